@@ -1,0 +1,29 @@
+# One static library per src/ folder: every .cpp/.h of the folder, found at configure time, and
+# the files under its data/ folder as resources under ":/<folder>/".
+function(bm_add_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE _data CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/*)
+  add_library(bm_${name} STATIC ${_src})
+  if(_data)
+    qt_add_resources(bm_${name} "bm_${name}_data" PREFIX "/${name}" BASE ${CMAKE_CURRENT_SOURCE_DIR}/data
+      FILES ${_data})
+  endif()
+  target_include_directories(bm_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(bm_${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# One GoogleTest executable per src/ folder: every .cpp under tests/<folder>.
+function(bm_add_tests folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(test_${folder} ${_src})
+  target_link_libraries(test_${folder} PRIVATE ${ARG_LIBS} bm_testsupport GTest::gtest Qt6::Test)
+  target_compile_definitions(test_${folder} PRIVATE BM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data")
+  add_test(NAME ${folder} COMMAND test_${folder})
+  set_tests_properties(${folder} PROPERTIES TIMEOUT 900
+    ENVIRONMENT "QTWEBENGINE_DISABLE_SANDBOX=1;QT_QPA_PLATFORM=offscreen")
+endfunction()

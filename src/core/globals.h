@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace bm {
+
+// The program's shared state, under the names the whole program uses. Settings of config.cfg live
+// in Settings (core/settings.h); everything else that several subsystems share lives here.
+struct Globals {
+    QString apppath;                 // the application folder, without a trailing slash
+    QString programversion = QStringLiteral("5.61");
+    QString currentfolderkey = QStringLiteral("ST-Current & Recent");
+    bool nodecorate = false;
+    bool bulkupdating = false;
+    bool busy = false;
+    bool dialogcancelled = false;
+    bool questionanswer = false;
+    bool configloaded = false;
+    QString configversion;
+    bool autorefreshon = false;
+    bool inetdone = true;
+    QString viewmode;
+    int splitposition = 0;
+    int ebayhouroffset = 0;
+};
+
+Globals& g();
+// Puts every global back to its starting value (tests, and a fresh start-up).
+void resetGlobals();
+
+} // namespace bm

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QDialog;
+
+namespace bm {
+
+// Buttons, icons and answers of a message box, numbered as the program has always numbered them.
+enum class MsgButtons { OkOnly = 0, OkCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5 };
+enum class MsgIcon { None = 0, Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
+enum class MsgResult { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+// Every prompt of the program goes through the one installed DialogHost: message boxes, input
+// boxes, file/colour/font choosers and the program's own modal windows. The real host shows Qt
+// dialogs; tests install a scripted host that answers each expected prompt in turn.
+class DialogHost
+{
+public:
+    virtual ~DialogHost() = default;
+
+    virtual MsgResult message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon) = 0;
+    // Empty when cancelled.
+    virtual std::optional<QString> input(const QString& prompt, const QString& title, const QString& preset) = 0;
+    // Empty text when cancelled. `filter` uses Qt's "Text (*.txt);;All (*)" form.
+    virtual QString openFileName(const QString& title, const QString& folder, const QString& filter) = 0;
+    virtual QString saveFileName(const QString& title, const QString& suggested, const QString& filter) = 0;
+    virtual QString folderName(const QString& title, const QString& folder) = 0;
+    virtual std::optional<QColor> color(const QColor& initial, const QString& title) = 0;
+    virtual std::optional<QFont> font(const QFont& initial, const QString& title) = 0;
+    // Shows one of the program's own windows modally and answers QDialog::exec()'s result. The
+    // scripted host instead hands the window to the test, which fills it in and presses a button.
+    virtual int exec(QDialog& dialog) = 0;
+};
+
+// The installed host (the real one unless a test installed another).
+DialogHost& dialogs();
+// Installs a host; the caller keeps ownership. nullptr puts the real host back.
+void installDialogHost(DialogHost* host);
+
+// Shorthands used across the program.
+MsgResult msgbox(const QString& text, MsgButtons buttons = MsgButtons::OkOnly, const QString& title = QString(),
+                 MsgIcon icon = MsgIcon::None);
+// "Error #" number " | " description, critical icon, OK.
+void showErrorBox(int number, const QString& description, const QString& title);
+
+} // namespace bm

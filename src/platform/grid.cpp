@@ -1,0 +1,1056 @@
+#include "platform/grid.h"
+
+#include "platform/tablefile.h"
+#include "platform/textvalues.h"
+
+#include <QFont>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <stdexcept>
+
+namespace bm {
+
+namespace {
+
+// A packed row: Cols end offsets (uint32, relative to the cell area), then the cells' UTF-8 bytes.
+// An empty QByteArray stands for a row whose cells are all empty.
+inline std::uint32_t endAt(const QByteArray& data, int col)
+{
+    std::uint32_t end;
+    std::memcpy(&end, data.constData() + static_cast<size_t>(col) * 4, 4);
+    return end;
+}
+
+inline QByteArrayView cellView(const QByteArray& data, int col, int cols)
+{
+    if (data.isEmpty())
+        return {};
+    const std::uint32_t begin = col == 0 ? 0 : endAt(data, col - 1);
+    const std::uint32_t end = endAt(data, col);
+    return QByteArrayView(data.constData() + static_cast<size_t>(cols) * 4 + begin, end - begin);
+}
+
+// Sort keys: a kind (empty < number < text), a number and a text, computed once per row.
+struct SortCell {
+    int kind = 0;
+    double number = 0;
+    QString text;
+};
+
+SortCell makeSortCell(QByteArrayView bytes, ColDataType type, SortOrder order)
+{
+    SortCell cell;
+    const QString text = QString::fromUtf8(bytes);
+    switch (order) {
+    case SortOrder::NumericAscending:
+    case SortOrder::NumericDescending:
+        cell.kind = 1;
+        cell.number = leadingNumber(text);
+        return cell;
+    case SortOrder::StringAscending:
+    case SortOrder::StringDescending:
+    case SortOrder::StringNoCaseAscending:
+    case SortOrder::StringNoCaseDescending:
+        cell.kind = 2;
+        cell.text = text;
+        return cell;
+    default:
+        break;
+    }
+    if (text.trimmed().isEmpty())
+        return cell;
+    switch (type) {
+    case ColDataType::Date:
+        if (const auto when = parseDateTimeText(text)) {
+            cell.kind = 1;
+            cell.number = static_cast<double>(when->toSecsSinceEpoch());
+            return cell;
+        }
+        break;
+    case ColDataType::Currency:
+        if (const auto cents = leadingCents(text)) {
+            cell.kind = 1;
+            cell.number = static_cast<double>(*cents);
+            return cell;
+        }
+        break;
+    case ColDataType::WholeNumber: {
+        // Compared as a 32-bit integer: invoice numbers may carry a letter in front, which sorts as text.
+        bool ok = false;
+        const qlonglong v = text.trimmed().toLongLong(&ok);
+        if (ok) {
+            cell.kind = 1;
+            cell.number = static_cast<double>(static_cast<std::int32_t>(v));
+            return cell;
+        }
+        break;
+    }
+    case ColDataType::Text: {
+        bool ok = false;
+        const double v = text.trimmed().toDouble(&ok);
+        if (ok) {
+            cell.kind = 1;
+            cell.number = v;
+            return cell;
+        }
+        break;
+    }
+    }
+    cell.kind = 2;
+    cell.text = text;
+    return cell;
+}
+
+bool isDescending(SortOrder order)
+{
+    return order == SortOrder::GenericDescending || order == SortOrder::NumericDescending
+        || order == SortOrder::StringNoCaseDescending || order == SortOrder::StringDescending;
+}
+
+int compareSortCells(const SortCell& a, const SortCell& b, SortOrder order)
+{
+    if (a.kind != b.kind)
+        return a.kind < b.kind ? -1 : 1;
+    if (a.kind == 1)
+        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    if (a.kind == 2) {
+        const bool caseSensitive = order == SortOrder::StringAscending || order == SortOrder::StringDescending;
+        return a.text.compare(b.text, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    }
+    return 0;
+}
+
+bool asciiOnly(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool asciiEqualNoCase(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Grid::Grid(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+Grid::~Grid() = default;
+
+// ---- change notification -------------------------------------------------------------------
+
+void Grid::beginBulk()
+{
+    if (m_bulkDepth++ == 0)
+        m_bulkDirty = false;
+}
+
+void Grid::endBulk()
+{
+    if (--m_bulkDepth == 0 && m_bulkDirty) {
+        m_bulkDirty = false;
+        beginResetModel();
+        endResetModel();
+    }
+}
+
+Grid::UpdateGuard::UpdateGuard(Grid& grid)
+    : m_grid(grid)
+{
+    m_grid.beginBulk();
+}
+
+Grid::UpdateGuard::~UpdateGuard()
+{
+    m_grid.endBulk();
+}
+
+void Grid::changed(int row, int col)
+{
+    if (m_bulkDepth > 0) {
+        m_bulkDirty = true;
+        return;
+    }
+    if (row < m_fixedRows) {
+        Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
+        return;
+    }
+    const QModelIndex i = index(row - m_fixedRows, col);
+    Q_EMIT dataChanged(i, i);
+}
+
+void Grid::structureChanged()
+{
+    m_selCacheValid = false;
+    if (m_bulkDepth > 0) {
+        m_bulkDirty = true;
+        return;
+    }
+    beginResetModel();
+    endResetModel();
+}
+
+// ---- size ----------------------------------------------------------------------------------
+
+void Grid::setRows(int rows)
+{
+    rows = std::max(rows, 0);
+    const int old = Rows();
+    if (rows == old)
+        return;
+    const bool notify = m_bulkDepth == 0;
+    const int viewOld = std::max(old - m_fixedRows, 0);
+    const int viewNew = std::max(rows - m_fixedRows, 0);
+    if (rows > old) {
+        if (notify && viewNew > viewOld)
+            beginInsertRows({}, viewOld, viewNew - 1);
+        m_rows.resize(static_cast<size_t>(rows));
+        if (notify && viewNew > viewOld)
+            endInsertRows();
+    } else {
+        if (notify && viewNew < viewOld)
+            beginRemoveRows({}, viewNew, viewOld - 1);
+        for (int r = rows; r < old; ++r) {
+            if (m_rows[static_cast<size_t>(r)].selSeq)
+                --m_selectedCount;
+        }
+        m_rows.resize(static_cast<size_t>(rows));
+        if (notify && viewNew < viewOld)
+            endRemoveRows();
+        if (m_row >= rows)
+            m_row = rows - 1;
+        if (m_rowSel >= rows)
+            m_rowSel = rows - 1;
+    }
+    m_selCacheValid = false;
+    if (!notify)
+        m_bulkDirty = true;
+    if (rows < m_fixedRows || old < m_fixedRows)
+        structureChanged();
+}
+
+void Grid::setCols(int cols)
+{
+    cols = std::max(cols, 0);
+    if (cols == m_cols)
+        return;
+    for (auto& row : m_rows) {
+        if (row.data.isEmpty())
+            continue;
+        std::vector<QByteArray> cells(static_cast<size_t>(cols));
+        for (int c = 0; c < std::min(cols, m_cols); ++c)
+            cells[static_cast<size_t>(c)] = cellView(row.data, c, m_cols).toByteArray();
+        const int oldCols = m_cols;
+        m_cols = cols;
+        row.data = packRow(cells);
+        m_cols = oldCols;
+        if (row.extra) {
+            for (auto it = row.extra->begin(); it != row.extra->end();) {
+                if (it.key() >= cols)
+                    it = row.extra->erase(it);
+                else
+                    ++it;
+            }
+        }
+    }
+    m_cols = cols;
+    m_colData.resize(static_cast<size_t>(cols));
+    m_keyIndexValid = false;
+    if (m_col >= cols)
+        m_col = std::max(cols - 1, 0);
+    structureChanged();
+}
+
+void Grid::setFixedRows(int n)
+{
+    if (n == m_fixedRows)
+        return;
+    m_fixedRows = std::max(n, 0);
+    structureChanged();
+}
+
+void Grid::setFixedCols(int n)
+{
+    m_fixedCols = std::max(n, 0);
+}
+
+void Grid::Clear()
+{
+    for (auto& row : m_rows) {
+        row.data.clear();
+        row.extra.reset();
+    }
+    structureChanged();
+}
+
+// ---- cells ---------------------------------------------------------------------------------
+
+void Grid::checkRow(int row) const
+{
+    if (row < 0 || row >= Rows())
+        throw std::out_of_range("grid row " + std::to_string(row) + " is outside the grid");
+}
+
+void Grid::checkCell(int row, int col) const
+{
+    if (row < 0 || row >= Rows() || col < 0 || col >= m_cols)
+        throw std::out_of_range("grid cell (" + std::to_string(row) + ", " + std::to_string(col)
+                                + ") is outside the grid");
+}
+
+QByteArray Grid::packRow(const std::vector<QByteArray>& cells)
+{
+    const int cols = static_cast<int>(cells.size());
+    qsizetype total = 0;
+    bool allEmpty = true;
+    for (const auto& c : cells) {
+        total += c.size();
+        allEmpty = allEmpty && c.isEmpty();
+    }
+    if (allEmpty)
+        return {};
+    QByteArray data(static_cast<qsizetype>(cols) * 4 + total, Qt::Uninitialized);
+    char* out = data.data();
+    char* text = out + static_cast<size_t>(cols) * 4;
+    std::uint32_t end = 0;
+    for (int c = 0; c < cols; ++c) {
+        const QByteArray& cell = cells[static_cast<size_t>(c)];
+        std::memcpy(text + end, cell.constData(), static_cast<size_t>(cell.size()));
+        end += static_cast<std::uint32_t>(cell.size());
+        std::memcpy(out + static_cast<size_t>(c) * 4, &end, 4);
+    }
+    return data;
+}
+
+QByteArray Grid::packRow(const QStringList& cells, int cols)
+{
+    std::vector<QByteArray> bytes(static_cast<size_t>(cols));
+    for (int c = 0; c < cols && c < cells.size(); ++c)
+        bytes[static_cast<size_t>(c)] = cells[c].toUtf8();
+    return packRow(bytes);
+}
+
+QByteArray Grid::cellBytes(int row, int col) const
+{
+    checkCell(row, col);
+    return cellView(m_rows[static_cast<size_t>(row)].data, col, m_cols).toByteArray();
+}
+
+QString Grid::TextMatrix(int row, int col) const
+{
+    checkCell(row, col);
+    return QString::fromUtf8(cellView(m_rows[static_cast<size_t>(row)].data, col, m_cols));
+}
+
+void Grid::setCellBytes(int row, int col, const QByteArray& bytes)
+{
+    QByteArray& data = m_rows[static_cast<size_t>(row)].data;
+    if (data.isEmpty()) {
+        if (bytes.isEmpty())
+            return;
+        std::vector<QByteArray> cells(static_cast<size_t>(m_cols));
+        cells[static_cast<size_t>(col)] = bytes;
+        data = packRow(cells);
+        return;
+    }
+    const QByteArrayView old = cellView(data, col, m_cols);
+    const qsizetype delta = bytes.size() - old.size();
+    const qsizetype header = static_cast<qsizetype>(m_cols) * 4;
+    const qsizetype begin = header + (old.data() - (data.constData() + header));
+    data.replace(begin, old.size(), bytes);
+    if (delta != 0) {
+        char* out = data.data();
+        for (int c = col; c < m_cols; ++c) {
+            std::uint32_t end;
+            std::memcpy(&end, out + static_cast<size_t>(c) * 4, 4);
+            end = static_cast<std::uint32_t>(static_cast<qsizetype>(end) + delta);
+            std::memcpy(out + static_cast<size_t>(c) * 4, &end, 4);
+        }
+    }
+}
+
+void Grid::setTextMatrix(int row, int col, const QString& text)
+{
+    checkCell(row, col);
+    setCellBytes(row, col, text.toUtf8());
+    changed(row, col);
+}
+
+QString Grid::text(int row, const QString& key) const
+{
+    const int col = ColIndex(key);
+    if (col < 0)
+        throw std::out_of_range("no column with the key \"" + key.toStdString() + "\"");
+    return TextMatrix(row, col);
+}
+
+void Grid::setText(int row, const QString& key, const QString& value)
+{
+    const int col = ColIndex(key);
+    if (col < 0)
+        throw std::out_of_range("no column with the key \"" + key.toStdString() + "\"");
+    setTextMatrix(row, col, value);
+}
+
+QStringList Grid::rowTexts(int row) const
+{
+    QStringList out;
+    out.reserve(m_cols);
+    for (int c = 0; c < m_cols; ++c)
+        out.append(TextMatrix(row, c));
+    return out;
+}
+
+// ---- columns -------------------------------------------------------------------------------
+
+QString Grid::ColKey(int col) const
+{
+    if (col < 0 || col >= m_cols)
+        return {};
+    return m_colData[static_cast<size_t>(col)].key;
+}
+
+void Grid::setColKey(int col, const QString& key)
+{
+    if (col < 0 || col >= m_cols)
+        throw std::out_of_range("column " + std::to_string(col) + " is outside the grid");
+    m_colData[static_cast<size_t>(col)].key = key;
+    m_keyIndexValid = false;
+}
+
+void Grid::rebuildKeyIndex() const
+{
+    m_keyIndex.clear();
+    // The first column with a key wins, as a search from the left would find it.
+    for (int c = m_cols - 1; c >= 0; --c) {
+        const QString& key = m_colData[static_cast<size_t>(c)].key;
+        if (!key.isEmpty())
+            m_keyIndex.insert(key, c);
+    }
+    m_keyIndexValid = true;
+}
+
+int Grid::ColIndex(const QString& key) const
+{
+    if (!m_keyIndexValid)
+        rebuildKeyIndex();
+    return m_keyIndex.value(key, -1);
+}
+
+void Grid::setColKeysFromRow0()
+{
+    for (int c = 0; c < m_cols; ++c)
+        m_colData[static_cast<size_t>(c)].key = Rows() > 0 ? TextMatrix(0, c) : QString();
+    m_keyIndexValid = false;
+}
+
+int Grid::ColWidth(int col) const
+{
+    return (col >= 0 && col < m_cols) ? m_colData[static_cast<size_t>(col)].width : 0;
+}
+
+void Grid::setColWidth(int col, int twips)
+{
+    if (col < 0 || col >= m_cols)
+        throw std::out_of_range("column " + std::to_string(col) + " is outside the grid");
+    m_colData[static_cast<size_t>(col)].width = std::max(twips, 0);
+    if (m_bulkDepth == 0)
+        Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
+}
+
+ColAlign Grid::ColAlignment(int col) const
+{
+    return (col >= 0 && col < m_cols) ? m_colData[static_cast<size_t>(col)].align : ColAlign::General;
+}
+
+void Grid::setColAlignment(int col, ColAlign align)
+{
+    if (col < 0 || col >= m_cols)
+        throw std::out_of_range("column " + std::to_string(col) + " is outside the grid");
+    m_colData[static_cast<size_t>(col)].align = align;
+}
+
+ColDataType Grid::ColDataTypeOf(int col) const
+{
+    return (col >= 0 && col < m_cols) ? m_colData[static_cast<size_t>(col)].type : ColDataType::Text;
+}
+
+void Grid::setColDataType(int col, ColDataType type)
+{
+    if (col < 0 || col >= m_cols)
+        throw std::out_of_range("column " + std::to_string(col) + " is outside the grid");
+    m_colData[static_cast<size_t>(col)].type = type;
+}
+
+int Grid::RowHeight(int row) const
+{
+    return (row >= 0 && row < Rows()) ? m_rows[static_cast<size_t>(row)].height : -1;
+}
+
+void Grid::setRowHeight(int row, int twips)
+{
+    checkRow(row);
+    m_rows[static_cast<size_t>(row)].height = twips;
+}
+
+// ---- rows ----------------------------------------------------------------------------------
+
+void Grid::AddItem(const QStringList& cells, int before)
+{
+    RowData row;
+    row.data = packRow(cells, m_cols);
+    const int at = (before < 0 || before > Rows()) ? Rows() : before;
+    const int viewAt = at - m_fixedRows;
+    const bool notify = m_bulkDepth == 0 && viewAt >= 0;
+    if (notify)
+        beginInsertRows({}, viewAt, viewAt);
+    m_rows.insert(m_rows.begin() + at, std::move(row));
+    m_selCacheValid = false;
+    if (notify)
+        endInsertRows();
+    else
+        structureChanged();
+}
+
+void Grid::RemoveItem(int row)
+{
+    checkRow(row);
+    const int viewRow = row - m_fixedRows;
+    const bool notify = m_bulkDepth == 0 && viewRow >= 0;
+    if (notify)
+        beginRemoveRows({}, viewRow, viewRow);
+    if (m_rows[static_cast<size_t>(row)].selSeq)
+        --m_selectedCount;
+    m_rows.erase(m_rows.begin() + row);
+    m_selCacheValid = false;
+    if (m_row >= Rows())
+        m_row = Rows() - 1;
+    if (m_rowSel >= Rows())
+        m_rowSel = Rows() - 1;
+    if (notify)
+        endRemoveRows();
+    else
+        structureChanged();
+}
+
+void Grid::removeRows(const std::vector<int>& rows)
+{
+    if (rows.empty())
+        return;
+    std::vector<char> drop(m_rows.size(), 0);
+    for (int r : rows) {
+        if (r >= 0 && r < Rows())
+            drop[static_cast<size_t>(r)] = 1;
+    }
+    std::vector<RowData> kept;
+    kept.reserve(m_rows.size());
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        if (drop[r]) {
+            if (m_rows[r].selSeq)
+                --m_selectedCount;
+        } else {
+            kept.push_back(std::move(m_rows[r]));
+        }
+    }
+    m_rows = std::move(kept);
+    if (m_row >= Rows())
+        m_row = Rows() - 1;
+    if (m_rowSel >= Rows())
+        m_rowSel = Rows() - 1;
+    structureChanged();
+}
+
+void Grid::moveRow(int from, int to)
+{
+    checkRow(from);
+    to = std::clamp(to, 0, Rows() - 1);
+    if (from == to)
+        return;
+    RowData row = std::move(m_rows[static_cast<size_t>(from)]);
+    m_rows.erase(m_rows.begin() + from);
+    m_rows.insert(m_rows.begin() + to, std::move(row));
+    structureChanged();
+}
+
+void Grid::moveCol(int from, int to)
+{
+    if (from < 0 || from >= m_cols)
+        throw std::out_of_range("column " + std::to_string(from) + " is outside the grid");
+    to = std::clamp(to, 0, m_cols - 1);
+    if (from == to)
+        return;
+    for (auto& row : m_rows) {
+        if (row.data.isEmpty())
+            continue;
+        std::vector<QByteArray> cells(static_cast<size_t>(m_cols));
+        for (int c = 0; c < m_cols; ++c)
+            cells[static_cast<size_t>(c)] = cellView(row.data, c, m_cols).toByteArray();
+        QByteArray moved = std::move(cells[static_cast<size_t>(from)]);
+        cells.erase(cells.begin() + from);
+        cells.insert(cells.begin() + to, std::move(moved));
+        row.data = packRow(cells);
+        if (row.extra) {
+            QHash<int, CellExtra> remapped;
+            for (auto it = row.extra->begin(); it != row.extra->end(); ++it) {
+                int c = it.key();
+                if (c == from)
+                    c = to;
+                else if (from < to && c > from && c <= to)
+                    --c;
+                else if (from > to && c >= to && c < from)
+                    ++c;
+                remapped.insert(c, it.value());
+            }
+            *row.extra = std::move(remapped);
+        }
+    }
+    ColData moved = std::move(m_colData[static_cast<size_t>(from)]);
+    m_colData.erase(m_colData.begin() + from);
+    m_colData.insert(m_colData.begin() + to, std::move(moved));
+    m_keyIndexValid = false;
+    structureChanged();
+}
+
+void Grid::insertCols(int before, int count)
+{
+    before = std::clamp(before, 0, m_cols);
+    const int oldCols = m_cols;
+    setCols(m_cols + count);
+    // setCols appended empty columns at the end; walk each one into place.
+    for (int i = 0; i < count; ++i)
+        moveCol(oldCols + i, before + i);
+}
+
+void Grid::removeCol(int col)
+{
+    if (col < 0 || col >= m_cols)
+        throw std::out_of_range("column " + std::to_string(col) + " is outside the grid");
+    moveCol(col, m_cols - 1);
+    setCols(m_cols - 1);
+}
+
+// ---- sort ----------------------------------------------------------------------------------
+
+void Grid::Sort(int col, SortOrder order)
+{
+    Sort(m_fixedRows, Rows() - 1, col, order);
+}
+
+void Grid::Sort(int first, int last, int col, SortOrder order)
+{
+    Sort(first, last, std::vector<SortKey>{{col, order}});
+}
+
+void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
+{
+    first = std::max(first, 0);
+    last = std::min(last, Rows() - 1);
+    if (last <= first || keys.empty())
+        return;
+    for (const auto& key : keys) {
+        if (key.col < 0 || key.col >= m_cols)
+            throw std::out_of_range("sort column " + std::to_string(key.col) + " is outside the grid");
+    }
+    const int count = last - first + 1;
+    std::vector<std::vector<SortCell>> cells(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        cells[k].reserve(static_cast<size_t>(count));
+        const ColDataType type = m_colData[static_cast<size_t>(keys[k].col)].type;
+        for (int r = first; r <= last; ++r)
+            cells[k].push_back(makeSortCell(cellView(m_rows[static_cast<size_t>(r)].data, keys[k].col, m_cols),
+                                            type, keys[k].order));
+    }
+    std::vector<int> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (size_t k = 0; k < keys.size(); ++k) {
+            if (keys[k].order == SortOrder::None)
+                continue;
+            int cmp = compareSortCells(cells[k][static_cast<size_t>(a)], cells[k][static_cast<size_t>(b)], keys[k].order);
+            if (isDescending(keys[k].order))
+                cmp = -cmp;
+            if (cmp != 0)
+                return cmp < 0;
+        }
+        return false;
+    });
+    std::vector<RowData> sorted;
+    sorted.reserve(static_cast<size_t>(count));
+    for (int i : order)
+        sorted.push_back(std::move(m_rows[static_cast<size_t>(first + i)]));
+    std::move(sorted.begin(), sorted.end(), m_rows.begin() + first);
+    structureChanged();
+}
+
+// ---- search --------------------------------------------------------------------------------
+
+int Grid::FindRow(const QString& text, int fromRow, int col, bool caseSensitive, bool wholeCell) const
+{
+    if (col < 0 || col >= m_cols)
+        return -1;
+    const QByteArray needle = text.toUtf8();
+    const bool needleAscii = asciiOnly(needle);
+    for (int r = std::max(fromRow, 0); r < Rows(); ++r) {
+        const QByteArrayView cell = cellView(m_rows[static_cast<size_t>(r)].data, col, m_cols);
+        if (caseSensitive) {
+            if (wholeCell ? cell == QByteArrayView(needle) : cell.startsWith(needle))
+                return r;
+            continue;
+        }
+        if (needleAscii && asciiOnly(cell)) {
+            if (wholeCell) {
+                if (asciiEqualNoCase(cell, needle))
+                    return r;
+            } else if (cell.size() >= needle.size() && asciiEqualNoCase(cell.first(needle.size()), needle)) {
+                return r;
+            }
+            continue;
+        }
+        const QString value = QString::fromUtf8(cell);
+        if (wholeCell ? value.compare(text, Qt::CaseInsensitive) == 0
+                      : value.startsWith(text, Qt::CaseInsensitive))
+            return r;
+    }
+    return -1;
+}
+
+// ---- selection -----------------------------------------------------------------------------
+
+void Grid::setRow(int row)
+{
+    m_row = row;
+    m_rowSel = row;
+}
+
+void Grid::setCol(int col)
+{
+    m_col = col;
+}
+
+void Grid::setRowSel(int row)
+{
+    m_rowSel = row;
+    clearSelection();
+    if (m_row < 0 || row < 0)
+        return;
+    const int lo = std::min(m_row, row), hi = std::max(m_row, row);
+    for (int r = lo; r <= hi && r < Rows(); ++r)
+        setIsSelected(r, true);
+}
+
+bool Grid::IsSelected(int row) const
+{
+    return row >= 0 && row < Rows() && m_rows[static_cast<size_t>(row)].selSeq != 0;
+}
+
+void Grid::setIsSelected(int row, bool selected)
+{
+    if (row < 0 || row >= Rows())
+        throw std::out_of_range("row " + std::to_string(row) + " is outside the grid");
+    auto& seq = m_rows[static_cast<size_t>(row)].selSeq;
+    if (selected == (seq != 0))
+        return;
+    if (selected) {
+        seq = ++m_selSeq;
+        ++m_selectedCount;
+    } else {
+        seq = 0;
+        --m_selectedCount;
+    }
+    m_selCacheValid = false;
+    Q_EMIT selectionChanged();
+}
+
+std::vector<int> Grid::selectedRowsTopDown() const
+{
+    if (!m_selCacheValid) {
+        m_selCache.clear();
+        if (m_selectedCount > 0) {
+            for (int r = 0; r < Rows(); ++r) {
+                if (m_rows[static_cast<size_t>(r)].selSeq)
+                    m_selCache.push_back(r);
+            }
+        }
+        m_selCacheValid = true;
+    }
+    return m_selCache;
+}
+
+int Grid::SelectedRow(int index) const
+{
+    const auto rows = selectedRowsTopDown();
+    if (index < 0 || index >= static_cast<int>(rows.size()))
+        throw std::out_of_range("selected row " + std::to_string(index) + " does not exist");
+    return rows[static_cast<size_t>(index)];
+}
+
+std::vector<int> Grid::selectionOrder() const
+{
+    std::vector<int> rows = selectedRowsTopDown();
+    std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
+        return m_rows[static_cast<size_t>(a)].selSeq < m_rows[static_cast<size_t>(b)].selSeq;
+    });
+    return rows;
+}
+
+void Grid::clearSelection()
+{
+    if (m_selectedCount == 0)
+        return;
+    for (auto& row : m_rows)
+        row.selSeq = 0;
+    m_selectedCount = 0;
+    m_selCacheValid = false;
+    Q_EMIT selectionChanged();
+}
+
+// ---- display state and check boxes ---------------------------------------------------------
+
+const Grid::CellExtra* Grid::extraAt(int row, int col) const
+{
+    if (row < 0 || row >= Rows())
+        return nullptr;
+    const auto& extra = m_rows[static_cast<size_t>(row)].extra;
+    if (!extra)
+        return nullptr;
+    const auto it = extra->constFind(col);
+    return it == extra->constEnd() ? nullptr : &it.value();
+}
+
+Grid::CellExtra& Grid::extraFor(int row, int col)
+{
+    checkCell(row, col);
+    auto& extra = m_rows[static_cast<size_t>(row)].extra;
+    if (!extra)
+        extra = std::make_unique<QHash<int, CellExtra>>();
+    return (*extra)[col];
+}
+
+QColor Grid::CellForeColor(int row, int col) const
+{
+    const CellExtra* e = extraAt(row, col);
+    return e ? e->fore : QColor();
+}
+
+void Grid::setCellForeColor(int row, int col, const QColor& color)
+{
+    extraFor(row, col).fore = color;
+    changed(row, col);
+}
+
+QColor Grid::CellBackColor(int row, int col) const
+{
+    const CellExtra* e = extraAt(row, col);
+    return e ? e->back : QColor();
+}
+
+void Grid::setCellBackColor(int row, int col, const QColor& color)
+{
+    extraFor(row, col).back = color;
+    changed(row, col);
+}
+
+bool Grid::CellFontBold(int row, int col) const
+{
+    const CellExtra* e = extraAt(row, col);
+    return e && e->bold;
+}
+
+void Grid::setCellFontBold(int row, int col, bool bold)
+{
+    extraFor(row, col).bold = bold;
+    changed(row, col);
+}
+
+QPixmap Grid::CellPicture(int row, int col) const
+{
+    const CellExtra* e = extraAt(row, col);
+    return e ? e->picture : QPixmap();
+}
+
+void Grid::setCellPicture(int row, int col, const QPixmap& picture)
+{
+    extraFor(row, col).picture = picture;
+    changed(row, col);
+}
+
+void Grid::clearRowDecoration(int row)
+{
+    checkRow(row);
+    auto& extra = m_rows[static_cast<size_t>(row)].extra;
+    if (!extra)
+        return;
+    for (auto it = extra->begin(); it != extra->end();) {
+        if (it->check == CellCheck::None) {
+            it = extra->erase(it);
+        } else {
+            it->fore = QColor();
+            it->back = QColor();
+            it->picture = QPixmap();
+            it->bold = false;
+            ++it;
+        }
+    }
+    structureChanged();
+}
+
+CellCheck Grid::CellChecked(int row, int col) const
+{
+    const CellExtra* e = extraAt(row, col);
+    return e ? e->check : CellCheck::None;
+}
+
+void Grid::setCellChecked(int row, int col, CellCheck state)
+{
+    extraFor(row, col).check = state;
+    changed(row, col);
+}
+
+// ---- files ---------------------------------------------------------------------------------
+
+void Grid::SaveGrid(const QString& path) const
+{
+    saveTableFile(path, *this);
+}
+
+void Grid::LoadGrid(const QString& path)
+{
+    TableData data = readTableFile(path);
+    UpdateGuard guard(*this);
+    replaceAll(data.rows, data.cols, std::move(data.packedRows));
+    for (const auto& check : data.checks)
+        setCellChecked(check.row, check.col, check.state);
+}
+
+void Grid::replaceAll(int rows, int cols, std::vector<QByteArray>&& packedRows)
+{
+    m_rows.clear();
+    m_rows.resize(static_cast<size_t>(rows));
+    for (int r = 0; r < rows && r < static_cast<int>(packedRows.size()); ++r)
+        m_rows[static_cast<size_t>(r)].data = std::move(packedRows[static_cast<size_t>(r)]);
+    if (cols != m_cols) {
+        m_cols = cols;
+        m_colData.resize(static_cast<size_t>(cols));
+    }
+    m_keyIndexValid = false;
+    m_selectedCount = 0;
+    m_selCacheValid = false;
+    m_row = std::min(m_row, rows - 1);
+    m_rowSel = std::min(m_rowSel, rows - 1);
+    structureChanged();
+}
+
+// ---- model ---------------------------------------------------------------------------------
+
+int Grid::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : std::max(Rows() - m_fixedRows, 0);
+}
+
+int Grid::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_cols;
+}
+
+QVariant Grid::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int row = index.row() + m_fixedRows;
+    const int col = index.column();
+    if (row >= Rows() || col >= m_cols)
+        return {};
+    const CellExtra* e = extraAt(row, col);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return TextMatrix(row, col);
+    case Qt::ForegroundRole:
+        return (e && e->fore.isValid()) ? QVariant(e->fore) : QVariant();
+    case Qt::BackgroundRole:
+        return (e && e->back.isValid()) ? QVariant(e->back) : QVariant();
+    case Qt::DecorationRole:
+        return (e && !e->picture.isNull()) ? QVariant(e->picture) : QVariant();
+    case Qt::FontRole:
+        if (e && e->bold) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    case Qt::CheckStateRole:
+        if (!e || e->check == CellCheck::None)
+            return {};
+        return e->check == CellCheck::Checked ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole: {
+        const ColAlign a = m_colData[static_cast<size_t>(col)].align;
+        if (a == ColAlign::Left)
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        if (a == ColAlign::Center)
+            return int(Qt::AlignCenter);
+        if (a == ColAlign::Right)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+bool Grid::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid())
+        return false;
+    const int row = index.row() + m_fixedRows;
+    if (role == Qt::EditRole) {
+        setTextMatrix(row, index.column(), value.toString());
+        return true;
+    }
+    if (role == Qt::CheckStateRole) {
+        setCellChecked(row, index.column(),
+                       value.toInt() == Qt::Checked ? CellCheck::Checked : CellCheck::Unchecked);
+        return true;
+    }
+    return false;
+}
+
+QVariant Grid::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && m_fixedRows > 0 && Rows() > 0
+        && section < m_cols)
+        return TextMatrix(0, section);
+    return {};
+}
+
+Qt::ItemFlags Grid::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_editable)
+        f |= Qt::ItemIsEditable;
+    if (CellChecked(index.row() + m_fixedRows, index.column()) != CellCheck::None)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+} // namespace bm

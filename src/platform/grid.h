@@ -1,0 +1,227 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace bm {
+
+// How a column compares its cells when the grid sorts on it.
+enum class ColDataType { Text, Date, Currency, WholeNumber };
+
+// Sort orders, numbered as the grid kit numbers them (settings files store these numbers).
+enum class SortOrder {
+    None = 0,
+    GenericAscending = 1,    // numbers by value, dates (in date columns) chronologically, other text alphabetically
+    GenericDescending = 2,
+    NumericAscending = 3,    // the number at the start of the cell, 0 when there is none
+    NumericDescending = 4,
+    StringNoCaseAscending = 5,
+    StringNoCaseDescending = 6,
+    StringAscending = 7,     // letter case significant
+    StringDescending = 8,
+};
+
+enum class ColAlign { General = -1, Left = 1, Center = 4, Right = 7 };
+
+// Check box state of a cell; stored with the grid in its table file.
+enum class CellCheck : std::uint8_t { None = 0, Checked = 1, Unchecked = 2 };
+
+// The record grid: a table of text cells with keyed columns, addressed as the program has always
+// addressed it (Rows, Cols, TextMatrix, ColKey, ColIndex). Row 0 of a record grid holds the column
+// keys. Cells of a row are kept together in one UTF-8 block so that 100,000 records of 56 cells
+// stay within a few times the size of their file.
+class Grid : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit Grid(QObject* parent = nullptr);
+    ~Grid() override;
+
+    // Size. Growing adds empty rows/columns at the end; shrinking drops them from the end.
+    int Rows() const { return static_cast<int>(m_rows.size()); }
+    int Cols() const { return m_cols; }
+    void setRows(int rows);
+    void setCols(int cols);
+    int FixedRows() const { return m_fixedRows; }
+    void setFixedRows(int n);
+    int FixedCols() const { return m_fixedCols; }
+    void setFixedCols(int n);
+
+    // Removes every cell text, picture, colour and check state; keeps the size and the column settings.
+    void Clear();
+
+    QString TextMatrix(int row, int col) const;
+    void setTextMatrix(int row, int col, const QString& text);
+    // By column key; an unknown key throws std::out_of_range.
+    QString text(int row, const QString& key) const;
+    void setText(int row, const QString& key, const QString& text);
+    // The UTF-8 bytes of a cell, without conversion (fast path for searches and files).
+    QByteArray cellBytes(int row, int col) const;
+
+    // Column keys. ColIndex answers -1 for an unknown key.
+    QString ColKey(int col) const;
+    void setColKey(int col, const QString& key);
+    int ColIndex(const QString& key) const;
+    // ColKey(c) := TextMatrix(0, c) for every column.
+    void setColKeysFromRow0();
+
+    int ColWidth(int col) const;          // twips; 0 hides the column
+    void setColWidth(int col, int twips);
+    ColAlign ColAlignment(int col) const;
+    void setColAlignment(int col, ColAlign align);
+    ColDataType ColDataTypeOf(int col) const;
+    void setColDataType(int col, ColDataType type);
+    int RowHeight(int row) const;         // twips; 0 hides the row, -1 the default height
+    void setRowHeight(int row, int twips);
+
+    // Rows.
+    void AddItem(const QStringList& cells, int before = -1);   // appends when before is -1
+    void RemoveItem(int row);
+    void removeRows(const std::vector<int>& rows);              // any order; one pass
+    void moveRow(int from, int to);                              // the row at `from` ends at position `to`
+    void moveCol(int from, int to);
+    void insertCols(int before, int count);
+    void removeCol(int col);
+    QStringList rowTexts(int row) const;
+
+    // Stable sorts of rows first..last (inclusive) on one or several columns. The first key decides;
+    // later keys break ties; equal rows keep their order.
+    struct SortKey { int col; SortOrder order; };
+    void Sort(int col, SortOrder order);                          // all rows below the fixed rows
+    void Sort(int first, int last, int col, SortOrder order);
+    void Sort(int first, int last, const std::vector<SortKey>& keys);
+
+    // First row at or after `fromRow` whose cell in `col` matches `text`, or -1.
+    int FindRow(const QString& text, int fromRow, int col, bool caseSensitive = false,
+                bool wholeCell = true) const;
+
+    // Selection of whole rows. SelectedRow(i) lists rows top to bottom; selectionOrder() in the order
+    // they were selected.
+    int Row() const { return m_row; }
+    void setRow(int row);
+    int Col() const { return m_col; }
+    void setCol(int col);
+    int RowSel() const { return m_rowSel; }
+    void setRowSel(int row);                 // selects the range Row..RowSel
+    bool IsSelected(int row) const;
+    void setIsSelected(int row, bool selected);
+    int SelectedRows() const { return m_selectedCount; }
+    int SelectedRow(int index) const;
+    std::vector<int> selectedRowsTopDown() const;
+    std::vector<int> selectionOrder() const;
+    void clearSelection();
+
+    // Display state: not written to table files.
+    QColor CellForeColor(int row, int col) const;
+    void setCellForeColor(int row, int col, const QColor& color);
+    QColor CellBackColor(int row, int col) const;
+    void setCellBackColor(int row, int col, const QColor& color);
+    bool CellFontBold(int row, int col) const;
+    void setCellFontBold(int row, int col, bool bold);
+    QPixmap CellPicture(int row, int col) const;
+    void setCellPicture(int row, int col, const QPixmap& picture);
+    void clearRowDecoration(int row);
+
+    // Kept in table files.
+    CellCheck CellChecked(int row, int col) const;
+    void setCellChecked(int row, int col, CellCheck state);
+
+    bool Editable() const { return m_editable; }
+    void setEditable(bool editable) { m_editable = editable; }
+
+    // Whole-grid file functions (cell data and check states only). Both throw TableFileError.
+    void SaveGrid(const QString& path) const;
+    void LoadGrid(const QString& path);
+
+    // Bulk access used by the table file code.
+    void replaceAll(int rows, int cols, std::vector<QByteArray>&& packedRows);
+    const QByteArray& packedRow(int row) const { return m_rows[static_cast<size_t>(row)].data; }
+    static QByteArray packRow(const std::vector<QByteArray>& cells);
+    static QByteArray packRow(const QStringList& cells, int cols);
+
+    // QAbstractTableModel: the view shows rows from FixedRows() on, with row 0 as the header when
+    // there is a fixed row.
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Batches change notifications: views are reset once when the outermost guard ends.
+    class UpdateGuard
+    {
+    public:
+        explicit UpdateGuard(Grid& grid);
+        ~UpdateGuard();
+        UpdateGuard(const UpdateGuard&) = delete;
+        UpdateGuard& operator=(const UpdateGuard&) = delete;
+
+    private:
+        Grid& m_grid;
+    };
+
+Q_SIGNALS:
+    void selectionChanged();
+
+private:
+    struct CellExtra {
+        QColor fore, back;
+        QPixmap picture;
+        bool bold = false;
+        CellCheck check = CellCheck::None;
+    };
+    struct RowData {
+        QByteArray data;                      // [uint32 end offset per column][cell bytes]
+        std::unique_ptr<QHash<int, CellExtra>> extra;
+        int height = -1;
+        std::uint32_t selSeq = 0;             // 0: not selected; else the order in which it was selected
+    };
+    struct ColData {
+        QString key;
+        int width = 1000;
+        ColAlign align = ColAlign::General;
+        ColDataType type = ColDataType::Text;
+    };
+
+    void checkRow(int row) const;
+    void checkCell(int row, int col) const;
+    const CellExtra* extraAt(int row, int col) const;
+    CellExtra& extraFor(int row, int col);
+    void setCellBytes(int row, int col, const QByteArray& bytes);
+    void rebuildKeyIndex() const;
+    void changed(int row, int col);
+    void structureChanged();
+    void beginBulk();
+    void endBulk();
+
+    std::vector<RowData> m_rows;
+    std::vector<ColData> m_colData;
+    int m_cols = 0;
+    int m_fixedRows = 0;
+    int m_fixedCols = 0;
+    int m_row = -1;
+    int m_col = 0;
+    int m_rowSel = -1;
+    int m_selectedCount = 0;
+    std::uint32_t m_selSeq = 0;
+    mutable std::vector<int> m_selCache;      // top-down list, rebuilt on demand
+    mutable bool m_selCacheValid = false;
+    bool m_editable = false;
+    mutable QHash<QString, int> m_keyIndex;
+    mutable bool m_keyIndexValid = false;
+    int m_bulkDepth = 0;
+    bool m_bulkDirty = false;
+};
+
+} // namespace bm

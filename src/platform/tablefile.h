@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/grid.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+#include <vector>
+
+namespace bm {
+
+// A table file that cannot be read or written. kind tells a damaged file (not a table file,
+// truncated, foreign) from a file that could not be opened or written at all.
+class TableFileError : public std::runtime_error
+{
+public:
+    enum class Kind { Damaged, Unreadable, Unwritable };
+    TableFileError(Kind kind, const QString& fileName, const QString& detail);
+
+    Kind kind() const { return m_kind; }
+    const QString& fileName() const { return m_fileName; }
+    const QString& detail() const { return m_detail; }
+    // One sentence for the seller, naming the file.
+    QString message() const;
+
+private:
+    Kind m_kind;
+    QString m_fileName;
+    QString m_detail;
+};
+
+struct TableCheck {
+    int row = 0;
+    int col = 0;
+    CellCheck state = CellCheck::None;
+};
+
+// A table as read from bytes: rows already packed the way Grid keeps them.
+struct TableData {
+    int rows = 0;
+    int cols = 0;
+    std::vector<QByteArray> packedRows;
+    std::vector<TableCheck> checks;
+};
+
+// The byte layout of every table file:
+//   BMTABLE <tab> <version> <tab> <rows> <tab> <cols> LF
+//   one line per row: the cells, separated by tabs; inside a cell "\\" "\t" "\n" "\r" stand for a
+//   backslash, tab, line feed and carriage return
+//   C <tab> row <tab> col <tab> state LF  for each cell with a check box
+//   END LF
+// The counts in the first line let a folder's record count be read without loading it, and make a
+// truncated file detectable.
+inline constexpr int kTableFileVersion = 1;
+
+QByteArray serializeTable(const Grid& grid);
+// Throws TableFileError(Damaged) naming `fileName` for anything that is not a whole table file.
+TableData parseTable(const QByteArray& bytes, const QString& fileName = QString());
+
+// Atomic: a temporary file is written and flushed, then renamed over the old one. On failure the
+// old file is untouched and TableFileError(Unwritable) is thrown.
+void saveTableFile(const QString& path, const Grid& grid);
+TableData readTableFile(const QString& path);
+// Rows and columns from the first line alone; throws like readTableFile.
+std::pair<int, int> readTableFileSize(const QString& path);
+
+// Writes bytes to a file atomically (same guarantee as saveTableFile); throws TableFileError(Unwritable).
+void writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+} // namespace bm

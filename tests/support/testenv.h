@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace bm::test {
+
+// Every test runs with its own application folder: XDG_DATA_HOME points at a fresh temporary
+// folder for the length of the test, and the registered reset functions put global state back.
+QString dataHome();
+void addResetHook(std::function<void()> hook);
+
+} // namespace bm::test
