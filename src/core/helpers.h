@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+class QProgressBar;
+
 namespace bm {
 
 // ---- money: whole cents, never floating point ----
@@ -35,7 +37,6 @@ QString propercase(const QString& text);
 void shellx(const QString& target, const QString& verb = QStringLiteral("open"));
 void playsound(const QString& name);
 // Progress bar colours; an invalid colour leaves that colour unchanged.
-class QProgressBar;
 void setprogresscolors(QProgressBar* bar, const QColor& bar_colour, const QColor& back_colour);
 
 // ---- eBay time ----
