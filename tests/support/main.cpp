@@ -1,6 +1,8 @@
 #include "support/testenv.h"
 
 #include "core/globals.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
 #include "platform/clock.h"
 
 #include <QApplication>
@@ -33,6 +35,8 @@ class FreshState : public ::testing::EmptyTestEventListener
         currentDir() = std::make_unique<QTemporaryDir>();
         qputenv("XDG_DATA_HOME", currentDir()->path().toUtf8());
         bm::resetGlobals();
+        bm::resetSettings();
+        bm::resetRecordGrids();
         bm::clock().reset();
         for (auto& hook : hooks())
             hook();
