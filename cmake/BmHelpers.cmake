@@ -4,6 +4,11 @@ function(bm_add_library name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB_RECURSE _data CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/*)
+  if(NOT _src)
+    # A folder whose subsystem is not written yet still gives a library, so that the layers link.
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/bm_${name}_empty.cpp "")
+    set(_src ${CMAKE_CURRENT_BINARY_DIR}/bm_${name}_empty.cpp)
+  endif()
   add_library(bm_${name} STATIC ${_src})
   if(_data)
     qt_add_resources(bm_${name} "bm_${name}_data" PREFIX "/${name}" BASE ${CMAKE_CURRENT_SOURCE_DIR}/data
