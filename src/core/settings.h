@@ -7,6 +7,8 @@ namespace bm {
 // The settings of config.cfg, under the names the program uses.
 struct Settings {
     bool soundenabled = true;   // menu "enablesound"
+    // ---- web engine settings: begin ----
+    // ---- web engine settings: end ----
 };
 
 Settings& settings();
