@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QProgressBar;
@@ -13,47 +14,71 @@ class QProgressBar;
 namespace bm {
 
 // ---- money: whole cents, never floating point ----
-// Cents of a cell's text: the number at its start, 0 when there is none.
+// Cents of a cell's text: the number at its start (blanks, "$" and thousands commas allowed), 0 when
+// there is none. Rounded half away from zero to whole cents.
 std::int64_t cellCents(const QString& text);
-// "#######.00": no thousands separator, no leading zero (".00", ".50", "-3.00").
+// "#######.00": no thousands separator, no leading zero (".00", ".50", "-3.00"), "." as the decimal
+// point whatever the locale.
 QString formatmoney(std::int64_t cents);
-// The text form: "" counts 0; text that is not a number gives ".00"; rounded half away from zero.
+// The text form: "" counts 0; text that is not wholly a number gives ".00"; rounded half away from
+// zero. Blanks around the number, a "$" and thousands commas are accepted ("$1,234.50").
 QString formatmoney(const QString& value);
+// The cents of a text that is wholly a number (as formatmoney reads it); empty otherwise, and for
+// amounts of more than 16 integer digits.
+std::optional<std::int64_t> moneyTextCents(const QString& value);
 
-// ---- dates ----
-// "mmm-dd-yyyy"; today's date when the value is not a date.
+// ---- dates (fixed English month names) ----
+// "mmm-dd-yyyy"; today's date (bm::clock()) when the value is not a date.
 QString formatstatusdate(const QDate& date);
+// Reads "mmm-dd-yyyy" (with or without " hh:mm:ss") and ISO "yyyy-mm-dd[Thh:mm:ss]".
 QString formatstatusdate(const QString& value);
-// "mmm-dd-yyyy hh:mm:ss".
+// "mmm-dd-yyyy hh:mm:ss"; "" for an invalid date and time.
 QString formatauctionend(const QDateTime& when);
 
 // ---- names ----
+// Trimmed of spaces; \ / : * ? < > | space and " become "_". The result keeps the trimmed length.
 QString safefilename(const QString& text);
+// Trimmed of spaces, lower case, upper case at the start and after every space (only a space starts
+// a word).
 QString propercase(const QString& text);
 
 // ---- shell, sounds, colours ----
-// Opens an http(s) address in the browser or an existing local file in its program; anything else is
-// refused with a message. Errors show "Error Executing ShellX".
+// Opens an http(s) address in the browser or an existing local file in its program (every verb,
+// "edit" included, opens it in the file's program); anything else is refused with a message.
+// Errors show "Error Executing ShellX".
 void shellx(const QString& target, const QString& verb = QStringLiteral("open"));
+// Plays \Sounds\<name>.wav under apppath to its end, only while sound is on and the file exists.
 void playsound(const QString& name);
-// Progress bar colours; an invalid colour leaves that colour unchanged.
+// Progress bar colours; an invalid colour leaves that colour unchanged. A null bar is ignored.
 void setprogresscolors(QProgressBar* bar, const QColor& bar_colour, const QColor& back_colour);
 
 // ---- eBay time ----
-// Whole hours to add to local time to get eBay's (US Pacific) time at `when`, from the time-zone
-// database.
+// Whole hours to add to local time (bm::clock().localZone()) to get eBay's (US Pacific) time at
+// `when`, both offsets from the time-zone database. The local offset is rounded to whole hours
+// halves to even (UTC+5:30 counts as 6 hours), eBay's is always whole.
 int gettimezonebias(const QDateTime& when);
-int gettimezonebias();
+int gettimezonebias(); // at bm::clock().now()
 
 // ---- passwords left in older settings files ----
+// One character for one character, the same length; unscramble(scramble(t)) == t. Only printable
+// ASCII other than the space changes, and only into printable ASCII other than the space, so a
+// scrambled value stays on one line and keeps its ends.
 QString scramble(const QString& text);
 QString unscramble(const QString& text);
 
 void opencategorydownloadpage();
 
-// The vendor's web site and eBay's fixed pages (build setting; tests override).
+// The vendor's web site and eBay's fixed pages, without a trailing slash (build setting; tests
+// override). Empty texts put the build settings back.
 QString vendorsite();
 QString ebayfixedsite();
 void setSiteAddressesForTests(const QString& vendor, const QString& ebayFixed);
+
+// Test seams: what shellx opens with and what playsound plays with. Empty functions put
+// bm::openUrlOrFile and bm::playWavFile back.
+using ShellOpener = std::function<bool(const QString& target, QString* why)>;
+using SoundPlayer = std::function<void(const QString& path)>;
+void setShellOpenerForTests(ShellOpener opener);
+void setSoundPlayerForTests(SoundPlayer player);
 
 } // namespace bm

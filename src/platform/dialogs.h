@@ -41,10 +41,11 @@ public:
 
 // The installed host (the real one unless a test installed another).
 DialogHost& dialogs();
-// Installs a host; the caller keeps ownership. nullptr puts the real host back.
-void installDialogHost(DialogHost* host);
+// Installs a host; the caller keeps ownership. nullptr puts the real host back. Answers the host
+// installed before (nullptr for the real one), so a scoped host can put it back.
+DialogHost* installDialogHost(DialogHost* host);
 
-// Shorthands used across the program.
+// Shorthands used across the program. The real host shows the program's name where a title is empty.
 MsgResult msgbox(const QString& text, MsgButtons buttons = MsgButtons::OkOnly, const QString& title = QString(),
                  MsgIcon icon = MsgIcon::None);
 // "Error #" number " | " description, critical icon, OK.

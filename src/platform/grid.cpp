@@ -6,6 +6,7 @@
 #include <QFont>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <stdexcept>
@@ -32,12 +33,29 @@ inline QByteArrayView cellView(const QByteArray& data, int col, int cols)
     return QByteArrayView(data.constData() + static_cast<size_t>(cols) * 4 + begin, end - begin);
 }
 
-// Sort keys: a kind (empty < number < text), a number and a text, computed once per row.
+// Sort keys, computed once per row: a kind (empty < number < text), then the value of that kind.
+// Dates, amounts and whole numbers are kept as exact integers (seconds, cents, the number itself);
+// only the generic and numeric sorts of plain text use a double. Texts compared without regard to
+// letter case are folded here once instead of in every comparison.
 struct SortCell {
     int kind = 0;
+    std::int64_t whole = 0;
     double number = 0;
     QString text;
 };
+
+bool isCaseSensitiveOrder(SortOrder order)
+{
+    return order == SortOrder::StringAscending || order == SortOrder::StringDescending;
+}
+
+SortCell textSortCell(const QString& text, SortOrder order)
+{
+    SortCell cell;
+    cell.kind = 2;
+    cell.text = isCaseSensitiveOrder(order) ? text : text.toCaseFolded();
+    return cell;
+}
 
 SortCell makeSortCell(QByteArrayView bytes, ColDataType type, SortOrder order)
 {
@@ -53,44 +71,47 @@ SortCell makeSortCell(QByteArrayView bytes, ColDataType type, SortOrder order)
     case SortOrder::StringDescending:
     case SortOrder::StringNoCaseAscending:
     case SortOrder::StringNoCaseDescending:
-        cell.kind = 2;
-        cell.text = text;
-        return cell;
+        return textSortCell(text, order);
     default:
         break;
     }
-    if (text.trimmed().isEmpty())
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
         return cell;
     switch (type) {
     case ColDataType::Date:
-        if (const auto when = parseDateTimeText(text)) {
+        // Counted from the date and clock time as written, with no time zone: a local-time
+        // conversion would misplace the repeated hour when summer time ends.
+        if (const auto when = parseDateTimeText(trimmed)) {
             cell.kind = 1;
-            cell.number = static_cast<double>(when->toSecsSinceEpoch());
+            cell.whole = when->date().toJulianDay() * 86400 + when->time().msecsSinceStartOfDay() / 1000;
             return cell;
         }
         break;
     case ColDataType::Currency:
-        if (const auto cents = leadingCents(text)) {
+        if (const auto cents = leadingCents(trimmed)) {
             cell.kind = 1;
-            cell.number = static_cast<double>(*cents);
+            cell.whole = *cents;
             return cell;
         }
         break;
     case ColDataType::WholeNumber: {
-        // Compared as a 32-bit integer: invoice numbers may carry a letter in front, which sorts as text.
+        // Invoice numbers may carry a letter in front; those sort as text after the numbers.
         bool ok = false;
-        const qlonglong v = text.trimmed().toLongLong(&ok);
+        const qlonglong v = trimmed.toLongLong(&ok);
         if (ok) {
             cell.kind = 1;
-            cell.number = static_cast<double>(static_cast<std::int32_t>(v));
+            cell.whole = v;
             return cell;
         }
         break;
     }
     case ColDataType::Text: {
+        // QString::toDouble ignores the locale, so "1.5" reads the same everywhere; "nan" and "inf"
+        // are words here, not numbers (they would break the ordering).
         bool ok = false;
-        const double v = text.trimmed().toDouble(&ok);
-        if (ok) {
+        const double v = trimmed.toDouble(&ok);
+        if (ok && std::isfinite(v)) {
             cell.kind = 1;
             cell.number = v;
             return cell;
@@ -98,9 +119,7 @@ SortCell makeSortCell(QByteArrayView bytes, ColDataType type, SortOrder order)
         break;
     }
     }
-    cell.kind = 2;
-    cell.text = text;
-    return cell;
+    return textSortCell(text, order);
 }
 
 bool isDescending(SortOrder order)
@@ -109,16 +128,17 @@ bool isDescending(SortOrder order)
         || order == SortOrder::StringNoCaseDescending || order == SortOrder::StringDescending;
 }
 
-int compareSortCells(const SortCell& a, const SortCell& b, SortOrder order)
+int compareSortCells(const SortCell& a, const SortCell& b)
 {
     if (a.kind != b.kind)
         return a.kind < b.kind ? -1 : 1;
-    if (a.kind == 1)
+    if (a.kind == 1) {
+        if (a.whole != b.whole)
+            return a.whole < b.whole ? -1 : 1;
         return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-    if (a.kind == 2) {
-        const bool caseSensitive = order == SortOrder::StringAscending || order == SortOrder::StringDescending;
-        return a.text.compare(b.text, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
     }
+    if (a.kind == 2)
+        return a.text.compare(b.text, Qt::CaseSensitive);
     return 0;
 }
 
@@ -160,17 +180,39 @@ Grid::~Grid() = default;
 
 void Grid::beginBulk()
 {
-    if (m_bulkDepth++ == 0)
+    if (m_bulkDepth++ == 0) {
         m_bulkDirty = false;
+        m_bulkSelection = false;
+        m_bulkLayout = false;
+    }
 }
 
 void Grid::endBulk()
 {
-    if (--m_bulkDepth == 0 && m_bulkDirty) {
+    if (--m_bulkDepth != 0)
+        return;
+    if (m_bulkDirty) {
         m_bulkDirty = false;
         beginResetModel();
         endResetModel();
     }
+    if (m_bulkLayout) {
+        m_bulkLayout = false;
+        Q_EMIT layoutSettingsChanged();
+    }
+    if (m_bulkSelection) {
+        m_bulkSelection = false;
+        Q_EMIT selectionChanged();
+    }
+}
+
+void Grid::selectionTouched()
+{
+    m_selCacheValid = false;
+    if (m_bulkDepth > 0)
+        m_bulkSelection = true;
+    else
+        Q_EMIT selectionChanged();
 }
 
 Grid::UpdateGuard::UpdateGuard(Grid& grid)
@@ -472,9 +514,14 @@ void Grid::setColWidth(int col, int twips)
 {
     if (col < 0 || col >= m_cols)
         throw std::out_of_range("column " + std::to_string(col) + " is outside the grid");
-    m_colData[static_cast<size_t>(col)].width = std::max(twips, 0);
-    if (m_bulkDepth == 0)
-        Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
+    int& width = m_colData[static_cast<size_t>(col)].width;
+    if (width == std::max(twips, 0))
+        return;
+    width = std::max(twips, 0);
+    if (m_bulkDepth > 0)
+        m_bulkLayout = true;
+    else
+        Q_EMIT layoutSettingsChanged();
 }
 
 ColAlign Grid::ColAlignment(int col) const
@@ -486,7 +533,15 @@ void Grid::setColAlignment(int col, ColAlign align)
 {
     if (col < 0 || col >= m_cols)
         throw std::out_of_range("column " + std::to_string(col) + " is outside the grid");
-    m_colData[static_cast<size_t>(col)].align = align;
+    ColAlign& current = m_colData[static_cast<size_t>(col)].align;
+    if (current == align)
+        return;
+    current = align;
+    if (m_bulkDepth > 0) {
+        m_bulkDirty = true;
+    } else if (rowCount() > 0) {
+        Q_EMIT dataChanged(index(0, col), index(rowCount() - 1, col), {Qt::TextAlignmentRole});
+    }
 }
 
 ColDataType Grid::ColDataTypeOf(int col) const
@@ -509,7 +564,14 @@ int Grid::RowHeight(int row) const
 void Grid::setRowHeight(int row, int twips)
 {
     checkRow(row);
-    m_rows[static_cast<size_t>(row)].height = twips;
+    int& height = m_rows[static_cast<size_t>(row)].height;
+    if (height == twips)
+        return;
+    height = twips;
+    if (m_bulkDepth > 0)
+        m_bulkLayout = true;
+    else
+        Q_EMIT layoutSettingsChanged();
 }
 
 // ---- rows ----------------------------------------------------------------------------------
@@ -685,7 +747,7 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         for (size_t k = 0; k < keys.size(); ++k) {
             if (keys[k].order == SortOrder::None)
                 continue;
-            int cmp = compareSortCells(cells[k][static_cast<size_t>(a)], cells[k][static_cast<size_t>(b)], keys[k].order);
+            int cmp = compareSortCells(cells[k][static_cast<size_t>(a)], cells[k][static_cast<size_t>(b)]);
             if (isDescending(keys[k].order))
                 cmp = -cmp;
             if (cmp != 0)
@@ -749,12 +811,13 @@ void Grid::setCol(int col)
 void Grid::setRowSel(int row)
 {
     m_rowSel = row;
-    clearSelection();
-    if (m_row < 0 || row < 0)
-        return;
-    const int lo = std::min(m_row, row), hi = std::max(m_row, row);
-    for (int r = lo; r <= hi && r < Rows(); ++r)
-        setIsSelected(r, true);
+    std::vector<int> rows;
+    if (m_row >= 0 && row >= 0) {
+        const int lo = std::min(m_row, row), hi = std::min(std::max(m_row, row), Rows() - 1);
+        for (int r = lo; r <= hi; ++r)
+            rows.push_back(r);
+    }
+    setSelectedRows(rows);
 }
 
 bool Grid::IsSelected(int row) const
@@ -762,13 +825,11 @@ bool Grid::IsSelected(int row) const
     return row >= 0 && row < Rows() && m_rows[static_cast<size_t>(row)].selSeq != 0;
 }
 
-void Grid::setIsSelected(int row, bool selected)
+bool Grid::markSelected(int row, bool selected)
 {
-    if (row < 0 || row >= Rows())
-        throw std::out_of_range("row " + std::to_string(row) + " is outside the grid");
     auto& seq = m_rows[static_cast<size_t>(row)].selSeq;
     if (selected == (seq != 0))
-        return;
+        return false;
     if (selected) {
         seq = ++m_selSeq;
         ++m_selectedCount;
@@ -776,8 +837,37 @@ void Grid::setIsSelected(int row, bool selected)
         seq = 0;
         --m_selectedCount;
     }
-    m_selCacheValid = false;
-    Q_EMIT selectionChanged();
+    return true;
+}
+
+void Grid::setIsSelected(int row, bool selected)
+{
+    if (row < 0 || row >= Rows())
+        throw std::out_of_range("row " + std::to_string(row) + " is outside the grid");
+    if (markSelected(row, selected))
+        selectionTouched();
+}
+
+void Grid::setSelectedRows(const std::vector<int>& rows)
+{
+    for (int r : rows) {
+        if (r < 0 || r >= Rows())
+            throw std::out_of_range("row " + std::to_string(r) + " is outside the grid");
+    }
+    bool touched = false;
+    if (m_selectedCount > 0) {
+        for (auto& row : m_rows) {
+            if (row.selSeq) {
+                row.selSeq = 0;
+                touched = true;
+            }
+        }
+        m_selectedCount = 0;
+    }
+    for (int r : rows)
+        touched = markSelected(r, true) || touched;
+    if (touched)
+        selectionTouched();
 }
 
 std::vector<int> Grid::selectedRowsTopDown() const
@@ -785,6 +875,7 @@ std::vector<int> Grid::selectedRowsTopDown() const
     if (!m_selCacheValid) {
         m_selCache.clear();
         if (m_selectedCount > 0) {
+            m_selCache.reserve(static_cast<size_t>(m_selectedCount));
             for (int r = 0; r < Rows(); ++r) {
                 if (m_rows[static_cast<size_t>(r)].selSeq)
                     m_selCache.push_back(r);
@@ -797,10 +888,12 @@ std::vector<int> Grid::selectedRowsTopDown() const
 
 int Grid::SelectedRow(int index) const
 {
-    const auto rows = selectedRowsTopDown();
-    if (index < 0 || index >= static_cast<int>(rows.size()))
+    // Callers walk the selection with an index; the cached list keeps that linear overall.
+    if (!m_selCacheValid)
+        selectedRowsTopDown();
+    if (index < 0 || index >= static_cast<int>(m_selCache.size()))
         throw std::out_of_range("selected row " + std::to_string(index) + " does not exist");
-    return rows[static_cast<size_t>(index)];
+    return m_selCache[static_cast<size_t>(index)];
 }
 
 std::vector<int> Grid::selectionOrder() const
@@ -819,8 +912,7 @@ void Grid::clearSelection()
     for (auto& row : m_rows)
         row.selSeq = 0;
     m_selectedCount = 0;
-    m_selCacheValid = false;
-    Q_EMIT selectionChanged();
+    selectionTouched();
 }
 
 // ---- display state and check boxes ---------------------------------------------------------

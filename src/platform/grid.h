@@ -101,7 +101,8 @@ public:
     void Sort(int first, int last, int col, SortOrder order);
     void Sort(int first, int last, const std::vector<SortKey>& keys);
 
-    // First row at or after `fromRow` whose cell in `col` matches `text`, or -1.
+    // First row at or after `fromRow` whose cell in `col` matches `text`, or -1. A whole-cell match
+    // compares the whole cell; otherwise the cell must start with `text`.
     int FindRow(const QString& text, int fromRow, int col, bool caseSensitive = false,
                 bool wholeCell = true) const;
 
@@ -116,8 +117,10 @@ public:
     bool IsSelected(int row) const;
     void setIsSelected(int row, bool selected);
     int SelectedRows() const { return m_selectedCount; }
-    int SelectedRow(int index) const;
+    int SelectedRow(int index) const;        // index 0 .. SelectedRows() - 1, top to bottom
     std::vector<int> selectedRowsTopDown() const;
+    // Selects exactly the given rows (others are deselected), in the given order; one notification.
+    void setSelectedRows(const std::vector<int>& rows);
     std::vector<int> selectionOrder() const;
     void clearSelection();
 
@@ -139,9 +142,14 @@ public:
     bool Editable() const { return m_editable; }
     void setEditable(bool editable) { m_editable = editable; }
 
-    // Whole-grid file functions (cell data and check states only). Both throw TableFileError.
+    // Whole-grid file functions (cell data and check states only). Both throw TableFileError; a load
+    // that throws leaves the grid as it was.
     void SaveGrid(const QString& path) const;
     void LoadGrid(const QString& path);
+    // The grid as comma-separated text, one line per row (for files other programs read). A load
+    // replaces every cell; the column count becomes that of the widest line.
+    void SaveGridCommaText(const QString& path) const;
+    void LoadGridCommaText(const QString& path);
 
     // Bulk access used by the table file code.
     void replaceAll(int rows, int cols, std::vector<QByteArray>&& packedRows);
@@ -172,7 +180,10 @@ public:
     };
 
 Q_SIGNALS:
+    // The set of selected rows changed (not emitted for Row/Col moves alone).
     void selectionChanged();
+    // Column widths, alignments or row heights changed: views re-read their layout.
+    void layoutSettingsChanged();
 
 private:
     struct CellExtra {
@@ -195,6 +206,8 @@ private:
     };
 
     void checkRow(int row) const;
+    void selectionTouched();
+    bool markSelected(int row, bool selected);
     void checkCell(int row, int col) const;
     const CellExtra* extraAt(int row, int col) const;
     CellExtra& extraFor(int row, int col);
@@ -222,6 +235,8 @@ private:
     mutable bool m_keyIndexValid = false;
     int m_bulkDepth = 0;
     bool m_bulkDirty = false;
+    bool m_bulkSelection = false;             // selectionChanged owed when the outermost guard ends
+    bool m_bulkLayout = false;                // layoutSettingsChanged owed likewise
 };
 
 } // namespace bm

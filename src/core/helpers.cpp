@@ -1,0 +1,306 @@
+#include "core/helpers.h"
+
+#include "core/globals.h"
+#include "core/settings.h"
+#include "platform/clock.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
+#include "platform/textvalues.h"
+
+#include <QFileInfo>
+#include <QPalette>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <exception>
+
+namespace bm {
+namespace helpers_detail {
+
+QString& vendorSiteOverride()
+{
+    static QString value;
+    return value;
+}
+
+QString& ebayFixedSiteOverride()
+{
+    static QString value;
+    return value;
+}
+
+ShellOpener& shellOpener()
+{
+    static ShellOpener opener;
+    return opener;
+}
+
+SoundPlayer& soundPlayer()
+{
+    static SoundPlayer player;
+    return player;
+}
+
+QString withoutTrailingSlash(QString address)
+{
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    return address;
+}
+
+// num / den rounded to the nearest whole number, halves to the even one; den > 0.
+qint64 divideHalfEven(qint64 num, qint64 den)
+{
+    qint64 q = num / den;
+    qint64 r = num % den;
+    if (r < 0) { // make it a floor division so that 0 <= r < den
+        --q;
+        r += den;
+    }
+    if (2 * r > den || (2 * r == den && (q % 2 != 0)))
+        ++q;
+    return q;
+}
+
+// Scrambling works on printable ASCII without the space, so that a scrambled value never holds a
+// line break, a control character or a blank that a line reader would trim.
+constexpr char16_t kScrambleFirst = 33;
+constexpr char16_t kScrambleLast = 126;
+constexpr int kScrambleSpan = kScrambleLast - kScrambleFirst + 1;
+
+int scrambleShift(qsizetype position)
+{
+    return static_cast<int>((position * 7 + 29) % kScrambleSpan);
+}
+
+QString shiftPrintable(const QString& text, int direction)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i].unicode();
+        if (c < kScrambleFirst || c > kScrambleLast)
+            continue;
+        int index = (c - kScrambleFirst + direction * scrambleShift(i)) % kScrambleSpan;
+        if (index < 0)
+            index += kScrambleSpan;
+        out[i] = QChar(static_cast<char16_t>(kScrambleFirst + index));
+    }
+    return out;
+}
+
+} // namespace helpers_detail
+
+std::int64_t cellCents(const QString& text)
+{
+    return leadingCents(text).value_or(0);
+}
+
+QString formatmoney(std::int64_t cents)
+{
+    // The magnitude as unsigned, so that even the most negative value has one.
+    const bool negative = cents < 0;
+    const std::uint64_t magnitude = negative ? std::uint64_t(0) - static_cast<std::uint64_t>(cents)
+                                             : static_cast<std::uint64_t>(cents);
+    const std::uint64_t whole = magnitude / 100;
+    const std::uint64_t fraction = magnitude % 100;
+    QString text;
+    if (negative)
+        text += QLatin1Char('-');
+    if (whole != 0)
+        text += QString::number(whole);
+    text += QLatin1Char('.');
+    text += QString::number(fraction).rightJustified(2, QLatin1Char('0'));
+    return text;
+}
+
+std::optional<std::int64_t> moneyTextCents(const QString& value)
+{
+    // The whole text must be the number: "12abc" is not an amount. The forms are those leadingCents
+    // reads, so it gives the value.
+    static const QRegularExpression wholeNumber(
+        QStringLiteral("^(?:[+-]?\\$?|\\$-)(?:[0-9][0-9,]*(?:\\.[0-9]*)?|\\.[0-9]+)$"));
+    const QString trimmed = value.trimmed();
+    if (!wholeNumber.match(trimmed).hasMatch())
+        return std::nullopt;
+    return leadingCents(trimmed);
+}
+
+QString formatmoney(const QString& value)
+{
+    if (value.isEmpty())
+        return formatmoney(std::int64_t(0));
+    return formatmoney(moneyTextCents(value).value_or(0));
+}
+
+QString formatstatusdate(const QDate& date)
+{
+    return formatDateText(date.isValid() ? date : clock().today());
+}
+
+QString formatstatusdate(const QString& value)
+{
+    if (const auto date = parseDateText(value))
+        return formatDateText(*date);
+    const QString trimmed = value.trimmed();
+    QDate iso = QDate::fromString(trimmed.left(10), Qt::ISODate);
+    if (iso.isValid() && trimmed.size() > 10
+        && !QDateTime::fromString(trimmed, Qt::ISODate).isValid())
+        iso = QDate();
+    return formatstatusdate(iso);
+}
+
+QString formatauctionend(const QDateTime& when)
+{
+    return formatDateTimeText(when);
+}
+
+QString safefilename(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start] == QLatin1Char(' '))
+        ++start;
+    while (end > start && text[end - 1] == QLatin1Char(' '))
+        --end;
+    QString out = text.mid(start, end - start);
+    static const QString unsafe = QStringLiteral("\\/:*?<>| \"");
+    for (QChar& c : out) {
+        if (unsafe.contains(c))
+            c = QLatin1Char('_');
+    }
+    return out;
+}
+
+QString propercase(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start] == QLatin1Char(' '))
+        ++start;
+    while (end > start && text[end - 1] == QLatin1Char(' '))
+        --end;
+    if (start == end)
+        return QString();
+    QString out = text.mid(start, end - start).toLower();
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (i == 0 || out[i - 1] == QLatin1Char(' '))
+            out[i] = out[i].toUpper();
+    }
+    return out;
+}
+
+void shellx(const QString& target, const QString& verb)
+{
+    // Every verb the program uses ("open", and "edit" for the poster's files) comes down to opening
+    // the target in its program; the desktop has no separate editing verb.
+    Q_UNUSED(verb);
+    try {
+        QString why;
+        const ShellOpener& opener = helpers_detail::shellOpener();
+        const bool opened = opener ? opener(target, &why) : openUrlOrFile(target, &why);
+        if (!opened) {
+            // Only web addresses and existing files are opened: any other text handed to the shell
+            // could run a command or a script.
+            QString text = QStringLiteral("Brindlemark cannot open \"%1\".").arg(target);
+            if (!why.isEmpty())
+                text += QLatin1Char('\n') + why;
+            dialogs().message(text, QStringLiteral("Brindlemark"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+        }
+    } catch (const std::exception& e) {
+        showErrorBox(5, QString::fromLocal8Bit(e.what()), QStringLiteral("Error Executing ShellX"));
+    }
+}
+
+void playsound(const QString& name)
+{
+    if (!settings().soundenabled)
+        return;
+    const QString path = g().apppath + QStringLiteral("/Sounds/") + name + QStringLiteral(".wav");
+    if (!QFileInfo(path).isFile())
+        return;
+    const SoundPlayer& player = helpers_detail::soundPlayer();
+    if (player)
+        player(path);
+    else
+        playWavFile(path);
+}
+
+void setprogresscolors(QProgressBar* bar, const QColor& bar_colour, const QColor& back_colour)
+{
+    if (bar == nullptr || (!bar_colour.isValid() && !back_colour.isValid()))
+        return;
+    // The styles paint the filled part with Highlight and the groove with Base (some with Window).
+    QPalette palette = bar->palette();
+    if (bar_colour.isValid())
+        palette.setColor(QPalette::Highlight, bar_colour);
+    if (back_colour.isValid()) {
+        palette.setColor(QPalette::Base, back_colour);
+        palette.setColor(QPalette::Window, back_colour);
+    }
+    bar->setPalette(palette);
+}
+
+int gettimezonebias(const QDateTime& when)
+{
+    const QDateTime at = when.isValid() ? when : clock().now();
+    const QTimeZone local = clock().localZone();
+    const QTimeZone ebay(QByteArrayLiteral("America/Los_Angeles"));
+    // Without zone data the local zone counts as UTC and eBay's as eight hours behind it.
+    const qint64 localOffset = local.isValid() ? local.offsetFromUtc(at) : 0;
+    const qint64 ebayOffset = ebay.isValid() ? ebay.offsetFromUtc(at) : -8 * 3600;
+    // Half hours first, then hours, both halves to even: a zone at UTC+5:30 counts as UTC+6.
+    const qint64 localHours = helpers_detail::divideHalfEven(helpers_detail::divideHalfEven(localOffset, 1800), 2);
+    const qint64 ebayHours = helpers_detail::divideHalfEven(ebayOffset, 3600);
+    return static_cast<int>(ebayHours - localHours);
+}
+
+int gettimezonebias()
+{
+    return gettimezonebias(clock().now());
+}
+
+QString scramble(const QString& text)
+{
+    return helpers_detail::shiftPrintable(text, 1);
+}
+
+QString unscramble(const QString& text)
+{
+    return helpers_detail::shiftPrintable(text, -1);
+}
+
+void opencategorydownloadpage()
+{
+    shellx(vendorsite() + QStringLiteral("/downloadebaycats.htm"), QStringLiteral("open"));
+}
+
+QString vendorsite()
+{
+    const QString& value = helpers_detail::vendorSiteOverride();
+    return helpers_detail::withoutTrailingSlash(value.isEmpty() ? QStringLiteral(BM_VENDOR_SITE) : value);
+}
+
+QString ebayfixedsite()
+{
+    const QString& value = helpers_detail::ebayFixedSiteOverride();
+    return helpers_detail::withoutTrailingSlash(value.isEmpty() ? QStringLiteral(BM_EBAY_FIXED_SITE) : value);
+}
+
+void setSiteAddressesForTests(const QString& vendor, const QString& ebayFixed)
+{
+    helpers_detail::vendorSiteOverride() = vendor;
+    helpers_detail::ebayFixedSiteOverride() = ebayFixed;
+}
+
+void setShellOpenerForTests(ShellOpener opener)
+{
+    helpers_detail::shellOpener() = std::move(opener);
+}
+
+void setSoundPlayerForTests(SoundPlayer player)
+{
+    helpers_detail::soundPlayer() = std::move(player);
+}
+
+} // namespace bm
