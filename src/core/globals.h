@@ -14,7 +14,7 @@ struct Globals {
     bool bulkupdating = false;
     bool busy = false;
     bool dialogcancelled = false;
-    bool questionanswer = false;
+    int questionanswer = 0;          // 1 yes, 2 no, 3 help
     bool configloaded = false;
     QString configversion;
     bool autorefreshon = false;
@@ -22,6 +22,10 @@ struct Globals {
     QString viewmode;
     int splitposition = 0;
     int ebayhouroffset = 0;
+    int sortorder = 2;               // 1 ascending, 2 descending: the next header sort
+    // The <LISTOFITEMS> line of form letters, from \Config\_listofitems.cfg.
+    QString listofitemsline = QStringLiteral("<QTY> <ITEMNUMBER> <DESCRIPTION> <SUBTOTAL> <LINK>");
+    int listofitemsdesclen = 45;     // characters of an item's description; never below 30
 };
 
 Globals& g();

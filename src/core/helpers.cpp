@@ -128,8 +128,7 @@ std::optional<std::int64_t> moneyTextCents(const QString& value)
 
 QString formatmoney(const QString& value)
 {
-    if (value.isEmpty())
-        return formatmoney(std::int64_t(0));
+    // "" and text that is no amount both give ".00".
     return formatmoney(moneyTextCents(value).value_or(0));
 }
 
@@ -143,11 +142,10 @@ QString formatstatusdate(const QString& value)
     if (const auto date = parseDateText(value))
         return formatDateText(*date);
     const QString trimmed = value.trimmed();
-    QDate iso = QDate::fromString(trimmed.left(10), Qt::ISODate);
-    if (iso.isValid() && trimmed.size() > 10
-        && !QDateTime::fromString(trimmed, Qt::ISODate).isValid())
-        iso = QDate();
-    return formatstatusdate(iso);
+    QDate date = QDate::fromString(trimmed, Qt::ISODate);
+    if (!date.isValid())
+        date = QDateTime::fromString(trimmed, Qt::ISODate).date();
+    return formatstatusdate(date);
 }
 
 QString formatauctionend(const QDateTime& when)
@@ -205,7 +203,8 @@ void shellx(const QString& target, const QString& verb)
             QString text = QStringLiteral("Brindlemark cannot open \"%1\".").arg(target);
             if (!why.isEmpty())
                 text += QLatin1Char('\n') + why;
-            dialogs().message(text, QStringLiteral("Brindlemark"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+            dialogs().message(text, QStringLiteral("Error Executing ShellX"), MsgButtons::OkOnly,
+                              MsgIcon::Exclamation);
         }
     } catch (const std::exception& e) {
         showErrorBox(5, QString::fromLocal8Bit(e.what()), QStringLiteral("Error Executing ShellX"));

@@ -1,10 +1,21 @@
 #include "mainwindow/mainform.h"
 
+#include "core/appfolders.h"
+#include "core/configfile.h"
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
+#include "core/startup.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
 #include "platform/gridview.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QStatusBar>
 
 namespace bm {
 
@@ -16,12 +27,10 @@ mainform::mainform(QWidget* parent)
     m_fromgridView = new GridView(this);
     m_fromgridView->setObjectName(QStringLiteral("fromgrid"));
     setCentralWidget(m_fromgridView);
+    m_browsertext = new QLabel(this);
+    m_browsertext->setObjectName(QStringLiteral("browsertext"));
+    statusBar()->addWidget(m_browsertext, 1);
     resize(1100, 700);
-    Form_Load();
-}
-
-void mainform::Form_Load()
-{
     Grid& grid = fromgrid();
     grid.setFixedRows(1);
     setfromgridheaders();
@@ -31,10 +40,73 @@ void mainform::Form_Load()
     m_fromgridView->setGrid(&grid);
 }
 
+mainform::~mainform()
+{
+    resetHooks();
+}
+
+void mainform::fillHooks()
+{
+    Hooks& h = hooks();
+    h.browsertext = [this](const QString& text) { m_browsertext->setText(text); };
+    h.setmaincaption = [this](const QString& caption) { setWindowTitle(caption); };
+    h.showfromgrid = [this](bool visible) { m_fromgridView->setVisible(visible); };
+    h.decoratefromgrid = [this] { m_fromgridView->applyColumnLayout(); };
+    h.resetfromgridscroll = [this] { m_fromgridView->scrollToTop(); };
+}
+
+bool mainform::Form_Load()
+{
+    m_lock = std::make_unique<RunningCopyLock>(applicationfolder());
+    if (m_lock->anotherCopyRuns()) {
+        const MsgResult answer = dialogs().message(
+            QStringLiteral("Another Instance of Brindlemark is Running!\n\nRun Additional Instance of Brindlemark?"),
+            QStringLiteral("Confirm Run Another Instance"), MsgButtons::YesNo, MsgIcon::Question);
+        if (answer != MsgResult::Yes) {
+            m_skipshutdownsave = true;
+            return false;
+        }
+    }
+    hide();
+    fillHooks();
+    const StartupResult result = initprogram();
+    if (result != StartupResult::Ready) {
+        m_skipshutdownsave = true;
+        return false;
+    }
+    QCoreApplication::processEvents();
+    m_fromgridView->applyColumnLayout();
+    show();
+    hooks().decoratefromgrid();
+    return true;
+}
+
+void mainform::Form_Unload(int& cancel)
+{
+    cancel = 0;
+    if (m_skipshutdownsave)
+        return;
+    // Each step stands alone: a failing save never keeps the program from ending.
+    savefolder(g().currentfolderkey);
+    if (g().configloaded && !isMinimized())
+        saveconfig();
+}
+
+void mainform::closeEvent(QCloseEvent* event)
+{
+    int cancel = 0;
+    Form_Unload(cancel);
+    if (cancel != 0)
+        event->ignore();
+    else
+        event->accept();
+}
+
 int runMainWindow(QApplication& app)
 {
     mainform window;
-    window.show();
+    if (!window.Form_Load())
+        return 0;
     return app.exec();
 }
 

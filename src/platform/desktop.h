@@ -2,24 +2,35 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLockFile;
+class QUrl;
 
 namespace bm {
 
-// Opens an http(s) address in the desktop's browser, or an existing local file in its program.
-// Anything else (another scheme, a missing file, a command line) is refused: answers false with the
-// reason in *why.
+// Opens an http(s) address in the desktop's browser, or an existing local file (or folder) in its
+// program. Anything else (another scheme, a missing file, a command line) is refused: answers false
+// with the reason in *why.
 bool openUrlOrFile(const QString& target, QString* why = nullptr);
 
-// Plays a .wav file to its end (the caller waits, as the refresh sounds expect). Failures are ignored.
-void playWavFile(const QString& path);
+// What finally hands an accepted address to the desktop (QDesktopServices::openUrl). Tests replace
+// it so that no browser starts; an empty function puts the desktop's back.
+using UrlOpener = std::function<bool(const QUrl&)>;
+void setUrlOpener(UrlOpener opener);
+
+// Plays a .wav file to its end (the caller waits, as the refresh sounds expect). Failures are
+// ignored: a missing file, a file that is no sound or a desktop without audio output returns at
+// once, and a device that never reports the end is given up after a while. Answers whether the
+// sound was played to its end.
+bool playWavFile(const QString& path);
 
 QString clipboardText();
 void setClipboardText(const QString& text);
 
 // Held for the life of the program: tells whether another copy runs with the same application folder.
+// A lock left behind by a copy that died is taken over.
 class RunningCopyLock
 {
 public:
@@ -27,10 +38,14 @@ public:
     ~RunningCopyLock();
     // True when this copy holds the lock; false when another running copy has it.
     bool acquired() const { return m_acquired; }
+    // True only when the lock is held by another running copy, as opposed to a folder where no lock
+    // file can be made at all.
+    bool anotherCopyRuns() const { return m_anotherCopy; }
 
 private:
     std::unique_ptr<QLockFile> m_lock;
     bool m_acquired = false;
+    bool m_anotherCopy = false;
 };
 
 } // namespace bm

@@ -17,19 +17,19 @@ namespace {
 
 // A packed row: Cols end offsets (uint32, relative to the cell area), then the cells' UTF-8 bytes.
 // An empty QByteArray stands for a row whose cells are all empty.
-inline std::uint32_t endAt(const QByteArray& data, int col)
+inline std::uint32_t packedEndAt(const QByteArray& data, int col)
 {
     std::uint32_t end;
     std::memcpy(&end, data.constData() + static_cast<size_t>(col) * 4, 4);
     return end;
 }
 
-inline QByteArrayView cellView(const QByteArray& data, int col, int cols)
+inline QByteArrayView packedCellView(const QByteArray& data, int col, int cols)
 {
     if (data.isEmpty())
         return {};
-    const std::uint32_t begin = col == 0 ? 0 : endAt(data, col - 1);
-    const std::uint32_t end = endAt(data, col);
+    const std::uint32_t begin = col == 0 ? 0 : packedEndAt(data, col - 1);
+    const std::uint32_t end = packedEndAt(data, col);
     return QByteArrayView(data.constData() + static_cast<size_t>(cols) * 4 + begin, end - begin);
 }
 
@@ -37,7 +37,7 @@ inline QByteArrayView cellView(const QByteArray& data, int col, int cols)
 // Dates, amounts and whole numbers are kept as exact integers (seconds, cents, the number itself);
 // only the generic and numeric sorts of plain text use a double. Texts compared without regard to
 // letter case are folded here once instead of in every comparison.
-struct SortCell {
+struct GridSortCell {
     int kind = 0;
     std::int64_t whole = 0;
     double number = 0;
@@ -49,17 +49,17 @@ bool isCaseSensitiveOrder(SortOrder order)
     return order == SortOrder::StringAscending || order == SortOrder::StringDescending;
 }
 
-SortCell textSortCell(const QString& text, SortOrder order)
+GridSortCell textGridSortCell(const QString& text, SortOrder order)
 {
-    SortCell cell;
+    GridSortCell cell;
     cell.kind = 2;
     cell.text = isCaseSensitiveOrder(order) ? text : text.toCaseFolded();
     return cell;
 }
 
-SortCell makeSortCell(QByteArrayView bytes, ColDataType type, SortOrder order)
+GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder order)
 {
-    SortCell cell;
+    GridSortCell cell;
     const QString text = QString::fromUtf8(bytes);
     switch (order) {
     case SortOrder::NumericAscending:
@@ -71,7 +71,7 @@ SortCell makeSortCell(QByteArrayView bytes, ColDataType type, SortOrder order)
     case SortOrder::StringDescending:
     case SortOrder::StringNoCaseAscending:
     case SortOrder::StringNoCaseDescending:
-        return textSortCell(text, order);
+        return textGridSortCell(text, order);
     default:
         break;
     }
@@ -82,9 +82,9 @@ SortCell makeSortCell(QByteArrayView bytes, ColDataType type, SortOrder order)
     case ColDataType::Date:
         // Counted from the date and clock time as written, with no time zone: a local-time
         // conversion would misplace the repeated hour when summer time ends.
-        if (const auto when = parseDateTimeText(trimmed)) {
+        if (const auto seconds = dateTimeTextSeconds(trimmed)) {
             cell.kind = 1;
-            cell.whole = when->date().toJulianDay() * 86400 + when->time().msecsSinceStartOfDay() / 1000;
+            cell.whole = *seconds;
             return cell;
         }
         break;
@@ -119,16 +119,16 @@ SortCell makeSortCell(QByteArrayView bytes, ColDataType type, SortOrder order)
         break;
     }
     }
-    return textSortCell(text, order);
+    return textGridSortCell(text, order);
 }
 
-bool isDescending(SortOrder order)
+bool isDescendingOrder(SortOrder order)
 {
     return order == SortOrder::GenericDescending || order == SortOrder::NumericDescending
         || order == SortOrder::StringNoCaseDescending || order == SortOrder::StringDescending;
 }
 
-int compareSortCells(const SortCell& a, const SortCell& b)
+int compareGridSortCells(const GridSortCell& a, const GridSortCell& b)
 {
     if (a.kind != b.kind)
         return a.kind < b.kind ? -1 : 1;
@@ -142,7 +142,7 @@ int compareSortCells(const SortCell& a, const SortCell& b)
     return 0;
 }
 
-bool asciiOnly(QByteArrayView bytes)
+bool isAsciiOnly(QByteArrayView bytes)
 {
     for (char c : bytes) {
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -151,7 +151,7 @@ bool asciiOnly(QByteArrayView bytes)
     return true;
 }
 
-bool asciiEqualNoCase(QByteArrayView a, QByteArrayView b)
+bool asciiEqualIgnoringCase(QByteArrayView a, QByteArrayView b)
 {
     if (a.size() != b.size())
         return false;
@@ -262,6 +262,7 @@ void Grid::setRows(int rows)
     const bool notify = m_bulkDepth == 0;
     const int viewOld = std::max(old - m_fixedRows, 0);
     const int viewNew = std::max(rows - m_fixedRows, 0);
+    bool droppedSelected = false;
     if (rows > old) {
         if (notify && viewNew > viewOld)
             beginInsertRows({}, viewOld, viewNew - 1);
@@ -272,8 +273,10 @@ void Grid::setRows(int rows)
         if (notify && viewNew < viewOld)
             beginRemoveRows({}, viewNew, viewOld - 1);
         for (int r = rows; r < old; ++r) {
-            if (m_rows[static_cast<size_t>(r)].selSeq)
+            if (m_rows[static_cast<size_t>(r)].selSeq) {
                 --m_selectedCount;
+                droppedSelected = true;
+            }
         }
         m_rows.resize(static_cast<size_t>(rows));
         if (notify && viewNew < viewOld)
@@ -288,6 +291,8 @@ void Grid::setRows(int rows)
         m_bulkDirty = true;
     if (rows < m_fixedRows || old < m_fixedRows)
         structureChanged();
+    if (droppedSelected)
+        selectionTouched();
 }
 
 void Grid::setCols(int cols)
@@ -295,27 +300,67 @@ void Grid::setCols(int cols)
     cols = std::max(cols, 0);
     if (cols == m_cols)
         return;
+    std::vector<int> from(static_cast<size_t>(cols), -1);
+    for (int c = 0; c < std::min(cols, m_cols); ++c)
+        from[static_cast<size_t>(c)] = c;
+    rearrangeCols(from);
+}
+
+void Grid::rearrangeCols(const std::vector<int>& from)
+{
+    const int oldCols = m_cols;
+    const int cols = static_cast<int>(from.size());
+    std::vector<int> newIndexOf(static_cast<size_t>(oldCols), -1);
+    for (int c = 0; c < cols; ++c) {
+        if (from[static_cast<size_t>(c)] >= 0)
+            newIndexOf[static_cast<size_t>(from[static_cast<size_t>(c)])] = c;
+    }
+    std::vector<ColData> colData(static_cast<size_t>(cols));
+    for (int c = 0; c < cols; ++c) {
+        if (from[static_cast<size_t>(c)] >= 0)
+            colData[static_cast<size_t>(c)] = m_colData[static_cast<size_t>(from[static_cast<size_t>(c)])];
+    }
     for (auto& row : m_rows) {
-        if (row.data.isEmpty())
-            continue;
-        std::vector<QByteArray> cells(static_cast<size_t>(cols));
-        for (int c = 0; c < std::min(cols, m_cols); ++c)
-            cells[static_cast<size_t>(c)] = cellView(row.data, c, m_cols).toByteArray();
-        const int oldCols = m_cols;
-        m_cols = cols;
-        row.data = packRow(cells);
-        m_cols = oldCols;
-        if (row.extra) {
-            for (auto it = row.extra->begin(); it != row.extra->end();) {
-                if (it.key() >= cols)
-                    it = row.extra->erase(it);
-                else
-                    ++it;
+        if (!row.data.isEmpty()) {
+            // Cells are copied straight from the old packed row into the new one.
+            qsizetype total = 0;
+            for (int src : from) {
+                if (src >= 0)
+                    total += packedCellView(row.data, src, oldCols).size();
+            }
+            if (total == 0) {
+                row.data.clear();
+            } else {
+                QByteArray packed(static_cast<qsizetype>(cols) * 4 + total, Qt::Uninitialized);
+                char* text = packed.data() + static_cast<size_t>(cols) * 4;
+                std::uint32_t end = 0;
+                for (int c = 0; c < cols; ++c) {
+                    const int src = from[static_cast<size_t>(c)];
+                    if (src >= 0) {
+                        const QByteArrayView cell = packedCellView(row.data, src, oldCols);
+                        std::memcpy(text + end, cell.data(), static_cast<size_t>(cell.size()));
+                        end += static_cast<std::uint32_t>(cell.size());
+                    }
+                    std::memcpy(packed.data() + static_cast<size_t>(c) * 4, &end, 4);
+                }
+                row.data = std::move(packed);
             }
         }
+        if (row.extra) {
+            QHash<int, CellExtra> remapped;
+            for (auto it = row.extra->begin(); it != row.extra->end(); ++it) {
+                const int to = (it.key() >= 0 && it.key() < oldCols) ? newIndexOf[static_cast<size_t>(it.key())] : -1;
+                if (to >= 0)
+                    remapped.insert(to, it.value());
+            }
+            if (remapped.isEmpty())
+                row.extra.reset();
+            else
+                *row.extra = std::move(remapped);
+        }
     }
+    m_colData = std::move(colData);
     m_cols = cols;
-    m_colData.resize(static_cast<size_t>(cols));
     m_keyIndexValid = false;
     if (m_col >= cols)
         m_col = std::max(cols - 1, 0);
@@ -394,13 +439,13 @@ QByteArray Grid::packRow(const QStringList& cells, int cols)
 QByteArray Grid::cellBytes(int row, int col) const
 {
     checkCell(row, col);
-    return cellView(m_rows[static_cast<size_t>(row)].data, col, m_cols).toByteArray();
+    return packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols).toByteArray();
 }
 
 QString Grid::TextMatrix(int row, int col) const
 {
     checkCell(row, col);
-    return QString::fromUtf8(cellView(m_rows[static_cast<size_t>(row)].data, col, m_cols));
+    return QString::fromUtf8(packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols));
 }
 
 void Grid::setCellBytes(int row, int col, const QByteArray& bytes)
@@ -414,7 +459,7 @@ void Grid::setCellBytes(int row, int col, const QByteArray& bytes)
         data = packRow(cells);
         return;
     }
-    const QByteArrayView old = cellView(data, col, m_cols);
+    const QByteArrayView old = packedCellView(data, col, m_cols);
     const qsizetype delta = bytes.size() - old.size();
     const qsizetype header = static_cast<qsizetype>(m_cols) * 4;
     const qsizetype begin = header + (old.data() - (data.constData() + header));
@@ -600,7 +645,8 @@ void Grid::RemoveItem(int row)
     const bool notify = m_bulkDepth == 0 && viewRow >= 0;
     if (notify)
         beginRemoveRows({}, viewRow, viewRow);
-    if (m_rows[static_cast<size_t>(row)].selSeq)
+    const bool wasSelected = m_rows[static_cast<size_t>(row)].selSeq != 0;
+    if (wasSelected)
         --m_selectedCount;
     m_rows.erase(m_rows.begin() + row);
     m_selCacheValid = false;
@@ -612,6 +658,8 @@ void Grid::RemoveItem(int row)
         endRemoveRows();
     else
         structureChanged();
+    if (wasSelected)
+        selectionTouched();
 }
 
 void Grid::removeRows(const std::vector<int>& rows)
@@ -625,10 +673,13 @@ void Grid::removeRows(const std::vector<int>& rows)
     }
     std::vector<RowData> kept;
     kept.reserve(m_rows.size());
+    bool droppedSelected = false;
     for (size_t r = 0; r < m_rows.size(); ++r) {
         if (drop[r]) {
-            if (m_rows[r].selSeq)
+            if (m_rows[r].selSeq) {
                 --m_selectedCount;
+                droppedSelected = true;
+            }
         } else {
             kept.push_back(std::move(m_rows[r]));
         }
@@ -639,6 +690,8 @@ void Grid::removeRows(const std::vector<int>& rows)
     if (m_rowSel >= Rows())
         m_rowSel = Rows() - 1;
     structureChanged();
+    if (droppedSelected)
+        selectionTouched();
 }
 
 void Grid::moveRow(int from, int to)
@@ -660,54 +713,32 @@ void Grid::moveCol(int from, int to)
     to = std::clamp(to, 0, m_cols - 1);
     if (from == to)
         return;
-    for (auto& row : m_rows) {
-        if (row.data.isEmpty())
-            continue;
-        std::vector<QByteArray> cells(static_cast<size_t>(m_cols));
-        for (int c = 0; c < m_cols; ++c)
-            cells[static_cast<size_t>(c)] = cellView(row.data, c, m_cols).toByteArray();
-        QByteArray moved = std::move(cells[static_cast<size_t>(from)]);
-        cells.erase(cells.begin() + from);
-        cells.insert(cells.begin() + to, std::move(moved));
-        row.data = packRow(cells);
-        if (row.extra) {
-            QHash<int, CellExtra> remapped;
-            for (auto it = row.extra->begin(); it != row.extra->end(); ++it) {
-                int c = it.key();
-                if (c == from)
-                    c = to;
-                else if (from < to && c > from && c <= to)
-                    --c;
-                else if (from > to && c >= to && c < from)
-                    ++c;
-                remapped.insert(c, it.value());
-            }
-            *row.extra = std::move(remapped);
-        }
-    }
-    ColData moved = std::move(m_colData[static_cast<size_t>(from)]);
-    m_colData.erase(m_colData.begin() + from);
-    m_colData.insert(m_colData.begin() + to, std::move(moved));
-    m_keyIndexValid = false;
-    structureChanged();
+    std::vector<int> order(static_cast<size_t>(m_cols));
+    std::iota(order.begin(), order.end(), 0);
+    order.erase(order.begin() + from);
+    order.insert(order.begin() + to, from);
+    rearrangeCols(order);
 }
 
 void Grid::insertCols(int before, int count)
 {
+    if (count <= 0)
+        return;
     before = std::clamp(before, 0, m_cols);
-    const int oldCols = m_cols;
-    setCols(m_cols + count);
-    // setCols appended empty columns at the end; walk each one into place.
-    for (int i = 0; i < count; ++i)
-        moveCol(oldCols + i, before + i);
+    std::vector<int> order(static_cast<size_t>(m_cols));
+    std::iota(order.begin(), order.end(), 0);
+    order.insert(order.begin() + before, static_cast<size_t>(count), -1);
+    rearrangeCols(order);
 }
 
 void Grid::removeCol(int col)
 {
     if (col < 0 || col >= m_cols)
         throw std::out_of_range("column " + std::to_string(col) + " is outside the grid");
-    moveCol(col, m_cols - 1);
-    setCols(m_cols - 1);
+    std::vector<int> order(static_cast<size_t>(m_cols));
+    std::iota(order.begin(), order.end(), 0);
+    order.erase(order.begin() + col);
+    rearrangeCols(order);
 }
 
 // ---- sort ----------------------------------------------------------------------------------
@@ -733,12 +764,12 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
             throw std::out_of_range("sort column " + std::to_string(key.col) + " is outside the grid");
     }
     const int count = last - first + 1;
-    std::vector<std::vector<SortCell>> cells(keys.size());
+    std::vector<std::vector<GridSortCell>> cells(keys.size());
     for (size_t k = 0; k < keys.size(); ++k) {
         cells[k].reserve(static_cast<size_t>(count));
         const ColDataType type = m_colData[static_cast<size_t>(keys[k].col)].type;
         for (int r = first; r <= last; ++r)
-            cells[k].push_back(makeSortCell(cellView(m_rows[static_cast<size_t>(r)].data, keys[k].col, m_cols),
+            cells[k].push_back(makeGridSortCell(packedCellView(m_rows[static_cast<size_t>(r)].data, keys[k].col, m_cols),
                                             type, keys[k].order));
     }
     std::vector<int> order(static_cast<size_t>(count));
@@ -747,8 +778,8 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         for (size_t k = 0; k < keys.size(); ++k) {
             if (keys[k].order == SortOrder::None)
                 continue;
-            int cmp = compareSortCells(cells[k][static_cast<size_t>(a)], cells[k][static_cast<size_t>(b)]);
-            if (isDescending(keys[k].order))
+            int cmp = compareGridSortCells(cells[k][static_cast<size_t>(a)], cells[k][static_cast<size_t>(b)]);
+            if (isDescendingOrder(keys[k].order))
                 cmp = -cmp;
             if (cmp != 0)
                 return cmp < 0;
@@ -770,19 +801,19 @@ int Grid::FindRow(const QString& text, int fromRow, int col, bool caseSensitive,
     if (col < 0 || col >= m_cols)
         return -1;
     const QByteArray needle = text.toUtf8();
-    const bool needleAscii = asciiOnly(needle);
+    const bool needleAscii = isAsciiOnly(needle);
     for (int r = std::max(fromRow, 0); r < Rows(); ++r) {
-        const QByteArrayView cell = cellView(m_rows[static_cast<size_t>(r)].data, col, m_cols);
+        const QByteArrayView cell = packedCellView(m_rows[static_cast<size_t>(r)].data, col, m_cols);
         if (caseSensitive) {
             if (wholeCell ? cell == QByteArrayView(needle) : cell.startsWith(needle))
                 return r;
             continue;
         }
-        if (needleAscii && asciiOnly(cell)) {
+        if (needleAscii && isAsciiOnly(cell)) {
             if (wholeCell) {
-                if (asciiEqualNoCase(cell, needle))
+                if (asciiEqualIgnoringCase(cell, needle))
                     return r;
-            } else if (cell.size() >= needle.size() && asciiEqualNoCase(cell.first(needle.size()), needle)) {
+            } else if (cell.size() >= needle.size() && asciiEqualIgnoringCase(cell.first(needle.size()), needle)) {
                 return r;
             }
             continue;
@@ -1033,22 +1064,48 @@ void Grid::LoadGrid(const QString& path)
         setCellChecked(check.row, check.col, check.state);
 }
 
+void Grid::SaveGridCommaText(const QString& path) const
+{
+    writeFileAtomically(path, serializeCommaText(*this));
+}
+
+void Grid::LoadGridCommaText(const QString& path)
+{
+    const std::vector<QStringList> lines = parseCommaText(readWholeFile(path));
+    int cols = 0;
+    for (const auto& line : lines)
+        cols = std::max(cols, static_cast<int>(line.size()));
+    if (lines.empty())
+        cols = m_cols;
+    std::vector<QByteArray> packed;
+    packed.reserve(lines.size());
+    for (const auto& line : lines)
+        packed.push_back(packRow(line, cols));
+    UpdateGuard guard(*this);
+    replaceAll(static_cast<int>(lines.size()), cols, std::move(packed));
+}
+
 void Grid::replaceAll(int rows, int cols, std::vector<QByteArray>&& packedRows)
 {
-    m_rows.clear();
-    m_rows.resize(static_cast<size_t>(rows));
-    for (int r = 0; r < rows && r < static_cast<int>(packedRows.size()); ++r)
-        m_rows[static_cast<size_t>(r)].data = std::move(packedRows[static_cast<size_t>(r)]);
-    if (cols != m_cols) {
-        m_cols = cols;
-        m_colData.resize(static_cast<size_t>(cols));
-    }
+    // Everything that can fail (allocation) happens before the grid is touched.
+    std::vector<RowData> fresh(static_cast<size_t>(std::max(rows, 0)));
+    std::vector<ColData> colData = m_colData;
+    colData.resize(static_cast<size_t>(std::max(cols, 0)));
+    for (size_t r = 0; r < fresh.size() && r < packedRows.size(); ++r)
+        fresh[r].data = std::move(packedRows[r]);
+    const bool hadSelection = m_selectedCount > 0;
+    m_rows.swap(fresh);
+    m_colData.swap(colData);
+    m_cols = std::max(cols, 0);
     m_keyIndexValid = false;
     m_selectedCount = 0;
-    m_selCacheValid = false;
-    m_row = std::min(m_row, rows - 1);
-    m_rowSel = std::min(m_rowSel, rows - 1);
+    m_row = std::min(m_row, Rows() - 1);
+    m_rowSel = std::min(m_rowSel, Rows() - 1);
+    if (m_col >= m_cols)
+        m_col = std::max(m_cols - 1, 0);
     structureChanged();
+    if (hadSelection)
+        selectionTouched();
 }
 
 // ---- model ---------------------------------------------------------------------------------

@@ -154,6 +154,8 @@ public:
     // Bulk access used by the table file code.
     void replaceAll(int rows, int cols, std::vector<QByteArray>&& packedRows);
     const QByteArray& packedRow(int row) const { return m_rows[static_cast<size_t>(row)].data; }
+    // Whether any cell of the row has a colour, picture, bold text or check box (cheap test).
+    bool hasCellExtras(int row) const { return m_rows[static_cast<size_t>(row)].extra != nullptr; }
     static QByteArray packRow(const std::vector<QByteArray>& cells);
     static QByteArray packRow(const QStringList& cells, int cols);
 
@@ -212,6 +214,8 @@ private:
     const CellExtra* extraAt(int row, int col) const;
     CellExtra& extraFor(int row, int col);
     void setCellBytes(int row, int col, const QByteArray& bytes);
+    // New column c takes old column from[c] (-1: a new empty column): cells, decorations, settings.
+    void rearrangeCols(const std::vector<int>& from);
     void rebuildKeyIndex() const;
     void changed(int row, int col);
     void structureChanged();

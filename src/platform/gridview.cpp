@@ -9,21 +9,32 @@
 namespace bm {
 
 namespace {
-double logicalDpi()
+double screenLogicalDpi()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInchX() : 96.0;
+}
+
+int gridMouseButtonCode(Qt::MouseButtons buttons)
+{
+    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) | (buttons & Qt::MiddleButton ? 4 : 0);
+}
+
+int gridShiftCode(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
+        | (modifiers & Qt::AltModifier ? 4 : 0);
 }
 } // namespace
 
 int twipsToPixels(int twips)
 {
-    return static_cast<int>(twips * logicalDpi() / 1440.0 + 0.5);
+    return static_cast<int>(twips * screenLogicalDpi() / 1440.0 + 0.5);
 }
 
 int pixelsToTwips(int pixels)
 {
-    return static_cast<int>(pixels * 1440.0 / logicalDpi() + 0.5);
+    return static_cast<int>(pixels * 1440.0 / screenLogicalDpi() + 0.5);
 }
 
 GridView::GridView(QWidget* parent)
@@ -39,6 +50,8 @@ GridView::GridView(QWidget* parent)
     setWordWrap(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &GridView::onHeaderClicked);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &GridView::onSectionResized);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &GridView::onSectionMoved);
+    setMouseTracking(true);
 }
 
 void GridView::setGrid(Grid* grid)
@@ -51,11 +64,13 @@ void GridView::setGrid(Grid* grid)
         return;
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &GridView::onViewSelectionChanged);
     connect(grid, &Grid::selectionChanged, this, &GridView::onGridSelectionChanged);
+    connect(grid, &Grid::layoutSettingsChanged, this, &GridView::applyColumnLayout);
     connect(grid, &QAbstractItemModel::modelReset, this, [this] {
         applyColumnLayout();
         onGridSelectionChanged();
     });
     applyColumnLayout();
+    onGridSelectionChanged();
 }
 
 void GridView::applyColumnLayout()
@@ -65,9 +80,21 @@ void GridView::applyColumnLayout()
     m_applyingLayout = true;
     for (int c = 0; c < m_grid->Cols(); ++c) {
         const int width = m_grid->ColWidth(c);
-        setColumnHidden(c, width == 0);
-        if (width > 0)
+        if (isColumnHidden(c) != (width == 0))
+            setColumnHidden(c, width == 0);
+        if (width > 0 && columnWidth(c) != twipsToPixels(width))
             setColumnWidth(c, twipsToPixels(width));
+    }
+    const int fixed = m_grid->FixedRows();
+    const int defaultHeight = verticalHeader()->defaultSectionSize();
+    for (int r = fixed; r < m_grid->Rows(); ++r) {
+        const int height = m_grid->RowHeight(r);
+        const int viewRow = r - fixed;
+        if (isRowHidden(viewRow) != (height == 0))
+            setRowHidden(viewRow, height == 0);
+        const int pixels = height > 0 ? twipsToPixels(height) : defaultHeight;
+        if (height != 0 && rowHeight(viewRow) != pixels)
+            setRowHeight(viewRow, pixels);
     }
     m_applyingLayout = false;
 }
@@ -97,11 +124,9 @@ int GridView::BottomRow() const
 
 void GridView::mousePressEvent(QMouseEvent* event)
 {
-    const int shift = (event->modifiers() & Qt::ShiftModifier ? 1 : 0)
-        | (event->modifiers() & Qt::ControlModifier ? 2 : 0) | (event->modifiers() & Qt::AltModifier ? 4 : 0);
-    const int button = event->button() == Qt::LeftButton ? 1 : (event->button() == Qt::RightButton ? 2 : 4);
     const QPoint p = event->position().toPoint();
-    Q_EMIT MouseDown(button, shift, pixelsToTwips(p.x()), pixelsToTwips(p.y()));
+    Q_EMIT MouseDown(gridMouseButtonCode(event->button()), gridShiftCode(event->modifiers()), pixelsToTwips(p.x()),
+                     pixelsToTwips(p.y()));
     QTableView::mousePressEvent(event);
     const QModelIndex i = indexAt(p);
     if (m_grid && i.isValid()) {
@@ -114,6 +139,14 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTableView::mouseDoubleClickEvent(event);
     Q_EMIT DblClick();
+}
+
+void GridView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    Q_EMIT MouseMove(gridMouseButtonCode(event->buttons()), gridShiftCode(event->modifiers()), pixelsToTwips(p.x()),
+                     pixelsToTwips(p.y()));
+    QTableView::mouseMoveEvent(event);
 }
 
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
@@ -146,23 +179,32 @@ void GridView::scrollContentsBy(int dx, int dy)
     Q_EMIT AfterScroll();
 }
 
-void GridView::onViewSelectionChanged()
+void GridView::onViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
     if (!m_grid || m_syncing)
         return;
     m_syncing = true;
     const int fixed = m_grid->FixedRows();
-    std::vector<char> wanted(static_cast<size_t>(m_grid->Rows()), 0);
-    for (const QModelIndex& i : selectionModel()->selectedRows())
-        wanted[static_cast<size_t>(i.row() + fixed)] = 1;
     {
-        const QSignalBlocker block(m_grid);
-        for (int r = fixed; r < m_grid->Rows(); ++r)
-            m_grid->setIsSelected(r, wanted[static_cast<size_t>(r)] != 0);
+        // One selectionChanged from the grid for the whole change; this view ignores it (m_syncing).
+        const Grid::UpdateGuard guard(*m_grid);
+        for (const QItemSelectionRange& range : deselected) {
+            for (int r = range.top(); r <= range.bottom(); ++r) {
+                if (r + fixed < m_grid->Rows() && !selectionModel()->rowIntersectsSelection(r, {}))
+                    m_grid->setIsSelected(r + fixed, false);
+            }
+        }
+        // Rows newly selected are added in this order, so the grid keeps the order of the clicks.
+        for (const QItemSelectionRange& range : selected) {
+            for (int r = range.top(); r <= range.bottom(); ++r) {
+                if (r + fixed < m_grid->Rows())
+                    m_grid->setIsSelected(r + fixed, true);
+            }
+        }
+        const QModelIndex current = currentIndex();
+        if (current.isValid())
+            m_grid->setRow(current.row() + fixed);
     }
-    const QModelIndex current = currentIndex();
-    if (current.isValid())
-        m_grid->setRow(current.row() + fixed);
     m_syncing = false;
     Q_EMIT SelChange();
 }
@@ -174,12 +216,19 @@ void GridView::onGridSelectionChanged()
     m_syncing = true;
     QItemSelection selection;
     const int fixed = m_grid->FixedRows();
-    for (int r : m_grid->selectedRowsTopDown()) {
-        if (r < fixed)
+    const int lastCol = model()->columnCount() - 1;
+    const std::vector<int> rows = m_grid->selectedRowsTopDown();
+    // Runs of neighbouring rows become one range: selecting all of 100,000 rows stays one range.
+    for (size_t i = 0; i < rows.size() && lastCol >= 0;) {
+        if (rows[i] < fixed) {
+            ++i;
             continue;
-        const QModelIndex left = model()->index(r - fixed, 0);
-        const QModelIndex right = model()->index(r - fixed, model()->columnCount() - 1);
-        selection.select(left, right);
+        }
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        selection.select(model()->index(rows[i] - fixed, 0), model()->index(rows[j] - fixed, lastCol));
+        i = j + 1;
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     m_syncing = false;
@@ -194,12 +243,26 @@ void GridView::onHeaderClicked(int section)
         : static_cast<int>(SortOrder::GenericAscending);
     bool cancel = false;
     Q_EMIT BeforeSort(section, order, cancel);
-    if (cancel)
+    // A handler may also answer with the order "none", which leaves the rows as they are.
+    if (cancel || order == static_cast<int>(SortOrder::None))
         return;
+    m_grid->setCol(section);
     m_grid->Sort(section, static_cast<SortOrder>(order));
     m_lastSortCol = section;
     m_lastSortOrder = order;
     Q_EMIT AfterSort(section, order);
+}
+
+void GridView::onSectionMoved(int logical, int oldVisual, int newVisual)
+{
+    if (!m_grid || m_movingSection)
+        return;
+    // The grid's own column order is the truth (files are saved in it and cells are found by key),
+    // so a dragged column moves in the grid and the header goes back to showing it in grid order.
+    m_movingSection = true;
+    horizontalHeader()->moveSection(newVisual, oldVisual);
+    m_movingSection = false;
+    m_grid->moveCol(logical, newVisual);
 }
 
 void GridView::onSectionResized(int section, int, int newSize)

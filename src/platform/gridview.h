@@ -17,7 +17,7 @@ public:
 
     void setGrid(Grid* grid);
     Grid* grid() const { return m_grid; }
-    // Re-reads widths, alignments and hidden columns from the grid.
+    // Re-reads column widths (0 hides a column) and row heights (0 hides a row) from the grid.
     void applyColumnLayout();
     int TopRow() const;
     void setTopRow(int row);
@@ -32,26 +32,31 @@ Q_SIGNALS:
     void BeforeSort(int col, int& order, bool& cancel);
     void AfterSort(int col, int order);
     void AfterUserResize(int row, int col);
+    // Button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt; x and y in twips.
     void MouseDown(int button, int shift, int x, int y);
+    void MouseMove(int button, int shift, int x, int y);
     void AfterScroll();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    void onViewSelectionChanged();
+    void onViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void onGridSelectionChanged();
     void onHeaderClicked(int section);
     void onSectionResized(int section, int oldSize, int newSize);
+    void onSectionMoved(int logical, int oldVisual, int newVisual);
 
     Grid* m_grid = nullptr;
     QModelIndex m_editing;
     bool m_syncing = false;
     bool m_applyingLayout = false;
+    bool m_movingSection = false;
     int m_lastSortCol = -1;
     int m_lastSortOrder = 0;
 };

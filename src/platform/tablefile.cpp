@@ -4,43 +4,70 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace bm {
 
 namespace {
 
-constexpr char kMagic[] = "BMTABLE";
+constexpr char kTableMagic[] = "BMTABLE";
 
-bool needsEscape(const char* p, qsizetype n)
+// Word-at-a-time search for the bytes a cell must escape. Cells are mostly plain text, so the scan
+// looks at eight bytes per step and only drops to single bytes near a hit.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+
+inline bool wordHasByte(std::uint64_t word, unsigned char byte)
 {
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = p[i];
-        if (c == '\t' || c == '\n' || c == '\r' || c == '\\')
-            return true;
-    }
-    return false;
+    const std::uint64_t x = word ^ (kEveryByte * byte);
+    return ((x - kEveryByte) & ~x & (kEveryByte * 0x80)) != 0;
 }
 
-void appendEscaped(QByteArray& out, const char* p, qsizetype n)
+inline bool isTableSpecial(char c)
 {
-    for (qsizetype i = 0; i < n; ++i) {
-        switch (p[i]) {
-        case '\\': out.append("\\\\", 2); break;
-        case '\t': out.append("\\t", 2); break;
-        case '\n': out.append("\\n", 2); break;
-        case '\r': out.append("\\r", 2); break;
-        default: out.append(p[i]);
-        }
+    return c == '\t' || c == '\n' || c == '\r' || c == '\\';
+}
+
+// Copies the short runs between tabs without a library call for each.
+inline void copyTableBytes(char* w, const char* p, qsizetype n)
+{
+    if (n >= 8 && n <= 16) {
+        std::memcpy(w, p, 8);
+        std::memcpy(w + n - 8, p + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(w, p, 4);
+        std::memcpy(w + n - 4, p + n - 4, 4);
+    } else if (n < 4) {
+        for (qsizetype i = 0; i < n; ++i)
+            w[i] = p[i];
+    } else {
+        std::memcpy(w, p, static_cast<size_t>(n));
     }
 }
 
-[[noreturn]] void damaged(const QString& fileName, const QString& detail)
+// First tab, line feed, carriage return or backslash in [p, end), or end.
+inline const char* findTableSpecial(const char* p, const char* end)
+{
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (wordHasByte(word, '\t') || wordHasByte(word, '\n') || wordHasByte(word, '\r') || wordHasByte(word, '\\'))
+            break;
+        p += 8;
+    }
+    while (p < end && !isTableSpecial(*p))
+        ++p;
+    return p;
+}
+
+[[noreturn]] void tableDamaged(const QString& fileName, const QString& detail)
 {
     throw TableFileError(TableFileError::Kind::Damaged, fileName, detail);
 }
 
-bool parseInt(QByteArrayView text, int& out)
+bool parseTableInt(QByteArrayView text, int& out)
 {
     if (text.isEmpty() || text.size() > 9)
         return false;
@@ -55,7 +82,7 @@ bool parseInt(QByteArrayView text, int& out)
 }
 
 // Splits a line on tabs into at most `max` parts; answers the count.
-int splitTabs(QByteArrayView line, QByteArrayView* parts, int max)
+int splitTableTabs(QByteArrayView line, QByteArrayView* parts, int max)
 {
     int n = 0;
     qsizetype start = 0;
@@ -71,28 +98,34 @@ int splitTabs(QByteArrayView line, QByteArrayView* parts, int max)
     return n + 1; // more parts than asked for
 }
 
-struct Header {
+struct TableHeader {
     int rows = 0;
     int cols = 0;
     qsizetype bodyStart = 0;
 };
 
-Header parseHeader(const QByteArray& bytes, const QString& fileName)
+TableHeader parseTableHeader(const QByteArray& bytes, const QString& fileName, qint64 fileSize)
 {
     const qsizetype eol = bytes.indexOf('\n');
     if (eol < 0)
-        damaged(fileName, QStringLiteral("it has no table signature"));
+        tableDamaged(fileName, QStringLiteral("it has no table signature"));
     QByteArrayView parts[5];
-    const int n = splitTabs(QByteArrayView(bytes.constData(), eol), parts, 4);
-    if (n != 4 || parts[0] != QByteArrayView(kMagic))
-        damaged(fileName, QStringLiteral("it has no table signature"));
+    const int n = splitTableTabs(QByteArrayView(bytes.constData(), eol), parts, 4);
+    if (n != 4 || parts[0] != QByteArrayView(kTableMagic))
+        tableDamaged(fileName, QStringLiteral("it has no table signature"));
     int version = 0;
-    Header h;
-    if (!parseInt(parts[1], version) || version != kTableFileVersion)
-        damaged(fileName, QStringLiteral("its table format version is not one this program reads"));
-    if (!parseInt(parts[2], h.rows) || !parseInt(parts[3], h.cols))
-        damaged(fileName, QStringLiteral("its row and column counts are unreadable"));
+    TableHeader h;
+    if (!parseTableInt(parts[1], version) || version != kTableFileVersion)
+        tableDamaged(fileName, QStringLiteral("its table format version is not one this program reads"));
+    if (!parseTableInt(parts[2], h.rows) || !parseTableInt(parts[3], h.cols))
+        tableDamaged(fileName, QStringLiteral("its row and column counts are unreadable"));
     h.bodyStart = eol + 1;
+    // Every row takes at least one byte per column (its tabs and line end), so counts larger than
+    // the file are a damaged or foreign header; refusing them here also keeps a bad header from
+    // making the reader allocate gigabytes.
+    const qint64 body = fileSize - h.bodyStart;
+    if (h.cols > kMaxTableColumns || (h.rows > 0 && qint64(h.rows) * std::max(h.cols, 1) > body))
+        tableDamaged(fileName, QStringLiteral("its row and column counts do not fit its size"));
     return h;
 }
 
@@ -111,7 +144,7 @@ QString TableFileError::message() const
     const QString name = QFileInfo(m_fileName).fileName();
     switch (m_kind) {
     case Kind::Damaged:
-        return QStringLiteral("The file %1 is damaged: %2.").arg(name, m_detail);
+        return QStringLiteral("The file %1 is tableDamaged: %2.").arg(name, m_detail);
     case Kind::Unreadable:
         return QStringLiteral("The file %1 could not be read: %2.").arg(name, m_detail);
     case Kind::Unwritable:
@@ -120,61 +153,198 @@ QString TableFileError::message() const
     return QStringLiteral("The file %1 could not be saved: %2.").arg(name, m_detail);
 }
 
-QByteArray serializeTable(const Grid& grid)
+namespace tablefile_detail {
+
+// Writes the table in chunks of about a megabyte to `sink(const char*, qsizetype)`: a save never
+// needs a second copy of the whole folder in memory.
+template <typename Sink>
+void writeTable(const Grid& grid, Sink&& sink)
 {
+    constexpr qsizetype kChunk = qsizetype(1) << 20;
     const int rows = grid.Rows();
     const int cols = grid.Cols();
-    QByteArray out;
-    qsizetype estimate = 64;
-    for (int r = 0; r < rows; ++r)
-        estimate += grid.packedRow(r).size() + 1;
-    out.reserve(estimate + estimate / 16);
-    out.append(kMagic);
-    out.append('\t').append(QByteArray::number(kTableFileVersion));
-    out.append('\t').append(QByteArray::number(rows));
-    out.append('\t').append(QByteArray::number(cols));
-    out.append('\n');
+    const qsizetype offsets = static_cast<qsizetype>(cols) * 4;
+    std::vector<char> buffer(static_cast<size_t>(kChunk) * 2);
+    qsizetype used = 0;
+    auto flush = [&] {
+        if (used > 0)
+            sink(buffer.data(), used);
+        used = 0;
+    };
+    // Room for `more` bytes at the end of the buffer.
+    auto room = [&](qsizetype more) -> char* {
+        if (used + more > static_cast<qsizetype>(buffer.size())) {
+            flush();
+            if (more > static_cast<qsizetype>(buffer.size()))
+                buffer.resize(static_cast<size_t>(more));
+        }
+        return buffer.data() + used;
+    };
+
+    QByteArray header = kTableMagic;
+    header.append('\t').append(QByteArray::number(kTableFileVersion));
+    header.append('\t').append(QByteArray::number(rows));
+    header.append('\t').append(QByteArray::number(cols));
+    header.append('\n');
+    std::memcpy(room(header.size()), header.constData(), static_cast<size_t>(header.size()));
+    used += header.size();
+
     std::vector<TableCheck> checks;
     for (int r = 0; r < rows; ++r) {
         const QByteArray& data = grid.packedRow(r);
+        const qsizetype textLen = data.isEmpty() ? 0 : data.size() - offsets;
+        // Worst case: every byte escaped, plus the tabs and the line end (and the slack of the
+        // fixed-size cell copy).
+        char* const start = room(2 * textLen + cols + 1 + 16);
+        char* w = start;
         if (!data.isEmpty()) {
-            const char* text = data.constData() + static_cast<size_t>(cols) * 4;
-            const qsizetype textLen = data.size() - static_cast<qsizetype>(cols) * 4;
-            const bool escape = needsEscape(text, textLen);
-            std::uint32_t begin = 0;
+            // One scan for escapes runs across the whole row, so it covers long stretches even
+            // though cells are short; cell ends only cut the copy and add a tab.
+            const char* const text = data.constData() + offsets;
+            const char* const textEnd = text + textLen;
+            const char* p = text;
+            const char* special = findTableSpecial(p, textEnd);
             for (int c = 0; c < cols; ++c) {
-                std::uint32_t end;
-                std::memcpy(&end, data.constData() + static_cast<size_t>(c) * 4, 4);
-                if (c > 0)
-                    out.append('\t');
-                if (escape)
-                    appendEscaped(out, text + begin, end - begin);
+                std::uint32_t endOffset;
+                std::memcpy(&endOffset, data.constData() + static_cast<size_t>(c) * 4, 4);
+                const char* const cellEnd = text + endOffset;
+                while (special < cellEnd) {
+                    copyTableBytes(w, p, special - p);
+                    w += special - p;
+                    *w++ = '\\';
+                    switch (*special) {
+                    case '\t': *w++ = 't'; break;
+                    case '\n': *w++ = 'n'; break;
+                    case '\r': *w++ = 'r'; break;
+                    default: *w++ = '\\'; break;
+                    }
+                    p = special + 1;
+                    special = findTableSpecial(p, textEnd);
+                }
+                // Most cells are a few bytes: one fixed 16-byte copy (the output has room to spare)
+                // beats a copy sized to each, as long as the read stays inside the row.
+                const qsizetype n = cellEnd - p;
+                if (n <= 16 && textEnd - p >= 16)
+                    std::memcpy(w, p, 16);
                 else
-                    out.append(text + begin, end - begin);
-                begin = end;
+                    copyTableBytes(w, p, n);
+                w += n;
+                p = cellEnd;
+                if (c + 1 < cols)
+                    *w++ = '\t';
             }
         } else if (cols > 1) {
-            out.append(QByteArray(cols - 1, '\t'));
+            std::memset(w, '\t', static_cast<size_t>(cols - 1));
+            w += cols - 1;
         }
-        out.append('\n');
-        for (int c = 0; c < cols; ++c) {
-            const CellCheck state = grid.CellChecked(r, c);
-            if (state != CellCheck::None)
-                checks.push_back({r, c, state});
+        *w++ = '\n';
+        used += w - start;
+        if (grid.hasCellExtras(r)) {
+            for (int c = 0; c < cols; ++c) {
+                const CellCheck state = grid.CellChecked(r, c);
+                if (state != CellCheck::None)
+                    checks.push_back({r, c, state});
+            }
         }
     }
     for (const auto& check : checks) {
-        out.append("C\t").append(QByteArray::number(check.row)).append('\t');
-        out.append(QByteArray::number(check.col)).append('\t');
-        out.append(QByteArray::number(static_cast<int>(check.state))).append('\n');
+        QByteArray line = "C\t";
+        line.append(QByteArray::number(check.row)).append('\t');
+        line.append(QByteArray::number(check.col)).append('\t');
+        line.append(QByteArray::number(static_cast<int>(check.state))).append('\n');
+        std::memcpy(room(line.size()), line.constData(), static_cast<size_t>(line.size()));
+        used += line.size();
     }
-    out.append("END\n");
+    std::memcpy(room(4), "END\n", 4);
+    used += 4;
+    flush();
+}
+
+} // namespace tablefile_detail
+
+void writeTable(const Grid& grid, QIODevice& device)
+{
+    bool ok = true;
+    tablefile_detail::writeTable(grid, [&](const char* p, qsizetype n) {
+        if (ok && device.write(p, n) != n)
+            ok = false;
+    });
+    if (!ok) {
+        const auto* file = qobject_cast<const QFileDevice*>(&device);
+        throw TableFileError(TableFileError::Kind::Unwritable, file ? file->fileName() : QString(), device.errorString());
+    }
+}
+
+QByteArray serializeTable(const Grid& grid)
+{
+    qsizetype estimate = 64;
+    for (int r = 0; r < grid.Rows(); ++r)
+        estimate += grid.packedRow(r).size() + 1;
+    QByteArray out;
+    out.reserve(estimate);
+    tablefile_detail::writeTable(grid, [&](const char* p, qsizetype n) { out.append(p, n); });
     return out;
 }
 
+namespace tablefile_detail {
+
+// One row line into the packed form Grid keeps: Cols end offsets, then the unescaped cell bytes.
+// Answers an empty array for a row whose cells are all empty.
+QByteArray packLine(const char* line, qsizetype lineLen, int cols, int rowNo, const QString& fileName)
+{
+    const size_t headerBytes = static_cast<size_t>(cols) * 4;
+    // Unescaped text is never longer than the line.
+    QByteArray packed(static_cast<qsizetype>(headerBytes) + lineLen, Qt::Uninitialized);
+    char* const offsets = packed.data();
+    char* const text = packed.data() + headerBytes;
+    char* w = text;
+    int col = 0;
+    const char* p = line;
+    const char* const stop = line + lineLen;
+    for (;;) {
+        // Plain runs are copied whole; only tabs, escapes and stray carriage returns stop the copy.
+        const char* q = findTableSpecial(p, stop);
+        copyTableBytes(w, p, q - p);
+        w += q - p;
+        if (q == stop)
+            break;
+        if (*q == '\t') {
+            if (col + 1 >= cols)
+                tableDamaged(fileName, QStringLiteral("row %1 has more than %2 cells").arg(rowNo).arg(cols));
+            const auto end = static_cast<std::uint32_t>(w - text);
+            std::memcpy(offsets + static_cast<size_t>(col) * 4, &end, 4);
+            ++col;
+            p = q + 1;
+        } else if (*q == '\\') {
+            if (q + 1 >= stop)
+                tableDamaged(fileName, QStringLiteral("row %1 ends in a broken escape").arg(rowNo));
+            switch (q[1]) {
+            case '\\': *w++ = '\\'; break;
+            case 't': *w++ = '\t'; break;
+            case 'n': *w++ = '\n'; break;
+            case 'r': *w++ = '\r'; break;
+            default: tableDamaged(fileName, QStringLiteral("row %1 holds an unknown escape").arg(rowNo));
+            }
+            p = q + 2;
+        } else {
+            tableDamaged(fileName, QStringLiteral("row %1 holds a bare carriage return").arg(rowNo));
+        }
+    }
+    if (col != cols - 1)
+        tableDamaged(fileName, QStringLiteral("row %1 has %2 cells instead of %3").arg(rowNo).arg(col + 1).arg(cols));
+    const auto written = static_cast<std::uint32_t>(w - text);
+    std::memcpy(offsets + static_cast<size_t>(col) * 4, &written, 4);
+    if (written == 0)
+        return {};
+    packed.truncate(static_cast<qsizetype>(headerBytes) + written);
+    return packed;
+}
+
+} // namespace tablefile_detail
+
 TableData parseTable(const QByteArray& bytes, const QString& fileName)
 {
-    const Header h = parseHeader(bytes, fileName);
+    const TableHeader h = parseTableHeader(bytes, fileName, bytes.size());
     TableData table;
     table.rows = h.rows;
     table.cols = h.cols;
@@ -182,57 +352,17 @@ TableData parseTable(const QByteArray& bytes, const QString& fileName)
     const char* const base = bytes.constData();
     const qsizetype size = bytes.size();
     qsizetype pos = h.bodyStart;
-    const size_t headerBytes = static_cast<size_t>(h.cols) * 4;
     for (int r = 0; r < h.rows; ++r) {
         const char* eolp = static_cast<const char*>(std::memchr(base + pos, '\n', static_cast<size_t>(size - pos)));
         if (!eolp)
-            damaged(fileName, QStringLiteral("it ends in the middle of row %1").arg(r));
+            tableDamaged(fileName, QStringLiteral("it ends in the middle of row %1").arg(r));
         const qsizetype eol = eolp - base;
         const qsizetype lineLen = eol - pos;
-        const char* line = base + pos;
         if (h.cols == 0) {
             if (lineLen != 0)
-                damaged(fileName, QStringLiteral("row %1 has cells in a table without columns").arg(r));
-            pos = eol + 1;
-            continue;
-        }
-        // Unescaped text is never longer than the line.
-        QByteArray packed(static_cast<qsizetype>(headerBytes) + lineLen, Qt::Uninitialized);
-        char* out = packed.data() + headerBytes;
-        std::uint32_t written = 0;
-        int col = 0;
-        bool anyText = false;
-        for (qsizetype i = 0; i < lineLen; ++i) {
-            const char c = line[i];
-            if (c == '\t') {
-                if (col + 1 >= h.cols)
-                    damaged(fileName, QStringLiteral("row %1 has more than %2 cells").arg(r).arg(h.cols));
-                std::memcpy(packed.data() + static_cast<size_t>(col) * 4, &written, 4);
-                ++col;
-            } else if (c == '\\') {
-                if (++i >= lineLen)
-                    damaged(fileName, QStringLiteral("row %1 ends in a broken escape").arg(r));
-                switch (line[i]) {
-                case '\\': out[written++] = '\\'; break;
-                case 't': out[written++] = '\t'; break;
-                case 'n': out[written++] = '\n'; break;
-                case 'r': out[written++] = '\r'; break;
-                default: damaged(fileName, QStringLiteral("row %1 holds an unknown escape").arg(r));
-                }
-                anyText = true;
-            } else if (c == '\r') {
-                damaged(fileName, QStringLiteral("row %1 holds a bare carriage return").arg(r));
-            } else {
-                out[written++] = c;
-                anyText = true;
-            }
-        }
-        if (col != h.cols - 1)
-            damaged(fileName, QStringLiteral("row %1 has %2 cells instead of %3").arg(r).arg(col + 1).arg(h.cols));
-        std::memcpy(packed.data() + static_cast<size_t>(col) * 4, &written, 4);
-        if (anyText) {
-            packed.truncate(static_cast<qsizetype>(headerBytes) + written);
-            table.packedRows[static_cast<size_t>(r)] = std::move(packed);
+                tableDamaged(fileName, QStringLiteral("row %1 has cells in a table without columns").arg(r));
+        } else {
+            table.packedRows[static_cast<size_t>(r)] = tablefile_detail::packLine(base + pos, lineLen, h.cols, r, fileName);
         }
         pos = eol + 1;
     }
@@ -240,45 +370,106 @@ TableData parseTable(const QByteArray& bytes, const QString& fileName)
     for (;;) {
         const qsizetype eol = bytes.indexOf('\n', pos);
         if (eol < 0)
-            damaged(fileName, QStringLiteral("its end marker is missing"));
+            tableDamaged(fileName, QStringLiteral("its end marker is missing"));
         const QByteArrayView line(base + pos, eol - pos);
         pos = eol + 1;
         if (line == QByteArrayView("END")) {
             if (pos != size)
-                damaged(fileName, QStringLiteral("there is data after its end marker"));
+                tableDamaged(fileName, QStringLiteral("there is data after its end marker"));
             break;
         }
         QByteArrayView parts[5];
         int row = 0, col = 0, state = 0;
-        if (splitTabs(line, parts, 4) != 4 || parts[0] != QByteArrayView("C") || !parseInt(parts[1], row)
-            || !parseInt(parts[2], col) || !parseInt(parts[3], state) || row >= h.rows || col >= h.cols
+        if (splitTableTabs(line, parts, 4) != 4 || parts[0] != QByteArrayView("C") || !parseTableInt(parts[1], row)
+            || !parseTableInt(parts[2], col) || !parseTableInt(parts[3], state) || row >= h.rows || col >= h.cols
             || state < 1 || state > 2)
-            damaged(fileName, QStringLiteral("a check-box line is unreadable"));
+            tableDamaged(fileName, QStringLiteral("a check-box line is unreadable"));
         table.checks.push_back({row, col, static_cast<CellCheck>(state)});
     }
     return table;
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes)
+QByteArray serializeCommaText(const Grid& grid)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        throw TableFileError(TableFileError::Kind::Unwritable, path, why);
+    QByteArray out;
+    for (int r = 0; r < grid.Rows(); ++r) {
+        for (int c = 0; c < grid.Cols(); ++c) {
+            if (c > 0)
+                out.append(',');
+            const QByteArray cell = grid.cellBytes(r, c);
+            const bool quote = cell.contains(',') || cell.contains('"') || cell.contains('\n')
+                || cell.contains('\r') || cell.startsWith(' ') || cell.endsWith(' ');
+            if (!quote) {
+                out.append(cell);
+                continue;
+            }
+            out.append('"');
+            for (char ch : cell) {
+                if (ch == '"')
+                    out.append('"');
+                out.append(ch);
+            }
+            out.append('"');
+        }
+        out.append("\r\n");
     }
-    if (!file.commit())
-        throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
+    return out;
 }
 
-void saveTableFile(const QString& path, const Grid& grid)
+std::vector<QStringList> parseCommaText(const QByteArray& bytes)
 {
-    writeFileAtomically(path, serializeTable(grid));
+    std::vector<QStringList> rows;
+    QStringList row;
+    QByteArray cell;
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    auto lineEndAt = [&](qsizetype at) -> int {
+        if (at < n && bytes[at] == '\n')
+            return 1;
+        if (at + 1 < n && bytes[at] == '\r' && bytes[at + 1] == '\n')
+            return 2;
+        return 0;
+    };
+    while (i < n) {
+        // One field.
+        if (bytes[i] == '"') {
+            ++i;
+            while (i < n) {
+                if (bytes[i] == '"') {
+                    if (i + 1 < n && bytes[i + 1] == '"') {
+                        cell.append('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                cell.append(bytes[i++]);
+            }
+        }
+        // Unquoted text, or anything that follows a closing quote, up to the next comma or line end.
+        while (i < n && bytes[i] != ',' && lineEndAt(i) == 0)
+            cell.append(bytes[i++]);
+        row.append(QString::fromUtf8(cell));
+        cell.clear();
+        if (i >= n)
+            break;
+        if (bytes[i] == ',') {
+            ++i;
+            if (i >= n)
+                row.append(QString()); // a line ending in a comma has an empty last field
+            continue;
+        }
+        i += lineEndAt(i);
+        rows.push_back(row);
+        row.clear();
+    }
+    if (!row.isEmpty())
+        rows.push_back(row);
+    return rows;
 }
 
-TableData readTableFile(const QString& path)
+QByteArray readWholeFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -286,7 +477,53 @@ TableData readTableFile(const QString& path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    return parseTable(bytes, path);
+    return bytes;
+}
+
+namespace tablefile_detail {
+
+// Opens a QSaveFile on path, lets `produce` write through `put`, and commits. Any failure cancels
+// the temporary file and throws; the old file is then untouched.
+template <typename Producer>
+void saveAtomically(const QString& path, Producer&& produce)
+{
+    QSaveFile file(path);
+    // Unbuffered: the chunks are large already; a second buffer would only copy them once more.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
+    bool ok = true;
+    auto put = [&](const char* p, qsizetype n) {
+        if (!ok || file.write(p, n) != n) {
+            ok = false;
+            return;
+        }
+    };
+    produce(put);
+    if (!ok) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        throw TableFileError(TableFileError::Kind::Unwritable, path, why);
+    }
+    // commit() flushes, syncs the data to disk and only then renames over the old file.
+    if (!file.commit())
+        throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
+}
+
+} // namespace tablefile_detail
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    tablefile_detail::saveAtomically(path, [&](auto& put) { put(bytes.constData(), bytes.size()); });
+}
+
+void saveTableFile(const QString& path, const Grid& grid)
+{
+    tablefile_detail::saveAtomically(path, [&](auto& put) { tablefile_detail::writeTable(grid, put); });
+}
+
+TableData readTableFile(const QString& path)
+{
+    return parseTable(readWholeFile(path), path);
 }
 
 std::pair<int, int> readTableFileSize(const QString& path)
@@ -295,7 +532,7 @@ std::pair<int, int> readTableFileSize(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
     const QByteArray first = file.readLine(256);
-    const Header h = parseHeader(first, path);
+    const TableHeader h = parseTableHeader(first, path, file.size());
     return {h.rows, h.cols};
 }
 

@@ -3,7 +3,9 @@
 #include "platform/grid.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 #include <vector>
@@ -53,8 +55,13 @@ struct TableData {
 // The counts in the first line let a folder's record count be read without loading it, and make a
 // truncated file detectable.
 inline constexpr int kTableFileVersion = 1;
+// More columns than any grid of the program has; a header claiming more is not ours.
+inline constexpr int kMaxTableColumns = 65536;
 
 QByteArray serializeTable(const Grid& grid);
+// The same bytes written to an open device as they are made (no copy of the whole table in memory,
+// no atomicity: saveTableFile is the way to save a file). Throws TableFileError(Unwritable).
+void writeTable(const Grid& grid, QIODevice& device);
 // Throws TableFileError(Damaged) naming `fileName` for anything that is not a whole table file.
 TableData parseTable(const QByteArray& bytes, const QString& fileName = QString());
 
@@ -64,6 +71,15 @@ void saveTableFile(const QString& path, const Grid& grid);
 TableData readTableFile(const QString& path);
 // Rows and columns from the first line alone; throws like readTableFile.
 std::pair<int, int> readTableFileSize(const QString& path);
+
+// Comma-separated text, one line per row ending in CR LF: a cell holding a comma, a double quote, a
+// line break or blanks at either end is put in double quotes, with its quotes doubled. Reading takes
+// LF or CR LF line ends and gives every line as one row (a last line without a line end included).
+QByteArray serializeCommaText(const Grid& grid);
+std::vector<QStringList> parseCommaText(const QByteArray& bytes);
+
+// The whole content of a file; throws TableFileError(Unreadable).
+QByteArray readWholeFile(const QString& path);
 
 // Writes bytes to a file atomically (same guarantee as saveTableFile); throws TableFileError(Unwritable).
 void writeFileAtomically(const QString& path, const QByteArray& bytes);

@@ -7,20 +7,20 @@ namespace bm {
 
 namespace {
 
-constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+constexpr std::array<const char*, 12> kEnglishMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isAsciiDigitChar(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // Reads exactly `count` digits at pos; -1 when they are not there.
-int readDigits(QStringView text, qsizetype pos, int count)
+int readFixedDigits(QStringView text, qsizetype pos, int count)
 {
     if (pos + count > text.size())
         return -1;
     int value = 0;
     for (int i = 0; i < count; ++i) {
         const QChar c = text[pos + i];
-        if (!isDigit(c))
+        if (!isAsciiDigitChar(c))
             return -1;
         value = value * 10 + (c.unicode() - '0');
     }
@@ -33,7 +33,7 @@ QString englishMonthAbbrev(int month)
 {
     if (month < 1 || month > 12)
         return {};
-    return QString::fromLatin1(kMonths[static_cast<size_t>(month - 1)]);
+    return QString::fromLatin1(kEnglishMonths[static_cast<size_t>(month - 1)]);
 }
 
 int monthFromAbbrev(QStringView text)
@@ -41,7 +41,7 @@ int monthFromAbbrev(QStringView text)
     if (text.size() != 3)
         return 0;
     for (int i = 0; i < 12; ++i) {
-        if (text.compare(QLatin1String(kMonths[static_cast<size_t>(i)]), Qt::CaseInsensitive) == 0)
+        if (text.compare(QLatin1String(kEnglishMonths[static_cast<size_t>(i)]), Qt::CaseInsensitive) == 0)
             return i + 1;
     }
     return 0;
@@ -69,7 +69,14 @@ QString formatDateTimeText(const QDateTime& when)
         .arg(t.second(), 2, 10, QLatin1Char('0'));
 }
 
-std::optional<QDateTime> parseDateTimeText(QStringView text)
+namespace textvalues_detail {
+
+struct DateTimeParts {
+    QDate date;
+    int secondsOfDay = 0;
+};
+
+std::optional<DateTimeParts> parseDateTimeParts(QStringView text)
 {
     text = text.trimmed();
     if (text.size() < 10)
@@ -79,11 +86,11 @@ std::optional<QDateTime> parseDateTimeText(QStringView text)
         return std::nullopt;
     // The day may have one or two digits.
     qsizetype pos = 4;
-    int day = readDigits(text, pos, 2);
+    int day = readFixedDigits(text, pos, 2);
     if (day >= 0) {
         pos += 2;
     } else {
-        day = readDigits(text, pos, 1);
+        day = readFixedDigits(text, pos, 1);
         if (day < 0)
             return std::nullopt;
         pos += 1;
@@ -91,32 +98,48 @@ std::optional<QDateTime> parseDateTimeText(QStringView text)
     if (pos >= text.size() || text[pos] != QLatin1Char('-'))
         return std::nullopt;
     ++pos;
-    const int year = readDigits(text, pos, 4);
+    const int year = readFixedDigits(text, pos, 4);
     if (year < 0)
         return std::nullopt;
     pos += 4;
-    const QDate date(year, month, day);
-    if (!date.isValid())
+    DateTimeParts parts;
+    parts.date = QDate(year, month, day);
+    if (!parts.date.isValid())
         return std::nullopt;
-    QTime time(0, 0, 0);
     const QStringView rest = text.sliced(pos).trimmed();
     if (!rest.isEmpty()) {
-        const int h = readDigits(rest, 0, 2);
-        const int m = readDigits(rest, 3, 2);
+        const int h = readFixedDigits(rest, 0, 2);
+        const int m = readFixedDigits(rest, 3, 2);
         if (h < 0 || m < 0 || rest[2] != QLatin1Char(':'))
             return std::nullopt;
-        int s = 0;
+        int sec = 0;
         if (rest.size() >= 8 && rest[5] == QLatin1Char(':'))
-            s = readDigits(rest, 6, 2);
+            sec = readFixedDigits(rest, 6, 2);
         else if (rest.size() != 5)
             return std::nullopt;
-        if (s < 0)
+        if (sec < 0 || h > 23 || m > 59 || sec > 59)
             return std::nullopt;
-        time = QTime(h, m, s);
-        if (!time.isValid())
-            return std::nullopt;
+        parts.secondsOfDay = h * 3600 + m * 60 + sec;
     }
-    return QDateTime(date, time);
+    return parts;
+}
+
+} // namespace textvalues_detail
+
+std::optional<QDateTime> parseDateTimeText(QStringView text)
+{
+    const auto parts = textvalues_detail::parseDateTimeParts(text);
+    if (!parts)
+        return std::nullopt;
+    return QDateTime(parts->date, QTime::fromMSecsSinceStartOfDay(parts->secondsOfDay * 1000));
+}
+
+std::optional<std::int64_t> dateTimeTextSeconds(QStringView text)
+{
+    const auto parts = textvalues_detail::parseDateTimeParts(text);
+    if (!parts)
+        return std::nullopt;
+    return parts->date.toJulianDay() * 86400 + parts->secondsOfDay;
 }
 
 std::optional<QDate> parseDateText(QStringView text)
@@ -139,7 +162,7 @@ double leadingNumber(QStringView text)
     }
     double value = 0;
     bool any = false;
-    while (i < text.size() && isDigit(text[i])) {
+    while (i < text.size() && isAsciiDigitChar(text[i])) {
         value = value * 10 + (text[i].unicode() - '0');
         ++i;
         any = true;
@@ -147,7 +170,7 @@ double leadingNumber(QStringView text)
     if (i < text.size() && text[i] == QLatin1Char('.')) {
         ++i;
         double scale = 0.1;
-        while (i < text.size() && isDigit(text[i])) {
+        while (i < text.size() && isAsciiDigitChar(text[i])) {
             value += (text[i].unicode() - '0') * scale;
             scale /= 10;
             ++i;
@@ -178,7 +201,7 @@ std::optional<std::int64_t> leadingCents(QStringView text)
     std::int64_t whole = 0;
     bool any = false;
     int digits = 0;
-    while (i < text.size() && (isDigit(text[i]) || (any && text[i] == QLatin1Char(',')))) {
+    while (i < text.size() && (isAsciiDigitChar(text[i]) || (any && text[i] == QLatin1Char(',')))) {
         if (text[i] != QLatin1Char(',')) {
             if (++digits > 16)
                 return std::nullopt; // beyond any amount the program can hold
@@ -192,7 +215,7 @@ std::optional<std::int64_t> leadingCents(QStringView text)
     if (i < text.size() && text[i] == QLatin1Char('.')) {
         ++i;
         int place = 0;
-        while (i < text.size() && isDigit(text[i])) {
+        while (i < text.size() && isAsciiDigitChar(text[i])) {
             const int d = text[i].unicode() - '0';
             if (place == 0)
                 fraction += d * 10;

@@ -26,6 +26,9 @@ QString formatDateTimeText(const QDateTime& when);
 // midnight when absent.
 std::optional<QDateTime> parseDateTimeText(QStringView text);
 std::optional<QDate> parseDateText(QStringView text);
+// The same text as seconds counted from a fixed day, with no time zone involved: for ordering dates
+// quickly (a QDateTime in local time costs a time-zone look-up each).
+std::optional<std::int64_t> dateTimeTextSeconds(QStringView text);
 
 // The number at the start of the text (blanks before it skipped), 0 when there is none.
 double leadingNumber(QStringView text);

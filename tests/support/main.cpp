@@ -1,9 +1,16 @@
 #include "support/testenv.h"
 
+#include "support/desktopopener.h"
+#include "support/memorysecretstore.h"
+#include "support/scripteddialoghost.h"
+
 #include "core/globals.h"
+#include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/secrets.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -28,6 +35,14 @@ std::unique_ptr<QTemporaryDir>& currentDir()
     return dir;
 }
 
+// A host with an empty script, so a prompt no test asked for fails the test instead of waiting
+// forever for a click on an invisible window. Tests stack their own ScriptedDialogHost on top.
+std::unique_ptr<ScriptedDialogHost>& strictDialogs()
+{
+    static std::unique_ptr<ScriptedDialogHost> host;
+    return host;
+}
+
 class FreshState : public ::testing::EmptyTestEventListener
 {
     void OnTestStart(const ::testing::TestInfo&) override
@@ -37,7 +52,13 @@ class FreshState : public ::testing::EmptyTestEventListener
         bm::resetGlobals();
         bm::resetSettings();
         bm::resetRecordGrids();
+        bm::resetHooks();
         bm::clock().reset();
+        memorySecrets().clear();
+        bm::installSecretStore(&memorySecrets());
+        installRecordingOpener();
+        strictDialogs().reset();
+        strictDialogs() = std::make_unique<ScriptedDialogHost>();
         for (auto& hook : hooks())
             hook();
     }
@@ -46,6 +67,9 @@ class FreshState : public ::testing::EmptyTestEventListener
         for (auto& hook : hooks())
             hook();
         bm::resetGlobals();
+        strictDialogs().reset();
+        bm::installDialogHost(nullptr);
+        memorySecrets().clear();
         currentDir().reset();
     }
 };

@@ -40,8 +40,9 @@ inline TextMatch containing(const QString& part)
 
 enum class PromptKind { Message, Input, OpenFile, SaveFile, Folder, Color, Font, Dialog };
 
-// One prompt as the code under test showed it. For a window shown through exec() the title is its
-// window title and the text its objectName.
+// One prompt as the code under test showed it. The text is the message or input prompt; for a file
+// or folder chooser the folder or suggested name, for a colour or font chooser the initial value,
+// and for a window shown through exec() its objectName (the title is its window title).
 struct ShownPrompt
 {
     PromptKind kind;
@@ -92,7 +93,7 @@ public:
 private:
     struct Expectation
     {
-        PromptKind kind;
+        PromptKind kind = PromptKind::Message;
         TextMatch title;
         TextMatch text;
         MsgResult messageAnswer = MsgResult::Cancel;
@@ -102,6 +103,7 @@ private:
         std::function<int(QDialog&)> action;
     };
 
+    static Expectation expectation(PromptKind kind, const TextMatch& title, const TextMatch& text);
     // Logs the prompt and takes the next expectation when it matches; otherwise fails the test.
     std::optional<Expectation> take(PromptKind kind, const QString& title, const QString& text);
 

@@ -1,0 +1,152 @@
+// Moving 10,000 selected records of a 100,000-record folder into another 100,000-record folder,
+// against loading and saving the same two folders. The move must stay within a small factor of that
+// (it reads and writes the same files once), never grow with selected x target rows.
+
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/recordgrids.h"
+#include "core/recordmodel.h"
+#include "core/statusmoves.h"
+#include "platform/dialogs.h"
+#include "platform/tablefile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr int kSelectedEvery = 10;   // 10,000 of 100,000
+
+const QString kSource = QStringLiteral("ST-Current & Recent");
+const QString kTarget = QStringLiteral("ST-Item Shipped");
+
+// Answers Yes to the move's question and OK to anything else.
+class YesHost final : public bm::DialogHost
+{
+public:
+    bm::MsgResult message(const QString&, const QString&, bm::MsgButtons buttons, bm::MsgIcon) override
+    {
+        return buttons == bm::MsgButtons::YesNo ? bm::MsgResult::Yes : bm::MsgResult::Ok;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString folderName(const QString&, const QString&) override { return {}; }
+    std::optional<QColor> color(const QColor&, const QString&) override { return std::nullopt; }
+    std::optional<QFont> font(const QFont&, const QString&) override { return std::nullopt; }
+    int exec(QDialog&) override { return 0; }
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString sourcePristine;
+    QString targetPristine;
+
+    Fixture()
+    {
+        bm::g().apppath = dir.path();
+        QDir().mkpath(dir.path() + QStringLiteral("/Data"));
+        sourcePristine = dir.path() + QStringLiteral("/source.pristine");
+        targetPristine = dir.path() + QStringLiteral("/target.pristine");
+        writeFolder(sourcePristine, 1, QStringLiteral("S"));
+        writeFolder(targetPristine, kRecords + 1, QStringLiteral("T"));
+    }
+
+    static void writeFolder(const QString& path, int firstKey, const QString& tag)
+    {
+        bm::Grid grid;
+        bm::writeDefaultKeyRow(grid);
+        const QStringList& keys = bm::SaleRecordKeys();
+        for (int r = 1; r <= kRecords; ++r) {
+            QStringList cells;
+            for (const QString& key : keys) {
+                if (key == QLatin1String("Key"))
+                    cells << QString::number(firstKey + r - 1);
+                else if (key == QLatin1String("Item #"))
+                    cells << tag + QString::number(4000000000LL + r);
+                else if (key == QLatin1String("Description"))
+                    cells << QStringLiteral("Vintage brass compass with leather case, lot %1").arg(r);
+                else
+                    cells << QStringLiteral("12.50");
+            }
+            grid.AddItem(cells);
+        }
+        bm::saveTableFile(path, grid);
+    }
+
+    void restoreFiles() const
+    {
+        for (const auto& [from, key] : {std::pair{sourcePristine, kSource}, std::pair{targetPristine, kTarget}}) {
+            const QString to = bm::folderfilepath(key);
+            QFile::remove(to);
+            QFile::copy(from, to);
+        }
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_LoadAndSaveBothFolders(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.restoreFiles();
+    for (auto _ : state) {
+        bm::g().currentfolderkey = kSource;
+        bm::loadfolder(kSource);
+        bm::loadtogrid(kTarget);
+        bm::savetogrid(kTarget);
+        bm::savefolder(kSource);
+    }
+}
+
+void BM_MoveTenThousandSelectedRecords(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    YesHost host;
+    bm::DialogHost* previous = bm::installDialogHost(&host);
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.restoreFiles();
+        bm::g().currentfolderkey = kSource;
+        std::vector<int> rows;
+        for (int r = 1; r <= kRecords; r += kSelectedEvery)
+            rows.push_back(r);
+        state.ResumeTiming();
+
+        bm::loadfolder(kSource);   // the seller's view of the folder, as the baseline has it
+        bm::fromgrid().setSelectedRows(rows);
+        bm::updateselectedstatus(kTarget);
+
+        state.PauseTiming();
+        if (bm::fromgrid().Rows() != kRecords + 1 - static_cast<int>(rows.size()))
+            state.SkipWithError("the move did not move every selected record");
+        state.ResumeTiming();
+    }
+    bm::installDialogHost(previous);
+}
+
+BENCHMARK(BM_LoadAndSaveBothFolders)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MoveTenThousandSelectedRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

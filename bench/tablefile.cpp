@@ -1,0 +1,427 @@
+// Speed and memory of the record grid with a large folder: 100,000 records of 56 cells.
+//
+// Goals: LoadGrid within 3x of reading the same file and splitting it on line and tab (no
+// escapes), SaveGrid within 3x of a plain write of the same bytes, and a loaded grid holding no more
+// than 3x the file size. Sort on a date and a currency column and FindRow on "Key" are measured
+// alongside. The summary at the end prints the ratios and the memory figures.
+
+#include "core/recordmodel.h"
+#include "platform/grid.h"
+#include "platform/tablefile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 100000;
+
+const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kWords[] = {"Vintage", "Sterling", "Silver", "Brooch", "Antique", "Oak", "Mantel", "Clock",
+                              "Signed", "First", "Edition", "Hardcover", "Lot", "of", "12", "Pottery", "Vase",
+                              "Hand", "Painted", "Porcelain", "Doll", "Mint", "in", "Box", "Rare", "Cast", "Iron"};
+
+QString dateText(std::mt19937& rng, bool withTime)
+{
+    const int month = static_cast<int>(rng() % 12);
+    QString text = QStringLiteral("%1-%2-%3")
+                       .arg(QLatin1String(kMonthNames[month]))
+                       .arg(1 + static_cast<int>(rng() % 28), 2, 10, QLatin1Char('0'))
+                       .arg(2003 + static_cast<int>(rng() % 4));
+    if (withTime)
+        text += QStringLiteral(" %1:%2:%3")
+                    .arg(static_cast<int>(rng() % 24), 2, 10, QLatin1Char('0'))
+                    .arg(static_cast<int>(rng() % 60), 2, 10, QLatin1Char('0'))
+                    .arg(static_cast<int>(rng() % 60), 2, 10, QLatin1Char('0'));
+    return text;
+}
+
+// "#######.00": no leading zero, so a value below one dollar starts with the point.
+QString moneyText(std::mt19937& rng, int maxDollars)
+{
+    const int dollars = static_cast<int>(rng() % static_cast<unsigned>(maxDollars));
+    const int cents = static_cast<int>(rng() % 100);
+    return (dollars ? QString::number(dollars) : QString()) + QStringLiteral(".%1").arg(cents, 2, 10, QLatin1Char('0'));
+}
+
+QString titleText(std::mt19937& rng)
+{
+    QString title;
+    while (title.size() < 60)
+        title += QLatin1String(kWords[rng() % std::size(kWords)]) + QLatin1Char(' ');
+    return title.left(60);
+}
+
+QStringList recordCells(std::mt19937& rng, int key)
+{
+    const QString user = QStringLiteral("buyer_%1").arg(rng() % 20000);
+    const QStringList money = {"SubTotal", "Shipping", "Insurance", "Packing Charge", "Sales Tax", "Other Charge",
+                               "Total Charges", "Amount Paid", "Amount Due", "Starting Bid", "Commission",
+                               "Item Cost", "eBay Fees", "Misc Fees", "Profit", "Reserve Amount"};
+    const QStringList flags = {"RS", "Store", "DI", "FG", "FR", "AR", "CCR", "UNR", "Manually Added"};
+    QStringList cells;
+    for (const QString& k : bm::SaleRecordKeys()) {
+        QString v;
+        if (k == QLatin1String("Item #"))
+            v = QString::number(4500000000LL + rng() % 99999999);
+        else if (k == QLatin1String("Description"))
+            v = titleText(rng);
+        else if (k == QLatin1String("Current Bid"))
+            v = moneyText(rng, 2000);
+        else if (k == QLatin1String("UserID"))
+            v = user;
+        else if (k == QLatin1String("Rating"))
+            v = QString::number(rng() % 5000);
+        else if (k == QLatin1String("Auction End"))
+            v = dateText(rng, true);
+        else if (k == QLatin1String("Status"))
+            v = QStringLiteral("Payment Received");
+        else if (k == QLatin1String("Status Date"))
+            v = dateText(rng, false);
+        else if (k == QLatin1String("Invoice #"))
+            v = QString::number(rng() % 90000);
+        else if (k == QLatin1String("Email"))
+            v = user + QStringLiteral("@example.com");
+        else if (k == QLatin1String("Qty") || k == QLatin1String("Bids"))
+            v = QString::number(1 + rng() % 9);
+        else if (money.contains(k))
+            v = moneyText(rng, 300);
+        else if (k == QLatin1String("Ship Via"))
+            v = QStringLiteral("USPS Priority Mail");
+        else if (k == QLatin1String("Tracking #"))
+            v = QStringLiteral("9102%1").arg(rng() % 1000000000, 18, 10, QLatin1Char('0'));
+        else if (k == QLatin1String("Paid Via"))
+            v = QStringLiteral("PayPal");
+        else if (k == QLatin1String("Status History"))
+            v = QStringLiteral("Invoiced - %1\r\nPayment Received - %2\r\nShipped - %3")
+                    .arg(dateText(rng, true), dateText(rng, true), dateText(rng, true));
+        else if (k == QLatin1String("ES") || k == QLatin1String("FGS") || k == QLatin1String("FRS"))
+            v = QString::number(rng() % 4);
+        else if (flags.contains(k))
+            v = (rng() % 3 == 0) ? QStringLiteral("1") : QString();
+        else if (k == QLatin1String("Vendor ID") || k == QLatin1String("Stock ID"))
+            v = QStringLiteral("V%1").arg(rng() % 500);
+        else if (k == QLatin1String("Key"))
+            v = QString::number(key);
+        cells.append(v);
+    }
+    return cells;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString path;
+    QString plainPath;
+    QByteArray bytes;
+    std::unique_ptr<bm::Grid> grid;
+    int keyCol = 0;
+    int endCol = 0;
+    int bidCol = 0;
+
+    Fixture()
+    {
+        path = dir.path() + QStringLiteral("/Completed.dat");
+        plainPath = dir.path() + QStringLiteral("/plain.dat");
+        grid = std::make_unique<bm::Grid>();
+        bm::writeDefaultKeyRow(*grid);
+        grid->setFixedRows(1);
+        bm::applyFromGridColumnTypes(*grid);
+        std::mt19937 rng(20050305);
+        bm::Grid::UpdateGuard guard(*grid);
+        // Keys are shuffled so that "Key" order is no sort order of the other columns.
+        std::vector<int> keys(kRecords);
+        for (int i = 0; i < kRecords; ++i)
+            keys[static_cast<size_t>(i)] = i + 1;
+        std::shuffle(keys.begin(), keys.end(), rng);
+        for (int i = 0; i < kRecords; ++i)
+            grid->AddItem(recordCells(rng, keys[static_cast<size_t>(i)]));
+        keyCol = grid->ColIndex(QStringLiteral("Key"));
+        endCol = grid->ColIndex(QStringLiteral("Auction End"));
+        bidCol = grid->ColIndex(QStringLiteral("Current Bid"));
+        grid->SaveGrid(path);
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        bytes = file.readAll();
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_SaveGrid(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state)
+        f.grid->SaveGrid(f.path);
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+// SaveGrid without the atomic replace and without waiting for the disk: the cost of the format.
+void BM_WriteTableUnsynced(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        QFile file(f.plainPath);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+        bm::writeTable(*f.grid, file);
+        file.close();
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+// What any program pays to put the same bytes on disk: one open, one write, one close.
+void BM_PlainWrite(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        QFile file(f.plainPath);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(f.bytes);
+        file.close();
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+void BM_LoadGrid(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grid = std::make_unique<bm::Grid>();
+        state.ResumeTiming();
+        grid->LoadGrid(f.path);
+        benchmark::DoNotOptimize(grid->Rows());
+        state.PauseTiming();
+        grid.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+// The least a reader can do: read the file and find every line and every cell in it (the end
+// offsets of a row's cells are kept while the row is looked at, as any reader must).
+void BM_BaselineSplit(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    std::vector<std::uint32_t> ends;
+    ends.reserve(64);
+    for (auto _ : state) {
+        QFile file(f.path);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        const char* p = bytes.constData();
+        const char* const end = p + bytes.size();
+        std::size_t cells = 0;
+        while (p < end) {
+            const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            if (!eol)
+                eol = end;
+            const char* const lineStart = p;
+            ends.clear();
+            for (;;) {
+                const char* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(eol - p)));
+                if (!tab) {
+                    ends.push_back(static_cast<std::uint32_t>(eol - lineStart));
+                    break;
+                }
+                ends.push_back(static_cast<std::uint32_t>(tab - lineStart));
+                p = tab + 1;
+            }
+            cells += ends.size();
+            benchmark::DoNotOptimize(ends.data());
+            p = eol + 1;
+        }
+        benchmark::DoNotOptimize(cells);
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+// The parts of a save and a load, to show where their time goes.
+void BM_SerializeTable(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bm::serializeTable(*f.grid).size());
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+void BM_ParseTable(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bm::parseTable(f.bytes, f.path).rows);
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+// The plain write made durable, as the atomic save must be before it renames.
+void BM_PlainWriteSynced(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        QFile file(f.plainPath);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(f.bytes);
+        file.flush();
+        ::fsync(file.handle());
+        file.close();
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+void sortBenchmark(benchmark::State& state, int col)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Back to the generated order, which has nothing to do with the column sorted.
+        f.grid->Sort(f.keyCol, bm::SortOrder::NumericAscending);
+        state.ResumeTiming();
+        f.grid->Sort(col, bm::SortOrder::GenericAscending);
+    }
+}
+
+void BM_SortAuctionEnd(benchmark::State& state) { sortBenchmark(state, fixture().endCol); }
+void BM_SortCurrentBid(benchmark::State& state) { sortBenchmark(state, fixture().bidCol); }
+
+void BM_FindRowKey(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    // The key of the last row: a search that walks the whole folder.
+    const QString wanted = f.grid->TextMatrix(f.grid->Rows() - 1, f.keyCol);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.grid->FindRow(wanted, 1, f.keyCol));
+}
+
+BENCHMARK(BM_SaveGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WriteTableUnsynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BaselineSplit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SerializeTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWriteSynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SortAuctionEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortCurrentBid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindRowKey)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's time per iteration for the summary.
+class RecordingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+long long rssBytes()
+{
+    long long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lld %lld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * 4096;
+}
+
+long long peakRssBytes()
+{
+    long long kb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1)
+                break;
+        }
+        std::fclose(f);
+    }
+    return kb * 1024;
+}
+
+void resetPeakRss()
+{
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+long long heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+}
+
+void printMemorySummary()
+{
+    Fixture& f = fixture();
+    const double fileMb = f.bytes.size() / 1e6;
+    malloc_trim(0);
+    const long long heapBefore = heapInUse();
+    const long long rssBefore = rssBytes();
+    resetPeakRss();
+    auto grid = std::make_unique<bm::Grid>();
+    grid->LoadGrid(f.path);
+    malloc_trim(0);
+    const long long heapHeld = heapInUse() - heapBefore;
+    const long long rssHeld = rssBytes() - rssBefore;
+    const long long peak = peakRssBytes() - rssBefore;
+    std::printf("file: %d records of %d cells, %.1f MB\n", grid->Rows() - 1, grid->Cols(), fileMb);
+    std::printf("loaded grid holds: heap %.1f MB (%.2fx the file), RSS %.1f MB (%.2fx)  [goal <= 3x]\n",
+                heapHeld / 1e6, heapHeld / 1e6 / fileMb, rssHeld / 1e6, rssHeld / 1e6 / fileMb);
+    std::printf("peak during the load (file bytes and grid together): RSS +%.1f MB (%.2fx the file)\n",
+                peak / 1e6, peak / 1e6 / fileMb);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    printMemorySummary();
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& t = reporter.times;
+    // Run names carry their options ("BM_LoadGrid/min_time:2.000"), so look them up by prefix.
+    auto timeOf = [&](const std::string& name) {
+        for (const auto& [runName, seconds] : t) {
+            if (runName.rfind(name, 0) == 0)
+                return seconds;
+        }
+        return -1.0;
+    };
+    auto ratio = [&](const char* a, const char* b) {
+        const double ta = timeOf(a), tb = timeOf(b);
+        return (ta > 0 && tb > 0) ? ta / tb : -1.0;
+    };
+    std::printf("\nLoadGrid / baseline split: %.2fx  [goal <= 3x]\n", ratio("BM_LoadGrid", "BM_BaselineSplit"));
+    std::printf("SaveGrid / plain write:    %.2fx  [goal <= 3x]\n", ratio("BM_SaveGrid", "BM_PlainWrite/"));
+    std::printf("SaveGrid / plain write with fsync: %.2fx  (both wait for the disk)\n",
+                ratio("BM_SaveGrid", "BM_PlainWriteSynced"));
+    std::printf("unsynced table write / plain write: %.2fx  (the format's own cost)\n",
+                ratio("BM_WriteTableUnsynced", "BM_PlainWrite/"));
+    benchmark::Shutdown();
+    return 0;
+}

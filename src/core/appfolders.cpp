@@ -1,0 +1,373 @@
+#include "core/appfolders.h"
+
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/recordkeys.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/tablefile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace bm {
+
+namespace appfolders_detail {
+
+const QString kDefaultListOfItemsLine = QStringLiteral("<QTY> <ITEMNUMBER> <DESCRIPTION> <SUBTOTAL> <LINK>");
+constexpr int kDefaultListOfItemsDescLen = 45;
+
+QString& desktopOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString agreedPath()
+{
+    return g().apppath + QStringLiteral("/agreed.txt");
+}
+
+QString screenCfgPath()
+{
+    return g().apppath + QStringLiteral("/Config/Screen.cfg");
+}
+
+QString listOfItemsPath()
+{
+    return g().apppath + QStringLiteral("/Config/_listofitems.cfg");
+}
+
+// The lines of a settings text file, without their CR LF or LF.
+QStringList textLines(const QByteArray& bytes)
+{
+    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();   // the line end of the last line
+    return lines;
+}
+
+std::optional<QByteArray> readSettingsTextFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+// A geometry value: the whole line (spaces around it ignored) must be a number.
+std::optional<int> twipsValue(const QString& line)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(line.trimmed(), &ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > 1e9)
+        return std::nullopt;
+    return static_cast<int>(std::nearbyint(value));
+}
+
+QSize primaryScreenTwips()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const double dpi = screen->logicalDotsPerInch() > 0 ? screen->logicalDotsPerInch() : 96.0;
+            const QSize px = screen->size();
+            return QSize(static_cast<int>(std::lround(px.width() * 1440.0 / dpi)),
+                         static_cast<int>(std::lround(px.height() * 1440.0 / dpi)));
+        }
+    }
+    return QSize(1024 * 15, 768 * 15);
+}
+
+// An Exec value quoted as a desktop entry wants it: the argument in double quotes with " ` $ and
+// backslash escaped, then the string escapes of the file format (backslashes doubled) and % doubled.
+QString execValue(const QString& executable)
+{
+    QString quoted;
+    for (QChar c : executable) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return quoted;
+}
+
+void makeWritable(const QString& path)
+{
+    QFile file(path);
+    if (file.exists() && !(file.permissions() & QFileDevice::WriteOwner))
+        file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+}
+
+void removeFilesIn(const QString& folder)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : files)
+        QFile::remove(dir.filePath(name));   // a file that cannot go stays
+}
+
+} // namespace appfolders_detail
+
+namespace afd = appfolders_detail;
+
+QString applicationfolder()
+{
+    QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+void setapppath()
+{
+    g().apppath = applicationfolder();
+}
+
+const QStringList& applicationfolders()
+{
+    static const QStringList folders = {
+        QStringLiteral("Config"),
+        QStringLiteral("FormLetters"),
+        QStringLiteral("Icons"),
+        QStringLiteral("Data"),
+        QStringLiteral("Backup"),
+        QStringLiteral("AddressInfo"),
+        QStringLiteral("UserNotes"),
+        QStringLiteral("Safe"),
+        QStringLiteral("Archive"),
+        QStringLiteral("CreditCardData"),
+        QStringLiteral("Reports"),
+        QStringLiteral("Reports/Fees"),
+        QStringLiteral("Reports/Sales"),
+        QStringLiteral("Help"),
+        QStringLiteral("Feedback"),
+        QStringLiteral("Sounds"),
+        QStringLiteral("Post"),
+        QStringLiteral("Post/Data"),
+        QStringLiteral("Post/Config"),
+        QStringLiteral("Post/Pixes"),
+        QStringLiteral("Post/Upload"),
+        QStringLiteral("Post/Schedules"),
+        QStringLiteral("Post/Backup"),
+        QStringLiteral("Post/Templates"),
+        QStringLiteral("Backup/Archive"),
+        QStringLiteral("Troubleshooting"),
+        QStringLiteral("Backup/AddressInfo"),
+        QStringLiteral("Post/Export"),
+        QStringLiteral("Post/Export/Backup"),
+        QStringLiteral("Post/Item Specifics"),
+        QStringLiteral("Post/Item Specifics/UK"),
+        QStringLiteral("Invoices"),
+        QStringLiteral("Reports/Shipping"),
+        QStringLiteral("WebSiteBuilder"),
+    };
+    return folders;
+}
+
+void makefolders()
+{
+    QDir().mkpath(g().apppath);
+    for (const QString& folder : applicationfolders()) {
+        const QString path = g().apppath + QLatin1Char('/') + folder;
+        if (!QFileInfo(path).isDir())
+            QDir().mkdir(path);   // one level: the parent came earlier in the list
+    }
+}
+
+void cleartroubleshooting()
+{
+    afd::removeFilesIn(g().apppath + QStringLiteral("/Troubleshooting"));
+    const QString templates = g().apppath + QStringLiteral("/Config/Templates");
+    afd::removeFilesIn(templates);
+    QDir().rmdir(templates);   // only goes when empty: a sub-folder keeps it
+}
+
+bool isfirstrun()
+{
+    return !QFileInfo::exists(afd::agreedPath());
+}
+
+QString desktopfolder()
+{
+    if (!afd::desktopOverride().isEmpty())
+        return afd::desktopOverride();
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+void setDesktopFolderForTests(const QString& folder)
+{
+    afd::desktopOverride() = folder;
+}
+
+QByteArray launcherfile(const QString& executable)
+{
+    QString text = QStringLiteral("[Desktop Entry]\n"
+                                  "Type=Application\n"
+                                  "Version=1.0\n"
+                                  "Name=Brindlemark\n"
+                                  "Comment=Records of eBay sales\n");
+    text += QStringLiteral("Exec=") + afd::execValue(executable) + QLatin1Char('\n');
+    text += QStringLiteral("Terminal=false\n"
+                           "Categories=Office;\n");
+    return text.toUtf8();
+}
+
+void createshortcuts()
+{
+    if (!isfirstrun())
+        return;
+    const QString folder = desktopfolder();
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/Brindlemark.desktop");
+    try {
+        writeFileAtomically(path, launcherfile(QCoreApplication::applicationFilePath()));
+        // Desktops start only launchers that are marked executable.
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser
+                                        | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    } catch (const TableFileError&) {
+        // no launcher: the program still starts from its menu entry
+    }
+}
+
+QString disclaimertext()
+{
+    return QStringLiteral("I make no warranties of any kind, expressed or implied, about this software. I accept no "
+                          "liability for any damages, direct or indirect, resulting from the use, misuse or inability "
+                          "to use this software.")
+           + QStringLiteral("\n\n") + QString(42, QLatin1Char(' '))
+           + QStringLiteral("Do you agree with the above disclaimer ?");
+}
+
+bool showdisclaimer()
+{
+    if (!isfirstrun())
+        return true;
+    if (msgbox(disclaimertext(), MsgButtons::YesNo, QStringLiteral("Brindlemark Disclaimer"), MsgIcon::Critical)
+        != MsgResult::Yes)
+        return false;
+    QDir().mkpath(g().apppath);
+    writeFileAtomically(afd::agreedPath(), (formatauctionend(clock().now()) + QStringLiteral("\r\n")).toUtf8());
+    return true;
+}
+
+WindowGeometry defaultwindowgeometry(const QSize& screenTwips)
+{
+    auto percent = [](int whole, int p) { return static_cast<int>((static_cast<long long>(whole) * p + 50) / 100); };
+    return {percent(screenTwips.width(), 5), percent(screenTwips.height(), 5), percent(screenTwips.width(), 90),
+            percent(screenTwips.height(), 85)};
+}
+
+WindowGeometry parsescreencfg(const QByteArray& bytes, const WindowGeometry& defaults)
+{
+    const QStringList lines = afd::textLines(bytes);
+    WindowGeometry out = defaults;
+    int* fields[] = {&out.left, &out.top, &out.width, &out.height};
+    for (int i = 0; i < 4 && i < lines.size(); ++i) {
+        if (const auto value = afd::twipsValue(lines[i]))
+            *fields[i] = *value;
+    }
+    return out;
+}
+
+QByteArray screencfgbytes(const WindowGeometry& geometry)
+{
+    QByteArray out;
+    for (int value : {geometry.left, geometry.top, geometry.width, geometry.height})
+        out += QByteArray::number(value) + "\r\n";
+    return out;
+}
+
+bool screencfgsavable(const MainWindowPlacement& placement)
+{
+    const WindowGeometry& w = placement.geometry;
+    return placement.normalState && w.height >= 4000 && w.width >= 4000 && w.top <= 3000 && w.left <= 3000;
+}
+
+WindowGeometry loadscreencfg()
+{
+    QSize screen = hooks().screensizetwips();
+    if (screen.isEmpty())
+        screen = afd::primaryScreenTwips();
+    WindowGeometry geometry = defaultwindowgeometry(screen);
+    if (const auto bytes = afd::readSettingsTextFile(afd::screenCfgPath()))
+        geometry = parsescreencfg(*bytes, geometry);
+    hooks().setmainwindowgeometry(geometry);
+    return geometry;
+}
+
+void savescreencfg()
+{
+    const std::optional<MainWindowPlacement> placement = hooks().mainwindowplacement();
+    if (!placement || !screencfgsavable(*placement))
+        return;
+    const QString path = afd::screenCfgPath();
+    afd::makeWritable(path);
+    try {
+        writeFileAtomically(path, screencfgbytes(placement->geometry));
+    } catch (const TableFileError&) {
+        // the previous geometry file stays
+    }
+}
+
+ListOfItemsConfig parselistofitemscfg(const QByteArray& bytes)
+{
+    const QStringList lines = afd::textLines(bytes);
+    ListOfItemsConfig out;
+    out.line = lines.size() >= 1 ? lines[0] : afd::kDefaultListOfItemsLine;
+    const std::int64_t width = lines.size() >= 2 ? keycellvalue(lines[1]) : afd::kDefaultListOfItemsDescLen;
+    out.desclen = static_cast<int>(std::clamp<std::int64_t>(width, 30, 32767));
+    return out;
+}
+
+QByteArray listofitemscfgbytes(const QString& line, int desclen)
+{
+    return (line + QStringLiteral("\r\n") + QString::number(desclen) + QStringLiteral("\r\n")).toUtf8();
+}
+
+void loadlistofitemscfg()
+{
+    const QString path = afd::listOfItemsPath();
+    ListOfItemsConfig config;
+    if (QFileInfo::exists(path)) {
+        const auto bytes = afd::readSettingsTextFile(path);
+        config = parselistofitemscfg(bytes.value_or(QByteArray()));
+    } else {
+        config = parselistofitemscfg(QByteArray());
+        writeFileAtomically(path, listofitemscfgbytes(config.line, config.desclen));
+    }
+    g().listofitemsline = config.line;
+    g().listofitemsdesclen = config.desclen;
+}
+
+void savelistofitemscfg()
+{
+    const QString path = afd::listOfItemsPath();
+    afd::makeWritable(path);
+    writeFileAtomically(path, listofitemscfgbytes(g().listofitemsline, g().listofitemsdesclen));
+}
+
+} // namespace bm

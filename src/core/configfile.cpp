@@ -1,0 +1,684 @@
+#include "core/configfile.h"
+
+#include "core/appfolders.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/settings.h"
+#include "platform/dialogs.h"
+#include "platform/secrets.h"
+#include "platform/tablefile.h"
+#include "platform/textvalues.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+namespace bm {
+namespace configfile_detail {
+
+const QString kEbayPasswordSecret = QStringLiteral("ebay-password");
+const QString kPaypalPasswordSecret = QStringLiteral("paypal-password");
+// What the seller sees as the error number of a settings file that could not be written: the
+// program's number for a path or file access error.
+constexpr int kFileAccessError = 75;
+
+// Where a line's value lives. Whole numbers of 16 and 32 bits, cents (std::int64_t), fractions and
+// inches (double), texts and yes/no flags.
+using FieldPtr = std::variant<std::int16_t*, int*, std::int64_t*, double*, QString*, bool*>;
+
+QHash<QString, FieldPtr> configFieldPointers()
+{
+    Settings& s = settings();
+    Globals& gl = g();
+    QHash<QString, FieldPtr> f;
+#define BM_CONFIG_FIELD(owner, name) f.insert(QStringLiteral(#name), &owner.name)
+    BM_CONFIG_FIELD(s, treewidth);
+    BM_CONFIG_FIELD(gl, splitposition);
+    BM_CONFIG_FIELD(gl, viewmode);
+    BM_CONFIG_FIELD(s, printvoffset);
+    BM_CONFIG_FIELD(s, printhoffset);
+    BM_CONFIG_FIELD(s, labelprinter);
+    BM_CONFIG_FIELD(s, averylabeltype);
+    BM_CONFIG_FIELD(s, labelreturnaddress);
+    BM_CONFIG_FIELD(s, labelposition);
+    BM_CONFIG_FIELD(s, prioritylabellandscape);
+    BM_CONFIG_FIELD(s, inetaccesstype);
+    BM_CONFIG_FIELD(s, inettimeout);
+    BM_CONFIG_FIELD(s, refreshperiod);
+    BM_CONFIG_FIELD(s, defaultinsurance);
+    BM_CONFIG_FIELD(s, othertaxrate);
+    BM_CONFIG_FIELD(s, salestaxrate);
+    BM_CONFIG_FIELD(s, defaultpacking);
+    BM_CONFIG_FIELD(s, defaultshipping);
+    BM_CONFIG_FIELD(s, defaultshipper);
+    BM_CONFIG_FIELD(s, reservepriceinfo);
+    BM_CONFIG_FIELD(s, invoicelogo);
+    BM_CONFIG_FIELD(s, printquality);
+    BM_CONFIG_FIELD(s, invoicecopies);
+    BM_CONFIG_FIELD(s, sellerphone);
+    BM_CONFIG_FIELD(s, selleremail);
+    BM_CONFIG_FIELD(s, invoicefooter);
+    BM_CONFIG_FIELD(s, printersetupdone);
+    BM_CONFIG_FIELD(s, ebayuserid);
+    BM_CONFIG_FIELD(s, ebaypassword);
+    BM_CONFIG_FIELD(s, rememberpassword);
+    BM_CONFIG_FIELD(s, storeqtyone);
+    BM_CONFIG_FIELD(s, showmailclient);
+    BM_CONFIG_FIELD(s, refreshprefsset);
+    BM_CONFIG_FIELD(s, commissionrate);
+    BM_CONFIG_FIELD(s, defaultsset);
+    BM_CONFIG_FIELD(s, emailsetupdone);
+    BM_CONFIG_FIELD(s, soundenabled);
+    BM_CONFIG_FIELD(s, autosortmode);
+    BM_CONFIG_FIELD(s, autorefreshinterval);
+    BM_CONFIG_FIELD(s, useebaymail);
+    BM_CONFIG_FIELD(s, taxshipping);
+    BM_CONFIG_FIELD(s, lastpixpath);
+    BM_CONFIG_FIELD(s, promotead);
+    BM_CONFIG_FIELD(s, keepsamefolder);
+    BM_CONFIG_FIELD(s, promptfortaxrate);
+    BM_CONFIG_FIELD(s, invoicefont);
+    BM_CONFIG_FIELD(s, checkupdate);
+    BM_CONFIG_FIELD(s, originzip);
+    BM_CONFIG_FIELD(s, adultsigninenabled);
+    BM_CONFIG_FIELD(s, ebayserver);
+    BM_CONFIG_FIELD(s, wallpaperpath);
+    BM_CONFIG_FIELD(s, wallpapercentered);
+    BM_CONFIG_FIELD(s, blockedlistdownloaded);
+    BM_CONFIG_FIELD(s, pmheight);
+    BM_CONFIG_FIELD(s, pmreceipt);
+    BM_CONFIG_FIELD(s, ebayvarsstamp);
+    BM_CONFIG_FIELD(gl, configversion);
+    BM_CONFIG_FIELD(s, updatecheckdate);
+    BM_CONFIG_FIELD(s, queueinvoices);
+    BM_CONFIG_FIELD(s, dontqueueprioritylabels);
+    BM_CONFIG_FIELD(s, autocheckout);
+    BM_CONFIG_FIELD(s, viewonselectedserver);
+    BM_CONFIG_FIELD(s, footercolor);
+    BM_CONFIG_FIELD(s, paypalemail);
+    BM_CONFIG_FIELD(s, currencysymbol);
+    BM_CONFIG_FIELD(s, postselectedserver);
+    BM_CONFIG_FIELD(s, postcurrency);
+    BM_CONFIG_FIELD(s, defaultselfinsured);
+    BM_CONFIG_FIELD(s, defaultfoldersort);
+    BM_CONFIG_FIELD(s, autofeedbackdownload);
+    BM_CONFIG_FIELD(s, previewprioritylabel);
+    BM_CONFIG_FIELD(s, paypallinktemplate);
+    BM_CONFIG_FIELD(s, paypalpassword);
+    BM_CONFIG_FIELD(s, paypalgetaddress);
+    BM_CONFIG_FIELD(s, nopromptnonebay);
+    BM_CONFIG_FIELD(s, tod);
+    BM_CONFIG_FIELD(s, tipnumber);
+    BM_CONFIG_FIELD(s, sellerlistchunk);
+    BM_CONFIG_FIELD(s, dazzlepremium);
+    BM_CONFIG_FIELD(s, printups);
+    BM_CONFIG_FIELD(s, condensedinvoice);
+    BM_CONFIG_FIELD(s, invoiceinventoryfield);
+    BM_CONFIG_FIELD(s, refreshdisabled);
+    BM_CONFIG_FIELD(s, networkemail);
+    BM_CONFIG_FIELD(s, invoiceprefix);
+    BM_CONFIG_FIELD(s, networksetupdone);
+    BM_CONFIG_FIELD(s, networkautotransfer);
+    BM_CONFIG_FIELD(s, keepsearchopen);
+    BM_CONFIG_FIELD(s, searchallfolders);
+    BM_CONFIG_FIELD(s, rememberlastfeedback);
+    BM_CONFIG_FIELD(s, manualcategory);
+    BM_CONFIG_FIELD(s, manualimagenames);
+    BM_CONFIG_FIELD(s, reportfontsize);
+    BM_CONFIG_FIELD(s, shiprulefirstitem);
+    BM_CONFIG_FIELD(s, shipruleadditem);
+    BM_CONFIG_FIELD(s, shipruleminsubtotal);
+    BM_CONFIG_FIELD(s, shiprulecharge);
+    BM_CONFIG_FIELD(s, shiprulesenabled);
+    BM_CONFIG_FIELD(s, csvheader);
+    BM_CONFIG_FIELD(s, pppmarkuncleared);
+    BM_CONFIG_FIELD(s, pppapplyfees);
+    BM_CONFIG_FIELD(s, randomfeedback);
+    BM_CONFIG_FIELD(s, pppremember);
+    BM_CONFIG_FIELD(s, dontrelistwithoutcredit);
+    BM_CONFIG_FIELD(s, posttaxonshipping);
+    BM_CONFIG_FIELD(s, feesdays);
+    BM_CONFIG_FIELD(s, noinsurancecheckout);
+    BM_CONFIG_FIELD(s, pppperiod);
+    BM_CONFIG_FIELD(s, pppnofilter);
+    BM_CONFIG_FIELD(s, showinvoicemodal);
+    BM_CONFIG_FIELD(s, pppapplydiscount);
+    BM_CONFIG_FIELD(s, ignoreauctiontype);
+    BM_CONFIG_FIELD(s, convertusebin);
+    BM_CONFIG_FIELD(s, failifnotinstock);
+    BM_CONFIG_FIELD(s, inventoryasitemno);
+    BM_CONFIG_FIELD(s, failifalreadyup);
+    BM_CONFIG_FIELD(s, postsite);
+#undef BM_CONFIG_FIELD
+    return f;
+}
+
+ConfigKind configKindFrom(const QString& text)
+{
+    static const QHash<QString, ConfigKind> kinds = {
+        {QStringLiteral("integer"), ConfigKind::Integer}, {QStringLiteral("long"), ConfigKind::Long},
+        {QStringLiteral("single"), ConfigKind::Single},   {QStringLiteral("text"), ConfigKind::Text},
+        {QStringLiteral("yesno"), ConfigKind::YesNo},     {QStringLiteral("password"), ConfigKind::Password},
+        {QStringLiteral("empty"), ConfigKind::Empty},
+    };
+    const auto it = kinds.find(text);
+    if (it == kinds.end())
+        throw std::runtime_error("the settings line table names an unknown kind: " + text.toStdString());
+    return *it;
+}
+
+bool fieldFitsKind(const FieldPtr& field, ConfigKind kind)
+{
+    switch (kind) {
+    case ConfigKind::Integer:
+    case ConfigKind::Long:
+    case ConfigKind::Single:
+        return !std::holds_alternative<QString*>(field) && !std::holds_alternative<bool*>(field);
+    case ConfigKind::Text:
+    case ConfigKind::Password:
+        return std::holds_alternative<QString*>(field);
+    case ConfigKind::YesNo:
+        return std::holds_alternative<bool*>(field);
+    case ConfigKind::Empty:
+        return false;
+    }
+    return false;
+}
+
+std::vector<ConfigLine> loadConfigLineTable()
+{
+    QFile file(QStringLiteral(":/core/configlines.tsv"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the settings line table is missing from the program");
+    const QHash<QString, FieldPtr> fields = configFieldPointers();
+    const auto cell = [](const QString& text) { return text == QLatin1String("-") ? QString() : text; };
+    const auto rules = [&](const QString& text) {
+        return cell(text).isEmpty() ? QStringList() : text.split(QLatin1Char(';'));
+    };
+    std::vector<ConfigLine> lines;
+    while (!file.atEnd()) {
+        QString text = QString::fromUtf8(file.readLine());
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        if (text.isEmpty() || text.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList f = text.split(QLatin1Char('\t'));
+        if (f.size() != 6)
+            throw std::runtime_error("the settings line table has a broken line: " + text.toStdString());
+        ConfigLine line;
+        line.line = f[0].toInt();
+        line.kind = configKindFrom(f[1]);
+        line.setting = cell(f[2]);
+        line.read = rules(f[3]);
+        line.correct = rules(f[4]);
+        line.absent = cell(f[5]);
+        if (line.line != static_cast<int>(lines.size()) + 1)
+            throw std::runtime_error("the settings line table is out of order at line " + f[0].toStdString());
+        if (line.kind == ConfigKind::Empty ? !line.setting.isEmpty()
+                                           : !line.isPassthrough()
+                                                 && !(fields.contains(line.setting)
+                                                      && fieldFitsKind(fields.value(line.setting), line.kind)))
+            throw std::runtime_error("the settings line table names a setting the program does not hold: "
+                                     + line.setting.toStdString());
+        lines.push_back(line);
+    }
+    if (lines.size() != kConfigValueLines)
+        throw std::runtime_error("the settings line table does not hold 130 lines");
+    return lines;
+}
+
+// ---- values as the file writes them ----
+
+// Whole numbers round halves to the even neighbour, as the file's numbers always have.
+double roundHalfEven(double value)
+{
+    const double down = std::floor(value);
+    const double diff = value - down;
+    if (diff < 0.5)
+        return down;
+    if (diff > 0.5)
+        return down + 1;
+    return std::fmod(down, 2.0) == 0 ? down : down + 1;
+}
+
+// The number at the start of a line (blanks before it skipped), as text; empty when the line
+// does not start with one.
+QString leadingNumberText(const QString& text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^[ \\t]*([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?)"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString singleText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+QString centsText(std::int64_t cents)
+{
+    const bool negative = cents < 0;
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + QLatin1Char('.')
+           + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString yesNoText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// A text setting stays on its line: a line break inside it would shift every later line.
+QString oneLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+bool yesNoValue(const QString& text, bool trueOnly)
+{
+    if (text == QLatin1String("True"))
+        return true;
+    if (trueOnly || text == QLatin1String("False"))
+        return false;
+    bool isNumber = false;
+    const double number = text.trimmed().toDouble(&isNumber);
+    return isNumber && number != 0;
+}
+
+QString ruleArgument(const QStringList& parts, int index)
+{
+    return index < parts.size() ? parts[index] : QString();
+}
+
+struct LoadState
+{
+    std::optional<QString> movedEbayPassword;
+    std::optional<QString> movedPaypalPassword;
+};
+
+QString computedAbsent(const QString& absent)
+{
+    ConfigHooks& hooks = confighooks();
+    if (absent == QLatin1String("=innerwidth/5"))
+        return QString::number(roundHalfEven((hooks.mainwindowinnerwidth ? hooks.mainwindowinnerwidth() : 0) / 5.0));
+    if (absent == QLatin1String("=gridheight/2"))
+        return QString::number(roundHalfEven((hooks.fromgridheight ? hooks.fromgridheight() : 0) / 2.0));
+    if (absent == QLatin1String("=printer"))
+        return hooks.currentprintername ? hooks.currentprintername() : QString();
+    return absent;
+}
+
+QString currentPrinterForConfig()
+{
+    const ConfigHooks& hooks = confighooks();
+    return hooks.currentprintername ? hooks.currentprintername() : QString();
+}
+
+void applyConfigActions(const ConfigLine& line)
+{
+    for (const QString& rule : line.correct) {
+        if (rule == QLatin1String("defaultprinter"))
+            settings().defaultprinter = currentPrinterForConfig();
+        else if (rule == QLatin1String("labelprinter") && settings().labelprinter.isEmpty())
+            settings().labelprinter = currentPrinterForConfig();
+    }
+}
+
+void correctNumber(const ConfigLine& line, double& value)
+{
+    for (const QString& rule : line.correct) {
+        const QStringList p = rule.split(QLatin1Char('|'));
+        if (p[0] == QLatin1String("below") && value < ruleArgument(p, 1).toDouble())
+            value = ruleArgument(p, 2).toDouble();
+        else if (p[0] == QLatin1String("outside")
+                 && (value < ruleArgument(p, 1).toDouble() || value > ruleArgument(p, 2).toDouble()))
+            value = ruleArgument(p, 3).toDouble();
+        else if (p[0] == QLatin1String("zero") && value == 0)
+            value = ruleArgument(p, 1).toDouble();
+    }
+}
+
+void correctText(const ConfigLine& line, QString& value)
+{
+    for (const QString& rule : line.correct) {
+        const QStringList p = rule.split(QLatin1Char('|'));
+        if (p[0] == QLatin1String("replace") && value == ruleArgument(p, 1))
+            value = ruleArgument(p, 2);
+        else if (p[0] == QLatin1String("shorter") && value.size() < ruleArgument(p, 1).toInt())
+            value.clear();
+        else if (p[0] == QLatin1String("longer") && value.size() > ruleArgument(p, 1).toInt())
+            value = ruleArgument(p, 2);
+        else if (p[0] == QLatin1String("ifempty") && value.isEmpty())
+            value = ruleArgument(p, 1) == QLatin1String("=absent") ? line.absent : ruleArgument(p, 1);
+    }
+}
+
+// The split view keeps room for both panes: line 3 is read after the split position of line 2.
+void correctSplitPosition()
+{
+    Globals& gl = g();
+    if (gl.splitposition < 1000)
+        gl.splitposition = 1000;
+    if (gl.viewmode == QLatin1String("SPLIT") && gl.splitposition > 5800)
+        gl.splitposition = 5000;
+}
+
+template <typename Int>
+bool fitsInteger(double value)
+{
+    return value >= static_cast<double>(std::numeric_limits<Int>::min())
+           && value <= static_cast<double>(std::numeric_limits<Int>::max());
+}
+
+bool storeNumber(const ConfigLine& line, const FieldPtr* field, const QString& text, bool corrections)
+{
+    const QString digits = leadingNumberText(text);
+    if (field && std::holds_alternative<std::int64_t*>(*field)) {
+        // Amounts stay exact: cents straight from the digits, never through a floating-point value.
+        std::int64_t cents = 0;
+        if (!digits.isEmpty()) {
+            const std::optional<std::int64_t> read = leadingCents(digits);
+            if (!read)
+                return false;
+            cents = *read;
+        }
+        *std::get<std::int64_t*>(*field) = cents;
+        return true;
+    }
+    double value = digits.isEmpty() ? 0 : digits.toDouble();
+    if (!std::isfinite(value))
+        return false;
+    if (line.kind == ConfigKind::Integer || line.kind == ConfigKind::Long) {
+        value = roundHalfEven(value);
+        if (line.kind == ConfigKind::Integer ? !fitsInteger<std::int16_t>(value) : !fitsInteger<std::int32_t>(value))
+            return false; // an overflow keeps the value the setting had
+    } else if (std::fabs(value) > FLT_MAX) {
+        return false;
+    }
+    if (corrections)
+        correctNumber(line, value);
+    if (!field) {
+        settings().passthrough[line.line] = line.kind == ConfigKind::Single
+                                                ? singleText(value)
+                                                : QString::number(static_cast<qint64>(value));
+        return true;
+    }
+    if (auto p = std::get_if<std::int16_t*>(field)) {
+        value = roundHalfEven(value);
+        if (!fitsInteger<std::int16_t>(value))
+            return false;
+        **p = static_cast<std::int16_t>(value);
+    } else if (auto p = std::get_if<int*>(field)) {
+        value = roundHalfEven(value);
+        if (!fitsInteger<int>(value))
+            return false;
+        **p = static_cast<int>(value);
+    } else if (auto p = std::get_if<double*>(field)) {
+        **p = value;
+    }
+    return true;
+}
+
+// Reads one line into its setting. `fromFile` is false for the values given without a file, which
+// take no read rules and no corrections.
+void readConfigLine(const ConfigLine& line, const QString& raw, bool fromFile, const QHash<QString, FieldPtr>& fields,
+                    LoadState& state)
+{
+    QString text = raw;
+    bool trueOnly = false;
+    if (fromFile) {
+        for (const QString& rule : line.read) {
+            const QStringList p = rule.split(QLatin1Char('|'));
+            if (p[0] == QLatin1String("trim"))
+                text = text.trimmed();
+            else if (p[0] == QLatin1String("lower"))
+                text = text.toLower();
+            else if (p[0] == QLatin1String("trueonly"))
+                trueOnly = true;
+            else if (p[0] == QLatin1String("empty") && text.isEmpty())
+                text = ruleArgument(p, 1);
+            else if (p[0] == QLatin1String("blank") && text.trimmed().isEmpty())
+                text = ruleArgument(p, 1);
+        }
+    }
+    const FieldPtr* field = line.isPassthrough() || line.setting.isEmpty() ? nullptr : &*fields.constFind(line.setting);
+    switch (line.kind) {
+    case ConfigKind::Empty:
+        return;
+    case ConfigKind::Password:
+        // Older versions kept the password here, scrambled. It moves to the secret store.
+        if (fromFile && !text.isEmpty()) {
+            const QString password = unscramble(text);
+            if (line.setting == QLatin1String("ebaypassword"))
+                state.movedEbayPassword = password;
+            else
+                state.movedPaypalPassword = password;
+        }
+        return;
+    case ConfigKind::YesNo: {
+        const bool value = yesNoValue(text, trueOnly);
+        if (field)
+            *std::get<bool*>(*field) = value;
+        else
+            settings().passthrough[line.line] = yesNoText(value);
+        break;
+    }
+    case ConfigKind::Text:
+        if (fromFile)
+            correctText(line, text);
+        if (field)
+            *std::get<QString*>(*field) = text;
+        else
+            settings().passthrough[line.line] = text;
+        break;
+    case ConfigKind::Integer:
+    case ConfigKind::Long:
+    case ConfigKind::Single:
+        if (!storeNumber(line, field, text, fromFile))
+            return;
+        break;
+    }
+    if (fromFile && line.correct.contains(QStringLiteral("splitposition")))
+        correctSplitPosition();
+    applyConfigActions(line);
+}
+
+QString writtenLine(const ConfigLine& line, const QHash<QString, FieldPtr>& fields)
+{
+    if (line.kind == ConfigKind::Empty || line.kind == ConfigKind::Password)
+        return QString(); // passwords live in the secret store, never in this file
+    if (line.isPassthrough()) {
+        const auto it = settings().passthrough.find(line.line);
+        return it != settings().passthrough.end() ? oneLine(it->second) : line.absent;
+    }
+    const FieldPtr& field = *fields.constFind(line.setting);
+    if (auto p = std::get_if<std::int16_t*>(&field))
+        return QString::number(**p);
+    if (auto p = std::get_if<int*>(&field))
+        return QString::number(**p);
+    if (auto p = std::get_if<std::int64_t*>(&field))
+        return centsText(**p);
+    if (auto p = std::get_if<double*>(&field))
+        return singleText(**p);
+    if (auto p = std::get_if<bool*>(&field))
+        return yesNoText(**p);
+    return oneLine(*std::get<QString*>(field));
+}
+
+bool writeConfigFileNow()
+{
+    const QString path = configfilepath();
+    // A read-only file is rewritten all the same, as the seller expects their change to stick.
+    if (QFile::exists(path))
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    try {
+        writeFileAtomically(path, configfilebytes());
+    } catch (const TableFileError& e) {
+        // The previous file stays whole: a half-written or deleted config.cfg would lose every setting.
+        showErrorBox(kFileAccessError, e.message(), QStringLiteral("Error Saving Config File"));
+        return false;
+    }
+    return true;
+}
+
+void storeSecretIfChanged(const QString& name, const QString& value)
+{
+    if (value.isEmpty())
+        return;
+    SecretStore& store = secrets();
+    if (store.read(name) != std::optional<QString>(value))
+        store.write(name, value);
+}
+
+ConfigHooks defaultConfigHooks()
+{
+    ConfigHooks hooks;
+    hooks.mainwindowminimised = [] { return false; };
+    hooks.mainwindowinnerwidth = [] { return 0; };
+    hooks.fromgridheight = [] { return 0; };
+    hooks.currentprintername = [] { return QPrinterInfo::defaultPrinterName(); };
+    return hooks;
+}
+
+} // namespace configfile_detail
+
+const std::vector<ConfigLine>& configlines()
+{
+    static const std::vector<ConfigLine> table = configfile_detail::loadConfigLineTable();
+    return table;
+}
+
+ConfigHooks& confighooks()
+{
+    static ConfigHooks hooks = configfile_detail::defaultConfigHooks();
+    return hooks;
+}
+
+void resetConfigHooks()
+{
+    confighooks() = configfile_detail::defaultConfigHooks();
+}
+
+QString configfilepath()
+{
+    return g().apppath + QStringLiteral("/Config/config.cfg");
+}
+
+QByteArray configfilebytes()
+{
+    namespace cfd = configfile_detail;
+    const QHash<QString, cfd::FieldPtr> fields = cfd::configFieldPointers();
+    QString text;
+    for (const ConfigLine& line : configlines())
+        text += cfd::writtenLine(line, fields) + QStringLiteral("\r\n");
+    for (int i = kConfigValueLines; i < kConfigFileLines; ++i)
+        text += QStringLiteral("\r\n");
+    return text.toUtf8();
+}
+
+bool saveconfig()
+{
+    namespace cfd = configfile_detail;
+    const ConfigHooks& hooks = confighooks();
+    if (hooks.mainwindowminimised && hooks.mainwindowminimised())
+        return false;
+    cfd::storeSecretIfChanged(cfd::kEbayPasswordSecret, settings().ebaypassword);
+    cfd::storeSecretIfChanged(cfd::kPaypalPasswordSecret, settings().paypalpassword);
+    if (!cfd::writeConfigFileNow())
+        return false;
+    savescreencfg();
+    return true;
+}
+
+void loadconfig()
+{
+    namespace cfd = configfile_detail;
+    const QHash<QString, cfd::FieldPtr> fields = cfd::configFieldPointers();
+    const QString path = configfilepath();
+    cfd::LoadState state;
+    if (!QFile::exists(path)) {
+        for (const ConfigLine& line : configlines())
+            cfd::readConfigLine(line, cfd::computedAbsent(line.absent), false, fields, state);
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("config.cfg cannot be read: " + file.errorString().toStdString());
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw std::runtime_error("config.cfg cannot be read: " + file.errorString().toStdString());
+        static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\n|\\r"));
+        const QStringList lines = QString::fromUtf8(bytes).split(lineEnd);
+        // A file that ends early is damaged; its missing lines read as empty lines, so the read rules
+        // give them their values for an empty line.
+        for (const ConfigLine& line : configlines())
+            cfd::readConfigLine(line, lines.value(line.line - 1), true, fields, state);
+    }
+
+    Settings& s = settings();
+    if (state.movedEbayPassword)
+        secrets().write(cfd::kEbayPasswordSecret, *state.movedEbayPassword);
+    if (state.movedPaypalPassword)
+        secrets().write(cfd::kPaypalPasswordSecret, *state.movedPaypalPassword);
+    // Remember Password only decides whether the stored password is filled in at start-up.
+    s.ebaypassword.clear();
+    if (s.rememberpassword != 0)
+        s.ebaypassword = state.movedEbayPassword.value_or(secrets().read(cfd::kEbayPasswordSecret).value_or(QString()));
+    s.paypalpassword = state.movedPaypalPassword.value_or(secrets().read(cfd::kPaypalPasswordSecret).value_or(QString()));
+
+    if (s.ebaypassword.isEmpty())
+        s.rememberpassword = 0;
+    g().configloaded = true;
+    if (s.refreshperiod.isEmpty())
+        s.refreshperiod = QStringLiteral("14");
+
+    // The scrambled passwords must not stay on disk now that the secret store holds them.
+    if (state.movedEbayPassword || state.movedPaypalPassword)
+        cfd::writeConfigFileNow();
+
+    loadscreencfg();
+}
+
+std::vector<MenuCheck> optionmenuchecks(const Settings& s)
+{
+    std::vector<MenuCheck> checks = {
+        {QStringLiteral("enablesound"), s.soundenabled},
+        {QStringLiteral("promotebm"), s.promotead},
+        {QStringLiteral("keepsame"), s.keepsamefolder},
+        {QStringLiteral("autodownloadfeedback"), s.autofeedbackdownload == 1},
+        {QStringLiteral("rememberlastfb"), s.rememberlastfeedback},
+        {QStringLiteral("dontrelist"), s.dontrelistwithoutcredit != 0},
+        {QStringLiteral("showinvmodal"), s.showinvoicemodal == 1},
+        {QStringLiteral("checkupdate"), s.checkupdate},
+        {QStringLiteral("wallpapercentered"), s.wallpapercentered},
+        {QStringLiteral("pmheight"), s.pmheight},
+        {QStringLiteral("pmreceipt"), s.pmreceipt},
+        {QStringLiteral("previewprioritylabel"), s.previewprioritylabel},
+        {QStringLiteral("tod"), s.tod},
+        {QStringLiteral("dazzlepremium"), s.dazzlepremium},
+        {QStringLiteral("printups"), s.printups},
+    };
+    // The auto-sort and folder-sort groups check the item of their mode; an unknown mode checks none.
+    const char* const autosort[] = {"asendstatus", "asorta", "asbid", "asdisable", "asortd"};
+    for (int i = 0; i < 5; ++i)
+        checks.push_back({QString::fromLatin1(autosort[i]), s.autosortmode == i});
+    const char* const foldersort[] = {"statussortdisable", "invascs",       "invdescs",        "statdateascs",
+                                      "statdatedescs",     "enddatesorts", "enddatesortdescs"};
+    for (int i = 0; i < 7; ++i)
+        checks.push_back({QString::fromLatin1(foldersort[i]), s.defaultfoldersort == i});
+    return checks;
+}
+
+} // namespace bm

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace bm {
+
+struct Settings;
+
+// \Config\config.cfg: one value per line in a fixed order, no keys. The order, the kinds, the read
+// rules, the corrections and the values without a file are one table, core/data/configlines.tsv;
+// reader, writer and tests all walk it.
+
+inline constexpr int kConfigValueLines = 130;
+inline constexpr int kConfigFileLines = 150; // the value lines, then 20 empty ones
+
+enum class ConfigKind { Integer, Long, Single, Text, YesNo, Password, Empty };
+
+struct ConfigLine
+{
+    int line = 0;
+    ConfigKind kind = ConfigKind::Empty;
+    QString setting;           // member of Settings or Globals; "passthrough"; empty for no setting
+    QStringList read;          // rules before conversion, e.g. "trim", "empty|1"
+    QStringList correct;       // corrections after conversion, e.g. "below|60|60"
+    QString absent;            // the value without a file, written form; "=..." is computed
+
+    bool isPassthrough() const { return setting == QLatin1String("passthrough"); }
+};
+
+// The 130 value lines in file order. Throws std::runtime_error when the table in the program is
+// broken (a line missing, a setting the program does not have).
+const std::vector<ConfigLine>& configlines();
+
+// What the settings file needs from the main window and the printer. The main window fills these in
+// when it is created; until then the window counts as not minimised and 0 twips big, and the
+// printer's name is the system's default printer.
+struct ConfigHooks
+{
+    std::function<bool()> mainwindowminimised;
+    std::function<int()> mainwindowinnerwidth; // twips
+    std::function<int()> fromgridheight;       // twips
+    std::function<QString()> currentprintername;
+};
+ConfigHooks& confighooks();
+void resetConfigHooks();
+
+// The path of config.cfg under the application folder.
+QString configfilepath();
+
+// Writes config.cfg whole (atomically) from the settings, then Screen.cfg. Nothing at all while
+// the main window is minimised. A failed write keeps the previous file, shows "Error Saving Config
+// File" and leaves Screen.cfg alone. Non-empty passwords go to the secret store. Answers whether
+// config.cfg was written.
+bool saveconfig();
+
+// Reads config.cfg into the settings (or gives them the first-start values when there is none),
+// fills in the passwords from the secret store, sets configloaded and reads Screen.cfg. A password
+// still stored in the file by an older version moves to the secret store, and the file is
+// rewritten at once without it. Throws std::runtime_error when config.cfg exists but cannot be read.
+void loadconfig();
+
+// The file's bytes for the current settings and globals, passwords never included.
+QByteArray configfilebytes();
+
+// The check marks of the main window's option menus that follow the settings, by menu item name,
+// for the main window to apply after loadconfig. Menu items of a group that are not chosen are
+// listed unchecked.
+struct MenuCheck
+{
+    QString item;
+    bool checked = false;
+};
+std::vector<MenuCheck> optionmenuchecks(const Settings& s);
+
+} // namespace bm

@@ -1,0 +1,563 @@
+#include "core/folderstore.h"
+
+#include "core/casefile.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/recordmodel.h"
+#include "core/settings.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/grid.h"
+#include "platform/tablefile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QVariant>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+
+namespace bm {
+
+namespace folderstore_detail {
+
+const QString kCurrentAndRecentKey = QStringLiteral("ST-Current & Recent");
+const QString kSavingTitle = QStringLiteral("Error Saving Data");
+const QString kLoadingTitle = QStringLiteral("Error Loading Data :(");
+
+// Names (as the safe file name of a status) that belong to the program's own files. The \Data
+// files sit next to the folder files; Archive and Inventory would take the column layout file of
+// the archive grid and the inventory grid (\Config\<name>_Set.cfg).
+struct ReservedName {
+    const char* name;
+    const char* file;
+};
+constexpr ReservedName kReservedNames[] = {
+    {"Index", "\\Data\\Index.dat"},
+    {"Invoice", "\\Data\\Invoice.dat"},
+    {"Ended", "\\Data\\Ended.dat"},
+    {"storewin", "\\Data\\storewin.dat"},
+    {"printjobs", "\\Data\\printjobs.dat"},
+    {"bookmark", "\\Data\\bookmark.dat"},
+    {"vendor", "\\Data\\vendor.dat"},
+    {"vendor2", "\\Data\\vendor2.dat"},
+    {"relistdata", "\\Data\\relistdata.dat"},
+    {"_inventory", "\\Data\\_inventory.dat"},
+    {"_csvaddress", "\\Data\\_csvaddress.dat"},
+    {"_eBayFees", "\\Data\\_eBayFees.dat"},
+    {"_ppp_lastpayment", "\\Data\\_ppp_lastpayment.dat"},
+    {"_blockedbidders", "\\Data\\_blockedbidders.dat"},
+    {"undocurrent", "\\Data\\undocurrent.dat"},
+    {"undoinv", "\\Data\\undoinv.dat"},
+    {"undoended", "\\Data\\undoended.dat"},
+    {"undostorewin", "\\Data\\undostorewin.dat"},
+    {"Archive", "\\Config\\Archive_Set.cfg"},
+    {"Inventory", "\\Config\\Inventory_Set.cfg"},
+};
+
+// A grid whose last load failed carries the path it failed on, so that nothing saves the partial
+// grid over the file it could not read.
+const char* const kNotLoadedWholeProperty = "bmFolderNotLoadedWhole";
+
+void markNotLoadedWhole(Grid& grid, const QString& path)
+{
+    grid.setProperty(kNotLoadedWholeProperty, path);
+}
+
+void markLoadedWhole(Grid& grid)
+{
+    grid.setProperty(kNotLoadedWholeProperty, QVariant());
+}
+
+bool wasNotLoadedWhole(const Grid& grid, const QString& path)
+{
+    const QString failed = grid.property(kNotLoadedWholeProperty).toString();
+    return !failed.isEmpty() && failed.compare(path, Qt::CaseInsensitive) == 0;
+}
+
+bool keyRowEmpty(const Grid& grid)
+{
+    return grid.Rows() < 1 || grid.Cols() < 1 || grid.TextMatrix(0, 0).isEmpty();
+}
+
+int fileErrorNumber(const TableFileError& e)
+{
+    switch (e.kind()) {
+    case TableFileError::Kind::Damaged:
+        return 62;   // input past end of file
+    case TableFileError::Kind::Unreadable:
+        return QFileInfo::exists(e.fileName()) ? 75 : 53;
+    case TableFileError::Kind::Unwritable:
+        break;
+    }
+    return 75;       // path/file access error
+}
+
+QString fileErrorText(const TableFileError& e)
+{
+    const QString name = QFileInfo(e.fileName()).fileName();
+    switch (e.kind()) {
+    case TableFileError::Kind::Damaged:
+        return QStringLiteral("The file %1 is damaged: %2.").arg(name, e.detail());
+    case TableFileError::Kind::Unreadable:
+        return QStringLiteral("The file %1 could not be read: %2.").arg(name, e.detail());
+    case TableFileError::Kind::Unwritable:
+        break;
+    }
+    return QStringLiteral("The file %1 could not be saved: %2.").arg(name, e.detail());
+}
+
+// The failure path shared by the four load and save procedures: no half-done transfer goes on.
+void stopTransfers(int number, const QString& description, const QString& title)
+{
+    cleartransgrid();
+    hooks().unloadinvoiceform();
+    showErrorBox(number, description, title);
+}
+
+// A read-only file is made writable first, so that the save replaces it.
+void writeFolderFile(const Grid& grid, const QString& path)
+{
+    QFile file(path);
+    if (file.exists()) {
+        const QFileDevice::Permissions perms = file.permissions();
+        if (!(perms & QFileDevice::WriteOwner))
+            file.setPermissions(perms | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    }
+    saveTableFile(path, grid);
+}
+
+// The first free "<path>.damaged-<date>[-n]".
+QString damagedName(const QString& path)
+{
+    const QString base = path + QStringLiteral(".damaged-") + formatstatusdate(clock().today());
+    QString candidate = base;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = base + QLatin1Char('-') + QString::number(n);
+    return candidate;
+}
+
+enum class FolderRead { Loaded, KeptAside, Failed };
+
+// Loads an existing folder file into `grid`. A damaged file is renamed aside and the seller told;
+// the grid is then emptied. Any other failure (or a damaged file that cannot be renamed) shows the
+// load error box; the grid is emptied, key row included, so that nothing writes it back.
+FolderRead readFolderFile(Grid& grid, const QString& path)
+{
+    try {
+        grid.LoadGrid(path);
+        markLoadedWhole(grid);
+        return FolderRead::Loaded;
+    } catch (const TableFileError& e) {
+        if (e.kind() == TableFileError::Kind::Damaged) {
+            const QString aside = damagedName(path);
+            if (QFile::rename(path, aside)) {
+                Grid::UpdateGuard guard(grid);
+                grid.setRows(1);
+                grid.Clear();
+                markLoadedWhole(grid);
+                cleartransgrid();
+                hooks().unloadinvoiceform();
+                showErrorBox(fileErrorNumber(e),
+                             fileErrorText(e) + QStringLiteral(" It was kept as %1 and the folder starts empty.")
+                                                    .arg(QFileInfo(aside).fileName()),
+                             kLoadingTitle);
+                return FolderRead::KeptAside;
+            }
+        }
+        {
+            Grid::UpdateGuard guard(grid);
+            grid.setRows(1);
+            grid.Clear();
+        }
+        markNotLoadedWhole(grid, path);
+        stopTransfers(fileErrorNumber(e), fileErrorText(e), kLoadingTitle);
+        return FolderRead::Failed;
+    }
+}
+
+QString groupedCount(int count)
+{
+    QString digits = QString::number(std::abs(static_cast<long long>(count)));
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    return count < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+bool saveGridTo(Grid& grid, const QString& folderKey)
+{
+    QString why;
+    const QString path = folderfilepath(folderKey, &why);
+    if (path.isEmpty()) {
+        stopTransfers(75, why, kSavingTitle);
+        return false;
+    }
+    if (wasNotLoadedWhole(grid, path)) {
+        stopTransfers(75,
+                      QStringLiteral("The folder file %1 was not loaded whole, so it is not saved over.")
+                          .arg(QFileInfo(path).fileName()),
+                      kSavingTitle);
+        return false;
+    }
+    try {
+        writeFolderFile(grid, path);
+    } catch (const TableFileError& e) {
+        stopTransfers(fileErrorNumber(e), fileErrorText(e), kSavingTitle);
+        return false;
+    }
+    return true;
+}
+
+} // namespace folderstore_detail
+
+namespace fsd = folderstore_detail;
+
+QString statusnameofkey(const QString& folderKey)
+{
+    return folderKey.mid(3);
+}
+
+bool statusnameallowed(const QString& status, const QStringList& existingStatuses, QString* why)
+{
+    auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    const QString safe = safefilename(status);
+    if (safe.isEmpty())
+        return refuse(QStringLiteral("A status folder needs a name."));
+    for (const auto& reserved : fsd::kReservedNames) {
+        if (safe.compare(QLatin1String(reserved.name), Qt::CaseInsensitive) == 0) {
+            return refuse(QStringLiteral("\"%1\" cannot be a status folder: its file would be the program's own file %2.")
+                              .arg(status, QLatin1String(reserved.file)));
+        }
+    }
+    for (const QString& other : existingStatuses) {
+        if (other != status && safefilename(other).compare(safe, Qt::CaseInsensitive) == 0) {
+            return refuse(QStringLiteral("\"%1\" cannot be a status folder: its file \\Data\\%2.dat would be the file of "
+                                         "the status \"%3\".")
+                              .arg(status, safe, other));
+        }
+    }
+    return true;
+}
+
+QString folderfilepath(const QString& folderKey, QString* why)
+{
+    const QString status = statusnameofkey(folderKey);
+    if (!statusnameallowed(status, {}, why))
+        return {};
+    return casefile(g().apppath, QStringLiteral("Data/") + safefilename(status) + QStringLiteral(".dat"));
+}
+
+QString folderstatustext(const QString& status, int records)
+{
+    return QLatin1Char('"') + status + QStringLiteral("\"  ") + fsd::groupedCount(records) + QStringLiteral(" Records");
+}
+
+bool savefolder(QString folderKey)
+{
+    Grid& grid = fromgrid();
+    if (fsd::keyRowEmpty(grid))
+        return true;   // a grid without a key row is never written
+    QCoreApplication::processEvents();
+    if (!fsd::saveGridTo(grid, folderKey))
+        return false;
+    hooks().setnodecaption(folderKey, grid.Rows() - 1);
+    hooks().savecolumnsettings(folderKey);
+    return true;
+}
+
+bool loadfolder(QString folderKey)
+{
+    Grid& grid = fromgrid();
+    hooks().showfromgrid(false);
+    hooks().resetfromgridscroll();
+    hooks().setpointer(PointerTarget::FolderTree, PointerShape::Hourglass);
+
+    auto fail = [](bool offerRestore) {
+        hooks().showfromgrid(true);
+        hooks().setpointer(PointerTarget::FolderTree, PointerShape::Default);
+        if (offerRestore)
+            hooks().restoredata();
+        return false;
+    };
+
+    QString why;
+    const QString path = folderfilepath(folderKey, &why);
+    if (path.isEmpty()) {
+        {
+            Grid::UpdateGuard guard(grid);
+            grid.setRows(1);
+            grid.Clear();
+        }
+        fsd::stopTransfers(75, why, fsd::kLoadingTitle);
+        return fail(false);
+    }
+
+    {
+        Grid::UpdateGuard guard(grid);
+        if (QFileInfo::exists(path)) {
+            if (fsd::readFolderFile(grid, path) == fsd::FolderRead::Failed)
+                return fail(true);
+            if (fsd::keyRowEmpty(grid)) {
+                hooks().initfromgrid();
+                setfromgridheaders();
+                setfromgridcolwidths();
+            }
+            hooks().loadcolumnsettings(folderKey);
+            setcolkeys();
+        } else {
+            // A folder that was never saved is empty; it keeps the previous folder's columns.
+            grid.setRows(1);
+            fsd::markLoadedWhole(grid);
+            if (fsd::keyRowEmpty(grid)) {
+                setfromgridheaders();
+                setfromgridcolwidths();
+            }
+        }
+        grid.setColKeysFromRow0();
+        grid.setRowHeight(0, 450);
+        setcolumntypes();
+        hooks().setheadericons();
+        const int userCol = grid.ColIndex(QStringLiteral("UserID"));
+        if (userCol >= 0 && grid.ColWidth(userCol) < 100)
+            grid.setColWidth(userCol, 1000);   // the buyer column is never left hidden
+    }
+    hooks().setpointer(PointerTarget::FolderTree, PointerShape::Default);
+    hooks().browsertext(folderstatustext(statusnameofkey(folderKey), grid.Rows() - 1));
+    selectfoldernode();
+    QCoreApplication::processEvents();
+    if (folderKey != fsd::kCurrentAndRecentKey && grid.Rows() >= 2)
+        applydefaultfoldersort();   // "Current & Recent" keeps its rows in file order
+    QCoreApplication::processEvents();
+    hooks().setnodecaption(g().currentfolderkey, grid.Rows() - 1);
+    hooks().showfromgrid(true);
+    hooks().decoratefromgrid();
+    return true;
+}
+
+bool loadtogrid(QString folderKey)
+{
+    Grid& grid = togrid();
+    QString why;
+    const QString path = folderfilepath(folderKey, &why);
+    if (path.isEmpty()) {
+        {
+            Grid::UpdateGuard guard(grid);
+            grid.setRows(1);
+            grid.Clear();
+        }
+        fsd::stopTransfers(75, why, fsd::kLoadingTitle);
+        hooks().showfromgrid(true);
+        return false;
+    }
+    {
+        Grid::UpdateGuard guard(grid);
+        if (QFileInfo::exists(path)) {
+            if (fsd::readFolderFile(grid, path) == fsd::FolderRead::Failed) {
+                hooks().showfromgrid(true);
+                hooks().restoredata();
+                return false;
+            }
+        } else {
+            grid.setRows(1);
+            fsd::markLoadedWhole(grid);
+        }
+        if (fsd::keyRowEmpty(grid))
+            writeDefaultKeyRow(grid);
+        grid.setColKeysFromRow0();
+        applyToGridColumnTypes(grid);
+    }
+    hooks().setnodecaption(folderKey, grid.Rows() - 1);
+    return true;
+}
+
+bool savetogrid(QString folderKey)
+{
+    Grid& grid = togrid();
+    if (!fsd::saveGridTo(grid, folderKey))
+        return false;
+    hooks().setnodecaption(folderKey, grid.Rows() - 1);
+    return true;
+}
+
+bool copyrecordrow(int targetRow, int sourceRow)
+{
+    const Grid& from = fromgrid();
+    Grid& to = togrid();
+    const QStringList& keys = SaleRecordKeys();
+    std::vector<std::pair<int, int>> columns;   // (target column, source column) per key
+    columns.reserve(static_cast<size_t>(keys.size()));
+    QString problem;
+    if (targetRow < 1 || targetRow >= to.Rows())
+        problem = QStringLiteral("Row %1 is not a record of the target folder.").arg(targetRow);
+    else if (sourceRow < 1 || sourceRow >= from.Rows())
+        problem = QStringLiteral("Row %1 is not a record of the shown folder.").arg(sourceRow);
+    for (int k = 0; problem.isEmpty() && k < keys.size(); ++k) {
+        const int t = to.ColIndex(keys[k]);
+        const int s = from.ColIndex(keys[k]);
+        if (t < 0 || s < 0)
+            problem = QStringLiteral("The %1 folder has no column \"%2\".")
+                          .arg(t < 0 ? QStringLiteral("target") : QStringLiteral("shown"), keys[k]);
+        columns.emplace_back(t, s);
+    }
+    if (!problem.isEmpty()) {
+        // Nothing was copied: a half-copied record must never reach a folder file.
+        showErrorBox(381, problem, QStringLiteral("Error Transfering Data. Transfer Incomplete"));
+        return false;
+    }
+    const int itemCol = from.ColIndex(QStringLiteral("Item #"));
+    for (const auto& [t, s] : columns) {
+        const QString text = from.TextMatrix(sourceRow, s);
+        to.setTextMatrix(targetRow, t, s == itemCol ? text.trimmed() : text);
+    }
+    return true;
+}
+
+bool transferrecords(const std::vector<int>& rows, const QString& targetFolderKey)
+{
+    const QString sourcePath = folderfilepath(g().currentfolderkey);
+    const QString targetPath = folderfilepath(targetFolderKey);
+    if (!sourcePath.isEmpty() && sourcePath.compare(targetPath, Qt::CaseInsensitive) == 0)
+        return false;   // the shown folder itself: moving would lose the rows
+    std::vector<int> moving;
+    for (int r : rows) {
+        if (r >= 1 && r < fromgrid().Rows())
+            moving.push_back(r);
+    }
+    std::sort(moving.begin(), moving.end());
+    moving.erase(std::unique(moving.begin(), moving.end()), moving.end());
+    if (moving.empty())
+        return true;
+    if (!loadtogrid(targetFolderKey))
+        return false;
+    Grid& to = togrid();
+    const int before = to.Rows();
+    {
+        Grid::UpdateGuard guard(to);
+        for (int r : moving) {
+            to.setRows(to.Rows() + 1);
+            if (!copyrecordrow(to.Rows() - 1, r)) {
+                to.setRows(before);
+                return false;
+            }
+        }
+    }
+    if (!savetogrid(targetFolderKey)) {
+        to.setRows(before);
+        return false;
+    }
+    fromgrid().removeRows(moving);
+    hooks().decoratefromgrid();
+    return savefolder(g().currentfolderkey);
+}
+
+void deleteselectedrecords()
+{
+    Grid& grid = fromgrid();
+    if (grid.SelectedRows() == 0)
+        return;
+    if (msgbox(QStringLiteral("Delete Selected Records ?"), MsgButtons::YesNo,
+               QStringLiteral("Confirm Delete Selected Database Records"), MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    std::vector<int> rows = grid.selectedRowsTopDown();
+    rows.erase(std::remove(rows.begin(), rows.end(), 0), rows.end());   // the key row is never a record
+
+    g().nodecorate = true;
+    hooks().browsertext(QStringLiteral("Deleting Selected Records"));
+    hooks().setprogresscolors(QColor(250, 50, 50), QColor());
+    hooks().setprogressmax(static_cast<int>(rows.size()));
+    QCoreApplication::processEvents();
+    hooks().setpointer(PointerTarget::FromGrid, PointerShape::Hourglass);
+    try {
+        grid.removeRows(rows);
+        hooks().setprogressvalue(static_cast<int>(rows.size()));
+    } catch (const std::exception& e) {
+        savefolder(g().currentfolderkey);
+        hooks().setprogressvalue(0);
+        g().nodecorate = false;
+        hooks().setpointer(PointerTarget::FromGrid, PointerShape::Default);
+        showErrorBox(7, QString::fromLocal8Bit(e.what()), QStringLiteral("Error Deleting Records"));
+        return;
+    }
+    g().nodecorate = false;
+    hooks().setprogressvalue(0);
+    hooks().decoratefromgrid();
+    savefolder(g().currentfolderkey);
+    hooks().setpointer(PointerTarget::FromGrid, PointerShape::Default);
+    hooks().browsertext(QStringLiteral("Done"));
+}
+
+void selectfoldernode()
+{
+    hooks().selectfoldernode(g().currentfolderkey);
+}
+
+void applyfoldersort(Grid& grid, int mode)
+{
+    if (grid.Rows() <= 1)
+        return;
+    QString key;
+    switch (mode) {
+    case 1: case 2: key = QStringLiteral("Invoice #"); break;
+    case 3: case 4: key = QStringLiteral("Status Date"); break;
+    case 5: case 6: key = QStringLiteral("Auction End"); break;
+    default: return;
+    }
+    const int col = grid.ColIndex(key);
+    if (col < 0)
+        return;
+    grid.setCol(col);
+    grid.Sort(1, grid.Rows() - 1, col, mode % 2 == 1 ? SortOrder::GenericAscending : SortOrder::GenericDescending);
+}
+
+void applydefaultfoldersort()
+{
+    applyfoldersort(fromgrid(), settings().defaultfoldersort);
+}
+
+void cleartransgrid()
+{
+    Grid& grid = transgrid();
+    Grid::UpdateGuard guard(grid);
+    grid.Clear();
+    grid.setRows(0);
+    grid.setCols(1);
+    grid.setFixedRows(0);
+    grid.setFixedCols(0);
+}
+
+void removetransferred()
+{
+    Grid& list = transgrid();
+    if (list.Rows() == 0)
+        return;
+    Grid& grid = fromgrid();
+    const int keyCol = grid.ColIndex(QStringLiteral("Key"));
+    if (keyCol >= 0 && list.Cols() > 0) {
+        Grid::UpdateGuard guard(grid);
+        for (int r = 0; r < list.Rows(); ++r) {
+            const QString key = list.TextMatrix(r, 0);
+            if (key.isEmpty())
+                continue;
+            const int row = grid.FindRow(key, 1, keyCol);
+            if (row >= 1)
+                grid.RemoveItem(row);
+        }
+    }
+    {
+        Grid::UpdateGuard guard(list);
+        list.Clear();
+        list.setRows(0);
+    }
+    savefolder(g().currentfolderkey);
+}
+
+} // namespace bm

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace bm {
+
+class Grid;
+
+// Status folders on disk: \Data\<safe status name>.dat, one table file per folder holding the key
+// row and one record per row. A folder is loaded and saved whole, into fromgrid (the shown folder,
+// `currentfolderkey`) or togrid (any other folder). Folder keys are "ST-" followed by the status.
+
+// The status name of a folder key: the key without its first three characters.
+QString statusnameofkey(const QString& folderKey);
+
+// Whether `status` may name a status folder. Refused: a name whose folder file would be one of the
+// program's own files in \Data (the key counter, the invoice counter, the undo copies...) or whose
+// column layout file would be another grid's, an empty name, and a name whose folder file would be
+// the file of another status in `existingStatuses` (the same safe name, letter case ignored).
+// *why gets one sentence for the seller.
+bool statusnameallowed(const QString& status, const QStringList& existingStatuses, QString* why);
+
+// The folder file of a folder key, found ignoring letter case when it exists under another case.
+// Empty, with the reason in *why, when the status name is refused.
+QString folderfilepath(const QString& folderKey, QString* why = nullptr);
+
+// Each answers true when the grid and the folder file agree afterwards. On failure the seller has
+// been told; the transfer list is emptied and the invoice window closed. A folder that could not be
+// loaded whole is never saved over from the same grid until a later load of that grid succeeds.
+// A damaged folder file is kept aside as "<file>.damaged-<mmm-dd-yyyy>" (plus "-2", "-3"... when
+// taken), the seller is told, and the folder starts empty; that load answers true.
+bool savefolder(QString folderKey);
+bool loadfolder(QString folderKey);
+bool savetogrid(QString folderKey);
+bool loadtogrid(QString folderKey);
+
+// Copies the 56 cells of fromgrid's sourceRow into togrid's targetRow, each by its column key;
+// "Item #" loses its surrounding spaces. A key that either grid lacks, or a row outside a grid's
+// records, copies nothing, shows "Error Transfering Data. Transfer Incomplete" and answers false.
+bool copyrecordrow(int targetRow, int sourceRow);
+
+// Moves records of the shown folder (rows of fromgrid) to the end of another folder: the target
+// folder is loaded, the records copied and the target saved; only then are the rows removed from
+// fromgrid and the shown folder saved. Answers false, with fromgrid unchanged, when the target
+// cannot be loaded, copied into or saved.
+bool transferrecords(const std::vector<int>& rows, const QString& targetFolderKey);
+
+// Deletes the selected records of the shown folder after the seller confirms, and saves it.
+void deleteselectedrecords();
+// Selects the tree node of the shown folder.
+void selectfoldernode();
+// Sorts the records of fromgrid by the default folder sort of the settings.
+void applydefaultfoldersort();
+// The same on any record grid: 1/2 "Invoice #", 3/4 "Status Date", 5/6 "Auction End", odd ascending,
+// even descending; 0 and other values leave the grid alone.
+void applyfoldersort(Grid& grid, int mode);
+void cleartransgrid();
+// Removes from fromgrid every record whose key is listed in transgrid, empties the list and saves
+// the shown folder (only when the list held something).
+void removetransferred();
+
+// The status line after a folder was shown: "\"Completed\"  1,234 Records".
+QString folderstatustext(const QString& status, int records);
+
+} // namespace bm

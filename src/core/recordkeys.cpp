@@ -1,0 +1,225 @@
+#include "core/recordkeys.h"
+
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "platform/dialogs.h"
+#include "platform/grid.h"
+#include "platform/tablefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+
+namespace bm {
+
+namespace recordkeys_detail {
+
+constexpr std::int64_t kLargestKey = std::numeric_limits<std::int32_t>::max();
+
+QString counterPath()
+{
+    return g().apppath + QStringLiteral("/Data/Index.dat");
+}
+
+// The counter as stored, or nothing when the file cannot be read or is not a counter file.
+std::optional<std::int32_t> readCounter(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || bytes.size() != 4)
+        return std::nullopt;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8)
+                                                 | (static_cast<std::uint32_t>(b[2]) << 16)
+                                                 | (static_cast<std::uint32_t>(b[3]) << 24));
+    if (value < 0)
+        return std::nullopt;
+    return value;
+}
+
+// Throws TableFileError(Unwritable); the old counter stays whole when the write fails.
+void writeCounter(const QString& path, std::int32_t key)
+{
+    const auto v = static_cast<std::uint32_t>(key);
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    writeFileAtomically(path, bytes);
+}
+
+// The largest key of a record grid whose key row is row 0.
+std::int64_t largestKeyOf(const Grid& grid)
+{
+    const int col = grid.ColIndex(QStringLiteral("Key"));
+    std::int64_t largest = 0;
+    if (col < 0)
+        return largest;
+    for (int r = 1; r < grid.Rows(); ++r)
+        largest = std::max(largest, keycellvalue(grid.TextMatrix(r, col)));
+    return largest;
+}
+
+// The first key from `key` on that no record of the shown folder holds (whole cell, as text);
+// nothing when the keys in use leave no room below the largest 32-bit value.
+std::optional<std::int64_t> firstFreeKeyInShownFolder(std::int64_t key)
+{
+    const Grid& grid = fromgrid();
+    const int col = grid.ColIndex(QStringLiteral("Key"));
+    if (col < 0 || grid.FindRow(QString::number(key), 1, col) < 1)
+        return key;
+    // After a restart at 1 a long run of keys may be in use: one pass collects them, so that the
+    // skip costs one look-up per key instead of a search of the whole folder.
+    QSet<QByteArray> used;
+    used.reserve(grid.Rows());
+    for (int r = 1; r < grid.Rows(); ++r)
+        used.insert(grid.cellBytes(r, col));
+    while (used.contains(QByteArray::number(key))) {
+        if (++key > kLargestKey)
+            return std::nullopt;
+    }
+    return key;
+}
+
+} // namespace recordkeys_detail
+
+namespace rkd = recordkeys_detail;
+
+std::int64_t keycellvalue(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    while (i < n && blank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    std::int64_t whole = 0;
+    bool tooLarge = false;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+        whole = whole * 10 + (text[i].unicode() - u'0');
+        if (whole > rkd::kLargestKey)
+            tooLarge = true, whole = rkd::kLargestKey;
+        ++i;
+    }
+    if (i < n && text[i] == u'.') {
+        ++i;
+        int first = -1;
+        bool restNonZero = false;
+        for (; i < n && text[i].isDigit() && text[i].unicode() < 128; ++i) {
+            const int d = text[i].unicode() - u'0';
+            if (first < 0)
+                first = d;
+            else if (d != 0)
+                restNonZero = true;
+        }
+        if (first > 5 || (first == 5 && (restNonZero || whole % 2 == 1)))
+            ++whole;
+    }
+    // A key must leave room for the next one.
+    if (tooLarge || whole >= rkd::kLargestKey)
+        return 0;
+    return negative ? -whole : whole;
+}
+
+QStringList statusfolderkeysforrepair()
+{
+    QStringList keys;
+    if (hooks().statusfoldernodekeys) {
+        for (const QString& key : hooks().statusfoldernodekeys()) {
+            if (key.contains(QLatin1String("ST-")))
+                keys.append(key);
+        }
+        return keys;
+    }
+    const QStringList files = QDir(g().apppath + QStringLiteral("/Data"))
+                                  .entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        const QString status = file.chopped(4);
+        if (statusnameallowed(status, {}, nullptr))
+            keys.append(QStringLiteral("ST-") + status);
+    }
+    return keys;
+}
+
+std::int32_t repairkeynumber()
+{
+    hooks().browsertext(QStringLiteral("Error with Keynumber file. Repairing...."));
+    std::int64_t largest = rkd::largestKeyOf(fromgrid());
+    // The shown folder is taken from fromgrid, so its file is not read and need not be saved first;
+    // the other folders go through a grid of their own so that togrid keeps whatever it holds.
+    const QString shownPath = folderfilepath(g().currentfolderkey);
+    bool unreadable = false;
+    for (const QString& key : statusfolderkeysforrepair()) {
+        if (key == g().currentfolderkey)
+            continue;
+        const QString path = folderfilepath(key);
+        if (path.isEmpty() || path.compare(shownPath, Qt::CaseInsensitive) == 0 || !QFileInfo::exists(path))
+            continue;
+        Grid work;
+        try {
+            work.LoadGrid(path);
+        } catch (const TableFileError&) {
+            unreadable = true;
+            continue;
+        }
+        if (work.Rows() < 1)
+            continue;
+        work.setColKeysFromRow0();
+        largest = std::max(largest, rkd::largestKeyOf(work));
+    }
+    hooks().browsertext(QString());
+    if (unreadable) {
+        msgbox(QStringLiteral("Cannot Find Keynumber ! Reboot !"), MsgButtons::OkOnly, QStringLiteral("Critical Error"),
+               MsgIcon::Critical);
+    }
+    return static_cast<std::int32_t>(largest + 1);
+}
+
+std::int32_t getnextkey()
+{
+    const QString path = rkd::counterPath();
+    std::int64_t key = 1;
+    bool ok = true;
+    if (QFileInfo::exists(path)) {
+        const std::optional<std::int32_t> stored = rkd::readCounter(path);
+        if (!stored)
+            ok = false;
+        else
+            key = static_cast<std::int64_t>(*stored) + 1;
+        ok = ok && key <= rkd::kLargestKey;   // no room for a next key: the counter is unusable
+    }
+    if (ok) {
+        if (key > kLastCountedKey)
+            key = 1;
+        // Keys still in use in the shown folder after a restart at 1 are passed over.
+        const std::optional<std::int64_t> freeKey = rkd::firstFreeKeyInShownFolder(key);
+        ok = freeKey.has_value();
+        key = freeKey.value_or(key);
+    }
+    if (ok) {
+        try {
+            rkd::writeCounter(path, static_cast<std::int32_t>(key));
+            return static_cast<std::int32_t>(key);
+        } catch (const TableFileError&) {
+            // unwritable: rebuilt below
+        }
+    }
+    // The counter cannot be used: rebuild it from the keys of every folder.
+    QFile::remove(path);
+    const std::int32_t repaired = repairkeynumber();
+    rkd::writeCounter(path, repaired);
+    return repaired;
+}
+
+} // namespace bm

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace bm {
+
+class Grid;
+
+// Record keys: the "Key" cell of every sale record, a whole number issued once by getnextkey from
+// the counter in \Data\Index.dat (4 bytes, the last key issued, little-endian).
+
+inline constexpr std::int32_t kLastCountedKey = 900000;   // the counter starts again at 1 after it
+
+// The next record key. The counter is read, advanced (after 900000 back to 1), moved past keys in
+// use in the shown folder (fromgrid) and written back before the key is answered. A counter file
+// that cannot be read or written, is not 4 bytes long or holds a negative number is rebuilt from the
+// keys of all status folders (repairkeynumber) and the rebuilt key is answered; only when even the
+// rebuilt counter cannot be written does it throw TableFileError.
+std::int32_t getnextkey();
+
+// 1 + the largest key of all status folders: the shown folder from fromgrid, every other one from
+// its file, read into a work grid of its own (togrid is left alone). The status line shows
+// "Error with Keynumber file. Repairing...." while it runs. When a folder file cannot be read, the
+// seller is shown "Cannot Find Keynumber ! Reboot !" and the answer covers the folders that could be.
+std::int32_t repairkeynumber();
+
+// The key a "Key" cell counts as in a repair: the number at the start of the text (blanks
+// skipped), rounded to a whole number with halves to the even neighbour; 0 for text that does not
+// start with a number. Keys outside the 32-bit range count 0.
+std::int64_t keycellvalue(const QString& text);
+
+// Folder keys of the status folders a repair reads: the tree's status nodes, or, before the tree
+// is built, every folder file in \Data other than the program's own files.
+QStringList statusfolderkeysforrepair();
+
+} // namespace bm

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/grid.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace bm {
+
+// The money cells of a record that follow from the others, the commission, the default charges of
+// a refreshed record, mass edits and the bid totals. All amounts are whole cents.
+
+// The value of a cell as a whole number: the number at its start, rounded to the nearest whole
+// number with halves to the even neighbour; empty when it does not fit a 32-bit integer.
+std::optional<int> cellWholeNumber(const QString& text);
+
+// Recomputes SubTotal, Total Charges, Amount Due and Profit of one record row of `grid` and writes
+// its input money cells back in money form. A non-empty `zip` is noted once in "Item Notes"
+// ("ZipCode=" and the code); only the refresh merge passes one. Answers true when the row's "ES"
+// was turned from ended-unsold to sold, so that the caller redraws the rows. Rows outside
+// 1..Rows-1 are left alone.
+bool recalcRecordRow(Grid& grid, int row, const QString& zip = QString());
+
+// The same on the shown folder, redrawing it when the end state changed.
+void recalcrow(int& row);
+// For the refresh merge: recalcrow plus the buyer's ZIP code of the item just read (curitem).
+void recalcmergedrow(int& row);
+
+// Commission in cents of `qty` times `bidCents` at `rateMillionths` (0.05 is 50,000), rounded half
+// away from zero. Empty when out of range.
+std::optional<std::int64_t> commissionCents(std::int64_t bidCents, int qty, std::int64_t rateMillionths);
+void calccommission(int& row);
+
+// Writes `editedText` into column `col` of each of `rows` as a mass edit does (money columns in money
+// form, "Status" trimmed with today's status date, other columns followed by a recalculation).
+void massEditRows(Grid& grid, int col, const QString& editedText, const std::vector<int>& rows);
+// After the user edited column `col` of the shown folder: the grid's current cell goes into every
+// selected row, after a confirmation when several rows are selected.
+void massedit(int& col);
+
+// Fills the empty charges of a refreshed record from the checkout details in curitem or the
+// seller's default charges. Totals are not recomputed.
+void applyDefaultCharges(Grid& grid, int row);
+void applydefaultcharges(int& row);
+
+// "Total Active Bids: ..." line of the rows of `grid`.
+QString bidTotalsText(const Grid& grid);
+void showbidtotals();
+
+} // namespace bm

@@ -1,0 +1,455 @@
+#include "core/refreshbook.h"
+
+#include "core/curitem.h"
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/statustable.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/tablefile.h"
+#include "platform/textvalues.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+#include <stdexcept>
+
+namespace bm {
+namespace refreshbook_detail {
+
+const QString kCurrentAndRecentKey = QStringLiteral("ST-Current & Recent");
+
+struct UndoPair {
+    QString data;
+    QString undo;
+};
+
+// Data file and its undo copy, in the order they are copied.
+std::vector<UndoPair> undoTable()
+{
+    const QString dataDir = g().apppath + QStringLiteral("/Data/");
+    return {
+        {folderfilepath(kCurrentAndRecentKey), dataDir + QStringLiteral("undocurrent.dat")},
+        {dataDir + QStringLiteral("_inventory.dat"), dataDir + QStringLiteral("undoinv.dat")},
+        {dataDir + QStringLiteral("Ended.dat"), dataDir + QStringLiteral("undoended.dat")},
+        {dataDir + QStringLiteral("storewin.dat"), dataDir + QStringLiteral("undostorewin.dat")},
+    };
+}
+
+QString endedPath()
+{
+    return g().apppath + QStringLiteral("/Data/Ended.dat");
+}
+
+QString storewinPath()
+{
+    return g().apppath + QStringLiteral("/Data/storewin.dat");
+}
+
+// A byte copy that replaces the target whole or not at all, whatever its read-only mark.
+void copyOver(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw TableFileError(TableFileError::Kind::Unreadable, from, source.errorString());
+    const QByteArray bytes = source.readAll();
+    if (QFile::exists(to))
+        QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    writeFileAtomically(to, bytes);
+}
+
+void setupEndedGrid(Grid& ended)
+{
+    ended.setRows(1);
+    ended.setCols(2);
+    ended.setFixedRows(1);
+    ended.setFixedCols(0);
+    ended.setTextMatrix(0, 0, QStringLiteral("Item #"));
+    ended.setTextMatrix(0, 1, QStringLiteral("Auction End"));
+    ended.setColKeysFromRow0();
+    ended.setColDataType(1, ColDataType::Date);
+}
+
+// A damaged list is kept aside (and the seller told) before the program goes on with an empty one.
+void reportDamagedList(const TableFileError& e, const QString& path, const QString& title)
+{
+    const QString aside = keepDamagedFileAside(path);
+    QString text = e.message() + QStringLiteral("\r\n");
+    text += aside.isEmpty() ? QStringLiteral("It could not be kept aside and is left as it is.")
+                            : QStringLiteral("It was kept as %1 and the program goes on without it.")
+                                  .arg(QFileInfo(aside).fileName());
+    msgbox(text, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
+}
+
+int rowOfRunningItem(const Grid& grid, const QString& item)
+{
+    const int itemCol = grid.ColIndex(QStringLiteral("Item #"));
+    const int esCol = grid.ColIndex(QStringLiteral("ES"));
+    if (itemCol < 0 || esCol < 0)
+        return -1;
+    for (int r = grid.FindRow(item, 1, itemCol); r > 0; r = grid.FindRow(item, r + 1, itemCol))
+        if (cellCents(grid.TextMatrix(r, esCol)) == 0)
+            return r;
+    return -1;
+}
+
+void sortRecords(Grid& grid, const QString& key, SortOrder order)
+{
+    const int col = grid.ColIndex(key);
+    if (col < 0 || grid.Rows() < 3)
+        return;
+    grid.Sort(1, grid.Rows() - 1, col, order);
+}
+
+} // namespace refreshbook_detail
+
+Grid& endedgrid()
+{
+    static Grid* ended = [] {
+        auto* grid = new Grid;
+        refreshbook_detail::setupEndedGrid(*grid);
+        return grid;
+    }();
+    return *ended;
+}
+
+Grid& newstorewinnersgrid()
+{
+    static Grid* winners = [] {
+        auto* grid = new Grid;
+        grid->setCols(2);
+        return grid;
+    }();
+    return *winners;
+}
+
+int& groupsortorder()
+{
+    static int order = 1;
+    return order;
+}
+
+void resetRefreshBook()
+{
+    refreshbook_detail::setupEndedGrid(endedgrid());
+    endedgrid().Clear();
+    refreshbook_detail::setupEndedGrid(endedgrid());
+    newstorewinnersgrid().setRows(0);
+    newstorewinnersgrid().setCols(2);
+    groupsortorder() = 1;
+}
+
+QDate ebaydate()
+{
+    return clock().now().addSecs(static_cast<qint64>(g().ebayhouroffset) * 3600).date();
+}
+
+void backupbeforerefresh()
+{
+    if (g().autorefreshon)
+        return;
+    hooks().browsertext(QStringLiteral("Backing Up Current & Recent Data..."));
+    for (const refreshbook_detail::UndoPair& pair : refreshbook_detail::undoTable()) {
+        if (!QFile::exists(pair.data))
+            continue;
+        try {
+            refreshbook_detail::copyOver(pair.data, pair.undo);
+        } catch (const TableFileError& e) {
+            // Without its undo copy this refresh could not be taken back: the seller must know.
+            showErrorBox(75, e.message(), QStringLiteral("Error Backing Up Data"));
+            return;
+        }
+    }
+    hooks().browsertext(QString());
+}
+
+void undorefresh()
+{
+    if (msgbox(QStringLiteral("Restore Data to Prior to last Refresh?"), MsgButtons::YesNo,
+               QStringLiteral("Confirm Undo Refresh"), MsgIcon::Question)
+        == MsgResult::No)
+        return;
+    const std::vector<refreshbook_detail::UndoPair> table = refreshbook_detail::undoTable();
+    if (!QFile::exists(table.front().undo))
+        return;
+    for (const refreshbook_detail::UndoPair& pair : table) {
+        if (!QFile::exists(pair.undo))
+            continue;
+        try {
+            refreshbook_detail::copyOver(pair.undo, pair.data);
+        } catch (const TableFileError& e) {
+            showErrorBox(75, e.message(), QStringLiteral("Error Undoing Refresh"));
+            return;
+        }
+    }
+    Globals& gl = g();
+    if (gl.currentfolderkey != refreshbook_detail::kCurrentAndRecentKey) {
+        savefolder(gl.currentfolderkey);
+        hooks().selectfoldernode(refreshbook_detail::kCurrentAndRecentKey);
+        gl.currentfolderkey = refreshbook_detail::kCurrentAndRecentKey;
+    }
+    if (QFile::exists(folderfilepath(refreshbook_detail::kCurrentAndRecentKey)) && !loadfolder(gl.currentfolderkey))
+        return;
+    hooks().loadinventorygrid();
+    loadendedgrid();
+    loadstorewin();
+    msgbox(QStringLiteral("Current & Recent Data Restored"), MsgButtons::OkOnly, QStringLiteral("Refresh Undone"),
+           MsgIcon::Exclamation);
+}
+
+void loadendedgrid()
+{
+    Grid& ended = endedgrid();
+    refreshbook_detail::setupEndedGrid(ended);
+    const QString path = refreshbook_detail::endedPath();
+    if (!QFile::exists(path))
+        return;
+    try {
+        ended.LoadGrid(path);
+        ended.setFixedRows(1);
+        ended.setColKeysFromRow0();
+        if (ended.ColIndex(QStringLiteral("Item #")) < 0 || ended.ColIndex(QStringLiteral("Auction End")) < 0)
+            throw TableFileError(TableFileError::Kind::Damaged, path, QStringLiteral("the ended list has no key row"));
+        ended.setColDataType(ended.ColIndex(QStringLiteral("Auction End")), ColDataType::Date);
+    } catch (const TableFileError& e) {
+        refreshbook_detail::setupEndedGrid(ended);
+        if (e.kind() == TableFileError::Kind::Damaged)
+            refreshbook_detail::reportDamagedList(e, path, QStringLiteral("Error Loading Ended Grid"));
+        else
+            msgbox(QStringLiteral("Error #75 | ") + e.message(), MsgButtons::OkOnly,
+                   QStringLiteral("Error Loading Ended Grid"), MsgIcon::Exclamation);
+    }
+}
+
+void saveendedgrid()
+{
+    const Grid& ended = endedgrid();
+    // An empty list is never written: Ended.dat keeps its last entries.
+    if (ended.Rows() < 2 || ended.TextMatrix(1, 0).isEmpty())
+        return;
+    try {
+        saveTableFile(refreshbook_detail::endedPath(), ended);
+    } catch (const TableFileError&) {
+        // The list is written again at the end of the next refresh.
+    }
+}
+
+void cleanEndedList(Grid& ended, const QDate& ebayDate)
+{
+    if (ended.Rows() <= 1)
+        return;
+    const int dateCol = ended.ColIndex(QStringLiteral("Auction End"));
+    if (dateCol < 0)
+        throw std::runtime_error("the ended list has no \"Auction End\" column");
+    ended.Sort(1, ended.Rows() - 1, dateCol, SortOrder::GenericDescending);
+    const QDate cutoff = ebayDate.addDays(-35);
+    std::vector<int> old;
+    for (int r = 1; r < ended.Rows(); ++r) {
+        const std::optional<QDate> date = parseDateText(ended.TextMatrix(r, dateCol).left(11));
+        if (date && *date <= cutoff)
+            old.push_back(r);
+    }
+    ended.removeRows(old);
+}
+
+void cleanendedgrid()
+{
+    try {
+        if (endedgrid().Rows() <= 1)
+            return;
+        cleanEndedList(endedgrid(), ebaydate());
+        saveendedgrid();
+    } catch (const std::exception& e) {
+        showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Cleaning Out Ended Grid"));
+    }
+}
+
+bool endedrowisrunning()
+{
+    const Grid& from = fromgrid();
+    const int itemCol = from.ColIndex(QStringLiteral("Item #"));
+    const int esCol = from.ColIndex(QStringLiteral("ES"));
+    if (itemCol < 0 || esCol < 0)
+        return false;
+    const int row = from.FindRow(curitem().itemnumber, 1, itemCol);
+    return row > 0 && cellCents(from.TextMatrix(row, esCol)) == 0;
+}
+
+bool noteendeditem()
+{
+    CurItem& item = curitem();
+    if (!item.ended) {
+        QString number = item.itemnumber;
+        removefromended(number);
+        return true;
+    }
+    Grid& ended = endedgrid();
+    const int itemCol = ended.ColIndex(QStringLiteral("Item #"));
+    const int row = itemCol < 0 ? -1 : ended.FindRow(item.itemnumber, 1, itemCol);
+    if (row < 0) {
+        ended.AddItem({item.itemnumber, item.enddate.left(11)});
+        playsound(QStringLiteral("gavel"));
+        return true;
+    }
+    if (endedrowisrunning()) {
+        playsound(QStringLiteral("gavel"));
+        return true;
+    }
+    return false;
+}
+
+void removefromended(QString& item)
+{
+    item = item.trimmed();
+    if (item.isEmpty())
+        return;
+    Grid& ended = endedgrid();
+    const int itemCol = ended.ColIndex(QStringLiteral("Item #"));
+    const int row = itemCol < 0 ? -1 : ended.FindRow(item, 1, itemCol);
+    if (row < 1)
+        return;
+    ended.RemoveItem(row);
+    saveendedgrid();
+    resetendedrows(item);
+}
+
+void resetendedrows(const QString& item)
+{
+    Grid& from = fromgrid();
+    const int itemCol = from.ColIndex(QStringLiteral("Item #"));
+    const int esCol = from.ColIndex(QStringLiteral("ES"));
+    if (itemCol < 0 || esCol < 0)
+        return;
+    for (int r = from.FindRow(item, 1, itemCol); r > 0; r = from.FindRow(item, r + 1, itemCol))
+        from.setTextMatrix(r, esCol, QStringLiteral("0"));
+    hooks().decoratefromgrid();
+}
+
+void loadstorewin()
+{
+    Grid& list = newstorewinnersgrid();
+    list.setRows(0);
+    list.setCols(2);
+    list.setFixedRows(0);
+    list.setFixedCols(0);
+    const QString path = refreshbook_detail::storewinPath();
+    if (!QFile::exists(path))
+        return;
+    try {
+        list.LoadGrid(path);
+    } catch (const TableFileError& e) {
+        if (e.kind() == TableFileError::Kind::Damaged)
+            refreshbook_detail::reportDamagedList(e, path, QStringLiteral("Error Loading Store Winners"));
+    }
+}
+
+void checknewbid(int& row, bool& changed)
+{
+    if (!changed)
+        return;
+    Grid& from = fromgrid();
+    const int col = from.ColIndex(QStringLiteral("Current Bid"));
+    if (col >= 0 && row >= 0 && row < from.Rows())
+        from.setCellBackColor(row, col, QColor(200, 250, 200));
+    playsound(QStringLiteral("bid"));
+}
+
+QString getreservestatus(QString& item, int& row)
+{
+    CurItem& cur = curitem();
+    if (cur.dutch == QLatin1String("1") || cur.store == QLatin1String("1"))
+        return QString();
+    if (!cur.reserve.isEmpty())
+        return cur.reserve;
+    if (leadingNumber(cur.dutchbids) > 0 || row == 0)
+        return QString();
+    const Grid& from = fromgrid();
+    if (row < 1 || row >= from.Rows())
+        return QString();
+    const auto cell = [&](const char* key) {
+        const int col = from.ColIndex(QString::fromLatin1(key));
+        return col < 0 ? QString() : from.TextMatrix(row, col);
+    };
+    const std::int64_t reserve = cellCents(cell("Reserve Amount"));
+    const std::int64_t bid = cellCents(cur.bid);
+    if (reserve > 0) {
+        cur.reserve = bid < reserve ? QStringLiteral("1") : QString();
+        return cur.reserve;
+    }
+    switch (settings().reservepriceinfo) {
+    case 1:
+        if (bid > 0 && cur.ended) {
+            hooks().readitempage(item);
+            return curitem().reserve;
+        }
+        break;
+    case 2:
+        if (cellCents(cell("Current Bid")) < bid) {
+            hooks().readitempage(item);
+            return curitem().reserve;
+        }
+        break;
+    default:
+        break;
+    }
+    return cell("RS");
+}
+
+void removeitemrows()
+{
+    Grid& from = fromgrid();
+    const int row = refreshbook_detail::rowOfRunningItem(from, curitem().itemnumber);
+    if (row > 0)
+        from.RemoveItem(row);
+}
+
+bool markstoreitem()
+{
+    Grid& from = fromgrid();
+    CurItem& cur = curitem();
+    const int row = refreshbook_detail::rowOfRunningItem(from, cur.itemnumber);
+    if (row < 1)
+        return true;
+    if (cur.itemqty.isEmpty())
+        cur.itemqty = cur.quantity;
+    const auto put = [&](const char* key, const QString& text) {
+        const int col = from.ColIndex(QString::fromLatin1(key));
+        if (col >= 0)
+            from.setTextMatrix(row, col, text);
+    };
+    put("Qty", cur.itemqty);
+    put("Starting Bid", cur.startingbid);
+    put("Auction End", cur.enddate);
+    put("Store", QStringLiteral("1"));
+    hooks().decoratefromgrid();
+    return false;
+}
+
+void autosortgrid()
+{
+    Grid& from = fromgrid();
+    switch (settings().autosortmode) {
+    case 0:
+        groupsortorder() = 1;
+        hooks().groupsort();
+        break;
+    case 1:
+        refreshbook_detail::sortRecords(from, QStringLiteral("Auction End"), SortOrder::GenericAscending);
+        break;
+    case 2:
+        refreshbook_detail::sortRecords(from, QStringLiteral("Current Bid"), SortOrder::GenericDescending);
+        break;
+    case 4:
+        refreshbook_detail::sortRecords(from, QStringLiteral("Auction End"), SortOrder::GenericDescending);
+        break;
+    default:
+        break;   // 3 turns the sort off; other values sort nothing
+    }
+}
+
+} // namespace bm

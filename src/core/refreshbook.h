@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/grid.h"
+
+#include <QDate>
+#include <QString>
+
+namespace bm {
+
+// The record store's side of a refresh: undo copies of the data files, the list of ended items
+// already handled (\Data\Ended.dat), the list of store sales already recorded (\Data\storewin.dat),
+// the bid and gavel signals, the row look-ups of the merge and the sort after a refresh.
+
+Grid& endedgrid();             // key row "Item #", "Auction End" (date), then one row per ended item
+Grid& newstorewinnersgrid();   // two columns, no key row
+void resetRefreshBook();
+
+// The order of the end-state group sort: the sort turns it over (2 becomes 1, else 2) before
+// sorting, so the sort after a refresh presets it to 1 to sort in order 2.
+int& groupsortorder();
+
+// Today in eBay's time: the clock moved by ebayhouroffset hours.
+QDate ebaydate();
+
+// Copies the four data files over their undo copies, unless the automatic refresh is running. A
+// copy that fails is reported and ends the backup.
+void backupbeforerefresh();
+void undorefresh();
+
+void loadendedgrid();
+void saveendedgrid();
+// Sorts the list newest first and drops every entry dated on or before `ebayDate` minus 35 days.
+void cleanEndedList(Grid& ended, const QDate& ebayDate);
+void cleanendedgrid();
+// True when the item in curitem still needs merging; registers newly ended items.
+bool noteendeditem();
+bool endedrowisrunning();
+void removefromended(QString& item);
+void resetendedrows(const QString& item);
+
+void loadstorewin();
+
+void checknewbid(int& row, bool& changed);
+QString getreservestatus(QString& item, int& row);
+void removeitemrows();
+bool markstoreitem();
+void autosortgrid();
+
+} // namespace bm

@@ -1,0 +1,128 @@
+#include "core/shippers.h"
+
+#include "core/globals.h"
+#include "platform/tablefile.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <functional>
+#include <stdexcept>
+
+namespace bm {
+namespace shippers_detail {
+
+// Enough to ride out a passing failure; a folder that cannot be written will not change its mind.
+constexpr int kShipperWriteAttempts = 3;
+
+QStringList splitChoiceLines(const QByteArray& bytes)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\n|\\r"));
+    QStringList lines = QString::fromUtf8(bytes).split(lineEnd);
+    // The line end of the last line does not start another entry.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QStringList builtInChoiceList(const QString& resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("a default choice list is missing from the program");
+    return splitChoiceLines(file.readAll());
+}
+
+QByteArray choiceListBytes(const QStringList& entries)
+{
+    QByteArray bytes;
+    for (const QString& entry : entries)
+        bytes += entry.toUtf8() + "\r\n";
+    return bytes;
+}
+
+bool writeDefaultChoiceList(const QString& path, const QStringList& entries, int attempts)
+{
+    for (int i = 0; i < attempts; ++i) {
+        if (QFile::exists(path))
+            return true;
+        try {
+            writeFileAtomically(path, choiceListBytes(entries));
+            return true;
+        } catch (const TableFileError&) {
+            // Atomic: nothing partly written is left behind to delete before the next attempt.
+        }
+    }
+    return QFile::exists(path);
+}
+
+QStringList choiceListWithRepair(const QString& path, const std::function<bool()>& createDefault)
+{
+    if (const std::optional<QStringList> list = readchoicelist(path))
+        return *list;
+    QFile::remove(path);
+    createDefault();
+    return readchoicelist(path).value_or(QStringList());
+}
+
+} // namespace shippers_detail
+
+QString shippersfilepath()
+{
+    return g().apppath + QStringLiteral("/Config/Shippers.cfg");
+}
+
+QString paymethodsfilepath()
+{
+    return g().apppath + QStringLiteral("/Config/PayMethods.cfg");
+}
+
+QStringList defaultshippers()
+{
+    static const QStringList list = shippers_detail::builtInChoiceList(QStringLiteral(":/core/shippers.txt"));
+    return list;
+}
+
+QStringList defaultpaymethods()
+{
+    static const QStringList list = shippers_detail::builtInChoiceList(QStringLiteral(":/core/paymethods.txt"));
+    return list;
+}
+
+bool createdefaultshippers()
+{
+    if (QFile::exists(shippersfilepath()))
+        return true;
+    return shippers_detail::writeDefaultChoiceList(shippersfilepath(), defaultshippers(),
+                                                   shippers_detail::kShipperWriteAttempts);
+}
+
+bool createdefaultpaymethods()
+{
+    if (QFile::exists(paymethodsfilepath()))
+        return true;
+    return shippers_detail::writeDefaultChoiceList(paymethodsfilepath(), defaultpaymethods(), 1);
+}
+
+std::optional<QStringList> readchoicelist(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return shippers_detail::splitChoiceLines(bytes);
+}
+
+QStringList shipperlist()
+{
+    return shippers_detail::choiceListWithRepair(shippersfilepath(), createdefaultshippers);
+}
+
+QStringList paymethodlist()
+{
+    return shippers_detail::choiceListWithRepair(paymethodsfilepath(), createdefaultpaymethods);
+}
+
+} // namespace bm

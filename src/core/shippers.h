@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace bm {
+
+// \Config\Shippers.cfg and \Config\PayMethods.cfg: the seller's choice lists of carriers (Ship Via)
+// and payment methods (Paid Via), one entry per line. The program has no editor for them; it only
+// writes a file with the default list when the file is missing.
+
+QString shippersfilepath();
+QString paymethodsfilepath();
+
+// The lists a missing file gets, in order.
+QStringList defaultshippers();
+QStringList defaultpaymethods();
+
+// Write the default list when the file does not exist; an existing file, even an empty one, is
+// left as it is. The write is atomic and tried a few times. Answer whether the file exists after the
+// call; a failure shows no message.
+bool createdefaultshippers();
+bool createdefaultpaymethods();
+
+// Every line of a list file is one entry, in file order (an empty line is an empty entry). Empty
+// when the file cannot be read.
+std::optional<QStringList> readchoicelist(const QString& path);
+
+// The lists as the windows fill their drop-downs: a file that cannot be read is deleted and made
+// again with the default list, then read again. An empty list when even that fails.
+QStringList shipperlist();
+QStringList paymethodlist();
+
+} // namespace bm

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace bm {
+
+enum class StartupResult {
+    Ready,          // every step ran; the main window may be shown
+    Declined,       // the disclaimer was declined: end without saving anything
+    Failed,         // a step failed: "Error Initializing! Reboot" was shown; end without saving
+};
+
+// The program's one start-up procedure, run by the main window's load event while the window is
+// still hidden. Steps of subsystems that sit above the core run through hooks().
+StartupResult initprogram();
+
+// The window caption: the product name and a notice ending with the current year.
+QString maincaption();
+
+// The split position for a main window inner height in twips: height / 2.6 rounded halves to even,
+// or the stored value when the window is 1000 twips high or less.
+int startsplitposition(int innerHeightTwips, int stored);
+
+} // namespace bm

@@ -1,0 +1,276 @@
+#include "core/statustable.h"
+
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/tablefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace bm {
+namespace statustable_detail {
+
+constexpr int kStatusTableCols = 4;
+constexpr int kMaxDistinctStatuses = 100;
+
+std::vector<QStringList> loadDefaultRows()
+{
+    QFile file(QStringLiteral(":/core/defaultstatustable.tsv"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the default status table is missing from the program");
+    std::vector<QStringList> rows;
+    while (!file.atEnd()) {
+        QString line = QString::fromUtf8(file.readLine());
+        if (line.endsWith(QLatin1Char('\n')))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        QStringList cells = line.split(QLatin1Char('\t'));
+        if (cells.size() != kStatusTableCols)
+            throw std::runtime_error("the default status table has a broken line");
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+void resetTableGrid(Grid& table)
+{
+    table.setRows(0);
+    table.setFixedRows(0);
+    table.setFixedCols(0);
+    table.setCols(kStatusTableCols);
+    table.Clear();
+}
+
+void addNode(const FolderTreeNode& node)
+{
+    const bool missing = !node.iconKey.isEmpty() && hooks().iconmissing(node.iconKey);
+    // A missing icon costs the node its picture, never the node or the rest of the tree.
+    hooks().addtreenode(node.parentKey, node.key, node.text, missing ? QString() : node.iconKey);
+}
+
+void writeDefaultTable(Grid& table)
+{
+    const std::vector<QStringList>& rows = defaultStatusTableRows();
+    for (size_t i = 0; i + 1 < rows.size(); ++i)
+        table.AddItem(rows[i]);
+}
+
+} // namespace statustable_detail
+
+Grid& brindgrid()
+{
+    static Grid* table = [] {
+        auto* grid = new Grid;
+        statustable_detail::resetTableGrid(*grid);
+        return grid;
+    }();
+    return *table;
+}
+
+void resetStatusTable()
+{
+    statustable_detail::resetTableGrid(brindgrid());
+}
+
+QString statustablepath()
+{
+    return g().apppath + QStringLiteral("/Config/brind.cfg");
+}
+
+const std::vector<QStringList>& defaultStatusTableRows()
+{
+    static const std::vector<QStringList> rows = statustable_detail::loadDefaultRows();
+    return rows;
+}
+
+std::vector<FolderTreeNode> statusFolderNodes(const Grid& table)
+{
+    std::vector<FolderTreeNode> nodes;
+    QStringList seen;   // the empty and blank statuses count among the distinct values too
+    for (int r = 0; r < table.Rows(); ++r) {
+        const QString status = table.TextMatrix(r, 1);
+        if (seen.contains(status))
+            continue;
+        if (seen.size() == statustable_detail::kMaxDistinctStatuses)
+            return nodes;
+        seen.append(status);
+        if (!status.trimmed().isEmpty())
+            nodes.push_back({QStringLiteral("Auction Data"), QStringLiteral("ST-") + status, status,
+                             table.TextMatrix(r, 3).trimmed().toLower()});
+    }
+    if (table.FindRow(QStringLiteral("Completed"), 0, 1, false, true) < 0)
+        nodes.push_back({QStringLiteral("Auction Data"), QStringLiteral("ST-Completed"), QStringLiteral("Completed"),
+                         QStringLiteral("complete")});
+    return nodes;
+}
+
+std::vector<FolderTreeNode> formLetterNodes(const Grid& table)
+{
+    std::vector<FolderTreeNode> nodes;
+    QStringList keys;
+    for (int r = 0; r < table.Rows(); ++r) {
+        const QString title = table.TextMatrix(r, 0);
+        if (title.trimmed().isEmpty())
+            continue;
+        const QString key = QStringLiteral("FL-") + title;
+        if (keys.contains(key))   // the tree takes one node per key; the letter keeps its first row
+            continue;
+        keys.append(key);
+        nodes.push_back({QStringLiteral("Form Letters"), key, title, table.TextMatrix(r, 3).trimmed()});
+    }
+    return nodes;
+}
+
+namespace statustable_detail {
+
+void addStatusFolderNodes(bool tableFileExists)
+{
+    Grid& table = brindgrid();
+    // The sixth default row belongs to a table being made, never to one read from its file.
+    if (!tableFileExists)
+        table.AddItem(defaultStatusTableRows().back());
+    for (const FolderTreeNode& node : statusFolderNodes(table))
+        statustable_detail::addNode(node);
+    hooks().enablefoldertree(true);
+}
+
+} // namespace statustable_detail
+
+void initstatusfolders()
+{
+    statustable_detail::addStatusFolderNodes(QFile::exists(statustablepath()));
+}
+
+void initformletters()
+{
+    Grid& table = brindgrid();
+    statustable_detail::resetTableGrid(table);
+    const QString path = statustablepath();
+    bool loaded = false;
+    bool mayWrite = true;
+    if (QFile::exists(path)) {
+        try {
+            Grid read;
+            read.LoadGrid(path);
+            if (read.Cols() != statustable_detail::kStatusTableCols)
+                throw TableFileError(TableFileError::Kind::Damaged, path,
+                                     QStringLiteral("a status table has %1 columns").arg(statustable_detail::kStatusTableCols));
+            table.setRows(read.Rows());
+            for (int r = 0; r < read.Rows(); ++r)
+                for (int c = 0; c < statustable_detail::kStatusTableCols; ++c)
+                    table.setTextMatrix(r, c, read.TextMatrix(r, c));
+            loaded = true;
+        } catch (const TableFileError& e) {
+            statustable_detail::resetTableGrid(table);
+            const QString aside = keepDamagedFileAside(path);
+            QString text = e.message() + QStringLiteral("\r\n");
+            if (aside.isEmpty()) {
+                // It cannot be moved out of the way: it is left alone and the default table is used
+                // in memory until the seller changes the table.
+                mayWrite = false;
+                text += QStringLiteral("It could not be kept aside, so it is left as it is and the default status "
+                                       "table is used for now.");
+            } else {
+                text += QStringLiteral("It was kept as %1 and the default status table was written in its place.")
+                            .arg(QFileInfo(aside).fileName());
+            }
+            msgbox(text, MsgButtons::OkOnly, QStringLiteral("Error Loading Status Table"), MsgIcon::Exclamation);
+        }
+    }
+    if (loaded) {
+        statustable_detail::addStatusFolderNodes(true);
+    } else {
+        try {
+            statustable_detail::writeDefaultTable(table);
+            statustable_detail::addStatusFolderNodes(false);
+            if (mayWrite) {
+                QDir().mkpath(QFileInfo(path).absolutePath());
+                saveTableFile(path, table);
+            }
+        } catch (const std::exception&) {
+            // First run: the table stays in memory and is written by the next change of it.
+            return;
+        }
+    }
+    for (const FolderTreeNode& node : formLetterNodes(table))
+        statustable_detail::addNode(node);
+}
+
+void reloadfoldersetup()
+{
+    const QString path = statustablepath();
+    if (QFile::exists(path))
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    saveTableFile(path, brindgrid());
+    hooks().inittreeview();
+    hooks().initbookmarks();
+    initformletters();
+    hooks().buildarchivetree();
+    hooks().refreshfoldernodes();
+}
+
+int statusTableRow(const Grid& table, const QString& status)
+{
+    for (int r = 0; r < table.Rows(); ++r)
+        if (table.TextMatrix(r, 1) == status)
+            return r;
+    return -1;
+}
+
+void editstatusfolders()
+{
+    const Grid& table = brindgrid();
+    QString status;
+    const std::optional<QString> nodeKey = hooks().selectedtreenodekey();
+    if (!nodeKey) {
+        status = QStringLiteral("Address Requested");
+    } else {
+        const qsizetype at = nodeKey->indexOf(QLatin1String("ST-"));
+        if (at >= 0)
+            status = nodeKey->mid(at + 3);
+        if (status.isEmpty() || status == QLatin1String("Current & Recent")) {
+            status.clear();
+            for (int r = 0; r < table.Rows(); ++r) {
+                if (!table.TextMatrix(r, 1).isEmpty()) {
+                    status = table.TextMatrix(r, 1);
+                    break;
+                }
+            }
+        }
+    }
+    if (status.isEmpty())
+        return;
+    hooks().showstatusform(statusTableRow(table, status));
+}
+
+bool deleteStatusFolderFileIfUnused(const Grid& table, const QString& status, int removedRow)
+{
+    if (status.trimmed().isEmpty())
+        return false;
+    for (int r = 0; r < table.Rows(); ++r)
+        if (r != removedRow && table.TextMatrix(r, 1) == status)
+            return false;
+    const QString path = folderfilepath(QStringLiteral("ST-") + status);
+    if (path.isEmpty() || !QFile::exists(path))
+        return false;
+    return QFile::remove(path);
+}
+
+QString keepDamagedFileAside(const QString& path)
+{
+    const QString stem = path + QStringLiteral(".damaged-") + formatstatusdate(clock().today());
+    QString aside = stem;
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = stem + QLatin1Char('-') + QString::number(n);
+    return QFile::rename(path, aside) ? aside : QString();
+}
+
+} // namespace bm

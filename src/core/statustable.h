@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/grid.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace bm {
+
+// The status table: the form letters and statuses of the seller, four text columns addressed by
+// number (0 title, 1 status, 2 e-mail subject, 3 icon key), no key row, kept in \Config\brind.cfg.
+// The distinct statuses are the seller's status folders; "Current & Recent" comes before them and
+// "Completed" after, unless a row carries "Completed" itself.
+Grid& brindgrid();
+void resetStatusTable();
+
+QString statustablepath();        // apppath + /Config/brind.cfg
+
+// The six rows of the table written on the first run, in order.
+const std::vector<QStringList>& defaultStatusTableRows();
+
+// A tree node as the status table asks for it.
+struct FolderTreeNode {
+    QString parentKey;
+    QString key;
+    QString text;
+    QString iconKey;    // empty: no picture
+    bool operator==(const FolderTreeNode&) const = default;
+};
+
+// The status-folder nodes of a table, in tree order, "Completed" last unless a row carries it
+// (letter case ignored). More than 100 distinct status values stop the list at the 101st, without
+// "Completed".
+std::vector<FolderTreeNode> statusFolderNodes(const Grid& table);
+// The form-letter nodes: one per row with a title; a title met before gives no second node.
+std::vector<FolderTreeNode> formLetterNodes(const Grid& table);
+
+// Loads the table (writing the default table on the first run) and adds the status-folder and
+// form-letter nodes. A file that is not a table is kept aside under a new name and the seller is
+// told before the default table replaces it.
+void initformletters();
+void initstatusfolders();
+// Saves the table and rebuilds the folder tree. Throws TableFileError when the table cannot be
+// saved; the tree is then untouched.
+void reloadfoldersetup();
+// Opens the status folder editor on the status of the selected tree node.
+void editstatusfolders();
+
+// The first row whose status cell is exactly `status`, or -1.
+int statusTableRow(const Grid& table, const QString& status);
+// After the row `removedRow` lost `status` (or was removed): deletes the folder file of `status`
+// only when no other row still carries it, so a status shared by several letters keeps its
+// records. Answers true when a file was deleted.
+bool deleteStatusFolderFileIfUnused(const Grid& table, const QString& status, int removedRow);
+
+// Renames a damaged file to "<file>.damaged-<mmm-dd-yyyy>" (then "-2", "-3"...); answers the new
+// path, or an empty text when it could not be renamed.
+QString keepDamagedFileAside(const QString& path);
+
+} // namespace bm

@@ -1,0 +1,155 @@
+#include "platform/desktop.h"
+
+#include <QAudioDevice>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLockFile>
+#include <QMediaDevices>
+#include <QSoundEffect>
+#include <QTimer>
+#include <QUrl>
+
+namespace bm {
+namespace desktop_detail {
+
+// The program's sounds last a second or two; a device that never says it has finished must not
+// hold the refresh up for longer than this.
+constexpr int kLongestSoundMs = 15000;
+
+UrlOpener& installedOpener()
+{
+    static UrlOpener opener;
+    return opener;
+}
+
+bool isWebAddressText(const QString& target)
+{
+    return target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+QString notOpenable(const QString& target)
+{
+    return QStringLiteral("The address \"%1\" is not a web address or an existing file.").arg(target);
+}
+
+bool refuse(QString* why, const QString& reason)
+{
+    if (why)
+        *why = reason;
+    return false;
+}
+
+} // namespace desktop_detail
+
+void setUrlOpener(UrlOpener opener)
+{
+    desktop_detail::installedOpener() = std::move(opener);
+}
+
+bool openUrlOrFile(const QString& target, QString* why)
+{
+    using namespace desktop_detail;
+    const QString text = target.trimmed();
+    if (text.isEmpty())
+        return refuse(why, QStringLiteral("There is no address or file to open."));
+
+    QUrl url;
+    if (isWebAddressText(text)) {
+        url = QUrl(text, QUrl::TolerantMode);
+        const QString scheme = url.scheme().toLower();
+        const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+        if (!url.isValid() || url.host().isEmpty() || !web)
+            return refuse(why, notOpenable(target));
+    } else {
+        // Only an absolute path or a file:// address names a file; anything else (a relative name, a
+        // command line, another scheme) would depend on where the program happens to run.
+        QString path;
+        if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            const QUrl fileUrl(text, QUrl::TolerantMode);
+            if (!fileUrl.isValid() || !fileUrl.isLocalFile())
+                return refuse(why, notOpenable(target));
+            path = fileUrl.toLocalFile();
+        } else if (QDir::isAbsolutePath(text)) {
+            path = text;
+        } else {
+            return refuse(why, notOpenable(target));
+        }
+        const QFileInfo info(path);
+        if (!info.exists())
+            return refuse(why, notOpenable(target));
+        url = QUrl::fromLocalFile(info.absoluteFilePath());
+    }
+
+    const UrlOpener& opener = installedOpener();
+    const bool opened = opener ? opener(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        return refuse(why, QStringLiteral("The desktop could not open \"%1\".").arg(target));
+    return true;
+}
+
+bool playWavFile(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    if (QMediaDevices::audioOutputs().isEmpty())
+        return false;
+
+    QSoundEffect effect;
+    QEventLoop loop;
+    bool started = false;
+    bool ended = false;
+    const auto startWhenReady = [&] {
+        if (effect.status() == QSoundEffect::Error) {
+            loop.quit();
+        } else if (effect.status() == QSoundEffect::Ready && !started) {
+            started = true;
+            effect.play();
+        }
+    };
+    QObject::connect(&effect, &QSoundEffect::statusChanged, &loop, startWhenReady);
+    QObject::connect(&effect, &QSoundEffect::playingChanged, &loop, [&] {
+        if (started && !effect.isPlaying()) {
+            ended = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(desktop_detail::kLongestSoundMs, &loop, &QEventLoop::quit);
+    effect.setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    startWhenReady();
+    if (effect.status() != QSoundEffect::Error)
+        loop.exec(QEventLoop::ExcludeUserInputEvents); // the sound plays out before the seller's next click counts
+    effect.stop();
+    return ended;
+}
+
+QString clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void setClipboardText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+RunningCopyLock::RunningCopyLock(const QString& appFolder)
+{
+    // The folder is made on the first run after this check; without it no lock file could be made
+    // and the first run would look like a second copy.
+    QDir().mkpath(appFolder);
+    m_lock = std::make_unique<QLockFile>(QDir(appFolder).filePath(QStringLiteral("brindlemark.lock")));
+    // The lock is held for hours. Age alone must never make it stale; only a holder that is no
+    // longer running does.
+    m_lock->setStaleLockTime(0);
+    m_acquired = m_lock->tryLock(0);
+    m_anotherCopy = !m_acquired && m_lock->error() == QLockFile::LockFailedError;
+}
+
+RunningCopyLock::~RunningCopyLock() = default;
+
+} // namespace bm

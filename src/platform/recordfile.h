@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace bm {
+
+// A fixed-length record file that cannot be read or written; names the file.
+class RecordFileError : public std::runtime_error
+{
+public:
+    RecordFileError(const QString& fileName, const QString& detail);
+
+    const QString& fileName() const { return m_fileName; }
+    const QString& detail() const { return m_detail; }
+
+private:
+    QString m_fileName;
+    QString m_detail;
+};
+
+// A file of records of one fixed length, numbered from 1, with no header: record n starts at byte
+// (n - 1) x length. The buyer files are small, so the file is read whole when it is opened and every
+// put rewrites it atomically: an interrupted write leaves the old records whole.
+class RecordFile
+{
+public:
+    // Reads the file if it exists; a missing file holds no records. Throws RecordFileError when an
+    // existing file cannot be read, std::invalid_argument for a length below 1.
+    RecordFile(const QString& path, int recordLength);
+
+    const QString& path() const { return m_path; }
+    int recordLength() const { return m_length; }
+
+    // Whole records only: bytes after the last whole record (a torn write) are not a record, and
+    // the next put of record count() + 1 writes over them.
+    int count() const { return static_cast<int>(m_bytes.size() / m_length); }
+
+    // Record n (1 .. count()) as its raw bytes; std::out_of_range otherwise.
+    QByteArray get(int n) const;
+    // Writes record n (1 .. count() + 1; count() + 1 appends): exactly recordLength() bytes, a
+    // shorter value padded with blanks, a longer one cut. Throws std::out_of_range for other n and
+    // RecordFileError when the file cannot be written (the file and this object are then unchanged).
+    void put(int n, const QByteArray& bytes);
+
+    // Creates the file empty when it does not exist (the lookups create the file they search).
+    void ensureExists();
+
+private:
+    void writeAll(const QByteArray& bytes);
+
+    QString m_path;
+    int m_length;
+    QByteArray m_bytes;
+};
+
+// Fields inside a record buffer. The buffer grows with blanks when a field reaches past its end.
+//
+// Text: UTF-8, left-aligned, filled to `width` bytes with blanks; a longer text is cut before the
+// first character that would not fit whole, so no character is ever split. Read back with trailing
+// blanks removed (NUL bytes of a field never written stay, for the callers that test for them).
+QString readTextField(const QByteArray& record, int offset, int width);
+void writeTextField(QByteArray& record, int offset, int width, const QString& text);
+
+// Little-endian signed integers. Reading past the end of the buffer throws std::out_of_range.
+std::int16_t readInt16Field(const QByteArray& record, int offset);
+void writeInt16Field(QByteArray& record, int offset, std::int16_t value);
+std::int32_t readInt32Field(const QByteArray& record, int offset);
+void writeInt32Field(QByteArray& record, int offset, std::int32_t value);
+
+} // namespace bm

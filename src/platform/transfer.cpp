@@ -1,0 +1,288 @@
+#include "platform/transfer.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <array>
+
+namespace bm {
+
+namespace transfer_detail {
+
+// Follows the desktop's proxy settings, as access type 0 asks.
+class SystemProxyFactory : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        return QNetworkProxyFactory::systemProxyForQuery(query);
+    }
+};
+
+int& currentAccessType()
+{
+    static int type = -1;
+    return type;
+}
+
+void useAccessType(QNetworkAccessManager& manager, int type)
+{
+    const int wanted = type == 0 ? 0 : 1;
+    if (currentAccessType() == wanted)
+        return;
+    if (wanted == 0)
+        manager.setProxyFactory(new SystemProxyFactory);   // the manager owns it
+    else
+        manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    currentAccessType() = wanted;
+}
+
+// Bytes 0x80..0x9F of Windows-1252; the five unassigned ones map to the C1 controls of the same
+// value, as browsers do.
+constexpr std::array<char16_t, 32> kHighTable = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QByteArray charsetOf(const QByteArray& contentType)
+{
+    const QList<QByteArray> parts = contentType.split(';');
+    for (const QByteArray& part : parts) {
+        const QByteArray item = part.trimmed();
+        if (item.toLower().startsWith("charset=")) {
+            QByteArray name = item.mid(8).trimmed();
+            if (name.size() >= 2 && (name.front() == '"' || name.front() == '\''))
+                name = name.mid(1, name.size() - 2);
+            return name.toLower();
+        }
+    }
+    return QByteArray();
+}
+
+} // namespace transfer_detail
+
+TransferError::TransferError(int number, const QString& description)
+    : std::runtime_error(description.toStdString())
+    , m_number(number)
+    , m_description(description)
+{
+}
+
+QNetworkAccessManager& transferNetwork()
+{
+    static QNetworkAccessManager* manager = [] {
+        auto* m = new QNetworkAccessManager;
+        m->setCookieJar(new QNetworkCookieJar(m));
+        m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        return m;
+    }();
+    return *manager;
+}
+
+void clearTransferSession()
+{
+    QNetworkAccessManager& manager = transferNetwork();
+    manager.setCookieJar(new QNetworkCookieJar(&manager));   // the manager deletes the old jar
+    manager.clearConnectionCache();
+}
+
+QString decodeWindows1252(const QByteArray& bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* dst = out.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *dst++ = (b >= 0x80 && b <= 0x9F) ? QChar(transfer_detail::kHighTable[b - 0x80]) : QChar(b);
+    }
+    return out;
+}
+
+QString decodePage(const QByteArray& body, const QByteArray& contentType)
+{
+    const QByteArray charset = transfer_detail::charsetOf(contentType);
+    // Pages that declare Latin-1 or ASCII are Windows-1252 in practice; browsers read them so too.
+    if (charset.isEmpty() || charset == "windows-1252" || charset == "cp1252" || charset == "iso-8859-1"
+        || charset == "latin1" || charset == "us-ascii" || charset == "ascii")
+        return decodeWindows1252(body);
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid())
+        return decodeWindows1252(body);
+    return decoder.decode(body);
+}
+
+Transfer::Transfer(const QString& name, QObject* parent)
+    : QObject(parent)
+    , m_name(name)
+    , m_timer(new QTimer(this))
+{
+    setObjectName(name);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (m_reply) {
+            m_timedOut = true;
+            m_reply->abort();
+        }
+    });
+}
+
+Transfer::~Transfer()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void Transfer::setRequestTimeout(int seconds)
+{
+    m_timeoutMs = seconds > 0 ? seconds * 1000 : 0;
+}
+
+void Transfer::emitState(int state)
+{
+    Q_EMIT StateChanged(state);
+}
+
+void Transfer::start(const QUrl& url, const QByteArray& verb, const QByteArray& body, const QString& headers)
+{
+    if (m_reply)
+        throw TransferError(kTransferBusy, QStringLiteral("Still executing last request"));
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        throw TransferError(kTransferRefused, QStringLiteral("The address \"%1\" is not a web address")
+                                                  .arg(url.toDisplayString()));
+
+    m_body.clear();
+    m_text.clear();
+    m_chunkPos = 0;
+    m_lastErrorNumber = 0;
+    m_lastErrorText.clear();
+    m_timedOut = false;
+    m_cancelled = false;
+    m_receiving = false;
+
+    QNetworkAccessManager& manager = transferNetwork();
+    transfer_detail::useAccessType(manager, m_accessType);
+
+    QNetworkRequest request(url);
+    for (const QString& line : headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            request.setRawHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toLatin1());
+    }
+
+    emitState(icConnecting);
+    emitState(icConnected);
+    emitState(icRequesting);
+    QNetworkReply* reply = verb == "GET" && body.isEmpty() ? manager.get(request)
+                                                         : manager.sendCustomRequest(request, verb, body);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this] {
+        if (!m_receiving) {
+            m_receiving = true;
+            emitState(icReceivingResponse);
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, &Transfer::onFinished);
+    if (m_timeoutMs > 0)
+        m_timer->start(m_timeoutMs);
+    emitState(icRequestSent);
+}
+
+void Transfer::onFinished()
+{
+    QNetworkReply* reply = m_reply.data();
+    if (!reply)
+        return;
+    m_timer->stop();
+    m_reply = nullptr;
+    reply->deleteLater();
+
+    if (m_timedOut) {
+        fail(kTransferTimedOut, QStringLiteral("The request timed out"));
+        return;
+    }
+    if (m_cancelled) {
+        fail(kTransferCancelled, QStringLiteral("The request was cancelled"));
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        fail(kTransferFailed, status > 0 ? QStringLiteral("The server answered %1 %2")
+                                               .arg(status)
+                                               .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
+                                                        .toString())
+                                         : reply->errorString());
+        return;
+    }
+    m_body = reply->readAll();
+    m_text = decodePage(m_body, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    if (!m_receiving)
+        emitState(icReceivingResponse);
+    emitState(icResponseReceived);
+    emitState(icDisconnecting);
+    emitState(icDisconnected);
+    emitState(icResponseCompleted);
+}
+
+void Transfer::fail(int number, const QString& description)
+{
+    m_lastErrorNumber = number;
+    m_lastErrorText = description;
+    emitState(icError);
+}
+
+void Transfer::Cancel()
+{
+    if (m_reply) {
+        m_cancelled = true;
+        m_reply->abort();
+    }
+}
+
+QString Transfer::GetChunk(int size)
+{
+    if (size <= 0 || m_chunkPos >= m_text.size())
+        return QString();
+    const QString piece = m_text.mid(m_chunkPos, size);
+    m_chunkPos += piece.size();
+    return piece;
+}
+
+QByteArray Transfer::getBytes(const QUrl& url)
+{
+    start(url, "GET", QByteArray(), QString());
+    if (m_reply) {
+        QEventLoop loop;
+        const auto connection = connect(this, &Transfer::StateChanged, &loop, [&loop](int state) {
+            if (state == icError || state == icResponseCompleted)
+                loop.quit();
+        });
+        loop.exec();
+        disconnect(connection);
+    }
+    if (m_lastErrorNumber != 0)
+        throw TransferError(m_lastErrorNumber, m_lastErrorText);
+    return m_body;
+}
+
+QString Transfer::getText(const QUrl& url)
+{
+    getBytes(url);
+    return m_text;
+}
+
+void Transfer::execute(const QUrl& url, const QString& verb, const QByteArray& body, const QString& headers)
+{
+    start(url, verb.toUpper().toLatin1(), body, headers);
+}
+
+} // namespace bm

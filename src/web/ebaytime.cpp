@@ -1,0 +1,111 @@
+#include "web/ebaytime.h"
+
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/settings.h"
+#include "platform/dialogs.h"
+#include "platform/textvalues.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/pagetext.h"
+#include "web/webglobals.h"
+#include "web/webhooks.h"
+
+#include <QTimeZone>
+
+#include <stdexcept>
+
+namespace bm {
+
+namespace ebaytime_detail {
+
+// The page's time texts start with a word (the weekday or a label) before the date.
+QString withoutFirstWord(const QString& text)
+{
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    return (blank < 0 ? text : text.mid(blank + 1)).trimmed();
+}
+
+QDateTime readPageTime(const QString& page, const QString& key)
+{
+    const QDateTime when = readEnglishDateTime(withoutFirstWord(parsepagevalue(page, key)));
+    if (!when.isValid())
+        throw std::runtime_error("no time on the page");
+    return when;
+}
+
+qint64 wallSeconds(const QDateTime& t)
+{
+    return QDateTime(t.date(), t.time(), Qt::UTC).toSecsSinceEpoch();
+}
+
+} // namespace ebaytime_detail
+
+qint64 hourBoundaries(const QDateTime& from, const QDateTime& to)
+{
+    auto hours = [](const QDateTime& t) {
+        const qint64 secs = ebaytime_detail::wallSeconds(t);
+        return secs >= 0 ? secs / 3600 : (secs - 3599) / 3600;
+    };
+    return hours(to) - hours(from);
+}
+
+bool checkebaytime()
+{
+    using namespace ebaytime_detail;
+    webProgressStart();
+    webStatus(QStringLiteral("Checking eBay Time..."));
+    try {
+        const QString raw = inetGetText(*getnetform().Inet1,
+                                        sitefix(ebayfixedsite() + QStringLiteral("/aw-cgi/eBayISAPI.dll?TimeShow")));
+        const QString page = normalizehtml(raw);
+        TroubleshootingDump(QStringLiteral("ebaytime.htm"), page);
+
+        const QString server = settings().ebayserver;
+        QString siteKey;
+        if (server == QLatin1String("CA"))
+            siteKey = QStringLiteral("time_canada");
+        else if (server == QLatin1String("UK"))
+            siteKey = QStringLiteral("time_uk");
+        else if (server == QLatin1String("AU"))
+            siteKey = QStringLiteral("time_au");
+
+        const QDateTime ebayTime = readPageTime(page, QStringLiteral("time_ebay"));
+        int offset = 0;
+        if (!siteKey.isEmpty())
+            offset = static_cast<int>(hourBoundaries(readPageTime(page, siteKey), ebayTime));
+        webg().dateparsehouroffset = offset;
+        webg().siteoffsethours = offset;
+        if (settings().viewonselectedserver == 1)
+            webg().dateparsehouroffset = 0;
+
+        const QDateTime t(ebayTime.date(), QTime(ebayTime.time().hour(), ebayTime.time().minute()), Qt::UTC);
+        hooks().setstatuspanel2(englishMonthAbbrev(t.date().month()) + t.toString(QStringLiteral("-dd-yy hh:mm")));
+
+        QDateTime ours = readEnglishDateTime(webg().ebayclock);
+        if (!ours.isValid())
+            ours = readEnglishDateTime(updateebayclock());
+        const qint64 days = t.date().daysTo(ours.date());
+        if (days < -1 || days > 1) {
+            msgbox(QStringLiteral("Your System Clock/Calendar is Off by more than 24 Hours!\r\n"
+                                  "Please Set your System Time & Date and ReStart"),
+                   MsgButtons::OkOnly, QStringLiteral("System Time Inaccurate"), MsgIcon::Exclamation);
+            webStatus(QString());
+            webProgress(0);
+            webg().programending = true;
+            webEndProgram();
+            return false;
+        }
+        webStatus(QString());
+        webProgress(0);
+        return true;
+    } catch (const std::exception&) {
+        // The clock can only be checked when eBay's page can be read; the sign-in goes on.
+        webStatus(QString());
+        webProgress(0);
+        webg().dateparsehouroffset = 0;
+        return true;
+    }
+}
+
+} // namespace bm

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace bm {
+
+// Compares the program's eBay clock with eBay's official time page and sets the hour offsets of the
+// selected site (dateparsehouroffset, siteoffsethours). A page that cannot be read changes nothing
+// but the date offset (0) and shows nothing. When the clocks are more than a calendar day apart the
+// seller is told, the shown folder is saved and the program ends: the answer is then false.
+bool checkebaytime();
+
+// Hour boundaries from `from` to `to` (negative when `to` is earlier).
+qint64 hourBoundaries(const QDateTime& from, const QDateTime& to);
+
+} // namespace bm

@@ -1,0 +1,264 @@
+#include "web/ebayvars.h"
+
+#include "core/configfile.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "platform/dialogs.h"
+#include "platform/tablefile.h"
+#include "platform/transfer.h"
+#include "web/netform.h"
+#include "web/pagetext.h"
+#include "web/webglobals.h"
+#include "web/webhooks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include <exception>
+
+namespace bm {
+
+namespace ebayvars_detail {
+
+constexpr int kMaxRowsPerKey = 25;
+constexpr qsizetype kMinimumTableBytes = 10002;
+const QString kNoTable = QStringLiteral("asdasdasdadadasd");
+const QString kNoKey = QStringLiteral("asasdasd");
+
+void installTable(Grid& grid, TableData&& data)
+{
+    grid.replaceAll(data.rows, data.cols, std::move(data.packedRows));
+}
+
+void showFileMissing()
+{
+    msgbox(QStringLiteral("ebayvars3.dat File Missing !"), MsgButtons::OkOnly, QStringLiteral("Critical File Missing"),
+           MsgIcon::Critical);
+    webOpenVendorPage(QStringLiteral("/eBayvars2.htm"));
+}
+
+void showKeyMissing(const QString& key)
+{
+    msgbox(QLatin1Char('"') + key + QStringLiteral("\" Variable Missing from ebayvars3.dat"), MsgButtons::OkOnly,
+           QStringLiteral("Variable Not Found"), MsgIcon::Critical);
+}
+
+// Rows of the key from the second row down.
+std::vector<int> rowsOfKey(const QString& key)
+{
+    std::vector<int> rows;
+    const Grid& grid = ebayvarsgrid();
+    for (int r = grid.FindRow(key, 1, 0, false, true); r >= 1; r = grid.FindRow(key, r + 1, 0, false, true))
+        rows.push_back(r);
+    return rows;
+}
+
+// Forces a download (the stamp emptied first). False when no table could be had.
+bool forceDownload()
+{
+    settings().ebayvarsstamp.clear();
+    return downloadebayvars();
+}
+
+// Minutes of the clock (minute boundaries) from `from` to `to`.
+qint64 minuteBoundaries(const QDateTime& from, const QDateTime& to)
+{
+    auto minutes = [](const QDateTime& t) {
+        const qint64 secs = QDateTime(t.date(), t.time(), Qt::UTC).toSecsSinceEpoch();
+        return secs >= 0 ? secs / 60 : (secs - 59) / 60;
+    };
+    return minutes(to) - minutes(from);
+}
+
+} // namespace ebayvars_detail
+
+Grid& ebayvarsgrid()
+{
+    static Grid* grid = new Grid;
+    return *grid;
+}
+
+void clearebayvars()
+{
+    ebayvarsgrid().setRows(0);
+}
+
+QString ebayvarsPath()
+{
+    return g().apppath + QStringLiteral("/Config/ebayvars3.dat");
+}
+
+void loadebayvars()
+{
+    Grid& grid = ebayvarsgrid();
+    grid.setRows(0);
+    const QString path = ebayvarsPath();
+    if (!QFileInfo::exists(path))
+        return;
+    try {
+        ebayvars_detail::installTable(grid, readTableFile(path));
+    } catch (const std::exception&) {
+        grid.setRows(0);
+        QFile::remove(path);
+    }
+}
+
+QString getebayvar(const QString& key, int col)
+{
+    using namespace ebayvars_detail;
+    try {
+        if (ebayvarsgrid().Rows() == 0)
+            forceDownload();
+        if (webg().programending)
+            return kNoTable;
+        if (ebayvarsgrid().Rows() == 0) {
+            showFileMissing();
+            return kNoTable;
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::vector<int> rows = rowsOfKey(key);
+            if (!rows.empty()) {
+                const Grid& grid = ebayvarsgrid();
+                return col >= 0 && col < grid.Cols() ? grid.TextMatrix(rows.front(), col) : QString();
+            }
+            // A second download of the same failing site only repeats its message.
+            if (!forceDownload())
+                break;
+        }
+        if (webg().programending)
+            return kNoKey;
+        showKeyMissing(key);
+        return kNoKey;
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+int getebayvarlist(QStringList& list, const QString& key)
+{
+    using namespace ebayvars_detail;
+    try {
+        if (ebayvarsgrid().Rows() == 0)
+            forceDownload();
+        if (webg().programending)
+            return 0;
+        if (ebayvarsgrid().Rows() == 0) {
+            showFileMissing();
+            return 0;
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::vector<int> rows = rowsOfKey(key);
+            if (static_cast<int>(rows.size()) > kMaxRowsPerKey)
+                return 0;
+            if (!rows.empty()) {
+                const Grid& grid = ebayvarsgrid();
+                for (const int r : rows) {
+                    for (int c = 1; c <= 4; ++c)
+                        list.append(c < grid.Cols() ? grid.TextMatrix(r, c) : QString());
+                }
+                return static_cast<int>(rows.size()) * 4;
+            }
+            if (!forceDownload())
+                break;
+        }
+        if (!webg().programending)
+            showKeyMissing(key);
+        return 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+bool checkebayvarsupdate()
+{
+    QString& stamp = settings().ebayvarsstamp;
+    if (stamp.isEmpty()) {
+        stamp = webg().ebayclock.isEmpty() ? updateebayclock() : webg().ebayclock;
+        saveconfig();
+        return true;
+    }
+    webStatus(QStringLiteral("Checking for Updated eBayvars Datafile..."));
+    QCoreApplication::processEvents();
+    webProgressStart();
+    try {
+        QString reply = inetGetText(*getnetform().Inet9, vendorpage(QStringLiteral("/needvars.cfg")));
+        if (reply.size() < 15 || reply.size() > 25)
+            return false;
+        const qsizetype crlf = reply.indexOf(QStringLiteral("\r\n"));
+        if (crlf >= 0)
+            reply = reply.left(crlf);
+        webStatus(QString());
+        const QDateTime published = readEnglishDateTime(reply);
+        const QDateTime installed = readEnglishDateTime(stamp);
+        if (!published.isValid() || !installed.isValid())
+            throw TransferError(13, QStringLiteral("Type mismatch: \"%1\" is not a date and time")
+                                        .arg(published.isValid() ? stamp : reply));
+        const bool newer = ebayvars_detail::minuteBoundaries(installed, published) > 5;
+        stamp = reply;
+        saveconfig();
+        return newer;
+    } catch (const TransferError& e) {
+        msgbox(QStringLiteral("Error %1 | %2").arg(e.number()).arg(e.description()), MsgButtons::OkOnly,
+               QStringLiteral("Error Retrieving eBayvars Key"), MsgIcon::Critical);
+        stamp.clear();
+        return true;
+    }
+}
+
+bool downloadebayvars()
+{
+    using namespace ebayvars_detail;
+    if (webg().programending)
+        return false;
+    if (!checkebayvarsupdate())
+        return true;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        webProgressStart();
+        webStatus(QStringLiteral("Downloading ebayvars3.dat..."));
+        QCoreApplication::processEvents();
+        try {
+            const QByteArray bytes = inetGetBytes(*getnetform().Inet8, vendorpage(QStringLiteral("/ebayvars3.dat")));
+            if (bytes.size() >= kMinimumTableBytes) {
+                // Checked before it replaces anything: a damaged download must not cost the seller the
+                // table that works.
+                parseTable(bytes, ebayvarsPath());
+                const QString path = ebayvarsPath();
+                QDir().mkpath(QFileInfo(path).absolutePath());
+                writeFileAtomically(path, bytes);
+                loadebayvars();
+                webProgress(0);
+                webStatus(QString());
+                return true;
+            }
+        } catch (const std::exception&) {
+            // A failed attempt, like a short file.
+        }
+        webProgress(0);
+        webStatus(QString());
+    }
+    msgbox(QStringLiteral("Unable to Download ebayvars3.dat"), MsgButtons::OkOnly,
+           QStringLiteral("Error Downloading ebayvars3.dat"), MsgIcon::Critical);
+    webOpenVendorPage(QStringLiteral("/eBayvars.htm"));
+    // The stamp may already name the vendor's newer table; emptied, the next sign-in tries again.
+    settings().ebayvarsstamp.clear();
+    saveconfig();
+    if (ebayvarsgrid().Rows() == 0) {
+        webg().programending = true;
+        webEndProgram();
+    }
+    return false;
+}
+
+QString sitefix(const QString& url)
+{
+    if (settings().postsite == QLatin1String("UK") && webg().postinginprogress) {
+        QString out = url;
+        return out.replace(webg().ebayusdomain, webg().ebayukdomain, Qt::CaseSensitive);
+    }
+    return url;
+}
+
+} // namespace bm

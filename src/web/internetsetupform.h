@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace bm {
+
+// What the "Internet Connection Preferences" window shows and stores, apart from the window.
+struct InternetSetupValues {
+    bool defaultAccess = false;   // Option1 "Default" selected (else Option2 "Direct")
+    QString timeoutText;          // Text1
+    int chunkIndex = -1;          // Combo1: 0 "50", 1 "100", 2 "200"; -1 none selected
+};
+
+// The window's starting values from the settings.
+InternetSetupValues internetSetupFromSettings();
+// Apply: the settings from the values (the time-out read as a leading number, rounded, at least 5),
+// then applyinetsettings and saveconfig. False, with nothing changed, when the time-out is above
+// 32767 seconds (the seller is told).
+bool applyInternetSetup(const InternetSetupValues& values);
+// The number at the start of the time-out text, rounded to a whole number (halves to even).
+long long internetTimeoutFromText(const QString& text);
+
+class Internetsetupform : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Internetsetupform(QWidget* parent = nullptr);
+
+    QGroupBox* Frame1;
+    QRadioButton* Option1;
+    QRadioButton* Option2;
+    QLabel* Label1;
+    QLineEdit* Text1;
+    QGroupBox* Frame2;
+    QLabel* Label2;
+    QComboBox* Combo1;
+    QLabel* Label3;
+    QPushButton* Command1;
+    QPushButton* Command2;
+    QPushButton* Command3;
+
+    void Form_Load();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+};
+
+// Opens the window modally through the dialog host.
+void showInternetsetupform();
+
+} // namespace bm

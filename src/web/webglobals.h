@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace bm {
+
+// The web engine's shared state that is not a config.cfg setting. One thread reads and writes it.
+struct WebGlobals {
+    QString inetresponse;            // reply text of the current POST on Inet9
+    QString ebayclock;               // "mmm-dd-yyyy hh:mm:ss": the computer's time moved to eBay time
+    int dateparsehouroffset = 0;     // hours parseebaydate adds to every date it reads
+    int siteoffsethours = 0;         // hours between the selected site's time and eBay time
+    bool postinginprogress = false;  // a listing operation runs (sitefix moves addresses to the UK site)
+    bool feesstop = false;           // the fee download was asked to stop
+    bool feesbusy = false;           // the fee download runs
+    bool feedbackidle = true;        // no feedback download runs
+    bool programending = false;      // the program was told to end; web steps stop quietly
+    // Domain names sitefix swaps while listing to the UK site.
+    QString ebayusdomain = QStringLiteral("ebay.com");
+    QString ebayukdomain = QStringLiteral("ebay.co.uk");
+};
+
+WebGlobals& webg();
+// Back to the starting values; also forgets the secrets registered for masking and empties the
+// eBay variables table.
+void resetWebGlobals();
+
+// The eBay clock from bm::clock() and the hour offset to eBay time, as "mmm-dd-yyyy hh:mm:ss";
+// also stored in webg().ebayclock.
+QString updateebayclock();
+
+// Values that must never reach a file or a log: the eBay password and the session pass, in every
+// form they are sent in (raw and percent-encoded). Callers register a value when they fill
+// [PASSWORD] or [PASS] into an address or a body.
+void registerSecret(const QString& value);
+// The text with every registered secret replaced by asterisks.
+QString maskSecrets(const QString& text);
+// True when the text carries one of the registered secrets.
+bool carriesSecret(const QString& text);
+
+} // namespace bm

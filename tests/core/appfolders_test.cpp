@@ -1,0 +1,272 @@
+#include "core/appfolders.h"
+
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "platform/clock.h"
+#include "platform/tablefile.h"
+#include "storekit.h"
+#include "support/scripteddialoghost.h"
+#include "support/testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace bm::appfolders_test {
+
+using test::containing;
+using storekit::fileBytes;
+using storekit::writeBytes;
+
+namespace {
+
+const bool appfoldersTestResets = [] {
+    bm::test::addResetHook([] {
+        resetHooks();
+        setDesktopFolderForTests(QString());
+    });
+    return true;
+}();
+
+// The application folder where the program puts it, and a desktop of the test's own.
+QString afFreshInstall()
+{
+    resetHooks();
+    setapppath();
+    const QString desktop = bm::test::dataHome() + QStringLiteral("/Desktop");
+    setDesktopFolderForTests(desktop);
+    return desktop;
+}
+
+QStringList afEverythingUnder(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out.append(it.next().mid(folder.size() + 1));
+    out.sort();
+    return out;
+}
+
+QString afConfig(const char* name)
+{
+    return g().apppath + QStringLiteral("/Config/") + QString::fromUtf8(name);
+}
+
+} // namespace
+
+TEST(AppFolders, TheApplicationFolderIsThePerUserDataFolder)
+{
+    afFreshInstall();
+    EXPECT_EQ(g().apppath, bm::test::dataHome() + QStringLiteral("/Brindlemark"));
+}
+
+TEST(AppFolders, MakesOnlyTheMissingFoldersAndLeavesWhatIsThere)
+{
+    afFreshInstall();
+    QDir().mkpath(g().apppath + QStringLiteral("/Data"));
+    writeBytes(g().apppath + QStringLiteral("/Data/Completed.dat"), "records");
+
+    makefolders();
+    EXPECT_EQ(applicationfolders().size(), 34);
+    for (const QString& folder : applicationfolders())
+        EXPECT_TRUE(QFileInfo(g().apppath + QLatin1Char('/') + folder).isDir()) << folder.toStdString();
+    EXPECT_EQ(fileBytes(g().apppath + QStringLiteral("/Data/Completed.dat")), QByteArray("records"));
+    EXPECT_TRUE(QFileInfo(g().apppath + QStringLiteral("/Post/Item Specifics/UK")).isDir());
+
+    // \Data deleted between runs comes back empty.
+    QDir(g().apppath + QStringLiteral("/Data")).removeRecursively();
+    makefolders();
+    EXPECT_TRUE(QDir(g().apppath + QStringLiteral("/Data")).isEmpty());
+}
+
+TEST(AppFolders, ADeclinedDisclaimerEndsTheFirstRunWithNothingWrittenButTheLauncher)
+{
+    const QString desktop = afFreshInstall();
+    createshortcuts();
+    {
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Brindlemark Disclaimer",
+                              containing(QStringLiteral("\n\n") + QString(42, QLatin1Char(' '))
+                                         + QStringLiteral("Do you agree with the above disclaimer ?")),
+                              MsgResult::No);
+        EXPECT_FALSE(showdisclaimer());
+    }
+    EXPECT_FALSE(QFileInfo::exists(g().apppath));
+    EXPECT_EQ(afEverythingUnder(desktop), QStringList{QStringLiteral("Brindlemark.desktop")});
+    EXPECT_TRUE(QFileInfo(desktop + QStringLiteral("/Brindlemark.desktop")).isExecutable());
+    EXPECT_TRUE(isfirstrun());
+}
+
+TEST(AppFolders, AnAcceptedDisclaimerWritesAgreedAndIsNotAskedAgain)
+{
+    const QString desktop = afFreshInstall();
+    clock().setNow(QDateTime(QDate(2005, 3, 5), QTime(14, 30, 7)));
+    {
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Brindlemark Disclaimer", containing("no liability"), MsgResult::Yes);
+        EXPECT_TRUE(showdisclaimer());
+    }
+    EXPECT_EQ(fileBytes(g().apppath + QStringLiteral("/agreed.txt")), QByteArray("Mar-05-2005 14:30:07\r\n"));
+    EXPECT_FALSE(isfirstrun());
+
+    // Later runs: no question (the strict dialog host fails on any prompt) and no launcher.
+    EXPECT_TRUE(showdisclaimer());
+    createshortcuts();
+    EXPECT_FALSE(QFileInfo::exists(desktop));
+}
+
+TEST(AppFolders, TheLauncherStartsThisProgramWhateverItsPathHolds)
+{
+    const struct { const char* path; const char* exec; } cases[] = {
+        {"/usr/bin/brindlemark", "Exec=\"/usr/bin/brindlemark\"\n"},
+        {"/opt/my apps/brindlemark", "Exec=\"/opt/my apps/brindlemark\"\n"},
+        {"/opt/$HOME/100%/b\"q", "Exec=\"/opt/\\\\$HOME/100%%/b\\\\\"q\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QByteArray file = launcherfile(QString::fromUtf8(c.path));
+        EXPECT_TRUE(file.startsWith("[Desktop Entry]\n"));
+        EXPECT_TRUE(file.contains("\nName=Brindlemark\n"));
+        EXPECT_TRUE(file.contains("\nType=Application\n"));
+        EXPECT_TRUE(file.contains(c.exec)) << file.toStdString();
+    }
+    const QString desktop = afFreshInstall();
+    createshortcuts();
+    EXPECT_TRUE(fileBytes(desktop + QStringLiteral("/Brindlemark.desktop"))
+                    .contains(launcherfile(QCoreApplication::applicationFilePath())));
+}
+
+TEST(AppFolders, ScreenCfgTakesTheDefaultForEveryValueItLacks)
+{
+    const WindowGeometry defaults = defaultwindowgeometry(QSize(20000, 15000));
+    EXPECT_EQ(defaults, (WindowGeometry{1000, 750, 18000, 12750}));
+    const struct { const char* name; QByteArray bytes; WindowGeometry expected; } cases[] = {
+        {"four lines", "100\r\n200\r\n9000\r\n7000\r\n", {100, 200, 9000, 7000}},
+        {"spaces and a fraction", " 100 \r\n 200.5\r\n9000\n7000", {100, 200, 9000, 7000}},
+        {"small window kept", "0\r\n0\r\n3000\r\n3000\r\n", {0, 0, 3000, 3000}},
+        {"one line", "100\r\n", {100, 750, 18000, 12750}},
+        {"damaged value", "100\r\nleft\r\n9000\r\n7000\r\n", {100, 750, 9000, 7000}},
+        {"empty", "", defaults},
+        {"binary", QByteArray("\x00\x01\xff", 3), defaults},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parsescreencfg(c.bytes, defaults), c.expected);
+    }
+
+    // Loading applies the result to the main window; a missing file gives the default place.
+    afFreshInstall();
+    makefolders();
+    hooks().screensizetwips = [] { return QSize(20000, 15000); };
+    std::optional<WindowGeometry> applied;
+    hooks().setmainwindowgeometry = [&](const WindowGeometry& w) { applied = w; };
+    EXPECT_EQ(loadscreencfg(), defaults);
+    EXPECT_EQ(applied, defaults);
+    writeBytes(afConfig("Screen.cfg"), "5\r\n6\r\n");
+    EXPECT_EQ(loadscreencfg(), (WindowGeometry{5, 6, 18000, 12750}));
+    EXPECT_EQ(applied, (WindowGeometry{5, 6, 18000, 12750}));
+}
+
+TEST(AppFolders, ScreenCfgIsWrittenOnlyForANormalWindowOfSensibleSize)
+{
+    const struct { const char* name; MainWindowPlacement placement; bool written; } cases[] = {
+        {"normal", {{3000, 3000, 4000, 4000}, true}, true},
+        {"left beyond 3000", {{3001, 0, 9000, 7000}, true}, false},
+        {"top beyond 3000", {{0, 3001, 9000, 7000}, true}, false},
+        {"too narrow", {{0, 0, 3999, 7000}, true}, false},
+        {"too low", {{0, 0, 9000, 3999}, true}, false},
+        {"minimised or maximised", {{0, 0, 9000, 7000}, false}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        afFreshInstall();
+        makefolders();
+        writeBytes(afConfig("Screen.cfg"), "1\r\n2\r\n5000\r\n5000\r\n");
+        QFile::setPermissions(afConfig("Screen.cfg"), QFileDevice::ReadOwner);
+        const MainWindowPlacement placement = c.placement;
+        hooks().mainwindowplacement = [placement] { return std::optional<MainWindowPlacement>(placement); };
+        savescreencfg();
+        const WindowGeometry& w = c.placement.geometry;
+        const QByteArray expected = c.written ? QByteArray::number(w.left) + "\r\n" + QByteArray::number(w.top) + "\r\n"
+                                                    + QByteArray::number(w.width) + "\r\n"
+                                                    + QByteArray::number(w.height) + "\r\n"
+                                              : QByteArray("1\r\n2\r\n5000\r\n5000\r\n");
+        EXPECT_EQ(fileBytes(afConfig("Screen.cfg")), expected);
+    }
+}
+
+TEST(AppFolders, ListOfItemsCfgIsCreatedWithItsDefaults)
+{
+    afFreshInstall();
+    makefolders();
+    g().listofitemsline.clear();
+    g().listofitemsdesclen = 0;
+    loadlistofitemscfg();
+    EXPECT_EQ(fileBytes(afConfig("_listofitems.cfg")),
+              QByteArray("<QTY> <ITEMNUMBER> <DESCRIPTION> <SUBTOTAL> <LINK>\r\n45\r\n"));
+    EXPECT_EQ(g().listofitemsline, QStringLiteral("<QTY> <ITEMNUMBER> <DESCRIPTION> <SUBTOTAL> <LINK>"));
+    EXPECT_EQ(g().listofitemsdesclen, 45);
+}
+
+TEST(AppFolders, ListOfItemsCfgTakesDefaultsForWhatIsMissingAndAWidthOfAtLeast30)
+{
+    const struct { const char* name; QByteArray bytes; const char* line; int desclen; } cases[] = {
+        {"both lines", "<QTY> <LINK>\r\n50\r\n", "<QTY> <LINK>", 50},
+        {"width below 30", "<QTY>\r\n12\r\n", "<QTY>", 30},
+        {"width of letters", "<QTY>\r\nwide\r\n", "<QTY>", 30},
+        {"spaces and a half", "<QTY>\r\n 45.5 \r\n", "<QTY>", 46},
+        {"beyond a 16-bit number", "<QTY>\r\n70000\r\n", "<QTY>", 32767},
+        {"one line", "<QTY> <DESCRIPTION>\r\n", "<QTY> <DESCRIPTION>", 45},
+        {"empty", "", "<QTY> <ITEMNUMBER> <DESCRIPTION> <SUBTOTAL> <LINK>", 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        afFreshInstall();
+        makefolders();
+        writeBytes(afConfig("_listofitems.cfg"), c.bytes);
+        loadlistofitemscfg();
+        EXPECT_EQ(g().listofitemsline, QString::fromUtf8(c.line));
+        EXPECT_EQ(g().listofitemsdesclen, c.desclen);
+        EXPECT_EQ(fileBytes(afConfig("_listofitems.cfg")), c.bytes);   // read, never rewritten
+    }
+
+    // A file that cannot be read at all: defaults, and the start goes on.
+    afFreshInstall();
+    makefolders();
+    QDir().mkpath(afConfig("_listofitems.cfg"));
+    g().listofitemsdesclen = 0;
+    EXPECT_NO_THROW(loadlistofitemscfg());
+    EXPECT_EQ(g().listofitemsdesclen, 45);
+}
+
+TEST(AppFolders, ClearsTroubleshootingAndTheOldTemplatesFolder)
+{
+    afFreshInstall();
+    makefolders();
+    const QString trouble = g().apppath + QStringLiteral("/Troubleshooting");
+    const QString templates = afConfig("Templates");
+    QDir().mkpath(trouble + QStringLiteral("/kept"));
+    QDir().mkpath(templates);
+    for (const QString& file : {trouble + QStringLiteral("/page.htm"), trouble + QStringLiteral("/.hidden"),
+                                templates + QStringLiteral("/letter.doc")})
+        writeBytes(file, "x");
+
+    cleartroubleshooting();
+    EXPECT_EQ(afEverythingUnder(trouble), QStringList{QStringLiteral("kept")});
+    EXPECT_FALSE(QFileInfo::exists(templates));
+
+    // A sub-folder keeps the templates folder; its files still go.
+    QDir().mkpath(templates + QStringLiteral("/sub"));
+    writeBytes(templates + QStringLiteral("/letter.doc"), "x");
+    cleartroubleshooting();
+    EXPECT_EQ(afEverythingUnder(templates), QStringList{QStringLiteral("sub")});
+}
+
+} // namespace bm::appfolders_test

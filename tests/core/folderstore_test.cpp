@@ -1,0 +1,509 @@
+#include "core/folderstore.h"
+
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/recordmodel.h"
+#include "core/settings.h"
+#include "platform/clock.h"
+#include "platform/grid.h"
+#include "platform/tablefile.h"
+#include "storekit.h"
+#include "support/scripteddialoghost.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace bm::folderstore_test {
+
+using storekit::addRecord;
+using storekit::cell;
+using test::containing;
+using storekit::fileBytes;
+using test::TextMatch;
+using storekit::writeBytes;
+
+namespace {
+
+const bool folderstoreTestResets = [] {
+    bm::test::addResetHook([] { resetHooks(); });
+    return true;
+}();
+
+// The 56 keys back to front: a folder saved by a grid whose columns the seller rearranged.
+QStringList fsReversedKeys()
+{
+    QStringList keys = SaleRecordKeys();
+    std::reverse(keys.begin(), keys.end());
+    return keys;
+}
+
+void fsKeyRow(Grid& grid, const QStringList& keys)
+{
+    grid.setCols(static_cast<int>(keys.size()));
+    grid.setRows(1);
+    for (int c = 0; c < keys.size(); ++c)
+        grid.setTextMatrix(0, c, keys[c]);
+    grid.setColKeysFromRow0();
+}
+
+QString fsPath(const QString& file)
+{
+    return g().apppath + QStringLiteral("/Data/") + file + QStringLiteral(".dat");
+}
+
+// Saves a folder file of the given records with its columns back to front.
+void fsWriteFolder(const QString& file, std::initializer_list<bm::storekit::Cells> records)
+{
+    Grid grid;
+    fsKeyRow(grid, fsReversedKeys());
+    for (const auto& r : records)
+        addRecord(grid, r);
+    grid.SaveGrid(fsPath(file));
+}
+
+std::unique_ptr<Grid> fsReadFolder(const QString& file)
+{
+    auto grid = std::make_unique<Grid>();
+    grid->LoadGrid(fsPath(file));
+    grid->setColKeysFromRow0();
+    return grid;
+}
+
+QStringList fsColumn(const Grid& grid, const char* key)
+{
+    QStringList out;
+    for (int r = 1; r < grid.Rows(); ++r)
+        out.append(cell(grid, r, key));
+    return out;
+}
+
+// What the main window and the other windows were told.
+struct FsSeen {
+    QStringList status;
+    QStringList captions;
+    int restores = 0;
+    int invoiceUnloads = 0;
+};
+
+FsSeen& fsSeen()
+{
+    static FsSeen seen;
+    return seen;
+}
+
+void fsFreshStore()
+{
+    resetRecordGrids();
+    QDir(test::dataHome() + QStringLiteral("/app")).removeRecursively();
+    storekit::freshRecordStore();
+    fsSeen() = FsSeen{};
+    hooks().browsertext = [](const QString& t) { fsSeen().status.append(t); };
+    hooks().setnodecaption = [](const QString& k, int n) {
+        fsSeen().captions.append(k + QLatin1Char('=') + QString::number(n));
+    };
+    hooks().restoredata = [] { ++fsSeen().restores; };
+    hooks().unloadinvoiceform = [] { ++fsSeen().invoiceUnloads; };
+}
+
+void fsShow(const QString& folderKey)
+{
+    g().currentfolderkey = folderKey;
+    ASSERT_TRUE(loadfolder(folderKey));
+}
+
+} // namespace
+
+TEST(FolderStore, LoadsAndSavesAFolderWhoseColumnsStandInAnotherOrder)
+{
+    fsFreshStore();
+    fsWriteFolder(QStringLiteral("Completed"),
+                  {{{"Item #", "111"}, {"Description", "Blue Vase"}, {"Key", "7"}},
+                   {{"Item #", "222"}, {"Description", "Red Cup"}, {"Key", "8"}}});
+
+    fsShow(QStringLiteral("ST-Completed"));
+    Grid& grid = fromgrid();
+    ASSERT_EQ(grid.Rows(), 3);
+    EXPECT_EQ(grid.ColIndex(QStringLiteral("Key")), 0);   // the file's order is kept
+    EXPECT_EQ(fsColumn(grid, "Description"), (QStringList{QStringLiteral("Blue Vase"), QStringLiteral("Red Cup")}));
+    EXPECT_EQ(fsSeen().status.last(), QStringLiteral("\"Completed\"  2 Records"));
+    EXPECT_EQ(fsSeen().captions.last(), QStringLiteral("ST-Completed=2"));
+
+    grid.setText(2, QStringLiteral("Description"), QStringLiteral("Red Cup, chipped"));
+    ASSERT_TRUE(savefolder(QStringLiteral("ST-Completed")));
+    const auto saved = fsReadFolder(QStringLiteral("Completed"));
+    EXPECT_EQ(saved->TextMatrix(0, 0), QStringLiteral("Key"));
+    EXPECT_EQ(cell(*saved, 2, "Description"), QStringLiteral("Red Cup, chipped"));
+
+    // Loading and saving again changes no byte.
+    const QByteArray bytes = fileBytes(fsPath(QStringLiteral("Completed")));
+    fsShow(QStringLiteral("ST-Completed"));
+    ASSERT_TRUE(savefolder(QStringLiteral("ST-Completed")));
+    EXPECT_EQ(fileBytes(fsPath(QStringLiteral("Completed"))), bytes);
+}
+
+TEST(FolderStore, FolderFileNamesFollowTheSafeNameAndIgnoreLetterCaseOnDisk)
+{
+    fsFreshStore();
+    EXPECT_EQ(folderfilepath(QStringLiteral("ST-Current & Recent")), fsPath(QStringLiteral("Current_&_Recent")));
+    EXPECT_EQ(folderfilepath(QStringLiteral("ST- Paid: Now? ")), fsPath(QStringLiteral("Paid__Now_")));
+
+    // A file written under another letter case is the folder's file, for loading and for saving.
+    fsWriteFolder(QStringLiteral("completed"), {{{"Item #", "1"}}});
+    fsShow(QStringLiteral("ST-Completed"));
+    EXPECT_EQ(fromgrid().Rows(), 2);
+    addRecord(fromgrid(), {{"Item #", "2"}});
+    ASSERT_TRUE(savefolder(QStringLiteral("ST-Completed")));
+    EXPECT_EQ(QDir(g().apppath + QStringLiteral("/Data")).entryList(QDir::Files),
+              QStringList{QStringLiteral("completed.dat")});
+    EXPECT_EQ(fsReadFolder(QStringLiteral("completed"))->Rows(), 3);
+}
+
+TEST(FolderStore, AFolderWithoutAFileIsEmptyAndKeepsThePreviousColumns)
+{
+    fsFreshStore();
+    fsWriteFolder(QStringLiteral("Completed"), {{{"Item #", "1"}}});
+    fsShow(QStringLiteral("ST-Completed"));
+
+    fsShow(QStringLiteral("ST-Shipped"));
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    EXPECT_EQ(fromgrid().TextMatrix(0, 0), QStringLiteral("Key"));
+    EXPECT_EQ(fsSeen().captions.last(), QStringLiteral("ST-Shipped=0"));
+    EXPECT_FALSE(QFileInfo::exists(fsPath(QStringLiteral("Shipped"))));
+
+    ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Nowhere")));
+    EXPECT_EQ(togrid().Rows(), 1);
+    EXPECT_GE(togrid().ColIndex(QStringLiteral("Key")), 0);
+}
+
+TEST(FolderStore, AGridWithoutAKeyRowIsNeverWritten)
+{
+    fsFreshStore();
+    fromgrid().Clear();
+    EXPECT_TRUE(savefolder(QStringLiteral("ST-Completed")));
+    EXPECT_FALSE(QFileInfo::exists(fsPath(QStringLiteral("Completed"))));
+    EXPECT_TRUE(fsSeen().captions.isEmpty());
+}
+
+TEST(FolderStore, TheStatusLineCountsRecordsWithThousandsSeparators)
+{
+    const struct { int count; const char* expected; } cases[] = {
+        {0, "\"Completed\"  0 Records"},
+        {999, "\"Completed\"  999 Records"},
+        {1234, "\"Completed\"  1,234 Records"},
+        {1234567, "\"Completed\"  1,234,567 Records"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(folderstatustext(QStringLiteral("Completed"), c.count), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(FolderStore, LoadingSortsEveryFolderButCurrentAndRecentByTheDefaultSort)
+{
+    const struct { const char* name; const char* folder; int mode; const char* key; QStringList expected; } cases[] = {
+        {"invoice ascending, as numbers", "Completed", 1, "Invoice #", {"9", "10", "100"}},
+        {"invoice descending", "Completed", 2, "Invoice #", {"100", "10", "9"}},
+        {"status date ascending, by date", "Completed", 3, "Status Date", {"Dec-31-2004", "Mar-05-2005", "Jan-10-2006"}},
+        {"status date descending", "Completed", 4, "Status Date", {"Jan-10-2006", "Mar-05-2005", "Dec-31-2004"}},
+        {"auction end ascending", "Completed", 5, "Auction End",
+         {"Feb-01-2005 08:00:00", "Feb-01-2005 09:00:00", "Jan-02-2006 00:00:00"}},
+        {"auction end descending", "Completed", 6, "Auction End",
+         {"Jan-02-2006 00:00:00", "Feb-01-2005 09:00:00", "Feb-01-2005 08:00:00"}},
+        {"sorting off keeps file order", "Completed", 0, "Invoice #", {"10", "9", "100"}},
+        {"Current & Recent keeps file order", "Current_&_Recent", 1, "Invoice #", {"10", "9", "100"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fsFreshStore();
+        settings().defaultfoldersort = static_cast<std::int16_t>(c.mode);
+        fsWriteFolder(QString::fromUtf8(c.folder),
+                      {{{"Invoice #", "10"}, {"Status Date", "Mar-05-2005"}, {"Auction End", "Feb-01-2005 09:00:00"}},
+                       {{"Invoice #", "9"}, {"Status Date", "Jan-10-2006"}, {"Auction End", "Jan-02-2006 00:00:00"}},
+                       {{"Invoice #", "100"}, {"Status Date", "Dec-31-2004"}, {"Auction End", "Feb-01-2005 08:00:00"}}});
+        const QString key = QString::fromUtf8(c.folder) == QStringLiteral("Current_&_Recent")
+                                ? QStringLiteral("ST-Current & Recent")
+                                : QStringLiteral("ST-") + QString::fromUtf8(c.folder);
+        fsShow(key);
+        EXPECT_EQ(fsColumn(fromgrid(), c.key), c.expected);
+    }
+}
+
+TEST(FolderStore, SavesOverAReadOnlyFolderFile)
+{
+    fsFreshStore();
+    fsWriteFolder(QStringLiteral("Completed"), {{{"Item #", "1"}}});
+    fsWriteFolder(QStringLiteral("Shipped"), {{{"Item #", "2"}}});
+    for (const char* file : {"Completed", "Shipped"})
+        QFile::setPermissions(fsPath(QString::fromUtf8(file)), QFileDevice::ReadOwner | QFileDevice::ReadUser);
+
+    fsShow(QStringLiteral("ST-Completed"));
+    addRecord(fromgrid(), {{"Item #", "3"}});
+    EXPECT_TRUE(savefolder(QStringLiteral("ST-Completed")));
+    ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Shipped")));
+    addRecord(togrid(), {{"Item #", "4"}});
+    EXPECT_TRUE(savetogrid(QStringLiteral("ST-Shipped")));
+
+    EXPECT_EQ(fsColumn(*fsReadFolder(QStringLiteral("Completed")), "Item #"), (QStringList{"1", "3"}));
+    EXPECT_EQ(fsColumn(*fsReadFolder(QStringLiteral("Shipped")), "Item #"), (QStringList{"2", "4"}));
+}
+
+TEST(FolderStore, ADamagedFolderFileIsKeptAsideAndTheFolderStartsEmpty)
+{
+    fsFreshStore();
+    clock().setNow(QDateTime(QDate(2005, 3, 5), QTime(14, 30)));
+    const QByteArray junk("this is not a folder file\n");
+    writeBytes(fsPath(QStringLiteral("Completed")), junk);
+    transgrid().setRows(2);
+
+    {
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Loading Data :(", containing("kept as Completed.dat.damaged-Mar-05-2005 "),
+                              MsgResult::Ok);
+        fsShow(QStringLiteral("ST-Completed"));
+    }
+    const QString aside = fsPath(QStringLiteral("Completed")) + QStringLiteral(".damaged-Mar-05-2005");
+    EXPECT_EQ(fileBytes(aside), junk);
+    EXPECT_FALSE(QFileInfo::exists(fsPath(QStringLiteral("Completed"))));
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    EXPECT_EQ(fromgrid().rowTexts(0), SaleRecordKeys());   // the default key row
+    EXPECT_EQ(fsSeen().restores, 0);
+    EXPECT_EQ(transgrid().Rows(), 0);
+    EXPECT_EQ(fsSeen().invoiceUnloads, 1);
+
+    // The empty folder can be saved: the damaged file is no longer in its way.
+    addRecord(fromgrid(), {{"Item #", "5"}});
+    ASSERT_TRUE(savefolder(QStringLiteral("ST-Completed")));
+    EXPECT_EQ(fileBytes(aside), junk);
+
+    // A second damaged file the same day gets the next free name.
+    writeBytes(fsPath(QStringLiteral("Completed")), "BMTABLE\t1\t5\t56\ntruncated");
+    {
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Loading Data :(", containing("Completed.dat.damaged-Mar-05-2005-2 "),
+                              MsgResult::Ok);
+        ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Completed")));
+    }
+    EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("-2")));
+    EXPECT_EQ(togrid().Rows(), 1);
+}
+
+TEST(FolderStore, AFolderThatCouldNotBeReadIsNeverSavedOver)
+{
+    fsFreshStore();
+    // A folder file that cannot be opened: a directory stands in its place.
+    const QString path = fsPath(QStringLiteral("Completed"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    {
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Loading Data :(", containing("Completed.dat could not be read"), MsgResult::Ok);
+        EXPECT_FALSE(loadtogrid(QStringLiteral("ST-Completed")));
+    }
+    EXPECT_EQ(fsSeen().restores, 1);
+
+    // The file is readable again, but togrid never held it: saving it now would lose its records.
+    ASSERT_TRUE(QDir().rmdir(path));
+    fsWriteFolder(QStringLiteral("Completed"), {{{"Item #", "1"}}});
+    const QByteArray before = fileBytes(path);
+    {
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Saving Data", containing("not loaded whole"), MsgResult::Ok);
+        EXPECT_FALSE(savetogrid(QStringLiteral("ST-Completed")));
+    }
+    EXPECT_EQ(fileBytes(path), before);
+
+    // A later load that succeeds makes the grid saveable again.
+    ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Completed")));
+    EXPECT_TRUE(savetogrid(QStringLiteral("ST-Completed")));
+}
+
+TEST(FolderStore, CopiesARecordByKeyBetweenGridsWithDifferentColumnOrders)
+{
+    fsFreshStore();
+    fsKeyRow(togrid(), fsReversedKeys());
+    const int source = addRecord(fromgrid(), {{"Item #", "  4711  "}, {"Description", "  Vase  "}, {"Key", "12"},
+                                              {"Amount Paid", "5.00"}, {"Status History", "a\tb\nc"}});
+    togrid().setRows(2);
+    ASSERT_TRUE(copyrecordrow(1, source));
+    EXPECT_EQ(cell(togrid(), 1, "Item #"), QStringLiteral("4711"));
+    EXPECT_EQ(cell(togrid(), 1, "Description"), QStringLiteral("  Vase  "));
+    EXPECT_EQ(cell(togrid(), 1, "Key"), QStringLiteral("12"));
+    EXPECT_EQ(cell(togrid(), 1, "Amount Paid"), QStringLiteral("5.00"));
+    EXPECT_EQ(cell(togrid(), 1, "Status History"), QStringLiteral("a\tb\nc"));
+    for (const QString& key : SaleRecordKeys()) {
+        if (key != QLatin1String("Item #")) {
+            EXPECT_EQ(togrid().text(1, key), fromgrid().text(source, key)) << key.toStdString();
+        }
+    }
+}
+
+TEST(FolderStore, ACopyThatCannotBeCompletedCopiesNothing)
+{
+    const struct { const char* name; int target; int source; bool dropKey; } cases[] = {
+        {"the target lacks a key", 1, 1, true},
+        {"no such source row", 1, 5, false},
+        {"no such target row", 3, 1, false},
+        {"the key row is not a record", 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fsFreshStore();
+        addRecord(fromgrid(), {{"Item #", "1"}, {"Key", "3"}});
+        togrid().setRows(2);
+        if (c.dropKey)
+            togrid().removeCol(togrid().ColIndex(QStringLiteral("Key")));
+        const QStringList before = togrid().rowTexts(1);
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Transfering Data. Transfer Incomplete", TextMatch(), MsgResult::Ok);
+        EXPECT_FALSE(copyrecordrow(c.target, c.source));
+        EXPECT_EQ(togrid().rowTexts(1), before);
+    }
+}
+
+TEST(FolderStore, TransfersRecordsAndSavesTheTargetBeforeTheShownFolder)
+{
+    fsFreshStore();
+    fsWriteFolder(QStringLiteral("Current_&_Recent"),
+                  {{{"Item #", "1"}, {"Key", "1"}}, {{"Item #", "2"}, {"Key", "2"}}, {{"Item #", "3"}, {"Key", "3"}}});
+    fsWriteFolder(QStringLiteral("Shipped"), {{{"Item #", "9"}, {"Key", "9"}}});
+    fsShow(QStringLiteral("ST-Current & Recent"));
+
+    ASSERT_TRUE(transferrecords({3, 1}, QStringLiteral("ST-Shipped")));
+    EXPECT_EQ(fsColumn(fromgrid(), "Key"), QStringList{"2"});
+    EXPECT_EQ(fsColumn(*fsReadFolder(QStringLiteral("Current_&_Recent")), "Key"), QStringList{"2"});
+    const auto shipped = fsReadFolder(QStringLiteral("Shipped"));
+    EXPECT_EQ(shipped->TextMatrix(0, 0), QStringLiteral("Key"));   // its own column order stays
+    EXPECT_EQ(fsColumn(*shipped, "Key"), (QStringList{"9", "1", "3"}));
+}
+
+TEST(FolderStore, ATransferWhoseTargetCannotBeLoadedLeavesTheShownFolderAlone)
+{
+    fsFreshStore();
+    fsWriteFolder(QStringLiteral("Current_&_Recent"), {{{"Item #", "1"}, {"Key", "1"}}});
+    fsShow(QStringLiteral("ST-Current & Recent"));
+    const QByteArray before = fileBytes(fsPath(QStringLiteral("Current_&_Recent")));
+    ASSERT_TRUE(QDir().mkpath(fsPath(QStringLiteral("Shipped"))));
+
+    {
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Loading Data :(", TextMatch(), MsgResult::Ok);
+        EXPECT_FALSE(transferrecords({1}, QStringLiteral("ST-Shipped")));
+    }
+    EXPECT_EQ(fsColumn(fromgrid(), "Key"), QStringList{"1"});
+    EXPECT_EQ(fileBytes(fsPath(QStringLiteral("Current_&_Recent"))), before);
+
+    // A refused target name is refused before anything moves.
+    {
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Loading Data :(", containing("Index.dat"), MsgResult::Ok);
+        EXPECT_FALSE(transferrecords({1}, QStringLiteral("ST-Index")));
+    }
+    EXPECT_EQ(fromgrid().Rows(), 2);
+    EXPECT_FALSE(QFileInfo::exists(fsPath(QStringLiteral("Index"))));
+}
+
+TEST(FolderStore, DeletesExactlyTheSelectedRecordsAfterConfirmation)
+{
+    const struct { const char* name; std::vector<int> selected; MsgResult answer; bool asked; QStringList left; } cases[] = {
+        {"rows 2 and 3 of five, Yes", {2, 3}, MsgResult::Yes, true, {"1", "4", "5"}},
+        {"answered No", {2, 3}, MsgResult::No, true, {"1", "2", "3", "4", "5"}},
+        {"nothing selected", {}, MsgResult::Yes, false, {"1", "2", "3", "4", "5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fsFreshStore();
+        g().currentfolderkey = QStringLiteral("ST-Completed");
+        for (const char* item : {"1", "2", "3", "4", "5"})
+            addRecord(fromgrid(), {{"Item #", item}});
+        fromgrid().setSelectedRows(c.selected);
+        bool decorated = false;
+        hooks().decoratefromgrid = [&] { decorated = !g().nodecorate; };
+        {
+            bm::test::ScriptedDialogHost dialogs;
+            if (c.asked)
+                dialogs.expectMessage("Confirm Delete Selected Database Records", "Delete Selected Records ?", c.answer);
+            deleteselectedrecords();
+        }
+        EXPECT_EQ(fsColumn(fromgrid(), "Item #"), c.left);
+        const bool deleted = c.asked && c.answer == MsgResult::Yes;
+        EXPECT_EQ(QFileInfo::exists(fsPath(QStringLiteral("Completed"))), deleted);
+        EXPECT_EQ(decorated, deleted);
+        EXPECT_FALSE(g().nodecorate);
+        if (deleted) {
+            EXPECT_EQ(fsColumn(*fsReadFolder(QStringLiteral("Completed")), "Item #"), c.left);
+            EXPECT_EQ(fsSeen().status.last(), QStringLiteral("Done"));
+        }
+    }
+}
+
+TEST(FolderStore, RemovesTransferredRecordsByKeyAndSavesOnlyWhenTheListHeldSome)
+{
+    fsFreshStore();
+    g().currentfolderkey = QStringLiteral("ST-Completed");
+    for (const char* key : {"10", "11", "12"})
+        addRecord(fromgrid(), {{"Key", key}});
+    cleartransgrid();
+    removetransferred();
+    EXPECT_FALSE(QFileInfo::exists(fsPath(QStringLiteral("Completed"))));
+
+    for (const char* key : {"12", "", "99", "10"})
+        transgrid().AddItem({QString::fromUtf8(key)});
+    removetransferred();
+    EXPECT_EQ(fsColumn(fromgrid(), "Key"), QStringList{"11"});
+    EXPECT_EQ(transgrid().Rows(), 0);
+    EXPECT_EQ(fsColumn(*fsReadFolder(QStringLiteral("Completed")), "Key"), QStringList{"11"});
+}
+
+TEST(FolderStore, RefusesStatusNamesWhoseFileWouldBeAnotherFile)
+{
+    const QStringList existing = {QStringLiteral("Paid Out"), QStringLiteral("Completed")};
+    const struct { const char* status; bool allowed; const char* why; } cases[] = {
+        {"Shipped", true, ""},
+        {"Completed", true, ""},                       // itself
+        {"Index", false, "\\Data\\Index.dat"},         // the key counter
+        {"index", false, "\\Data\\Index.dat"},
+        {"Invoice", false, "\\Data\\Invoice.dat"},
+        {"undocurrent", false, "\\Data\\undocurrent.dat"},
+        {" _inventory ", false, "\\Data\\_inventory.dat"},
+        {"Inventory", false, "\\Config\\Inventory_Set.cfg"},
+        {"paid out", false, "\"Paid Out\""},           // differs only by letter case
+        {"Paid_Out", false, "\"Paid Out\""},           // the same safe name
+        {"   ", false, "needs a name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        QString why;
+        EXPECT_EQ(statusnameallowed(QString::fromUtf8(c.status), existing, &why), c.allowed);
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.why))) << why.toStdString();
+    }
+}
+
+TEST(FolderStore, NeverWritesAFolderOverTheProgramsOwnFiles)
+{
+    fsFreshStore();
+    const QByteArray counter("\x05\x00\x00\x00", 4);
+    writeBytes(fsPath(QStringLiteral("Index")), counter);
+    addRecord(togrid(), {{"Key", "1"}});
+    addRecord(fromgrid(), {{"Key", "1"}});
+    {
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Saving Data", containing("Index.dat"), MsgResult::Ok);
+        dialogs.expectMessage("Error Saving Data", containing("Index.dat"), MsgResult::Ok);
+        dialogs.expectMessage("Error Loading Data :(", containing("Index.dat"), MsgResult::Ok);
+        EXPECT_FALSE(savetogrid(QStringLiteral("ST-index")));
+        EXPECT_FALSE(savefolder(QStringLiteral("ST-Index")));
+        EXPECT_FALSE(loadtogrid(QStringLiteral("ST-Index")));
+    }
+    EXPECT_EQ(fileBytes(fsPath(QStringLiteral("Index"))), counter);
+    EXPECT_EQ(fsSeen().restores, 0);
+}
+
+} // namespace bm::folderstore_test

@@ -1,0 +1,191 @@
+#include "core/recordkeys.h"
+
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "platform/grid.h"
+#include "storekit.h"
+#include "support/scripteddialoghost.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace bm::recordkeys_test {
+
+using storekit::addRecord;
+using storekit::fileBytes;
+using storekit::writeBytes;
+
+namespace {
+
+const bool recordkeysTestResets = [] {
+    bm::test::addResetHook([] { resetHooks(); });
+    return true;
+}();
+
+void rkFresh()
+{
+    resetRecordGrids();
+    QDir(test::dataHome() + QStringLiteral("/app")).removeRecursively();
+    storekit::freshRecordStore();
+}
+
+QString rkCounterPath()
+{
+    return g().apppath + QStringLiteral("/Data/Index.dat");
+}
+
+QByteArray rkCounterBytes(std::int32_t key)
+{
+    const auto v = static_cast<std::uint32_t>(key);
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// Adds records with these keys to the grid.
+void rkKeys(Grid& grid, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        addRecord(grid, {{"Key", key}});
+}
+
+// A status folder file holding records with these keys.
+void rkFolder(const char* status, std::initializer_list<const char*> keys)
+{
+    Grid grid;
+    writeDefaultKeyRow(grid);
+    rkKeys(grid, keys);
+    grid.SaveGrid(folderfilepath(QStringLiteral("ST-") + QString::fromUtf8(status)));
+}
+
+} // namespace
+
+TEST(RecordKeys, TheFirstKeyIsOneAndTheCounterFileHoldsTheLastKeyIssued)
+{
+    rkFresh();
+    EXPECT_EQ(getnextkey(), 1);
+    EXPECT_EQ(fileBytes(rkCounterPath()), rkCounterBytes(1));
+    EXPECT_EQ(getnextkey(), 2);
+    EXPECT_EQ(fileBytes(rkCounterPath()), rkCounterBytes(2));
+}
+
+TEST(RecordKeys, PassesOverKeysInUseInTheShownFolderAndWrapsAfter900000)
+{
+    const struct { const char* name; std::int32_t stored; std::initializer_list<const char*> shown; std::int32_t expected; } cases[] = {
+        {"next free after 41", 41, {"42", "43"}, 44},
+        {"wraps to 1", 900000, {}, 1},
+        {"wraps to the first free key", 900000, {"1", "2", "4"}, 3},
+        {"the skip may pass 900000", 899999, {"900000", "900001"}, 900002},
+        {"after a skipped key above 900000, back to 1", 900002, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rkFresh();
+        writeBytes(rkCounterPath(), rkCounterBytes(c.stored));
+        rkKeys(fromgrid(), c.shown);
+        EXPECT_EQ(getnextkey(), c.expected);
+        EXPECT_EQ(fileBytes(rkCounterPath()), rkCounterBytes(c.expected));
+    }
+}
+
+TEST(RecordKeys, AKeyInUseOnlyInAnotherFolderIsNotPassedOver)
+{
+    rkFresh();
+    writeBytes(rkCounterPath(), rkCounterBytes(41));
+    rkFolder("Completed", {"42"});
+    rkKeys(togrid(), {"42"});
+    EXPECT_EQ(getnextkey(), 42);
+}
+
+TEST(RecordKeys, AnUnusableCounterIsRebuiltFromEveryStatusFolder)
+{
+    const struct { const char* name; QByteArray counter; } cases[] = {
+        {"too short", QByteArray("\x01\x02", 2)},
+        {"empty", QByteArray()},
+        {"too long", QByteArray(8, '\0')},
+        {"negative", rkCounterBytes(-5)},
+        {"no room for the next key", rkCounterBytes(2147483647)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rkFresh();
+        writeBytes(rkCounterPath(), c.counter);
+        g().currentfolderkey = QStringLiteral("ST-Completed");
+        rkFolder("Completed", {"900"});   // stale on disk: fromgrid is the shown folder
+        rkKeys(fromgrid(), {"17.5", "3"});
+        rkFolder("Shipped", {"40", "0012", "abc"});
+        rkFolder("Paid", {"7"});
+        rkFolder("Not In The Tree", {"5000"});
+        hooks().statusfoldernodekeys = [] {
+            return QStringList{QStringLiteral("ST-Completed"), QStringLiteral("FL-Letters"), QStringLiteral("ST-Shipped"),
+                               QStringLiteral("ST-Paid"), QStringLiteral("ST-Never Saved")};
+        };
+        QStringList status;
+        hooks().browsertext = [&](const QString& t) { status.append(t); };
+        // The work grid of another procedure, holding rows not saved yet.
+        rkKeys(togrid(), {"77777"});
+        const QStringList togridBefore = togrid().rowTexts(1);
+
+        EXPECT_EQ(getnextkey(), 41);
+        EXPECT_EQ(fileBytes(rkCounterPath()), rkCounterBytes(41));
+        EXPECT_EQ(status, (QStringList{QStringLiteral("Error with Keynumber file. Repairing...."), QString()}));
+        EXPECT_EQ(togrid().Rows(), 2);
+        EXPECT_EQ(togrid().rowTexts(1), togridBefore);
+        EXPECT_EQ(getnextkey(), 42);   // and on from the rebuilt counter
+    }
+}
+
+TEST(RecordKeys, WithoutTheTreeTheRepairReadsEveryFolderFileButTheProgramsOwn)
+{
+    rkFresh();
+    rkFolder("Completed", {"12"});
+    rkFolder("Current_&_Recent", {"30"});
+    // The undo copy of a folder is the program's own file, not a folder of its own.
+    Grid undo;
+    writeDefaultKeyRow(undo);
+    rkKeys(undo, {"5000"});
+    undo.SaveGrid(g().apppath + QStringLiteral("/Data/undocurrent.dat"));
+    writeBytes(rkCounterPath(), QByteArray("xx"));
+    g().currentfolderkey = QStringLiteral("ST-Shipped");
+
+    EXPECT_EQ(statusfolderkeysforrepair(),
+              (QStringList{QStringLiteral("ST-Completed"), QStringLiteral("ST-Current_&_Recent")}));
+    EXPECT_EQ(getnextkey(), 31);
+}
+
+TEST(RecordKeys, AFolderTheRepairCannotReadIsReportedAndTheKeyStaysAboveTheOthers)
+{
+    rkFresh();
+    writeBytes(rkCounterPath(), QByteArray("x"));
+    rkFolder("Shipped", {"40"});
+    writeBytes(folderfilepath(QStringLiteral("ST-Paid")), "not a table");
+    rkKeys(fromgrid(), {"8"});
+    hooks().statusfoldernodekeys = [] { return QStringList{QStringLiteral("ST-Shipped"), QStringLiteral("ST-Paid")}; };
+    bm::test::ScriptedDialogHost dialogs;
+    dialogs.expectMessage("Critical Error", "Cannot Find Keynumber ! Reboot !", MsgResult::Ok);
+    EXPECT_EQ(getnextkey(), 41);
+    EXPECT_EQ(fileBytes(rkCounterPath()), rkCounterBytes(41));
+}
+
+TEST(RecordKeys, AKeyCellCountsAsItsLeadingNumberRoundedHalfToEven)
+{
+    const struct { const char* text; std::int64_t expected; } cases[] = {
+        {"1207", 1207}, {"0012", 12}, {"17.5", 18}, {"16.5", 16}, {"16.51", 17}, {"16.49", 16},
+        {"  7", 7}, {"7 apples", 7}, {"abc", 0}, {"", 0}, {"-3", -3}, {".5", 0}, {"99999999999", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(keycellvalue(QString::fromUtf8(c.text)), c.expected);
+    }
+}
+
+} // namespace bm::recordkeys_test

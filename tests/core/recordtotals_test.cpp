@@ -1,0 +1,262 @@
+#include "core/recordtotals.h"
+
+#include "core/curitem.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "platform/clock.h"
+#include "storekit.h"
+#include "support/scripteddialoghost.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace bm {
+namespace {
+
+using storekit::addRecord;
+using storekit::cell;
+
+class RecordTotals : public ::testing::Test
+{
+protected:
+    void SetUp() override { storekit::freshRecordStore(); }
+};
+
+TEST_F(RecordTotals, RecalculationGivesExactCentsForEveryCase)
+{
+    struct Case {
+        const char* name;
+        storekit::Cells input;
+        std::map<QString, QString> expected;
+    };
+    const Case cases[] = {
+        {"the worked example",
+         {{"Current Bid", "12.5"}, {"Qty", "2"}, {"Shipping", "4"}, {"Insurance", "1.3"}, {"Packing Charge", ".5"},
+          {"Amount Paid", "20"}, {"eBay Fees", "1.1"}, {"Item Cost", "3"}},
+         {{"SubTotal", "25.00"}, {"Total Charges", "30.80"}, {"Amount Due", "10.80"}, {"Profit", "10.10"},
+          {"Current Bid", "12.50"}, {"Insurance", "1.30"}, {"Sales Tax", ".00"}}},
+        {"tenths that binary fractions cannot hold add up exactly",
+         {{"Current Bid", ".1"}, {"Qty", "1"}, {"Shipping", ".2"}, {"Amount Paid", ".3"}, {"Misc Fees", ".1"},
+          {"eBay Fees", ".2"}},
+         {{"Total Charges", ".30"}, {"Amount Due", ".00"}, {"Profit", "-.20"}}},
+        {"amounts above 100,000.00 keep every cent",
+         {{"Current Bid", "123456.78"}, {"Qty", "3"}, {"Shipping", "99999.99"}, {"Amount Paid", "250000.01"}},
+         {{"SubTotal", "370370.34"}, {"Total Charges", "470370.33"}, {"Amount Due", "220370.32"},
+          {"Profit", "150000.02"}}},
+        {"empty cells come back as .00 and a typed 7 as 7.00",
+         {{"Current Bid", "7"}},
+         {{"Current Bid", "7.00"}, {"SubTotal", ".00"}, {"Shipping", ".00"}, {"Amount Paid", ".00"},
+          {"Total Charges", ".00"}, {"Profit", ".00"}}},
+        {"a multi-quantity row without a buyer counts its bids",
+         {{"DI", "1"}, {"Dutch Bids", "3"}, {"Qty", "10"}, {"Current Bid", "2"}},
+         {{"SubTotal", "6.00"}}},
+        {"a multi-quantity sale to a buyer counts the quantity",
+         {{"DI", "1"}, {"Dutch Bids", "3"}, {"Qty", "10"}, {"Current Bid", "2"}, {"UserID", "buyer"}},
+         {{"SubTotal", "20.00"}}},
+        {"a half quantity rounds to the even neighbour (down)", {{"Qty", "2.5"}, {"Current Bid", "1"}},
+         {{"SubTotal", "2.00"}}},
+        {"a half quantity rounds to the even neighbour (up)", {{"Qty", "3.5"}, {"Current Bid", "1"}},
+         {{"SubTotal", "4.00"}}},
+        {"an ended item with a buyer and a bid is marked sold",
+         {{"ES", "1"}, {"Current Bid", "5"}, {"UserID", "buyer"}, {"Qty", "1"}},
+         {{"ES", "3"}, {"SubTotal", "5.00"}}},
+        {"an unsold item owes no shipping or insurance",
+         {{"ES", "1"}, {"Current Bid", "0"}, {"Shipping", "4"}, {"Insurance", "1"}, {"Sales Tax", "1"}},
+         {{"ES", "1"}, {"Shipping", ".00"}, {"Insurance", ".00"}, {"Total Charges", "1.00"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storekit::freshRecordStore();
+        int row = addRecord(fromgrid(), c.input);
+        recalcrow(row);
+        for (const auto& [key, value] : c.expected)
+            EXPECT_EQ(fromgrid().text(row, key), value) << key.toStdString();
+    }
+}
+
+TEST_F(RecordTotals, SoldMarkRedrawsTheRowsOnce)
+{
+    int redraws = 0;
+    hooks().decoratefromgrid = [&] { ++redraws; };
+    int row = addRecord(fromgrid(), {{"ES", "1"}, {"Current Bid", "5"}, {"UserID", "b"}, {"Qty", "1"}});
+    recalcrow(row);
+    EXPECT_EQ(redraws, 1);
+    recalcrow(row);   // now "3": nothing more to mark
+    EXPECT_EQ(redraws, 1);
+}
+
+TEST_F(RecordTotals, RowsOutsideTheRecordsAreLeftAlone)
+{
+    int row = addRecord(fromgrid(), {{"Current Bid", "7"}});
+    for (int outside : {0, 2, -1}) {
+        SCOPED_TRACE(outside);
+        recalcrow(outside);
+    }
+    EXPECT_EQ(cell(fromgrid(), row, "Current Bid"), QStringLiteral("7"));
+    EXPECT_EQ(cell(fromgrid(), 0, "Current Bid"), QStringLiteral("Current Bid"));
+}
+
+TEST_F(RecordTotals, OnlyTheRefreshMergeNotesTheZipCodeAndOnlyOnce)
+{
+    curitem().zip = QStringLiteral("90210");
+    int row = addRecord(fromgrid(), {{"Item Notes", "fragile "}});
+    recalcrow(row);
+    EXPECT_EQ(cell(fromgrid(), row, "Item Notes"), QStringLiteral("fragile "));
+    recalcmergedrow(row);
+    EXPECT_EQ(cell(fromgrid(), row, "Item Notes"), QStringLiteral("fragile ZipCode=90210"));
+    curitem().zip = QStringLiteral("10001");
+    recalcmergedrow(row);
+    EXPECT_EQ(cell(fromgrid(), row, "Item Notes"), QStringLiteral("fragile ZipCode=90210"));
+    curitem().zip.clear();
+    int other = addRecord(fromgrid(), {});
+    recalcmergedrow(other);
+    EXPECT_EQ(cell(fromgrid(), other, "Item Notes"), QString());
+}
+
+TEST_F(RecordTotals, CommissionIsTheRateOfTheSaleRoundedToCents)
+{
+    const struct {
+        const char* name;
+        double rate;
+        const char* qty;
+        const char* bid;
+        const char* expected;
+    } cases[] = {
+        {"five percent of three at 10", 0.05, "3", "10", "1.50"},
+        {"a half cent rounds away from zero", 0.075, "1", ".10", ".01"},
+        {"a large sale", 0.1, "2", "150000.05", "30000.01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().commissionrate = c.rate;
+        int row = addRecord(fromgrid(), {{"Qty", c.qty}, {"Current Bid", c.bid}});
+        calccommission(row);
+        EXPECT_EQ(cell(fromgrid(), row, "Commission"), QString::fromUtf8(c.expected));
+    }
+}
+
+class MassEdit : public RecordTotals
+{
+protected:
+    std::vector<int> rows;
+    void SetUp() override
+    {
+        RecordTotals::SetUp();
+        for (int i = 0; i < 4; ++i)
+            rows.push_back(addRecord(fromgrid(), {{"Qty", "1"}, {"Current Bid", "5"}, {"Status", "Paid"}}));
+        fromgrid().setSelectedRows({rows[0], rows[1], rows[3]});
+        fromgrid().setRow(rows[0]);
+    }
+    void edit(const char* key, const char* text)
+    {
+        int col = fromgrid().ColIndex(QString::fromUtf8(key));
+        fromgrid().setTextMatrix(fromgrid().Row(), col, QString::fromUtf8(text));
+        massedit(col);
+    }
+};
+
+TEST_F(MassEdit, QuantityGoesIntoEverySelectedRowInMoneyFormAndRecalculates)
+{
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Apply Mass Changes", "Apply Changes to Selected Items ?", MsgResult::Yes);
+    edit("Qty", "2");
+    for (int r : {rows[0], rows[1], rows[3]}) {
+        EXPECT_EQ(cell(fromgrid(), r, "Qty"), QStringLiteral("2.00"));
+        EXPECT_EQ(cell(fromgrid(), r, "SubTotal"), QStringLiteral("10.00"));
+    }
+    EXPECT_EQ(cell(fromgrid(), rows[2], "Qty"), QStringLiteral("1"));
+}
+
+TEST_F(MassEdit, AnsweringNoChangesOnlyTheEditedCell)
+{
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Apply Mass Changes", test::TextMatch(), MsgResult::No);
+    edit("Qty", "2");
+    EXPECT_EQ(cell(fromgrid(), rows[0], "Qty"), QStringLiteral("2"));
+    EXPECT_EQ(cell(fromgrid(), rows[1], "Qty"), QStringLiteral("1"));
+}
+
+TEST_F(MassEdit, StatusIsTrimmedDatedAndNeverMovesTheRecords)
+{
+    clock().setNow(QDateTime(QDate(2005, 3, 5), QTime(10, 0)));
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Apply Mass Changes", test::TextMatch(), MsgResult::Yes);
+        edit("Status", "  Shipped ");
+    }
+    EXPECT_EQ(cell(fromgrid(), rows[1], "Status"), QStringLiteral("Shipped"));
+    EXPECT_EQ(cell(fromgrid(), rows[1], "Status Date"), QStringLiteral("Mar-05-2005"));
+    EXPECT_EQ(cell(fromgrid(), rows[1], "Status History"), QString());
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Apply Mass Changes", test::TextMatch(), MsgResult::Yes);
+        edit("Status", "   ");
+    }
+    for (int r : {rows[0], rows[1], rows[3]}) {
+        EXPECT_EQ(cell(fromgrid(), r, "Status"), QString());
+        EXPECT_EQ(cell(fromgrid(), r, "Status Date"), QString());
+    }
+    EXPECT_EQ(fromgrid().Rows(), 5);
+}
+
+TEST_F(MassEdit, ASingleSelectedRowIsEditedWithoutAQuestion)
+{
+    fromgrid().setSelectedRows({rows[2]});
+    fromgrid().setRow(rows[2]);
+    edit("Shipping", "3");   // the strict default host fails the test on any prompt
+    EXPECT_EQ(cell(fromgrid(), rows[2], "Shipping"), QStringLiteral("3.00"));
+    EXPECT_EQ(cell(fromgrid(), rows[2], "Total Charges"), QStringLiteral("8.00"));
+}
+
+TEST_F(RecordTotals, DefaultChargesFillOnlyWhatIsEmpty)
+{
+    settings().defaultshipping = 350;
+    settings().defaultpacking = 75;
+    settings().defaultinsurance = 130;
+    settings().defaultshipper = QStringLiteral("Media Mail");
+    const struct {
+        const char* name;
+        storekit::Cells record;
+        const char* checkoutShipping;
+        const char* checkoutTax;
+        const char* shipping;
+        const char* tax;
+        const char* shipVia;
+    } cases[] = {
+        {"checkout shipping wins over the default", {}, "6.5", "", "6.5", "", "Media Mail"},
+        {"no checkout value gives the default in money form", {}, "", "", "3.50", "", "Media Mail"},
+        {"a charge already there stays", {{"Shipping", "3"}, {"Ship Via", "UPS"}}, "6.5", "", "3", "", "UPS"},
+        {"checkout sales tax replaces the record's", {{"Sales Tax", "2"}}, "", "1.25", "3.50", "1.25", "Media Mail"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        curitem().shipping = QString::fromUtf8(c.checkoutShipping);
+        curitem().salestax = QString::fromUtf8(c.checkoutTax);
+        int row = addRecord(fromgrid(), c.record);
+        applydefaultcharges(row);
+        EXPECT_EQ(cell(fromgrid(), row, "Shipping"), QString::fromUtf8(c.shipping));
+        EXPECT_EQ(cell(fromgrid(), row, "Packing Charge"), QStringLiteral(".75"));
+        EXPECT_EQ(cell(fromgrid(), row, "Insurance"), QStringLiteral("1.30"));
+        EXPECT_EQ(cell(fromgrid(), row, "Ship Via"), QString::fromUtf8(c.shipVia));
+        if (*c.tax) {
+            EXPECT_EQ(cell(fromgrid(), row, "Sales Tax"), QString::fromUtf8(c.tax));
+        }
+    }
+}
+
+TEST_F(RecordTotals, BidTotalsLineSumsRunningAndWonRows)
+{
+    EXPECT_EQ(bidTotalsText(fromgrid()), QStringLiteral("Total Active Bids: .00     Total Winning Bids: .00"));
+    addRecord(fromgrid(), {{"ES", "0"}, {"SubTotal", "10"}});
+    addRecord(fromgrid(), {{"ES", "3"}, {"SubTotal", "25.5"}});
+    addRecord(fromgrid(), {{"ES", "1"}, {"SubTotal", "99"}});
+    QString shown;
+    hooks().browsertext = [&](const QString& text) { shown = text; };
+    showbidtotals();
+    EXPECT_EQ(shown, QStringLiteral("Total Active Bids: 10.00     Total Winning Bids: 25.50"));
+}
+
+} // namespace
+} // namespace bm

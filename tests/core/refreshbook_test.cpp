@@ -1,0 +1,291 @@
+#include "core/refreshbook.h"
+
+#include "core/curitem.h"
+#include "core/folderstore.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "platform/clock.h"
+#include "platform/tablefile.h"
+#include "storekit.h"
+#include "support/scripteddialoghost.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace bm {
+namespace {
+
+using storekit::addRecord;
+using storekit::cell;
+
+class RefreshBook : public ::testing::Test
+{
+protected:
+    QStringList played;
+    QString dataDir;
+
+    void SetUp() override
+    {
+        storekit::freshRecordStore();
+        dataDir = g().apppath + QStringLiteral("/Data/");
+        clock().setNow(QDateTime(QDate(2005, 6, 30), QTime(12, 0)));
+        settings().soundenabled = true;
+        for (const char* name : {"bid", "gavel"})
+            storekit::writeBytes(g().apppath + QStringLiteral("/Sounds/") + QLatin1String(name) + QStringLiteral(".wav"), "RIFF");
+        setSoundPlayerForTests([this](const QString& path) { played << QFileInfo(path).baseName(); });
+    }
+    void TearDown() override { setSoundPlayerForTests({}); }
+
+    QString path(const char* name) const { return dataDir + QLatin1String(name); }
+};
+
+TEST_F(RefreshBook, BackupCopiesTheDataFilesThatExist)
+{
+    storekit::writeBytes(folderfilepath(QStringLiteral("ST-Current & Recent")), "current");
+    storekit::writeBytes(path("_inventory.dat"), "inventory");
+    storekit::writeBytes(path("Ended.dat"), "ended");
+    storekit::writeBytes(path("undostorewin.dat"), "older store winners");
+    storekit::writeBytes(path("undocurrent.dat"), "stale");
+    QFile::setPermissions(path("undocurrent.dat"), QFileDevice::ReadOwner);   // read-only undo copy
+
+    backupbeforerefresh();
+    EXPECT_EQ(storekit::fileBytes(path("undocurrent.dat")), QByteArray("current"));
+    EXPECT_EQ(storekit::fileBytes(path("undoinv.dat")), QByteArray("inventory"));
+    EXPECT_EQ(storekit::fileBytes(path("undoended.dat")), QByteArray("ended"));
+    EXPECT_EQ(storekit::fileBytes(path("undostorewin.dat")), QByteArray("older store winners"));
+}
+
+TEST_F(RefreshBook, AutomaticRefreshesNeverReplaceTheUndoCopy)
+{
+    storekit::writeBytes(folderfilepath(QStringLiteral("ST-Current & Recent")), "current");
+    g().autorefreshon = true;
+    backupbeforerefresh();
+    EXPECT_FALSE(QFile::exists(path("undocurrent.dat")));
+}
+
+TEST_F(RefreshBook, AFailedBackupIsReported)
+{
+    storekit::writeBytes(folderfilepath(QStringLiteral("ST-Current & Recent")), "current");
+    QDir().mkpath(path("undocurrent.dat"));   // a folder where the copy must go
+    test::ScriptedDialogHost host;
+    host.expectMessage("Error Backing Up Data", test::containing("Error #"), MsgResult::Ok);
+    backupbeforerefresh();
+}
+
+TEST_F(RefreshBook, UndoWithoutAnUndoCopyDoesNothingAfterYes)
+{
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Undo Refresh", "Restore Data to Prior to last Refresh?", MsgResult::Yes);
+    undorefresh();
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+}
+
+TEST_F(RefreshBook, UndoAfterARefreshRestoresAndShowsCurrentAndRecent)
+{
+    const QString current = QStringLiteral("ST-Current & Recent");
+    g().currentfolderkey = current;
+    addRecord(fromgrid(), {{"Item #", "before"}, {"Key", "1"}});
+    ASSERT_TRUE(savefolder(current));
+    backupbeforerefresh();
+
+    // The refresh changes the folder, then the seller looks at another one and undoes.
+    fromgrid().setText(1, QStringLiteral("Item #"), QStringLiteral("after"));
+    ASSERT_TRUE(savefolder(current));
+    g().currentfolderkey = QStringLiteral("ST-Paid");
+    fromgrid().setRows(1);
+    addRecord(fromgrid(), {{"Item #", "paid one"}, {"Key", "2"}});
+    QString selected;
+    hooks().selectfoldernode = [&](const QString& key) { selected = key; };
+    int inventoryLoads = 0;
+    hooks().loadinventorygrid = [&] { ++inventoryLoads; };
+
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage("Refresh Undone", "Current & Recent Data Restored", MsgResult::Ok);
+    undorefresh();
+
+    EXPECT_EQ(g().currentfolderkey, current);
+    EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("before"));
+    EXPECT_TRUE(QFile::exists(folderfilepath(QStringLiteral("ST-Paid"))));   // the shown folder was saved first
+    EXPECT_EQ(selected, current);
+    EXPECT_EQ(inventoryLoads, 1);
+}
+
+TEST_F(RefreshBook, CleaningDropsEveryEntryOnOrBeforeTheCutOff)
+{
+    const QDate today = ebaydate();
+    const auto dated = [&](int daysAgo) { return formatstatusdate(today.addDays(-daysAgo)) + QStringLiteral(" 10:00:00"); };
+    const struct {
+        const char* name;
+        std::vector<int> daysAgo;
+        QStringList kept;
+    } cases[] = {
+        {"40, 35 and 20 days keep 20", {40, 35, 20}, {"d20"}},
+        {"40 and 20 days keep 20, although none is of exactly 35", {40, 20}, {"d20"}},
+        {"recent ones are kept newest first", {2, 34, 10}, {"d2", "d10", "d34"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetRefreshBook();
+        for (int days : c.daysAgo)
+            endedgrid().AddItem({QStringLiteral("d%1").arg(days), dated(days).left(11)});
+        cleanendedgrid();
+        QStringList kept;
+        for (int r = 1; r < endedgrid().Rows(); ++r)
+            kept << endedgrid().TextMatrix(r, 0);
+        EXPECT_EQ(kept, c.kept);
+    }
+    loadendedgrid();
+    ASSERT_EQ(endedgrid().Rows(), 4);
+    EXPECT_EQ(endedgrid().TextMatrix(1, 0), QStringLiteral("d2"));
+}
+
+TEST_F(RefreshBook, AnItemEndedForTheFirstTimeIsRegisteredWithOneGavel)
+{
+    int row = addRecord(fromgrid(), {{"Item #", "555"}, {"ES", "0"}});
+    curitem().itemnumber = QStringLiteral("555");
+    curitem().ended = true;
+    curitem().enddate = QStringLiteral("Jun-29-2005 18:30:00");
+    EXPECT_TRUE(noteendeditem());
+    ASSERT_EQ(endedgrid().Rows(), 2);
+    EXPECT_EQ(endedgrid().rowTexts(1), (QStringList{"555", "Jun-29-2005"}));
+    EXPECT_EQ(played, QStringList{"gavel"});
+
+    // The merge marks it ended; the next refresh skips it silently.
+    fromgrid().setText(row, QStringLiteral("ES"), QStringLiteral("3"));
+    EXPECT_FALSE(noteendeditem());
+    EXPECT_EQ(played, QStringList{"gavel"});
+    EXPECT_EQ(endedgrid().Rows(), 2);
+}
+
+TEST_F(RefreshBook, ARelistedItemLeavesTheEndedListAndRunsAgain)
+{
+    endedgrid().AddItem({"777", "Jun-01-2005"});
+    endedgrid().AddItem({"888", "Jun-02-2005"});
+    const int a = addRecord(fromgrid(), {{"Item #", "777"}, {"ES", "3"}});
+    const int b = addRecord(fromgrid(), {{"Item #", "777"}, {"ES", "1"}});
+    curitem().itemnumber = QStringLiteral(" 777 ");
+    curitem().ended = false;
+    EXPECT_TRUE(noteendeditem());
+    EXPECT_EQ(endedgrid().Rows(), 2);
+    EXPECT_EQ(cell(fromgrid(), a, "ES"), QStringLiteral("0"));
+    EXPECT_EQ(cell(fromgrid(), b, "ES"), QStringLiteral("0"));
+    Grid saved;
+    saved.LoadGrid(path("Ended.dat"));
+    EXPECT_EQ(saved.Rows(), 2);
+    EXPECT_EQ(saved.TextMatrix(1, 0), QStringLiteral("888"));
+
+    QString blanks = QStringLiteral("   ");
+    removefromended(blanks);
+    EXPECT_EQ(blanks, QString());
+    EXPECT_EQ(endedgrid().Rows(), 2);
+}
+
+TEST_F(RefreshBook, DamagedListsAreKeptAsideAndTheSellerTold)
+{
+    storekit::writeBytes(path("Ended.dat"), "garbage");
+    storekit::writeBytes(path("storewin.dat"), "more garbage");
+    test::ScriptedDialogHost host;
+    host.expectMessage("Error Loading Ended Grid", test::containing("Ended.dat.damaged-"), MsgResult::Ok);
+    host.expectMessage("Error Loading Store Winners", test::containing("storewin.dat.damaged-"), MsgResult::Ok);
+    loadendedgrid();
+    loadstorewin();
+    EXPECT_EQ(endedgrid().Rows(), 1);
+    EXPECT_EQ(endedgrid().TextMatrix(0, 1), QStringLiteral("Auction End"));
+    EXPECT_EQ(newstorewinnersgrid().Rows(), 0);
+    EXPECT_EQ(QDir(dataDir).entryList({"*.damaged-*"}).size(), 2);
+}
+
+TEST_F(RefreshBook, ReserveStatusComesFromTheRecordsReserveAmount)
+{
+    int row = addRecord(fromgrid(), {{"Item #", "1"}, {"Reserve Amount", "50"}, {"RS", "old"}});
+    QString item = QStringLiteral("1");
+    const struct {
+        const char* name;
+        const char* bid;
+        const char* store;
+        const char* expected;
+    } cases[] = {
+        {"a bid below the reserve", "40", "", "1"},
+        {"a bid at the reserve", "50", "", ""},
+        {"a store item has no reserve", "40", "1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCurItem();
+        curitem().bid = QString::fromUtf8(c.bid);
+        curitem().store = QString::fromUtf8(c.store);
+        EXPECT_EQ(getreservestatus(item, row), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(RefreshBook, ANewBidIsPaintedAndSounded)
+{
+    int row = addRecord(fromgrid(), {{"Current Bid", "5"}});
+    bool changed = false;
+    checknewbid(row, changed);
+    EXPECT_TRUE(played.isEmpty());
+    changed = true;
+    checknewbid(row, changed);
+    EXPECT_EQ(fromgrid().CellBackColor(row, fromgrid().ColIndex(QStringLiteral("Current Bid"))), QColor(200, 250, 200));
+    EXPECT_EQ(played, QStringList{"bid"});
+}
+
+TEST_F(RefreshBook, StoreItemsUpdateTheirRunningRowOnly)
+{
+    addRecord(fromgrid(), {{"Item #", "42"}, {"ES", "3"}, {"Qty", "1"}});
+    const int running = addRecord(fromgrid(), {{"Item #", "42"}, {"ES", "0"}, {"Qty", "1"}});
+    curitem().itemnumber = QStringLiteral("42");
+    curitem().quantity = QStringLiteral("7");
+    curitem().startingbid = QStringLiteral("9.99");
+    curitem().enddate = QStringLiteral("Jul-01-2005 10:00:00");
+    EXPECT_FALSE(markstoreitem());
+    EXPECT_EQ(cell(fromgrid(), running, "Qty"), QStringLiteral("7"));
+    EXPECT_EQ(cell(fromgrid(), running, "Store"), QStringLiteral("1"));
+    EXPECT_EQ(cell(fromgrid(), 1, "Qty"), QStringLiteral("1"));
+    removeitemrows();
+    ASSERT_EQ(fromgrid().Rows(), 2);
+    EXPECT_EQ(cell(fromgrid(), 1, "ES"), QStringLiteral("3"));
+    EXPECT_TRUE(markstoreitem());   // no running row left
+}
+
+TEST_F(RefreshBook, SortAfterARefreshFollowsTheAutoSortMode)
+{
+    for (const char* end : {"Mar-05-2005 10:00:00", "Jan-20-2005 10:00:00", "Feb-01-2005 10:00:00"})
+        addRecord(fromgrid(), {{"Auction End", end}, {"Item #", end}});
+    const auto order = [] {
+        QStringList months;
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            months << cell(fromgrid(), r, "Auction End").left(3);
+        return months;
+    };
+    int groupSorts = 0;
+    hooks().groupsort = [&] {
+        ++groupSorts;
+        EXPECT_EQ(groupsortorder(), 1);
+    };
+    for (int mode : {3, 7}) {
+        settings().autosortmode = static_cast<std::int16_t>(mode);
+        autosortgrid();
+        EXPECT_EQ(order(), (QStringList{"Mar", "Jan", "Feb"}));
+    }
+    settings().autosortmode = 1;
+    autosortgrid();
+    EXPECT_EQ(order(), (QStringList{"Jan", "Feb", "Mar"}));
+    settings().autosortmode = 4;
+    autosortgrid();
+    EXPECT_EQ(order(), (QStringList{"Mar", "Feb", "Jan"}));
+    EXPECT_EQ(cell(fromgrid(), 0, "Auction End"), QStringLiteral("Auction End"));
+
+    groupsortorder() = 2;
+    settings().autosortmode = 0;
+    autosortgrid();
+    EXPECT_EQ(groupSorts, 1);
+}
+
+} // namespace
+} // namespace bm

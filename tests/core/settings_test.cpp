@@ -1,0 +1,588 @@
+#include "core/configfile.h"
+
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/settings.h"
+#include "support/memorysecretstore.h"
+#include "support/scripteddialoghost.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <map>
+#include <sys/resource.h>
+
+namespace settings_test_detail {
+
+const QString kTestPrinter = QStringLiteral("Test Printer");
+
+QString configPath()
+{
+    return bm::configfilepath();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QStringList fileLines(const QString& path)
+{
+    return QString::fromUtf8(fileBytes(path)).split(QStringLiteral("\r\n"));
+}
+
+// Line n (1-based) of the file as saved.
+QString savedLine(int n)
+{
+    return fileLines(configPath()).value(n - 1);
+}
+
+// Empty when the two files are the same; otherwise the first line that differs, readable in a failure.
+std::string fileDifference(const QByteArray& got, const QByteArray& wanted)
+{
+    if (got == wanted)
+        return std::string();
+    const QStringList a = QString::fromUtf8(got).split(QStringLiteral("\r\n"));
+    const QStringList b = QString::fromUtf8(wanted).split(QStringLiteral("\r\n"));
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        if (a.value(i, QStringLiteral("<none>")) != b.value(i, QStringLiteral("<none>")))
+            return QStringLiteral("line %1: \"%2\", wanted \"%3\" (%4 lines, wanted %5)")
+                .arg(i + 1)
+                .arg(a.value(i, QStringLiteral("<none>")), b.value(i, QStringLiteral("<none>")))
+                .arg(a.size())
+                .arg(b.size())
+                .toStdString();
+    }
+    return "the line ends differ";
+}
+
+QByteArray joinLines(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text.toUtf8();
+}
+
+// One value per line, in its written form, chosen so that no read rule or correction changes it and
+// so that it differs from what an empty line reads as.
+QString canonicalValue(const bm::ConfigLine& line)
+{
+    static const QHash<int, QString> special = {
+        {1, QStringLiteral("1800")},  {2, QStringLiteral("3000")},         {3, QStringLiteral("GRID")},
+        {67, QStringLiteral("Mar-05-2024")}, {77, QStringLiteral("€")}, {91, QStringLiteral("100")},
+    };
+    if (special.contains(line.line))
+        return special.value(line.line);
+    switch (line.kind) {
+    case bm::ConfigKind::Integer:
+        return QString::number(100 + line.line);
+    case bm::ConfigKind::Long:
+        return QString::number(100000 + line.line);
+    case bm::ConfigKind::Single:
+        return QString::number(line.line) + QStringLiteral(".25");
+    case bm::ConfigKind::Text:
+        return QStringLiteral("value ") + QString::number(line.line);
+    case bm::ConfigKind::YesNo:
+        return line.read.contains(QStringLiteral("empty|True")) || line.read.contains(QStringLiteral("blank|True"))
+                   ? QStringLiteral("False")
+                   : QStringLiteral("True");
+    case bm::ConfigKind::Password:
+    case bm::ConfigKind::Empty:
+        return QString();
+    }
+    return QString();
+}
+
+QStringList canonicalLines()
+{
+    QStringList lines;
+    for (const bm::ConfigLine& line : bm::configlines())
+        lines << canonicalValue(line);
+    while (lines.size() < bm::kConfigFileLines)
+        lines << QString();
+    return lines;
+}
+
+// Makes every write past `bytes` into any file fail with EFBIG for the life of the object, so a save
+// fails for real (the process is not stopped: SIGXFSZ is ignored meanwhile).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+class ConfigFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        bm::g().apppath = bm::test::dataHome() + QStringLiteral("/Brindlemark");
+        ASSERT_TRUE(QDir().mkpath(bm::g().apppath + QStringLiteral("/Config")));
+        bm::resetHooks();
+        bm::resetConfigHooks();
+        bm::confighooks().currentprintername = [] { return kTestPrinter; };
+        bm::confighooks().mainwindowinnerwidth = [] { return 12000; };
+        bm::confighooks().fromgridheight = [] { return 4001; };
+        // The canonical file remembers the password (line 30); one stored keeps that line as it is.
+        bm::test::memorySecrets().write(QStringLiteral("ebay-password"), QStringLiteral("kept"));
+    }
+    void TearDown() override
+    {
+        bm::resetConfigHooks();
+        bm::resetHooks();
+    }
+
+    // Loads `lines` as config.cfg into fresh settings, then saves them again.
+    void loadAndSave(const QStringList& lines)
+    {
+        writeBytes(configPath(), joinLines(lines));
+        bm::resetSettings();
+        bm::resetGlobals();
+        bm::g().apppath = bm::test::dataHome() + QStringLiteral("/Brindlemark");
+        bm::loadconfig();
+        ASSERT_TRUE(bm::saveconfig());
+    }
+};
+
+
+TEST(ConfigLineTable, NamesTheHundredThirtyLinesWithTheirKindsAndSettings)
+{
+    const std::vector<bm::ConfigLine>& lines = bm::configlines();
+    ASSERT_EQ(lines.size(), 130u);
+    QSet<int> passthrough;
+    QSet<int> empty;
+    std::map<int, QString> passwords;
+    for (const bm::ConfigLine& line : lines) {
+        if (line.isPassthrough())
+            passthrough << line.line;
+        if (line.kind == bm::ConfigKind::Empty)
+            empty << line.line;
+        if (line.kind == bm::ConfigKind::Password)
+            passwords[line.line] = line.setting;
+    }
+    EXPECT_EQ(passthrough, (QSet<int>{36, 41, 43, 44, 50, 51, 69, 74, 75, 87}));
+    EXPECT_EQ(empty, (QSet<int>{54, 56, 57}));
+    EXPECT_EQ(passwords, (std::map<int, QString>{{29, QStringLiteral("ebaypassword")}, {85, QStringLiteral("paypalpassword")}}));
+    const std::map<int, QString> menuHeld = {
+        {53, QStringLiteral("checkupdate")}, {61, QStringLiteral("wallpapercentered")}, {63, QStringLiteral("pmheight")},
+        {64, QStringLiteral("pmreceipt")},   {83, QStringLiteral("previewprioritylabel")}, {89, QStringLiteral("tod")},
+        {92, QStringLiteral("dazzlepremium")}, {93, QStringLiteral("printups")},
+    };
+    for (const auto& [n, name] : menuHeld)
+        EXPECT_EQ(lines[n - 1].setting, name) << "line " << n;
+}
+
+TEST_F(ConfigFileTest, ReadsEveryLineBackAsItWasWritten)
+{
+    const QStringList canonical = canonicalLines();
+    loadAndSave(canonical);
+    EXPECT_EQ(fileDifference(fileBytes(configPath()), joinLines(canonical)), "");
+
+    // The values landed in the settings the table names, in their kinds.
+    const bm::Settings& s = bm::settings();
+    EXPECT_EQ(s.treewidth, 1800);
+    EXPECT_EQ(bm::g().splitposition, 3000);
+    EXPECT_EQ(bm::g().viewmode, QStringLiteral("GRID"));
+    EXPECT_EQ(s.printvoffset, 4.25);
+    EXPECT_EQ(s.inettimeout, 112);
+    EXPECT_EQ(s.defaultinsurance, 1425); // cents
+    EXPECT_EQ(s.salestaxrate, 16.25);
+    EXPECT_EQ(s.autorefreshinterval, 100040);
+    EXPECT_EQ(s.ebayuserid, QStringLiteral("value 28"));
+    EXPECT_EQ(s.ebaypassword, QStringLiteral("kept"));
+    EXPECT_EQ(s.rememberpassword, 130);
+    EXPECT_TRUE(s.soundenabled);
+    EXPECT_FALSE(s.checkupdate);
+    EXPECT_EQ(bm::g().configversion, QStringLiteral("value 66"));
+    EXPECT_EQ(s.passthrough.at(43), QStringLiteral("value 43"));
+    EXPECT_EQ(s.passthrough.at(50), QStringLiteral("50.25"));
+    EXPECT_EQ(s.postsite, QStringLiteral("value 130"));
+    EXPECT_TRUE(bm::g().configloaded);
+
+    // Reading the saved file again gives the same settings.
+    const bm::Settings first = s;
+    const bm::Globals firstGlobals = bm::g();
+    bm::resetSettings();
+    bm::loadconfig();
+    EXPECT_TRUE(bm::settings() == first);
+    EXPECT_EQ(bm::g().viewmode, firstGlobals.viewmode);
+    EXPECT_EQ(bm::g().splitposition, firstGlobals.splitposition);
+
+    // Every chosen value differs from what an empty line gives, so each line above was really read.
+    QStringList empties;
+    for (int i = 0; i < bm::kConfigFileLines; ++i)
+        empties << QString();
+    loadAndSave(empties);
+    for (const bm::ConfigLine& line : bm::configlines()) {
+        if (line.kind == bm::ConfigKind::Empty || line.kind == bm::ConfigKind::Password)
+            continue;
+        EXPECT_NE(savedLine(line.line), canonical[line.line - 1]) << "line " << line.line;
+    }
+}
+
+TEST_F(ConfigFileTest, CorrectsLinesAsTheyAreRead)
+{
+    const struct {
+        const char* name;
+        std::map<int, QString> lines; // changed from the canonical file
+        int checkLine;
+        const char* written;
+    } cases[] = {
+        {"narrow tree widened", {{1, "1000"}}, 1, "2500"},
+        {"tree of 1800 stays", {{1, "1800"}}, 1, "1800"},
+        {"split position raised to 1000", {{2, "900"}}, 2, "1000"},
+        {"tall split view lowered", {{2, "6000"}, {3, "SPLIT"}}, 2, "5000"},
+        {"tall grid view stays", {{2, "6000"}, {3, "GRID"}}, 2, "6000"},
+        {"refresh interval raised to 60", {{40, "30"}}, 40, "60"},
+        {"list page too small", {{91, "20"}}, 91, "200"},
+        {"list page too big", {{91, "500"}}, 91, "200"},
+        {"list page of 100 stays", {{91, "100"}}, 91, "100"},
+        {"two-letter currency", {{77, "US"}}, 77, "$"},
+        {"empty currency", {{77, ""}}, 77, "$"},
+        {"one-letter currency stays", {{77, "£"}}, 77, "£"},
+        {"short update date dropped", {{67, "Mar-5-5"}}, 67, ""},
+        {"US Mail renamed", {{19, "US Mail"}}, 19, "1st Class Mail"},
+        {"Bookrate renamed", {{19, "Bookrate"}}, 19, "Media Mail"},
+        {"UPS Ground stays", {{19, "UPS Ground"}}, 19, "UPS Ground"},
+        {"empty update check stays checked", {{53, ""}}, 53, "True"},
+        {"update check unchecked", {{53, "False"}}, 53, "False"},
+        {"empty tip of the day checked", {{89, ""}}, 89, "True"},
+        {"blank tip of the day checked", {{89, "   "}}, 89, "True"},
+        {"tip of the day unchecked", {{89, "False"}}, 89, "False"},
+        {"empty premium service checked", {{92, ""}}, 92, "True"},
+        {"empty relist line reads 1", {{117, ""}}, 117, "1"},
+        {"empty last feedback reads false", {{103, ""}}, 103, "False"},
+        {"report font size 0", {{106, "0"}}, 106, "2"},
+        {"fee days 0", {{119, "0"}}, 119, "7"},
+        {"empty invoice font", {{52, ""}}, 52, "Times New Roman"},
+        {"empty pass-through line 43", {{43, ""}}, 43, "7 Days"},
+        {"empty payment link", {{84, ""}}, 84,
+         "https://www.paypal.com/cgi-bin/webscr?cmd=_xclick&business=[EMAIL]&item_name=[INVOICE]&amount=[AMOUNT]"},
+        {"refresh period trimmed", {{13, " 30 "}}, 13, "30"},
+        {"blank refresh period", {{13, "  "}}, 13, "14"},
+        {"user id lower-cased", {{28, "My Shop"}}, 28, "my shop"},
+        {"postal currency trimmed", {{79, " GBP "}}, 79, "GBP"},
+        // wrong kinds and ranges
+        {"word on a number line reads 0", {{12, "abc"}}, 12, "0"},
+        {"word on fee days reads 0, then 7", {{119, "abc"}}, 119, "7"},
+        {"number with trailing text", {{12, " 45 sec"}}, 12, "45"},
+        {"half rounds to even (down)", {{12, "2.5"}}, 12, "2"},
+        {"half rounds to even (up)", {{12, "3.5"}}, 12, "4"},
+        {"16-bit overflow keeps the value before", {{12, "40000"}}, 12, "60"},
+        {"32-bit overflow keeps the value before", {{40, "3000000000"}}, 40, "600"},
+        {"amount rounded to cents", {{14, "1.255"}}, 14, "1.26"},
+        {"amount below one", {{17, ".5"}}, 17, "0.50"},
+        {"yes/no from a number", {{27, "1"}}, 27, "True"},
+        {"yes/no from zero", {{27, "0"}}, 27, "False"},
+        {"yes/no from other text", {{27, "yes"}}, 27, "False"},
+        {"True-only line ignores a number", {{61, "1"}}, 61, "False"},
+        {"True-only pass-through line", {{69, "1"}}, 69, "False"},
+        {"empty 0/1 line with a 1 default", {{32, ""}}, 32, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines = canonicalLines();
+        for (const auto& [n, text] : c.lines)
+            lines[n - 1] = text;
+        loadAndSave(lines);
+        EXPECT_EQ(savedLine(c.checkLine), QString::fromUtf8(c.written));
+    }
+}
+
+TEST_F(ConfigFileTest, AShortFileReadsItsMissingLinesAsEmptyLines)
+{
+    QStringList lines = canonicalLines().mid(0, 10);
+    loadAndSave(lines);
+    const bm::Settings& s = bm::settings();
+    EXPECT_EQ(s.labelposition, 109);              // read from the file
+    EXPECT_EQ(s.inettimeout, 0);                  // missing: an empty number line
+    EXPECT_EQ(s.refreshperiod, QStringLiteral("14"));
+    EXPECT_EQ(s.autorefreshinterval, 60);
+    EXPECT_EQ(s.passthrough.at(43), QStringLiteral("7 Days"));
+    EXPECT_EQ(s.invoicefont, QStringLiteral("Times New Roman"));
+    EXPECT_TRUE(s.checkupdate);
+    EXPECT_TRUE(s.tod);
+    EXPECT_TRUE(s.dazzlepremium);
+    EXPECT_EQ(s.sellerlistchunk, 200);
+    EXPECT_EQ(s.dontrelistwithoutcredit, 1);
+    EXPECT_EQ(s.reportfontsize, 2);
+    EXPECT_EQ(s.feesdays, 7);
+    EXPECT_EQ(s.currencysymbol, QStringLiteral("$"));
+    EXPECT_EQ(s.labelprinter, QStringLiteral("value 6"));
+    EXPECT_EQ(s.defaultprinter, kTestPrinter);
+    EXPECT_EQ(fileLines(configPath()).size(), bm::kConfigFileLines + 1); // the last line end, then nothing
+}
+
+TEST_F(ConfigFileTest, WithoutAFileTakesTheFirstStartValues)
+{
+    bm::loadconfig();
+    const bm::Settings& s = bm::settings();
+    EXPECT_EQ(s.treewidth, 2400);                 // a fifth of 12000 twips
+    EXPECT_EQ(bm::g().splitposition, 2000);       // half of 4001, the half to even
+    EXPECT_EQ(bm::g().viewmode, QStringLiteral("SPLIT"));
+    EXPECT_EQ(s.labelprinter, kTestPrinter);
+    EXPECT_EQ(s.defaultprinter, kTestPrinter);
+    EXPECT_EQ(s.refreshperiod, QStringLiteral("7"));
+    EXPECT_EQ(s.passthrough.at(43), QStringLiteral("7 Days"));
+    EXPECT_EQ(s.rememberpassword, 0);
+    EXPECT_TRUE(bm::g().configloaded);
+
+    QSet<QString> checked;
+    for (const bm::MenuCheck& check : bm::optionmenuchecks(s))
+        if (check.checked)
+            checked << check.item;
+    EXPECT_EQ(checked, (QSet<QString>{QStringLiteral("asendstatus"), QStringLiteral("statussortdisable"),
+                                      QStringLiteral("promotebm"), QStringLiteral("checkupdate"), QStringLiteral("tod")}));
+
+    // A fresh Settings starts at these same values (the window- and printer-given ones aside).
+    bm::Settings expected;
+    expected.treewidth = 2400;
+    expected.labelprinter = kTestPrinter;
+    expected.defaultprinter = kTestPrinter;
+    expected.passthrough = s.passthrough;
+    EXPECT_TRUE(expected == s);
+
+    // Start-up saves at once; the empty currency line of that file then reads as "$".
+    ASSERT_TRUE(bm::saveconfig());
+    EXPECT_EQ(savedLine(77), QString());
+    bm::resetSettings();
+    bm::loadconfig();
+    EXPECT_EQ(bm::settings().currencysymbol, QStringLiteral("$"));
+}
+
+TEST_F(ConfigFileTest, IgnoresWhatFollowsLine130AndWritesItEmpty)
+{
+    QStringList lines = canonicalLines();
+    for (int i = bm::kConfigValueLines; i < bm::kConfigFileLines; ++i)
+        lines[i] = QStringLiteral("junk");
+    lines << QStringLiteral("more junk");
+    loadAndSave(lines);
+    EXPECT_EQ(fileDifference(fileBytes(configPath()), joinLines(canonicalLines())), "");
+}
+
+TEST_F(ConfigFileTest, KeepsATextWithALineBreakOnItsOwnLine)
+{
+    loadAndSave(canonicalLines());
+    bm::settings().invoicefooter = QStringLiteral("Thanks!\r\nSee you\nsoon");
+    ASSERT_TRUE(bm::saveconfig());
+    EXPECT_EQ(savedLine(26), QStringLiteral("Thanks! See you soon"));
+    EXPECT_EQ(savedLine(27), QStringLiteral("True"));
+    EXPECT_EQ(fileLines(configPath()).size(), bm::kConfigFileLines + 1);
+}
+
+TEST(ConfigMenus, CheckTheItemsTheSettingsChoose)
+{
+    const auto checkedItems = [](const bm::Settings& s) {
+        QSet<QString> checked;
+        for (const bm::MenuCheck& check : bm::optionmenuchecks(s))
+            if (check.checked)
+                checked << check.item;
+        return checked;
+    };
+    const struct {
+        const char* name;
+        void (*set)(bm::Settings&);
+        QSet<QString> expected;
+    } cases[] = {
+        {"every flag off and unknown sort modes", [](bm::Settings& s) {
+             s = bm::Settings{};
+             s.promotead = s.checkupdate = s.tod = false;
+             s.autosortmode = 7;
+             s.defaultfoldersort = -1;
+         }, {}},
+        {"descending end date sorts", [](bm::Settings& s) {
+             s = bm::Settings{};
+             s.promotead = s.checkupdate = s.tod = false;
+             s.autosortmode = 4;
+             s.defaultfoldersort = 6;
+         }, {QStringLiteral("asortd"), QStringLiteral("enddatesortdescs")}},
+        {"flags held as -1 from menus", [](bm::Settings& s) {
+             s = bm::Settings{};
+             s.promotead = s.checkupdate = s.tod = false;
+             s.autosortmode = 2;
+             s.defaultfoldersort = 3;
+             s.autofeedbackdownload = -1; // only 1 checks it
+             s.showinvoicemodal = -1;     // only 1 checks it
+             s.dontrelistwithoutcredit = -1;
+             s.soundenabled = s.keepsamefolder = s.rememberlastfeedback = true;
+         }, {QStringLiteral("asbid"), QStringLiteral("statdateascs"), QStringLiteral("dontrelist"),
+             QStringLiteral("enablesound"), QStringLiteral("keepsame"), QStringLiteral("rememberlastfb")}},
+        {"one values from dialogs", [](bm::Settings& s) {
+             s = bm::Settings{};
+             s.promotead = s.checkupdate = s.tod = false;
+             s.autosortmode = 1;
+             s.defaultfoldersort = 1;
+             s.autofeedbackdownload = 1;
+             s.showinvoicemodal = 1;
+             s.printups = s.dazzlepremium = true;
+         }, {QStringLiteral("asorta"), QStringLiteral("invascs"), QStringLiteral("autodownloadfeedback"),
+             QStringLiteral("showinvmodal"), QStringLiteral("printups"), QStringLiteral("dazzlepremium")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bm::Settings s;
+        c.set(s);
+        EXPECT_EQ(checkedItems(s), c.expected);
+    }
+}
+
+TEST_F(ConfigFileTest, PasswordsGoToTheSecretStoreAndNeverIntoTheFile)
+{
+    bm::settings().ebaypassword = QStringLiteral("s3cret-Pw");
+    bm::settings().rememberpassword = 1;
+    bm::settings().paypalpassword = QStringLiteral("Pay-Pw9");
+    ASSERT_TRUE(bm::saveconfig());
+
+    const QByteArray bytes = fileBytes(configPath());
+    EXPECT_EQ(savedLine(29), QString());
+    EXPECT_EQ(savedLine(85), QString());
+    for (const QString& secret : {QStringLiteral("s3cret-Pw"), QStringLiteral("Pay-Pw9")}) {
+        EXPECT_FALSE(bytes.contains(secret.toUtf8()));
+        EXPECT_FALSE(bytes.contains(bm::scramble(secret).toUtf8()));
+    }
+    EXPECT_EQ(bm::test::memorySecrets().values().value(QStringLiteral("ebay-password")), QStringLiteral("s3cret-Pw"));
+    EXPECT_EQ(bm::test::memorySecrets().values().value(QStringLiteral("paypal-password")), QStringLiteral("Pay-Pw9"));
+}
+
+TEST_F(ConfigFileTest, MovesAScrambledPasswordOfAnOlderFileToTheSecretStore)
+{
+    const struct { const char* name; const char* remember; const char* filledIn; } cases[] = {
+        {"remembered", "1", "hunter2"},
+        {"not remembered", "0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bm::test::memorySecrets().clear();
+        QStringList lines = canonicalLines();
+        lines[28] = bm::scramble(QStringLiteral("hunter2"));
+        lines[29] = QString::fromUtf8(c.remember);
+        lines[84] = bm::scramble(QStringLiteral("pp-word"));
+        writeBytes(configPath(), joinLines(lines));
+        bm::resetSettings();
+        bm::loadconfig();
+
+        EXPECT_EQ(bm::test::memorySecrets().values().value(QStringLiteral("ebay-password")), QStringLiteral("hunter2"));
+        EXPECT_EQ(bm::test::memorySecrets().values().value(QStringLiteral("paypal-password")), QStringLiteral("pp-word"));
+        EXPECT_EQ(bm::settings().ebaypassword, QString::fromUtf8(c.filledIn));
+        EXPECT_EQ(bm::settings().paypalpassword, QStringLiteral("pp-word"));
+        // The file was rewritten at once without them; every other line is as it was.
+        QStringList expected = lines;
+        expected[28] = QString();
+        expected[84] = QString();
+        expected[29] = QString::fromUtf8(c.remember);
+        EXPECT_EQ(fileDifference(fileBytes(configPath()), joinLines(expected)), "");
+    }
+}
+
+TEST_F(ConfigFileTest, RememberPasswordDecidesWhetherThePasswordIsFilledInAtStartUp)
+{
+    const struct { const char* name; const char* remember; bool stored; const char* filledIn; int rememberAfter; } cases[] = {
+        {"remembered and stored", "1", true, "pw-1", 1},
+        {"not remembered", "0", true, "", 0},
+        {"remembered but nothing stored", "1", false, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bm::test::memorySecrets().clear();
+        if (c.stored)
+            bm::test::memorySecrets().write(QStringLiteral("ebay-password"), QStringLiteral("pw-1"));
+        bm::test::memorySecrets().write(QStringLiteral("paypal-password"), QStringLiteral("pp-1"));
+        QStringList lines = canonicalLines();
+        lines[29] = QString::fromUtf8(c.remember);
+        writeBytes(configPath(), joinLines(lines));
+        bm::resetSettings();
+        bm::loadconfig();
+        EXPECT_EQ(bm::settings().ebaypassword, QString::fromUtf8(c.filledIn));
+        EXPECT_EQ(bm::settings().rememberpassword, c.rememberAfter);
+        EXPECT_EQ(bm::settings().paypalpassword, QStringLiteral("pp-1"));
+        EXPECT_EQ(bm::test::memorySecrets().values().contains(QStringLiteral("ebay-password")), c.stored);
+    }
+}
+
+TEST_F(ConfigFileTest, AFailedSaveKeepsThePreviousFileAndSaysSo)
+{
+    bm::hooks().mainwindowplacement = [] {
+        return std::optional<bm::MainWindowPlacement>(bm::MainWindowPlacement{{600, 600, 9000, 7000}, true});
+    };
+    const QString screenCfg = bm::g().apppath + QStringLiteral("/Config/Screen.cfg");
+    const QByteArray before = joinLines(canonicalLines());
+    writeBytes(configPath(), before);
+    bm::loadconfig();
+    bm::settings().sellerphone = QStringLiteral("555-0100");
+
+    bool saved = true;
+    {
+        bm::test::ScriptedDialogHost host;
+        host.expectMessage("Error Saving Config File", bm::test::containing(QStringLiteral("Error #75 | ")),
+                           bm::MsgResult::Ok);
+        FileSizeLimit limit(64);
+        saved = bm::saveconfig();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(fileDifference(fileBytes(configPath()), before), "");
+    EXPECT_FALSE(QFile::exists(screenCfg));
+    EXPECT_EQ(QDir(bm::g().apppath + QStringLiteral("/Config")).entryList(QDir::Files).join(QLatin1Char(',')).toStdString(),
+              "config.cfg"); // no temporary file left behind
+
+    // Without the limit the same save goes through, Screen.cfg after it.
+    EXPECT_TRUE(bm::saveconfig());
+    EXPECT_EQ(savedLine(24), QStringLiteral("555-0100"));
+    EXPECT_TRUE(QFile::exists(screenCfg));
+}
+
+TEST_F(ConfigFileTest, WritesNothingWhileTheMainWindowIsMinimised)
+{
+    bm::hooks().mainwindowplacement = [] {
+        return std::optional<bm::MainWindowPlacement>(bm::MainWindowPlacement{{600, 600, 9000, 7000}, true});
+    };
+    bm::confighooks().mainwindowminimised = [] { return true; };
+    EXPECT_FALSE(bm::saveconfig());
+    EXPECT_TRUE(QDir(bm::g().apppath + QStringLiteral("/Config")).isEmpty());
+}
+
+TEST_F(ConfigFileTest, RewritesAReadOnlyFile)
+{
+    writeBytes(configPath(), joinLines(canonicalLines()));
+    ASSERT_TRUE(QFile::setPermissions(configPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    bm::loadconfig();
+    bm::settings().sellerphone = QStringLiteral("555-0199");
+    EXPECT_TRUE(bm::saveconfig());
+    EXPECT_EQ(savedLine(24), QStringLiteral("555-0199"));
+}
+
+} // namespace settings_test_detail

@@ -1,0 +1,214 @@
+#include "core/statusmoves.h"
+
+#include "core/folderstore.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "platform/clock.h"
+#include "platform/tablefile.h"
+#include "storekit.h"
+#include "support/scripteddialoghost.h"
+
+#include <QFile>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace bm {
+namespace {
+
+using storekit::addRecord;
+using storekit::cell;
+
+TEST(StatusHistory, EachStatusHasOneLineNewestFirst)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    const struct {
+        const char* name;
+        const char* status;
+        const char* date;
+        QString before;
+        QString after;
+    } cases[] = {
+        {"a first status starts the history", "Paid", "Mar-05-2005", QString(), "Paid Mar-05-2005" + crlf},
+        {"a new status goes in front", "Shipped", "Mar-06-2005", "Paid Mar-05-2005" + crlf,
+         "Shipped Mar-06-2005" + crlf + "Paid Mar-05-2005" + crlf},
+        {"a repeated status is re-dated in its place", "Paid", "Mar-07-2005",
+         "Shipped Mar-06-2005" + crlf + "Paid Mar-01-2005" + crlf + "Noted Feb-01-2005" + crlf,
+         "Shipped Mar-06-2005" + crlf + "Paid Mar-07-2005" + crlf + "Noted Feb-01-2005" + crlf},
+        {"Paid leaves a Check Paid line alone", "Paid", "Mar-07-2005", "Check Paid Mar-01-2005" + crlf,
+         "Paid Mar-07-2005" + crlf + "Check Paid Mar-01-2005" + crlf},
+        {"Paid leaves a Paid via PayPal line alone", "Paid", "Mar-07-2005", "Paid via PayPal Mar-01-2005" + crlf,
+         "Paid Mar-07-2005" + crlf + "Paid via PayPal Mar-01-2005" + crlf},
+        {"letter case counts", "paid", "Mar-07-2005", "Paid Mar-01-2005" + crlf,
+         "paid Mar-07-2005" + crlf + "Paid Mar-01-2005" + crlf},
+        {"a status of blanks changes nothing", "   ", "Mar-07-2005", "Paid Mar-01-2005" + crlf,
+         "Paid Mar-01-2005" + crlf},
+        {"a last line without CR LF is still found", "Paid", "Mar-07-2005",
+         "Shipped Mar-06-2005" + crlf + "Paid Mar-01-2005", "Shipped Mar-06-2005" + crlf + "Paid Mar-07-2005" + crlf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString history = c.before;
+        const QString result = updatestatushistory(QString::fromUtf8(c.status), QString::fromUtf8(c.date), history);
+        EXPECT_EQ(result, c.after);
+        EXPECT_EQ(history, c.after);
+    }
+}
+
+class StatusMove : public ::testing::Test
+{
+protected:
+    const QString current = QStringLiteral("ST-Current & Recent");
+    const QString paid = QStringLiteral("ST-Paid");
+
+    void SetUp() override
+    {
+        storekit::freshRecordStore();
+        clock().setNow(QDateTime(QDate(2005, 3, 5), QTime(9, 0)));
+        g().currentfolderkey = current;
+        for (int i = 1; i <= 5; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            int row = addRecord(fromgrid(), {{"Key", n.constData()}, {"Current Bid", "10"}, {"Qty", "1"}});
+            fromgrid().setText(row, QStringLiteral("Item #"), QStringLiteral("item") + QString::number(i));
+        }
+        ASSERT_TRUE(savefolder(current));
+    }
+
+    // The target folder on disk, with the given records.
+    void writeTarget(const QString& key, std::initializer_list<std::pair<const char*, const char*>> keyAndItem)
+    {
+        Grid target;
+        writeDefaultKeyRow(target);
+        for (const auto& [k, item] : keyAndItem)
+            addRecord(target, {{"Key", k}, {"Item #", item}, {"Status", "Paid"}});
+        saveTableFile(folderfilepath(key), target);
+    }
+
+    std::unique_ptr<Grid> loadFolder(const QString& key)
+    {
+        auto grid = std::make_unique<Grid>();
+        grid->LoadGrid(folderfilepath(key));
+        grid->setColKeysFromRow0();
+        return grid;
+    }
+
+    QStringList column(const Grid& grid, const char* key)
+    {
+        QStringList out;
+        for (int r = 1; r < grid.Rows(); ++r)
+            out << cell(grid, r, key);
+        return out;
+    }
+};
+
+TEST_F(StatusMove, SelectedNeighboursMoveWithStatusDateAndHistory)
+{
+    fromgrid().setSelectedRows({2, 3});
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", "Update Selected Items to \"Paid\" ?", MsgResult::Yes);
+    updateselectedstatus(paid);
+
+    EXPECT_EQ(column(fromgrid(), "Item #"), (QStringList{"item1", "item4", "item5"}));
+    EXPECT_EQ(column(*loadFolder(current), "Item #"), (QStringList{"item1", "item4", "item5"}));
+    const auto target = loadFolder(paid);
+    EXPECT_EQ(column(*target, "Item #"), (QStringList{"item2", "item3"}));
+    EXPECT_EQ(column(*target, "Status"), (QStringList{"Paid", "Paid"}));
+    EXPECT_EQ(column(*target, "Status Date"), (QStringList{"Mar-05-2005", "Mar-05-2005"}));
+    EXPECT_EQ(cell(*target, 1, "Status History"), QStringLiteral("Paid Mar-05-2005\r\n"));
+    EXPECT_EQ(togrid().Rows(), 1);
+    EXPECT_FALSE(g().bulkupdating);
+}
+
+TEST_F(StatusMove, KeepingDataInOneFolderDoesNotStopAMoveChosenOnTheTree)
+{
+    settings().keepsamefolder = true;
+    fromgrid().setSelectedRows({1});
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+    updateselectedstatus(paid);
+    EXPECT_EQ(fromgrid().Rows(), 5);
+    EXPECT_EQ(column(*loadFolder(paid), "Item #"), QStringList{"item1"});
+}
+
+TEST_F(StatusMove, NothingIsAskedOrChangedWithoutSomethingToMove)
+{
+    const QByteArray before = storekit::fileBytes(folderfilepath(current));
+    fromgrid().setSelectedRows({1});
+    updateselectedstatus(current);              // the folder shown: the strict host allows no prompt
+    fromgrid().clearSelection();
+    updateselectedstatus(paid);
+    fromgrid().setSelectedRows({1});
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::No);
+        updateselectedstatus(paid);
+    }
+    EXPECT_EQ(fromgrid().Rows(), 6);
+    EXPECT_EQ(storekit::fileBytes(folderfilepath(current)), before);
+    EXPECT_FALSE(QFile::exists(folderfilepath(paid)));
+}
+
+TEST_F(StatusMove, KeyCollisionsReplaceTheSameSaleAndRenumberAnother)
+{
+    writeTarget(paid, {{"2", "item2"}, {"3", "someone else"}});
+    fromgrid().setSelectedRows({2, 3});
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+    updateselectedstatus(paid);
+
+    const auto target = loadFolder(paid);
+    EXPECT_EQ(column(*target, "Item #"), (QStringList{"item2", "someone else", "item3"}));
+    const QStringList keys = column(*target, "Key");
+    EXPECT_EQ(keys[0], QStringLiteral("2"));
+    EXPECT_EQ(keys[2], QStringLiteral("3"));             // the moved record keeps its key
+    EXPECT_NE(keys[1], QStringLiteral("3"));             // the one already there gets a new one
+    EXPECT_FALSE(keys[1].isEmpty());
+    EXPECT_FALSE(keys.mid(0, 1).contains(keys[1]));
+}
+
+TEST_F(StatusMove, BackToCurrentAndRecentClearsPaymentAndStatusAndRecalculates)
+{
+    g().currentfolderkey = paid;
+    fromgrid().setRows(1);
+    int row = addRecord(fromgrid(), {{"Key", "9"}, {"Item #", "x"}, {"Status", "Paid"}, {"Status Date", "Mar-01-2005"},
+                                     {"Paid Via", "Check"}, {"Misc Fees", "1"}, {"Amount Paid", "10"},
+                                     {"Item Notes", "n"}, {"Status History", "Paid Mar-01-2005\r\n"},
+                                     {"Current Bid", "10"}, {"Qty", "1"}, {"Shipping", "2"}});
+    fromgrid().setSelectedRows({row});
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", "Update Selected Items to \"Current & Recent\" ?", MsgResult::Yes);
+    updateselectedstatus(current);
+
+    const auto back = loadFolder(current);
+    ASSERT_EQ(back->Rows(), 7);
+    for (const char* key : {"Status", "Status Date", "Paid Via", "Misc Fees", "Item Notes", "Status History"})
+        EXPECT_EQ(cell(*back, 6, key), QString()) << key;
+    EXPECT_EQ(cell(*back, 6, "Amount Paid"), QStringLiteral(".00"));
+    EXPECT_EQ(cell(*back, 6, "Amount Due"), QStringLiteral("12.00"));
+    EXPECT_EQ(cell(*back, 6, "Total Charges"), QStringLiteral("12.00"));
+}
+
+TEST_F(StatusMove, ARecordThatCannotBeCopiedStaysInItsFolderUnchanged)
+{
+    // A target folder written by an older program: its key row lacks one of the record's columns.
+    Grid target;
+    writeDefaultKeyRow(target);
+    target.removeCol(target.ColIndex(QStringLiteral("Manually Added")));
+    saveTableFile(folderfilepath(paid), target);
+    fromgrid().setSelectedRows({1, 2});
+
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage(test::containing("Transfer"), test::TextMatch(), MsgResult::Ok);
+    host.expectMessage("Error Updating Records", test::containing("item1"), MsgResult::Ok);
+    updateselectedstatus(paid);
+
+    EXPECT_EQ(column(*loadFolder(current), "Item #"), (QStringList{"item1", "item2", "item3", "item4", "item5"}));
+    EXPECT_EQ(cell(fromgrid(), 1, "Status"), QString());
+    EXPECT_EQ(loadFolder(paid)->Rows(), 1);
+    EXPECT_FALSE(g().bulkupdating);
+}
+
+} // namespace
+} // namespace bm

@@ -1,0 +1,197 @@
+#include "core/statustable.h"
+
+#include "core/folderstore.h"
+#include "core/hooks.h"
+#include "platform/tablefile.h"
+#include "storekit.h"
+#include "support/scripteddialoghost.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace bm {
+namespace {
+
+class StatusTable : public ::testing::Test
+{
+protected:
+    std::vector<FolderTreeNode> added;
+    QStringList calls;
+
+    void SetUp() override
+    {
+        storekit::freshRecordStore();
+        hooks().addtreenode = [this](const QString& parent, const QString& key, const QString& text,
+                                     const QString& icon) { added.push_back({parent, key, text, icon}); };
+        hooks().enablefoldertree = [this](bool on) { calls << (on ? "enable" : "disable"); };
+    }
+
+    QStringList keysUnder(const char* parent) const
+    {
+        QStringList keys;
+        for (const FolderTreeNode& node : added)
+            if (node.parentKey == QLatin1String(parent))
+                keys << node.key;
+        return keys;
+    }
+
+    static void setTable(std::initializer_list<QStringList> rows)
+    {
+        resetStatusTable();
+        for (const QStringList& row : rows)
+            brindgrid().AddItem(row);
+    }
+};
+
+TEST_F(StatusTable, FirstRunWritesTheSixDefaultRowsAndBuildsTheTree)
+{
+    initformletters();
+
+    Grid written;
+    written.LoadGrid(statustablepath());
+    ASSERT_EQ(written.Rows(), 6);
+    EXPECT_EQ(written.rowTexts(5), (QStringList{"", "Check Deposited", "", "Check"}));
+    EXPECT_EQ(written.rowTexts(0), (QStringList{"Address Request", "Address Requested",
+                                                "I need your your Address re: eBay Item# <ITEMNUMBER>", "address"}));
+    EXPECT_EQ(keysUnder("Auction Data"),
+              (QStringList{"ST-Address Requested", "ST-Congratulations Sent", "ST-Payment Received", "ST-Not Paid!",
+                           "ST-Item Shipped", "ST-Check Deposited", "ST-Completed"}));
+    EXPECT_EQ(keysUnder("Form Letters"), (QStringList{"FL-Address Request", "FL-Congratulatory", "FL-Payment Received",
+                                                      "FL-Not Paid", "FL-Item Shipped"}));
+    EXPECT_EQ(added[5].iconKey, QStringLiteral("check"));    // status icons are lower-cased
+    EXPECT_EQ(calls, QStringList{"enable"});
+}
+
+TEST_F(StatusTable, AnExistingTableGetsNoDefaultRowAdded)
+{
+    setTable({{"Letter", "Mine", "subject", "paid"}});
+    saveTableFile(statustablepath(), brindgrid());
+    initformletters();
+    EXPECT_EQ(brindgrid().Rows(), 1);
+    EXPECT_EQ(keysUnder("Auction Data"), (QStringList{"ST-Mine", "ST-Completed"}));
+}
+
+TEST_F(StatusTable, FolderNodesFollowTheRulesOfTheTable)
+{
+    const struct {
+        const char* name;
+        std::initializer_list<QStringList> rows;
+        QStringList keys;
+    } cases[] = {
+        {"two letters with one status give one folder at the first",
+         {{"A", "Sent", "", ""}, {"B", "Other", "", ""}, {"C", "Sent", "", ""}},
+         {"ST-Sent", "ST-Other", "ST-Completed"}},
+        {"a letter without a status gives no folder", {{"A", "", "", ""}, {"", "Only", "", ""}},
+         {"ST-Only", "ST-Completed"}},
+        {"a lower-case completed stands in its place and no other is added",
+         {{"", "completed", "", ""}, {"", "Later", "", ""}}, {"ST-completed", "ST-Later"}},
+        {"a leading blank makes another folder", {{"", "Paid", "", ""}, {"", " Paid", "", ""}},
+         {"ST-Paid", "ST- Paid", "ST-Completed"}},
+        {"blanks give no folder", {{"", "   ", "", ""}}, {"ST-Completed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setTable(c.rows);
+        QStringList keys;
+        for (const FolderTreeNode& node : statusFolderNodes(brindgrid()))
+            keys << node.key;
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
+TEST_F(StatusTable, TheHundredAndFirstDistinctStatusEndsTheFolderList)
+{
+    resetStatusTable();
+    brindgrid().AddItem({"", "   ", "", ""});   // blanks count among the hundred
+    for (int i = 1; i <= 100; ++i)
+        brindgrid().AddItem({"", QStringLiteral("S%1").arg(i), "", ""});
+    const std::vector<FolderTreeNode> nodes = statusFolderNodes(brindgrid());
+    ASSERT_EQ(nodes.size(), 99u);
+    EXPECT_EQ(nodes.back().key, QStringLiteral("ST-S99"));
+}
+
+TEST_F(StatusTable, AMissingIconCostsOnlyThePicture)
+{
+    // The icon list is keyed by lower-case names and looked up ignoring case.
+    hooks().iconmissing = [](const QString& key) { return key.compare(QLatin1String("ghost"), Qt::CaseInsensitive) == 0; };
+    setTable({{"Letter", "First", "", "Ghost"}, {"", "Second", "", "paid"}});
+    saveTableFile(statustablepath(), brindgrid());
+    initformletters();
+    ASSERT_EQ(added.size(), 4u);
+    EXPECT_EQ(added[0], (FolderTreeNode{"Auction Data", "ST-First", "First", ""}));
+    EXPECT_EQ(added[1].iconKey, QStringLiteral("paid"));
+    EXPECT_EQ(added[2].key, QStringLiteral("ST-Completed"));
+    EXPECT_EQ(added[3], (FolderTreeNode{"Form Letters", "FL-Letter", "Letter", ""}));
+}
+
+TEST_F(StatusTable, ADamagedTableIsKeptAsideAndTheSellerToldBeforeDefaultsAreWritten)
+{
+    storekit::writeBytes(statustablepath(), "Letter,Status\r\nnot a table\r\n");
+    test::ScriptedDialogHost host;
+    host.expectMessage("Error Loading Status Table", test::containing("brind.cfg.damaged-"), MsgResult::Ok);
+    initformletters();
+
+    const QStringList kept = QDir(g().apppath + QStringLiteral("/Config")).entryList({"brind.cfg.damaged-*"});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(storekit::fileBytes(g().apppath + QStringLiteral("/Config/") + kept[0]),
+              QByteArray("Letter,Status\r\nnot a table\r\n"));
+    Grid written;
+    written.LoadGrid(statustablepath());
+    EXPECT_EQ(written.Rows(), 6);
+}
+
+TEST_F(StatusTable, ReloadWritesTheTableAndRebuildsTheTreeInOrder)
+{
+    hooks().inittreeview = [this] { calls << "inittreeview"; };
+    hooks().initbookmarks = [this] { calls << "initbookmarks"; };
+    hooks().buildarchivetree = [this] { calls << "buildarchivetree"; };
+    hooks().refreshfoldernodes = [this] { calls << "refreshfoldernodes"; };
+    setTable({{"Letter", "Mine", "s", ""}, {"", "Paid via PayPal", "", "paid"}});
+    reloadfoldersetup();
+
+    Grid written;
+    written.LoadGrid(statustablepath());
+    EXPECT_EQ(written.rowTexts(1), (QStringList{"", "Paid via PayPal", "", "paid"}));
+    EXPECT_EQ(brindgrid().Rows(), 2);
+    EXPECT_EQ(calls, (QStringList{"inittreeview", "initbookmarks", "enable", "buildarchivetree", "refreshfoldernodes"}));
+    EXPECT_EQ(keysUnder("Auction Data"), (QStringList{"ST-Mine", "ST-Paid via PayPal", "ST-Completed"}));
+}
+
+TEST_F(StatusTable, StatusEditorOpensOnTheChosenStatus)
+{
+    setTable({{"A", "", "", ""}, {"B", "Sent", "", ""}, {"", "Mine", "", ""}});
+    const struct {
+        const char* name;
+        std::optional<QString> selected;
+        int row;
+    } cases[] = {
+        {"a status folder node", QStringLiteral("ST-Mine"), 2},
+        {"Current & Recent opens the first status", QStringLiteral("ST-Current & Recent"), 1},
+        {"another kind of node opens the first status", QStringLiteral("FL-A"), 1},
+        {"no selected node opens Address Requested, not in this table", std::nullopt, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<int> opened;
+        hooks().selectedtreenodekey = [&] { return c.selected; };
+        hooks().showstatusform = [&](int row) { opened = row; };
+        editstatusfolders();
+        EXPECT_EQ(opened, c.row);
+    }
+}
+
+TEST_F(StatusTable, AStatusFolderFileGoesOnlyWithTheLastRowCarryingIt)
+{
+    setTable({{"A", "Shared", "", ""}, {"B", "Shared", "", ""}, {"C", "Alone", "", ""}});
+    for (const char* status : {"Shared", "Alone"})
+        storekit::writeBytes(folderfilepath(QStringLiteral("ST-") + QLatin1String(status)), "records");
+    EXPECT_FALSE(deleteStatusFolderFileIfUnused(brindgrid(), QStringLiteral("Shared"), 0));
+    EXPECT_TRUE(QFile::exists(folderfilepath(QStringLiteral("ST-Shared"))));
+    EXPECT_TRUE(deleteStatusFolderFileIfUnused(brindgrid(), QStringLiteral("Alone"), 2));
+    EXPECT_FALSE(QFile::exists(folderfilepath(QStringLiteral("ST-Alone"))));
+}
+
+} // namespace
+} // namespace bm

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/curitem.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/recordmodel.h"
+#include "core/refreshbook.h"
+#include "core/statustable.h"
+#include "platform/grid.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <initializer_list>
+#include <utility>
+
+namespace bm::storekit {
+
+// A fresh application folder with \Data, \Config, \FormLetters and \Sounds, and the record store's
+// grids, hooks and the current item back at their starting state.
+inline void freshRecordStore()
+{
+    g().apppath = test::dataHome() + QStringLiteral("/app");
+    for (const char* sub : {"Data", "Config", "FormLetters", "Sounds"})
+        QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
+    resetHooks();
+    resetCurItem();
+    resetStatusTable();
+    resetRefreshBook();
+    writeDefaultKeyRow(fromgrid());
+    fromgrid().setFixedRows(1);
+    applyFromGridColumnTypes(fromgrid());
+    writeDefaultKeyRow(togrid());
+}
+
+using Cells = std::initializer_list<std::pair<const char*, const char*>>;
+
+// Appends a record with the given cells (by key) and answers its row.
+inline int addRecord(Grid& grid, Cells cells)
+{
+    grid.setRows(grid.Rows() + 1);
+    const int row = grid.Rows() - 1;
+    for (const auto& [key, text] : cells)
+        grid.setText(row, QString::fromUtf8(key), QString::fromUtf8(text));
+    return row;
+}
+
+inline QString cell(const Grid& grid, int row, const char* key)
+{
+    return grid.text(row, QString::fromUtf8(key));
+}
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+}
+
+} // namespace bm::storekit

@@ -1,0 +1,259 @@
+#include "platform/dialogs.h"
+
+#include "support/scripteddialoghost.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using bm::MsgButtons;
+using bm::MsgIcon;
+using bm::MsgResult;
+
+// Acts on the next modal window once the real host has shown it: the host blocks in exec(), so the
+// test's hand comes in through the event loop.
+void actOnNextModalWindow(std::function<void(QWidget&)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            act(*modal);
+        }
+    });
+    poll->start();
+}
+
+struct SeenBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Shows nothing itself: records what the real host's box looked like and clicks `press`.
+void pressOnNextBox(QMessageBox::StandardButton press, SeenBox* seen)
+{
+    actOnNextModalWindow([press, seen](QWidget& window) {
+        auto* box = qobject_cast<QMessageBox*>(&window);
+        ASSERT_NE(box, nullptr) << "the modal window is not a message box";
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        seen->buttons = box->standardButtons();
+        QAbstractButton* button = box->button(press);
+        if (!button) {
+            ADD_FAILURE() << "the box has no such button";
+            box->reject();
+            return;
+        }
+        button->click();
+    });
+}
+
+TEST(RealDialogHost, OffersTheButtonsOfEachBoxAndAnswersTheOneClicked)
+{
+    bm::installDialogHost(nullptr);
+    using B = QMessageBox::StandardButton;
+    const struct
+    {
+        const char* name;
+        MsgButtons buttons;
+        std::vector<std::pair<B, MsgResult>> answers;
+    } cases[] = {
+        {"OK only", MsgButtons::OkOnly, {{B::Ok, MsgResult::Ok}}},
+        {"OK, Cancel", MsgButtons::OkCancel, {{B::Ok, MsgResult::Ok}, {B::Cancel, MsgResult::Cancel}}},
+        {"Abort, Retry, Ignore",
+         MsgButtons::AbortRetryIgnore,
+         {{B::Abort, MsgResult::Abort}, {B::Retry, MsgResult::Retry}, {B::Ignore, MsgResult::Ignore}}},
+        {"Yes, No, Cancel",
+         MsgButtons::YesNoCancel,
+         {{B::Yes, MsgResult::Yes}, {B::No, MsgResult::No}, {B::Cancel, MsgResult::Cancel}}},
+        {"Yes, No", MsgButtons::YesNo, {{B::Yes, MsgResult::Yes}, {B::No, MsgResult::No}}},
+        {"Retry, Cancel", MsgButtons::RetryCancel, {{B::Retry, MsgResult::Retry}, {B::Cancel, MsgResult::Cancel}}},
+    };
+    for (const auto& c : cases) {
+        QMessageBox::StandardButtons offered;
+        for (const auto& answer : c.answers)
+            offered |= answer.first;
+        for (const auto& answer : c.answers) {
+            SCOPED_TRACE(
+                QStringLiteral("%1, pressing %2").arg(QLatin1String(c.name)).arg(int(answer.first)).toStdString());
+            SeenBox seen;
+            pressOnNextBox(answer.first, &seen);
+            EXPECT_EQ(bm::msgbox(QStringLiteral("Go on?"), c.buttons, QStringLiteral("Refresh"), MsgIcon::Question),
+                      answer.second);
+            EXPECT_EQ(seen.buttons, offered);
+            EXPECT_EQ(seen.icon, QMessageBox::Question);
+        }
+    }
+}
+
+TEST(RealDialogHost, ShowsTheProgramNameWhereTheTitleIsEmptyAndTheTextAsPlainText)
+{
+    bm::installDialogHost(nullptr);
+    SeenBox seen;
+    pressOnNextBox(QMessageBox::No, &seen);
+    EXPECT_EQ(bm::msgbox(QStringLiteral("Delete <b>2</b> records?"), MsgButtons::YesNo), MsgResult::No);
+    EXPECT_EQ(seen.title, QStringLiteral("Brindlemark"));
+    EXPECT_EQ(seen.text, QStringLiteral("Delete <b>2</b> records?"));
+}
+
+TEST(RealDialogHost, ShowsAnErrorBoxWithNumberDescriptionTitleAndCriticalIcon)
+{
+    bm::installDialogHost(nullptr);
+    SeenBox seen;
+    pressOnNextBox(QMessageBox::Ok, &seen);
+    bm::showErrorBox(53, QStringLiteral("File not found"), QStringLiteral("Error Loading Folder"));
+    EXPECT_EQ(seen.text, QStringLiteral("Error #53 | File not found"));
+    EXPECT_EQ(seen.title, QStringLiteral("Error Loading Folder"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+TEST(RealDialogHost, InputBoxAnswersTheTypedTextOrNothingWhenCancelled)
+{
+    bm::installDialogHost(nullptr);
+    QString shownPreset;
+    actOnNextModalWindow([&shownPreset](QWidget& window) {
+        auto* box = qobject_cast<QInputDialog*>(&window);
+        ASSERT_NE(box, nullptr);
+        shownPreset = box->textValue();
+        box->setTextValue(QStringLiteral("Shipped"));
+        box->accept();
+    });
+    EXPECT_EQ(bm::dialogs().input(QStringLiteral("Folder name"), QStringLiteral("New Folder"), QStringLiteral("Paid")),
+              std::optional<QString>(QStringLiteral("Shipped")));
+    EXPECT_EQ(shownPreset, QStringLiteral("Paid"));
+
+    actOnNextModalWindow([](QWidget& window) { static_cast<QDialog&>(window).reject(); });
+    EXPECT_EQ(bm::dialogs().input(QStringLiteral("Folder name"), QStringLiteral("New Folder"), QString()),
+              std::nullopt);
+}
+
+TEST(ScriptedDialogHost, AnswersExpectedPromptsInTurnAndLogsThem)
+{
+    bm::test::ScriptedDialogHost host;
+    host.expectMessage("Delete Records", bm::test::containing(QStringLiteral("2 records")), MsgResult::Yes)
+        .expectInput("New Folder", QStringLiteral("Shipped"))
+        .expectSaveFile(QStringLiteral("/tmp/out.csv"))
+        .expectColor(std::nullopt);
+
+    EXPECT_EQ(bm::msgbox(QStringLiteral("Delete 2 records?"), MsgButtons::YesNo, QStringLiteral("Delete Records")),
+              MsgResult::Yes);
+    EXPECT_EQ(bm::dialogs().input(QStringLiteral("Name"), QStringLiteral("New Folder"), QString()),
+              std::optional<QString>(QStringLiteral("Shipped")));
+    EXPECT_EQ(bm::dialogs().saveFileName(QStringLiteral("Export"), QStringLiteral("sales.csv"), QString()),
+              QStringLiteral("/tmp/out.csv"));
+    EXPECT_EQ(bm::dialogs().color(Qt::red, QStringLiteral("Row Colour")), std::nullopt);
+
+    EXPECT_EQ(host.pending(), 0);
+    ASSERT_EQ(host.log().size(), 4u);
+    EXPECT_EQ(host.log()[0].text, QStringLiteral("Delete 2 records?"));
+    EXPECT_EQ(host.log()[1].kind, bm::test::PromptKind::Input);
+    EXPECT_EQ(host.log()[2].text, QStringLiteral("sales.csv"));
+}
+
+TEST(ScriptedDialogHost, HandsTheWindowToTheTestAndAnswersItsResult)
+{
+    bm::test::ScriptedDialogHost host;
+    QDialog window;
+    window.setObjectName(QStringLiteral("inputform"));
+    auto* text = new QLineEdit(&window);
+    text->setObjectName(QStringLiteral("Text1"));
+    host.expectDialog(QStringLiteral("inputform"), [](QDialog& shown) {
+        shown.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("typed"));
+        return int(QDialog::Accepted);
+    });
+
+    EXPECT_EQ(bm::dialogs().exec(window), QDialog::Accepted);
+    EXPECT_EQ(text->text(), QStringLiteral("typed"));
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+}
+
+TEST(ScriptedDialogHost, FailsTheTestOnAPromptNobodyExpectedAndAnswersTheSafeButton)
+{
+    static MsgResult answer = MsgResult::Yes;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            bm::test::ScriptedDialogHost host;
+            answer = bm::msgbox(QStringLiteral("Delete all records?"), MsgButtons::YesNo, QStringLiteral("Careful"));
+        },
+        "Unexpected message box: title \"Careful\", text \"Delete all records?\"");
+    EXPECT_EQ(answer, MsgResult::No);
+
+    static std::optional<QString> typed = QStringLiteral("x");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            bm::test::ScriptedDialogHost host;
+            typed = bm::dialogs().input(QStringLiteral("Name"), QStringLiteral("Rename"), QStringLiteral("old"));
+        },
+        "Unexpected input box");
+    EXPECT_EQ(typed, std::nullopt);
+}
+
+TEST(ScriptedDialogHost, FailsTheTestOnAPromptOutOfTurn)
+{
+    static MsgResult answer = MsgResult::Ok;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            bm::test::ScriptedDialogHost host;
+            host.expectMessage("First", bm::test::TextMatch(), MsgResult::Ok)
+                .expectMessage("Second", bm::test::TextMatch(), MsgResult::Yes);
+            answer = bm::msgbox(QStringLiteral("?"), MsgButtons::YesNoCancel, QStringLiteral("Second"));
+            bm::msgbox(QStringLiteral("!"), MsgButtons::OkOnly, QStringLiteral("First"));
+            bm::msgbox(QStringLiteral("?"), MsgButtons::YesNoCancel, QStringLiteral("Second"));
+        },
+        "expected message box with title \"First\"");
+    EXPECT_EQ(answer, MsgResult::Cancel);
+}
+
+TEST(ScriptedDialogHost, FailsTheTestForExpectationsNeverMet)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            bm::test::ScriptedDialogHost host;
+            host.expectOpenFile(QStringLiteral("/tmp/a.csv"), "Import");
+        },
+        "Expected open-file chooser was never shown: title \"Import\"");
+}
+
+TEST(ScriptedDialogHost, FailsTheTestWhenTheScriptedAnswerIsNotAButtonOfTheBox)
+{
+    static MsgResult answer = MsgResult::Ok;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            bm::test::ScriptedDialogHost host;
+            host.expectMessage(bm::test::TextMatch(), "Saved.", MsgResult::Yes);
+            answer = bm::msgbox(QStringLiteral("Saved."), MsgButtons::OkOnly);
+        },
+        "has no such button");
+    EXPECT_EQ(answer, MsgResult::Ok);
+}
+
+TEST(ScriptedDialogHost, PutsThePreviousHostBackWhenItGoesAway)
+{
+    bm::DialogHost* before = &bm::dialogs();
+    {
+        bm::test::ScriptedDialogHost host;
+        EXPECT_EQ(&bm::dialogs(), &host);
+    }
+    EXPECT_EQ(&bm::dialogs(), before);
+}
+
+} // namespace

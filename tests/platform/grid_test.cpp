@@ -1,0 +1,447 @@
+#include "platform/grid.h"
+
+#include "platform/tablefile.h"
+#include "gridtestutil.h"
+#include "support/testenv.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using bm::test::columnTexts;
+using bm::test::fillGrid;
+using bm::CellCheck;
+using bm::ColDataType;
+using bm::Grid;
+using bm::SortOrder;
+
+// One column of values under a key row; sorted from row 1 on as the record grids are.
+void fillKeyedColumn(Grid& grid, const QStringList& values, ColDataType type)
+{
+    grid.setCols(1);
+    grid.setRows(1);
+    grid.setFixedRows(1);
+    grid.setTextMatrix(0, 0, QStringLiteral("Key"));
+    for (const auto& v : values)
+        grid.AddItem({v});
+    grid.setColDataType(0, type);
+}
+
+TEST(GridSort, ComparesEachColumnByItsDataType)
+{
+    const struct {
+        const char* name;
+        ColDataType type;
+        SortOrder order;
+        QStringList values;
+        QStringList sorted;
+    } cases[] = {
+        {"dates chronologically, across years and months", ColDataType::Date, SortOrder::GenericAscending,
+         {"Jan-01-2005 00:00:00", "Dec-31-2004 23:59:59", "Feb-01-2004 10:00:00", "Mar-05-2005 14:30:00",
+          "Mar-05-2005 09:00:00"},
+         {"Feb-01-2004 10:00:00", "Dec-31-2004 23:59:59", "Jan-01-2005 00:00:00", "Mar-05-2005 09:00:00",
+          "Mar-05-2005 14:30:00"}},
+        {"dates descending, empty cells last, words after dates", ColDataType::Date, SortOrder::GenericDescending,
+         {"Mar-05-2005", "", "Dec-31-2004 23:59:59", "unknown", "Jan-01-2005"},
+         {"unknown", "Mar-05-2005", "Jan-01-2005", "Dec-31-2004 23:59:59", ""}},
+        {"whole numbers by value", ColDataType::WholeNumber, SortOrder::GenericAscending,
+         {"10", "9", "100", "A12", "", "2"}, {"", "2", "9", "10", "100", "A12"}},
+        {"amounts by value", ColDataType::Currency, SortOrder::GenericAscending,
+         {"1200.00", "99.50", ".50", "$1,000.00", "-3.00"}, {"-3.00", ".50", "99.50", "$1,000.00", "1200.00"}},
+        {"generic text: numbers first by value, then words ignoring case", ColDataType::Text,
+         SortOrder::GenericDescending, {"banana", "Apple", "10", "cherry", "9", ""},
+         {"cherry", "banana", "Apple", "10", "9", ""}},
+        {"generic text: nan and inf are words", ColDataType::Text, SortOrder::GenericAscending,
+         {"nan", "5", "inf", "-2"}, {"-2", "5", "inf", "nan"}},
+        {"numeric: the number at the start, 0 without one", ColDataType::Text, SortOrder::NumericAscending,
+         {"12abc", "3", "x", "-1", "2.5 lbs"}, {"-1", "x", "2.5 lbs", "3", "12abc"}},
+        {"string with letter case", ColDataType::Text, SortOrder::StringAscending, {"b", "B", "a", "A"},
+         {"A", "B", "a", "b"}},
+        {"string without letter case keeps equal texts in order", ColDataType::Text,
+         SortOrder::StringNoCaseAscending, {"b", "B", "a", "A", "Äb", "äa"}, {"a", "A", "b", "B", "äa", "Äb"}},
+        {"string descending on a date column ignores the type", ColDataType::Date, SortOrder::StringDescending,
+         {"Jan-01-2005", "Dec-31-2004", "Feb-01-2004"}, {"Jan-01-2005", "Feb-01-2004", "Dec-31-2004"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid grid;
+        fillKeyedColumn(grid, c.values, c.type);
+        grid.Sort(0, c.order);
+        EXPECT_EQ(grid.TextMatrix(0, 0), QStringLiteral("Key")) << "the fixed key row moved";
+        EXPECT_EQ(columnTexts(grid, 0, 1), c.sorted);
+    }
+}
+
+TEST(GridSort, IsStableAndBreaksTiesWithLaterKeys)
+{
+    Grid grid;
+    fillGrid(grid, {{"b", "Mar-01-2005", "1"},
+                    {"a", "Jan-01-2005", "2"},
+                    {"b", "Jan-01-2005", "3"},
+                    {"a", "Mar-01-2005", "4"},
+                    {"b", "Mar-01-2005", "5"},
+                    {"a", "Jan-01-2005", "6"}});
+    grid.setColDataType(1, ColDataType::Date);
+
+    Grid single;
+    fillGrid(single, {{"b", "1"}, {"a", "2"}, {"b", "3"}, {"a", "4"}, {"b", "5"}});
+    single.Sort(0, SortOrder::GenericAscending);
+    EXPECT_EQ(columnTexts(single, 1), (QStringList{"2", "4", "1", "3", "5"})) << "equal keys changed order";
+    single.Sort(0, SortOrder::GenericDescending);
+    EXPECT_EQ(columnTexts(single, 1), (QStringList{"1", "3", "5", "2", "4"})) << "descending changed equal keys' order";
+
+    grid.Sort(0, grid.Rows() - 1, {{0, SortOrder::GenericAscending}, {1, SortOrder::GenericDescending}});
+    EXPECT_EQ(columnTexts(grid, 2), (QStringList{"4", "2", "6", "1", "5", "3"}));
+}
+
+TEST(GridSort, ARangeSortLeavesOtherRowsAlone)
+{
+    Grid grid;
+    fillGrid(grid, {{"z"}, {"y"}, {"d"}, {"b"}, {"c"}, {"a"}});
+    grid.Sort(2, 4, 0, SortOrder::GenericAscending);
+    EXPECT_EQ(columnTexts(grid, 0), (QStringList{"z", "y", "b", "c", "d", "a"}));
+    // A range reaching past the grid is cut to it; an unknown column is refused.
+    grid.Sort(4, 99, 0, SortOrder::GenericAscending);
+    EXPECT_EQ(columnTexts(grid, 0), (QStringList{"z", "y", "b", "c", "a", "d"}));
+    EXPECT_THROW(grid.Sort(0, 5, 3, SortOrder::GenericAscending), std::out_of_range);
+}
+
+TEST(GridSort, RowsTakeTheirCheckBoxesPicturesAndSelectionAlong)
+{
+    Grid grid;
+    fillGrid(grid, {{"c"}, {"a"}, {"b"}});
+    grid.setCellChecked(0, 0, CellCheck::Checked);
+    grid.setCellForeColor(1, 0, Qt::red);
+    grid.setIsSelected(2, true);
+    grid.Sort(0, SortOrder::GenericAscending);
+    EXPECT_EQ(columnTexts(grid, 0), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(grid.CellChecked(2, 0), CellCheck::Checked);
+    EXPECT_EQ(grid.CellForeColor(0, 0), QColor(Qt::red));
+    EXPECT_TRUE(grid.IsSelected(1));
+    EXPECT_EQ(grid.SelectedRow(0), 1);
+}
+
+TEST(GridFindRow, MatchesWholeCellsIgnoringCaseFromTheGivenRow)
+{
+    Grid grid;
+    fillGrid(grid, {{"Key"}, {"abc"}, {"ABC"}, {"abcdef"}, {"Ünïcode"}, {"ünïcode"}, {""}, {"abc"}});
+    const struct {
+        const char* name;
+        QString text;
+        int fromRow;
+        bool caseSensitive;
+        bool wholeCell;
+        int found;
+    } cases[] = {
+        {"first whole match", "abc", 0, false, true, 1},
+        {"letter case ignored by default", "ABC", 0, false, true, 1},
+        {"letter case kept when asked", "ABC", 0, true, true, 2},
+        {"search starts at the given row", "abc", 2, false, true, 2},
+        {"the given row itself counts", "abc", 7, false, true, 7},
+        {"a cell that only starts with the text is no whole match", "abcd", 0, false, true, -1},
+        {"starts-with mode", "abcd", 0, false, false, 3},
+        {"starts-with mode with letter case", "ABCD", 0, true, false, -1},
+        {"non-ASCII ignoring case", "üNÏCODE", 0, false, true, 4},
+        {"non-ASCII with letter case", "ünïcode", 0, true, true, 5},
+        {"non-ASCII start", "ÜNÏ", 0, false, false, 4},
+        {"an empty text finds an empty cell", "", 0, false, true, 6},
+        {"nothing found", "xyz", 0, false, true, -1},
+        {"start after the last row", "abc", 99, false, true, -1},
+        {"negative start searches from the top", "Key", -5, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(grid.FindRow(c.text, c.fromRow, 0, c.caseSensitive, c.wholeCell), c.found);
+    }
+    EXPECT_EQ(grid.FindRow(QStringLiteral("abc"), 0, 1), -1) << "a column outside the grid finds nothing";
+}
+
+TEST(GridSelection, ListsRowsTopDownAndInTheOrderTheyWereSelected)
+{
+    Grid grid;
+    grid.setCols(1);
+    grid.setRows(10);
+    grid.setIsSelected(5, true);
+    grid.setIsSelected(2, true);
+    grid.setIsSelected(8, true);
+    grid.setIsSelected(2, true); // again: keeps its place in the order
+    EXPECT_EQ(grid.SelectedRows(), 3);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{2, 5, 8}));
+    EXPECT_EQ(grid.SelectedRow(0), 2);
+    EXPECT_EQ(grid.SelectedRow(2), 8);
+    EXPECT_THROW(grid.SelectedRow(3), std::out_of_range);
+    EXPECT_EQ(grid.selectionOrder(), (std::vector<int>{5, 2, 8}));
+
+    grid.setIsSelected(5, false);
+    grid.setIsSelected(5, true);
+    EXPECT_EQ(grid.selectionOrder(), (std::vector<int>{2, 8, 5}));
+}
+
+TEST(GridSelection, FollowsRowsWhenRowsAreRemovedOrMoved)
+{
+    Grid grid;
+    grid.setCols(1);
+    grid.setRows(10);
+    for (int r = 0; r < 10; ++r)
+        grid.setTextMatrix(r, 0, QString::number(r));
+    grid.setIsSelected(5, true);
+    grid.setIsSelected(2, true);
+    grid.setIsSelected(8, true);
+
+    grid.RemoveItem(2); // a selected row
+    EXPECT_EQ(grid.SelectedRows(), 2);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{4, 7}));
+    grid.RemoveItem(0); // an unselected row above
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{3, 6}));
+    EXPECT_EQ(grid.TextMatrix(grid.SelectedRow(0), 0), QStringLiteral("5"));
+
+    grid.moveRow(6, 0);
+    EXPECT_EQ(grid.selectionOrder(), (std::vector<int>{4, 0}));
+    grid.removeRows({0, 4});
+    EXPECT_EQ(grid.SelectedRows(), 0);
+    EXPECT_TRUE(grid.selectedRowsTopDown().empty());
+
+    grid.setIsSelected(grid.Rows() - 1, true);
+    grid.setRows(grid.Rows() - 1);
+    EXPECT_EQ(grid.SelectedRows(), 0) << "a row cut off by Rows stayed counted";
+}
+
+TEST(GridSelection, RowSelSelectsTheRangeFromRowAndNotifiesOnce)
+{
+    Grid grid;
+    grid.setCols(1);
+    grid.setRows(100);
+    grid.setIsSelected(50, true);
+    QSignalSpy spy(&grid, &Grid::selectionChanged);
+    grid.setRow(7);
+    grid.setRowSel(3);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{3, 4, 5, 6, 7}));
+    EXPECT_EQ(grid.Row(), 7);
+    EXPECT_EQ(grid.RowSel(), 3);
+    EXPECT_EQ(spy.count(), 1);
+
+    grid.setSelectedRows({9, 1});
+    EXPECT_EQ(grid.selectionOrder(), (std::vector<int>{9, 1}));
+    EXPECT_EQ(spy.count(), 2);
+    {
+        Grid::UpdateGuard guard(grid);
+        grid.setIsSelected(20, true);
+        grid.setIsSelected(21, true);
+        grid.clearSelection();
+        EXPECT_EQ(spy.count(), 2);
+    }
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_THROW(grid.setIsSelected(100, true), std::out_of_range);
+}
+
+TEST(GridRows, AddRemoveAndMoveKeepCellsAndCheckBoxes)
+{
+    Grid grid;
+    fillGrid(grid, {{"a0", "a1", "a2"}, {"b0", "b1", "b2"}, {"c0", "c1", "c2"}});
+    grid.setCellChecked(1, 2, CellCheck::Checked);
+
+    grid.AddItem({"new0", "new1"}, 1);
+    EXPECT_EQ(grid.rowTexts(1), (QStringList{"new0", "new1", ""}));
+    EXPECT_EQ(grid.CellChecked(2, 2), CellCheck::Checked);
+    grid.AddItem({"end0", "end1", "end2", "ignored"});
+    EXPECT_EQ(grid.rowTexts(4), (QStringList{"end0", "end1", "end2"}));
+
+    grid.RemoveItem(0);
+    EXPECT_EQ(columnTexts(grid, 0), (QStringList{"new0", "b0", "c0", "end0"}));
+    EXPECT_EQ(grid.CellChecked(1, 2), CellCheck::Checked);
+
+    grid.moveRow(1, 3);
+    EXPECT_EQ(columnTexts(grid, 0), (QStringList{"new0", "c0", "end0", "b0"}));
+    EXPECT_EQ(grid.CellChecked(3, 2), CellCheck::Checked);
+    EXPECT_THROW(grid.RemoveItem(4), std::out_of_range);
+}
+
+TEST(GridColumns, MoveInsertAndRemoveKeepCellsKeysAndCheckBoxes)
+{
+    Grid grid;
+    fillGrid(grid, {{"EI", "Item #", "UserID", "Key"}, {"e", "123", "buyer", "7"}, {"", "", "", ""}});
+    grid.setColKeysFromRow0();
+    grid.setCellChecked(1, 2, CellCheck::Unchecked);
+    grid.setColWidth(2, 1111);
+    grid.setColWidth(3, 0);
+
+    grid.moveCol(2, 0);
+    EXPECT_EQ(grid.rowTexts(0), (QStringList{"UserID", "EI", "Item #", "Key"}));
+    EXPECT_EQ(grid.rowTexts(1), (QStringList{"buyer", "e", "123", "7"}));
+    EXPECT_EQ(grid.ColIndex(QStringLiteral("UserID")), 0);
+    EXPECT_EQ(grid.ColIndex(QStringLiteral("Item #")), 2);
+    EXPECT_EQ(grid.ColWidth(0), 1111);
+    EXPECT_EQ(grid.CellChecked(1, 0), CellCheck::Unchecked);
+
+    grid.moveCol(0, 3);
+    EXPECT_EQ(grid.rowTexts(1), (QStringList{"e", "123", "7", "buyer"}));
+    EXPECT_EQ(grid.CellChecked(1, 3), CellCheck::Unchecked);
+    EXPECT_EQ(grid.ColWidth(2), 0);
+
+    grid.insertCols(1, 2);
+    EXPECT_EQ(grid.Cols(), 6);
+    EXPECT_EQ(grid.rowTexts(1), (QStringList{"e", "", "", "123", "7", "buyer"}));
+    EXPECT_EQ(grid.rowTexts(2), (QStringList{"", "", "", "", "", ""}));
+    EXPECT_EQ(grid.CellChecked(1, 5), CellCheck::Unchecked);
+    EXPECT_EQ(grid.ColIndex(QStringLiteral("UserID")), 5);
+
+    grid.removeCol(3);
+    EXPECT_EQ(grid.rowTexts(0), (QStringList{"EI", "", "", "Key", "UserID"}));
+    EXPECT_EQ(grid.CellChecked(1, 4), CellCheck::Unchecked);
+    EXPECT_EQ(grid.ColIndex(QStringLiteral("Item #")), -1);
+
+    grid.setCols(2);
+    EXPECT_EQ(grid.rowTexts(0), (QStringList{"EI", ""}));
+    EXPECT_EQ(grid.ColIndex(QStringLiteral("UserID")), -1);
+    grid.setCols(3);
+    EXPECT_EQ(grid.rowTexts(0), (QStringList{"EI", "", ""}));
+    EXPECT_EQ(grid.CellChecked(1, 2), CellCheck::None) << "a check box came back with a dropped column";
+}
+
+TEST(GridColumns, KeysComeFromRowZeroAndTheFirstColumnWithAKeyWins)
+{
+    Grid grid;
+    fillGrid(grid, {{"Status", "Key", "Status"}});
+    EXPECT_EQ(grid.ColIndex(QStringLiteral("Status")), -1) << "keys are set only on request";
+    grid.setColKeysFromRow0();
+    EXPECT_EQ(grid.ColKey(1), QStringLiteral("Key"));
+    EXPECT_EQ(grid.ColIndex(QStringLiteral("Status")), 0);
+    EXPECT_EQ(grid.ColIndex(QStringLiteral("status")), -1);
+    grid.setColKey(0, QStringLiteral("Other"));
+    EXPECT_EQ(grid.ColIndex(QStringLiteral("Status")), 2);
+    EXPECT_EQ(grid.text(0, QStringLiteral("Key")), QStringLiteral("Key"));
+    EXPECT_THROW(grid.text(0, QStringLiteral("Nope")), std::out_of_range);
+    EXPECT_THROW(grid.TextMatrix(1, 0), std::out_of_range);
+}
+
+TEST(GridCells, KeepEveryCellThroughRandomEditsAndResizes)
+{
+    // A plain matrix alongside: the packed rows must answer the same after every change.
+    std::mt19937 rng(20050305);
+    const QStringList samples = {"", "x", "Mar-05-2005 14:30:00", "Grüße 日本", "a\tb\r\nc\\", QString(300, 'w'), "1"};
+    Grid grid;
+    std::vector<QStringList> model;
+    int cols = 5;
+    grid.setCols(cols);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 3000; ++step) {
+        const int what = pick(10);
+        if (what < 6 && !model.empty()) {
+            const int r = pick(static_cast<int>(model.size())), c = pick(cols);
+            const QString text = samples[pick(samples.size())];
+            grid.setTextMatrix(r, c, text);
+            model[static_cast<size_t>(r)][c] = text;
+        } else if (what < 8 || model.empty()) {
+            const int at = model.empty() ? 0 : pick(static_cast<int>(model.size()) + 1);
+            QStringList row;
+            for (int c = 0; c < cols; ++c)
+                row.append(samples[pick(samples.size())]);
+            grid.AddItem(row, at);
+            model.insert(model.begin() + at, row);
+        } else if (what == 8) {
+            const int r = pick(static_cast<int>(model.size()));
+            grid.RemoveItem(r);
+            model.erase(model.begin() + r);
+        } else if (pick(2) == 0) {
+            const int from = pick(cols), to = pick(cols);
+            grid.moveCol(from, to);
+            for (auto& row : model)
+                row.move(from, to);
+        } else {
+            const int newCols = 1 + pick(8);
+            grid.setCols(newCols);
+            for (auto& row : model) {
+                while (row.size() > newCols)
+                    row.removeLast();
+                while (row.size() < newCols)
+                    row.append(QString());
+            }
+            cols = newCols;
+        }
+        if (step % 100 == 99) {
+            ASSERT_EQ(grid.Rows(), static_cast<int>(model.size()));
+            for (size_t r = 0; r < model.size(); ++r)
+                ASSERT_EQ(grid.rowTexts(static_cast<int>(r)), model[r]) << "step " << step << " row " << r;
+        }
+    }
+}
+
+TEST(GridCells, ClearEmptiesCellsAndCheckBoxesButKeepsSizeAndColumns)
+{
+    Grid grid;
+    fillGrid(grid, {{"a", "b"}, {"c", "d"}});
+    grid.setColWidth(1, 0);
+    grid.setCellChecked(1, 1, CellCheck::Checked);
+    grid.Clear();
+    EXPECT_EQ(grid.Rows(), 2);
+    EXPECT_EQ(grid.Cols(), 2);
+    EXPECT_EQ(grid.rowTexts(0), (QStringList{"", ""}));
+    EXPECT_EQ(grid.CellChecked(1, 1), CellCheck::None);
+    EXPECT_EQ(grid.ColWidth(1), 0);
+}
+
+TEST(GridNotifications, ViewsHearOfCellLayoutAndBatchedChanges)
+{
+    Grid grid;
+    fillGrid(grid, {{"Key", "UserID"}, {"1", "bob"}, {"2", "ann"}});
+    grid.setFixedRows(1);
+    QSignalSpy data(&grid, &QAbstractItemModel::dataChanged);
+    QSignalSpy header(&grid, &QAbstractItemModel::headerDataChanged);
+    QSignalSpy reset(&grid, &QAbstractItemModel::modelReset);
+    QSignalSpy layout(&grid, &Grid::layoutSettingsChanged);
+    QSignalSpy inserted(&grid, &QAbstractItemModel::rowsInserted);
+
+    grid.setTextMatrix(2, 1, QStringLiteral("eve"));
+    ASSERT_EQ(data.count(), 1);
+    EXPECT_EQ(data.at(0).at(0).value<QModelIndex>().row(), 1) << "model rows start below the fixed row";
+    grid.setTextMatrix(0, 1, QStringLiteral("Buyer"));
+    EXPECT_EQ(header.count(), 1);
+    grid.setCellChecked(1, 0, CellCheck::Checked);
+    EXPECT_EQ(data.count(), 2);
+    grid.setColWidth(0, 0);
+    grid.setRowHeight(1, 0);
+    EXPECT_EQ(layout.count(), 2);
+    grid.setColAlignment(1, bm::ColAlign::Right);
+    EXPECT_EQ(data.count(), 3);
+    grid.AddItem({"3", "kim"});
+    EXPECT_EQ(inserted.count(), 1);
+
+    {
+        Grid::UpdateGuard guard(grid);
+        for (int r = 1; r < grid.Rows(); ++r)
+            grid.setTextMatrix(r, 0, QString::number(r * 10));
+        grid.AddItem({"4", "lee"});
+        grid.setColWidth(1, 500);
+        EXPECT_EQ(reset.count(), 0);
+    }
+    EXPECT_EQ(data.count(), 3);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(layout.count(), 3);
+    EXPECT_EQ(grid.data(grid.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("10"));
+    EXPECT_EQ(grid.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Buyer"));
+}
+
+TEST(GridFiles, CheckBoxesSurviveSaveAndLoad)
+{
+    Grid grid;
+    fillGrid(grid, {{"Item", "Post"}, {"a", ""}, {"b", ""}});
+    grid.setCellChecked(1, 1, CellCheck::Checked);
+    grid.setCellChecked(2, 1, CellCheck::Unchecked);
+    grid.setCellForeColor(1, 0, Qt::blue); // display state: not saved
+    const QString path = bm::test::dataHome() + QStringLiteral("/post.dat");
+    grid.SaveGrid(path);
+
+    Grid loaded;
+    loaded.LoadGrid(path);
+    EXPECT_EQ(loaded.CellChecked(1, 1), CellCheck::Checked);
+    EXPECT_EQ(loaded.CellChecked(2, 1), CellCheck::Unchecked);
+    EXPECT_EQ(loaded.CellChecked(1, 0), CellCheck::None);
+    EXPECT_FALSE(loaded.CellForeColor(1, 0).isValid());
+    EXPECT_EQ(loaded.data(loaded.index(1, 1), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+}
+
+} // namespace

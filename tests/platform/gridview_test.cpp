@@ -1,0 +1,143 @@
+#include "platform/gridview.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using bm::Grid;
+using bm::GridView;
+
+// A small record grid: key row 0 as the fixed header row, four records, "Key" hidden.
+void fillRecordGrid(Grid& grid)
+{
+    grid.setCols(4);
+    grid.setRows(1);
+    grid.setFixedRows(1);
+    const QStringList keys = {"Item #", "UserID", "Status History", "Key"};
+    for (int c = 0; c < 4; ++c)
+        grid.setTextMatrix(0, c, keys[c]);
+    grid.setColKeysFromRow0();
+    grid.AddItem({"100", "carol", "", "1"});
+    grid.AddItem({"101", "alice", "", "2"});
+    grid.AddItem({"102", "bob", "", "3"});
+    grid.AddItem({"103", "dave", "", "4"});
+    grid.setColWidth(2, 0);
+    grid.setColWidth(3, 0);
+}
+
+std::vector<int> viewSelectedRows(const GridView& view)
+{
+    std::vector<int> rows;
+    for (const QModelIndex& i : view.selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+TEST(GridView, ShowsTheKeyRowAsHeaderAndHidesZeroWidthColumns)
+{
+    Grid grid;
+    fillRecordGrid(grid);
+    GridView view;
+    view.setGrid(&grid);
+    view.resize(600, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    EXPECT_EQ(view.model()->rowCount(), 4) << "the key row is no record row";
+    EXPECT_EQ(view.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("UserID"));
+    EXPECT_EQ(view.model()->index(0, 1).data().toString(), QStringLiteral("carol"));
+    EXPECT_FALSE(view.isColumnHidden(0));
+    EXPECT_TRUE(view.isColumnHidden(2));
+    EXPECT_TRUE(view.isColumnHidden(3));
+    EXPECT_EQ(view.columnWidth(0), bm::twipsToPixels(grid.ColWidth(0)));
+
+    // Layout changes made on the grid reach the view.
+    grid.setColWidth(2, 1500);
+    grid.setColWidth(0, 0);
+    EXPECT_FALSE(view.isColumnHidden(2));
+    EXPECT_EQ(view.columnWidth(2), bm::twipsToPixels(1500));
+    EXPECT_TRUE(view.isColumnHidden(0));
+    grid.setRowHeight(2, 0);
+    EXPECT_TRUE(view.isRowHidden(1));
+    grid.setTextMatrix(0, 1, QStringLiteral("Buyer"));
+    EXPECT_EQ(view.horizontalHeader()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Buyer"));
+}
+
+TEST(GridView, SelectionIsSharedBetweenViewAndGrid)
+{
+    Grid grid;
+    fillRecordGrid(grid);
+    GridView view;
+    view.setGrid(&grid);
+    QSignalSpy selChange(&view, &GridView::SelChange);
+
+    // Selecting in the view, one row after the other as ctrl-clicks do.
+    view.selectionModel()->select(view.model()->index(2, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view.selectionModel()->select(view.model()->index(0, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{1, 3})) << "grid rows count the key row";
+    EXPECT_EQ(grid.selectionOrder(), (std::vector<int>{3, 1}));
+    EXPECT_EQ(selChange.count(), 2);
+    view.selectionModel()->select(view.model()->index(2, 0),
+                                  QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{1}));
+
+    // Selecting in the grid shows in the view.
+    grid.setSelectedRows({2, 3, 4});
+    EXPECT_EQ(viewSelectedRows(view), (std::vector<int>{1, 2, 3}));
+    grid.clearSelection();
+    EXPECT_TRUE(viewSelectedRows(view).empty());
+
+    // A sort moves the selected record and the view follows it.
+    grid.setIsSelected(2, true); // "alice"
+    grid.Sort(1, bm::SortOrder::GenericAscending);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{1}));
+    EXPECT_EQ(viewSelectedRows(view), (std::vector<int>{0}));
+
+    // Removing a selected row leaves the others selected in both.
+    grid.setIsSelected(3, true);
+    grid.RemoveItem(1);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{2}));
+    EXPECT_EQ(viewSelectedRows(view), (std::vector<int>{1}));
+}
+
+TEST(GridView, HeaderClickSortsThroughBeforeSortAndDraggingMovesTheGridColumn)
+{
+    Grid grid;
+    fillRecordGrid(grid);
+    GridView view;
+    view.setGrid(&grid);
+    int vetoedOrder = -1;
+    QObject::connect(&view, &GridView::BeforeSort, [&](int, int& order, bool&) {
+        if (vetoedOrder >= 0)
+            order = vetoedOrder;
+    });
+    QSignalSpy afterSort(&view, &GridView::AfterSort);
+
+    Q_EMIT view.horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("alice"));
+    Q_EMIT view.horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("dave")) << "a second click sorts descending";
+    EXPECT_EQ(afterSort.count(), 2);
+    vetoedOrder = 0;
+    Q_EMIT view.horizontalHeader()->sectionClicked(0);
+    EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("dave")) << "order none leaves the rows alone";
+    EXPECT_EQ(afterSort.count(), 2);
+
+    view.horizontalHeader()->moveSection(1, 0);
+    EXPECT_EQ(grid.TextMatrix(0, 0), QStringLiteral("UserID"));
+    EXPECT_EQ(view.horizontalHeader()->visualIndex(0), 0) << "the header shows the grid's order";
+    grid.setColKeysFromRow0();
+    EXPECT_EQ(grid.ColIndex(QStringLiteral("UserID")), 0);
+}
+
+} // namespace

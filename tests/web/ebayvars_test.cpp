@@ -1,0 +1,251 @@
+#include "webtestenv.h"
+
+#include "platform/clock.h"
+
+#include <QTimeZone>
+
+using bm::test::ScriptedDialogHost;
+using bm::test::containing;
+using namespace bm;
+using namespace bm::webtest;
+
+namespace {
+
+class EbayVars : public WebTest
+{
+protected:
+    int requestsFor(const QString& path) const
+    {
+        int n = 0;
+        for (const auto& r : sim->requests())
+            n += r.path == path ? 1 : 0;
+        return n;
+    }
+    // A valid table file of exactly `size` bytes.
+    static QByteArray tableOfSize(qsizetype size, const QString& rows = QString())
+    {
+        const QString head = QStringLiteral("key\tc1\tc2\tc3\tc4\tc5\n") + rows + QStringLiteral("pad\t");
+        const qsizetype base = sim::Server::tableFromTsv(head + QStringLiteral("\t\t\t\t\n")).size();
+        return sim::Server::tableFromTsv(head + QString(size - base, QLatin1Char('x')) + QStringLiteral("\t\t\t\t\n"));
+    }
+};
+
+TEST_F(EbayVars, LookupsMatchWholeKeysWithoutLetterCaseFromTheSecondRow)
+{
+    installTable(QStringLiteral("onlyfirst\ttitle row\t\t\t\t\n"
+                                "signinurl\thttps://signin.example/[USERID]\tc2\tc3\tc4\tc5\n"
+                                "signinurl\tsecond row\t\t\t\t\n"));
+    EXPECT_EQ(getebayvar(QStringLiteral("SIGNINURL"), 1), QStringLiteral("https://signin.example/[USERID]"));
+    EXPECT_EQ(getebayvar(QStringLiteral("signinurl"), 5), QStringLiteral("c5"));
+    EXPECT_TRUE(sim->requests().empty());
+}
+
+TEST_F(EbayVars, AKeyFoundNowhereForcesTwoDownloadsAndThenTellsTheSeller)
+{
+    installTable(QStringLiteral("onlyfirst\ttitle row\t\t\t\t\nsigninurl\tx\t\t\t\t\n"));
+    settings().ebayvarsstamp = QStringLiteral("Jan-01-2024 00:00:00");
+    ScriptedDialogHost host;
+    host.expectMessage("Variable Not Found", "\"onlyfirst\" Variable Missing from ebayvars3.dat", MsgResult::Ok);
+    EXPECT_EQ(getebayvar(QStringLiteral("onlyfirst"), 1), QStringLiteral("asasdasd"));
+    EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 2);
+    EXPECT_TRUE(events.empty());
+    // The downloads installed the vendor's table.
+    EXPECT_EQ(getebayvar(QStringLiteral("maxtip"), 1), QStringLiteral("120"));
+}
+
+TEST_F(EbayVars, AKeyMissingLocallyIsFoundInTheDownloadedTable)
+{
+    installTable(QStringLiteral("key\t\t\t\t\t\nother\tx\t\t\t\t\n"));
+    sim->setEbayvarsBytes(bigTable(QStringLiteral("key\t\t\t\t\t\nfreshkey\tfresh value\t\t\t\t\n")));
+    EXPECT_EQ(getebayvar(QStringLiteral("freshkey"), 1), QStringLiteral("fresh value"));
+    EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 1);
+}
+
+TEST_F(EbayVars, MarkerListsTakeEveryRowOfTheKeyInOrderUpTo25Rows)
+{
+    QString tsv = QStringLiteral("key\t\t\t\t\t\n");
+    for (int i = 1; i <= 3; ++i)
+        tsv += QStringLiteral("three\ta%1\tb%1\tc%1\td%1\te%1\n").arg(i);
+    for (int i = 1; i <= 26; ++i)
+        tsv += QStringLiteral("many\tm%1\t\t\t\t\n").arg(i);
+    installTable(tsv);
+    QStringList list{QStringLiteral("already there")};
+    EXPECT_EQ(getebayvarlist(list, QStringLiteral("Three")), 12);
+    EXPECT_EQ(list, (QStringList{QStringLiteral("already there"), "a1", "b1", "c1", "d1", "a2", "b2", "c2", "d2", "a3",
+                                 "b3", "c3", "d3"}));
+    QStringList many;
+    EXPECT_EQ(getebayvarlist(many, QStringLiteral("many")), 0);
+}
+
+TEST_F(EbayVars, TheStampCheckComparesTheVendorsStampInWholeMinutes)
+{
+    const struct { const char* name; QByteArray reply; bool update; QString stampAfter; } cases[] = {
+        {"5 minutes later", "Dec-10-2005 10:05:59\r\n", false, QStringLiteral("Dec-10-2005 10:05:59")},
+        {"6 minute boundaries later", "Dec-10-2005 10:06:00\r\n", true, QStringLiteral("Dec-10-2005 10:06:00")},
+        {"older", "Dec-09-2005 10:00:00\r\n", false, QStringLiteral("Dec-09-2005 10:00:00")},
+        {"cut at the first line (25 characters)", "Dec-10-2005 10:06:00\r\nabc", true,
+         QStringLiteral("Dec-10-2005 10:06:00")},
+        {"14 characters: nothing changes", "Dec-10-2005 10", false, QStringLiteral("Dec-10-2005 10:00:00")},
+        {"26 characters: nothing changes", "Dec-10-2005 10:06:00\r\nabcd", false, QStringLiteral("Dec-10-2005 10:00:00")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().ebayvarsstamp = QStringLiteral("Dec-10-2005 10:00:00");
+        sim->setNeedvarsBody(c.reply);
+        EXPECT_EQ(checkebayvarsupdate(), c.update);
+        EXPECT_EQ(settings().ebayvarsstamp, c.stampAfter);
+    }
+}
+
+TEST_F(EbayVars, AStampThatCannotBeHadAsksForADownload)
+{
+    const struct { const char* name; std::function<void(sim::Server&)> setup; const char* error; } cases[] = {
+        {"garbage stamp", [](sim::Server& s) { s.setNeedvarsBody("not a date, at all\r\n"); }, "Error 13 | "},
+        {"vendor unreachable", [](sim::Server& s) { s.setPageMode(QStringLiteral("/needvars.cfg"), sim::PageMode::Missing); },
+         "Error 35764 | "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setup(*sim);
+        settings().ebayvarsstamp = QStringLiteral("Dec-10-2005 10:00:00");
+        ScriptedDialogHost host;
+        host.expectMessage("Error Retrieving eBayvars Key", containing(QLatin1String(c.error)), MsgResult::Ok);
+        EXPECT_TRUE(checkebayvarsupdate());
+        EXPECT_TRUE(settings().ebayvarsstamp.isEmpty());
+    }
+}
+
+TEST_F(EbayVars, AnEmptyStampIsSetToTheEbayClockWithoutAskingTheVendor)
+{
+    bm::clock().setLocalZone(QTimeZone(QByteArrayLiteral("UTC")));
+    bm::clock().setNow(QDateTime(QDate(2024, 6, 1), QTime(12, 0, 0), QTimeZone(QByteArrayLiteral("UTC"))));
+    g().ebayhouroffset = -7;
+    EXPECT_TRUE(checkebayvarsupdate());
+    EXPECT_EQ(settings().ebayvarsstamp, QStringLiteral("Jun-01-2024 05:00:00"));
+    const auto saved = savedSettings();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->ebayvarsstamp, QStringLiteral("Jun-01-2024 05:00:00"));
+    EXPECT_TRUE(sim->requests().empty());
+}
+
+TEST_F(EbayVars, ADownloadNeedsAtLeast10002BytesAndInstallsThemUnchanged)
+{
+    sim->setEbayvarsBytes(tableOfSize(10001));
+    ScriptedDialogHost host;
+    host.expectMessage("Error Downloading ebayvars3.dat", "Unable to Download ebayvars3.dat", MsgResult::Ok);
+    EXPECT_FALSE(downloadebayvars());
+    EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 2);
+    EXPECT_EQ(opened, (std::vector<QString>{sim->baseUrl() + QStringLiteral("/eBayvars.htm")}));
+    // No table at all and none to be had: the program saves and ends.
+    EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("save"), QStringLiteral("end")}));
+
+    resetWebGlobals();
+    events.clear();
+    const QByteArray good = tableOfSize(10002, QStringLiteral("goodkey\tyes\t\t\t\t\n"));
+    sim->setEbayvarsBytes(good);
+    EXPECT_TRUE(downloadebayvars());
+    QFile file(ebayvarsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), good);
+    EXPECT_EQ(getebayvar(QStringLiteral("goodkey"), 1), QStringLiteral("yes"));
+    EXPECT_EQ(progress.back(), 0);
+    EXPECT_EQ(statusTexts.back(), QString());
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(EbayVars, AFailedDownloadKeepsTheInstalledTableAndTheProgramGoesOn)
+{
+    const struct { const char* name; sim::PageMode mode; } cases[] = {
+        {"vendor unreachable", sim::PageMode::Missing},
+        {"garbage of a table's size", sim::PageMode::Garbage},
+        {"short file", sim::PageMode::Short},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        installServedTable();
+        const QByteArray before = sim->ebayvarsBytes();
+        sim->setPageMode(QStringLiteral("/ebayvars3.dat"), c.mode);
+        settings().ebayvarsstamp.clear();
+        ScriptedDialogHost host;
+        host.expectMessage("Error Downloading ebayvars3.dat", "Unable to Download ebayvars3.dat", MsgResult::Ok);
+        EXPECT_FALSE(downloadebayvars());
+        EXPECT_TRUE(events.empty());
+        EXPECT_EQ(getebayvar(QStringLiteral("maxtip"), 1), QStringLiteral("120"));
+        QFile file(ebayvarsPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        // The next sign-in tries again instead of trusting a stamp of a table it never got.
+        EXPECT_TRUE(settings().ebayvarsstamp.isEmpty());
+    }
+}
+
+TEST_F(EbayVars, ANewerStampDownloadsAndAnOlderOneDoesNot)
+{
+    installServedTable();
+    settings().ebayvarsstamp = QStringLiteral("Jan-01-2024 00:00:00");
+    sim->setStamp(QStringLiteral("Jan-01-2024 00:00:00"));
+    EXPECT_TRUE(downloadebayvars());
+    EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 0);
+
+    sim->setStamp(QStringLiteral("Feb-01-2024 00:00:00"));
+    sim->setEbayvarsBytes(bigTable(QStringLiteral("key\t\t\t\t\t\nnewkey\tnew\t\t\t\t\n")));
+    EXPECT_TRUE(downloadebayvars());
+    EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 1);
+    EXPECT_EQ(settings().ebayvarsstamp, QStringLiteral("Feb-01-2024 00:00:00"));
+    EXPECT_EQ(getebayvar(QStringLiteral("newkey"), 1), QStringLiteral("new"));
+}
+
+TEST_F(EbayVars, NoTableAndNoneObtainableEndsTheProgramAfterSaving)
+{
+    sim->setPageMode(QStringLiteral("/ebayvars3.dat"), sim::PageMode::Missing);
+    ScriptedDialogHost host;
+    host.expectMessage("Error Downloading ebayvars3.dat", "Unable to Download ebayvars3.dat", MsgResult::Ok);
+    EXPECT_EQ(getebayvar(QStringLiteral("signinurl"), 1), QStringLiteral("asdasdasdadadasd"));
+    EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("save"), QStringLiteral("end")}));
+    QStringList list;
+    EXPECT_EQ(getebayvarlist(list, QStringLiteral("signinurl")), 0);
+}
+
+TEST_F(EbayVars, ATableFileThatCannotBeReadIsDeleted)
+{
+    QFile file(ebayvarsPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BMTABLE\t1\t5\t6\nshort\n");
+    file.close();
+    loadebayvars();
+    EXPECT_EQ(ebayvarsgrid().Rows(), 0);
+    EXPECT_FALSE(QFile::exists(ebayvarsPath()));
+}
+
+TEST_F(EbayVars, SitefixMovesAddressesToTheUkSiteOnlyWhileListingThere)
+{
+    const QString us = QStringLiteral("https://cgi5.ebay.com/ws/eBayISAPI.dll?x=ebay.com&y=EBAY.COM");
+    const struct { const char* name; QString postsite; bool posting; QString expected; } cases[] = {
+        {"UK while posting", QStringLiteral("UK"), true,
+         QStringLiteral("https://cgi5.ebay.co.uk/ws/eBayISAPI.dll?x=ebay.co.uk&y=EBAY.COM")},
+        {"UK but not posting", QStringLiteral("UK"), false, us},
+        {"US while posting", QString(), true, us},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().postsite = c.postsite;
+        webg().postinginprogress = c.posting;
+        EXPECT_EQ(sitefix(us), c.expected);
+    }
+}
+
+TEST_F(EbayVars, TheServedTableIsAWholeTableFileOfTheRequiredSize)
+{
+    const QByteArray bytes = sim->ebayvarsBytes();
+    EXPECT_GE(bytes.size(), 10002);
+    const TableData table = parseTable(bytes);
+    EXPECT_EQ(table.cols, 6);
+    EXPECT_FALSE(bytes.contains("{SIM}"));
+    installServedTable();
+    for (const char* key : {"time_ebay", "time_canada", "time_uk", "time_au", "signinurl", "sellerlist_url_chunks"}) {
+        SCOPED_TRACE(key);
+        EXPECT_GE(ebayvarsgrid().FindRow(QLatin1String(key), 1, 0, false, true), 1);
+    }
+}
+
+} // namespace

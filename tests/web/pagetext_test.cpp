@@ -1,0 +1,173 @@
+#include "webtestenv.h"
+
+#include "platform/clock.h"
+#include "web/pagetext.h"
+
+#include <QTimeZone>
+
+using namespace bm;
+using namespace bm::webtest;
+
+namespace {
+
+TEST(PageText, NormalizingMakesTagSpellingUniformByPlainReplacement)
+{
+    const struct { const char* name; QString page; QString expected; } cases[] = {
+        {"an escaped entity vanishes whole", QStringLiteral("a&amp;nbsp;b"), QStringLiteral("ab")},
+        {"bold tags", QStringLiteral("<b>Price</b>"), QStringLiteral("<B>Price</B>")},
+        {"longer tag names are touched too", QStringLiteral("<body><address>"), QStringLiteral("<Body><Address>")},
+        {"CR LF goes, lone CR and LF stay", QStringLiteral("a\r\nb\rc\nd"), QStringLiteral("ab\rc\nd")},
+        {"cells, rows, line breaks, fonts, titles", QStringLiteral("<tr><td>x</td><td class=a><br><font>y</font></tr><title>t</title>"),
+         QStringLiteral("<TR><TD>x</TD><TD class=a><BR><FONT>y</FONT></TR><TITLE>t</TITLE>")},
+        {"page names become a quote, %40 an at sign", QStringLiteral("?a=1&ssPageName=x&sspagename=y %40"),
+         QStringLiteral("?a=1\"x\"y @")},
+        {"no-break space and tab", QStringLiteral("a\u00A0b\tc"), QStringLiteral("a bc")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(normalizehtml(c.page), c.expected);
+    }
+}
+
+TEST(PageText, UrlencodeEscapesTheReservedSetAndTrims)
+{
+    const struct { const char* name; QString text; QString expected; } cases[] = {
+        {"blanks at both ends trimmed", QStringLiteral(" a b&c "), QStringLiteral("a%20b%26c")},
+        {"plus encoded, equals kept", QStringLiteral("1+1=2"), QStringLiteral("1%2B1=2")},
+        {"CR LF", QStringLiteral("one\r\ntwo"), QStringLiteral("one%0D%0Atwo")},
+        {"the whole set", QStringLiteral("x\"#@!&$`~^()+[]{}*?%;<>|\\'y"),
+         QStringLiteral("x%22%23%40%21%26%24%60%7E%5E%28%29%2B%5B%5D%7B%7D%2A%3F%25%3B%3C%3E%7C%5C%27y")},
+        {"kept as they are", QStringLiteral("a-b_c.d/e:f,g\u00E9"), QStringLiteral("a-b_c.d/e:f,g\u00E9")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(urlencode(c.text), c.expected);
+    }
+}
+
+TEST(PageText, CleanpagetextDecodesEntitiesReferencesAndEscapes)
+{
+    const struct { const char* name; QString text; QString expected; } cases[] = {
+        {"entity and reference", QStringLiteral("Tom &amp; Jerry&#33;"), QStringLiteral("Tom & Jerry!")},
+        {"percent blank", QStringLiteral("a%20b"), QStringLiteral("a b")},
+        {"quote and apostrophe references", QStringLiteral("&#34;it&#39;s&#34;"), QStringLiteral("\"it's\"")},
+        {"curly quotes and en dash", QStringLiteral("\u201Cx\u201D \u2013 y"), QStringLiteral("\"x\" - y")},
+        {"CR LF becomes a blank, then trimmed", QStringLiteral("  a\r\nb  "), QStringLiteral("a b")},
+        {"named entities", QStringLiteral("&lt;b&gt; &quot;q&quot; &pound;5"), QStringLiteral("<b> \"q\" \u00A35")},
+        {"only lower-case %3c and %3e", QStringLiteral("%3c%3e%3C%2A%40"), QStringLiteral("<>%3C*@")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cleanpagetext(c.text), c.expected);
+    }
+}
+
+TEST(PageText, ParsemoneyGivesTwoDecimalsWithoutCurrencyOrSeparators)
+{
+    const struct { const char* name; QString text; QString expected; } cases[] = {
+        {"US dollars with thousands", QStringLiteral("US $1,234.50"), QStringLiteral("1234.50")},
+        {"Canadian half dollar", QStringLiteral("C $0.5"), QStringLiteral(".50")},
+        {"pounds by code", QStringLiteral("GBP 12.00"), QStringLiteral("12.00")},
+        {"pound sign entity", QStringLiteral("&pound;7"), QStringLiteral("7.00")},
+        {"euros and bold", QStringLiteral("<b>EUR 3.456</b>"), QStringLiteral("3.46")},
+        {"Australian", QStringLiteral("AU $ 99"), QStringLiteral("99.00")},
+        {"not a number comes back cleaned", QStringLiteral("US $n/a"), QStringLiteral("n/a")},
+        {"a large amount stays exact", QStringLiteral("$98,765,432.19"), QStringLiteral("98765432.19")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parsemoney(c.text), c.expected);
+    }
+}
+
+TEST(PageText, ParseebaydateReadsEbayDatesIntoTheDateForm)
+{
+    bm::clock().setLocalZone(QTimeZone(QByteArrayLiteral("UTC")));
+    bm::clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 8, 7), QTimeZone(QByteArrayLiteral("UTC"))));
+    const QString now = QStringLiteral("Mar-05-2024 09:08:07");
+    const struct { const char* name; QString text; int offset; QString expected; } cases[] = {
+        {"two-digit year, Pacific zone", QStringLiteral("Dec-10-05 14:30:00 PST"), 0, QStringLiteral("Dec-10-2005 14:30:00")},
+        {"day first, GMT, offset -8", QStringLiteral("10-Dec-2005 14:30:00 GMT"), -8, QStringLiteral("Dec-10-2005 06:30:00")},
+        {"two-digit year from 95 is the 1900s", QStringLiteral("Dec-10-98 01:00:00 PDT"), 0, QStringLiteral("Dec-10-1998 01:00:00")},
+        {"British summer time, offset crossing midnight", QStringLiteral("01-Jan-2006 03:00:00 BST"), -8,
+         QStringLiteral("Dec-31-2005 19:00:00")},
+        {"Australian eastern", QStringLiteral("Jan-02-2006 10:00:00 AEDT"), 0, QStringLiteral("Jan-02-2006 10:00:00")},
+        {"eastern", QStringLiteral("Feb-03-2006 11:12:13 EST"), 0, QStringLiteral("Feb-03-2006 11:12:13")},
+        {"no-break space between date and time", QStringLiteral("Dec-10-2005\u00A014:30:00 PST"), 0,
+         QStringLiteral("Dec-10-2005 14:30:00")},
+        {"no time gives the computer's time", QStringLiteral("Dec-10-2005"), 0, now},
+        {"not a date gives the computer's time", QStringLiteral("soon 12"), 5, now},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        webg().dateparsehouroffset = c.offset;
+        EXPECT_EQ(parseebaydate(c.text), c.expected);
+    }
+    webg().dateparsehouroffset = 0;
+}
+
+TEST(PageText, CuttingFollowsTheFourMarkersAndTheEmptyMarkerRule)
+{
+    const QString page = QStringLiteral("<TD>Price:</TD><TD><B>US $5.00</B></TD>");
+    const struct { const char* name; QString m[4]; bool found; QString value; } cases[] = {
+        {"all four markers", {QStringLiteral("Price:"), QStringLiteral("</TD><TD>x"), QString(), QString()}, false, {}},
+        {"typical cut", {QStringLiteral("Price:"), QStringLiteral("</B>"), QStringLiteral("<B>"), QStringLiteral("$")}, true,
+         QStringLiteral("US ")},
+        {"empty m1 and m3 cut nothing", {QString(), QStringLiteral("</TD>"), QString(), QStringLiteral(":")}, true,
+         QStringLiteral("<TD>Price")},
+        {"empty m2 makes the value empty and m4 then fails", {QStringLiteral("Price:"), QString(), QString(), QStringLiteral("x")},
+         false, {}},
+        {"empty m4 gives an empty value", {QStringLiteral("Price:"), QStringLiteral("</B>"), QStringLiteral("<B>"), QString()}, true,
+         QString()},
+        {"m1 missing", {QStringLiteral("Cost:"), QString(), QString(), QString()}, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CutResult cut = cutpagevalue(page, c.m[0], c.m[1], c.m[2], c.m[3]);
+        EXPECT_EQ(cut.found, c.found);
+        if (c.found) {
+            EXPECT_EQ(cut.value, c.value);
+        }
+    }
+}
+
+class PageValues : public WebTest
+{
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        installTable(QStringLiteral("key\tc1\tc2\tc3\tc4\tc5\n"
+                                    "bid\tPrice:\t</TR>\t<B>\t</B>\t\n"
+                                    "bid\tCurrent bid:\t</TR>\t<B>\t</B>\t\n"
+                                    "email\tEmail:\t</TR>\t<TD>\t</TD>\t\n"
+                                    "email\tContact:\t</TR>\t<TD>\t</TD>\t\n"
+                                    "ended\tThis listing has\tended\t\t\t\n"
+                                    "reserve\tReserve\tnot met\t\t\t\n"
+                                    "description\t<TITLE>\t</TITLE>\t\t - eBay\t\n"
+                                    "enddate\tEnds:\t</TR>\t<B>\t</B>\t\n"
+                                    "title\t<TITLE>\t</TITLE>\t\t - eBay\t\n"));
+    }
+};
+
+TEST_F(PageValues, ValuesComeFromTheFirstGroupThatMatchesInTheirForm)
+{
+    const QString page = normalizehtml(QStringLiteral(
+        "<title>Blue &amp;#33; Vase - eBay</title><tr><td>Current bid:</td><td><b>US $1,250.5</b></td></tr>"
+        "<tr><td>Email:</td><td>private</td></tr><tr><td>Contact:</td><td>bob%40example.com</td></tr>"
+        "<tr><td>Ends:</td><td><b>Dec-10-05 14:30:00 PST</b></td></tr>"));
+    // The first group's m1 ("Price:") is missing, so the second gives the bid.
+    EXPECT_EQ(parsepagevalue(page, QStringLiteral("bid"), false, true), QStringLiteral("1250.50"));
+    EXPECT_EQ(parsepagevalue(page, QStringLiteral("email")), QStringLiteral("bob@example.com"));
+    EXPECT_EQ(parsepagevalue(page, QStringLiteral("enddate"), true, false), QStringLiteral("Dec-10-2005 14:30:00"));
+    EXPECT_EQ(parsepagevalue(page, QStringLiteral("title")), QStringLiteral("Blue ! Vase"));
+    EXPECT_EQ(parsepagevalue(page, QStringLiteral("ended")), QStringLiteral("False"));
+    EXPECT_EQ(parsepagevalue(page, QStringLiteral("reserve")), QString());
+    EXPECT_EQ(parsepagevalue(QStringLiteral("nothing here"), QStringLiteral("description")), QStringLiteral("ERROR|"));
+    EXPECT_EQ(parsepagevalue(QStringLiteral("This listing has ended. Reserve not met"), QStringLiteral("ended")),
+              QStringLiteral("True"));
+    EXPECT_EQ(parsepagevalue(QStringLiteral("This listing has ended. Reserve not met"), QStringLiteral("reserve")),
+              QStringLiteral("1"));
+}
+
+} // namespace

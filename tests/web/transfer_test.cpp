@@ -1,0 +1,230 @@
+#include "webtestenv.h"
+
+#include "platform/transfer.h"
+#include "web/pagetext.h"
+
+#include <QTimer>
+
+using bm::test::ScriptedDialogHost;
+using namespace bm;
+using namespace bm::webtest;
+
+namespace {
+
+class Transfers : public WebTest
+{
+};
+
+const char* const kConnectionProblem = "Internet Connection Problem";
+
+TEST_F(Transfers, GetAsTextReturnsThePageAndMovesTheProgressBarThroughItsSteps)
+{
+    sim->setStamp(QStringLiteral("Mar-02-2024 08:00:00"));
+    const QString page = inetGetText(*getnetform().Inet1, sim->baseUrl() + QStringLiteral("/needvars.cfg"));
+    EXPECT_EQ(page, QStringLiteral("Mar-02-2024 08:00:00\r\n"));
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 0}));
+}
+
+TEST_F(Transfers, ProgressStepsDependOnTheControl)
+{
+    const QString address = sim->baseUrl() + QStringLiteral("/sim/echo");
+    inetGetBytes(*getnetform().Inet8, address);
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5}));
+    progress.clear();
+    inetGetText(*getnetform().Inet12, address);
+    EXPECT_EQ(progress, (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(statusTexts, (std::vector<QString>{QStringLiteral("Connecting to eBay"), QStringLiteral("Connected"),
+                                                 QStringLiteral("Requesting Feedback Data"),
+                                                 QStringLiteral("Waiting for eBay to Send Data...")}));
+}
+
+TEST_F(Transfers, ACookieSetThroughOneControlIsSentByTheOthers)
+{
+    netform& form = getnetform();
+    inetGetText(*form.Inet1, sim->baseUrl() + QStringLiteral("/sim/setcookie?name=session&value=abc123"));
+    const QString echoed = inetGetText(*form.Inet12, sim->baseUrl() + QStringLiteral("/sim/echo"));
+    EXPECT_TRUE(echoed.contains(QStringLiteral("cookie=session=abc123"))) << echoed.toStdString();
+}
+
+TEST_F(Transfers, PostSendsTheFormBodyAndCollectsALongReplyWholeAndInOrder)
+{
+    const QString reply = inetPost(sim->baseUrl() + QStringLiteral("/sim/echo?repeat=40"), QStringLiteral("a=1&b=x%20y"),
+                                   QStringLiteral("postrequest.htm"), QStringLiteral("postreply.htm"));
+    QString one = QStringLiteral("method=POST\ncookie=\ncontent-type=application/x-www-form-urlencoded\nbody=a=1&b=x%20y");
+    EXPECT_GT(reply.size(), 1024);
+    EXPECT_EQ(reply, one.repeated(40));
+    EXPECT_TRUE(g().inetdone);
+    EXPECT_EQ(webg().inetresponse, reply);
+    QFile dump(troubleshootingPath(QStringLiteral("\\Troubleshooting\\postreply.htm")));
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(dump.readAll()), reply + QStringLiteral("\r\n"));
+}
+
+TEST_F(Transfers, APostThatFailsOrHasAnEmptyReplyEndsItsWaitWithAnEmptyResponse)
+{
+    sim->setPageMode(QStringLiteral("/sim/echo"), sim::PageMode::Missing);
+    EXPECT_EQ(inetPost(sim->baseUrl() + QStringLiteral("/sim/echo"), QStringLiteral("a=1"), QString(), QString()),
+              QString());
+    EXPECT_TRUE(g().inetdone);
+
+    sim->setPageMode(QStringLiteral("/sim/echo"), sim::PageMode::Normal);
+    EXPECT_EQ(inetPost(sim->baseUrl() + QStringLiteral("/sim/bytes?hex="), QString(), QString(), QString()), QString());
+    EXPECT_TRUE(g().inetdone);
+}
+
+TEST_F(Transfers, AFailedGetIsRaisedToTheCallerWithoutAMessage)
+{
+    sim->setPageMode(QStringLiteral("/needvars.cfg"), sim::PageMode::Missing);
+    try {
+        inetGetText(*getnetform().Inet9, sim->baseUrl() + QStringLiteral("/needvars.cfg"));
+        FAIL() << "no error raised";
+    } catch (const TransferError& e) {
+        EXPECT_EQ(e.number(), kTransferFailed);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("404")));
+    }
+    EXPECT_TRUE(g().inetdone);
+}
+
+TEST_F(Transfers, AServerThatNeverAnswersTimesOutAndTheSignInControlSaysSo)
+{
+    sim->setPageMode(QStringLiteral("/sim/echo"), sim::PageMode::NeverAnswers);
+    getnetform().Inet1->setRequestTimeoutMs(300);
+    ScriptedDialogHost host;
+    host.expectMessage(kConnectionProblem, bm::test::containing(QStringLiteral("Unable to Connect to eBay")),
+                       MsgResult::Ok);
+    try {
+        inetGetText(*getnetform().Inet1, sim->baseUrl() + QStringLiteral("/sim/echo"));
+        FAIL() << "no time-out raised";
+    } catch (const TransferError& e) {
+        EXPECT_EQ(e.number(), kTransferTimedOut);
+    }
+    EXPECT_FALSE(getnetform().Inet1->StillExecuting());
+}
+
+TEST_F(Transfers, APostToAServerThatNeverAnswersStillCompletes)
+{
+    sim->setPageMode(QStringLiteral("/sim/echo"), sim::PageMode::NeverAnswers);
+    getnetform().Inet9->setRequestTimeoutMs(300);
+    EXPECT_EQ(inetPost(sim->baseUrl() + QStringLiteral("/sim/echo"), QStringLiteral("a=1"), QString(), QString()),
+              QString());
+    EXPECT_TRUE(g().inetdone);
+}
+
+TEST_F(Transfers, CancelStopsARunningRequest)
+{
+    sim->setPageMode(QStringLiteral("/sim/echo"), sim::PageMode::NeverAnswers);
+    Transfer& control = *getnetform().Inet3;
+    QTimer::singleShot(150, [&control] {
+        EXPECT_TRUE(control.StillExecuting());
+        control.Cancel();
+    });
+    try {
+        inetGetText(control, sim->baseUrl() + QStringLiteral("/sim/echo"));
+        FAIL() << "a cancelled request returned a page";
+    } catch (const TransferError& e) {
+        EXPECT_EQ(e.number(), kTransferCancelled);
+    }
+    EXPECT_FALSE(control.StillExecuting());
+}
+
+TEST_F(Transfers, TheFeeStopFlagCancelsTheFeeDownloadAtItsNextNotification)
+{
+    sim->setPageMode(QStringLiteral("/sim/echo"), sim::PageMode::NeverAnswers);
+    webg().feesbusy = true;
+    QTimer::singleShot(100, [] { webg().feesstop = true; });
+    // The next notification after the flag: the server never answers, so it is the time-out's.
+    getnetform().Inet4->setRequestTimeoutMs(400);
+    EXPECT_THROW(inetGetText(*getnetform().Inet4, sim->baseUrl() + QStringLiteral("/sim/echo")), TransferError);
+    EXPECT_FALSE(webg().feesbusy);
+}
+
+TEST_F(Transfers, ApplyinetsettingsGivesEveryControlTheSettingsButTheFeeControlKeeps240Seconds)
+{
+    settings().inetaccesstype = 0;
+    settings().inettimeout = 17;
+    applyinetsettings();
+    for (int i = 1; i <= 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(getnetform().inet(i).AccessType(), 0);
+        EXPECT_EQ(getnetform().inet(i).RequestTimeout(), i == 4 ? 240 : 17);
+    }
+}
+
+TEST_F(Transfers, ASynchronousGetOnInet9LeavesThePostStateAlone)
+{
+    webg().inetresponse = QStringLiteral("earlier");
+    g().inetdone = false;   // a refresh holds it False from start to end
+    inetGetText(*getnetform().Inet9, sim->baseUrl() + QStringLiteral("/update.htm"));
+    EXPECT_FALSE(g().inetdone);
+    EXPECT_EQ(webg().inetresponse, QStringLiteral("earlier"));
+}
+
+TEST_F(Transfers, TheAsynchronousGetCompletesLikeAPost)
+{
+    sim->setUpdateVersion(QStringLiteral("5.62"));
+    inetGetAsync(sim->baseUrl() + QStringLiteral("/update.htm"));
+    EXPECT_FALSE(g().inetdone);
+    const QString page = inetWaitInet9();
+    EXPECT_TRUE(g().inetdone);
+    EXPECT_TRUE(page.contains(QStringLiteral("<strong>Current\r\nVersion is 5.62<"))) << page.toStdString();
+
+    sim->setPageMode(QStringLiteral("/update.htm"), sim::PageMode::Missing);
+    inetGetAsync(sim->baseUrl() + QStringLiteral("/update.htm"));
+    EXPECT_EQ(inetWaitInet9(), QString());
+    EXPECT_TRUE(g().inetdone);
+}
+
+TEST_F(Transfers, PagesAreDecodedByTheirDeclaredCharsetAndWindows1252Otherwise)
+{
+    const struct { const char* name; const char* hex; const char* charset; QString expected; } cases[] = {
+        {"no charset: curly quotes, dash, pound, no-break space", "93616294209620a3a0", "",
+         QStringLiteral("\u201Cab\u201D \u2013 \u00A3\u00A0")},
+        {"declared windows-1252 with the euro sign", "80", "windows-1252", QStringLiteral("\u20AC")},
+        {"declared iso-8859-1 read as windows-1252", "93", "ISO-8859-1", QStringLiteral("\u201C")},
+        {"declared utf-8", "c2a3e282ac", "utf-8", QStringLiteral("\u00A3\u20AC")},
+        {"an unknown charset falls back to windows-1252", "a3", "x-nonsense", QStringLiteral("\u00A3")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString address = sim->baseUrl() + QStringLiteral("/sim/bytes?hex=") + QLatin1String(c.hex);
+        if (*c.charset)
+            address += QStringLiteral("&charset=") + QLatin1String(c.charset);
+        EXPECT_EQ(inetGetText(*getnetform().Inet1, address), c.expected);
+    }
+}
+
+TEST_F(Transfers, APasswordGoesOnlyToSecureOrLocalAddresses)
+{
+    registerSecret(QStringLiteral("p@ss word"));
+    ScriptedDialogHost host;
+    host.expectMessage("Request Refused", bm::test::containing(QStringLiteral("not a secure (https) address")),
+                       MsgResult::Ok);
+    // A plain-http address elsewhere is refused before anything is sent.
+    EXPECT_THROW(inetGetText(*getnetform().Inet1, QStringLiteral("http://example.invalid/signin?pass=p%40ss%20word")),
+                 TransferError);
+    host.expectMessage("Request Refused", bm::test::TextMatch(), MsgResult::Ok);
+    EXPECT_EQ(inetPost(QStringLiteral("http://example.invalid/signin"), QStringLiteral("pass=p%40ss%20word"),
+                       QString(), QString()),
+              QString());
+    EXPECT_TRUE(g().inetdone);
+    // The simulator on this computer may be spoken to in plain http.
+    const QString reply = inetPost(sim->baseUrl() + QStringLiteral("/sim/echo"), QStringLiteral("pass=p%40ss%20word"),
+                                   QStringLiteral("signinpost.htm"), QString());
+    EXPECT_TRUE(reply.contains(QStringLiteral("body=pass=p%40ss%20word")));
+    EXPECT_EQ(sim->requests().size(), 1u);
+}
+
+TEST_F(Transfers, TroubleshootingDumpsKeepOneNewestCopyAndNeverThePassword)
+{
+    registerSecret(QStringLiteral("hunter2!"));
+    TroubleshootingDump(QStringLiteral("\\Troubleshooting\\signinresult.htm"), QStringLiteral("old"));
+    TroubleshootingDump(QStringLiteral("\\Troubleshooting\\signinresult.htm"),
+                        QStringLiteral("user=me&pass=hunter2%21 and hunter2!"));
+    const QDir dir(g().apppath + QStringLiteral("/Troubleshooting"));
+    EXPECT_EQ(dir.entryList(QDir::Files), QStringList{QStringLiteral("signinresult.htm")});
+    QFile dump(dir.filePath(QStringLiteral("signinresult.htm")));
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dump.readAll(), QByteArray("user=me&pass=********** and ********\r\n"));
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "support/scripteddialoghost.h"
+#include "support/testenv.h"
+
+#include "core/globals.h"
+#include "core/configfile.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/settings.h"
+#include "platform/tablefile.h"
+#include "sim/server.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/webglobals.h"
+#include "web/webhooks.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace bm::webtest {
+
+// A fresh web engine against a simulator on a free loopback port: the vendor's site and eBay's fixed
+// pages point at it, the hooks into the main window record what they are asked.
+class WebTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g().apppath = bm::test::dataHome() + QStringLiteral("/app");
+        QDir().mkpath(g().apppath + QStringLiteral("/Config"));
+        resetWebGlobals();
+        resetHooks();
+        resetnetform();
+        clearTransferSession();
+        sim = std::make_unique<sim::Server>();
+        ASSERT_TRUE(sim->start());
+        setSiteAddressesForTests(sim->baseUrl(), sim->baseUrl());
+        settings().inettimeout = 10;
+        applyinetsettings();
+        hooks().setprogressvalue = [this](int v) { progress.push_back(v); };
+        hooks().browsertext = [this](const QString& t) { statusTexts.push_back(t); };
+        hooks().setstatuspanel2 = [this](const QString& t) { panel2 = t; };
+                hooks().openaddress = [this](const QString& a) { opened.push_back(a); };
+        hooks().saveBeforeExit = [this] { events.push_back(QStringLiteral("save")); };
+        hooks().endProgram = [this] { events.push_back(QStringLiteral("end")); };
+    }
+    void TearDown() override
+    {
+        resetnetform();
+        clearTransferSession();
+        sim->stop();
+        setSiteAddressesForTests(QString(), QString());
+        resetHooks();
+        resetWebGlobals();
+    }
+
+    // Installs the simulator's own table as \Config\ebayvars3.dat.
+    void installServedTable()
+    {
+        writeFileAtomically(ebayvarsPath(), sim->ebayvarsBytes());
+        loadebayvars();
+    }
+    // Installs a table made of the given TSV text.
+    void installTable(const QString& tsv)
+    {
+        writeFileAtomically(ebayvarsPath(), sim::Server::tableFromTsv(tsv));
+        loadebayvars();
+    }
+    // A table of at least the size the download demands, with `tsv` as its first rows.
+    static QByteArray bigTable(const QString& tsv)
+    {
+        QString text = tsv;
+        for (int i = 0; text.toUtf8().size() < 11000; ++i)
+            text += QStringLiteral("filler_%1\tvalue\t\t\t\t\n").arg(i);
+        return sim::Server::tableFromTsv(text);
+    }
+
+    std::unique_ptr<sim::Server> sim;
+    std::vector<int> progress;
+    std::vector<QString> statusTexts;
+    QString panel2;
+    // The settings as config.cfg holds them now (a fresh read of the file), or nothing without a file.
+    std::optional<Settings> savedSettings()
+    {
+        if (!QFile::exists(configfilepath()))
+            return std::nullopt;
+        const Settings live = settings();
+        loadconfig();
+        const Settings saved = settings();
+        settings() = live;
+        return saved;
+    }
+    std::vector<QString> opened;
+    std::vector<QString> events;
+};
+
+} // namespace bm::webtest
