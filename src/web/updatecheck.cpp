@@ -1,0 +1,97 @@
+#include "web/updatecheck.h"
+
+#include "core/configfile.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/settings.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/textvalues.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/webglobals.h"
+#include "web/webhooks.h"
+
+#include <QCoreApplication>
+#include <QColor>
+
+#include <exception>
+
+namespace bm {
+
+std::optional<QString> publishedversion(const QString& page)
+{
+    static const QString marker = QStringLiteral("<strong>Current\r\nVersion is ");
+    const qsizetype at = page.indexOf(marker);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype start = at + marker.size();
+    const qsizetype end = page.indexOf(QLatin1Char('<'), start);
+    if (end < 0)
+        return std::nullopt;
+    return page.mid(start, end - start).trimmed();
+}
+
+bool versionisnewer(const QString& published, const QString& own)
+{
+    return QString::compare(published, own, Qt::CaseSensitive) > 0;
+}
+
+int checkforupdate()
+{
+    Settings& s = settings();
+    const QDate today = clock().today();
+    try {
+        if (s.updatecheckdate.isEmpty()) {
+            s.updatecheckdate = formatDateText(today);
+            saveconfig();
+        } else {
+            const auto last = parseDateText(s.updatecheckdate);
+            if (!last)
+                throw std::runtime_error("the date of the last update check is not a date");
+            if (last->daysTo(today) == 0)
+                return 0;
+        }
+        downloadebayvars();
+        if (!s.checkupdate)
+            return 0;
+        s.updatecheckdate = formatDateText(today);
+        saveconfig();
+        webg().inetresponse.clear();
+        if (g().autorefreshon) {
+            // Switched off before the page is read, whatever it says.
+            g().autorefreshon = false;
+            g().dialogcancelled = false;
+            hooks().autorefreshoff();
+        }
+        webStatus(QStringLiteral("Checking for Updates.."));
+        hooks().setprogresscolors(QColor(150, 255, 150), QColor());
+        const QString page = inetGetText(*getnetform().Inet9, vendorpage(QStringLiteral("/update.htm")));
+        webg().inetresponse.clear();
+        webProgress(0);
+        webStatus(QString());
+        const auto published = publishedversion(page);
+        if (!published)
+            return 0;
+        if (!versionisnewer(*published, g().programversion))
+            return 0;
+        hooks().releaserefreshbutton();
+        QCoreApplication::processEvents();
+        g().inetdone = true;
+        g().dialogcancelled = true;
+        hooks().enabletoolbar();
+        dialogs().message(QStringLiteral("Please Update your Brindlemark!"), QStringLiteral("Update Available"),
+                          MsgButtons::OkOnly, MsgIcon::Exclamation);
+        webOpenVendorPage(QStringLiteral("/update.htm"));
+        return -1;
+    } catch (const std::exception&) {
+        // Any failure leaves the check due again at the next sign-in; the seller is not bothered.
+        webProgress(0);
+        webStatus(QString());
+        s.updatecheckdate.clear();
+        return 0;
+    }
+}
+
+} // namespace bm

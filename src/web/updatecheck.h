@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace bm {
+
+// The version the vendor's update page publishes: the text after "<strong>Current" CR LF
+// "Version is " up to the next "<", trimmed. Nothing when the marker or the "<" is missing.
+std::optional<QString> publishedversion(const QString& page);
+
+// Versions compare as texts, character code by character code ("10.0" is older than "5.61").
+bool versionisnewer(const QString& published, const QString& own);
+
+// The daily update check of every eBay sign-in: brings the eBay variables table up to date and,
+// when "Check for Updates Automatically" is on, reads the vendor's update page once a day. Answers
+// -1 when a newer program is published (the seller was told and the sign-in must fail), else 0.
+int checkforupdate();
+
+} // namespace bm

@@ -1,0 +1,149 @@
+#include "webtestenv.h"
+
+#include "platform/clock.h"
+#include "web/updatecheck.h"
+
+#include <QTimeZone>
+
+using bm::test::ScriptedDialogHost;
+using namespace bm;
+using namespace bm::webtest;
+
+namespace {
+
+class UpdateCheck : public WebTest
+{
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        const QTimeZone utc(QByteArrayLiteral("UTC"));
+        bm::clock().setLocalZone(utc);
+        bm::clock().setNow(QDateTime(QDate(2026, 3, 4), QTime(9, 0, 0), utc));
+        installServedTable();
+        // The installed table is as new as the vendor's: no download during these checks.
+        settings().ebayvarsstamp = QStringLiteral("Mar-04-2026 08:00:00");
+        sim->setStamp(QStringLiteral("Mar-04-2026 08:00:00"));
+        settings().checkupdate = true;
+        hooks().autorefreshoff = [this] { events.push_back(QStringLiteral("autorefresh off")); };
+        hooks().enabletoolbar = [this] { events.push_back(QStringLiteral("toolbar")); };
+    }
+    int updatePageReads() const
+    {
+        int n = 0;
+        for (const auto& r : sim->requests())
+            n += r.path == QLatin1String("/update.htm") ? 1 : 0;
+        return n;
+    }
+};
+
+TEST(UpdatePage, ThePublishedVersionFollowsTheMarkerUpToTheNextTag)
+{
+    const struct { const char* name; QString page; std::optional<QString> version; } cases[] = {
+        {"plain", QStringLiteral("<p><strong>Current\r\nVersion is  5.62 </strong>"), QStringLiteral("5.62")},
+        {"no marker", QStringLiteral("<p>Current Version is 5.62</p>"), std::nullopt},
+        {"marker with a bare line feed", QStringLiteral("<strong>Current\nVersion is 5.62</strong>"), std::nullopt},
+        {"no closing tag", QStringLiteral("<strong>Current\r\nVersion is 5.62"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(publishedversion(c.page), c.version);
+    }
+}
+
+TEST(UpdatePage, VersionsCompareAsTexts)
+{
+    EXPECT_TRUE(versionisnewer(QStringLiteral("5.62"), QStringLiteral("5.61")));
+    EXPECT_TRUE(versionisnewer(QStringLiteral("5.7"), QStringLiteral("5.61")));
+    EXPECT_FALSE(versionisnewer(QStringLiteral("5.61"), QStringLiteral("5.61")));
+    EXPECT_FALSE(versionisnewer(QStringLiteral("10.0"), QStringLiteral("5.61")));
+}
+
+TEST_F(UpdateCheck, ANewerVersionTellsTheSellerOpensTheUpdatePageAndFailsTheSignIn)
+{
+    for (const QString& version : {QStringLiteral("5.62"), QStringLiteral("5.7")}) {
+        SCOPED_TRACE(version.toStdString());
+        settings().updatecheckdate.clear();
+        opened.clear();
+        sim->setUpdateVersion(version);
+        ScriptedDialogHost host;
+        host.expectMessage("Update Available", "Please Update your Brindlemark!", MsgResult::Ok);
+        EXPECT_EQ(checkforupdate(), -1);
+        EXPECT_TRUE(g().inetdone);
+        EXPECT_TRUE(g().dialogcancelled);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_TRUE(opened[0].endsWith(QLatin1String("/update.htm")));
+        EXPECT_EQ(settings().updatecheckdate, QStringLiteral("Mar-04-2026"));
+    }
+}
+
+TEST_F(UpdateCheck, TheSameOrAnOlderVersionPassesSilently)
+{
+    for (const QString& version : {QStringLiteral("5.61"), QStringLiteral("10.0")}) {
+        SCOPED_TRACE(version.toStdString());
+        settings().updatecheckdate.clear();
+        sim->setUpdateVersion(version);
+        EXPECT_EQ(checkforupdate(), 0);
+        EXPECT_TRUE(opened.empty());
+    }
+}
+
+TEST_F(UpdateCheck, TheOptionOffRecordsTheDayAndReadsNoPage)
+{
+    settings().checkupdate = false;
+    EXPECT_EQ(checkforupdate(), 0);
+    EXPECT_EQ(settings().updatecheckdate, QStringLiteral("Mar-04-2026"));
+    EXPECT_EQ(updatePageReads(), 0);
+    // The table check ran: the vendor's stamp was asked.
+    bool stampAsked = false;
+    for (const auto& r : sim->requests())
+        stampAsked = stampAsked || r.path == QLatin1String("/needvars.cfg");
+    EXPECT_TRUE(stampAsked);
+    const auto saved = savedSettings();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->updatecheckdate, QStringLiteral("Mar-04-2026"));
+}
+
+TEST_F(UpdateCheck, ARunningAutoRefreshIsSwitchedOffEvenWithoutAnUpdate)
+{
+    sim->setUpdateVersion(QStringLiteral("5.61"));
+    g().autorefreshon = true;
+    EXPECT_EQ(checkforupdate(), 0);
+    EXPECT_FALSE(g().autorefreshon);
+    EXPECT_EQ(std::count(events.begin(), events.end(), QStringLiteral("autorefresh off")), 1);
+}
+
+TEST_F(UpdateCheck, TheSecondSignInOfTheDayReadsNoPageAndSucceeds)
+{
+    sim->setUpdateVersion(QStringLiteral("5.62"));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Update Available", "Please Update your Brindlemark!", MsgResult::Ok);
+        EXPECT_EQ(checkforupdate(), -1);
+    }
+    EXPECT_EQ(checkforupdate(), 0);
+    EXPECT_EQ(updatePageReads(), 1);
+    // The next day checks again.
+    bm::clock().advance(24 * 3600);
+    ScriptedDialogHost host;
+    host.expectMessage("Update Available", "Please Update your Brindlemark!", MsgResult::Ok);
+    EXPECT_EQ(checkforupdate(), -1);
+    EXPECT_EQ(updatePageReads(), 2);
+}
+
+TEST_F(UpdateCheck, AnUnreadablePageLeavesTheCheckDueWithoutAMessage)
+{
+    sim->setPageMode(QStringLiteral("/update.htm"), sim::PageMode::Missing);
+    EXPECT_EQ(checkforupdate(), 0);
+    EXPECT_TRUE(settings().updatecheckdate.isEmpty());
+    EXPECT_TRUE(g().inetdone);
+}
+
+TEST_F(UpdateCheck, APageWithoutTheMarkerCountsTheDayAsDone)
+{
+    sim->setPageMode(QStringLiteral("/update.htm"), sim::PageMode::Garbage);
+    EXPECT_EQ(checkforupdate(), 0);
+    EXPECT_EQ(settings().updatecheckdate, QStringLiteral("Mar-04-2026"));
+}
+
+} // namespace
