@@ -1,0 +1,112 @@
+#include "support/scripteddialoghost.h"
+#include "support/testenv.h"
+
+#include "core/appfolders.h"
+#include "core/globals.h"
+#include "core/recordgrids.h"
+#include "core/recordmodel.h"
+#include "mainwindow/mainform.h"
+#include "platform/desktop.h"
+#include "platform/gridview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+
+#include <gtest/gtest.h>
+
+using bm::test::ScriptedDialogHost;
+using bm::test::containing;
+using namespace bm;
+
+namespace {
+
+class MainForm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        desktop = bm::test::dataHome() + QStringLiteral("/Desktop");
+        setDesktopFolderForTests(desktop);
+    }
+    void TearDown() override { setDesktopFolderForTests(QString()); }
+
+    QString desktop;
+};
+
+TEST_F(MainForm, AFirstRunAcceptedShowsTheRecordGridKeyedByTheRecordColumns)
+{
+    ScriptedDialogHost host;
+    host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+    mainform window;
+    ASSERT_TRUE(window.Form_Load());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/agreed.txt")));
+    EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Config/brind.cfg")));
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+
+    const Grid& grid = fromgrid();
+    ASSERT_EQ(grid.Cols(), kRecordColumnCount);
+    for (int c = 0; c < grid.Cols(); ++c)
+        EXPECT_EQ(grid.ColIndex(SaleRecordKeys()[c]), c);
+    // The key row is the header the seller sees; hidden columns stay hidden.
+    const GridView* view = window.fromgridView();
+    EXPECT_EQ(view->model()->headerData(grid.ColIndex(QStringLiteral("UserID")), Qt::Horizontal).toString(),
+              QStringLiteral("UserID"));
+    EXPECT_TRUE(view->isColumnHidden(grid.ColIndex(QStringLiteral("Key"))));
+    EXPECT_FALSE(view->isColumnHidden(grid.ColIndex(QStringLiteral("Description"))));
+    window.close();
+}
+
+TEST_F(MainForm, ADeclinedDisclaimerEndsWithoutWritingTheApplicationFolder)
+{
+    ScriptedDialogHost host;
+    host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::No);
+    {
+        mainform window;
+        EXPECT_FALSE(window.Form_Load());
+        window.close();
+    }
+    EXPECT_FALSE(QFile::exists(g().apppath + QStringLiteral("/agreed.txt")));
+    EXPECT_FALSE(QDir(g().apppath + QStringLiteral("/Data")).exists());
+    EXPECT_FALSE(QFile::exists(g().apppath + QStringLiteral("/Config/config.cfg")));
+}
+
+TEST_F(MainForm, ClosingSavesTheShownFolderAndTheSettings)
+{
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+        mainform window;
+        ASSERT_TRUE(window.Form_Load());
+        Grid& grid = fromgrid();
+        grid.setRows(2);
+        grid.setText(1, QStringLiteral("Item #"), QStringLiteral("123456789"));
+        grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
+        window.close();
+    }
+    const QString folder = g().apppath + QStringLiteral("/Data/Current_&_Recent.dat");
+    ASSERT_TRUE(QFile::exists(folder));
+    Grid reread;
+    reread.LoadGrid(folder);
+    reread.setColKeysFromRow0();
+    ASSERT_EQ(reread.Rows(), 2);
+    EXPECT_EQ(reread.text(1, QStringLiteral("Item #")), QStringLiteral("123456789"));
+    EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Config/config.cfg")));
+}
+
+TEST_F(MainForm, ASecondCopyRefusedByTheSellerEndsWithoutSaving)
+{
+    const QString folder = applicationfolder();
+    RunningCopyLock first(folder);
+    ASSERT_TRUE(first.acquired());
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Run Another Instance", containing(QStringLiteral("Run Additional Instance")),
+                       MsgResult::No);
+    mainform window;
+    EXPECT_FALSE(window.Form_Load());
+    window.close();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Data/Current_&_Recent.dat")));
+}
+
+} // namespace
