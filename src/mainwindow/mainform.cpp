@@ -11,10 +11,14 @@
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/gridview.h"
+#include "web/webglobals.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPrinterInfo>
+#include <QScreen>
 #include <QStatusBar>
 
 namespace bm {
@@ -53,6 +57,28 @@ void mainform::fillHooks()
     h.showfromgrid = [this](bool visible) { m_fromgridView->setVisible(visible); };
     h.decoratefromgrid = [this] { m_fromgridView->applyColumnLayout(); };
     h.resetfromgridscroll = [this] { m_fromgridView->scrollToTop(); };
+    h.updateebayclock = [] { updateebayclock(); };
+    h.screensizetwips = [] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize px = screen ? screen->availableGeometry().size() : QSize();
+        return QSize(pixelsToTwips(px.width()), pixelsToTwips(px.height()));
+    };
+    h.mainwindowplacement = [this] {
+        const QRect r = geometry();
+        MainWindowPlacement placement;
+        placement.geometry = {pixelsToTwips(r.x()), pixelsToTwips(r.y()), pixelsToTwips(r.width()),
+                              pixelsToTwips(r.height())};
+        placement.normalState = !isMinimized() && !isMaximized();
+        return std::optional<MainWindowPlacement>(placement);
+    };
+    h.setmainwindowgeometry = [this](const WindowGeometry& w) {
+        setGeometry(twipsToPixels(w.left), twipsToPixels(w.top), twipsToPixels(w.width), twipsToPixels(w.height));
+    };
+    h.mainwindowminimised = [this] { return isMinimized(); };
+    h.mainwindowinnerwidth = [this] { return pixelsToTwips(centralWidget()->width()); };
+    h.mainwindowinnerheight = [this] { return pixelsToTwips(centralWidget()->height()); };
+    h.fromgridheight = [this] { return pixelsToTwips(m_fromgridView->height()); };
+    h.currentprintername = [] { return QPrinterInfo::defaultPrinterName(); };
 }
 
 bool mainform::Form_Load()

@@ -93,6 +93,7 @@ TEST_F(MainForm, ClosingSavesTheShownFolderAndTheSettings)
     ASSERT_EQ(reread.Rows(), 2);
     EXPECT_EQ(reread.text(1, QStringLiteral("Item #")), QStringLiteral("123456789"));
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Config/config.cfg")));
+    EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Config/Screen.cfg")));
 }
 
 TEST_F(MainForm, ASecondCopyRefusedByTheSellerEndsWithoutSaving)
