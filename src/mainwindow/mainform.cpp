@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/gridview.h"
 #include "web/webglobals.h"
+#include "web/webhooks.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -51,7 +52,20 @@ mainform::~mainform()
 
 void mainform::fillHooks()
 {
+    fillwebhooks();
     Hooks& h = hooks();
+    h.saveBeforeExit = [] {
+        savefolder(g().currentfolderkey);
+        if (g().configloaded)
+            saveconfig();
+    };
+    // The program ends on an error it cannot go on from. What must be saved was saved just before;
+    // the unload event then saves nothing more.
+    h.endProgram = [this] {
+        m_skipshutdownsave = true;
+        m_ending = true;
+        QCoreApplication::exit(1);
+    };
     h.browsertext = [this](const QString& text) { m_browsertext->setText(text); };
     h.setmaincaption = [this](const QString& caption) { setWindowTitle(caption); };
     h.showfromgrid = [this](bool visible) { m_fromgridView->setVisible(visible); };
@@ -96,7 +110,7 @@ bool mainform::Form_Load()
     hide();
     fillHooks();
     const StartupResult result = initprogram();
-    if (result != StartupResult::Ready) {
+    if (result != StartupResult::Ready || m_ending) {
         m_skipshutdownsave = true;
         return false;
     }
@@ -132,7 +146,7 @@ int runMainWindow(QApplication& app)
 {
     mainform window;
     if (!window.Form_Load())
-        return 0;
+        return window.endedOnError() ? 1 : 0;
     return app.exec();
 }
 

@@ -25,6 +25,8 @@ public:
     // The load event: answers false when the program is to end without showing the window.
     bool Form_Load();
     GridView* fromgridView() const { return m_fromgridView; }
+    // True when a step ended the program on an error it could not go on from.
+    bool endedOnError() const { return m_ending; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -37,6 +39,7 @@ private:
     QLabel* m_browsertext = nullptr;
     std::unique_ptr<RunningCopyLock> m_lock;
     bool m_skipshutdownsave = false;
+    bool m_ending = false;
 };
 
 // Creates the main window, runs its load event, shows it and runs the event loop.
