@@ -3,6 +3,8 @@
 // and getnextkey with that folder shown: the usual case (a free key, one search of the folder) and
 // the worst (the counter restarted at 1 while every key from 1 to 100,000 is in use).
 
+#include "benchdata.h"
+
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
@@ -19,56 +21,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
-#include <memory>
-#include <random>
-#include <string>
-#include <vector>
 
 namespace {
 
-constexpr int kRecords = 100000;
+using bm::bench::kRecords;
 const QString kFolder = QStringLiteral("ST-Completed");
-
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-QString benchDate(std::mt19937& rng, bool withTime)
-{
-    QString text = QStringLiteral("%1-%2-%3")
-                       .arg(QLatin1String(kMonths[rng() % 12]))
-                       .arg(1 + static_cast<int>(rng() % 28), 2, 10, QLatin1Char('0'))
-                       .arg(2003 + static_cast<int>(rng() % 4));
-    if (withTime)
-        text += QStringLiteral(" %1:%2:00")
-                    .arg(static_cast<int>(rng() % 24), 2, 10, QLatin1Char('0'))
-                    .arg(static_cast<int>(rng() % 60), 2, 10, QLatin1Char('0'));
-    return text;
-}
-
-// A record of realistic size: every cell filled the way the program fills it.
-QStringList benchRecord(std::mt19937& rng, int key)
-{
-    QStringList cells;
-    for (const QString& k : bm::SaleRecordKeys()) {
-        if (k == QLatin1String("Key"))
-            cells.append(QString::number(key));
-        else if (k == QLatin1String("Description"))
-            cells.append(QStringLiteral("Vintage Sterling Silver Brooch Hand Painted Porcelain %1").arg(rng() % 1000));
-        else if (k == QLatin1String("Auction End"))
-            cells.append(benchDate(rng, true));
-        else if (k == QLatin1String("Status Date"))
-            cells.append(benchDate(rng, false));
-        else if (k == QLatin1String("Status History"))
-            cells.append(QStringLiteral("Invoiced - %1\r\nShipped - %2").arg(benchDate(rng, true), benchDate(rng, true)));
-        else if (k == QLatin1String("UserID") || k == QLatin1String("Email"))
-            cells.append(QStringLiteral("buyer_%1").arg(rng() % 20000));
-        else
-            cells.append(QStringLiteral("%1.%2").arg(rng() % 300).arg(rng() % 100, 2, 10, QLatin1Char('0')));
-    }
-    return cells;
-}
 
 struct FolderFixture {
     QTemporaryDir dir;
@@ -82,17 +40,7 @@ struct FolderFixture {
         path = bm::folderfilepath(kFolder);
         counterPath = dir.path() + QStringLiteral("/Data/Index.dat");
         bm::Grid grid;
-        bm::writeDefaultKeyRow(grid);
-        std::mt19937 rng(20050305);
-        std::vector<int> keys(kRecords);
-        for (int i = 0; i < kRecords; ++i)
-            keys[static_cast<size_t>(i)] = i + 1;
-        std::shuffle(keys.begin(), keys.end(), rng);
-        {
-            bm::Grid::UpdateGuard guard(grid);
-            for (int key : keys)
-                grid.AddItem(benchRecord(rng, key));
-        }
+        bm::bench::fillBenchFolder(grid, kRecords, 1);
         grid.SaveGrid(path);
         bm::g().currentfolderkey = kFolder;
         bm::settings().defaultfoldersort = 0;
@@ -184,33 +132,13 @@ BENCHMARK(BM_loadtogrid_savetogrid)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 BENCHMARK(BM_getnextkey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_getnextkey_after_restart)->Unit(benchmark::kMillisecond);
 
-class FolderReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double timeOf(const std::string& prefix) const
-    {
-        for (const auto& [name, t] : times) {
-            if (name.rfind(prefix, 0) == 0)
-                return t;
-        }
-        return -1.0;
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    FolderReporter reporter;
+    bm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double load = reporter.timeOf("BM_LoadGrid");
     const double save = reporter.timeOf("BM_SaveGrid");

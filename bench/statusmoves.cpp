@@ -2,6 +2,8 @@
 // against loading and saving the same two folders. The move must stay within a small factor of that
 // (it reads and writes the same files once), never grow with selected x target rows.
 
+#include "benchdata.h"
+
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
@@ -21,7 +23,7 @@
 
 namespace {
 
-constexpr int kRecords = 100000;
+using bm::bench::kRecords;
 constexpr int kSelectedEvery = 10;   // 10,000 of 100,000
 
 const QString kSource = QStringLiteral("ST-Current & Recent");
@@ -31,7 +33,7 @@ const QString kTarget = QStringLiteral("ST-Item Shipped");
 class YesHost final : public bm::DialogHost
 {
 public:
-    bm::MsgResult message(const QString&, const QString&, bm::MsgButtons buttons, bm::MsgIcon) override
+    bm::MsgResult message(const QString&, const QString&, bm::MsgButtons buttons, bm::MsgIcon, int) override
     {
         return buttons == bm::MsgButtons::YesNo ? bm::MsgResult::Yes : bm::MsgResult::Ok;
     }
@@ -55,29 +57,15 @@ struct Fixture {
         QDir().mkpath(dir.path() + QStringLiteral("/Data"));
         sourcePristine = dir.path() + QStringLiteral("/source.pristine");
         targetPristine = dir.path() + QStringLiteral("/target.pristine");
-        writeFolder(sourcePristine, 1, QStringLiteral("S"));
-        writeFolder(targetPristine, kRecords + 1, QStringLiteral("T"));
+        writeFolder(sourcePristine, 1, 1);
+        writeFolder(targetPristine, kRecords + 1, 2);
     }
 
-    static void writeFolder(const QString& path, int firstKey, const QString& tag)
+    // The two folders hold different records with keys that do not meet (1.. and kRecords + 1..).
+    static void writeFolder(const QString& path, int firstKey, unsigned seed)
     {
         bm::Grid grid;
-        bm::writeDefaultKeyRow(grid);
-        const QStringList& keys = bm::SaleRecordKeys();
-        for (int r = 1; r <= kRecords; ++r) {
-            QStringList cells;
-            for (const QString& key : keys) {
-                if (key == QLatin1String("Key"))
-                    cells << QString::number(firstKey + r - 1);
-                else if (key == QLatin1String("Item #"))
-                    cells << tag + QString::number(4000000000LL + r);
-                else if (key == QLatin1String("Description"))
-                    cells << QStringLiteral("Vintage brass compass with leather case, lot %1").arg(r);
-                else
-                    cells << QStringLiteral("12.50");
-            }
-            grid.AddItem(cells);
-        }
+        bm::bench::fillBenchFolder(grid, kRecords, firstKey, seed);
         bm::saveTableFile(path, grid);
     }
 

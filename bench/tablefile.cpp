@@ -5,6 +5,8 @@
 // than 3x the file size. Sort on a date and a currency column and FindRow on "Key" are measured
 // alongside. The summary at the end prints the ratios and the memory figures.
 
+#include "benchdata.h"
+
 #include "core/recordmodel.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
@@ -29,99 +31,7 @@
 
 namespace {
 
-constexpr int kRecords = 100000;
-
-const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kWords[] = {"Vintage", "Sterling", "Silver", "Brooch", "Antique", "Oak", "Mantel", "Clock",
-                              "Signed", "First", "Edition", "Hardcover", "Lot", "of", "12", "Pottery", "Vase",
-                              "Hand", "Painted", "Porcelain", "Doll", "Mint", "in", "Box", "Rare", "Cast", "Iron"};
-
-QString dateText(std::mt19937& rng, bool withTime)
-{
-    const int month = static_cast<int>(rng() % 12);
-    QString text = QStringLiteral("%1-%2-%3")
-                       .arg(QLatin1String(kMonthNames[month]))
-                       .arg(1 + static_cast<int>(rng() % 28), 2, 10, QLatin1Char('0'))
-                       .arg(2003 + static_cast<int>(rng() % 4));
-    if (withTime)
-        text += QStringLiteral(" %1:%2:%3")
-                    .arg(static_cast<int>(rng() % 24), 2, 10, QLatin1Char('0'))
-                    .arg(static_cast<int>(rng() % 60), 2, 10, QLatin1Char('0'))
-                    .arg(static_cast<int>(rng() % 60), 2, 10, QLatin1Char('0'));
-    return text;
-}
-
-// "#######.00": no leading zero, so a value below one dollar starts with the point.
-QString moneyText(std::mt19937& rng, int maxDollars)
-{
-    const int dollars = static_cast<int>(rng() % static_cast<unsigned>(maxDollars));
-    const int cents = static_cast<int>(rng() % 100);
-    return (dollars ? QString::number(dollars) : QString()) + QStringLiteral(".%1").arg(cents, 2, 10, QLatin1Char('0'));
-}
-
-QString titleText(std::mt19937& rng)
-{
-    QString title;
-    while (title.size() < 60)
-        title += QLatin1String(kWords[rng() % std::size(kWords)]) + QLatin1Char(' ');
-    return title.left(60);
-}
-
-QStringList recordCells(std::mt19937& rng, int key)
-{
-    const QString user = QStringLiteral("buyer_%1").arg(rng() % 20000);
-    const QStringList money = {"SubTotal", "Shipping", "Insurance", "Packing Charge", "Sales Tax", "Other Charge",
-                               "Total Charges", "Amount Paid", "Amount Due", "Starting Bid", "Commission",
-                               "Item Cost", "eBay Fees", "Misc Fees", "Profit", "Reserve Amount"};
-    const QStringList flags = {"RS", "Store", "DI", "FG", "FR", "AR", "CCR", "UNR", "Manually Added"};
-    QStringList cells;
-    for (const QString& k : bm::SaleRecordKeys()) {
-        QString v;
-        if (k == QLatin1String("Item #"))
-            v = QString::number(4500000000LL + rng() % 99999999);
-        else if (k == QLatin1String("Description"))
-            v = titleText(rng);
-        else if (k == QLatin1String("Current Bid"))
-            v = moneyText(rng, 2000);
-        else if (k == QLatin1String("UserID"))
-            v = user;
-        else if (k == QLatin1String("Rating"))
-            v = QString::number(rng() % 5000);
-        else if (k == QLatin1String("Auction End"))
-            v = dateText(rng, true);
-        else if (k == QLatin1String("Status"))
-            v = QStringLiteral("Payment Received");
-        else if (k == QLatin1String("Status Date"))
-            v = dateText(rng, false);
-        else if (k == QLatin1String("Invoice #"))
-            v = QString::number(rng() % 90000);
-        else if (k == QLatin1String("Email"))
-            v = user + QStringLiteral("@example.com");
-        else if (k == QLatin1String("Qty") || k == QLatin1String("Bids"))
-            v = QString::number(1 + rng() % 9);
-        else if (money.contains(k))
-            v = moneyText(rng, 300);
-        else if (k == QLatin1String("Ship Via"))
-            v = QStringLiteral("USPS Priority Mail");
-        else if (k == QLatin1String("Tracking #"))
-            v = QStringLiteral("9102%1").arg(rng() % 1000000000, 18, 10, QLatin1Char('0'));
-        else if (k == QLatin1String("Paid Via"))
-            v = QStringLiteral("PayPal");
-        else if (k == QLatin1String("Status History"))
-            v = QStringLiteral("Invoiced - %1\r\nPayment Received - %2\r\nShipped - %3")
-                    .arg(dateText(rng, true), dateText(rng, true), dateText(rng, true));
-        else if (k == QLatin1String("ES") || k == QLatin1String("FGS") || k == QLatin1String("FRS"))
-            v = QString::number(rng() % 4);
-        else if (flags.contains(k))
-            v = (rng() % 3 == 0) ? QStringLiteral("1") : QString();
-        else if (k == QLatin1String("Vendor ID") || k == QLatin1String("Stock ID"))
-            v = QStringLiteral("V%1").arg(rng() % 500);
-        else if (k == QLatin1String("Key"))
-            v = QString::number(key);
-        cells.append(v);
-    }
-    return cells;
-}
+using bm::bench::kRecords;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -138,18 +48,9 @@ struct Fixture {
         path = dir.path() + QStringLiteral("/Completed.dat");
         plainPath = dir.path() + QStringLiteral("/plain.dat");
         grid = std::make_unique<bm::Grid>();
-        bm::writeDefaultKeyRow(*grid);
+        bm::bench::fillBenchFolder(*grid, kRecords, 1);
         grid->setFixedRows(1);
         bm::applyFromGridColumnTypes(*grid);
-        std::mt19937 rng(20050305);
-        bm::Grid::UpdateGuard guard(*grid);
-        // Keys are shuffled so that "Key" order is no sort order of the other columns.
-        std::vector<int> keys(kRecords);
-        for (int i = 0; i < kRecords; ++i)
-            keys[static_cast<size_t>(i)] = i + 1;
-        std::shuffle(keys.begin(), keys.end(), rng);
-        for (int i = 0; i < kRecords; ++i)
-            grid->AddItem(recordCells(rng, keys[static_cast<size_t>(i)]));
         keyCol = grid->ColIndex(QStringLiteral("Key"));
         endCol = grid->ColIndex(QStringLiteral("Auction End"));
         bidCol = grid->ColIndex(QStringLiteral("Current Bid"));
@@ -187,18 +88,25 @@ void BM_WriteTableUnsynced(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-// What any program pays to put the same bytes on disk: one open, one write, one close.
-void BM_PlainWrite(benchmark::State& state)
+// What any program pays to put the same bytes on disk: one open, one write, one close; with
+// `synced`, also one wait until the disk has them, which any save that survives a crash must pay.
+void plainWrite(benchmark::State& state, bool synced)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
         QFile file(f.plainPath);
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(f.bytes);
+        file.flush();
+        if (synced)
+            ::fdatasync(file.handle());
         file.close();
     }
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
+
+void BM_PlainWrite(benchmark::State& state) { plainWrite(state, false); }
+void BM_PlainWriteSynced(benchmark::State& state) { plainWrite(state, true); }
 
 void BM_LoadGrid(benchmark::State& state)
 {
@@ -271,21 +179,6 @@ void BM_ParseTable(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-// The plain write made durable, as the atomic save must be before it renames.
-void BM_PlainWriteSynced(benchmark::State& state)
-{
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        QFile file(f.plainPath);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(f.bytes);
-        file.flush();
-        ::fsync(file.handle());
-        file.close();
-    }
-    state.SetBytesProcessed(state.iterations() * f.bytes.size());
-}
-
 void sortBenchmark(benchmark::State& state, int col)
 {
     Fixture& f = fixture();
@@ -321,19 +214,6 @@ BENCHMARK(BM_PlainWriteSynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SortAuctionEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortCurrentBid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRowKey)->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's time per iteration for the summary.
-class RecordingReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 long long rssBytes()
 {
@@ -401,27 +281,15 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     printMemorySummary();
-    RecordingReporter reporter;
+    bm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
-    // Run names carry their options ("BM_LoadGrid/min_time:2.000"), so look them up by prefix.
-    auto timeOf = [&](const std::string& name) {
-        for (const auto& [runName, seconds] : t) {
-            if (runName.rfind(name, 0) == 0)
-                return seconds;
-        }
-        return -1.0;
-    };
-    auto ratio = [&](const char* a, const char* b) {
-        const double ta = timeOf(a), tb = timeOf(b);
-        return (ta > 0 && tb > 0) ? ta / tb : -1.0;
-    };
-    std::printf("\nLoadGrid / baseline split: %.2fx  [goal <= 3x]\n", ratio("BM_LoadGrid", "BM_BaselineSplit"));
-    std::printf("SaveGrid / plain write:    %.2fx  [goal <= 3x]\n", ratio("BM_SaveGrid", "BM_PlainWrite/"));
-    std::printf("SaveGrid / plain write with fsync: %.2fx  (both wait for the disk)\n",
-                ratio("BM_SaveGrid", "BM_PlainWriteSynced"));
+    // "BM_PlainWrite/" and not "BM_PlainWrite": the synced run's name starts with the same word.
+    std::printf("\nLoadGrid / baseline split: %.2fx  [goal <= 3x]\n", reporter.ratio("BM_LoadGrid", "BM_BaselineSplit"));
+    std::printf("SaveGrid / plain write:    %.2fx  [goal <= 3x]\n", reporter.ratio("BM_SaveGrid", "BM_PlainWrite/"));
+    std::printf("SaveGrid / plain write with fdatasync: %.2fx  (both wait for the disk)\n",
+                reporter.ratio("BM_SaveGrid", "BM_PlainWriteSynced"));
     std::printf("unsynced table write / plain write: %.2fx  (the format's own cost)\n",
-                ratio("BM_WriteTableUnsynced", "BM_PlainWrite/"));
+                reporter.ratio("BM_WriteTableUnsynced", "BM_PlainWrite/"));
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "sim/server.h"
 
+#include "platform/grid.h"
+#include "platform/tablefile.h"
+
 #include <httplib.h>
 
 #include <QFile>
@@ -7,6 +10,8 @@
 #include <QTimeZone>
 
 #include <chrono>
+
+#include <sys/socket.h>
 
 namespace bm::sim {
 
@@ -42,19 +47,6 @@ QByteArray withCrLf(const QByteArray& text)
     return out;
 }
 
-void appendEscapedCell(QByteArray& out, const QByteArray& cell)
-{
-    for (const char c : cell) {
-        switch (c) {
-        case '\\': out.append("\\\\"); break;
-        case '\t': out.append("\\t"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        default: out.append(c);
-        }
-    }
-}
-
 } // namespace server_detail
 
 Server::Server(const QString& fixtures)
@@ -75,27 +67,25 @@ QByteArray Server::tableFromTsv(const QString& tsv)
     QStringList lines = tsv.split(QLatin1Char('\n'));
     while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
         lines.removeLast();
-    int cols = 0;
     std::vector<QStringList> rows;
+    int cols = 0;
     for (QString line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         rows.push_back(line.split(QLatin1Char('\t')));
         cols = std::max(cols, static_cast<int>(rows.back().size()));
     }
-    QByteArray out = "BMTABLE\t1\t" + QByteArray::number(static_cast<qsizetype>(rows.size())) + '\t'
-                     + QByteArray::number(cols) + '\n';
-    for (const QStringList& row : rows) {
-        for (int c = 0; c < cols; ++c) {
-            if (c > 0)
-                out.append('\t');
-            if (c < row.size())
-                server_detail::appendEscapedCell(out, row.at(c).toUtf8());
-        }
-        out.append('\n');
+    // Written by the program's own table-file writer, so that the served table is always in the
+    // layout the program loads.
+    Grid grid;
+    grid.setCols(cols);
+    grid.setRows(static_cast<int>(rows.size()));
+    for (int r = 0; r < grid.Rows(); ++r) {
+        const QStringList& row = rows[static_cast<size_t>(r)];
+        for (int c = 0; c < row.size(); ++c)
+            grid.setTextMatrix(r, c, row.at(c));
     }
-    out.append("END\n");
-    return out;
+    return serializeTable(grid);
 }
 
 QByteArray Server::fixture(const QString& relative) const
@@ -128,6 +118,13 @@ bool Server::start(int port, const std::string& host)
     m_http = std::make_unique<httplib::Server>();
     // A client's idle connection holds a worker until this runs out; short, so that stop() is quick.
     m_http->set_keep_alive_timeout(1);
+    // Address reuse lets the simulator restart at once on its port, but not share it: the library's
+    // default also allows port sharing, with which a second simulator would "start" on a busy port
+    // and the kernel would split the requests between the two.
+    m_http->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     routes();
     if (port == 0) {
         m_port = m_http->bind_to_any_port(host);
@@ -177,10 +174,15 @@ void Server::setPageMode(const QString& path, PageMode mode)
     m_modes.insert(path, mode);
 }
 
-void Server::setSlowDelayMs(int ms)
+void Server::setSiteOffset(const QString& site, int hours)
 {
     std::lock_guard lock(m_mutex);
-    m_slowMs = ms;
+    m_siteOffsets.insert(site, hours);
+}
+
+void Server::setSlowDelayMs(int ms)
+{
+    setLocked(m_slowMs, ms);
 }
 
 void Server::setStamp(const QString& stamp)
@@ -192,32 +194,22 @@ void Server::setStamp(const QString& stamp)
 
 void Server::setNeedvarsBody(const QByteArray& body)
 {
-    std::lock_guard lock(m_mutex);
-    m_needvarsBody = body;
+    setLocked(m_needvarsBody, body);
 }
 
 void Server::setEbayTime(const QDateTime& pacific)
 {
-    std::lock_guard lock(m_mutex);
-    m_ebayTime = pacific;
-}
-
-void Server::setSiteOffset(const QString& site, int hours)
-{
-    std::lock_guard lock(m_mutex);
-    m_siteOffsets.insert(site, hours);
+    setLocked(m_ebayTime, pacific);
 }
 
 void Server::setUpdateVersion(const QString& version)
 {
-    std::lock_guard lock(m_mutex);
-    m_version = version;
+    setLocked(m_version, version);
 }
 
 void Server::setEbayvarsBytes(const QByteArray& bytes)
 {
-    std::lock_guard lock(m_mutex);
-    m_ebayvars = bytes;
+    setLocked(m_ebayvars, bytes);
 }
 
 SimState Server::state() const
@@ -288,34 +280,41 @@ void Server::answer(const httplib::Request& req, httplib::Response& res, const Q
 void Server::routes()
 {
     using namespace server_detail;
-    m_http->set_logger([this](const httplib::Request& req, const httplib::Response&) {
-        LoggedRequest logged;
-        logged.method = QString::fromStdString(req.method);
-        QString target = QString::fromStdString(req.target);
-        logged.path = target.isEmpty() ? QString::fromStdString(req.path) : target;
-        logged.cookie = QString::fromStdString(req.get_header_value("Cookie"));
-        logged.body = QByteArray::fromStdString(req.body);
-        std::lock_guard lock(m_mutex);
-        m_requests.push_back(std::move(logged));
-    });
+    // Each request is logged in its handler, before its answer is made, so that a test that has its
+    // reply also sees its request with its body (the library's logger runs only after the answer).
+    const auto logged = [this](httplib::Server::Handler handler) {
+        return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+            LoggedRequest entry;
+            entry.method = QString::fromStdString(req.method);
+            const QString target = QString::fromStdString(req.target);
+            entry.path = target.isEmpty() ? QString::fromStdString(req.path) : target;
+            entry.cookie = QString::fromStdString(req.get_header_value("Cookie"));
+            entry.body = QByteArray::fromStdString(req.body);
+            {
+                std::lock_guard lock(m_mutex);
+                m_requests.push_back(std::move(entry));
+            }
+            handler(req, res);
+        };
+    };
 
-    m_http->Get("/needvars.cfg", [this](const httplib::Request& req, httplib::Response& res) {
+    m_http->Get("/needvars.cfg", logged([this](const httplib::Request& req, httplib::Response& res) {
         QByteArray body;
         {
             std::lock_guard lock(m_mutex);
             body = m_needvarsBody.isEmpty() ? m_stamp.toUtf8() + "\r\n" : m_needvarsBody;
         }
         answer(req, res, body, kText);
-    });
-    m_http->Get("/ebayvars3.dat", [this](const httplib::Request& req, httplib::Response& res) {
+    }));
+    m_http->Get("/ebayvars3.dat", logged([this](const httplib::Request& req, httplib::Response& res) {
         QByteArray body;
         {
             std::lock_guard lock(m_mutex);
             body = m_ebayvars;
         }
         answer(req, res, body, kBinary);
-    });
-    m_http->Get("/update.htm", [this](const httplib::Request& req, httplib::Response& res) {
+    }));
+    m_http->Get("/update.htm", logged([this](const httplib::Request& req, httplib::Response& res) {
         QString version;
         {
             std::lock_guard lock(m_mutex);
@@ -324,8 +323,8 @@ void Server::routes()
         QString page = fill(QString::fromUtf8(fixture(QStringLiteral("update.htm"))));
         page.replace(QStringLiteral("{VERSION}"), version);
         answer(req, res, withCrLf(page.toLatin1()), kHtml);
-    });
-    m_http->Get("/aw-cgi/eBayISAPI.dll", [this](const httplib::Request& req, httplib::Response& res) {
+    }));
+    m_http->Get("/aw-cgi/eBayISAPI.dll", logged([this](const httplib::Request& req, httplib::Response& res) {
         if (!req.has_param("TimeShow")) {
             res.status = 404;
             return;
@@ -352,25 +351,25 @@ void Server::routes()
             page.replace(QStringLiteral("{%1TIME}").arg(QString::fromLatin1(site[1])), monthDayYearTime(local));
         }
         answer(req, res, withCrLf(page.toLatin1()), kHtml);
-    });
+    }));
     // The vendor's help and tip pages.
-    m_http->Get(R"(/((?:Help/|Tips/)?[A-Za-z0-9_]+\.htm))", [this](const httplib::Request& req, httplib::Response& res) {
+    m_http->Get(R"(/((?:Help/|Tips/)?[A-Za-z0-9_]+\.htm))", logged([this](const httplib::Request& req, httplib::Response& res) {
         const QByteArray page = fixture(QStringLiteral("vendor/") + QString::fromStdString(req.matches[1]));
         if (page.isEmpty()) {
             res.status = 404;
             return;
         }
         answer(req, res, withCrLf(fill(QString::fromUtf8(page)).toLatin1()), kHtml);
-    });
+    }));
 
     // Test pages for the transfer layer: a cookie set by one request is sent back with the next,
     // and an echo of what was sent.
-    m_http->Get("/sim/setcookie", [](const httplib::Request& req, httplib::Response& res) {
+    m_http->Get("/sim/setcookie", logged([](const httplib::Request& req, httplib::Response& res) {
         const std::string name = req.get_param_value("name");
         const std::string value = req.get_param_value("value");
         res.set_header("Set-Cookie", name + "=" + value + "; Path=/");
         res.set_content("cookie set", kText);
-    });
+    }));
     auto echo = [this](const httplib::Request& req, httplib::Response& res) {
         QByteArray page = "method=" + QByteArray::fromStdString(req.method) + "\ncookie="
                           + QByteArray::fromStdString(req.get_header_value("Cookie")) + "\ncontent-type="
@@ -380,14 +379,14 @@ void Server::routes()
             page = page.repeated(std::stoi(req.get_param_value("repeat")));
         answer(req, res, page, kText);
     };
-    m_http->Get("/sim/echo", echo);
-    m_http->Post("/sim/echo", echo);
+    m_http->Get("/sim/echo", logged(echo));
+    m_http->Post("/sim/echo", logged(echo));
     // A page in a given charset: raw bytes (hex) with the declared charset, or none.
-    m_http->Get("/sim/bytes", [](const httplib::Request& req, httplib::Response& res) {
+    m_http->Get("/sim/bytes", logged([](const httplib::Request& req, httplib::Response& res) {
         const QByteArray bytes = QByteArray::fromHex(QByteArray::fromStdString(req.get_param_value("hex")));
         const std::string charset = req.get_param_value("charset");
         res.set_content(bytes.toStdString(), charset.empty() ? "text/html" : ("text/html; charset=" + charset).c_str());
-    });
+    }));
 }
 
 } // namespace bm::sim

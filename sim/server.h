@@ -76,6 +76,13 @@ public:
     static QByteArray tableFromTsv(const QString& tsv);
 
 private:
+    // Every knob is read by the server's thread: set under the lock.
+    template <typename T>
+    void setLocked(T& member, const T& value)
+    {
+        std::lock_guard lock(m_mutex);
+        member = value;
+    }
     void routes();
     // Answers with the page, or as the path's mode says.
     void answer(const httplib::Request& req, httplib::Response& res, const QByteArray& page, const char* type);

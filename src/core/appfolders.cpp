@@ -266,7 +266,8 @@ bool showdisclaimer()
 {
     if (!isfirstrun())
         return true;
-    if (msgbox(disclaimertext(), MsgButtons::YesNo, QStringLiteral("Brindlemark Disclaimer"), MsgIcon::Critical)
+    // No is the default: Enter must not accept the disclaimer.
+    if (msgbox(disclaimertext(), MsgButtons::YesNo, QStringLiteral("Brindlemark Disclaimer"), MsgIcon::Critical, 2)
         != MsgResult::Yes)
         return false;
     QDir().mkpath(g().apppath);
@@ -307,12 +308,15 @@ bool screencfgsavable(const MainWindowPlacement& placement)
     return placement.normalState && w.height >= 4000 && w.width >= 4000 && w.top <= 3000 && w.left <= 3000;
 }
 
+QSize screentwips()
+{
+    const QSize screen = hooks().screensizetwips();
+    return screen.isEmpty() ? afd::primaryScreenTwips() : screen;
+}
+
 WindowGeometry loadscreencfg()
 {
-    QSize screen = hooks().screensizetwips();
-    if (screen.isEmpty())
-        screen = afd::primaryScreenTwips();
-    WindowGeometry geometry = defaultwindowgeometry(screen);
+    WindowGeometry geometry = defaultwindowgeometry(screentwips());
     if (const auto bytes = afd::readSettingsTextFile(afd::screenCfgPath()))
         geometry = parsescreencfg(*bytes, geometry);
     hooks().setmainwindowgeometry(geometry);

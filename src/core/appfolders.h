@@ -41,6 +41,8 @@ bool showdisclaimer();
 QString disclaimertext();
 
 // ---- \Config\Screen.cfg: the main window's place, four lines of twips ----
+// The screen's size in twips: the main window's screen, or the primary screen before it exists.
+QSize screentwips();
 // 5 % and 5 % of the screen for left and top, 90 % and 85 % for width and height.
 WindowGeometry defaultwindowgeometry(const QSize& screenTwips);
 // The file's values over `defaults`: a missing line or one that is not a number keeps its default.

@@ -3,6 +3,8 @@
 #include "core/appfolders.h"
 #include "core/globals.h"
 #include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/resourcetable.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
 #include "platform/secrets.h"
@@ -196,24 +198,14 @@ bool fieldFitsKind(const FieldPtr& field, ConfigKind kind)
 
 std::vector<ConfigLine> loadConfigLineTable()
 {
-    QFile file(QStringLiteral(":/core/configlines.tsv"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("the settings line table is missing from the program");
     const QHash<QString, FieldPtr> fields = configFieldPointers();
     const auto cell = [](const QString& text) { return text == QLatin1String("-") ? QString() : text; };
     const auto rules = [&](const QString& text) {
         return cell(text).isEmpty() ? QStringList() : text.split(QLatin1Char(';'));
     };
     std::vector<ConfigLine> lines;
-    while (!file.atEnd()) {
-        QString text = QString::fromUtf8(file.readLine());
-        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-            text.chop(1);
-        if (text.isEmpty() || text.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList f = text.split(QLatin1Char('\t'));
-        if (f.size() != 6)
-            throw std::runtime_error("the settings line table has a broken line: " + text.toStdString());
+    for (const QStringList& f :
+         readResourceTable(QStringLiteral(":/core/configlines.tsv"), 6, QStringLiteral("settings line table"))) {
         ConfigLine line;
         line.line = f[0].toInt();
         line.kind = configKindFrom(f[1]);
@@ -309,22 +301,20 @@ struct LoadState
     std::optional<QString> movedPaypalPassword;
 };
 
-QString computedAbsent(const QString& absent)
-{
-    ConfigHooks& hooks = confighooks();
-    if (absent == QLatin1String("=innerwidth/5"))
-        return QString::number(roundHalfEven((hooks.mainwindowinnerwidth ? hooks.mainwindowinnerwidth() : 0) / 5.0));
-    if (absent == QLatin1String("=gridheight/2"))
-        return QString::number(roundHalfEven((hooks.fromgridheight ? hooks.fromgridheight() : 0) / 2.0));
-    if (absent == QLatin1String("=printer"))
-        return hooks.currentprintername ? hooks.currentprintername() : QString();
-    return absent;
-}
-
 QString currentPrinterForConfig()
 {
-    const ConfigHooks& hooks = confighooks();
-    return hooks.currentprintername ? hooks.currentprintername() : QString();
+    return hooks().currentprintername ? hooks().currentprintername() : QPrinterInfo::defaultPrinterName();
+}
+
+QString computedAbsent(const QString& absent)
+{
+    if (absent == QLatin1String("=innerwidth/5"))
+        return QString::number(roundHalfEven(hooks().mainwindowinnerwidth() / 5.0));
+    if (absent == QLatin1String("=gridheight/2"))
+        return QString::number(roundHalfEven(hooks().fromgridheight() / 2.0));
+    if (absent == QLatin1String("=printer"))
+        return currentPrinterForConfig();
+    return absent;
 }
 
 void applyConfigActions(const ConfigLine& line)
@@ -543,33 +533,12 @@ void storeSecretIfChanged(const QString& name, const QString& value)
         store.write(name, value);
 }
 
-ConfigHooks defaultConfigHooks()
-{
-    ConfigHooks hooks;
-    hooks.mainwindowminimised = [] { return false; };
-    hooks.mainwindowinnerwidth = [] { return 0; };
-    hooks.fromgridheight = [] { return 0; };
-    hooks.currentprintername = [] { return QPrinterInfo::defaultPrinterName(); };
-    return hooks;
-}
-
 } // namespace configfile_detail
 
 const std::vector<ConfigLine>& configlines()
 {
     static const std::vector<ConfigLine> table = configfile_detail::loadConfigLineTable();
     return table;
-}
-
-ConfigHooks& confighooks()
-{
-    static ConfigHooks hooks = configfile_detail::defaultConfigHooks();
-    return hooks;
-}
-
-void resetConfigHooks()
-{
-    confighooks() = configfile_detail::defaultConfigHooks();
 }
 
 QString configfilepath()
@@ -592,8 +561,7 @@ QByteArray configfilebytes()
 bool saveconfig()
 {
     namespace cfd = configfile_detail;
-    const ConfigHooks& hooks = confighooks();
-    if (hooks.mainwindowminimised && hooks.mainwindowminimised())
+    if (hooks().mainwindowminimised())
         return false;
     cfd::storeSecretIfChanged(cfd::kEbayPasswordSecret, settings().ebaypassword);
     cfd::storeSecretIfChanged(cfd::kPaypalPasswordSecret, settings().paypalpassword);

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
 namespace bm {
@@ -35,19 +34,6 @@ struct ConfigLine
 // The 130 value lines in file order. Throws std::runtime_error when the table in the program is
 // broken (a line missing, a setting the program does not have).
 const std::vector<ConfigLine>& configlines();
-
-// What the settings file needs from the main window and the printer. The main window fills these in
-// when it is created; until then the window counts as not minimised and 0 twips big, and the
-// printer's name is the system's default printer.
-struct ConfigHooks
-{
-    std::function<bool()> mainwindowminimised;
-    std::function<int()> mainwindowinnerwidth; // twips
-    std::function<int()> fromgridheight;       // twips
-    std::function<QString()> currentprintername;
-};
-ConfigHooks& confighooks();
-void resetConfigHooks();
 
 // The path of config.cfg under the application folder.
 QString configfilepath();

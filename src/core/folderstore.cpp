@@ -84,6 +84,14 @@ bool keyRowEmpty(const Grid& grid)
     return grid.Rows() < 1 || grid.Cols() < 1 || grid.TextMatrix(0, 0).isEmpty();
 }
 
+// No key row and no records: a grid in this state is never written by savefolder.
+void emptyGrid(Grid& grid)
+{
+    Grid::UpdateGuard guard(grid);
+    grid.setRows(1);
+    grid.Clear();
+}
+
 int fileErrorNumber(const TableFileError& e)
 {
     switch (e.kind()) {
@@ -95,20 +103,6 @@ int fileErrorNumber(const TableFileError& e)
         break;
     }
     return 75;       // path/file access error
-}
-
-QString fileErrorText(const TableFileError& e)
-{
-    const QString name = QFileInfo(e.fileName()).fileName();
-    switch (e.kind()) {
-    case TableFileError::Kind::Damaged:
-        return QStringLiteral("The file %1 is damaged: %2.").arg(name, e.detail());
-    case TableFileError::Kind::Unreadable:
-        return QStringLiteral("The file %1 could not be read: %2.").arg(name, e.detail());
-    case TableFileError::Kind::Unwritable:
-        break;
-    }
-    return QStringLiteral("The file %1 could not be saved: %2.").arg(name, e.detail());
 }
 
 // The failure path shared by the four load and save procedures: no half-done transfer goes on.
@@ -153,31 +147,35 @@ FolderRead readFolderFile(Grid& grid, const QString& path)
         markLoadedWhole(grid);
         return FolderRead::Loaded;
     } catch (const TableFileError& e) {
+        emptyGrid(grid);
         if (e.kind() == TableFileError::Kind::Damaged) {
             const QString aside = damagedName(path);
             if (QFile::rename(path, aside)) {
-                Grid::UpdateGuard guard(grid);
-                grid.setRows(1);
-                grid.Clear();
                 markLoadedWhole(grid);
-                cleartransgrid();
-                hooks().unloadinvoiceform();
-                showErrorBox(fileErrorNumber(e),
-                             fileErrorText(e) + QStringLiteral(" It was kept as %1 and the folder starts empty.")
-                                                    .arg(QFileInfo(aside).fileName()),
-                             kLoadingTitle);
+                stopTransfers(fileErrorNumber(e),
+                              e.message() + QStringLiteral(" It was kept as %1 and the folder starts empty.")
+                                                     .arg(QFileInfo(aside).fileName()),
+                              kLoadingTitle);
                 return FolderRead::KeptAside;
             }
         }
-        {
-            Grid::UpdateGuard guard(grid);
-            grid.setRows(1);
-            grid.Clear();
-        }
         markNotLoadedWhole(grid, path);
-        stopTransfers(fileErrorNumber(e), fileErrorText(e), kLoadingTitle);
+        stopTransfers(fileErrorNumber(e), e.message(), kLoadingTitle);
         return FolderRead::Failed;
     }
+}
+
+// The folder file of a load, or empty when the status name is refused: the grid is then emptied
+// and the seller told.
+QString loadPathOrRefuse(Grid& grid, const QString& folderKey)
+{
+    QString why;
+    const QString path = folderfilepath(folderKey, &why);
+    if (path.isEmpty()) {
+        emptyGrid(grid);
+        stopTransfers(75, why, kLoadingTitle);
+    }
+    return path;
 }
 
 QString groupedCount(int count)
@@ -206,7 +204,7 @@ bool saveGridTo(Grid& grid, const QString& folderKey)
     try {
         writeFolderFile(grid, path);
     } catch (const TableFileError& e) {
-        stopTransfers(fileErrorNumber(e), fileErrorText(e), kSavingTitle);
+        stopTransfers(fileErrorNumber(e), e.message(), kSavingTitle);
         return false;
     }
     return true;
@@ -288,17 +286,9 @@ bool loadfolder(QString folderKey)
         return false;
     };
 
-    QString why;
-    const QString path = folderfilepath(folderKey, &why);
-    if (path.isEmpty()) {
-        {
-            Grid::UpdateGuard guard(grid);
-            grid.setRows(1);
-            grid.Clear();
-        }
-        fsd::stopTransfers(75, why, fsd::kLoadingTitle);
+    const QString path = fsd::loadPathOrRefuse(grid, folderKey);
+    if (path.isEmpty())
         return fail(false);
-    }
 
     {
         Grid::UpdateGuard guard(grid);
@@ -345,15 +335,8 @@ bool loadfolder(QString folderKey)
 bool loadtogrid(QString folderKey)
 {
     Grid& grid = togrid();
-    QString why;
-    const QString path = folderfilepath(folderKey, &why);
+    const QString path = fsd::loadPathOrRefuse(grid, folderKey);
     if (path.isEmpty()) {
-        {
-            Grid::UpdateGuard guard(grid);
-            grid.setRows(1);
-            grid.Clear();
-        }
-        fsd::stopTransfers(75, why, fsd::kLoadingTitle);
         hooks().showfromgrid(true);
         return false;
     }

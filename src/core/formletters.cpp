@@ -56,7 +56,9 @@ FormLetterEditorState formLetterEditorState(const Grid& table, QString& nodeKey)
     }
     FormLetterEditorState state;
     const qsizetype at = nodeKey.indexOf(QLatin1String("FL-"));
-    state.title = at >= 0 ? nodeKey.mid(at + 3) : nodeKey.mid(3);
+    // A key without "FL-" (no letter in the table) is read from its third character on.
+    state.title = at >= 0 ? nodeKey.mid(at + 3) : nodeKey.mid(2);
+    nodeKey = state.title;
 
     int row = -1;
     for (int r = 0; r < table.Rows() && row < 0; ++r)
@@ -85,7 +87,6 @@ void editformletter(QString& nodeKey)
 {
     try {
         const FormLetterEditorState state = formLetterEditorState(brindgrid(), nodeKey);
-        nodeKey = state.title;
         const QString body = readformletter(state.title);
         hooks().showformletterform(state.titles, state.statuses, state.title, state.statusIndex, body, state.subject);
     } catch (const TableFileError& e) {

@@ -23,6 +23,7 @@ struct Globals {
     int splitposition = 0;
     int ebayhouroffset = 0;
     int sortorder = 2;               // 1 ascending, 2 descending: the next header sort
+    int groupsortorder = 1;          // the end-state group sort turns it over (2 becomes 1, else 2) before sorting
     // The <LISTOFITEMS> line of form letters, from \Config\_listofitems.cfg.
     QString listofitemsline = QStringLiteral("<QTY> <ITEMNUMBER> <DESCRIPTION> <SUBTOTAL> <LINK>");
     int listofitemsdesclen = 45;     // characters of an item's description; never below 30

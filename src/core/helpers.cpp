@@ -18,28 +18,27 @@
 namespace bm {
 namespace helpers_detail {
 
-QString& vendorSiteOverride()
+// What tests put in place of the build settings and of the sound output; empty means the real one.
+struct HelperOverrides {
+    QString vendorSite;
+    QString ebayFixedSite;
+    SoundPlayer soundPlayer;
+};
+
+HelperOverrides& overrides()
 {
-    static QString value;
-    return value;
+    static HelperOverrides values;
+    return values;
 }
 
-QString& ebayFixedSiteOverride()
+// Only blanks count: a tab or a line break is part of the text.
+QStringView withoutBlankEnds(QStringView text)
 {
-    static QString value;
-    return value;
-}
-
-ShellOpener& shellOpener()
-{
-    static ShellOpener opener;
-    return opener;
-}
-
-SoundPlayer& soundPlayer()
-{
-    static SoundPlayer player;
-    return player;
+    while (!text.isEmpty() && text.front() == QLatin1Char(' '))
+        text = text.sliced(1);
+    while (!text.isEmpty() && text.back() == QLatin1Char(' '))
+        text.chop(1);
+    return text;
 }
 
 QString withoutTrailingSlash(QString address)
@@ -155,13 +154,7 @@ QString formatauctionend(const QDateTime& when)
 
 QString safefilename(const QString& text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start] == QLatin1Char(' '))
-        ++start;
-    while (end > start && text[end - 1] == QLatin1Char(' '))
-        --end;
-    QString out = text.mid(start, end - start);
+    QString out = helpers_detail::withoutBlankEnds(text).toString();
     static const QString unsafe = QStringLiteral("\\/:*?<>| \"");
     for (QChar& c : out) {
         if (unsafe.contains(c))
@@ -172,15 +165,7 @@ QString safefilename(const QString& text)
 
 QString propercase(const QString& text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start] == QLatin1Char(' '))
-        ++start;
-    while (end > start && text[end - 1] == QLatin1Char(' '))
-        --end;
-    if (start == end)
-        return QString();
-    QString out = text.mid(start, end - start).toLower();
+    QString out = helpers_detail::withoutBlankEnds(text).toString().toLower();
     for (qsizetype i = 0; i < out.size(); ++i) {
         if (i == 0 || out[i - 1] == QLatin1Char(' '))
             out[i] = out[i].toUpper();
@@ -195,9 +180,7 @@ void shellx(const QString& target, const QString& verb)
     Q_UNUSED(verb);
     try {
         QString why;
-        const ShellOpener& opener = helpers_detail::shellOpener();
-        const bool opened = opener ? opener(target, &why) : openUrlOrFile(target, &why);
-        if (!opened) {
+        if (!openUrlOrFile(target, &why)) {
             // Only web addresses and existing files are opened: any other text handed to the shell
             // could run a command or a script.
             QString text = QStringLiteral("Brindlemark cannot open \"%1\".").arg(target);
@@ -218,7 +201,7 @@ void playsound(const QString& name)
     const QString path = g().apppath + QStringLiteral("/Sounds/") + name + QStringLiteral(".wav");
     if (!QFileInfo(path).isFile())
         return;
-    const SoundPlayer& player = helpers_detail::soundPlayer();
+    const SoundPlayer& player = helpers_detail::overrides().soundPlayer;
     if (player)
         player(path);
     else
@@ -276,30 +259,25 @@ void opencategorydownloadpage()
 
 QString vendorsite()
 {
-    const QString& value = helpers_detail::vendorSiteOverride();
+    const QString& value = helpers_detail::overrides().vendorSite;
     return helpers_detail::withoutTrailingSlash(value.isEmpty() ? QStringLiteral(BM_VENDOR_SITE) : value);
 }
 
 QString ebayfixedsite()
 {
-    const QString& value = helpers_detail::ebayFixedSiteOverride();
+    const QString& value = helpers_detail::overrides().ebayFixedSite;
     return helpers_detail::withoutTrailingSlash(value.isEmpty() ? QStringLiteral(BM_EBAY_FIXED_SITE) : value);
 }
 
 void setSiteAddressesForTests(const QString& vendor, const QString& ebayFixed)
 {
-    helpers_detail::vendorSiteOverride() = vendor;
-    helpers_detail::ebayFixedSiteOverride() = ebayFixed;
-}
-
-void setShellOpenerForTests(ShellOpener opener)
-{
-    helpers_detail::shellOpener() = std::move(opener);
+    helpers_detail::overrides().vendorSite = vendor;
+    helpers_detail::overrides().ebayFixedSite = ebayFixed;
 }
 
 void setSoundPlayerForTests(SoundPlayer player)
 {
-    helpers_detail::soundPlayer() = std::move(player);
+    helpers_detail::overrides().soundPlayer = std::move(player);
 }
 
 } // namespace bm

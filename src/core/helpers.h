@@ -74,11 +74,9 @@ QString vendorsite();
 QString ebayfixedsite();
 void setSiteAddressesForTests(const QString& vendor, const QString& ebayFixed);
 
-// Test seams: what shellx opens with and what playsound plays with. Empty functions put
-// bm::openUrlOrFile and bm::playWavFile back.
-using ShellOpener = std::function<bool(const QString& target, QString* why)>;
+// Test seam: what playsound plays with; an empty function puts bm::playWavFile back. (shellx hands
+// its target to bm::openUrlOrFile, whose desktop opener tests replace with bm::setUrlOpener.)
 using SoundPlayer = std::function<void(const QString& path)>;
-void setShellOpenerForTests(ShellOpener opener);
 void setSoundPlayerForTests(SoundPlayer player);
 
 } // namespace bm

@@ -87,6 +87,12 @@ struct Hooks {
     Hook<void(const WindowGeometry& geometry)> setmainwindowgeometry;
     // The screen's size in twips; when empty the primary screen's is used.
     Hook<QSize()> screensizetwips;
+    // What the settings file reads from the window and the printer. Until the main window fills them
+    // the window counts as not minimised and 0 twips big, and the printer is the system's default.
+    Hook<bool()> mainwindowminimised;
+    Hook<int()> mainwindowinnerwidth;              // twips
+    Hook<int()> fromgridheight;                    // twips of the record grid
+    Hook<QString()> currentprintername;
 
     Hook<void(const QString& text)> setstatuspanel2;   // panel 2 of the status bar (the eBay clock)
     Hook<void()> enabletoolbar;                    // ends the busy state

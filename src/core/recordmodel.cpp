@@ -1,6 +1,7 @@
 #include "core/recordmodel.h"
 
 #include "core/recordgrids.h"
+#include "core/resourcetable.h"
 
 #include <QFile>
 
@@ -34,21 +35,10 @@ ColDataType typeFrom(const QString& text)
 
 std::vector<RecordColumn> loadColumns()
 {
-    QFile file(QStringLiteral(":/core/recordcolumns.tsv"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("the record column table is missing from the program");
     std::vector<RecordColumn> columns;
-    while (!file.atEnd()) {
-        QString line = QString::fromUtf8(file.readLine());
-        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList f = line.split(QLatin1Char('\t'));
-        if (f.size() != 6)
-            throw std::runtime_error("the record column table has a broken line");
+    for (const QStringList& f : readResourceTable(QStringLiteral(":/core/recordcolumns.tsv"), 6,
+                                                  QStringLiteral("record column table")))
         columns.push_back({f[0], f[1].toInt(), f[2].toInt(), alignFrom(f[3]), alignFrom(f[4]), typeFrom(f[5])});
-    }
     if (columns.size() != kRecordColumnCount)
         throw std::runtime_error("the record column table does not hold 56 columns");
     return columns;

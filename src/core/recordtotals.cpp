@@ -251,7 +251,7 @@ void massedit(int& col)
             throw std::out_of_range("Subscript out of range");
         const QString edited = grid.TextMatrix(grid.Row(), col);
         hooks().setpointer(PointerTarget::FromGrid, PointerShape::Hourglass);
-        massEditRows(grid, col, edited, grid.selectedRowsTopDown());
+        massEditRows(grid, col, edited, grid.selectionOrder());
         hooks().setpointer(PointerTarget::FromGrid, PointerShape::Default);
         recordtotals_detail::refreshRows();
     } catch (const std::exception& e) {

@@ -65,6 +65,7 @@ void copyOver(const QString& from, const QString& to)
 
 void setupEndedGrid(Grid& ended)
 {
+    ended.setRows(0);
     ended.setRows(1);
     ended.setCols(2);
     ended.setFixedRows(1);
@@ -75,16 +76,47 @@ void setupEndedGrid(Grid& ended)
     ended.setColDataType(1, ColDataType::Date);
 }
 
-// A damaged list is kept aside (and the seller told) before the program goes on with an empty one.
-void reportDamagedList(const TableFileError& e, const QString& path, const QString& title)
+// A list that cannot be read is kept aside (and the seller told) before the program goes on with an
+// empty one, so that the list's next save cannot replace it.
+void keepUnreadableListAside(const TableFileError& e, const QString& path, const QString& title)
 {
     const QString aside = keepDamagedFileAside(path);
-    QString text = e.message() + QStringLiteral("\r\n");
+    const int number = e.kind() == TableFileError::Kind::Damaged ? 62 : 75;
+    QString text = QStringLiteral("Error #%1 | ").arg(number) + e.message() + QLatin1Char(' ');
     text += aside.isEmpty() ? QStringLiteral("It could not be kept aside and is left as it is.")
                             : QStringLiteral("It was kept as %1 and the program goes on without it.")
                                   .arg(QFileInfo(aside).fileName());
     msgbox(text, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
 }
+
+// Copies each existing source over its target, in the order of the undo table (towards the undo
+// copies, or back from them). A failed copy is reported under `errorTitle` and ends the run: the
+// files copied so far stay copied.
+bool copyUndoFiles(bool toUndoCopies, const QString& errorTitle)
+{
+    for (const UndoPair& pair : undoTable()) {
+        const QString& from = toUndoCopies ? pair.data : pair.undo;
+        const QString& to = toUndoCopies ? pair.undo : pair.data;
+        if (!QFile::exists(from))
+            continue;
+        try {
+            copyOver(from, to);
+        } catch (const TableFileError& e) {
+            showErrorBox(75, e.message(), errorTitle);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each list is one grid for the program's life, set up when first used and reset in place.
+struct EndedGrid : Grid {
+    EndedGrid() { setupEndedGrid(*this); }
+};
+
+struct StoreWinnersGrid : Grid {
+    StoreWinnersGrid() { setCols(2); }
+};
 
 int rowOfRunningItem(const Grid& grid, const QString& item)
 {
@@ -110,38 +142,21 @@ void sortRecords(Grid& grid, const QString& key, SortOrder order)
 
 Grid& endedgrid()
 {
-    static Grid* ended = [] {
-        auto* grid = new Grid;
-        refreshbook_detail::setupEndedGrid(*grid);
-        return grid;
-    }();
-    return *ended;
+    static refreshbook_detail::EndedGrid ended;
+    return ended;
 }
 
 Grid& newstorewinnersgrid()
 {
-    static Grid* winners = [] {
-        auto* grid = new Grid;
-        grid->setCols(2);
-        return grid;
-    }();
-    return *winners;
-}
-
-int& groupsortorder()
-{
-    static int order = 1;
-    return order;
+    static refreshbook_detail::StoreWinnersGrid winners;
+    return winners;
 }
 
 void resetRefreshBook()
 {
     refreshbook_detail::setupEndedGrid(endedgrid());
-    endedgrid().Clear();
-    refreshbook_detail::setupEndedGrid(endedgrid());
     newstorewinnersgrid().setRows(0);
     newstorewinnersgrid().setCols(2);
-    groupsortorder() = 1;
 }
 
 QDate ebaydate()
@@ -154,17 +169,9 @@ void backupbeforerefresh()
     if (g().autorefreshon)
         return;
     hooks().browsertext(QStringLiteral("Backing Up Current & Recent Data..."));
-    for (const refreshbook_detail::UndoPair& pair : refreshbook_detail::undoTable()) {
-        if (!QFile::exists(pair.data))
-            continue;
-        try {
-            refreshbook_detail::copyOver(pair.data, pair.undo);
-        } catch (const TableFileError& e) {
-            // Without its undo copy this refresh could not be taken back: the seller must know.
-            showErrorBox(75, e.message(), QStringLiteral("Error Backing Up Data"));
-            return;
-        }
-    }
+    // Without its undo copy this refresh could not be taken back: the seller must know.
+    if (!refreshbook_detail::copyUndoFiles(true, QStringLiteral("Error Backing Up Data")))
+        return;
     hooks().browsertext(QString());
 }
 
@@ -174,22 +181,15 @@ void undorefresh()
                QStringLiteral("Confirm Undo Refresh"), MsgIcon::Question)
         == MsgResult::No)
         return;
-    const std::vector<refreshbook_detail::UndoPair> table = refreshbook_detail::undoTable();
-    if (!QFile::exists(table.front().undo))
+    if (!QFile::exists(refreshbook_detail::undoTable().front().undo))
         return;
-    for (const refreshbook_detail::UndoPair& pair : table) {
-        if (!QFile::exists(pair.undo))
-            continue;
-        try {
-            refreshbook_detail::copyOver(pair.undo, pair.data);
-        } catch (const TableFileError& e) {
-            showErrorBox(75, e.message(), QStringLiteral("Error Undoing Refresh"));
-            return;
-        }
-    }
+    if (!refreshbook_detail::copyUndoFiles(false, QStringLiteral("Error Undoing Refresh")))
+        return;
     Globals& gl = g();
     if (gl.currentfolderkey != refreshbook_detail::kCurrentAndRecentKey) {
-        savefolder(gl.currentfolderkey);
+        // The shown folder is replaced next: unsaved, its records would be lost (the seller was told).
+        if (!savefolder(gl.currentfolderkey))
+            return;
         hooks().selectfoldernode(refreshbook_detail::kCurrentAndRecentKey);
         gl.currentfolderkey = refreshbook_detail::kCurrentAndRecentKey;
     }
@@ -218,11 +218,7 @@ void loadendedgrid()
         ended.setColDataType(ended.ColIndex(QStringLiteral("Auction End")), ColDataType::Date);
     } catch (const TableFileError& e) {
         refreshbook_detail::setupEndedGrid(ended);
-        if (e.kind() == TableFileError::Kind::Damaged)
-            refreshbook_detail::reportDamagedList(e, path, QStringLiteral("Error Loading Ended Grid"));
-        else
-            msgbox(QStringLiteral("Error #75 | ") + e.message(), MsgButtons::OkOnly,
-                   QStringLiteral("Error Loading Ended Grid"), MsgIcon::Exclamation);
+        refreshbook_detail::keepUnreadableListAside(e, path, QStringLiteral("Error Loading Ended Grid"));
     }
 }
 
@@ -343,8 +339,7 @@ void loadstorewin()
     try {
         list.LoadGrid(path);
     } catch (const TableFileError& e) {
-        if (e.kind() == TableFileError::Kind::Damaged)
-            refreshbook_detail::reportDamagedList(e, path, QStringLiteral("Error Loading Store Winners"));
+        refreshbook_detail::keepUnreadableListAside(e, path, QStringLiteral("Error Loading Store Winners"));
     }
 }
 
@@ -435,7 +430,8 @@ void autosortgrid()
     Grid& from = fromgrid();
     switch (settings().autosortmode) {
     case 0:
-        groupsortorder() = 1;
+        // The group sort turns the order over before it sorts: 1 here sorts in order 2.
+        g().groupsortorder = 1;
         hooks().groupsort();
         break;
     case 1:

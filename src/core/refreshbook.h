@@ -15,18 +15,18 @@ Grid& endedgrid();             // key row "Item #", "Auction End" (date), then o
 Grid& newstorewinnersgrid();   // two columns, no key row
 void resetRefreshBook();
 
-// The order of the end-state group sort: the sort turns it over (2 becomes 1, else 2) before
-// sorting, so the sort after a refresh presets it to 1 to sort in order 2.
-int& groupsortorder();
-
 // Today in eBay's time: the clock moved by ebayhouroffset hours.
 QDate ebaydate();
 
 // Copies the four data files over their undo copies, unless the automatic refresh is running. A
 // copy that fails is reported and ends the backup.
 void backupbeforerefresh();
+// Copies the undo copies back after the seller confirms and shows "Current & Recent". A copy that
+// fails, or a shown folder that cannot be saved first, is reported and ends the command.
 void undorefresh();
 
+// A list file that cannot be read is kept aside under a new name and the seller told; the list
+// then starts empty.
 void loadendedgrid();
 void saveendedgrid();
 // Sorts the list newest first and drops every entry dated on or before `ebayDate` minus 35 days.
@@ -44,6 +44,7 @@ void checknewbid(int& row, bool& changed);
 QString getreservestatus(QString& item, int& row);
 void removeitemrows();
 bool markstoreitem();
+// Sorts fromgrid after a refresh by autosortmode; mode 0 hands over to the main window's group sort.
 void autosortgrid();
 
 } // namespace bm

@@ -49,13 +49,12 @@ StartupResult initprogram()
         gl.inetdone = true;
         makefolders();
         gl.sortorder = 2;
-        groupsortorder() = 1;
+        gl.groupsortorder = 1;
         hooks().setmaincaption(maincaption());
         hooks().loadselleraddress();
         hooks().browsertext(QString());
         hooks().hidebrowserpane();
-        if (const auto screen = hooks().screensizetwips(); screen.isValid())
-            hooks().setmainwindowgeometry(defaultwindowgeometry(screen));
+        hooks().setmainwindowgeometry(defaultwindowgeometry(screentwips()));
         createdefaultshippers();
         createdefaultpaymethods();
         hooks().createdefaultformletters();

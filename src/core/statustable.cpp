@@ -1,5 +1,7 @@
 #include "core/statustable.h"
 
+#include "core/resourcetable.h"
+
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -22,22 +24,8 @@ constexpr int kMaxDistinctStatuses = 100;
 
 std::vector<QStringList> loadDefaultRows()
 {
-    QFile file(QStringLiteral(":/core/defaultstatustable.tsv"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("the default status table is missing from the program");
-    std::vector<QStringList> rows;
-    while (!file.atEnd()) {
-        QString line = QString::fromUtf8(file.readLine());
-        if (line.endsWith(QLatin1Char('\n')))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        QStringList cells = line.split(QLatin1Char('\t'));
-        if (cells.size() != kStatusTableCols)
-            throw std::runtime_error("the default status table has a broken line");
-        rows.push_back(cells);
-    }
-    return rows;
+    return readResourceTable(QStringLiteral(":/core/defaultstatustable.tsv"), kStatusTableCols,
+                             QStringLiteral("default status table"));
 }
 
 void resetTableGrid(Grid& table)
@@ -48,6 +36,11 @@ void resetTableGrid(Grid& table)
     table.setCols(kStatusTableCols);
     table.Clear();
 }
+
+// One grid for the program's life, set up when first used and reset in place.
+struct StatusTableGrid : Grid {
+    StatusTableGrid() { resetTableGrid(*this); }
+};
 
 void addNode(const FolderTreeNode& node)
 {
@@ -67,12 +60,8 @@ void writeDefaultTable(Grid& table)
 
 Grid& brindgrid()
 {
-    static Grid* table = [] {
-        auto* grid = new Grid;
-        statustable_detail::resetTableGrid(*grid);
-        return grid;
-    }();
-    return *table;
+    static statustable_detail::StatusTableGrid table;
+    return table;
 }
 
 void resetStatusTable()

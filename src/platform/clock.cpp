@@ -4,8 +4,13 @@ namespace bm {
 
 QDateTime Clock::now() const
 {
-    const QDateTime utc = m_fixed ? m_fixed->toUTC() : QDateTime::currentDateTimeUtc();
-    return utc.toTimeZone(localZone());
+    if (!m_fixed)
+        return QDateTime::currentDateTimeUtc().toTimeZone(localZone());
+    // A time given without a zone is a wall-clock time of this clock's zone, not of the machine's:
+    // a test that sets the zone and then "10:00" means 10:00 there.
+    if (m_fixed->timeSpec() == Qt::LocalTime)
+        return QDateTime(m_fixed->date(), m_fixed->time(), localZone());
+    return m_fixed->toTimeZone(localZone());
 }
 
 QTimeZone Clock::localZone() const

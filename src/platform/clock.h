@@ -17,7 +17,9 @@ public:
     QDate today() const { return now().date(); }
     QTimeZone localZone() const;
 
-    void setNow(const QDateTime& when); // fixed until reset(); keeps ticking with advance()
+    // Fixed until reset(); moves only with advance(). A `when` without a time zone is a wall-clock
+    // time in localZone().
+    void setNow(const QDateTime& when);
     void advance(qint64 seconds);
     void setLocalZone(const QTimeZone& zone);
     void reset();

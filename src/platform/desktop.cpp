@@ -3,7 +3,9 @@
 #include <QAudioDevice>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QStandardPaths>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -139,10 +141,12 @@ void setClipboardText(const QString& text)
 
 RunningCopyLock::RunningCopyLock(const QString& appFolder)
 {
-    // The folder is made on the first run after this check; without it no lock file could be made
-    // and the first run would look like a second copy.
-    QDir().mkpath(appFolder);
-    m_lock = std::make_unique<QLockFile>(QDir(appFolder).filePath(QStringLiteral("brindlemark.lock")));
+    // The lock lives in the user's runtime folder, named after the application folder: the check runs
+    // before the first run's disclaimer, which must be able to end the program having written nothing
+    // into the application folder.
+    const QString path = lockPath(appFolder);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    m_lock = std::make_unique<QLockFile>(path);
     // The lock is held for hours. Age alone must never make it stale; only a holder that is no
     // longer running does.
     m_lock->setStaleLockTime(0);
@@ -151,5 +155,15 @@ RunningCopyLock::RunningCopyLock(const QString& appFolder)
 }
 
 RunningCopyLock::~RunningCopyLock() = default;
+
+QString RunningCopyLock::lockPath(const QString& appFolder)
+{
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    const QByteArray id =
+        QCryptographicHash::hash(QDir::cleanPath(appFolder).toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QDir(runtime).filePath(QStringLiteral("brindlemark-%1.lock").arg(QString::fromLatin1(id)));
+}
 
 } // namespace bm

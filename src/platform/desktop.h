@@ -41,6 +41,8 @@ public:
     // True only when the lock is held by another running copy, as opposed to a folder where no lock
     // file can be made at all.
     bool anotherCopyRuns() const { return m_anotherCopy; }
+    // Where the lock of a copy using that application folder lives (outside the folder itself).
+    static QString lockPath(const QString& appFolder);
 
 private:
     std::unique_ptr<QLockFile> m_lock;

@@ -28,57 +28,58 @@ QString shownTitle(const QString& title)
     return title.isEmpty() ? QApplication::applicationName() : title;
 }
 
-std::vector<std::pair<QMessageBox::StandardButton, MsgResult>> buttonsOf(MsgButtons buttons)
+// Each set of buttons with its answers, first button first, and the answer of a box closed without
+// a button (Escape, the close box): the one that backs out.
+struct MsgButtonSet {
+    MsgButtons buttons;
+    std::vector<MsgResult> answers;
+    MsgResult backOut;
+};
+
+const MsgButtonSet& buttonSetOf(MsgButtons buttons)
 {
-    using B = QMessageBox::StandardButton;
-    switch (buttons) {
-    case MsgButtons::OkOnly:
-        return {{B::Ok, MsgResult::Ok}};
-    case MsgButtons::OkCancel:
-        return {{B::Ok, MsgResult::Ok}, {B::Cancel, MsgResult::Cancel}};
-    case MsgButtons::AbortRetryIgnore:
-        return {{B::Abort, MsgResult::Abort}, {B::Retry, MsgResult::Retry}, {B::Ignore, MsgResult::Ignore}};
-    case MsgButtons::YesNoCancel:
-        return {{B::Yes, MsgResult::Yes}, {B::No, MsgResult::No}, {B::Cancel, MsgResult::Cancel}};
-    case MsgButtons::YesNo:
-        return {{B::Yes, MsgResult::Yes}, {B::No, MsgResult::No}};
-    case MsgButtons::RetryCancel:
-        return {{B::Retry, MsgResult::Retry}, {B::Cancel, MsgResult::Cancel}};
+    using R = MsgResult;
+    static const MsgButtonSet sets[] = {
+        {MsgButtons::OkOnly, {R::Ok}, R::Ok},
+        {MsgButtons::OkCancel, {R::Ok, R::Cancel}, R::Cancel},
+        {MsgButtons::AbortRetryIgnore, {R::Abort, R::Retry, R::Ignore}, R::Abort},
+        {MsgButtons::YesNoCancel, {R::Yes, R::No, R::Cancel}, R::Cancel},
+        {MsgButtons::YesNo, {R::Yes, R::No}, R::No},
+        {MsgButtons::RetryCancel, {R::Retry, R::Cancel}, R::Cancel},
+    };
+    for (const MsgButtonSet& set : sets) {
+        if (set.buttons == buttons)
+            return set;
     }
-    return {{B::Ok, MsgResult::Ok}};
+    return sets[0];
 }
 
-// Closing the box without a button (Escape, the close box) counts as the answer that backs out.
-MsgResult backOutAnswer(MsgButtons buttons)
+QMessageBox::StandardButton standardButtonOf(MsgResult answer)
 {
-    switch (buttons) {
-    case MsgButtons::OkOnly:
-        return MsgResult::Ok;
-    case MsgButtons::AbortRetryIgnore:
-        return MsgResult::Abort;
-    case MsgButtons::YesNo:
-        return MsgResult::No;
-    case MsgButtons::OkCancel:
-    case MsgButtons::YesNoCancel:
-    case MsgButtons::RetryCancel:
-        return MsgResult::Cancel;
+    using B = QMessageBox::StandardButton;
+    static const std::pair<MsgResult, B> buttons[] = {
+        {MsgResult::Ok, B::Ok},       {MsgResult::Cancel, B::Cancel}, {MsgResult::Abort, B::Abort},
+        {MsgResult::Retry, B::Retry}, {MsgResult::Ignore, B::Ignore}, {MsgResult::Yes, B::Yes},
+        {MsgResult::No, B::No},
+    };
+    for (const auto& [result, button] : buttons) {
+        if (result == answer)
+            return button;
     }
-    return MsgResult::Cancel;
+    return B::Ok;
 }
 
 QMessageBox::Icon iconOf(MsgIcon icon)
 {
-    switch (icon) {
-    case MsgIcon::Critical:
-        return QMessageBox::Critical;
-    case MsgIcon::Question:
-        return QMessageBox::Question;
-    case MsgIcon::Exclamation:
-        return QMessageBox::Warning;
-    case MsgIcon::Information:
-        return QMessageBox::Information;
-    case MsgIcon::None:
-        break;
+    static const std::pair<MsgIcon, QMessageBox::Icon> icons[] = {
+        {MsgIcon::Critical, QMessageBox::Critical},
+        {MsgIcon::Question, QMessageBox::Question},
+        {MsgIcon::Exclamation, QMessageBox::Warning},
+        {MsgIcon::Information, QMessageBox::Information},
+    };
+    for (const auto& [ours, qt] : icons) {
+        if (ours == icon)
+            return qt;
     }
     return QMessageBox::NoIcon;
 }
@@ -86,25 +87,28 @@ QMessageBox::Icon iconOf(MsgIcon icon)
 class QtDialogHost final : public DialogHost
 {
 public:
-    MsgResult message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon) override
+    MsgResult message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
+                      int defaultButton) override
     {
         QMessageBox box(promptParent());
         box.setWindowTitle(shownTitle(title));
         box.setText(text);
         box.setTextFormat(Qt::PlainText); // texts carry buyers' names and page snippets, never markup
         box.setIcon(iconOf(icon));
-        const auto answers = buttonsOf(buttons);
-        for (const auto& answer : answers)
-            box.addButton(answer.first);
-        // The first button is the default, so Enter answers as it always has.
-        box.setDefaultButton(answers.front().first);
+        const std::vector<MsgResult> answers = msgAnswers(buttons);
+        for (const MsgResult answer : answers)
+            box.addButton(standardButtonOf(answer));
+        const size_t chosen = defaultButton >= 1 && static_cast<size_t>(defaultButton) <= answers.size()
+            ? static_cast<size_t>(defaultButton - 1)
+            : 0;
+        box.setDefaultButton(standardButtonOf(answers[chosen]));
         box.exec();
         const auto clicked = box.standardButton(box.clickedButton());
-        for (const auto& answer : answers) {
-            if (answer.first == clicked)
-                return answer.second;
+        for (const MsgResult answer : answers) {
+            if (standardButtonOf(answer) == clicked)
+                return answer;
         }
-        return backOutAnswer(buttons);
+        return msgBackOutAnswer(buttons);
     }
 
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& preset) override
@@ -173,9 +177,19 @@ DialogHost* installDialogHost(DialogHost* host)
     return std::exchange(dialogs_detail::installedHost(), host);
 }
 
-MsgResult msgbox(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon)
+std::vector<MsgResult> msgAnswers(MsgButtons buttons)
 {
-    return dialogs().message(text, title, buttons, icon);
+    return dialogs_detail::buttonSetOf(buttons).answers;
+}
+
+MsgResult msgBackOutAnswer(MsgButtons buttons)
+{
+    return dialogs_detail::buttonSetOf(buttons).backOut;
+}
+
+MsgResult msgbox(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon, int defaultButton)
+{
+    return dialogs().message(text, title, buttons, icon, defaultButton);
 }
 
 void showErrorBox(int number, const QString& description, const QString& title)

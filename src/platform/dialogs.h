@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QDialog;
 
@@ -25,7 +26,9 @@ class DialogHost
 public:
     virtual ~DialogHost() = default;
 
-    virtual MsgResult message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon) = 0;
+    // defaultButton: 1 for the first button, 2 for the second, 3 for the third (what Enter answers).
+    virtual MsgResult message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
+                              int defaultButton = 1) = 0;
     // Empty when cancelled.
     virtual std::optional<QString> input(const QString& prompt, const QString& title, const QString& preset) = 0;
     // Empty text when cancelled. `filter` uses Qt's "Text (*.txt);;All (*)" form.
@@ -45,9 +48,14 @@ DialogHost& dialogs();
 // installed before (nullptr for the real one), so a scoped host can put it back.
 DialogHost* installDialogHost(DialogHost* host);
 
+// The answers a box with these buttons offers, first button (the default) first; and the answer of
+// a box closed without a button (Escape, the close box): the one that backs out and changes nothing.
+std::vector<MsgResult> msgAnswers(MsgButtons buttons);
+MsgResult msgBackOutAnswer(MsgButtons buttons);
+
 // Shorthands used across the program. The real host shows the program's name where a title is empty.
 MsgResult msgbox(const QString& text, MsgButtons buttons = MsgButtons::OkOnly, const QString& title = QString(),
-                 MsgIcon icon = MsgIcon::None);
+                 MsgIcon icon = MsgIcon::None, int defaultButton = 1);
 // "Error #" number " | " description, critical icon, OK.
 void showErrorBox(int number, const QString& description, const QString& title);
 

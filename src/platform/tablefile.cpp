@@ -4,10 +4,17 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace bm {
 
@@ -50,6 +57,22 @@ inline void copyTableBytes(char* w, const char* p, qsizetype n)
 // First tab, line feed, carriage return or backslash in [p, end), or end.
 inline const char* findTableSpecial(const char* p, const char* end)
 {
+#if defined(__SSE2__)
+    // Sixteen bytes a step where the processor has the vector compares (every x86-64 does).
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, backslash)));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
     while (end - p >= 8) {
         std::uint64_t word;
         std::memcpy(&word, p, 8);
@@ -144,7 +167,7 @@ QString TableFileError::message() const
     const QString name = QFileInfo(m_fileName).fileName();
     switch (m_kind) {
     case Kind::Damaged:
-        return QStringLiteral("The file %1 is tableDamaged: %2.").arg(name, m_detail);
+        return QStringLiteral("The file %1 is damaged: %2.").arg(name, m_detail);
     case Kind::Unreadable:
         return QStringLiteral("The file %1 could not be read: %2.").arg(name, m_detail);
     case Kind::Unwritable:
@@ -482,6 +505,20 @@ QByteArray readWholeFile(const QString& path)
 
 namespace tablefile_detail {
 
+constexpr qint64 kWritebackStep = qint64(2) << 20;
+
+// Asks the kernel to start writing the given range of the file to the disk now, without waiting.
+void startWriteback(int fd, qint64 offset, qint64 length)
+{
+#if defined(__linux__)
+    ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+#endif
+}
+
 // Opens a QSaveFile on path, lets `produce` write through `put`, and commits. Any failure cancels
 // the temporary file and throws; the old file is then untouched.
 template <typename Producer>
@@ -492,10 +529,22 @@ void saveAtomically(const QString& path, Producer&& produce)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
     bool ok = true;
+    qint64 written = 0;
+    qint64 handedToDisk = 0;
+    const int fd = file.handle();
     auto put = [&](const char* p, qsizetype n) {
         if (!ok || file.write(p, n) != n) {
             ok = false;
             return;
+        }
+        written += n;
+        // The commit must wait until every byte is on the disk. Handing each few megabytes to the
+        // disk as soon as they are written lets it work while the rest is still being formatted, so
+        // that wait finds most of the file already there. Only a head start: the commit's own sync
+        // is what makes the file safe.
+        if (fd >= 0 && written - handedToDisk >= kWritebackStep) {
+            startWriteback(fd, handedToDisk, written - handedToDisk);
+            handedToDisk = written;
         }
     };
     produce(put);

@@ -23,8 +23,8 @@ namespace bm {
 
 namespace internetsetup_detail {
 const int kChunks[] = {50, 100, 200};
-constexpr long long kMaxTimeout = 32767;
-constexpr int kMinTimeout = 5;
+constexpr long long kMaxTimeout = netform::kMaxTimeoutSeconds;
+constexpr int kMinTimeout = netform::kMinTimeoutSeconds;
 } // namespace internetsetup_detail
 
 long long internetTimeoutFromText(const QString& text)

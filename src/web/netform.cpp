@@ -15,6 +15,8 @@
 #include <QHostAddress>
 #include <QUrl>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 namespace bm {
@@ -94,39 +96,53 @@ Transfer& netform::inet(int number) const
     return *m_controls.at(static_cast<size_t>(number - 1));
 }
 
-void netform::plainProgress(Transfer& control, int state)
+namespace netform_detail {
+
+// The progress step each control shows for the states 3 (connecting) to 12 (response completed);
+// kNoStep leaves the bar as it is.
+constexpr int kNoStep = -1;
+using StepRow = std::array<int, 10>;
+constexpr StepRow kPlainSteps = {1, 2, 3, 4, 5, 6, 0, kNoStep, kNoStep, kNoStep};   // Inet1, Inet2, Inet3
+constexpr StepRow kFeeSteps = {1, 2, 3, 4, 5, 6, 0, 0, kNoStep, kNoStep};           // Inet4
+constexpr StepRow kTableSteps = {1, 2, 3, 4, 5, kNoStep, kNoStep, kNoStep, kNoStep, kNoStep};   // Inet8
+// Inet9's state 12 sets 0 itself, after it has read the reply.
+constexpr StepRow kPostSteps = {1, 2, 3, 4, 5, 6, 0, 0, kNoStep, kNoStep};          // Inet9
+constexpr StepRow kSellerListSteps = {2, 3, 4, 5, 6, kNoStep, kNoStep, kNoStep, kNoStep, kNoStep};   // Inet12
+
+void showStep(const StepRow& steps, int state)
 {
-    switch (state) {
-    case icConnecting: webProgress(1); break;
-    case icConnected: webProgress(2); break;
-    case icRequesting: webProgress(3); break;
-    case icRequestSent: webProgress(4); break;
-    case icReceivingResponse: webProgress(5); break;
-    case icResponseReceived: webProgress(6); break;
-    case icDisconnecting: webProgress(0); break;
-    case icError:
-        if (control.lastErrorNumber() == kTransferTimedOut)
-            netform_detail::showConnectionProblem();
-        break;
-    default: break;
-    }
+    if (state < icConnecting || state > icResponseCompleted)
+        return;
+    const int step = steps[static_cast<size_t>(state - icConnecting)];
+    if (step != kNoStep)
+        webProgress(step);
 }
+
+// The signing-in, feedback, label and fee controls also tell the seller when a request timed out.
+void showStepOrTimeout(const Transfer& control, const StepRow& steps, int state)
+{
+    showStep(steps, state);
+    if (state == icError && control.lastErrorNumber() == kTransferTimedOut)
+        showConnectionProblem();
+}
+
+} // namespace netform_detail
 
 void netform::Inet1_StateChanged(int state)
 {
-    plainProgress(*Inet1, state);
+    netform_detail::showStepOrTimeout(*Inet1, netform_detail::kPlainSteps, state);
 }
 
 void netform::Inet2_StateChanged(int state)
 {
-    plainProgress(*Inet2, state);
+    netform_detail::showStepOrTimeout(*Inet2, netform_detail::kPlainSteps, state);
     if (state == icError)
         webg().feedbackidle = true;
 }
 
 void netform::Inet3_StateChanged(int state)
 {
-    plainProgress(*Inet3, state);
+    netform_detail::showStepOrTimeout(*Inet3, netform_detail::kPlainSteps, state);
 }
 
 void netform::Inet4_StateChanged(int state)
@@ -137,46 +153,24 @@ void netform::Inet4_StateChanged(int state)
         webg().feesbusy = false;
         return;
     }
-    if (state == icDisconnected)
-        webProgress(0);
-    else
-        plainProgress(*Inet4, state);
+    netform_detail::showStepOrTimeout(*Inet4, netform_detail::kFeeSteps, state);
 }
 
 void netform::Inet8_StateChanged(int state)
 {
-    switch (state) {
-    case icConnecting: webProgress(1); break;
-    case icConnected: webProgress(2); break;
-    case icRequesting: webProgress(3); break;
-    case icRequestSent: webProgress(4); break;
-    case icReceivingResponse: webProgress(5); break;
-    default: break;
-    }
+    netform_detail::showStep(netform_detail::kTableSteps, state);
 }
 
 void netform::Inet9_StateChanged(int state)
 {
-    switch (state) {
-    case icConnecting: webProgress(1); break;
-    case icConnected: webProgress(2); break;
-    case icRequesting: webProgress(3); break;
-    case icRequestSent: webProgress(4); break;
-    case icReceivingResponse: webProgress(5); break;
-    case icResponseReceived: webProgress(6); break;
-    case icDisconnecting:
-    case icDisconnected: webProgress(0); break;
-    case icError:
-        if (m_inet9Async) {
-            m_inet9Async = false;
-            g().inetdone = true;
-        }
-        break;
-    case icResponseCompleted:
-        if (m_inet9Async)
-            completeInet9();
-        break;
-    default: break;
+    netform_detail::showStep(netform_detail::kPostSteps, state);
+    if (!m_inet9Async)
+        return;
+    if (state == icError) {
+        m_inet9Async = false;
+        g().inetdone = true;
+    } else if (state == icResponseCompleted) {
+        completeInet9();
     }
 }
 
@@ -192,24 +186,12 @@ void netform::completeInet9()
 
 void netform::Inet12_StateChanged(int state)
 {
+    netform_detail::showStep(netform_detail::kSellerListSteps, state);
     switch (state) {
-    case icConnecting:
-        webProgress(2);
-        webStatus(QStringLiteral("Connecting to eBay"));
-        break;
-    case icConnected:
-        webProgress(3);
-        webStatus(QStringLiteral("Connected"));
-        break;
-    case icRequesting:
-        webProgress(4);
-        webStatus(QStringLiteral("Requesting Feedback Data"));
-        break;
-    case icRequestSent:
-        webProgress(5);
-        webStatus(QStringLiteral("Waiting for eBay to Send Data..."));
-        break;
-    case icReceivingResponse: webProgress(6); break;
+    case icConnecting: webStatus(QStringLiteral("Connecting to eBay")); break;
+    case icConnected: webStatus(QStringLiteral("Connected")); break;
+    case icRequesting: webStatus(QStringLiteral("Requesting Feedback Data")); break;
+    case icRequestSent: webStatus(QStringLiteral("Waiting for eBay to Send Data...")); break;
     default: break;
     }
 }
@@ -241,13 +223,20 @@ void resetnetform()
     netform_detail::instance().reset();
 }
 
+int requesttimeoutseconds(int inettimeout)
+{
+    // A hand-edited config.cfg can hold 0 or less (which would let a request wait for ever and
+    // leave a POST's wait without an end) or more than the window accepts.
+    return std::clamp(inettimeout, netform::kMinTimeoutSeconds, netform::kMaxTimeoutSeconds);
+}
+
 void applyinetsettings()
 {
     netform& form = getnetform();
     for (int i = 1; i <= 12; ++i) {
         Transfer& control = form.inet(i);
         control.setAccessType(settings().inetaccesstype);
-        control.setRequestTimeout(i == 4 ? netform::kFeeTimeoutSeconds : settings().inettimeout);
+        control.setRequestTimeout(i == 4 ? netform::kFeeTimeoutSeconds : requesttimeoutseconds(settings().inettimeout));
     }
 }
 

@@ -43,6 +43,9 @@ public:
     void startInet9(const QString& address, const QString& verb, const QByteArray& body, const QString& headers);
 
     static constexpr int kFeeTimeoutSeconds = 240;
+    // The request time-out the window lets the seller choose: 5 to 32767 seconds.
+    static constexpr int kMinTimeoutSeconds = 5;
+    static constexpr int kMaxTimeoutSeconds = 32767;
 
 private:
     void Inet1_StateChanged(int state);
@@ -52,8 +55,6 @@ private:
     void Inet8_StateChanged(int state);
     void Inet9_StateChanged(int state);
     void Inet12_StateChanged(int state);
-    // The progress steps shared by Inet1, Inet2 and Inet3.
-    void plainProgress(Transfer& control, int state);
     void completeInet9();
 
     std::array<Transfer*, 12> m_controls{};
@@ -66,6 +67,8 @@ void resetnetform();
 
 // Gives `inetaccesstype` and `inettimeout` to every control; Inet4 keeps 240 seconds.
 void applyinetsettings();
+// The time-out a control gets for an `inettimeout` setting: kept within 5 to 32767 seconds.
+int requesttimeoutseconds(int inettimeout);
 
 // Synchronous GETs: block while the event loop runs, raise TransferError on failure. An address that
 // carries a registered secret is refused unless it is https (or plain http to this computer).

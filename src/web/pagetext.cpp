@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace bm {
 
@@ -56,33 +57,30 @@ std::optional<std::int64_t> decimalCents(const QString& text)
     return m.captured(1) == QLatin1String("-") ? -cents : cents;
 }
 
-int monthFromName(const QString& word)
+// Index of the first name that `word` abbreviates (at least three letters, any letter case), or -1.
+int abbreviatedName(const QString& word, std::initializer_list<const char*> names)
 {
-    static const char* const names[] = {"january", "february", "march",     "april",   "may",      "june",
-                                        "july",    "august",   "september", "october", "november", "december"};
     const QString lower = word.toLower();
     if (lower.size() < 3)
-        return 0;
-    for (int i = 0; i < 12; ++i) {
-        if (QString::fromLatin1(names[i]).startsWith(lower))
-            return i + 1;
+        return -1;
+    int i = 0;
+    for (const char* name : names) {
+        if (QString::fromLatin1(name).startsWith(lower))
+            return i;
+        ++i;
     }
-    if (lower == QLatin1String("sept"))
-        return 9;
-    return 0;
+    return -1;
+}
+
+int monthFromName(const QString& word)
+{
+    return 1 + abbreviatedName(word, {"january", "february", "march", "april", "may", "june", "july", "august",
+                                      "september", "october", "november", "december"});
 }
 
 bool isWeekday(const QString& word)
 {
-    static const char* const days[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
-    const QString lower = word.toLower();
-    if (lower.size() < 3)
-        return false;
-    for (const char* day : days) {
-        if (QString::fromLatin1(day).startsWith(lower))
-            return true;
-    }
-    return false;
+    return abbreviatedName(word, {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"}) >= 0;
 }
 
 int fullYear(const QString& digits)

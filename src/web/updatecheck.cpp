@@ -54,7 +54,8 @@ int checkforupdate()
                 return 0;
         }
         downloadebayvars();
-        if (!s.checkupdate)
+        // Without any table the download has ended the program: nothing more to ask the vendor.
+        if (webg().programending || !s.checkupdate)
             return 0;
         s.updatecheckdate = formatDateText(today);
         saveconfig();

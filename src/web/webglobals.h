@@ -30,13 +30,13 @@ void resetWebGlobals();
 // also stored in webg().ebayclock.
 QString updateebayclock();
 
-// Values that must never reach a file or a log: the eBay password and the session pass, in every
-// form they are sent in (raw and percent-encoded). Callers register a value when they fill
-// [PASSWORD] or [PASS] into an address or a body.
+// Values that must never reach a file or a log, in every form they are sent in (raw and
+// percent-encoded): the stored eBay and PayPal passwords always, and what callers register, such as
+// the session pass they fill into [PASS].
 void registerSecret(const QString& value);
-// The text with every registered secret replaced by asterisks.
+// The text with every secret replaced by asterisks.
 QString maskSecrets(const QString& text);
-// True when the text carries one of the registered secrets.
+// True when the text carries one of the secrets.
 bool carriesSecret(const QString& text);
 
 } // namespace bm

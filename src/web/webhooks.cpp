@@ -2,6 +2,9 @@
 
 #include "core/helpers.h"
 #include "core/hooks.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/webglobals.h"
 
 #include <QColor>
 
@@ -36,6 +39,14 @@ void webEndProgram()
 {
     hooks().saveBeforeExit();
     hooks().endProgram();
+}
+
+void fillwebhooks()
+{
+    Hooks& h = hooks();
+    h.updateebayclock = [] { updateebayclock(); };
+    h.applyinetsettings = [] { applyinetsettings(); };
+    h.loadebayvars = [] { loadebayvars(); };
 }
 
 } // namespace bm

@@ -12,4 +12,8 @@ void webOpenVendorPage(const QString& path);
 // Saves what must be saved, then ends the program.
 void webEndProgram();
 
+// Fills the start-up hooks the web engine answers for (updateebayclock, applyinetsettings,
+// loadebayvars), so that initprogram runs them; the main window calls it with its own hooks.
+void fillwebhooks();
+
 } // namespace bm

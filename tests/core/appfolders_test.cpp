@@ -27,17 +27,14 @@ using storekit::writeBytes;
 namespace {
 
 const bool appfoldersTestResets = [] {
-    bm::test::addResetHook([] {
-        resetHooks();
-        setDesktopFolderForTests(QString());
-    });
+    bm::test::addResetHook([] { setDesktopFolderForTests(QString()); });
     return true;
 }();
 
 // The application folder where the program puts it, and a desktop of the test's own.
 QString afFreshInstall()
 {
-    resetHooks();
+    resetHooks();   // table rows of one test each start without the previous row's hooks
     setapppath();
     const QString desktop = bm::test::dataHome() + QStringLiteral("/Desktop");
     setDesktopFolderForTests(desktop);
@@ -97,6 +94,8 @@ TEST(AppFolders, ADeclinedDisclaimerEndsTheFirstRunWithNothingWrittenButTheLaunc
                                          + QStringLiteral("Do you agree with the above disclaimer ?")),
                               MsgResult::No);
         EXPECT_FALSE(showdisclaimer());
+        ASSERT_EQ(dialogs.log().size(), 1u);
+        EXPECT_EQ(dialogs.log()[0].defaultButton, 2) << "Enter must not accept the disclaimer";
     }
     EXPECT_FALSE(QFileInfo::exists(g().apppath));
     EXPECT_EQ(afEverythingUnder(desktop), QStringList{QStringLiteral("Brindlemark.desktop")});

@@ -26,17 +26,13 @@ namespace bm::folderstore_test {
 
 using storekit::addRecord;
 using storekit::cell;
+using storekit::columnTexts;
 using test::containing;
 using storekit::fileBytes;
 using test::TextMatch;
 using storekit::writeBytes;
 
 namespace {
-
-const bool folderstoreTestResets = [] {
-    bm::test::addResetHook([] { resetHooks(); });
-    return true;
-}();
 
 // The 56 keys back to front: a folder saved by a grid whose columns the seller rearranged.
 QStringList fsReversedKeys()
@@ -72,18 +68,7 @@ void fsWriteFolder(const QString& file, std::initializer_list<bm::storekit::Cell
 
 std::unique_ptr<Grid> fsReadFolder(const QString& file)
 {
-    auto grid = std::make_unique<Grid>();
-    grid->LoadGrid(fsPath(file));
-    grid->setColKeysFromRow0();
-    return grid;
-}
-
-QStringList fsColumn(const Grid& grid, const char* key)
-{
-    QStringList out;
-    for (int r = 1; r < grid.Rows(); ++r)
-        out.append(cell(grid, r, key));
-    return out;
+    return storekit::readFolderFile(fsPath(file));
 }
 
 // What the main window and the other windows were told.
@@ -133,7 +118,7 @@ TEST(FolderStore, LoadsAndSavesAFolderWhoseColumnsStandInAnotherOrder)
     Grid& grid = fromgrid();
     ASSERT_EQ(grid.Rows(), 3);
     EXPECT_EQ(grid.ColIndex(QStringLiteral("Key")), 0);   // the file's order is kept
-    EXPECT_EQ(fsColumn(grid, "Description"), (QStringList{QStringLiteral("Blue Vase"), QStringLiteral("Red Cup")}));
+    EXPECT_EQ(columnTexts(grid, "Description"), (QStringList{QStringLiteral("Blue Vase"), QStringLiteral("Red Cup")}));
     EXPECT_EQ(fsSeen().status.last(), QStringLiteral("\"Completed\"  2 Records"));
     EXPECT_EQ(fsSeen().captions.last(), QStringLiteral("ST-Completed=2"));
 
@@ -233,7 +218,7 @@ TEST(FolderStore, LoadingSortsEveryFolderButCurrentAndRecentByTheDefaultSort)
                                 ? QStringLiteral("ST-Current & Recent")
                                 : QStringLiteral("ST-") + QString::fromUtf8(c.folder);
         fsShow(key);
-        EXPECT_EQ(fsColumn(fromgrid(), c.key), c.expected);
+        EXPECT_EQ(columnTexts(fromgrid(), c.key), c.expected);
     }
 }
 
@@ -252,8 +237,8 @@ TEST(FolderStore, SavesOverAReadOnlyFolderFile)
     addRecord(togrid(), {{"Item #", "4"}});
     EXPECT_TRUE(savetogrid(QStringLiteral("ST-Shipped")));
 
-    EXPECT_EQ(fsColumn(*fsReadFolder(QStringLiteral("Completed")), "Item #"), (QStringList{"1", "3"}));
-    EXPECT_EQ(fsColumn(*fsReadFolder(QStringLiteral("Shipped")), "Item #"), (QStringList{"2", "4"}));
+    EXPECT_EQ(columnTexts(*fsReadFolder(QStringLiteral("Completed")), "Item #"), (QStringList{"1", "3"}));
+    EXPECT_EQ(columnTexts(*fsReadFolder(QStringLiteral("Shipped")), "Item #"), (QStringList{"2", "4"}));
 }
 
 TEST(FolderStore, ADamagedFolderFileIsKeptAsideAndTheFolderStartsEmpty)
@@ -377,11 +362,11 @@ TEST(FolderStore, TransfersRecordsAndSavesTheTargetBeforeTheShownFolder)
     fsShow(QStringLiteral("ST-Current & Recent"));
 
     ASSERT_TRUE(transferrecords({3, 1}, QStringLiteral("ST-Shipped")));
-    EXPECT_EQ(fsColumn(fromgrid(), "Key"), QStringList{"2"});
-    EXPECT_EQ(fsColumn(*fsReadFolder(QStringLiteral("Current_&_Recent")), "Key"), QStringList{"2"});
+    EXPECT_EQ(columnTexts(fromgrid(), "Key"), QStringList{"2"});
+    EXPECT_EQ(columnTexts(*fsReadFolder(QStringLiteral("Current_&_Recent")), "Key"), QStringList{"2"});
     const auto shipped = fsReadFolder(QStringLiteral("Shipped"));
     EXPECT_EQ(shipped->TextMatrix(0, 0), QStringLiteral("Key"));   // its own column order stays
-    EXPECT_EQ(fsColumn(*shipped, "Key"), (QStringList{"9", "1", "3"}));
+    EXPECT_EQ(columnTexts(*shipped, "Key"), (QStringList{"9", "1", "3"}));
 }
 
 TEST(FolderStore, ATransferWhoseTargetCannotBeLoadedLeavesTheShownFolderAlone)
@@ -397,7 +382,7 @@ TEST(FolderStore, ATransferWhoseTargetCannotBeLoadedLeavesTheShownFolderAlone)
         dialogs.expectMessage("Error Loading Data :(", TextMatch(), MsgResult::Ok);
         EXPECT_FALSE(transferrecords({1}, QStringLiteral("ST-Shipped")));
     }
-    EXPECT_EQ(fsColumn(fromgrid(), "Key"), QStringList{"1"});
+    EXPECT_EQ(columnTexts(fromgrid(), "Key"), QStringList{"1"});
     EXPECT_EQ(fileBytes(fsPath(QStringLiteral("Current_&_Recent"))), before);
 
     // A refused target name is refused before anything moves.
@@ -432,13 +417,13 @@ TEST(FolderStore, DeletesExactlyTheSelectedRecordsAfterConfirmation)
                 dialogs.expectMessage("Confirm Delete Selected Database Records", "Delete Selected Records ?", c.answer);
             deleteselectedrecords();
         }
-        EXPECT_EQ(fsColumn(fromgrid(), "Item #"), c.left);
+        EXPECT_EQ(columnTexts(fromgrid(), "Item #"), c.left);
         const bool deleted = c.asked && c.answer == MsgResult::Yes;
         EXPECT_EQ(QFileInfo::exists(fsPath(QStringLiteral("Completed"))), deleted);
         EXPECT_EQ(decorated, deleted);
         EXPECT_FALSE(g().nodecorate);
         if (deleted) {
-            EXPECT_EQ(fsColumn(*fsReadFolder(QStringLiteral("Completed")), "Item #"), c.left);
+            EXPECT_EQ(columnTexts(*fsReadFolder(QStringLiteral("Completed")), "Item #"), c.left);
             EXPECT_EQ(fsSeen().status.last(), QStringLiteral("Done"));
         }
     }
@@ -457,9 +442,9 @@ TEST(FolderStore, RemovesTransferredRecordsByKeyAndSavesOnlyWhenTheListHeldSome)
     for (const char* key : {"12", "", "99", "10"})
         transgrid().AddItem({QString::fromUtf8(key)});
     removetransferred();
-    EXPECT_EQ(fsColumn(fromgrid(), "Key"), QStringList{"11"});
+    EXPECT_EQ(columnTexts(fromgrid(), "Key"), QStringList{"11"});
     EXPECT_EQ(transgrid().Rows(), 0);
-    EXPECT_EQ(fsColumn(*fsReadFolder(QStringLiteral("Completed")), "Key"), QStringList{"11"});
+    EXPECT_EQ(columnTexts(*fsReadFolder(QStringLiteral("Completed")), "Key"), QStringList{"11"});
 }
 
 TEST(FolderStore, RefusesStatusNamesWhoseFileWouldBeAnotherFile)

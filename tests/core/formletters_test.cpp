@@ -130,6 +130,7 @@ TEST_F(FormLetterEditor, TheMenuOpensTheFirstTrimmedTitleAndReportsOneWithBlanks
     key.clear();
     editformletter(key);
     EXPECT_EQ(opened, QString());
+    EXPECT_EQ(key, QStringLiteral("Spaced"));   // the bare title, also when no row has it
 }
 
 } // namespace

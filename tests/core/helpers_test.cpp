@@ -3,6 +3,8 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
+#include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
 
@@ -13,19 +15,20 @@
 #include <QProgressBar>
 #include <QStringList>
 #include <QTimeZone>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
 const bool helpersTestHooksRegistered = [] {
     bm::test::addResetHook([] {
         bm::setSiteAddressesForTests(QString(), QString());
-        bm::setShellOpenerForTests({});
         bm::setSoundPlayerForTests({});
     });
     return true;
@@ -316,7 +319,7 @@ TEST(Shellx, RefusesAScriptAddressWithAMessage)
 
 TEST(Shellx, ShowsTheErrorBoxWhenOpeningFails)
 {
-    bm::setShellOpenerForTests([](const QString&, QString*) -> bool { throw std::runtime_error("no desktop"); });
+    bm::setUrlOpener([](const QUrl&) -> bool { throw std::runtime_error("no desktop"); });
     bm::test::ScriptedDialogHost host;
     host.expectMessage("Error Executing ShellX", "Error #5 | no desktop", bm::MsgResult::Ok);
     bm::shellx(QStringLiteral("https://example.com/"), QStringLiteral("OPEN"));
@@ -325,14 +328,9 @@ TEST(Shellx, ShowsTheErrorBoxWhenOpeningFails)
 TEST(Shellx, OpensTheVendorsCategoryPageWithoutAPrompt)
 {
     bm::setSiteAddressesForTests(QStringLiteral("http://vendor.test/"), QStringLiteral("http://ebay.test"));
-    QStringList opened;
-    bm::setShellOpenerForTests([&opened](const QString& target, QString*) {
-        opened << target;
-        return true;
-    });
     bm::test::ScriptedDialogHost host; // any prompt fails the test
     bm::opencategorydownloadpage();
-    EXPECT_EQ(opened, QStringList{QStringLiteral("http://vendor.test/downloadebaycats.htm")});
+    EXPECT_EQ(bm::test::openedUrls(), std::vector<QUrl>{QUrl(QStringLiteral("http://vendor.test/downloadebaycats.htm"))});
     EXPECT_EQ(bm::ebayfixedsite(), QStringLiteral("http://ebay.test"));
 }
 

@@ -25,11 +25,6 @@ using storekit::writeBytes;
 
 namespace {
 
-const bool recordkeysTestResets = [] {
-    bm::test::addResetHook([] { resetHooks(); });
-    return true;
-}();
-
 void rkFresh()
 {
     resetRecordGrids();

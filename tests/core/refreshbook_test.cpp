@@ -115,6 +115,31 @@ TEST_F(RefreshBook, UndoAfterARefreshRestoresAndShowsCurrentAndRecent)
     EXPECT_EQ(inventoryLoads, 1);
 }
 
+TEST_F(RefreshBook, AnUndoThatCannotRestoreOrSaveTheShownFolderStopsAndSaysSo)
+{
+    const QString current = QStringLiteral("ST-Current & Recent");
+    storekit::writeBytes(path("undocurrent.dat"), "copy");
+    QDir().mkpath(folderfilepath(current));   // a folder where the restored file must go
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+        host.expectMessage("Error Undoing Refresh", test::containing("Error #"), MsgResult::Ok);
+        undorefresh();
+    }
+    QDir().rmdir(folderfilepath(current));
+
+    // The shown folder cannot be saved: it keeps its records on screen instead of being replaced.
+    g().currentfolderkey = QStringLiteral("ST-Paid");
+    addRecord(fromgrid(), {{"Item #", "unsaved"}, {"Key", "2"}});
+    QDir().mkpath(folderfilepath(QStringLiteral("ST-Paid")));
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage(test::TextMatch(), test::TextMatch(), MsgResult::Ok);   // the save's own report
+    undorefresh();
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Paid"));
+    EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("unsaved"));
+}
+
 TEST_F(RefreshBook, CleaningDropsEveryEntryOnOrBeforeTheCutOff)
 {
     const QDate today = ebaydate();
@@ -200,26 +225,78 @@ TEST_F(RefreshBook, DamagedListsAreKeptAsideAndTheSellerTold)
     EXPECT_EQ(QDir(dataDir).entryList({"*.damaged-*"}).size(), 2);
 }
 
-TEST_F(RefreshBook, ReserveStatusComesFromTheRecordsReserveAmount)
+TEST_F(RefreshBook, AnUnreadableEndedListIsKeptAsideSoTheNextSaveCannotReplaceIt)
 {
-    int row = addRecord(fromgrid(), {{"Item #", "1"}, {"Reserve Amount", "50"}, {"RS", "old"}});
-    QString item = QStringLiteral("1");
+    QDir().mkpath(path("Ended.dat") + QStringLiteral("/inside"));   // cannot be opened as a file
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Loading Ended Grid", test::containing("Ended.dat.damaged-"), MsgResult::Ok);
+        loadendedgrid();
+    }
+    curitem().itemnumber = QStringLiteral("1");
+    curitem().ended = true;
+    curitem().enddate = formatstatusdate(ebaydate()) + QStringLiteral(" 10:00:00");
+    noteendeditem();
+    cleanendedgrid();
+    EXPECT_EQ(QDir(dataDir).entryList({"Ended.dat.damaged-*"}, QDir::Dirs).size(), 1);
+    Grid saved;
+    saved.LoadGrid(path("Ended.dat"));
+    EXPECT_EQ(saved.TextMatrix(1, 0), QStringLiteral("1"));
+}
+
+TEST_F(RefreshBook, ReserveStatusComesFromThePageTheRecordOrTheSetting)
+{
+    const int withReserve = addRecord(fromgrid(), {{"Item #", "1"}, {"Reserve Amount", "50"}, {"RS", "old"}});
+    const int without = addRecord(fromgrid(), {{"Item #", "2"}, {"Current Bid", "30"}, {"RS", "old"}});
+    int pageReads = 0;
+    hooks().readitempage = [&](QString&) {
+        ++pageReads;
+        curitem().reserve = QStringLiteral("1");
+    };
+    // The item just read: its bid, whether it ended, and the page's reserve, store, multi-quantity
+    // and bid-count fields.
     const struct {
         const char* name;
+        int row;
+        int setting;
         const char* bid;
+        bool ended;
+        const char* reserve;
         const char* store;
+        const char* dutch;
+        const char* dutchbids;
         const char* expected;
+        int reads;
     } cases[] = {
-        {"a bid below the reserve", "40", "", "1"},
-        {"a bid at the reserve", "50", "", ""},
-        {"a store item has no reserve", "40", "1", ""},
+        {"a bid below the record's reserve", withReserve, 0, "40", false, "", "", "", "", "1", 0},
+        {"a bid at the record's reserve", withReserve, 0, "50", false, "", "", "", "", "", 0},
+        {"a store item has no reserve", withReserve, 0, "40", false, "", "1", "", "", "", 0},
+        {"a multi-quantity item has no reserve", withReserve, 0, "40", false, "", "", "1", "", "", 0},
+        {"what the page said wins", withReserve, 0, "60", false, "1", "", "", "", "1", 0},
+        {"bids on several units mean no reserve", withReserve, 0, "40", false, "", "", "", "2", "", 0},
+        {"the key row has none", 0, 2, "40", false, "", "", "", "", "", 0},
+        {"never read: the row keeps its mark", without, 0, "40", true, "", "", "", "", "old", 0},
+        {"read at the end: a running item keeps its mark", without, 1, "40", false, "", "", "", "", "old", 0},
+        {"read at the end: an ended item with a bid is read", without, 1, "40", true, "", "", "", "", "1", 1},
+        {"read on each bid: no new bid keeps the mark", without, 2, "30", false, "", "", "", "", "old", 0},
+        {"read on each bid: a new bid is read", without, 2, "35", false, "", "", "", "", "1", 1},
+        {"an unknown setting keeps the mark", without, 7, "40", true, "", "", "", "", "old", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         resetCurItem();
         curitem().bid = QString::fromUtf8(c.bid);
+        curitem().ended = c.ended;
+        curitem().reserve = QString::fromUtf8(c.reserve);
         curitem().store = QString::fromUtf8(c.store);
+        curitem().dutch = QString::fromUtf8(c.dutch);
+        curitem().dutchbids = QString::fromUtf8(c.dutchbids);
+        settings().reservepriceinfo = static_cast<decltype(settings().reservepriceinfo)>(c.setting);
+        pageReads = 0;
+        QString item = QStringLiteral("1");
+        int row = c.row;
         EXPECT_EQ(getreservestatus(item, row), QString::fromUtf8(c.expected));
+        EXPECT_EQ(pageReads, c.reads);
     }
 }
 
@@ -266,7 +343,7 @@ TEST_F(RefreshBook, SortAfterARefreshFollowsTheAutoSortMode)
     int groupSorts = 0;
     hooks().groupsort = [&] {
         ++groupSorts;
-        EXPECT_EQ(groupsortorder(), 1);
+        EXPECT_EQ(g().groupsortorder, 1);
     };
     for (int mode : {3, 7}) {
         settings().autosortmode = static_cast<std::int16_t>(mode);
@@ -281,7 +358,7 @@ TEST_F(RefreshBook, SortAfterARefreshFollowsTheAutoSortMode)
     EXPECT_EQ(order(), (QStringList{"Mar", "Feb", "Jan"}));
     EXPECT_EQ(cell(fromgrid(), 0, "Auction End"), QStringLiteral("Auction End"));
 
-    groupsortorder() = 2;
+    g().groupsortorder = 2;
     settings().autosortmode = 0;
     autosortgrid();
     EXPECT_EQ(groupSorts, 1);

@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/settings.h"
+#include "support/filesizelimit.h"
 #include "support/memorysecretstore.h"
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
@@ -17,10 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <string>
 #include <map>
-#include <sys/resource.h>
 
 namespace settings_test_detail {
 
@@ -122,30 +121,6 @@ QStringList canonicalLines()
     return lines;
 }
 
-// Makes every write past `bytes` into any file fail with EFBIG for the life of the object, so a save
-// fails for real (the process is not stopped: SIGXFSZ is ignored meanwhile).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 class ConfigFileTest : public ::testing::Test
 {
 protected:
@@ -153,18 +128,11 @@ protected:
     {
         bm::g().apppath = bm::test::dataHome() + QStringLiteral("/Brindlemark");
         ASSERT_TRUE(QDir().mkpath(bm::g().apppath + QStringLiteral("/Config")));
-        bm::resetHooks();
-        bm::resetConfigHooks();
-        bm::confighooks().currentprintername = [] { return kTestPrinter; };
-        bm::confighooks().mainwindowinnerwidth = [] { return 12000; };
-        bm::confighooks().fromgridheight = [] { return 4001; };
+        bm::hooks().currentprintername = [] { return kTestPrinter; };
+        bm::hooks().mainwindowinnerwidth = [] { return 12000; };
+        bm::hooks().fromgridheight = [] { return 4001; };
         // The canonical file remembers the password (line 30); one stored keeps that line as it is.
         bm::test::memorySecrets().write(QStringLiteral("ebay-password"), QStringLiteral("kept"));
-    }
-    void TearDown() override
-    {
-        bm::resetConfigHooks();
-        bm::resetHooks();
     }
 
     // Loads `lines` as config.cfg into fresh settings, then saves them again.
@@ -550,7 +518,7 @@ TEST_F(ConfigFileTest, AFailedSaveKeepsThePreviousFileAndSaysSo)
         bm::test::ScriptedDialogHost host;
         host.expectMessage("Error Saving Config File", bm::test::containing(QStringLiteral("Error #75 | ")),
                            bm::MsgResult::Ok);
-        FileSizeLimit limit(64);
+        bm::test::FileSizeLimit limit(64);
         saved = bm::saveconfig();
     }
     EXPECT_FALSE(saved);
@@ -570,7 +538,7 @@ TEST_F(ConfigFileTest, WritesNothingWhileTheMainWindowIsMinimised)
     bm::hooks().mainwindowplacement = [] {
         return std::optional<bm::MainWindowPlacement>(bm::MainWindowPlacement{{600, 600, 9000, 7000}, true});
     };
-    bm::confighooks().mainwindowminimised = [] { return true; };
+    bm::hooks().mainwindowminimised = [] { return true; };
     EXPECT_FALSE(bm::saveconfig());
     EXPECT_TRUE(QDir(bm::g().apppath + QStringLiteral("/Config")).isEmpty());
 }

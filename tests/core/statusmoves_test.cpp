@@ -10,8 +10,6 @@
 
 #include <QFile>
 
-#include <memory>
-
 #include <gtest/gtest.h>
 
 namespace bm {
@@ -19,6 +17,7 @@ namespace {
 
 using storekit::addRecord;
 using storekit::cell;
+using storekit::columnTexts;
 
 TEST(StatusHistory, EachStatusHasOneLineNewestFirst)
 {
@@ -85,20 +84,9 @@ protected:
         saveTableFile(folderfilepath(key), target);
     }
 
-    std::unique_ptr<Grid> loadFolder(const QString& key)
+    static std::unique_ptr<Grid> loadFolder(const QString& key)
     {
-        auto grid = std::make_unique<Grid>();
-        grid->LoadGrid(folderfilepath(key));
-        grid->setColKeysFromRow0();
-        return grid;
-    }
-
-    QStringList column(const Grid& grid, const char* key)
-    {
-        QStringList out;
-        for (int r = 1; r < grid.Rows(); ++r)
-            out << cell(grid, r, key);
-        return out;
+        return storekit::readFolderFile(folderfilepath(key));
     }
 };
 
@@ -109,12 +97,12 @@ TEST_F(StatusMove, SelectedNeighboursMoveWithStatusDateAndHistory)
     host.expectMessage("Confirm Status Update", "Update Selected Items to \"Paid\" ?", MsgResult::Yes);
     updateselectedstatus(paid);
 
-    EXPECT_EQ(column(fromgrid(), "Item #"), (QStringList{"item1", "item4", "item5"}));
-    EXPECT_EQ(column(*loadFolder(current), "Item #"), (QStringList{"item1", "item4", "item5"}));
+    EXPECT_EQ(columnTexts(fromgrid(), "Item #"), (QStringList{"item1", "item4", "item5"}));
+    EXPECT_EQ(columnTexts(*loadFolder(current), "Item #"), (QStringList{"item1", "item4", "item5"}));
     const auto target = loadFolder(paid);
-    EXPECT_EQ(column(*target, "Item #"), (QStringList{"item2", "item3"}));
-    EXPECT_EQ(column(*target, "Status"), (QStringList{"Paid", "Paid"}));
-    EXPECT_EQ(column(*target, "Status Date"), (QStringList{"Mar-05-2005", "Mar-05-2005"}));
+    EXPECT_EQ(columnTexts(*target, "Item #"), (QStringList{"item2", "item3"}));
+    EXPECT_EQ(columnTexts(*target, "Status"), (QStringList{"Paid", "Paid"}));
+    EXPECT_EQ(columnTexts(*target, "Status Date"), (QStringList{"Mar-05-2005", "Mar-05-2005"}));
     EXPECT_EQ(cell(*target, 1, "Status History"), QStringLiteral("Paid Mar-05-2005\r\n"));
     EXPECT_EQ(togrid().Rows(), 1);
     EXPECT_FALSE(g().bulkupdating);
@@ -128,7 +116,7 @@ TEST_F(StatusMove, KeepingDataInOneFolderDoesNotStopAMoveChosenOnTheTree)
     host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
     updateselectedstatus(paid);
     EXPECT_EQ(fromgrid().Rows(), 5);
-    EXPECT_EQ(column(*loadFolder(paid), "Item #"), QStringList{"item1"});
+    EXPECT_EQ(columnTexts(*loadFolder(paid), "Item #"), QStringList{"item1"});
 }
 
 TEST_F(StatusMove, NothingIsAskedOrChangedWithoutSomethingToMove)
@@ -158,8 +146,8 @@ TEST_F(StatusMove, KeyCollisionsReplaceTheSameSaleAndRenumberAnother)
     updateselectedstatus(paid);
 
     const auto target = loadFolder(paid);
-    EXPECT_EQ(column(*target, "Item #"), (QStringList{"item2", "someone else", "item3"}));
-    const QStringList keys = column(*target, "Key");
+    EXPECT_EQ(columnTexts(*target, "Item #"), (QStringList{"item2", "someone else", "item3"}));
+    const QStringList keys = columnTexts(*target, "Key");
     EXPECT_EQ(keys[0], QStringLiteral("2"));
     EXPECT_EQ(keys[2], QStringLiteral("3"));             // the moved record keeps its key
     EXPECT_NE(keys[1], QStringLiteral("3"));             // the one already there gets a new one
@@ -204,7 +192,7 @@ TEST_F(StatusMove, ARecordThatCannotBeCopiedStaysInItsFolderUnchanged)
     host.expectMessage("Error Updating Records", test::containing("item1"), MsgResult::Ok);
     updateselectedstatus(paid);
 
-    EXPECT_EQ(column(*loadFolder(current), "Item #"), (QStringList{"item1", "item2", "item3", "item4", "item5"}));
+    EXPECT_EQ(columnTexts(*loadFolder(current), "Item #"), (QStringList{"item1", "item2", "item3", "item4", "item5"}));
     EXPECT_EQ(cell(fromgrid(), 1, "Status"), QString());
     EXPECT_EQ(loadFolder(paid)->Rows(), 1);
     EXPECT_FALSE(g().bulkupdating);

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 namespace bm::storekit {
@@ -51,6 +52,24 @@ inline int addRecord(Grid& grid, Cells cells)
 inline QString cell(const Grid& grid, int row, const char* key)
 {
     return grid.text(row, QString::fromUtf8(key));
+}
+
+// A folder file as it is on disk, its columns keyed from its key row.
+inline std::unique_ptr<Grid> readFolderFile(const QString& path)
+{
+    auto grid = std::make_unique<Grid>();
+    grid->LoadGrid(path);
+    grid->setColKeysFromRow0();
+    return grid;
+}
+
+// The cells of one column, record rows only.
+inline QStringList columnTexts(const Grid& grid, const char* key)
+{
+    QStringList out;
+    for (int r = 1; r < grid.Rows(); ++r)
+        out.append(cell(grid, r, key));
+    return out;
 }
 
 inline QByteArray fileBytes(const QString& path)

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 
 #include <gtest/gtest.h>
@@ -67,9 +68,8 @@ TEST_F(MainForm, ADeclinedDisclaimerEndsWithoutWritingTheApplicationFolder)
         EXPECT_FALSE(window.Form_Load());
         window.close();
     }
-    EXPECT_FALSE(QFile::exists(g().apppath + QStringLiteral("/agreed.txt")));
-    EXPECT_FALSE(QDir(g().apppath + QStringLiteral("/Data")).exists());
-    EXPECT_FALSE(QFile::exists(g().apppath + QStringLiteral("/Config/config.cfg")));
+    ASSERT_FALSE(g().apppath.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(g().apppath)) << "nothing is written into the application folder";
 }
 
 TEST_F(MainForm, ClosingSavesTheShownFolderAndTheSettings)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QUrl>
@@ -105,6 +106,7 @@ TEST(RunningCopyLock, ASecondCopyOnTheSameFolderIsTurnedAwayUntilTheFirstEnds)
     const QString folder = QDir(bm::test::dataHome()).filePath(QStringLiteral("Brindlemark"));
     auto first = std::make_unique<bm::RunningCopyLock>(folder);
     EXPECT_TRUE(first->acquired());
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the check must not write into the application folder";
     {
         bm::RunningCopyLock second(folder);
         EXPECT_FALSE(second.acquired());
@@ -118,7 +120,7 @@ TEST(RunningCopyLock, ASecondCopyOnTheSameFolderIsTurnedAwayUntilTheFirstEnds)
 TEST(RunningCopyLock, TakesOverALockLeftByACopyThatDied)
 {
     const QString folder = bm::test::dataHome();
-    const QString lockPath = QDir(folder).filePath(QStringLiteral("brindlemark.lock"));
+    const QString lockPath = bm::RunningCopyLock::lockPath(folder);
 
     // A genuine lock file, then the same bytes under the id of a process that has ended.
     QByteArray contents;
@@ -137,7 +139,11 @@ TEST(RunningCopyLock, TakesOverALockLeftByACopyThatDied)
     const qsizetype firstLineEnd = contents.indexOf('\n');
     ASSERT_GT(firstLineEnd, 0);
     contents = QByteArray::number(deadPid) + contents.mid(firstLineEnd);
-    writeDesktopFixture(QStringLiteral("brindlemark.lock"), contents);
+    {
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+    }
 
     bm::RunningCopyLock lock(folder);
     EXPECT_TRUE(lock.acquired());

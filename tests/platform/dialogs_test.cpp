@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest-spi.h>
@@ -101,6 +102,26 @@ TEST(RealDialogHost, OffersTheButtonsOfEachBoxAndAnswersTheOneClicked)
             EXPECT_EQ(seen.buttons, offered);
             EXPECT_EQ(seen.icon, QMessageBox::Question);
         }
+    }
+}
+
+TEST(RealDialogHost, EscapeAnswersTheButtonThatBacksOut)
+{
+    bm::installDialogHost(nullptr);
+    const struct
+    {
+        MsgButtons buttons;
+        MsgResult backOut;
+    } cases[] = {
+        {MsgButtons::OkOnly, MsgResult::Ok},          {MsgButtons::OkCancel, MsgResult::Cancel},
+        {MsgButtons::AbortRetryIgnore, MsgResult::Abort}, {MsgButtons::YesNoCancel, MsgResult::Cancel},
+        {MsgButtons::YesNo, MsgResult::No},           {MsgButtons::RetryCancel, MsgResult::Cancel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.buttons));
+        EXPECT_EQ(bm::msgBackOutAnswer(c.buttons), c.backOut);
+        actOnNextModalWindow([](QWidget& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+        EXPECT_EQ(bm::msgbox(QStringLiteral("Go on?"), c.buttons, QStringLiteral("Refresh")), c.backOut);
     }
 }
 

@@ -1,13 +1,17 @@
 #include "platform/gridview.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -138,6 +142,81 @@ TEST(GridView, HeaderClickSortsThroughBeforeSortAndDraggingMovesTheGridColumn)
     EXPECT_EQ(view.horizontalHeader()->visualIndex(0), 0) << "the header shows the grid's order";
     grid.setColKeysFromRow0();
     EXPECT_EQ(grid.ColIndex(QStringLiteral("UserID")), 0);
+}
+
+TEST(GridView, BeforeEditCanRefuseAnEditAndAfterEditNamesTheGridCell)
+{
+    Grid grid;
+    fillRecordGrid(grid);
+    grid.setEditable(true);
+    GridView view;
+    view.setGrid(&grid);
+    view.resize(600, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    bool refuse = true;
+    std::vector<std::pair<int, int>> before, after;
+    QObject::connect(&view, &GridView::BeforeEdit, [&](int row, int col, bool& cancel) {
+        before.emplace_back(row, col);
+        cancel = refuse;
+    });
+    QObject::connect(&view, &GridView::AfterEdit, [&](int row, int col) { after.emplace_back(row, col); });
+
+    const QModelIndex alice = view.model()->index(1, 1); // grid row 2: rows count the key row
+    const QPoint at = view.visualRect(alice).center();
+    // A double click as the mouse makes it: a click, then the second press.
+    const auto doubleClick = [&] {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    doubleClick();
+    EXPECT_EQ(view.indexWidget(alice), nullptr) << "a refused edit opened an editor";
+    EXPECT_EQ(before, (std::vector<std::pair<int, int>>{{2, 1}}));
+
+    refuse = false;
+    doubleClick();
+    auto* editor = qobject_cast<QLineEdit*>(view.indexWidget(alice));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("zoe"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor hands its text over in a queued call
+    EXPECT_EQ(grid.TextMatrix(2, 1), QStringLiteral("zoe"));
+    EXPECT_EQ(after, (std::vector<std::pair<int, int>>{{2, 1}}));
+}
+
+TEST(GridView, MouseAndResizeEventsSpeakTwipsAndGridColumns)
+{
+    Grid grid;
+    fillRecordGrid(grid);
+    GridView view;
+    view.setGrid(&grid);
+    view.resize(600, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy mouseDown(&view, &GridView::MouseDown);
+    QSignalSpy click(&view, &GridView::Click);
+    QSignalSpy resized(&view, &GridView::AfterUserResize);
+
+    const QPoint inUserId = view.visualRect(view.model()->index(0, 1)).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, inUserId);
+    ASSERT_EQ(mouseDown.count(), 1);
+    const QList<QVariant> args = mouseDown.takeFirst();
+    EXPECT_EQ(args[0].toInt(), 1) << "left button";
+    EXPECT_EQ(args[1].toInt(), 1) << "shift";
+    EXPECT_EQ(args[2].toInt(), bm::pixelsToTwips(inUserId.x()));
+    EXPECT_EQ(args[3].toInt(), bm::pixelsToTwips(inUserId.y()));
+    EXPECT_EQ(click.count(), 1);
+    EXPECT_EQ(grid.Col(), 1);
+
+    // The user drags a column edge: the grid keeps the new width in twips.
+    view.horizontalHeader()->resizeSection(0, 150);
+    EXPECT_EQ(grid.ColWidth(0), bm::pixelsToTwips(150));
+    ASSERT_EQ(resized.count(), 1);
+    EXPECT_EQ(resized.takeFirst()[1].toInt(), 0);
+    // A width set by the program is no user resize.
+    grid.setColWidth(0, 1440);
+    EXPECT_EQ(view.columnWidth(0), bm::twipsToPixels(1440));
+    EXPECT_EQ(resized.count(), 0);
 }
 
 } // namespace

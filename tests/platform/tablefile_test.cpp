@@ -2,15 +2,13 @@
 
 #include "platform/grid.h"
 #include "gridtestutil.h"
+#include "support/filesizelimit.h"
 #include "support/testenv.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -56,6 +54,31 @@ TEST(TableFile, RoundTripsHostileCellTextByteForByte)
     EXPECT_EQ(fileBytes(first), fileBytes(second));
     // One line per row plus the signature and the end marker: line breaks inside cells are escaped.
     EXPECT_EQ(fileBytes(first).count('\n'), 1 + static_cast<int>(kHostileRows.size()) + 2 + 1);
+}
+
+TEST(TableFile, RoundTripsEachEscapedCharacterAtEveryPositionOfARow)
+{
+    // The writer and reader scan many bytes at a time for the characters they escape; a character
+    // at any offset of a row, in any cell, near a cell end or the row end, must still be found.
+    const char specials[] = {'\t', '\n', '\r', '\\'};
+    for (const char special : specials) {
+        for (int pos = 0; pos < 40; ++pos) {
+            SCOPED_TRACE(testing::Message() << "character " << int(special) << " at " << pos);
+            QString cell(40, QLatin1Char('a'));
+            cell[pos] = QLatin1Char(special);
+            const std::vector<QStringList> rows = {
+                {QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("k3")},
+                {cell, cell.left(pos + 1), QStringLiteral("x") + cell.mid(pos)},
+            };
+            Grid grid;
+            fillGrid(grid, rows);
+            const QByteArray bytes = bm::serializeTable(grid);
+            const bm::TableData table = bm::parseTable(bytes, QStringLiteral("x.dat"));
+            Grid loaded;
+            loaded.replaceAll(table.rows, table.cols, std::vector<QByteArray>(table.packedRows));
+            EXPECT_EQ(gridTexts(loaded), rows);
+        }
+    }
 }
 
 TEST(TableFile, RoundTripsEmptyAndColumnlessGrids)
@@ -123,7 +146,8 @@ TEST(TableFile, RefusesBytesThatAreNotAWholeTableFile)
         } catch (const TableFileError& e) {
             EXPECT_EQ(e.kind(), TableFileError::Kind::Damaged);
             EXPECT_EQ(e.fileName(), QStringLiteral("/some/where/Completed.dat"));
-            EXPECT_TRUE(e.message().contains(QStringLiteral("Completed.dat"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("The file Completed.dat is damaged: ")))
+                << e.message().toStdString();
         }
     }
 }
@@ -190,29 +214,6 @@ TEST(TableFile, ALoadReplacesCellsChecksAndSelectionButKeepsColumnSettings)
     EXPECT_EQ(target.ColWidth(0), 1234);
 }
 
-// Makes every write beyond `bytes` fail with EFBIG for the life of the object.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 TEST(TableFile, AFailedSaveLeavesTheOldFileWhole)
 {
     const QString path = pathIn(QStringLiteral("Current_&_Recent.dat"));
@@ -226,7 +227,7 @@ TEST(TableFile, AFailedSaveLeavesTheOldFileWhole)
     for (int r = 0; r < 2000; ++r)
         big.AddItem({QString::number(r), QStringLiteral("a fairly long description of item %1").arg(r), "x", "y"});
     try {
-        const FileSizeLimit limit(4096);
+        const bm::test::FileSizeLimit limit(4096);
         big.SaveGrid(path);
         ADD_FAILURE() << "a write beyond the file size limit was reported as saved";
     } catch (const TableFileError& e) {

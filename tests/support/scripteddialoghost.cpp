@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace bm::test {
@@ -28,43 +30,6 @@ QString promptKindName(PromptKind kind)
         return QStringLiteral("window");
     }
     return QStringLiteral("prompt");
-}
-
-bool scriptOffersAnswer(MsgButtons buttons, MsgResult answer)
-{
-    switch (buttons) {
-    case MsgButtons::OkOnly:
-        return answer == MsgResult::Ok;
-    case MsgButtons::OkCancel:
-        return answer == MsgResult::Ok || answer == MsgResult::Cancel;
-    case MsgButtons::AbortRetryIgnore:
-        return answer == MsgResult::Abort || answer == MsgResult::Retry || answer == MsgResult::Ignore;
-    case MsgButtons::YesNoCancel:
-        return answer == MsgResult::Yes || answer == MsgResult::No || answer == MsgResult::Cancel;
-    case MsgButtons::YesNo:
-        return answer == MsgResult::Yes || answer == MsgResult::No;
-    case MsgButtons::RetryCancel:
-        return answer == MsgResult::Retry || answer == MsgResult::Cancel;
-    }
-    return false;
-}
-
-// What an unscripted box answers: the button that changes nothing.
-MsgResult unscriptedAnswer(MsgButtons buttons)
-{
-    switch (buttons) {
-    case MsgButtons::OkOnly:
-        return MsgResult::Ok;
-    case MsgButtons::AbortRetryIgnore:
-        return MsgResult::Abort;
-    case MsgButtons::YesNo:
-        return MsgResult::No;
-    case MsgButtons::OkCancel:
-    case MsgButtons::YesNoCancel:
-    case MsgButtons::RetryCancel:
-        return MsgResult::Cancel;
-    }
-    return MsgResult::Cancel;
 }
 
 } // namespace
@@ -216,16 +181,19 @@ std::optional<ScriptedDialogHost::Expectation> ScriptedDialogHost::take(PromptKi
     return std::nullopt;
 }
 
-MsgResult ScriptedDialogHost::message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon)
+MsgResult ScriptedDialogHost::message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon,
+                                      int defaultButton)
 {
     const auto met = take(PromptKind::Message, title, text);
+    m_log.back().defaultButton = defaultButton;
     if (!met)
-        return unscriptedAnswer(buttons);
-    if (!scriptOffersAnswer(buttons, met->messageAnswer)) {
+        return msgBackOutAnswer(buttons);
+    const std::vector<MsgResult> offered = msgAnswers(buttons);
+    if (std::find(offered.begin(), offered.end(), met->messageAnswer) == offered.end()) {
         ADD_FAILURE() << "The script answers " << static_cast<int>(met->messageAnswer) << " to the message box \""
                       << text.toStdString() << "\", which has no such button (buttons "
                       << static_cast<int>(buttons) << ")";
-        return unscriptedAnswer(buttons);
+        return msgBackOutAnswer(buttons);
     }
     return met->messageAnswer;
 }

@@ -48,6 +48,7 @@ struct ShownPrompt
     PromptKind kind;
     QString title;
     QString text;
+    int defaultButton = 0;   // message boxes: which button Enter answers (1 the first)
 };
 
 // Answers the program's prompts from a script while it is alive: the constructor installs it, the
@@ -81,7 +82,8 @@ public:
     // Expectations not yet met.
     int pending() const { return static_cast<int>(m_queue.size()); }
 
-    MsgResult message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon) override;
+    MsgResult message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
+                      int defaultButton) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& preset) override;
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& suggested, const QString& filter) override;

@@ -90,12 +90,7 @@ TEST_F(EbayTime, AClockMoreThanOneCalendarDayOffEndsTheProgram)
 
 TEST_F(EbayTime, AnUnreadableTimePageChangesOnlyTheDateOffsetAndTheSignInGoesOn)
 {
-    const struct { const char* name; sim::PageMode mode; } cases[] = {
-        {"page missing", sim::PageMode::Missing},
-        {"page without the markers", sim::PageMode::Garbage},
-        {"truncated page", sim::PageMode::Short},
-    };
-    for (const auto& c : cases) {
+    for (const BrokenPage& c : kBrokenPages) {
         SCOPED_TRACE(c.name);
         sim->setPageMode(QStringLiteral("/aw-cgi/eBayISAPI.dll"), c.mode);
         webg().dateparsehouroffset = 4;

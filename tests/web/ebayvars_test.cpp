@@ -103,6 +103,11 @@ TEST_F(EbayVars, AStampThatCannotBeHadAsksForADownload)
         {"garbage stamp", [](sim::Server& s) { s.setNeedvarsBody("not a date, at all\r\n"); }, "Error 13 | "},
         {"vendor unreachable", [](sim::Server& s) { s.setPageMode(QStringLiteral("/needvars.cfg"), sim::PageMode::Missing); },
          "Error 35764 | "},
+        {"time-out", [](sim::Server& s) { s.setPageMode(QStringLiteral("/needvars.cfg"), sim::PageMode::NeverAnswers);
+                                          getnetform().Inet9->setRequestTimeoutMs(300); }, "Error 35761 | "},
+        // Last: the stamp must come from the vendor over https; a plain-http vendor elsewhere is not asked.
+        {"vendor site not https", [](sim::Server& s) { setSiteAddressesForTests(QStringLiteral("http://vendor.invalid"),
+                                                                              s.baseUrl()); }, "Error 35766 | "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,12 +160,7 @@ TEST_F(EbayVars, ADownloadNeedsAtLeast10002BytesAndInstallsThemUnchanged)
 
 TEST_F(EbayVars, AFailedDownloadKeepsTheInstalledTableAndTheProgramGoesOn)
 {
-    const struct { const char* name; sim::PageMode mode; } cases[] = {
-        {"vendor unreachable", sim::PageMode::Missing},
-        {"garbage of a table's size", sim::PageMode::Garbage},
-        {"short file", sim::PageMode::Short},
-    };
-    for (const auto& c : cases) {
+    for (const BrokenPage& c : kBrokenPages) {
         SCOPED_TRACE(c.name);
         installServedTable();
         const QByteArray before = sim->ebayvarsBytes();
@@ -215,6 +215,23 @@ TEST_F(EbayVars, ATableFileThatCannotBeReadIsDeleted)
     loadebayvars();
     EXPECT_EQ(ebayvarsgrid().Rows(), 0);
     EXPECT_FALSE(QFile::exists(ebayvarsPath()));
+}
+
+TEST_F(EbayVars, TheStartUpHooksLoadTheTableApplyTheInternetSettingsAndSetTheEbayClock)
+{
+    writeFileAtomically(ebayvarsPath(), sim->ebayvarsBytes());
+    settings().inettimeout = 33;
+    bm::clock().setLocalZone(QTimeZone(QByteArrayLiteral("UTC")));
+    bm::clock().setNow(QDateTime(QDate(2024, 6, 1), QTime(12, 0, 0), QTimeZone(QByteArrayLiteral("UTC"))));
+    g().ebayhouroffset = -7;
+    fillwebhooks();
+    hooks().updateebayclock();
+    hooks().applyinetsettings();
+    hooks().loadebayvars();
+    EXPECT_EQ(webg().ebayclock, QStringLiteral("Jun-01-2024 05:00:00"));
+    EXPECT_EQ(getnetform().Inet1->RequestTimeout(), 33);
+    EXPECT_EQ(getebayvar(QStringLiteral("maxtip"), 1), QStringLiteral("120"));
+    EXPECT_TRUE(sim->requests().empty());
 }
 
 TEST_F(EbayVars, SitefixMovesAddressesToTheUkSiteOnlyWhileListingThere)

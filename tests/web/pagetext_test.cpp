@@ -5,14 +5,31 @@
 
 #include <QTimeZone>
 
+#include <initializer_list>
+
 using namespace bm;
 using namespace bm::webtest;
 
 namespace {
 
+// One named row of a text function's table: what goes in and what must come out.
+struct TextCase {
+    const char* name;
+    QString text;
+    QString expected;
+};
+
+void expectEachCase(QString (*function)(const QString&), std::initializer_list<TextCase> cases)
+{
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(function(c.text), c.expected);
+    }
+}
+
 TEST(PageText, NormalizingMakesTagSpellingUniformByPlainReplacement)
 {
-    const struct { const char* name; QString page; QString expected; } cases[] = {
+    expectEachCase(normalizehtml, {
         {"an escaped entity vanishes whole", QStringLiteral("a&amp;nbsp;b"), QStringLiteral("ab")},
         {"bold tags", QStringLiteral("<b>Price</b>"), QStringLiteral("<B>Price</B>")},
         {"longer tag names are touched too", QStringLiteral("<body><address>"), QStringLiteral("<Body><Address>")},
@@ -22,32 +39,24 @@ TEST(PageText, NormalizingMakesTagSpellingUniformByPlainReplacement)
         {"page names become a quote, %40 an at sign", QStringLiteral("?a=1&ssPageName=x&sspagename=y %40"),
          QStringLiteral("?a=1\"x\"y @")},
         {"no-break space and tab", QStringLiteral("a\u00A0b\tc"), QStringLiteral("a bc")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(normalizehtml(c.page), c.expected);
-    }
+    });
 }
 
 TEST(PageText, UrlencodeEscapesTheReservedSetAndTrims)
 {
-    const struct { const char* name; QString text; QString expected; } cases[] = {
+    expectEachCase(urlencode, {
         {"blanks at both ends trimmed", QStringLiteral(" a b&c "), QStringLiteral("a%20b%26c")},
         {"plus encoded, equals kept", QStringLiteral("1+1=2"), QStringLiteral("1%2B1=2")},
         {"CR LF", QStringLiteral("one\r\ntwo"), QStringLiteral("one%0D%0Atwo")},
         {"the whole set", QStringLiteral("x\"#@!&$`~^()+[]{}*?%;<>|\\'y"),
          QStringLiteral("x%22%23%40%21%26%24%60%7E%5E%28%29%2B%5B%5D%7B%7D%2A%3F%25%3B%3C%3E%7C%5C%27y")},
         {"kept as they are", QStringLiteral("a-b_c.d/e:f,g\u00E9"), QStringLiteral("a-b_c.d/e:f,g\u00E9")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(urlencode(c.text), c.expected);
-    }
+    });
 }
 
 TEST(PageText, CleanpagetextDecodesEntitiesReferencesAndEscapes)
 {
-    const struct { const char* name; QString text; QString expected; } cases[] = {
+    expectEachCase(cleanpagetext, {
         {"entity and reference", QStringLiteral("Tom &amp; Jerry&#33;"), QStringLiteral("Tom & Jerry!")},
         {"percent blank", QStringLiteral("a%20b"), QStringLiteral("a b")},
         {"quote and apostrophe references", QStringLiteral("&#34;it&#39;s&#34;"), QStringLiteral("\"it's\"")},
@@ -55,16 +64,12 @@ TEST(PageText, CleanpagetextDecodesEntitiesReferencesAndEscapes)
         {"CR LF becomes a blank, then trimmed", QStringLiteral("  a\r\nb  "), QStringLiteral("a b")},
         {"named entities", QStringLiteral("&lt;b&gt; &quot;q&quot; &pound;5"), QStringLiteral("<b> \"q\" \u00A35")},
         {"only lower-case %3c and %3e", QStringLiteral("%3c%3e%3C%2A%40"), QStringLiteral("<>%3C*@")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(cleanpagetext(c.text), c.expected);
-    }
+    });
 }
 
 TEST(PageText, ParsemoneyGivesTwoDecimalsWithoutCurrencyOrSeparators)
 {
-    const struct { const char* name; QString text; QString expected; } cases[] = {
+    expectEachCase(parsemoney, {
         {"US dollars with thousands", QStringLiteral("US $1,234.50"), QStringLiteral("1234.50")},
         {"Canadian half dollar", QStringLiteral("C $0.5"), QStringLiteral(".50")},
         {"pounds by code", QStringLiteral("GBP 12.00"), QStringLiteral("12.00")},
@@ -73,11 +78,7 @@ TEST(PageText, ParsemoneyGivesTwoDecimalsWithoutCurrencyOrSeparators)
         {"Australian", QStringLiteral("AU $ 99"), QStringLiteral("99.00")},
         {"not a number comes back cleaned", QStringLiteral("US $n/a"), QStringLiteral("n/a")},
         {"a large amount stays exact", QStringLiteral("$98,765,432.19"), QStringLiteral("98765432.19")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(parsemoney(c.text), c.expected);
-    }
+    });
 }
 
 TEST(PageText, ParseebaydateReadsEbayDatesIntoTheDateForm)
@@ -106,11 +107,34 @@ TEST(PageText, ParseebaydateReadsEbayDatesIntoTheDateForm)
     webg().dateparsehouroffset = 0;
 }
 
+TEST(PageText, EnglishDateTextsAreReadWhateverTheirLayout)
+{
+    const QDateTime dec10 = QDateTime(QDate(2005, 12, 10), QTime(14, 30), Qt::UTC);
+    const struct { const char* name; QString text; QDateTime expected; } cases[] = {
+        {"the program's own form", QStringLiteral("Dec-10-2005 14:30:00"), dec10},
+        {"long month, comma, twelve-hour clock", QStringLiteral("December 10, 2005 2:30 PM"), dec10},
+        {"numeric, month first, no seconds", QStringLiteral("12/10/2005 14:30"), dec10},
+        {"weekday first", QStringLiteral("Saturday Dec-10-2005 14:30:00"), dec10},
+        {"day first", QStringLiteral("10-Dec-2005 14:30:00"), dec10},
+        {"no time is midnight", QStringLiteral("Dec-10-2005"), QDateTime(QDate(2005, 12, 10), QTime(0, 0), Qt::UTC)},
+        {"12 AM is midnight", QStringLiteral("Dec-10-2005 12:05 AM"), QDateTime(QDate(2005, 12, 10), QTime(0, 5), Qt::UTC)},
+        {"no such day", QStringLiteral("Feb-30-2005 10:00:00"), QDateTime()},
+        {"13 PM", QStringLiteral("Dec-10-2005 13:00 PM"), QDateTime()},
+        {"no such hour", QStringLiteral("Dec-10-2005 25:00:00"), QDateTime()},
+        {"not a date", QStringLiteral("not a date, at all"), QDateTime()},
+        {"unknown month", QStringLiteral("Foo-10-2005 10:00:00"), QDateTime()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readEnglishDateTime(c.text), c.expected);
+    }
+}
+
 TEST(PageText, CuttingFollowsTheFourMarkersAndTheEmptyMarkerRule)
 {
     const QString page = QStringLiteral("<TD>Price:</TD><TD><B>US $5.00</B></TD>");
     const struct { const char* name; QString m[4]; bool found; QString value; } cases[] = {
-        {"all four markers", {QStringLiteral("Price:"), QStringLiteral("</TD><TD>x"), QString(), QString()}, false, {}},
+        {"m2 missing after m1", {QStringLiteral("Price:"), QStringLiteral("</TD><TD>x"), QString(), QString()}, false, {}},
         {"typical cut", {QStringLiteral("Price:"), QStringLiteral("</B>"), QStringLiteral("<B>"), QStringLiteral("$")}, true,
          QStringLiteral("US ")},
         {"empty m1 and m3 cut nothing", {QString(), QStringLiteral("</TD>"), QString(), QStringLiteral(":")}, true,
@@ -153,10 +177,10 @@ protected:
 TEST_F(PageValues, ValuesComeFromTheFirstGroupThatMatchesInTheirForm)
 {
     const QString page = normalizehtml(QStringLiteral(
-        "<title>Blue &amp;#33; Vase - eBay</title><tr><td>Current bid:</td><td><b>US $1,250.5</b></td></tr>"
+        "<title>Blue &amp;#33; Vase - eBay</title><tr><td>Price:</td><td>no bold here</td></tr><tr><td>Current bid:</td><td><b>US $1,250.5</b></td></tr>"
         "<tr><td>Email:</td><td>private</td></tr><tr><td>Contact:</td><td>bob%40example.com</td></tr>"
         "<tr><td>Ends:</td><td><b>Dec-10-05 14:30:00 PST</b></td></tr>"));
-    // The first group's m1 ("Price:") is missing, so the second gives the bid.
+    // The first group finds "Price:" but not its m3 ("<B>") before "</TR>", so the second gives the bid.
     EXPECT_EQ(parsepagevalue(page, QStringLiteral("bid"), false, true), QStringLiteral("1250.50"));
     EXPECT_EQ(parsepagevalue(page, QStringLiteral("email")), QStringLiteral("bob@example.com"));
     EXPECT_EQ(parsepagevalue(page, QStringLiteral("enddate"), true, false), QStringLiteral("Dec-10-2005 14:30:00"));

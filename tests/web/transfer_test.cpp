@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <functional>
+
 using bm::test::ScriptedDialogHost;
 using namespace bm;
 using namespace bm::webtest;
@@ -27,15 +29,29 @@ TEST_F(Transfers, GetAsTextReturnsThePageAndMovesTheProgressBarThroughItsSteps)
 
 TEST_F(Transfers, ProgressStepsDependOnTheControl)
 {
+    const struct { int control; std::vector<int> steps; } cases[] = {
+        {1, {1, 2, 3, 4, 5, 6, 0}},
+        {4, {1, 2, 3, 4, 5, 6, 0, 0}},
+        {8, {1, 2, 3, 4, 5}},
+        {9, {1, 2, 3, 4, 5, 6, 0, 0}},
+        {12, {2, 3, 4, 5, 6}},
+    };
     const QString address = sim->baseUrl() + QStringLiteral("/sim/echo");
-    inetGetBytes(*getnetform().Inet8, address);
-    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5}));
-    progress.clear();
-    inetGetText(*getnetform().Inet12, address);
-    EXPECT_EQ(progress, (std::vector<int>{2, 3, 4, 5, 6}));
-    EXPECT_EQ(statusTexts, (std::vector<QString>{QStringLiteral("Connecting to eBay"), QStringLiteral("Connected"),
-                                                 QStringLiteral("Requesting Feedback Data"),
-                                                 QStringLiteral("Waiting for eBay to Send Data...")}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        progress.clear();
+        statusTexts.clear();
+        inetGetBytes(getnetform().inet(c.control), address);
+        EXPECT_EQ(progress, c.steps);
+        if (c.control == 12) {
+            EXPECT_EQ(statusTexts,
+                      (std::vector<QString>{QStringLiteral("Connecting to eBay"), QStringLiteral("Connected"),
+                                            QStringLiteral("Requesting Feedback Data"),
+                                            QStringLiteral("Waiting for eBay to Send Data...")}));
+        } else {
+            EXPECT_TRUE(statusTexts.empty());
+        }
+    }
 }
 
 TEST_F(Transfers, ACookieSetThroughOneControlIsSentByTheOthers)
@@ -53,6 +69,10 @@ TEST_F(Transfers, PostSendsTheFormBodyAndCollectsALongReplyWholeAndInOrder)
     QString one = QStringLiteral("method=POST\ncookie=\ncontent-type=application/x-www-form-urlencoded\nbody=a=1&b=x%20y");
     EXPECT_GT(reply.size(), 1024);
     EXPECT_EQ(reply, one.repeated(40));
+    ASSERT_EQ(sim->requests().size(), 1u);
+    EXPECT_EQ(sim->requests().front().body, QByteArray("a=1&b=x%20y"));
+    // The completion sets the bar back to 0 once more, after the reply is read.
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 0, 0, 0}));
     EXPECT_TRUE(g().inetdone);
     EXPECT_EQ(webg().inetresponse, reply);
     QFile dump(troubleshootingPath(QStringLiteral("\\Troubleshooting\\postreply.htm")));
@@ -127,6 +147,17 @@ TEST_F(Transfers, CancelStopsARunningRequest)
     EXPECT_FALSE(control.StillExecuting());
 }
 
+TEST_F(Transfers, CancellingTheAsynchronousGetEndsItsWaitWithAnEmptyReply)
+{
+    sim->setPageMode(QStringLiteral("/sim/echo"), sim::PageMode::NeverAnswers);
+    inetGetAsync(sim->baseUrl() + QStringLiteral("/sim/echo"));
+    EXPECT_FALSE(g().inetdone);
+    QTimer::singleShot(150, [] { getnetform().Inet9->Cancel(); });
+    EXPECT_EQ(inetWaitInet9(), QString());
+    EXPECT_TRUE(g().inetdone);
+    EXPECT_FALSE(getnetform().Inet9->StillExecuting());
+}
+
 TEST_F(Transfers, TheFeeStopFlagCancelsTheFeeDownloadAtItsNextNotification)
 {
     sim->setPageMode(QStringLiteral("/sim/echo"), sim::PageMode::NeverAnswers);
@@ -140,13 +171,22 @@ TEST_F(Transfers, TheFeeStopFlagCancelsTheFeeDownloadAtItsNextNotification)
 
 TEST_F(Transfers, ApplyinetsettingsGivesEveryControlTheSettingsButTheFeeControlKeeps240Seconds)
 {
-    settings().inetaccesstype = 0;
-    settings().inettimeout = 17;
-    applyinetsettings();
-    for (int i = 1; i <= 12; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(getnetform().inet(i).AccessType(), 0);
-        EXPECT_EQ(getnetform().inet(i).RequestTimeout(), i == 4 ? 240 : 17);
+    // A hand-edited config.cfg may hold a time-out the window would never store; a control always
+    // gets a bounded one, or a silent server would hold a POST's wait for ever.
+    const struct { const char* name; int setting; int controls; } cases[] = {
+        {"as set", 17, 17}, {"zero", 0, 5}, {"negative", -3, 5}, {"above the window's largest", 100000, 32767},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().inetaccesstype = 0;
+        settings().inettimeout = c.setting;
+        applyinetsettings();
+        for (int i = 1; i <= 12; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(getnetform().inet(i).AccessType(), 0);
+            EXPECT_EQ(getnetform().inet(i).RequestTimeout(), i == 4 ? 240 : c.controls);
+        }
+        EXPECT_EQ(settings().inettimeout, c.setting);
     }
 }
 
@@ -195,36 +235,59 @@ TEST_F(Transfers, PagesAreDecodedByTheirDeclaredCharsetAndWindows1252Otherwise)
 
 TEST_F(Transfers, APasswordGoesOnlyToSecureOrLocalAddresses)
 {
-    registerSecret(QStringLiteral("p@ss word"));
-    ScriptedDialogHost host;
-    host.expectMessage("Request Refused", bm::test::containing(QStringLiteral("not a secure (https) address")),
-                       MsgResult::Ok);
-    // A plain-http address elsewhere is refused before anything is sent.
-    EXPECT_THROW(inetGetText(*getnetform().Inet1, QStringLiteral("http://example.invalid/signin?pass=p%40ss%20word")),
-                 TransferError);
-    host.expectMessage("Request Refused", bm::test::TextMatch(), MsgResult::Ok);
-    EXPECT_EQ(inetPost(QStringLiteral("http://example.invalid/signin"), QStringLiteral("pass=p%40ss%20word"),
-                       QString(), QString()),
-              QString());
-    EXPECT_TRUE(g().inetdone);
-    // The simulator on this computer may be spoken to in plain http.
-    const QString reply = inetPost(sim->baseUrl() + QStringLiteral("/sim/echo"), QStringLiteral("pass=p%40ss%20word"),
-                                   QStringLiteral("signinpost.htm"), QString());
-    EXPECT_TRUE(reply.contains(QStringLiteral("body=pass=p%40ss%20word")));
-    EXPECT_EQ(sim->requests().size(), 1u);
+    // Registered by the caller that fills it in, or one of the stored passwords, which need no registering.
+    const struct { const char* name; std::function<void()> keep; } cases[] = {
+        {"registered session pass", [] { registerSecret(QStringLiteral("p@ss word")); }},
+        {"stored eBay password", [] { settings().ebaypassword = QStringLiteral("p@ss word"); }},
+        {"stored PayPal password", [] { settings().paypalpassword = QStringLiteral("p@ss word"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetWebGlobals();
+        settings().ebaypassword.clear();
+        settings().paypalpassword.clear();
+        sim->clearRequests();
+        c.keep();
+        ScriptedDialogHost host;
+        host.expectMessage("Request Refused", bm::test::containing(QStringLiteral("not a secure (https) address")),
+                           MsgResult::Ok);
+        // A plain-http address elsewhere is refused before anything is sent.
+        EXPECT_THROW(inetGetText(*getnetform().Inet1, QStringLiteral("http://example.invalid/signin?pass=p%40ss%20word")),
+                     TransferError);
+        host.expectMessage("Request Refused", bm::test::TextMatch(), MsgResult::Ok);
+        EXPECT_EQ(inetPost(QStringLiteral("http://example.invalid/signin"), QStringLiteral("pass=p%40ss%20word"),
+                           QString(), QString()),
+                  QString());
+        EXPECT_TRUE(g().inetdone);
+        // The simulator on this computer may be spoken to in plain http.
+        const QString reply = inetPost(sim->baseUrl() + QStringLiteral("/sim/echo"),
+                                       QStringLiteral("pass=p%40ss%20word"), QStringLiteral("signinpost.htm"), QString());
+        EXPECT_TRUE(reply.contains(QStringLiteral("body=pass=p%40ss%20word")));
+        EXPECT_EQ(sim->requests().size(), 1u);
+    }
 }
 
 TEST_F(Transfers, TroubleshootingDumpsKeepOneNewestCopyAndNeverThePassword)
 {
     registerSecret(QStringLiteral("hunter2!"));
+    settings().ebaypassword = QStringLiteral("Stored Pw");   // masked without being registered
     TroubleshootingDump(QStringLiteral("\\Troubleshooting\\signinresult.htm"), QStringLiteral("old"));
     TroubleshootingDump(QStringLiteral("\\Troubleshooting\\signinresult.htm"),
-                        QStringLiteral("user=me&pass=hunter2%21 and hunter2!"));
+                        QStringLiteral("user=me&pass=hunter2%21 and hunter2! pw=Stored%20Pw"));
+    inetPost(sim->baseUrl() + QStringLiteral("/sim/echo"), QStringLiteral("pw=Stored%20Pw"), QStringLiteral("pwpost.htm"),
+             QStringLiteral("pwreply.htm"));
     const QDir dir(g().apppath + QStringLiteral("/Troubleshooting"));
-    EXPECT_EQ(dir.entryList(QDir::Files), QStringList{QStringLiteral("signinresult.htm")});
-    QFile dump(dir.filePath(QStringLiteral("signinresult.htm")));
-    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
-    EXPECT_EQ(dump.readAll(), QByteArray("user=me&pass=********** and ********\r\n"));
+    EXPECT_EQ(dir.entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("pwpost.htm"), QStringLiteral("pwreply.htm"), QStringLiteral("signinresult.htm")}));
+    const auto read = [&dir](const char* name) {
+        QFile dump(dir.filePath(QLatin1String(name)));
+        return dump.open(QIODevice::ReadOnly) ? dump.readAll() : QByteArray("(missing)");
+    };
+    EXPECT_EQ(read("signinresult.htm"), QByteArray("user=me&pass=********** and ******** pw=***********\r\n"));
+    EXPECT_FALSE(read("pwpost.htm").contains("Stored"));
+    EXPECT_TRUE(read("pwpost.htm").contains("pw=***********"));
+    EXPECT_FALSE(read("pwreply.htm").contains("Stored"));
+    EXPECT_TRUE(read("pwreply.htm").contains("body=pw=***********"));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+
 using bm::test::ScriptedDialogHost;
 using namespace bm;
 using namespace bm::webtest;
@@ -71,6 +73,9 @@ TEST_F(UpdateCheck, ANewerVersionTellsTheSellerOpensTheUpdatePageAndFailsTheSign
         EXPECT_EQ(checkforupdate(), -1);
         EXPECT_TRUE(g().inetdone);
         EXPECT_TRUE(g().dialogcancelled);
+        // The busy state is ended, so that the toolbar is usable again.
+        EXPECT_EQ(std::count(events.begin(), events.end(), QStringLiteral("toolbar")), 1);
+        events.clear();
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_TRUE(opened[0].endsWith(QLatin1String("/update.htm")));
         EXPECT_EQ(settings().updatecheckdate, QStringLiteral("Mar-04-2026"));
@@ -137,6 +142,19 @@ TEST_F(UpdateCheck, AnUnreadablePageLeavesTheCheckDueWithoutAMessage)
     EXPECT_EQ(checkforupdate(), 0);
     EXPECT_TRUE(settings().updatecheckdate.isEmpty());
     EXPECT_TRUE(g().inetdone);
+}
+
+TEST_F(UpdateCheck, WithoutAnyTableToBeHadTheProgramEndsAndNoUpdatePageIsRead)
+{
+    clearebayvars();
+    QFile::remove(ebayvarsPath());
+    settings().ebayvarsstamp.clear();
+    sim->setPageMode(QStringLiteral("/ebayvars3.dat"), sim::PageMode::Missing);
+    ScriptedDialogHost host;
+    host.expectMessage("Error Downloading ebayvars3.dat", "Unable to Download ebayvars3.dat", MsgResult::Ok);
+    EXPECT_EQ(checkforupdate(), 0);
+    EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("save"), QStringLiteral("end")}));
+    EXPECT_EQ(updatePageReads(), 0);
 }
 
 TEST_F(UpdateCheck, APageWithoutTheMarkerCountsTheDayAsDone)

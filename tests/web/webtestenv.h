@@ -26,6 +26,17 @@
 
 namespace bm::webtest {
 
+// The ways a page the program needs can come back broken, for the conversations that must survive them.
+struct BrokenPage {
+    const char* name;
+    sim::PageMode mode;
+};
+inline const BrokenPage kBrokenPages[] = {
+    {"page missing (404)", sim::PageMode::Missing},
+    {"garbage bytes without any marker", sim::PageMode::Garbage},
+    {"truncated page", sim::PageMode::Short},
+};
+
 // A fresh web engine against a simulator on a free loopback port: the vendor's site and eBay's fixed
 // pages point at it, the hooks into the main window record what they are asked.
 class WebTest : public ::testing::Test
@@ -47,7 +58,7 @@ protected:
         hooks().setprogressvalue = [this](int v) { progress.push_back(v); };
         hooks().browsertext = [this](const QString& t) { statusTexts.push_back(t); };
         hooks().setstatuspanel2 = [this](const QString& t) { panel2 = t; };
-                hooks().openaddress = [this](const QString& a) { opened.push_back(a); };
+        hooks().openaddress = [this](const QString& a) { opened.push_back(a); };
         hooks().saveBeforeExit = [this] { events.push_back(QStringLiteral("save")); };
         hooks().endProgram = [this] { events.push_back(QStringLiteral("end")); };
     }

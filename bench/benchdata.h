@@ -1,0 +1,172 @@
+#pragma once
+
+// Realistic sale records for the benchmarks, and a reporter that keeps each benchmark's time for the
+// ratios the programs print. Every benchmark of a 100,000-record folder builds it from here, so
+// their figures compare alike.
+
+#include "core/recordmodel.h"
+#include "platform/grid.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace bm::bench {
+
+inline constexpr int kRecords = 100000;
+
+inline QString benchDateText(std::mt19937& rng, bool withTime)
+{
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    QString text = QStringLiteral("%1-%2-%3")
+                       .arg(QLatin1String(months[rng() % 12]))
+                       .arg(1 + static_cast<int>(rng() % 28), 2, 10, QLatin1Char('0'))
+                       .arg(2003 + static_cast<int>(rng() % 4));
+    if (withTime)
+        text += QStringLiteral(" %1:%2:%3")
+                    .arg(static_cast<int>(rng() % 24), 2, 10, QLatin1Char('0'))
+                    .arg(static_cast<int>(rng() % 60), 2, 10, QLatin1Char('0'))
+                    .arg(static_cast<int>(rng() % 60), 2, 10, QLatin1Char('0'));
+    return text;
+}
+
+// "#######.00": no leading zero, so a value below one dollar starts with the point.
+inline QString benchMoneyText(std::mt19937& rng, int maxDollars)
+{
+    const int dollars = static_cast<int>(rng() % static_cast<unsigned>(maxDollars));
+    const int cents = static_cast<int>(rng() % 100);
+    return (dollars ? QString::number(dollars) : QString()) + QStringLiteral(".%1").arg(cents, 2, 10, QLatin1Char('0'));
+}
+
+// A 60-character item title.
+inline QString benchTitleText(std::mt19937& rng)
+{
+    static const char* const words[] = {"Vintage", "Sterling", "Silver", "Brooch", "Antique", "Oak", "Mantel",
+                                        "Clock", "Signed", "First", "Edition", "Hardcover", "Lot", "of", "12",
+                                        "Pottery", "Vase", "Hand", "Painted", "Porcelain", "Doll", "Mint", "in",
+                                        "Box", "Rare", "Cast", "Iron"};
+    QString title;
+    while (title.size() < 60)
+        title += QLatin1String(words[rng() % std::size(words)]) + QLatin1Char(' ');
+    return title.left(60);
+}
+
+// The 56 cells of one sale record in default column order, filled as the program fills them: item
+// numbers, titles, user IDs, dates, money, flags and a three-line status history.
+inline QStringList benchRecordCells(std::mt19937& rng, int key)
+{
+    static const QStringList money = {"SubTotal",    "Shipping",     "Insurance",    "Packing Charge",
+                                      "Sales Tax",   "Other Charge", "Total Charges", "Amount Paid",
+                                      "Amount Due",  "Starting Bid", "Commission",   "Item Cost",
+                                      "eBay Fees",   "Misc Fees",    "Profit",       "Reserve Amount"};
+    static const QStringList flags = {"RS", "Store", "DI", "FG", "FR", "AR", "CCR", "UNR", "Manually Added"};
+    const QString user = QStringLiteral("buyer_%1").arg(rng() % 20000);
+    QStringList cells;
+    for (const QString& k : SaleRecordKeys()) {
+        QString v;
+        if (k == QLatin1String("Item #"))
+            v = QString::number(4500000000LL + rng() % 99999999);
+        else if (k == QLatin1String("Description"))
+            v = benchTitleText(rng);
+        else if (k == QLatin1String("Current Bid"))
+            v = benchMoneyText(rng, 2000);
+        else if (k == QLatin1String("UserID"))
+            v = user;
+        else if (k == QLatin1String("Rating"))
+            v = QString::number(rng() % 5000);
+        else if (k == QLatin1String("Auction End"))
+            v = benchDateText(rng, true);
+        else if (k == QLatin1String("Status"))
+            v = QStringLiteral("Payment Received");
+        else if (k == QLatin1String("Status Date"))
+            v = benchDateText(rng, false);
+        else if (k == QLatin1String("Invoice #"))
+            v = QString::number(rng() % 90000);
+        else if (k == QLatin1String("Email"))
+            v = user + QStringLiteral("@example.com");
+        else if (k == QLatin1String("Qty") || k == QLatin1String("Bids"))
+            v = QString::number(1 + rng() % 9);
+        else if (money.contains(k))
+            v = benchMoneyText(rng, 300);
+        else if (k == QLatin1String("Ship Via"))
+            v = QStringLiteral("USPS Priority Mail");
+        else if (k == QLatin1String("Tracking #"))
+            v = QStringLiteral("9102%1").arg(rng() % 1000000000, 18, 10, QLatin1Char('0'));
+        else if (k == QLatin1String("Paid Via"))
+            v = QStringLiteral("PayPal");
+        else if (k == QLatin1String("Status History"))
+            v = QStringLiteral("Invoiced - %1\r\nPayment Received - %2\r\nShipped - %3")
+                    .arg(benchDateText(rng, true), benchDateText(rng, true), benchDateText(rng, true));
+        else if (k == QLatin1String("ES") || k == QLatin1String("FGS") || k == QLatin1String("FRS"))
+            v = QString::number(rng() % 4);
+        else if (flags.contains(k))
+            v = (rng() % 3 == 0) ? QStringLiteral("1") : QString();
+        else if (k == QLatin1String("Vendor ID") || k == QLatin1String("Stock ID"))
+            v = QStringLiteral("V%1").arg(rng() % 500);
+        else if (k == QLatin1String("Key"))
+            v = QString::number(key);
+        cells.append(v);
+    }
+    return cells;
+}
+
+// A record grid: the default key row, then `count` records keyed firstKey .. firstKey + count - 1 in
+// shuffled order, so that "Key" order is no sort order of the other columns. The same seed gives the
+// same folder.
+inline void fillBenchFolder(Grid& grid, int count, int firstKey, unsigned seed = 20050305)
+{
+    writeDefaultKeyRow(grid);
+    grid.setRows(1);
+    std::mt19937 rng(seed);
+    std::vector<int> keys(static_cast<size_t>(count));
+    std::iota(keys.begin(), keys.end(), firstKey);
+    std::shuffle(keys.begin(), keys.end(), rng);
+    Grid::UpdateGuard guard(grid);
+    for (int key : keys)
+        grid.AddItem(benchRecordCells(rng, key));
+}
+
+// Prints as the console reporter does and keeps each run's time per iteration.
+class RecordingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Run names carry their options ("BM_LoadGrid/min_time:2.000"), so a run is found by the start
+    // of its name; -1 when it did not run.
+    double timeOf(const std::string& prefix) const
+    {
+        for (const auto& [name, time] : m_times) {
+            if (name.rfind(prefix, 0) == 0)
+                return time;
+        }
+        return -1.0;
+    }
+
+    // a / b, or -1 when either did not run.
+    double ratio(const std::string& a, const std::string& b) const
+    {
+        const double ta = timeOf(a), tb = timeOf(b);
+        return (ta > 0 && tb > 0) ? ta / tb : -1.0;
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+} // namespace bm::bench

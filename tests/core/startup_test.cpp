@@ -1,0 +1,198 @@
+#include "core/startup.h"
+
+#include "core/appfolders.h"
+#include "core/configfile.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "platform/grid.h"
+#include "platform/secrets.h"
+#include "storekit.h"
+#include "support/scripteddialoghost.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+namespace bm::startup_test {
+
+using storekit::fileBytes;
+using storekit::writeBytes;
+using test::TextMatch;
+
+namespace {
+
+const bool startupTestResets = [] {
+    bm::test::addResetHook([] { setDesktopFolderForTests(QString()); });
+    return true;
+}();
+
+QString suDesktop()
+{
+    return bm::test::dataHome() + QStringLiteral("/Desktop");
+}
+
+// Every file and folder the run left in the test's data home (the application folder and the
+// desktop both live there).
+QStringList suEverything()
+{
+    const QString home = bm::test::dataHome();
+    QStringList out;
+    QDirIterator it(home, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out.append(it.next().mid(home.size() + 1));
+    out.sort();
+    return out;
+}
+
+// A start as the main window's load event makes it, answering the disclaimer when one is asked.
+StartupResult suStart(std::optional<MsgResult> disclaimer)
+{
+    setDesktopFolderForTests(suDesktop());
+    bm::test::ScriptedDialogHost dialogs;
+    if (disclaimer)
+        dialogs.expectMessage("Brindlemark Disclaimer", TextMatch(), *disclaimer);
+    return initprogram();
+}
+
+// The program as it is after a run ended: globals, settings and grids back at their start values.
+void suRestart()
+{
+    resetGlobals();
+    resetSettings();
+    resetRecordGrids();
+}
+
+// Replaces lines of config.cfg (1-based numbers).
+void suEditConfig(const std::map<int, QString>& lines)
+{
+    QStringList all = QString::fromUtf8(fileBytes(configfilepath())).split(QStringLiteral("\r\n"));
+    for (const auto& [n, text] : lines)
+        all[n - 1] = text;
+    writeBytes(configfilepath(), all.join(QStringLiteral("\r\n")).toUtf8());
+}
+
+QString suConfigLine(int n)
+{
+    return QString::fromUtf8(fileBytes(configfilepath())).split(QStringLiteral("\r\n")).value(n - 1);
+}
+
+} // namespace
+
+TEST(Startup, ADeclinedDisclaimerEndsTheFirstRunHavingWrittenOnlyTheLauncher)
+{
+    EXPECT_EQ(suStart(MsgResult::No), StartupResult::Declined);
+    EXPECT_EQ(suEverything(), (QStringList{QStringLiteral("Desktop"), QStringLiteral("Desktop/Brindlemark.desktop")}));
+    EXPECT_FALSE(g().configloaded);
+}
+
+TEST(Startup, AnAcceptedFirstRunMakesTheFoldersAndDefaultFilesAndShowsCurrentAndRecent)
+{
+    QStringList selected;
+    hooks().selectfoldernode = [&](const QString& key) { selected.append(key); };
+    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+
+    for (const QString& folder : applicationfolders())
+        EXPECT_TRUE(QFileInfo(g().apppath + QLatin1Char('/') + folder).isDir()) << folder.toStdString();
+    for (const char* file : {"agreed.txt", "Config/config.cfg", "Config/Shippers.cfg", "Config/PayMethods.cfg",
+                             "Config/_listofitems.cfg"})
+        EXPECT_TRUE(QFileInfo::exists(g().apppath + QLatin1Char('/') + QLatin1String(file))) << file;
+    EXPECT_TRUE(QFileInfo::exists(suDesktop() + QStringLiteral("/Brindlemark.desktop")));
+
+    // The settings file of the first start is written at once in this version's layout.
+    EXPECT_EQ(suConfigLine(66), QStringLiteral("5.61"));
+    EXPECT_TRUE(g().configloaded);
+    EXPECT_EQ(g().viewmode, QStringLiteral("SPLIT"));
+
+    // "Current & Recent" is shown: an empty folder with the record columns, and its node selected.
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    EXPECT_GE(fromgrid().ColIndex(QStringLiteral("Key")), 0);
+    EXPECT_TRUE(selected.contains(QStringLiteral("ST-Current & Recent")));
+}
+
+TEST(Startup, ALaterRunRewritesTheSettingsOnlyWhenTheyCameFromAnotherVersion)
+{
+    const struct { const char* name; const char* version; bool rewritten; } cases[] = {
+        {"this version", "5.61", false},
+        {"an older version", "5.60", true},
+        {"no version", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(bm::test::dataHome()).removeRecursively();
+        suRestart();
+        ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+        // Stamp of the eBay variables (65), version (66), view mode (3) and eBay site (59).
+        suEditConfig({{3, QStringLiteral("GRID")}, {59, QStringLiteral("UK")}, {65, QStringLiteral("stamp-1")},
+                      {66, QString::fromUtf8(c.version)}});
+        const QByteArray before = fileBytes(configfilepath());
+
+        suRestart();
+        ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);   // no disclaimer: not a first run
+        EXPECT_EQ(g().viewmode, QStringLiteral("SPLIT"));         // the stored view mode is never used
+        EXPECT_EQ(settings().ebayserver, QString());               // nor the stored site
+        EXPECT_EQ(fileBytes(configfilepath()) != before, c.rewritten);
+        EXPECT_EQ(suConfigLine(66), c.rewritten ? QStringLiteral("5.61") : QString::fromUtf8(c.version));
+        // A new version fetches the eBay variables again.
+        EXPECT_EQ(settings().ebayvarsstamp, c.rewritten ? QString() : QStringLiteral("stamp-1"));
+        EXPECT_EQ(suConfigLine(65), c.rewritten ? QString() : QStringLiteral("stamp-1"));
+    }
+}
+
+TEST(Startup, AsksForThePasswordOnlyForAKnownSellerWhosePasswordIsNotRemembered)
+{
+    const struct { const char* name; const char* userid; const char* remember; bool asked; } cases[] = {
+        {"not remembered", "seller", "0", true},
+        {"remembered", "seller", "1", false},
+        {"no user id", "", "0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(bm::test::dataHome()).removeRecursively();
+        suRestart();
+        ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+        suEditConfig({{28, QString::fromUtf8(c.userid)}, {30, QString::fromUtf8(c.remember)}});
+        secrets().write(QStringLiteral("ebay-password"), QStringLiteral("pw"));
+
+        suRestart();
+        int asked = 0;
+        hooks().showuseridform = [&] { ++asked; };
+        ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
+        EXPECT_EQ(asked, c.asked ? 1 : 0);
+    }
+}
+
+TEST(Startup, AFailingStepStopsTheStartWithItsMessageAndSavesNothing)
+{
+    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    const QByteArray before = fileBytes(configfilepath());
+    suEditConfig({{66, QStringLiteral("5.60")}});
+    const QByteArray edited = fileBytes(configfilepath());
+
+    suRestart();
+    int laterSteps = 0;
+    hooks().inittoolbar = [] { throw std::runtime_error("the toolbar has no buttons"); };
+    hooks().initgrids = [&] { ++laterSteps; };
+    setDesktopFolderForTests(suDesktop());
+    {
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Initializing! Reboot", test::containing("the toolbar has no buttons"),
+                              MsgResult::Ok);
+        EXPECT_EQ(initprogram(), StartupResult::Failed);
+    }
+    EXPECT_EQ(laterSteps, 0);
+    EXPECT_FALSE(g().configloaded);
+    EXPECT_EQ(fileBytes(configfilepath()), edited);   // the version change was never saved
+    EXPECT_NE(edited, before);
+}
+
+} // namespace bm::startup_test
