@@ -524,13 +524,18 @@ bool writeConfigFileNow()
     return true;
 }
 
+// An emptied password leaves the store too: kept, it would be filled in again at the next start
+// as if the seller had never removed it.
 void storeSecretIfChanged(const QString& name, const QString& value)
 {
-    if (value.isEmpty())
-        return;
     SecretStore& store = secrets();
-    if (store.read(name) != std::optional<QString>(value))
+    const std::optional<QString> stored = store.read(name);
+    if (value.isEmpty()) {
+        if (stored)
+            store.remove(name);
+    } else if (stored != std::optional<QString>(value)) {
         store.write(name, value);
+    }
 }
 
 } // namespace configfile_detail

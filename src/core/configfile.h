@@ -40,8 +40,8 @@ QString configfilepath();
 
 // Writes config.cfg whole (atomically) from the settings, then Screen.cfg. Nothing at all while
 // the main window is minimised. A failed write keeps the previous file, shows "Error Saving Config
-// File" and leaves Screen.cfg alone. Non-empty passwords go to the secret store. Answers whether
-// config.cfg was written.
+// File" and leaves Screen.cfg alone. Passwords go to the secret store, and an empty one leaves it.
+// Answers whether config.cfg was written.
 bool saveconfig();
 
 // Reads config.cfg into the settings (or gives them the first-start values when there is none),

@@ -7,7 +7,6 @@
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/settings.h"
-#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
@@ -125,16 +124,6 @@ void writeFolderFile(const Grid& grid, const QString& path)
     saveTableFile(path, grid);
 }
 
-// The first free "<path>.damaged-<date>[-n]".
-QString damagedName(const QString& path)
-{
-    const QString base = path + QStringLiteral(".damaged-") + formatstatusdate(clock().today());
-    QString candidate = base;
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = base + QLatin1Char('-') + QString::number(n);
-    return candidate;
-}
-
 enum class FolderRead { Loaded, KeptAside, Failed };
 
 // Loads an existing folder file into `grid`. A damaged file is renamed aside and the seller told;
@@ -149,8 +138,8 @@ FolderRead readFolderFile(Grid& grid, const QString& path)
     } catch (const TableFileError& e) {
         emptyGrid(grid);
         if (e.kind() == TableFileError::Kind::Damaged) {
-            const QString aside = damagedName(path);
-            if (QFile::rename(path, aside)) {
+            const QString aside = keepDamagedFileAside(path);
+            if (!aside.isEmpty()) {
                 markLoadedWhole(grid);
                 stopTransfers(fileErrorNumber(e),
                               e.message() + QStringLiteral(" It was kept as %1 and the folder starts empty.")

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/textvalues.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPalette>
 #include <QProgressBar>
@@ -171,6 +172,15 @@ QString propercase(const QString& text)
             out[i] = out[i].toUpper();
     }
     return out;
+}
+
+QString keepDamagedFileAside(const QString& path)
+{
+    const QString stem = path + QStringLiteral(".damaged-") + formatstatusdate(clock().today());
+    QString aside = stem;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stem + QLatin1Char('-') + QString::number(n);
+    return QFile::rename(path, aside) ? aside : QString();
 }
 
 void shellx(const QString& target, const QString& verb)

@@ -41,6 +41,10 @@ QString safefilename(const QString& text);
 // Trimmed of spaces, lower case, upper case at the start and after every space (only a space starts
 // a word).
 QString propercase(const QString& text);
+// Renames a damaged file to "<file>.damaged-<mmm-dd-yyyy>" (then "-2", "-3"...) so that nothing
+// written in its place can destroy what the seller may still recover from it; answers the new
+// path, or an empty text when it could not be renamed.
+QString keepDamagedFileAside(const QString& path);
 
 // ---- shell, sounds, colours ----
 // Opens an http(s) address in the browser or an existing local file in its program (every verb,

@@ -183,13 +183,16 @@ void undorefresh()
         return;
     if (!QFile::exists(refreshbook_detail::undoTable().front().undo))
         return;
+    Globals& gl = g();
+    const bool otherFolderShown = gl.currentfolderkey != refreshbook_detail::kCurrentAndRecentKey;
+    // The shown folder is replaced below, so it is saved before any file is restored: when it
+    // cannot be (the seller was told), nothing is restored either. Restored files under lists still
+    // held in memory would be overwritten by the next refresh with what the undo took back.
+    if (otherFolderShown && !savefolder(gl.currentfolderkey))
+        return;
     if (!refreshbook_detail::copyUndoFiles(false, QStringLiteral("Error Undoing Refresh")))
         return;
-    Globals& gl = g();
-    if (gl.currentfolderkey != refreshbook_detail::kCurrentAndRecentKey) {
-        // The shown folder is replaced next: unsaved, its records would be lost (the seller was told).
-        if (!savefolder(gl.currentfolderkey))
-            return;
+    if (otherFolderShown) {
         hooks().selectfoldernode(refreshbook_detail::kCurrentAndRecentKey);
         gl.currentfolderkey = refreshbook_detail::kCurrentAndRecentKey;
     }

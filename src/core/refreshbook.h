@@ -21,8 +21,9 @@ QDate ebaydate();
 // Copies the four data files over their undo copies, unless the automatic refresh is running. A
 // copy that fails is reported and ends the backup.
 void backupbeforerefresh();
-// Copies the undo copies back after the seller confirms and shows "Current & Recent". A copy that
-// fails, or a shown folder that cannot be saved first, is reported and ends the command.
+// Copies the undo copies back after the seller confirms and shows "Current & Recent". Another
+// shown folder is saved first; when it cannot be, nothing is restored. A copy that fails is
+// reported and ends the command.
 void undorefresh();
 
 // A list file that cannot be read is kept aside under a new name and the seller told; the list

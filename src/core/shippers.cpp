@@ -1,9 +1,12 @@
 #include "core/shippers.h"
 
 #include "core/globals.h"
+#include "core/helpers.h"
+#include "platform/dialogs.h"
 #include "platform/tablefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <functional>
@@ -56,11 +59,22 @@ bool writeDefaultChoiceList(const QString& path, const QStringList& entries, int
     return QFile::exists(path);
 }
 
+// The seller keeps these lists by hand: a file that cannot be read is moved aside, never deleted,
+// before the default list takes its place, and the seller is told where it went.
 QStringList choiceListWithRepair(const QString& path, const std::function<bool()>& createDefault)
 {
     if (const std::optional<QStringList> list = readchoicelist(path))
         return *list;
-    QFile::remove(path);
+    if (!QFile::exists(path))
+        return {};
+    const QString aside = keepDamagedFileAside(path);
+    QString text = QStringLiteral("Error #75 | %1 could not be read. ").arg(QFileInfo(path).fileName());
+    text += aside.isEmpty() ? QStringLiteral("It could not be kept aside, so it is left as it is.")
+                            : QStringLiteral("It was kept as %1 and the default list was written in its place.")
+                                  .arg(QFileInfo(aside).fileName());
+    msgbox(text, MsgButtons::OkOnly, QStringLiteral("Error Reading List"), MsgIcon::Exclamation);
+    if (aside.isEmpty())
+        return {};
     createDefault();
     return readchoicelist(path).value_or(QStringList());
 }

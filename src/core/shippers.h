@@ -28,8 +28,9 @@ bool createdefaultpaymethods();
 // when the file cannot be read.
 std::optional<QStringList> readchoicelist(const QString& path);
 
-// The lists as the windows fill their drop-downs: a file that cannot be read is deleted and made
-// again with the default list, then read again. An empty list when even that fails.
+// The lists as the windows fill their drop-downs: an existing file that cannot be read is kept
+// aside as "<file>.damaged-<mmm-dd-yyyy>" (the seller is told), made again with the default list
+// and read again. An empty list when even that fails or the file cannot be moved aside.
 QStringList shipperlist();
 QStringList paymethodlist();
 

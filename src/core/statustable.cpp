@@ -6,7 +6,6 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
-#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
 
@@ -251,15 +250,6 @@ bool deleteStatusFolderFileIfUnused(const Grid& table, const QString& status, in
     if (path.isEmpty() || !QFile::exists(path))
         return false;
     return QFile::remove(path);
-}
-
-QString keepDamagedFileAside(const QString& path)
-{
-    const QString stem = path + QStringLiteral(".damaged-") + formatstatusdate(clock().today());
-    QString aside = stem;
-    for (int n = 2; QFile::exists(aside); ++n)
-        aside = stem + QLatin1Char('-') + QString::number(n);
-    return QFile::rename(path, aside) ? aside : QString();
 }
 
 } // namespace bm

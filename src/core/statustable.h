@@ -54,8 +54,4 @@ int statusTableRow(const Grid& table, const QString& status);
 // records. Answers true when a file was deleted.
 bool deleteStatusFolderFileIfUnused(const Grid& table, const QString& status, int removedRow);
 
-// Renames a damaged file to "<file>.damaged-<mmm-dd-yyyy>" (then "-2", "-3"...); answers the new
-// path, or an empty text when it could not be renamed.
-QString keepDamagedFileAside(const QString& path);
-
 } // namespace bm

@@ -22,7 +22,33 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include <exception>
+
 namespace bm {
+
+namespace mainform_detail {
+
+// One step of the shut-down. A step that fails is abandoned and the next one runs: a save that
+// throws must neither keep the other saves from running nor escape the close event.
+template <typename Step>
+void runShutdownStep(Step&& step)
+{
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+// The shown folder, then the settings once they were loaded (never the first-start values over a
+// file that was never read).
+void saveFolderAndSettings()
+{
+    runShutdownStep([] { savefolder(g().currentfolderkey); });
+    if (g().configloaded)
+        runShutdownStep([] { saveconfig(); });
+}
+
+} // namespace mainform_detail
 
 mainform::mainform(QWidget* parent)
     : QMainWindow(parent)
@@ -54,11 +80,7 @@ void mainform::fillHooks()
 {
     fillwebhooks();
     Hooks& h = hooks();
-    h.saveBeforeExit = [] {
-        savefolder(g().currentfolderkey);
-        if (g().configloaded)
-            saveconfig();
-    };
+    h.saveBeforeExit = [] { mainform_detail::saveFolderAndSettings(); };
     // The program ends on an error it cannot go on from. What must be saved was saved just before;
     // the unload event then saves nothing more.
     h.endProgram = [this] {
@@ -126,10 +148,8 @@ void mainform::Form_Unload(int& cancel)
     cancel = 0;
     if (m_skipshutdownsave)
         return;
-    // Each step stands alone: a failing save never keeps the program from ending.
-    savefolder(g().currentfolderkey);
-    if (g().configloaded && !isMinimized())
-        saveconfig();
+    // While the window is minimised saveconfig itself writes nothing.
+    mainform_detail::saveFolderAndSettings();
 }
 
 void mainform::closeEvent(QCloseEvent* event)

@@ -268,6 +268,14 @@ QByteArray Transfer::getBytes(const QUrl& url)
         });
         loop.exec();
         disconnect(connection);
+        // The wait can also end from outside (the program was told to quit, which ends every running
+        // loop). The request was not answered then: it is abandoned as a failure, never handed back
+        // as an empty page, and the control is free again.
+        if (m_reply) {
+            Cancel();
+            if (m_reply)
+                throw TransferError(kTransferCancelled, QStringLiteral("The request was cancelled"));
+        }
     }
     if (m_lastErrorNumber != 0)
         throw TransferError(m_lastErrorNumber, m_lastErrorText);

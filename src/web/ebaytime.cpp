@@ -34,20 +34,20 @@ QDateTime readPageTime(const QString& page, const QString& key)
     return when;
 }
 
-qint64 wallSeconds(const QDateTime& t)
-{
-    return QDateTime(t.date(), t.time(), Qt::UTC).toSecsSinceEpoch();
-}
-
 } // namespace ebaytime_detail
+
+qint64 clockBoundaries(const QDateTime& from, const QDateTime& to, qint64 unitSeconds)
+{
+    auto units = [unitSeconds](const QDateTime& t) {
+        const qint64 secs = QDateTime(t.date(), t.time(), Qt::UTC).toSecsSinceEpoch();
+        return secs >= 0 ? secs / unitSeconds : (secs - (unitSeconds - 1)) / unitSeconds;
+    };
+    return units(to) - units(from);
+}
 
 qint64 hourBoundaries(const QDateTime& from, const QDateTime& to)
 {
-    auto hours = [](const QDateTime& t) {
-        const qint64 secs = ebaytime_detail::wallSeconds(t);
-        return secs >= 0 ? secs / 3600 : (secs - 3599) / 3600;
-    };
-    return hours(to) - hours(from);
+    return clockBoundaries(from, to, 3600);
 }
 
 bool checkebaytime()

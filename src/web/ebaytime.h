@@ -11,6 +11,9 @@ namespace bm {
 // seller is told, the shown folder is saved and the program ends: the answer is then false.
 bool checkebaytime();
 
+// Boundaries of whole units of the clock (60 seconds: minutes, 3600: hours) passed from `from` to
+// `to`, both read as wall-clock times whatever their zones (negative when `to` is earlier).
+qint64 clockBoundaries(const QDateTime& from, const QDateTime& to, qint64 unitSeconds);
 // Hour boundaries from `from` to `to` (negative when `to` is earlier).
 qint64 hourBoundaries(const QDateTime& from, const QDateTime& to);
 

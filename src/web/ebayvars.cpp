@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
 #include "platform/transfer.h"
+#include "web/ebaytime.h"
 #include "web/netform.h"
 #include "web/pagetext.h"
 #include "web/webglobals.h"
@@ -61,16 +62,6 @@ bool forceDownload()
 {
     settings().ebayvarsstamp.clear();
     return downloadebayvars();
-}
-
-// Minutes of the clock (minute boundaries) from `from` to `to`.
-qint64 minuteBoundaries(const QDateTime& from, const QDateTime& to)
-{
-    auto minutes = [](const QDateTime& t) {
-        const qint64 secs = QDateTime(t.date(), t.time(), Qt::UTC).toSecsSinceEpoch();
-        return secs >= 0 ? secs / 60 : (secs - 59) / 60;
-    };
-    return minutes(to) - minutes(from);
 }
 
 } // namespace ebayvars_detail
@@ -196,7 +187,7 @@ bool checkebayvarsupdate()
         if (!published.isValid() || !installed.isValid())
             throw TransferError(13, QStringLiteral("Type mismatch: \"%1\" is not a date and time")
                                         .arg(published.isValid() ? stamp : reply));
-        const bool newer = ebayvars_detail::minuteBoundaries(installed, published) > 5;
+        const bool newer = clockBoundaries(installed, published, 60) > 5;
         stamp = reply;
         saveconfig();
         return newer;

@@ -8,7 +8,6 @@
 #include "web/webglobals.h"
 #include "web/webhooks.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -256,8 +255,11 @@ QByteArray inetGetBytes(Transfer& control, const QString& address)
 
 QString inetWaitInet9()
 {
+    // Sleeps until the next event instead of polling (the time-limited processEvents never sleeps, so
+    // a wait of a minute would keep a processor busy). The request's own time-out bounds the wait.
+    QEventLoop waiting;
     while (!g().inetdone)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        waiting.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return webg().inetresponse;
 }
 

@@ -32,6 +32,18 @@ qsizetype findIn(const QString& hay, const QString& needle)
     return hay.indexOf(needle);
 }
 
+// Only blanks are trimmed: a tab or a line break at either end is part of what the seller wrote.
+QString trimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 QString nowText()
 {
     const QDateTime now = clock().now();
@@ -171,7 +183,7 @@ QString parsepagevalue(const QString& page, const QString& key, bool isdate, boo
 QString urlencode(const QString& text)
 {
     static const QString encoded = QStringLiteral("\"#@!&$`~^()+[]{}*?%;<>|\\' ");
-    const QString trimmed = text.trimmed();
+    const QString trimmed = pagetext_detail::trimBlanks(text);
     QString out;
     out.reserve(trimmed.size() * 3);
     for (const QChar c : trimmed) {

@@ -135,9 +135,12 @@ TEST_F(RefreshBook, AnUndoThatCannotRestoreOrSaveTheShownFolderStopsAndSaysSo)
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
     host.expectMessage(test::TextMatch(), test::TextMatch(), MsgResult::Ok);   // the save's own report
+    storekit::writeBytes(folderfilepath(current), "after the refresh");
     undorefresh();
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Paid"));
     EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("unsaved"));
+    // Nothing was restored under the lists still in memory.
+    EXPECT_EQ(storekit::fileBytes(folderfilepath(current)), QByteArray("after the refresh"));
 }
 
 TEST_F(RefreshBook, CleaningDropsEveryEntryOnOrBeforeTheCutOff)

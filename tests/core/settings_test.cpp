@@ -447,6 +447,24 @@ TEST_F(ConfigFileTest, PasswordsGoToTheSecretStoreAndNeverIntoTheFile)
     EXPECT_EQ(bm::test::memorySecrets().values().value(QStringLiteral("paypal-password")), QStringLiteral("Pay-Pw9"));
 }
 
+TEST_F(ConfigFileTest, AnEmptiedPasswordLeavesTheSecretStoreAndDoesNotComeBack)
+{
+    bm::settings().ebaypassword = QStringLiteral("s3cret-Pw");
+    bm::settings().rememberpassword = 1;
+    bm::settings().paypalpassword = QStringLiteral("Pay-Pw9");
+    ASSERT_TRUE(bm::saveconfig());
+
+    bm::settings().paypalpassword.clear();
+    ASSERT_TRUE(bm::saveconfig());
+    EXPECT_FALSE(bm::test::memorySecrets().values().contains(QStringLiteral("paypal-password")));
+    EXPECT_TRUE(bm::test::memorySecrets().values().contains(QStringLiteral("ebay-password")));
+
+    bm::resetSettings();
+    bm::loadconfig();
+    EXPECT_EQ(bm::settings().paypalpassword, QString());
+    EXPECT_EQ(bm::settings().ebaypassword, QStringLiteral("s3cret-Pw"));
+}
+
 TEST_F(ConfigFileTest, MovesAScrambledPasswordOfAnOlderFileToTheSecretStore)
 {
     const struct { const char* name; const char* remember; const char* filledIn; } cases[] = {

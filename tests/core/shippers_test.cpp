@@ -1,6 +1,8 @@
 #include "core/shippers.h"
 
 #include "core/globals.h"
+#include "platform/clock.h"
+#include "support/scripteddialoghost.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -83,6 +85,26 @@ TEST_F(ChoiceListTest, GivesUpWithoutAMessageWhenTheConfigFolderCannotHoldTheFil
     EXPECT_FALSE(bm::createdefaultpaymethods());
     EXPECT_TRUE(bm::shipperlist().isEmpty());
     EXPECT_TRUE(bm::paymethodlist().isEmpty());
+}
+
+TEST_F(ChoiceListTest, AnUnreadableListIsKeptAsideNotDeletedBeforeTheDefaultReplacesIt)
+{
+    bm::clock().setNow(QDateTime(QDate(2005, 3, 5), QTime(9, 0)));
+    // A folder in the file's place cannot be read as a list; the seller's entry inside it stands
+    // for what must survive.
+    const QString path = bm::shippersfilepath();
+    ASSERT_TRUE(QDir().mkpath(path));
+    QFile mine(path + QStringLiteral("/my carriers"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.close();
+
+    {
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Reading List", bm::test::containing("kept as Shippers.cfg.damaged-Mar-05-2005 "),
+                              bm::MsgResult::Ok);
+        EXPECT_EQ(bm::shipperlist(), kShippers);
+    }
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".damaged-Mar-05-2005/my carriers")));
 }
 
 } // namespace shippers_test_detail

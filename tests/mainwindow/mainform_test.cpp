@@ -3,6 +3,7 @@
 
 #include "core/appfolders.h"
 #include "core/globals.h"
+#include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "mainwindow/mainform.h"
@@ -15,6 +16,8 @@
 #include <QHeaderView>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using bm::test::ScriptedDialogHost;
 using bm::test::containing;
@@ -94,6 +97,24 @@ TEST_F(MainForm, ClosingSavesTheShownFolderAndTheSettings)
     EXPECT_EQ(reread.text(1, QStringLiteral("Item #")), QStringLiteral("123456789"));
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Config/config.cfg")));
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Config/Screen.cfg")));
+}
+
+TEST_F(MainForm, AFolderSaveThatThrowsWhileClosingStillLetsTheSettingsBeSavedAndTheWindowClose)
+{
+    ScriptedDialogHost host;
+    host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+    mainform window;
+    ASSERT_TRUE(window.Form_Load());
+    const QString config = g().apppath + QStringLiteral("/Config/config.cfg");
+    QFile::remove(config);
+    Grid& grid = fromgrid();
+    grid.setRows(2);
+    grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
+    // The folder file is written, then the step fails in its last part.
+    hooks().savecolumnsettings = [](const QString&) { throw std::runtime_error("layout file refused"); };
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Data/Current_&_Recent.dat")));
+    EXPECT_TRUE(QFile::exists(config)) << "the settings are saved although the folder step failed";
 }
 
 TEST_F(MainForm, ASecondCopyRefusedByTheSellerEndsWithoutSaving)

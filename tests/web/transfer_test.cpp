@@ -3,9 +3,11 @@
 #include "platform/transfer.h"
 #include "web/pagetext.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 using bm::test::ScriptedDialogHost;
 using namespace bm;
@@ -145,6 +147,27 @@ TEST_F(Transfers, CancelStopsARunningRequest)
         EXPECT_EQ(e.number(), kTransferCancelled);
     }
     EXPECT_FALSE(control.StillExecuting());
+}
+
+TEST_F(Transfers, AGetWhoseWaitEndsBecauseTheProgramQuitsFailsInsteadOfAnsweringAnEmptyPage)
+{
+    sim->setPageMode(QStringLiteral("/sim/echo"), sim::PageMode::NeverAnswers);
+    bool answered = false;
+    std::optional<int> error;
+    QTimer::singleShot(0, [&] {
+        try {
+            inetGetText(*getnetform().Inet1, sim->baseUrl() + QStringLiteral("/sim/echo"));
+            answered = true;
+        } catch (const TransferError& e) {
+            error = e.number();
+        }
+    });
+    // Ending the program ends every running event loop, the request's wait among them.
+    QTimer::singleShot(150, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 1);
+    EXPECT_FALSE(answered) << "an unanswered request came back as a page";
+    EXPECT_EQ(error, kTransferCancelled);
+    EXPECT_FALSE(getnetform().Inet1->StillExecuting()) << "the control stays free for the next request";
 }
 
 TEST_F(Transfers, CancellingTheAsynchronousGetEndsItsWaitWithAnEmptyReply)
