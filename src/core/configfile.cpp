@@ -373,53 +373,45 @@ bool fitsInteger(double value)
            && value <= static_cast<double>(std::numeric_limits<Int>::max());
 }
 
-bool storeNumber(const ConfigLine& line, const FieldPtr* field, const QString& text, bool corrections)
+// A number too large for its line, or for the setting that holds it, leaves the setting at the value
+// it has before the file is read, 0, and the line's corrections then run on that value as on any
+// other (so a huge "days of fees" still becomes 7, and a huge pass-through line is written back 0).
+void storeNumber(const ConfigLine& line, const FieldPtr* field, const QString& text, bool corrections)
 {
     const QString digits = leadingNumberText(text);
     if (field && std::holds_alternative<std::int64_t*>(*field)) {
         // Amounts stay exact: cents straight from the digits, never through a floating-point value.
-        std::int64_t cents = 0;
-        if (!digits.isEmpty()) {
-            const std::optional<std::int64_t> read = leadingCents(digits);
-            if (!read)
-                return false;
-            cents = *read;
-        }
-        *std::get<std::int64_t*>(*field) = cents;
-        return true;
+        *std::get<std::int64_t*>(*field) = digits.isEmpty() ? 0 : leadingCents(digits).value_or(0);
+        return;
     }
     double value = digits.isEmpty() ? 0 : digits.toDouble();
-    if (!std::isfinite(value))
-        return false;
-    if (line.kind == ConfigKind::Integer || line.kind == ConfigKind::Long) {
+    const bool wholeNumber = line.kind == ConfigKind::Integer || line.kind == ConfigKind::Long
+                             || (field && !std::holds_alternative<double*>(*field));
+    bool fits = std::isfinite(value);
+    if (fits && wholeNumber) {
         value = roundHalfEven(value);
-        if (line.kind == ConfigKind::Integer ? !fitsInteger<std::int16_t>(value) : !fitsInteger<std::int32_t>(value))
-            return false; // an overflow keeps the value the setting had
-    } else if (std::fabs(value) > FLT_MAX) {
-        return false;
+        fits = line.kind == ConfigKind::Integer ? fitsInteger<std::int16_t>(value) : fitsInteger<std::int32_t>(value);
+        if (field && std::holds_alternative<std::int16_t*>(*field))
+            fits = fits && fitsInteger<std::int16_t>(value);
+    } else if (fits) {
+        fits = std::fabs(value) <= FLT_MAX;
     }
+    if (!fits)
+        value = 0;
     if (corrections)
         correctNumber(line, value);
     if (!field) {
         settings().passthrough[line.line] = line.kind == ConfigKind::Single
                                                 ? singleText(value)
                                                 : QString::number(static_cast<qint64>(value));
-        return true;
+        return;
     }
-    if (auto p = std::get_if<std::int16_t*>(field)) {
-        value = roundHalfEven(value);
-        if (!fitsInteger<std::int16_t>(value))
-            return false;
+    if (auto p = std::get_if<std::int16_t*>(field))
         **p = static_cast<std::int16_t>(value);
-    } else if (auto p = std::get_if<int*>(field)) {
-        value = roundHalfEven(value);
-        if (!fitsInteger<int>(value))
-            return false;
+    else if (auto p = std::get_if<int*>(field))
         **p = static_cast<int>(value);
-    } else if (auto p = std::get_if<double*>(field)) {
+    else if (auto p = std::get_if<double*>(field))
         **p = value;
-    }
-    return true;
 }
 
 // Reads one line into its setting. `fromFile` is false for the values given without a file, which
@@ -477,8 +469,7 @@ void readConfigLine(const ConfigLine& line, const QString& raw, bool fromFile, c
     case ConfigKind::Integer:
     case ConfigKind::Long:
     case ConfigKind::Single:
-        if (!storeNumber(line, field, text, fromFile))
-            return;
+        storeNumber(line, field, text, fromFile);
         break;
     }
     if (fromFile && line.correct.contains(QStringLiteral("splitposition")))
@@ -492,7 +483,12 @@ QString writtenLine(const ConfigLine& line, const QHash<QString, FieldPtr>& fiel
         return QString(); // passwords live in the secret store, never in this file
     if (line.isPassthrough()) {
         const auto it = settings().passthrough.find(line.line);
-        return it != settings().passthrough.end() ? oneLine(it->second) : line.absent;
+        if (it != settings().passthrough.end())
+            return oneLine(it->second);
+        // A number line that holds nothing yet is still written as a number.
+        const bool number = line.kind == ConfigKind::Integer || line.kind == ConfigKind::Long
+                            || line.kind == ConfigKind::Single;
+        return number && line.absent.isEmpty() ? QStringLiteral("0") : line.absent;
     }
     const FieldPtr& field = *fields.constFind(line.setting);
     if (auto p = std::get_if<std::int16_t*>(&field))

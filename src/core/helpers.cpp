@@ -15,6 +15,7 @@
 #include <QTimeZone>
 
 #include <exception>
+#include <limits>
 
 namespace bm {
 namespace helpers_detail {
@@ -93,7 +94,24 @@ QString shiftPrintable(const QString& text, int direction)
 
 std::int64_t cellCents(const QString& text)
 {
-    return leadingCents(text).value_or(0);
+    const std::optional<LeadingDecimal> number = leadingDecimal(text);
+    if (!number)
+        return 0;
+    if (const std::optional<std::int64_t> cents = number->cents())
+        return *cents;
+    return number->negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+}
+
+QString cellMoneyText(const QString& text)
+{
+    const std::optional<LeadingDecimal> number = leadingDecimal(text);
+    return number ? number->moneyText() : QStringLiteral(".00");
+}
+
+std::optional<std::int64_t> cellExactWhole(const QString& text)
+{
+    const std::optional<LeadingDecimal> number = leadingDecimal(text);
+    return number ? number->exactWhole() : std::optional<std::int64_t>(0);
 }
 
 QString formatmoney(std::int64_t cents)
@@ -116,20 +134,15 @@ QString formatmoney(std::int64_t cents)
 
 std::optional<std::int64_t> moneyTextCents(const QString& value)
 {
-    // The whole text must be the number: "12abc" is not an amount. The forms are those leadingCents
-    // reads, so it gives the value.
-    static const QRegularExpression wholeNumber(
-        QStringLiteral("^(?:[+-]?\\$?|\\$-)(?:[0-9][0-9,]*(?:\\.[0-9]*)?|\\.[0-9]+)$"));
-    const QString trimmed = value.trimmed();
-    if (!wholeNumber.match(trimmed).hasMatch())
-        return std::nullopt;
-    return leadingCents(trimmed);
+    const std::optional<LeadingDecimal> number = wholeDecimal(value);
+    return number ? number->cents() : std::nullopt;
 }
 
 QString formatmoney(const QString& value)
 {
     // "" and text that is no amount both give ".00".
-    return formatmoney(moneyTextCents(value).value_or(0));
+    const std::optional<LeadingDecimal> number = wholeDecimal(value);
+    return number ? number->moneyText() : QStringLiteral(".00");
 }
 
 QString formatstatusdate(const QDate& date)

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <utility>
 
 namespace bm {
 namespace recordtotals_detail {
@@ -35,6 +36,14 @@ void putCell(Grid& grid, int row, const QString& key, const QString& text)
 std::int64_t centsOf(const Grid& grid, int row, const QString& key)
 {
     return cellCents(cellOf(grid, row, key));
+}
+
+// An amount the totals can add: 0 for a cell without a number, empty for one beyond 64-bit cents
+// (the totals that need it are left as they are rather than computed from a wrong value).
+std::optional<std::int64_t> amountOf(const Grid& grid, int row, const QString& key)
+{
+    const std::optional<LeadingDecimal> number = leadingDecimal(cellOf(grid, row, key));
+    return number ? number->cents() : std::optional<std::int64_t>(0);
 }
 
 // Sums and products in cents, checked: an amount out of range skips the step that needs it.
@@ -85,12 +94,14 @@ std::int64_t commissionRateMillionths()
 
 std::optional<int> cellWholeNumber(const QString& text)
 {
-    // Quantities are counts, not money: the double of the leading number is exact enough, and
-    // nearbyint rounds halves to the even neighbour in the default rounding mode.
-    const double value = std::nearbyint(leadingNumber(text));
-    if (!(value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()))
+    // Rounded on the decimal text itself: "2.5000000000000000001" is above the half.
+    const std::optional<LeadingDecimal> number = leadingDecimal(text);
+    if (!number)
+        return 0;
+    const std::optional<std::int64_t> value = number->rounded();
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
         return std::nullopt;
-    return static_cast<int>(value);
+    return static_cast<int>(*value);
 }
 
 bool recalcRecordRow(Grid& grid, int row, const QString& zip)
@@ -110,41 +121,48 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip)
         q = cellWholeNumber(recordtotals_detail::cellOf(grid, row, qtyKey)).value_or(0);
     }
 
-    const std::int64_t bid = recordtotals_detail::centsOf(grid, row, K("Current Bid"));
-    const std::int64_t tax = recordtotals_detail::centsOf(grid, row, K("Sales Tax"));
-    const std::int64_t other = recordtotals_detail::centsOf(grid, row, K("Other Charge"));
-    const std::int64_t shipping = recordtotals_detail::centsOf(grid, row, K("Shipping"));
-    const std::int64_t packing = recordtotals_detail::centsOf(grid, row, K("Packing Charge"));
-    const std::int64_t insurance = recordtotals_detail::centsOf(grid, row, K("Insurance"));
-    const std::int64_t paid = recordtotals_detail::centsOf(grid, row, K("Amount Paid"));
-    const std::optional<std::int64_t> fees = recordtotals_detail::sumCents({recordtotals_detail::centsOf(grid, row, K("eBay Fees")), recordtotals_detail::centsOf(grid, row, K("Misc Fees"))});
-    const std::int64_t cost = recordtotals_detail::centsOf(grid, row, K("Item Cost"));
+    using recordtotals_detail::amountOf;
+    const std::optional<std::int64_t> bid = amountOf(grid, row, K("Current Bid"));
+    const std::optional<std::int64_t> tax = amountOf(grid, row, K("Sales Tax"));
+    const std::optional<std::int64_t> other = amountOf(grid, row, K("Other Charge"));
+    const std::optional<std::int64_t> shipping = amountOf(grid, row, K("Shipping"));
+    const std::optional<std::int64_t> packing = amountOf(grid, row, K("Packing Charge"));
+    const std::optional<std::int64_t> insurance = amountOf(grid, row, K("Insurance"));
+    const std::optional<std::int64_t> paid = amountOf(grid, row, K("Amount Paid"));
+    const std::optional<std::int64_t> ebayFees = amountOf(grid, row, K("eBay Fees"));
+    const std::optional<std::int64_t> miscFees = amountOf(grid, row, K("Misc Fees"));
+    const std::optional<std::int64_t> cost = amountOf(grid, row, K("Item Cost"));
     const QString endState = recordtotals_detail::cellOf(grid, row, K("ES"));
     const QString userId = recordtotals_detail::cellOf(grid, row, K("UserID"));
 
+    // A total is computed only from amounts that could all be read; one that cannot is left alone.
+    const auto all = [](std::initializer_list<std::optional<std::int64_t>> parts) {
+        for (const auto& p : parts)
+            if (!p)
+                return false;
+        return true;
+    };
     std::optional<std::int64_t> subTotal;
-    if (std::int64_t product = 0; !__builtin_mul_overflow(bid, static_cast<std::int64_t>(q), &product))
+    if (std::int64_t product = 0; bid && !__builtin_mul_overflow(*bid, static_cast<std::int64_t>(q), &product))
         subTotal = product;
     std::optional<std::int64_t> total;
-    if (subTotal)
-        total = recordtotals_detail::sumCents({*subTotal, tax, other, packing, shipping, insurance});
+    if (subTotal && all({tax, other, packing, shipping, insurance}))
+        total = recordtotals_detail::sumCents({*subTotal, *tax, *other, *packing, *shipping, *insurance});
     std::optional<std::int64_t> due;
-    if (std::int64_t d = 0; total && !__builtin_sub_overflow(*total, paid, &d))
+    if (std::int64_t d = 0; total && paid && !__builtin_sub_overflow(*total, *paid, &d))
         due = d;
     std::optional<std::int64_t> profit;
-    if (fees) {
-        const std::optional<std::int64_t> outgoings = recordtotals_detail::sumCents({*fees, insurance, packing, shipping, tax, other, cost});
-        if (std::int64_t p = 0; outgoings && !__builtin_sub_overflow(paid, *outgoings, &p))
+    if (all({ebayFees, miscFees, insurance, packing, shipping, tax, other, cost, paid})) {
+        const std::optional<std::int64_t> outgoings =
+            recordtotals_detail::sumCents({*ebayFees, *miscFees, *insurance, *packing, *shipping, *tax, *other, *cost});
+        if (std::int64_t p = 0; outgoings && !__builtin_sub_overflow(*paid, *outgoings, &p))
             profit = p;
     }
 
-    recordtotals_detail::putCell(grid, row, K("Current Bid"), formatmoney(bid));
-    recordtotals_detail::putCell(grid, row, K("Sales Tax"), formatmoney(tax));
-    recordtotals_detail::putCell(grid, row, K("Other Charge"), formatmoney(other));
-    recordtotals_detail::putCell(grid, row, K("Shipping"), formatmoney(shipping));
-    recordtotals_detail::putCell(grid, row, K("Packing Charge"), formatmoney(packing));
-    recordtotals_detail::putCell(grid, row, K("Insurance"), formatmoney(insurance));
-    recordtotals_detail::putCell(grid, row, K("Amount Paid"), formatmoney(paid));
+    // The input cells come back in money form with every digit they had.
+    for (const char* key : {"Current Bid", "Sales Tax", "Other Charge", "Shipping", "Packing Charge", "Insurance",
+                            "Amount Paid"})
+        recordtotals_detail::putCell(grid, row, K(key), cellMoneyText(recordtotals_detail::cellOf(grid, row, K(key))));
     if (due)
         recordtotals_detail::putCell(grid, row, K("Amount Due"), formatmoney(*due));
     if (subTotal)
@@ -162,12 +180,13 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip)
         recordtotals_detail::putCell(grid, row, K("Profit"), formatmoney(*profit));
 
     bool soldMarked = false;
-    if (endState == QLatin1String("1") && bid > 0 && !userId.isEmpty()) {
+    const std::int64_t bidCents = recordtotals_detail::centsOf(grid, row, K("Current Bid"));
+    if (endState == QLatin1String("1") && bidCents > 0 && !userId.isEmpty()) {
         recordtotals_detail::putCell(grid, row, K("ES"), K("3"));
         soldMarked = true;
     }
     // An item that ended without a sale owes no shipping or insurance.
-    if (endState == QLatin1String("1") && bid == 0
+    if (endState == QLatin1String("1") && bidCents == 0
         && (recordtotals_detail::centsOf(grid, row, K("Shipping")) > 0 || recordtotals_detail::centsOf(grid, row, K("Insurance")) > 0)) {
         recordtotals_detail::putCell(grid, row, K("Shipping"), formatmoney(std::int64_t(0)));
         recordtotals_detail::putCell(grid, row, K("Insurance"), formatmoney(std::int64_t(0)));
@@ -184,7 +203,10 @@ void recalcrow(int& row)
 
 void recalcmergedrow(int& row)
 {
-    if (recalcRecordRow(fromgrid(), row, curitem().zip))
+    // The ZIP code belongs to the item just read; taken here, it cannot be noted on the next item,
+    // whose pages may not name one.
+    const QString zip = std::exchange(curitem().zip, QString());
+    if (recalcRecordRow(fromgrid(), row, zip))
         recordtotals_detail::refreshRows();
 }
 
@@ -292,11 +314,12 @@ QString bidTotalsText(const Grid& grid)
     std::int64_t active = 0;
     std::int64_t winning = 0;
     for (int r = 1; r < grid.Rows(); ++r) {
-        const std::int64_t state = recordtotals_detail::centsOf(grid, r, QStringLiteral("ES"));
+        // The end state is a code: "0.001" is no running item and "2.999" no sale.
+        const std::optional<std::int64_t> state = cellExactWhole(recordtotals_detail::cellOf(grid, r, QStringLiteral("ES")));
         const std::int64_t sub = recordtotals_detail::centsOf(grid, r, QStringLiteral("SubTotal"));
         if (state == 0 && !recordtotals_detail::addCents(active, sub, active))
             return QStringLiteral("Error Calculating Totals - Look for Bad Record");
-        if (state == 300 && !recordtotals_detail::addCents(winning, sub, winning))
+        if (state == 3 && !recordtotals_detail::addCents(winning, sub, winning))
             return QStringLiteral("Error Calculating Totals - Look for Bad Record");
     }
     return QStringLiteral("Total Active Bids: ") + formatmoney(active) + QStringLiteral("     Total Winning Bids: ")

@@ -25,7 +25,8 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip = QString());
 
 // The same on the shown folder, redrawing it when the end state changed.
 void recalcrow(int& row);
-// For the refresh merge: recalcrow plus the buyer's ZIP code of the item just read (curitem).
+// For the refresh merge: recalcrow plus the buyer's ZIP code of the item just read (curitem), which
+// is emptied once used.
 void recalcmergedrow(int& row);
 
 // Commission in cents of `qty` times `bidCents` at `rateMillionths` (0.05 is 50,000), rounded half

@@ -125,7 +125,7 @@ int rowOfRunningItem(const Grid& grid, const QString& item)
     if (itemCol < 0 || esCol < 0)
         return -1;
     for (int r = grid.FindRow(item, 1, itemCol); r > 0; r = grid.FindRow(item, r + 1, itemCol))
-        if (cellCents(grid.TextMatrix(r, esCol)) == 0)
+        if (cellExactWhole(grid.TextMatrix(r, esCol)) == 0)
             return r;
     return -1;
 }
@@ -276,7 +276,7 @@ bool endedrowisrunning()
     if (itemCol < 0 || esCol < 0)
         return false;
     const int row = from.FindRow(curitem().itemnumber, 1, itemCol);
-    return row > 0 && cellCents(from.TextMatrix(row, esCol)) == 0;
+    return row > 0 && cellExactWhole(from.TextMatrix(row, esCol)) == 0;
 }
 
 bool noteendeditem()
@@ -364,7 +364,8 @@ QString getreservestatus(QString& item, int& row)
         return QString();
     if (!cur.reserve.isEmpty())
         return cur.reserve;
-    if (leadingNumber(cur.dutchbids) > 0 || row == 0)
+    const std::optional<LeadingDecimal> dutchBids = leadingDecimal(cur.dutchbids);
+    if ((dutchBids && !dutchBids->negative && !dutchBids->isZero()) || row == 0)
         return QString();
     const Grid& from = fromgrid();
     if (row < 1 || row >= from.Rows())

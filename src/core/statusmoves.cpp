@@ -14,6 +14,7 @@
 #include <QHash>
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -92,28 +93,39 @@ QString updatestatushistory(const QString& status, const QString& date, QString&
     if (status.trimmed().isEmpty())
         return history;
     const QString entry = status + QLatin1Char(' ') + date + QLatin1String("\r\n");
-    QString rewritten;
-    rewritten.reserve(history.size() + entry.size());
-    bool replaced = false;
-    qsizetype pos = 0;
-    while (pos < history.size()) {
+    // A line is its status, one blank and the date; the status part is what precedes the last blank.
+    // A line without a CR LF (not written by this rule) ends at the end of the history.
+    struct Line {
+        QStringView text;     // without its line end
+        QStringView whole;    // with it
+    };
+    std::vector<Line> lines;
+    for (qsizetype pos = 0; pos < history.size();) {
         const qsizetype lineEnd = history.indexOf(QLatin1String("\r\n"), pos);
         const qsizetype textEnd = lineEnd < 0 ? history.size() : lineEnd;
         const qsizetype next = lineEnd < 0 ? history.size() : lineEnd + 2;
-        // A line is its status, one blank and the date; the status part is what precedes the last
-        // blank. A line without a CR LF (not written by this rule) ends at the end of the history.
-        const QStringView line = QStringView(history).mid(pos, textEnd - pos);
-        const qsizetype blank = line.lastIndexOf(QLatin1Char(' '));
-        const QStringView statusPart = blank < 0 ? line : line.left(blank);
-        if (statusPart == status) {
-            rewritten += entry;
-            replaced = true;
-        } else {
-            rewritten += QStringView(history).mid(pos, next - pos);
-        }
+        lines.push_back({QStringView(history).mid(pos, textEnd - pos), QStringView(history).mid(pos, next - pos)});
         pos = next;
     }
-    history = replaced ? rewritten : entry + history;
+    // The first line of the status is the one that is re-dated, together with any copy of it; a line
+    // of the same status with another date is another event and stays.
+    std::optional<QStringView> first;
+    for (const Line& line : lines) {
+        const qsizetype blank = line.text.lastIndexOf(QLatin1Char(' '));
+        if ((blank < 0 ? line.text : line.text.left(blank)) == status) {
+            first = line.text;
+            break;
+        }
+    }
+    if (!first) {
+        history = entry + history;
+        return history;
+    }
+    QString rewritten;
+    rewritten.reserve(history.size() + entry.size());
+    for (const Line& line : lines)
+        rewritten += line.text == *first ? QStringView(entry) : line.whole;
+    history = rewritten;
     return history;
 }
 

@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QStatusBar>
@@ -111,9 +112,15 @@ void mainform::fillHooks()
         setGeometry(twipsToPixels(w.left), twipsToPixels(w.top), twipsToPixels(w.width), twipsToPixels(w.height));
     };
     h.mainwindowminimised = [this] { return isMinimized(); };
-    h.mainwindowinnerwidth = [this] { return pixelsToTwips(centralWidget()->width()); };
-    h.mainwindowinnerheight = [this] { return pixelsToTwips(centralWidget()->height()); };
-    h.fromgridheight = [this] { return pixelsToTwips(m_fromgridView->height()); };
+    // Measured on the window's client area, which holds its size as soon as it is set: the child
+    // widgets are laid out only when the window is shown, after the start-up has read these.
+    h.mainwindowinnerwidth = [this] { return pixelsToTwips(width()); };
+    h.mainwindowinnerheight = [this] { return pixelsToTwips(height()); };
+    h.fromgridheight = [this] {
+        if (layout())
+            layout()->activate();
+        return pixelsToTwips(m_fromgridView->height());
+    };
     h.currentprintername = [] { return QPrinterInfo::defaultPrinterName(); };
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 
@@ -57,6 +58,31 @@ GridSortCell textGridSortCell(const QString& text, SortOrder order)
     return cell;
 }
 
+struct WholeNumberPrefix {
+    std::int64_t value = 0;
+    qsizetype end = 0;
+};
+
+// The whole number a text starts with (a sign allowed), held at the largest value a 64-bit number
+// has when longer; 0 and no length when it starts with none.
+WholeNumberPrefix wholeNumberPrefix(QStringView text)
+{
+    qsizetype i = 0;
+    const bool negative = i < text.size() && text[i] == QLatin1Char('-');
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        ++i;
+    const qsizetype digitsStart = i;
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        if (__builtin_mul_overflow(value, std::int64_t(10), &value)
+            || __builtin_add_overflow(value, std::int64_t(text[i].unicode() - '0'), &value))
+            value = std::numeric_limits<std::int64_t>::max();
+    }
+    if (i == digitsStart)
+        return {};
+    return {negative ? -value : value, i};
+}
+
 GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder order)
 {
     GridSortCell cell;
@@ -89,22 +115,23 @@ GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder 
         }
         break;
     case ColDataType::Currency:
-        if (const auto cents = leadingCents(trimmed)) {
+        if (const auto number = leadingDecimal(trimmed)) {
+            // An amount too long for 64-bit cents still sorts past every other one.
             cell.kind = 1;
-            cell.whole = *cents;
+            cell.whole = number->cents().value_or(number->negative ? std::numeric_limits<std::int64_t>::min()
+                                                                   : std::numeric_limits<std::int64_t>::max());
             return cell;
         }
         break;
     case ColDataType::WholeNumber: {
-        // Invoice numbers may carry a letter in front; those sort as text after the numbers.
-        bool ok = false;
-        const qlonglong v = trimmed.toLongLong(&ok);
-        if (ok) {
-            cell.kind = 1;
-            cell.whole = v;
-            return cell;
-        }
-        break;
+        // An invoice number with its per-copy letter ("1001B") sorts by the number, then the letter;
+        // text without a number in front counts as 0 followed by that text.
+        const WholeNumberPrefix prefix = wholeNumberPrefix(trimmed);
+        cell.kind = 1;
+        cell.whole = prefix.value;
+        const QString rest = trimmed.sliced(prefix.end);
+        cell.text = isCaseSensitiveOrder(order) ? rest : rest.toCaseFolded();
+        return cell;
     }
     case ColDataType::Text: {
         // QString::toDouble ignores the locale, so "1.5" reads the same everywhere; "nan" and "inf"
@@ -135,7 +162,9 @@ int compareGridSortCells(const GridSortCell& a, const GridSortCell& b)
     if (a.kind == 1) {
         if (a.whole != b.whole)
             return a.whole < b.whole ? -1 : 1;
-        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        if (a.number != b.number)
+            return a.number < b.number ? -1 : 1;
+        return a.text.compare(b.text, Qt::CaseSensitive); // what follows a whole number ("1001B")
     }
     if (a.kind == 2)
         return a.text.compare(b.text, Qt::CaseSensitive);

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace bm {
 
@@ -150,88 +152,185 @@ std::optional<QDate> parseDateText(QStringView text)
     return when->date();
 }
 
-double leadingNumber(QStringView text)
+namespace textvalues_detail {
+
+// The value of a run of digits; empty when it does not fit 64 bits.
+std::optional<std::int64_t> digitsValue(QStringView digits)
 {
+    std::int64_t value = 0;
+    for (const QChar c : digits) {
+        if (__builtin_mul_overflow(value, std::int64_t(10), &value)
+            || __builtin_add_overflow(value, std::int64_t(c.unicode() - '0'), &value))
+            return std::nullopt;
+    }
+    return value;
+}
+
+bool allZeros(QStringView digits)
+{
+    for (const QChar c : digits)
+        if (c != QLatin1Char('0'))
+            return false;
+    return true;
+}
+
+// Adds one to a run of decimal digits ("199" -> "200", "99" -> "100").
+QString incremented(QString digits)
+{
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        if (digits[i] != QLatin1Char('9')) {
+            digits[i] = QChar(digits[i].unicode() + 1);
+            return digits;
+        }
+        digits[i] = QLatin1Char('0');
+    }
+    return QLatin1Char('1') + digits;
+}
+
+bool isSignChar(QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('+'); }
+
+} // namespace textvalues_detail
+
+std::optional<LeadingDecimal> leadingDecimal(QStringView text)
+{
+    using textvalues_detail::isSignChar;
+    const qsizetype n = text.size();
     qsizetype i = 0;
-    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
         ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
-        negative = text[i] == QLatin1Char('-');
+    LeadingDecimal number;
+    bool signRead = false;
+    if (i < n && isSignChar(text[i])) {
+        number.negative = text[i] == QLatin1Char('-');
+        signRead = true;
         ++i;
     }
-    double value = 0;
-    bool any = false;
-    while (i < text.size() && isAsciiDigitChar(text[i])) {
-        value = value * 10 + (text[i].unicode() - '0');
+    if (i < n && text[i] == QLatin1Char('$')) {
         ++i;
-        any = true;
-    }
-    if (i < text.size() && text[i] == QLatin1Char('.')) {
-        ++i;
-        double scale = 0.1;
-        while (i < text.size() && isAsciiDigitChar(text[i])) {
-            value += (text[i].unicode() - '0') * scale;
-            scale /= 10;
+        if (!signRead && i < n && isSignChar(text[i])) { // "$-5.00"
+            number.negative = text[i] == QLatin1Char('-');
             ++i;
-            any = true;
         }
     }
-    if (!any)
+    const qsizetype firstDigit = i;
+    while (i < n && isAsciiDigitChar(text[i]))
+        ++i;
+    QString whole = text.sliced(firstDigit, i - firstDigit).toString();
+    // A comma separates thousands only after a first group of one to three digits and before exactly
+    // three more; anywhere else it ends the number.
+    if (whole.size() >= 1 && whole.size() <= 3) {
+        while (i + 3 < n && text[i] == QLatin1Char(',') && isAsciiDigitChar(text[i + 1])
+               && isAsciiDigitChar(text[i + 2]) && isAsciiDigitChar(text[i + 3])
+               && (i + 4 >= n || !isAsciiDigitChar(text[i + 4]))) {
+            whole += text.sliced(i + 1, 3);
+            i += 4;
+        }
+    }
+    if (i < n && text[i] == QLatin1Char('.')) {
+        const qsizetype firstDecimal = ++i;
+        while (i < n && isAsciiDigitChar(text[i]))
+            ++i;
+        number.fraction = text.sliced(firstDecimal, i - firstDecimal).toString();
+    }
+    if (whole.isEmpty() && number.fraction.isEmpty())
+        return std::nullopt;
+    qsizetype zeros = 0;
+    while (zeros < whole.size() && whole[zeros] == QLatin1Char('0'))
+        ++zeros;
+    number.whole = zeros == 0 ? std::move(whole) : whole.mid(zeros);
+    number.end = i;
+    return number;
+}
+
+std::optional<LeadingDecimal> wholeDecimal(QStringView text)
+{
+    text = text.trimmed();
+    std::optional<LeadingDecimal> number = leadingDecimal(text);
+    if (!number || number->end != text.size())
+        return std::nullopt;
+    return number;
+}
+
+bool LeadingDecimal::isZero() const
+{
+    return whole.isEmpty() && textvalues_detail::allZeros(fraction);
+}
+
+std::optional<std::int64_t> LeadingDecimal::cents() const
+{
+    std::optional<std::int64_t> value = textvalues_detail::digitsValue(whole);
+    const int tenths = fraction.size() > 0 ? fraction[0].unicode() - '0' : 0;
+    const int hundredths = fraction.size() > 1 ? fraction[1].unicode() - '0' : 0;
+    if (!value || __builtin_mul_overflow(*value, std::int64_t(100), &*value)
+        || __builtin_add_overflow(*value, std::int64_t(tenths * 10 + hundredths), &*value))
+        return std::nullopt;
+    // Half away from zero: whatever follows the third decimal cannot bring it below or above a half.
+    if (fraction.size() > 2 && fraction[2] >= QLatin1Char('5') && __builtin_add_overflow(*value, std::int64_t(1), &*value))
+        return std::nullopt;
+    return negative ? -*value : *value;
+}
+
+std::optional<std::int64_t> LeadingDecimal::rounded() const
+{
+    std::optional<std::int64_t> value = textvalues_detail::digitsValue(whole);
+    if (!value)
+        return std::nullopt;
+    bool up = false;
+    if (!fraction.isEmpty()) {
+        const QChar first = fraction[0];
+        if (first > QLatin1Char('5'))
+            up = true;
+        else if (first == QLatin1Char('5'))
+            up = !textvalues_detail::allZeros(QStringView(fraction).sliced(1)) || (*value % 2) != 0;
+    }
+    if (up && __builtin_add_overflow(*value, std::int64_t(1), &*value))
+        return std::nullopt;
+    return negative ? -*value : *value;
+}
+
+std::optional<std::int64_t> LeadingDecimal::exactWhole() const
+{
+    if (!textvalues_detail::allZeros(fraction))
+        return std::nullopt;
+    const std::optional<std::int64_t> value = textvalues_detail::digitsValue(whole);
+    if (!value)
+        return std::nullopt;
+    return negative ? -*value : *value;
+}
+
+QString LeadingDecimal::moneyText() const
+{
+    QString digits = whole + (fraction + QStringLiteral("00")).left(2);
+    if (fraction.size() > 2 && fraction[2] >= QLatin1Char('5'))
+        digits = textvalues_detail::incremented(digits);
+    qsizetype zeros = 0;
+    while (zeros < digits.size() && digits[zeros] == QLatin1Char('0'))
+        ++zeros;
+    digits = digits.mid(zeros);
+    if (digits.isEmpty())
+        return QStringLiteral(".00");
+    digits = digits.rightJustified(2, QLatin1Char('0'));
+    return (negative ? QStringLiteral("-") : QString()) + digits.first(digits.size() - 2) + QLatin1Char('.')
+           + digits.last(2);
+}
+
+double leadingNumber(QStringView text)
+{
+    const std::optional<LeadingDecimal> number = leadingDecimal(text);
+    if (!number)
         return 0;
-    return negative ? -value : value;
+    bool ok = false;
+    const double value = QString(QLatin1Char('0') + number->whole + QLatin1Char('.') + number->fraction + QLatin1Char('0')).toDouble(&ok);
+    const double magnitude = ok && std::isfinite(value) ? value : std::numeric_limits<double>::max();
+    return number->negative ? -magnitude : magnitude;
 }
 
 std::optional<std::int64_t> leadingCents(QStringView text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
-        negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    if (i < text.size() && text[i] == QLatin1Char('$'))
-        ++i;
-    if (!negative && i < text.size() && text[i] == QLatin1Char('-')) { // "$-5.00"
-        negative = true;
-        ++i;
-    }
-    std::int64_t whole = 0;
-    bool any = false;
-    int digits = 0;
-    while (i < text.size() && (isAsciiDigitChar(text[i]) || (any && text[i] == QLatin1Char(',')))) {
-        if (text[i] != QLatin1Char(',')) {
-            if (++digits > 16)
-                return std::nullopt; // beyond any amount the program can hold
-            whole = whole * 10 + (text[i].unicode() - '0');
-            any = true;
-        }
-        ++i;
-    }
-    int fraction = 0;
-    bool roundUp = false;
-    if (i < text.size() && text[i] == QLatin1Char('.')) {
-        ++i;
-        int place = 0;
-        while (i < text.size() && isAsciiDigitChar(text[i])) {
-            const int d = text[i].unicode() - '0';
-            if (place == 0)
-                fraction += d * 10;
-            else if (place == 1)
-                fraction += d;
-            else if (place == 2)
-                roundUp = d >= 5; // half away from zero: the digits after the third don't matter
-            ++place;
-            ++i;
-            any = true;
-        }
-    }
-    if (!any)
+    const std::optional<LeadingDecimal> number = leadingDecimal(text);
+    if (!number)
         return std::nullopt;
-    std::int64_t cents = whole * 100 + fraction + (roundUp ? 1 : 0);
-    return negative ? -cents : cents;
+    return number->cents();
 }
 
 } // namespace bm

@@ -69,10 +69,11 @@ QByteArray charsetOf(const QByteArray& contentType)
 
 } // namespace transfer_detail
 
-TransferError::TransferError(int number, const QString& description)
+TransferError::TransferError(int number, const QString& description, const QString& page)
     : std::runtime_error(description.toStdString())
     , m_number(number)
     , m_description(description)
+    , m_page(page)
 {
 }
 
@@ -165,6 +166,7 @@ void Transfer::start(const QUrl& url, const QByteArray& verb, const QByteArray& 
     m_chunkPos = 0;
     m_lastErrorNumber = 0;
     m_lastErrorText.clear();
+    m_errorPage.clear();
     m_timedOut = false;
     m_cancelled = false;
     m_receiving = false;
@@ -216,6 +218,8 @@ void Transfer::onFinished()
     }
     if (reply->error() != QNetworkReply::NoError) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status > 0)
+            m_errorPage = decodePage(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
         fail(kTransferFailed, status > 0 ? QStringLiteral("The server answered %1 %2")
                                                .arg(status)
                                                .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
@@ -278,7 +282,7 @@ QByteArray Transfer::getBytes(const QUrl& url)
         }
     }
     if (m_lastErrorNumber != 0)
-        throw TransferError(m_lastErrorNumber, m_lastErrorText);
+        throw TransferError(m_lastErrorNumber, m_lastErrorText, m_errorPage);
     return m_body;
 }
 

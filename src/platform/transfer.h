@@ -14,17 +14,20 @@ class QTimer;
 
 namespace bm {
 
-// A failed transfer: the number and description the transfer control reports.
+// A failed transfer: the number and description the transfer control reports, and the page the
+// server sent with an HTTP error status (a maintenance notice may stand on it; empty otherwise).
 class TransferError : public std::runtime_error
 {
 public:
-    TransferError(int number, const QString& description);
+    TransferError(int number, const QString& description, const QString& page = QString());
     int number() const { return m_number; }
     const QString& description() const { return m_description; }
+    const QString& page() const { return m_page; }
 
 private:
     int m_number;
     QString m_description;
+    QString m_page;
 };
 
 // Error numbers of a transfer, as the program has always numbered them.
@@ -116,6 +119,7 @@ private:
     qsizetype m_chunkPos = 0;
     int m_lastErrorNumber = 0;
     QString m_lastErrorText;
+    QString m_errorPage;   // the body of an HTTP error answer
 };
 
 // The network manager (and cookie jar) every transfer control and the browser pane share.

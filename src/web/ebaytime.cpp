@@ -82,9 +82,9 @@ bool checkebaytime()
         const QDateTime t(ebayTime.date(), QTime(ebayTime.time().hour(), ebayTime.time().minute()), Qt::UTC);
         hooks().setstatuspanel2(englishMonthAbbrev(t.date().month()) + t.toString(QStringLiteral("-dd-yy hh:mm")));
 
-        QDateTime ours = readEnglishDateTime(webg().ebayclock);
-        if (!ours.isValid())
-            ours = readEnglishDateTime(updateebayclock());
+        // eBay's time now (the computer's clock and the hour offset), not when the clock was last
+        // set: a program left running for days still compares the right day.
+        const QDateTime ours = readEnglishDateTime(updateebayclock());
         const qint64 days = t.date().daysTo(ours.date());
         if (days < -1 || days > 1) {
             msgbox(QStringLiteral("Your System Clock/Calendar is Off by more than 24 Hours!\r\n"
@@ -99,6 +99,13 @@ bool checkebaytime()
         webStatus(QString());
         webProgress(0);
         return true;
+    } catch (const EbayVarsStop&) {
+        // The table lacks a key the page is read with; the seller was told. The sign-in stops here
+        // rather than asking the table again for every later step.
+        webStatus(QString());
+        webProgress(0);
+        webg().dateparsehouroffset = 0;
+        return false;
     } catch (const std::exception&) {
         // The clock can only be checked when eBay's page can be read; the sign-in goes on.
         webStatus(QString());

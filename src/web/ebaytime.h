@@ -8,7 +8,9 @@ namespace bm {
 // Compares the program's eBay clock with eBay's official time page and sets the hour offsets of the
 // selected site (dateparsehouroffset, siteoffsethours). A page that cannot be read changes nothing
 // but the date offset (0) and shows nothing. When the clocks are more than a calendar day apart the
-// seller is told, the shown folder is saved and the program ends: the answer is then false.
+// seller is told, the shown folder is saved and the program ends: the answer is then false. It is
+// false too when the eBay variables table could not give a key (EbayVarsStop; the seller was told):
+// the sign-in that called it stops, and the program goes on.
 bool checkebaytime();
 
 // Boundaries of whole units of the clock (60 seconds: minutes, 3600: hours) passed from `from` to

@@ -2,6 +2,7 @@
 
 #include "core/configfile.h"
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
@@ -26,8 +27,6 @@ namespace ebayvars_detail {
 
 constexpr int kMaxRowsPerKey = 25;
 constexpr qsizetype kMinimumTableBytes = 10002;
-const QString kNoTable = QStringLiteral("asdasdasdadadasd");
-const QString kNoKey = QStringLiteral("asasdasd");
 
 void installTable(Grid& grid, TableData&& data)
 {
@@ -64,6 +63,35 @@ bool forceDownload()
     return downloadebayvars();
 }
 
+// The rows of the key, after one forced download at most when the table or the key is missing.
+// Raises EbayVarsStop when there are none, once the seller has been told.
+std::vector<int> rowsOfKeyOrStop(const QString& key)
+{
+    bool downloaded = false;
+    if (ebayvarsgrid().Rows() == 0) {
+        forceDownload();
+        downloaded = true;
+    }
+    if (webg().programending)
+        throw EbayVarsStop("the program is ending");
+    if (ebayvarsgrid().Rows() == 0) {
+        showFileMissing();
+        throw EbayVarsStop("no eBay variables table");
+    }
+    std::vector<int> rows = rowsOfKey(key);
+    if (rows.empty() && !downloaded) {
+        forceDownload();
+        if (webg().programending)
+            throw EbayVarsStop("the program is ending");
+        rows = rowsOfKey(key);
+    }
+    if (rows.empty()) {
+        showKeyMissing(key);
+        throw EbayVarsStop("\"" + key.toStdString() + "\" is missing from the eBay variables table");
+    }
+    return rows;
+}
+
 } // namespace ebayvars_detail
 
 Grid& ebayvarsgrid()
@@ -85,15 +113,16 @@ QString ebayvarsPath()
 void loadebayvars()
 {
     Grid& grid = ebayvarsgrid();
-    grid.setRows(0);
     const QString path = ebayvarsPath();
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
+        grid.setRows(0);
         return;
+    }
     try {
         ebayvars_detail::installTable(grid, readTableFile(path));
     } catch (const std::exception&) {
-        grid.setRows(0);
-        QFile::remove(path);
+        // Like every damaged file it is kept for the seller; the next lookup asks for a fresh one.
+        keepDamagedFileAside(path);
     }
 }
 
@@ -101,28 +130,11 @@ QString getebayvar(const QString& key, int col)
 {
     using namespace ebayvars_detail;
     try {
-        if (ebayvarsgrid().Rows() == 0)
-            forceDownload();
-        if (webg().programending)
-            return kNoTable;
-        if (ebayvarsgrid().Rows() == 0) {
-            showFileMissing();
-            return kNoTable;
-        }
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            const std::vector<int> rows = rowsOfKey(key);
-            if (!rows.empty()) {
-                const Grid& grid = ebayvarsgrid();
-                return col >= 0 && col < grid.Cols() ? grid.TextMatrix(rows.front(), col) : QString();
-            }
-            // A second download of the same failing site only repeats its message.
-            if (!forceDownload())
-                break;
-        }
-        if (webg().programending)
-            return kNoKey;
-        showKeyMissing(key);
-        return kNoKey;
+        const std::vector<int> rows = rowsOfKeyOrStop(key);
+        const Grid& grid = ebayvarsgrid();
+        return col >= 0 && col < grid.Cols() ? grid.TextMatrix(rows.front(), col) : QString();
+    } catch (const EbayVarsStop&) {
+        throw;
     } catch (const std::exception&) {
         return QString();
     }
@@ -132,32 +144,17 @@ int getebayvarlist(QStringList& list, const QString& key)
 {
     using namespace ebayvars_detail;
     try {
-        if (ebayvarsgrid().Rows() == 0)
-            forceDownload();
-        if (webg().programending)
+        const std::vector<int> rows = rowsOfKeyOrStop(key);
+        if (static_cast<int>(rows.size()) > kMaxRowsPerKey)
             return 0;
-        if (ebayvarsgrid().Rows() == 0) {
-            showFileMissing();
-            return 0;
+        const Grid& grid = ebayvarsgrid();
+        for (const int r : rows) {
+            for (int c = 1; c <= 4; ++c)
+                list.append(c < grid.Cols() ? grid.TextMatrix(r, c) : QString());
         }
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            const std::vector<int> rows = rowsOfKey(key);
-            if (static_cast<int>(rows.size()) > kMaxRowsPerKey)
-                return 0;
-            if (!rows.empty()) {
-                const Grid& grid = ebayvarsgrid();
-                for (const int r : rows) {
-                    for (int c = 1; c <= 4; ++c)
-                        list.append(c < grid.Cols() ? grid.TextMatrix(r, c) : QString());
-                }
-                return static_cast<int>(rows.size()) * 4;
-            }
-            if (!forceDownload())
-                break;
-        }
-        if (!webg().programending)
-            showKeyMissing(key);
-        return 0;
+        return static_cast<int>(rows.size()) * 4;
+    } catch (const EbayVarsStop&) {
+        throw;
     } catch (const std::exception&) {
         return 0;
     }
@@ -167,7 +164,7 @@ bool checkebayvarsupdate()
 {
     QString& stamp = settings().ebayvarsstamp;
     if (stamp.isEmpty()) {
-        stamp = webg().ebayclock.isEmpty() ? updateebayclock() : webg().ebayclock;
+        stamp = updateebayclock(); // eBay's time now, not when the clock was last set
         saveconfig();
         return true;
     }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <stdexcept>
+
 namespace bm {
 
 // The eBay variables table: every eBay address, form template and page marker, looked up by key.
@@ -14,16 +16,28 @@ Grid& ebayvarsgrid();
 void clearebayvars();
 QString ebayvarsPath();
 
-// Loads \Config\ebayvars3.dat when it exists; a file that cannot be read is deleted so that the
-// next lookup downloads a fresh one.
+// Raised by a lookup that cannot give its value: the table is missing or lacks the key even after
+// one forced download, the seller has been told once ("Variable Not Found", "Critical File
+// Missing"), or the program is ending. The web operation that asked stops there and the program
+// goes on: every web operation catches it before any general failure handler of its own, so that no
+// further lookup repeats the downloads, messages and help pages.
+class EbayVarsStop : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Loads \Config\ebayvars3.dat; without a file the table is empty. A file that cannot be loaded is
+// kept aside as a damaged file (never deleted) and the table keeps what it held, so that a lookup
+// still works while the vendor cannot be reached.
 void loadebayvars();
 
 // One cell of the key's first row (key letter case ignored, whole cell). A missing table or key
-// forces a download; when that does not help, the seller is told and a fixed text that leads
-// nowhere comes back ("asdasdasdadadasd" without a table, "asasdasd" without the key).
+// forces one download at most; when that does not help, the seller is told and EbayVarsStop is
+// raised.
 QString getebayvar(const QString& key, int col);
 // Appends columns 1 to 4 of every row of the key to `list` and answers how many entries it appended
-// (4 per row); 0 when the key is missing or has more than 25 rows.
+// (4 per row); 0 when the key has more than 25 rows. A missing table or key: as getebayvar.
 int getebayvarlist(QStringList& list, const QString& key);
 
 // True when a new ebayvars3.dat must be downloaded (asks the vendor's stamp /needvars.cfg).

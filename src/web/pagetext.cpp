@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <optional>
+#include <utility>
 
 namespace bm {
 
@@ -50,25 +52,6 @@ QString nowText()
     return formatDateTimeText(QDateTime(now.date(), now.time()));
 }
 
-// "1234.5" -> 123450 cents, rounded half away from zero at the third decimal.
-std::optional<std::int64_t> decimalCents(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
-        return std::nullopt;
-    const QString whole = m.captured(2);
-    const QString fraction = m.captured(3);
-    if (whole.size() > 15)
-        return std::nullopt;
-    std::int64_t cents = whole.isEmpty() ? 0 : whole.toLongLong() * 100;
-    const QString two = (fraction + QStringLiteral("00")).left(2);
-    cents += two.toLongLong();
-    if (fraction.size() > 2 && fraction.at(2) >= QLatin1Char('5'))
-        cents += 1;
-    return m.captured(1) == QLatin1String("-") ? -cents : cents;
-}
-
 // Index of the first name that `word` abbreviates (at least three letters, any letter case), or -1.
 int abbreviatedName(const QString& word, std::initializer_list<const char*> names)
 {
@@ -101,6 +84,91 @@ int fullYear(const QString& digits)
     if (digits.size() <= 2)
         return y < 30 ? 2000 + y : 1900 + y;
     return y;
+}
+
+bool allDigits(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    return digits.match(text).hasMatch();
+}
+
+bool allLetters(const QString& text)
+{
+    static const QRegularExpression letters(QStringLiteral("^[A-Za-z]+$"));
+    return letters.match(text).hasMatch();
+}
+
+// The date part of an eBay date as the reading steps leave it: three fields joined by one "-" or
+// one "/" (the same both times), a month name with its day and year ("Dec-10-2005", "1-Dec-2005"),
+// month, day and year in the US order ("12/10/2005") or year, month and day ("2005-12-10"). A year
+// has two or four digits, a day or a month one or two.
+QDate readDatePart(const QString& text)
+{
+    const qsizetype sep = text.indexOf(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+    if (sep < 0 || (text[sep] != QLatin1Char('-') && text[sep] != QLatin1Char('/')))
+        return {};
+    const QStringList f = text.split(text[sep]);
+    if (f.size() != 3)
+        return {};
+    for (const QString& field : f)
+        if (!allDigits(field) && !allLetters(field))
+            return {};
+    const auto dayOrMonth = [](const QString& field) { return allDigits(field) && field.size() <= 2 ? field.toInt() : -1; };
+    const auto year = [](const QString& field) {
+        return allDigits(field) && (field.size() == 2 || field.size() == 4) ? fullYear(field) : -1;
+    };
+    int y = -1, m = -1, d = -1;
+    if (allLetters(f[0])) {
+        m = monthFromName(f[0]);
+        d = dayOrMonth(f[1]);
+        y = year(f[2]);
+    } else if (allLetters(f[1])) {
+        d = dayOrMonth(f[0]);
+        m = monthFromName(f[1]);
+        y = year(f[2]);
+    } else if (f[0].size() == 4) {
+        y = year(f[0]);
+        m = dayOrMonth(f[1]);
+        d = dayOrMonth(f[2]);
+    } else {
+        m = dayOrMonth(f[0]);
+        d = dayOrMonth(f[1]);
+        y = year(f[2]);
+    }
+    if (y < 0 || m < 1 || d < 1)
+        return {};
+    return QDate(y, m, d);
+}
+
+// The time part: nothing (midnight), or "h:mm", "h:mm:ss", either with AM or PM after it.
+std::optional<QTime> readTimePart(const QString& text)
+{
+    if (text.isEmpty())
+        return QTime(0, 0);
+    static const QRegularExpression timeRx(
+        QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?(?: ?([AaPp][Mm]))?$"));
+    const QRegularExpressionMatch m = timeRx.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int hour = m.captured(1).toInt();
+    const QString ampm = m.captured(4).toUpper();
+    if (!ampm.isEmpty()) {
+        if (hour < 1 || hour > 12)
+            return std::nullopt;
+        hour = (hour % 12) + (ampm == QLatin1String("PM") ? 12 : 0);
+    }
+    const QTime time(hour, m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
+}
+
+// Keeps the text before the first `zone`, trimmed of blanks, when the text contains it.
+void cutZone(QString& text, const QString& zone)
+{
+    const qsizetype at = text.indexOf(zone);
+    if (at >= 0)
+        text = trimBlanks(text.left(at));
 }
 
 } // namespace pagetext_detail
@@ -180,13 +248,13 @@ QString parsepagevalue(const QString& page, const QString& key, bool isdate, boo
     return QString();
 }
 
-QString urlencode(const QString& text)
+QString urlencode(QString& text)
 {
     static const QString encoded = QStringLiteral("\"#@!&$`~^()+[]{}*?%;<>|\\' ");
-    const QString trimmed = pagetext_detail::trimBlanks(text);
+    text = pagetext_detail::trimBlanks(text);
     QString out;
-    out.reserve(trimmed.size() * 3);
-    for (const QChar c : trimmed) {
+    out.reserve(text.size() * 3);
+    for (const QChar c : std::as_const(text)) {
         if (encoded.contains(c))
             out += QLatin1Char('%') + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
         else
@@ -196,7 +264,13 @@ QString urlencode(const QString& text)
     return out;
 }
 
-QString cleanpagetext(const QString& text)
+QString urlencode(const QString& text)
+{
+    QString copy = text;
+    return urlencode(copy);
+}
+
+QString cleanpagetext(QString& text)
 {
     QString s = text;
     // Windows-1252 pages arrive decoded; the curly quotes and the dash are their Unicode forms.
@@ -208,7 +282,7 @@ QString cleanpagetext(const QString& text)
     s.replace(QChar(0x0094), QLatin1Char('"'));
     s.replace(QChar(0x2013), QLatin1Char('-'));
     s.replace(QChar(0x0096), QLatin1Char('-'));
-    s = s.trimmed();
+    s = pagetext_detail::trimBlanks(s);
 
     static const QString references = QStringLiteral("#@!$`~^()+[]{}*?%&;<>|\\' \"");
     for (const QChar c : references)
@@ -233,19 +307,26 @@ QString cleanpagetext(const QString& text)
     s.replace(QLatin1String("%2A"), QLatin1String("*"));
     s.replace(QLatin1String("%3c"), QLatin1String("<"));
     s.replace(QLatin1String("%3e"), QLatin1String(">"));
+    text = s;
     return s;
 }
 
-QString parsemoney(const QString& text)
+QString cleanpagetext(const QString& text)
 {
-    QString s = text.trimmed();
+    QString copy = text;
+    return cleanpagetext(copy);
+}
+
+QString parsemoney(QString& text)
+{
+    QString s = pagetext_detail::trimBlanks(text);
     s.remove(pagetext_detail::kCrLf);
     s.remove(QLatin1Char('\r'));
     s.remove(QLatin1Char('\n'));
     s.remove(QLatin1Char('\t'));
     s.remove(pagetext_detail::kNoBreakSpace);
     s.remove(QLatin1Char(','));
-    s = cleanpagetext(s);
+    cleanpagetext(s);
     static const QString removed[] = {
         QStringLiteral("GBP"), QStringLiteral(" "),  QStringLiteral("US"),  QStringLiteral("NT"),
         QStringLiteral("EUR"), QStringLiteral("$"),  QStringLiteral("AU"),  QStringLiteral("<b>"),
@@ -253,10 +334,18 @@ QString parsemoney(const QString& text)
     };
     for (const QString& r : removed)
         s.remove(r);
-    s = s.trimmed();
-    if (const auto cents = pagetext_detail::decimalCents(s))
-        return formatmoney(*cents);
+    s = pagetext_detail::trimBlanks(s);
+    // The same exact reading as every money cell: every digit kept, halves away from zero.
+    if (const std::optional<LeadingDecimal> number = wholeDecimal(s))
+        s = number->moneyText();
+    text = s;
     return s;
+}
+
+QString parsemoney(const QString& text)
+{
+    QString copy = text;
+    return parsemoney(copy);
 }
 
 QDateTime readEnglishDateTime(const QString& text)
@@ -324,38 +413,45 @@ QDateTime readEnglishDateTime(const QString& text)
     return QDateTime(date, time, Qt::UTC);
 }
 
-QString parseebaydate(const QString& text)
+QString parseebaydate(QString& text)
 {
-    using pagetext_detail::nowText;
-    QString s = text;
-    s.replace(pagetext_detail::kNoBreakSpace, QLatin1Char(' '));
+    using namespace pagetext_detail;
+    text.replace(kNoBreakSpace, QLatin1Char(' '));
     // Cut the zone letters (PST/PDT, EST/EDT, GMT, BST, AEST/AEDT) and whatever follows them.
-    if (s.contains(QLatin1Char('P')))
-        s = s.left(s.indexOf(QLatin1Char('P'))).trimmed();
-    if (s.contains(QLatin1Char('E')) && !s.contains(QLatin1String("AE")))
-        s = s.left(s.indexOf(QLatin1Char('E'))).trimmed();
-    if (s.contains(QLatin1String("GM")))
-        s = s.left(s.indexOf(QLatin1String("GM"))).trimmed();
-    if (s.contains(QLatin1Char('B')))
-        s = s.left(s.indexOf(QLatin1Char('B'))).trimmed();
-    if (s.contains(QLatin1String("AE")))
-        s = s.left(s.indexOf(QLatin1String("AE"))).trimmed();
+    cutZone(text, QStringLiteral("P"));
+    if (!text.contains(QLatin1String("AE")))
+        cutZone(text, QStringLiteral("E"));
+    cutZone(text, QStringLiteral("GM"));
+    cutZone(text, QStringLiteral("B"));
+    cutZone(text, QStringLiteral("AE"));
 
-    const qsizetype blank = s.indexOf(QLatin1Char(' '));
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
     if (blank < 0)
         return nowText();
-    QString datePart = s.left(blank).trimmed();
-    const QString timePart = s.mid(blank + 1).trimmed();
+    QString datePart = trimBlanks(text.left(blank));
+    const QString timePart = trimBlanks(text.mid(blank + 1));
     if (datePart.size() == 9) {
         const int y = datePart.right(2).toInt();
         datePart = datePart.left(7) + (y < 95 ? QStringLiteral("20") : QStringLiteral("19")) + datePart.right(2);
     }
-    if (!datePart.mid(3, 3).contains(QLatin1Char('-')))
-        datePart = datePart.mid(3, 3) + QLatin1Char('-') + datePart.left(2) + QLatin1Char('-') + datePart.right(4);
-    const QDateTime read = readEnglishDateTime(datePart + QLatin1Char(' ') + timePart);
-    if (!read.isValid())
+    // A day written first ("10-Dec-2005") is moved behind its month. A date written with slashes is
+    // in the US order already ("12/10/2005" is December 10) and keeps it.
+    const QString third = datePart.mid(3, 3);
+    if (!third.contains(QLatin1Char('-')) && !third.contains(QLatin1Char('/')))
+        datePart = third + QLatin1Char('-') + datePart.left(2) + QLatin1Char('-') + datePart.right(4);
+    const QDate date = readDatePart(datePart);
+    const std::optional<QTime> time = readTimePart(timePart);
+    if (!date.isValid() || !time)
         return nowText();
+    // A wall-clock reading: kept in UTC so that adding hours never meets a daylight-saving gap.
+    const QDateTime read(date, *time, Qt::UTC);
     return formatDateTimeText(read.addSecs(qint64(webg().dateparsehouroffset) * 3600));
+}
+
+QString parseebaydate(const QString& text)
+{
+    QString copy = text;
+    return parseebaydate(copy);
 }
 
 } // namespace bm

@@ -26,11 +26,26 @@ struct CutResult {
 CutResult cutpagevalue(const QString& page, const QString& m1, const QString& m2, const QString& m3,
                        const QString& m4);
 
-// Trimmed, then percent-encoded for an address or a form body.
+// The text functions below trim blanks (U+0020) only: a tab or a line break at either end stays.
+// Each changes the caller's variable as its reference argument says; the const forms leave a value
+// that cannot be changed alone and answer the same.
+
+// Percent-encoded for an address or a form body; `text` itself is trimmed of blanks at both ends.
+QString urlencode(QString& text);
 QString urlencode(const QString& text);
+// The cleaned text, also left in `text`.
+QString cleanpagetext(QString& text);
 QString cleanpagetext(const QString& text);
+// Money "#######.00" (every digit kept) when the cleaned text is a number, else the cleaned text;
+// also left in `text`.
+QString parsemoney(QString& text);
 QString parsemoney(const QString& text);
-// Uses webg().dateparsehouroffset; an unreadable text gives the computer's current time.
+// The date form "mmm-dd-yyyy hh:mm:ss" shifted by webg().dateparsehouroffset. Only a date part
+// before the first blank ("Dec-10-2005", "Dec-10-05", "10-Dec-2005", US "12/10/2005") and a time
+// part after it ("14:30", "14:30:00", "2:30 AM") are read; anything else (doubled separators, a time
+// elsewhere in the text, "10.12.2005") gives the computer's current time, not a guess. `text` is
+// left as the zone letters were cut from it.
+QString parseebaydate(QString& text);
 QString parseebaydate(const QString& text);
 
 // Reads the date and time texts eBay and the vendor write ("Dec-10-2005 14:30:00",

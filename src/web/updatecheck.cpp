@@ -17,6 +17,7 @@
 #include <QColor>
 
 #include <exception>
+#include <stdexcept>
 
 namespace bm {
 
@@ -29,7 +30,7 @@ std::optional<QString> publishedversion(const QString& page)
     const qsizetype start = at + marker.size();
     const qsizetype end = page.indexOf(QLatin1Char('<'), start);
     if (end < 0)
-        return std::nullopt;
+        throw std::runtime_error("the update page names no version after its marker");
     return page.mid(start, end - start).trimmed();
 }
 

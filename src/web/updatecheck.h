@@ -7,7 +7,9 @@
 namespace bm {
 
 // The version the vendor's update page publishes: the text after "<strong>Current" CR LF
-// "Version is " up to the next "<", trimmed. Nothing when the marker or the "<" is missing.
+// "Version is " up to the next "<", trimmed. Nothing when the marker is missing (a page that
+// publishes no version); a marker without a following "<" is a broken page and throws
+// std::runtime_error, so that the day is not counted as checked.
 std::optional<QString> publishedversion(const QString& page);
 
 // Versions compare as texts, character code by character code ("10.0" is older than "5.61").

@@ -95,7 +95,17 @@ TEST(Formatmoney, ReadsTextExactlyAndRoundsHalvesAwayFromZero)
         {"dollar sign and thousands comma", "$1,234.50", "1234.50"},
         {"negative dollar amount", "-$5", "-5.00"},
         {"more than seven integer digits", "12345678901.5", "12345678901.50"},
-        {"too many digits to hold", "123456789012345678", ".00"},
+        // every digit is kept, however long
+        {"more than sixteen integer digits", "123456789012345678", "123456789012345678.00"},
+        {"beyond 64-bit cents", "98765432109876543210.125", "98765432109876543210.13"},
+        {"leading zeros", "00000000000000001.50", "1.50"},
+        {"a carry through every digit", "99999999999999999999.995", "100000000000000000000.00"},
+        {"many decimals rounded on the digits", "2.00500000000000000000001", "2.01"},
+        // signs and thousands commas
+        {"a sign after a sign", "+-3", ".00"},
+        {"thousands in groups of three", "1,250.50", "1250.50"},
+        {"a comma that is no thousands separator", "94,50", ".00"},
+        {"a group of two after the comma", "1,25", ".00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,10 +128,38 @@ TEST(CellCents, TakesTheNumberAtTheStartOfACell)
         {"letters only", "abc", 0},
         {"empty", "", 0},
         {"rounded half away from zero", "-0.125", -13},
+        {"a sign after a sign ends the number", "+-3", 0},
+        {"thousands in groups of three", "1,250.50 each", 125050},
+        {"a decimal comma ends the number", "94,50 EUR", 9400},
+        {"leading zeros", "00000000000000001.50", 150},
+        {"too long for 64-bit cents counts as the largest amount", "123456789012345678901",
+         std::numeric_limits<std::int64_t>::max()},
+        {"and negative as the smallest", "-123456789012345678901", std::numeric_limits<std::int64_t>::min()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(bm::cellCents(QString::fromLatin1(c.text)), c.cents);
+    }
+}
+
+TEST(CellValues, CodesAreWholeNumbersAndMoneyKeepsItsDigits)
+{
+    const struct { const char* text; std::optional<std::int64_t> whole; const char* money; } cases[] = {
+        {"0", 0, ".00"},
+        {"3", 3, "3.00"},
+        {"3.00", 3, "3.00"},
+        {"3 sold", 3, "3.00"},
+        {"", 0, ".00"},
+        {"none", 0, ".00"},
+        {"0.001", std::nullopt, ".00"},
+        {"2.999", std::nullopt, "3.00"},
+        {"-1", -1, "-1.00"},
+        {"123456789012345678901.5 USD", std::nullopt, "123456789012345678901.50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(bm::cellExactWhole(QString::fromLatin1(c.text)), c.whole);
+        EXPECT_EQ(bm::cellMoneyText(QString::fromLatin1(c.text)), QString::fromLatin1(c.money));
     }
 }
 

@@ -62,6 +62,19 @@ TEST_F(RecordTotals, RecalculationGivesExactCentsForEveryCase)
         {"an ended item with a buyer and a bid is marked sold",
          {{"ES", "1"}, {"Current Bid", "5"}, {"UserID", "buyer"}, {"Qty", "1"}},
          {{"ES", "3"}, {"SubTotal", "5.00"}}},
+        {"a quantity with many decimals rounds on its digits", {{"Qty", "2.5000000000000000001"}, {"Current Bid", "1"}},
+         {{"SubTotal", "3.00"}}},
+        {"a quantity with thousands", {{"Qty", "1,000"}, {"Current Bid", "1.5"}}, {{"SubTotal", "1500.00"}}},
+        {"a sign after a sign reads 0", {{"Current Bid", "+-3"}, {"Qty", "1"}}, {{"Current Bid", ".00"}, {"SubTotal", ".00"}}},
+        {"a decimal comma ends the amount", {{"Current Bid", "94,50"}, {"Qty", "1"}},
+         {{"Current Bid", "94.00"}, {"SubTotal", "94.00"}}},
+        {"leading zeros keep the amount", {{"Shipping", "00000000000000004.25"}},
+         {{"Shipping", "4.25"}, {"Total Charges", "4.25"}}},
+        {"an amount too long to add keeps every digit; the totals it feeds stay as they were",
+         {{"Current Bid", "123456789012345678901.50"}, {"Qty", "1"}, {"SubTotal", "old"}, {"Total Charges", "old"},
+          {"Amount Due", "old"}, {"Shipping", "2"}, {"Amount Paid", "1"}},
+         {{"Current Bid", "123456789012345678901.50"}, {"SubTotal", "old"}, {"Total Charges", "old"},
+          {"Amount Due", "old"}, {"Shipping", "2.00"}, {"Profit", "-1.00"}}},
         {"an unsold item owes no shipping or insurance",
          {{"ES", "1"}, {"Current Bid", "0"}, {"Shipping", "4"}, {"Insurance", "1"}, {"Sales Tax", "1"}},
          {{"ES", "1"}, {"Shipping", ".00"}, {"Insurance", ".00"}, {"Total Charges", "1.00"}}},
@@ -113,6 +126,22 @@ TEST_F(RecordTotals, OnlyTheRefreshMergeNotesTheZipCodeAndOnlyOnce)
     int other = addRecord(fromgrid(), {});
     recalcmergedrow(other);
     EXPECT_EQ(cell(fromgrid(), other, "Item Notes"), QString());
+}
+
+TEST_F(RecordTotals, AZipCodeIsNotedOnlyOnTheItemItWasReadWith)
+{
+    // The first item's pages name a buyer's ZIP code, the next item's pages name none.
+    curitem().itemnumber = QStringLiteral("1001");
+    curitem().zip = QStringLiteral("90210");
+    int first = addRecord(fromgrid(), {{"Item #", "1001"}});
+    recalcmergedrow(first);
+    EXPECT_EQ(cell(fromgrid(), first, "Item Notes"), QStringLiteral("ZipCode=90210"));
+    EXPECT_TRUE(curitem().zip.isEmpty());
+
+    curitem().itemnumber = QStringLiteral("1002");
+    int second = addRecord(fromgrid(), {{"Item #", "1002"}});
+    recalcmergedrow(second);
+    EXPECT_EQ(cell(fromgrid(), second, "Item Notes"), QString());
 }
 
 TEST_F(RecordTotals, CommissionIsTheRateOfTheSaleRoundedToCents)
@@ -252,10 +281,17 @@ TEST_F(RecordTotals, BidTotalsLineSumsRunningAndWonRows)
     addRecord(fromgrid(), {{"ES", "0"}, {"SubTotal", "10"}});
     addRecord(fromgrid(), {{"ES", "3"}, {"SubTotal", "25.5"}});
     addRecord(fromgrid(), {{"ES", "1"}, {"SubTotal", "99"}});
+    // The end state is a code read as a whole number: neither of these is running or won.
+    addRecord(fromgrid(), {{"ES", "0.001"}, {"SubTotal", "1000"}});
+    addRecord(fromgrid(), {{"ES", "2.999"}, {"SubTotal", "2000"}});
+    addRecord(fromgrid(), {{"ES", "-0.4"}, {"SubTotal", "4000"}});
+    // Written as whole numbers in another form, they count.
+    addRecord(fromgrid(), {{"ES", "3.00"}, {"SubTotal", "1"}});
+    addRecord(fromgrid(), {{"ES", ""}, {"SubTotal", "2"}});
     QString shown;
     hooks().browsertext = [&](const QString& text) { shown = text; };
     showbidtotals();
-    EXPECT_EQ(shown, QStringLiteral("Total Active Bids: 10.00     Total Winning Bids: 25.50"));
+    EXPECT_EQ(shown, QStringLiteral("Total Active Bids: 12.00     Total Winning Bids: 26.50"));
 }
 
 } // namespace

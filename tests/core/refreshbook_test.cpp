@@ -333,6 +333,24 @@ TEST_F(RefreshBook, StoreItemsUpdateTheirRunningRowOnly)
     EXPECT_TRUE(markstoreitem());   // no running row left
 }
 
+TEST_F(RefreshBook, ARunningRowIsOneWhoseEndStateIsExactlyZero)
+{
+    const int almost = addRecord(fromgrid(), {{"Item #", "42"}, {"ES", "0.001"}, {"Qty", "1"}});
+    curitem().itemnumber = QStringLiteral("42");
+    curitem().quantity = QStringLiteral("7");
+    EXPECT_FALSE(endedrowisrunning());
+    EXPECT_TRUE(markstoreitem()) << "no running row of the item";
+    EXPECT_EQ(cell(fromgrid(), almost, "Qty"), QStringLiteral("1"));
+
+    const int running = addRecord(fromgrid(), {{"Item #", "42"}, {"ES", "0.00"}, {"Qty", "1"}});
+    EXPECT_FALSE(markstoreitem());
+    EXPECT_EQ(cell(fromgrid(), running, "Qty"), QStringLiteral("7"));
+    EXPECT_EQ(cell(fromgrid(), almost, "Qty"), QStringLiteral("1"));
+    removeitemrows();
+    ASSERT_EQ(fromgrid().Rows(), 2);
+    EXPECT_EQ(cell(fromgrid(), 1, "ES"), QStringLiteral("0.001"));
+}
+
 TEST_F(RefreshBook, SortAfterARefreshFollowsTheAutoSortMode)
 {
     for (const char* end : {"Mar-05-2005 10:00:00", "Jan-20-2005 10:00:00", "Feb-01-2005 10:00:00"})

@@ -271,8 +271,18 @@ TEST_F(ConfigFileTest, CorrectsLinesAsTheyAreRead)
         {"number with trailing text", {{12, " 45 sec"}}, 12, "45"},
         {"half rounds to even (down)", {{12, "2.5"}}, 12, "2"},
         {"half rounds to even (up)", {{12, "3.5"}}, 12, "4"},
-        {"16-bit overflow keeps the value before", {{12, "40000"}}, 12, "60"},
-        {"32-bit overflow keeps the value before", {{40, "3000000000"}}, 40, "600"},
+        // A number too large for its line leaves the value the setting has before the file is read
+        // (0), whatever the program would give it without a file; the corrections then run.
+        {"16-bit overflow reads 0", {{12, "40000"}}, 12, "0"},
+        {"16-bit overflow of a setting that defaults to 1 reads 0", {{124, "99999"}}, 124, "0"},
+        {"32-bit overflow reads 0, then 60", {{40, "3000000000"}}, 40, "60"},
+        {"overflow on fee days reads 0, then 7", {{119, "70000"}}, 119, "7"},
+        {"overflow on the list page reads 0, then 200", {{91, "1e10"}}, 91, "200"},
+        {"overflow of the tree width reads 0, then 2500", {{1, "1e300"}}, 1, "2500"},
+        {"overflow of the split position reads 0, then 1000", {{2, "99999"}}, 2, "1000"},
+        {"overflow on a pass-through line is written back as 0", {{36, "99999"}}, 36, "0"},
+        {"overflow on a single pass-through line is written back as 0", {{50, "1e300"}}, 50, "0"},
+        {"an amount too long for cents reads 0", {{18, "123456789012345678901"}}, 18, "0.00"},
         {"amount rounded to cents", {{14, "1.255"}}, 14, "1.26"},
         {"amount below one", {{17, ".5"}}, 17, "0.50"},
         {"yes/no from a number", {{27, "1"}}, 27, "True"},
@@ -289,6 +299,20 @@ TEST_F(ConfigFileTest, CorrectsLinesAsTheyAreRead)
             lines[n - 1] = text;
         loadAndSave(lines);
         EXPECT_EQ(savedLine(c.checkLine), QString::fromUtf8(c.written));
+    }
+}
+
+TEST_F(ConfigFileTest, ANumberLineThatHoldsNothingYetIsWrittenAsANumber)
+{
+    bm::resetSettings();
+    const QStringList lines = QString::fromUtf8(bm::configfilebytes()).split(QStringLiteral("\r\n"));
+    for (const bm::ConfigLine& line : bm::configlines()) {
+        if (!line.isPassthrough() || line.kind == bm::ConfigKind::Text || line.kind == bm::ConfigKind::YesNo)
+            continue;
+        SCOPED_TRACE(line.line);
+        bool isNumber = false;
+        lines.value(line.line - 1).toDouble(&isNumber);
+        EXPECT_TRUE(isNumber) << "written: \"" << lines.value(line.line - 1).toStdString() << "\"";
     }
 }
 

@@ -45,6 +45,15 @@ TEST(StatusHistory, EachStatusHasOneLineNewestFirst)
          "Paid Mar-01-2005" + crlf},
         {"a last line without CR LF is still found", "Paid", "Mar-07-2005",
          "Shipped Mar-06-2005" + crlf + "Paid Mar-01-2005", "Shipped Mar-06-2005" + crlf + "Paid Mar-07-2005" + crlf},
+        {"only the first line of the status is re-dated; a Paid line of another date stays", "Paid", "Mar-07-2005",
+         "Paid Mar-01-2005" + crlf + "Shipped Mar-02-2005" + crlf + "Paid Feb-01-2005" + crlf,
+         "Paid Mar-07-2005" + crlf + "Shipped Mar-02-2005" + crlf + "Paid Feb-01-2005" + crlf},
+        {"the first matching line is found after other lines of that status text", "Paid", "Mar-07-2005",
+         "Paid via PayPal Mar-03-2005" + crlf + "Paid Feb-01-2005" + crlf + "Paid Jan-01-2005" + crlf,
+         "Paid via PayPal Mar-03-2005" + crlf + "Paid Mar-07-2005" + crlf + "Paid Jan-01-2005" + crlf},
+        {"copies of the first matching line are all replaced", "Paid", "Mar-07-2005",
+         "Paid Mar-01-2005" + crlf + "Shipped Mar-02-2005" + crlf + "Paid Mar-01-2005" + crlf,
+         "Paid Mar-07-2005" + crlf + "Shipped Mar-02-2005" + crlf + "Paid Mar-07-2005" + crlf},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -62,6 +62,24 @@ TEST_F(MainForm, AFirstRunAcceptedShowsTheRecordGridKeyedByTheRecordColumns)
     window.close();
 }
 
+TEST_F(MainForm, TheFirstStartWritesTheTreeWidthAndSplitPositionOfTheFirstWindow)
+{
+    ScriptedDialogHost host;
+    host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+    mainform window;
+    ASSERT_TRUE(window.Form_Load());
+    // The first window covers 90 % of the screen's width and 85 % of its height; the tree takes a
+    // fifth of its inner width and the record grid of the split view the inner height / 2.6.
+    const WindowGeometry first = defaultwindowgeometry(screentwips());
+    QFile file(g().apppath + QStringLiteral("/Config/config.cfg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    const int onePixel = 15; // twips at the test screen's 96 dots per inch
+    EXPECT_NEAR(lines.value(0).toInt(), first.width / 5.0, onePixel);
+    EXPECT_NEAR(lines.value(1).toInt(), first.height / 2.6, onePixel);
+    window.close();
+}
+
 TEST_F(MainForm, ADeclinedDisclaimerEndsWithoutWritingTheApplicationFolder)
 {
     ScriptedDialogHost host;

@@ -1,8 +1,11 @@
 #include "webtestenv.h"
 
+#include "platform/clock.h"
+#include "platform/textvalues.h"
 #include "web/ebaytime.h"
 
 #include <QFile>
+#include <QTimeZone>
 
 using bm::test::ScriptedDialogHost;
 using namespace bm;
@@ -17,17 +20,26 @@ protected:
     {
         WebTest::SetUp();
         installServedTable();
+        bm::clock().setLocalZone(QTimeZone(QByteArrayLiteral("UTC")));
+        g().ebayhouroffset = 0;
     }
     static QDateTime at(int y, int m, int d, int h, int min)
     {
         return QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC);
+    }
+    // The program's eBay clock reads `text` now: the computer's clock in a zone eBay's time equals.
+    static void setOurClock(const QString& text)
+    {
+        const auto when = parseDateTimeText(text);
+        ASSERT_TRUE(when);
+        bm::clock().setNow(QDateTime(when->date(), when->time(), QTimeZone(QByteArrayLiteral("UTC"))));
     }
 };
 
 TEST_F(EbayTime, TheUsSiteShowsEbaysTimeAndUsesNoOffset)
 {
     sim->setEbayTime(at(2005, 12, 10, 10, 0));
-    webg().ebayclock = QStringLiteral("Dec-10-2005 10:02:00");
+    setOurClock(QStringLiteral("Dec-10-2005 10:02:00"));
     webg().dateparsehouroffset = 5;
     EXPECT_TRUE(checkebaytime());
     EXPECT_EQ(webg().dateparsehouroffset, 0);
@@ -56,7 +68,7 @@ TEST_F(EbayTime, ASitesLocalTimeGivesTheHourOffsets)
         sim->setSiteOffset(QLatin1String(c.server), c.siteHours);
         settings().ebayserver = QLatin1String(c.server);
         settings().viewonselectedserver = c.view;
-        webg().ebayclock = QStringLiteral("Dec-10-2005 10:00:00");
+        setOurClock(QStringLiteral("Dec-10-2005 10:00:00"));
         EXPECT_TRUE(checkebaytime());
         EXPECT_EQ(webg().dateparsehouroffset, c.dateOffset);
         EXPECT_EQ(webg().siteoffsethours, c.siteOffset);
@@ -75,7 +87,7 @@ TEST_F(EbayTime, AClockMoreThanOneCalendarDayOffEndsTheProgram)
         events.clear();
         webg().programending = false;
         sim->setEbayTime(c.ebay);
-        webg().ebayclock = c.ours;
+        setOurClock(c.ours);
         ScriptedDialogHost host;
         if (c.ends)
             host.expectMessage("System Time Inaccurate",
@@ -102,6 +114,41 @@ TEST_F(EbayTime, AnUnreadableTimePageChangesOnlyTheDateOffsetAndTheSignInGoesOn)
         EXPECT_EQ(statusTexts.back(), QString());
         EXPECT_TRUE(events.empty());
     }
+}
+
+TEST_F(EbayTime, AProgramLeftRunningForDaysComparesEbaysTimeNow)
+{
+    // The eBay clock was set at start-up, three days ago; the computer's clock has gone on since.
+    setOurClock(QStringLiteral("Dec-07-2005 09:00:00"));
+    updateebayclock();
+    g().ebayhouroffset = -8;
+    bm::clock().setNow(QDateTime(QDate(2005, 12, 10), QTime(18, 0), QTimeZone(QByteArrayLiteral("UTC"))));
+    sim->setEbayTime(at(2005, 12, 10, 10, 0));
+    EXPECT_TRUE(checkebaytime());
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(webg().ebayclock, QStringLiteral("Dec-10-2005 10:00:00"));
+}
+
+TEST_F(EbayTime, ATableWithoutTheTimeKeyStopsTheSignInOnceAndTheProgramGoesOn)
+{
+    installTable(QStringLiteral("key\t\t\t\t\t\nsigninurl\tx\t\t\t\t\n"));
+    settings().ebayserver = QStringLiteral("UK");
+    sim->setPageMode(QStringLiteral("/ebayvars3.dat"), sim::PageMode::Missing);
+    sim->setPageMode(QStringLiteral("/needvars.cfg"), sim::PageMode::Missing);
+    webg().dateparsehouroffset = 4;
+    ScriptedDialogHost host;
+    host.expectMessage("Error Downloading ebayvars3.dat", "Unable to Download ebayvars3.dat", MsgResult::Ok);
+    host.expectMessage("Variable Not Found", "\"time_ebay\" Variable Missing from ebayvars3.dat", MsgResult::Ok);
+    EXPECT_FALSE(checkebaytime()) << "the sign-in that asked stops";
+    int downloads = 0;
+    for (const auto& r : sim->requests())
+        downloads += r.path == QLatin1String("/ebayvars3.dat") ? 1 : 0;
+    EXPECT_EQ(downloads, 2) << "one forced download, its two attempts";
+    EXPECT_EQ(opened, (std::vector<QString>{sim->baseUrl() + QStringLiteral("/eBayvars.htm")}));
+    EXPECT_TRUE(events.empty()) << "the program goes on";
+    EXPECT_EQ(webg().dateparsehouroffset, 0);
+    EXPECT_EQ(statusTexts.back(), QString());
+    EXPECT_EQ(progress.back(), 0);
 }
 
 TEST_F(EbayTime, HourBoundariesCountWholeHoursOfTheClock)

@@ -1,6 +1,10 @@
 #include "webtestenv.h"
 
 #include "platform/clock.h"
+#include "web/pagetext.h"
+
+#include <QFileInfo>
+#include <functional>
 
 #include <QTimeZone>
 
@@ -40,17 +44,49 @@ TEST_F(EbayVars, LookupsMatchWholeKeysWithoutLetterCaseFromTheSecondRow)
     EXPECT_TRUE(sim->requests().empty());
 }
 
-TEST_F(EbayVars, AKeyFoundNowhereForcesTwoDownloadsAndThenTellsTheSeller)
+TEST_F(EbayVars, AKeyFoundNowhereForcesOneDownloadThenTellsTheSellerAndStops)
 {
     installTable(QStringLiteral("onlyfirst\ttitle row\t\t\t\t\nsigninurl\tx\t\t\t\t\n"));
     settings().ebayvarsstamp = QStringLiteral("Jan-01-2024 00:00:00");
     ScriptedDialogHost host;
     host.expectMessage("Variable Not Found", "\"onlyfirst\" Variable Missing from ebayvars3.dat", MsgResult::Ok);
-    EXPECT_EQ(getebayvar(QStringLiteral("onlyfirst"), 1), QStringLiteral("asasdasd"));
-    EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 2);
+    EXPECT_THROW(getebayvar(QStringLiteral("onlyfirst"), 1), EbayVarsStop);
+    EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 1);
     EXPECT_TRUE(events.empty());
-    // The downloads installed the vendor's table.
+    // The download installed the vendor's table.
     EXPECT_EQ(getebayvar(QStringLiteral("maxtip"), 1), QStringLiteral("120"));
+}
+
+// Each way of looking a key up, while the vendor's site cannot be reached and the installed table
+// lacks the key: one forced download (its two attempts), each message once, one help page, and a stop
+// that ends the asking operation while the program goes on.
+TEST_F(EbayVars, AMissingKeyWhileTheVendorIsDownStopsAfterOneDownloadAndOneOfEachMessage)
+{
+    const struct { const char* name; std::function<void()> lookup; } cases[] = {
+        {"one cell", [] { getebayvar(QStringLiteral("nosuchkey"), 1); }},
+        {"marker list", [] {
+             QStringList list;
+             getebayvarlist(list, QStringLiteral("nosuchkey"));
+         }},
+        {"page value", [] { parsepagevalue(QStringLiteral("<B>page</B>"), QStringLiteral("nosuchkey")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        installServedTable();
+        sim->clearRequests();
+        opened.clear();
+        sim->setPageMode(QStringLiteral("/ebayvars3.dat"), sim::PageMode::Missing);
+        sim->setPageMode(QStringLiteral("/needvars.cfg"), sim::PageMode::Missing);
+        settings().ebayvarsstamp = QStringLiteral("Jan-01-2024 00:00:00");
+        ScriptedDialogHost host;
+        host.expectMessage("Error Downloading ebayvars3.dat", "Unable to Download ebayvars3.dat", MsgResult::Ok);
+        host.expectMessage("Variable Not Found", "\"nosuchkey\" Variable Missing from ebayvars3.dat", MsgResult::Ok);
+        EXPECT_THROW(c.lookup(), EbayVarsStop);
+        EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 2);
+        EXPECT_EQ(opened, (std::vector<QString>{sim->baseUrl() + QStringLiteral("/eBayvars.htm")}));
+        EXPECT_TRUE(events.empty()) << "the program goes on";
+        EXPECT_EQ(getebayvar(QStringLiteral("maxtip"), 1), QStringLiteral("120")) << "the installed table still answers";
+    }
 }
 
 TEST_F(EbayVars, AKeyMissingLocallyIsFoundInTheDownloadedTable)
@@ -200,21 +236,39 @@ TEST_F(EbayVars, NoTableAndNoneObtainableEndsTheProgramAfterSaving)
     sim->setPageMode(QStringLiteral("/ebayvars3.dat"), sim::PageMode::Missing);
     ScriptedDialogHost host;
     host.expectMessage("Error Downloading ebayvars3.dat", "Unable to Download ebayvars3.dat", MsgResult::Ok);
-    EXPECT_EQ(getebayvar(QStringLiteral("signinurl"), 1), QStringLiteral("asdasdasdadadasd"));
+    EXPECT_THROW(getebayvar(QStringLiteral("signinurl"), 1), EbayVarsStop);
     EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("save"), QStringLiteral("end")}));
     QStringList list;
-    EXPECT_EQ(getebayvarlist(list, QStringLiteral("signinurl")), 0);
+    EXPECT_THROW(getebayvarlist(list, QStringLiteral("signinurl")), EbayVarsStop);
+    EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 2) << "nothing more is asked once the program ends";
 }
 
-TEST_F(EbayVars, ATableFileThatCannotBeReadIsDeleted)
+TEST_F(EbayVars, ATableFileThatCannotBeLoadedIsKeptAsideNeverDeleted)
 {
-    QFile file(ebayvarsPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("BMTABLE\t1\t5\t6\nshort\n");
-    file.close();
+    const QByteArray damaged = "BMTABLE\t1\t5\t6\nshort\n";
+    writeFileAtomically(ebayvarsPath(), damaged);
     loadebayvars();
     EXPECT_EQ(ebayvarsgrid().Rows(), 0);
     EXPECT_FALSE(QFile::exists(ebayvarsPath()));
+    const QStringList aside = QDir(QFileInfo(ebayvarsPath()).absolutePath())
+                                  .entryList({QStringLiteral("ebayvars3.dat.damaged-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(QFileInfo(ebayvarsPath()).absolutePath() + QLatin1Char('/') + aside.front());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+}
+
+TEST_F(EbayVars, ATableThatFailsToLoadAgainKeepsTheLoadedOneWhileTheVendorIsDown)
+{
+    installServedTable();
+    writeFileAtomically(ebayvarsPath(), "BMTABLE\t1\t5\t6\nshort\n");
+    loadebayvars();   // as the eBay preferences' update command does
+    EXPECT_FALSE(QFile::exists(ebayvarsPath()));
+    sim->setPageMode(QStringLiteral("/ebayvars3.dat"), sim::PageMode::Missing);
+    sim->setPageMode(QStringLiteral("/needvars.cfg"), sim::PageMode::Missing);
+    EXPECT_EQ(getebayvar(QStringLiteral("maxtip"), 1), QStringLiteral("120"));
+    EXPECT_TRUE(sim->requests().empty());
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(EbayVars, TheStartUpHooksLoadTheTableApplyTheInternetSettingsAndSetTheEbayClock)

@@ -66,7 +66,46 @@ TEST(PageText, CleanpagetextDecodesEntitiesReferencesAndEscapes)
         {"CR LF becomes a blank, then trimmed", QStringLiteral("  a\r\nb  "), QStringLiteral("a b")},
         {"named entities", QStringLiteral("&lt;b&gt; &quot;q&quot; &pound;5"), QStringLiteral("<b> \"q\" \u00A35")},
         {"only lower-case %3c and %3e", QStringLiteral("%3c%3e%3C%2A%40"), QStringLiteral("<>%3C*@")},
+        {"only blanks are trimmed: tabs at the ends stay", QStringLiteral(" \tTom\t "), QStringLiteral("\tTom\t")},
+        {"a line break at an end is cut by the later steps, not by the trim", QStringLiteral("\nTom \r"),
+         QStringLiteral("Tom ")},
     });
+}
+
+// The functions whose argument the caller's variable is: each leaves its variable as the reading
+// steps leave it, and answers as before.
+TEST(PageText, TheReferenceArgumentsChangeTheCallersVariable)
+{
+    bm::clock().setLocalZone(QTimeZone(QByteArrayLiteral("UTC")));
+    bm::clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 8, 7), QTimeZone(QByteArrayLiteral("UTC"))));
+    webg().dateparsehouroffset = 0;
+    const struct {
+        const char* name;
+        QString (*function)(QString&);
+        QString text;
+        QString result;
+        QString variable;
+    } cases[] = {
+        {"urlencode trims blanks from the variable", urlencode, QStringLiteral("  a b&c \t "),
+         QStringLiteral("a%20b%26c%20\t"), QStringLiteral("a b&c \t")},
+        {"cleanpagetext leaves the cleaned text", cleanpagetext, QStringLiteral(" Tom &amp; Jerry%21 "),
+         QStringLiteral("Tom & Jerry!"), QStringLiteral("Tom & Jerry!")},
+        {"parsemoney leaves the money text", parsemoney, QStringLiteral(" US $1,234.5 "), QStringLiteral("1234.50"),
+         QStringLiteral("1234.50")},
+        {"parsemoney leaves text that is no number cleaned", parsemoney, QStringLiteral("US $n/a"),
+         QStringLiteral("n/a"), QStringLiteral("n/a")},
+        {"parseebaydate cuts the zone from the variable", parseebaydate, QStringLiteral("Dec-10-05 14:30:00 PST"),
+         QStringLiteral("Dec-10-2005 14:30:00"), QStringLiteral("Dec-10-05 14:30:00")},
+        {"parseebaydate: a no-break space becomes a blank in the variable too", parseebaydate,
+         QStringLiteral("Dec-10-2005\u00A014:30:00"), QStringLiteral("Dec-10-2005 14:30:00"),
+         QStringLiteral("Dec-10-2005 14:30:00")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString variable = c.text;
+        EXPECT_EQ(c.function(variable), c.result);
+        EXPECT_EQ(variable, c.variable);
+    }
 }
 
 TEST(PageText, ParsemoneyGivesTwoDecimalsWithoutCurrencyOrSeparators)
@@ -80,6 +119,9 @@ TEST(PageText, ParsemoneyGivesTwoDecimalsWithoutCurrencyOrSeparators)
         {"Australian", QStringLiteral("AU $ 99"), QStringLiteral("99.00")},
         {"not a number comes back cleaned", QStringLiteral("US $n/a"), QStringLiteral("n/a")},
         {"a large amount stays exact", QStringLiteral("$98,765,432.19"), QStringLiteral("98765432.19")},
+        {"an amount of more than fifteen digits keeps every one", QStringLiteral("$1,234,567,890,123,456,789.005"),
+         QStringLiteral("1234567890123456789.01")},
+        {"leading zeros", QStringLiteral("US $0000000000000000012.50"), QStringLiteral("12.50")},
     });
 }
 
@@ -100,6 +142,26 @@ TEST(PageText, ParseebaydateReadsEbayDatesIntoTheDateForm)
          QStringLiteral("Dec-10-2005 14:30:00")},
         {"no time gives the computer's time", QStringLiteral("Dec-10-2005"), 0, now},
         {"not a date gives the computer's time", QStringLiteral("soon 12"), 5, now},
+        // Numbers in a date are in the US order: month, day, year.
+        {"US order with slashes", QStringLiteral("12/10/2005 14:30:00"), 0, QStringLiteral("Dec-10-2005 14:30:00")},
+        {"US order, no seconds", QStringLiteral("01/10/2006 09:05"), 0,
+         QStringLiteral("Jan-10-2006 09:05:00")},
+        {"US order with dashes", QStringLiteral("12-10-2005 14:30:00"), 0, QStringLiteral("Dec-10-2005 14:30:00")},
+        {"year first", QStringLiteral("2005-12-10 14:30:00"), 0, QStringLiteral("Dec-10-2005 14:30:00")},
+        {"a one-digit day before its month", QStringLiteral("1-Dec-2005 14:30:00 GMT"), 0,
+         QStringLiteral("Dec-01-2005 14:30:00")},
+        {"twelve-hour clock before noon", QStringLiteral("Dec-10-2005 9:30 AM"), 0, QStringLiteral("Dec-10-2005 09:30:00")},
+        // What the reading steps leave unreadable is not guessed at.
+        {"doubled separators", QStringLiteral("Dec--10-2005 14:30:00"), 0, now},
+        {"separators of two kinds", QStringLiteral("12/10-2005 14:30:00"), 0, now},
+        {"points are no date separators", QStringLiteral("10.12.2005 14:30:00"), 0, now},
+        {"a time found elsewhere in the text", QStringLiteral("Dec-10-2005 at 14:30:00"), 0, now},
+        {"a time before the date", QStringLiteral("14:30:00 Dec-10-2005"), 0, now},
+        {"words after the time", QStringLiteral("Dec-10-2005 14:30:00 ends soon"), 0, now},
+        {"a tab before the time is no blank", QStringLiteral("Dec-10-2005 \t14:30:00 PST"), 0, now},
+        {"a weekday in front", QStringLiteral("Saturday Dec-10-2005 14:30:00"), 0, now},
+        {"no such day", QStringLiteral("Feb-30-2005 10:00:00"), 0, now},
+        {"a three-digit year", QStringLiteral("12/10/205 10:00:00"), 0, now},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

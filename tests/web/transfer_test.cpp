@@ -107,6 +107,29 @@ TEST_F(Transfers, AFailedGetIsRaisedToTheCallerWithoutAMessage)
     EXPECT_TRUE(g().inetdone);
 }
 
+TEST_F(Transfers, AnHttpErrorAnswerKeepsItsPageOnTheError)
+{
+    // A caller that looks for a marker on an error page (eBay's maintenance notice) can read it.
+    sim->setPageMode(QStringLiteral("/update.htm"), sim::PageMode::Missing);
+    for (Transfer* control : {getnetform().Inet1, getnetform().Inet8}) {
+        SCOPED_TRACE(control->name().toStdString());
+        try {
+            control->getText(QUrl(sim->baseUrl() + QStringLiteral("/update.htm")));
+            FAIL() << "no error raised";
+        } catch (const TransferError& e) {
+            EXPECT_EQ(e.number(), kTransferFailed);
+            EXPECT_EQ(e.page(), QStringLiteral("<html><body>404 Not Found</body></html>"));
+        }
+    }
+    // A failure without an answer has no page.
+    try {
+        getnetform().Inet1->getText(QUrl(QStringLiteral("http://127.0.0.1:1/nothing")));
+        FAIL() << "no error raised";
+    } catch (const TransferError& e) {
+        EXPECT_TRUE(e.page().isEmpty());
+    }
+}
+
 TEST_F(Transfers, AServerThatNeverAnswersTimesOutAndTheSignInControlSaysSo)
 {
     sim->setPageMode(QStringLiteral("/sim/echo"), sim::PageMode::NeverAnswers);

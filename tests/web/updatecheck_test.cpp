@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <stdexcept>
 
 using bm::test::ScriptedDialogHost;
 using namespace bm;
@@ -45,12 +46,13 @@ TEST(UpdatePage, ThePublishedVersionFollowsTheMarkerUpToTheNextTag)
         {"plain", QStringLiteral("<p><strong>Current\r\nVersion is  5.62 </strong>"), QStringLiteral("5.62")},
         {"no marker", QStringLiteral("<p>Current Version is 5.62</p>"), std::nullopt},
         {"marker with a bare line feed", QStringLiteral("<strong>Current\nVersion is 5.62</strong>"), std::nullopt},
-        {"no closing tag", QStringLiteral("<strong>Current\r\nVersion is 5.62"), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(publishedversion(c.page), c.version);
     }
+    // A marker with nothing closing the version is a broken page, not a page without a version.
+    EXPECT_THROW(publishedversion(QStringLiteral("<strong>Current\r\nVersion is 5.62")), std::runtime_error);
 }
 
 TEST(UpdatePage, VersionsCompareAsTexts)
@@ -155,6 +157,21 @@ TEST_F(UpdateCheck, WithoutAnyTableToBeHadTheProgramEndsAndNoUpdatePageIsRead)
     EXPECT_EQ(checkforupdate(), 0);
     EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("save"), QStringLiteral("end")}));
     EXPECT_EQ(updatePageReads(), 0);
+}
+
+TEST_F(UpdateCheck, APageWhoseMarkerHasNoClosingTagLeavesTheCheckDue)
+{
+    // The vendor's pages come from the simulator's raw page, which serves these bytes at any path.
+    const QByteArray page = "<p><strong>Current\r\nVersion is 5.62";
+    setSiteAddressesForTests(sim->baseUrl() + QStringLiteral("/sim/bytes?hex=") + QString::fromLatin1(page.toHex())
+                                 + QStringLiteral("&path="),
+                             sim->baseUrl());
+    EXPECT_EQ(checkforupdate(), 0);
+    EXPECT_TRUE(settings().updatecheckdate.isEmpty()) << "the next sign-in checks again";
+    bool readTheUpdatePage = false;
+    for (const auto& r : sim->requests())
+        readTheUpdatePage = readTheUpdatePage || r.path.endsWith(QLatin1String("&path=/update.htm"));
+    EXPECT_TRUE(readTheUpdatePage);
 }
 
 TEST_F(UpdateCheck, APageWithoutTheMarkerCountsTheDayAsDone)
