@@ -336,7 +336,8 @@ QString parsemoney(QString& text)
         s.remove(r);
     s = pagetext_detail::trimBlanks(s);
     // The same exact reading as every money cell: every digit kept, halves away from zero.
-    if (const std::optional<LeadingDecimal> number = wholeDecimal(s))
+    const std::optional<LeadingDecimal> number = leadingDecimal(s);
+    if (number && number->end == s.size())
         s = number->moneyText();
     text = s;
     return s;
