@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace bm {
@@ -51,16 +52,57 @@ QString storewinPath()
     return g().apppath + QStringLiteral("/Data/storewin.dat");
 }
 
-// A byte copy that replaces the target whole or not at all, whatever its read-only mark.
-void copyOver(const QString& from, const QString& to)
+QByteArray readBytes(const QString& path)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        throw TableFileError(TableFileError::Kind::Unreadable, from, source.errorString());
-    const QByteArray bytes = source.readAll();
-    if (QFile::exists(to))
-        QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-    writeFileAtomically(to, bytes);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    return bytes;
+}
+
+struct Replacement {
+    QString target;
+    QByteArray bytes;
+};
+
+// Writes every target as a set: each replaces its file whole (whatever its read-only mark), and when
+// one cannot be written the ones written before it get their previous content back (or go again
+// when they did not exist), so the set is never half old, half new. Throws TableFileError; its
+// message then also names any file that could not be put back.
+void replaceAsSet(const std::vector<Replacement>& set)
+{
+    std::vector<std::optional<QByteArray>> previous;
+    previous.reserve(set.size());
+    for (const Replacement& r : set)
+        previous.push_back(QFile::exists(r.target) ? std::optional<QByteArray>(readBytes(r.target)) : std::nullopt);
+    for (size_t i = 0; i < set.size(); ++i) {
+        try {
+            const QString& to = set[i].target;
+            if (QFile::exists(to))
+                QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+            writeFileAtomically(to, set[i].bytes);
+        } catch (const TableFileError& e) {
+            QStringList notPutBack;
+            for (size_t j = 0; j < i; ++j) {
+                try {
+                    if (previous[j])
+                        writeFileAtomically(set[j].target, *previous[j]);
+                    else if (!QFile::remove(set[j].target))
+                        notPutBack.append(QFileInfo(set[j].target).fileName());
+                } catch (const TableFileError&) {
+                    notPutBack.append(QFileInfo(set[j].target).fileName());
+                }
+            }
+            if (notPutBack.isEmpty())
+                throw;
+            throw TableFileError(e.kind(), e.fileName(),
+                                 e.detail() + QStringLiteral("; %1 could not be put back as it was")
+                                                  .arg(notPutBack.join(QStringLiteral(", "))));
+        }
+    }
 }
 
 void setupEndedGrid(Grid& ended)
@@ -89,24 +131,31 @@ void keepUnreadableListAside(const TableFileError& e, const QString& path, const
     msgbox(text, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
 }
 
-// Copies each existing source over its target, in the order of the undo table (towards the undo
-// copies, or back from them). A failed copy is reported under `errorTitle` and ends the run: the
-// files copied so far stay copied.
-bool copyUndoFiles(bool toUndoCopies, const QString& errorTitle)
+// The undo copies as a set: each existing data file over its undo copy. A data file that is
+// missing leaves its old undo copy in place.
+void makeUndoCopies()
 {
+    std::vector<Replacement> set;
     for (const UndoPair& pair : undoTable()) {
-        const QString& from = toUndoCopies ? pair.data : pair.undo;
-        const QString& to = toUndoCopies ? pair.undo : pair.data;
-        if (!QFile::exists(from))
-            continue;
-        try {
-            copyOver(from, to);
-        } catch (const TableFileError& e) {
-            showErrorBox(75, e.message(), errorTitle);
-            return false;
-        }
+        if (QFile::exists(pair.data))
+            set.push_back({pair.undo, readBytes(pair.data)});
     }
-    return true;
+    replaceAsSet(set);
+}
+
+// The restore as a set: every existing undo copy for its data file, each checked to be a whole
+// table. Throws TableFileError naming the first copy that cannot be used.
+std::vector<Replacement> undoRestoreSet()
+{
+    std::vector<Replacement> set;
+    for (const UndoPair& pair : undoTable()) {
+        if (!QFile::exists(pair.undo))
+            continue;
+        QByteArray bytes = readBytes(pair.undo);
+        parseTable(bytes, pair.undo);
+        set.push_back({pair.data, std::move(bytes)});
+    }
+    return set;
 }
 
 // Each list is one grid for the program's life, set up when first used and reset in place.
@@ -170,8 +219,13 @@ void backupbeforerefresh()
         return;
     hooks().browsertext(QStringLiteral("Backing Up Current & Recent Data..."));
     // Without its undo copy this refresh could not be taken back: the seller must know.
-    if (!refreshbook_detail::copyUndoFiles(true, QStringLiteral("Error Backing Up Data")))
+    try {
+        refreshbook_detail::makeUndoCopies();
+    } catch (const TableFileError& e) {
+        showErrorBox(75, e.message() + QStringLiteral(" The undo copies of the previous refresh were kept."),
+                     QStringLiteral("Error Backing Up Data"));
         return;
+    }
     hooks().browsertext(QString());
 }
 
@@ -183,6 +237,18 @@ void undorefresh()
         return;
     if (!QFile::exists(refreshbook_detail::undoTable().front().undo))
         return;
+    // Every copy is read and checked before anything changes: a damaged copy restored over a good
+    // file would leave an empty folder behind a message saying the data was restored.
+    std::vector<refreshbook_detail::Replacement> restore;
+    try {
+        restore = refreshbook_detail::undoRestoreSet();
+    } catch (const TableFileError& e) {
+        showErrorBox(e.kind() == TableFileError::Kind::Damaged ? 62 : 75,
+                     e.message() + QStringLiteral(" The undo copy %1 cannot be used, so no file was restored.")
+                                       .arg(QFileInfo(e.fileName()).fileName()),
+                     QStringLiteral("Error Undoing Refresh"));
+        return;
+    }
     Globals& gl = g();
     const bool otherFolderShown = gl.currentfolderkey != refreshbook_detail::kCurrentAndRecentKey;
     // The shown folder is replaced below, so it is saved before any file is restored: when it
@@ -190,8 +256,12 @@ void undorefresh()
     // held in memory would be overwritten by the next refresh with what the undo took back.
     if (otherFolderShown && !savefolder(gl.currentfolderkey))
         return;
-    if (!refreshbook_detail::copyUndoFiles(false, QStringLiteral("Error Undoing Refresh")))
+    try {
+        refreshbook_detail::replaceAsSet(restore);
+    } catch (const TableFileError& e) {
+        showErrorBox(75, e.message() + QStringLiteral(" No file was restored."), QStringLiteral("Error Undoing Refresh"));
         return;
+    }
     if (otherFolderShown) {
         hooks().selectfoldernode(refreshbook_detail::kCurrentAndRecentKey);
         gl.currentfolderkey = refreshbook_detail::kCurrentAndRecentKey;
