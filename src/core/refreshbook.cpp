@@ -52,17 +52,6 @@ QString storewinPath()
     return g().apppath + QStringLiteral("/Data/storewin.dat");
 }
 
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    return bytes;
-}
-
 struct Replacement {
     QString target;
     QByteArray bytes;
@@ -77,7 +66,7 @@ void replaceAsSet(const std::vector<Replacement>& set)
     std::vector<std::optional<QByteArray>> previous;
     previous.reserve(set.size());
     for (const Replacement& r : set)
-        previous.push_back(QFile::exists(r.target) ? std::optional<QByteArray>(readBytes(r.target)) : std::nullopt);
+        previous.push_back(QFile::exists(r.target) ? std::optional<QByteArray>(readWholeFile(r.target)) : std::nullopt);
     for (size_t i = 0; i < set.size(); ++i) {
         try {
             const QString& to = set[i].target;
@@ -138,7 +127,7 @@ void makeUndoCopies()
     std::vector<Replacement> set;
     for (const UndoPair& pair : undoTable()) {
         if (QFile::exists(pair.data))
-            set.push_back({pair.undo, readBytes(pair.data)});
+            set.push_back({pair.undo, readWholeFile(pair.data)});
     }
     replaceAsSet(set);
 }
@@ -151,7 +140,7 @@ std::vector<Replacement> undoRestoreSet()
     for (const UndoPair& pair : undoTable()) {
         if (!QFile::exists(pair.undo))
             continue;
-        QByteArray bytes = readBytes(pair.undo);
+        QByteArray bytes = readWholeFile(pair.undo);
         parseTable(bytes, pair.undo);
         set.push_back({pair.data, std::move(bytes)});
     }
