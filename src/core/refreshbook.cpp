@@ -16,8 +16,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
-#include <optional>
 #include <stdexcept>
 
 namespace bm {
@@ -52,47 +54,64 @@ QString storewinPath()
     return g().apppath + QStringLiteral("/Data/storewin.dat");
 }
 
-struct Replacement {
-    QString target;
-    QByteArray bytes;
-};
-
-// Writes every target as a set: each replaces its file whole (whatever its read-only mark), and when
-// one cannot be written the ones written before it get their previous content back (or go again
-// when they did not exist), so the set is never half old, half new. Throws TableFileError; its
-// message then also names any file that could not be put back.
-void replaceAsSet(const std::vector<Replacement>& set)
+// Files replaced as a set: each new content is first written next to its file ("<file>.staged"),
+// and only when every one is written are they moved into place, one rename each. A failure while
+// staging (a full disk, a source that is not a whole table) leaves every file as it was; staged
+// files never outlive the set.
+class StagedFiles
 {
-    std::vector<std::optional<QByteArray>> previous;
-    previous.reserve(set.size());
-    for (const Replacement& r : set)
-        previous.push_back(QFile::exists(r.target) ? std::optional<QByteArray>(readWholeFile(r.target)) : std::nullopt);
-    for (size_t i = 0; i < set.size(); ++i) {
+public:
+    StagedFiles() = default;
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+    ~StagedFiles() { discard(); }
+
+    // Stages a byte copy of `source` for `target`; with `wholeTable` the source must be a whole table
+    // file. Throws TableFileError: Damaged or Unreadable naming the source, Unwritable the target.
+    void stage(const QString& source, const QString& target, bool wholeTable)
+    {
+        const QByteArray bytes = readWholeFile(source);
+        if (wholeTable)
+            parseTable(bytes, source);
+        const QString staged = target + QStringLiteral(".staged");
         try {
-            const QString& to = set[i].target;
-            if (QFile::exists(to))
-                QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-            writeFileAtomically(to, set[i].bytes);
+            writeFileAtomically(staged, bytes);
         } catch (const TableFileError& e) {
-            QStringList notPutBack;
-            for (size_t j = 0; j < i; ++j) {
-                try {
-                    if (previous[j])
-                        writeFileAtomically(set[j].target, *previous[j]);
-                    else if (!QFile::remove(set[j].target))
-                        notPutBack.append(QFileInfo(set[j].target).fileName());
-                } catch (const TableFileError&) {
-                    notPutBack.append(QFileInfo(set[j].target).fileName());
-                }
-            }
-            if (notPutBack.isEmpty())
-                throw;
-            throw TableFileError(e.kind(), e.fileName(),
-                                 e.detail() + QStringLiteral("; %1 could not be put back as it was")
-                                                  .arg(notPutBack.join(QStringLiteral(", "))));
+            throw TableFileError(TableFileError::Kind::Unwritable, target, e.detail());
         }
+        m_files.push_back({staged, target});
     }
-}
+
+    // Moves every staged file over its target (a read-only target too). Throws
+    // TableFileError(Unwritable) when a move fails; the targets not reached yet stay as they were.
+    void commit()
+    {
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            const auto& [staged, target] = m_files[i];
+            if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0) {
+                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                m_files.erase(m_files.begin(), m_files.begin() + static_cast<std::ptrdiff_t>(i));
+                throw TableFileError(TableFileError::Kind::Unwritable, target, why);
+            }
+            ++m_moved;
+        }
+        m_files.clear();
+    }
+
+    // How many staged files commit() moved into place.
+    int moved() const { return m_moved; }
+
+    void discard()
+    {
+        for (const auto& file : m_files)
+            QFile::remove(file.first);
+        m_files.clear();
+    }
+
+private:
+    std::vector<std::pair<QString, QString>> m_files;   // staged file, its target
+    int m_moved = 0;
+};
 
 void setupEndedGrid(Grid& ended)
 {
@@ -124,27 +143,21 @@ void keepUnreadableListAside(const TableFileError& e, const QString& path, const
 // missing leaves its old undo copy in place.
 void makeUndoCopies()
 {
-    std::vector<Replacement> set;
+    StagedFiles set;
     for (const UndoPair& pair : undoTable()) {
         if (QFile::exists(pair.data))
-            set.push_back({pair.undo, readWholeFile(pair.data)});
+            set.stage(pair.data, pair.undo, false);
     }
-    replaceAsSet(set);
+    set.commit();
 }
 
-// The restore as a set: every existing undo copy for its data file, each checked to be a whole
-// table. Throws TableFileError naming the first copy that cannot be used.
-std::vector<Replacement> undoRestoreSet()
+// Stages every existing undo copy for its data file, each checked to be a whole table.
+void stageUndoRestore(StagedFiles& set)
 {
-    std::vector<Replacement> set;
     for (const UndoPair& pair : undoTable()) {
-        if (!QFile::exists(pair.undo))
-            continue;
-        QByteArray bytes = readWholeFile(pair.undo);
-        parseTable(bytes, pair.undo);
-        set.push_back({pair.data, std::move(bytes)});
+        if (QFile::exists(pair.undo))
+            set.stage(pair.undo, pair.data, true);
     }
-    return set;
 }
 
 // Each list is one grid for the program's life, set up when first used and reset in place.
@@ -226,15 +239,18 @@ void undorefresh()
         return;
     if (!QFile::exists(refreshbook_detail::undoTable().front().undo))
         return;
-    // Every copy is read and checked before anything changes: a damaged copy restored over a good
-    // file would leave an empty folder behind a message saying the data was restored.
-    std::vector<refreshbook_detail::Replacement> restore;
+    // Every copy is read, checked and staged before anything changes: a damaged copy restored over a
+    // good file would leave an empty folder behind a message saying the data was restored.
+    refreshbook_detail::StagedFiles restore;
     try {
-        restore = refreshbook_detail::undoRestoreSet();
+        refreshbook_detail::stageUndoRestore(restore);
     } catch (const TableFileError& e) {
+        const bool copyUnusable = e.kind() != TableFileError::Kind::Unwritable;
         showErrorBox(e.kind() == TableFileError::Kind::Damaged ? 62 : 75,
-                     e.message() + QStringLiteral(" The undo copy %1 cannot be used, so no file was restored.")
-                                       .arg(QFileInfo(e.fileName()).fileName()),
+                     e.message()
+                         + (copyUnusable ? QStringLiteral(" The undo copy %1 cannot be used, so no file was restored.")
+                                               .arg(QFileInfo(e.fileName()).fileName())
+                                         : QStringLiteral(" No file was restored.")),
                      QStringLiteral("Error Undoing Refresh"));
         return;
     }
@@ -246,9 +262,13 @@ void undorefresh()
     if (otherFolderShown && !savefolder(gl.currentfolderkey))
         return;
     try {
-        refreshbook_detail::replaceAsSet(restore);
+        restore.commit();
     } catch (const TableFileError& e) {
-        showErrorBox(75, e.message() + QStringLiteral(" No file was restored."), QStringLiteral("Error Undoing Refresh"));
+        showErrorBox(75,
+                     e.message()
+                         + (restore.moved() == 0 ? QStringLiteral(" No file was restored.")
+                                                 : QStringLiteral(" The files before it were restored.")),
+                     QStringLiteral("Error Undoing Refresh"));
         return;
     }
     if (otherFolderShown) {

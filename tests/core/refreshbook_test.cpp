@@ -44,6 +44,15 @@ protected:
 
     QString path(const char* name) const { return dataDir + QLatin1String(name); }
 
+    // Every file of \Data with its bytes.
+    QHash<QString, QByteArray> dataFiles() const
+    {
+        QHash<QString, QByteArray> files;
+        for (const QString& file : QDir(dataDir).entryList(QDir::Files))
+            files.insert(file, storekit::fileBytes(dataDir + file));
+        return files;
+    }
+
     // A whole table file of one column, one row per text.
     static void writeTable(const QString& file, std::initializer_list<QString> rows)
     {
@@ -179,9 +188,7 @@ TEST_F(RefreshBook, AnUndoCopyThatDoesNotLoadWholeRestoresNothing)
         for (const char* copy : {"undocurrent.dat", "undoinv.dat", "undoended.dat", "undostorewin.dat"})
             writeTable(path(copy), {"before"});
         storekit::writeBytes(path(c.copy), c.bytes);
-        QHash<QString, QByteArray> before;
-        for (const QString& file : QDir(dataDir).entryList(QDir::Files))
-            before.insert(file, storekit::fileBytes(dataDir + file));
+        const QHash<QString, QByteArray> before = dataFiles();
 
         test::ScriptedDialogHost host;
         host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
@@ -191,9 +198,7 @@ TEST_F(RefreshBook, AnUndoCopyThatDoesNotLoadWholeRestoresNothing)
                            MsgResult::Ok);
         undorefresh();
 
-        for (auto it = before.cbegin(); it != before.cend(); ++it)
-            EXPECT_EQ(storekit::fileBytes(dataDir + it.key()), it.value()) << it.key().toStdString();
-        EXPECT_EQ(QDir(dataDir).entryList(QDir::Files).size(), before.size());
+        EXPECT_TRUE(dataFiles() == before) << "every file of \\Data as it was, none added";
         EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("after"));
     }
 }
@@ -206,9 +211,7 @@ TEST_F(RefreshBook, UndoRestoresEveryFileOrNone)
     writeTable(path("undoinv.dat"), {"inventory before"});
     // The third copy is too large for the disk to take.
     writeTable(path("undoended.dat"), {QString(8192, QLatin1Char('e'))});
-    QHash<QString, QByteArray> before;
-    for (const QString& file : QDir(dataDir).entryList(QDir::Files))
-        before.insert(file, storekit::fileBytes(dataDir + file));
+    const QHash<QString, QByteArray> before = dataFiles();
 
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
@@ -217,9 +220,7 @@ TEST_F(RefreshBook, UndoRestoresEveryFileOrNone)
         const test::FileSizeLimit limit(4096);
         undorefresh();
     }
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        EXPECT_EQ(storekit::fileBytes(dataDir + it.key()), it.value()) << it.key().toStdString();
-    EXPECT_FALSE(QFile::exists(path("Ended.dat"))) << "a file that was missing is missing again";
+    EXPECT_TRUE(dataFiles() == before) << "every file of \\Data as it was, none added";
 }
 
 TEST_F(RefreshBook, UndoCopiesAreMadeAsASet)
@@ -230,9 +231,7 @@ TEST_F(RefreshBook, UndoCopiesAreMadeAsASet)
     writeTable(path("_inventory.dat"), {"inventory"});
     writeTable(path("Ended.dat"), {QString(8192, QLatin1Char('e'))});   // too large to copy
     writeTable(path("storewin.dat"), {"store"});
-    QHash<QString, QByteArray> before;
-    for (const QString& file : QDir(dataDir).entryList(QDir::Files))
-        before.insert(file, storekit::fileBytes(dataDir + file));
+    const QHash<QString, QByteArray> before = dataFiles();
 
     test::ScriptedDialogHost host;
     host.expectMessage("Error Backing Up Data", test::containing("previous refresh were kept"), MsgResult::Ok);
@@ -240,8 +239,7 @@ TEST_F(RefreshBook, UndoCopiesAreMadeAsASet)
         const test::FileSizeLimit limit(4096);
         backupbeforerefresh();
     }
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        EXPECT_EQ(storekit::fileBytes(dataDir + it.key()), it.value()) << it.key().toStdString();
+    EXPECT_TRUE(dataFiles() == before) << "every file of \\Data as it was, none added";
 
     // With room on the disk the whole set is made.
     backupbeforerefresh();
