@@ -100,8 +100,8 @@ void tellStatusesSharingAFile(const Grid& table)
                           "letter case, blanks or characters a file name cannot hold:\r\n\r\n")
                + lines
                + QStringLiteral("\r\nEach of their folders shows the records of all of them, and moving records between "
-                                "them changes only their status. A status gets a folder of its own under a name that "
-                                "differs by more than that."),
+                                "them changes only their status. To give one of them a folder of its own, name it so "
+                                "that it differs by more than that."),
            MsgButtons::OkOnly, QStringLiteral("Statuses Share a Folder File"), MsgIcon::Information);
 }
 

@@ -165,8 +165,9 @@ TEST(GridView, ADraggedColumnTakesItsWidthAndHiddenStateAlong)
         const int col = grid.ColIndex(QString::fromUtf8(e.key));
         EXPECT_EQ(grid.ColWidth(col), e.width);
         EXPECT_EQ(view.isColumnHidden(col), e.width == 0);
-        if (e.width > 0)
+        if (e.width > 0) {
             EXPECT_EQ(view.columnWidth(col), bm::twipsToPixels(e.width));
+        }
     }
 }
 
