@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/secrets.h"
 #include "platform/tablefile.h"
+#include "platform/textdecoding.h"
 #include "platform/textvalues.h"
 
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -297,9 +299,42 @@ QString ruleArgument(const QStringList& parts, int index)
 
 struct LoadState
 {
-    std::optional<QString> movedEbayPassword;
-    std::optional<QString> movedPaypalPassword;
+    // Lines 29 and 85 as the file held them, when an older version kept a password there.
+    QString ebayPasswordLine;
+    QString paypalPasswordLine;
 };
+
+// One password: its name in the secret store and where the settings keep it.
+struct PasswordSlot
+{
+    const QString& secret;
+    const char* label;               // for the seller: "eBay", "PayPal"
+    bool onlyWhenRemembered;         // filled in at start-up only while Remember Password is on
+    QString Settings::*value;
+    bool Settings::*unknown;
+    QString Settings::*keptLine;
+};
+
+const std::array<PasswordSlot, 2>& passwordSlots()
+{
+    static const std::array<PasswordSlot, 2> slots{{
+        {kEbayPasswordSecret, "eBay", true, &Settings::ebaypassword, &Settings::ebaypasswordunknown,
+         &Settings::ebaypasswordline},
+        {kPaypalPasswordSecret, "PayPal", false, &Settings::paypalpassword, &Settings::paypalpasswordunknown,
+         &Settings::paypalpasswordline},
+    }};
+    return slots;
+}
+
+// Puts a password into the secret store for good. A store that does not answer is not written to
+// (it would keep the password for this session only): the caller keeps its older copy instead.
+bool storeForGood(const QString& secret, const QString& password)
+{
+    SecretStore& store = secrets();
+    if (store.lookup(secret).found == SecretStore::Found::NoAnswer)
+        return false;
+    return store.write(secret, password) && store.keepsAcrossSessions();
+}
 
 QString currentPrinterForConfig()
 {
@@ -442,13 +477,8 @@ void readConfigLine(const ConfigLine& line, const QString& raw, bool fromFile, c
         return;
     case ConfigKind::Password:
         // Older versions kept the password here, scrambled. It moves to the secret store.
-        if (fromFile && !text.isEmpty()) {
-            const QString password = unscramble(text);
-            if (line.setting == QLatin1String("ebaypassword"))
-                state.movedEbayPassword = password;
-            else
-                state.movedPaypalPassword = password;
-        }
+        if (fromFile && !raw.isEmpty())
+            (line.setting == QLatin1String("ebaypassword") ? state.ebayPasswordLine : state.paypalPasswordLine) = raw;
         return;
     case ConfigKind::YesNo: {
         const bool value = yesNoValue(text, trueOnly);
@@ -479,8 +509,13 @@ void readConfigLine(const ConfigLine& line, const QString& raw, bool fromFile, c
 
 QString writtenLine(const ConfigLine& line, const QHash<QString, FieldPtr>& fields)
 {
-    if (line.kind == ConfigKind::Empty || line.kind == ConfigKind::Password)
-        return QString(); // passwords live in the secret store, never in this file
+    if (line.kind == ConfigKind::Empty)
+        return QString();
+    // Passwords live in the secret store, never in this file; only the scrambled line of an older
+    // version stays as it was while the store refuses its password.
+    if (line.kind == ConfigKind::Password)
+        return line.setting == QLatin1String("ebaypassword") ? settings().ebaypasswordline
+                                                              : settings().paypalpasswordline;
     if (line.isPassthrough()) {
         const auto it = settings().passthrough.find(line.line);
         if (it != settings().passthrough.end())
@@ -521,17 +556,50 @@ bool writeConfigFileNow()
 }
 
 // An emptied password leaves the store too: kept, it would be filled in again at the next start
-// as if the seller had never removed it.
-void storeSecretIfChanged(const QString& name, const QString& value)
+// as if the seller had never removed it. A password the program never knew (the store did not
+// answer, or it was not filled in) was not emptied by the seller: the store keeps it.
+void storeSecretIfChanged(const PasswordSlot& slot)
 {
-    SecretStore& store = secrets();
-    const std::optional<QString> stored = store.read(name);
-    if (value.isEmpty()) {
-        if (stored)
-            store.remove(name);
-    } else if (stored != std::optional<QString>(value)) {
-        store.write(name, value);
+    Settings& s = settings();
+    const QString& value = s.*slot.value;
+    QString& keptLine = s.*slot.keptLine;
+    if (!keptLine.isEmpty()) {
+        // The older file's password, not yet in the store: it moves now if the store takes it; a
+        // password the seller changed or cleared since replaces it.
+        const QString old = unscramble(keptLine);
+        if ((value.isEmpty() && s.*slot.unknown) || value == old) {
+            if (storeForGood(slot.secret, old))
+                keptLine.clear();
+            return;
+        }
+        keptLine.clear();
     }
+    if (value.isEmpty() && s.*slot.unknown)
+        return;
+    SecretStore& store = secrets();
+    const SecretStore::Lookup stored = store.lookup(slot.secret);
+    if (value.isEmpty()) {
+        if (stored.found == SecretStore::Found::Value)
+            store.remove(slot.secret);
+        return;
+    }
+    if (stored.found != SecretStore::Found::Value || stored.value != value)
+        store.write(slot.secret, value);
+    s.*slot.unknown = false;   // known now: from here on an empty one was cleared by the seller
+}
+
+// Older passwords the store would not take stay in config.cfg as they were; the seller is told.
+void tellPasswordsKeptInFile(const QStringList& kept)
+{
+    if (kept.isEmpty())
+        return;
+    const QString which = kept.join(QStringLiteral(" and "));
+    msgbox(QStringLiteral("The %1 password%2 saved by an earlier version could not be moved into the desktop's secret "
+                          "store, so config.cfg keeps %3 as before. Brindlemark tries again when it next saves its "
+                          "settings.")
+               .arg(which, kept.size() > 1 ? QStringLiteral("s") : QString(),
+                    kept.size() > 1 ? QStringLiteral("them") : QStringLiteral("it")),
+           MsgButtons::OkOnly, QStringLiteral("Password Storage"), MsgIcon::Exclamation);
 }
 
 } // namespace configfile_detail
@@ -564,8 +632,8 @@ bool saveconfig()
     namespace cfd = configfile_detail;
     if (hooks().mainwindowminimised())
         return false;
-    cfd::storeSecretIfChanged(cfd::kEbayPasswordSecret, settings().ebaypassword);
-    cfd::storeSecretIfChanged(cfd::kPaypalPasswordSecret, settings().paypalpassword);
+    for (const cfd::PasswordSlot& slot : cfd::passwordSlots())
+        cfd::storeSecretIfChanged(slot);
     if (!cfd::writeConfigFileNow())
         return false;
     savescreencfg();
@@ -589,7 +657,8 @@ void loadconfig()
         if (file.error() != QFileDevice::NoError)
             throw std::runtime_error("config.cfg cannot be read: " + file.errorString().toStdString());
         static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\n|\\r"));
-        const QStringList lines = QString::fromUtf8(bytes).split(lineEnd);
+        // An older version wrote the file as 8-bit Windows text.
+        const QStringList lines = decodeUtf8OrWindows1252(bytes).split(lineEnd);
         // A file that ends early is damaged; its missing lines read as empty lines, so the read rules
         // give them their values for an empty line.
         for (const ConfigLine& line : configlines())
@@ -597,24 +666,45 @@ void loadconfig()
     }
 
     Settings& s = settings();
-    if (state.movedEbayPassword)
-        secrets().write(cfd::kEbayPasswordSecret, *state.movedEbayPassword);
-    if (state.movedPaypalPassword)
-        secrets().write(cfd::kPaypalPasswordSecret, *state.movedPaypalPassword);
-    // Remember Password only decides whether the stored password is filled in at start-up.
-    s.ebaypassword.clear();
-    if (s.rememberpassword != 0)
-        s.ebaypassword = state.movedEbayPassword.value_or(secrets().read(cfd::kEbayPasswordSecret).value_or(QString()));
-    s.paypalpassword = state.movedPaypalPassword.value_or(secrets().read(cfd::kPaypalPasswordSecret).value_or(QString()));
+    bool movedAny = false;
+    QStringList keptInFile;
+    for (const cfd::PasswordSlot& slot : cfd::passwordSlots()) {
+        const QString& line = slot.onlyWhenRemembered ? state.ebayPasswordLine : state.paypalPasswordLine;
+        // Remember Password only decides whether the stored eBay password is filled in at start-up.
+        const bool fillIn = !slot.onlyWhenRemembered || s.rememberpassword != 0;
+        s.*slot.value = QString();
+        s.*slot.unknown = !fillIn;
+        s.*slot.keptLine = QString();
+        if (!line.isEmpty()) {
+            const QString password = unscramble(line);
+            if (cfd::storeForGood(slot.secret, password)) {
+                movedAny = true;
+            } else {
+                s.*slot.keptLine = line;
+                keptInFile.append(QString::fromLatin1(slot.label));
+            }
+            if (fillIn)
+                s.*slot.value = password;
+            continue;
+        }
+        if (!fillIn)
+            continue;
+        const SecretStore::Lookup stored = secrets().lookup(slot.secret);
+        s.*slot.value = stored.value;
+        s.*slot.unknown = stored.found == SecretStore::Found::NoAnswer;
+    }
+    cfd::tellPasswordsKeptInFile(keptInFile);
 
-    if (s.ebaypassword.isEmpty())
+    // Only a password known to be empty turns Remember Password off: one the store did not give
+    // says nothing about what the seller chose.
+    if (s.ebaypassword.isEmpty() && !(s.rememberpassword != 0 && s.ebaypasswordunknown))
         s.rememberpassword = 0;
     g().configloaded = true;
     if (s.refreshperiod.isEmpty())
         s.refreshperiod = QStringLiteral("14");
 
     // The scrambled passwords must not stay on disk now that the secret store holds them.
-    if (state.movedEbayPassword || state.movedPaypalPassword)
+    if (movedAny)
         cfd::writeConfigFileNow();
 
     loadscreencfg();

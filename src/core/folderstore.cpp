@@ -58,24 +58,27 @@ constexpr ReservedName kReservedNames[] = {
     {"Inventory", "\\Config\\Inventory_Set.cfg"},
 };
 
-// A grid whose last load failed carries the path it failed on, so that nothing saves the partial
-// grid over the file it could not read.
+// A grid whose last load failed carries the name of the file it failed on. Such a grid holds
+// nothing of that folder, so it takes no new rows (a refresh must never merge records into a folder
+// that will not be written) and no save writes it anywhere.
 const char* const kNotLoadedWholeProperty = "bmFolderNotLoadedWhole";
 
-void markNotLoadedWhole(Grid& grid, const QString& path)
+void markNotLoadedWhole(Grid& grid, const QString& fileName)
 {
-    grid.setProperty(kNotLoadedWholeProperty, path);
+    grid.setProperty(kNotLoadedWholeProperty, fileName);
+    grid.refuseNewRows(QStringLiteral("The folder was not loaded whole from %1, so no record can be added to it.")
+                           .arg(fileName));
 }
 
 void markLoadedWhole(Grid& grid)
 {
     grid.setProperty(kNotLoadedWholeProperty, QVariant());
+    grid.refuseNewRows(QString());
 }
 
-bool wasNotLoadedWhole(const Grid& grid, const QString& path)
+QString notLoadedWholeFrom(const Grid& grid)
 {
-    const QString failed = grid.property(kNotLoadedWholeProperty).toString();
-    return !failed.isEmpty() && failed.compare(path, Qt::CaseInsensitive) == 0;
+    return grid.property(kNotLoadedWholeProperty).toString();
 }
 
 bool keyRowEmpty(const Grid& grid)
@@ -87,7 +90,8 @@ bool keyRowEmpty(const Grid& grid)
 void emptyGrid(Grid& grid)
 {
     Grid::UpdateGuard guard(grid);
-    grid.setRows(1);
+    if (grid.Rows() > 1)
+        grid.setRows(1);
     grid.Clear();
 }
 
@@ -148,7 +152,7 @@ FolderRead readFolderFile(Grid& grid, const QString& path)
                 return FolderRead::KeptAside;
             }
         }
-        markNotLoadedWhole(grid, path);
+        markNotLoadedWhole(grid, QFileInfo(path).fileName());
         stopTransfers(fileErrorNumber(e), e.message(), kLoadingTitle);
         return FolderRead::Failed;
     }
@@ -162,6 +166,7 @@ QString loadPathOrRefuse(Grid& grid, const QString& folderKey)
     const QString path = folderfilepath(folderKey, &why);
     if (path.isEmpty()) {
         emptyGrid(grid);
+        markNotLoadedWhole(grid, QLatin1Char('"') + statusnameofkey(folderKey) + QLatin1Char('"'));
         stopTransfers(75, why, kLoadingTitle);
     }
     return path;
@@ -175,19 +180,28 @@ QString groupedCount(int count)
     return count < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+// A grid that was not loaded whole is saved nowhere: not over the file it failed on, nor as any
+// other folder (it would write an empty folder over that one).
+bool refuseUnloadedGrid(const Grid& grid)
+{
+    const QString failed = notLoadedWholeFrom(grid);
+    if (failed.isEmpty())
+        return false;
+    stopTransfers(75,
+                  QStringLiteral("The folder was not loaded whole from %1, so it is not saved: no file was changed.")
+                      .arg(failed),
+                  kSavingTitle);
+    return true;
+}
+
 bool saveGridTo(Grid& grid, const QString& folderKey)
 {
+    if (refuseUnloadedGrid(grid))
+        return false;
     QString why;
     const QString path = folderfilepath(folderKey, &why);
     if (path.isEmpty()) {
         stopTransfers(75, why, kSavingTitle);
-        return false;
-    }
-    if (wasNotLoadedWhole(grid, path)) {
-        stopTransfers(75,
-                      QStringLiteral("The folder file %1 was not loaded whole, so it is not saved over.")
-                          .arg(QFileInfo(path).fileName()),
-                      kSavingTitle);
         return false;
     }
     try {
@@ -242,6 +256,18 @@ QString folderfilepath(const QString& folderKey, QString* why)
     return casefile(g().apppath, QStringLiteral("Data/") + safefilename(status) + QStringLiteral(".dat"));
 }
 
+bool gridloadedwhole(const Grid& grid)
+{
+    return fsd::notLoadedWholeFrom(grid).isEmpty();
+}
+
+bool samefolderfile(const QString& folderKeyA, const QString& folderKeyB)
+{
+    const QString a = folderfilepath(folderKeyA);
+    const QString b = folderfilepath(folderKeyB);
+    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 QString folderstatustext(const QString& status, int records)
 {
     return QLatin1Char('"') + status + QStringLiteral("\"  ") + fsd::groupedCount(records) + QStringLiteral(" Records");
@@ -250,6 +276,8 @@ QString folderstatustext(const QString& status, int records)
 bool savefolder(QString folderKey)
 {
     Grid& grid = fromgrid();
+    if (fsd::refuseUnloadedGrid(grid))
+        return false;
     if (fsd::keyRowEmpty(grid))
         return true;   // a grid without a key row is never written
     QCoreApplication::processEvents();
@@ -293,8 +321,8 @@ bool loadfolder(QString folderKey)
             setcolkeys();
         } else {
             // A folder that was never saved is empty; it keeps the previous folder's columns.
-            grid.setRows(1);
             fsd::markLoadedWhole(grid);
+            grid.setRows(1);
             if (fsd::keyRowEmpty(grid)) {
                 setfromgridheaders();
                 setfromgridcolwidths();
@@ -338,8 +366,8 @@ bool loadtogrid(QString folderKey)
                 return false;
             }
         } else {
-            grid.setRows(1);
             fsd::markLoadedWhole(grid);
+            grid.setRows(1);
         }
         if (fsd::keyRowEmpty(grid))
             writeDefaultKeyRow(grid);

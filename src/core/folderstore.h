@@ -27,9 +27,21 @@ bool statusnameallowed(const QString& status, const QStringList& existingStatuse
 // Empty, with the reason in *why, when the status name is refused.
 QString folderfilepath(const QString& folderKey, QString* why = nullptr);
 
+// A folder is its file: two folder keys name one folder when their files are one, compared ignoring
+// letter case as files are looked up. Statuses such as "Paid" and "paid", or "Paid Out" and
+// "Paid_Out", are twins of this kind. False when either status name is refused.
+bool samefolderfile(const QString& folderKeyA, const QString& folderKeyB);
+
+// Whether the grid's last folder load (loadfolder, loadtogrid) read its file whole, or it has not
+// been loaded from a file at all. A grid that was not loaded whole refuses new rows and is never
+// saved until a later load succeeds.
+bool gridloadedwhole(const Grid& grid);
+
 // Each answers true when the grid and the folder file agree afterwards. On failure the seller has
 // been told; the transfer list is emptied and the invoice window closed. A folder that could not be
-// loaded whole is never saved over from the same grid until a later load of that grid succeeds.
+// loaded whole (unreadable, or a refused status name) leaves its grid empty and refusing new rows,
+// and every save of that grid fails with a message ("Error Saving Data") whatever folder it names,
+// until a later load of that grid succeeds.
 // A damaged folder file is kept aside as "<file>.damaged-<mmm-dd-yyyy>" (plus "-2", "-3"... when
 // taken), the seller is told, and the folder starts empty; that load answers true.
 bool savefolder(QString folderKey);

@@ -6,6 +6,7 @@
 #include "core/statustable.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
+#include "platform/textdecoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,7 @@ QString readformletter(const QString& title)
     QByteArray bytes = file.readAll();
     if (bytes.endsWith("\r\n"))
         bytes.chop(2);
-    return QString::fromUtf8(bytes);
+    return decodeUtf8OrWindows1252(bytes);
 }
 
 void writeformletter(const QString& title, const QString& body)

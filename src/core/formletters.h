@@ -7,9 +7,11 @@
 
 namespace bm {
 
-// The body of a form letter lives in \FormLetters\<safe title>.txt. The file ends with the one
-// CR LF its writer adds, and the reader gives the body without it: a body read and written back
-// leaves the file byte for byte as it was.
+// The body of a form letter lives in \FormLetters\<safe title>.txt, written as UTF-8. The file ends
+// with the one CR LF its writer adds, and the reader gives the body without it: a body read and
+// written back leaves a UTF-8 file byte for byte as it was. A body an earlier version wrote as
+// 8-bit Windows text (bytes that are not valid UTF-8) is read as Windows-1252 and written back as
+// UTF-8.
 QString formletterpath(const QString& title);
 // The body of the letter titled `title`; empty when it has no file. Throws TableFileError when the
 // file exists but cannot be read.

@@ -159,18 +159,22 @@ std::int32_t repairkeynumber()
     // The shown folder is taken from fromgrid, so its file is not read and need not be saved first;
     // the other folders go through a grid of their own so that togrid keeps whatever it holds.
     const QString shownPath = folderfilepath(g().currentfolderkey);
-    bool unreadable = false;
+    QStringList unreadable;
+    if (!gridloadedwhole(fromgrid()))
+        unreadable.append(QFileInfo(shownPath).fileName());
+    QSet<QString> read{shownPath.toCaseFolded()};   // statuses sharing a file are read once
     for (const QString& key : statusfolderkeysforrepair()) {
         if (key == g().currentfolderkey)
             continue;
         const QString path = folderfilepath(key);
-        if (path.isEmpty() || path.compare(shownPath, Qt::CaseInsensitive) == 0 || !QFileInfo::exists(path))
+        if (path.isEmpty() || read.contains(path.toCaseFolded()) || !QFileInfo::exists(path))
             continue;
+        read.insert(path.toCaseFolded());
         Grid work;
         try {
             work.LoadGrid(path);
         } catch (const TableFileError&) {
-            unreadable = true;
+            unreadable.append(QFileInfo(path).fileName());
             continue;
         }
         if (work.Rows() < 1)
@@ -179,9 +183,14 @@ std::int32_t repairkeynumber()
         largest = std::max(largest, rkd::largestKeyOf(work));
     }
     hooks().browsertext(QString());
-    if (unreadable) {
+    if (!unreadable.isEmpty()) {
         msgbox(QStringLiteral("Cannot Find Keynumber ! Reboot !"), MsgButtons::OkOnly, QStringLiteral("Critical Error"),
                MsgIcon::Critical);
+        // A key above only the folders that could be read may be one already in use.
+        throw RecordKeyError(QStringLiteral("No record key can be issued: the key counter \\Data\\Index.dat is "
+                                            "unusable and cannot be rebuilt, because %1 could not be read.")
+                                 .arg(unreadable.join(QStringLiteral(", ")))
+                                 .toStdString());
     }
     return static_cast<std::int32_t>(largest + 1);
 }
@@ -215,8 +224,8 @@ std::int32_t getnextkey()
             // unwritable: rebuilt below
         }
     }
-    // The counter cannot be used: rebuild it from the keys of every folder.
-    QFile::remove(path);
+    // The counter cannot be used: rebuild it from the keys of every folder. It is replaced only by a
+    // rebuilt one; removed first, a failed repair would leave no file and the next key would be 1.
     const std::int32_t repaired = repairkeynumber();
     rkd::writeCounter(path, repaired);
     return repaired;

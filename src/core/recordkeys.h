@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 
 namespace bm {
 
@@ -15,17 +16,28 @@ class Grid;
 
 inline constexpr std::int32_t kLastCountedKey = 900000;   // the counter starts again at 1 after it
 
+// No record key can be issued: the counter is unusable and the repair could not read every status
+// folder, so any key it gave might already be in use. what() says so for the seller.
+class RecordKeyError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The next record key. The counter is read, advanced (after 900000 back to 1), moved past keys in
 // use in the shown folder (fromgrid) and written back before the key is answered. A counter file
 // that cannot be read or written, is not 4 bytes long or holds a negative number is rebuilt from the
-// keys of all status folders (repairkeynumber) and the rebuilt key is answered; only when even the
-// rebuilt counter cannot be written does it throw TableFileError.
+// keys of all status folders (repairkeynumber) and the rebuilt key is answered; when the repair
+// cannot read every folder it throws RecordKeyError and the counter file stays as it was (so the
+// next call repairs again rather than starting over at 1). When even the rebuilt counter cannot be
+// written it throws TableFileError.
 std::int32_t getnextkey();
 
 // 1 + the largest key of all status folders: the shown folder from fromgrid, every other one from
 // its file, read into a work grid of its own (togrid is left alone). The status line shows
-// "Error with Keynumber file. Repairing...." while it runs. When a folder file cannot be read, the
-// seller is shown "Cannot Find Keynumber ! Reboot !" and the answer covers the folders that could be.
+// "Error with Keynumber file. Repairing...." while it runs. When a folder file cannot be read (or
+// the shown folder was not loaded whole), the seller is shown "Cannot Find Keynumber ! Reboot !"
+// and it throws RecordKeyError naming the folder files.
 std::int32_t repairkeynumber();
 
 // The key a "Key" cell counts as in a repair: the number at the start of the text (blanks

@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -51,17 +54,64 @@ QString storewinPath()
     return g().apppath + QStringLiteral("/Data/storewin.dat");
 }
 
-// A byte copy that replaces the target whole or not at all, whatever its read-only mark.
-void copyOver(const QString& from, const QString& to)
+// Files replaced as a set: each new content is first written next to its file ("<file>.staged"),
+// and only when every one is written are they moved into place, one rename each. A failure while
+// staging (a full disk, a source that is not a whole table) leaves every file as it was; staged
+// files never outlive the set.
+class StagedFiles
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        throw TableFileError(TableFileError::Kind::Unreadable, from, source.errorString());
-    const QByteArray bytes = source.readAll();
-    if (QFile::exists(to))
-        QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-    writeFileAtomically(to, bytes);
-}
+public:
+    StagedFiles() = default;
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+    ~StagedFiles() { discard(); }
+
+    // Stages a byte copy of `source` for `target`; with `wholeTable` the source must be a whole table
+    // file. Throws TableFileError: Damaged or Unreadable naming the source, Unwritable the target.
+    void stage(const QString& source, const QString& target, bool wholeTable)
+    {
+        const QByteArray bytes = readWholeFile(source);
+        if (wholeTable)
+            parseTable(bytes, source);
+        const QString staged = target + QStringLiteral(".staged");
+        try {
+            writeFileAtomically(staged, bytes);
+        } catch (const TableFileError& e) {
+            throw TableFileError(TableFileError::Kind::Unwritable, target, e.detail());
+        }
+        m_files.push_back({staged, target});
+    }
+
+    // Moves every staged file over its target (a read-only target too). Throws
+    // TableFileError(Unwritable) when a move fails; the targets not reached yet stay as they were.
+    void commit()
+    {
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            const auto& [staged, target] = m_files[i];
+            if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0) {
+                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                m_files.erase(m_files.begin(), m_files.begin() + static_cast<std::ptrdiff_t>(i));
+                throw TableFileError(TableFileError::Kind::Unwritable, target, why);
+            }
+            ++m_moved;
+        }
+        m_files.clear();
+    }
+
+    // How many staged files commit() moved into place.
+    int moved() const { return m_moved; }
+
+    void discard()
+    {
+        for (const auto& file : m_files)
+            QFile::remove(file.first);
+        m_files.clear();
+    }
+
+private:
+    std::vector<std::pair<QString, QString>> m_files;   // staged file, its target
+    int m_moved = 0;
+};
 
 void setupEndedGrid(Grid& ended)
 {
@@ -89,24 +139,25 @@ void keepUnreadableListAside(const TableFileError& e, const QString& path, const
     msgbox(text, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
 }
 
-// Copies each existing source over its target, in the order of the undo table (towards the undo
-// copies, or back from them). A failed copy is reported under `errorTitle` and ends the run: the
-// files copied so far stay copied.
-bool copyUndoFiles(bool toUndoCopies, const QString& errorTitle)
+// The undo copies as a set: each existing data file over its undo copy. A data file that is
+// missing leaves its old undo copy in place.
+void makeUndoCopies()
+{
+    StagedFiles set;
+    for (const UndoPair& pair : undoTable()) {
+        if (QFile::exists(pair.data))
+            set.stage(pair.data, pair.undo, false);
+    }
+    set.commit();
+}
+
+// Stages every existing undo copy for its data file, each checked to be a whole table.
+void stageUndoRestore(StagedFiles& set)
 {
     for (const UndoPair& pair : undoTable()) {
-        const QString& from = toUndoCopies ? pair.data : pair.undo;
-        const QString& to = toUndoCopies ? pair.undo : pair.data;
-        if (!QFile::exists(from))
-            continue;
-        try {
-            copyOver(from, to);
-        } catch (const TableFileError& e) {
-            showErrorBox(75, e.message(), errorTitle);
-            return false;
-        }
+        if (QFile::exists(pair.undo))
+            set.stage(pair.undo, pair.data, true);
     }
-    return true;
 }
 
 // Each list is one grid for the program's life, set up when first used and reset in place.
@@ -170,8 +221,13 @@ void backupbeforerefresh()
         return;
     hooks().browsertext(QStringLiteral("Backing Up Current & Recent Data..."));
     // Without its undo copy this refresh could not be taken back: the seller must know.
-    if (!refreshbook_detail::copyUndoFiles(true, QStringLiteral("Error Backing Up Data")))
+    try {
+        refreshbook_detail::makeUndoCopies();
+    } catch (const TableFileError& e) {
+        showErrorBox(75, e.message() + QStringLiteral(" The undo copies of the previous refresh were kept."),
+                     QStringLiteral("Error Backing Up Data"));
         return;
+    }
     hooks().browsertext(QString());
 }
 
@@ -183,6 +239,21 @@ void undorefresh()
         return;
     if (!QFile::exists(refreshbook_detail::undoTable().front().undo))
         return;
+    // Every copy is read, checked and staged before anything changes: a damaged copy restored over a
+    // good file would leave an empty folder behind a message saying the data was restored.
+    refreshbook_detail::StagedFiles restore;
+    try {
+        refreshbook_detail::stageUndoRestore(restore);
+    } catch (const TableFileError& e) {
+        const bool copyUnusable = e.kind() != TableFileError::Kind::Unwritable;
+        showErrorBox(e.kind() == TableFileError::Kind::Damaged ? 62 : 75,
+                     e.message()
+                         + (copyUnusable ? QStringLiteral(" The undo copy %1 cannot be used, so no file was restored.")
+                                               .arg(QFileInfo(e.fileName()).fileName())
+                                         : QStringLiteral(" No file was restored.")),
+                     QStringLiteral("Error Undoing Refresh"));
+        return;
+    }
     Globals& gl = g();
     const bool otherFolderShown = gl.currentfolderkey != refreshbook_detail::kCurrentAndRecentKey;
     // The shown folder is replaced below, so it is saved before any file is restored: when it
@@ -190,8 +261,16 @@ void undorefresh()
     // held in memory would be overwritten by the next refresh with what the undo took back.
     if (otherFolderShown && !savefolder(gl.currentfolderkey))
         return;
-    if (!refreshbook_detail::copyUndoFiles(false, QStringLiteral("Error Undoing Refresh")))
+    try {
+        restore.commit();
+    } catch (const TableFileError& e) {
+        showErrorBox(75,
+                     e.message()
+                         + (restore.moved() == 0 ? QStringLiteral(" No file was restored.")
+                                                 : QStringLiteral(" The files before it were restored.")),
+                     QStringLiteral("Error Undoing Refresh"));
         return;
+    }
     if (otherFolderShown) {
         hooks().selectfoldernode(refreshbook_detail::kCurrentAndRecentKey);
         gl.currentfolderkey = refreshbook_detail::kCurrentAndRecentKey;

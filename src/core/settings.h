@@ -143,6 +143,17 @@ struct Settings {
     // Lines no part of the program uses, by line number, in written form: read, kept, written back.
     std::map<int, QString> passthrough;
 
+    // Passwords the program does not know: the secret store did not answer at start-up, or Remember
+    // Password (off until the file says otherwise) kept the eBay password from being filled in. An
+    // unknown password that is empty is left in the store as it is; one that is saved becomes known,
+    // and a form that lets the seller clear a password makes it known.
+    bool ebaypasswordunknown = true;
+    bool paypalpasswordunknown = false;
+    // Lines 29 and 85 of an older config.cfg (a scrambled password), written back as they were for as
+    // long as the secret store has not taken the password; empty otherwise.
+    QString ebaypasswordline;
+    QString paypalpasswordline;
+
     // ---- web engine settings: begin ----
     int inetaccesstype = 1;            // 0 the system's internet settings (proxy), 1 direct
     int inettimeout = 60;              // request time-out in whole seconds (the fee download has its own)

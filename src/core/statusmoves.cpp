@@ -176,6 +176,51 @@ void updateselectedstatus(const QString& folderkey)
         savefolder(shownKey);
     };
 
+    const QString today = formatstatusdate(clock().today());
+    const bool backToCurrent = status == statusmoves_detail::kCurrentAndRecent;
+    // The record's cells as the target status wants them.
+    const auto restamp = [&](int i) {
+        if (backToCurrent) {
+            for (const char* key : {"Status", "Status Date", "Paid Via", "Misc Fees", "Amount Paid", "Item Notes",
+                                    "Status History"})
+                from.setTextMatrix(i, statusmoves_detail::columnOf(from, QString::fromLatin1(key)), QString());
+            recalcRecordRow(from, i);
+        } else if (from.TextMatrix(i, statusmoves_detail::columnOf(from, QStringLiteral("Status"))) != status) {
+            from.setTextMatrix(i, statusmoves_detail::columnOf(from, QStringLiteral("Status")), status);
+            from.setTextMatrix(i, statusmoves_detail::columnOf(from, QStringLiteral("Status Date")), today);
+            const int historyCol = statusmoves_detail::columnOf(from, QStringLiteral("Status History"));
+            QString history = from.TextMatrix(i, historyCol);
+            from.setTextMatrix(i, historyCol, updatestatushistory(status, today, history));
+        }
+    };
+
+    if (samefolderfile(targetKey, shownKey)) {
+        // Another status whose folder is this very file ("Paid" and "paid"): the records are already
+        // where the target keeps them, so only their cells change and the one file is written once.
+        // Copying them over and saving the shown folder after would write the file twice, the
+        // second time without them.
+        try {
+            Grid::UpdateGuard fromGuard(from);
+            int done = 0;
+            for (int i : selected) {
+                restamp(i);
+                hooks().setprogressvalue(++done);
+            }
+        } catch (const std::exception& e) {
+            const statusmoves_detail::MoveFailure* failure = dynamic_cast<const statusmoves_detail::MoveFailure*>(&e);
+            gl.bulkupdating = false;
+            savefolder(shownKey);
+            showErrorBox(failure ? failure->number : 5, QString::fromUtf8(e.what()), QStringLiteral("Error Updating Records"));
+            finish();
+            return;
+        }
+        hooks().setprogressvalue(0);
+        savefolder(shownKey);
+        selectfoldernode();
+        finish();
+        return;
+    }
+
     if (!loadtogrid(targetKey)) {
         // The load has told the seller; nothing was changed.
         finish();
@@ -190,24 +235,11 @@ void updateselectedstatus(const QString& folderkey)
         const int keyTo = statusmoves_detail::columnOf(to, QStringLiteral("Key"));
         const int itemTo = statusmoves_detail::columnOf(to, QStringLiteral("Item #"));
         statusmoves_detail::TargetKeyIndex index(to, keyTo);
-        const QString today = formatstatusdate(clock().today());
-        const bool backToCurrent = status == statusmoves_detail::kCurrentAndRecent;
 
         int done = 0;
         for (int i : selected) {
             const QStringList sourceBefore = from.rowTexts(i);
-            if (backToCurrent) {
-                for (const char* key : {"Status", "Status Date", "Paid Via", "Misc Fees", "Amount Paid", "Item Notes",
-                                        "Status History"})
-                    from.setTextMatrix(i, statusmoves_detail::columnOf(from, QString::fromLatin1(key)), QString());
-                recalcRecordRow(from, i);
-            } else if (from.TextMatrix(i, statusmoves_detail::columnOf(from, QStringLiteral("Status"))) != status) {
-                from.setTextMatrix(i, statusmoves_detail::columnOf(from, QStringLiteral("Status")), status);
-                from.setTextMatrix(i, statusmoves_detail::columnOf(from, QStringLiteral("Status Date")), today);
-                const int historyCol = statusmoves_detail::columnOf(from, QStringLiteral("Status History"));
-                QString history = from.TextMatrix(i, historyCol);
-                from.setTextMatrix(i, historyCol, updatestatushistory(status, today, history));
-            }
+            restamp(i);
 
             const QString key = from.TextMatrix(i, keyFrom);
             int target = index.firstRow(key);
@@ -217,8 +249,16 @@ void updateselectedstatus(const QString& folderkey)
                 targetBefore = to.rowTexts(target);
             } else {
                 if (target > 0) {
-                    // Another sale holds this key in the target: it gets a new one, both stay.
-                    const QString newKey = QString::number(getnextkey());
+                    // Another sale holds this key in the target: it gets a new one, both stay. When
+                    // no key can be issued the record stays where it was, as it was.
+                    QString newKey;
+                    try {
+                        newKey = QString::number(getnextkey());
+                    } catch (...) {
+                        for (int c = 0; c < sourceBefore.size(); ++c)
+                            from.setTextMatrix(i, c, sourceBefore[c]);
+                        throw;
+                    }
                     to.setTextMatrix(target, keyTo, newKey);
                     index.remove(key, target);
                     index.add(newKey, target);

@@ -13,7 +13,9 @@ QString updatestatushistory(const QString& status, const QString& date, QString&
 
 // Moves the selected rows of the shown folder (fromgrid) into the status folder `folderkey`
 // ("ST-" and a status), after a confirmation, with their status, status date and history updated.
-// Always moves, whatever the keep-in-same-folder option says: the seller chose the folder.
+// Always moves, whatever the keep-in-same-folder option says: the seller chose the folder. A target
+// status whose folder file is the shown folder's own (samefolderfile) changes the records' status
+// cells only, and that file is written once.
 void updateselectedstatus(const QString& folderkey);
 
 } // namespace bm

@@ -55,6 +55,56 @@ void writeDefaultTable(Grid& table)
         table.AddItem(rows[i]);
 }
 
+// The folders the tree always has, whatever the table holds.
+const QStringList& fixedFolderKeys()
+{
+    static const QStringList keys{QStringLiteral("ST-Current & Recent"), QStringLiteral("ST-Completed")};
+    return keys;
+}
+
+// The twin groups the seller was last told about, so that rebuilding the tree does not tell again.
+QString& toldTwins()
+{
+    static QString told;
+    return told;
+}
+
+QString quotedList(const QStringList& statuses)
+{
+    QString out;
+    for (qsizetype i = 0; i < statuses.size(); ++i) {
+        if (i > 0)
+            out += i + 1 == statuses.size() ? QStringLiteral(" and ") : QStringLiteral(", ");
+        out += QLatin1Char('"') + statuses[i] + QLatin1Char('"');
+    }
+    return out;
+}
+
+// A table written by an older version or by hand may hold statuses that share one folder file. They
+// load and work (a folder is its file), but the seller should know why their folders show the same
+// records: told once for each set of such statuses.
+void tellStatusesSharingAFile(const Grid& table)
+{
+    const std::vector<QStringList> groups = statusesSharingAFile(table);
+    if (groups.empty())
+        return;
+    QString lines;
+    for (const QStringList& group : groups) {
+        const QString file = QFileInfo(folderfilepath(QStringLiteral("ST-") + group.front())).fileName();
+        lines += quotedList(group) + QStringLiteral(" (\\Data\\") + file + QStringLiteral(")\r\n");
+    }
+    if (lines == toldTwins())
+        return;
+    toldTwins() = lines;
+    msgbox(QStringLiteral("These statuses keep their records in one folder file, because their names differ only in "
+                          "letter case, blanks or characters a file name cannot hold:\r\n\r\n")
+               + lines
+               + QStringLiteral("\r\nEach of their folders shows the records of all of them, and moving records between "
+                                "them changes only their status. To give one of them a folder of its own, name it so "
+                                "that it differs by more than that."),
+           MsgButtons::OkOnly, QStringLiteral("Statuses Share a Folder File"), MsgIcon::Information);
+}
+
 } // namespace statustable_detail
 
 Grid& brindgrid()
@@ -66,6 +116,7 @@ Grid& brindgrid()
 void resetStatusTable()
 {
     statustable_detail::resetTableGrid(brindgrid());
+    statustable_detail::toldTwins().clear();
 }
 
 QString statustablepath()
@@ -175,6 +226,7 @@ void initformletters()
     }
     if (loaded) {
         statustable_detail::addStatusFolderNodes(true);
+        statustable_detail::tellStatusesSharingAFile(table);
     } else {
         try {
             statustable_detail::writeDefaultTable(table);
@@ -243,13 +295,46 @@ bool deleteStatusFolderFileIfUnused(const Grid& table, const QString& status, in
 {
     if (status.trimmed().isEmpty())
         return false;
-    for (int r = 0; r < table.Rows(); ++r)
-        if (r != removedRow && table.TextMatrix(r, 1) == status)
-            return false;
-    const QString path = folderfilepath(QStringLiteral("ST-") + status);
+    const QString key = QStringLiteral("ST-") + status;
+    const QString path = folderfilepath(key);
     if (path.isEmpty() || !QFile::exists(path))
         return false;
+    // The file is the folder: it stays while any other status, or a fixed folder, keeps its records
+    // in it ("Paid" goes, "paid" still uses Paid.dat).
+    for (const QString& fixed : statustable_detail::fixedFolderKeys())
+        if (samefolderfile(fixed, key))
+            return false;
+    for (int r = 0; r < table.Rows(); ++r) {
+        const QString other = table.TextMatrix(r, 1);
+        if (r != removedRow && !other.trimmed().isEmpty() && samefolderfile(QStringLiteral("ST-") + other, key))
+            return false;
+    }
     return QFile::remove(path);
+}
+
+std::vector<QStringList> statusesSharingAFile(const Grid& table)
+{
+    std::vector<QStringList> groups;
+    std::vector<QString> groupPaths;
+    QStringList keys{statustable_detail::fixedFolderKeys().front()};
+    for (const FolderTreeNode& node : statusFolderNodes(table))
+        keys.append(node.key);
+    for (const QString& key : keys) {
+        const QString path = folderfilepath(key);
+        if (path.isEmpty())
+            continue;
+        size_t g = 0;
+        while (g < groupPaths.size() && groupPaths[g].compare(path, Qt::CaseInsensitive) != 0)
+            ++g;
+        if (g == groupPaths.size()) {
+            groupPaths.push_back(path);
+            groups.emplace_back();
+        }
+        if (!groups[g].contains(statusnameofkey(key)))
+            groups[g].append(statusnameofkey(key));
+    }
+    std::erase_if(groups, [](const QStringList& group) { return group.size() < 2; });
+    return groups;
 }
 
 } // namespace bm

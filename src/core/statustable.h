@@ -38,7 +38,8 @@ std::vector<FolderTreeNode> formLetterNodes(const Grid& table);
 
 // Loads the table (writing the default table on the first run) and adds the status-folder and
 // form-letter nodes. A file that is not a table is kept aside under a new name and the seller is
-// told before the default table replaces it.
+// told before the default table replaces it. A table whose statuses share folder files loads as it
+// is; the seller is told once which statuses share a file ("Statuses Share a Folder File").
 void initformletters();
 void initstatusfolders();
 // Saves the table and rebuilds the folder tree. Throws TableFileError when the table cannot be
@@ -50,8 +51,13 @@ void editstatusfolders();
 // The first row whose status cell is exactly `status`, or -1.
 int statusTableRow(const Grid& table, const QString& status);
 // After the row `removedRow` lost `status` (or was removed): deletes the folder file of `status`
-// only when no other row still carries it, so a status shared by several letters keeps its
-// records. Answers true when a file was deleted.
+// only when no other row's status and neither fixed folder ("Current & Recent", "Completed") maps
+// to that file, so a status shared by several letters, or a status sharing its file with another
+// ("Paid" and "paid"), keeps its records. Answers true when a file was deleted.
 bool deleteStatusFolderFileIfUnused(const Grid& table, const QString& status, int removedRow);
+
+// The folders of the tree ("Current & Recent" and the status folders of the table) that share one
+// folder file, each group in tree order; groups of one are left out.
+std::vector<QStringList> statusesSharingAFile(const Grid& table);
 
 } // namespace bm

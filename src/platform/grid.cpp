@@ -293,6 +293,8 @@ void Grid::setRows(int rows)
     const int viewNew = std::max(rows - m_fixedRows, 0);
     bool droppedSelected = false;
     if (rows > old) {
+        if (!m_newRowsRefused.isEmpty())
+            throw std::runtime_error(m_newRowsRefused.toStdString());
         if (notify && viewNew > viewOld)
             beginInsertRows({}, viewOld, viewNew - 1);
         m_rows.resize(static_cast<size_t>(rows));
@@ -650,8 +652,15 @@ void Grid::setRowHeight(int row, int twips)
 
 // ---- rows ----------------------------------------------------------------------------------
 
+void Grid::refuseNewRows(const QString& why)
+{
+    m_newRowsRefused = why;
+}
+
 void Grid::AddItem(const QStringList& cells, int before)
 {
+    if (!m_newRowsRefused.isEmpty())
+        throw std::runtime_error(m_newRowsRefused.toStdString());
     RowData row;
     row.data = packRow(cells, m_cols);
     const int at = (before < 0 || before > Rows()) ? Rows() : before;
@@ -1114,12 +1123,44 @@ void Grid::LoadGridCommaText(const QString& path)
     replaceAll(static_cast<int>(lines.size()), cols, std::move(packed));
 }
 
+std::vector<Grid::ColData> Grid::settingsForLoadedColumns(int cols, const QByteArray& packedKeyRow) const
+{
+    // Old columns by key, each key's columns left to right (a key may stand twice).
+    QHash<QString, std::vector<int>> oldByKey;
+    for (int c = 0; c < m_cols; ++c) {
+        const QString& key = m_colData[static_cast<size_t>(c)].key;
+        if (!key.isEmpty())
+            oldByKey[key].push_back(c);
+    }
+    std::vector<ColData> colData(static_cast<size_t>(cols));
+    bool keyed = false;
+    if (!oldByKey.isEmpty()) {
+        for (int c = 0; c < cols; ++c) {
+            ColData& column = colData[static_cast<size_t>(c)];
+            column.key = QString::fromUtf8(packedCellView(packedKeyRow, c, cols));
+            auto it = oldByKey.find(column.key);
+            if (it == oldByKey.end() || it->empty())
+                continue;
+            column = m_colData[static_cast<size_t>(it->front())];
+            it->erase(it->begin());
+            keyed = true;
+        }
+    }
+    if (keyed)
+        return colData;
+    // No key of the grid names a loaded column: the settings stay with their positions.
+    colData = m_colData;
+    colData.resize(static_cast<size_t>(cols));
+    return colData;
+}
+
 void Grid::replaceAll(int rows, int cols, std::vector<QByteArray>&& packedRows)
 {
     // Everything that can fail (allocation) happens before the grid is touched.
     std::vector<RowData> fresh(static_cast<size_t>(std::max(rows, 0)));
-    std::vector<ColData> colData = m_colData;
-    colData.resize(static_cast<size_t>(std::max(cols, 0)));
+    std::vector<ColData> colData = settingsForLoadedColumns(std::max(cols, 0), rows > 0 && !packedRows.empty()
+                                                                                    ? packedRows.front()
+                                                                                    : QByteArray());
     for (size_t r = 0; r < fresh.size() && r < packedRows.size(); ++r)
         fresh[r].data = std::move(packedRows[r]);
     const bool hadSelection = m_selectedCount > 0;

@@ -52,6 +52,12 @@ public:
     int Cols() const { return m_cols; }
     void setRows(int rows);
     void setCols(int cols);
+    // A grid that stands for data it does not hold whole (a folder file that could not be read) can
+    // refuse new rows: while `why` is not empty, growing it (setRows, AddItem) throws
+    // std::runtime_error with that text. Shrinking, clearing and loading still work. An empty `why`
+    // takes new rows again.
+    void refuseNewRows(const QString& why);
+    const QString& newRowsRefused() const { return m_newRowsRefused; }
     int FixedRows() const { return m_fixedRows; }
     void setFixedRows(int n);
     int FixedCols() const { return m_fixedCols; }
@@ -143,7 +149,11 @@ public:
     void setEditable(bool editable) { m_editable = editable; }
 
     // Whole-grid file functions (cell data and check states only). Both throw TableFileError; a load
-    // that throws leaves the grid as it was.
+    // that throws leaves the grid as it was. Column settings (width, alignment, data type) belong to
+    // the column key: when the grid's columns are keyed and the loaded row 0 names them, each
+    // loaded column takes the settings of the column with its key, whatever position either held,
+    // and a column whose key the grid did not have starts from the defaults. A grid without keys
+    // keeps its settings by position.
     void SaveGrid(const QString& path) const;
     void LoadGrid(const QString& path);
     // The grid as comma-separated text, one line per row (for files other programs read). A load
@@ -217,6 +227,8 @@ private:
     // New column c takes old column from[c] (-1: a new empty column): cells, decorations, settings.
     void rearrangeCols(const std::vector<int>& from);
     void rebuildKeyIndex() const;
+    // The column settings of a whole-grid load whose row 0 is `packedKeyRow`.
+    std::vector<ColData> settingsForLoadedColumns(int cols, const QByteArray& packedKeyRow) const;
     void changed(int row, int col);
     void structureChanged();
     void beginBulk();
@@ -241,6 +253,7 @@ private:
     bool m_bulkDirty = false;
     bool m_bulkSelection = false;             // selectionChanged owed when the outermost guard ends
     bool m_bulkLayout = false;                // layoutSettingsChanged owed likewise
+    QString m_newRowsRefused;
 };
 
 } // namespace bm

@@ -124,25 +124,41 @@ DesktopSecretStore::DesktopSecretStore(std::unique_ptr<KeychainBackend> backend)
 {
 }
 
+SecretStore::Lookup SecretStore::lookup(const QString& name)
+{
+    const std::optional<QString> value = read(name);
+    return value ? Lookup{Found::Value, *value} : Lookup{Found::Nothing, QString()};
+}
+
 std::optional<QString> DesktopSecretStore::read(const QString& name)
+{
+    const Lookup found = lookup(name);
+    if (found.found != Found::Value)
+        return std::nullopt;
+    return found.value;
+}
+
+SecretStore::Lookup DesktopSecretStore::lookup(const QString& name)
 {
     if (!m_sessionOnly) {
         QString value;
         switch (m_backend->read(name, &value)) {
         case KeychainBackend::Outcome::Ok:
-            return value;
+            return {Found::Value, value};
         case KeychainBackend::Outcome::NotFound:
+            return {Found::Nothing, QString()};
         case KeychainBackend::Outcome::Failed:
-            return std::nullopt;
+            return {Found::NoAnswer, QString()};   // refused (the unlock prompt was dismissed)
         case KeychainBackend::Outcome::Unavailable:
             switchToSession();
             break;
         }
     }
+    // The store itself cannot be asked: what it holds is unknown unless this session set it.
     const auto found = m_session.constFind(name);
     if (found == m_session.cend())
-        return std::nullopt;
-    return *found;
+        return {Found::NoAnswer, QString()};
+    return {Found::Value, *found};
 }
 
 bool DesktopSecretStore::write(const QString& name, const QString& value)

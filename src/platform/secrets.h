@@ -15,10 +15,23 @@ namespace bm {
 class SecretStore
 {
 public:
+    // What a look-up learnt. NoAnswer keeps "unknown" apart from "not stored": the store was locked
+    // and the seller dismissed its prompt, or no store answers and the session has no such value.
+    enum class Found { Value, Nothing, NoAnswer };
+    struct Lookup {
+        Found found = Found::Nothing;
+        QString value;
+    };
+
     virtual ~SecretStore() = default;
     virtual std::optional<QString> read(const QString& name) = 0;
     virtual bool write(const QString& name, const QString& value) = 0;
     virtual bool remove(const QString& name) = 0;
+    // The default tells only what read() tells: a value or nothing.
+    virtual Lookup lookup(const QString& name);
+    // Whether what write() stores outlasts the session (false once passwords are kept in memory
+    // only because no store answers).
+    virtual bool keepsAcrossSessions() const { return true; }
 };
 
 SecretStore& secrets();
@@ -55,6 +68,8 @@ public:
     std::optional<QString> read(const QString& name) override;
     bool write(const QString& name, const QString& value) override;
     bool remove(const QString& name) override;
+    Lookup lookup(const QString& name) override;
+    bool keepsAcrossSessions() const override { return !m_sessionOnly; }
 
     bool sessionOnly() const { return m_sessionOnly; }
 

@@ -152,6 +152,34 @@ TEST(FolderStore, FolderFileNamesFollowTheSafeNameAndIgnoreLetterCaseOnDisk)
     EXPECT_EQ(fsReadFolder(QStringLiteral("completed"))->Rows(), 3);
 }
 
+TEST(FolderStore, AFolderIsItsFileWhateverTheStatusText)
+{
+    fsFreshStore();
+    const struct { const char* a; const char* b; bool same; } cases[] = {
+        {"Paid", "Paid", true},
+        {"Paid", "paid", true},
+        {"Paid Out", "Paid_Out", true},
+        {"Paid", " Paid ", true},
+        {"Not Paid?", "not paid_", true},
+        {"Current & Recent", "current_&_recent", true},
+        {"Paid", "Paid2", false},
+        {"Paid", "Unpaid", false},
+        {"Index", "index", false},      // a refused name is no folder at all
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        const QString a = QStringLiteral("ST-") + QString::fromUtf8(c.a);
+        const QString b = QStringLiteral("ST-") + QString::fromUtf8(c.b);
+        EXPECT_EQ(samefolderfile(a, b), c.same);
+        EXPECT_EQ(samefolderfile(b, a), c.same);
+    }
+    // Spelt another way on disk, the file is still the one both statuses use.
+    fsWriteFolder(QStringLiteral("PAID"), {{{"Item #", "1"}}});
+    EXPECT_TRUE(samefolderfile(QStringLiteral("ST-Paid"), QStringLiteral("ST-paid")));
+    EXPECT_EQ(folderfilepath(QStringLiteral("ST-paid")), fsPath(QStringLiteral("PAID")));
+}
+
 TEST(FolderStore, AFolderWithoutAFileIsEmptyAndKeepsThePreviousColumns)
 {
     fsFreshStore();
@@ -308,6 +336,104 @@ TEST(FolderStore, AFolderThatCouldNotBeReadIsNeverSavedOver)
     // A later load that succeeds makes the grid saveable again.
     ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Completed")));
     EXPECT_TRUE(savetogrid(QStringLiteral("ST-Completed")));
+}
+
+TEST(FolderStore, AShownFolderThatFailedToLoadTakesNoRecordsAndEverySaveOfItFails)
+{
+    fsFreshStore();
+    fsWriteFolder(QStringLiteral("Completed"), {{{"Item #", "1"}, {"Key", "1"}}});
+    fsWriteFolder(QStringLiteral("Shipped"), {{{"Item #", "2"}, {"Key", "2"}}});
+    // The folder file cannot be opened (not damaged: a directory stands in its place).
+    const QString path = fsPath(QStringLiteral("Current_&_Recent"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    g().currentfolderkey = QStringLiteral("ST-Current & Recent");
+    {
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Loading Data :(", containing("could not be read"), MsgResult::Ok);
+        EXPECT_FALSE(loadfolder(g().currentfolderkey));
+    }
+    EXPECT_FALSE(gridloadedwhole(fromgrid()));
+
+    // A refresh (or anything else) cannot add a record to it.
+    EXPECT_THROW(addRecord(fromgrid(), {{"Item #", "3"}}), std::runtime_error);
+    EXPECT_THROW(fromgrid().AddItem({QStringLiteral("3")}), std::runtime_error);
+    EXPECT_EQ(fromgrid().Rows(), 1);
+
+    // Every save of it says so and writes nothing, whatever folder it names.
+    const QByteArray completed = fileBytes(fsPath(QStringLiteral("Completed")));
+    for (const char* key : {"ST-Current & Recent", "ST-Completed", "ST-Never Saved"}) {
+        SCOPED_TRACE(key);
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Saving Data", containing("not loaded whole from Current_&_Recent.dat"), MsgResult::Ok);
+        EXPECT_FALSE(savefolder(QString::fromUtf8(key)));
+    }
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(fileBytes(fsPath(QStringLiteral("Completed"))), completed);
+    EXPECT_FALSE(QFileInfo::exists(fsPath(QStringLiteral("Never_Saved"))));
+
+    // The work grid likewise: a failed load of it is saved nowhere either.
+    {
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Loading Data :(", TextMatch(), MsgResult::Ok);
+        dialogs.expectMessage("Error Saving Data", containing("not loaded whole"), MsgResult::Ok);
+        EXPECT_FALSE(loadtogrid(QStringLiteral("ST-Current & Recent")));
+        EXPECT_FALSE(savetogrid(QStringLiteral("ST-Shipped")));
+    }
+    EXPECT_EQ(columnTexts(*fsReadFolder(QStringLiteral("Shipped")), "Key"), QStringList{"2"});
+
+    // Another folder that loads makes the grid an ordinary one again.
+    fsShow(QStringLiteral("ST-Completed"));
+    EXPECT_TRUE(gridloadedwhole(fromgrid()));
+    addRecord(fromgrid(), {{"Item #", "3"}, {"Key", "3"}});
+    ASSERT_TRUE(savefolder(QStringLiteral("ST-Completed")));
+    EXPECT_EQ(columnTexts(*fsReadFolder(QStringLiteral("Completed")), "Key"), (QStringList{"1", "3"}));
+}
+
+TEST(FolderStore, ColumnWidthsAlignmentsAndHiddenColumnsFollowTheirKeysAcrossLoads)
+{
+    fsFreshStore();
+    Grid& grid = fromgrid();
+    setfromgridcolwidths();
+    setfromgridalignment();
+    // The seller widened "Description" and dragged it to the front; "Reserve Amount" went to the end.
+    QStringList dragged = SaleRecordKeys();
+    dragged.move(dragged.indexOf(QStringLiteral("Description")), 0);
+    dragged.move(dragged.indexOf(QStringLiteral("Reserve Amount")), dragged.size() - 1);
+    Grid file;
+    fsKeyRow(file, dragged);
+    addRecord(file, {{"Item #", "1"}, {"Description", "Vase"}});
+    file.SaveGrid(fsPath(QStringLiteral("Completed")));
+    grid.setColWidth(grid.ColIndex(QStringLiteral("Description")), 5000);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "loaded" : "saved and loaded again");
+        fsShow(QStringLiteral("ST-Completed"));
+        ASSERT_EQ(grid.ColIndex(QStringLiteral("Description")), 0);
+        const struct { const char* key; int width; ColAlign align; } expected[] = {
+            {"Description", 5000, ColAlign::Center},
+            {"EI", 250, ColAlign::Center},
+            {"Current Bid", 850, ColAlign::Right},
+            {"Tracking #", 1000, ColAlign::Left},
+            {"Reserve Amount", 800, ColAlign::Right},   // past the hidden columns, still shown
+            {"Key", 0, ColAlign::General},              // hidden by default, still hidden
+            {"Item Notes", 0, ColAlign::Center},
+        };
+        for (const auto& e : expected) {
+            SCOPED_TRACE(e.key);
+            const int col = grid.ColIndex(QString::fromUtf8(e.key));
+            EXPECT_EQ(grid.ColWidth(col), e.width);
+            EXPECT_EQ(grid.ColAlignment(col), e.align);
+        }
+        EXPECT_EQ(grid.ColDataTypeOf(grid.ColIndex(QStringLiteral("Auction End"))), ColDataType::Date);
+        ASSERT_TRUE(savefolder(QStringLiteral("ST-Completed")));
+    }
+
+    // A folder in yet another order: the columns take their widths with them again.
+    fsWriteFolder(QStringLiteral("Shipped"), {{{"Item #", "2"}}});
+    fsShow(QStringLiteral("ST-Shipped"));
+    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Description"))), 5000);
+    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Reserve Amount"))), 800);
+    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("EI"))), 250);
 }
 
 TEST(FolderStore, CopiesARecordByKeyBetweenGridsWithDifferentColumnOrders)

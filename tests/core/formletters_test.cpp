@@ -32,6 +32,25 @@ TEST_F(FormLetters, BodiesRoundTripWithOneClosingCrLfOnDisk)
     EXPECT_EQ(storekit::fileBytes(formletterpath(QStringLiteral("Thanks"))), before);
 }
 
+TEST_F(FormLetters, ABodyOfAnEarlierVersionIsReadAsWindowsTextAndWrittenBackAsUtf8)
+{
+    const struct { const char* name; QByteArray onDisk; QString body; } cases[] = {
+        {"8-bit Windows text", QByteArray("Cher client,\r\nmerci \x93r\xe9gl\xe9\x94 \x80 12 \xa3\r\n"),
+         QStringLiteral("Cher client,\r\nmerci \u201Cr\u00E9gl\u00E9\u201D \u20AC 12 \u00A3")},
+        {"UTF-8", QByteArray("merci \xe2\x80\x9cr\xc3\xa9gl\xc3\xa9\xe2\x80\x9d \xe2\x82\xac\r\n"),
+         QStringLiteral("merci \u201Cr\u00E9gl\u00E9\u201D \u20AC")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storekit::writeBytes(formletterpath(QStringLiteral("Old")), c.onDisk);
+        EXPECT_EQ(readformletter(QStringLiteral("Old")), c.body);
+        // The first save keeps every character.
+        writeformletter(QStringLiteral("Old"), readformletter(QStringLiteral("Old")));
+        EXPECT_EQ(storekit::fileBytes(formletterpath(QStringLiteral("Old"))), c.body.toUtf8() + "\r\n");
+        EXPECT_EQ(readformletter(QStringLiteral("Old")), c.body);
+    }
+}
+
 TEST_F(FormLetters, MissingAndEmptyBodies)
 {
     EXPECT_EQ(readformletter(QStringLiteral("Never Written")), QString());

@@ -157,18 +157,45 @@ TEST(RecordKeys, WithoutTheTreeTheRepairReadsEveryFolderFileButTheProgramsOwn)
     EXPECT_EQ(getnextkey(), 31);
 }
 
-TEST(RecordKeys, AFolderTheRepairCannotReadIsReportedAndTheKeyStaysAboveTheOthers)
+TEST(RecordKeys, ARepairThatCannotReadEveryFolderIssuesNoKeyAndKeepsTheCounterFile)
 {
-    rkFresh();
-    writeBytes(rkCounterPath(), QByteArray("x"));
-    rkFolder("Shipped", {"40"});
-    writeBytes(folderfilepath(QStringLiteral("ST-Paid")), "not a table");
-    rkKeys(fromgrid(), {"8"});
-    hooks().statusfoldernodekeys = [] { return QStringList{QStringLiteral("ST-Shipped"), QStringLiteral("ST-Paid")}; };
-    bm::test::ScriptedDialogHost dialogs;
-    dialogs.expectMessage("Critical Error", "Cannot Find Keynumber ! Reboot !", MsgResult::Ok);
-    EXPECT_EQ(getnextkey(), 41);
-    EXPECT_EQ(fileBytes(rkCounterPath()), rkCounterBytes(41));
+    const struct { const char* name; bool damagedFolder; bool shownFolderUnread; const char* named; } cases[] = {
+        {"another folder's file is damaged", true, false, "Paid.dat"},
+        {"the shown folder was not loaded whole", false, true, "Current_&_Recent.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rkFresh();
+        const QByteArray counter("x");
+        writeBytes(rkCounterPath(), counter);
+        rkFolder("Shipped", {"40"});
+        if (c.damagedFolder)
+            writeBytes(folderfilepath(QStringLiteral("ST-Paid")), "not a table");
+        rkKeys(fromgrid(), {"8"});
+        g().currentfolderkey = QStringLiteral("ST-Current & Recent");
+        if (c.shownFolderUnread) {
+            QDir().mkpath(folderfilepath(g().currentfolderkey));   // cannot be opened
+            bm::test::ScriptedDialogHost dialogs;
+            dialogs.expectMessage("Error Loading Data :(", bm::test::TextMatch(), MsgResult::Ok);
+            ASSERT_FALSE(loadfolder(g().currentfolderkey));
+        }
+        hooks().statusfoldernodekeys = [] {
+            return QStringList{QStringLiteral("ST-Current & Recent"), QStringLiteral("ST-Shipped"), QStringLiteral("ST-Paid")};
+        };
+        // Asked twice: a failed repair must not leave the counter looking like a new installation's.
+        for (int call = 0; call < 2; ++call) {
+            SCOPED_TRACE(call);
+            bm::test::ScriptedDialogHost dialogs;
+            dialogs.expectMessage("Critical Error", "Cannot Find Keynumber ! Reboot !", MsgResult::Ok);
+            try {
+                const std::int32_t key = getnextkey();
+                ADD_FAILURE() << "issued key " << key;
+            } catch (const RecordKeyError& e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.named))) << e.what();
+            }
+            EXPECT_EQ(fileBytes(rkCounterPath()), counter);
+        }
+    }
 }
 
 TEST(RecordKeys, AKeyCellCountsAsItsLeadingNumberRoundedHalfToEven)

@@ -9,9 +9,11 @@
 #include "platform/clock.h"
 #include "platform/tablefile.h"
 #include "storekit.h"
+#include "support/filesizelimit.h"
 #include "support/scripteddialoghost.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,25 @@ protected:
     void TearDown() override { setSoundPlayerForTests({}); }
 
     QString path(const char* name) const { return dataDir + QLatin1String(name); }
+
+    // Every file of \Data with its bytes.
+    QHash<QString, QByteArray> dataFiles() const
+    {
+        QHash<QString, QByteArray> files;
+        for (const QString& file : QDir(dataDir).entryList(QDir::Files))
+            files.insert(file, storekit::fileBytes(dataDir + file));
+        return files;
+    }
+
+    // A whole table file of one column, one row per text.
+    static void writeTable(const QString& file, std::initializer_list<QString> rows)
+    {
+        Grid grid;
+        grid.setCols(1);
+        for (const QString& row : rows)
+            grid.AddItem({row});
+        saveTableFile(file, grid);
+    }
 };
 
 TEST_F(RefreshBook, BackupCopiesTheDataFilesThatExist)
@@ -118,7 +139,7 @@ TEST_F(RefreshBook, UndoAfterARefreshRestoresAndShowsCurrentAndRecent)
 TEST_F(RefreshBook, AnUndoThatCannotRestoreOrSaveTheShownFolderStopsAndSaysSo)
 {
     const QString current = QStringLiteral("ST-Current & Recent");
-    storekit::writeBytes(path("undocurrent.dat"), "copy");
+    writeTable(path("undocurrent.dat"), {"copy"});
     QDir().mkpath(folderfilepath(current));   // a folder where the restored file must go
     {
         test::ScriptedDialogHost host;
@@ -141,6 +162,89 @@ TEST_F(RefreshBook, AnUndoThatCannotRestoreOrSaveTheShownFolderStopsAndSaysSo)
     EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("unsaved"));
     // Nothing was restored under the lists still in memory.
     EXPECT_EQ(storekit::fileBytes(folderfilepath(current)), QByteArray("after the refresh"));
+}
+
+TEST_F(RefreshBook, AnUndoCopyThatDoesNotLoadWholeRestoresNothing)
+{
+    const struct { const char* name; const char* copy; QByteArray bytes; } cases[] = {
+        {"an empty folder copy", "undocurrent.dat", QByteArray()},
+        {"a folder copy cut short", "undocurrent.dat", QByteArray("BMTABLE\t1\t3\t56\nKey\t")},
+        {"an inventory copy that is no table", "undoinv.dat", QByteArray("Item,Qty\r\n")},
+        {"a store-sale copy without its end", "undostorewin.dat", QByteArray("BMTABLE\t1\t1\t2\na\tb\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storekit::freshRecordStore();
+        for (const QString& file : QDir(dataDir).entryList(QDir::Files))
+            QFile::remove(dataDir + file);
+        // The refresh's results, and the undo copies taken before it.
+        const QString current = QStringLiteral("ST-Current & Recent");
+        g().currentfolderkey = current;
+        addRecord(fromgrid(), {{"Item #", "after"}, {"Key", "1"}});
+        ASSERT_TRUE(savefolder(current));
+        writeTable(path("_inventory.dat"), {"inventory after"});
+        writeTable(path("Ended.dat"), {"ended after"});
+        writeTable(path("storewin.dat"), {"store after"});
+        for (const char* copy : {"undocurrent.dat", "undoinv.dat", "undoended.dat", "undostorewin.dat"})
+            writeTable(path(copy), {"before"});
+        storekit::writeBytes(path(c.copy), c.bytes);
+        const QHash<QString, QByteArray> before = dataFiles();
+
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+        host.expectMessage("Error Undoing Refresh",
+                           test::containing(QStringLiteral("The undo copy %1 cannot be used, so no file was restored.")
+                                                .arg(QString::fromUtf8(c.copy))),
+                           MsgResult::Ok);
+        undorefresh();
+
+        EXPECT_TRUE(dataFiles() == before) << "every file of \\Data as it was, none added";
+        EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("after"));
+    }
+}
+
+TEST_F(RefreshBook, UndoRestoresEveryFileOrNone)
+{
+    writeTable(folderfilepath(QStringLiteral("ST-Current & Recent")), {"current after"});
+    writeTable(path("_inventory.dat"), {"inventory after"});
+    writeTable(path("undocurrent.dat"), {"current before"});
+    writeTable(path("undoinv.dat"), {"inventory before"});
+    // The third copy is too large for the disk to take.
+    writeTable(path("undoended.dat"), {QString(8192, QLatin1Char('e'))});
+    const QHash<QString, QByteArray> before = dataFiles();
+
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage("Error Undoing Refresh", test::containing("Ended.dat could not be saved"), MsgResult::Ok);
+    {
+        const test::FileSizeLimit limit(4096);
+        undorefresh();
+    }
+    EXPECT_TRUE(dataFiles() == before) << "every file of \\Data as it was, none added";
+}
+
+TEST_F(RefreshBook, UndoCopiesAreMadeAsASet)
+{
+    for (const char* copy : {"undocurrent.dat", "undoinv.dat", "undoended.dat", "undostorewin.dat"})
+        writeTable(path(copy), {"previous refresh"});
+    writeTable(folderfilepath(QStringLiteral("ST-Current & Recent")), {"current"});
+    writeTable(path("_inventory.dat"), {"inventory"});
+    writeTable(path("Ended.dat"), {QString(8192, QLatin1Char('e'))});   // too large to copy
+    writeTable(path("storewin.dat"), {"store"});
+    const QHash<QString, QByteArray> before = dataFiles();
+
+    test::ScriptedDialogHost host;
+    host.expectMessage("Error Backing Up Data", test::containing("previous refresh were kept"), MsgResult::Ok);
+    {
+        const test::FileSizeLimit limit(4096);
+        backupbeforerefresh();
+    }
+    EXPECT_TRUE(dataFiles() == before) << "every file of \\Data as it was, none added";
+
+    // With room on the disk the whole set is made.
+    backupbeforerefresh();
+    EXPECT_EQ(storekit::fileBytes(path("undocurrent.dat")), before.value(QStringLiteral("Current_&_Recent.dat")));
+    EXPECT_EQ(storekit::fileBytes(path("undoended.dat")), before.value(QStringLiteral("Ended.dat")));
 }
 
 TEST_F(RefreshBook, CleaningDropsEveryEntryOnOrBeforeTheCutOff)

@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/settings.h"
+#include "platform/secrets.h"
 #include "support/filesizelimit.h"
 #include "support/memorysecretstore.h"
 #include "support/scripteddialoghost.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <string>
 #include <map>
+#include <memory>
 
 namespace settings_test_detail {
 
@@ -593,6 +595,197 @@ TEST_F(ConfigFileTest, RewritesAReadOnlyFile)
     bm::settings().sellerphone = QStringLiteral("555-0199");
     EXPECT_TRUE(bm::saveconfig());
     EXPECT_EQ(savedLine(24), QStringLiteral("555-0199"));
+}
+
+// A desktop secret service that can be made to stop answering, as when the seller dismisses its
+// unlock prompt or no service runs, and to refuse writes. Its entries outlive the store that uses it.
+struct KeychainState {
+    bm::KeychainBackend::Outcome reads = bm::KeychainBackend::Outcome::Ok;
+    bm::KeychainBackend::Outcome writes = bm::KeychainBackend::Outcome::Ok;
+    QHash<QString, QString> values;
+};
+
+class StateKeychain final : public bm::KeychainBackend
+{
+public:
+    explicit StateKeychain(KeychainState& state) : m_state(state) {}
+
+    Outcome read(const QString& name, QString* value) override
+    {
+        if (m_state.reads != Outcome::Ok)
+            return m_state.reads;
+        if (!m_state.values.contains(name))
+            return Outcome::NotFound;
+        *value = m_state.values.value(name);
+        return Outcome::Ok;
+    }
+    Outcome write(const QString& name, const QString& value) override
+    {
+        if (m_state.writes == Outcome::Ok)
+            m_state.values.insert(name, value);
+        return m_state.writes;
+    }
+    Outcome remove(const QString& name) override
+    {
+        if (m_state.reads != Outcome::Ok)
+            return m_state.reads;
+        return m_state.values.remove(name) ? Outcome::Ok : Outcome::NotFound;
+    }
+
+private:
+    KeychainState& m_state;
+};
+
+// The desktop's store over `state` for the rest of the test.
+std::unique_ptr<bm::DesktopSecretStore> installDesktopStore(KeychainState& state)
+{
+    auto store = std::make_unique<bm::DesktopSecretStore>(std::make_unique<StateKeychain>(state));
+    bm::installSecretStore(store.get());
+    return store;
+}
+
+TEST_F(ConfigFileTest, PasswordsTheStoreDidNotGiveStayInItAndRememberPasswordStaysOn)
+{
+    using Outcome = bm::KeychainBackend::Outcome;
+    const struct { const char* name; Outcome atStartUp; } cases[] = {
+        {"the seller dismissed the unlock prompt", Outcome::Failed},
+        {"no secret service answers", Outcome::Unavailable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeychainState keychain;
+        keychain.values = {{QStringLiteral("ebay-password"), QStringLiteral("eb-pw")},
+                           {QStringLiteral("paypal-password"), QStringLiteral("pp-pw")}};
+        const auto store = installDesktopStore(keychain);
+        QStringList lines = canonicalLines();
+        lines[29] = QStringLiteral("1");
+        writeBytes(configPath(), joinLines(lines));
+        keychain.reads = c.atStartUp;
+        bm::resetSettings();
+        bm::loadconfig();
+        EXPECT_EQ(bm::settings().ebaypassword, QString());
+        EXPECT_EQ(bm::settings().paypalpassword, QString());
+        EXPECT_EQ(bm::settings().rememberpassword, 1);
+
+        // By the time the program closes the store answers again; the closing save leaves it alone.
+        keychain.reads = Outcome::Ok;
+        ASSERT_TRUE(bm::saveconfig());
+        EXPECT_EQ(keychain.values.value(QStringLiteral("ebay-password")), QStringLiteral("eb-pw"));
+        EXPECT_EQ(keychain.values.value(QStringLiteral("paypal-password")), QStringLiteral("pp-pw"));
+        EXPECT_EQ(savedLine(30), QStringLiteral("1"));
+
+        // The next start finds both.
+        bm::installSecretStore(nullptr);
+        const auto next = installDesktopStore(keychain);
+        bm::resetSettings();
+        bm::loadconfig();
+        EXPECT_EQ(bm::settings().ebaypassword, QStringLiteral("eb-pw"));
+        EXPECT_EQ(bm::settings().paypalpassword, QStringLiteral("pp-pw"));
+        bm::installSecretStore(nullptr);
+    }
+    bm::installSecretStore(&bm::test::memorySecrets());
+}
+
+TEST_F(ConfigFileTest, OnlyAPasswordTheSellerClearedLeavesTheStore)
+{
+    const struct { const char* name; bool remembered; const char* typed; bool leaves; } cases[] = {
+        {"not remembered, so never filled in", false, nullptr, false},
+        {"remembered, then cleared", true, "", true},
+        {"not remembered, typed this session, then cleared", false, "new-pw", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bm::test::memorySecrets().write(QStringLiteral("ebay-password"), QStringLiteral("kept"));
+        QStringList lines = canonicalLines();
+        lines[29] = c.remembered ? QStringLiteral("1") : QStringLiteral("0");
+        writeBytes(configPath(), joinLines(lines));
+        bm::resetSettings();
+        bm::loadconfig();
+        if (c.typed && *c.typed) {
+            bm::settings().ebaypassword = QString::fromUtf8(c.typed);
+            ASSERT_TRUE(bm::saveconfig());
+        }
+        if (c.typed)
+            bm::settings().ebaypassword.clear();
+        ASSERT_TRUE(bm::saveconfig());
+        EXPECT_EQ(bm::test::memorySecrets().values().contains(QStringLiteral("ebay-password")), !c.leaves);
+    }
+}
+
+TEST_F(ConfigFileTest, AnOlderPasswordTheStoreRefusesStaysInTheFileAndTheSellerIsTold)
+{
+    using Outcome = bm::KeychainBackend::Outcome;
+    const struct { const char* name; Outcome reads; Outcome writes; } cases[] = {
+        {"the store refuses the write", Outcome::Ok, Outcome::Failed},
+        {"the store does not answer", Outcome::Failed, Outcome::Failed},
+        {"no secret service at all", Outcome::Unavailable, Outcome::Unavailable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeychainState keychain;
+        keychain.reads = c.reads;
+        keychain.writes = c.writes;
+        const auto store = installDesktopStore(keychain);
+        QStringList lines = canonicalLines();
+        lines[28] = bm::scramble(QStringLiteral("hunter2"));
+        lines[29] = QStringLiteral("1");
+        lines[84] = bm::scramble(QStringLiteral("pp-word"));
+        writeBytes(configPath(), joinLines(lines));
+        bm::resetSettings();
+        {
+            bm::test::ScriptedDialogHost dialogs;
+            dialogs.expectMessage("Password Storage",
+                                  bm::test::containing("The eBay and PayPal passwords saved by an earlier version"),
+                                  bm::MsgResult::Ok);
+            bm::loadconfig();
+        }
+        // Usable this session, and on disk exactly as before: not rewritten, not lost.
+        EXPECT_EQ(bm::settings().ebaypassword, QStringLiteral("hunter2"));
+        EXPECT_EQ(bm::settings().paypalpassword, QStringLiteral("pp-word"));
+        EXPECT_EQ(fileDifference(fileBytes(configPath()), joinLines(lines)), "");
+        ASSERT_TRUE(bm::saveconfig());
+        EXPECT_EQ(savedLine(29), lines[28]);
+        EXPECT_EQ(savedLine(85), lines[84]);
+        EXPECT_TRUE(keychain.values.isEmpty());
+
+        // Once a store takes them, a save moves them and empties the lines.
+        bm::installSecretStore(nullptr);
+        keychain.reads = Outcome::Ok;
+        keychain.writes = Outcome::Ok;
+        const auto working = installDesktopStore(keychain);
+        ASSERT_TRUE(bm::saveconfig());
+        EXPECT_EQ(keychain.values.value(QStringLiteral("ebay-password")), QStringLiteral("hunter2"));
+        EXPECT_EQ(keychain.values.value(QStringLiteral("paypal-password")), QStringLiteral("pp-word"));
+        EXPECT_EQ(savedLine(29), QString());
+        EXPECT_EQ(savedLine(85), QString());
+        bm::installSecretStore(nullptr);
+    }
+    bm::installSecretStore(&bm::test::memorySecrets());
+}
+
+TEST_F(ConfigFileTest, AFileOfAnOlderVersionIsReadAsWindowsTextWhenItIsNotUtf8)
+{
+    const struct { const char* name; QByteArray footer; QString read; } cases[] = {
+        {"Windows-1252 bytes", QByteArray("Merci \x93\xe9t\xe9\x94 \x80 5 \xa3 \x85"),
+         QStringLiteral("Merci \u201C\u00E9t\u00E9\u201D \u20AC 5 \u00A3 \u2026")},
+        {"UTF-8 stays UTF-8", QByteArray("Merci \xe2\x80\x9c\xc3\xa9t\xc3\xa9\xe2\x80\x9d"),
+         QStringLiteral("Merci \u201C\u00E9t\u00E9\u201D")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines = canonicalLines();
+        lines[25] = QStringLiteral("@FOOTER@");
+        lines[76] = QStringLiteral("$");   // a file is one or the other throughout
+        QByteArray bytes = joinLines(lines);
+        bytes.replace("@FOOTER@", c.footer);
+        writeBytes(configPath(), bytes);
+        bm::resetSettings();
+        bm::loadconfig();
+        EXPECT_EQ(bm::settings().invoicefooter, c.read);
+        EXPECT_EQ(bm::settings().sellerphone, lines[23]);   // the other lines read as before
+        ASSERT_TRUE(bm::saveconfig());
+        EXPECT_EQ(savedLine(26), c.read);   // written back as UTF-8
+    }
 }
 
 } // namespace settings_test_detail

@@ -1,6 +1,7 @@
 #include "core/statusmoves.h"
 
 #include "core/folderstore.h"
+#include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "platform/clock.h"
@@ -8,6 +9,7 @@
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -146,6 +148,63 @@ TEST_F(StatusMove, NothingIsAskedOrChangedWithoutSomethingToMove)
     EXPECT_FALSE(QFile::exists(folderfilepath(paid)));
 }
 
+TEST_F(StatusMove, AMoveBetweenStatusesSharingAFileRestampsTheRecordsAndWritesTheFileOnce)
+{
+    const struct {
+        const char* name;
+        const char* shown;
+        const char* target;
+    } cases[] = {
+        {"letter case", "Paid", "paid"},
+        {"a blank and an underscore", "Paid Out", "Paid_Out"},
+        {"blanks at the ends", "Shipped", " Shipped "},
+        {"the file on disk spelt another way", "PAID", "Paid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storekit::freshRecordStore();
+        for (const QString& file : QDir(g().apppath + QStringLiteral("/Data")).entryList(QDir::Files))
+            QFile::remove(g().apppath + QStringLiteral("/Data/") + file);
+        const QString shownKey = QStringLiteral("ST-") + QString::fromUtf8(c.shown);
+        const QString targetKey = QStringLiteral("ST-") + QString::fromUtf8(c.target);
+        // The shown folder as it stands on disk, loaded from its file.
+        Grid onDisk;
+        writeDefaultKeyRow(onDisk);
+        for (int i = 1; i <= 4; ++i)
+            addRecord(onDisk, {{"Key", QByteArray::number(i).constData()},
+                               {"Item #", ("item" + QByteArray::number(i)).constData()},
+                               {"Status", c.shown}, {"Status History", "Listed Mar-01-2005\r\n"}});
+        saveTableFile(folderfilepath(shownKey), onDisk);
+        g().currentfolderkey = shownKey;
+        ASSERT_TRUE(loadfolder(shownKey));
+        ASSERT_TRUE(samefolderfile(shownKey, targetKey));
+        QStringList written;
+        hooks().setnodecaption = [&](const QString& key, int) { written << key; };
+        int layoutSaves = 0;
+        hooks().savecolumnsettings = [&](const QString&) { ++layoutSaves; };
+        fromgrid().setSelectedRows({2, 3});
+
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        updateselectedstatus(targetKey);
+
+        // Every record is still in the one file; the two chosen ones carry the target status.
+        const auto file = storekit::readFolderFile(folderfilepath(shownKey));
+        EXPECT_EQ(columnTexts(*file, "Key"), (QStringList{"1", "2", "3", "4"}));
+        const QString target = QString::fromUtf8(c.target);
+        const QString shown = QString::fromUtf8(c.shown);
+        EXPECT_EQ(columnTexts(*file, "Status"), (QStringList{shown, target, target, shown}));
+        EXPECT_EQ(cell(*file, 2, "Status Date"), QStringLiteral("Mar-05-2005"));
+        EXPECT_EQ(cell(*file, 2, "Status History"),
+                  target + QStringLiteral(" Mar-05-2005\r\nListed Mar-01-2005\r\n"));
+        EXPECT_EQ(columnTexts(fromgrid(), "Key"), (QStringList{"1", "2", "3", "4"}));
+        EXPECT_EQ(written, QStringList{shownKey}) << "the file is written once, as the shown folder";
+        EXPECT_EQ(layoutSaves, 1);
+        EXPECT_EQ(QDir(g().apppath + QStringLiteral("/Data")).entryList(QDir::Files).size(), 1);
+        EXPECT_FALSE(g().bulkupdating);
+    }
+}
+
 TEST_F(StatusMove, KeyCollisionsReplaceTheSameSaleAndRenumberAnother)
 {
     writeTarget(paid, {{"2", "item2"}, {"3", "someone else"}});
@@ -162,6 +221,31 @@ TEST_F(StatusMove, KeyCollisionsReplaceTheSameSaleAndRenumberAnother)
     EXPECT_NE(keys[1], QStringLiteral("3"));             // the one already there gets a new one
     EXPECT_FALSE(keys[1].isEmpty());
     EXPECT_FALSE(keys.mid(0, 1).contains(keys[1]));
+}
+
+TEST_F(StatusMove, AMoveThatNeedsAKeyNoRepairCanIssueLeavesEverythingAsItWas)
+{
+    // The key counter is unusable and one folder the repair must read is damaged: a key rebuilt from
+    // the others could be one already in use there.
+    const QString counter = g().apppath + QStringLiteral("/Data/Index.dat");
+    storekit::writeBytes(counter, "x");
+    storekit::writeBytes(folderfilepath(QStringLiteral("ST-Shipped")), "BMTABLE\t1\t9\t56\n");
+    hooks().statusfoldernodekeys = [] { return QStringList{QStringLiteral("ST-Paid"), QStringLiteral("ST-Shipped")}; };
+    writeTarget(paid, {{"1", "someone else"}});   // item1's key is taken in the target
+    const QByteArray targetBefore = storekit::fileBytes(folderfilepath(paid));
+    fromgrid().setSelectedRows({1});
+
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage("Critical Error", "Cannot Find Keynumber ! Reboot !", MsgResult::Ok);
+    host.expectMessage("Error Updating Records", test::containing("No record key can be issued"), MsgResult::Ok);
+    updateselectedstatus(paid);
+
+    EXPECT_EQ(columnTexts(*loadFolder(current), "Item #"), (QStringList{"item1", "item2", "item3", "item4", "item5"}));
+    EXPECT_EQ(cell(fromgrid(), 1, "Status"), QString());
+    EXPECT_EQ(cell(fromgrid(), 1, "Status History"), QString());
+    EXPECT_EQ(storekit::fileBytes(folderfilepath(paid)), targetBefore);
+    EXPECT_EQ(storekit::fileBytes(counter), QByteArray("x"));
 }
 
 TEST_F(StatusMove, BackToCurrentAndRecentClearsPaymentAndStatusAndRecalculates)

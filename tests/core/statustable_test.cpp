@@ -182,15 +182,63 @@ TEST_F(StatusTable, StatusEditorOpensOnTheChosenStatus)
     }
 }
 
-TEST_F(StatusTable, AStatusFolderFileGoesOnlyWithTheLastRowCarryingIt)
+TEST_F(StatusTable, AStatusFolderFileGoesOnlyWhenNoStatusMapsToItAnyMore)
 {
-    setTable({{"A", "Shared", "", ""}, {"B", "Shared", "", ""}, {"C", "Alone", "", ""}});
-    for (const char* status : {"Shared", "Alone"})
-        storekit::writeBytes(folderfilepath(QStringLiteral("ST-") + QLatin1String(status)), "records");
-    EXPECT_FALSE(deleteStatusFolderFileIfUnused(brindgrid(), QStringLiteral("Shared"), 0));
-    EXPECT_TRUE(QFile::exists(folderfilepath(QStringLiteral("ST-Shared"))));
-    EXPECT_TRUE(deleteStatusFolderFileIfUnused(brindgrid(), QStringLiteral("Alone"), 2));
-    EXPECT_FALSE(QFile::exists(folderfilepath(QStringLiteral("ST-Alone"))));
+    const struct {
+        const char* name;
+        const char* removed;
+        bool deleted;
+    } cases[] = {
+        {"another letter carries the same status", "Shared", false},
+        {"another status differs only in letter case", "Paid", false},
+        {"another status differs only by a blank and an underscore", "Paid Out", false},
+        {"the fixed folder Completed uses the file", "completed", false},
+        {"the fixed folder Current & Recent uses the file", "Current_&_Recent", false},
+        {"nothing else uses the file", "Alone", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setTable({{"A", "Shared", "", ""}, {"B", "Shared", "", ""}, {"", "Paid", "", ""}, {"", "paid", "", ""},
+                  {"", "Paid Out", "", ""}, {"", "Paid_Out", "", ""}, {"", "completed", "", ""},
+                  {"", "Current_&_Recent", "", ""}, {"", "Alone", "", ""}});
+        const QString status = QString::fromUtf8(c.removed);
+        const int row = statusTableRow(brindgrid(), status);
+        ASSERT_GE(row, 0);
+        const QString path = folderfilepath(QStringLiteral("ST-") + status);
+        storekit::writeBytes(path, "records");
+        EXPECT_EQ(deleteStatusFolderFileIfUnused(brindgrid(), status, row), c.deleted);
+        EXPECT_EQ(QFile::exists(path), !c.deleted);
+    }
+}
+
+TEST_F(StatusTable, ATableWhoseStatusesShareFilesLoadsAndTheSellerIsToldOnce)
+{
+    setTable({{"Thanks", "Paid", "s", ""}, {"", "Shipped", "", ""}, {"", "paid", "", ""}, {"", "Paid Out", "", ""},
+              {"", "current & recent", "", ""}, {"", "Paid_Out", "", ""}});
+    saveTableFile(statustablepath(), brindgrid());
+    resetStatusTable();
+
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Statuses Share a Folder File",
+                           test::containing("\"Current & Recent\" and \"current & recent\" (\\Data\\Current_&_Recent.dat)\r\n"
+                                            "\"Paid\" and \"paid\" (\\Data\\Paid.dat)\r\n"
+                                            "\"Paid Out\" and \"Paid_Out\" (\\Data\\Paid_Out.dat)\r\n"),
+                           MsgResult::Ok);
+        initformletters();
+    }
+    EXPECT_EQ(brindgrid().Rows(), 6);
+    EXPECT_EQ(keysUnder("Auction Data"),
+              (QStringList{"ST-Paid", "ST-Shipped", "ST-paid", "ST-Paid Out", "ST-current & recent", "ST-Paid_Out",
+                           "ST-Completed"}));
+    EXPECT_EQ(statusesSharingAFile(brindgrid()).size(), 3u);
+
+    // Rebuilding the tree (after any change of the table) does not tell again; a new pair is told.
+    reloadfoldersetup();
+    brindgrid().AddItem({"", "Shipped ", "", ""});
+    test::ScriptedDialogHost host;
+    host.expectMessage("Statuses Share a Folder File", test::containing("\"Shipped\" and \"Shipped \""), MsgResult::Ok);
+    reloadfoldersetup();
 }
 
 } // namespace

@@ -312,6 +312,73 @@ TEST(GridColumns, MoveInsertAndRemoveKeepCellsKeysAndCheckBoxes)
     EXPECT_EQ(grid.CellChecked(1, 2), CellCheck::None) << "a check box came back with a dropped column";
 }
 
+TEST(GridColumns, ALoadGivesEachColumnTheSettingsOfItsKey)
+{
+    const QString path = bm::test::dataHome() + QStringLiteral("/moved.tbl");
+    Grid file;
+    fillGrid(file, {{"Key", "Description", "New", "EI"}, {"7", "Vase", "n", "e"}});
+    file.SaveGrid(path);
+
+    // Keyed columns: the widths, alignments and types go with the keys, not with the positions.
+    Grid grid;
+    fillGrid(grid, {{"EI", "Description", "Amount", "Key"}});
+    grid.setColKeysFromRow0();
+    const int widths[] = {250, 3500, 800, 0};
+    for (int c = 0; c < 4; ++c)
+        grid.setColWidth(c, widths[c]);
+    grid.setColAlignment(1, bm::ColAlign::Left);
+    grid.setColDataType(0, ColDataType::Date);
+    grid.LoadGrid(path);
+    EXPECT_EQ(grid.ColWidth(0), 0) << "Key stays hidden";
+    EXPECT_EQ(grid.ColWidth(1), 3500);
+    EXPECT_EQ(grid.ColAlignment(1), bm::ColAlign::Left);
+    EXPECT_EQ(grid.ColWidth(2), 1000) << "a key the grid did not have starts from the defaults";
+    EXPECT_EQ(grid.ColAlignment(2), bm::ColAlign::General);
+    EXPECT_EQ(grid.ColWidth(3), 250);
+    EXPECT_EQ(grid.ColDataTypeOf(3), ColDataType::Date);
+    EXPECT_EQ(grid.ColIndex(QStringLiteral("EI")), 3);
+    EXPECT_EQ(grid.ColIndex(QStringLiteral("New")), 2);
+
+    // A grid without keys (a list, no key row) keeps its settings by position.
+    Grid list;
+    fillGrid(list, {{"a", "b", "c", "d"}});
+    list.setColWidth(0, 111);
+    list.setColWidth(3, 0);
+    list.LoadGrid(path);
+    EXPECT_EQ(list.ColWidth(0), 111);
+    EXPECT_EQ(list.ColWidth(3), 0);
+}
+
+TEST(GridRows, AGridThatRefusesNewRowsStillShrinksClearsAndLoads)
+{
+    const QString path = bm::test::dataHome() + QStringLiteral("/three.tbl");
+    Grid file;
+    fillGrid(file, {{"Key"}, {"1"}, {"2"}});
+    file.SaveGrid(path);
+
+    Grid grid;
+    fillGrid(grid, {{"Key"}, {"1"}});
+    grid.refuseNewRows(QStringLiteral("no rows here"));
+    try {
+        grid.setRows(3);
+        ADD_FAILURE() << "a row was added";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "no rows here");
+    }
+    EXPECT_THROW(grid.AddItem({QStringLiteral("2")}), std::runtime_error);
+    EXPECT_THROW(grid.AddItem({QStringLiteral("2")}, 1), std::runtime_error);
+    EXPECT_EQ(grid.Rows(), 2);
+    grid.setRows(1);
+    grid.Clear();
+    grid.LoadGrid(path);
+    EXPECT_EQ(grid.Rows(), 3);
+    EXPECT_EQ(grid.newRowsRefused(), QStringLiteral("no rows here"));
+
+    grid.refuseNewRows(QString());
+    grid.AddItem({QStringLiteral("3")});
+    EXPECT_EQ(columnTexts(grid, 0), (QStringList{"Key", "1", "2", "3"}));
+}
+
 TEST(GridColumns, KeysComeFromRowZeroAndTheFirstColumnWithAKeyWins)
 {
     Grid grid;

@@ -144,6 +144,33 @@ TEST(GridView, HeaderClickSortsThroughBeforeSortAndDraggingMovesTheGridColumn)
     EXPECT_EQ(grid.ColIndex(QStringLiteral("UserID")), 0);
 }
 
+TEST(GridView, ADraggedColumnTakesItsWidthAndHiddenStateAlong)
+{
+    Grid grid;
+    fillRecordGrid(grid);
+    grid.setColWidth(0, 1500);
+    GridView view;
+    view.setGrid(&grid);
+    view.resize(600, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    // "UserID" dragged past the two hidden columns to the end.
+    view.horizontalHeader()->moveSection(1, 3);
+    grid.setColKeysFromRow0();
+    const struct { const char* key; int width; } expected[] = {
+        {"Item #", 1500}, {"Status History", 0}, {"Key", 0}, {"UserID", 1000}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.key);
+        const int col = grid.ColIndex(QString::fromUtf8(e.key));
+        EXPECT_EQ(grid.ColWidth(col), e.width);
+        EXPECT_EQ(view.isColumnHidden(col), e.width == 0);
+        if (e.width > 0) {
+            EXPECT_EQ(view.columnWidth(col), bm::twipsToPixels(e.width));
+        }
+    }
+}
+
 TEST(GridView, BeforeEditCanRefuseAnEditAndAfterEditNamesTheGridCell)
 {
     Grid grid;

@@ -104,4 +104,29 @@ TEST(DesktopSecretStore, ReadingFromAnUnavailableStoreSwitchesToTheSessionQuietl
     EXPECT_EQ(calls, 1);
 }
 
+TEST(DesktopSecretStore, ALookUpTellsAStoreThatDidNotAnswerFromOneWithoutTheEntry)
+{
+    using Found = bm::SecretStore::Found;
+    const struct { const char* name; KeychainOutcome answer; Found found; bool lasting; } cases[] = {
+        {"no such entry", KeychainOutcome::Ok, Found::Nothing, true},
+        {"the seller dismissed the unlock prompt", KeychainOutcome::Failed, Found::NoAnswer, true},
+        {"no store answers", KeychainOutcome::Unavailable, Found::NoAnswer, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        bm::DesktopSecretStore store(std::make_unique<FakeKeychain>(c.answer, &calls));
+        const bm::SecretStore::Lookup found = store.lookup(QStringLiteral("ebay-password"));
+        EXPECT_EQ(found.found, c.found);
+        EXPECT_EQ(found.value, QString());
+        EXPECT_EQ(store.keepsAcrossSessions(), c.lasting);
+    }
+    int calls = 0;
+    bm::DesktopSecretStore store(std::make_unique<FakeKeychain>(KeychainOutcome::Ok, &calls));
+    ASSERT_TRUE(store.write(QStringLiteral("ebay-password"), QStringLiteral("pw")));
+    const bm::SecretStore::Lookup found = store.lookup(QStringLiteral("ebay-password"));
+    EXPECT_EQ(found.found, Found::Value);
+    EXPECT_EQ(found.value, QStringLiteral("pw"));
+}
+
 } // namespace

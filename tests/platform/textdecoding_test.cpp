@@ -1,0 +1,35 @@
+#include "platform/textdecoding.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TextDecoding, ReadsValidUtf8AsUtf8AndEverythingElseAsWindows1252)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"plain ASCII", QByteArray("Dear <BUYER>,\r\n"), QStringLiteral("Dear <BUYER>,\r\n")},
+        {"nothing", QByteArray(), QString()},
+        {"UTF-8 letters and quotes", QByteArray("caf\xc3\xa9 \xe2\x80\x9cok\xe2\x80\x9d \xc2\xa3"),
+         QStringLiteral("caf\u00E9 \u201Cok\u201D \u00A3")},
+        {"a UTF-8 byte-order mark is dropped", QByteArray("\xef\xbb\xbfhi"), QStringLiteral("hi")},
+        {"Windows letters and quotes", QByteArray("caf\xe9 \x93ok\x94 \xa3 \x80 \x85"),
+         QStringLiteral("caf\u00E9 \u201Cok\u201D \u00A3 \u20AC \u2026")},
+        {"the five unassigned Windows bytes", QByteArray("\x81\x8d\x8f\x90\x9d"),
+         QStringLiteral("\u0081\u008D\u008F\u0090\u009D")},
+        {"UTF-8 cut off at the end", QByteArray("caf\xc3"), QStringLiteral("caf\u00C3")},
+        {"an overlong UTF-8 form", QByteArray("a\xc0\xafz"), QStringLiteral("a\u00C0\u00AFz")},
+        {"an encoded surrogate", QByteArray("\xed\xa0\x80"), QStringLiteral("\u00ED\u00A0\u20AC")},
+        {"one Windows byte among UTF-8 makes it all Windows text", QByteArray("\xc3\xa9 \xe9"),
+         QStringLiteral("\u00C3\u00A9 \u00E9")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bm::decodeUtf8OrWindows1252(c.bytes), c.text);
+    }
+}
+
+} // namespace
