@@ -384,7 +384,7 @@ void RecordStoreTransaction::enlist(Grid& grid, const QString& path)
 {
     if (m_finished)
         throw std::logic_error("the transaction has ended");
-    const QString relative = QDir(g().apppath).relativeFilePath(QFileInfo(path).absoluteFilePath());
+    const QString relative = QDir(g().apppath).relativeFilePath(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     if (g().apppath.isEmpty() || relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative))
         throw std::invalid_argument("the file " + path.toStdString() + " is not in the application folder");
     for (const auto& member : m_members) {

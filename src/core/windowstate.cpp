@@ -6,6 +6,20 @@
 
 namespace bm {
 
+namespace windowstate_detail {
+
+// A copy of the state with one field changed.
+template <typename State, typename T>
+State with(State state, T State::*field, const T& value)
+{
+    state.*field = value;
+    return state;
+}
+
+} // namespace windowstate_detail
+
+namespace wsd = windowstate_detail;
+
 // ---- CommandModel ----------------------------------------------------------------------------
 
 CommandModel::CommandModel(QObject* parent)
@@ -42,17 +56,9 @@ const CommandState& CommandModel::state(const QString& key) const
     return *it;
 }
 
-CommandState& CommandModel::writable(const QString& key)
-{
-    const auto it = m_states.find(key);
-    if (it == m_states.end())
-        throw std::out_of_range("no command \"" + key.toStdString() + "\" was declared");
-    return *it;
-}
-
 void CommandModel::set(const QString& key, const CommandState& next)
 {
-    CommandState& current = writable(key);
+    CommandState& current = m_states[key];   // declared: the caller read state(key)
     if (current == next)
         return;
     current = next;
@@ -61,37 +67,27 @@ void CommandModel::set(const QString& key, const CommandState& next)
 
 void CommandModel::setEnabled(const QString& key, bool enabled)
 {
-    CommandState next = state(key);
-    next.enabled = enabled;
-    set(key, next);
+    set(key, wsd::with(state(key), &CommandState::enabled, enabled));
 }
 
 void CommandModel::setChecked(const QString& key, bool checked)
 {
-    CommandState next = state(key);
-    next.checked = checked;
-    set(key, next);
+    set(key, wsd::with(state(key), &CommandState::checked, checked));
 }
 
 void CommandModel::setPressed(const QString& key, bool pressed)
 {
-    CommandState next = state(key);
-    next.pressed = pressed;
-    set(key, next);
+    set(key, wsd::with(state(key), &CommandState::pressed, pressed));
 }
 
 void CommandModel::setVisible(const QString& key, bool visible)
 {
-    CommandState next = state(key);
-    next.visible = visible;
-    set(key, next);
+    set(key, wsd::with(state(key), &CommandState::visible, visible));
 }
 
 void CommandModel::setCaption(const QString& key, const QString& caption)
 {
-    CommandState next = state(key);
-    next.caption = caption;
-    set(key, next);
+    set(key, wsd::with(state(key), &CommandState::caption, caption));
 }
 
 // ---- ProgressModel ---------------------------------------------------------------------------
@@ -111,30 +107,22 @@ void ProgressModel::setState(const State& state)
 
 void ProgressModel::setMinimum(int minimum)
 {
-    State next = m_state;
-    next.minimum = minimum;
-    setState(next);
+    setState(wsd::with(m_state, &State::minimum, minimum));
 }
 
 void ProgressModel::setMaximum(int maximum)
 {
-    State next = m_state;
-    next.maximum = maximum;
-    setState(next);
+    setState(wsd::with(m_state, &State::maximum, maximum));
 }
 
 void ProgressModel::setValue(int value)
 {
-    State next = m_state;
-    next.value = value;
-    setState(next);
+    setState(wsd::with(m_state, &State::value, value));
 }
 
 void ProgressModel::setVisible(bool visible)
 {
-    State next = m_state;
-    next.visible = visible;
-    setState(next);
+    setState(wsd::with(m_state, &State::visible, visible));
 }
 
 void ProgressModel::setColors(const QColor& bar, const QColor& back)
@@ -260,7 +248,6 @@ const QStringList& topMenuKeys()
 }
 
 namespace windowstate_detail {
-
 void declareStandardCommands(WindowState& ws)
 {
     for (const QString& key : toolbarButtonKeys())

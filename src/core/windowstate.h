@@ -63,7 +63,6 @@ Q_SIGNALS:
     void commandsChanged();
 
 private:
-    CommandState& writable(const QString& key);
     void set(const QString& key, const CommandState& next);
 
     QHash<QString, CommandState> m_states;
