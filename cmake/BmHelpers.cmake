@@ -21,7 +21,10 @@ function(bm_add_library name)
     qt_add_resources(bm_${name} "bm_${name}_data" PREFIX "/${name}" BASE ${CMAKE_CURRENT_SOURCE_DIR}/data
       FILES ${_data})
   endif()
-  target_include_directories(bm_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  # The headers of windows include the code generated from their .ui files, so users of the
+  # library see the generated headers too.
+  target_include_directories(bm_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src
+    ${CMAKE_CURRENT_BINARY_DIR}/bm_${name}_autogen/include)
   target_link_libraries(bm_${name} PUBLIC ${ARG_LIBS})
 endfunction()
 

@@ -23,8 +23,8 @@ int& disablingDepth()
 }
 
 struct RunningStoreOperation {
-    int depth = 0;              // nested parts of the one operation
-    int yieldDepth = 0;         // where it began: deeper is a yield's event arriving
+    int depth = 0;      // nested parts of the one operation
+    int yieldDepth = 0; // where it began: deeper is a yield's event arriving
     QString name;
 };
 
@@ -133,7 +133,8 @@ StoreBusyError::StoreBusyError(const QString& refused, const QString& running)
 
 QString StoreBusyError::message() const
 {
-    return QStringLiteral("The records are being changed (%1). Please try again when that has finished.").arg(m_running);
+    return QStringLiteral("The records are being changed (%1). Please try again when that has finished.")
+        .arg(m_running);
 }
 
 StoreOperation::StoreOperation(const QString& name)

@@ -156,7 +156,7 @@ void undoSwitching(const StoreJournal& journal)
         if (file.existed) {
             if (exists(kept))
                 replaceFile(kept, path);
-            removeFile(kept);   // still there when it was a second name of the unswitched file
+            removeFile(kept); // still there when it was a second name of the unswitched file
         } else if (exists(path) && !exists(stagedFilePath(path)) && sha256Of(path) == file.sha256) {
             removeFile(path);
         }
@@ -179,8 +179,8 @@ struct GridSnapshot {
     std::vector<QByteArray> rows;
     std::vector<Column> columns;
     std::vector<TableCheck> checks;
-    std::vector<std::pair<int, int>> heights;   // rows whose height is not the default
-    std::vector<int> selection;                 // in the order the rows were selected
+    std::vector<std::pair<int, int>> heights; // rows whose height is not the default
+    std::vector<int> selection;               // in the order the rows were selected
     int row = -1;
     int col = 0;
     int rowSel = -1;
@@ -269,8 +269,8 @@ void writeStoreJournal(const StoreJournal& journal)
     table.setCols(3);
     table.AddItem({stx::kJournalSignature, stx::kJournalVersion, stx::stateWord(journal.state)});
     for (const JournalFile& file : journal.files)
-        table.AddItem({file.path, file.existed ? QStringLiteral("1") : QStringLiteral("0"),
-                       QString::fromLatin1(file.sha256)});
+        table.AddItem(
+            {file.path, file.existed ? QStringLiteral("1") : QStringLiteral("0"), QString::fromLatin1(file.sha256)});
     saveTableFile(storeJournalPath(), table);
 }
 
@@ -432,7 +432,7 @@ void RecordStoreTransaction::commit()
         order.push_back(member.get());
     std::stable_sort(order.begin(), order.end(), [](const Member* a, const Member* b) {
         return a->grid.Rows() - static_cast<int>(a->snapshot.rows.size())
-             > b->grid.Rows() - static_cast<int>(b->snapshot.rows.size());
+               > b->grid.Rows() - static_cast<int>(b->snapshot.rows.size());
     });
 
     if (QFileInfo::exists(storeJournalPath())) {

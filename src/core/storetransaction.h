@@ -77,9 +77,9 @@ private:
 // to the application folder), whether it existed before, and the SHA-256 of its staged new content.
 enum class JournalState { Prepare, Commit, Undo };
 struct JournalFile {
-    QString path;        // relative to the application folder, '/' between parts
+    QString path; // relative to the application folder, '/' between parts
     bool existed = false;
-    QByteArray sha256;   // hex; empty until staged
+    QByteArray sha256; // hex; empty until staged
     bool operator==(const JournalFile&) const = default;
 };
 struct StoreJournal {
@@ -101,8 +101,8 @@ std::optional<StoreJournal> readStoreJournal();
 struct StoreRecovery {
     enum class Outcome { Nothing, Finished, Undone, KeptAside };
     Outcome outcome = Outcome::Nothing;
-    QStringList files;      // the folder files put right (full paths)
-    QString keptAs;         // KeptAside: where the unreadable journal went
+    QStringList files; // the folder files put right (full paths)
+    QString keptAs;    // KeptAside: where the unreadable journal went
 };
 // Finishes or undoes a change that a killed program left half done, so that every record is in
 // exactly one folder; the start-up runs it before any folder is loaded. A journal that cannot be

@@ -58,7 +58,7 @@ const CommandState& CommandModel::state(const QString& key) const
 
 void CommandModel::set(const QString& key, const CommandState& next)
 {
-    CommandState& current = m_states[key];   // declared: the caller read state(key)
+    CommandState& current = m_states[key]; // declared: the caller read state(key)
     if (current == next)
         return;
     current = next;
@@ -234,8 +234,8 @@ void BusyModel::setBusy(bool busy)
 const QStringList& toolbarButtonKeys()
 {
     namespace k = commandkeys;
-    static const QStringList keys = {k::Close, k::AutoRefresh, k::RefreshData, k::PPP,     k::Delete,
-                                     k::Print, k::Invoice,     k::ViewMode,    k::Back,    k::Forward,
+    static const QStringList keys = {k::Close, k::AutoRefresh, k::RefreshData, k::PPP,    k::Delete,
+                                     k::Print, k::Invoice,     k::ViewMode,    k::Back,   k::Forward,
                                      k::Stop,  k::Refresh,     k::Bookmark,    k::Signin, k::Search};
     return keys;
 }
@@ -262,7 +262,7 @@ void declareStandardCommands(WindowState& ws)
 WindowState& windowstate()
 {
     static WindowState* state = [] {
-        auto* ws = new WindowState;   // never destroyed: widgets may still be bound to it at exit
+        auto* ws = new WindowState; // never destroyed: widgets may still be bound to it at exit
         windowstate_detail::declareStandardCommands(*ws);
         return ws;
     }();

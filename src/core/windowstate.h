@@ -20,8 +20,8 @@ namespace bm {
 struct CommandState {
     QString caption;
     bool enabled = true;
-    bool checked = false;    // check items of a menu
-    bool pressed = false;    // toolbar buttons that stay down ("RefreshData", "AutoRefresh")
+    bool checked = false; // check items of a menu
+    bool pressed = false; // toolbar buttons that stay down ("RefreshData", "AutoRefresh")
     bool visible = true;
     bool operator==(const CommandState&) const = default;
 };
@@ -217,8 +217,8 @@ const QStringList& topMenuKeys();
 // The set of models, one per program.
 struct WindowState {
     FolderTreeModel tree;
-    CommandModel toolbar;   // Toolbar1's buttons by key
-    CommandModel menus;     // menus and menu items by name
+    CommandModel toolbar; // Toolbar1's buttons by key
+    CommandModel menus;   // menus and menu items by name
     ProgressModel progress;
     StatusLineModel status;
     PointerModel pointer;

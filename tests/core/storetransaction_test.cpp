@@ -31,7 +31,10 @@ using storekit::writeBytes;
 namespace {
 
 struct InjectedFailure : std::runtime_error {
-    InjectedFailure() : std::runtime_error("injected failure") {}
+    InjectedFailure()
+        : std::runtime_error("injected failure")
+    {
+    }
 };
 
 // Every row's cells, and the selection: what a rollback must give back.
@@ -142,7 +145,8 @@ protected:
     void restoreFiles()
     {
         const QDir data(g().apppath + QStringLiteral("/Data"));
-        for (const QString& name : data.entryList({QStringLiteral("*.txn-*"), QStringLiteral("store.journal*")}, QDir::Files))
+        for (const QString& name :
+             data.entryList({QStringLiteral("*.txn-*"), QStringLiteral("store.journal*")}, QDir::Files))
             QFile::remove(data.filePath(name));
         writeBytes(shownPath, oldShown);
         writeBytes(targetPath, oldTarget);
@@ -298,7 +302,7 @@ TEST_F(StoreTransaction, TheRecoveryFinishesOrUndoesWhatAKilledProgramLeft)
     const struct {
         const char* name;
         JournalState state;
-        bool targetSwitched;   // else staged
+        bool targetSwitched; // else staged
         bool shownStaged;
         StoreRecovery::Outcome outcome;
         bool moved;
@@ -338,7 +342,10 @@ TEST_F(StoreTransaction, AJournalThatCannotBeReadIsKeptAsideAndNotActedOn)
             table.AddItem(row);
         return serializeTable(table);
     };
-    const struct { const char* name; QByteArray bytes; } cases[] = {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
         {"not a table file", "commit\nData/Paid.dat\n"},
         {"another table", journalTable({{"BMTABLE", "1", "commit"}})},
         {"an unknown state", journalTable({{"BMJOURNAL", "1", "maybe"}})},
@@ -357,8 +364,9 @@ TEST_F(StoreTransaction, AJournalThatCannotBeReadIsKeptAsideAndNotActedOn)
         EXPECT_EQ(fileBytes(shownPath), oldShown) << "nothing is switched on a journal half understood";
         QFile::remove(result.keptAs);
     }
-    const StoreJournal journal{JournalState::Undo,
-                               {{QStringLiteral("Data/Paid.dat"), true, "ab12"}, {QStringLiteral("Data/x\ty.dat"), false, {}}}};
+    const StoreJournal journal{
+        JournalState::Undo,
+        {{QStringLiteral("Data/Paid.dat"), true, "ab12"}, {QStringLiteral("Data/x\ty.dat"), false, {}}}};
     writeStoreJournal(journal);
     EXPECT_EQ(readStoreJournal(), journal);
 }
@@ -447,7 +455,8 @@ TEST_F(StoreTransactionKill, KilledAtAnyStepOrMomentEveryRecordIsInExactlyOneFol
     std::uniform_int_distribution<int> pause(0, 1500);
     for (int i = 0; i < 30; ++i)
         trial("random kill " + std::to_string(i), -1, stepsToWait(random), pause(random));
-    RecordProperty("random kills: old files / new files", std::to_string(unmovedSeen - 4) + " / " + std::to_string(movedSeen - 7));
+    RecordProperty("random kills: old files / new files",
+                   std::to_string(unmovedSeen - 4) + " / " + std::to_string(movedSeen - 7));
 }
 
 } // namespace

@@ -35,7 +35,11 @@ TEST(FolderTreeModel, NodesKeepTheirPlaceCaptionAndParent)
     EXPECT_FALSE(tree.setCaption(QStringLiteral("ST-Nowhere"), QStringLiteral("x")));
     EXPECT_EQ(changed.count(), 1) << "an unchanged caption and an unknown key say nothing";
 
-    const struct { const char* name; QString parent; QString key; } refused[] = {
+    const struct {
+        const char* name;
+        QString parent;
+        QString key;
+    } refused[] = {
         {"a key already there", QStringLiteral("Root"), QStringLiteral("ST-Paid")},
         {"a parent not there", QStringLiteral("Nowhere"), QStringLiteral("New")},
         {"an empty key", QString(), QString()},
@@ -126,7 +130,7 @@ TEST(BusyState, DisableAndEnableFollowTheAutoRefreshRule)
         bool autorefresh;
         int disables;
         bool enableAfter;
-        const char* enabled;   // "" none
+        const char* enabled; // "" none
         bool busy;
     } cases[] = {
         {"busy: only Stop", false, 1, false, "Stop", true},

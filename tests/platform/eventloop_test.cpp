@@ -14,10 +14,13 @@ TEST(EventLoop, DoeventsRunsWhatIsPendingOneYieldDeeper)
 {
     std::vector<int> depths;
     QTimer::singleShot(0, qApp, [&] { depths.push_back(yieldDepth()); });
-    QMetaObject::invokeMethod(qApp, [&] {
-        depths.push_back(yieldDepth());
-        doevents();   // a handler that yields again is one level deeper still
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            depths.push_back(yieldDepth());
+            doevents(); // a handler that yields again is one level deeper still
+        },
+        Qt::QueuedConnection);
     EXPECT_EQ(yieldDepth(), 0);
     doevents();
     doevents();
@@ -30,7 +33,7 @@ TEST(EventLoop, TheYieldProbeRunsInsideEveryYieldButNotInsideItself)
     std::vector<int> seen;
     setYieldProbe([&] {
         seen.push_back(yieldDepth());
-        doevents();   // must not run the probe again
+        doevents(); // must not run the probe again
     });
     doevents();
     {
