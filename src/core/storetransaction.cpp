@@ -296,7 +296,8 @@ std::optional<StoreJournal> readStoreJournal()
         JournalFile file;
         file.path = table.TextMatrix(r, 0);
         const QString existed = table.TextMatrix(r, 1);
-        if (file.path.isEmpty() || QDir::isAbsolutePath(file.path) || file.path.startsWith(QLatin1String(".."))
+        if (file.path.isEmpty() || QDir::isAbsolutePath(file.path)
+            || QDir::cleanPath(file.path).startsWith(QLatin1String(".."))
             || (existed != QLatin1String("0") && existed != QLatin1String("1")))
             throw damaged("a file line of the journal is damaged");
         file.existed = existed == QLatin1String("1");
@@ -309,6 +310,8 @@ std::optional<StoreJournal> readStoreJournal()
 StoreRecovery recoverStoreTransaction()
 {
     StoreRecovery result;
+    if (g().apppath.isEmpty())
+        return result; // no application folder yet: nothing of it can be put right
     std::optional<StoreJournal> journal;
     try {
         journal = readStoreJournal();

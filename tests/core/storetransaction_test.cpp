@@ -350,6 +350,8 @@ TEST_F(StoreTransaction, AJournalThatCannotBeReadIsKeptAsideAndNotActedOn)
         {"another table", journalTable({{"BMTABLE", "1", "commit"}})},
         {"an unknown state", journalTable({{"BMJOURNAL", "1", "maybe"}})},
         {"a file outside the folder", journalTable({{"BMJOURNAL", "1", "commit"}, {"../Paid.dat", "1", ""}})},
+        {"a file outside the folder, in steps",
+         journalTable({{"BMJOURNAL", "1", "commit"}, {"Data/../../Paid.dat", "1", ""}})},
         {"an unknown existed flag", journalTable({{"BMJOURNAL", "1", "commit"}, {"Data/Paid.dat", "yes", ""}})},
     };
     for (const auto& c : cases) {
