@@ -1,9 +1,16 @@
-# One static library per src/ folder: every .cpp/.h of the folder, found at configure time, and
-# the files under its data/ folder as resources under ":/<folder>/".
+# One static library per src/ folder: every .cpp/.h/.ui of the folder, found at configure time, and
+# the files under its data/ folder as resources under ":/<folder>/". SOURCES lists the files
+# instead, for a folder that is split into several libraries by what they link.
 function(bm_add_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  file(GLOB_RECURSE _data CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/*)
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _src)
+    set(_data "")
+  else()
+    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+      ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+    file(GLOB_RECURSE _data CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/*)
+  endif()
   if(NOT _src)
     # A folder whose subsystem is not written yet still gives a library, so that the layers link.
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/bm_${name}_empty.cpp "")
@@ -14,8 +21,22 @@ function(bm_add_library name)
     qt_add_resources(bm_${name} "bm_${name}_data" PREFIX "/${name}" BASE ${CMAKE_CURRENT_SOURCE_DIR}/data
       FILES ${_data})
   endif()
-  target_include_directories(bm_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  # The headers of windows include the code generated from their .ui files, so users of the
+  # library see the generated headers too.
+  target_include_directories(bm_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src
+    ${CMAKE_CURRENT_BINARY_DIR}/bm_${name}_autogen/include)
   target_link_libraries(bm_${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# Fails the configuration when a .cpp/.h of the current folder is in none of the given lists, so
+# that a file added to a split folder is placed in a library on purpose.
+function(bm_check_all_listed)
+  file(GLOB _all RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+  list(REMOVE_ITEM _all ${ARGN})
+  if(_all)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: list these files in a library of its CMakeLists.txt: ${_all}")
+  endif()
 endfunction()
 
 # One GoogleTest executable per src/ folder: every .cpp under tests/<folder>.

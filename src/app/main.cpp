@@ -1,10 +1,8 @@
+#include "app/appstart.h"
 #include "mainwindow/mainform.h"
-
-#include <QApplication>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brindlemark"));
-    return bm::runMainWindow(app);
+    const auto app = bm::startApplication(argc, argv);
+    return bm::runMainWindow(*app);
 }

@@ -8,14 +8,9 @@
 #include "web/webhooks.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -68,57 +63,7 @@ bool applyInternetSetup(const InternetSetupValues& values)
 Internetsetupform::Internetsetupform(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Internetsetupform"));
-    setWindowTitle(QStringLiteral("Internet Connection Preferences"));
-
-    Frame1 = new QGroupBox(QStringLiteral("Access Type"), this);
-    Option1 = new QRadioButton(QStringLiteral("Default"), Frame1);
-    Option1->setObjectName(QStringLiteral("Option1"));
-    Option1->setToolTip(QStringLiteral("Most Users"));
-    Option2 = new QRadioButton(QStringLiteral("Direct"), Frame1);
-    Option2->setObjectName(QStringLiteral("Option2"));
-    Option2->setToolTip(QStringLiteral("Many AOLers Need This."));
-    auto* accessLayout = new QVBoxLayout(Frame1);
-    accessLayout->addWidget(Option1);
-    accessLayout->addWidget(Option2);
-
-    Label1 = new QLabel(QStringLiteral("Request Timeout Setting"), this);
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setToolTip(QStringLiteral("Enter Whole Number in Seconds"));
-
-    Frame2 = new QGroupBox(QStringLiteral("eBay Seller List Retrieval Preference"), this);
-    Frame2->setToolTip(QStringLiteral("Recommended for Satellite users and others"));
-    Label2 = new QLabel(QStringLiteral("Download Seller List in chunks of "), Frame2);
-    Combo1 = new QComboBox(Frame2);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Label3 = new QLabel(QStringLiteral("Items"), Frame2);
-    auto* chunkLayout = new QHBoxLayout(Frame2);
-    chunkLayout->addWidget(Label2);
-    chunkLayout->addWidget(Combo1);
-    chunkLayout->addWidget(Label3);
-
-    Command1 = new QPushButton(QStringLiteral("&Apply"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command2 = new QPushButton(QStringLiteral("&Cancel"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command3 = new QPushButton(QStringLiteral("Help"), this);
-    Command3->setObjectName(QStringLiteral("Command3"));
-    Command1->setDefault(true);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
-    buttons->addWidget(Command3);
-    auto* timeoutRow = new QHBoxLayout;
-    timeoutRow->addWidget(Label1);
-    timeoutRow->addWidget(Text1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Frame1);
-    layout->addLayout(timeoutRow);
-    layout->addWidget(Frame2);
-    layout->addLayout(buttons);
-
+    setupUi(this);
     connect(Command1, &QPushButton::clicked, this, &Internetsetupform::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Internetsetupform::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Internetsetupform::Command3_Click);

@@ -1,14 +1,9 @@
 #pragma once
 
+#include "ui_internetsetupform.h"
+
 #include <QDialog>
 #include <QString>
-
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
 
 namespace bm {
 
@@ -28,25 +23,14 @@ bool applyInternetSetup(const InternetSetupValues& values);
 // The number at the start of the time-out text, rounded to a whole number (halves to even).
 long long internetTimeoutFromText(const QString& text);
 
-class Internetsetupform : public QDialog
+// The window is laid out in internetsetupform.ui: its controls are the members and object names
+// Frame1, Option1, Option2, Label1, Text1, Frame2, Label2, Combo1, Label3, Command1..Command3.
+class Internetsetupform : public QDialog, private Ui::Internetsetupform
 {
     Q_OBJECT
 
 public:
     explicit Internetsetupform(QWidget* parent = nullptr);
-
-    QGroupBox* Frame1;
-    QRadioButton* Option1;
-    QRadioButton* Option2;
-    QLabel* Label1;
-    QLineEdit* Text1;
-    QGroupBox* Frame2;
-    QLabel* Label2;
-    QComboBox* Combo1;
-    QLabel* Label3;
-    QPushButton* Command1;
-    QPushButton* Command2;
-    QPushButton* Command3;
 
     void Form_Load();
     void Command1_Click();

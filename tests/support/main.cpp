@@ -4,15 +4,18 @@
 #include "support/memorysecretstore.h"
 #include "support/scripteddialoghost.h"
 
+#include "app/appstart.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "core/storetransaction.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/secrets.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,6 +56,9 @@ class FreshState : public ::testing::EmptyTestEventListener
         bm::resetSettings();
         bm::resetRecordGrids();
         bm::resetHooks();
+        bm::resetWindowState();
+        bm::setYieldProbe({});
+        bm::setCommitProbe({});
         bm::clock().reset();
         memorySecrets().clear();
         bm::installSecretStore(&memorySecrets());
@@ -93,9 +99,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QString());
-    QApplication::setApplicationName(QStringLiteral("Brindlemark"));
+    const auto app = bm::startApplication(argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new bm::test::FreshState);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #include "webtestenv.h"
 
+#include "support/controls.h"
 #include "web/internetsetupform.h"
 
 #include <QComboBox>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+using bm::test::control;
 using bm::test::ScriptedDialogHost;
 using namespace bm;
 using namespace bm::webtest;
@@ -60,16 +62,15 @@ TEST_F(InternetSetup, TheWindowShowsTheSettingsAndApplyStoresTheChoices)
     settings().sellerlistchunk = 150; // not an entry: none selected, kept on Apply
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("Internetsetupform"), [](QDialog& dialog) {
-        auto& form = static_cast<Internetsetupform&>(dialog);
-        EXPECT_EQ(form.windowTitle(), QStringLiteral("Internet Connection Preferences"));
-        EXPECT_TRUE(form.Option1->isChecked());
-        EXPECT_EQ(form.Text1->text(), QStringLiteral("60"));
-        EXPECT_EQ(form.Combo1->count(), 3);
-        EXPECT_EQ(form.Combo1->currentIndex(), -1);
-        form.Option2->setChecked(true);
-        form.Text1->setText(QStringLiteral("30"));
-        form.Command1->click();
-        return form.result();
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Internet Connection Preferences"));
+        EXPECT_TRUE(control<QRadioButton>(dialog, "Option1").isChecked());
+        EXPECT_EQ(control<QLineEdit>(dialog, "Text1").text(), QStringLiteral("60"));
+        EXPECT_EQ(control<QComboBox>(dialog, "Combo1").count(), 3);
+        EXPECT_EQ(control<QComboBox>(dialog, "Combo1").currentIndex(), -1);
+        control<QRadioButton>(dialog, "Option2").setChecked(true);
+        control<QLineEdit>(dialog, "Text1").setText(QStringLiteral("30"));
+        control<QPushButton>(dialog, "Command1").click();
+        return dialog.result();
     });
     showInternetsetupform();
     EXPECT_EQ(settings().inetaccesstype, 1);
@@ -77,13 +78,12 @@ TEST_F(InternetSetup, TheWindowShowsTheSettingsAndApplyStoresTheChoices)
     EXPECT_EQ(settings().sellerlistchunk, 150);
 
     host.expectDialog(QStringLiteral("Internetsetupform"), [](QDialog& dialog) {
-        auto& form = static_cast<Internetsetupform&>(dialog);
-        EXPECT_TRUE(form.Option2->isChecked());
-        form.Combo1->setCurrentIndex(0);
-        form.Option1->setChecked(true);
-        form.Command3->click();
-        form.Command2->click();
-        return form.result();
+        EXPECT_TRUE(control<QRadioButton>(dialog, "Option2").isChecked());
+        control<QComboBox>(dialog, "Combo1").setCurrentIndex(0);
+        control<QRadioButton>(dialog, "Option1").setChecked(true);
+        control<QPushButton>(dialog, "Command3").click();
+        control<QPushButton>(dialog, "Command2").click();
+        return dialog.result();
     });
     showInternetsetupform();
     EXPECT_EQ(settings().inetaccesstype, 1);   // Cancel changed nothing

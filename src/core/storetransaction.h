@@ -1,0 +1,118 @@
+#pragma once
+
+#include "core/busyscope.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace bm {
+
+class Grid;
+
+// What a transaction's commit or the recovery of an interrupted one could not do.
+class StoreTransactionError : public std::runtime_error
+{
+public:
+    explicit StoreTransactionError(const QString& message);
+    // One sentence for the seller.
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A change of records that spans several folder files (a status move; invoices, payments, the
+// archive and network imports later), made completely or not at all.
+//
+//     RecordStoreTransaction move(QStringLiteral("status move"));   // refused while another runs
+//     move.enlist(togrid(), targetPath);      // the folder that receives the records
+//     move.enlist(fromgrid(), shownPath);     // the shown folder they leave
+//     ...copy the rows into togrid, remove them from fromgrid...
+//     move.commit();                          // both files, or neither
+//
+// enlist() takes a snapshot of the grid (its rows share their bytes with the grid, so only the rows
+// the change touches are ever copied) and holds the grid's views back until the transaction ends,
+// so they hear of the change once. commit() writes every enlisted grid to its file: each new file is
+// staged next to its folder file, a journal in \Data names them, and only then are the folder files
+// switched, receivers (grids that gained records) first. A program killed at any point is put
+// right by recoverStoreTransaction() at the next start: before the journal says "commit", the old
+// files stand; after it, the change is finished. When anything fails, every grid and every file is
+// as it was before, and the error is thrown (TableFileError for a file that could not be written,
+// StoreTransactionError otherwise). Destroyed without commit(), it rolls the grids back.
+class RecordStoreTransaction
+{
+public:
+    // Throws StoreBusyError when another store operation runs (see StoreOperation).
+    explicit RecordStoreTransaction(const QString& name);
+    ~RecordStoreTransaction();
+    RecordStoreTransaction(const RecordStoreTransaction&) = delete;
+    RecordStoreTransaction& operator=(const RecordStoreTransaction&) = delete;
+
+    // The grid holds the records of the folder file `path`, a file in the application folder.
+    // Throws std::invalid_argument for a grid or a file enlisted twice, or a file outside the
+    // application folder.
+    void enlist(Grid& grid, const QString& path);
+    void commit();
+    // The grids back as they were when enlisted; no file is written. Also what the destructor does.
+    void rollback();
+
+private:
+    struct Member;
+    void restoreGrids();
+    void release();
+
+    StoreOperation m_operation;
+    std::vector<std::unique_ptr<Member>> m_members;
+    bool m_finished = false;
+};
+
+// The journal, \Data\store.journal: a table file naming each folder file of the change (relative
+// to the application folder), whether it existed before, and the SHA-256 of its staged new content.
+enum class JournalState { Prepare, Commit, Undo };
+struct JournalFile {
+    QString path; // relative to the application folder, '/' between parts
+    bool existed = false;
+    QByteArray sha256; // hex; empty until staged
+    bool operator==(const JournalFile&) const = default;
+};
+struct StoreJournal {
+    JournalState state = JournalState::Prepare;
+    std::vector<JournalFile> files;
+    bool operator==(const StoreJournal&) const = default;
+};
+
+QString storeJournalPath();
+// The staged new content of a folder file, and the old content kept while the files are switched.
+QString stagedFilePath(const QString& path);
+QString keptFilePath(const QString& path);
+// Atomic; throws TableFileError.
+void writeStoreJournal(const StoreJournal& journal);
+// No journal: empty. Throws TableFileError(Damaged) for a file that is not a whole journal.
+std::optional<StoreJournal> readStoreJournal();
+
+// What the start-up's recovery did.
+struct StoreRecovery {
+    enum class Outcome { Nothing, Finished, Undone, KeptAside };
+    Outcome outcome = Outcome::Nothing;
+    QStringList files; // the folder files put right (full paths)
+    QString keptAs;    // KeptAside: where the unreadable journal went
+};
+// Finishes or undoes a change that a killed program left half done, so that every record is in
+// exactly one folder; the start-up runs it before any folder is loaded. A journal that cannot be
+// read is kept aside (it is never acted on half-understood). Throws StoreTransactionError when a
+// file cannot be put right (the journal then stays for the next start).
+StoreRecovery recoverStoreTransaction();
+
+// Tests: the probe runs before each step of every commit (index: the file, in commit order, or -1),
+// so a test can make a step fail or stop the program there.
+enum class CommitStep { Journal, Stage, CommitPoint, Keep, Switch, Cleanup, Done };
+void setCommitProbe(std::function<void(CommitStep step, int index)> probe);
+
+} // namespace bm

@@ -1,0 +1,465 @@
+#include "core/storetransaction.h"
+
+#include "core/globals.h"
+#include "core/recordgrids.h"
+#include "platform/eventloop.h"
+#include "platform/grid.h"
+#include "platform/tablefile.h"
+#include "storekit.h"
+#include "support/filesizelimit.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace bm::storetransaction_test {
+
+using storekit::addRecord;
+using storekit::columnTexts;
+using storekit::fileBytes;
+using storekit::writeBytes;
+
+namespace {
+
+struct InjectedFailure : std::runtime_error {
+    InjectedFailure()
+        : std::runtime_error("injected failure")
+    {
+    }
+};
+
+// Every row's cells, and the selection: what a rollback must give back.
+QStringList gridState(const Grid& grid)
+{
+    QStringList out;
+    for (int r = 0; r < grid.Rows(); ++r)
+        out.append(grid.rowTexts(r).join(QLatin1Char('|')));
+    QStringList selection;
+    for (int r : grid.selectionOrder())
+        selection.append(QString::number(r));
+    out.append(QStringLiteral("selected ") + selection.join(QLatin1Char(',')));
+    return out;
+}
+
+QByteArray sha256Hex(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+class StoreTransaction : public ::testing::Test
+{
+protected:
+    QString shownPath;
+    QString targetPath;
+    QByteArray oldShown, oldTarget, newShown, newTarget;
+    const QStringList moving = {QStringLiteral("2"), QStringLiteral("4")};
+
+    void SetUp() override
+    {
+        storekit::freshRecordStore();
+        shownPath = g().apppath + QStringLiteral("/Data/Current_&_Recent.dat");
+        targetPath = g().apppath + QStringLiteral("/Data/Paid.dat");
+        // The records that stay carry long descriptions, so the shown folder's file is the larger one.
+        const QString longText(2000, QLatin1Char('d'));
+        for (int i = 1; i <= 8; ++i) {
+            const int row = addRecord(fromgrid(), {{"Item #", "item"}});
+            fromgrid().setText(row, QStringLiteral("Key"), QString::number(i));
+            if (!moving.contains(QString::number(i)))
+                fromgrid().setText(row, QStringLiteral("Description"), longText);
+        }
+        for (const char* key : {"101", "102"})
+            addRecord(togrid(), {{"Key", key}, {"Item #", "other"}});
+        saveTableFile(shownPath, fromgrid());
+        saveTableFile(targetPath, togrid());
+        oldShown = fileBytes(shownPath);
+        oldTarget = fileBytes(targetPath);
+        // What the files hold once the records moved.
+        Grid shown, target;
+        shown.LoadGrid(shownPath);
+        shown.setColKeysFromRow0();
+        target.LoadGrid(targetPath);
+        target.setColKeysFromRow0();
+        moveRecords(shown, target);
+        newShown = serializeTable(shown);
+        newTarget = serializeTable(target);
+        fromgrid().setSelectedRows({4, 2});
+    }
+
+    // The status move's shape: the records with the moving keys go to the end of the target.
+    void moveRecords(Grid& from, Grid& to) const
+    {
+        const int keyCol = from.ColIndex(QStringLiteral("Key"));
+        std::vector<int> rows;
+        for (const QString& key : moving) {
+            const int row = from.FindRow(key, 1, keyCol);
+            rows.push_back(row);
+            to.AddItem(from.rowTexts(row));
+        }
+        from.removeRows(rows);
+    }
+
+    void moveInTransaction()
+    {
+        RecordStoreTransaction move(QStringLiteral("status move"));
+        move.enlist(fromgrid(), shownPath);
+        move.enlist(togrid(), targetPath);
+        moveRecords(fromgrid(), togrid());
+        move.commit();
+    }
+
+    // Staged and kept files and the journal. (A program killed inside a write may also leave the
+    // temporary file of that write, as any save does; it holds no folder's records.)
+    QStringList leftovers() const
+    {
+        return QDir(g().apppath + QStringLiteral("/Data"))
+            .entryList({QStringLiteral("*.txn-new"), QStringLiteral("*.txn-old"), QStringLiteral("store.journal")},
+                       QDir::Files);
+    }
+
+    // Every record is in exactly one of the two folder files, and the files are both as they were
+    // or both as the move makes them. Answers true for the moved state.
+    bool expectWholeState(const char* when) const
+    {
+        SCOPED_TRACE(when);
+        QStringList keys = columnTexts(*storekit::readFolderFile(shownPath), "Key")
+                           + columnTexts(*storekit::readFolderFile(targetPath), "Key");
+        keys.sort();
+        EXPECT_EQ(keys, (QStringList{"1", "101", "102", "2", "3", "4", "5", "6", "7", "8"}));
+        const QByteArray shown = fileBytes(shownPath);
+        const QByteArray target = fileBytes(targetPath);
+        const bool moved = shown == newShown && target == newTarget;
+        EXPECT_TRUE(moved || (shown == oldShown && target == oldTarget)) << "a file of each state";
+        EXPECT_EQ(leftovers(), QStringList());
+        return moved;
+    }
+
+    void restoreFiles()
+    {
+        const QDir data(g().apppath + QStringLiteral("/Data"));
+        for (const QString& name :
+             data.entryList({QStringLiteral("*.txn-*"), QStringLiteral("store.journal*")}, QDir::Files))
+            QFile::remove(data.filePath(name));
+        writeBytes(shownPath, oldShown);
+        writeBytes(targetPath, oldTarget);
+    }
+};
+
+TEST_F(StoreTransaction, ACommitMovesTheRecordsAndTheViewsHearOfItOnce)
+{
+    QSignalSpy resets(&fromgrid(), &QAbstractItemModel::modelReset);
+    QSignalSpy cells(&fromgrid(), &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(&fromgrid(), &QAbstractItemModel::rowsRemoved);
+    {
+        RecordStoreTransaction move(QStringLiteral("status move"));
+        move.enlist(fromgrid(), shownPath);
+        move.enlist(togrid(), targetPath);
+        moveRecords(fromgrid(), togrid());
+        fromgrid().setText(1, QStringLiteral("Status"), QStringLiteral("Noted"));
+        EXPECT_EQ(resets.count() + cells.count() + removed.count(), 0);
+        move.commit();
+    }
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(cells.count() + removed.count(), 0);
+    EXPECT_EQ(columnTexts(*storekit::readFolderFile(targetPath), "Key"), (QStringList{"101", "102", "2", "4"}));
+    EXPECT_EQ(columnTexts(*storekit::readFolderFile(shownPath), "Status").first(), QStringLiteral("Noted"));
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+TEST_F(StoreTransaction, AFailedStepLeavesEveryGridAndEveryFileAsItWas)
+{
+    // A step that fails (its index, -1 for steps without one), or none: the disk is full instead
+    // when the shown folder's new file is staged, a real failure of a real write.
+    const struct {
+        const char* name;
+        std::optional<std::pair<CommitStep, int>> failing;
+    } cases[] = {
+        {"the journal cannot be written", {{CommitStep::Journal, -1}}},
+        {"the receiving folder cannot be staged", {{CommitStep::Stage, 0}}},
+        {"the disk is full when the shown folder is staged", std::nullopt},
+        {"the journal cannot say commit", {{CommitStep::CommitPoint, -1}}},
+        {"the receiving folder cannot be kept aside", {{CommitStep::Keep, 0}}},
+        {"the shown folder cannot be kept aside", {{CommitStep::Keep, 1}}},
+        {"the shown folder cannot be switched after the receiver was", {{CommitStep::Switch, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QStringList shownBefore = gridState(fromgrid());
+        const QStringList targetBefore = gridState(togrid());
+        const bool diskFull = !c.failing;
+        setCommitProbe([&c](CommitStep step, int index) {
+            if (c.failing && *c.failing == std::make_pair(step, index))
+                throw InjectedFailure();
+        });
+        QSignalSpy resets(&fromgrid(), &QAbstractItemModel::modelReset);
+        {
+            std::optional<test::FileSizeLimit> full;
+            if (diskFull)
+                full.emplace(oldTarget.size() + 3000);
+            RecordStoreTransaction move(QStringLiteral("status move"));
+            move.enlist(togrid(), targetPath);
+            move.enlist(fromgrid(), shownPath);
+            moveRecords(fromgrid(), togrid());
+            if (diskFull)
+                EXPECT_THROW(move.commit(), TableFileError);
+            else
+                EXPECT_THROW(move.commit(), InjectedFailure);
+        }
+        setCommitProbe({});
+        EXPECT_EQ(gridState(fromgrid()), shownBefore);
+        EXPECT_EQ(gridState(togrid()), targetBefore);
+        EXPECT_EQ(resets.count(), 1);
+        EXPECT_EQ(fileBytes(shownPath), oldShown);
+        EXPECT_EQ(fileBytes(targetPath), oldTarget);
+        EXPECT_EQ(leftovers(), QStringList());
+    }
+}
+
+TEST_F(StoreTransaction, WithoutACommitTheGridsGoBackAndNothingIsWritten)
+{
+    const QStringList before = gridState(fromgrid());
+    {
+        RecordStoreTransaction move(QStringLiteral("status move"));
+        move.enlist(fromgrid(), shownPath);
+        move.enlist(togrid(), targetPath);
+        moveRecords(fromgrid(), togrid());
+        fromgrid().setRows(1);
+    }
+    EXPECT_EQ(gridState(fromgrid()), before);
+    EXPECT_EQ(togrid().Rows(), 3);
+    EXPECT_EQ(fileBytes(shownPath), oldShown);
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+TEST_F(StoreTransaction, AFolderFileTheChangeCreatedGoesAgainWhenItIsUndone)
+{
+    QFile::remove(targetPath);
+    setCommitProbe([](CommitStep step, int index) {
+        if (step == CommitStep::Switch && index == 1)
+            throw InjectedFailure();
+    });
+    EXPECT_THROW(moveInTransaction(), InjectedFailure);
+    EXPECT_FALSE(QFileInfo::exists(targetPath));
+    EXPECT_EQ(fileBytes(shownPath), oldShown);
+    EXPECT_EQ(leftovers(), QStringList());
+
+    setCommitProbe({});
+    moveInTransaction();
+    EXPECT_EQ(columnTexts(*storekit::readFolderFile(targetPath), "Key"), (QStringList{"101", "102", "2", "4"}));
+}
+
+TEST_F(StoreTransaction, EnlistRefusesAFileOutsideTheApplicationFolderAndDoubles)
+{
+    RecordStoreTransaction move(QStringLiteral("status move"));
+    EXPECT_THROW(move.enlist(fromgrid(), test::dataHome() + QStringLiteral("/elsewhere.dat")), std::invalid_argument);
+    EXPECT_THROW(move.enlist(fromgrid(), g().apppath + QStringLiteral("/../app2/Data/x.dat")), std::invalid_argument);
+    move.enlist(fromgrid(), shownPath);
+    EXPECT_THROW(move.enlist(fromgrid(), targetPath), std::invalid_argument);
+    EXPECT_THROW(move.enlist(togrid(), g().apppath + QStringLiteral("/Data/../Data/Current_&_Recent.dat")),
+                 std::invalid_argument);
+}
+
+TEST_F(StoreTransaction, ASecondChangeArrivingThroughAYieldIsRefused)
+{
+    RecordStoreTransaction move(QStringLiteral("status move"));
+    bool refused = false;
+    setYieldProbe([&] {
+        try {
+            RecordStoreTransaction other(QStringLiteral("invoice"));
+        } catch (const StoreBusyError&) {
+            refused = true;
+        }
+    });
+    doevents();
+    EXPECT_TRUE(refused);
+}
+
+TEST_F(StoreTransaction, ACommitWaitsForAnInterruptedChangeToBeFinishedFirst)
+{
+    writeStoreJournal({JournalState::Prepare, {}});
+    const QStringList before = gridState(fromgrid());
+    EXPECT_THROW(moveInTransaction(), StoreTransactionError);
+    EXPECT_EQ(gridState(fromgrid()), before);
+    EXPECT_EQ(fileBytes(shownPath), oldShown);
+    EXPECT_TRUE(QFileInfo::exists(storeJournalPath()));
+}
+
+// ---- the journal and the recovery at start-up --------------------------------------------------
+
+TEST_F(StoreTransaction, TheRecoveryFinishesOrUndoesWhatAKilledProgramLeft)
+{
+    const JournalFile target{QStringLiteral("Data/Paid.dat"), true, sha256Hex(newTarget)};
+    const JournalFile shown{QStringLiteral("Data/Current_&_Recent.dat"), true, sha256Hex(newShown)};
+    const struct {
+        const char* name;
+        JournalState state;
+        bool targetSwitched; // else staged
+        bool shownStaged;
+        StoreRecovery::Outcome outcome;
+        bool moved;
+    } cases[] = {
+        {"killed between the two saves", JournalState::Commit, true, true, StoreRecovery::Outcome::Finished, true},
+        {"killed at the commit point", JournalState::Commit, false, true, StoreRecovery::Outcome::Finished, true},
+        {"killed while the change was undone", JournalState::Undo, true, true, StoreRecovery::Outcome::Undone, false},
+        {"killed while staging", JournalState::Prepare, false, false, StoreRecovery::Outcome::Undone, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restoreFiles();
+        if (c.targetSwitched) {
+            writeBytes(keptFilePath(targetPath), oldTarget);
+            writeBytes(targetPath, newTarget);
+        } else {
+            writeBytes(stagedFilePath(targetPath), newTarget);
+        }
+        if (c.shownStaged)
+            writeBytes(stagedFilePath(shownPath), newShown);
+        writeStoreJournal({c.state, {target, shown}});
+
+        const StoreRecovery result = recoverStoreTransaction();
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.files, (QStringList{targetPath, shownPath}));
+        EXPECT_EQ(expectWholeState(c.name), c.moved);
+    }
+    EXPECT_EQ(recoverStoreTransaction().outcome, StoreRecovery::Outcome::Nothing);
+}
+
+TEST_F(StoreTransaction, AJournalThatCannotBeReadIsKeptAsideAndNotActedOn)
+{
+    auto journalTable = [](std::initializer_list<QStringList> rows) {
+        Grid table;
+        table.setCols(3);
+        for (const QStringList& row : rows)
+            table.AddItem(row);
+        return serializeTable(table);
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"not a table file", "commit\nData/Paid.dat\n"},
+        {"another table", journalTable({{"BMTABLE", "1", "commit"}})},
+        {"an unknown state", journalTable({{"BMJOURNAL", "1", "maybe"}})},
+        {"a file outside the folder", journalTable({{"BMJOURNAL", "1", "commit"}, {"../Paid.dat", "1", ""}})},
+        {"a file outside the folder, in steps",
+         journalTable({{"BMJOURNAL", "1", "commit"}, {"Data/../../Paid.dat", "1", ""}})},
+        {"an unknown existed flag", journalTable({{"BMJOURNAL", "1", "commit"}, {"Data/Paid.dat", "yes", ""}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(storeJournalPath(), c.bytes);
+        writeBytes(stagedFilePath(shownPath), newShown);
+        EXPECT_THROW(readStoreJournal(), TableFileError);
+        const StoreRecovery result = recoverStoreTransaction();
+        EXPECT_EQ(result.outcome, StoreRecovery::Outcome::KeptAside);
+        EXPECT_EQ(fileBytes(result.keptAs), c.bytes);
+        EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+        EXPECT_EQ(fileBytes(shownPath), oldShown) << "nothing is switched on a journal half understood";
+        QFile::remove(result.keptAs);
+    }
+    const StoreJournal journal{
+        JournalState::Undo,
+        {{QStringLiteral("Data/Paid.dat"), true, "ab12"}, {QStringLiteral("Data/x\ty.dat"), false, {}}}};
+    writeStoreJournal(journal);
+    EXPECT_EQ(readStoreJournal(), journal);
+}
+
+// ---- killed for real ----------------------------------------------------------------------------
+
+class StoreTransactionKill : public StoreTransaction
+{
+public:
+    // In the child: commits the move, writing a byte to `steps` as each step of the commit begins,
+    // and kills itself when the step numbered killAtStep begins (-1: never).
+    void moveInChild(int killAtStep, int steps)
+    {
+        int calls = 0;
+        setCommitProbe([&](CommitStep, int) {
+            const char byte = 1;
+            if (write(steps, &byte, 1) != 1)
+                _exit(4);
+            if (calls++ == killAtStep)
+                raise(SIGKILL);
+        });
+        try {
+            moveInTransaction();
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(0);
+    }
+
+    // In the parent: waits until the child began `stepsToWait` steps (or ended), then, with
+    // delayUs >= 0, waits that long and kills it, wherever it is by then (inside a write, between
+    // two renames). Answers false when the child failed or had to be stopped because it hung.
+    static bool killAndReap(pid_t child, int steps, int stepsToWait, int delayUs)
+    {
+        char byte = 0;
+        for (int i = 0; i < stepsToWait && read(steps, &byte, 1) == 1; ++i) {
+        }
+        if (delayUs >= 0) {
+            usleep(static_cast<useconds_t>(delayUs));
+            kill(child, SIGKILL);
+        }
+        int status = 0;
+        for (int i = 0; i < 2000; ++i) {
+            if (waitpid(child, &status, WNOHANG) == child)
+                return !(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+            usleep(5000);
+        }
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return false;
+    }
+};
+
+TEST_F(StoreTransactionKill, KilledAtAnyStepOrMomentEveryRecordIsInExactlyOneFolderAfterTheNextStart)
+{
+    int movedSeen = 0, unmovedSeen = 0;
+    auto trial = [&](const std::string& what, int killAtStep, int stepsToWait, int delayUs) {
+        SCOPED_TRACE(what);
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeEnds[0]);
+            moveInChild(killAtStep, pipeEnds[1]);
+        }
+        close(pipeEnds[1]);
+        EXPECT_TRUE(killAndReap(child, pipeEnds[0], stepsToWait, delayUs)) << "the child hung or failed";
+        close(pipeEnds[0]);
+        recoverStoreTransaction();
+        (expectWholeState(what.c_str()) ? movedSeen : unmovedSeen)++;
+        restoreFiles();
+    };
+
+    // At every step: journal, two stagings, the commit point, keep and switch per file, clean-up,
+    // the end, and not at all.
+    for (int step = 0; step <= 10; ++step)
+        trial("killed at step " + std::to_string(step), step, 0, -1);
+    EXPECT_EQ(unmovedSeen, 4) << "up to the commit point the old files stand";
+    EXPECT_EQ(movedSeen, 7);
+
+    // At moments the test does not choose: after a random number of steps began, a random pause,
+    // so that kills land inside writes and renames too (a fixed seed, so a failure can be run again).
+    std::mt19937 random(20050305);
+    std::uniform_int_distribution<int> stepsToWait(1, 10);
+    std::uniform_int_distribution<int> pause(0, 1500);
+    for (int i = 0; i < 30; ++i)
+        trial("random kill " + std::to_string(i), -1, stepsToWait(random), pause(random));
+    RecordProperty("random kills: old files / new files",
+                   std::to_string(unmovedSeen - 4) + " / " + std::to_string(movedSeen - 7));
+}
+
+} // namespace
+} // namespace bm::storetransaction_test
