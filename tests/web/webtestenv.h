@@ -12,6 +12,7 @@
 #include "sim/server.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
+#include "web/siteaddresses.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
 
@@ -37,8 +38,9 @@ inline const BrokenPage kBrokenPages[] = {
     {"truncated page", sim::PageMode::Short},
 };
 
-// A fresh web engine against a simulator on a free loopback port: the vendor's site and eBay's fixed
-// pages point at it, the hooks into the main window record what they are asked.
+// A fresh web engine against a simulator on free loopback ports: the vendor's site, eBay's fixed
+// pages, PayPal and the postal service point at its sites, the hooks into the main window record
+// what they are asked.
 class WebTest : public ::testing::Test
 {
 protected:
@@ -52,7 +54,8 @@ protected:
         clearTransferSession();
         sim = std::make_unique<sim::Server>();
         ASSERT_TRUE(sim->start());
-        setSiteAddressesForTests(sim->baseUrl(), sim->baseUrl());
+        setSiteAddressesForTests(WebSites{sim->baseUrl(), sim->siteUrl(sim::Site::Ebay), sim->siteUrl(sim::Site::PayPal),
+                                          sim->siteUrl(sim::Site::Postal)});
         settings().inettimeout = 10;
         applyinetsettings();
         hooks().setprogressvalue = [this](int v) { progress.push_back(v); };
@@ -67,7 +70,7 @@ protected:
         resetnetform();
         clearTransferSession();
         sim->stop();
-        setSiteAddressesForTests(QString(), QString());
+        setSiteAddressesForTests(WebSites{});
         resetHooks();
         resetWebGlobals();
     }
