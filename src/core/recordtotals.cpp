@@ -232,12 +232,12 @@ void calccommission(int& row)
     Grid& grid = fromgrid();
     if (row < 1 || row > grid.Rows() - 1)
         return;
-    const std::int64_t bid = recordtotals_detail::centsOf(grid, row, QStringLiteral("Current Bid"));
-    // The quantity is held as a 16-bit count; anything outside that leaves the cell alone.
+    // A bid beyond 64-bit cents, or a quantity outside the 16-bit count it is held as, leaves the cell alone.
+    const std::optional<std::int64_t> bid = recordtotals_detail::amountOf(grid, row, QStringLiteral("Current Bid"));
     const std::optional<int> qty = cellWholeNumber(recordtotals_detail::cellOf(grid, row, QStringLiteral("Qty")));
-    if (!qty || *qty < std::numeric_limits<std::int16_t>::min() || *qty > std::numeric_limits<std::int16_t>::max())
+    if (!bid || !qty || *qty < std::numeric_limits<std::int16_t>::min() || *qty > std::numeric_limits<std::int16_t>::max())
         return;
-    const std::optional<std::int64_t> cents = commissionCents(bid, *qty, recordtotals_detail::commissionRateMillionths());
+    const std::optional<std::int64_t> cents = commissionCents(*bid, *qty, recordtotals_detail::commissionRateMillionths());
     if (cents)
         recordtotals_detail::putCell(grid, row, QStringLiteral("Commission"), formatmoney(*cents));
 }
@@ -316,10 +316,12 @@ QString bidTotalsText(const Grid& grid)
     for (int r = 1; r < grid.Rows(); ++r) {
         // The end state is a code: "0.001" is no running item and "2.999" no sale.
         const std::optional<std::int64_t> state = cellExactWhole(recordtotals_detail::cellOf(grid, r, QStringLiteral("ES")));
-        const std::int64_t sub = recordtotals_detail::centsOf(grid, r, QStringLiteral("SubTotal"));
-        if (state == 0 && !recordtotals_detail::addCents(active, sub, active))
-            return QStringLiteral("Error Calculating Totals - Look for Bad Record");
-        if (state == 3 && !recordtotals_detail::addCents(winning, sub, winning))
+        if (state != 0 && state != 3)
+            continue;
+        // An amount beyond 64-bit cents cannot be added: the record is bad, not the largest amount.
+        const std::optional<std::int64_t> sub = recordtotals_detail::amountOf(grid, r, QStringLiteral("SubTotal"));
+        std::int64_t& sum = state == 0 ? active : winning;
+        if (!sub || !recordtotals_detail::addCents(sum, *sub, sum))
             return QStringLiteral("Error Calculating Totals - Look for Bad Record");
     }
     return QStringLiteral("Total Active Bids: ") + formatmoney(active) + QStringLiteral("     Total Winning Bids: ")
