@@ -111,14 +111,15 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip)
 
     const auto K = [](const char* key) { return QString::fromLatin1(key); };
 
-    int q = 0;
+    // Empty when the count is beyond 32 bits: like an amount too long to add, it feeds no total.
+    std::optional<int> q;
     {
         const QString di = recordtotals_detail::cellOf(grid, row, K("DI"));
         const QString userId = recordtotals_detail::cellOf(grid, row, K("UserID"));
         QString qtyKey = di.isEmpty() ? K("Qty") : K("Dutch Bids");
         if (di == QLatin1String("1") && !userId.isEmpty())
             qtyKey = K("Qty");
-        q = cellWholeNumber(recordtotals_detail::cellOf(grid, row, qtyKey)).value_or(0);
+        q = cellWholeNumber(recordtotals_detail::cellOf(grid, row, qtyKey));
     }
 
     using recordtotals_detail::amountOf;
@@ -143,7 +144,7 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip)
         return true;
     };
     std::optional<std::int64_t> subTotal;
-    if (std::int64_t product = 0; bid && !__builtin_mul_overflow(*bid, static_cast<std::int64_t>(q), &product))
+    if (std::int64_t product = 0; bid && q && !__builtin_mul_overflow(*bid, static_cast<std::int64_t>(*q), &product))
         subTotal = product;
     std::optional<std::int64_t> total;
     if (subTotal && all({tax, other, packing, shipping, insurance}))

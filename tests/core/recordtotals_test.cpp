@@ -77,6 +77,16 @@ TEST_F(RecordTotals, RecalculationGivesExactCentsForEveryCase)
           {"Amount Due", "old"}, {"Shipping", "2"}, {"Amount Paid", "1"}},
          {{"Current Bid", "123456789012345678901.50"}, {"SubTotal", "old"}, {"Total Charges", "old"},
           {"Amount Due", "old"}, {"Shipping", "2.00"}, {"Profit", "-1.00"}}},
+        // Like an amount too long to add: a quantity beyond a 32-bit count is no 0 (it made the
+        // SubTotal .00 and the Total Charges the charges alone).
+        {"a quantity too long for a whole number leaves the totals it feeds as they were",
+         {{"Qty", "3000000000"}, {"Current Bid", "1"}, {"SubTotal", "old"}, {"Total Charges", "old"},
+          {"Amount Due", "old"}, {"Shipping", "2"}, {"Amount Paid", "1"}},
+         {{"Current Bid", "1.00"}, {"SubTotal", "old"}, {"Total Charges", "old"}, {"Amount Due", "old"},
+          {"Shipping", "2.00"}, {"Profit", "-1.00"}}},
+        {"a multi-quantity row's bids too many to count likewise",
+         {{"DI", "1"}, {"Dutch Bids", "99999999999999999999"}, {"Qty", "1"}, {"Current Bid", "2"}, {"SubTotal", "old"}},
+         {{"SubTotal", "old"}}},
         {"an unsold item owes no shipping or insurance",
          {{"ES", "1"}, {"Current Bid", "0"}, {"Shipping", "4"}, {"Insurance", "1"}, {"Sales Tax", "1"}},
          {{"ES", "1"}, {"Shipping", ".00"}, {"Insurance", ".00"}, {"Total Charges", "1.00"}}},
