@@ -254,6 +254,38 @@ QString leadingNumberText(const QString& text)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+// A line's number written with an exponent ("1.5E+03", as single-precision values are written
+// when large or small) in plain decimal form, the point moved on the digits themselves. A number
+// too small to reach a thousandth gives "0". Numbers without an exponent come back as they are.
+QString withoutExponent(const QString& number)
+{
+    static const QRegularExpression form(QStringLiteral("^([+-]?)([0-9]*)\\.?([0-9]*)[eE]([+-]?[0-9]+)$"));
+    const QRegularExpressionMatch m = form.match(number);
+    if (!m.hasMatch())
+        return number;
+    QString digits = m.captured(2) + m.captured(3);
+    qint64 point = m.captured(2).size();
+    qsizetype zeros = 0;
+    while (zeros < digits.size() && digits[zeros] == QLatin1Char('0'))
+        ++zeros;
+    digits.remove(0, zeros);
+    point -= zeros;
+    bool ok = false;
+    const int exponent = m.captured(4).toInt(&ok);
+    if (digits.isEmpty() || !ok || exponent < -1000 || exponent > 1000)
+        return QStringLiteral("0"); // a zero, or a value the caller's range check has refused already
+    point += exponent;
+    if (point < -2)
+        return QStringLiteral("0");
+    if (point < 0) {
+        digits.prepend(QString(-point, QLatin1Char('0')));
+        point = 0;
+    }
+    if (digits.size() < point)
+        digits.append(QString(point - digits.size(), QLatin1Char('0')));
+    return m.captured(1) + digits.left(point) + QLatin1Char('.') + digits.mid(point);
+}
+
 QString singleText(double value)
 {
     return QString::number(value, 'g', 15);
@@ -415,8 +447,15 @@ void storeNumber(const ConfigLine& line, const FieldPtr* field, const QString& t
 {
     const QString digits = leadingNumberText(text);
     if (field && std::holds_alternative<std::int64_t*>(*field)) {
-        // Amounts stay exact: cents straight from the digits, never through a floating-point value.
-        *std::get<std::int64_t*>(*field) = digits.isEmpty() ? 0 : leadingCents(digits).value_or(0);
+        // Amounts stay exact: cents straight from the digits, never through a floating-point value
+        // (which serves only to see whether the number fits the single-precision line at all).
+        std::int64_t cents = 0;
+        if (!digits.isEmpty()) {
+            const double value = digits.toDouble();
+            if (std::isfinite(value) && std::fabs(value) <= FLT_MAX)
+                cents = leadingCents(withoutExponent(digits)).value_or(0);
+        }
+        *std::get<std::int64_t*>(*field) = cents;
         return;
     }
     double value = digits.isEmpty() ? 0 : digits.toDouble();

@@ -111,14 +111,15 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip)
 
     const auto K = [](const char* key) { return QString::fromLatin1(key); };
 
-    int q = 0;
+    // Empty when the count is beyond 32 bits: like an amount too long to add, it feeds no total.
+    std::optional<int> q;
     {
         const QString di = recordtotals_detail::cellOf(grid, row, K("DI"));
         const QString userId = recordtotals_detail::cellOf(grid, row, K("UserID"));
         QString qtyKey = di.isEmpty() ? K("Qty") : K("Dutch Bids");
         if (di == QLatin1String("1") && !userId.isEmpty())
             qtyKey = K("Qty");
-        q = cellWholeNumber(recordtotals_detail::cellOf(grid, row, qtyKey)).value_or(0);
+        q = cellWholeNumber(recordtotals_detail::cellOf(grid, row, qtyKey));
     }
 
     using recordtotals_detail::amountOf;
@@ -143,7 +144,7 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip)
         return true;
     };
     std::optional<std::int64_t> subTotal;
-    if (std::int64_t product = 0; bid && !__builtin_mul_overflow(*bid, static_cast<std::int64_t>(q), &product))
+    if (std::int64_t product = 0; bid && q && !__builtin_mul_overflow(*bid, static_cast<std::int64_t>(*q), &product))
         subTotal = product;
     std::optional<std::int64_t> total;
     if (subTotal && all({tax, other, packing, shipping, insurance}))
@@ -232,12 +233,12 @@ void calccommission(int& row)
     Grid& grid = fromgrid();
     if (row < 1 || row > grid.Rows() - 1)
         return;
-    const std::int64_t bid = recordtotals_detail::centsOf(grid, row, QStringLiteral("Current Bid"));
-    // The quantity is held as a 16-bit count; anything outside that leaves the cell alone.
+    // A bid beyond 64-bit cents, or a quantity outside the 16-bit count it is held as, leaves the cell alone.
+    const std::optional<std::int64_t> bid = recordtotals_detail::amountOf(grid, row, QStringLiteral("Current Bid"));
     const std::optional<int> qty = cellWholeNumber(recordtotals_detail::cellOf(grid, row, QStringLiteral("Qty")));
-    if (!qty || *qty < std::numeric_limits<std::int16_t>::min() || *qty > std::numeric_limits<std::int16_t>::max())
+    if (!bid || !qty || *qty < std::numeric_limits<std::int16_t>::min() || *qty > std::numeric_limits<std::int16_t>::max())
         return;
-    const std::optional<std::int64_t> cents = commissionCents(bid, *qty, recordtotals_detail::commissionRateMillionths());
+    const std::optional<std::int64_t> cents = commissionCents(*bid, *qty, recordtotals_detail::commissionRateMillionths());
     if (cents)
         recordtotals_detail::putCell(grid, row, QStringLiteral("Commission"), formatmoney(*cents));
 }
@@ -316,10 +317,12 @@ QString bidTotalsText(const Grid& grid)
     for (int r = 1; r < grid.Rows(); ++r) {
         // The end state is a code: "0.001" is no running item and "2.999" no sale.
         const std::optional<std::int64_t> state = cellExactWhole(recordtotals_detail::cellOf(grid, r, QStringLiteral("ES")));
-        const std::int64_t sub = recordtotals_detail::centsOf(grid, r, QStringLiteral("SubTotal"));
-        if (state == 0 && !recordtotals_detail::addCents(active, sub, active))
-            return QStringLiteral("Error Calculating Totals - Look for Bad Record");
-        if (state == 3 && !recordtotals_detail::addCents(winning, sub, winning))
+        if (state != 0 && state != 3)
+            continue;
+        // An amount beyond 64-bit cents cannot be added: the record is bad, not the largest amount.
+        const std::optional<std::int64_t> sub = recordtotals_detail::amountOf(grid, r, QStringLiteral("SubTotal"));
+        std::int64_t& sum = state == 0 ? active : winning;
+        if (!sub || !recordtotals_detail::addCents(sum, *sub, sum))
             return QStringLiteral("Error Calculating Totals - Look for Bad Record");
     }
     return QStringLiteral("Total Active Bids: ") + formatmoney(active) + QStringLiteral("     Total Winning Bids: ")

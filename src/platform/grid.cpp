@@ -42,6 +42,7 @@ struct GridSortCell {
     int kind = 0;
     std::int64_t whole = 0;
     double number = 0;
+    QString beyond;   // for numbers beyond 64 bits (whole at its limit): their order among themselves
     QString text;
 };
 
@@ -58,13 +59,35 @@ GridSortCell textGridSortCell(const QString& text, SortOrder order)
     return cell;
 }
 
+// A number beyond what 64 bits hold sorts at the limit of its sign; among such numbers this key,
+// compared character by character, gives their order: the count of integer digits, then the digits
+// (a shorter fraction counts as if padded with zeros). For a negative number both are reversed, so
+// that the larger magnitude comes first. `whole` has no leading zeros.
+QString beyondLimitKey(bool negative, QStringView whole, QStringView fraction)
+{
+    while (!fraction.isEmpty() && fraction.back() == QLatin1Char('0'))
+        fraction.chop(1);
+    // Below the surrogate range, so that every comparison is one of plain character codes.
+    const auto count = static_cast<char16_t>(std::min<qsizetype>(whole.size(), 0x7FFF));
+    QString key;
+    key.reserve(whole.size() + fraction.size() + 2);
+    key += QChar(negative ? char16_t(0x7FFF - count) : count);
+    for (const QStringView digits : {whole, fraction})
+        for (const QChar d : digits)
+            key += negative ? QChar(char16_t(u'0' + u'9' - d.unicode())) : d;
+    if (negative)
+        key += QLatin1Char(':'); // after every complemented digit: the zeros that follow come last
+    return key;
+}
+
 struct WholeNumberPrefix {
     std::int64_t value = 0;
     qsizetype end = 0;
+    QString beyond;   // beyondLimitKey when the number does not fit 64 bits
 };
 
-// The whole number a text starts with (a sign allowed), held at the largest value a 64-bit number
-// has when longer; 0 and no length when it starts with none.
+// The whole number a text starts with (a sign allowed), held at the limit of its sign when longer;
+// 0 and no length when it starts with none.
 WholeNumberPrefix wholeNumberPrefix(QStringView text)
 {
     qsizetype i = 0;
@@ -72,15 +95,22 @@ WholeNumberPrefix wholeNumberPrefix(QStringView text)
     if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
         ++i;
     const qsizetype digitsStart = i;
+    while (i < text.size() && text[i] == QLatin1Char('0'))
+        ++i;
+    const qsizetype significant = i;
     std::int64_t value = 0;
+    bool beyond = false;
     for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        if (__builtin_mul_overflow(value, std::int64_t(10), &value)
-            || __builtin_add_overflow(value, std::int64_t(text[i].unicode() - '0'), &value))
-            value = std::numeric_limits<std::int64_t>::max();
+        beyond = beyond || __builtin_mul_overflow(value, std::int64_t(10), &value)
+                 || __builtin_add_overflow(value, std::int64_t(text[i].unicode() - '0'), &value);
     }
     if (i == digitsStart)
         return {};
-    return {negative ? -value : value, i};
+    if (beyond) {
+        return {negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max(), i,
+                beyondLimitKey(negative, text.sliced(significant, i - significant), {})};
+    }
+    return {negative ? -value : value, i, {}};
 }
 
 GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder order)
@@ -116,10 +146,15 @@ GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder 
         break;
     case ColDataType::Currency:
         if (const auto number = leadingDecimal(trimmed)) {
-            // An amount too long for 64-bit cents still sorts past every other one.
+            // An amount too long for 64-bit cents sorts past every other one, and by value among them.
             cell.kind = 1;
-            cell.whole = number->cents().value_or(number->negative ? std::numeric_limits<std::int64_t>::min()
-                                                                   : std::numeric_limits<std::int64_t>::max());
+            if (const auto cents = number->cents()) {
+                cell.whole = *cents;
+            } else {
+                cell.whole = number->negative ? std::numeric_limits<std::int64_t>::min()
+                                              : std::numeric_limits<std::int64_t>::max();
+                cell.beyond = beyondLimitKey(number->negative, number->whole, number->fraction);
+            }
             return cell;
         }
         break;
@@ -129,6 +164,7 @@ GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder 
         const WholeNumberPrefix prefix = wholeNumberPrefix(trimmed);
         cell.kind = 1;
         cell.whole = prefix.value;
+        cell.beyond = prefix.beyond;
         const QString rest = trimmed.sliced(prefix.end);
         cell.text = isCaseSensitiveOrder(order) ? rest : rest.toCaseFolded();
         return cell;
@@ -164,6 +200,8 @@ int compareGridSortCells(const GridSortCell& a, const GridSortCell& b)
             return a.whole < b.whole ? -1 : 1;
         if (a.number != b.number)
             return a.number < b.number ? -1 : 1;
+        if (const int beyond = a.beyond.compare(b.beyond, Qt::CaseSensitive))
+            return beyond;
         return a.text.compare(b.text, Qt::CaseSensitive); // what follows a whole number ("1001B")
     }
     if (a.kind == 2)

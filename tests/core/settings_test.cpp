@@ -285,6 +285,14 @@ TEST_F(ConfigFileTest, CorrectsLinesAsTheyAreRead)
         {"overflow on a pass-through line is written back as 0", {{36, "99999"}}, 36, "0"},
         {"overflow on a single pass-through line is written back as 0", {{50, "1e300"}}, 50, "0"},
         {"an amount too long for cents reads 0", {{18, "123456789012345678901"}}, 18, "0.00"},
+        // Amounts are single-precision lines: the exponent form is part of the number, and one
+        // beyond a single-precision value reads 0 like every other number too large for its line.
+        {"an amount with an exponent", {{18, "1.5E+03"}}, 18, "1500.00"},
+        {"a small amount with an exponent", {{14, "1E-05"}}, 14, "0.00"},
+        {"the point moved left on the digits", {{14, "12345E-2"}}, 14, "123.45"},
+        {"a half cent after the exponent rounds away from zero", {{14, "-0.001005e+1"}}, 14, "-0.01"},
+        {"an amount beyond a single", {{18, "1E+39"}}, 18, "0.00"},
+        {"a negative amount beyond a single", {{17, "-4e38"}}, 17, "0.00"},
         {"amount rounded to cents", {{14, "1.255"}}, 14, "1.26"},
         {"amount below one", {{17, ".5"}}, 17, "0.50"},
         {"yes/no from a number", {{27, "1"}}, 27, "True"},

@@ -151,6 +151,23 @@ TEST_F(EbayTime, ATableWithoutTheTimeKeyStopsTheSignInOnceAndTheProgramGoesOn)
     EXPECT_EQ(progress.back(), 0);
 }
 
+TEST_F(EbayTime, ATimeKeyTheTableCannotUseWhileTheVendorIsDownStopsTheSignIn)
+{
+    // More rows than a marker list holds: the page reader forces a download, which cannot be had.
+    QString tsv = QStringLiteral("key\t\t\t\t\t\n");
+    for (int i = 1; i <= 26; ++i)
+        tsv += QStringLiteral("time_ebay\tm%1\t\t\t\t\n").arg(i);
+    installTable(tsv);
+    sim->setPageMode(QStringLiteral("/ebayvars3.dat"), sim::PageMode::Missing);
+    sim->setPageMode(QStringLiteral("/needvars.cfg"), sim::PageMode::Missing);
+    ScriptedDialogHost host;
+    host.expectMessage("Error Downloading ebayvars3.dat", "Unable to Download ebayvars3.dat", MsgResult::Ok);
+    EXPECT_FALSE(checkebaytime()) << "the seller was told the table cannot be had: the sign-in stops";
+    EXPECT_EQ(opened, (std::vector<QString>{sim->baseUrl() + QStringLiteral("/eBayvars.htm")}));
+    EXPECT_TRUE(events.empty()) << "the program goes on";
+    EXPECT_EQ(webg().dateparsehouroffset, 0);
+}
+
 TEST_F(EbayTime, HourBoundariesCountWholeHoursOfTheClock)
 {
     EXPECT_EQ(hourBoundaries(at(2005, 12, 10, 18, 0), at(2005, 12, 10, 10, 0)), -8);

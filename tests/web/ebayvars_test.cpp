@@ -89,6 +89,33 @@ TEST_F(EbayVars, AMissingKeyWhileTheVendorIsDownStopsAfterOneDownloadAndOneOfEac
     }
 }
 
+// A key with more rows than a marker list holds gives the page reader no markers; the forced
+// download that follows cannot be had while the vendor is down. The reading operation stops there,
+// as after a missing key, instead of going on and asking again for every later value.
+TEST_F(EbayVars, AnUnusableMarkerKeyWhileTheVendorIsDownStopsAfterOneDownload)
+{
+    QString tsv = QStringLiteral("key\t\t\t\t\t\nmaxtip\t120\t\t\t\t\n");
+    for (int i = 1; i <= 26; ++i)
+        tsv += QStringLiteral("many\tm%1\t\t\t\t\n").arg(i);
+    installTable(tsv);
+    sim->setPageMode(QStringLiteral("/ebayvars3.dat"), sim::PageMode::Missing);
+    sim->setPageMode(QStringLiteral("/needvars.cfg"), sim::PageMode::Missing);
+    settings().ebayvarsstamp = QStringLiteral("Jan-01-2024 00:00:00");
+    ScriptedDialogHost host;
+    host.expectMessage("Error Downloading ebayvars3.dat", "Unable to Download ebayvars3.dat", MsgResult::Ok);
+    EXPECT_THROW(parsepagevalue(QStringLiteral("<B>page</B>"), QStringLiteral("many")), EbayVarsStop);
+    EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 2);
+    EXPECT_EQ(opened, (std::vector<QString>{sim->baseUrl() + QStringLiteral("/eBayvars.htm")}));
+    EXPECT_TRUE(events.empty()) << "the program goes on";
+    EXPECT_EQ(getebayvar(QStringLiteral("maxtip"), 1), QStringLiteral("120")) << "the installed table still answers";
+
+    // With the vendor back, the download is had and the value is simply not there.
+    sim->setPageMode(QStringLiteral("/ebayvars3.dat"), sim::PageMode::Normal);
+    sim->setEbayvarsBytes(bigTable(tsv));
+    EXPECT_EQ(parsepagevalue(QStringLiteral("<B>page</B>"), QStringLiteral("many")), QString());
+    EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 3);
+}
+
 TEST_F(EbayVars, AKeyMissingLocallyIsFoundInTheDownloadedTable)
 {
     installTable(QStringLiteral("key\t\t\t\t\t\nother\tx\t\t\t\t\n"));
