@@ -1,12 +1,10 @@
 #include "platform/tablefile.h"
 
+#include "platform/savefile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
-#if defined(__linux__)
-#include <fcntl.h>
-#endif
 
 #include <cstdint>
 #include <cstring>
@@ -505,57 +503,15 @@ QByteArray readWholeFile(const QString& path)
 
 namespace tablefile_detail {
 
-constexpr qint64 kWritebackStep = qint64(2) << 20;
-
-// Asks the kernel to start writing the given range of the file to the disk now, without waiting.
-void startWriteback(int fd, qint64 offset, qint64 length)
-{
-#if defined(__linux__)
-    ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
-#else
-    Q_UNUSED(fd);
-    Q_UNUSED(offset);
-    Q_UNUSED(length);
-#endif
-}
-
-// Opens a QSaveFile on path, lets `produce` write through `put`, and commits. Any failure cancels
-// the temporary file and throws; the old file is then untouched.
+// Lets `produce` write through `put` into a SaveFile and commits it. Any failure deletes the
+// temporary file and throws; the old file is then untouched.
 template <typename Producer>
 void saveAtomically(const QString& path, Producer&& produce)
 {
-    QSaveFile file(path);
-    // Unbuffered: the chunks are large already; a second buffer would only copy them once more.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
-    bool ok = true;
-    qint64 written = 0;
-    qint64 handedToDisk = 0;
-    const int fd = file.handle();
-    auto put = [&](const char* p, qsizetype n) {
-        if (!ok || file.write(p, n) != n) {
-            ok = false;
-            return;
-        }
-        written += n;
-        // The commit must wait until every byte is on the disk. Handing each few megabytes to the
-        // disk as soon as they are written lets it work while the rest is still being formatted, so
-        // that wait finds most of the file already there. Only a head start: the commit's own sync
-        // is what makes the file safe.
-        if (fd >= 0 && written - handedToDisk >= kWritebackStep) {
-            startWriteback(fd, handedToDisk, written - handedToDisk);
-            handedToDisk = written;
-        }
-    };
+    SaveFile file(path);
+    auto put = [&](const char* p, qsizetype n) { file.write(p, n); };
     produce(put);
-    if (!ok) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        throw TableFileError(TableFileError::Kind::Unwritable, path, why);
-    }
-    // commit() flushes, syncs the data to disk and only then renames over the old file.
-    if (!file.commit())
-        throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
+    file.commit();
 }
 
 } // namespace tablefile_detail

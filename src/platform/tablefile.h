@@ -65,8 +65,8 @@ void writeTable(const Grid& grid, QIODevice& device);
 // Throws TableFileError(Damaged) naming `fileName` for anything that is not a whole table file.
 TableData parseTable(const QByteArray& bytes, const QString& fileName = QString());
 
-// Atomic: a temporary file is written and flushed, then renamed over the old one. On failure the
-// old file is untouched and TableFileError(Unwritable) is thrown.
+// Atomic (SaveFile): a temporary file is written and synced, then renamed over the old one. On
+// failure the old file is untouched and TableFileError(Unwritable) is thrown.
 void saveTableFile(const QString& path, const Grid& grid);
 TableData readTableFile(const QString& path);
 // Rows and columns from the first line alone; throws like readTableFile.

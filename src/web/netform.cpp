@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
@@ -317,7 +318,7 @@ QString troubleshootingPath(const QString& name)
 void TroubleshootingDumpBytes(const QString& name, const QByteArray& bytes)
 {
     const QString path = troubleshootingPath(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makePrivateFolder(QFileInfo(path).absolutePath());
     try {
         writeFileAtomically(path, bytes);
     } catch (const TableFileError&) {

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "platform/secrets.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ class FreshState : public ::testing::EmptyTestEventListener
         memorySecrets().clear();
         bm::installSecretStore(&memorySecrets());
         installRecordingOpener();
+        bm::setSaveStepFailureForTests({});
         strictDialogs().reset();
         strictDialogs() = std::make_unique<ScriptedDialogHost>();
         for (auto& hook : hooks())
