@@ -308,11 +308,16 @@ QString troubleshootingPath(const QString& name)
 {
     QString relative = name;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (relative.startsWith(QLatin1Char('/')))
+    while (relative.startsWith(QLatin1Char('/')))
         relative.remove(0, 1);
-    if (!relative.startsWith(QLatin1String("Troubleshooting/")))
-        relative.prepend(QLatin1String("Troubleshooting/"));
-    return g().apppath + QLatin1Char('/') + relative;
+    if (relative.startsWith(QLatin1String("Troubleshooting/"), Qt::CaseInsensitive))
+        relative.remove(0, int(sizeof("Troubleshooting/")) - 1);
+    // Names can carry text from pages and data: whatever they hold, the dump is one file directly
+    // in \Troubleshooting (separators and control characters become "_", and no "." or "..").
+    QString file = safefilename(relative);
+    if (file.isEmpty() || file.count(QLatin1Char('.')) == file.size())
+        file = QString(std::max<qsizetype>(file.size(), 1), QLatin1Char('_'));
+    return g().apppath + QStringLiteral("/Troubleshooting/") + file;
 }
 
 void TroubleshootingDumpBytes(const QString& name, const QByteArray& bytes)

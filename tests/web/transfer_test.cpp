@@ -4,6 +4,7 @@
 #include "web/pagetext.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QTimer>
 
 #include <functional>
@@ -311,6 +312,53 @@ TEST_F(Transfers, TroubleshootingDumpsKeepOneNewestCopyAndNeverThePassword)
     EXPECT_TRUE(read("pwpost.htm").contains("pw=***********"));
     EXPECT_FALSE(read("pwreply.htm").contains("Stored"));
     EXPECT_TRUE(read("pwreply.htm").contains("body=pw=***********"));
+}
+
+} // namespace
+
+namespace {
+
+// Every file and folder under the test's data home.
+QStringList everythingUnder(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out.append(it.next().mid(folder.size() + 1));
+    out.sort();
+    return out;
+}
+
+TEST_F(Transfers, ADumpStaysOneFileInTroubleshootingWhateverItsNameHolds)
+{
+    const QString folder = g().apppath + QStringLiteral("/Troubleshooting");
+    const struct {
+        const char* name;
+        QString dumpName;
+        QString file;
+    } cases[] = {
+        {"the usual form", QStringLiteral("\\Troubleshooting\\signinresult.htm"), QStringLiteral("signinresult.htm")},
+        {"a bare name", QStringLiteral("ebaytime.htm"), QStringLiteral("ebaytime.htm")},
+        {"up and out", QStringLiteral("\\Troubleshooting\\..\\Config\\config.cfg"), QStringLiteral(".._Config_config.cfg")},
+        {"up twice with slashes", QStringLiteral("../../escape.htm"), QStringLiteral(".._.._escape.htm")},
+        {"an absolute path", QStringLiteral("/etc/passwd"), QStringLiteral("etc_passwd")},
+        {"the parent folder itself", QStringLiteral("\\Troubleshooting\\.."), QStringLiteral("__")},
+        {"the folder itself", QStringLiteral("."), QStringLiteral("_")},
+        {"nothing", QString(), QStringLiteral("_")},
+        {"a NUL that would cut the name", QStringLiteral("item") + QChar(0) + QStringLiteral("/../../x.htm"),
+         QStringLiteral("item__.._.._x.htm")},
+        {"a line break", QStringLiteral("page\r\n.htm"), QStringLiteral("page__.htm")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(bm::test::dataHome()).removeRecursively();
+        QDir().mkpath(g().apppath);
+        EXPECT_EQ(troubleshootingPath(c.dumpName), folder + QLatin1Char('/') + c.file);
+        TroubleshootingDump(c.dumpName, QStringLiteral("page"));
+        EXPECT_EQ(everythingUnder(bm::test::dataHome()),
+                  (QStringList{QStringLiteral("app"), QStringLiteral("app/Troubleshooting"),
+                               QStringLiteral("app/Troubleshooting/") + c.file}));
+    }
 }
 
 } // namespace
