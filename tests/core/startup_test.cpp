@@ -14,7 +14,6 @@
 #include "support/testenv.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -48,13 +47,7 @@ QString suDesktop()
 // desktop both live there).
 QStringList suEverything()
 {
-    const QString home = bm::test::dataHome();
-    QStringList out;
-    QDirIterator it(home, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out.append(it.next().mid(home.size() + 1));
-    out.sort();
-    return out;
+    return bm::test::everythingUnder(bm::test::dataHome());
 }
 
 // A start as the main window's load event makes it, answering the disclaimer when one is asked.

@@ -14,6 +14,7 @@
 #include "platform/secrets.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,16 @@ QString dataHome()
 void addResetHook(std::function<void()> hook)
 {
     hooks().push_back(std::move(hook));
+}
+
+QStringList everythingUnder(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out.append(it.next().mid(folder.size() + 1));
+    out.sort();
+    return out;
 }
 
 } // namespace bm::test

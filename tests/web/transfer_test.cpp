@@ -4,7 +4,6 @@
 #include "web/pagetext.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QTimer>
 
 #include <functional>
@@ -318,17 +317,6 @@ TEST_F(Transfers, TroubleshootingDumpsKeepOneNewestCopyAndNeverThePassword)
 
 namespace {
 
-// Every file and folder under the test's data home.
-QStringList everythingUnder(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out.append(it.next().mid(folder.size() + 1));
-    out.sort();
-    return out;
-}
-
 TEST_F(Transfers, ADumpStaysOneFileInTroubleshootingWhateverItsNameHolds)
 {
     const QString folder = g().apppath + QStringLiteral("/Troubleshooting");
@@ -355,7 +343,7 @@ TEST_F(Transfers, ADumpStaysOneFileInTroubleshootingWhateverItsNameHolds)
         QDir().mkpath(g().apppath);
         EXPECT_EQ(troubleshootingPath(c.dumpName), folder + QLatin1Char('/') + c.file);
         TroubleshootingDump(c.dumpName, QStringLiteral("page"));
-        EXPECT_EQ(everythingUnder(bm::test::dataHome()),
+        EXPECT_EQ(bm::test::everythingUnder(bm::test::dataHome()),
                   (QStringList{QStringLiteral("app"), QStringLiteral("app/Troubleshooting"),
                                QStringLiteral("app/Troubleshooting/") + c.file}));
     }
