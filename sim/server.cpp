@@ -381,6 +381,13 @@ void Server::routes()
     };
     m_http->Get("/sim/echo", logged(echo));
     m_http->Post("/sim/echo", logged(echo));
+    // Sends the request on to `to` with the status `code` (302 unless given; 307 keeps a POST's body).
+    auto redirect = [](const httplib::Request& req, httplib::Response& res) {
+        res.status = req.has_param("code") ? std::stoi(req.get_param_value("code")) : 302;
+        res.set_header("Location", req.get_param_value("to"));
+    };
+    m_http->Get("/sim/redirect", logged(redirect));
+    m_http->Post("/sim/redirect", logged(redirect));
     // A page in a given charset: raw bytes (hex) with the declared charset, or none.
     m_http->Get("/sim/bytes", logged([](const httplib::Request& req, httplib::Response& res) {
         const QByteArray bytes = QByteArray::fromHex(QByteArray::fromStdString(req.get_param_value("hex")));
