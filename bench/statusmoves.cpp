@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -134,7 +135,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bm::bench::RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nmove / load and save of both folders: %.2fx  (the move reads and writes the same two files)\n",
+                reporter.ratio("BM_MoveTenThousandSelectedRecords", "BM_LoadAndSaveBothFolders"));
     benchmark::Shutdown();
     return 0;
 }
