@@ -50,6 +50,19 @@ void addTestPages(SiteRouter& router)
                 }});
     router.add({.path = QStringLiteral("/sim/echo"), .render = testpages_detail::echo});
     router.add({.method = "POST", .path = QStringLiteral("/sim/echo"), .render = testpages_detail::echo});
+    // A redirect to any address, for the transfer layer's redirect rules.
+    const auto redirect = [](Call& call) {
+        bool ok = true;
+        const int code = call.req.has_param("code") ? call.param("code").toInt(&ok) : 302;
+        if (!ok || code < 300 || code > 399) {
+            call.fail(400, QStringLiteral("code takes a redirect status from 300 to 399"));
+            return;
+        }
+        call.res.status = code;
+        call.res.set_header("Location", call.param("to").toStdString());
+    };
+    router.add({.path = QStringLiteral("/sim/redirect"), .render = redirect});
+    router.add({.method = "POST", .path = QStringLiteral("/sim/redirect"), .render = redirect});
     router.add({.path = QStringLiteral("/sim/bytes"), .render = [](Call& call) {
                     const QByteArray bytes = QByteArray::fromHex(call.param("hex").toLatin1());
                     const std::string charset = call.param("charset").toStdString();

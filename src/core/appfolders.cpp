@@ -5,6 +5,7 @@
 #include "core/recordkeys.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 
 #include <QCoreApplication>
@@ -188,12 +189,18 @@ const QStringList& applicationfolders()
 
 void makefolders()
 {
-    QDir().mkpath(g().apppath);
-    for (const QString& folder : applicationfolders()) {
-        const QString path = g().apppath + QLatin1Char('/') + folder;
-        if (!QFileInfo(path).isDir())
-            QDir().mkdir(path);   // one level: the parent came earlier in the list
-    }
+    // The seller's records, addresses and settings: no other user of the computer reads them.
+    makePrivateFolder(g().apppath);
+    for (const QString& folder : applicationfolders())
+        makePrivateFolder(g().apppath + QLatin1Char('/') + folder);   // what cannot be made is skipped
+}
+
+int removeleftoversaves()
+{
+    int removed = removeLeftoverSaveFiles(g().apppath);
+    for (const QString& folder : applicationfolders())
+        removed += removeLeftoverSaveFiles(g().apppath + QLatin1Char('/') + folder);
+    return removed;
 }
 
 void cleartroubleshooting()
@@ -270,7 +277,7 @@ bool showdisclaimer()
     if (msgbox(disclaimertext(), MsgButtons::YesNo, QStringLiteral("Brindlemark Disclaimer"), MsgIcon::Critical, 2)
         != MsgResult::Yes)
         return false;
-    QDir().mkpath(g().apppath);
+    makePrivateFolder(g().apppath);
     writeFileAtomically(afd::agreedPath(), (formatauctionend(clock().now()) + QStringLiteral("\r\n")).toUtf8());
     return true;
 }

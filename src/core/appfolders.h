@@ -16,8 +16,12 @@ QString applicationfolder();
 void setapppath();
 // The 34 folders under apppath, each parent before its children, with '/' between parts.
 const QStringList& applicationfolders();
-// Creates apppath and every missing application folder; what cannot be made is skipped.
+// Creates apppath and every missing application folder, each readable by the seller alone (0700);
+// what cannot be made is skipped.
 void makefolders();
+// Deletes the temporary files that saves interrupted before their rename left in apppath and the
+// application folders; answers how many.
+int removeleftoversaves();
 // Empties \Troubleshooting\ (files only) and removes \Config\Templates\ with its files; a file that
 // cannot be deleted stays.
 void cleartroubleshooting();

@@ -48,6 +48,7 @@ StartupResult initprogram()
             return StartupResult::Declined;
         gl.inetdone = true;
         makefolders();
+        removeleftoversaves();
         gl.sortorder = 2;
         gl.groupsortorder = 1;
         hooks().setmaincaption(maincaption());

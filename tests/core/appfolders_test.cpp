@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -39,16 +38,6 @@ QString afFreshInstall()
     const QString desktop = bm::test::dataHome() + QStringLiteral("/Desktop");
     setDesktopFolderForTests(desktop);
     return desktop;
-}
-
-QStringList afEverythingUnder(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out.append(it.next().mid(folder.size() + 1));
-    out.sort();
-    return out;
 }
 
 QString afConfig(const char* name)
@@ -98,7 +87,7 @@ TEST(AppFolders, ADeclinedDisclaimerEndsTheFirstRunWithNothingWrittenButTheLaunc
         EXPECT_EQ(dialogs.log()[0].defaultButton, 2) << "Enter must not accept the disclaimer";
     }
     EXPECT_FALSE(QFileInfo::exists(g().apppath));
-    EXPECT_EQ(afEverythingUnder(desktop), QStringList{QStringLiteral("Brindlemark.desktop")});
+    EXPECT_EQ(bm::test::everythingUnder(desktop), QStringList{QStringLiteral("Brindlemark.desktop")});
     EXPECT_TRUE(QFileInfo(desktop + QStringLiteral("/Brindlemark.desktop")).isExecutable());
     EXPECT_TRUE(isfirstrun());
 }
@@ -258,14 +247,14 @@ TEST(AppFolders, ClearsTroubleshootingAndTheOldTemplatesFolder)
         writeBytes(file, "x");
 
     cleartroubleshooting();
-    EXPECT_EQ(afEverythingUnder(trouble), QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(bm::test::everythingUnder(trouble), QStringList{QStringLiteral("kept")});
     EXPECT_FALSE(QFileInfo::exists(templates));
 
     // A sub-folder keeps the templates folder; its files still go.
     QDir().mkpath(templates + QStringLiteral("/sub"));
     writeBytes(templates + QStringLiteral("/letter.doc"), "x");
     cleartroubleshooting();
-    EXPECT_EQ(afEverythingUnder(templates), QStringList{QStringLiteral("sub")});
+    EXPECT_EQ(bm::test::everythingUnder(templates), QStringList{QStringLiteral("sub")});
 }
 
 } // namespace bm::appfolders_test

@@ -7,13 +7,14 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "platform/grid.h"
+#include "platform/savefile.h"
 #include "platform/secrets.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace bm::startup_test {
 
@@ -44,13 +47,7 @@ QString suDesktop()
 // desktop both live there).
 QStringList suEverything()
 {
-    const QString home = bm::test::dataHome();
-    QStringList out;
-    QDirIterator it(home, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out.append(it.next().mid(home.size() + 1));
-    out.sort();
-    return out;
+    return bm::test::everythingUnder(bm::test::dataHome());
 }
 
 // A start as the main window's load event makes it, answering the disclaimer when one is asked.
@@ -117,6 +114,55 @@ TEST(Startup, AnAcceptedFirstRunMakesTheFoldersAndDefaultFilesAndShowsCurrentAnd
     EXPECT_EQ(fromgrid().Rows(), 1);
     EXPECT_GE(fromgrid().ColIndex(QStringLiteral("Key")), 0);
     EXPECT_TRUE(selected.contains(QStringLiteral("ST-Current & Recent")));
+}
+
+// The seller's records and settings are no other user's to read: the application folder and every
+// folder in it are private (0700), already when the first file is written into them.
+TEST(Startup, TheApplicationFoldersAreTheSellersAloneBeforeAnyFileIsWritten)
+{
+    auto privateMode = [](const QString& folder) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && (st.st_mode & 0777) == 0700;
+    };
+    const QString apppath = applicationfolder();
+    QStringList writtenIntoAnOpenFolder;
+    setSaveStepFailureForTests([&](SaveStep step) {
+        if (step != SaveStep::Write)
+            return 0;
+        for (const QString& folder : QStringList{QString()} + applicationfolders()) {
+            const QString path = folder.isEmpty() ? apppath : apppath + QLatin1Char('/') + folder;
+            if (QFileInfo(path).isDir() && !privateMode(path))
+                writtenIntoAnOpenFolder.append(folder);
+        }
+        return 0;
+    });
+    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    setSaveStepFailureForTests({});
+    EXPECT_EQ(writtenIntoAnOpenFolder, QStringList());
+    EXPECT_TRUE(privateMode(g().apppath));
+    for (const QString& folder : applicationfolders())
+        EXPECT_TRUE(privateMode(g().apppath + QLatin1Char('/') + folder)) << folder.toStdString();
+}
+
+// A save cut off before its rename leaves its temporary file; the next start removes those, and
+// only those.
+TEST(Startup, TheTemporaryFilesOfInterruptedSavesAreRemovedAtTheNextStart)
+{
+    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    const QStringList leftovers = {"Config/config.cfg.xzZcpv", "Config/brind.cfg.DZmmAv",
+                                   "Data/Current_&_Recent.dat.QwErTy", "Data/Index.dat.aBcDeF",
+                                   "Troubleshooting/signinresult.htm.XyZzYx", "agreed.txt.MnOpQr"};
+    const QStringList kept = {"Data/Current_&_Recent.dat.backup", "Data/Completed.dat.Backup", "Data/notes.txt",
+                              "Config/config.cfg.damaged-Mar-05-2005"};
+    for (const QString& name : leftovers + kept)
+        writeBytes(g().apppath + QLatin1Char('/') + name, "x");
+
+    suRestart();
+    ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(g().apppath + QLatin1Char('/') + name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(g().apppath + QLatin1Char('/') + name)) << name.toStdString();
 }
 
 TEST(Startup, ALaterRunRewritesTheSettingsOnlyWhenTheyCameFromAnotherVersion)
