@@ -14,11 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bm::Grid& table = bm::ebayvarsgrid();
     if (table.Rows() > 0) {
         QStringList list;
-        for (int r = 0; r < table.Rows() && r < 8; ++r) {
-            const QString key = table.TextMatrix(r, 0);
-            for (int c = 1; c < table.Cols() && c < 4; ++c)
-                bm::getebayvar(key, c);
-            bm::getebayvarlist(list, key);
+        // A key the table cannot serve stops the lookup: an outcome, not a fault.
+        try {
+            for (int r = 0; r < table.Rows() && r < 8; ++r) {
+                const QString key = table.TextMatrix(r, 0);
+                for (int c = 1; c < table.Cols() && c < 4; ++c)
+                    bm::getebayvar(key, c);
+                bm::getebayvarlist(list, key);
+            }
+        } catch (const bm::EbayVarsStop&) {
         }
     }
     bm::fuzz::emptyFolder(QStringLiteral("Config"));
