@@ -29,20 +29,16 @@ void CommandTable::add(Command command)
         throw std::invalid_argument("the command \"" + command.key.toStdString() + "\" is already registered by "
                                     + it->owner.toStdString());
     m_commands.push_back(std::move(command));
-    Q_EMIT commandsChanged();
 }
 
 void CommandTable::removeOwner(const QString& owner)
 {
-    const auto removed = std::erase_if(m_commands, [&](const Command& c) { return c.owner == owner; });
-    if (removed > 0)
-        Q_EMIT commandsChanged();
+    std::erase_if(m_commands, [&](const Command& c) { return c.owner == owner; });
 }
 
 void CommandTable::clear()
 {
     m_commands.clear();
-    Q_EMIT commandsChanged();
 }
 
 bool CommandTable::contains(const QString& key) const

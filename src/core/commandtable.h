@@ -65,8 +65,6 @@ public:
 Q_SIGNALS:
     // After each request, whatever became of it.
     void commandRun(const QString& key, CommandResult result);
-    // A command was registered or removed.
-    void commandsChanged();
 
 private:
     std::vector<Command>::const_iterator find(const QString& key) const;

@@ -13,18 +13,22 @@ namespace bm {
 
 DecorationDelegate::DecorationDelegate(const GridDecoration& decoration, QObject* parent)
     : QStyledItemDelegate(parent)
-    , m_decoration(decoration)
+    , m_decoration(&decoration)
 {
 }
 
 CellLook DecorationDelegate::lookOf(const QModelIndex& index) const
 {
-    return m_decoration.look(index.row() + m_decoration.grid().FixedRows(), index.column());
+    if (!m_decoration)
+        return {};
+    return m_decoration->look(index.row() + m_decoration->grid().FixedRows(), index.column());
 }
 
 void DecorationDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    if (!m_decoration)
+        return;
     const CellLook look = lookOf(index);
     if (look.fore.isValid()) {
         option->palette.setColor(QPalette::Text, look.fore);
@@ -42,6 +46,10 @@ void DecorationDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
 
 void DecorationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    if (!m_decoration) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QWidget* widget = opt.widget;
@@ -62,7 +70,8 @@ GridBinder::GridBinder(GridView& view, Grid& grid, BusyModel& busy, QObject* par
 {
     view.setGrid(&grid);
     view.setItemDelegate(new DecorationDelegate(m_decoration, &view));
-    connect(&m_decoration, &GridDecoration::rowsChanged, this, &GridBinder::repaintRows);
+    connect(&m_decoration, &GridDecoration::rowsChanged, &view,
+            [this](int first, int last) { repaintRows(first, last); });
     connect(&m_decoration, &GridDecoration::allChanged, view.viewport(), qOverload<>(&QWidget::update));
     // The grid takes no input while a long operation runs over it.
     view.setEnabled(!busy.isBusy());

@@ -3,6 +3,7 @@
 #include "mainwindow/griddecoration.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 namespace bm {
@@ -28,7 +29,8 @@ protected:
 private:
     CellLook lookOf(const QModelIndex& index) const;
 
-    const GridDecoration& m_decoration;
+    // The binder that owns the decoration may go before the view: its cells are then drawn plainly.
+    QPointer<const GridDecoration> m_decoration;
 };
 
 // Binds the record grid's view to its grid: the view shows the grid, draws each cell with the

@@ -39,8 +39,23 @@ StatusBinder::StatusBinder(const StatusWidgets& widgets, WindowState& state, QOb
     }
 
     connect(&state.pointer, &PointerModel::shapeChanged, this, &StatusBinder::showPointer);
+    // A window takes its widgets down before its binders: from then on the models have no one to show them.
+    QList<QWidget*> bound = {m_widgets.browsertext, m_widgets.progressBar, m_widgets.treePointer,
+                             m_widgets.gridPointer};
+    for (QLabel* panel : std::as_const(m_widgets.panels))
+        bound.append(panel);
+    for (QWidget* widget : std::as_const(bound)) {
+        if (widget)
+            connect(widget, &QObject::destroyed, this, &StatusBinder::stopFollowing);
+    }
     for (PointerTarget target : {PointerTarget::FolderTree, PointerTarget::FromGrid})
         showPointer(target, state.pointer.shape(target));
+}
+
+void StatusBinder::stopFollowing()
+{
+    for (QObject* model : std::initializer_list<QObject*>{&m_state.status, &m_state.progress, &m_state.pointer})
+        disconnect(model, nullptr, this, nullptr);
 }
 
 void StatusBinder::showText(const QString& text)

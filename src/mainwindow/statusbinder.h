@@ -36,6 +36,7 @@ public:
     StatusBinder(const StatusWidgets& widgets, WindowState& state, QObject* parent = nullptr);
 
 private:
+    void stopFollowing();
     void showText(const QString& text);
     void showTextColor(const QColor& color);
     void showPanel(int index, const QString& text);

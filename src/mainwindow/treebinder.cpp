@@ -53,6 +53,8 @@ TreeBinder::TreeBinder(QTreeWidget& tree, FolderTreeModel& model, const ImageLis
     connect(&model, &FolderTreeModel::selectionChanged, this, &TreeBinder::showSelection);
     connect(&model, &FolderTreeModel::enabledChanged, &tree, &QWidget::setEnabled);
 
+    // A window takes its tree down before its binders: from then on the model has no one to show it.
+    connect(&tree, &QObject::destroyed, this, [this] { disconnect(&m_model, nullptr, this, nullptr); });
     connect(&tree, &QTreeWidget::currentItemChanged, this, &TreeBinder::onCurrentItemChanged);
     connect(&tree, &QTreeWidget::itemClicked, this, &TreeBinder::onItemClicked);
     connect(&tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Q_EMIT Expand(keyOf(item)); });
