@@ -1,6 +1,7 @@
 #include "mainwindow/mainform.h"
 
 #include "core/appfolders.h"
+#include "core/commandtable.h"
 #include "core/configfile.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
@@ -8,6 +9,12 @@
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/startup.h"
+#include "core/windowstate.h"
+#include "mainwindow/commandsbinder.h"
+#include "mainwindow/gridbinder.h"
+#include "mainwindow/mainwindowcommands.h"
+#include "mainwindow/statusbinder.h"
+#include "mainwindow/treebinder.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/gridview.h"
@@ -17,11 +24,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLayout>
 #include <QPrinterInfo>
 #include <QScreen>
-#include <QStatusBar>
 
 #include <exception>
 
@@ -54,27 +59,32 @@ void saveFolderAndSettings()
 mainform::mainform(QWidget* parent)
     : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("mainform"));
-    setWindowTitle(QStringLiteral("Brindlemark"));
-    m_fromgridView = new GridView(this);
-    m_fromgridView->setObjectName(QStringLiteral("fromgrid"));
-    setCentralWidget(m_fromgridView);
-    m_browsertext = new QLabel(this);
-    m_browsertext->setObjectName(QStringLiteral("browsertext"));
-    statusBar()->addWidget(m_browsertext, 1);
-    resize(1100, 700);
-    Grid& grid = fromgrid();
+    setupUi(this);
+    m_fromgridView = fromgrid;
+    treesplitter->setStretchFactor(1, 1);
+    treesplitter->setSizes({width() / 5, width() - width() / 5});
+    Grid& grid = bm::fromgrid();
     grid.setFixedRows(1);
     setfromgridheaders();
     setfromgridcolwidths();
     setfromgridalignment();
     setcolumntypes();
-    m_fromgridView->setGrid(&grid);
+
+    registerMainWindowCommands(*this);
+    WindowState& ws = windowstate();
+    m_treeBinder = new TreeBinder(*treeview, ws.tree, ImageList1, this);
+    m_commandsBinder = new CommandsBinder(ws.toolbar, ws.menus, commandtable(), ImageList2, this);
+    m_commandsBinder->buildToolbar(*Toolbar1, toolbarLayout());
+    m_commandsBinder->buildMenuBar(*menubar, menuBarLayout());
+    m_statusBinder = new StatusBinder(
+        {browsertext, ProgressBar, {{2, Panel2}, {4, Panel4}}, treeview->viewport(), fromgrid->viewport()}, ws, this);
+    m_gridBinder = new GridBinder(*fromgrid, grid, ws.busy, this);
 }
 
 mainform::~mainform()
 {
     resetHooks();
+    commandtable().removeOwner(kMainWindowCommands);
 }
 
 void mainform::fillHooks()
@@ -89,7 +99,7 @@ void mainform::fillHooks()
         m_ending = true;
         QCoreApplication::exit(1);
     };
-    h.browsertext = [this](const QString& text) { m_browsertext->setText(text); };
+    h.browsertext = [](const QString& text) { windowstate().status.setText(text); };
     h.setmaincaption = [this](const QString& caption) { setWindowTitle(caption); };
     h.showfromgrid = [this](bool visible) { m_fromgridView->setVisible(visible); };
     h.decoratefromgrid = [this] { m_fromgridView->applyColumnLayout(); };

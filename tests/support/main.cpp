@@ -5,6 +5,7 @@
 #include "support/scripteddialoghost.h"
 
 #include "app/appstart.h"
+#include "core/commandtable.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
@@ -59,6 +60,7 @@ class FreshState : public ::testing::EmptyTestEventListener
         bm::resetRecordGrids();
         bm::resetHooks();
         bm::resetWindowState();
+        bm::resetCommandTable();
         bm::setYieldProbe({});
         bm::setCommitProbe({});
         bm::clock().reset();
