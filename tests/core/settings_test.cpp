@@ -788,4 +788,24 @@ TEST_F(ConfigFileTest, AFileOfAnOlderVersionIsReadAsWindowsTextWhenItIsNotUtf8)
     }
 }
 
+TEST_F(ConfigFileTest, AFileOfBothEncodingsKeepsEveryLinesCharacters)
+{
+    // This version wrote the seller's e-mail line in UTF-8; an earlier version then saved the file,
+    // keeping that line's bytes and writing the footer it changed as Windows text.
+    QStringList lines = canonicalLines();
+    lines[24] = QStringLiteral("@EMAIL@");
+    lines[25] = QStringLiteral("@FOOTER@");
+    QByteArray bytes = joinLines(lines);
+    bytes.replace("@EMAIL@", QByteArray("j\xc3\xbcrgen@caf\xc3\xa9.example"));
+    bytes.replace("@FOOTER@", QByteArray("Merci \x93\xe9t\xe9\x94 \x80"));
+    writeBytes(configPath(), bytes);
+    bm::resetSettings();
+    bm::loadconfig();
+    EXPECT_EQ(bm::settings().selleremail, QStringLiteral("j\u00FCrgen@caf\u00E9.example"));
+    EXPECT_EQ(bm::settings().invoicefooter, QStringLiteral("Merci \u201C\u00E9t\u00E9\u201D \u20AC"));
+    ASSERT_TRUE(bm::saveconfig());
+    EXPECT_EQ(savedLine(25), QStringLiteral("j\u00FCrgen@caf\u00E9.example"));
+    EXPECT_EQ(savedLine(26), QStringLiteral("Merci \u201C\u00E9t\u00E9\u201D \u20AC"));
+}
+
 } // namespace settings_test_detail
