@@ -602,6 +602,7 @@ TEST_F(ConfigFileTest, RewritesAReadOnlyFile)
 struct KeychainState {
     bm::KeychainBackend::Outcome reads = bm::KeychainBackend::Outcome::Ok;
     bm::KeychainBackend::Outcome writes = bm::KeychainBackend::Outcome::Ok;
+    bm::KeychainBackend::Outcome removes = bm::KeychainBackend::Outcome::Ok;
     QHash<QString, QString> values;
 };
 
@@ -629,6 +630,8 @@ public:
     {
         if (m_state.reads != Outcome::Ok)
             return m_state.reads;
+        if (m_state.removes != Outcome::Ok)
+            return m_state.removes;
         return m_state.values.remove(name) ? Outcome::Ok : Outcome::NotFound;
     }
 
@@ -758,6 +761,49 @@ TEST_F(ConfigFileTest, AnOlderPasswordTheStoreRefusesStaysInTheFileAndTheSellerI
         EXPECT_EQ(keychain.values.value(QStringLiteral("paypal-password")), QStringLiteral("pp-word"));
         EXPECT_EQ(savedLine(29), QString());
         EXPECT_EQ(savedLine(85), QString());
+        bm::installSecretStore(nullptr);
+    }
+    bm::installSecretStore(&bm::test::memorySecrets());
+}
+
+TEST_F(ConfigFileTest, APasswordChangeTheStoreDoesNotTakeIsToldOnceNotDroppedQuietly)
+{
+    using Outcome = bm::KeychainBackend::Outcome;
+    const struct {
+        const char* name;
+        const char* typed;
+        Outcome writesAtClose;
+        Outcome removesAtClose;
+        const char* told;
+    } cases[] = {
+        {"a new password the store refuses to take", "new-pw", Outcome::Failed, Outcome::Ok,
+         "The eBay password could not be saved in the desktop's secret store"},
+        {"a cleared password the store refuses to remove", "", Outcome::Ok, Outcome::Failed,
+         "The eBay password could not be removed from the desktop's secret store"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeychainState keychain;
+        keychain.values = {{QStringLiteral("ebay-password"), QStringLiteral("old-pw")}};
+        const auto store = installDesktopStore(keychain);
+        QStringList lines = canonicalLines();
+        lines[29] = QStringLiteral("1");
+        writeBytes(configPath(), joinLines(lines));
+        bm::resetSettings();
+        bm::loadconfig();
+        ASSERT_EQ(bm::settings().ebaypassword, QStringLiteral("old-pw"));
+
+        bm::settings().ebaypassword = QString::fromUtf8(c.typed);
+        keychain.writes = c.writesAtClose;
+        keychain.removes = c.removesAtClose;
+        {
+            bm::test::ScriptedDialogHost dialogs;
+            dialogs.expectMessage("Password Storage", bm::test::containing(c.told), bm::MsgResult::Ok);
+            EXPECT_TRUE(bm::saveconfig());   // config.cfg itself was written
+        }
+        EXPECT_EQ(keychain.values.value(QStringLiteral("ebay-password")), QStringLiteral("old-pw"));
+        // Told once: the saves that follow (every change of a setting saves) do not tell again.
+        EXPECT_TRUE(bm::saveconfig());
         bm::installSecretStore(nullptr);
     }
     bm::installSecretStore(&bm::test::memorySecrets());
