@@ -20,9 +20,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
-
-#include <unistd.h>
+#include <system_error>
 
 namespace bm {
 namespace refreshbook_detail {
@@ -140,8 +140,10 @@ private:
     static bool keepBeside(const QString& path, const QString& kept)
     {
         QFile::remove(kept);
-        return ::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0
-            || QFile::copy(path, kept);
+        std::error_code error;
+        std::filesystem::create_hard_link(QFile::encodeName(path).toStdString(), QFile::encodeName(kept).toStdString(),
+                                          error);
+        return !error || QFile::copy(path, kept);
     }
 
     // After the move of file `failed` failed: the targets before it get their old content back (or
