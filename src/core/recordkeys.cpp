@@ -160,7 +160,8 @@ std::int32_t repairkeynumber()
     // the other folders go through a grid of their own so that togrid keeps whatever it holds.
     const QString shownPath = folderfilepath(g().currentfolderkey);
     QStringList unreadable;
-    if (!gridloadedwhole(fromgrid()))
+    // A status refused as a folder name has no folder file to read, shown or not.
+    if (!shownPath.isEmpty() && !gridloadedwhole(fromgrid()))
         unreadable.append(QFileInfo(shownPath).fileName());
     QSet<QString> read{shownPath.toCaseFolded()};   // statuses sharing a file are read once
     for (const QString& key : statusfolderkeysforrepair()) {

@@ -20,7 +20,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace bm {
 namespace refreshbook_detail {
@@ -82,23 +84,40 @@ public:
         m_files.push_back({staged, target});
     }
 
-    // Moves every staged file over its target (a read-only target too). Throws
-    // TableFileError(Unwritable) when a move fails; the targets not reached yet stay as they were.
+    // Moves every staged file over its target (a read-only target too), all of them or none: each
+    // target is kept beside itself until the last one is in place, and when a move fails the
+    // targets moved before it get their kept content back. Throws TableFileError(Unwritable) naming
+    // the target that failed.
     void commit()
     {
-        for (size_t i = 0; i < m_files.size(); ++i) {
-            const auto& [staged, target] = m_files[i];
-            if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0) {
-                const QString why = QString::fromLocal8Bit(std::strerror(errno));
-                m_files.erase(m_files.begin(), m_files.begin() + static_cast<std::ptrdiff_t>(i));
-                throw TableFileError(TableFileError::Kind::Unwritable, target, why);
+        size_t next = 0;
+        std::vector<bool> kept(m_files.size(), false);
+        try {
+            for (; next < m_files.size(); ++next) {
+                const QString target = m_files[next].second;
+                if (QFileInfo::exists(target)) {
+                    if (!keepBeside(target, keptPath(target)))
+                        throw TableFileError(TableFileError::Kind::Unwritable, target,
+                                             QStringLiteral("its content could not be kept while it is replaced"));
+                    kept[next] = true;
+                }
+                if (!renameOver(m_files[next].first, target))
+                    throw TableFileError(TableFileError::Kind::Unwritable, target,
+                                         QString::fromLocal8Bit(std::strerror(errno)));
             }
-            ++m_moved;
+        } catch (const TableFileError&) {
+            putBack(next, kept);
+            throw;
         }
+        for (size_t i = 0; i < m_files.size(); ++i)
+            if (kept[i])
+                QFile::remove(keptPath(m_files[i].second));
+        m_moved = static_cast<int>(m_files.size());
         m_files.clear();
     }
 
-    // How many staged files commit() moved into place.
+    // How many staged files commit() left in place: all of them after a commit, none after a failed
+    // one unless a target could not be given its content back.
     int moved() const { return m_moved; }
 
     void discard()
@@ -109,6 +128,41 @@ public:
     }
 
 private:
+    static QString keptPath(const QString& target) { return target + QStringLiteral(".previous"); }
+
+    // rename(2): `to` is replaced in one step, whatever its read-only mark. False with errno set.
+    static bool renameOver(const QString& from, const QString& to)
+    {
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    }
+
+    // `path` under a second name as well: a hard link, or a copy where the file system has none.
+    static bool keepBeside(const QString& path, const QString& kept)
+    {
+        QFile::remove(kept);
+        std::error_code error;
+        std::filesystem::create_hard_link(QFile::encodeName(path).toStdString(), QFile::encodeName(kept).toStdString(),
+                                          error);
+        return !error || QFile::copy(path, kept);
+    }
+
+    // After the move of file `failed` failed: the targets before it get their old content back (or
+    // go, when they did not exist), and nothing staged or kept is left behind.
+    void putBack(size_t failed, const std::vector<bool>& kept)
+    {
+        int left = 0;
+        for (size_t i = failed; i-- > 0;) {
+            const QString& target = m_files[i].second;
+            const bool back = kept[i] ? renameOver(keptPath(target), target) : QFile::remove(target);
+            if (!back)
+                ++left;
+        }
+        if (failed < m_files.size() && kept[failed])
+            QFile::remove(keptPath(m_files[failed].second));
+        m_moved = left;
+        discard();
+    }
+
     std::vector<std::pair<QString, QString>> m_files;   // staged file, its target
     int m_moved = 0;
 };
@@ -266,8 +320,9 @@ void undorefresh()
     } catch (const TableFileError& e) {
         showErrorBox(75,
                      e.message()
-                         + (restore.moved() == 0 ? QStringLiteral(" No file was restored.")
-                                                 : QStringLiteral(" The files before it were restored.")),
+                         + (restore.moved() == 0
+                                ? QStringLiteral(" No file was restored.")
+                                : QStringLiteral(" Some files restored before it could not be put back as they were.")),
                      QStringLiteral("Error Undoing Refresh"));
         return;
     }

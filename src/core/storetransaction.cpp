@@ -1,5 +1,6 @@
 #include "core/storetransaction.h"
 
+#include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "platform/grid.h"
@@ -396,6 +397,11 @@ void RecordStoreTransaction::enlist(Grid& grid, const QString& path)
         if (member->relativePath == relative)
             throw std::invalid_argument("the file " + path.toStdString() + " is already part of the transaction");
     }
+    // A grid whose folder failed to load holds none of its records: written, it would empty the file.
+    if (!gridloadedwhole(grid))
+        throw StoreTransactionError(QStringLiteral("The folder %1 was not loaded whole, so it is not saved: no file "
+                                                   "was changed.")
+                                        .arg(QDir::toNativeSeparators(relative)));
     m_members.push_back(std::make_unique<Member>(grid, stx::absolutePath({relative, false, {}}), relative));
 }
 

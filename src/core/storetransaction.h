@@ -57,7 +57,8 @@ public:
 
     // The grid holds the records of the folder file `path`, a file in the application folder.
     // Throws std::invalid_argument for a grid or a file enlisted twice, or a file outside the
-    // application folder.
+    // application folder, and StoreTransactionError for a grid whose folder was not loaded whole
+    // (gridloadedwhole), which is never written.
     void enlist(Grid& grid, const QString& path);
     void commit();
     // The grids back as they were when enlisted; no file is written. Also what the destructor does.

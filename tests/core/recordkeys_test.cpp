@@ -198,6 +198,29 @@ TEST(RecordKeys, ARepairThatCannotReadEveryFolderIssuesNoKeyAndKeepsTheCounterFi
     }
 }
 
+TEST(RecordKeys, AShownFolderWhoseNameHasNoFolderFileDoesNotStopTheRepair)
+{
+    // A status of an older table whose file would be one of the program's own: it has no folder file,
+    // shown or not, so the repair goes over the folders that have one.
+    for (const char* shown : {"ST-Index", "ST-Invoice"}) {
+        SCOPED_TRACE(shown);
+        rkFresh();
+        writeBytes(rkCounterPath(), QByteArray("x"));
+        rkFolder("Shipped", {"40"});
+        g().currentfolderkey = QString::fromUtf8(shown);
+        {
+            bm::test::ScriptedDialogHost dialogs;
+            dialogs.expectMessage("Error Loading Data :(", bm::test::containing("cannot be a status folder"),
+                                  MsgResult::Ok);
+            ASSERT_FALSE(loadfolder(g().currentfolderkey));
+        }
+        const QStringList tree{QStringLiteral("ST-Current & Recent"), QStringLiteral("ST-Shipped"), QString::fromUtf8(shown)};
+        hooks().statusfoldernodekeys = [tree] { return tree; };
+        EXPECT_EQ(getnextkey(), 41);
+        EXPECT_EQ(fileBytes(rkCounterPath()), rkCounterBytes(41));
+    }
+}
+
 TEST(RecordKeys, AKeyCellCountsAsItsLeadingNumberRoundedHalfToEven)
 {
     const struct { const char* text; std::int64_t expected; } cases[] = {

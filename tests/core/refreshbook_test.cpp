@@ -489,5 +489,100 @@ TEST_F(RefreshBook, SortAfterARefreshFollowsTheAutoSortMode)
     EXPECT_EQ(groupSorts, 1);
 }
 
+// Every file of \Data, folders included (a folder stands where a file must be replaced).
+QHash<QString, QByteArray> dataEntries(const QString& dataDir)
+{
+    QHash<QString, QByteArray> entries;
+    const QDir dir(dataDir);
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QByteArray content = entry.isDir() ? QByteArray("<folder>") : storekit::fileBytes(entry.filePath());
+        entries.insert(entry.fileName(), content);
+    }
+    return entries;
+}
+
+// A fresh record store whose \Data holds nothing yet.
+void freshEmptyStore(const QString& dataDir)
+{
+    storekit::freshRecordStore();
+    QDir(dataDir).removeRecursively();
+    QDir().mkpath(dataDir);
+}
+
+TEST_F(RefreshBook, AnUndoThatCannotMoveACopyIntoPlaceRestoresNoneOfThem)
+{
+    // Each copy stages whole; the one data file that cannot be replaced is the last, second or third
+    // of the set, so the ones before it were already moved into place when it fails.
+    for (const char* blocked : {"_inventory.dat", "Ended.dat", "storewin.dat"}) {
+        SCOPED_TRACE(blocked);
+        freshEmptyStore(dataDir);
+        g().currentfolderkey = QStringLiteral("ST-Current & Recent");
+        addRecord(fromgrid(), {{"Item #", "after"}, {"Key", "1"}});
+        ASSERT_TRUE(savefolder(g().currentfolderkey));
+        for (const char* file : {"_inventory.dat", "Ended.dat", "storewin.dat"})
+            writeTable(path(file), {"after the refresh"});
+        for (const char* copy : {"undocurrent.dat", "undoinv.dat", "undoended.dat", "undostorewin.dat"})
+            writeTable(path(copy), {"before the refresh"});
+        QFile::remove(path(blocked));
+        ASSERT_TRUE(QDir().mkpath(path(blocked)));
+        const QHash<QString, QByteArray> before = dataEntries(dataDir);
+
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+        host.expectMessage("Error Undoing Refresh",
+                           test::containing(QStringLiteral("%1").arg(QString::fromUtf8(blocked))), MsgResult::Ok);
+        undorefresh();
+
+        EXPECT_TRUE(dataEntries(dataDir) == before) << "every file of \\Data as it was, none added";
+        EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("after"));
+    }
+}
+
+TEST_F(RefreshBook, ABackupThatCannotMoveACopyIntoPlaceKeepsThePreviousSetWhole)
+{
+    for (const char* blocked : {"undoinv.dat", "undoended.dat", "undostorewin.dat"}) {
+        SCOPED_TRACE(blocked);
+        freshEmptyStore(dataDir);
+        writeTable(folderfilepath(QStringLiteral("ST-Current & Recent")), {"current"});
+        for (const char* file : {"_inventory.dat", "Ended.dat", "storewin.dat"})
+            writeTable(path(file), {"now"});
+        for (const char* copy : {"undocurrent.dat", "undoinv.dat", "undoended.dat", "undostorewin.dat"})
+            writeTable(path(copy), {"previous refresh"});
+        QFile::remove(path(blocked));
+        ASSERT_TRUE(QDir().mkpath(path(blocked)));
+        const QHash<QString, QByteArray> before = dataEntries(dataDir);
+
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Backing Up Data", test::containing("previous refresh were kept"), MsgResult::Ok);
+        backupbeforerefresh();
+
+        EXPECT_TRUE(dataEntries(dataDir) == before) << "every file of \\Data as it was, none added";
+    }
+}
+
+TEST_F(RefreshBook, StagedFilesLeftByAnEarlierStopNeitherBlockNorLeakIntoAnUndo)
+{
+    const QString current = folderfilepath(QStringLiteral("ST-Current & Recent"));
+    g().currentfolderkey = QStringLiteral("ST-Current & Recent");
+    addRecord(fromgrid(), {{"Item #", "before"}, {"Key", "1"}});
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    // A stop during an earlier backup left a staged copy behind, read-only, holding something else.
+    storekit::writeBytes(path("undocurrent.dat.staged"), "left over");
+    QFile::setPermissions(path("undocurrent.dat.staged"), QFileDevice::ReadOwner);
+    storekit::writeBytes(current + QStringLiteral(".staged"), "left over too");
+    backupbeforerefresh();
+    EXPECT_EQ(storekit::fileBytes(path("undocurrent.dat")), storekit::fileBytes(current));
+    EXPECT_FALSE(QFile::exists(path("undocurrent.dat.staged")));
+
+    fromgrid().setText(1, QStringLiteral("Item #"), QStringLiteral("after"));
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage("Refresh Undone", "Current & Recent Data Restored", MsgResult::Ok);
+    undorefresh();
+    EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("before"));
+    EXPECT_FALSE(QFile::exists(current + QStringLiteral(".staged")));
+}
+
 } // namespace
 } // namespace bm

@@ -610,6 +610,7 @@ TEST_F(ConfigFileTest, RewritesAReadOnlyFile)
 struct KeychainState {
     bm::KeychainBackend::Outcome reads = bm::KeychainBackend::Outcome::Ok;
     bm::KeychainBackend::Outcome writes = bm::KeychainBackend::Outcome::Ok;
+    bm::KeychainBackend::Outcome removes = bm::KeychainBackend::Outcome::Ok;
     QHash<QString, QString> values;
 };
 
@@ -637,6 +638,8 @@ public:
     {
         if (m_state.reads != Outcome::Ok)
             return m_state.reads;
+        if (m_state.removes != Outcome::Ok)
+            return m_state.removes;
         return m_state.values.remove(name) ? Outcome::Ok : Outcome::NotFound;
     }
 
@@ -771,6 +774,49 @@ TEST_F(ConfigFileTest, AnOlderPasswordTheStoreRefusesStaysInTheFileAndTheSellerI
     bm::installSecretStore(&bm::test::memorySecrets());
 }
 
+TEST_F(ConfigFileTest, APasswordChangeTheStoreDoesNotTakeIsToldOnceNotDroppedQuietly)
+{
+    using Outcome = bm::KeychainBackend::Outcome;
+    const struct {
+        const char* name;
+        const char* typed;
+        Outcome writesAtClose;
+        Outcome removesAtClose;
+        const char* told;
+    } cases[] = {
+        {"a new password the store refuses to take", "new-pw", Outcome::Failed, Outcome::Ok,
+         "The eBay password could not be saved in the desktop's secret store"},
+        {"a cleared password the store refuses to remove", "", Outcome::Ok, Outcome::Failed,
+         "The eBay password could not be removed from the desktop's secret store"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeychainState keychain;
+        keychain.values = {{QStringLiteral("ebay-password"), QStringLiteral("old-pw")}};
+        const auto store = installDesktopStore(keychain);
+        QStringList lines = canonicalLines();
+        lines[29] = QStringLiteral("1");
+        writeBytes(configPath(), joinLines(lines));
+        bm::resetSettings();
+        bm::loadconfig();
+        ASSERT_EQ(bm::settings().ebaypassword, QStringLiteral("old-pw"));
+
+        bm::settings().ebaypassword = QString::fromUtf8(c.typed);
+        keychain.writes = c.writesAtClose;
+        keychain.removes = c.removesAtClose;
+        {
+            bm::test::ScriptedDialogHost dialogs;
+            dialogs.expectMessage("Password Storage", bm::test::containing(c.told), bm::MsgResult::Ok);
+            EXPECT_TRUE(bm::saveconfig());   // config.cfg itself was written
+        }
+        EXPECT_EQ(keychain.values.value(QStringLiteral("ebay-password")), QStringLiteral("old-pw"));
+        // Told once: the saves that follow (every change of a setting saves) do not tell again.
+        EXPECT_TRUE(bm::saveconfig());
+        bm::installSecretStore(nullptr);
+    }
+    bm::installSecretStore(&bm::test::memorySecrets());
+}
+
 TEST_F(ConfigFileTest, AFileOfAnOlderVersionIsReadAsWindowsTextWhenItIsNotUtf8)
 {
     const struct { const char* name; QByteArray footer; QString read; } cases[] = {
@@ -794,6 +840,26 @@ TEST_F(ConfigFileTest, AFileOfAnOlderVersionIsReadAsWindowsTextWhenItIsNotUtf8)
         ASSERT_TRUE(bm::saveconfig());
         EXPECT_EQ(savedLine(26), c.read);   // written back as UTF-8
     }
+}
+
+TEST_F(ConfigFileTest, AFileOfBothEncodingsKeepsEveryLinesCharacters)
+{
+    // This version wrote the seller's e-mail line in UTF-8; an earlier version then saved the file,
+    // keeping that line's bytes and writing the footer it changed as Windows text.
+    QStringList lines = canonicalLines();
+    lines[24] = QStringLiteral("@EMAIL@");
+    lines[25] = QStringLiteral("@FOOTER@");
+    QByteArray bytes = joinLines(lines);
+    bytes.replace("@EMAIL@", QByteArray("j\xc3\xbcrgen@caf\xc3\xa9.example"));
+    bytes.replace("@FOOTER@", QByteArray("Merci \x93\xe9t\xe9\x94 \x80"));
+    writeBytes(configPath(), bytes);
+    bm::resetSettings();
+    bm::loadconfig();
+    EXPECT_EQ(bm::settings().selleremail, QStringLiteral("j\u00FCrgen@caf\u00E9.example"));
+    EXPECT_EQ(bm::settings().invoicefooter, QStringLiteral("Merci \u201C\u00E9t\u00E9\u201D \u20AC"));
+    ASSERT_TRUE(bm::saveconfig());
+    EXPECT_EQ(savedLine(25), QStringLiteral("j\u00FCrgen@caf\u00E9.example"));
+    EXPECT_EQ(savedLine(26), QStringLiteral("Merci \u201C\u00E9t\u00E9\u201D \u20AC"));
 }
 
 } // namespace settings_test_detail

@@ -1,5 +1,6 @@
 #include "core/storetransaction.h"
 
+#include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
 #include "platform/eventloop.h"
@@ -7,6 +8,7 @@
 #include "platform/tablefile.h"
 #include "storekit.h"
 #include "support/filesizelimit.h"
+#include "support/scripteddialoghost.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -266,6 +268,34 @@ TEST_F(StoreTransaction, EnlistRefusesAFileOutsideTheApplicationFolderAndDoubles
     EXPECT_THROW(move.enlist(fromgrid(), targetPath), std::invalid_argument);
     EXPECT_THROW(move.enlist(togrid(), g().apppath + QStringLiteral("/Data/../Data/Current_&_Recent.dat")),
                  std::invalid_argument);
+}
+
+TEST_F(StoreTransaction, AGridThatWasNotLoadedWholeIsNeverWrittenOverItsFile)
+{
+    // The folder could not be read when it was shown (a directory stood in its place, as a drive that
+    // was away would); by the time a change enlists it, its file is back with its records.
+    g().currentfolderkey = QStringLiteral("ST-Paid");
+    ASSERT_TRUE(QFile::rename(targetPath, targetPath + QStringLiteral(".away")));
+    ASSERT_TRUE(QDir().mkpath(targetPath));
+    {
+        test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Loading Data :(", test::TextMatch(), MsgResult::Ok);
+        ASSERT_FALSE(loadfolder(g().currentfolderkey));
+    }
+    ASSERT_TRUE(QDir().rmdir(targetPath));
+    ASSERT_TRUE(QFile::rename(targetPath + QStringLiteral(".away"), targetPath));
+
+    bool refused = false;
+    try {
+        RecordStoreTransaction change(QStringLiteral("status move"));
+        change.enlist(fromgrid(), targetPath);
+        change.commit();
+    } catch (const StoreTransactionError&) {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(fileBytes(targetPath), oldTarget);
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST_F(StoreTransaction, ASecondChangeArrivingThroughAYieldIsRefused)
