@@ -382,14 +382,7 @@ public:
     // and kills itself when the step numbered killAtStep begins (-1: never).
     void moveInChild(int killAtStep, int steps)
     {
-        int calls = 0;
-        setCommitProbe([&](CommitStep, int) {
-            const char byte = 1;
-            if (write(steps, &byte, 1) != 1)
-                _exit(4);
-            if (calls++ == killAtStep)
-                raise(SIGKILL);
-        });
+        storekit::killAtCommitStep(killAtStep, steps);
         try {
             moveInTransaction();
         } catch (...) {
@@ -398,28 +391,6 @@ public:
         _exit(0);
     }
 
-    // In the parent: waits until the child began `stepsToWait` steps (or ended), then, with
-    // delayUs >= 0, waits that long and kills it, wherever it is by then (inside a write, between
-    // two renames). Answers false when the child failed or had to be stopped because it hung.
-    static bool killAndReap(pid_t child, int steps, int stepsToWait, int delayUs)
-    {
-        char byte = 0;
-        for (int i = 0; i < stepsToWait && read(steps, &byte, 1) == 1; ++i) {
-        }
-        if (delayUs >= 0) {
-            usleep(static_cast<useconds_t>(delayUs));
-            kill(child, SIGKILL);
-        }
-        int status = 0;
-        for (int i = 0; i < 2000; ++i) {
-            if (waitpid(child, &status, WNOHANG) == child)
-                return !(WIFEXITED(status) && WEXITSTATUS(status) != 0);
-            usleep(5000);
-        }
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        return false;
-    }
 };
 
 TEST_F(StoreTransactionKill, KilledAtAnyStepOrMomentEveryRecordIsInExactlyOneFolderAfterTheNextStart)
@@ -436,7 +407,7 @@ TEST_F(StoreTransactionKill, KilledAtAnyStepOrMomentEveryRecordIsInExactlyOneFol
             moveInChild(killAtStep, pipeEnds[1]);
         }
         close(pipeEnds[1]);
-        EXPECT_TRUE(killAndReap(child, pipeEnds[0], stepsToWait, delayUs)) << "the child hung or failed";
+        EXPECT_TRUE(storekit::killAndReap(child, pipeEnds[0], stepsToWait, delayUs)) << "the child hung or failed";
         close(pipeEnds[0]);
         recoverStoreTransaction();
         (expectWholeState(what.c_str()) ? movedSeen : unmovedSeen)++;

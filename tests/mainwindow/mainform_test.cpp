@@ -129,7 +129,7 @@ TEST_F(MainForm, AFolderSaveThatThrowsWhileClosingStillLetsTheSettingsBeSavedAnd
     grid.setRows(2);
     grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
     // The folder file is written, then the step fails in its last part.
-    hooks().savecolumnsettings = [](const QString&) { throw std::runtime_error("layout file refused"); };
+    hooks().mainwindow.savecolumnsettings.fill([](const QString&) { throw std::runtime_error("layout file refused"); });
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Data/Current_&_Recent.dat")));
     EXPECT_TRUE(QFile::exists(config)) << "the settings are saved although the folder step failed";
