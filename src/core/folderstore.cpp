@@ -534,12 +534,13 @@ void deleteselectedrecords()
     Grid& grid = fromgrid();
     if (grid.SelectedRows() == 0)
         return;
+    // The rows are taken before the confirmation: a click handled under its box changes nothing.
+    std::vector<int> rows = grid.selectedRowsTopDown();
+    rows.erase(std::remove(rows.begin(), rows.end(), 0), rows.end());   // the key row is never a record
     if (msgbox(QStringLiteral("Delete Selected Records ?"), MsgButtons::YesNo,
                QStringLiteral("Confirm Delete Selected Database Records"), MsgIcon::Question)
         != MsgResult::Yes)
         return;
-    std::vector<int> rows = grid.selectedRowsTopDown();
-    rows.erase(std::remove(rows.begin(), rows.end(), 0), rows.end());   // the key row is never a record
 
     WindowState& ws = windowstate();
     BusyScope busy(BusyScope::Commands::Keep);

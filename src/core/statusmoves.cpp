@@ -324,14 +324,13 @@ void moveToOtherFolder(const std::vector<int>& selected, const QString& status, 
         selectfoldernode();
 }
 
-void moveSelectedRows(const QString& targetKey, const QString& status)
+void moveSelectedRows(const std::vector<int>& selected, const QString& targetKey, const QString& status)
 {
+    const QString shownKey = g().currentfolderkey;
     WindowState& ws = windowstate();
     ws.status.setText(QStringLiteral("Updating"));
     ws.pointer.setShape(PointerTarget::FromGrid, PointerShape::Hourglass);
     doevents();
-    const QString shownKey = g().currentfolderkey;
-    const std::vector<int> selected = fromgrid().selectedRowsTopDown();
     ws.progress.setColors(QColor(50, 50, 250), QColor());
     ws.progress.setMaximum(static_cast<int>(selected.size()));
     ws.progress.setValue(0);
@@ -355,6 +354,9 @@ void updateselectedstatus(const QString& folderkey)
     Grid& from = fromgrid();
     if (from.SelectedRows() == 0)
         return;
+    // What moves is settled before anything can run in between (the confirmation's own event loop,
+    // the yield after it): a click handled there must not change it.
+    const std::vector<int> selected = from.selectedRowsTopDown();
     const QString status = folderkey.mid(3);
     if (msgbox(QStringLiteral("Update Selected Items to \"") + status + QStringLiteral("\" ?"), MsgButtons::YesNo,
                QStringLiteral("Confirm Status Update"), MsgIcon::Question)
@@ -364,7 +366,7 @@ void updateselectedstatus(const QString& folderkey)
         BusyScope busy(BusyScope::Commands::Keep);
         busy.setExitStatusText(QString());
         smd::BulkUpdating bulk;
-        smd::moveSelectedRows(folderkey, status);
+        smd::moveSelectedRows(selected, folderkey, status);
     }
     doevents();
 }

@@ -418,17 +418,8 @@ TEST_F(StatusMoveKilled, AtAnyStepEveryRecordIsInExactlyOneFolderAfterTheNextSta
     // switch per file, clean-up and the end; and a move that is not killed at all.
     for (int step = 0; step <= 10; ++step) {
         SCOPED_TRACE("killed at step " + std::to_string(step));
-        int pipeEnds[2];
-        ASSERT_EQ(pipe(pipeEnds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipeEnds[0]);
-            moveInChild(step, pipeEnds[1]);
-        }
-        close(pipeEnds[1]);
-        EXPECT_TRUE(storekit::killAndReap(child, pipeEnds[0], 0, -1)) << "the child hung or failed";
-        close(pipeEnds[0]);
+        EXPECT_TRUE(storekit::runKilledChild([&](int steps) { moveInChild(step, steps); }, 0, -1))
+            << "the child hung or failed";
 
         restart();
         const QStringList shown = columnTexts(*storekit::readFolderFile(folderfilepath(current)), "Key");

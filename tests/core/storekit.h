@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -126,6 +127,28 @@ inline bool killAndReap(pid_t child, int steps, int stepsToWait, int delayUs)
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
     return false;
+}
+
+// Runs `child` in a forked process, given the pipe it reports the commit steps to (see
+// killAtCommitStep; it ends with _exit, or 0 when it returns), and kills and reaps it as
+// killAndReap does. False when the process could not be started, failed or hung.
+inline bool runKilledChild(const std::function<void(int steps)>& child, int stepsToWait, int delayUs)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        close(pipeEnds[0]);
+        child(pipeEnds[1]);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    const bool reaped = killAndReap(pid, pipeEnds[0], stepsToWait, delayUs);
+    close(pipeEnds[0]);
+    return reaped;
 }
 
 } // namespace bm::storekit

@@ -398,17 +398,9 @@ TEST_F(StoreTransactionKill, KilledAtAnyStepOrMomentEveryRecordIsInExactlyOneFol
     int movedSeen = 0, unmovedSeen = 0;
     auto trial = [&](const std::string& what, int killAtStep, int stepsToWait, int delayUs) {
         SCOPED_TRACE(what);
-        int pipeEnds[2];
-        ASSERT_EQ(pipe(pipeEnds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipeEnds[0]);
-            moveInChild(killAtStep, pipeEnds[1]);
-        }
-        close(pipeEnds[1]);
-        EXPECT_TRUE(storekit::killAndReap(child, pipeEnds[0], stepsToWait, delayUs)) << "the child hung or failed";
-        close(pipeEnds[0]);
+        EXPECT_TRUE(storekit::runKilledChild([&](int steps) { moveInChild(killAtStep, steps); }, stepsToWait,
+                                             delayUs))
+            << "the child hung or failed";
         recoverStoreTransaction();
         (expectWholeState(what.c_str()) ? movedSeen : unmovedSeen)++;
         restoreFiles();
