@@ -5,7 +5,6 @@
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
 #include "core/recordtotals.h"

@@ -267,6 +267,34 @@ TEST_F(StatusMove, AMoveThatNeedsAKeyNoRepairCanIssueLeavesEverythingAsItWas)
     EXPECT_EQ(storekit::fileBytes(counter), QByteArray("x"));
 }
 
+TEST_F(StatusMove, ARecordThatCannotGoStopsTheMoveThereAndTheOnesBeforeItGo)
+{
+    // item2's key is taken in the target by another sale, and no new key can be issued for it.
+    storekit::writeBytes(g().apppath + QStringLiteral("/Data/Index.dat"), "x");
+    storekit::writeBytes(folderfilepath(QStringLiteral("ST-Shipped")), "BMTABLE\t1\t9\t56\n");
+    inittreeview();
+    for (const char* status : {"Paid", "Shipped"})
+        windowstate().tree.addNode(QStringLiteral("Auction Data"), QStringLiteral("ST-") + QString::fromUtf8(status),
+                                   QString::fromUtf8(status));
+    writeTarget(paid, {{"2", "someone else"}});
+    fromgrid().setSelectedRows({1, 2, 3});
+
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage("Critical Error", "Cannot Find Keynumber ! Reboot !", MsgResult::Ok);
+    host.expectMessage("Error Updating Records", test::containing("No record key can be issued"), MsgResult::Ok);
+    updateselectedstatus(paid);
+
+    // Both files were written together, with item1 moved and item2 and item3 where they were.
+    EXPECT_EQ(columnTexts(*loadFolder(paid), "Item #"), (QStringList{"someone else", "item1"}));
+    EXPECT_EQ(columnTexts(*loadFolder(current), "Item #"), (QStringList{"item2", "item3", "item4", "item5"}));
+    EXPECT_EQ(columnTexts(fromgrid(), "Item #"), (QStringList{"item2", "item3", "item4", "item5"}));
+    EXPECT_EQ(cell(fromgrid(), 1, "Status"), QString()) << "the record that could not go keeps its status";
+    EXPECT_EQ(windowstate().tree.caption(paid), QStringLiteral("Paid (2)"));
+    EXPECT_EQ(togrid().Rows(), 1);
+    EXPECT_FALSE(g().bulkupdating);
+}
+
 TEST_F(StatusMove, BackToCurrentAndRecentClearsPaymentAndStatusAndRecalculates)
 {
     g().currentfolderkey = paid;
