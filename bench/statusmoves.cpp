@@ -37,6 +37,7 @@ struct Fixture {
 
     Fixture()
     {
+        bm::bench::standInMainWindow();
         bm::g().apppath = dir.path();
         QDir().mkpath(dir.path() + QStringLiteral("/Data"));
         sourcePristine = dir.path() + QStringLiteral("/source.pristine");

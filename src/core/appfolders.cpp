@@ -317,7 +317,7 @@ bool screencfgsavable(const MainWindowPlacement& placement)
 
 QSize screentwips()
 {
-    const QSize screen = hooks().screensizetwips();
+    const QSize screen = hooks().mainwindow.screensizetwips();
     return screen.isEmpty() ? afd::primaryScreenTwips() : screen;
 }
 
@@ -326,19 +326,19 @@ WindowGeometry loadscreencfg()
     WindowGeometry geometry = defaultwindowgeometry(screentwips());
     if (const auto bytes = afd::readSettingsTextFile(afd::screenCfgPath()))
         geometry = parsescreencfg(*bytes, geometry);
-    hooks().setmainwindowgeometry(geometry);
+    hooks().mainwindow.setmainwindowgeometry(geometry);
     return geometry;
 }
 
 void savescreencfg()
 {
-    const std::optional<MainWindowPlacement> placement = hooks().mainwindowplacement();
-    if (!placement || !screencfgsavable(*placement))
+    const MainWindowPlacement placement = hooks().mainwindow.mainwindowplacement();
+    if (!screencfgsavable(placement))
         return;
     const QString path = afd::screenCfgPath();
     afd::makeWritable(path);
     try {
-        writeFileAtomically(path, screencfgbytes(placement->geometry));
+        writeFileAtomically(path, screencfgbytes(placement.geometry));
     } catch (const TableFileError&) {
         // the previous geometry file stays
     }

@@ -45,7 +45,7 @@ bool showdisclaimer();
 QString disclaimertext();
 
 // ---- \Config\Screen.cfg: the main window's place, four lines of twips ----
-// The screen's size in twips: the main window's screen, or the primary screen before it exists.
+// The screen's size in twips: the main window's screen, or the primary screen when it names none.
 QSize screentwips();
 // 5 % and 5 % of the screen for left and top, 90 % and 85 % for width and height.
 WindowGeometry defaultwindowgeometry(const QSize& screenTwips);

@@ -14,7 +14,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QPrinterInfo>
 #include <QRegularExpression>
 
 #include <array>
@@ -371,15 +370,15 @@ bool storeForGood(const QString& secret, const QString& password)
 
 QString currentPrinterForConfig()
 {
-    return hooks().currentprintername ? hooks().currentprintername() : QPrinterInfo::defaultPrinterName();
+    return hooks().mainwindow.currentprintername();
 }
 
 QString computedAbsent(const QString& absent)
 {
     if (absent == QLatin1String("=innerwidth/5"))
-        return QString::number(roundHalfEven(hooks().mainwindowinnerwidth() / 5.0));
+        return QString::number(roundHalfEven(hooks().mainwindow.mainwindowinnerwidth() / 5.0));
     if (absent == QLatin1String("=gridheight/2"))
-        return QString::number(roundHalfEven(hooks().fromgridheight() / 2.0));
+        return QString::number(roundHalfEven(hooks().mainwindow.fromgridheight() / 2.0));
     if (absent == QLatin1String("=printer"))
         return currentPrinterForConfig();
     return absent;
@@ -685,7 +684,7 @@ QByteArray configfilebytes()
 bool saveconfig()
 {
     namespace cfd = configfile_detail;
-    if (hooks().mainwindowminimised())
+    if (hooks().mainwindow.mainwindowminimised())
         return false;
     for (const cfd::PasswordSlot& slot : cfd::passwordSlots())
         cfd::storeSecretIfChanged(slot);

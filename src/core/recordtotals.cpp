@@ -1,10 +1,11 @@
 #include "core/recordtotals.h"
 
+#include "core/busyscope.h"
 #include "core/curitem.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/textvalues.h"
@@ -59,11 +60,6 @@ std::optional<std::int64_t> sumCents(std::initializer_list<std::int64_t> parts)
         if (!addCents(total, p, total))
             return std::nullopt;
     return total;
-}
-
-void refreshRows()
-{
-    hooks().decoratefromgrid();
 }
 
 const QStringList& massEditMoneyKeys()
@@ -198,8 +194,8 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip)
 
 void recalcrow(int& row)
 {
-    if (recalcRecordRow(fromgrid(), row))
-        recordtotals_detail::refreshRows();
+    // A row marked sold is redrawn by the views, which follow the grid's cell changes.
+    recalcRecordRow(fromgrid(), row);
 }
 
 void recalcmergedrow(int& row)
@@ -207,8 +203,7 @@ void recalcmergedrow(int& row)
     // The ZIP code belongs to the item just read; taken here, it cannot be noted on the next item,
     // whose pages may not name one.
     const QString zip = std::exchange(curitem().zip, QString());
-    if (recalcRecordRow(fromgrid(), row, zip))
-        recordtotals_detail::refreshRows();
+    recalcRecordRow(fromgrid(), row, zip);
 }
 
 std::optional<std::int64_t> commissionCents(std::int64_t bidCents, int qty, std::int64_t rateMillionths)
@@ -273,12 +268,10 @@ void massedit(int& col)
         if (col < 0 || col >= grid.Cols() || grid.Row() < 0 || grid.Row() >= grid.Rows())
             throw std::out_of_range("Subscript out of range");
         const QString edited = grid.TextMatrix(grid.Row(), col);
-        hooks().setpointer(PointerTarget::FromGrid, PointerShape::Hourglass);
+        BusyScope busy(BusyScope::Commands::Keep);
+        windowstate().pointer.setShape(PointerTarget::FromGrid, PointerShape::Hourglass);
         massEditRows(grid, col, edited, grid.selectionOrder());
-        hooks().setpointer(PointerTarget::FromGrid, PointerShape::Default);
-        recordtotals_detail::refreshRows();
     } catch (const std::exception& e) {
-        hooks().setpointer(PointerTarget::FromGrid, PointerShape::Default);
         msgbox(QStringLiteral("Error #9 | ") + QString::fromUtf8(e.what()), MsgButtons::OkOnly,
                QStringLiteral("Error Applying Mass Edit"), MsgIcon::Exclamation);
     }
@@ -331,7 +324,7 @@ QString bidTotalsText(const Grid& grid)
 
 void showbidtotals()
 {
-    hooks().browsertext(bidTotalsText(fromgrid()));
+    windowstate().status.setText(bidTotalsText(fromgrid()));
 }
 
 } // namespace bm

@@ -1,5 +1,6 @@
 #include "core/refreshbook.h"
 
+#include "core/busyscope.h"
 #include "core/curitem.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
@@ -8,6 +9,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/statustable.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
@@ -273,7 +275,7 @@ void backupbeforerefresh()
 {
     if (g().autorefreshon)
         return;
-    hooks().browsertext(QStringLiteral("Backing Up Current & Recent Data..."));
+    windowstate().status.setText(QStringLiteral("Backing Up Current & Recent Data..."));
     // Without its undo copy this refresh could not be taken back: the seller must know.
     try {
         refreshbook_detail::makeUndoCopies();
@@ -282,11 +284,14 @@ void backupbeforerefresh()
                      QStringLiteral("Error Backing Up Data"));
         return;
     }
-    hooks().browsertext(QString());
+    windowstate().status.setText(QString());
 }
 
 void undorefresh()
 {
+    StoreOperation operation(QStringLiteral("undoing the refresh"));
+    if (operation.refused())
+        return;
     if (msgbox(QStringLiteral("Restore Data to Prior to last Refresh?"), MsgButtons::YesNo,
                QStringLiteral("Confirm Undo Refresh"), MsgIcon::Question)
         == MsgResult::No)
@@ -327,12 +332,12 @@ void undorefresh()
         return;
     }
     if (otherFolderShown) {
-        hooks().selectfoldernode(refreshbook_detail::kCurrentAndRecentKey);
+        windowstate().tree.select(refreshbook_detail::kCurrentAndRecentKey);
         gl.currentfolderkey = refreshbook_detail::kCurrentAndRecentKey;
     }
     if (QFile::exists(folderfilepath(refreshbook_detail::kCurrentAndRecentKey)) && !loadfolder(gl.currentfolderkey))
         return;
-    hooks().loadinventorygrid();
+    hooks().inventory.loadinventorygrid();
     loadendedgrid();
     loadstorewin();
     msgbox(QStringLiteral("Current & Recent Data Restored"), MsgButtons::OkOnly, QStringLiteral("Refresh Undone"),
@@ -460,7 +465,6 @@ void resetendedrows(const QString& item)
         return;
     for (int r = from.FindRow(item, 1, itemCol); r > 0; r = from.FindRow(item, r + 1, itemCol))
         from.setTextMatrix(r, esCol, QStringLiteral("0"));
-    hooks().decoratefromgrid();
 }
 
 void loadstorewin()
@@ -517,13 +521,13 @@ QString getreservestatus(QString& item, int& row)
     switch (settings().reservepriceinfo) {
     case 1:
         if (bid > 0 && cur.ended) {
-            hooks().readitempage(item);
+            hooks().web.readitempage(item);
             return curitem().reserve;
         }
         break;
     case 2:
         if (cellCents(cell("Current Bid")) < bid) {
-            hooks().readitempage(item);
+            hooks().web.readitempage(item);
             return curitem().reserve;
         }
         break;
@@ -559,7 +563,6 @@ bool markstoreitem()
     put("Starting Bid", cur.startingbid);
     put("Auction End", cur.enddate);
     put("Store", QStringLiteral("1"));
-    hooks().decoratefromgrid();
     return false;
 }
 
@@ -570,7 +573,7 @@ void autosortgrid()
     case 0:
         // The group sort turns the order over before it sorts: 1 here sorts in order 2.
         g().groupsortorder = 1;
-        hooks().groupsort();
+        hooks().mainwindow.groupsort();
         break;
     case 1:
         refreshbook_detail::sortRecords(from, QStringLiteral("Auction End"), SortOrder::GenericAscending);

@@ -461,7 +461,10 @@ void RecordStoreTransaction::commit()
         for (size_t i = 0; i < order.size(); ++i) {
             stx::step(CommitStep::Stage, static_cast<int>(i));
             saveTableFile(stagedFilePath(order[i]->path), order[i]->grid);
-            journal.files[i].sha256 = stx::sha256Of(stagedFilePath(order[i]->path));
+            // Only a file the change creates is told apart by its content (an undo removes it only
+            // when it is this change's); the others are put back from their kept old content.
+            if (!journal.files[i].existed)
+                journal.files[i].sha256 = stx::sha256Of(stagedFilePath(order[i]->path));
         }
         stx::step(CommitStep::CommitPoint);
         journal.state = JournalState::Commit;

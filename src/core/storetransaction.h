@@ -75,12 +75,13 @@ private:
 };
 
 // The journal, \Data\store.journal: a table file naming each folder file of the change (relative
-// to the application folder), whether it existed before, and the SHA-256 of its staged new content.
+// to the application folder), whether it existed before, and, for a file the change creates, the
+// SHA-256 of its staged new content.
 enum class JournalState { Prepare, Commit, Undo };
 struct JournalFile {
     QString path; // relative to the application folder, '/' between parts
     bool existed = false;
-    QByteArray sha256; // hex; empty until staged
+    QByteArray sha256; // hex, of the staged content of a file that did not exist; empty otherwise
     bool operator==(const JournalFile&) const = default;
 };
 struct StoreJournal {

@@ -17,6 +17,7 @@
 #include "mainwindow/treebinder.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/gridview.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
@@ -90,48 +91,44 @@ mainform::~mainform()
 void mainform::fillHooks()
 {
     fillwebhooks();
-    Hooks& h = hooks();
-    h.saveBeforeExit = [] { mainform_detail::saveFolderAndSettings(); };
+    MainWindowHooks& h = hooks().mainwindow;
+    h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });
     // The program ends on an error it cannot go on from. What must be saved was saved just before;
     // the unload event then saves nothing more.
-    h.endProgram = [this] {
+    h.endProgram.fill([this] {
         m_skipshutdownsave = true;
         m_ending = true;
         QCoreApplication::exit(1);
-    };
-    h.browsertext = [](const QString& text) { windowstate().status.setText(text); };
-    h.setmaincaption = [this](const QString& caption) { setWindowTitle(caption); };
-    h.showfromgrid = [this](bool visible) { m_fromgridView->setVisible(visible); };
-    h.decoratefromgrid = [this] { m_fromgridView->applyColumnLayout(); };
-    h.resetfromgridscroll = [this] { m_fromgridView->scrollToTop(); };
-    h.updateebayclock = [] { updateebayclock(); };
-    h.screensizetwips = [] {
+    });
+    h.setmaincaption.fill([this](const QString& caption) { setWindowTitle(caption); });
+    h.resetfromgridscroll.fill([this] { m_fromgridView->scrollToTop(); });
+    h.screensizetwips.fill([] {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QSize px = screen ? screen->availableGeometry().size() : QSize();
         return QSize(pixelsToTwips(px.width()), pixelsToTwips(px.height()));
-    };
-    h.mainwindowplacement = [this] {
+    });
+    h.mainwindowplacement.fill([this] {
         const QRect r = geometry();
         MainWindowPlacement placement;
         placement.geometry = {pixelsToTwips(r.x()), pixelsToTwips(r.y()), pixelsToTwips(r.width()),
                               pixelsToTwips(r.height())};
         placement.normalState = !isMinimized() && !isMaximized();
-        return std::optional<MainWindowPlacement>(placement);
-    };
-    h.setmainwindowgeometry = [this](const WindowGeometry& w) {
+        return placement;
+    });
+    h.setmainwindowgeometry.fill([this](const WindowGeometry& w) {
         setGeometry(twipsToPixels(w.left), twipsToPixels(w.top), twipsToPixels(w.width), twipsToPixels(w.height));
-    };
-    h.mainwindowminimised = [this] { return isMinimized(); };
+    });
+    h.mainwindowminimised.fill([this] { return isMinimized(); });
     // Measured on the window's client area, which holds its size as soon as it is set: the child
     // widgets are laid out only when the window is shown, after the start-up has read these.
-    h.mainwindowinnerwidth = [this] { return pixelsToTwips(width()); };
-    h.mainwindowinnerheight = [this] { return pixelsToTwips(height()); };
-    h.fromgridheight = [this] {
+    h.mainwindowinnerwidth.fill([this] { return pixelsToTwips(width()); });
+    h.mainwindowinnerheight.fill([this] { return pixelsToTwips(height()); });
+    h.fromgridheight.fill([this] {
         if (layout())
             layout()->activate();
         return pixelsToTwips(m_fromgridView->height());
-    };
-    h.currentprintername = [] { return QPrinterInfo::defaultPrinterName(); };
+    });
+    h.currentprintername.fill([] { return QPrinterInfo::defaultPrinterName(); });
 }
 
 bool mainform::Form_Load()
@@ -153,10 +150,9 @@ bool mainform::Form_Load()
         m_skipshutdownsave = true;
         return false;
     }
-    QCoreApplication::processEvents();
+    doevents();
     m_fromgridView->applyColumnLayout();
     show();
-    hooks().decoratefromgrid();
     return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/hooks.h"
+#include "core/windowstate.h"
 
 #include <QMap>
 #include <QObject>

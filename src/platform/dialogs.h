@@ -21,7 +21,9 @@ enum class MsgResult { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes
 
 // Every prompt of the program goes through the one installed DialogHost: message boxes, input
 // boxes, file/colour/font choosers and the program's own modal windows. The real host shows Qt
-// dialogs; tests install a scripted host that answers each expected prompt in turn.
+// dialogs; tests install a scripted host that answers each expected prompt in turn. A modal window
+// runs an event loop of its own: the real host counts it as a yield (YieldScope), so a click or a
+// timer tick handled under it meets a running store operation as one handled in doevents() would.
 class DialogHost
 {
 public:

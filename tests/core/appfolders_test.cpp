@@ -6,6 +6,7 @@
 #include "platform/tablefile.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
+#include "support/standins.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,7 @@ const bool appfoldersTestResets = [] {
 // The application folder where the program puts it, and a desktop of the test's own.
 QString afFreshInstall()
 {
-    resetHooks();   // table rows of one test each start without the previous row's hooks
+    test::resetTestHooks();   // table rows of one test each start without the previous row's hooks
     setapppath();
     const QString desktop = bm::test::dataHome() + QStringLiteral("/Desktop");
     setDesktopFolderForTests(desktop);
@@ -152,14 +153,13 @@ TEST(AppFolders, ScreenCfgTakesTheDefaultForEveryValueItLacks)
     // Loading applies the result to the main window; a missing file gives the default place.
     afFreshInstall();
     makefolders();
-    hooks().screensizetwips = [] { return QSize(20000, 15000); };
-    std::optional<WindowGeometry> applied;
-    hooks().setmainwindowgeometry = [&](const WindowGeometry& w) { applied = w; };
+    test::StandInWindow& window = test::standInWindow();
+    window.screenTwips = QSize(20000, 15000);
     EXPECT_EQ(loadscreencfg(), defaults);
-    EXPECT_EQ(applied, defaults);
+    EXPECT_EQ(window.geometries, std::vector<WindowGeometry>{defaults});
     writeBytes(afConfig("Screen.cfg"), "5\r\n6\r\n");
     EXPECT_EQ(loadscreencfg(), (WindowGeometry{5, 6, 18000, 12750}));
-    EXPECT_EQ(applied, (WindowGeometry{5, 6, 18000, 12750}));
+    EXPECT_EQ(window.geometries.back(), (WindowGeometry{5, 6, 18000, 12750}));
 }
 
 TEST(AppFolders, ScreenCfgIsWrittenOnlyForANormalWindowOfSensibleSize)
@@ -178,8 +178,7 @@ TEST(AppFolders, ScreenCfgIsWrittenOnlyForANormalWindowOfSensibleSize)
         makefolders();
         writeBytes(afConfig("Screen.cfg"), "1\r\n2\r\n5000\r\n5000\r\n");
         QFile::setPermissions(afConfig("Screen.cfg"), QFileDevice::ReadOwner);
-        const MainWindowPlacement placement = c.placement;
-        hooks().mainwindowplacement = [placement] { return std::optional<MainWindowPlacement>(placement); };
+        test::standInWindow().placement = c.placement;
         savescreencfg();
         const WindowGeometry& w = c.placement.geometry;
         const QByteArray expected = c.written ? QByteArray::number(w.left) + "\r\n" + QByteArray::number(w.top) + "\r\n"

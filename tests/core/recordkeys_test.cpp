@@ -4,10 +4,12 @@
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
+#include "core/windowstate.h"
 #include "platform/grid.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
+#include "support/windowrecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +32,15 @@ void rkFresh()
     resetRecordGrids();
     QDir(test::dataHome() + QStringLiteral("/app")).removeRecursively();
     storekit::freshRecordStore();
+    windowstate().tree.clear();
+}
+
+// A folder tree of these nodes, all at the top.
+void rkTree(std::initializer_list<const char*> keys)
+{
+    windowstate().tree.clear();
+    for (const char* key : keys)
+        windowstate().tree.addNode(QString(), QString::fromUtf8(key), QString::fromUtf8(key));
 }
 
 QString rkCounterPath()
@@ -120,19 +131,15 @@ TEST(RecordKeys, AnUnusableCounterIsRebuiltFromEveryStatusFolder)
         rkFolder("Shipped", {"40", "0012", "abc"});
         rkFolder("Paid", {"7"});
         rkFolder("Not In The Tree", {"5000"});
-        hooks().statusfoldernodekeys = [] {
-            return QStringList{QStringLiteral("ST-Completed"), QStringLiteral("FL-Letters"), QStringLiteral("ST-Shipped"),
-                               QStringLiteral("ST-Paid"), QStringLiteral("ST-Never Saved")};
-        };
-        QStringList status;
-        hooks().browsertext = [&](const QString& t) { status.append(t); };
+        rkTree({"ST-Completed", "FL-Letters", "ST-Shipped", "ST-Paid", "ST-Never Saved"});
+        test::WindowRecorder window;
         // The work grid of another procedure, holding rows not saved yet.
         rkKeys(togrid(), {"77777"});
         const QStringList togridBefore = togrid().rowTexts(1);
 
         EXPECT_EQ(getnextkey(), 41);
         EXPECT_EQ(fileBytes(rkCounterPath()), rkCounterBytes(41));
-        EXPECT_EQ(status, (QStringList{QStringLiteral("Error with Keynumber file. Repairing...."), QString()}));
+        EXPECT_EQ(window.statusTexts, (QStringList{QStringLiteral("Error with Keynumber file. Repairing...."), QString()}));
         EXPECT_EQ(togrid().Rows(), 2);
         EXPECT_EQ(togrid().rowTexts(1), togridBefore);
         EXPECT_EQ(getnextkey(), 42);   // and on from the rebuilt counter
@@ -179,9 +186,7 @@ TEST(RecordKeys, ARepairThatCannotReadEveryFolderIssuesNoKeyAndKeepsTheCounterFi
             dialogs.expectMessage("Error Loading Data :(", bm::test::TextMatch(), MsgResult::Ok);
             ASSERT_FALSE(loadfolder(g().currentfolderkey));
         }
-        hooks().statusfoldernodekeys = [] {
-            return QStringList{QStringLiteral("ST-Current & Recent"), QStringLiteral("ST-Shipped"), QStringLiteral("ST-Paid")};
-        };
+        rkTree({"ST-Current & Recent", "ST-Shipped", "ST-Paid"});
         // Asked twice: a failed repair must not leave the counter looking like a new installation's.
         for (int call = 0; call < 2; ++call) {
             SCOPED_TRACE(call);
@@ -214,8 +219,9 @@ TEST(RecordKeys, AShownFolderWhoseNameHasNoFolderFileDoesNotStopTheRepair)
                                   MsgResult::Ok);
             ASSERT_FALSE(loadfolder(g().currentfolderkey));
         }
-        const QStringList tree{QStringLiteral("ST-Current & Recent"), QStringLiteral("ST-Shipped"), QString::fromUtf8(shown)};
-        hooks().statusfoldernodekeys = [tree] { return tree; };
+        windowstate().tree.clear();
+        for (const QString& key : {QStringLiteral("ST-Current & Recent"), QStringLiteral("ST-Shipped"), QString::fromUtf8(shown)})
+            windowstate().tree.addNode(QString(), key, key);
         EXPECT_EQ(getnextkey(), 41);
         EXPECT_EQ(fileBytes(rkCounterPath()), rkCounterBytes(41));
     }

@@ -4,6 +4,7 @@
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
@@ -101,15 +102,23 @@ TEST_F(RecordTotals, RecalculationGivesExactCentsForEveryCase)
     }
 }
 
-TEST_F(RecordTotals, SoldMarkRedrawsTheRowsOnce)
+TEST_F(RecordTotals, SoldMarkReachesTheViewsOnce)
 {
-    int redraws = 0;
-    hooks().decoratefromgrid = [&] { ++redraws; };
     int row = addRecord(fromgrid(), {{"ES", "1"}, {"Current Bid", "5"}, {"UserID", "b"}, {"Qty", "1"}});
+    // The views redraw a row's decoration from the grid's cell changes of its end state.
+    const int esCol = fromgrid().ColIndex(QStringLiteral("ES"));
+    int endStateChanges = 0;
+    QObject context;
+    QObject::connect(&fromgrid(), &QAbstractItemModel::dataChanged, &context,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         if (from.column() <= esCol && esCol <= to.column())
+                             ++endStateChanges;
+                     });
     recalcrow(row);
-    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(cell(fromgrid(), row, "ES"), QStringLiteral("3"));
+    EXPECT_EQ(endStateChanges, 1);
     recalcrow(row);   // now "3": nothing more to mark
-    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(endStateChanges, 1);
 }
 
 TEST_F(RecordTotals, RowsOutsideTheRecordsAreLeftAlone)
@@ -304,10 +313,8 @@ TEST_F(RecordTotals, BidTotalsLineSumsRunningAndWonRows)
     // Written as whole numbers in another form, they count.
     addRecord(fromgrid(), {{"ES", "3.00"}, {"SubTotal", "1"}});
     addRecord(fromgrid(), {{"ES", ""}, {"SubTotal", "2"}});
-    QString shown;
-    hooks().browsertext = [&](const QString& text) { shown = text; };
     showbidtotals();
-    EXPECT_EQ(shown, QStringLiteral("Total Active Bids: 12.00     Total Winning Bids: 26.50"));
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Total Active Bids: 12.00     Total Winning Bids: 26.50"));
 }
 
 // A SubTotal beyond what the sums can hold is a bad record, never a total made of the largest

@@ -3,9 +3,11 @@
 #include "core/curitem.h"
 #include "core/folderstore.h"
 #include "core/helpers.h"
+#include "core/foldertree.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
 #include "storekit.h"
@@ -119,10 +121,11 @@ TEST_F(RefreshBook, UndoAfterARefreshRestoresAndShowsCurrentAndRecent)
     g().currentfolderkey = QStringLiteral("ST-Paid");
     fromgrid().setRows(1);
     addRecord(fromgrid(), {{"Item #", "paid one"}, {"Key", "2"}});
-    QString selected;
-    hooks().selectfoldernode = [&](const QString& key) { selected = key; };
+    inittreeview();
+    windowstate().tree.addNode(QStringLiteral("Auction Data"), QStringLiteral("ST-Paid"), QStringLiteral("Paid"));
+    windowstate().tree.select(QStringLiteral("ST-Paid"));
     int inventoryLoads = 0;
-    hooks().loadinventorygrid = [&] { ++inventoryLoads; };
+    hooks().inventory.loadinventorygrid.fill([&] { ++inventoryLoads; });
 
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
@@ -132,7 +135,7 @@ TEST_F(RefreshBook, UndoAfterARefreshRestoresAndShowsCurrentAndRecent)
     EXPECT_EQ(g().currentfolderkey, current);
     EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("before"));
     EXPECT_TRUE(QFile::exists(folderfilepath(QStringLiteral("ST-Paid"))));   // the shown folder was saved first
-    EXPECT_EQ(selected, current);
+    EXPECT_EQ(windowstate().tree.selectedKey(), current);
     EXPECT_EQ(inventoryLoads, 1);
 }
 
@@ -356,10 +359,10 @@ TEST_F(RefreshBook, ReserveStatusComesFromThePageTheRecordOrTheSetting)
     const int withReserve = addRecord(fromgrid(), {{"Item #", "1"}, {"Reserve Amount", "50"}, {"RS", "old"}});
     const int without = addRecord(fromgrid(), {{"Item #", "2"}, {"Current Bid", "30"}, {"RS", "old"}});
     int pageReads = 0;
-    hooks().readitempage = [&](QString&) {
+    hooks().web.readitempage.fill([&](QString&) {
         ++pageReads;
         curitem().reserve = QStringLiteral("1");
-    };
+    });
     // The item just read: its bid, whether it ended, and the page's reserve, store, multi-quantity
     // and bid-count fields.
     const struct {
@@ -466,10 +469,10 @@ TEST_F(RefreshBook, SortAfterARefreshFollowsTheAutoSortMode)
         return months;
     };
     int groupSorts = 0;
-    hooks().groupsort = [&] {
+    hooks().mainwindow.groupsort.fill([&] {
         ++groupSorts;
         EXPECT_EQ(g().groupsortorder, 1);
-    };
+    });
     for (int mode : {3, 7}) {
         settings().autosortmode = static_cast<std::int16_t>(mode);
         autosortgrid();

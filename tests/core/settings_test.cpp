@@ -8,6 +8,7 @@
 #include "support/filesizelimit.h"
 #include "support/memorysecretstore.h"
 #include "support/scripteddialoghost.h"
+#include "support/standins.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -130,9 +131,10 @@ protected:
     {
         bm::g().apppath = bm::test::dataHome() + QStringLiteral("/Brindlemark");
         ASSERT_TRUE(QDir().mkpath(bm::g().apppath + QStringLiteral("/Config")));
-        bm::hooks().currentprintername = [] { return kTestPrinter; };
-        bm::hooks().mainwindowinnerwidth = [] { return 12000; };
-        bm::hooks().fromgridheight = [] { return 4001; };
+        bm::test::StandInWindow& window = bm::test::standInWindow();
+        window.printer = kTestPrinter;
+        window.innerWidth = 12000;
+        window.gridHeight = 4001;
         // The canonical file remembers the password (line 30); one stored keeps that line as it is.
         bm::test::memorySecrets().write(QStringLiteral("ebay-password"), QStringLiteral("kept"));
     }
@@ -556,9 +558,7 @@ TEST_F(ConfigFileTest, RememberPasswordDecidesWhetherThePasswordIsFilledInAtStar
 
 TEST_F(ConfigFileTest, AFailedSaveKeepsThePreviousFileAndSaysSo)
 {
-    bm::hooks().mainwindowplacement = [] {
-        return std::optional<bm::MainWindowPlacement>(bm::MainWindowPlacement{{600, 600, 9000, 7000}, true});
-    };
+    bm::test::standInWindow().placement = bm::MainWindowPlacement{{600, 600, 9000, 7000}, true};
     const QString screenCfg = bm::g().apppath + QStringLiteral("/Config/Screen.cfg");
     const QByteArray before = joinLines(canonicalLines());
     writeBytes(configPath(), before);
@@ -587,10 +587,8 @@ TEST_F(ConfigFileTest, AFailedSaveKeepsThePreviousFileAndSaysSo)
 
 TEST_F(ConfigFileTest, WritesNothingWhileTheMainWindowIsMinimised)
 {
-    bm::hooks().mainwindowplacement = [] {
-        return std::optional<bm::MainWindowPlacement>(bm::MainWindowPlacement{{600, 600, 9000, 7000}, true});
-    };
-    bm::hooks().mainwindowminimised = [] { return true; };
+    bm::test::standInWindow().placement = bm::MainWindowPlacement{{600, 600, 9000, 7000}, true};
+    bm::test::standInWindow().minimised = true;
     EXPECT_FALSE(bm::saveconfig());
     EXPECT_TRUE(QDir(bm::g().apppath + QStringLiteral("/Config")).isEmpty());
 }

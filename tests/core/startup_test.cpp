@@ -6,11 +6,14 @@
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "core/storetransaction.h"
+#include "core/windowstate.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "platform/secrets.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
+#include "support/standins.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -66,6 +69,8 @@ void suRestart()
     resetGlobals();
     resetSettings();
     resetRecordGrids();
+    resetWindowState();
+    test::resetTestHooks();
 }
 
 // Replaces lines of config.cfg (1-based numbers).
@@ -93,8 +98,6 @@ TEST(Startup, ADeclinedDisclaimerEndsTheFirstRunHavingWrittenOnlyTheLauncher)
 
 TEST(Startup, AnAcceptedFirstRunMakesTheFoldersAndDefaultFilesAndShowsCurrentAndRecent)
 {
-    QStringList selected;
-    hooks().selectfoldernode = [&](const QString& key) { selected.append(key); };
     ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
 
     for (const QString& folder : applicationfolders())
@@ -113,7 +116,46 @@ TEST(Startup, AnAcceptedFirstRunMakesTheFoldersAndDefaultFilesAndShowsCurrentAnd
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
     EXPECT_EQ(fromgrid().Rows(), 1);
     EXPECT_GE(fromgrid().ColIndex(QStringLiteral("Key")), 0);
-    EXPECT_TRUE(selected.contains(QStringLiteral("ST-Current & Recent")));
+    const WindowState& ws = windowstate();
+    EXPECT_EQ(ws.tree.selectedKey(), QStringLiteral("ST-Current & Recent"));
+
+    // The tree holds the fixed nodes and the default status folders, each with its count, and
+    // takes clicks; the progress bar is set up for the sign-in's six steps; the window has its caption.
+    EXPECT_TRUE(ws.tree.isEnabled());
+    EXPECT_EQ(ws.tree.children(), (QStringList{"Auction Data", "Archives", "Form Letters", "Bookmarks",
+                                               "Auction Posting"}));
+    EXPECT_EQ(ws.tree.children(QStringLiteral("Auction Posting")).size(), 16);
+    EXPECT_EQ(ws.tree.caption(QStringLiteral("ST-Current & Recent")), QStringLiteral("Current & Recent (0)"));
+    EXPECT_EQ(ws.tree.caption(QStringLiteral("ST-Completed")), QStringLiteral("Completed (0)"));
+    EXPECT_EQ(ws.progress.maximum(), 6);
+    EXPECT_EQ(ws.progress.barColor(), QColor(150, 255, 150));
+    EXPECT_EQ(test::standInWindow().caption, maincaption());
+    EXPECT_EQ(test::standInWindow().calls,
+              (QStringList{"updateebayclock", "applyinetsettings", "resetfromgridscroll", "loadebayvars"}));
+}
+
+TEST(Startup, AChangeOfTwoFoldersThatWasInterruptedIsFinishedBeforeAnyFolderIsShown)
+{
+    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    // A run was killed after the commit point of a move: the shown folder's new file is staged.
+    Grid moved;
+    writeDefaultKeyRow(moved);
+    storekit::addRecord(moved, {{"Key", "1"}, {"Item #", "stays"}});
+    const QString shown = g().apppath + QStringLiteral("/Data/Current_&_Recent.dat");
+    saveTableFile(stagedFilePath(shown), moved);
+    Grid before;
+    writeDefaultKeyRow(before);
+    storekit::addRecord(before, {{"Key", "1"}, {"Item #", "stays"}});
+    storekit::addRecord(before, {{"Key", "2"}, {"Item #", "went"}});
+    saveTableFile(shown, before);
+    StoreJournal journal{JournalState::Commit, {{QStringLiteral("Data/Current_&_Recent.dat"), true, {}}}};
+    writeStoreJournal(journal);
+
+    suRestart();
+    ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
+    EXPECT_EQ(storekit::columnTexts(fromgrid(), "Item #"), QStringList{"stays"});
+    EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+    EXPECT_FALSE(QFileInfo::exists(stagedFilePath(shown)));
 }
 
 // The seller's records and settings are no other user's to read: the application folder and every
@@ -211,7 +253,7 @@ TEST(Startup, AsksForThePasswordOnlyForAKnownSellerWhosePasswordIsNotRemembered)
 
         suRestart();
         int asked = 0;
-        hooks().showuseridform = [&] { ++asked; };
+        hooks().web.showuseridform.fill([&] { ++asked; });
         ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
         EXPECT_EQ(asked, c.asked ? 1 : 0);
     }
@@ -226,8 +268,8 @@ TEST(Startup, AFailingStepStopsTheStartWithItsMessageAndSavesNothing)
 
     suRestart();
     int laterSteps = 0;
-    hooks().inittoolbar = [] { throw std::runtime_error("the toolbar has no buttons"); };
-    hooks().initgrids = [&] { ++laterSteps; };
+    hooks().mainwindow.inittoolbar.fill([] { throw std::runtime_error("the toolbar has no buttons"); });
+    hooks().mainwindow.initgrids.fill([&] { ++laterSteps; });
     setDesktopFolderForTests(suDesktop());
     {
         bm::test::ScriptedDialogHost dialogs;

@@ -117,6 +117,7 @@ TEST_F(MainWindowBinding, TheWindowShowsTheModelsAndFollowsTheBusyState)
     mainform window;
     load(window);
     WindowState& ws = windowstate();
+    ws.tree.clear();   // the start-up's own tree gives way to a small one of known captions
     ws.tree.addNode({}, QStringLiteral("Auction Data"), QStringLiteral("Auction Data"));
     ws.tree.addNode(QStringLiteral("Auction Data"), QStringLiteral("ST-Current & Recent"),
                     QStringLiteral("Current & Recent (2)"));

@@ -33,9 +33,9 @@ TEST_F(Transfers, ProgressStepsDependOnTheControl)
 {
     const struct { int control; std::vector<int> steps; } cases[] = {
         {1, {1, 2, 3, 4, 5, 6, 0}},
-        {4, {1, 2, 3, 4, 5, 6, 0, 0}},
+        {4, {1, 2, 3, 4, 5, 6, 0}},
         {8, {1, 2, 3, 4, 5}},
-        {9, {1, 2, 3, 4, 5, 6, 0, 0}},
+        {9, {1, 2, 3, 4, 5, 6, 0}},
         {12, {2, 3, 4, 5, 6}},
     };
     const QString address = sim->baseUrl() + QStringLiteral("/sim/echo");
@@ -47,7 +47,7 @@ TEST_F(Transfers, ProgressStepsDependOnTheControl)
         EXPECT_EQ(progress, c.steps);
         if (c.control == 12) {
             EXPECT_EQ(statusTexts,
-                      (std::vector<QString>{QStringLiteral("Connecting to eBay"), QStringLiteral("Connected"),
+                      (QStringList{QStringLiteral("Connecting to eBay"), QStringLiteral("Connected"),
                                             QStringLiteral("Requesting Feedback Data"),
                                             QStringLiteral("Waiting for eBay to Send Data...")}));
         } else {
@@ -73,8 +73,8 @@ TEST_F(Transfers, PostSendsTheFormBodyAndCollectsALongReplyWholeAndInOrder)
     EXPECT_EQ(reply, one.repeated(40));
     ASSERT_EQ(sim->requests().size(), 1u);
     EXPECT_EQ(sim->requests().front().body, QByteArray("a=1&b=x%20y"));
-    // The completion sets the bar back to 0 once more, after the reply is read.
-    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 0, 0, 0}));
+    // The bar went through its steps and is back at 0 once the reply is read.
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 0}));
     EXPECT_TRUE(g().inetdone);
     EXPECT_EQ(webg().inetresponse, reply);
     QFile dump(troubleshootingPath(QStringLiteral("\\Troubleshooting\\postreply.htm")));
