@@ -7,9 +7,9 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -232,7 +232,7 @@ void initformletters()
             statustable_detail::writeDefaultTable(table);
             statustable_detail::addStatusFolderNodes(false);
             if (mayWrite) {
-                QDir().mkpath(QFileInfo(path).absolutePath());
+                makePrivateFolder(QFileInfo(path).absolutePath());
                 saveTableFile(path, table);
             }
         } catch (const std::exception&) {

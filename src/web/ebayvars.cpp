@@ -5,6 +5,7 @@
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "platform/transfer.h"
 #include "web/ebaytime.h"
@@ -14,7 +15,6 @@
 #include "web/webhooks.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
@@ -214,7 +214,7 @@ bool downloadebayvars()
                 // table that works.
                 parseTable(bytes, ebayvarsPath());
                 const QString path = ebayvarsPath();
-                QDir().mkpath(QFileInfo(path).absolutePath());
+                makePrivateFolder(QFileInfo(path).absolutePath());
                 writeFileAtomically(path, bytes);
                 loadebayvars();
                 webProgress(0);
