@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,7 +19,11 @@ namespace bm {
 
 namespace savefile_detail {
 
-constexpr int kSuffixLength = 6;
+// The temporary file is "<name>.bmsave-XXXXXX": the mark is what tells it from every file a person
+// names (six letters alone are also how people write "PayPal" or "iPhone"), the six random letters
+// and digits keep saves of one file apart.
+const QLatin1StringView kTemporaryMark(".bmsave-");
+constexpr int kRandomLength = 6;
 constexpr qint64 kWritebackStep = qint64(2) << 20;
 
 std::function<int(SaveStep)>& injectedFailure()
@@ -34,38 +39,18 @@ int injected(SaveStep step)
     return failure ? failure(step) : 0;
 }
 
-bool isAsciiUpper(QChar c) { return c >= u'A' && c <= u'Z'; }
-bool isAsciiLower(QChar c) { return c >= u'a' && c <= u'z'; }
-
-// Six letters that no one would type as a word: both cases, and not a capitalised word.
-bool isTemporarySuffix(QStringView suffix)
+bool isAsciiLetterOrDigit(QChar c)
 {
-    if (suffix.size() != kSuffixLength)
-        return false;
-    int upper = 0;
-    int lower = 0;
-    for (QChar c : suffix) {
-        if (isAsciiUpper(c))
-            ++upper;
-        else if (isAsciiLower(c))
-            ++lower;
-        else
-            return false;
-    }
-    const bool capitalised = upper == 1 && isAsciiUpper(suffix.front());
-    return upper > 0 && lower > 0 && !capitalised;
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
 }
 
 QString randomSuffix()
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    for (;;) {
-        QString suffix;
-        for (int i = 0; i < kSuffixLength; ++i)
-            suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(52)]);
-        if (isTemporarySuffix(suffix))
-            return suffix;
-    }
+    static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix = kTemporaryMark;
+    for (int i = 0; i < kRandomLength; ++i)
+        suffix += QLatin1Char(chars[QRandomGenerator::global()->bounded(62)]);
+    return suffix;
 }
 
 QString errorText(int error)
@@ -106,7 +91,7 @@ SaveFile::SaveFile(const QString& path)
     const bool replacing = ::stat(target.constData(), &old) == 0;
     int error = 0;
     for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
-        m_tempPath = path + QLatin1Char('.') + sfd::randomSuffix();
+        m_tempPath = path + sfd::randomSuffix();
         m_fd = ::open(QFile::encodeName(m_tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         error = errno;
         if (m_fd < 0 && error != EEXIST)
@@ -211,8 +196,11 @@ void SaveFile::commit()
 
 bool isLeftoverSaveFileName(const QString& fileName)
 {
-    const qsizetype dot = fileName.size() - sfd::kSuffixLength - 1;
-    return dot > 0 && fileName.at(dot) == u'.' && sfd::isTemporarySuffix(QStringView(fileName).sliced(dot + 1));
+    const qsizetype mark = fileName.size() - sfd::kRandomLength - sfd::kTemporaryMark.size();
+    if (mark <= 0 || !QStringView(fileName).sliced(mark).startsWith(sfd::kTemporaryMark))
+        return false;
+    const QStringView random = QStringView(fileName).sliced(mark + sfd::kTemporaryMark.size());
+    return std::all_of(random.begin(), random.end(), sfd::isAsciiLetterOrDigit);
 }
 
 int removeLeftoverSaveFiles(const QString& folder)

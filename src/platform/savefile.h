@@ -13,9 +13,9 @@ namespace bm {
 // and throws TableFileError(Unwritable) naming the target: the old file is then untouched, and a
 // save is never reported as done unless every step succeeded.
 //
-// The temporary name is the target's name, a dot and six ASCII letters of both cases that are not
-// shaped like a word (see isLeftoverSaveFileName): a save killed before its rename leaves such a file,
-// and removeLeftoverSaveFiles clears them at start-up without ever touching a file a person named.
+// The temporary name is the target's name, ".bmsave-" and six random ASCII letters and digits (see
+// isLeftoverSaveFileName): a save killed before its rename leaves such a file, and
+// removeLeftoverSaveFiles clears them at start-up without ever touching a file a person named.
 class SaveFile
 {
 public:
@@ -46,9 +46,8 @@ private:
     qint64 m_handedToDisk = 0;
 };
 
-// True for a name the temporary files of SaveFile have: "<name>.XXXXXX" where XXXXXX are six ASCII
-// letters with upper and lower case mixed other than as a capitalised word ("BckUpz" yes; "backup",
-// "BACKUP", "Backup" no).
+// True for a name the temporary files of SaveFile have: "<name>.bmsave-XXXXXX", XXXXXX six ASCII
+// letters and digits.
 bool isLeftoverSaveFileName(const QString& fileName);
 // Deletes the files of `folder` (not of its sub-folders) that a save interrupted before its rename
 // left behind; answers how many were deleted.

@@ -140,11 +140,17 @@ TEST(SaveFile, LeftoverTemporaryFilesAreRecognisedAndRemovedAndNothingElse)
         const char* name;
         bool leftover;
     } names[] = {
-        {"config.cfg.xzZcpv", true},
-        {"Current_&_Recent.dat.DZmmAv", true},
-        {"brind.cfg.ABCDEf", true},
-        {"Index.dat.qWeRtY", true},
+        {"config.cfg.bmsave-xzZcpv", true},
+        {"Current_&_Recent.dat.bmsave-DZ3mAv", true},
+        {"brind.cfg.bmsave-ABCDEF", true},
+        {"Index.dat.bmsave-000000", true},
         {"config.cfg", false},
+        {"config.cfg.xzZcpv", false},
+        {"config.cfg.bmsave-xzZcp", false},
+        {"config.cfg.bmsave-xzZcpv1", false},
+        {"config.cfg.bmsave-xz_cpv", false},
+        {"config.cfg.bmsave_xzZcpv", false},
+        {".bmsave-xzZcpv", false},
         {"Current.dat.backup", false},
         {"Current.dat.Backup", false},
         {"Current.dat.BACKUP", false},
@@ -166,11 +172,35 @@ TEST(SaveFile, LeftoverTemporaryFilesAreRecognisedAndRemovedAndNothingElse)
             kept.append(name);
     }
     ASSERT_TRUE(QDir().mkdir(pathIn(QStringLiteral("sub"))));
-    writeBytes(pathIn(QStringLiteral("sub/config.cfg.xzZcpv")), "x");
+    writeBytes(pathIn(QStringLiteral("sub/config.cfg.bmsave-xzZcpv")), "x");
     EXPECT_EQ(bm::removeLeftoverSaveFiles(bm::test::dataHome()), 4);
     kept.sort();
     EXPECT_EQ(filesInDataHome(), kept);
-    EXPECT_TRUE(QFileInfo::exists(pathIn(QStringLiteral("sub/config.cfg.xzZcpv")))) << "only the folder named is cleared";
+    EXPECT_TRUE(QFileInfo::exists(pathIn(QStringLiteral("sub/config.cfg.bmsave-xzZcpv"))))
+        << "only the folder named is cleared";
+}
+
+// Six letters of mixed case are also how people write names ("PayPal", "iPhone", "McLean"): a file
+// the seller named so is never taken for what a killed save left, in any folder the start-up
+// clears. What a save really leaves is.
+TEST(SaveFile, ASellersFileNamedWithAMixedCaseWordIsNeverTakenForALeftover)
+{
+    const QStringList sellers = {"Fees.PayPal",   "case.iPhone", "Mr.McLean", "Listing.eBayUK",
+                                 "Paid.dat.AbCdEf", "song.iTunes", "notes.Backup1"};
+    for (const QString& name : sellers) {
+        EXPECT_FALSE(bm::isLeftoverSaveFileName(name)) << name.toStdString();
+        writeBytes(pathIn(name), "the seller's own");
+    }
+    {
+        const bm::SaveFile killed(pathIn(QStringLiteral("config.cfg")));
+        EXPECT_TRUE(bm::isLeftoverSaveFileName(QFileInfo(killed.temporaryPath()).fileName()))
+            << killed.temporaryPath().toStdString();
+        EXPECT_EQ(bm::removeLeftoverSaveFiles(bm::test::dataHome()), 1);
+        EXPECT_FALSE(QFileInfo::exists(killed.temporaryPath()));
+    }
+    QStringList expected = sellers;
+    expected.sort();
+    EXPECT_EQ(filesInDataHome(), expected);
 }
 
 TEST(SaveFile, PrivateFoldersAreMadeWithTheirParentsForTheOwnerAlone)
