@@ -53,6 +53,31 @@ QString randomSuffix()
     return suffix;
 }
 
+// The file a save replaces: the one that `path` names through its symbolic links, so that a link
+// the seller made stays a link (a chain that never ends is replaced as it is).
+QString linkedFile(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+// The temporary file's path without its random part: the target's, shortened where the folder's
+// longest file name could not take the suffix as well.
+QString temporaryStem(const QString& target)
+{
+    const QFileInfo info(target);
+    long nameMax = ::pathconf(QFile::encodeName(info.absolutePath()).constData(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = 255;
+    const qsizetype room = nameMax - kTemporaryMark.size() - kRandomLength;
+    QString name = info.fileName();
+    while (!name.isEmpty() && QFile::encodeName(name).size() > room)
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
+    return info.absolutePath() + QLatin1Char('/') + name;
+}
+
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -85,13 +110,15 @@ namespace sfd = savefile_detail;
 
 SaveFile::SaveFile(const QString& path)
     : m_path(path)
+    , m_target(sfd::linkedFile(path))
 {
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = QFile::encodeName(m_target);
     struct stat old {};
     const bool replacing = ::stat(target.constData(), &old) == 0;
+    const QString stem = sfd::temporaryStem(m_target);
     int error = 0;
     for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
-        m_tempPath = path + sfd::randomSuffix();
+        m_tempPath = stem + sfd::randomSuffix();
         m_fd = ::open(QFile::encodeName(m_tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         error = errno;
         if (m_fd < 0 && error != EEXIST)
@@ -173,7 +200,7 @@ void SaveFile::commit()
         fail(QStringLiteral("the file could not be closed"), error);
 
     error = sfd::injected(SaveStep::Rename);
-    if (error == 0 && ::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) != 0)
+    if (error == 0 && ::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0)
         error = errno;
     if (error != 0)
         fail(QStringLiteral("the new file could not replace the old one"), error);
@@ -183,7 +210,7 @@ void SaveFile::commit()
     // content is in place now, but a save is reported only when it is sure to last.
     error = sfd::injected(SaveStep::SyncFolder);
     if (error == 0) {
-        const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+        const QByteArray folder = QFile::encodeName(QFileInfo(m_target).absolutePath());
         const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirFd < 0 || ::fsync(dirFd) != 0)
             error = errno;

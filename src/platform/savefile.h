@@ -7,15 +7,17 @@
 
 namespace bm {
 
-// One atomic save: the bytes go to a temporary file beside the target ("<name>.XXXXXX"), which is
-// synced to the disk, closed and only then renamed over the target; the folder is synced after the
-// rename so that the new name survives a power cut too. Any failed step deletes the temporary file
-// and throws TableFileError(Unwritable) naming the target: the old file is then untouched, and a
-// save is never reported as done unless every step succeeded.
+// One atomic save: the bytes go to a temporary file beside the target, which is synced to the disk,
+// closed and only then renamed over the target; the folder is synced after the rename so that the
+// new name survives a power cut too. Any failed step deletes the temporary file and throws
+// TableFileError(Unwritable) naming the target: the old file is then untouched, and a save is never
+// reported as done unless every step succeeded. A target that is a symbolic link stays one: the
+// file it points to is the one replaced.
 //
 // The temporary name is the target's name, ".bmsave-" and six random ASCII letters and digits (see
-// isLeftoverSaveFileName): a save killed before its rename leaves such a file, and
-// removeLeftoverSaveFiles clears them at start-up without ever touching a file a person named.
+// isLeftoverSaveFileName), the target's name shortened where the folder's longest name would not
+// take all that: a save killed before its rename leaves such a file, and removeLeftoverSaveFiles
+// clears them at start-up without ever touching a file a person named.
 class SaveFile
 {
 public:
@@ -40,6 +42,7 @@ private:
     void discard();
 
     QString m_path;
+    QString m_target;   // the file m_path names through its symbolic links
     QString m_tempPath;
     int m_fd = -1;
     qint64 m_written = 0;

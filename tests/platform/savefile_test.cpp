@@ -15,6 +15,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -201,6 +202,46 @@ TEST(SaveFile, ASellersFileNamedWithAMixedCaseWordIsNeverTakenForALeftover)
     QStringList expected = sellers;
     expected.sort();
     EXPECT_EQ(filesInDataHome(), expected);
+}
+
+// A file the seller made a symbolic link (into a folder of dotfiles, a synced folder) stays one: the
+// save writes the file the link points to, through a chain of links too, as editors do.
+TEST(SaveFile, ASaveWritesThroughSymbolicLinksAndKeepsThem)
+{
+    ASSERT_TRUE(QDir().mkpath(pathIn(QStringLiteral("kept"))));
+    const QString real = pathIn(QStringLiteral("kept/config.cfg"));
+    writeBytes(real, "old");
+    ASSERT_TRUE(QFile::link(QStringLiteral("kept/config.cfg"), pathIn(QStringLiteral("middle.cfg"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("middle.cfg"), pathIn(QStringLiteral("config.cfg"))));
+    bm::writeFileAtomically(pathIn(QStringLiteral("config.cfg")), "new");
+    EXPECT_TRUE(QFileInfo(pathIn(QStringLiteral("config.cfg"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(pathIn(QStringLiteral("middle.cfg"))).isSymLink());
+    EXPECT_EQ(fileBytes(real), QByteArray("new"));
+    EXPECT_EQ(QDir(pathIn(QStringLiteral("kept"))).entryList(QDir::Files | QDir::Hidden), QStringList{"config.cfg"});
+
+    // A link to a file that is not there yet: the save makes that file.
+    ASSERT_TRUE(QFile::link(QStringLiteral("kept/brind.cfg"), pathIn(QStringLiteral("brind.cfg"))));
+    bm::writeFileAtomically(pathIn(QStringLiteral("brind.cfg")), "table");
+    EXPECT_TRUE(QFileInfo(pathIn(QStringLiteral("brind.cfg"))).isSymLink());
+    EXPECT_EQ(fileBytes(pathIn(QStringLiteral("kept/brind.cfg"))), QByteArray("table"));
+}
+
+// The temporary name is longer than the file's: a file whose name is as long as the folder allows
+// is still saved (the temporary name is shortened), and what a killed save of it leaves is known.
+TEST(SaveFile, AFileWhoseNameIsAsLongAsAllowedIsSaved)
+{
+    const long nameMax = ::pathconf(QFile::encodeName(bm::test::dataHome()).constData(), _PC_NAME_MAX);
+    ASSERT_GT(nameMax, 20);
+    for (const QString& stem : {QString(nameMax - 4, QLatin1Char('A')), QString((nameMax - 4) / 3, QChar(0x4E2D))}) {
+        const QString path = pathIn(stem + QStringLiteral(".dat"));
+        ASSERT_LE(QFile::encodeName(QFileInfo(path).fileName()).size(), nameMax);
+        bm::writeFileAtomically(path, "records");
+        EXPECT_EQ(fileBytes(path), QByteArray("records"));
+        const bm::SaveFile killed(path);
+        EXPECT_TRUE(bm::isLeftoverSaveFileName(QFileInfo(killed.temporaryPath()).fileName()));
+        EXPECT_EQ(bm::removeLeftoverSaveFiles(bm::test::dataHome()), 1);
+        EXPECT_TRUE(QFile::remove(path));
+    }
 }
 
 TEST(SaveFile, PrivateFoldersAreMadeWithTheirParentsForTheOwnerAlone)
