@@ -104,6 +104,20 @@ int syncData(int fd)
 #endif
 }
 
+// fsync of a folder; answers 0 or the errno it failed with.
+int syncFolder(const QString& folder)
+{
+    if (const int error = injected(SaveStep::SyncFolder))
+        return error;
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = 0;
+    if (dirFd < 0 || ::fsync(dirFd) != 0)
+        error = errno;
+    if (dirFd >= 0)
+        ::close(dirFd);
+    return error;
+}
+
 } // namespace savefile_detail
 
 namespace sfd = savefile_detail;
@@ -208,17 +222,17 @@ void SaveFile::commit()
 
     // The rename itself lives in the folder: only a synced folder keeps it after a power cut. The new
     // content is in place now, but a save is reported only when it is sure to last.
-    error = sfd::injected(SaveStep::SyncFolder);
-    if (error == 0) {
-        const QByteArray folder = QFile::encodeName(QFileInfo(m_target).absolutePath());
-        const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd < 0 || ::fsync(dirFd) != 0)
-            error = errno;
-        if (dirFd >= 0)
-            ::close(dirFd);
-    }
+    error = sfd::syncFolder(QFileInfo(m_target).absolutePath());
     if (error != 0)
         fail(QStringLiteral("its folder could not be written to the disk"), error);
+}
+
+void syncFolder(const QString& folder)
+{
+    if (const int error = sfd::syncFolder(folder))
+        throw TableFileError(TableFileError::Kind::Unwritable, folder,
+                             QStringLiteral("the folder could not be written to the disk (") + sfd::errorText(error)
+                                 + QLatin1Char(')'));
 }
 
 bool isLeftoverSaveFileName(const QString& fileName)

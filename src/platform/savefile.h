@@ -56,6 +56,11 @@ bool isLeftoverSaveFileName(const QString& fileName);
 // left behind; answers how many were deleted.
 int removeLeftoverSaveFiles(const QString& folder);
 
+// Syncs a folder to the disk, so that the renames and removals made in it last through a power cut
+// (a save does this itself; a change that renames files of its own does it before it counts as
+// done). The SyncFolder step of tests applies. Throws TableFileError(Unwritable) naming the folder.
+void syncFolder(const QString& folder);
+
 // Creates `path` and its missing parents readable and writable by this user alone (0700). A folder
 // that exists already keeps its permissions. Answers whether the folder exists afterwards.
 bool makePrivateFolder(const QString& path);
