@@ -56,7 +56,8 @@ inline void setUp(int* argc, char*** argv)
     // A lookup that forces a download is refused before anything is sent (plain http elsewhere), and
     // the vendor's help page it would open goes nowhere.
     setSiteAddressesForTests(WebSites{QStringLiteral("http://vendor.invalid"), QStringLiteral("http://ebay.invalid"),
-                                      QStringLiteral("http://paypal.invalid"), QStringLiteral("http://postal.invalid")});
+                                      QStringLiteral("http://paypal.invalid"),
+                                      QStringLiteral("http://postal.invalid")});
     setUrlOpener([](const QUrl&) { return true; });
 }
 

@@ -186,7 +186,7 @@ TEST(SaveFile, LeftoverTemporaryFilesAreRecognisedAndRemovedAndNothingElse)
 // clears. What a save really leaves is.
 TEST(SaveFile, ASellersFileNamedWithAMixedCaseWordIsNeverTakenForALeftover)
 {
-    const QStringList sellers = {"Fees.PayPal",   "case.iPhone", "Mr.McLean", "Listing.eBayUK",
+    const QStringList sellers = {"Fees.PayPal",     "case.iPhone", "Mr.McLean",    "Listing.eBayUK",
                                  "Paid.dat.AbCdEf", "song.iTunes", "notes.Backup1"};
     for (const QString& name : sellers) {
         EXPECT_FALSE(bm::isLeftoverSaveFileName(name)) << name.toStdString();

@@ -613,8 +613,8 @@ TEST_F(Transfers, ADumpMasksEveryMatchWhereSecretsOverlapAndEveryWayAPageWritesA
          QStringLiteral("******")},
         {"a password overlaps itself", QStringLiteral("abab"), QString(), QStringLiteral("x ababab x"),
          QStringLiteral("x ****** x")},
-        {"a quote as numeric references", QStringLiteral("a\"b"), QString(), QStringLiteral("a&#34;b a&#x22;b a&quot;b"),
-         QStringLiteral("******* ******** ********")},
+        {"a quote as numeric references", QStringLiteral("a\"b"), QString(),
+         QStringLiteral("a&#34;b a&#x22;b a&quot;b"), QStringLiteral("******* ******** ********")},
         {"one letter", QStringLiteral("x"), QString(), QStringLiteral("xxx yxy"), QStringLiteral("*** y*y")},
     };
     for (const auto& c : cases) {
