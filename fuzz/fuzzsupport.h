@@ -6,8 +6,10 @@
 
 #include "core/appfolders.h"
 #include "core/globals.h"
+#include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/secrets.h"
+#include "web/siteaddresses.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,6 +53,12 @@ inline void setUp(int* argc, char*** argv)
     makefolders();
     installDialogHost(&dialogs);
     installSecretStore(&secrets);
+    // A lookup that forces a download is refused before anything is sent (plain http elsewhere), and
+    // the vendor's help page it would open goes nowhere.
+    setSiteAddressesForTests(WebSites{QStringLiteral("http://vendor.invalid"), QStringLiteral("http://ebay.invalid"),
+                                      QStringLiteral("http://paypal.invalid"),
+                                      QStringLiteral("http://postal.invalid")});
+    setUrlOpener([](const QUrl&) { return true; });
 }
 
 inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size)

@@ -3,13 +3,12 @@
 
 #include "fuzzsupport.h"
 
+#include "platform/grid.h"
 #include "web/ebayvars.h"
 #include "web/pagetext.h"
-#include "web/webglobals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    bm::webg().programending = true;   // never reach for the vendor's site
     const QList<QByteArray> parts = bm::fuzz::bytesOf(data, size).split('\0');
     const QString page = QString::fromUtf8(parts.value(0));
     const QString m1 = QString::fromUtf8(parts.value(1));
@@ -17,12 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString m3 = QString::fromUtf8(parts.value(3));
     const QString m4 = QString::fromUtf8(parts.value(4));
     const QString normal = bm::normalizehtml(page);
-    // A marker key the variables table cannot give stops the page reader: an outcome, not a fault.
-    try {
-        bm::parsepagevalue(normal, m1, false, false);
-        bm::parsepagevalue(normal, m1, true, false);
-        bm::parsepagevalue(normal, m1, false, true);
-    } catch (const bm::EbayVarsStop&) {
+    // The variables table holds the input's markers under the keys the page reader treats apart and
+    // one of its own, twice (the second group is tried when the first finds nothing): every key is
+    // found, so a stop (a download asked for) is a fault here and ends the run.
+    bm::Grid& table = bm::ebayvarsgrid();
+    table.setRows(0);
+    table.setCols(6);
+    table.AddItem({QStringLiteral("key"), QString(), QString(), QString(), QString(), QString()});
+    for (const char* key : {"fuzzed", "email", "ended", "reserve", "description"}) {
+        table.AddItem({QLatin1String(key), m1, m2, m3, m4, QString()});
+        table.AddItem({QLatin1String(key), m2, m1, m4, m3, QString()});
+    }
+    for (const char* key : {"fuzzed", "email", "ended", "reserve", "description"}) {
+        bm::parsepagevalue(normal, QLatin1String(key), false, false);
+        bm::parsepagevalue(normal, QLatin1String(key), true, false);
+        bm::parsepagevalue(normal, QLatin1String(key), false, true);
     }
     bm::cutpagevalue(normal, m1, m2, m3, m4);
     bm::cleanpagetext(page);

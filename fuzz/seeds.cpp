@@ -81,9 +81,12 @@ int main(int argc, char** argv)
     empty.setCols(3);
     seed("tablefile", QStringLiteral("empty.dat"), savedTable(empty));
 
-    // The eBay variables table as the simulator serves it, written by the same writer.
-    const QByteArray ebayvars =
-        bm::sim::Server::tableFromTsv(QString::fromUtf8(fileBytes(QStringLiteral(BM_SOURCE_DIR "/sim/fixtures/ebayvars.tsv"))));
+    // The eBay variables table as the simulator serves it (its pages' rows and the pending ones).
+    const QByteArray ebayvars = bm::sim::Server().ebayvarsBytes();
+    if (bm::parseTable(ebayvars).rows < 2) {
+        std::fprintf(stderr, "the simulator's eBay variables table is empty\n");
+        return 1;
+    }
     seed("ebayvars", QStringLiteral("ebayvars3.dat"), ebayvars);
     seed("tablefile", QStringLiteral("ebayvars3.dat"), ebayvars);
 

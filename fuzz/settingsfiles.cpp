@@ -15,12 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 4) {
     case 0:
         bm::resetSettings();
+        // The file is there and readable: whatever it holds, loading it throws nothing.
         bm::fuzz::writeInput(QStringLiteral("Config/config.cfg"), bytes);
-        try {
-            bm::loadconfig();
-            bm::configfilebytes();   // what was read can be written again
-        } catch (const std::runtime_error&) {
-        }
+        bm::loadconfig();
+        bm::configfilebytes();   // what was read can be written again
         break;
     case 1:
         bm::parsescreencfg(bytes, bm::defaultwindowgeometry(QSize(19200, 14400)));

@@ -5,10 +5,10 @@
 #include "core/hooks.h"
 #include "core/statustable.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "platform/textdecoding.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -40,7 +40,7 @@ void writeformletter(const QString& title, const QString& body)
     if (body.isEmpty())
         return;
     const QString path = formletterpath(title);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makePrivateFolder(QFileInfo(path).absolutePath());
     writeFileAtomically(path, body.toUtf8() + QByteArrayLiteral("\r\n"));
 }
 

@@ -9,9 +9,9 @@
 #include "core/hooks.h"
 #include "core/windowstate.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -239,7 +239,7 @@ void initformletters()
             statustable_detail::writeDefaultTable(table);
             statustable_detail::addStatusFolderNodes(false);
             if (mayWrite) {
-                QDir().mkpath(QFileInfo(path).absolutePath());
+                makePrivateFolder(QFileInfo(path).absolutePath());
                 saveTableFile(path, table);
             }
         } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "platform/grid.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 
 #include <QCryptographicHash>
@@ -163,6 +164,20 @@ void undoSwitching(const StoreJournal& journal)
         }
         removeFile(stagedFilePath(path));
     }
+}
+
+// The folders of the journal's files on the disk, so that their renames and removals last through a
+// power cut: only then may the journal go. Throws TableFileError(Unwritable).
+void syncFolders(const StoreJournal& journal)
+{
+    QStringList folders;
+    for (const JournalFile& file : journal.files) {
+        const QString folder = QFileInfo(absolutePath(file)).absolutePath();
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    for (const QString& folder : folders)
+        syncFolder(folder);
 }
 
 // A grid as it was when enlisted. The row blocks share their bytes with the grid's, so the copy
@@ -339,6 +354,7 @@ StoreRecovery recoverStoreTransaction()
         result.outcome = StoreRecovery::Outcome::Undone;
         break;
     }
+    stx::syncFolders(*journal);
     stx::removeFile(storeJournalPath());
     return result;
 }
@@ -491,6 +507,7 @@ void RecordStoreTransaction::commit()
             stx::step(CommitStep::Switch, index);
             stx::replaceFile(stagedFilePath(order[i]->path), order[i]->path);
         }
+        stx::syncFolders(journal);
     } catch (...) {
         journal.state = JournalState::Undo;
         bool undoRecorded = false;
@@ -498,6 +515,7 @@ void RecordStoreTransaction::commit()
             writeStoreJournal(journal);
             undoRecorded = true;
             stx::undoSwitching(journal);
+            stx::syncFolders(journal);
             stx::removeFile(storeJournalPath());
         } catch (const std::exception&) {
             // The journal says what is left to do and the next start does it; until then the grids

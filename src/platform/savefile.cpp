@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,7 +19,11 @@ namespace bm {
 
 namespace savefile_detail {
 
-constexpr int kSuffixLength = 6;
+// The temporary file is "<name>.bmsave-XXXXXX": the mark is what tells it from every file a person
+// names (six letters alone are also how people write "PayPal" or "iPhone"), the six random letters
+// and digits keep saves of one file apart.
+const QLatin1StringView kTemporaryMark(".bmsave-");
+constexpr int kRandomLength = 6;
 constexpr qint64 kWritebackStep = qint64(2) << 20;
 
 std::function<int(SaveStep)>& injectedFailure()
@@ -34,38 +39,43 @@ int injected(SaveStep step)
     return failure ? failure(step) : 0;
 }
 
-bool isAsciiUpper(QChar c) { return c >= u'A' && c <= u'Z'; }
-bool isAsciiLower(QChar c) { return c >= u'a' && c <= u'z'; }
-
-// Six letters that no one would type as a word: both cases, and not a capitalised word.
-bool isTemporarySuffix(QStringView suffix)
+bool isAsciiLetterOrDigit(QChar c)
 {
-    if (suffix.size() != kSuffixLength)
-        return false;
-    int upper = 0;
-    int lower = 0;
-    for (QChar c : suffix) {
-        if (isAsciiUpper(c))
-            ++upper;
-        else if (isAsciiLower(c))
-            ++lower;
-        else
-            return false;
-    }
-    const bool capitalised = upper == 1 && isAsciiUpper(suffix.front());
-    return upper > 0 && lower > 0 && !capitalised;
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
 }
 
 QString randomSuffix()
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    for (;;) {
-        QString suffix;
-        for (int i = 0; i < kSuffixLength; ++i)
-            suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(52)]);
-        if (isTemporarySuffix(suffix))
-            return suffix;
-    }
+    static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix = kTemporaryMark;
+    for (int i = 0; i < kRandomLength; ++i)
+        suffix += QLatin1Char(chars[QRandomGenerator::global()->bounded(62)]);
+    return suffix;
+}
+
+// The file a save replaces: the one that `path` names through its symbolic links, so that a link
+// the seller made stays a link (a chain that never ends is replaced as it is).
+QString linkedFile(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+// The temporary file's path without its random part: the target's, shortened where the folder's
+// longest file name could not take the suffix as well.
+QString temporaryStem(const QString& target)
+{
+    const QFileInfo info(target);
+    long nameMax = ::pathconf(QFile::encodeName(info.absolutePath()).constData(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = 255;
+    const qsizetype room = nameMax - kTemporaryMark.size() - kRandomLength;
+    QString name = info.fileName();
+    while (!name.isEmpty() && QFile::encodeName(name).size() > room)
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
+    return info.absolutePath() + QLatin1Char('/') + name;
 }
 
 QString errorText(int error)
@@ -94,19 +104,35 @@ int syncData(int fd)
 #endif
 }
 
+// fsync of a folder; answers 0 or the errno it failed with.
+int syncFolder(const QString& folder)
+{
+    if (const int error = injected(SaveStep::SyncFolder))
+        return error;
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = 0;
+    if (dirFd < 0 || ::fsync(dirFd) != 0)
+        error = errno;
+    if (dirFd >= 0)
+        ::close(dirFd);
+    return error;
+}
+
 } // namespace savefile_detail
 
 namespace sfd = savefile_detail;
 
 SaveFile::SaveFile(const QString& path)
     : m_path(path)
+    , m_target(sfd::linkedFile(path))
 {
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = QFile::encodeName(m_target);
     struct stat old {};
     const bool replacing = ::stat(target.constData(), &old) == 0;
+    const QString stem = sfd::temporaryStem(m_target);
     int error = 0;
     for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
-        m_tempPath = path + QLatin1Char('.') + sfd::randomSuffix();
+        m_tempPath = stem + sfd::randomSuffix();
         m_fd = ::open(QFile::encodeName(m_tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         error = errno;
         if (m_fd < 0 && error != EEXIST)
@@ -188,7 +214,7 @@ void SaveFile::commit()
         fail(QStringLiteral("the file could not be closed"), error);
 
     error = sfd::injected(SaveStep::Rename);
-    if (error == 0 && ::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) != 0)
+    if (error == 0 && ::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0)
         error = errno;
     if (error != 0)
         fail(QStringLiteral("the new file could not replace the old one"), error);
@@ -196,23 +222,26 @@ void SaveFile::commit()
 
     // The rename itself lives in the folder: only a synced folder keeps it after a power cut. The new
     // content is in place now, but a save is reported only when it is sure to last.
-    error = sfd::injected(SaveStep::SyncFolder);
-    if (error == 0) {
-        const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
-        const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd < 0 || ::fsync(dirFd) != 0)
-            error = errno;
-        if (dirFd >= 0)
-            ::close(dirFd);
-    }
+    error = sfd::syncFolder(QFileInfo(m_target).absolutePath());
     if (error != 0)
         fail(QStringLiteral("its folder could not be written to the disk"), error);
 }
 
+void syncFolder(const QString& folder)
+{
+    if (const int error = sfd::syncFolder(folder))
+        throw TableFileError(TableFileError::Kind::Unwritable, folder,
+                             QStringLiteral("the folder could not be written to the disk (") + sfd::errorText(error)
+                                 + QLatin1Char(')'));
+}
+
 bool isLeftoverSaveFileName(const QString& fileName)
 {
-    const qsizetype dot = fileName.size() - sfd::kSuffixLength - 1;
-    return dot > 0 && fileName.at(dot) == u'.' && sfd::isTemporarySuffix(QStringView(fileName).sliced(dot + 1));
+    const qsizetype mark = fileName.size() - sfd::kRandomLength - sfd::kTemporaryMark.size();
+    if (mark <= 0 || !QStringView(fileName).sliced(mark).startsWith(sfd::kTemporaryMark))
+        return false;
+    const QStringView random = QStringView(fileName).sliced(mark + sfd::kTemporaryMark.size());
+    return std::all_of(random.begin(), random.end(), sfd::isAsciiLetterOrDigit);
 }
 
 int removeLeftoverSaveFiles(const QString& folder)

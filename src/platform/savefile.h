@@ -7,15 +7,17 @@
 
 namespace bm {
 
-// One atomic save: the bytes go to a temporary file beside the target ("<name>.XXXXXX"), which is
-// synced to the disk, closed and only then renamed over the target; the folder is synced after the
-// rename so that the new name survives a power cut too. Any failed step deletes the temporary file
-// and throws TableFileError(Unwritable) naming the target: the old file is then untouched, and a
-// save is never reported as done unless every step succeeded.
+// One atomic save: the bytes go to a temporary file beside the target, which is synced to the disk,
+// closed and only then renamed over the target; the folder is synced after the rename so that the
+// new name survives a power cut too. Any failed step deletes the temporary file and throws
+// TableFileError(Unwritable) naming the target: the old file is then untouched, and a save is never
+// reported as done unless every step succeeded. A target that is a symbolic link stays one: the
+// file it points to is the one replaced.
 //
-// The temporary name is the target's name, a dot and six ASCII letters of both cases that are not
-// shaped like a word (see isLeftoverSaveFileName): a save killed before its rename leaves such a file,
-// and removeLeftoverSaveFiles clears them at start-up without ever touching a file a person named.
+// The temporary name is the target's name, ".bmsave-" and six random ASCII letters and digits (see
+// isLeftoverSaveFileName), the target's name shortened where the folder's longest name would not
+// take all that: a save killed before its rename leaves such a file, and removeLeftoverSaveFiles
+// clears them at start-up without ever touching a file a person named.
 class SaveFile
 {
 public:
@@ -40,19 +42,24 @@ private:
     void discard();
 
     QString m_path;
+    QString m_target;   // the file m_path names through its symbolic links
     QString m_tempPath;
     int m_fd = -1;
     qint64 m_written = 0;
     qint64 m_handedToDisk = 0;
 };
 
-// True for a name the temporary files of SaveFile have: "<name>.XXXXXX" where XXXXXX are six ASCII
-// letters with upper and lower case mixed other than as a capitalised word ("BckUpz" yes; "backup",
-// "BACKUP", "Backup" no).
+// True for a name the temporary files of SaveFile have: "<name>.bmsave-XXXXXX", XXXXXX six ASCII
+// letters and digits.
 bool isLeftoverSaveFileName(const QString& fileName);
 // Deletes the files of `folder` (not of its sub-folders) that a save interrupted before its rename
 // left behind; answers how many were deleted.
 int removeLeftoverSaveFiles(const QString& folder);
+
+// Syncs a folder to the disk, so that the renames and removals made in it last through a power cut
+// (a save does this itself; a change that renames files of its own does it before it counts as
+// done). The SyncFolder step of tests applies. Throws TableFileError(Unwritable) naming the folder.
+void syncFolder(const QString& folder);
 
 // Creates `path` and its missing parents readable and writable by this user alone (0700). A folder
 // that exists already keeps its permissions. Answers whether the folder exists afterwards.

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "platform/transfer.h"
 #include "web/ebaytime.h"
@@ -214,7 +215,7 @@ bool downloadebayvars()
                 // table that works.
                 parseTable(bytes, ebayvarsPath());
                 const QString path = ebayvarsPath();
-                QDir().mkpath(QFileInfo(path).absolutePath());
+                makePrivateFolder(QFileInfo(path).absolutePath());
                 writeFileAtomically(path, bytes);
                 loadebayvars();
                 webProgress(0);

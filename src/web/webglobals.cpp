@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <vector>
 
 namespace bm {
 
@@ -44,7 +45,7 @@ QString lowerHexEscapes(const QString& encoded)
 
 // A secret in every spelling the program sends it in or a page can show it in: as typed; percent-
 // encoded by urlencode and by the standard encoding (either case of hex digits); form-encoded with
-// "+" for a space; HTML-escaped (each way of writing the apostrophe); and its UTF-8 bytes read as
+// "+" for a space; HTML-escaped (each way escapers write the two quotes); and its UTF-8 bytes read as
 // Windows-1252, as a page without a declared charset is read.
 void addForms(QStringList& list, const QString& value)
 {
@@ -63,9 +64,13 @@ void addForms(QStringList& list, const QString& value)
         forms << text;
         const QString escaped = text.toHtmlEscaped();
         forms << escaped;
-        for (const char* apostrophe : {"&#39;", "&#039;", "&#x27;", "&apos;"}) {
-            QString form = escaped;
-            forms << form.replace(QLatin1Char('\''), QLatin1String(apostrophe));
+        // Escapers differ in how they write the two quotes (&#39; with &#34;, &#x27; with &quot;...).
+        for (const char* quote : {"&quot;", "&#34;", "&#034;", "&#x22;"}) {
+            for (const char* apostrophe : {"'", "&#39;", "&#039;", "&#x27;", "&apos;"}) {
+                QString form = escaped;
+                form.replace(QLatin1String("&quot;"), QLatin1String(quote));
+                forms << form.replace(QLatin1Char('\''), QLatin1String(apostrophe));
+            }
         }
     }
     for (const QString& form : forms) {
@@ -90,13 +95,12 @@ QStringList decodedReadings(const QString& text)
 }
 
 // The registered secrets and the stored passwords, which are masked even where no caller registered
-// them. Longest first, so that a secret inside another is not masked half.
+// them.
 QStringList allSecrets()
 {
     QStringList list = secrets();
     addForms(list, settings().ebaypassword);
     addForms(list, settings().paypalpassword);
-    std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     return list;
 }
 
@@ -130,9 +134,19 @@ void registerSecret(const QString& value)
 
 QString maskSecrets(const QString& text)
 {
+    // Every match of every spelling is found in the text as it is, overlapping ones too, and all
+    // of them are masked together: masking one match at a time would break up a match that
+    // overlaps it and leave the rest of that password in view.
+    std::vector<bool> masked(static_cast<size_t>(text.size()), false);
+    for (const QString& secret : webglobals_detail::allSecrets()) {
+        for (qsizetype at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at + 1))
+            std::fill_n(masked.begin() + at, secret.size(), true);
+    }
     QString out = text;
-    for (const QString& secret : webglobals_detail::allSecrets())
-        out.replace(secret, QString(secret.size(), QLatin1Char('*')));
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (masked[static_cast<size_t>(i)])
+            out[i] = QLatin1Char('*');
+    }
     return out;
 }
 

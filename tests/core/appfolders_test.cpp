@@ -1,7 +1,9 @@
 #include "core/appfolders.h"
 
+#include "core/formletters.h"
 #include "core/globals.h"
 #include "core/hooks.h"
+#include "core/statustable.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
 #include "storekit.h"
@@ -17,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace bm::appfolders_test {
 
@@ -254,6 +258,24 @@ TEST(AppFolders, ClearsTroubleshootingAndTheOldTemplatesFolder)
     writeBytes(templates + QStringLiteral("/letter.doc"), "x");
     cleartroubleshooting();
     EXPECT_EQ(bm::test::everythingUnder(templates), QStringList{QStringLiteral("sub")});
+}
+
+// Folders that are missing when a file is written into them later (the seller deleted one, or the
+// application folder itself) are made as private as the start-up makes them, whatever the umask.
+TEST(AppFolders, FoldersMadeAfterTheStartAreTheSellersAloneToo)
+{
+    afFreshInstall();
+    const mode_t umaskBefore = ::umask(022);
+    initformletters();   // the default status table, \Config\brind.cfg
+    writeformletter(QStringLiteral("Thank You"), QStringLiteral("Dear buyer"));
+    ::umask(umaskBefore);
+    ASSERT_TRUE(QFileInfo::exists(afConfig("brind.cfg")));
+    ASSERT_TRUE(QFileInfo::exists(g().apppath + QStringLiteral("/FormLetters/Thank_You.txt")));
+    for (const QString& folder : {g().apppath, afConfig(""), g().apppath + QStringLiteral("/FormLetters")}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder.toStdString();
+    }
 }
 
 } // namespace bm::appfolders_test

@@ -191,11 +191,11 @@ TEST(Startup, TheApplicationFoldersAreTheSellersAloneBeforeAnyFileIsWritten)
 TEST(Startup, TheTemporaryFilesOfInterruptedSavesAreRemovedAtTheNextStart)
 {
     ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
-    const QStringList leftovers = {"Config/config.cfg.xzZcpv", "Config/brind.cfg.DZmmAv",
-                                   "Data/Current_&_Recent.dat.QwErTy", "Data/Index.dat.aBcDeF",
-                                   "Troubleshooting/signinresult.htm.XyZzYx", "agreed.txt.MnOpQr"};
+    const QStringList leftovers = {"Config/config.cfg.bmsave-xzZcpv", "Config/brind.cfg.bmsave-DZmmAv",
+                                   "Data/Current_&_Recent.dat.bmsave-QwErTy", "Data/Index.dat.bmsave-aBcDe1",
+                                   "Troubleshooting/signinresult.htm.bmsave-XyZzYx", "agreed.txt.bmsave-MnOpQr"};
     const QStringList kept = {"Data/Current_&_Recent.dat.backup", "Data/Completed.dat.Backup", "Data/notes.txt",
-                              "Config/config.cfg.damaged-Mar-05-2005"};
+                              "Config/config.cfg.damaged-Mar-05-2005", "Reports/Fees.PayPal", "Sounds/case.iPhone"};
     for (const QString& name : leftovers + kept)
         writeBytes(g().apppath + QLatin1Char('/') + name, "x");
 

@@ -5,6 +5,7 @@
 #include "core/recordgrids.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "storekit.h"
 #include "support/filesizelimit.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <random>
 #include <sys/wait.h>
@@ -401,6 +403,54 @@ TEST_F(StoreTransaction, AJournalThatCannotBeReadIsKeptAsideAndNotActedOn)
         {{QStringLiteral("Data/Paid.dat"), true, "ab12"}, {QStringLiteral("Data/x\ty.dat"), false, {}}}};
     writeStoreJournal(journal);
     EXPECT_EQ(readStoreJournal(), journal);
+}
+
+// A rename lasts through a power cut only once its folder is on the disk. The journal goes only
+// after the folder files are switched (or put back) and their folder synced: a journal removed
+// first could outlast a switch that did not, leaving one folder old and the other new. A folder
+// that cannot be synced after the switch undoes the change like any failed step.
+TEST_F(StoreTransaction, TheSwitchedFilesAreOnTheDiskBeforeTheJournalGoes)
+{
+    // Asked at every folder sync: were the folder files as the change leaves them, with the journal
+    // still there?
+    QByteArray finalShown = newShown, finalTarget = newTarget;
+    bool syncedFinalState = false;
+    int syncFailures = 1;
+    setSaveStepFailureForTests([&](SaveStep step) {
+        if (step != SaveStep::SyncFolder || !QFileInfo::exists(storeJournalPath()) || fileBytes(shownPath) != finalShown
+            || fileBytes(targetPath) != finalTarget)
+            return 0;
+        syncedFinalState = true;
+        return syncFailures-- > 0 ? EIO : 0;
+    });
+
+    const QStringList shownBefore = gridState(fromgrid());
+    EXPECT_THROW(moveInTransaction(), TableFileError) << "a folder that cannot be synced after the switch";
+    EXPECT_EQ(gridState(fromgrid()), shownBefore);
+    EXPECT_FALSE(expectWholeState("a failed sync after the switch"));
+
+    syncedFinalState = false;
+    moveInTransaction();
+    EXPECT_TRUE(syncedFinalState) << "the commit";
+    EXPECT_TRUE(expectWholeState("the commit"));
+
+    const JournalFile target{QStringLiteral("Data/Paid.dat"), true, sha256Hex(newTarget)};
+    const JournalFile shown{QStringLiteral("Data/Current_&_Recent.dat"), true, sha256Hex(newShown)};
+    for (const JournalState state : {JournalState::Commit, JournalState::Undo}) {
+        SCOPED_TRACE(state == JournalState::Commit ? "the recovery finishes" : "the recovery undoes");
+        restoreFiles();
+        writeBytes(keptFilePath(targetPath), oldTarget);
+        writeBytes(targetPath, newTarget);
+        writeBytes(stagedFilePath(shownPath), newShown);
+        writeStoreJournal({state, {target, shown}});
+        finalShown = state == JournalState::Commit ? newShown : oldShown;
+        finalTarget = state == JournalState::Commit ? newTarget : oldTarget;
+        syncedFinalState = false;
+        recoverStoreTransaction();
+        EXPECT_TRUE(syncedFinalState);
+        EXPECT_EQ(expectWholeState("recovered"), state == JournalState::Commit);
+    }
+    setSaveStepFailureForTests({});
 }
 
 // ---- killed for real ----------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,11 +141,17 @@ TEST(SaveFile, LeftoverTemporaryFilesAreRecognisedAndRemovedAndNothingElse)
         const char* name;
         bool leftover;
     } names[] = {
-        {"config.cfg.xzZcpv", true},
-        {"Current_&_Recent.dat.DZmmAv", true},
-        {"brind.cfg.ABCDEf", true},
-        {"Index.dat.qWeRtY", true},
+        {"config.cfg.bmsave-xzZcpv", true},
+        {"Current_&_Recent.dat.bmsave-DZ3mAv", true},
+        {"brind.cfg.bmsave-ABCDEF", true},
+        {"Index.dat.bmsave-000000", true},
         {"config.cfg", false},
+        {"config.cfg.xzZcpv", false},
+        {"config.cfg.bmsave-xzZcp", false},
+        {"config.cfg.bmsave-xzZcpv1", false},
+        {"config.cfg.bmsave-xz_cpv", false},
+        {"config.cfg.bmsave_xzZcpv", false},
+        {".bmsave-xzZcpv", false},
         {"Current.dat.backup", false},
         {"Current.dat.Backup", false},
         {"Current.dat.BACKUP", false},
@@ -166,11 +173,75 @@ TEST(SaveFile, LeftoverTemporaryFilesAreRecognisedAndRemovedAndNothingElse)
             kept.append(name);
     }
     ASSERT_TRUE(QDir().mkdir(pathIn(QStringLiteral("sub"))));
-    writeBytes(pathIn(QStringLiteral("sub/config.cfg.xzZcpv")), "x");
+    writeBytes(pathIn(QStringLiteral("sub/config.cfg.bmsave-xzZcpv")), "x");
     EXPECT_EQ(bm::removeLeftoverSaveFiles(bm::test::dataHome()), 4);
     kept.sort();
     EXPECT_EQ(filesInDataHome(), kept);
-    EXPECT_TRUE(QFileInfo::exists(pathIn(QStringLiteral("sub/config.cfg.xzZcpv")))) << "only the folder named is cleared";
+    EXPECT_TRUE(QFileInfo::exists(pathIn(QStringLiteral("sub/config.cfg.bmsave-xzZcpv"))))
+        << "only the folder named is cleared";
+}
+
+// Six letters of mixed case are also how people write names ("PayPal", "iPhone", "McLean"): a file
+// the seller named so is never taken for what a killed save left, in any folder the start-up
+// clears. What a save really leaves is.
+TEST(SaveFile, ASellersFileNamedWithAMixedCaseWordIsNeverTakenForALeftover)
+{
+    const QStringList sellers = {"Fees.PayPal",     "case.iPhone", "Mr.McLean",    "Listing.eBayUK",
+                                 "Paid.dat.AbCdEf", "song.iTunes", "notes.Backup1"};
+    for (const QString& name : sellers) {
+        EXPECT_FALSE(bm::isLeftoverSaveFileName(name)) << name.toStdString();
+        writeBytes(pathIn(name), "the seller's own");
+    }
+    {
+        const bm::SaveFile killed(pathIn(QStringLiteral("config.cfg")));
+        EXPECT_TRUE(bm::isLeftoverSaveFileName(QFileInfo(killed.temporaryPath()).fileName()))
+            << killed.temporaryPath().toStdString();
+        EXPECT_EQ(bm::removeLeftoverSaveFiles(bm::test::dataHome()), 1);
+        EXPECT_FALSE(QFileInfo::exists(killed.temporaryPath()));
+    }
+    QStringList expected = sellers;
+    expected.sort();
+    EXPECT_EQ(filesInDataHome(), expected);
+}
+
+// A file the seller made a symbolic link (into a folder of dotfiles, a synced folder) stays one: the
+// save writes the file the link points to, through a chain of links too, as editors do.
+TEST(SaveFile, ASaveWritesThroughSymbolicLinksAndKeepsThem)
+{
+    ASSERT_TRUE(QDir().mkpath(pathIn(QStringLiteral("kept"))));
+    const QString real = pathIn(QStringLiteral("kept/config.cfg"));
+    writeBytes(real, "old");
+    ASSERT_TRUE(QFile::link(QStringLiteral("kept/config.cfg"), pathIn(QStringLiteral("middle.cfg"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("middle.cfg"), pathIn(QStringLiteral("config.cfg"))));
+    bm::writeFileAtomically(pathIn(QStringLiteral("config.cfg")), "new");
+    EXPECT_TRUE(QFileInfo(pathIn(QStringLiteral("config.cfg"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(pathIn(QStringLiteral("middle.cfg"))).isSymLink());
+    EXPECT_EQ(fileBytes(real), QByteArray("new"));
+    EXPECT_EQ(QDir(pathIn(QStringLiteral("kept"))).entryList(QDir::Files | QDir::Hidden), QStringList{"config.cfg"});
+
+    // A link to a file that is not there yet: the save makes that file.
+    ASSERT_TRUE(QFile::link(QStringLiteral("kept/brind.cfg"), pathIn(QStringLiteral("brind.cfg"))));
+    bm::writeFileAtomically(pathIn(QStringLiteral("brind.cfg")), "table");
+    EXPECT_TRUE(QFileInfo(pathIn(QStringLiteral("brind.cfg"))).isSymLink());
+    EXPECT_EQ(fileBytes(pathIn(QStringLiteral("kept/brind.cfg"))), QByteArray("table"));
+}
+
+// The temporary name is longer than the file's: a file whose name is as long as the folder allows
+// is still saved (the temporary name is shortened), and what a killed save of it leaves is known.
+TEST(SaveFile, AFileWhoseNameIsAsLongAsAllowedIsSaved)
+{
+    const long nameMax = ::pathconf(QFile::encodeName(bm::test::dataHome()).constData(), _PC_NAME_MAX);
+    ASSERT_GT(nameMax, 20);
+    for (const QString& stem : {QString(nameMax - 4, QLatin1Char('A')), QString((nameMax - 4) / 3, QChar(0x4E2D))}) {
+        const QString path = pathIn(stem + QStringLiteral(".dat"));
+        ASSERT_LE(QFile::encodeName(QFileInfo(path).fileName()).size(), nameMax);
+        bm::writeFileAtomically(path, "records");
+        EXPECT_EQ(fileBytes(path), QByteArray("records"));
+        const bm::SaveFile killed(path);
+        EXPECT_TRUE(bm::isLeftoverSaveFileName(QFileInfo(killed.temporaryPath()).fileName()));
+        EXPECT_EQ(bm::removeLeftoverSaveFiles(bm::test::dataHome()), 1);
+        EXPECT_TRUE(QFile::remove(path));
+    }
 }
 
 TEST(SaveFile, PrivateFoldersAreMadeWithTheirParentsForTheOwnerAlone)

@@ -8,6 +8,8 @@
 
 #include <QTimeZone>
 
+#include <sys/stat.h>
+
 using bm::test::ScriptedDialogHost;
 using bm::test::containing;
 using namespace bm;
@@ -219,6 +221,24 @@ TEST_F(EbayVars, ADownloadNeedsAtLeast10002BytesAndInstallsThemUnchanged)
     EXPECT_EQ(progressValue(), 0);
     EXPECT_EQ(statusLine(), QString());
     EXPECT_TRUE(calls().isEmpty());
+}
+
+// A \Config folder that is missing when the table arrives is made for the seller alone.
+TEST_F(EbayVars, ADownloadIntoAMissingConfigFolderMakesItPrivate)
+{
+    QDir(g().apppath).removeRecursively();
+    sim->setEbayvarsBytes(tableOfSize(10002));
+    ScriptedDialogHost host;   // the new stamp is saved first, and config.cfg has no folder yet
+    host.expectMessage("Error Saving Config File", containing(QStringLiteral("config.cfg")), MsgResult::Ok);
+    const mode_t umaskBefore = ::umask(022);
+    const bool downloaded = downloadebayvars();
+    ::umask(umaskBefore);
+    ASSERT_TRUE(downloaded);
+    for (const QString& folder : {g().apppath, QFileInfo(ebayvarsPath()).absolutePath()}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder.toStdString();
+    }
 }
 
 TEST_F(EbayVars, AFailedDownloadKeepsTheInstalledTableAndTheProgramGoesOn)

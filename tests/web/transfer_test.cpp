@@ -538,3 +538,95 @@ TEST_F(Transfers, DumpsHoldNoSpellingOfAPassword)
 }
 
 } // namespace
+
+namespace {
+
+// Addresses that look like this computer but are not, a password in the address's user part, an
+// upper-case scheme, and redirects chained through this computer before they leave it.
+TEST_F(Transfers, TheGuardTellsThisComputerFromLookalikesAndHoldsAlongARedirectChain)
+{
+    const struct {
+        const char* address;
+        bool loopback;
+    } hosts[] = {
+        {"http://127.0.0.1:8631/x", true},
+        {"http://[::1]:8631/x", true},
+        {"HTTP://LOCALHOST/x", true},
+        {"http://127.0.0.1.example.invalid/x", false},
+        {"http://localhost.example.invalid/x", false},
+        {"http://127.0.0.1@example.invalid/x", false},
+        {"http://example.invalid/127.0.0.1", false},
+        {"ftp://127.0.0.1/x", false},
+    };
+    for (const auto& h : hosts)
+        EXPECT_EQ(isLoopbackAddress(QUrl(QString::fromLatin1(h.address))), h.loopback) << h.address;
+
+    settings().ebaypassword = QStringLiteral("s\u00e9cret&1");
+    const QString pass = formEncoded(settings().ebaypassword);
+    for (int i = 1; i <= 12; ++i)
+        getnetform().inet(i).setRequestTimeoutMs(2000);
+    for (const QString& address : {QStringLiteral("http://me:") + pass + QStringLiteral("@example.invalid/"),
+                                   QStringLiteral("HTTP://EXAMPLE.INVALID/signin?p=") + pass,
+                                   QStringLiteral("http://127.0.0.1.example.invalid/signin?p=") + pass}) {
+        SCOPED_TRACE(address.toStdString());
+        ScriptedDialogHost host;
+        host.expectMessage("Request Refused", bm::test::TextMatch(), MsgResult::Ok);
+        EXPECT_THROW(inetGetText(*getnetform().Inet1, address), TransferError);
+    }
+
+    auto redirectTo = [&](const QString& target, int code) {
+        return sim->baseUrl() + QStringLiteral("/sim/redirect?code=%1&to=").arg(code)
+               + QString::fromLatin1(QUrl::toPercentEncoding(target));
+    };
+    for (int code : {307, 308}) {
+        SCOPED_TRACE(code);
+        sim->clearRequests();
+        const QString chain = redirectTo(redirectTo(QStringLiteral("http://example.invalid/collect"), code), code);
+        ScriptedDialogHost host;
+        host.expectMessage("Request Refused", bm::test::containing(QStringLiteral("example.invalid")), MsgResult::Ok);
+        EXPECT_EQ(inetPost(chain, QStringLiteral("pass=") + pass, QString(), QString()), QString());
+        EXPECT_EQ(getnetform().Inet9->lastErrorNumber(), kTransferRefused);
+        EXPECT_EQ(sim->requests().size(), 2u);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every character of every match is masked, also where two passwords overlap in the text or one
+// password overlaps itself (masking one match at a time leaves the rest of the other in view),
+// and a double quote a page writes as a numeric reference. A one-letter password masks that letter
+// everywhere: more than needed, never less.
+TEST_F(Transfers, ADumpMasksEveryMatchWhereSecretsOverlapAndEveryWayAPageWritesAQuote)
+{
+    const struct {
+        const char* name;
+        QString ebay;
+        QString paypal;
+        QString text;
+        QString masked;
+    } cases[] = {
+        {"two passwords overlap", QStringLiteral("abcd"), QStringLiteral("cdef"), QStringLiteral("xabcdefx"),
+         QStringLiteral("x******x")},
+        {"the other way round", QStringLiteral("cdef"), QStringLiteral("abcd"), QStringLiteral("abcdef"),
+         QStringLiteral("******")},
+        {"a password overlaps itself", QStringLiteral("abab"), QString(), QStringLiteral("x ababab x"),
+         QStringLiteral("x ****** x")},
+        {"a quote as numeric references", QStringLiteral("a\"b"), QString(),
+         QStringLiteral("a&#34;b a&#x22;b a&quot;b"), QStringLiteral("******* ******** ********")},
+        {"one letter", QStringLiteral("x"), QString(), QStringLiteral("xxx yxy"), QStringLiteral("*** y*y")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().ebaypassword = c.ebay;
+        settings().paypalpassword = c.paypal;
+        EXPECT_EQ(maskSecrets(c.text).toStdString(), c.masked.toStdString());
+        TroubleshootingDump(QStringLiteral("signinresult.htm"), c.text);
+        QFile file(troubleshootingPath(QStringLiteral("signinresult.htm")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.masked.toUtf8() + "\r\n");
+    }
+}
+
+} // namespace
