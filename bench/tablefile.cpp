@@ -2,8 +2,9 @@
 //
 // Goals: LoadGrid within 3x of reading the same file and splitting it on line and tab (no
 // escapes), SaveGrid within 3x of a plain write of the same bytes, and a loaded grid holding no more
-// than 3x the file size. Sort on a date and a currency column and FindRow on "Key" are measured
-// alongside. The summary at the end prints the ratios and the memory figures.
+// than 3x the file size. Sorts on a date, a currency, a whole-number and a plain-text column, the
+// numeric sort of amounts and FindRow on "Key" are measured alongside. The summary at the end prints
+// the ratios and the memory figures.
 
 #include "benchdata.h"
 
@@ -42,6 +43,8 @@ struct Fixture {
     int keyCol = 0;
     int endCol = 0;
     int bidCol = 0;
+    int invoiceCol = 0;
+    int subTotalCol = 0;
 
     Fixture()
     {
@@ -54,6 +57,8 @@ struct Fixture {
         keyCol = grid->ColIndex(QStringLiteral("Key"));
         endCol = grid->ColIndex(QStringLiteral("Auction End"));
         bidCol = grid->ColIndex(QStringLiteral("Current Bid"));
+        invoiceCol = grid->ColIndex(QStringLiteral("Invoice #"));
+        subTotalCol = grid->ColIndex(QStringLiteral("SubTotal"));
         grid->SaveGrid(path);
         QFile file(path);
         file.open(QIODevice::ReadOnly);
@@ -179,7 +184,7 @@ void BM_ParseTable(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-void sortBenchmark(benchmark::State& state, int col)
+void sortBenchmark(benchmark::State& state, int col, bm::SortOrder order = bm::SortOrder::GenericAscending)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
@@ -187,12 +192,20 @@ void sortBenchmark(benchmark::State& state, int col)
         // Back to the generated order, which has nothing to do with the column sorted.
         f.grid->Sort(f.keyCol, bm::SortOrder::NumericAscending);
         state.ResumeTiming();
-        f.grid->Sort(col, bm::SortOrder::GenericAscending);
+        f.grid->Sort(col, order);
     }
 }
 
 void BM_SortAuctionEnd(benchmark::State& state) { sortBenchmark(state, fixture().endCol); }
 void BM_SortCurrentBid(benchmark::State& state) { sortBenchmark(state, fixture().bidCol); }
+// A whole-number column (invoice numbers), a plain-text column of amounts sorted generically (numbers
+// by value), and the numeric sort of an amount column: the three other kinds of sort key.
+void BM_SortInvoiceNumber(benchmark::State& state) { sortBenchmark(state, fixture().invoiceCol); }
+void BM_SortSubTotalGeneric(benchmark::State& state) { sortBenchmark(state, fixture().subTotalCol); }
+void BM_SortCurrentBidNumeric(benchmark::State& state)
+{
+    sortBenchmark(state, fixture().bidCol, bm::SortOrder::NumericAscending);
+}
 
 void BM_FindRowKey(benchmark::State& state)
 {
@@ -213,6 +226,9 @@ BENCHMARK(BM_ParseTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWriteSynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SortAuctionEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortCurrentBid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortInvoiceNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortSubTotalGeneric)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortCurrentBidNumeric)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRowKey)->Unit(benchmark::kMillisecond);
 
 long long rssBytes()
