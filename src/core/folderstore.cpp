@@ -329,12 +329,12 @@ bool loadfolder(QString folderKey)
             }
         }
         grid.setColKeysFromRow0();
-        grid.setRowHeight(0, 450);
+        grid.setRowHeight(0, Twips(450));
         setcolumntypes();
         hooks().setheadericons();
         const int userCol = grid.ColIndex(QStringLiteral("UserID"));
-        if (userCol >= 0 && grid.ColWidth(userCol) < 100)
-            grid.setColWidth(userCol, 1000);   // the buyer column is never left hidden
+        if (userCol >= 0 && grid.ColWidth(userCol) < Twips(100))
+            grid.setColWidth(userCol, Twips(1000));   // the buyer column is never left hidden
     }
     hooks().setpointer(PointerTarget::FolderTree, PointerShape::Default);
     hooks().browsertext(folderstatustext(statusnameofkey(folderKey), grid.Rows() - 1));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/twips.h"
+
 #include <QColor>
 #include <QSize>
 #include <QString>
@@ -45,10 +47,10 @@ enum class PointerShape { Default, Hourglass };
 
 // A window's place on the screen, in twips.
 struct WindowGeometry {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
+    Twips left;
+    Twips top;
+    Twips width;
+    Twips height;
     bool operator==(const WindowGeometry&) const = default;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "platform/textvalues.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,42 +95,12 @@ namespace rkd = recordkeys_detail;
 
 std::int64_t keycellvalue(const QString& text)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
-    while (i < n && blank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    std::int64_t whole = 0;
-    bool tooLarge = false;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-        whole = whole * 10 + (text[i].unicode() - u'0');
-        if (whole > rkd::kLargestKey)
-            tooLarge = true, whole = rkd::kLargestKey;
-        ++i;
-    }
-    if (i < n && text[i] == u'.') {
-        ++i;
-        int first = -1;
-        bool restNonZero = false;
-        for (; i < n && text[i].isDigit() && text[i].unicode() < 128; ++i) {
-            const int d = text[i].unicode() - u'0';
-            if (first < 0)
-                first = d;
-            else if (d != 0)
-                restNonZero = true;
-        }
-        if (first > 5 || (first == 5 && (restNonZero || whole % 2 == 1)))
-            ++whole;
-    }
+    const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Plain);
+    const std::optional<std::int64_t> value = number ? number->rounded() : std::optional<std::int64_t>(0);
     // A key must leave room for the next one.
-    if (tooLarge || whole >= rkd::kLargestKey)
+    if (!value || *value >= rkd::kLargestKey || *value <= -rkd::kLargestKey)
         return 0;
-    return negative ? -whole : whole;
+    return *value;
 }
 
 QStringList statusfolderkeysforrepair()

@@ -73,7 +73,7 @@ StartupResult initprogram()
         hooks().loadftpconfig();
         if (!settings().ebayuserid.isEmpty() && settings().rememberpassword == 0)
             hooks().showuseridform();
-        gl.splitposition = startsplitposition(hooks().mainwindowinnerheight(), gl.splitposition);
+        gl.splitposition = Twips(startsplitposition(hooks().mainwindowinnerheight(), gl.splitposition.count()));
         hooks().setviewmode();
         hooks().showstartpage();
         hooks().applyinetsettings();

@@ -35,13 +35,15 @@ inline QByteArrayView packedCellView(const QByteArray& data, int col, int cols)
 }
 
 // Sort keys, computed once per row: a kind (empty < number < text), then the value of that kind.
-// Dates, amounts and whole numbers are kept as exact integers (seconds, cents, the number itself);
-// only the generic and numeric sorts of plain text use a double. Texts compared without regard to
-// letter case are folded here once instead of in every comparison.
+// Every number is read by the text-value readers and kept as exact integers: dates as seconds,
+// amounts as cents, invoice numbers as the number itself, and the numbers of plain text as their
+// whole part and their first 18 decimals (so "0.1" and "0.10" tie and nothing passes through a
+// double). Texts compared without regard to letter case are folded here once instead of in every
+// comparison.
 struct GridSortCell {
     int kind = 0;
     std::int64_t whole = 0;
-    double number = 0;
+    std::int64_t decimals = 0;    // the first 18 decimals of a plain number, with its sign
     QString text;
 };
 
@@ -58,29 +60,25 @@ GridSortCell textGridSortCell(const QString& text, SortOrder order)
     return cell;
 }
 
-struct WholeNumberPrefix {
-    std::int64_t value = 0;
-    qsizetype end = 0;
-};
-
-// The whole number a text starts with (a sign allowed), held at the largest value a 64-bit number
-// has when longer; 0 and no length when it starts with none.
-WholeNumberPrefix wholeNumberPrefix(QStringView text)
+// A number as an exact ordering: the whole part (held at the 64-bit limits when longer) and the
+// first 18 decimals, both with the number's sign, compared in that order.
+GridSortCell numberGridSortCell(const DecimalNumber& number)
 {
-    qsizetype i = 0;
-    const bool negative = i < text.size() && text[i] == QLatin1Char('-');
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        ++i;
-    const qsizetype digitsStart = i;
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        if (__builtin_mul_overflow(value, std::int64_t(10), &value)
-            || __builtin_add_overflow(value, std::int64_t(text[i].unicode() - '0'), &value))
-            value = std::numeric_limits<std::int64_t>::max();
+    GridSortCell cell;
+    cell.kind = 1;
+    std::int64_t whole = 0;
+    for (const char c : number.whole) {
+        if (__builtin_mul_overflow(whole, std::int64_t(10), &whole) || __builtin_add_overflow(whole, std::int64_t(c - '0'), &whole)) {
+            whole = std::numeric_limits<std::int64_t>::max();
+            break;
+        }
     }
-    if (i == digitsStart)
-        return {};
-    return {negative ? -value : value, i};
+    std::int64_t decimals = 0;
+    for (size_t i = 0; i < 18; ++i)
+        decimals = decimals * 10 + (i < number.fraction.size() ? number.fraction[i] - '0' : 0);
+    cell.whole = number.negative ? -whole : whole;
+    cell.decimals = number.negative ? -decimals : decimals;
+    return cell;
 }
 
 GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder order)
@@ -90,8 +88,10 @@ GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder 
     switch (order) {
     case SortOrder::NumericAscending:
     case SortOrder::NumericDescending:
+        // The number at the start of the cell by the cell rule; 0 when there is none.
+        if (const auto number = leadingDecimal(text, NumberRule::Cell))
+            return numberGridSortCell(*number);
         cell.kind = 1;
-        cell.number = leadingNumber(text);
         return cell;
     case SortOrder::StringAscending:
     case SortOrder::StringDescending:
@@ -115,36 +115,35 @@ GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder 
         }
         break;
     case ColDataType::Currency:
-        if (const auto number = leadingDecimal(trimmed)) {
+        if (const auto number = leadingDecimal(trimmed, NumberRule::Cell)) {
             // An amount too long for 64-bit cents still sorts past every other one.
             cell.kind = 1;
-            cell.whole = number->cents().value_or(number->negative ? std::numeric_limits<std::int64_t>::min()
-                                                                   : std::numeric_limits<std::int64_t>::max());
+            cell.whole = number->scaled(2, Halves::AwayFromZero)
+                             .value_or(number->negative ? std::numeric_limits<std::int64_t>::min()
+                                                        : std::numeric_limits<std::int64_t>::max());
             return cell;
         }
         break;
     case ColDataType::WholeNumber: {
         // An invoice number with its per-copy letter ("1001B") sorts by the number, then the letter;
         // text without a number in front counts as 0 followed by that text.
-        const WholeNumberPrefix prefix = wholeNumberPrefix(trimmed);
+        const std::optional<DecimalNumber> number = leadingDecimal(trimmed, NumberRule::WholeDigits);
         cell.kind = 1;
-        cell.whole = prefix.value;
-        const QString rest = trimmed.sliced(prefix.end);
+        qsizetype end = 0;
+        if (number) {
+            cell.whole = number->exactWhole().value_or(number->negative ? std::numeric_limits<std::int64_t>::min()
+                                                                        : std::numeric_limits<std::int64_t>::max());
+            end = number->end;
+        }
+        const QString rest = trimmed.sliced(end);
         cell.text = isCaseSensitiveOrder(order) ? rest : rest.toCaseFolded();
         return cell;
     }
-    case ColDataType::Text: {
-        // QString::toDouble ignores the locale, so "1.5" reads the same everywhere; "nan" and "inf"
-        // are words here, not numbers (they would break the ordering).
-        bool ok = false;
-        const double v = trimmed.toDouble(&ok);
-        if (ok && std::isfinite(v)) {
-            cell.kind = 1;
-            cell.number = v;
-            return cell;
-        }
+    case ColDataType::Text:
+        // A plain-text cell that is wholly a number sorts by its value, before all text.
+        if (const auto number = wholeDecimal(trimmed, NumberRule::Scientific))
+            return numberGridSortCell(*number);
         break;
-    }
     }
     return textGridSortCell(text, order);
 }
@@ -162,8 +161,8 @@ int compareGridSortCells(const GridSortCell& a, const GridSortCell& b)
     if (a.kind == 1) {
         if (a.whole != b.whole)
             return a.whole < b.whole ? -1 : 1;
-        if (a.number != b.number)
-            return a.number < b.number ? -1 : 1;
+        if (a.decimals != b.decimals)
+            return a.decimals < b.decimals ? -1 : 1;
         return a.text.compare(b.text, Qt::CaseSensitive); // what follows a whole number ("1001B")
     }
     if (a.kind == 2)
@@ -513,20 +512,14 @@ void Grid::setTextMatrix(int row, int col, const QString& text)
     changed(row, col);
 }
 
-QString Grid::text(int row, const QString& key) const
+QString Grid::text(int row, QStringView key) const
 {
-    const int col = ColIndex(key);
-    if (col < 0)
-        throw std::out_of_range("no column with the key \"" + key.toStdString() + "\"");
-    return TextMatrix(row, col);
+    return TextMatrix(row, colIndexOf(key));
 }
 
-void Grid::setText(int row, const QString& key, const QString& value)
+void Grid::setText(int row, QStringView key, const QString& value)
 {
-    const int col = ColIndex(key);
-    if (col < 0)
-        throw std::out_of_range("no column with the key \"" + key.toStdString() + "\"");
-    setTextMatrix(row, col, value);
+    setTextMatrix(row, colIndexOf(key), value);
 }
 
 QStringList Grid::rowTexts(int row) const
@@ -567,11 +560,20 @@ void Grid::rebuildKeyIndex() const
     m_keyIndexValid = true;
 }
 
-int Grid::ColIndex(const QString& key) const
+int Grid::ColIndex(QStringView key) const
 {
     if (!m_keyIndexValid)
         rebuildKeyIndex();
-    return m_keyIndex.value(key, -1);
+    // The key's own characters, not a copy: look-ups run for every row of a long folder.
+    return m_keyIndex.value(QString::fromRawData(key.data(), key.size()), -1);
+}
+
+int Grid::colIndexOf(QStringView key) const
+{
+    const int col = ColIndex(key);
+    if (col < 0)
+        throw std::out_of_range("no column with the key \"" + key.toString().toStdString() + "\"");
+    return col;
 }
 
 void Grid::setColKeysFromRow0()
@@ -581,19 +583,19 @@ void Grid::setColKeysFromRow0()
     m_keyIndexValid = false;
 }
 
-int Grid::ColWidth(int col) const
+Twips Grid::ColWidth(int col) const
 {
-    return (col >= 0 && col < m_cols) ? m_colData[static_cast<size_t>(col)].width : 0;
+    return (col >= 0 && col < m_cols) ? m_colData[static_cast<size_t>(col)].width : Twips(0);
 }
 
-void Grid::setColWidth(int col, int twips)
+void Grid::setColWidth(int col, Twips width)
 {
     if (col < 0 || col >= m_cols)
         throw std::out_of_range("column " + std::to_string(col) + " is outside the grid");
-    int& width = m_colData[static_cast<size_t>(col)].width;
-    if (width == std::max(twips, 0))
+    Twips& current = m_colData[static_cast<size_t>(col)].width;
+    if (current == std::max(width, Twips(0)))
         return;
-    width = std::max(twips, 0);
+    current = std::max(width, Twips(0));
     if (m_bulkDepth > 0)
         m_bulkLayout = true;
     else
@@ -632,18 +634,18 @@ void Grid::setColDataType(int col, ColDataType type)
     m_colData[static_cast<size_t>(col)].type = type;
 }
 
-int Grid::RowHeight(int row) const
+Twips Grid::RowHeight(int row) const
 {
-    return (row >= 0 && row < Rows()) ? m_rows[static_cast<size_t>(row)].height : -1;
+    return (row >= 0 && row < Rows()) ? m_rows[static_cast<size_t>(row)].height : kDefaultRowHeight;
 }
 
-void Grid::setRowHeight(int row, int twips)
+void Grid::setRowHeight(int row, Twips height)
 {
     checkRow(row);
-    int& height = m_rows[static_cast<size_t>(row)].height;
-    if (height == twips)
+    Twips& current = m_rows[static_cast<size_t>(row)].height;
+    if (current == height)
         return;
-    height = twips;
+    current = height;
     if (m_bulkDepth > 0)
         m_bulkLayout = true;
     else

@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "platform/clock.h"
+#include "platform/money.h"
 #include "platform/textvalues.h"
 #include "web/ebayvars.h"
 #include "web/webglobals.h"
@@ -221,7 +222,7 @@ QString parsepagevalue(const QString& page, const QString& key, bool isdate, boo
     QStringList list;
     const int n = getebayvarlist(list, key);
     if (n == 0) {
-        settings().ebayvarsstamp.clear();
+        setSetting(&Settings::ebayvarsstamp, QString());
         downloadebayvars();
         return QString();
     }
@@ -336,9 +337,9 @@ QString parsemoney(QString& text)
         s.remove(r);
     s = pagetext_detail::trimBlanks(s);
     // The same exact reading as every money cell: every digit kept, halves away from zero.
-    const std::optional<LeadingDecimal> number = leadingDecimal(s);
+    const std::optional<DecimalNumber> number = leadingDecimal(s, NumberRule::Cell);
     if (number && number->end == s.size())
-        s = number->moneyText();
+        s = moneyText(*number);
     text = s;
     return s;
 }

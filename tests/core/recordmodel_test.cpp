@@ -2,6 +2,7 @@
 
 #include "core/recordgrids.h"
 #include "support/testenv.h"
+#include "support/valueprinters.h"
 
 #include <gtest/gtest.h>
 
@@ -74,17 +75,17 @@ TEST(RecordModel, FromgridWidthsHideExactlyTheSeventeenColumnsAndTogridWidthsNon
     bm::applyFromGridWidths(grid);
     std::set<QString> hidden;
     for (int c = 0; c < grid.Cols(); ++c) {
-        if (grid.ColWidth(c) == 0)
+        if (grid.ColWidth(c) == bm::Twips(0))
             hidden.insert(grid.ColKey(c));
     }
     EXPECT_EQ(hidden, kHiddenInFromgrid);
-    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Auction End"))), 1800);
+    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Auction End"))), bm::Twips(1800));
 
     bm::applyToGridWidths(grid);
     for (int c = 0; c < grid.Cols(); ++c)
-        EXPECT_GT(grid.ColWidth(c), 0) << grid.ColKey(c).toStdString();
-    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Auction End"))), 1000);
-    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Item Notes"))), 1500);
+        EXPECT_GT(grid.ColWidth(c), bm::Twips(0)) << grid.ColKey(c).toStdString();
+    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Auction End"))), bm::Twips(1000));
+    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Item Notes"))), bm::Twips(1500));
 }
 
 TEST(RecordModel, AlignmentsLeaveTheNineUnalignedColumnsAtTheGridDefault)

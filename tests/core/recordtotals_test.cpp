@@ -148,18 +148,18 @@ TEST_F(RecordTotals, CommissionIsTheRateOfTheSaleRoundedToCents)
 {
     const struct {
         const char* name;
-        double rate;
+        std::int64_t rateMillionths;
         const char* qty;
         const char* bid;
         const char* expected;
     } cases[] = {
-        {"five percent of three at 10", 0.05, "3", "10", "1.50"},
-        {"a half cent rounds away from zero", 0.075, "1", ".10", ".01"},
-        {"a large sale", 0.1, "2", "150000.05", "30000.01"},
+        {"five percent of three at 10", 50000, "3", "10", "1.50"},
+        {"a half cent rounds away from zero", 75000, "1", ".10", ".01"},
+        {"a large sale", 100000, "2", "150000.05", "30000.01"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        settings().commissionrate = c.rate;
+        settings().commissionrate = Rate::fromMillionths(c.rateMillionths);
         int row = addRecord(fromgrid(), {{"Qty", c.qty}, {"Current Bid", c.bid}});
         calccommission(row);
         EXPECT_EQ(cell(fromgrid(), row, "Commission"), QString::fromUtf8(c.expected));
@@ -241,9 +241,9 @@ TEST_F(MassEdit, ASingleSelectedRowIsEditedWithoutAQuestion)
 
 TEST_F(RecordTotals, DefaultChargesFillOnlyWhatIsEmpty)
 {
-    settings().defaultshipping = 350;
-    settings().defaultpacking = 75;
-    settings().defaultinsurance = 130;
+    settings().defaultshipping = Cents(350);
+    settings().defaultpacking = Cents(75);
+    settings().defaultinsurance = Cents(130);
     settings().defaultshipper = QStringLiteral("Media Mail");
     const struct {
         const char* name;

@@ -9,6 +9,7 @@
 #include "support/memorysecretstore.h"
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
+#include "support/valueprinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,13 +186,13 @@ TEST_F(ConfigFileTest, ReadsEveryLineBackAsItWasWritten)
 
     // The values landed in the settings the table names, in their kinds.
     const bm::Settings& s = bm::settings();
-    EXPECT_EQ(s.treewidth, 1800);
-    EXPECT_EQ(bm::g().splitposition, 3000);
+    EXPECT_EQ(s.treewidth, bm::Twips(1800));
+    EXPECT_EQ(bm::g().splitposition, bm::Twips(3000));
     EXPECT_EQ(bm::g().viewmode, QStringLiteral("GRID"));
-    EXPECT_EQ(s.printvoffset, 4.25);
+    EXPECT_EQ(s.printvoffset, bm::Twips::fromInches(4) + bm::Twips(360)); // 4.25 inches
     EXPECT_EQ(s.inettimeout, 112);
-    EXPECT_EQ(s.defaultinsurance, 1425); // cents
-    EXPECT_EQ(s.salestaxrate, 16.25);
+    EXPECT_EQ(s.defaultinsurance, bm::Cents(1425));
+    EXPECT_EQ(s.salestaxrate, bm::Rate::fromMillionths(16250000));
     EXPECT_EQ(s.autorefreshinterval, 100040);
     EXPECT_EQ(s.ebayuserid, QStringLiteral("value 28"));
     EXPECT_EQ(s.ebaypassword, QStringLiteral("kept"));
@@ -346,8 +347,8 @@ TEST_F(ConfigFileTest, WithoutAFileTakesTheFirstStartValues)
 {
     bm::loadconfig();
     const bm::Settings& s = bm::settings();
-    EXPECT_EQ(s.treewidth, 2400);                 // a fifth of 12000 twips
-    EXPECT_EQ(bm::g().splitposition, 2000);       // half of 4001, the half to even
+    EXPECT_EQ(s.treewidth, bm::Twips(2400));          // a fifth of 12000 twips
+    EXPECT_EQ(bm::g().splitposition, bm::Twips(2000)); // half of 4001, the half to even
     EXPECT_EQ(bm::g().viewmode, QStringLiteral("SPLIT"));
     EXPECT_EQ(s.labelprinter, kTestPrinter);
     EXPECT_EQ(s.defaultprinter, kTestPrinter);
@@ -365,7 +366,7 @@ TEST_F(ConfigFileTest, WithoutAFileTakesTheFirstStartValues)
 
     // A fresh Settings starts at these same values (the window- and printer-given ones aside).
     bm::Settings expected;
-    expected.treewidth = 2400;
+    expected.treewidth = bm::Twips(2400);
     expected.labelprinter = kTestPrinter;
     expected.defaultprinter = kTestPrinter;
     expected.passthrough = s.passthrough;
@@ -549,7 +550,7 @@ TEST_F(ConfigFileTest, RememberPasswordDecidesWhetherThePasswordIsFilledInAtStar
 TEST_F(ConfigFileTest, AFailedSaveKeepsThePreviousFileAndSaysSo)
 {
     bm::hooks().mainwindowplacement = [] {
-        return std::optional<bm::MainWindowPlacement>(bm::MainWindowPlacement{{600, 600, 9000, 7000}, true});
+        return std::optional<bm::MainWindowPlacement>(bm::MainWindowPlacement{{bm::Twips(600), bm::Twips(600), bm::Twips(9000), bm::Twips(7000)}, true});
     };
     const QString screenCfg = bm::g().apppath + QStringLiteral("/Config/Screen.cfg");
     const QByteArray before = joinLines(canonicalLines());
@@ -580,7 +581,7 @@ TEST_F(ConfigFileTest, AFailedSaveKeepsThePreviousFileAndSaysSo)
 TEST_F(ConfigFileTest, WritesNothingWhileTheMainWindowIsMinimised)
 {
     bm::hooks().mainwindowplacement = [] {
-        return std::optional<bm::MainWindowPlacement>(bm::MainWindowPlacement{{600, 600, 9000, 7000}, true});
+        return std::optional<bm::MainWindowPlacement>(bm::MainWindowPlacement{{bm::Twips(600), bm::Twips(600), bm::Twips(9000), bm::Twips(7000)}, true});
     };
     bm::hooks().mainwindowminimised = [] { return true; };
     EXPECT_FALSE(bm::saveconfig());

@@ -3,6 +3,7 @@
 #include "platform/tablefile.h"
 #include "gridtestutil.h"
 #include "support/testenv.h"
+#include "support/valueprinters.h"
 
 #include <QSignalSpy>
 
@@ -18,6 +19,7 @@ using bm::CellCheck;
 using bm::ColDataType;
 using bm::Grid;
 using bm::SortOrder;
+using bm::Twips;
 
 // One column of values under a key row; sorted from row 1 on as the record grids are.
 void fillKeyedColumn(Grid& grid, const QStringList& values, ColDataType type)
@@ -276,21 +278,21 @@ TEST(GridColumns, MoveInsertAndRemoveKeepCellsKeysAndCheckBoxes)
     fillGrid(grid, {{"EI", "Item #", "UserID", "Key"}, {"e", "123", "buyer", "7"}, {"", "", "", ""}});
     grid.setColKeysFromRow0();
     grid.setCellChecked(1, 2, CellCheck::Unchecked);
-    grid.setColWidth(2, 1111);
-    grid.setColWidth(3, 0);
+    grid.setColWidth(2, Twips(1111));
+    grid.setColWidth(3, Twips(0));
 
     grid.moveCol(2, 0);
     EXPECT_EQ(grid.rowTexts(0), (QStringList{"UserID", "EI", "Item #", "Key"}));
     EXPECT_EQ(grid.rowTexts(1), (QStringList{"buyer", "e", "123", "7"}));
     EXPECT_EQ(grid.ColIndex(QStringLiteral("UserID")), 0);
     EXPECT_EQ(grid.ColIndex(QStringLiteral("Item #")), 2);
-    EXPECT_EQ(grid.ColWidth(0), 1111);
+    EXPECT_EQ(grid.ColWidth(0), Twips(1111));
     EXPECT_EQ(grid.CellChecked(1, 0), CellCheck::Unchecked);
 
     grid.moveCol(0, 3);
     EXPECT_EQ(grid.rowTexts(1), (QStringList{"e", "123", "7", "buyer"}));
     EXPECT_EQ(grid.CellChecked(1, 3), CellCheck::Unchecked);
-    EXPECT_EQ(grid.ColWidth(2), 0);
+    EXPECT_EQ(grid.ColWidth(2), Twips(0));
 
     grid.insertCols(1, 2);
     EXPECT_EQ(grid.Cols(), 6);
@@ -325,16 +327,16 @@ TEST(GridColumns, ALoadGivesEachColumnTheSettingsOfItsKey)
     grid.setColKeysFromRow0();
     const int widths[] = {250, 3500, 800, 0};
     for (int c = 0; c < 4; ++c)
-        grid.setColWidth(c, widths[c]);
+        grid.setColWidth(c, Twips(widths[c]));
     grid.setColAlignment(1, bm::ColAlign::Left);
     grid.setColDataType(0, ColDataType::Date);
     grid.LoadGrid(path);
-    EXPECT_EQ(grid.ColWidth(0), 0) << "Key stays hidden";
-    EXPECT_EQ(grid.ColWidth(1), 3500);
+    EXPECT_EQ(grid.ColWidth(0), Twips(0)) << "Key stays hidden";
+    EXPECT_EQ(grid.ColWidth(1), Twips(3500));
     EXPECT_EQ(grid.ColAlignment(1), bm::ColAlign::Left);
-    EXPECT_EQ(grid.ColWidth(2), 1000) << "a key the grid did not have starts from the defaults";
+    EXPECT_EQ(grid.ColWidth(2), Twips(1000)) << "a key the grid did not have starts from the defaults";
     EXPECT_EQ(grid.ColAlignment(2), bm::ColAlign::General);
-    EXPECT_EQ(grid.ColWidth(3), 250);
+    EXPECT_EQ(grid.ColWidth(3), Twips(250));
     EXPECT_EQ(grid.ColDataTypeOf(3), ColDataType::Date);
     EXPECT_EQ(grid.ColIndex(QStringLiteral("EI")), 3);
     EXPECT_EQ(grid.ColIndex(QStringLiteral("New")), 2);
@@ -342,11 +344,11 @@ TEST(GridColumns, ALoadGivesEachColumnTheSettingsOfItsKey)
     // A grid without keys (a list, no key row) keeps its settings by position.
     Grid list;
     fillGrid(list, {{"a", "b", "c", "d"}});
-    list.setColWidth(0, 111);
-    list.setColWidth(3, 0);
+    list.setColWidth(0, Twips(111));
+    list.setColWidth(3, Twips(0));
     list.LoadGrid(path);
-    EXPECT_EQ(list.ColWidth(0), 111);
-    EXPECT_EQ(list.ColWidth(3), 0);
+    EXPECT_EQ(list.ColWidth(0), Twips(111));
+    EXPECT_EQ(list.ColWidth(3), Twips(0));
 }
 
 TEST(GridRows, AGridThatRefusesNewRowsStillShrinksClearsAndLoads)
@@ -451,14 +453,14 @@ TEST(GridCells, ClearEmptiesCellsAndCheckBoxesButKeepsSizeAndColumns)
 {
     Grid grid;
     fillGrid(grid, {{"a", "b"}, {"c", "d"}});
-    grid.setColWidth(1, 0);
+    grid.setColWidth(1, Twips(0));
     grid.setCellChecked(1, 1, CellCheck::Checked);
     grid.Clear();
     EXPECT_EQ(grid.Rows(), 2);
     EXPECT_EQ(grid.Cols(), 2);
     EXPECT_EQ(grid.rowTexts(0), (QStringList{"", ""}));
     EXPECT_EQ(grid.CellChecked(1, 1), CellCheck::None);
-    EXPECT_EQ(grid.ColWidth(1), 0);
+    EXPECT_EQ(grid.ColWidth(1), Twips(0));
 }
 
 TEST(GridNotifications, ViewsHearOfCellLayoutAndBatchedChanges)
@@ -479,8 +481,8 @@ TEST(GridNotifications, ViewsHearOfCellLayoutAndBatchedChanges)
     EXPECT_EQ(header.count(), 1);
     grid.setCellChecked(1, 0, CellCheck::Checked);
     EXPECT_EQ(data.count(), 2);
-    grid.setColWidth(0, 0);
-    grid.setRowHeight(1, 0);
+    grid.setColWidth(0, Twips(0));
+    grid.setRowHeight(1, Twips(0));
     EXPECT_EQ(layout.count(), 2);
     grid.setColAlignment(1, bm::ColAlign::Right);
     EXPECT_EQ(data.count(), 3);
@@ -492,7 +494,7 @@ TEST(GridNotifications, ViewsHearOfCellLayoutAndBatchedChanges)
         for (int r = 1; r < grid.Rows(); ++r)
             grid.setTextMatrix(r, 0, QString::number(r * 10));
         grid.AddItem({"4", "lee"});
-        grid.setColWidth(1, 500);
+        grid.setColWidth(1, Twips(500));
         EXPECT_EQ(reset.count(), 0);
     }
     EXPECT_EQ(data.count(), 3);

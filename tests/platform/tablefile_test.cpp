@@ -4,6 +4,7 @@
 #include "gridtestutil.h"
 #include "support/filesizelimit.h"
 #include "support/testenv.h"
+#include "support/valueprinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@ using bm::test::writeBytes;
 using bm::CellCheck;
 using bm::Grid;
 using bm::TableFileError;
+using bm::Twips;
 
 // Cell texts that break naive table formats.
 const std::vector<QStringList> kHostileRows = {
@@ -171,7 +173,7 @@ TEST(TableFile, AFailedLoadLeavesTheGridAndTheFileAsTheyWere)
     fillGrid(grid, {{QStringLiteral("EI"), QStringLiteral("Key")}, {QStringLiteral("x"), QStringLiteral("7")}});
     grid.setCellChecked(1, 0, CellCheck::Checked);
     grid.setIsSelected(1, true);
-    grid.setColWidth(1, 0);
+    grid.setColWidth(1, Twips(0));
 
     const QByteArray damagedBytes = "BMTABLE\t1\t2\t2\nEI\tKey\nhalf a row";
     const QString path = pathIn(QStringLiteral("Completed.dat"));
@@ -186,7 +188,7 @@ TEST(TableFile, AFailedLoadLeavesTheGridAndTheFileAsTheyWere)
     EXPECT_EQ(gridTexts(grid), (std::vector<QStringList>{{"EI", "Key"}, {"x", "7"}}));
     EXPECT_EQ(grid.CellChecked(1, 0), CellCheck::Checked);
     EXPECT_TRUE(grid.IsSelected(1));
-    EXPECT_EQ(grid.ColWidth(1), 0);
+    EXPECT_EQ(grid.ColWidth(1), Twips(0));
     EXPECT_EQ(fileBytes(path), damagedBytes);
 
     EXPECT_THROW(grid.LoadGrid(pathIn(QStringLiteral("missing.dat"))), TableFileError);
@@ -205,13 +207,13 @@ TEST(TableFile, ALoadReplacesCellsChecksAndSelectionButKeepsColumnSettings)
     fillGrid(target, {{"old", "old"}, {"old", "old"}});
     target.setCellChecked(0, 0, CellCheck::Checked);
     target.setIsSelected(1, true);
-    target.setColWidth(0, 1234);
+    target.setColWidth(0, Twips(1234));
     target.LoadGrid(path);
     EXPECT_EQ(gridTexts(target), gridTexts(source));
     EXPECT_EQ(target.CellChecked(0, 0), CellCheck::None);
     EXPECT_EQ(target.CellChecked(2, 1), CellCheck::Unchecked);
     EXPECT_EQ(target.SelectedRows(), 0);
-    EXPECT_EQ(target.ColWidth(0), 1234);
+    EXPECT_EQ(target.ColWidth(0), Twips(1234));
 }
 
 TEST(TableFile, AFailedSaveLeavesTheOldFileWhole)
