@@ -8,6 +8,7 @@
 
 #include "benchdata.h"
 
+#include "core/recordcolumnkeys.h"
 #include "core/recordmodel.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
@@ -54,11 +55,11 @@ struct Fixture {
         bm::bench::fillBenchFolder(*grid, kRecords, 1);
         grid->setFixedRows(1);
         bm::applyFromGridColumnTypes(*grid);
-        keyCol = grid->ColIndex(QStringLiteral("Key"));
-        endCol = grid->ColIndex(QStringLiteral("Auction End"));
-        bidCol = grid->ColIndex(QStringLiteral("Current Bid"));
-        invoiceCol = grid->ColIndex(QStringLiteral("Invoice #"));
-        subTotalCol = grid->ColIndex(QStringLiteral("SubTotal"));
+        keyCol = grid->colIndexOf(bm::col::Key);
+        endCol = grid->colIndexOf(bm::col::AuctionEnd);
+        bidCol = grid->colIndexOf(bm::col::CurrentBid);
+        invoiceCol = grid->colIndexOf(bm::col::InvoiceNumber);
+        subTotalCol = grid->colIndexOf(bm::col::SubTotal);
         grid->SaveGrid(path);
         QFile file(path);
         file.open(QIODevice::ReadOnly);

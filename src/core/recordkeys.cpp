@@ -3,6 +3,7 @@
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
@@ -56,15 +57,15 @@ void writeCounter(const QString& path, std::int32_t key)
     writeFileAtomically(path, bytes);
 }
 
-// The largest key of a record grid whose key row is row 0.
+// The largest key of a record grid whose key row is row 0 (0 for a folder file without one).
 std::int64_t largestKeyOf(const Grid& grid)
 {
-    const int col = grid.ColIndex(QStringLiteral("Key"));
+    const int keyCol = grid.ColIndex(col::Key);
     std::int64_t largest = 0;
-    if (col < 0)
+    if (keyCol < 0)
         return largest;
     for (int r = 1; r < grid.Rows(); ++r)
-        largest = std::max(largest, keycellvalue(grid.TextMatrix(r, col)));
+        largest = std::max(largest, keycellvalue(grid.TextMatrix(r, keyCol)));
     return largest;
 }
 
@@ -73,15 +74,15 @@ std::int64_t largestKeyOf(const Grid& grid)
 std::optional<std::int64_t> firstFreeKeyInShownFolder(std::int64_t key)
 {
     const Grid& grid = fromgrid();
-    const int col = grid.ColIndex(QStringLiteral("Key"));
-    if (col < 0 || grid.FindRow(QString::number(key), 1, col) < 1)
+    const int keyCol = grid.ColIndex(col::Key);
+    if (keyCol < 0 || grid.FindRow(QString::number(key), 1, keyCol) < 1)
         return key;
     // After a restart at 1 a long run of keys may be in use: one pass collects them, so that the
     // skip costs one look-up per key instead of a search of the whole folder.
     QSet<QByteArray> used;
     used.reserve(grid.Rows());
     for (int r = 1; r < grid.Rows(); ++r)
-        used.insert(grid.cellBytes(r, col));
+        used.insert(grid.cellBytes(r, keyCol));
     while (used.contains(QByteArray::number(key))) {
         if (++key > kLargestKey)
             return std::nullopt;

@@ -181,9 +181,9 @@ void calccommission(int& row)
         grid.setText(row, col::Commission, formatmoney(*cents));
 }
 
-void massEditRows(Grid& grid, int col, const QString& editedText, const std::vector<int>& rows)
+void massEditRows(Grid& grid, int column, const QString& editedText, const std::vector<int>& rows)
 {
-    const QString key = grid.ColKey(col);
+    const QString key = grid.ColKey(column);
     const QString text = rtd::isMassEditMoneyColumn(key) ? formatmoney(editedText) : editedText;
     const bool statusColumn = key == col::Status;
     Grid::UpdateGuard guard(grid);
@@ -194,7 +194,7 @@ void massEditRows(Grid& grid, int col, const QString& editedText, const std::vec
             grid.setText(r, col::Status, status);
             grid.setText(r, col::StatusDate, status.isEmpty() ? QString() : formatstatusdate(clock().today()));
         } else {
-            grid.setTextMatrix(r, col, text);
+            grid.setTextMatrix(r, column, text);
             recalcRecordRow(grid, r);
         }
     }

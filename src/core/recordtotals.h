@@ -35,9 +35,9 @@ void recalcmergedrow(int& row);
 std::optional<Cents> commissionCents(Cents bid, int qty, Rate rate);
 void calccommission(int& row);
 
-// Writes `editedText` into column `col` of each of `rows` as a mass edit does (money columns in money
+// Writes `editedText` into column `column` of each of `rows` as a mass edit does (money columns in money
 // form, "Status" trimmed with today's status date, other columns followed by a recalculation).
-void massEditRows(Grid& grid, int col, const QString& editedText, const std::vector<int>& rows);
+void massEditRows(Grid& grid, int column, const QString& editedText, const std::vector<int>& rows);
 // After the user edited column `col` of the shown folder: the grid's current cell goes into every
 // selected row, after a confirmation when several rows are selected.
 void massedit(int& col);

@@ -1,5 +1,6 @@
 #include "core/recordmodel.h"
 
+#include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "support/testenv.h"
 #include "support/valueprinters.h"
@@ -66,6 +67,21 @@ TEST(RecordModel, FindsCellsByKeyWhateverTheColumnOrderOfTheFile)
     EXPECT_EQ(loaded.text(1, QStringLiteral("Item #")), QStringLiteral("4501234567"));
     EXPECT_EQ(loaded.TextMatrix(1, 4), QString()) << "column 4 is not UserID in this file";
     EXPECT_EQ(loaded.Rows() - 1, 1);
+}
+
+TEST(RecordModel, TheKeyConstantsAreTheColumnTableInItsOrderNamedByTheRule)
+{
+    const QStringList& keys = bm::SaleRecordKeys();
+    ASSERT_EQ(bm::col::kAll.size(), static_cast<size_t>(keys.size()));
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(bm::col::kAll[static_cast<size_t>(i)], keys[i]) << "column " << i;
+    // The name rule: words at every character that is not a letter or a digit, "#" as Number, the
+    // first letter of each word upper-cased.
+    EXPECT_EQ(bm::col::ItemNumber, u"Item #");
+    EXPECT_EQ(bm::col::EBayFees, u"eBay Fees");
+    EXPECT_EQ(bm::col::UserID, u"UserID");
+    EXPECT_EQ(bm::col::ManuallyAdded, u"Manually Added");
+    EXPECT_EQ(bm::col::CheckNumber, u"Check #");
 }
 
 TEST(RecordModel, FromgridWidthsHideExactlyTheSeventeenColumnsAndTogridWidthsNone)

@@ -2,7 +2,9 @@
 
 #include "core/curitem.h"
 #include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
+#include "core/recordmodel.h"
 #include "core/settings.h"
 #include "platform/clock.h"
 #include "storekit.h"
@@ -87,6 +89,18 @@ TEST_F(RecordTotals, RecalculationGivesExactCentsForEveryCase)
         for (const auto& [key, value] : c.expected)
             EXPECT_EQ(fromgrid().text(row, key), value) << key.toStdString();
     }
+}
+
+TEST_F(RecordTotals, AGridWithoutAColumnTheTotalsReadFailsInsteadOfCountingItEmpty)
+{
+    // A record grid whose "Sales Tax" column was lost: the totals must not come out as if the tax
+    // were 0.
+    Grid grid;
+    writeDefaultKeyRow(grid);
+    grid.removeCol(grid.colIndexOf(col::SalesTax));
+    int row = addRecord(grid, {{"Current Bid", "10"}, {"Qty", "1"}, {"Total Charges", "old"}});
+    EXPECT_THROW(recalcRecordRow(grid, row), std::out_of_range);
+    EXPECT_EQ(cell(grid, row, "Total Charges"), QStringLiteral("old"));
 }
 
 TEST_F(RecordTotals, SoldMarkRedrawsTheRowsOnce)

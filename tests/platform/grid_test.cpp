@@ -395,6 +395,12 @@ TEST(GridColumns, KeysComeFromRowZeroAndTheFirstColumnWithAKeyWins)
     EXPECT_EQ(grid.text(0, QStringLiteral("Key")), QStringLiteral("Key"));
     EXPECT_THROW(grid.text(0, QStringLiteral("Nope")), std::out_of_range);
     EXPECT_THROW(grid.TextMatrix(1, 0), std::out_of_range);
+    // Writing by a misspelt key fails as reading does, and changes nothing.
+    EXPECT_THROW(grid.setText(0, u"key", QStringLiteral("x")), std::out_of_range);
+    EXPECT_THROW(grid.colIndexOf(u"Stat"), std::out_of_range);
+    EXPECT_EQ(grid.rowTexts(0), (QStringList{"Status", "Key", "Status"}));
+    grid.setText(0, u"Key", QStringLiteral("changed"));
+    EXPECT_EQ(grid.TextMatrix(0, 1), QStringLiteral("changed"));
 }
 
 TEST(GridCells, KeepEveryCellThroughRandomEditsAndResizes)
