@@ -217,7 +217,8 @@ std::vector<ConfigLine> buildConfigLineTable(const std::vector<QStringList>& row
         if (f.size() != 6)
             refuseTable(where, QStringLiteral("a row of %1 cells instead of 6").arg(f.size()));
         ConfigLine line;
-        line.line = f[0].toInt();
+        const std::optional<DecimalNumber> number = wholeDecimal(f[0], NumberRule::Plain);
+        line.line = static_cast<int>(number ? number->exactWhole().value_or(0) : 0);
         if (line.line != static_cast<int>(lines.size()) + 1)
             refuseTable(where, QStringLiteral("out of order"));
         line.kind = configKindFrom(f[1], where);
@@ -293,8 +294,8 @@ bool fitsSingle(const DecimalNumber& number)
 struct LoadState
 {
     // Lines 29 and 85 as the file held them, when an older version kept a password there.
-    QString ebayPasswordLine;
-    QString paypalPasswordLine;
+    QString ebayPasswordRead;
+    QString paypalPasswordRead;
 };
 
 // One password: its name in the secret store and where the settings keep it.
@@ -499,7 +500,7 @@ void readConfigLine(const ConfigLine& line, const QString& raw, bool fromFile, L
     case ConfigKind::Password:
         // Older versions kept the password here, scrambled. It moves to the secret store.
         if (fromFile && !raw.isEmpty())
-            (line.setting == QLatin1String("ebaypassword") ? state.ebayPasswordLine : state.paypalPasswordLine) = raw;
+            (line.setting == QLatin1String("ebaypassword") ? state.ebayPasswordRead : state.paypalPasswordRead) = raw;
         return;
     case ConfigKind::YesNo: {
         const bool value = yesNoValue(text, trueOnly);
@@ -698,7 +699,7 @@ void loadconfig()
     bool movedAny = false;
     QStringList keptInFile;
     for (const cfd::PasswordSlot& slot : cfd::passwordSlots()) {
-        const QString& line = slot.onlyWhenRemembered ? state.ebayPasswordLine : state.paypalPasswordLine;
+        const QString& line = slot.onlyWhenRemembered ? state.ebayPasswordRead : state.paypalPasswordRead;
         // Remember Password only decides whether the stored eBay password is filled in at start-up.
         const bool fillIn = !slot.onlyWhenRemembered || s.rememberpassword != 0;
         s.*slot.value = QString();
@@ -737,7 +738,7 @@ void loadconfig()
         cfd::writeConfigFileNow();
 
     loadscreencfg();
-    Q_EMIT settingsNotifier().reloaded();
+    Q_EMIT settingChanges().reloaded();
 }
 
 std::vector<MenuCheck> optionmenuchecks(const Settings& s)

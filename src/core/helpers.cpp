@@ -21,8 +21,8 @@ namespace helpers_detail {
 
 // What tests put in place of the build settings and of the sound output; empty means the real one.
 struct HelperOverrides {
-    QString vendorSite;
-    QString ebayFixedSite;
+    QString vendorSiteOverride;
+    QString ebayFixedSiteOverride;
     SoundPlayer soundPlayer;
 };
 
@@ -232,20 +232,20 @@ void opencategorydownloadpage()
 
 QString vendorsite()
 {
-    const QString& value = helpers_detail::overrides().vendorSite;
+    const QString& value = helpers_detail::overrides().vendorSiteOverride;
     return helpers_detail::withoutTrailingSlash(value.isEmpty() ? QStringLiteral(BM_VENDOR_SITE) : value);
 }
 
 QString ebayfixedsite()
 {
-    const QString& value = helpers_detail::overrides().ebayFixedSite;
+    const QString& value = helpers_detail::overrides().ebayFixedSiteOverride;
     return helpers_detail::withoutTrailingSlash(value.isEmpty() ? QStringLiteral(BM_EBAY_FIXED_SITE) : value);
 }
 
 void setSiteAddressesForTests(const QString& vendor, const QString& ebayFixed)
 {
-    helpers_detail::overrides().vendorSite = vendor;
-    helpers_detail::overrides().ebayFixedSite = ebayFixed;
+    helpers_detail::overrides().vendorSiteOverride = vendor;
+    helpers_detail::overrides().ebayFixedSiteOverride = ebayFixed;
 }
 
 void setSoundPlayerForTests(SoundPlayer player)

@@ -4,24 +4,27 @@
 
 namespace bm {
 
-namespace {
-struct Grids {
+namespace recordgrids_detail {
+
+struct RecordGridSet {
     Grid from, to, trans;
 };
-std::unique_ptr<Grids>& grids()
+
+std::unique_ptr<RecordGridSet>& recordGridSet()
 {
-    static std::unique_ptr<Grids> instance = std::make_unique<Grids>();
+    static std::unique_ptr<RecordGridSet> instance = std::make_unique<RecordGridSet>();
     return instance;
 }
-} // namespace
 
-Grid& fromgrid() { return grids()->from; }
-Grid& togrid() { return grids()->to; }
-Grid& transgrid() { return grids()->trans; }
+} // namespace recordgrids_detail
+
+Grid& fromgrid() { return recordgrids_detail::recordGridSet()->from; }
+Grid& togrid() { return recordgrids_detail::recordGridSet()->to; }
+Grid& transgrid() { return recordgrids_detail::recordGridSet()->trans; }
 
 void resetRecordGrids()
 {
-    grids() = std::make_unique<Grids>();
+    recordgrids_detail::recordGridSet() = std::make_unique<recordgrids_detail::RecordGridSet>();
 }
 
 } // namespace bm

@@ -23,10 +23,10 @@ Settings& settings()
 void resetSettings()
 {
     settings_detail::settingsInstance() = Settings{};
-    Q_EMIT settingsNotifier().reloaded();
+    Q_EMIT settingChanges().reloaded();
 }
 
-SettingsNotifier& settingsNotifier()
+SettingsNotifier& settingChanges()
 {
     static SettingsNotifier notifier;
     return notifier;

@@ -24,7 +24,7 @@ namespace bm {
 // 1 (a menu is checked when `autofeedbackdownload` is 1, not when it is merely non-zero).
 //
 // Code that changes a setting after loadconfig does so through setSetting, so that the windows and
-// menus that show it hear of the change (settingsNotifier()).
+// menus that show it hear of the change (settingChanges()).
 struct Settings {
     // Width of the folder tree `treeview`. The main window applies it after loadconfig and stores the
     // tree's width here before every saveconfig.
@@ -197,13 +197,13 @@ Q_SIGNALS:
     void reloaded();
 };
 
-SettingsNotifier& settingsNotifier();
+SettingsNotifier& settingChanges();
 
 // The registered name of a member of settings() (or of a global that config.cfg holds), by its
 // address; throws std::logic_error for one that is not registered.
 QString settingName(const void* member);
 
-// Gives a setting a new value; when the value differs, settingsNotifier() sends changed() with the
+// Gives a setting a new value; when the value differs, settingChanges() sends changed() with the
 // member's name. Throws std::logic_error for a member that is not registered.
 template <typename T, typename V>
 void setSetting(T Settings::*member, V&& value)
@@ -213,7 +213,7 @@ void setSetting(T Settings::*member, V&& value)
     if (slot == value)
         return;
     slot = std::forward<V>(value);
-    Q_EMIT settingsNotifier().changed(name);
+    Q_EMIT settingChanges().changed(name);
 }
 
 } // namespace bm
