@@ -66,10 +66,10 @@ inline QString benchTitleText(std::mt19937& rng)
 // numbers, titles, user IDs, dates, money, flags and a three-line status history.
 inline QStringList benchRecordCells(std::mt19937& rng, int key)
 {
-    static constexpr QStringView money[] = {col::SubTotal,      col::Shipping,    col::Insurance,  col::PackingCharge,
-                                            col::SalesTax,      col::OtherCharge, col::TotalCharges, col::AmountPaid,
-                                            col::AmountDue,     col::StartingBid, col::Commission, col::ItemCost,
-                                            col::EBayFees,      col::MiscFees,    col::Profit,     col::ReserveAmount};
+    static constexpr QStringView money[] = {col::SubTotal,  col::Shipping,    col::Insurance,    col::PackingCharge,
+                                            col::SalesTax,  col::OtherCharge, col::TotalCharges, col::AmountPaid,
+                                            col::AmountDue, col::StartingBid, col::Commission,   col::ItemCost,
+                                            col::EBayFees,  col::MiscFees,    col::Profit,       col::ReserveAmount};
     static constexpr QStringView flags[] = {col::RS, col::Store, col::DI,  col::FG,           col::FR,
                                             col::AR, col::CCR,   col::UNR, col::ManuallyAdded};
     const auto among = [](QStringView key, const auto& keys) {

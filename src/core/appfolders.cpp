@@ -87,9 +87,9 @@ QSize primaryScreenTwips()
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const double dpi = screen->logicalDotsPerInch() > 0 ? screen->logicalDotsPerInch() : 96.0;
             const QSize px = screen->size();
-            return QSize(Twips::fromPixels(px.width(), dpi).count(), Twips::fromPixels(px.height(), dpi).count());
+            return QSize(Twips::fromPixels(px.width(), screenDpi()).count(),
+                         Twips::fromPixels(px.height(), screenDpi()).count());
         }
     }
     return QSize(1024 * 15, 768 * 15);

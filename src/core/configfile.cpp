@@ -146,8 +146,9 @@ ConfigStep parseStep(const QString& rule, StepPlace place, const ConfigLine& lin
         return w.place == place && parts[0] == QLatin1String(w.word);
     });
     if (word == std::end(kStepWords))
-        refuseTable(where, QStringLiteral("unknown %1 rule \"%2\"")
-                               .arg(place == StepPlace::Read ? QStringLiteral("read") : QStringLiteral("correct"), rule));
+        refuseTable(where,
+                    QStringLiteral("unknown %1 rule \"%2\"")
+                        .arg(place == StepPlace::Read ? QStringLiteral("read") : QStringLiteral("correct"), rule));
     const QLatin1String arguments(word->arguments);
     if (parts.size() - 1 != arguments.size())
         refuseTable(where, QStringLiteral("the rule \"%1\" takes %2 arguments").arg(rule).arg(arguments.size()));
@@ -288,7 +289,8 @@ bool yesNoValue(const QString& text, bool trueOnly)
 bool fitsSingle(const DecimalNumber& number)
 {
     static const std::string kLargest = "340282346638528859811704183484516925440";
-    return number.whole.size() < kLargest.size() || (number.whole.size() == kLargest.size() && number.whole <= kLargest);
+    return number.whole.size() < kLargest.size()
+           || (number.whole.size() == kLargest.size() && number.whole <= kLargest);
 }
 
 struct LoadState
@@ -417,8 +419,9 @@ bool fitsInteger(std::int64_t value)
 std::int64_t wholeNumberOfLine(const ConfigLine& line, const std::optional<DecimalNumber>& number)
 {
     const std::optional<std::int64_t> value = number ? number->rounded() : std::optional<std::int64_t>(0);
-    bool fits = value && (line.kind == ConfigKind::Integer ? fitsInteger<std::int16_t>(*value)
-                                                           : fitsInteger<std::int32_t>(*value));
+    bool fits =
+        value
+        && (line.kind == ConfigKind::Integer ? fitsInteger<std::int16_t>(*value) : fitsInteger<std::int32_t>(*value));
     if (fits && line.registered && std::holds_alternative<std::int16_t*>(line.registered->field))
         fits = fitsInteger<std::int16_t>(*value);
     return fits ? *value : 0;

@@ -23,19 +23,30 @@ inline constexpr int kConfigFileLines = 150; // the value lines, then 20 empty o
 enum class ConfigKind { Integer, Long, Single, Text, YesNo, Password, Empty };
 
 // One rule of a line, read from the table: its word and its arguments.
-struct ConfigStep
-{
+struct ConfigStep {
     enum class Word {
         // before conversion
-        Trim, Lower, TrueOnly, Empty, Blank,
+        Trim,
+        Lower,
+        TrueOnly,
+        Empty,
+        Blank,
         // after conversion
-        Below, Outside, Zero, Shorter, Longer, IfEmpty, Replace,
+        Below,
+        Outside,
+        Zero,
+        Shorter,
+        Longer,
+        IfEmpty,
+        Replace,
         // what the line sets besides its setting
-        SplitPosition, DefaultPrinter, LabelPrinter,
+        SplitPosition,
+        DefaultPrinter,
+        LabelPrinter,
     };
     Word word = Word::Trim;
-    QStringList texts;                   // text arguments, in order
-    std::vector<std::int64_t> numbers;   // whole-number arguments, in order
+    QStringList texts;                 // text arguments, in order
+    std::vector<std::int64_t> numbers; // whole-number arguments, in order
 };
 
 struct ConfigLine
@@ -46,9 +57,9 @@ struct ConfigLine
     QStringList read;          // rules before conversion, e.g. "trim", "empty|1"
     QStringList correct;       // corrections after conversion, e.g. "below|60|60"
     QString absent;            // the value without a file, written form; "=..." is computed
-    std::vector<ConfigStep> readSteps;     // `read`, checked and parsed
-    std::vector<ConfigStep> corrections;   // `correct`, checked and parsed
-    const RegisteredSetting* registered = nullptr;   // the setting's registration; none for passthrough
+    std::vector<ConfigStep> readSteps;             // `read`, checked and parsed
+    std::vector<ConfigStep> corrections;           // `correct`, checked and parsed
+    const RegisteredSetting* registered = nullptr; // the setting's registration; none for passthrough
 
     bool isPassthrough() const { return setting == QLatin1String("passthrough"); }
 };

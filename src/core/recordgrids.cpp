@@ -18,9 +18,18 @@ std::unique_ptr<RecordGridSet>& recordGridSet()
 
 } // namespace recordgrids_detail
 
-Grid& fromgrid() { return recordgrids_detail::recordGridSet()->from; }
-Grid& togrid() { return recordgrids_detail::recordGridSet()->to; }
-Grid& transgrid() { return recordgrids_detail::recordGridSet()->trans; }
+Grid& fromgrid()
+{
+    return recordgrids_detail::recordGridSet()->from;
+}
+Grid& togrid()
+{
+    return recordgrids_detail::recordGridSet()->to;
+}
+Grid& transgrid()
+{
+    return recordgrids_detail::recordGridSet()->trans;
+}
 
 void resetRecordGrids()
 {

@@ -40,7 +40,8 @@ Twips widthFrom(const QString& text)
     const std::optional<DecimalNumber> number = wholeDecimal(text, NumberRule::Plain);
     const std::optional<std::int64_t> twips = number ? number->exactWhole() : std::nullopt;
     if (!twips || *twips < 0 || *twips > 100000)
-        throw std::runtime_error("the record column table has a width that is no number of twips: " + text.toStdString());
+        throw std::runtime_error("the record column table has a width that is no number of twips: "
+                                 + text.toStdString());
     return Twips(static_cast<int>(*twips));
 }
 

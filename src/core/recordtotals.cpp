@@ -3,11 +3,11 @@
 #include "core/curitem.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "core/recordcolumnkeys.h"
 #include "platform/textvalues.h"
 
 #include <QStringList>
@@ -53,9 +53,9 @@ bool isMassEditMoneyColumn(QStringView key)
 {
     // "eBay Fees" is typed as the fee schedule gives it and is deliberately not reformatted.
     static constexpr QStringView keys[] = {
-        col::Qty,         col::CurrentBid,    col::SubTotal,  col::StartingBid, col::SalesTax,  col::TotalCharges,
-        col::PackingCharge, col::Insurance,   col::Shipping,  col::OtherCharge, col::AmountPaid, col::AmountDue,
-        col::Commission,  col::ItemCost,      col::MiscFees,  col::Profit,      col::ReserveAmount,
+        col::Qty,           col::CurrentBid, col::SubTotal, col::StartingBid, col::SalesTax,      col::TotalCharges,
+        col::PackingCharge, col::Insurance,  col::Shipping, col::OtherCharge, col::AmountPaid,    col::AmountDue,
+        col::Commission,    col::ItemCost,   col::MiscFees, col::Profit,      col::ReserveAmount,
     };
     return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
 }
@@ -107,7 +107,8 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip)
     const std::optional<Cents> subTotal = bid ? bid->times(q) : std::nullopt;
     const std::optional<Cents> total = rtd::sumOf({subTotal, tax, other, packing, shipping, insurance});
     const std::optional<Cents> due = total && paid ? total->minus(*paid) : std::nullopt;
-    const std::optional<Cents> outgoings = rtd::sumOf({ebayFees, miscFees, insurance, packing, shipping, tax, other, cost});
+    const std::optional<Cents> outgoings =
+        rtd::sumOf({ebayFees, miscFees, insurance, packing, shipping, tax, other, cost});
     const std::optional<Cents> profit = paid && outgoings ? paid->minus(*outgoings) : std::nullopt;
 
     // The input cells come back in money form with every digit they had.
@@ -229,12 +230,14 @@ void fillDefaultCharges(Grid& grid, int row)
     const CurItem& item = curitem();
     if (rtd::centsOf(grid, row, col::Shipping) == Cents(0))
         grid.setText(row, col::Shipping,
-                     Cents::ofCell(item.shipping) != Cents(0) ? item.shipping : formatmoney(settings().defaultshipping));
+                     Cents::ofCell(item.shipping) != Cents(0) ? item.shipping
+                                                              : formatmoney(settings().defaultshipping));
     if (rtd::centsOf(grid, row, col::PackingCharge) == Cents(0))
         grid.setText(row, col::PackingCharge, formatmoney(settings().defaultpacking));
     if (rtd::centsOf(grid, row, col::Insurance) == Cents(0))
         grid.setText(row, col::Insurance,
-                     Cents::ofCell(item.insurance) != Cents(0) ? item.insurance : formatmoney(settings().defaultinsurance));
+                     Cents::ofCell(item.insurance) != Cents(0) ? item.insurance
+                                                               : formatmoney(settings().defaultinsurance));
     if (grid.text(row, col::ShipVia).isEmpty())
         grid.setText(row, col::ShipVia, settings().defaultshipper);
     if (Cents::ofCell(item.salestax) > Cents(0))

@@ -26,7 +26,7 @@ using SettingField = std::variant<std::int16_t*, int*, Twips*, InchesField, Cent
 struct RegisteredSetting {
     QString name;
     SettingField field;
-    bool inConfigFile = true;   // a line of config.cfg holds it
+    bool inConfigFile = true; // a line of config.cfg holds it
 };
 
 // In registration order; the fields point into settings() and g(), whose addresses never change.

@@ -14,7 +14,7 @@
 
 namespace bm {
 
-namespace {
+namespace grid_detail {
 
 // A packed row: Cols end offsets (uint32, relative to the cell area), then the cells' UTF-8 bytes.
 // An empty QByteArray stands for a row whose cells are all empty.
@@ -43,7 +43,7 @@ inline QByteArrayView packedCellView(const QByteArray& data, int col, int cols)
 struct GridSortCell {
     int kind = 0;
     std::int64_t whole = 0;
-    std::int64_t decimals = 0;    // the first 18 decimals of a plain number, with its sign
+    std::int64_t decimals = 0; // the first 18 decimals of a plain number, with its sign
     QString text;
 };
 
@@ -68,7 +68,8 @@ GridSortCell numberGridSortCell(const DecimalNumber& number)
     cell.kind = 1;
     std::int64_t whole = 0;
     for (const char c : number.whole) {
-        if (__builtin_mul_overflow(whole, std::int64_t(10), &whole) || __builtin_add_overflow(whole, std::int64_t(c - '0'), &whole)) {
+        if (__builtin_mul_overflow(whole, std::int64_t(10), &whole)
+            || __builtin_add_overflow(whole, std::int64_t(c - '0'), &whole)) {
             whole = std::numeric_limits<std::int64_t>::max();
             break;
         }
@@ -127,15 +128,10 @@ GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder 
     case ColDataType::WholeNumber: {
         // An invoice number with its per-copy letter ("1001B") sorts by the number, then the letter;
         // text without a number in front counts as 0 followed by that text.
-        const std::optional<DecimalNumber> number = leadingDecimal(trimmed, NumberRule::WholeDigits);
+        const LeadingWholeNumber number = leadingWholeNumber(trimmed);
         cell.kind = 1;
-        qsizetype end = 0;
-        if (number) {
-            cell.whole = number->exactWhole().value_or(number->negative ? std::numeric_limits<std::int64_t>::min()
-                                                                        : std::numeric_limits<std::int64_t>::max());
-            end = number->end;
-        }
-        const QString rest = trimmed.sliced(end);
+        cell.whole = number.value;
+        const QString rest = trimmed.sliced(number.end);
         cell.text = isCaseSensitiveOrder(order) ? rest : rest.toCaseFolded();
         return cell;
     }
@@ -195,7 +191,9 @@ bool asciiEqualIgnoringCase(QByteArrayView a, QByteArrayView b)
     return true;
 }
 
-} // namespace
+} // namespace grid_detail
+
+namespace grd = grid_detail;
 
 Grid::Grid(QObject* parent)
     : QAbstractTableModel(parent)
@@ -356,7 +354,7 @@ void Grid::rearrangeCols(const std::vector<int>& from)
             qsizetype total = 0;
             for (int src : from) {
                 if (src >= 0)
-                    total += packedCellView(row.data, src, oldCols).size();
+                    total += grd::packedCellView(row.data, src, oldCols).size();
             }
             if (total == 0) {
                 row.data.clear();
@@ -367,7 +365,7 @@ void Grid::rearrangeCols(const std::vector<int>& from)
                 for (int c = 0; c < cols; ++c) {
                     const int src = from[static_cast<size_t>(c)];
                     if (src >= 0) {
-                        const QByteArrayView cell = packedCellView(row.data, src, oldCols);
+                        const QByteArrayView cell = grd::packedCellView(row.data, src, oldCols);
                         std::memcpy(text + end, cell.data(), static_cast<size_t>(cell.size()));
                         end += static_cast<std::uint32_t>(cell.size());
                     }
@@ -469,13 +467,13 @@ QByteArray Grid::packRow(const QStringList& cells, int cols)
 QByteArray Grid::cellBytes(int row, int col) const
 {
     checkCell(row, col);
-    return packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols).toByteArray();
+    return grd::packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols).toByteArray();
 }
 
 QString Grid::TextMatrix(int row, int col) const
 {
     checkCell(row, col);
-    return QString::fromUtf8(packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols));
+    return QString::fromUtf8(grd::packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols));
 }
 
 void Grid::setCellBytes(int row, int col, const QByteArray& bytes)
@@ -489,7 +487,7 @@ void Grid::setCellBytes(int row, int col, const QByteArray& bytes)
         data = packRow(cells);
         return;
     }
-    const QByteArrayView old = packedCellView(data, col, m_cols);
+    const QByteArrayView old = grd::packedCellView(data, col, m_cols);
     const qsizetype delta = bytes.size() - old.size();
     const qsizetype header = static_cast<qsizetype>(m_cols) * 4;
     const qsizetype begin = header + (old.data() - (data.constData() + header));
@@ -804,13 +802,13 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
             throw std::out_of_range("sort column " + std::to_string(key.col) + " is outside the grid");
     }
     const int count = last - first + 1;
-    std::vector<std::vector<GridSortCell>> cells(keys.size());
+    std::vector<std::vector<grd::GridSortCell>> cells(keys.size());
     for (size_t k = 0; k < keys.size(); ++k) {
         cells[k].reserve(static_cast<size_t>(count));
         const ColDataType type = m_colData[static_cast<size_t>(keys[k].col)].type;
         for (int r = first; r <= last; ++r)
-            cells[k].push_back(makeGridSortCell(packedCellView(m_rows[static_cast<size_t>(r)].data, keys[k].col, m_cols),
-                                            type, keys[k].order));
+            cells[k].push_back(grd::makeGridSortCell(
+                grd::packedCellView(m_rows[static_cast<size_t>(r)].data, keys[k].col, m_cols), type, keys[k].order));
     }
     std::vector<int> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
@@ -818,8 +816,8 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         for (size_t k = 0; k < keys.size(); ++k) {
             if (keys[k].order == SortOrder::None)
                 continue;
-            int cmp = compareGridSortCells(cells[k][static_cast<size_t>(a)], cells[k][static_cast<size_t>(b)]);
-            if (isDescendingOrder(keys[k].order))
+            int cmp = grd::compareGridSortCells(cells[k][static_cast<size_t>(a)], cells[k][static_cast<size_t>(b)]);
+            if (grd::isDescendingOrder(keys[k].order))
                 cmp = -cmp;
             if (cmp != 0)
                 return cmp < 0;
@@ -841,19 +839,19 @@ int Grid::FindRow(const QString& text, int fromRow, int col, bool caseSensitive,
     if (col < 0 || col >= m_cols)
         return -1;
     const QByteArray needle = text.toUtf8();
-    const bool needleAscii = isAsciiOnly(needle);
+    const bool needleAscii = grd::isAsciiOnly(needle);
     for (int r = std::max(fromRow, 0); r < Rows(); ++r) {
-        const QByteArrayView cell = packedCellView(m_rows[static_cast<size_t>(r)].data, col, m_cols);
+        const QByteArrayView cell = grd::packedCellView(m_rows[static_cast<size_t>(r)].data, col, m_cols);
         if (caseSensitive) {
             if (wholeCell ? cell == QByteArrayView(needle) : cell.startsWith(needle))
                 return r;
             continue;
         }
-        if (needleAscii && isAsciiOnly(cell)) {
+        if (needleAscii && grd::isAsciiOnly(cell)) {
             if (wholeCell) {
-                if (asciiEqualIgnoringCase(cell, needle))
+                if (grd::asciiEqualIgnoringCase(cell, needle))
                     return r;
-            } else if (cell.size() >= needle.size() && asciiEqualIgnoringCase(cell.first(needle.size()), needle)) {
+            } else if (cell.size() >= needle.size() && grd::asciiEqualIgnoringCase(cell.first(needle.size()), needle)) {
                 return r;
             }
             continue;
@@ -1139,7 +1137,7 @@ std::vector<Grid::ColData> Grid::settingsForLoadedColumns(int cols, const QByteA
     if (!oldByKey.isEmpty()) {
         for (int c = 0; c < cols; ++c) {
             ColData& column = colData[static_cast<size_t>(c)];
-            column.key = QString::fromUtf8(packedCellView(packedKeyRow, c, cols));
+            column.key = QString::fromUtf8(grd::packedCellView(packedKeyRow, c, cols));
             auto it = oldByKey.find(column.key);
             if (it == oldByKey.end() || it->empty())
                 continue;

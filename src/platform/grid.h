@@ -86,7 +86,7 @@ public:
     // ColKey(c) := TextMatrix(0, c) for every column.
     void setColKeysFromRow0();
 
-    Twips ColWidth(int col) const;        // 0 hides the column
+    Twips ColWidth(int col) const; // 0 hides the column
     void setColWidth(int col, Twips width);
     ColAlign ColAlignment(int col) const;
     void setColAlignment(int col, ColAlign align);

@@ -1,14 +1,12 @@
 #include "platform/gridview.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
-#include <QScreen>
 
 namespace bm {
 
-namespace {
+namespace gridview_detail {
 int gridMouseButtonCode(Qt::MouseButtons buttons)
 {
     return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) | (buttons & Qt::MiddleButton ? 4 : 0);
@@ -19,7 +17,9 @@ int gridShiftCode(Qt::KeyboardModifiers modifiers)
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
         | (modifiers & Qt::AltModifier ? 4 : 0);
 }
-} // namespace
+} // namespace gridview_detail
+
+namespace gvd = gridview_detail;
 
 int twipsToPixels(Twips length)
 {
@@ -119,8 +119,8 @@ int GridView::BottomRow() const
 void GridView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    Q_EMIT MouseDown(gridMouseButtonCode(event->button()), gridShiftCode(event->modifiers()), pixelsToTwips(p.x()).count(),
-                     pixelsToTwips(p.y()).count());
+    Q_EMIT MouseDown(gvd::gridMouseButtonCode(event->button()), gvd::gridShiftCode(event->modifiers()),
+                     pixelsToTwips(p.x()).count(), pixelsToTwips(p.y()).count());
     QTableView::mousePressEvent(event);
     const QModelIndex i = indexAt(p);
     if (m_grid && i.isValid()) {
@@ -138,8 +138,8 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* event)
 void GridView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    Q_EMIT MouseMove(gridMouseButtonCode(event->buttons()), gridShiftCode(event->modifiers()), pixelsToTwips(p.x()).count(),
-                     pixelsToTwips(p.y()).count());
+    Q_EMIT MouseMove(gvd::gridMouseButtonCode(event->buttons()), gvd::gridShiftCode(event->modifiers()),
+                     pixelsToTwips(p.x()).count(), pixelsToTwips(p.y()).count());
     QTableView::mouseMoveEvent(event);
 }
 

@@ -8,8 +8,8 @@ namespace money_detail {
 
 // The forms the program writes money in.
 enum class MoneyForm {
-    Record,        // "#######.00": ".50", no zero before the point
-    SettingsLine,  // "0.50"
+    Record,       // "#######.00": ".50", no zero before the point
+    SettingsLine, // "0.50"
 };
 
 // The one writer of money: `centsDigits` are the magnitude in cents as decimal digits (any number,
@@ -31,8 +31,8 @@ QString writeMoney(Cents amount, MoneyForm form)
 {
     // The magnitude as unsigned, so that even the most negative amount has one.
     const std::int64_t cents = amount.count();
-    const std::uint64_t magnitude = cents < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(cents)
-                                              : static_cast<std::uint64_t>(cents);
+    const std::uint64_t magnitude =
+        cents < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
     return writeMoney(cents < 0, std::to_string(magnitude), form);
 }
 
@@ -66,7 +66,8 @@ Cents Cents::ofCell(QStringView text)
         return Cents(0);
     if (const std::optional<Cents> cents = fromDecimal(*number))
         return *cents;
-    return Cents(number->negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max());
+    return Cents(number->negative ? std::numeric_limits<std::int64_t>::min()
+                                  : std::numeric_limits<std::int64_t>::max());
 }
 
 std::optional<Cents> Cents::addendOfCell(QStringView text)
@@ -111,7 +112,7 @@ std::optional<Cents> Cents::at(Rate rate) const
     const bool negative = scaled < 0;
     if (negative)
         scaled = -scaled;
-    __int128 cents = (scaled + 500000) / 1000000;   // half away from zero
+    __int128 cents = (scaled + 500000) / 1000000; // half away from zero
     if (negative)
         cents = -cents;
     if (cents > std::numeric_limits<std::int64_t>::max() || cents < std::numeric_limits<std::int64_t>::min())

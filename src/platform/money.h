@@ -20,7 +20,10 @@ class Cents
 {
 public:
     constexpr Cents() = default;
-    constexpr explicit Cents(std::int64_t cents) : m_cents(cents) {}
+    constexpr explicit Cents(std::int64_t cents)
+        : m_cents(cents)
+    {
+    }
 
     constexpr std::int64_t count() const { return m_cents; }
     constexpr auto operator<=>(const Cents&) const = default;
@@ -72,7 +75,10 @@ public:
     QString text() const;
 
 private:
-    constexpr explicit Rate(std::int64_t millionths) : m_millionths(millionths) {}
+    constexpr explicit Rate(std::int64_t millionths)
+        : m_millionths(millionths)
+    {
+    }
 
     std::int64_t m_millionths = 0;
 };

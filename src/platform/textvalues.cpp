@@ -286,7 +286,7 @@ std::optional<DecimalNumber> leadingDecimal(QStringView text, NumberRule rule)
             i += 4;
         }
     }
-    if (rule != NumberRule::WholeDigits && i < n && text[i] == QLatin1Char('.')) {
+    if (i < n && text[i] == QLatin1Char('.')) {
         const qsizetype firstDecimal = ++i;
         while (i < n && tvd::isAsciiDigitChar(text[i]))
             ++i;
@@ -323,6 +323,24 @@ std::optional<DecimalNumber> wholeDecimal(QStringView text, NumberRule rule)
     return number;
 }
 
+LeadingWholeNumber leadingWholeNumber(QStringView text)
+{
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text[0] == QLatin1Char('-');
+    if (!text.isEmpty() && tvd::isSignChar(text[0]))
+        ++i;
+    const qsizetype firstDigit = i;
+    std::int64_t value = 0;
+    for (; i < text.size() && tvd::isAsciiDigitChar(text[i]); ++i) {
+        if (__builtin_mul_overflow(value, std::int64_t(10), &value)
+            || __builtin_add_overflow(value, std::int64_t(text[i].unicode() - '0'), &value))
+            value = std::numeric_limits<std::int64_t>::max();
+    }
+    if (i == firstDigit)
+        return {};
+    return {negative ? -value : value, i};
+}
+
 bool DecimalNumber::isZero() const
 {
     return whole.empty() && textvalues_detail::allZeros(fraction);
@@ -356,7 +374,7 @@ std::optional<std::int64_t> DecimalNumber::times(std::int64_t factor, Halves hal
     std::string product(digits.size() + 12, '0');
     std::int64_t carry = 0;
     for (size_t k = 0; k < product.size(); ++k) {
-        const size_t i = digits.size() - 1 - k;   // wraps past the first digit: only the carry is left
+        const size_t i = digits.size() - 1 - k; // wraps past the first digit: only the carry is left
         const std::int64_t d = k < digits.size() ? digits[i] - '0' : 0;
         const std::int64_t v = d * factor + carry;
         product[product.size() - 1 - k] = static_cast<char>('0' + v % 10);
@@ -364,7 +382,8 @@ std::optional<std::int64_t> DecimalNumber::times(std::int64_t factor, Halves hal
     }
     const size_t point = product.size() - fraction.size();
     const std::string_view integer = std::string_view(product).substr(0, point);
-    std::optional<std::uint64_t> value = tvd::digitsValue(integer.substr(std::min(integer.find_first_not_of('0'), integer.size())));
+    std::optional<std::uint64_t> value =
+        tvd::digitsValue(integer.substr(std::min(integer.find_first_not_of('0'), integer.size())));
     if (!value)
         return std::nullopt;
     const int next = point < product.size() ? product[point] - '0' : 0;

@@ -49,14 +49,12 @@ enum class NumberRule {
     // config.cfg and Screen.cfg lines, and plain-text columns sorted as numbers: Plain with an
     // exponent ("1.5E3", "2e-2").
     Scientific,
-    // Invoice numbers: one sign and digits; a point ends the number too ("1001B", "1001.5" are 1001).
-    WholeDigits,
 };
 
 // How a value exactly halfway between two neighbours is rounded.
 enum class Halves {
-    AwayFromZero,   // money, rates, twips: 0.005 is one cent, -0.005 minus one
-    ToEven,         // whole numbers: 2.5 is 2, 3.5 is 4
+    AwayFromZero, // money, rates, twips: 0.005 is one cent, -0.005 minus one
+    ToEven,       // whole numbers: 2.5 is 2, 3.5 is 4
 };
 
 // num / den rounded to a whole number by `halves`; den > 0.
@@ -65,9 +63,9 @@ std::int64_t divideRounded(std::int64_t num, std::int64_t den, Halves halves);
 // A number as written: any number of digits, exact.
 struct DecimalNumber {
     bool negative = false;
-    std::string whole;       // integer digits without leading zeros; empty for zero
-    std::string fraction;    // the digits after the point as written
-    qsizetype end = 0;       // where the number ends in the text read
+    std::string whole;    // integer digits without leading zeros; empty for zero
+    std::string fraction; // the digits after the point as written
+    qsizetype end = 0;    // where the number ends in the text read
 
     bool isZero() const;
     // The value times 10^decimals (0 to 18), rounded to a whole number by `halves`; empty when the
@@ -90,5 +88,14 @@ std::optional<DecimalNumber> leadingDecimal(QStringView text, NumberRule rule = 
 // The number when the text, apart from white space around it, is that one number by `rule` ("12abc"
 // and "94,50" are no numbers).
 std::optional<DecimalNumber> wholeDecimal(QStringView text, NumberRule rule = NumberRule::Cell);
+
+// The invoice-number rule: one sign and digits at the very start, nothing else ("1001B" and
+// "1001.5" are 1001, " 5" and "$5" hold none). Read straight into 64 bits for sorting a long
+// folder: a longer number is held at the largest (or smallest) value there is.
+struct LeadingWholeNumber {
+    std::int64_t value = 0;
+    qsizetype end = 0; // where the number ends in the text read; 0 when there is none
+};
+LeadingWholeNumber leadingWholeNumber(QStringView text);
 
 } // namespace bm

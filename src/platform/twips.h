@@ -16,7 +16,10 @@ class Twips
 {
 public:
     constexpr Twips() = default;
-    constexpr explicit Twips(int twips) : m_twips(twips) {}
+    constexpr explicit Twips(int twips)
+        : m_twips(twips)
+    {
+    }
 
     static constexpr Twips fromPoints(int points) { return Twips(points * 20); }
     static constexpr Twips fromInches(int inches) { return Twips(inches * 1440); }

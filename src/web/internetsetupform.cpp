@@ -57,7 +57,8 @@ bool applyInternetSetup(const InternetSetupValues& values)
         return false;
     }
     setSetting(&Settings::inetaccesstype, values.defaultAccess ? 0 : 1);
-    setSetting(&Settings::inettimeout, static_cast<int>(std::max<long long>(timeout, internetsetup_detail::kMinTimeout)));
+    setSetting(&Settings::inettimeout,
+               static_cast<int>(std::max<long long>(timeout, internetsetup_detail::kMinTimeout)));
     if (values.chunkIndex >= 0 && values.chunkIndex < 3)
         setSetting(&Settings::sellerlistchunk, internetsetup_detail::kChunks[values.chunkIndex]);
     applyinetsettings();

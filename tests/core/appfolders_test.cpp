@@ -152,7 +152,8 @@ TEST(AppFolders, ScreenCfgTakesTheDefaultForEveryValueItLacks)
 {
     const WindowGeometry defaults = defaultwindowgeometry(QSize(20000, 15000));
     EXPECT_EQ(defaults, afGeometry(1000, 750, 18000, 12750));
-    const struct { const char* name; QByteArray bytes; WindowGeometry expected; } cases[] = {
+    const struct { const char* name; QByteArray bytes; WindowGeometry expected;
+    } cases[] = {
         {"four lines", "100\r\n200\r\n9000\r\n7000\r\n", afGeometry(100, 200, 9000, 7000)},
         {"spaces and a fraction", " 100 \r\n 200.5\r\n9000\n7000", afGeometry(100, 200, 9000, 7000)},
         {"small window kept", "0\r\n0\r\n3000\r\n3000\r\n", afGeometry(0, 0, 3000, 3000)},
@@ -181,7 +182,8 @@ TEST(AppFolders, ScreenCfgTakesTheDefaultForEveryValueItLacks)
 
 TEST(AppFolders, ScreenCfgIsWrittenOnlyForANormalWindowOfSensibleSize)
 {
-    const struct { const char* name; MainWindowPlacement placement; bool written; } cases[] = {
+    const struct { const char* name; MainWindowPlacement placement; bool written;
+    } cases[] = {
         {"normal", {afGeometry(3000, 3000, 4000, 4000), true}, true},
         {"left beyond 3000", {afGeometry(3001, 0, 9000, 7000), true}, false},
         {"top beyond 3000", {afGeometry(0, 3001, 9000, 7000), true}, false},
@@ -199,10 +201,11 @@ TEST(AppFolders, ScreenCfgIsWrittenOnlyForANormalWindowOfSensibleSize)
         hooks().mainwindowplacement = [placement] { return std::optional<MainWindowPlacement>(placement); };
         savescreencfg();
         const WindowGeometry& w = c.placement.geometry;
-        const QByteArray expected = c.written ? QByteArray::number(w.left.count()) + "\r\n" + QByteArray::number(w.top.count())
-                                                    + "\r\n" + QByteArray::number(w.width.count()) + "\r\n"
-                                                    + QByteArray::number(w.height.count()) + "\r\n"
-                                              : QByteArray("1\r\n2\r\n5000\r\n5000\r\n");
+        const QByteArray expected =
+            c.written
+                ? QByteArray::number(w.left.count()) + "\r\n" + QByteArray::number(w.top.count()) + "\r\n"
+                      + QByteArray::number(w.width.count()) + "\r\n" + QByteArray::number(w.height.count()) + "\r\n"
+                : QByteArray("1\r\n2\r\n5000\r\n5000\r\n");
         EXPECT_EQ(fileBytes(afConfig("Screen.cfg")), expected);
     }
 }

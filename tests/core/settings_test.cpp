@@ -182,14 +182,14 @@ TEST(ConfigLineTable, NamesTheHundredThirtyLinesWithTheirKindsAndSettings)
 
 TEST(ConfigLineTable, RefusesATableWithAnythingItDoesNotKnow)
 {
-    const std::vector<QStringList> rows = bm::readResourceTable(QStringLiteral(":/core/configlines.tsv"), 6,
-                                                                QStringLiteral("settings line table"));
+    const std::vector<QStringList> rows =
+        bm::readResourceTable(QStringLiteral(":/core/configlines.tsv"), 6, QStringLiteral("settings line table"));
     ASSERT_EQ(rows.size(), 130u);
     EXPECT_EQ(bm::configLineTable(rows).size(), 130u);
     const struct {
         const char* name;
-        int line;        // 1-based; 0 leaves the row out
-        int cell;        // 0 line, 1 kind, 2 setting, 3 read, 4 correct, 5 absent
+        int line; // 1-based; 0 leaves the row out
+        int cell; // 0 line, 1 kind, 2 setting, 3 read, 4 correct, 5 absent
         const char* text;
         const char* refusal;
     } cases[] = {
@@ -236,7 +236,7 @@ TEST(SettingsNotifier, TellsWhichSettingChangedThroughItsSetter)
     QObject::connect(&bm::settingChanges(), &bm::SettingsNotifier::changed, &receiver,
                      [&](const QString& member) { changed << member; });
     bm::setSetting(&bm::Settings::inettimeout, 30);
-    bm::setSetting(&bm::Settings::inettimeout, 30);   // the same value again: no change
+    bm::setSetting(&bm::Settings::inettimeout, 30); // the same value again: no change
     bm::setSetting(&bm::Settings::defaultshipping, bm::Cents(350));
     bm::setSetting(&bm::Settings::commissionrate, bm::Rate::fromMillionths(50000));
     bm::setSetting(&bm::Settings::treewidth, bm::Twips(2000));
@@ -353,7 +353,9 @@ TEST_F(ConfigFileTest, CorrectsLinesAsTheyAreRead)
         {"fee days 0", {{119, "0"}}, 119, "7"},
         {"empty invoice font", {{52, ""}}, 52, "Times New Roman"},
         {"empty pass-through line 43", {{43, ""}}, 43, "7 Days"},
-        {"empty payment link", {{84, ""}}, 84,
+        {"empty payment link",
+         {{84, ""}},
+         84,
          "https://www.paypal.com/cgi-bin/webscr?cmd=_xclick&business=[EMAIL]&item_name=[INVOICE]&amount=[AMOUNT]"},
         {"refresh period trimmed", {{13, " 30 "}}, 13, "30"},
         {"blank refresh period", {{13, "  "}}, 13, "14"},
@@ -445,7 +447,7 @@ TEST_F(ConfigFileTest, WithoutAFileTakesTheFirstStartValues)
 {
     bm::loadconfig();
     const bm::Settings& s = bm::settings();
-    EXPECT_EQ(s.treewidth, bm::Twips(2400));          // a fifth of 12000 twips
+    EXPECT_EQ(s.treewidth, bm::Twips(2400));           // a fifth of 12000 twips
     EXPECT_EQ(bm::g().splitposition, bm::Twips(2000)); // half of 4001, the half to even
     EXPECT_EQ(bm::g().viewmode, QStringLiteral("SPLIT"));
     EXPECT_EQ(s.labelprinter, kTestPrinter);
@@ -648,7 +650,8 @@ TEST_F(ConfigFileTest, RememberPasswordDecidesWhetherThePasswordIsFilledInAtStar
 TEST_F(ConfigFileTest, AFailedSaveKeepsThePreviousFileAndSaysSo)
 {
     bm::hooks().mainwindowplacement = [] {
-        return std::optional<bm::MainWindowPlacement>(bm::MainWindowPlacement{{bm::Twips(600), bm::Twips(600), bm::Twips(9000), bm::Twips(7000)}, true});
+        return std::optional<bm::MainWindowPlacement>(
+            bm::MainWindowPlacement{{bm::Twips(600), bm::Twips(600), bm::Twips(9000), bm::Twips(7000)}, true});
     };
     const QString screenCfg = bm::g().apppath + QStringLiteral("/Config/Screen.cfg");
     const QByteArray before = joinLines(canonicalLines());
@@ -679,7 +682,8 @@ TEST_F(ConfigFileTest, AFailedSaveKeepsThePreviousFileAndSaysSo)
 TEST_F(ConfigFileTest, WritesNothingWhileTheMainWindowIsMinimised)
 {
     bm::hooks().mainwindowplacement = [] {
-        return std::optional<bm::MainWindowPlacement>(bm::MainWindowPlacement{{bm::Twips(600), bm::Twips(600), bm::Twips(9000), bm::Twips(7000)}, true});
+        return std::optional<bm::MainWindowPlacement>(
+            bm::MainWindowPlacement{{bm::Twips(600), bm::Twips(600), bm::Twips(9000), bm::Twips(7000)}, true});
     };
     bm::hooks().mainwindowminimised = [] { return true; };
     EXPECT_FALSE(bm::saveconfig());

@@ -1,7 +1,7 @@
 #include "platform/grid.h"
 
-#include "platform/tablefile.h"
 #include "gridtestutil.h"
+#include "platform/tablefile.h"
 #include "support/testenv.h"
 #include "support/valueprinters.h"
 
@@ -13,13 +13,13 @@
 
 namespace {
 
-using bm::test::columnTexts;
-using bm::test::fillGrid;
 using bm::CellCheck;
 using bm::ColDataType;
 using bm::Grid;
 using bm::SortOrder;
 using bm::Twips;
+using bm::test::columnTexts;
+using bm::test::fillGrid;
 
 // One column of values under a key row; sorted from row 1 on as the record grids are.
 void fillKeyedColumn(Grid& grid, const QStringList& values, ColDataType type)

@@ -46,12 +46,16 @@ TEST(Cents, ArithmeticBeyondSixtyFourBitsGivesNoAmount)
 
 TEST(Cents, AnAmountAtARateRoundsHalfAwayFromZero)
 {
-    const struct { std::int64_t cents; std::int64_t millionths; std::optional<std::int64_t> expected; } cases[] = {
-        {3000, 50000, 150},              // 5 % of 30.00
-        {10, 75000, 1},                  // 0.75 cent is one cent
-        {10, 50000, 1},                  // exactly half a cent goes up
-        {-10, 50000, -1},                // and down when negative
-        {9, 50000, 0},                   // 0.45 cent
+    const struct {
+        std::int64_t cents;
+        std::int64_t millionths;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {3000, 50000, 150}, // 5 % of 30.00
+        {10, 75000, 1},     // 0.75 cent is one cent
+        {10, 50000, 1},     // exactly half a cent goes up
+        {-10, 50000, -1},   // and down when negative
+        {9, 50000, 0},      // 0.45 cent
         {std::numeric_limits<std::int64_t>::max(), 2000000, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -76,13 +80,13 @@ TEST(Cents, ReadsCellsAndMoneyTextsByTheCellRule)
 
 TEST(Rate, ReadsMillionthsAndWritesTheShortestDecimal)
 {
-    const struct { const char* text; std::optional<std::int64_t> millionths; const char* written; } cases[] = {
-        {"0.0825", 82500, "0.0825"},
-        {"16.25", 16250000, "16.25"},
-        {"0", 0, "0"},
-        {"-0.5", -500000, "-0.5"},
-        {"0.0000005", 1, "0.000001"},
-        {"0.00000049", 0, "0"},
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> millionths;
+        const char* written;
+    } cases[] = {
+        {"0.0825", 82500, "0.0825"}, {"16.25", 16250000, "16.25"}, {"0", 0, "0"},
+        {"-0.5", -500000, "-0.5"},   {"0.0000005", 1, "0.000001"}, {"0.00000049", 0, "0"},
         {"1e20", std::nullopt, ""},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
 #include "platform/tablefile.h"
 
-#include "platform/grid.h"
 #include "gridtestutil.h"
+#include "platform/grid.h"
 #include "support/filesizelimit.h"
 #include "support/testenv.h"
 #include "support/valueprinters.h"
@@ -13,15 +13,15 @@
 
 namespace {
 
+using bm::CellCheck;
+using bm::Grid;
+using bm::TableFileError;
+using bm::Twips;
 using bm::test::fileBytes;
 using bm::test::fillGrid;
 using bm::test::gridTexts;
 using bm::test::pathIn;
 using bm::test::writeBytes;
-using bm::CellCheck;
-using bm::Grid;
-using bm::TableFileError;
-using bm::Twips;
 
 // Cell texts that break naive table formats.
 const std::vector<QStringList> kHostileRows = {

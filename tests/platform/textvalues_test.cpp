@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -79,7 +80,8 @@ TEST(TextValues, ReadsAmountsAsWholeCents)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const std::optional<bm::DecimalNumber> number = bm::leadingDecimal(QString::fromUtf8(c.text), bm::NumberRule::Cell);
+        const std::optional<bm::DecimalNumber> number =
+            bm::leadingDecimal(QString::fromUtf8(c.text), bm::NumberRule::Cell);
         EXPECT_EQ(number ? number->scaled(2, bm::Halves::AwayFromZero) : std::nullopt, c.cents);
     }
 }
@@ -124,7 +126,7 @@ TEST(TextValues, EachRuleReadsWhatItsTextsHold)
         const char* name;
         const char* text;
         NumberRule rule;
-        const char* value;   // plain form; nullptr: no number
+        const char* value; // plain form; nullptr: no number
         qsizetype end;
     } cases[] = {
         // cells: "$", thousands commas, blanks and tabs only
@@ -144,11 +146,6 @@ TEST(TextValues, EachRuleReadsWhatItsTextsHold)
         {"scientific: signed", "-1.25e+1", NumberRule::Scientific, "-12.5", 8},
         {"scientific: an exponent needs digits", "5e", NumberRule::Scientific, "5", 1},
         {"scientific: a point and an exponent", "0.1e1", NumberRule::Scientific, "1", 5},
-        // invoice numbers: a sign and digits
-        {"digits: per-copy letter", "1001B", NumberRule::WholeDigits, "1001", 4},
-        {"digits: a point ends it", "1001.5", NumberRule::WholeDigits, "1001", 4},
-        {"digits: negative", "-7x", NumberRule::WholeDigits, "-7", 2},
-        {"digits: no dollar sign", "$5", NumberRule::WholeDigits, nullptr, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +155,31 @@ TEST(TextValues, EachRuleReadsWhatItsTextsHold)
             continue;
         EXPECT_EQ(number->plainText(), QString::fromLatin1(c.value));
         EXPECT_EQ(number->end, c.end);
+    }
+}
+
+TEST(TextValues, InvoiceNumbersAreASignAndDigitsAtTheVeryStart)
+{
+    const struct {
+        const char* text;
+        std::int64_t value;
+        qsizetype end;
+    } cases[] = {
+        {"1001B", 1001, 4},
+        {"1001.5", 1001, 4},
+        {"-7x", -7, 2},
+        {"+12", 12, 3},
+        {"$5", 0, 0},
+        {" 5", 0, 0},
+        {"-", 0, 0},
+        {"", 0, 0},
+        {"99999999999999999999A", std::numeric_limits<std::int64_t>::max(), 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const bm::LeadingWholeNumber number = bm::leadingWholeNumber(QString::fromLatin1(c.text));
+        EXPECT_EQ(number.value, c.value);
+        EXPECT_EQ(number.end, c.end);
     }
 }
 
@@ -188,7 +210,7 @@ TEST(TextValues, ScalingAndMultiplyingRoundTheExactProduct)
     using bm::Halves;
     const struct {
         const char* text;
-        std::int64_t factor;   // 0: scaled by 10^decimals instead
+        std::int64_t factor; // 0: scaled by 10^decimals instead
         int decimals;
         Halves halves;
         std::optional<std::int64_t> expected;
@@ -212,7 +234,8 @@ TEST(TextValues, ScalingAndMultiplyingRoundTheExactProduct)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " x " + std::to_string(c.factor));
-        const std::optional<bm::DecimalNumber> number = bm::leadingDecimal(QString::fromLatin1(c.text), bm::NumberRule::Plain);
+        const std::optional<bm::DecimalNumber> number =
+            bm::leadingDecimal(QString::fromLatin1(c.text), bm::NumberRule::Plain);
         ASSERT_TRUE(number);
         EXPECT_EQ(c.factor ? number->times(c.factor, c.halves) : number->scaled(c.decimals, c.halves), c.expected);
     }

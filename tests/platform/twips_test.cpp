@@ -18,7 +18,11 @@ TEST(Twips, NamedConstructorsAreExact)
 
 TEST(Twips, PixelsAtAResolutionRoundToTheNearest)
 {
-    const struct { double dpi; int pixels; Twips twips; } cases[] = {
+    const struct {
+        double dpi;
+        int pixels;
+        Twips twips;
+    } cases[] = {
         {96, 1, Twips(15)}, {96, 100, Twips(1500)}, {120, 1, Twips(12)}, {144, 3, Twips(30)}, {96, 0, Twips(0)},
     };
     for (const auto& c : cases) {
@@ -26,8 +30,8 @@ TEST(Twips, PixelsAtAResolutionRoundToTheNearest)
         EXPECT_EQ(Twips::fromPixels(c.pixels, c.dpi), c.twips);
         EXPECT_EQ(c.twips.toPixels(c.dpi), c.pixels);
     }
-    EXPECT_EQ(Twips(7).toPixels(96), 0);    // 0.47 pixel
-    EXPECT_EQ(Twips(8).toPixels(96), 1);    // 0.53 pixel
+    EXPECT_EQ(Twips(7).toPixels(96), 0); // 0.47 pixel
+    EXPECT_EQ(Twips(8).toPixels(96), 1); // 0.53 pixel
 }
 
 TEST(Twips, InchesTextReadsBackAsTheSameTwips)

@@ -21,13 +21,18 @@ class InternetSetup : public WebTest
 
 TEST_F(InternetSetup, ApplyReadsTheTimeoutAsALeadingNumberAndKeepsAtLeastFiveSeconds)
 {
-    const struct { const char* name; QString typed; int stored; } cases[] = {
-        {"below the minimum", QStringLiteral("3"), 5},     {"rounded up", QStringLiteral("7.6"), 8},
-        {"not a number", QStringLiteral("abc"), 5},         {"empty", QString(), 5},
-        {"number then text", QStringLiteral("45 sec"), 45}, {"a half goes to even", QStringLiteral("12.5"), 12},
+    const struct { const char* name; QString typed; int stored;
+    } cases[] = {
+        {"below the minimum", QStringLiteral("3"), 5},
+        {"rounded up", QStringLiteral("7.6"), 8},
+        {"not a number", QStringLiteral("abc"), 5},
+        {"empty", QString(), 5},
+        {"number then text", QStringLiteral("45 sec"), 45},
+        {"a half goes to even", QStringLiteral("12.5"), 12},
         {"the largest", QStringLiteral("32767"), 32767},
         // typed text is read by the plain rule: no currency sign, no thousands commas
-        {"a dollar sign holds no number", QStringLiteral("$45"), 5}, {"a comma ends the number", QStringLiteral("1,250"), 5},
+        {"a dollar sign holds no number", QStringLiteral("$45"), 5},
+        {"a comma ends the number", QStringLiteral("1,250"), 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
