@@ -10,7 +10,7 @@ struct RecordGridSet {
     Grid from, to, trans;
 };
 
-std::unique_ptr<RecordGridSet>& recordGridSet()
+std::unique_ptr<RecordGridSet>& gridSet()
 {
     static std::unique_ptr<RecordGridSet> instance = std::make_unique<RecordGridSet>();
     return instance;
@@ -20,20 +20,22 @@ std::unique_ptr<RecordGridSet>& recordGridSet()
 
 Grid& fromgrid()
 {
-    return recordgrids_detail::recordGridSet()->from;
+    return recordgrids_detail::gridSet()->from;
 }
+
 Grid& togrid()
 {
-    return recordgrids_detail::recordGridSet()->to;
+    return recordgrids_detail::gridSet()->to;
 }
+
 Grid& transgrid()
 {
-    return recordgrids_detail::recordGridSet()->trans;
+    return recordgrids_detail::gridSet()->trans;
 }
 
 void resetRecordGrids()
 {
-    recordgrids_detail::recordGridSet() = std::make_unique<recordgrids_detail::RecordGridSet>();
+    recordgrids_detail::gridSet() = std::make_unique<recordgrids_detail::RecordGridSet>();
 }
 
 } // namespace bm

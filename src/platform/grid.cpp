@@ -6,7 +6,6 @@
 #include <QFont>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -128,7 +127,7 @@ GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder 
     case ColDataType::WholeNumber: {
         // An invoice number with its per-copy letter ("1001B") sorts by the number, then the letter;
         // text without a number in front counts as 0 followed by that text.
-        const LeadingWholeNumber number = leadingWholeNumber(trimmed);
+        const WholeNumberAtStart number = leadingWholeNumber(trimmed);
         cell.kind = 1;
         cell.whole = number.value;
         const QString rest = trimmed.sliced(number.end);

@@ -323,7 +323,7 @@ std::optional<DecimalNumber> wholeDecimal(QStringView text, NumberRule rule)
     return number;
 }
 
-LeadingWholeNumber leadingWholeNumber(QStringView text)
+WholeNumberAtStart leadingWholeNumber(QStringView text)
 {
     qsizetype i = 0;
     const bool negative = !text.isEmpty() && text[0] == QLatin1Char('-');

@@ -92,10 +92,10 @@ std::optional<DecimalNumber> wholeDecimal(QStringView text, NumberRule rule = Nu
 // The invoice-number rule: one sign and digits at the very start, nothing else ("1001B" and
 // "1001.5" are 1001, " 5" and "$5" hold none). Read straight into 64 bits for sorting a long
 // folder: a longer number is held at the largest (or smallest) value there is.
-struct LeadingWholeNumber {
+struct WholeNumberAtStart {
     std::int64_t value = 0;
     qsizetype end = 0; // where the number ends in the text read; 0 when there is none
 };
-LeadingWholeNumber leadingWholeNumber(QStringView text);
+WholeNumberAtStart leadingWholeNumber(QStringView text);
 
 } // namespace bm

@@ -177,7 +177,7 @@ TEST(TextValues, InvoiceNumbersAreASignAndDigitsAtTheVeryStart)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const bm::LeadingWholeNumber number = bm::leadingWholeNumber(QString::fromLatin1(c.text));
+        const bm::WholeNumberAtStart number = bm::leadingWholeNumber(QString::fromLatin1(c.text));
         EXPECT_EQ(number.value, c.value);
         EXPECT_EQ(number.end, c.end);
     }
