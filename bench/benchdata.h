@@ -4,6 +4,7 @@
 // ratios the programs print. Every benchmark of a 100,000-record folder builds it from here, so
 // their figures compare alike.
 
+#include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordmodel.h"
 #include "platform/grid.h"
@@ -24,6 +25,14 @@
 namespace bm::bench {
 
 inline constexpr int kRecords = 100000;
+
+// The record store calls up into the main window (a folder shown scrolls it to the top); the
+// benchmarks have no window, so a stand-in answers that call and does nothing.
+inline void standInMainWindow()
+{
+    if (!hooks().mainwindow.resetfromgridscroll.filled())
+        hooks().mainwindow.resetfromgridscroll.fill([] {});
+}
 
 inline QString benchDateText(std::mt19937& rng, bool withTime)
 {

@@ -35,6 +35,7 @@ struct FolderFixture {
 
     FolderFixture()
     {
+        bm::bench::standInMainWindow();
         bm::g().apppath = dir.path();
         QDir().mkpath(dir.path() + QStringLiteral("/Data"));
         path = bm::folderfilepath(kFolder);

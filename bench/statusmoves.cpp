@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -29,23 +30,6 @@ constexpr int kSelectedEvery = 10;   // 10,000 of 100,000
 const QString kSource = QStringLiteral("ST-Current & Recent");
 const QString kTarget = QStringLiteral("ST-Item Shipped");
 
-// Answers Yes to the move's question and OK to anything else.
-class YesHost final : public bm::DialogHost
-{
-public:
-    bm::MsgResult message(const QString&, const QString&, bm::MsgButtons buttons, bm::MsgIcon, int) override
-    {
-        return buttons == bm::MsgButtons::YesNo ? bm::MsgResult::Yes : bm::MsgResult::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString folderName(const QString&, const QString&) override { return {}; }
-    std::optional<QColor> color(const QColor&, const QString&) override { return std::nullopt; }
-    std::optional<QFont> font(const QFont&, const QString&) override { return std::nullopt; }
-    int exec(QDialog&) override { return 0; }
-};
-
 struct Fixture {
     QTemporaryDir dir;
     QString sourcePristine;
@@ -53,6 +37,7 @@ struct Fixture {
 
     Fixture()
     {
+        bm::bench::standInMainWindow();
         bm::g().apppath = dir.path();
         QDir().mkpath(dir.path() + QStringLiteral("/Data"));
         sourcePristine = dir.path() + QStringLiteral("/source.pristine");
@@ -101,7 +86,9 @@ void BM_LoadAndSaveBothFolders(benchmark::State& state)
 void BM_MoveTenThousandSelectedRecords(benchmark::State& state)
 {
     Fixture& f = fixture();
-    YesHost host;
+    // Yes to the move's question and OK to anything else.
+    bm::UnattendedDialogHost host(
+        [](bm::MsgButtons buttons) { return buttons == bm::MsgButtons::YesNo ? bm::MsgResult::Yes : bm::MsgResult::Ok; });
     bm::DialogHost* previous = bm::installDialogHost(&host);
     for (auto _ : state) {
         state.PauseTiming();
@@ -134,7 +121,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bm::bench::RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nmove / load and save of both folders: %.2fx  (the move reads and writes the same two files)\n",
+                reporter.ratio("BM_MoveTenThousandSelectedRecords", "BM_LoadAndSaveBothFolders"));
     benchmark::Shutdown();
     return 0;
 }

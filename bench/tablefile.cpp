@@ -1,10 +1,10 @@
 // Speed and memory of the record grid with a large folder: 100,000 records of 56 cells.
 //
-// Goals: LoadGrid within 3x of reading the same file and splitting it on line and tab (no
-// escapes), SaveGrid within 3x of a plain write of the same bytes, and a loaded grid holding no more
-// than 3x the file size. Sorts on a date, a currency, a whole-number and a plain-text column, the
-// numeric sort of amounts and FindRow on "Key" are measured alongside. The summary at the end prints
-// the ratios and the memory figures.
+// Goals: LoadGrid within 1.5x of reading the same file and splitting it on line and tab (no
+// escapes), the peak memory of a load (file bytes and grid together) within 1.8x of the file size,
+// and SaveGrid within 2x of a plain write of the same bytes. Sorts on a date, a currency, a
+// whole-number and a plain-text column, the numeric sort of amounts and FindRow on "Key" are measured
+// alongside. The summary at the end prints the ratios and the memory figures.
 
 #include "benchdata.h"
 
@@ -286,9 +286,9 @@ void printMemorySummary()
     const long long rssHeld = rssBytes() - rssBefore;
     const long long peak = peakRssBytes() - rssBefore;
     std::printf("file: %d records of %d cells, %.1f MB\n", grid->Rows() - 1, grid->Cols(), fileMb);
-    std::printf("loaded grid holds: heap %.1f MB (%.2fx the file), RSS %.1f MB (%.2fx)  [goal <= 3x]\n",
-                heapHeld / 1e6, heapHeld / 1e6 / fileMb, rssHeld / 1e6, rssHeld / 1e6 / fileMb);
-    std::printf("peak during the load (file bytes and grid together): RSS +%.1f MB (%.2fx the file)\n",
+    std::printf("loaded grid holds: heap %.1f MB (%.2fx the file), RSS %.1f MB (%.2fx)\n", heapHeld / 1e6,
+                heapHeld / 1e6 / fileMb, rssHeld / 1e6, rssHeld / 1e6 / fileMb);
+    std::printf("peak during the load (file bytes and grid together): RSS +%.1f MB (%.2fx the file)  [goal <= 1.8x]\n",
                 peak / 1e6, peak / 1e6 / fileMb);
 }
 
@@ -301,8 +301,8 @@ int main(int argc, char** argv)
     bm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // "BM_PlainWrite/" and not "BM_PlainWrite": the synced run's name starts with the same word.
-    std::printf("\nLoadGrid / baseline split: %.2fx  [goal <= 3x]\n", reporter.ratio("BM_LoadGrid", "BM_BaselineSplit"));
-    std::printf("SaveGrid / plain write:    %.2fx  [goal <= 3x]\n", reporter.ratio("BM_SaveGrid", "BM_PlainWrite/"));
+    std::printf("\nLoadGrid / baseline split: %.2fx  [goal <= 1.5x]\n", reporter.ratio("BM_LoadGrid", "BM_BaselineSplit"));
+    std::printf("SaveGrid / plain write:    %.2fx  [goal <= 2x]\n", reporter.ratio("BM_SaveGrid", "BM_PlainWrite/"));
     std::printf("SaveGrid / plain write with fdatasync: %.2fx  (both wait for the disk)\n",
                 reporter.ratio("BM_SaveGrid", "BM_PlainWriteSynced"));
     std::printf("unsynced table write / plain write: %.2fx  (the format's own cost)\n",

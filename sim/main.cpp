@@ -7,24 +7,45 @@
 
 #include <pthread.h>
 
-// The simulator as a program of its own: serves on 127.0.0.1 until it is killed, on port 8631 (the
-// address the program's build points at by default) or on the port given as its one argument
-// (0 takes a free one; the line it prints names the port).
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: brindlemark-sim [--scenario NAME|FILE.json] [port]\n"
+                         "  Plays the vendor's site, eBay, PayPal and the postal service on 127.0.0.1 to 127.0.0.4,\n"
+                         "  all on one port (8631 unless given; 0 gives each site a free one), from a scenario\n"
+                         "  (the built-in \"demo\" unless given).\n");
+    return 2;
+}
+
+} // namespace
+
+// The simulator as a program of its own: serves until it is killed. Its first line names the
+// vendor's address; the lines after it the other sites, the seller and the control route.
 int main(int argc, char** argv)
 {
     int port = 8631;
-    if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "--help") == 0)) {
-        std::fprintf(stderr, "usage: brindlemark-sim [port]\n");
-        return 2;
-    }
-    if (argc == 2) {
+    QString scenario = QStringLiteral("demo");
+    bool portGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0)
+            return usage();
+        if (std::strcmp(argv[i], "--scenario") == 0) {
+            if (++i == argc)
+                return usage();
+            scenario = QString::fromLocal8Bit(argv[i]);
+            continue;
+        }
+        if (portGiven)
+            return usage();
         char* end = nullptr;
-        const long wanted = std::strtol(argv[1], &end, 10);
-        if (end == argv[1] || *end != '\0' || wanted < 0 || wanted > 65535) {
-            std::fprintf(stderr, "brindlemark-sim: \"%s\" is not a port number\n", argv[1]);
+        const long wanted = std::strtol(argv[i], &end, 10);
+        if (end == argv[i] || *end != '\0' || wanted < 0 || wanted > 65535) {
+            std::fprintf(stderr, "brindlemark-sim: \"%s\" is not a port number\n", argv[i]);
             return 2;
         }
         port = static_cast<int>(wanted);
+        portGiven = true;
     }
     // Blocked before the server's threads start, so that they inherit the mask and sigwait gets the signal.
     sigset_t signals;
@@ -32,15 +53,32 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    bm::sim::Server server;
-    if (!server.start(port)) {
-        std::fprintf(stderr, "brindlemark-sim: port %d on 127.0.0.1 is not free\n", port);
+
+    std::unique_ptr<bm::sim::Server> server;
+    try {
+        server = std::make_unique<bm::sim::Server>();
+        server->loadScenario(scenario);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brindlemark-sim: %s\n", e.what());
         return 1;
     }
-    std::printf("brindlemark-sim: serving on %s\n", server.baseUrl().toUtf8().constData());
+    if (!server->start(port)) {
+        std::fprintf(stderr, "brindlemark-sim: %s\n", server->startError().toUtf8().constData());
+        return 1;
+    }
+    const bm::sim::World world = server->state();
+    std::printf("brindlemark-sim: serving on %s\n", server->baseUrl().toUtf8().constData());
+    for (bm::sim::Site site : bm::sim::kSites) {
+        std::printf("brindlemark-sim: %-18s %s\n", bm::sim::siteTitle(site).toUtf8().constData(),
+                    server->siteUrl(site).toUtf8().constData());
+    }
+    std::printf("brindlemark-sim: scenario %s: %zu items; the seller's user ID is \"%s\", password \"%s\"\n",
+                scenario.toUtf8().constData(), world.items.size(), world.sellerid.toUtf8().constData(),
+                world.password.toUtf8().constData());
+    std::printf("brindlemark-sim: control route %s/sim/control\n", server->baseUrl().toUtf8().constData());
     std::fflush(stdout);
     int received = 0;
     sigwait(&signals, &received);
-    server.stop();
+    server->stop();
     return 0;
 }

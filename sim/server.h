@@ -1,12 +1,17 @@
 #pragma once
 
-#include "sim/simstate.h"
+#include "sim/catalog.h"
+#include "sim/core.h"
+#include "sim/scenario.h"
+#include "sim/site.h"
+#include "sim/world.h"
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 
+#include <array>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -17,96 +22,97 @@
 
 namespace httplib {
 class Server;
-struct Request;
-struct Response;
 }
 
 namespace bm::sim {
 
-// One request as the simulator received it.
-struct LoggedRequest {
-    QString method;
-    QString path;      // with the query
-    QString cookie;    // the Cookie header
-    QByteArray body;
+// A page as the contract test walks it: its site, route, sample address and table rows.
+struct PageInfo {
+    Site site = Site::Vendor;
+    QString path;
+    QString sample;
+    bool signIn = false;
+    std::vector<VarsRow> rows;
 };
 
-// A loopback HTTP server playing the vendor's site and eBay's fixed pages from the fixture files
-// and a small state. Runs on its own thread; every knob and the state are guarded by one mutex.
+// The seller's sites on loopback: the vendor's site, eBay, PayPal and the postal service, each a
+// module of pages on its own address, all rendered from one world. Every site runs its own server
+// thread; the world, the failure switches, the sessions and the request log sit behind one mutex.
 class Server
 {
 public:
-    explicit Server(const QString& fixtures = QStringLiteral(BM_SIM_FIXTURES));
+    Server();
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Port 0 takes a free port. False when the port cannot be had.
+    // Every site on `port` of its own address (the vendor's on `host`); port 0 gives each site a
+    // free port. False when an address cannot be had; startError() then says which.
     bool start(int port = 0, const std::string& host = "127.0.0.1");
     void stop();
-    int port() const { return m_port; }
-    // "http://127.0.0.1:<port>", without a trailing slash.
-    QString baseUrl() const;
+    QString startError() const { return m_startError; }
+    // The vendor's port and address ("http://127.0.0.1:<port>", without a trailing slash).
+    int port() const { return m_ports[0]; }
+    QString baseUrl() const { return siteUrl(Site::Vendor); }
+    QString siteUrl(Site site) const;
+    SiteAddresses addresses() const { return m_addresses; }
 
-    // ---- knobs for tests ----
-    // How a path (without its query) is answered.
+    // ---- scenarios and the world ----
+    // Loads a built-in scenario by name, or a scenario file; throws ScenarioError.
+    void loadScenario(const QString& nameOrPath);
+    void loadScenarioJson(const QByteArray& json, const QString& name = QStringLiteral("(given)"));
+    SimState state() const;
+    void updateState(const std::function<void(SimState&)>& change);
+    // Moves the world's clock (negative goes back).
+    void advanceClock(qint64 seconds);
+
+    // ---- failure switches ----
+    // How a route of a site is answered; path "*" switches the whole site.
+    void setFailure(Site site, const QString& path, PageMode mode);
+    // The same route on every site (the test pages are on all of them).
     void setPageMode(const QString& path, PageMode mode);
     void setSlowDelayMs(int ms);
+
+    // ---- the vendor and eBay's clock ----
     // The first line of /needvars.cfg; setNeedvarsBody replaces the whole reply.
     void setStamp(const QString& stamp);
     void setNeedvarsBody(const QByteArray& body);
-    // eBay's official time on the time page (US Pacific wall clock); by default the real time.
+    // eBay's official time (US Pacific wall clock): fixes the world's clock there.
     void setEbayTime(const QDateTime& pacific);
     // Hours from eBay time to the local time of a site ("CA", "UK", "AU").
     void setSiteOffset(const QString& site, int hours);
     void setUpdateVersion(const QString& version);
     // Replaces the served table (the bytes of /ebayvars3.dat).
     void setEbayvarsBytes(const QByteArray& bytes);
-
-    // The table as the simulator serves it by default, built from fixtures/ebayvars.tsv.
+    // The table as the simulator serves it by default: every row its pages declare, with the sites'
+    // current addresses, then the rows of keys whose pages it does not serve yet.
     QByteArray ebayvarsBytes() const;
-
-    SimState state() const;
-    void updateState(const std::function<void(SimState&)>& change);
+    // The pages of every site, for walking the table's contract.
+    std::vector<PageInfo> pages() const;
 
     std::vector<LoggedRequest> requests() const;
     void clearRequests();
 
     // The table-file bytes of a TSV text (first line titles; cells copied as they are).
-    static QByteArray tableFromTsv(const QString& tsv);
+    static QByteArray tableFromTsv(const QString& tsv) { return Catalog::tableFromTsv(tsv); }
 
 private:
-    // Every knob is read by the server's thread: set under the lock.
-    template <typename T>
-    void setLocked(T& member, const T& value)
-    {
-        std::lock_guard lock(m_mutex);
-        member = value;
-    }
-    void routes();
-    // Answers with the page, or as the path's mode says.
-    void answer(const httplib::Request& req, httplib::Response& res, const QByteArray& page, const char* type);
-    QByteArray fixture(const QString& relative) const;
-    QString fill(QString text) const;
+    void handle(Site site, const Page& page, const httplib::Request& req, httplib::Response& res);
+    // Waits until `ms` have passed or the server stops; false when it stops.
+    bool waitUnlessStopping(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds ms);
+    void closeAll();
 
-    QString m_fixtures;
-    std::unique_ptr<httplib::Server> m_http;
-    std::thread m_thread;
-    int m_port = 0;
+    Catalog m_catalog;
+    std::array<std::unique_ptr<httplib::Server>, kSiteCount> m_http;
+    std::array<std::thread, kSiteCount> m_threads;
+    std::array<int, kSiteCount> m_ports{};
+    SiteAddresses m_addresses;
+    QString m_startError;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
-    SimState m_state;
-    QHash<QString, PageMode> m_modes;
-    int m_slowMs = 2000;
-    QString m_stamp = QStringLiteral("Jan-01-2024 00:00:00");
-    QByteArray m_needvarsBody;
-    QDateTime m_ebayTime;
-    QHash<QString, int> m_siteOffsets;
-    QString m_version = QStringLiteral("5.61");
-    QByteArray m_ebayvars;
-    std::vector<LoggedRequest> m_requests;
+    Core m_core;
 };
 
 } // namespace bm::sim

@@ -5,6 +5,7 @@
 #include "core/recordkeys.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
 
@@ -188,12 +189,18 @@ const QStringList& applicationfolders()
 
 void makefolders()
 {
-    QDir().mkpath(g().apppath);
-    for (const QString& folder : applicationfolders()) {
-        const QString path = g().apppath + QLatin1Char('/') + folder;
-        if (!QFileInfo(path).isDir())
-            QDir().mkdir(path);   // one level: the parent came earlier in the list
-    }
+    // The seller's records, addresses and settings: no other user of the computer reads them.
+    makePrivateFolder(g().apppath);
+    for (const QString& folder : applicationfolders())
+        makePrivateFolder(g().apppath + QLatin1Char('/') + folder);   // what cannot be made is skipped
+}
+
+int removeleftoversaves()
+{
+    int removed = removeLeftoverSaveFiles(g().apppath);
+    for (const QString& folder : applicationfolders())
+        removed += removeLeftoverSaveFiles(g().apppath + QLatin1Char('/') + folder);
+    return removed;
 }
 
 void cleartroubleshooting()
@@ -270,7 +277,7 @@ bool showdisclaimer()
     if (msgbox(disclaimertext(), MsgButtons::YesNo, QStringLiteral("Brindlemark Disclaimer"), MsgIcon::Critical, 2)
         != MsgResult::Yes)
         return false;
-    QDir().mkpath(g().apppath);
+    makePrivateFolder(g().apppath);
     writeFileAtomically(afd::agreedPath(), (formatauctionend(clock().now()) + QStringLiteral("\r\n")).toUtf8());
     return true;
 }
@@ -313,7 +320,7 @@ bool screencfgsavable(const MainWindowPlacement& placement)
 
 QSize screentwips()
 {
-    const QSize screen = hooks().screensizetwips();
+    const QSize screen = hooks().mainwindow.screensizetwips();
     return screen.isEmpty() ? afd::primaryScreenTwips() : screen;
 }
 
@@ -322,19 +329,19 @@ WindowGeometry loadscreencfg()
     WindowGeometry geometry = defaultwindowgeometry(screentwips());
     if (const auto bytes = afd::readSettingsTextFile(afd::screenCfgPath()))
         geometry = parsescreencfg(*bytes, geometry);
-    hooks().setmainwindowgeometry(geometry);
+    hooks().mainwindow.setmainwindowgeometry(geometry);
     return geometry;
 }
 
 void savescreencfg()
 {
-    const std::optional<MainWindowPlacement> placement = hooks().mainwindowplacement();
-    if (!placement || !screencfgsavable(*placement))
+    const MainWindowPlacement placement = hooks().mainwindow.mainwindowplacement();
+    if (!screencfgsavable(placement))
         return;
     const QString path = afd::screenCfgPath();
     afd::makeWritable(path);
     try {
-        writeFileAtomically(path, screencfgbytes(placement->geometry));
+        writeFileAtomically(path, screencfgbytes(placement.geometry));
     } catch (const TableFileError&) {
         // the previous geometry file stays
     }

@@ -16,8 +16,12 @@ QString applicationfolder();
 void setapppath();
 // The 34 folders under apppath, each parent before its children, with '/' between parts.
 const QStringList& applicationfolders();
-// Creates apppath and every missing application folder; what cannot be made is skipped.
+// Creates apppath and every missing application folder, each readable by the seller alone (0700);
+// what cannot be made is skipped.
 void makefolders();
+// Deletes the temporary files that saves interrupted before their rename left in apppath and the
+// application folders; answers how many.
+int removeleftoversaves();
 // Empties \Troubleshooting\ (files only) and removes \Config\Templates\ with its files; a file that
 // cannot be deleted stays.
 void cleartroubleshooting();
@@ -41,7 +45,7 @@ bool showdisclaimer();
 QString disclaimertext();
 
 // ---- \Config\Screen.cfg: the main window's place, four lines of twips ----
-// The screen's size in twips: the main window's screen, or the primary screen before it exists.
+// The screen's size in twips: the main window's screen, or the primary screen when it names none.
 QSize screentwips();
 // 5 % and 5 % of the screen for left and top, 90 % and 85 % for width and height.
 WindowGeometry defaultwindowgeometry(const QSize& screenTwips);

@@ -15,7 +15,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -309,15 +308,16 @@ struct PasswordSlot
     QString Settings::*value;
     bool Settings::*unknown;
     QString Settings::*keptLine;
+    std::optional<QString> Settings::*refused;
 };
 
 const std::array<PasswordSlot, 2>& passwordSlots()
 {
     static const std::array<PasswordSlot, 2> slots{{
         {kEbayPasswordSecret, "eBay", true, &Settings::ebaypassword, &Settings::ebaypasswordunknown,
-         &Settings::ebaypasswordline},
+         &Settings::ebaypasswordline, &Settings::ebaypasswordrefused},
         {kPaypalPasswordSecret, "PayPal", false, &Settings::paypalpassword, &Settings::paypalpasswordunknown,
-         &Settings::paypalpasswordline},
+         &Settings::paypalpasswordline, &Settings::paypalpasswordrefused},
     }};
     return slots;
 }
@@ -334,15 +334,15 @@ bool storeForGood(const QString& secret, const QString& password)
 
 QString currentPrinterForConfig()
 {
-    return hooks().currentprintername ? hooks().currentprintername() : QPrinterInfo::defaultPrinterName();
+    return hooks().mainwindow.currentprintername();
 }
 
 QString computedAbsent(const QString& absent)
 {
     if (absent == QLatin1String("=innerwidth/5"))
-        return QString::number(divideRounded(hooks().mainwindowinnerwidth(), 5, Halves::ToEven));
+        return QString::number(divideRounded(hooks().mainwindow.mainwindowinnerwidth(), 5, Halves::ToEven));
     if (absent == QLatin1String("=gridheight/2"))
-        return QString::number(divideRounded(hooks().fromgridheight(), 2, Halves::ToEven));
+        return QString::number(divideRounded(hooks().mainwindow.fromgridheight(), 2, Halves::ToEven));
     if (absent == QLatin1String("=printer"))
         return currentPrinterForConfig();
     return absent;
@@ -607,14 +607,29 @@ void storeSecretIfChanged(const PasswordSlot& slot)
         return;
     SecretStore& store = secrets();
     const SecretStore::Lookup stored = store.lookup(slot.secret);
-    if (value.isEmpty()) {
-        if (stored.found == SecretStore::Found::Value)
-            store.remove(slot.secret);
+    bool done = true;
+    if (value.isEmpty())
+        done = stored.found != SecretStore::Found::Value || store.remove(slot.secret);
+    else if (stored.found != SecretStore::Found::Value || stored.value != value)
+        done = store.write(slot.secret, value);
+    s.*slot.unknown = false;   // known now: from here on an empty one was cleared by the seller
+    // A store that did not take the change keeps what it held, which the next start fills in: the
+    // seller is told, once for each value, as every change of a setting saves again.
+    std::optional<QString>& refused = s.*slot.refused;
+    if (done) {
+        refused.reset();
         return;
     }
-    if (stored.found != SecretStore::Found::Value || stored.value != value)
-        store.write(slot.secret, value);
-    s.*slot.unknown = false;   // known now: from here on an empty one was cleared by the seller
+    if (refused == value)
+        return;
+    refused = value;
+    msgbox(QStringLiteral("The %1 password could not be %2 the desktop's secret store (it did not answer or refused), "
+                          "so the next start fills in %3. Brindlemark tries again when it next saves its settings.")
+               .arg(QString::fromLatin1(slot.label),
+                    value.isEmpty() ? QStringLiteral("removed from") : QStringLiteral("saved in"),
+                    value.isEmpty() ? QStringLiteral("the password it holds again")
+                                    : QStringLiteral("the password it held before, if any")),
+           MsgButtons::OkOnly, QStringLiteral("Password Storage"), MsgIcon::Exclamation);
 }
 
 // Older passwords the store would not take stay in config.cfg as they were; the seller is told.
@@ -664,7 +679,7 @@ QByteArray configfilebytes()
 bool saveconfig()
 {
     namespace cfd = configfile_detail;
-    if (hooks().mainwindowminimised())
+    if (hooks().mainwindow.mainwindowminimised())
         return false;
     for (const cfd::PasswordSlot& slot : cfd::passwordSlots())
         cfd::storeSecretIfChanged(slot);

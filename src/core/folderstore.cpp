@@ -1,17 +1,21 @@
 #include "core/folderstore.h"
 
+#include "core/busyscope.h"
 #include "core/casefile.h"
+#include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/settings.h"
+#include "core/storetransaction.h"
+#include "core/windowstate.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QVariant>
@@ -112,7 +116,7 @@ int fileErrorNumber(const TableFileError& e)
 void stopTransfers(int number, const QString& description, const QString& title)
 {
     cleartransgrid();
-    hooks().unloadinvoiceform();
+    hooks().invoice.unloadinvoiceform();
     showErrorBox(number, description, title);
 }
 
@@ -275,55 +279,54 @@ QString folderstatustext(const QString& status, int records)
 
 bool savefolder(QString folderKey)
 {
+    StoreOperation operation(QStringLiteral("saving a folder"));
+    if (operation.refused())
+        return false;
     Grid& grid = fromgrid();
     if (fsd::refuseUnloadedGrid(grid))
         return false;
     if (fsd::keyRowEmpty(grid))
         return true;   // a grid without a key row is never written
-    QCoreApplication::processEvents();
+    doevents();
     if (!fsd::saveGridTo(grid, folderKey))
         return false;
-    hooks().setnodecaption(folderKey, grid.Rows() - 1);
-    hooks().savecolumnsettings(folderKey);
+    setnodecaption(folderKey, grid.Rows() - 1);
+    hooks().mainwindow.savecolumnsettings(folderKey);
     return true;
 }
 
-bool loadfolder(QString folderKey)
+namespace folderstore_detail {
+
+enum class FolderLoad { Loaded, Failed, FailedOfferRestore };
+
+// The load itself, inside loadfolder's busy scope.
+FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy)
 {
     Grid& grid = fromgrid();
-    hooks().showfromgrid(false);
-    hooks().resetfromgridscroll();
-    hooks().setpointer(PointerTarget::FolderTree, PointerShape::Hourglass);
+    WindowState& ws = windowstate();
+    hooks().mainwindow.resetfromgridscroll();
+    ws.pointer.setShape(PointerTarget::FolderTree, PointerShape::Hourglass);
 
-    auto fail = [](bool offerRestore) {
-        hooks().showfromgrid(true);
-        hooks().setpointer(PointerTarget::FolderTree, PointerShape::Default);
-        if (offerRestore)
-            hooks().restoredata();
-        return false;
-    };
-
-    const QString path = fsd::loadPathOrRefuse(grid, folderKey);
+    const QString path = loadPathOrRefuse(grid, folderKey);
     if (path.isEmpty())
-        return fail(false);
-
+        return FolderLoad::Failed;
     {
         Grid::UpdateGuard guard(grid);
         if (QFileInfo::exists(path)) {
-            if (fsd::readFolderFile(grid, path) == fsd::FolderRead::Failed)
-                return fail(true);
-            if (fsd::keyRowEmpty(grid)) {
-                hooks().initfromgrid();
+            if (readFolderFile(grid, path) == FolderRead::Failed)
+                return FolderLoad::FailedOfferRestore;
+            if (keyRowEmpty(grid)) {
+                hooks().mainwindow.initfromgrid();
                 setfromgridheaders();
                 setfromgridcolwidths();
             }
-            hooks().loadcolumnsettings(folderKey);
+            hooks().mainwindow.loadcolumnsettings(folderKey);
             setcolkeys();
         } else {
             // A folder that was never saved is empty; it keeps the previous folder's columns.
-            fsd::markLoadedWhole(grid);
+            markLoadedWhole(grid);
             grid.setRows(1);
-            if (fsd::keyRowEmpty(grid)) {
+            if (keyRowEmpty(grid)) {
                 setfromgridheaders();
                 setfromgridcolwidths();
             }
@@ -331,38 +334,55 @@ bool loadfolder(QString folderKey)
         grid.setColKeysFromRow0();
         grid.setRowHeight(0, Twips(450));
         setcolumntypes();
-        hooks().setheadericons();
+        hooks().mainwindow.setheadericons();
         const int userCol = grid.ColIndex(QStringLiteral("UserID"));
         if (userCol >= 0 && grid.ColWidth(userCol) < Twips(100))
             grid.setColWidth(userCol, Twips(1000));   // the buyer column is never left hidden
     }
-    hooks().setpointer(PointerTarget::FolderTree, PointerShape::Default);
-    hooks().browsertext(folderstatustext(statusnameofkey(folderKey), grid.Rows() - 1));
+    ws.pointer.setShape(PointerTarget::FolderTree, PointerShape::Default);
+    const QString status = folderstatustext(statusnameofkey(folderKey), grid.Rows() - 1);
+    ws.status.setText(status);
+    busy.setExitStatusText(status);
     selectfoldernode();
-    QCoreApplication::processEvents();
-    if (folderKey != fsd::kCurrentAndRecentKey && grid.Rows() >= 2)
+    doevents();
+    if (folderKey != kCurrentAndRecentKey && grid.Rows() >= 2)
         applydefaultfoldersort();   // "Current & Recent" keeps its rows in file order
-    QCoreApplication::processEvents();
-    hooks().setnodecaption(g().currentfolderkey, grid.Rows() - 1);
-    hooks().showfromgrid(true);
-    hooks().decoratefromgrid();
-    return true;
+    doevents();
+    setnodecaption(g().currentfolderkey, grid.Rows() - 1);
+    return FolderLoad::Loaded;
+}
+
+} // namespace folderstore_detail
+
+bool loadfolder(QString folderKey)
+{
+    StoreOperation operation(QStringLiteral("loading a folder"));
+    if (operation.refused())
+        return false;
+    fsd::FolderLoad result;
+    {
+        BusyScope busy(BusyScope::Commands::Keep);
+        result = fsd::loadIntoFromGrid(folderKey, busy);
+    }
+    if (result == fsd::FolderLoad::FailedOfferRestore)
+        hooks().archive.restoredata();
+    return result == fsd::FolderLoad::Loaded;
 }
 
 bool loadtogrid(QString folderKey)
 {
+    StoreOperation operation(QStringLiteral("loading a folder"));
+    if (operation.refused())
+        return false;
     Grid& grid = togrid();
     const QString path = fsd::loadPathOrRefuse(grid, folderKey);
-    if (path.isEmpty()) {
-        hooks().showfromgrid(true);
+    if (path.isEmpty())
         return false;
-    }
     {
         Grid::UpdateGuard guard(grid);
         if (QFileInfo::exists(path)) {
             if (fsd::readFolderFile(grid, path) == fsd::FolderRead::Failed) {
-                hooks().showfromgrid(true);
-                hooks().restoredata();
+                hooks().archive.restoredata();
                 return false;
             }
         } else {
@@ -374,17 +394,69 @@ bool loadtogrid(QString folderKey)
         grid.setColKeysFromRow0();
         applyToGridColumnTypes(grid);
     }
-    hooks().setnodecaption(folderKey, grid.Rows() - 1);
+    setnodecaption(folderKey, grid.Rows() - 1);
     return true;
 }
 
 bool savetogrid(QString folderKey)
 {
+    StoreOperation operation(QStringLiteral("saving a folder"));
+    if (operation.refused())
+        return false;
     Grid& grid = togrid();
     if (!fsd::saveGridTo(grid, folderKey))
         return false;
-    hooks().setnodecaption(folderKey, grid.Rows() - 1);
+    setnodecaption(folderKey, grid.Rows() - 1);
     return true;
+}
+
+FolderChange::FolderChange(const QString& name)
+    : m_change(std::make_unique<RecordStoreTransaction>(name))
+{
+}
+
+FolderChange::~FolderChange() = default;
+
+bool FolderChange::enlist(Grid& grid, const QString& folderKey)
+{
+    if (fsd::refuseUnloadedGrid(grid))
+        return false;
+    QString why;
+    const QString path = folderfilepath(folderKey, &why);
+    if (path.isEmpty()) {
+        fsd::stopTransfers(75, why, fsd::kSavingTitle);
+        return false;
+    }
+    m_change->enlist(grid, path);
+    m_folders.emplace_back(&grid, folderKey);
+    return true;
+}
+
+bool FolderChange::commit()
+{
+    try {
+        m_change->commit();
+    } catch (const TableFileError& e) {
+        fsd::stopTransfers(fsd::fileErrorNumber(e), e.message(), fsd::kSavingTitle);
+        return false;
+    } catch (const StoreTransactionError& e) {
+        fsd::stopTransfers(75, e.message(), fsd::kSavingTitle);
+        return false;
+    } catch (const std::exception& e) {
+        fsd::stopTransfers(75, QString::fromLocal8Bit(e.what()), fsd::kSavingTitle);
+        return false;
+    }
+    for (const auto& [grid, folderKey] : m_folders) {
+        setnodecaption(folderKey, grid->Rows() - 1);
+        if (grid == &fromgrid())
+            hooks().mainwindow.savecolumnsettings(folderKey);
+    }
+    return true;
+}
+
+void FolderChange::rollback()
+{
+    m_change->rollback();
 }
 
 bool copyrecordrow(int targetRow, int sourceRow)
@@ -422,9 +494,11 @@ bool copyrecordrow(int targetRow, int sourceRow)
 
 bool transferrecords(const std::vector<int>& rows, const QString& targetFolderKey)
 {
-    const QString sourcePath = folderfilepath(g().currentfolderkey);
-    const QString targetPath = folderfilepath(targetFolderKey);
-    if (!sourcePath.isEmpty() && sourcePath.compare(targetPath, Qt::CaseInsensitive) == 0)
+    StoreOperation operation(QStringLiteral("moving records"));
+    if (operation.refused())
+        return false;
+    const QString shownKey = g().currentfolderkey;
+    if (samefolderfile(shownKey, targetFolderKey))
         return false;   // the shown folder itself: moving would lose the rows
     std::vector<int> moving;
     for (int r : rows) {
@@ -438,66 +512,59 @@ bool transferrecords(const std::vector<int>& rows, const QString& targetFolderKe
     if (!loadtogrid(targetFolderKey))
         return false;
     Grid& to = togrid();
-    const int before = to.Rows();
-    {
-        Grid::UpdateGuard guard(to);
-        for (int r : moving) {
-            to.setRows(to.Rows() + 1);
-            if (!copyrecordrow(to.Rows() - 1, r)) {
-                to.setRows(before);
-                return false;
-            }
-        }
-    }
-    if (!savetogrid(targetFolderKey)) {
-        to.setRows(before);
+    // Both folders change together: the target gains the records and the shown folder loses them,
+    // in both files or in neither.
+    FolderChange change(QStringLiteral("moving records"));
+    if (!change.enlist(to, targetFolderKey) || !change.enlist(fromgrid(), shownKey))
         return false;
+    for (int r : moving) {
+        to.setRows(to.Rows() + 1);
+        if (!copyrecordrow(to.Rows() - 1, r))
+            return false;   // the change puts both grids back
     }
     fromgrid().removeRows(moving);
-    hooks().decoratefromgrid();
-    return savefolder(g().currentfolderkey);
+    return change.commit();
 }
 
 void deleteselectedrecords()
 {
+    StoreOperation operation(QStringLiteral("deleting records"));
+    if (operation.refused())
+        return;
     Grid& grid = fromgrid();
     if (grid.SelectedRows() == 0)
         return;
+    // The rows are taken before the confirmation: a click handled under its box changes nothing.
+    std::vector<int> rows = grid.selectedRowsTopDown();
+    rows.erase(std::remove(rows.begin(), rows.end(), 0), rows.end());   // the key row is never a record
     if (msgbox(QStringLiteral("Delete Selected Records ?"), MsgButtons::YesNo,
                QStringLiteral("Confirm Delete Selected Database Records"), MsgIcon::Question)
         != MsgResult::Yes)
         return;
-    std::vector<int> rows = grid.selectedRowsTopDown();
-    rows.erase(std::remove(rows.begin(), rows.end(), 0), rows.end());   // the key row is never a record
 
-    g().nodecorate = true;
-    hooks().browsertext(QStringLiteral("Deleting Selected Records"));
-    hooks().setprogresscolors(QColor(250, 50, 50), QColor());
-    hooks().setprogressmax(static_cast<int>(rows.size()));
-    QCoreApplication::processEvents();
-    hooks().setpointer(PointerTarget::FromGrid, PointerShape::Hourglass);
+    WindowState& ws = windowstate();
+    BusyScope busy(BusyScope::Commands::Keep);
+    ws.status.setText(QStringLiteral("Deleting Selected Records"));
+    ws.progress.setColors(QColor(250, 50, 50), QColor());
+    ws.progress.setMaximum(static_cast<int>(rows.size()));
+    doevents();
+    ws.pointer.setShape(PointerTarget::FromGrid, PointerShape::Hourglass);
     try {
         grid.removeRows(rows);
-        hooks().setprogressvalue(static_cast<int>(rows.size()));
+        ws.progress.setValue(static_cast<int>(rows.size()));
     } catch (const std::exception& e) {
         savefolder(g().currentfolderkey);
-        hooks().setprogressvalue(0);
-        g().nodecorate = false;
-        hooks().setpointer(PointerTarget::FromGrid, PointerShape::Default);
         showErrorBox(7, QString::fromLocal8Bit(e.what()), QStringLiteral("Error Deleting Records"));
         return;
     }
-    g().nodecorate = false;
-    hooks().setprogressvalue(0);
-    hooks().decoratefromgrid();
+    ws.progress.setValue(0);
     savefolder(g().currentfolderkey);
-    hooks().setpointer(PointerTarget::FromGrid, PointerShape::Default);
-    hooks().browsertext(QStringLiteral("Done"));
+    busy.setExitStatusText(QStringLiteral("Done"));
 }
 
 void selectfoldernode()
 {
-    hooks().selectfoldernode(g().currentfolderkey);
+    windowstate().tree.select(g().currentfolderkey);
 }
 
 void applyfoldersort(Grid& grid, int mode)
@@ -536,6 +603,9 @@ void cleartransgrid()
 
 void removetransferred()
 {
+    StoreOperation operation(QStringLiteral("removing transferred records"));
+    if (operation.refused())
+        return;
     Grid& list = transgrid();
     if (list.Rows() == 0)
         return;

@@ -3,11 +3,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace bm {
 
 class Grid;
+class RecordStoreTransaction;
 
 // Status folders on disk: \Data\<safe status name>.dat, one table file per folder holding the key
 // row and one record per row. A folder is loaded and saved whole, into fromgrid (the shown folder,
@@ -37,7 +40,9 @@ bool samefolderfile(const QString& folderKeyA, const QString& folderKeyB);
 // saved until a later load succeeds.
 bool gridloadedwhole(const Grid& grid);
 
-// Each answers true when the grid and the folder file agree afterwards. On failure the seller has
+// Each answers true when the grid and the folder file agree afterwards. Each is a store operation
+// (busyscope.h): called through a yield of another one (a click handled while a folder is saved) it
+// does nothing and answers false. On failure the seller has
 // been told; the transfer list is emptied and the invoice window closed. A folder that could not be
 // loaded whole (unreadable, or a refused status name) leaves its grid empty and refusing new rows,
 // and every save of that grid fails with a message ("Error Saving Data") whatever folder it names,
@@ -54,13 +59,39 @@ bool loadtogrid(QString folderKey);
 // records, copies nothing, shows "Error Transfering Data. Transfer Incomplete" and answers false.
 bool copyrecordrow(int targetRow, int sourceRow);
 
+// A change of several folders at once, as one store transaction (storetransaction.h): enlist the
+// loaded grids with their folder keys, change the grids, then commit. enlist refuses, with the
+// message of a failed save, a grid that was not loaded whole or a refused status name. commit
+// writes every file or none. After it each folder's node shows its new count, and the shown
+// folder's column layout is saved, as savefolder does. On failure the seller is told as for a
+// failed save ("Error Saving Data", the transfer list emptied, the invoice window closed), the
+// grids are as they were and commit answers false. Destroyed without a commit, the grids go back.
+// Throws StoreBusyError when made through a yield of another store operation.
+class FolderChange
+{
+public:
+    explicit FolderChange(const QString& name);
+    ~FolderChange();
+    FolderChange(const FolderChange&) = delete;
+    FolderChange& operator=(const FolderChange&) = delete;
+
+    bool enlist(Grid& grid, const QString& folderKey);
+    bool commit();
+    void rollback();
+
+private:
+    std::unique_ptr<RecordStoreTransaction> m_change;
+    std::vector<std::pair<Grid*, QString>> m_folders;
+};
+
 // Moves records of the shown folder (rows of fromgrid) to the end of another folder: the target
-// folder is loaded, the records copied and the target saved; only then are the rows removed from
-// fromgrid and the shown folder saved. Answers false, with fromgrid unchanged, when the target
-// cannot be loaded, copied into or saved.
+// folder is loaded, the records copied into it and removed from fromgrid, and both files are
+// written together (FolderChange). Answers false, with fromgrid unchanged, when the target cannot
+// be loaded, copied into or saved, or when another store operation runs.
 bool transferrecords(const std::vector<int>& rows, const QString& targetFolderKey);
 
-// Deletes the selected records of the shown folder after the seller confirms, and saves it.
+// Deletes the selected records of the shown folder after the seller confirms, and saves it. Does
+// nothing while another store operation runs.
 void deleteselectedrecords();
 // Selects the tree node of the shown folder.
 void selectfoldernode();
@@ -71,7 +102,8 @@ void applydefaultfoldersort();
 void applyfoldersort(Grid& grid, int mode);
 void cleartransgrid();
 // Removes from fromgrid every record whose key is listed in transgrid, empties the list and saves
-// the shown folder (only when the list held something).
+// the shown folder (only when the list held something). Does nothing while another store operation
+// runs.
 void removetransferred();
 
 // The status line after a folder was shown: "\"Completed\"  1,234 Records".

@@ -12,7 +12,6 @@ struct Globals {
     QString apppath;                 // the application folder, without a trailing slash
     QString programversion = QStringLiteral("5.61");
     QString currentfolderkey = QStringLiteral("ST-Current & Recent");
-    bool nodecorate = false;
     bool bulkupdating = false;
     bool busy = false;
     bool dialogcancelled = false;

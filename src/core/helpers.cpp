@@ -121,7 +121,9 @@ QString safefilename(const QString& text)
     QString out = helpers_detail::withoutBlankEnds(text).toString();
     static const QString unsafe = QStringLiteral("\\/:*?<>| \"");
     for (QChar& c : out) {
-        if (unsafe.contains(c))
+        // Control characters too: a NUL ends a name where the file system reads it, and line breaks
+        // and escapes have no place in one.
+        if (unsafe.contains(c) || c.category() == QChar::Other_Control)
             c = QLatin1Char('_');
     }
     return out;

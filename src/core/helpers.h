@@ -37,7 +37,8 @@ QString formatstatusdate(const QString& value);
 QString formatauctionend(const QDateTime& when);
 
 // ---- names ----
-// Trimmed of spaces; \ / : * ? < > | space and " become "_". The result keeps the trimmed length.
+// Trimmed of spaces; \ / : * ? < > | space, " and every control character (NUL, tab, line breaks,
+// DEL, C1) become "_". The result keeps the trimmed length.
 QString safefilename(const QString& text);
 // Trimmed of spaces, lower case, upper case at the start and after every space (only a space starts
 // a word).

@@ -2,48 +2,157 @@
 
 #include "platform/twips.h"
 
-#include <QColor>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace bm {
 
-// A call from the core into a subsystem that sits above it (the main window, the invoice window,
-// the archive). It is a std::function that may stay empty until that subsystem fills it at
-// start-up; calling an empty hook does nothing and answers a default value.
+// Calls from the core (and the web engine) up into a subsystem that sits above it: open a window of
+// that subsystem, ask the main window something only it knows, run a start-up step it owns. Window
+// state is not set through hooks: procedures write the models of core/windowstate.h instead.
+//
+// Every hook belongs to the subsystem that fills it (hooks().mainwindow.endProgram,
+// hooks().invoice.unloadinvoiceform) and is either required or optional:
+// - required: the program cannot do without it; calling it while it is empty throws HookError,
+//   naming it, instead of answering a made-up value;
+// - optional: the subsystem is not part of the program yet or the call may go unanswered; while
+//   empty it does nothing, or answers the value given where it is declared.
+// A hook is filled once (filling it again throws HookError): one owner, one answer.
+
+class HookError : public std::logic_error
+{
+public:
+    explicit HookError(const std::string& what)
+        : std::logic_error(what)
+    {
+    }
+};
+
+enum class HookNeed { Required, Optional };
+
+// How a hook is declared: `Required`, or `Optional` (with the value an empty non-void hook answers).
+struct RequiredHook {};
+struct OptionalHook {};
+inline constexpr RequiredHook Required{};
+inline constexpr OptionalHook Optional{};
+
+class HookGroup;
+
+// What every hook is, whatever its signature: walked by the test of the assembled program.
+class HookBase
+{
+public:
+    HookBase(const HookBase&) = delete;
+    HookBase& operator=(const HookBase&) = delete;
+    virtual ~HookBase() = default;
+
+    const char* name() const { return m_name; }
+    const char* owner() const;
+    HookNeed need() const { return m_need; }
+    bool required() const { return m_need == HookNeed::Required; }
+    bool filled() const { return m_fills > 0; }
+    // How often it was filled since the last reset (a second fill throws, so 0 or 1).
+    int fills() const { return m_fills; }
+    // "mainwindow.endProgram"
+    std::string fullName() const;
+
+protected:
+    HookBase(HookGroup* group, const char* name, HookNeed need);
+    // Checks and counts a fill; throws HookError for a second fill or an empty function.
+    void countFill(bool empty);
+    [[noreturn]] void throwMissing() const;
+
+private:
+    friend class HookGroup;
+    virtual void clear() = 0;
+
+    const HookGroup* m_group;
+    const char* m_name;
+    HookNeed m_need;
+    int m_fills = 0;
+};
+
+// The hooks one subsystem fills, in the order declared.
+class HookGroup
+{
+public:
+    explicit HookGroup(const char* owner)
+        : m_owner(owner)
+    {
+    }
+    HookGroup(const HookGroup&) = delete;
+    HookGroup& operator=(const HookGroup&) = delete;
+
+    const char* owner() const { return m_owner; }
+    const std::vector<HookBase*>& hooks() const { return m_hooks; }
+    // Empties every hook of the group.
+    void clear();
+
+private:
+    friend class HookBase;
+    const char* m_owner;
+    std::vector<HookBase*> m_hooks;
+};
+
 template <typename Signature>
 class Hook;
 
 template <typename R, typename... Args>
-class Hook<R(Args...)> : public std::function<R(Args...)>
+class Hook<R(Args...)> final : public HookBase
 {
 public:
-    using Base = std::function<R(Args...)>;
-    using Base::Base;
-    using Base::operator=;
-    Hook() = default;
+    using Function = std::function<R(Args...)>;
+
+    Hook(HookGroup* group, const char* name, RequiredHook)
+        : HookBase(group, name, HookNeed::Required)
+    {
+    }
+    Hook(HookGroup* group, const char* name, OptionalHook)
+        requires std::is_void_v<R>
+        : HookBase(group, name, HookNeed::Optional)
+    {
+    }
+    template <typename Fallback>
+        requires(!std::is_void_v<R> && std::is_convertible_v<Fallback, R>)
+    Hook(HookGroup* group, const char* name, OptionalHook, Fallback&& fallback)
+        : HookBase(group, name, HookNeed::Optional)
+        , m_fallback(std::forward<Fallback>(fallback))
+    {
+    }
+
+    // The owner's answer. Throws HookError when the hook is filled already.
+    void fill(Function function)
+    {
+        countFill(!function);
+        m_function = std::move(function);
+    }
 
     R operator()(Args... args) const
     {
-        if (!static_cast<const Base&>(*this)) {
-            if constexpr (std::is_void_v<R>)
-                return;
-            else
-                return R();
-        }
-        return Base::operator()(std::forward<Args>(args)...);
+        if (m_function)
+            return m_function(std::forward<Args>(args)...);
+        if (required())
+            throwMissing();
+        if constexpr (std::is_void_v<R>)
+            return;
+        else
+            return *m_fallback;
     }
-};
 
-// Where a pointer shape is shown.
-enum class PointerTarget { FolderTree, FromGrid };
-enum class PointerShape { Default, Hourglass };
+private:
+    void clear() override { m_function = nullptr; }
+
+    Function m_function;
+    std::conditional_t<std::is_void_v<R>, std::nullptr_t, std::optional<R>> m_fallback{};
+};
 
 // A window's place on the screen, in twips.
 struct WindowGeometry {
@@ -61,108 +170,162 @@ struct MainWindowPlacement {
     bool normalState = true;
 };
 
-struct Hooks {
-    // ---- main window: record grid ----
-    Hook<void()> decoratefromgrid;                 // redraws the rows of fromgrid from their cells
-    Hook<void()> setheadericons;                   // header pictures of the key row
-    Hook<void()> initfromgrid;                     // the shown grid's default set-up
-    Hook<void(const QString& folderKey)> savecolumnsettings;
-    Hook<void(const QString& folderKey)> loadcolumnsettings;
-    Hook<void(bool visible)> showfromgrid;
-    Hook<void()> resetfromgridscroll;              // back to the top-left cell
-    Hook<void(PointerTarget target, PointerShape shape)> setpointer;
-
-    // ---- main window: folder tree ----
-    // The caption of the node keyed folderKey becomes the status name, " (", count and ")".
-    Hook<void(const QString& folderKey, int count)> setnodecaption;
-    // The node keyed folderKey becomes the selected node; no node with that key: nothing happens.
-    Hook<void(const QString& folderKey)> selectfoldernode;
-    // Keys of the tree's status-folder nodes (those containing "ST-"), in the tree's order.
-    Hook<QStringList()> statusfoldernodekeys;
-
-    // ---- main window: status line, progress bar, the window itself ----
-    Hook<void(const QString& text)> browsertext;
-    Hook<void(int maximum)> setprogressmax;
-    Hook<void(int value)> setprogressvalue;
-    Hook<void(const QColor& bar, const QColor& back)> setprogresscolors; // invalid colour: unchanged
-    Hook<std::optional<MainWindowPlacement>()> mainwindowplacement;
-    Hook<void(const WindowGeometry& geometry)> setmainwindowgeometry;
-    // The screen's size in twips; when empty the primary screen's is used.
-    Hook<QSize()> screensizetwips;
-    // What the settings file reads from the window and the printer. Until the main window fills them
-    // the window counts as not minimised and 0 twips big, and the printer is the system's default.
-    Hook<bool()> mainwindowminimised;
-    Hook<int()> mainwindowinnerwidth;              // twips
-    Hook<int()> fromgridheight;                    // twips of the record grid
-    Hook<QString()> currentprintername;
-
-    Hook<void(const QString& text)> setstatuspanel2;   // panel 2 of the status bar (the eBay clock)
-    Hook<void()> enabletoolbar;                    // ends the busy state
-    Hook<void()> disabletoolbar;                   // starts the busy state
-    Hook<void()> autorefreshoff;                   // Timer1 off, the AutoRefresh button released
-    Hook<void()> releaserefreshbutton;             // the RefreshData button shown released
-
-    // ---- the program as a whole ----
-    // Opens a web address in the seller's browser; when empty, shellx opens it.
-    Hook<void(const QString& address)> openaddress;
+// ---- the main window (subsystem 2) ----------------------------------------------------------------
+struct MainWindowHooks : HookGroup {
+    MainWindowHooks()
+        : HookGroup("mainwindow")
+    {
+    }
+    // What the start-up, the geometry file and config.cfg read from the window and write to it.
+    Hook<void(const QString& caption)> setmaincaption{this, "setmaincaption", Required};
+    Hook<QSize()> screensizetwips{this, "screensizetwips", Required};
+    Hook<MainWindowPlacement()> mainwindowplacement{this, "mainwindowplacement", Required};
+    Hook<void(const WindowGeometry& geometry)> setmainwindowgeometry{this, "setmainwindowgeometry", Required};
+    Hook<bool()> mainwindowminimised{this, "mainwindowminimised", Required};
+    Hook<int()> mainwindowinnerwidth{this, "mainwindowinnerwidth", Required};   // twips
+    Hook<int()> mainwindowinnerheight{this, "mainwindowinnerheight", Required}; // twips
+    Hook<int()> fromgridheight{this, "fromgridheight", Required};               // twips of the record grid
+    Hook<QString()> currentprintername{this, "currentprintername", Required};
+    // The record grid back to its top-left cell (a folder was loaded into it).
+    Hook<void()> resetfromgridscroll{this, "resetfromgridscroll", Required};
     // Saves the shown folder and the settings before the program ends on an error it cannot go on from.
-    Hook<void()> saveBeforeExit;
-    // Ends the program (the real program quits its event loop; tests record it).
-    Hook<void()> endProgram;
+    Hook<void()> saveBeforeExit{this, "saveBeforeExit", Required};
+    // Ends the program (the real program quits its event loop).
+    Hook<void()> endProgram{this, "endProgram", Required};
 
-    // ---- other windows and subsystems ----
-    Hook<void()> unloadinvoiceform;                // closes the invoice window when it is open
-    Hook<void()> restoredata;                      // offers to restore the data files from the backup
+    // Opens a web address in the program's own browser pane; while empty the caller opens it in
+    // the seller's browser.
+    Hook<void(const QString& address)> openaddress{this, "openaddress", Optional};
+    // True when the icon list holds no icon under that key; until the icon list is built every key
+    // counts as present.
+    Hook<bool(const QString& iconKey)> iconmissing{this, "iconmissing", Optional, false};
+    // The record grid's own set-up and its column layout files.
+    Hook<void()> initfromgrid{this, "initfromgrid", Optional};
+    Hook<void()> setheadericons{this, "setheadericons", Optional}; // header pictures of the key row
+    Hook<void(const QString& folderKey)> savecolumnsettings{this, "savecolumnsettings", Optional};
+    Hook<void(const QString& folderKey)> loadcolumnsettings{this, "loadcolumnsettings", Optional};
+    Hook<void()> groupsort{this, "groupsort", Optional}; // end-state group sort of fromgrid
+    Hook<void()> initbookmarks{this, "initbookmarks", Optional};
+    // Start-up steps of the window's other parts.
+    Hook<void()> setbrowsersilent{this, "setbrowsersilent", Optional};
+    Hook<void()> hidebrowserpane{this, "hidebrowserpane", Optional};
+    Hook<void()> loadicons{this, "loadicons", Optional};
+    Hook<void()> inittoolbar{this, "inittoolbar", Optional};
+    Hook<void()> initgrids{this, "initgrids", Optional};
+    Hook<void()> setviewmode{this, "setviewmode", Optional};
+    Hook<void()> showstartpage{this, "showstartpage", Optional};
+    Hook<void()> applywallpaper{this, "applywallpaper", Optional};
+};
 
-    // ---- status table, letters, refresh bookkeeping (statustable, formletters, refreshbook) ----
-    // Adds a node as the last child of parentKey. iconKey "" adds it without a picture.
-    Hook<void(const QString& parentKey, const QString& key, const QString& text, const QString& iconKey)> addtreenode;
-    // True when the icon list holds no icon under that key (an empty hook: every key is there).
-    Hook<bool(const QString& iconKey)> iconmissing;
-    Hook<void(bool enabled)> enablefoldertree;
-    Hook<void()> inittreeview;                     // clears the tree and makes its fixed nodes
-    Hook<void()> initbookmarks;
-    Hook<void()> buildarchivetree;
-    Hook<void()> refreshfoldernodes;               // record counts on every status-folder node
-    Hook<std::optional<QString>()> selectedtreenodekey;   // empty when no node is selected
-    Hook<void(int tableRow)> showstatusform;       // status folder editor on that row (-1: none), modal
+// ---- the eBay web engine (subsystem 3) ------------------------------------------------------------
+struct WebHooks : HookGroup {
+    WebHooks()
+        : HookGroup("web")
+    {
+    }
+    Hook<void()> updateebayclock{this, "updateebayclock", Required}; // ebayclock := now moved to eBay time
+    Hook<void()> applyinetsettings{this, "applyinetsettings", Required};
+    Hook<void()> loadebayvars{this, "loadebayvars", Required};
+    Hook<void(QString& item)> readitempage{this, "readitempage", Optional}; // fills curitem from the item's page
+    Hook<void()> showuseridform{this, "showuseridform", Optional}; // modal: the eBay user ID and password
+};
+
+// ---- the other subsystems, none of them part of the program yet -----------------------------------
+struct ListingHooks : HookGroup {
+    ListingHooks()
+        : HookGroup("listing")
+    {
+    }
+    Hook<void()> removeoldspecifics{this, "removeoldspecifics", Optional};
+};
+
+struct InventoryHooks : HookGroup {
+    InventoryHooks()
+        : HookGroup("inventory")
+    {
+    }
+    Hook<void()> initinventorygrid{this, "initinventorygrid", Optional};
+    Hook<void()> loadinventorygrid{this, "loadinventorygrid", Optional};
+    Hook<void()> loadcategorycolors{this, "loadcategorycolors", Optional};
+};
+
+struct PublicationHooks : HookGroup {
+    PublicationHooks()
+        : HookGroup("publication")
+    {
+    }
+    Hook<void()> loadftpconfig{this, "loadftpconfig", Optional};
+    Hook<void()> initrelistgrid{this, "initrelistgrid", Optional};
+};
+
+struct InvoiceHooks : HookGroup {
+    InvoiceHooks()
+        : HookGroup("invoice")
+    {
+    }
+    Hook<void()> unloadinvoiceform{this, "unloadinvoiceform", Optional}; // closes the invoice window when open
+};
+
+struct LettersHooks : HookGroup {
+    LettersHooks()
+        : HookGroup("letters")
+    {
+    }
+    Hook<void()> createdefaultformletters{this, "createdefaultformletters", Optional};
     // The form-letter editor, not modal: its title list, status list (the last entry empty), the
     // title edited, the status entry to select (-1: none), the body and the subject.
     Hook<void(const QStringList& titles, const QStringList& statuses, const QString& title, int statusIndex,
-              const QString& body, const QString& subject)> showformletterform;
-    Hook<void()> groupsort;                        // end-state group sort of fromgrid
-    Hook<void()> loadinventorygrid;
-    Hook<void(QString& item)> readitempage;        // fills curitem from the item's page
+              const QString& body, const QString& subject)>
+        showformletterform{this, "showformletterform", Optional};
+};
 
-    // ---- start-up steps of other subsystems (initprogram runs them in order) ----
-    Hook<void()> setbrowsersilent;
-    Hook<void()> updateebayclock;                  // ebayclock := now moved to eBay time
-    Hook<void(const QString& caption)> setmaincaption;
-    Hook<void()> loadselleraddress;
-    Hook<void()> hidebrowserpane;
-    Hook<void()> createdefaultformletters;
-    Hook<void()> loadicons;
-    Hook<void()> inittoolbar;
-    Hook<void()> initgrids;
-    Hook<void()> initinventorygrid;
-    Hook<void()> loadcsvaddressqueue;
-    Hook<void()> loadftpconfig;
-    Hook<void()> showuseridform;                   // modal: asks for the eBay user ID and password
-    Hook<int()> mainwindowinnerheight;             // twips; 0 when unknown
-    Hook<void()> setviewmode;
-    Hook<void()> showstartpage;
-    Hook<void()> applyinetsettings;
-    Hook<void()> initprogressbar;                  // range 0..6, flat, light green
-    Hook<void()> applywallpaper;
-    Hook<void()> loadebayvars;
-    Hook<void()> initrelistgrid;
-    Hook<void()> loadcustomlabel;
-    Hook<void()> loadcategorycolors;
-    Hook<void()> removeoldspecifics;
+struct PrintingHooks : HookGroup {
+    PrintingHooks()
+        : HookGroup("printing")
+    {
+    }
+    Hook<void()> loadselleraddress{this, "loadselleraddress", Optional};
+    Hook<void()> loadcsvaddressqueue{this, "loadcsvaddressqueue", Optional};
+    Hook<void()> loadcustomlabel{this, "loadcustomlabel", Optional};
+};
+
+struct ArchiveHooks : HookGroup {
+    ArchiveHooks()
+        : HookGroup("archive")
+    {
+    }
+    Hook<void()> restoredata{this, "restoredata", Optional}; // offers to restore the data files from the backup
+    Hook<void()> buildarchivetree{this, "buildarchivetree", Optional};
+};
+
+// The status folder editor, a window of the core's own that is not written yet.
+struct StatusEditorHooks : HookGroup {
+    StatusEditorHooks()
+        : HookGroup("statuseditor")
+    {
+    }
+    Hook<void(int tableRow)> showstatusform{this, "showstatusform", Optional}; // modal, on that row (-1: none)
+};
+
+struct Hooks {
+    MainWindowHooks mainwindow;
+    WebHooks web;
+    ListingHooks listing;
+    InventoryHooks inventory;
+    PublicationHooks publication;
+    InvoiceHooks invoice;
+    LettersHooks letters;
+    PrintingHooks printing;
+    ArchiveHooks archive;
+    StatusEditorHooks statuseditor;
+
+    // Every group, and every hook of every group, in the order declared.
+    std::vector<const HookGroup*> groups() const;
+    std::vector<const HookBase*> all() const;
 };
 
 Hooks& hooks();
-// Empties every hook (tests, and before the main window fills them).
+// Empties every hook (tests, and when the main window goes).
 void resetHooks();
 
 } // namespace bm

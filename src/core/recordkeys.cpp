@@ -1,10 +1,11 @@
 #include "core/recordkeys.h"
 
 #include "core/folderstore.h"
+#include "core/foldertree.h"
 #include "core/globals.h"
-#include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
+#include "core/windowstate.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
@@ -107,13 +108,10 @@ std::int64_t keycellvalue(const QString& text)
 QStringList statusfolderkeysforrepair()
 {
     QStringList keys;
-    if (hooks().statusfoldernodekeys) {
-        for (const QString& key : hooks().statusfoldernodekeys()) {
-            if (key.contains(QLatin1String("ST-")))
-                keys.append(key);
-        }
+    keys = statusfoldernodekeys();
+    if (!keys.isEmpty())
         return keys;
-    }
+    // No tree yet (a key wanted before the start-up built it): the folder files themselves.
     const QStringList files = QDir(g().apppath + QStringLiteral("/Data"))
                                   .entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
     for (const QString& file : files) {
@@ -126,13 +124,14 @@ QStringList statusfolderkeysforrepair()
 
 std::int32_t repairkeynumber()
 {
-    hooks().browsertext(QStringLiteral("Error with Keynumber file. Repairing...."));
+    windowstate().status.setText(QStringLiteral("Error with Keynumber file. Repairing...."));
     std::int64_t largest = rkd::largestKeyOf(fromgrid());
     // The shown folder is taken from fromgrid, so its file is not read and need not be saved first;
     // the other folders go through a grid of their own so that togrid keeps whatever it holds.
     const QString shownPath = folderfilepath(g().currentfolderkey);
     QStringList unreadable;
-    if (!gridloadedwhole(fromgrid()))
+    // A status refused as a folder name has no folder file to read, shown or not.
+    if (!shownPath.isEmpty() && !gridloadedwhole(fromgrid()))
         unreadable.append(QFileInfo(shownPath).fileName());
     QSet<QString> read{shownPath.toCaseFolded()};   // statuses sharing a file are read once
     for (const QString& key : statusfolderkeysforrepair()) {
@@ -154,7 +153,7 @@ std::int32_t repairkeynumber()
         work.setColKeysFromRow0();
         largest = std::max(largest, rkd::largestKeyOf(work));
     }
-    hooks().browsertext(QString());
+    windowstate().status.setText(QString());
     if (!unreadable.isEmpty()) {
         msgbox(QStringLiteral("Cannot Find Keynumber ! Reboot !"), MsgButtons::OkOnly, QStringLiteral("Critical Error"),
                MsgIcon::Critical);

@@ -36,8 +36,9 @@ std::int32_t getnextkey();
 // 1 + the largest key of all status folders: the shown folder from fromgrid, every other one from
 // its file, read into a work grid of its own (togrid is left alone). The status line shows
 // "Error with Keynumber file. Repairing...." while it runs. When a folder file cannot be read (or
-// the shown folder was not loaded whole), the seller is shown "Cannot Find Keynumber ! Reboot !"
-// and it throws RecordKeyError naming the folder files.
+// the shown folder was not loaded whole from its file), the seller is shown "Cannot Find Keynumber !
+// Reboot !" and it throws RecordKeyError naming the folder files. A status refused as a folder name
+// has no folder file and is passed over, whether it is shown or not.
 std::int32_t repairkeynumber();
 
 // The key a "Key" cell counts as in a repair: the number at the start of the text by the plain rule

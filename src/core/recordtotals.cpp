@@ -1,11 +1,12 @@
 #include "core/recordtotals.h"
 
+#include "core/busyscope.h"
 #include "core/curitem.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/textvalues.h"
@@ -44,11 +45,6 @@ std::optional<Cents> sumOf(std::initializer_list<std::optional<Cents>> parts)
     return total;
 }
 
-void refreshRows()
-{
-    hooks().decoratefromgrid();
-}
-
 bool isMassEditMoneyColumn(QStringView key)
 {
     // "eBay Fees" is typed as the fee schedule gives it and is deliberately not reformatted.
@@ -82,13 +78,14 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip)
         return false;
 
     const QString userId = grid.text(row, col::UserID);
-    int q = 0;
+    // Empty when the count is beyond 32 bits: like an amount too long to add, it feeds no total.
+    std::optional<int> q;
     {
         const QString di = grid.text(row, col::DI);
         QStringView qtyKey = di.isEmpty() ? col::Qty : col::DutchBids;
         if (di == QLatin1String("1") && !userId.isEmpty())
             qtyKey = col::Qty;
-        q = cellWholeNumber(grid.text(row, qtyKey)).value_or(0);
+        q = cellWholeNumber(grid.text(row, qtyKey));
     }
 
     const std::optional<Cents> bid = rtd::addendOf(grid, row, col::CurrentBid);
@@ -104,7 +101,7 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip)
     const QString endState = grid.text(row, col::ES);
 
     // A total is computed only from amounts that could all be read; one that cannot is left alone.
-    const std::optional<Cents> subTotal = bid ? bid->times(q) : std::nullopt;
+    const std::optional<Cents> subTotal = bid && q ? bid->times(*q) : std::nullopt;
     const std::optional<Cents> total = rtd::sumOf({subTotal, tax, other, packing, shipping, insurance});
     const std::optional<Cents> due = total && paid ? total->minus(*paid) : std::nullopt;
     const std::optional<Cents> outgoings =
@@ -149,8 +146,8 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip)
 
 void recalcrow(int& row)
 {
-    if (recalcRecordRow(fromgrid(), row))
-        rtd::refreshRows();
+    // A row marked sold is redrawn by the views, which follow the grid's cell changes.
+    recalcRecordRow(fromgrid(), row);
 }
 
 void recalcmergedrow(int& row)
@@ -158,8 +155,7 @@ void recalcmergedrow(int& row)
     // The ZIP code belongs to the item just read; taken here, it cannot be noted on the next item,
     // whose pages may not name one.
     const QString zip = std::exchange(curitem().zip, QString());
-    if (recalcRecordRow(fromgrid(), row, zip))
-        rtd::refreshRows();
+    recalcRecordRow(fromgrid(), row, zip);
 }
 
 std::optional<Cents> commissionCents(Cents bid, int qty, Rate rate)
@@ -173,12 +169,12 @@ void calccommission(int& row)
     Grid& grid = fromgrid();
     if (row < 1 || row > grid.Rows() - 1)
         return;
-    const Cents bid = rtd::centsOf(grid, row, col::CurrentBid);
-    // The quantity is held as a 16-bit count; anything outside that leaves the cell alone.
+    // A bid beyond 64-bit cents, or a quantity outside the 16-bit count it is held as, leaves the cell alone.
+    const std::optional<Cents> bid = rtd::addendOf(grid, row, col::CurrentBid);
     const std::optional<int> qty = cellWholeNumber(grid.text(row, col::Qty));
-    if (!qty || *qty < std::numeric_limits<std::int16_t>::min() || *qty > std::numeric_limits<std::int16_t>::max())
+    if (!bid || !qty || *qty < std::numeric_limits<std::int16_t>::min() || *qty > std::numeric_limits<std::int16_t>::max())
         return;
-    if (const std::optional<Cents> cents = commissionCents(bid, *qty, settings().commissionrate))
+    if (const std::optional<Cents> cents = commissionCents(*bid, *qty, settings().commissionrate))
         grid.setText(row, col::Commission, formatmoney(*cents));
 }
 
@@ -212,12 +208,10 @@ void massedit(int& col)
         if (col < 0 || col >= grid.Cols() || grid.Row() < 0 || grid.Row() >= grid.Rows())
             throw std::out_of_range("Subscript out of range");
         const QString edited = grid.TextMatrix(grid.Row(), col);
-        hooks().setpointer(PointerTarget::FromGrid, PointerShape::Hourglass);
+        BusyScope busy(BusyScope::Commands::Keep);
+        windowstate().pointer.setShape(PointerTarget::FromGrid, PointerShape::Hourglass);
         massEditRows(grid, col, edited, grid.selectionOrder());
-        hooks().setpointer(PointerTarget::FromGrid, PointerShape::Default);
-        rtd::refreshRows();
     } catch (const std::exception& e) {
-        hooks().setpointer(PointerTarget::FromGrid, PointerShape::Default);
         msgbox(QStringLiteral("Error #9 | ") + QString::fromUtf8(e.what()), MsgButtons::OkOnly,
                QStringLiteral("Error Applying Mass Edit"), MsgIcon::Exclamation);
     }
@@ -257,19 +251,15 @@ QString bidTotalsText(const Grid& grid)
     for (int r = 1; r < grid.Rows(); ++r) {
         // The end state is a code: "0.001" is no running item and "2.999" no sale.
         const std::optional<std::int64_t> state = cellExactWhole(grid.text(r, col::ES));
-        const Cents sub = rtd::centsOf(grid, r, col::SubTotal);
-        if (state == 0) {
-            const std::optional<Cents> sum = active.plus(sub);
-            if (!sum)
-                return error;
-            active = *sum;
-        }
-        if (state == 3) {
-            const std::optional<Cents> sum = winning.plus(sub);
-            if (!sum)
-                return error;
-            winning = *sum;
-        }
+        if (state != 0 && state != 3)
+            continue;
+        // An amount beyond 64-bit cents cannot be added: the record is bad, not the largest amount.
+        const std::optional<Cents> sub = rtd::addendOf(grid, r, col::SubTotal);
+        Cents& sum = state == 0 ? active : winning;
+        const std::optional<Cents> added = sub ? sum.plus(*sub) : std::nullopt;
+        if (!added)
+            return error;
+        sum = *added;
     }
     return QStringLiteral("Total Active Bids: ") + formatmoney(active) + QStringLiteral("     Total Winning Bids: ")
          + formatmoney(winning);
@@ -277,7 +267,7 @@ QString bidTotalsText(const Grid& grid)
 
 void showbidtotals()
 {
-    hooks().browsertext(bidTotalsText(fromgrid()));
+    windowstate().status.setText(bidTotalsText(fromgrid()));
 }
 
 } // namespace bm

@@ -1,5 +1,6 @@
 #include "core/refreshbook.h"
 
+#include "core/busyscope.h"
 #include "core/curitem.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
@@ -9,6 +10,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/statustable.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
@@ -21,7 +23,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace bm {
 namespace refreshbook_detail {
@@ -83,23 +87,40 @@ public:
         m_files.push_back({staged, target});
     }
 
-    // Moves every staged file over its target (a read-only target too). Throws
-    // TableFileError(Unwritable) when a move fails; the targets not reached yet stay as they were.
+    // Moves every staged file over its target (a read-only target too), all of them or none: each
+    // target is kept beside itself until the last one is in place, and when a move fails the
+    // targets moved before it get their kept content back. Throws TableFileError(Unwritable) naming
+    // the target that failed.
     void commit()
     {
-        for (size_t i = 0; i < m_files.size(); ++i) {
-            const auto& [staged, target] = m_files[i];
-            if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0) {
-                const QString why = QString::fromLocal8Bit(std::strerror(errno));
-                m_files.erase(m_files.begin(), m_files.begin() + static_cast<std::ptrdiff_t>(i));
-                throw TableFileError(TableFileError::Kind::Unwritable, target, why);
+        size_t next = 0;
+        std::vector<bool> kept(m_files.size(), false);
+        try {
+            for (; next < m_files.size(); ++next) {
+                const QString target = m_files[next].second;
+                if (QFileInfo::exists(target)) {
+                    if (!keepBeside(target, keptPath(target)))
+                        throw TableFileError(TableFileError::Kind::Unwritable, target,
+                                             QStringLiteral("its content could not be kept while it is replaced"));
+                    kept[next] = true;
+                }
+                if (!renameOver(m_files[next].first, target))
+                    throw TableFileError(TableFileError::Kind::Unwritable, target,
+                                         QString::fromLocal8Bit(std::strerror(errno)));
             }
-            ++m_moved;
+        } catch (const TableFileError&) {
+            putBack(next, kept);
+            throw;
         }
+        for (size_t i = 0; i < m_files.size(); ++i)
+            if (kept[i])
+                QFile::remove(keptPath(m_files[i].second));
+        m_moved = static_cast<int>(m_files.size());
         m_files.clear();
     }
 
-    // How many staged files commit() moved into place.
+    // How many staged files commit() left in place: all of them after a commit, none after a failed
+    // one unless a target could not be given its content back.
     int moved() const { return m_moved; }
 
     void discard()
@@ -110,6 +131,41 @@ public:
     }
 
 private:
+    static QString keptPath(const QString& target) { return target + QStringLiteral(".previous"); }
+
+    // rename(2): `to` is replaced in one step, whatever its read-only mark. False with errno set.
+    static bool renameOver(const QString& from, const QString& to)
+    {
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    }
+
+    // `path` under a second name as well: a hard link, or a copy where the file system has none.
+    static bool keepBeside(const QString& path, const QString& kept)
+    {
+        QFile::remove(kept);
+        std::error_code error;
+        std::filesystem::create_hard_link(QFile::encodeName(path).toStdString(), QFile::encodeName(kept).toStdString(),
+                                          error);
+        return !error || QFile::copy(path, kept);
+    }
+
+    // After the move of file `failed` failed: the targets before it get their old content back (or
+    // go, when they did not exist), and nothing staged or kept is left behind.
+    void putBack(size_t failed, const std::vector<bool>& kept)
+    {
+        int left = 0;
+        for (size_t i = failed; i-- > 0;) {
+            const QString& target = m_files[i].second;
+            const bool back = kept[i] ? renameOver(keptPath(target), target) : QFile::remove(target);
+            if (!back)
+                ++left;
+        }
+        if (failed < m_files.size() && kept[failed])
+            QFile::remove(keptPath(m_files[failed].second));
+        m_moved = left;
+        discard();
+    }
+
     std::vector<std::pair<QString, QString>> m_files;   // staged file, its target
     int m_moved = 0;
 };
@@ -218,7 +274,7 @@ void backupbeforerefresh()
 {
     if (g().autorefreshon)
         return;
-    hooks().browsertext(QStringLiteral("Backing Up Current & Recent Data..."));
+    windowstate().status.setText(QStringLiteral("Backing Up Current & Recent Data..."));
     // Without its undo copy this refresh could not be taken back: the seller must know.
     try {
         refreshbook_detail::makeUndoCopies();
@@ -227,11 +283,14 @@ void backupbeforerefresh()
                      QStringLiteral("Error Backing Up Data"));
         return;
     }
-    hooks().browsertext(QString());
+    windowstate().status.setText(QString());
 }
 
 void undorefresh()
 {
+    StoreOperation operation(QStringLiteral("undoing the refresh"));
+    if (operation.refused())
+        return;
     if (msgbox(QStringLiteral("Restore Data to Prior to last Refresh?"), MsgButtons::YesNo,
                QStringLiteral("Confirm Undo Refresh"), MsgIcon::Question)
         == MsgResult::No)
@@ -265,18 +324,19 @@ void undorefresh()
     } catch (const TableFileError& e) {
         showErrorBox(75,
                      e.message()
-                         + (restore.moved() == 0 ? QStringLiteral(" No file was restored.")
-                                                 : QStringLiteral(" The files before it were restored.")),
+                         + (restore.moved() == 0
+                                ? QStringLiteral(" No file was restored.")
+                                : QStringLiteral(" Some files restored before it could not be put back as they were.")),
                      QStringLiteral("Error Undoing Refresh"));
         return;
     }
     if (otherFolderShown) {
-        hooks().selectfoldernode(refreshbook_detail::kCurrentAndRecentKey);
+        windowstate().tree.select(refreshbook_detail::kCurrentAndRecentKey);
         gl.currentfolderkey = refreshbook_detail::kCurrentAndRecentKey;
     }
     if (QFile::exists(folderfilepath(refreshbook_detail::kCurrentAndRecentKey)) && !loadfolder(gl.currentfolderkey))
         return;
-    hooks().loadinventorygrid();
+    hooks().inventory.loadinventorygrid();
     loadendedgrid();
     loadstorewin();
     msgbox(QStringLiteral("Current & Recent Data Restored"), MsgButtons::OkOnly, QStringLiteral("Refresh Undone"),
@@ -396,7 +456,6 @@ void resetendedrows(const QString& item)
     const int esCol = from.colIndexOf(col::ES);
     for (int r = from.FindRow(item, 1, itemCol); r > 0; r = from.FindRow(item, r + 1, itemCol))
         from.setTextMatrix(r, esCol, QStringLiteral("0"));
-    hooks().decoratefromgrid();
 }
 
 void loadstorewin()
@@ -448,13 +507,13 @@ QString getreservestatus(QString& item, int& row)
     switch (settings().reservepriceinfo) {
     case 1:
         if (bid > Cents(0) && cur.ended) {
-            hooks().readitempage(item);
+            hooks().web.readitempage(item);
             return curitem().reserve;
         }
         break;
     case 2:
         if (Cents::ofCell(from.text(row, col::CurrentBid)) < bid) {
-            hooks().readitempage(item);
+            hooks().web.readitempage(item);
             return curitem().reserve;
         }
         break;
@@ -485,7 +544,6 @@ bool markstoreitem()
     from.setText(row, col::StartingBid, cur.startingbid);
     from.setText(row, col::AuctionEnd, cur.enddate);
     from.setText(row, col::Store, QStringLiteral("1"));
-    hooks().decoratefromgrid();
     return false;
 }
 
@@ -496,7 +554,7 @@ void autosortgrid()
     case 0:
         // The group sort turns the order over before it sorts: 1 here sorts in order 2.
         g().groupsortorder = 1;
-        hooks().groupsort();
+        hooks().mainwindow.groupsort();
         break;
     case 1:
         refreshbook_detail::sortRecords(from, col::AuctionEnd, SortOrder::GenericAscending);

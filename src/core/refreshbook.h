@@ -20,14 +20,15 @@ QDate ebaydate();
 
 // Copies the four data files over their undo copies, unless the automatic refresh is running. The
 // copies are made as a set: each is written beside its undo copy ("<file>.staged") and all are then
-// renamed into place, so when one cannot be written the seller is told and the undo copies of the
-// previous refresh stay as they were, all of them.
+// renamed into place (all or none, as for undorefresh), so when one cannot be written or moved the
+// seller is told and the undo copies of the previous refresh stay as they were, all of them.
 void backupbeforerefresh();
 // Copies the undo copies back after the seller confirms and shows "Current & Recent". Every copy
 // is read, checked to be a whole table and staged beside its data file first; a copy that is not
 // whole, or cannot be staged, leaves every file as it was and the seller is told which. Another
 // shown folder is then saved; when it cannot be, nothing is restored. Then the staged files are
-// renamed into place.
+// renamed into place, all or none: each replaced file is kept beside itself ("<file>.previous")
+// until the last one is in place, and a rename that fails puts the earlier ones back.
 void undorefresh();
 
 // A list file that cannot be read is kept aside under a new name and the seller told; the list

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace bm {
@@ -163,6 +164,10 @@ struct Settings {
     // long as the secret store has not taken the password; empty otherwise.
     QString ebaypasswordline;
     QString paypalpasswordline;
+    // The password the secret store last did not take (an empty one: did not remove), so that the
+    // seller is told once, not at every save; nothing once the store has taken the password.
+    std::optional<QString> ebaypasswordrefused;
+    std::optional<QString> paypalpasswordrefused;
 
     // ---- web engine settings: begin ----
     int inetaccesstype = 1;            // 0 the system's internet settings (proxy), 1 direct

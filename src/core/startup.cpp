@@ -3,6 +3,7 @@
 #include "core/appfolders.h"
 #include "core/configfile.h"
 #include "core/folderstore.h"
+#include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
@@ -10,6 +11,8 @@
 #include "core/settings.h"
 #include "core/shippers.h"
 #include "core/statustable.h"
+#include "core/storetransaction.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 
@@ -37,68 +40,76 @@ StartupResult initprogram()
 {
     try {
         Globals& gl = g();
+        Hooks& h = hooks();
+        WindowState& ws = windowstate();
         gl.programversion = QStringLiteral("5.61");
         setapppath();
-        hooks().setbrowsersilent();
+        h.mainwindow.setbrowsersilent();
         gl.autorefreshon = false;
         gl.ebayhouroffset = gettimezonebias();
-        hooks().updateebayclock();
+        h.web.updateebayclock();
         createshortcuts();
         if (!showdisclaimer())
             return StartupResult::Declined;
         gl.inetdone = true;
         makefolders();
+        // A change of several folders that an earlier run left half done is finished or undone
+        // before any folder is read, so that every record is in exactly one folder.
+        recoverStoreTransaction();
+        removeleftoversaves();
         gl.sortorder = 2;
         gl.groupsortorder = 1;
-        hooks().setmaincaption(maincaption());
-        hooks().loadselleraddress();
-        hooks().browsertext(QString());
-        hooks().hidebrowserpane();
-        hooks().setmainwindowgeometry(defaultwindowgeometry(screentwips()));
+        h.mainwindow.setmaincaption(maincaption());
+        h.printing.loadselleraddress();
+        ws.status.setText(QString());
+        h.mainwindow.hidebrowserpane();
+        h.mainwindow.setmainwindowgeometry(defaultwindowgeometry(screentwips()));
         createdefaultshippers();
         createdefaultpaymethods();
-        hooks().createdefaultformletters();
-        hooks().loadicons();
-        hooks().inittreeview();
-        hooks().initbookmarks();
-        hooks().inittoolbar();
-        hooks().initgrids();
+        h.letters.createdefaultformletters();
+        h.mainwindow.loadicons();
+        inittreeview();
+        h.mainwindow.initbookmarks();
+        h.mainwindow.inittoolbar();
+        h.mainwindow.initgrids();
         initformletters();
-        hooks().buildarchivetree();
-        hooks().initinventorygrid();
-        hooks().loadcsvaddressqueue();
+        h.archive.buildarchivetree();
+        h.inventory.initinventorygrid();
+        h.printing.loadcsvaddressqueue();
         loadendedgrid();
         loadconfig();
         gl.viewmode = QStringLiteral("SPLIT");
-        hooks().loadftpconfig();
+        h.publication.loadftpconfig();
         if (!settings().ebayuserid.isEmpty() && settings().rememberpassword == 0)
-            hooks().showuseridform();
-        gl.splitposition = Twips(startsplitposition(hooks().mainwindowinnerheight(), gl.splitposition.count()));
-        hooks().setviewmode();
-        hooks().showstartpage();
-        hooks().applyinetsettings();
+            h.web.showuseridform();
+        gl.splitposition = Twips(startsplitposition(h.mainwindow.mainwindowinnerheight(), gl.splitposition.count()));
+        h.mainwindow.setviewmode();
+        h.mainwindow.showstartpage();
+        h.web.applyinetsettings();
         gl.currentfolderkey = QStringLiteral("ST-Current & Recent");
-        hooks().selectfoldernode(gl.currentfolderkey);
+        ws.tree.select(gl.currentfolderkey);
         loadfolder(gl.currentfolderkey);
-        hooks().initprogressbar();
-        hooks().applywallpaper();
-        hooks().loadebayvars();
+        ws.progress.setMinimum(0);
+        ws.progress.setMaximum(6);
+        ws.progress.setColors(QColor(150, 255, 150), QColor());
+        h.mainwindow.applywallpaper();
+        h.web.loadebayvars();
         if (gl.configversion != gl.programversion) {
             settings().ebayvarsstamp.clear();
             gl.configversion = gl.programversion;
             saveconfig();
         }
         cleartransgrid();
-        hooks().initrelistgrid();
+        h.publication.initrelistgrid();
         cleartroubleshooting();
-        hooks().loadcustomlabel();
+        h.printing.loadcustomlabel();
         loadlistofitemscfg();
-        hooks().loadcategorycolors();
-        hooks().refreshfoldernodes();
+        h.inventory.loadcategorycolors();
+        refreshfoldernodes();
         settings().ebayserver.clear();
         settings().viewonselectedserver = 0;
         settings().postselectedserver = 0;
-        hooks().removeoldspecifics();
+        h.listing.removeoldspecifics();
         return StartupResult::Ready;
     } catch (const std::exception& e) {
         showErrorBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Initializing! Reboot"));

@@ -1,16 +1,18 @@
 #include "core/statusmoves.h"
 
+#include "core/busyscope.h"
 #include "core/folderstore.h"
+#include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
 #include "core/recordtotals.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 
-#include <QCoreApplication>
 #include <QHash>
 
 #include <exception>
@@ -23,15 +25,14 @@ namespace statusmoves_detail {
 
 const QString kCurrentAndRecent = QStringLiteral("Current & Recent");
 
-void setStatusLine(const QString& text)
-{
-    hooks().browsertext(text);
-}
-
-void yieldOnce()
-{
-    QCoreApplication::processEvents();
-}
+// bulkupdating is set while rows are restamped and removed, so that the grid's selection handler
+// does not total the selection row by row; whatever way the move ends it is cleared.
+struct BulkUpdating {
+    BulkUpdating() { g().bulkupdating = true; }
+    ~BulkUpdating() { g().bulkupdating = false; }
+    BulkUpdating(const BulkUpdating&) = delete;
+    BulkUpdating& operator=(const BulkUpdating&) = delete;
+};
 
 // Rows of the target folder by record key (letter case ignored, as the grid's search compares),
 // each key with its rows top to bottom, so the first holder is found without a scan per record.
@@ -129,177 +130,244 @@ QString updatestatushistory(const QString& status, const QString& date, QString&
     return history;
 }
 
+namespace statusmoves_detail {
+
+// The cells of record row i of `grid` as the target status wants them.
+class Restamp
+{
+public:
+    Restamp(Grid& grid, const QString& status)
+        : m_grid(grid)
+        , m_status(status)
+        , m_today(formatstatusdate(clock().today()))
+        , m_backToCurrent(status == kCurrentAndRecent)
+    {
+    }
+
+    void operator()(int i) const
+    {
+        if (m_backToCurrent) {
+            for (const char* key : {"Status", "Status Date", "Paid Via", "Misc Fees", "Amount Paid", "Item Notes",
+                                    "Status History"})
+                m_grid.setTextMatrix(i, columnOf(m_grid, QString::fromLatin1(key)), QString());
+            recalcRecordRow(m_grid, i);
+        } else if (m_grid.TextMatrix(i, columnOf(m_grid, QStringLiteral("Status"))) != m_status) {
+            m_grid.setTextMatrix(i, columnOf(m_grid, QStringLiteral("Status")), m_status);
+            m_grid.setTextMatrix(i, columnOf(m_grid, QStringLiteral("Status Date")), m_today);
+            const int historyCol = columnOf(m_grid, QStringLiteral("Status History"));
+            QString history = m_grid.TextMatrix(i, historyCol);
+            m_grid.setTextMatrix(i, historyCol, updatestatushistory(m_status, m_today, history));
+        }
+    }
+
+private:
+    Grid& m_grid;
+    QString m_status;
+    QString m_today;
+    bool m_backToCurrent;
+};
+
+void reportFailure(const std::exception& e)
+{
+    const MoveFailure* failure = dynamic_cast<const MoveFailure*>(&e);
+    showErrorBox(failure ? failure->number : 5, QString::fromUtf8(e.what()), QStringLiteral("Error Updating Records"));
+}
+
+void reportFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        reportFailure(e);
+    }
+}
+
+// Another status whose folder is this very file ("Paid" and "paid"): the records are already where
+// the target keeps them, so only their cells change and the one file is written once. Copying them
+// over and saving the shown folder after would write the file twice, the second time without them.
+void restampInPlace(const std::vector<int>& selected, const QString& status, const QString& shownKey)
+{
+    Grid& from = fromgrid();
+    ProgressModel& progress = windowstate().progress;
+    try {
+        Grid::UpdateGuard fromGuard(from);
+        const Restamp restamp(from, status);
+        int done = 0;
+        for (int i : selected) {
+            restamp(i);
+            progress.setValue(++done);
+        }
+    } catch (const std::exception& e) {
+        g().bulkupdating = false;
+        savefolder(shownKey);
+        reportFailure(e);
+        return;
+    }
+    progress.setValue(0);
+    savefolder(shownKey);
+    selectfoldernode();
+}
+
+// Copies the selected rows into togrid (loaded with the target folder) and notes which rows of
+// fromgrid went; throws on the first record that cannot go, after putting that record back as it was.
+void copyIntoTarget(const std::vector<int>& selected, const QString& status, const QString& shownKey,
+                    std::vector<int>& moved)
+{
+    Grid& from = fromgrid();
+    Grid& to = togrid();
+    Grid::UpdateGuard fromGuard(from);
+    Grid::UpdateGuard toGuard(to);
+    const Restamp restamp(from, status);
+    const int keyFrom = columnOf(from, QStringLiteral("Key"));
+    const int itemFrom = columnOf(from, QStringLiteral("Item #"));
+    const int keyTo = columnOf(to, QStringLiteral("Key"));
+    const int itemTo = columnOf(to, QStringLiteral("Item #"));
+    TargetKeyIndex index(to, keyTo);
+    ProgressModel& progress = windowstate().progress;
+
+    int done = 0;
+    for (int i : selected) {
+        const QStringList sourceBefore = from.rowTexts(i);
+        const auto putSourceBack = [&] {
+            for (int c = 0; c < sourceBefore.size(); ++c)
+                from.setTextMatrix(i, c, sourceBefore[c]);
+        };
+        restamp(i);
+
+        const QString key = from.TextMatrix(i, keyFrom);
+        int target = index.firstRow(key);
+        QStringList targetBefore;
+        bool appended = false;
+        if (target > 0 && to.TextMatrix(target, itemTo) == from.TextMatrix(i, itemFrom)) {
+            targetBefore = to.rowTexts(target);
+        } else {
+            if (target > 0) {
+                // Another sale holds this key in the target: it gets a new one, both stay. When no
+                // key can be issued the record stays where it was, as it was.
+                QString newKey;
+                try {
+                    newKey = QString::number(getnextkey());
+                } catch (...) {
+                    putSourceBack();
+                    throw;
+                }
+                to.setTextMatrix(target, keyTo, newKey);
+                index.remove(key, target);
+                index.add(newKey, target);
+            }
+            to.setRows(to.Rows() + 1);
+            target = to.Rows() - 1;
+            appended = true;
+        }
+
+        if (!copyrecordrow(target, i)) {
+            // The record stays where it was, as it was; the target loses the half-made copy.
+            if (appended) {
+                to.setRows(to.Rows() - 1);
+            } else {
+                for (int c = 0; c < targetBefore.size(); ++c)
+                    to.setTextMatrix(target, c, targetBefore[c]);
+            }
+            putSourceBack();
+            throw MoveFailure(9, QStringLiteral("Item # %1 (record %2) could not be copied and stays in \"%3\"")
+                                     .arg(from.TextMatrix(i, itemFrom), key, shownKey.mid(3)));
+        }
+        if (appended)
+            index.add(key, target);
+        moved.push_back(i);
+        progress.setValue(++done);
+    }
+}
+
+// The move into another folder file, as one store transaction: the target gains the records and the
+// shown folder loses them in both files or in neither. A record that cannot go stops the move there;
+// the records before it still go.
+void moveToOtherFolder(const std::vector<int>& selected, const QString& status, const QString& targetKey,
+                       const QString& shownKey)
+{
+    Grid& from = fromgrid();
+    Grid& to = togrid();
+    if (!loadtogrid(targetKey))
+        return; // the load has told the seller; nothing was changed
+    struct EmptyWorkGridAtEnd {
+        ~EmptyWorkGridAtEnd()
+        {
+            if (togrid().Rows() > 1)
+                togrid().setRows(1);
+        }
+    } emptyWorkGrid;
+
+    FolderChange move(QStringLiteral("moving records to another status"));
+    if (!move.enlist(to, targetKey) || !move.enlist(from, shownKey))
+        return;
+    std::vector<int> moved; // rows of fromgrid now copied into the target
+    moved.reserve(selected.size());
+    std::exception_ptr failure;
+    try {
+        copyIntoTarget(selected, status, shownKey, moved);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+        g().bulkupdating = false;
+    }
+    if (failure && moved.empty()) {
+        move.rollback(); // nothing went: nothing is written
+        reportFailure(failure);
+        return;
+    }
+    windowstate().progress.setValue(0);
+    from.removeRows(moved);
+    const bool committed = move.commit();
+    if (failure)
+        reportFailure(failure);
+    else if (committed)
+        selectfoldernode();
+}
+
+void moveSelectedRows(const std::vector<int>& selected, const QString& targetKey, const QString& status)
+{
+    const QString shownKey = g().currentfolderkey;
+    WindowState& ws = windowstate();
+    ws.status.setText(QStringLiteral("Updating"));
+    ws.pointer.setShape(PointerTarget::FromGrid, PointerShape::Hourglass);
+    doevents();
+    ws.progress.setColors(QColor(50, 50, 250), QColor());
+    ws.progress.setMaximum(static_cast<int>(selected.size()));
+    ws.progress.setValue(0);
+    if (samefolderfile(targetKey, shownKey))
+        restampInPlace(selected, status, shownKey);
+    else
+        moveToOtherFolder(selected, status, targetKey, shownKey);
+}
+
+} // namespace statusmoves_detail
+
 void updateselectedstatus(const QString& folderkey)
 {
+    namespace smd = statusmoves_detail;
     Globals& gl = g();
     if (folderkey == gl.currentfolderkey)
+        return;
+    StoreOperation operation(QStringLiteral("moving records to another status"));
+    if (operation.refused())
         return;
     Grid& from = fromgrid();
     if (from.SelectedRows() == 0)
         return;
+    // What moves is settled before anything can run in between (the confirmation's own event loop,
+    // the yield after it): a click handled there must not change it.
+    const std::vector<int> selected = from.selectedRowsTopDown();
     const QString status = folderkey.mid(3);
     if (msgbox(QStringLiteral("Update Selected Items to \"") + status + QStringLiteral("\" ?"), MsgButtons::YesNo,
                QStringLiteral("Confirm Status Update"), MsgIcon::Question)
         == MsgResult::No)
         return;
-
-    statusmoves_detail::setStatusLine(QStringLiteral("Updating"));
-    hooks().setpointer(PointerTarget::FromGrid, PointerShape::Hourglass);
-    gl.bulkupdating = true;
-    statusmoves_detail::yieldOnce();
-    const std::vector<int> selected = from.selectedRowsTopDown();
-    hooks().setprogresscolors(QColor(50, 50, 250), QColor());
-    hooks().setprogressmax(static_cast<int>(selected.size()));
-    hooks().setprogressvalue(0);
-
-    QString targetKey = folderkey;
-    QString shownKey = gl.currentfolderkey;
-    Grid& to = togrid();
-    std::vector<int> moved;        // rows of fromgrid now copied into the target, removed at the end
-    moved.reserve(selected.size());
-
-    const auto finish = [&] {
-        hooks().setprogressvalue(0);
-        statusmoves_detail::setStatusLine(QString());
-        hooks().setpointer(PointerTarget::FromGrid, PointerShape::Default);
-        hooks().decoratefromgrid();
-        gl.bulkupdating = false;
-        statusmoves_detail::yieldOnce();
-    };
-
-    // The target is written before the moved rows leave the shown folder: when it cannot be
-    // written they stay where they are (with their new status) rather than exist only in memory.
-    const auto commit = [&] {
-        if (savetogrid(targetKey))
-            from.removeRows(moved);
-        to.setRows(1);
-        savefolder(shownKey);
-    };
-
-    const QString today = formatstatusdate(clock().today());
-    const bool backToCurrent = status == statusmoves_detail::kCurrentAndRecent;
-    // The record's cells as the target status wants them.
-    const auto restamp = [&](int i) {
-        if (backToCurrent) {
-            for (const char* key : {"Status", "Status Date", "Paid Via", "Misc Fees", "Amount Paid", "Item Notes",
-                                    "Status History"})
-                from.setTextMatrix(i, statusmoves_detail::columnOf(from, QString::fromLatin1(key)), QString());
-            recalcRecordRow(from, i);
-        } else if (from.TextMatrix(i, statusmoves_detail::columnOf(from, QStringLiteral("Status"))) != status) {
-            from.setTextMatrix(i, statusmoves_detail::columnOf(from, QStringLiteral("Status")), status);
-            from.setTextMatrix(i, statusmoves_detail::columnOf(from, QStringLiteral("Status Date")), today);
-            const int historyCol = statusmoves_detail::columnOf(from, QStringLiteral("Status History"));
-            QString history = from.TextMatrix(i, historyCol);
-            from.setTextMatrix(i, historyCol, updatestatushistory(status, today, history));
-        }
-    };
-
-    if (samefolderfile(targetKey, shownKey)) {
-        // Another status whose folder is this very file ("Paid" and "paid"): the records are already
-        // where the target keeps them, so only their cells change and the one file is written once.
-        // Copying them over and saving the shown folder after would write the file twice, the
-        // second time without them.
-        try {
-            Grid::UpdateGuard fromGuard(from);
-            int done = 0;
-            for (int i : selected) {
-                restamp(i);
-                hooks().setprogressvalue(++done);
-            }
-        } catch (const std::exception& e) {
-            const statusmoves_detail::MoveFailure* failure = dynamic_cast<const statusmoves_detail::MoveFailure*>(&e);
-            gl.bulkupdating = false;
-            savefolder(shownKey);
-            showErrorBox(failure ? failure->number : 5, QString::fromUtf8(e.what()), QStringLiteral("Error Updating Records"));
-            finish();
-            return;
-        }
-        hooks().setprogressvalue(0);
-        savefolder(shownKey);
-        selectfoldernode();
-        finish();
-        return;
+    {
+        BusyScope busy(BusyScope::Commands::Keep);
+        busy.setExitStatusText(QString());
+        smd::BulkUpdating bulk;
+        smd::moveSelectedRows(selected, folderkey, status);
     }
-
-    if (!loadtogrid(targetKey)) {
-        // The load has told the seller; nothing was changed.
-        finish();
-        return;
-    }
-
-    try {
-        Grid::UpdateGuard fromGuard(from);
-        Grid::UpdateGuard toGuard(to);
-        const int keyFrom = statusmoves_detail::columnOf(from, QStringLiteral("Key"));
-        const int itemFrom = statusmoves_detail::columnOf(from, QStringLiteral("Item #"));
-        const int keyTo = statusmoves_detail::columnOf(to, QStringLiteral("Key"));
-        const int itemTo = statusmoves_detail::columnOf(to, QStringLiteral("Item #"));
-        statusmoves_detail::TargetKeyIndex index(to, keyTo);
-
-        int done = 0;
-        for (int i : selected) {
-            const QStringList sourceBefore = from.rowTexts(i);
-            restamp(i);
-
-            const QString key = from.TextMatrix(i, keyFrom);
-            int target = index.firstRow(key);
-            QStringList targetBefore;
-            bool appended = false;
-            if (target > 0 && to.TextMatrix(target, itemTo) == from.TextMatrix(i, itemFrom)) {
-                targetBefore = to.rowTexts(target);
-            } else {
-                if (target > 0) {
-                    // Another sale holds this key in the target: it gets a new one, both stay. When
-                    // no key can be issued the record stays where it was, as it was.
-                    QString newKey;
-                    try {
-                        newKey = QString::number(getnextkey());
-                    } catch (...) {
-                        for (int c = 0; c < sourceBefore.size(); ++c)
-                            from.setTextMatrix(i, c, sourceBefore[c]);
-                        throw;
-                    }
-                    to.setTextMatrix(target, keyTo, newKey);
-                    index.remove(key, target);
-                    index.add(newKey, target);
-                }
-                to.setRows(to.Rows() + 1);
-                target = to.Rows() - 1;
-                appended = true;
-            }
-
-            int source = i;
-            if (!copyrecordrow(target, source)) {
-                // The record stays where it was, as it was; the target loses the half-made copy.
-                if (appended) {
-                    to.setRows(to.Rows() - 1);
-                } else {
-                    for (int c = 0; c < targetBefore.size(); ++c)
-                        to.setTextMatrix(target, c, targetBefore[c]);
-                }
-                for (int c = 0; c < sourceBefore.size(); ++c)
-                    from.setTextMatrix(i, c, sourceBefore[c]);
-                throw statusmoves_detail::MoveFailure(9, QStringLiteral("Item # %1 (record %2) could not be copied and stays in \"%3\"")
-                                         .arg(from.TextMatrix(i, itemFrom), key, shownKey.mid(3)));
-            }
-            if (appended)
-                index.add(key, target);
-            moved.push_back(i);
-            hooks().setprogressvalue(++done);
-        }
-    } catch (const std::exception& e) {
-        const statusmoves_detail::MoveFailure* failure = dynamic_cast<const statusmoves_detail::MoveFailure*>(&e);
-        gl.bulkupdating = false;
-        commit();
-        showErrorBox(failure ? failure->number : 5, QString::fromUtf8(e.what()), QStringLiteral("Error Updating Records"));
-        finish();
-        return;
-    }
-
-    hooks().setprogressvalue(0);
-    commit();
-    selectfoldernode();
-    finish();
+    doevents();
 }
 
 } // namespace bm

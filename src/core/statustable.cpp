@@ -3,9 +3,11 @@
 #include "core/resourcetable.h"
 
 #include "core/folderstore.h"
+#include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
+#include "core/windowstate.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
 
@@ -43,9 +45,9 @@ struct StatusTableGrid : Grid {
 
 void addNode(const FolderTreeNode& node)
 {
-    const bool missing = !node.iconKey.isEmpty() && hooks().iconmissing(node.iconKey);
+    const bool missing = !node.iconKey.isEmpty() && hooks().mainwindow.iconmissing(node.iconKey);
     // A missing icon costs the node its picture, never the node or the rest of the tree.
-    hooks().addtreenode(node.parentKey, node.key, node.text, missing ? QString() : node.iconKey);
+    windowstate().tree.addNode(node.parentKey, node.key, node.text, missing ? QString() : node.iconKey);
 }
 
 void writeDefaultTable(Grid& table)
@@ -176,9 +178,14 @@ void addStatusFolderNodes(bool tableFileExists)
     // The sixth default row belongs to a table being made, never to one read from its file.
     if (!tableFileExists)
         table.AddItem(defaultStatusTableRows().back());
-    for (const FolderTreeNode& node : statusFolderNodes(table))
-        statustable_detail::addNode(node);
-    hooks().enablefoldertree(true);
+    try {
+        for (const FolderTreeNode& node : statusFolderNodes(table))
+            statustable_detail::addNode(node);
+    } catch (const std::invalid_argument&) {
+        // A node the tree refuses (a status keyed like a fixed node) ends the status folders there,
+        // without a message; the tree still takes clicks.
+    }
+    windowstate().tree.setEnabled(true);
 }
 
 } // namespace statustable_detail
@@ -250,11 +257,11 @@ void reloadfoldersetup()
     if (QFile::exists(path))
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
     saveTableFile(path, brindgrid());
-    hooks().inittreeview();
-    hooks().initbookmarks();
+    inittreeview();
+    hooks().mainwindow.initbookmarks();
     initformletters();
-    hooks().buildarchivetree();
-    hooks().refreshfoldernodes();
+    hooks().archive.buildarchivetree();
+    refreshfoldernodes();
 }
 
 int statusTableRow(const Grid& table, const QString& status)
@@ -269,7 +276,7 @@ void editstatusfolders()
 {
     const Grid& table = brindgrid();
     QString status;
-    const std::optional<QString> nodeKey = hooks().selectedtreenodekey();
+    const std::optional<QString> nodeKey = windowstate().tree.selectedKey();
     if (!nodeKey) {
         status = QStringLiteral("Address Requested");
     } else {
@@ -288,7 +295,7 @@ void editstatusfolders()
     }
     if (status.isEmpty())
         return;
-    hooks().showstatusform(statusTableRow(table, status));
+    hooks().statuseditor.showstatusform(statusTableRow(table, status));
 }
 
 bool deleteStatusFolderFileIfUnused(const Grid& table, const QString& status, int removedRow)

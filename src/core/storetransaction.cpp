@@ -1,5 +1,6 @@
 #include "core/storetransaction.h"
 
+#include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "platform/grid.h"
@@ -396,6 +397,11 @@ void RecordStoreTransaction::enlist(Grid& grid, const QString& path)
         if (member->relativePath == relative)
             throw std::invalid_argument("the file " + path.toStdString() + " is already part of the transaction");
     }
+    // A grid whose folder failed to load holds none of its records: written, it would empty the file.
+    if (!gridloadedwhole(grid))
+        throw StoreTransactionError(QStringLiteral("The folder %1 was not loaded whole, so it is not saved: no file "
+                                                   "was changed.")
+                                        .arg(QDir::toNativeSeparators(relative)));
     m_members.push_back(std::make_unique<Member>(grid, stx::absolutePath({relative, false, {}}), relative));
 }
 
@@ -455,7 +461,10 @@ void RecordStoreTransaction::commit()
         for (size_t i = 0; i < order.size(); ++i) {
             stx::step(CommitStep::Stage, static_cast<int>(i));
             saveTableFile(stagedFilePath(order[i]->path), order[i]->grid);
-            journal.files[i].sha256 = stx::sha256Of(stagedFilePath(order[i]->path));
+            // Only a file the change creates is told apart by its content (an undo removes it only
+            // when it is this change's); the others are put back from their kept old content.
+            if (!journal.files[i].existed)
+                journal.files[i].sha256 = stx::sha256Of(stagedFilePath(order[i]->path));
         }
         stx::step(CommitStep::CommitPoint);
         journal.state = JournalState::Commit;

@@ -57,7 +57,8 @@ public:
 
     // The grid holds the records of the folder file `path`, a file in the application folder.
     // Throws std::invalid_argument for a grid or a file enlisted twice, or a file outside the
-    // application folder.
+    // application folder, and StoreTransactionError for a grid whose folder was not loaded whole
+    // (gridloadedwhole), which is never written.
     void enlist(Grid& grid, const QString& path);
     void commit();
     // The grids back as they were when enlisted; no file is written. Also what the destructor does.
@@ -74,12 +75,13 @@ private:
 };
 
 // The journal, \Data\store.journal: a table file naming each folder file of the change (relative
-// to the application folder), whether it existed before, and the SHA-256 of its staged new content.
+// to the application folder), whether it existed before, and, for a file the change creates, the
+// SHA-256 of its staged new content.
 enum class JournalState { Prepare, Commit, Undo };
 struct JournalFile {
     QString path; // relative to the application folder, '/' between parts
     bool existed = false;
-    QByteArray sha256; // hex; empty until staged
+    QByteArray sha256; // hex, of the staged content of a file that did not exist; empty otherwise
     bool operator==(const JournalFile&) const = default;
 };
 struct StoreJournal {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/foldertreemodel.h"
-#include "core/hooks.h"
 
 #include <QColor>
 #include <QHash>
@@ -15,6 +14,10 @@ namespace bm {
 // Window state that the procedures below the main window touch lives in these small models. The
 // procedures write to them, the main window binds its widgets to them (and follows their signals),
 // and tests assert on them: no procedure reaches for a widget.
+
+// Where a pointer shape is shown.
+enum class PointerTarget { FolderTree, FromGrid };
+enum class PointerShape { Default, Hourglass };
 
 // What a toolbar button or a menu item shows.
 struct CommandState {

@@ -1,6 +1,7 @@
 #include "mainwindow/mainform.h"
 
 #include "core/appfolders.h"
+#include "core/commandtable.h"
 #include "core/configfile.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
@@ -8,8 +9,15 @@
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/startup.h"
+#include "core/windowstate.h"
+#include "mainwindow/commandsbinder.h"
+#include "mainwindow/gridbinder.h"
+#include "mainwindow/mainwindowcommands.h"
+#include "mainwindow/statusbinder.h"
+#include "mainwindow/treebinder.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/gridview.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
@@ -17,11 +25,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLayout>
 #include <QPrinterInfo>
 #include <QScreen>
-#include <QStatusBar>
 
 #include <exception>
 
@@ -54,74 +60,75 @@ void saveFolderAndSettings()
 mainform::mainform(QWidget* parent)
     : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("mainform"));
-    setWindowTitle(QStringLiteral("Brindlemark"));
-    m_fromgridView = new GridView(this);
-    m_fromgridView->setObjectName(QStringLiteral("fromgrid"));
-    setCentralWidget(m_fromgridView);
-    m_browsertext = new QLabel(this);
-    m_browsertext->setObjectName(QStringLiteral("browsertext"));
-    statusBar()->addWidget(m_browsertext, 1);
-    resize(1100, 700);
-    Grid& grid = fromgrid();
+    setupUi(this);
+    m_fromgridView = fromgrid;
+    treesplitter->setStretchFactor(1, 1);
+    treesplitter->setSizes({width() / 5, width() - width() / 5});
+    Grid& grid = bm::fromgrid();
     grid.setFixedRows(1);
     setfromgridheaders();
     setfromgridcolwidths();
     setfromgridalignment();
     setcolumntypes();
-    m_fromgridView->setGrid(&grid);
+
+    registerMainWindowCommands(*this);
+    WindowState& ws = windowstate();
+    m_treeBinder = new TreeBinder(*treeview, ws.tree, ImageList1, this);
+    m_commandsBinder = new CommandsBinder(ws.toolbar, ws.menus, commandtable(), ImageList2, this);
+    m_commandsBinder->buildToolbar(*Toolbar1, toolbarLayout());
+    m_commandsBinder->buildMenuBar(*menubar, menuBarLayout());
+    m_statusBinder = new StatusBinder(
+        {browsertext, ProgressBar, {{2, Panel2}, {4, Panel4}}, treeview->viewport(), fromgrid->viewport()}, ws, this);
+    m_gridBinder = new GridBinder(*fromgrid, grid, ws.busy, this);
 }
 
 mainform::~mainform()
 {
     resetHooks();
+    commandtable().removeOwner(kMainWindowCommands);
 }
 
 void mainform::fillHooks()
 {
     fillwebhooks();
-    Hooks& h = hooks();
-    h.saveBeforeExit = [] { mainform_detail::saveFolderAndSettings(); };
+    MainWindowHooks& h = hooks().mainwindow;
+    h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });
     // The program ends on an error it cannot go on from. What must be saved was saved just before;
     // the unload event then saves nothing more.
-    h.endProgram = [this] {
+    h.endProgram.fill([this] {
         m_skipshutdownsave = true;
         m_ending = true;
         QCoreApplication::exit(1);
-    };
-    h.browsertext = [this](const QString& text) { m_browsertext->setText(text); };
-    h.setmaincaption = [this](const QString& caption) { setWindowTitle(caption); };
-    h.showfromgrid = [this](bool visible) { m_fromgridView->setVisible(visible); };
-    h.decoratefromgrid = [this] { m_fromgridView->applyColumnLayout(); };
-    h.resetfromgridscroll = [this] { m_fromgridView->scrollToTop(); };
-    h.updateebayclock = [] { updateebayclock(); };
-    h.screensizetwips = [] {
+    });
+    h.setmaincaption.fill([this](const QString& caption) { setWindowTitle(caption); });
+    h.resetfromgridscroll.fill([this] { m_fromgridView->scrollToTop(); });
+    h.screensizetwips.fill([] {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QSize px = screen ? screen->availableGeometry().size() : QSize();
         return QSize(pixelsToTwips(px.width()).count(), pixelsToTwips(px.height()).count());
-    };
-    h.mainwindowplacement = [this] {
+    });
+    h.mainwindowplacement.fill([this] {
         const QRect r = geometry();
         MainWindowPlacement placement;
         placement.geometry = {pixelsToTwips(r.x()), pixelsToTwips(r.y()), pixelsToTwips(r.width()),
                               pixelsToTwips(r.height())};
         placement.normalState = !isMinimized() && !isMaximized();
-        return std::optional<MainWindowPlacement>(placement);
-    };
-    h.setmainwindowgeometry = [this](const WindowGeometry& w) {
+        return placement;
+    });
+    h.setmainwindowgeometry.fill([this](const WindowGeometry& w) {
         setGeometry(twipsToPixels(w.left), twipsToPixels(w.top), twipsToPixels(w.width), twipsToPixels(w.height));
-    };
-    h.mainwindowminimised = [this] { return isMinimized(); };
+    });
+    h.mainwindowminimised.fill([this] { return isMinimized(); });
     // Measured on the window's client area, which holds its size as soon as it is set: the child
     // widgets are laid out only when the window is shown, after the start-up has read these.
-    h.mainwindowinnerwidth = [this] { return pixelsToTwips(width()).count(); };
-    h.mainwindowinnerheight = [this] { return pixelsToTwips(height()).count(); };
-    h.fromgridheight = [this] {
+    h.mainwindowinnerwidth.fill([this] { return pixelsToTwips(width()).count(); });
+    h.mainwindowinnerheight.fill([this] { return pixelsToTwips(height()).count(); });
+    h.fromgridheight.fill([this] {
         if (layout())
             layout()->activate();
         return pixelsToTwips(m_fromgridView->height()).count();
-    };
-    h.currentprintername = [] { return QPrinterInfo::defaultPrinterName(); };
+    });
+    h.currentprintername.fill([] { return QPrinterInfo::defaultPrinterName(); });
 }
 
 bool mainform::Form_Load()
@@ -143,10 +150,9 @@ bool mainform::Form_Load()
         m_skipshutdownsave = true;
         return false;
     }
-    QCoreApplication::processEvents();
+    doevents();
     m_fromgridView->applyColumnLayout();
     show();
-    hooks().decoratefromgrid();
     return true;
 }
 

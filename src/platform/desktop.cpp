@@ -1,12 +1,13 @@
 #include "platform/desktop.h"
 
+#include "platform/eventloop.h"
+
 #include <QAudioDevice>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QStandardPaths>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLockFile>
@@ -102,29 +103,31 @@ bool playWavFile(const QString& path)
         return false;
 
     QSoundEffect effect;
-    QEventLoop loop;
+    // The sound plays out before the seller's next click counts.
+    EventWait wait(EventWait::Input::Excluded);
     bool started = false;
     bool ended = false;
     const auto startWhenReady = [&] {
         if (effect.status() == QSoundEffect::Error) {
-            loop.quit();
+            wait.finish();
         } else if (effect.status() == QSoundEffect::Ready && !started) {
             started = true;
             effect.play();
         }
     };
-    QObject::connect(&effect, &QSoundEffect::statusChanged, &loop, startWhenReady);
-    QObject::connect(&effect, &QSoundEffect::playingChanged, &loop, [&] {
+    QObject context; // the connections end before the locals they use
+    QObject::connect(&effect, &QSoundEffect::statusChanged, &context, startWhenReady);
+    QObject::connect(&effect, &QSoundEffect::playingChanged, &context, [&] {
         if (started && !effect.isPlaying()) {
             ended = true;
-            loop.quit();
+            wait.finish();
         }
     });
-    QTimer::singleShot(desktop_detail::kLongestSoundMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(desktop_detail::kLongestSoundMs, &context, [&wait] { wait.finish(); });
     effect.setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     startWhenReady();
     if (effect.status() != QSoundEffect::Error)
-        loop.exec(QEventLoop::ExcludeUserInputEvents); // the sound plays out before the seller's next click counts
+        wait.wait();
     effect.stop();
     return ended;
 }

@@ -1,5 +1,7 @@
 #include "platform/dialogs.h"
 
+#include "platform/eventloop.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
@@ -102,7 +104,10 @@ public:
             ? static_cast<size_t>(defaultButton - 1)
             : 0;
         box.setDefaultButton(standardButtonOf(answers[chosen]));
-        box.exec();
+        {
+            YieldScope modal;
+            box.exec();
+        }
         const auto clicked = box.standardButton(box.clickedButton());
         for (const MsgResult answer : answers) {
             if (standardButtonOf(answer) == clicked)
@@ -114,6 +119,7 @@ public:
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& preset) override
     {
         bool ok = false;
+        YieldScope modal;
         const QString text =
             QInputDialog::getText(promptParent(), shownTitle(title), prompt, QLineEdit::Normal, preset, &ok);
         if (!ok)
@@ -123,21 +129,25 @@ public:
 
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override
     {
+        YieldScope modal;
         return QFileDialog::getOpenFileName(promptParent(), title, folder, filter);
     }
 
     QString saveFileName(const QString& title, const QString& suggested, const QString& filter) override
     {
+        YieldScope modal;
         return QFileDialog::getSaveFileName(promptParent(), title, suggested, filter);
     }
 
     QString folderName(const QString& title, const QString& folder) override
     {
+        YieldScope modal;
         return QFileDialog::getExistingDirectory(promptParent(), title, folder);
     }
 
     std::optional<QColor> color(const QColor& initial, const QString& title) override
     {
+        YieldScope modal;
         const QColor chosen = QColorDialog::getColor(initial, promptParent(), title);
         if (!chosen.isValid())
             return std::nullopt;
@@ -147,13 +157,18 @@ public:
     std::optional<QFont> font(const QFont& initial, const QString& title) override
     {
         bool ok = false;
+        YieldScope modal;
         const QFont chosen = QFontDialog::getFont(&ok, initial, promptParent(), title);
         if (!ok)
             return std::nullopt;
         return chosen;
     }
 
-    int exec(QDialog& dialog) override { return dialog.exec(); }
+    int exec(QDialog& dialog) override
+    {
+        YieldScope modal;
+        return dialog.exec();
+    }
 };
 
 DialogHost*& installedHost()

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,7 +21,9 @@ enum class MsgResult { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes
 
 // Every prompt of the program goes through the one installed DialogHost: message boxes, input
 // boxes, file/colour/font choosers and the program's own modal windows. The real host shows Qt
-// dialogs; tests install a scripted host that answers each expected prompt in turn.
+// dialogs; tests install a scripted host that answers each expected prompt in turn. A modal window
+// runs an event loop of its own: the real host counts it as a yield (YieldScope), so a click or a
+// timer tick handled under it meets a running store operation as one handled in doevents() would.
 class DialogHost
 {
 public:
@@ -40,6 +43,28 @@ public:
     // Shows one of the program's own windows modally and answers QDialog::exec()'s result. The
     // scripted host instead hands the window to the test, which fills it in and presses a button.
     virtual int exec(QDialog& dialog) = 0;
+};
+
+// A host for runs without a person (benchmarks, fuzzing): shows nothing; a message box gets the
+// answer `answer` gives for its buttons, every other prompt is cancelled.
+class UnattendedDialogHost final : public DialogHost
+{
+public:
+    explicit UnattendedDialogHost(std::function<MsgResult(MsgButtons)> answer) : m_answer(std::move(answer)) {}
+    MsgResult message(const QString&, const QString&, MsgButtons buttons, MsgIcon, int) override
+    {
+        return m_answer(buttons);
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString folderName(const QString&, const QString&) override { return {}; }
+    std::optional<QColor> color(const QColor&, const QString&) override { return std::nullopt; }
+    std::optional<QFont> font(const QFont&, const QString&) override { return std::nullopt; }
+    int exec(QDialog&) override { return 0; }
+
+private:
+    std::function<MsgResult(MsgButtons)> m_answer;
 };
 
 // The installed host (the real one unless a test installed another).

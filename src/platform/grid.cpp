@@ -43,6 +43,7 @@ struct GridSortCell {
     int kind = 0;
     std::int64_t whole = 0;
     std::int64_t decimals = 0; // the first 18 decimals of a plain number, with its sign
+    QString limitKey;          // numbers at a 64-bit limit (beyond it or on it): their order there
     QString text;
 };
 
@@ -59,24 +60,25 @@ GridSortCell textGridSortCell(const QString& text, SortOrder order)
     return cell;
 }
 
-// A number as an exact ordering: the whole part (held at the 64-bit limits when longer) and the
-// first 18 decimals, both with the number's sign, compared in that order.
+// A number as an exact ordering: the whole part and the first 18 decimals, both with the number's
+// sign, compared in that order. A whole part at either 64-bit limit (held there when longer) is
+// ordered by its key instead, which counts every digit.
 GridSortCell numberGridSortCell(const DecimalNumber& number)
 {
     GridSortCell cell;
     cell.kind = 1;
-    std::int64_t whole = 0;
-    for (const char c : number.whole) {
-        if (__builtin_mul_overflow(whole, std::int64_t(10), &whole)
-            || __builtin_add_overflow(whole, std::int64_t(c - '0'), &whole)) {
-            whole = std::numeric_limits<std::int64_t>::max();
-            break;
-        }
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    DecimalNumber whole = number;
+    whole.fraction.clear();
+    cell.whole = whole.rounded().value_or(number.negative ? kMin : kMax);
+    if (cell.whole == kMin || cell.whole == kMax) {
+        cell.limitKey = number.limitOrderKey();
+        return cell;
     }
     std::int64_t decimals = 0;
     for (size_t i = 0; i < 18; ++i)
         decimals = decimals * 10 + (i < number.fraction.size() ? number.fraction[i] - '0' : 0);
-    cell.whole = number.negative ? -whole : whole;
     cell.decimals = number.negative ? -decimals : decimals;
     return cell;
 }
@@ -116,11 +118,13 @@ GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder 
         break;
     case ColDataType::Currency:
         if (const auto number = leadingDecimal(trimmed, NumberRule::Cell)) {
-            // An amount too long for 64-bit cents still sorts past every other one.
+            // An amount too long for 64-bit cents sorts past every other one, and by value among them.
+            constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+            constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
             cell.kind = 1;
-            cell.whole = number->scaled(2, Halves::AwayFromZero)
-                             .value_or(number->negative ? std::numeric_limits<std::int64_t>::min()
-                                                        : std::numeric_limits<std::int64_t>::max());
+            cell.whole = number->scaled(2, Halves::AwayFromZero).value_or(number->negative ? kMin : kMax);
+            if (cell.whole == kMin || cell.whole == kMax)
+                cell.limitKey = number->limitOrderKey();
             return cell;
         }
         break;
@@ -130,6 +134,7 @@ GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder 
         const WholeNumberAtStart number = leadingWholeNumber(trimmed);
         cell.kind = 1;
         cell.whole = number.value;
+        cell.limitKey = number.limitKey;
         const QString rest = trimmed.sliced(number.end);
         cell.text = isCaseSensitiveOrder(order) ? rest : rest.toCaseFolded();
         return cell;
@@ -158,6 +163,8 @@ int compareGridSortCells(const GridSortCell& a, const GridSortCell& b)
             return a.whole < b.whole ? -1 : 1;
         if (a.decimals != b.decimals)
             return a.decimals < b.decimals ? -1 : 1;
+        if (const int limit = a.limitKey.compare(b.limitKey, Qt::CaseSensitive))
+            return limit;
         return a.text.compare(b.text, Qt::CaseSensitive); // what follows a whole number ("1001B")
     }
     if (a.kind == 2)

@@ -1,8 +1,9 @@
 #include "platform/secrets.h"
 
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 
-#include <QEventLoop>
+#include <QObject>
 #include <QTimer>
 
 #include <qt6keychain/keychain.h>
@@ -70,8 +71,9 @@ public:
 
 private:
     // The jobs answer asynchronously (over D-Bus on this desktop); the caller wants an answer now, so
-    // wait for it in a local loop. A secret service that hangs must not hang the program: after the
-    // time-out the store counts as unavailable and the job is left to delete itself if it ever ends.
+    // wait for it through the event loop's door, keeping the seller's clicks queued meanwhile. A
+    // secret service that hangs must not hang the program: after the time-out the store counts as
+    // unavailable and the job is left to delete itself if it ever ends.
     Outcome run(QKeychain::Job* job, const std::function<void(QKeychain::Job*)>& collect)
     {
         // Never the plain-text settings file: without a real store, the session map takes over.
@@ -80,20 +82,21 @@ private:
 
         bool finished = false;
         QKeychain::Error error = QKeychain::NoError;
-        QEventLoop loop;
-        // `loop` is the connection's context, so the lambda is disconnected before the locals it
-        // writes go away, even when the job finishes after the time-out.
-        QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
+        EventWait wait(EventWait::Input::Excluded);
+        // The connections' context: it goes first, so the lambdas are disconnected before the locals
+        // they write go away, even when the job finishes after the time-out.
+        QObject context;
+        QObject::connect(job, &QKeychain::Job::finished, &context, [&](QKeychain::Job* done) {
             finished = true;
             error = done->error();
             if (error == QKeychain::NoError && collect)
                 collect(done);
-            loop.quit();
+            wait.finish();
         });
-        QTimer::singleShot(m_timeoutMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(m_timeoutMs, &context, [&wait] { wait.finish(); });
         job->start();
         if (!finished)
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            wait.wait();
 
         if (!finished) {
             job->setAutoDelete(true);

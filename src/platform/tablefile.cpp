@@ -1,13 +1,12 @@
 #include "platform/tablefile.h"
 
+#include "platform/savefile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
-#if defined(__linux__)
-#include <fcntl.h>
-#endif
-
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -37,18 +36,14 @@ inline bool isTableSpecial(char c)
     return c == '\t' || c == '\n' || c == '\r' || c == '\\';
 }
 
-// Copies the short runs between tabs without a library call for each.
-inline void copyTableBytes(char* w, const char* p, qsizetype n)
+// Copies n bytes sixteen at a time: cells and the runs between tabs are short, and a library call
+// for each costs more than the copy. The last step may read up to 15 bytes past p + n (only when
+// those are before `readable`) and write up to 15 bytes past w + n (the caller leaves that room).
+inline void copyInSteps(char* w, const char* p, qsizetype n, const char* readable)
 {
-    if (n >= 8 && n <= 16) {
-        std::memcpy(w, p, 8);
-        std::memcpy(w + n - 8, p + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-        std::memcpy(w, p, 4);
-        std::memcpy(w + n - 4, p + n - 4, 4);
-    } else if (n < 4) {
-        for (qsizetype i = 0; i < n; ++i)
-            w[i] = p[i];
+    if (readable - p >= ((n + 15) & ~qsizetype(15))) {
+        for (qsizetype i = 0; i < n; i += 16)
+            std::memcpy(w + i, p + i, 16);
     } else {
         std::memcpy(w, p, static_cast<size_t>(n));
     }
@@ -127,13 +122,13 @@ struct TableHeader {
     qsizetype bodyStart = 0;
 };
 
-TableHeader parseTableHeader(const QByteArray& bytes, const QString& fileName, qint64 fileSize)
+// The first line, without its line end (anything after a line end in `bytes` is not looked at).
+TableHeader parseTableHeader(QByteArrayView bytes, const QString& fileName, qint64 fileSize)
 {
     const qsizetype eol = bytes.indexOf('\n');
-    if (eol < 0)
-        tableDamaged(fileName, QStringLiteral("it has no table signature"));
+    const QByteArrayView line = eol < 0 ? bytes : bytes.first(eol);
     QByteArrayView parts[5];
-    const int n = splitTableTabs(QByteArrayView(bytes.constData(), eol), parts, 4);
+    const int n = splitTableTabs(line, parts, 4);
     if (n != 4 || parts[0] != QByteArrayView(kTableMagic))
         tableDamaged(fileName, QStringLiteral("it has no table signature"));
     int version = 0;
@@ -142,12 +137,12 @@ TableHeader parseTableHeader(const QByteArray& bytes, const QString& fileName, q
         tableDamaged(fileName, QStringLiteral("its table format version is not one this program reads"));
     if (!parseTableInt(parts[2], h.rows) || !parseTableInt(parts[3], h.cols))
         tableDamaged(fileName, QStringLiteral("its row and column counts are unreadable"));
-    h.bodyStart = eol + 1;
-    // Every row takes at least one byte per column (its tabs and line end), so counts larger than
-    // the file are a damaged or foreign header; refusing them here also keeps a bad header from
-    // making the reader allocate gigabytes.
+    h.bodyStart = line.size() + 1;
+    // Every row takes at least one byte per column (its tabs and line end), and the end marker four
+    // more, so counts larger than the file are a damaged or foreign header; refusing them here
+    // also keeps a bad header from making the reader allocate gigabytes.
     const qint64 body = fileSize - h.bodyStart;
-    if (h.cols > kMaxTableColumns || (h.rows > 0 && qint64(h.rows) * std::max(h.cols, 1) > body))
+    if (h.cols > kMaxTableColumns || qint64(h.rows) * std::max(h.cols, 1) + 4 > body)
         tableDamaged(fileName, QStringLiteral("its row and column counts do not fit its size"));
     return h;
 }
@@ -232,7 +227,7 @@ void writeTable(const Grid& grid, Sink&& sink)
                 std::memcpy(&endOffset, data.constData() + static_cast<size_t>(c) * 4, 4);
                 const char* const cellEnd = text + endOffset;
                 while (special < cellEnd) {
-                    copyTableBytes(w, p, special - p);
+                    copyInSteps(w, p, special - p, textEnd);
                     w += special - p;
                     *w++ = '\\';
                     switch (*special) {
@@ -244,13 +239,8 @@ void writeTable(const Grid& grid, Sink&& sink)
                     p = special + 1;
                     special = findTableSpecial(p, textEnd);
                 }
-                // Most cells are a few bytes: one fixed 16-byte copy (the output has room to spare)
-                // beats a copy sized to each, as long as the read stays inside the row.
                 const qsizetype n = cellEnd - p;
-                if (n <= 16 && textEnd - p >= 16)
-                    std::memcpy(w, p, 16);
-                else
-                    copyTableBytes(w, p, n);
+                copyInSteps(w, p, n, textEnd);
                 w += n;
                 p = cellEnd;
                 if (c + 1 < cols)
@@ -311,105 +301,331 @@ QByteArray serializeTable(const Grid& grid)
 
 namespace tablefile_detail {
 
-// One row line into the packed form Grid keeps: Cols end offsets, then the unescaped cell bytes.
-// Answers an empty array for a row whose cells are all empty.
-QByteArray packLine(const char* line, qsizetype lineLen, int cols, int rowNo, const QString& fileName)
+// Block scanners for the reader: each answers a mask of the tabs, carriage returns and backslashes
+// in the kWidth bytes at p, the byte at index i standing for bit (i << kShift).
+#if defined(__SSE2__)
+struct VectorScan {
+    static constexpr int kWidth = 16;
+    static constexpr int kShift = 0;
+    static std::uint64_t specials(const char* p)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+    }
+};
+#endif
+
+// Eight bytes a step in plain C++ for processors without the vector compares: the high bit of each
+// byte that equals the wanted one, exactly (no false hits from neighbouring bytes).
+struct WordScan {
+    static constexpr int kWidth = 8;
+    static constexpr int kShift = 3;
+    static std::uint64_t zeroBytes(std::uint64_t x)
+    {
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+        return ~(((x & kLow7) + kLow7) | x | kLow7);
+    }
+    static std::uint64_t specials(const char* p)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);   // the first byte in memory becomes the lowest
+        return zeroBytes(word ^ (kEveryByte * '\t')) | zeroBytes(word ^ (kEveryByte * '\r'))
+               | zeroBytes(word ^ (kEveryByte * '\\'));
+    }
+};
+
+// One byte a step: the reference the block scanners are tested against.
+struct ByteScan {
+    static constexpr int kWidth = 1;
+    static constexpr int kShift = 0;
+    static std::uint64_t specials(const char* p) { return (*p == '\t' || *p == '\r' || *p == '\\') ? 1 : 0; }
+};
+
+inline int lowestBit(std::uint64_t mask)
 {
-    const size_t headerBytes = static_cast<size_t>(cols) * 4;
-    // Unescaped text is never longer than the line.
-    QByteArray packed(static_cast<qsizetype>(headerBytes) + lineLen, Qt::Uninitialized);
-    char* const offsets = packed.data();
-    char* const text = packed.data() + headerBytes;
-    char* w = text;
-    int col = 0;
-    const char* p = line;
-    const char* const stop = line + lineLen;
-    for (;;) {
-        // Plain runs are copied whole; only tabs, escapes and stray carriage returns stop the copy.
-        const char* q = findTableSpecial(p, stop);
-        copyTableBytes(w, p, q - p);
-        w += q - p;
-        if (q == stop)
-            break;
-        if (*q == '\t') {
-            if (col + 1 >= cols)
-                tableDamaged(fileName, QStringLiteral("row %1 has more than %2 cells").arg(rowNo).arg(cols));
-            const auto end = static_cast<std::uint32_t>(w - text);
-            std::memcpy(offsets + static_cast<size_t>(col) * 4, &end, 4);
-            ++col;
-            p = q + 1;
-        } else if (*q == '\\') {
-            if (q + 1 >= stop)
-                tableDamaged(fileName, QStringLiteral("row %1 ends in a broken escape").arg(rowNo));
-            switch (q[1]) {
-            case '\\': *w++ = '\\'; break;
-            case 't': *w++ = '\t'; break;
-            case 'n': *w++ = '\n'; break;
-            case 'r': *w++ = '\r'; break;
-            default: tableDamaged(fileName, QStringLiteral("row %1 holds an unknown escape").arg(rowNo));
-            }
-            p = q + 2;
+    return std::countr_zero(mask);
+}
+
+// Reads a table from the bytes it is given piece by piece (the whole file, or chunks of it), so a
+// load never needs a copy of the whole file beside the grid. Each row is unescaped into a scratch
+// buffer and then copied into a block of exactly its size.
+class TableReader
+{
+public:
+    TableReader(const QString& fileName, qint64 fileSize, TableScan scan)
+        : m_fileName(fileName)
+        , m_fileSize(fileSize)
+        , m_scan(scan)
+    {
+    }
+
+    // Takes the complete lines at the start of [begin, end) and answers how many bytes it took. The
+    // bytes after `end` up to `readable` may be read (never used) by the block copies. `atEnd`: no
+    // more bytes follow, so an incomplete line is a truncated file.
+    qsizetype feed(const char* begin, const char* end, const char* readable, bool atEnd);
+    bool finished() const { return m_stage == Stage::Done; }
+    TableData take() { return std::move(m_table); }
+
+private:
+    enum class Stage { Header, Rows, Checks, Done };
+    void header(QByteArrayView line);
+    void row(const char* line, const char* lineEnd, const char* readable);
+    template <typename Scan>
+    qsizetype packRow(const char* line, const char* lineEnd, const char* readable);
+    enum class RowFault { TooManyCells, TooFewCells, BrokenEscape, UnknownEscape, BareCarriageReturn };
+    [[noreturn, gnu::noinline, gnu::cold]] void rowDamaged(RowFault fault, int cells = 0);
+    void check(QByteArrayView line);
+
+    QString m_fileName;
+    qint64 m_fileSize;
+    TableScan m_scan;
+    Stage m_stage = Stage::Header;
+    TableData m_table;
+    std::vector<char> m_scratch;
+};
+
+qsizetype TableReader::feed(const char* begin, const char* end, const char* readable, bool atEnd)
+{
+    const char* p = begin;
+    while (m_stage != Stage::Done) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!eol) {
+            if (m_stage == Stage::Header && (atEnd || end - p > 256))
+                tableDamaged(m_fileName, QStringLiteral("it has no table signature"));
+            if (!atEnd)
+                break;
+            if (m_stage == Stage::Rows)
+                tableDamaged(m_fileName, QStringLiteral("it ends in the middle of row %1").arg(m_table.packedRows.size()));
+            tableDamaged(m_fileName, QStringLiteral("its end marker is missing"));
+        }
+        switch (m_stage) {
+        case Stage::Header: header(QByteArrayView(p, eol - p)); break;
+        case Stage::Rows: row(p, eol, readable); break;
+        case Stage::Checks: check(QByteArrayView(p, eol - p)); break;
+        case Stage::Done: break;
+        }
+        p = eol + 1;
+    }
+    if (m_stage == Stage::Done && p != end)
+        tableDamaged(m_fileName, QStringLiteral("there is data after its end marker"));
+    return p - begin;
+}
+
+void TableReader::header(QByteArrayView line)
+{
+    const TableHeader h = parseTableHeader(line, m_fileName, m_fileSize);
+    m_table.rows = h.rows;
+    m_table.cols = h.cols;
+    // The counts fit the file's size, but the rows are only believed as they are read: the list
+    // grows with them, so a header that lies costs nothing.
+    m_table.packedRows.reserve(static_cast<size_t>(std::min(h.rows, 4096)));
+    m_stage = h.rows > 0 ? Stage::Rows : Stage::Checks;
+}
+
+void TableReader::row(const char* line, const char* lineEnd, const char* readable)
+{
+    const int rowNo = static_cast<int>(m_table.packedRows.size());
+    const int cols = m_table.cols;
+    if (cols == 0) {
+        if (lineEnd != line)
+            tableDamaged(m_fileName, QStringLiteral("row %1 has cells in a table without columns").arg(rowNo));
+        m_table.packedRows.emplace_back();
+    } else {
+        const size_t headerBytes = static_cast<size_t>(cols) * 4;
+        // Unescaped text is never longer than the line; the block copies may write 16 bytes past it.
+        const size_t need = headerBytes + static_cast<size_t>(lineEnd - line) + 16;
+        if (m_scratch.size() < need)
+            m_scratch.resize(std::max(need, m_scratch.size() * 2));
+        qsizetype textLen = 0;
+        switch (m_scan) {
+#if defined(__SSE2__)
+        case TableScan::Best: textLen = packRow<VectorScan>(line, lineEnd, readable); break;
+#else
+        case TableScan::Best:
+#endif
+        case TableScan::Portable: textLen = packRow<WordScan>(line, lineEnd, readable); break;
+        case TableScan::ByteByByte: textLen = packRow<ByteScan>(line, lineEnd, readable); break;
+        }
+        if (textLen == 0) {
+            m_table.packedRows.emplace_back();   // a row of empty cells takes no block at all
         } else {
-            tableDamaged(fileName, QStringLiteral("row %1 holds a bare carriage return").arg(rowNo));
+            const qsizetype size = static_cast<qsizetype>(headerBytes) + textLen;
+            QByteArray packed(size, Qt::Uninitialized);
+            std::memcpy(packed.data(), m_scratch.data(), static_cast<size_t>(size));
+            m_table.packedRows.push_back(std::move(packed));
         }
     }
+    if (static_cast<int>(m_table.packedRows.size()) == m_table.rows)
+        m_stage = Stage::Checks;
+}
+
+// One row line into the packed form Grid keeps, in the scratch buffer: Cols end offsets, then the
+// unescaped cell bytes. Answers the length of the cell bytes. Runs between tabs and escapes are
+// copied whole; the scan looks at a block of bytes at a time and visits only the special ones.
+template <typename Scan>
+qsizetype TableReader::packRow(const char* line, const char* lineEnd, const char* readable)
+{
+    const int cols = m_table.cols;
+    char* const offsets = m_scratch.data();
+    char* const text = offsets + static_cast<size_t>(cols) * 4;
+    char* w = text;
+    int col = 0;
+    const char* run = line;   // the first byte not copied yet
+    // Copies the bytes from `run` up to s (the scratch has room for the steps' overshoot).
+    auto copyTo = [&](const char* s) {
+        copyInSteps(w, run, s - run, readable);
+        w += s - run;
+    };
+    // A tab ends a cell; anything else found is an escape, or a damaged row.
+    auto tabAt = [&](const char* s) {
+        if (col + 1 >= cols) [[unlikely]]
+            rowDamaged(RowFault::TooManyCells);
+        const auto end = static_cast<std::uint32_t>(w - text);
+        std::memcpy(offsets + static_cast<size_t>(col) * 4, &end, 4);
+        ++col;
+        run = s + 1;
+    };
+    auto escapeAt = [&](const char* s) {
+        if (*s != '\\')
+            rowDamaged(RowFault::BareCarriageReturn);
+        if (s + 1 >= lineEnd)
+            rowDamaged(RowFault::BrokenEscape);
+        switch (s[1]) {
+        case '\\': *w++ = '\\'; break;
+        case 't': *w++ = '\t'; break;
+        case 'n': *w++ = '\n'; break;
+        case 'r': *w++ = '\r'; break;
+        default: rowDamaged(RowFault::UnknownEscape);
+        }
+        run = s + 2;
+    };
+    const char* p = line;
+    while (lineEnd - p >= Scan::kWidth) {
+        std::uint64_t mask = Scan::specials(p);
+        while (mask != 0) {
+            const char* const s = p + (lowestBit(mask) >> Scan::kShift);
+            copyTo(s);
+            if (*s == '\t') [[likely]] {
+                tabAt(s);
+                mask &= mask - 1;
+            } else {
+                escapeAt(s);
+                // The escaped byte is handled too (an escaped backslash is not a new escape).
+                const qsizetype handled = run - p;
+                mask = handled >= Scan::kWidth ? 0 : mask & ~((std::uint64_t(1) << (handled << Scan::kShift)) - 1);
+            }
+        }
+        p = std::max(p + Scan::kWidth, run);
+    }
+    for (; p < lineEnd; ++p) {
+        if (*p == '\t' || *p == '\r' || *p == '\\') {
+            copyTo(p);
+            if (*p == '\t')
+                tabAt(p);
+            else
+                escapeAt(p);
+            p = run - 1;
+        }
+    }
+    copyTo(lineEnd);
     if (col != cols - 1)
-        tableDamaged(fileName, QStringLiteral("row %1 has %2 cells instead of %3").arg(rowNo).arg(col + 1).arg(cols));
+        rowDamaged(RowFault::TooFewCells, col + 1);
     const auto written = static_cast<std::uint32_t>(w - text);
     std::memcpy(offsets + static_cast<size_t>(col) * 4, &written, 4);
-    if (written == 0)
-        return {};
-    packed.truncate(static_cast<qsizetype>(headerBytes) + written);
-    return packed;
+    return written;
+}
+
+void TableReader::rowDamaged(RowFault fault, int cells)
+{
+    const int rowNo = static_cast<int>(m_table.packedRows.size());
+    switch (fault) {
+    case RowFault::TooManyCells:
+        tableDamaged(m_fileName, QStringLiteral("row %1 has more than %2 cells").arg(rowNo).arg(m_table.cols));
+    case RowFault::TooFewCells:
+        tableDamaged(m_fileName, QStringLiteral("row %1 has %2 cells instead of %3").arg(rowNo).arg(cells).arg(m_table.cols));
+    case RowFault::BrokenEscape:
+        tableDamaged(m_fileName, QStringLiteral("row %1 ends in a broken escape").arg(rowNo));
+    case RowFault::UnknownEscape:
+        tableDamaged(m_fileName, QStringLiteral("row %1 holds an unknown escape").arg(rowNo));
+    case RowFault::BareCarriageReturn:
+        break;
+    }
+    tableDamaged(m_fileName, QStringLiteral("row %1 holds a bare carriage return").arg(rowNo));
+}
+
+void TableReader::check(QByteArrayView line)
+{
+    if (line == QByteArrayView("END")) {
+        m_stage = Stage::Done;
+        return;
+    }
+    QByteArrayView parts[5];
+    int row = 0, col = 0, state = 0;
+    if (splitTableTabs(line, parts, 4) != 4 || parts[0] != QByteArrayView("C") || !parseTableInt(parts[1], row)
+        || !parseTableInt(parts[2], col) || !parseTableInt(parts[3], state) || row >= m_table.rows
+        || col >= m_table.cols || state < 1 || state > 2)
+        tableDamaged(m_fileName, QStringLiteral("a check-box line is unreadable"));
+    m_table.checks.push_back({row, col, static_cast<CellCheck>(state)});
+}
+
+// Reads the file in chunks of `chunkBytes` (a row longer than a chunk grows the buffer to hold it).
+TableData readTableInChunks(const QString& path, qsizetype chunkBytes, TableScan scan)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    TableReader reader(path, file.size(), scan);
+    // 16 bytes of slack after the data, which the block copies may read.
+    std::vector<char> buffer(static_cast<size_t>(std::max<qsizetype>(chunkBytes, 1)) + 16);
+    qsizetype have = 0;
+    bool atEnd = false;
+    while (!reader.finished() || !atEnd) {
+        if (!atEnd) {
+            const qsizetype room = static_cast<qsizetype>(buffer.size()) - 16 - have;
+            if (room == 0) {
+                // A row longer than the buffer: room for twice as much, but never more than the
+                // rest of the file can fill.
+                const qsizetype rest = std::max<qint64>(file.size() - file.pos(), 1);
+                buffer.resize(static_cast<size_t>(have + std::min(have, rest)) + 16);
+            }
+            const qint64 n = file.read(buffer.data() + have, static_cast<qint64>(buffer.size()) - 16 - have);
+            if (n < 0)
+                throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+            have += n;
+            atEnd = n == 0;
+        }
+        const qsizetype used = reader.feed(buffer.data(), buffer.data() + have, buffer.data() + have + 16, atEnd);
+        std::memmove(buffer.data(), buffer.data() + used, static_cast<size_t>(have - used));
+        have -= used;
+        if (reader.finished() && !atEnd) {
+            // Nothing may follow the end marker; one more read tells.
+            if (have > 0 || file.read(buffer.data(), 1) > 0)
+                tableDamaged(path, QStringLiteral("there is data after its end marker"));
+            atEnd = true;
+        }
+    }
+    return reader.take();
 }
 
 } // namespace tablefile_detail
 
+TableData parseTable(const QByteArray& bytes, const QString& fileName, TableScan scan)
+{
+    tablefile_detail::TableReader reader(fileName, bytes.size(), scan);
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    reader.feed(begin, end, end, true);
+    return reader.take();
+}
+
 TableData parseTable(const QByteArray& bytes, const QString& fileName)
 {
-    const TableHeader h = parseTableHeader(bytes, fileName, bytes.size());
-    TableData table;
-    table.rows = h.rows;
-    table.cols = h.cols;
-    table.packedRows.resize(static_cast<size_t>(h.rows));
-    const char* const base = bytes.constData();
-    const qsizetype size = bytes.size();
-    qsizetype pos = h.bodyStart;
-    for (int r = 0; r < h.rows; ++r) {
-        const char* eolp = static_cast<const char*>(std::memchr(base + pos, '\n', static_cast<size_t>(size - pos)));
-        if (!eolp)
-            tableDamaged(fileName, QStringLiteral("it ends in the middle of row %1").arg(r));
-        const qsizetype eol = eolp - base;
-        const qsizetype lineLen = eol - pos;
-        if (h.cols == 0) {
-            if (lineLen != 0)
-                tableDamaged(fileName, QStringLiteral("row %1 has cells in a table without columns").arg(r));
-        } else {
-            table.packedRows[static_cast<size_t>(r)] = tablefile_detail::packLine(base + pos, lineLen, h.cols, r, fileName);
-        }
-        pos = eol + 1;
-    }
-    // Check states, then the end marker.
-    for (;;) {
-        const qsizetype eol = bytes.indexOf('\n', pos);
-        if (eol < 0)
-            tableDamaged(fileName, QStringLiteral("its end marker is missing"));
-        const QByteArrayView line(base + pos, eol - pos);
-        pos = eol + 1;
-        if (line == QByteArrayView("END")) {
-            if (pos != size)
-                tableDamaged(fileName, QStringLiteral("there is data after its end marker"));
-            break;
-        }
-        QByteArrayView parts[5];
-        int row = 0, col = 0, state = 0;
-        if (splitTableTabs(line, parts, 4) != 4 || parts[0] != QByteArrayView("C") || !parseTableInt(parts[1], row)
-            || !parseTableInt(parts[2], col) || !parseTableInt(parts[3], state) || row >= h.rows || col >= h.cols
-            || state < 1 || state > 2)
-            tableDamaged(fileName, QStringLiteral("a check-box line is unreadable"));
-        table.checks.push_back({row, col, static_cast<CellCheck>(state)});
-    }
-    return table;
+    return parseTable(bytes, fileName, TableScan::Best);
 }
 
 QByteArray serializeCommaText(const Grid& grid)
@@ -505,57 +721,15 @@ QByteArray readWholeFile(const QString& path)
 
 namespace tablefile_detail {
 
-constexpr qint64 kWritebackStep = qint64(2) << 20;
-
-// Asks the kernel to start writing the given range of the file to the disk now, without waiting.
-void startWriteback(int fd, qint64 offset, qint64 length)
-{
-#if defined(__linux__)
-    ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
-#else
-    Q_UNUSED(fd);
-    Q_UNUSED(offset);
-    Q_UNUSED(length);
-#endif
-}
-
-// Opens a QSaveFile on path, lets `produce` write through `put`, and commits. Any failure cancels
-// the temporary file and throws; the old file is then untouched.
+// Lets `produce` write through `put` into a SaveFile and commits it. Any failure deletes the
+// temporary file and throws; the old file is then untouched.
 template <typename Producer>
 void saveAtomically(const QString& path, Producer&& produce)
 {
-    QSaveFile file(path);
-    // Unbuffered: the chunks are large already; a second buffer would only copy them once more.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
-    bool ok = true;
-    qint64 written = 0;
-    qint64 handedToDisk = 0;
-    const int fd = file.handle();
-    auto put = [&](const char* p, qsizetype n) {
-        if (!ok || file.write(p, n) != n) {
-            ok = false;
-            return;
-        }
-        written += n;
-        // The commit must wait until every byte is on the disk. Handing each few megabytes to the
-        // disk as soon as they are written lets it work while the rest is still being formatted, so
-        // that wait finds most of the file already there. Only a head start: the commit's own sync
-        // is what makes the file safe.
-        if (fd >= 0 && written - handedToDisk >= kWritebackStep) {
-            startWriteback(fd, handedToDisk, written - handedToDisk);
-            handedToDisk = written;
-        }
-    };
+    SaveFile file(path);
+    auto put = [&](const char* p, qsizetype n) { file.write(p, n); };
     produce(put);
-    if (!ok) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        throw TableFileError(TableFileError::Kind::Unwritable, path, why);
-    }
-    // commit() flushes, syncs the data to disk and only then renames over the old file.
-    if (!file.commit())
-        throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
+    file.commit();
 }
 
 } // namespace tablefile_detail
@@ -572,7 +746,12 @@ void saveTableFile(const QString& path, const Grid& grid)
 
 TableData readTableFile(const QString& path)
 {
-    return parseTable(readWholeFile(path), path);
+    return tablefile_detail::readTableInChunks(path, kTableReadChunk, TableScan::Best);
+}
+
+TableData readTableFile(const QString& path, qsizetype chunkBytes, TableScan scan)
+{
+    return tablefile_detail::readTableInChunks(path, chunkBytes, scan);
 }
 
 std::pair<int, int> readTableFileSize(const QString& path)

@@ -62,13 +62,22 @@ QByteArray serializeTable(const Grid& grid);
 // The same bytes written to an open device as they are made (no copy of the whole table in memory,
 // no atomicity: saveTableFile is the way to save a file). Throws TableFileError(Unwritable).
 void writeTable(const Grid& grid, QIODevice& device);
+// How the reader looks for tabs, escapes and carriage returns: sixteen bytes a step with the
+// processor's vector compares where there are any (Best), eight bytes a step in plain C++
+// (Portable, the fallback elsewhere), or one byte a step. All read alike; tests run each.
+enum class TableScan { Best, Portable, ByteByByte };
 // Throws TableFileError(Damaged) naming `fileName` for anything that is not a whole table file.
 TableData parseTable(const QByteArray& bytes, const QString& fileName = QString());
+TableData parseTable(const QByteArray& bytes, const QString& fileName, TableScan scan);
 
-// Atomic: a temporary file is written and flushed, then renamed over the old one. On failure the
-// old file is untouched and TableFileError(Unwritable) is thrown.
+// Atomic (SaveFile): a temporary file is written and synced, then renamed over the old one. On
+// failure the old file is untouched and TableFileError(Unwritable) is thrown.
 void saveTableFile(const QString& path, const Grid& grid);
+// Reads the file in chunks (never a whole copy of it beside the table): Unreadable when it cannot
+// be read, Damaged like parseTable. The second form is for tests of rows across chunk ends.
+inline constexpr qsizetype kTableReadChunk = qsizetype(1) << 20;
 TableData readTableFile(const QString& path);
+TableData readTableFile(const QString& path, qsizetype chunkBytes, TableScan scan);
 // Rows and columns from the first line alone; throws like readTableFile.
 std::pair<int, int> readTableFileSize(const QString& path);
 

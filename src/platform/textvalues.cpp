@@ -326,19 +326,21 @@ std::optional<DecimalNumber> wholeDecimal(QStringView text, NumberRule rule)
 WholeNumberAtStart leadingWholeNumber(QStringView text)
 {
     qsizetype i = 0;
-    const bool negative = !text.isEmpty() && text[0] == QLatin1Char('-');
+    DecimalNumber number;
+    number.negative = !text.isEmpty() && text[0] == QLatin1Char('-');
     if (!text.isEmpty() && tvd::isSignChar(text[0]))
         ++i;
     const qsizetype firstDigit = i;
-    std::int64_t value = 0;
-    for (; i < text.size() && tvd::isAsciiDigitChar(text[i]); ++i) {
-        if (__builtin_mul_overflow(value, std::int64_t(10), &value)
-            || __builtin_add_overflow(value, std::int64_t(text[i].unicode() - '0'), &value))
-            value = std::numeric_limits<std::int64_t>::max();
-    }
+    while (i < text.size() && text[i] == QLatin1Char('0'))
+        ++i;
+    for (; i < text.size() && tvd::isAsciiDigitChar(text[i]); ++i)
+        number.whole += static_cast<char>(text[i].unicode());
     if (i == firstDigit)
         return {};
-    return {negative ? -value : value, i};
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t value = number.rounded().value_or(number.negative ? kMin : kMax);
+    return {value, i, value == kMin || value == kMax ? number.limitOrderKey() : QString()};
 }
 
 bool DecimalNumber::isZero() const
@@ -415,6 +417,23 @@ QString DecimalNumber::plainText() const
     if (!decimals.empty())
         text += '.' + decimals;
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString DecimalNumber::limitOrderKey() const
+{
+    const std::string_view decimals =
+        std::string_view(fraction).substr(0, std::min(fraction.find_last_not_of('0') + 1, fraction.size()));
+    // Below the surrogate range, so that every comparison is one of plain character codes.
+    const auto count = static_cast<char16_t>(std::min<size_t>(whole.size(), 0x7FFF));
+    QString key;
+    key.reserve(static_cast<qsizetype>(whole.size() + decimals.size() + 2));
+    key += QChar(negative ? char16_t(0x7FFF - count) : count);
+    for (const std::string_view digits : {std::string_view(whole), decimals})
+        for (const char d : digits)
+            key += QLatin1Char(negative ? static_cast<char>('0' + '9' - d) : d);
+    if (negative)
+        key += QLatin1Char(':'); // after every reversed digit: the zeros that follow come last
+    return key;
 }
 
 } // namespace bm

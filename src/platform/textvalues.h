@@ -81,6 +81,11 @@ struct DecimalNumber {
     // Plain decimal form: no exponent, no leading or trailing zero beyond what the value needs
     // ("-12.5", "0.25", "100000", "0").
     QString plainText() const;
+    // Beyond 64 bits a sort holds a number at the limit of its sign; this key orders the numbers held
+    // there among themselves, compared character by character (QString::compare, case-sensitive): the
+    // count of integer digits, then the digits (a shorter fraction counts as padded with zeros). For a
+    // negative number both are reversed, so that the larger magnitude comes first.
+    QString limitOrderKey() const;
 };
 
 // The number at the start of the text by `rule`; empty when the text does not start with one.
@@ -91,10 +96,12 @@ std::optional<DecimalNumber> wholeDecimal(QStringView text, NumberRule rule = Nu
 
 // The invoice-number rule: one sign and digits at the very start, nothing else ("1001B" and
 // "1001.5" are 1001, " 5" and "$5" hold none). Read straight into 64 bits for sorting a long
-// folder: a longer number is held at the largest (or smallest) value there is.
+// folder: a longer number is held at the largest (or smallest) value there is, and a number at either
+// limit carries its limitOrderKey to be ordered among the others held there.
 struct WholeNumberAtStart {
     std::int64_t value = 0;
     qsizetype end = 0; // where the number ends in the text read; 0 when there is none
+    QString limitKey;  // DecimalNumber::limitOrderKey when value is at a 64-bit limit; empty otherwise
 };
 WholeNumberAtStart leadingWholeNumber(QStringView text);
 

@@ -82,7 +82,8 @@ QNetworkAccessManager& transferNetwork()
     static QNetworkAccessManager* manager = [] {
         auto* m = new QNetworkAccessManager;
         m->setCookieJar(new QNetworkCookieJar(m));
-        m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Each request decides on its redirects itself (Transfer::setRedirectCheck).
+        m->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
         return m;
     }();
     return *manager;
@@ -170,11 +171,14 @@ void Transfer::start(const QUrl& url, const QByteArray& verb, const QByteArray& 
     m_timedOut = false;
     m_cancelled = false;
     m_receiving = false;
+    m_redirectRefused = false;
+    m_refusedTarget.clear();
 
     QNetworkAccessManager& manager = transferNetwork();
     transfer_detail::useAccessType(manager, m_accessType);
 
     QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     for (const QString& line : headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon > 0)
@@ -193,6 +197,16 @@ void Transfer::start(const QUrl& url, const QByteArray& verb, const QByteArray& 
             emitState(icReceivingResponse);
         }
     });
+    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
+        const bool downgrade = reply->url().scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
+        if (downgrade || (m_redirectCheck && !m_redirectCheck(target))) {
+            m_redirectRefused = true;
+            m_refusedTarget = target;
+            reply->abort();
+            return;
+        }
+        Q_EMIT reply->redirectAllowed();
+    });
     connect(reply, &QNetworkReply::finished, this, &Transfer::onFinished);
     if (m_timeoutMs > 0)
         m_timer->start(m_timeoutMs);
@@ -210,6 +224,10 @@ void Transfer::onFinished()
 
     if (m_timedOut) {
         fail(kTransferTimedOut, QStringLiteral("The request timed out"));
+        return;
+    }
+    if (m_redirectRefused) {
+        fail(kTransferRefused, QStringLiteral("The request was not sent on to %1").arg(m_refusedTarget.toDisplayString()));
         return;
     }
     if (m_cancelled) {

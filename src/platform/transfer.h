@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <stdexcept>
 
 class QNetworkAccessManager;
@@ -84,6 +85,11 @@ public:
     void execute(const QUrl& url, const QString& verb, const QByteArray& body = QByteArray(),
                  const QString& headers = QString());
 
+    // Asked before a request follows a redirect to `target`; false stops the request, which then fails
+    // with kTransferRefused. Whatever it answers, a redirect from https to plain http is never followed.
+    using RedirectCheck = std::function<bool(const QUrl& target)>;
+    void setRedirectCheck(RedirectCheck check) { m_redirectCheck = std::move(check); }
+
     bool StillExecuting() const { return !m_reply.isNull(); }
     // Stops the running request; it ends as a failure with kTransferCancelled.
     void Cancel();
@@ -114,6 +120,9 @@ private:
     bool m_timedOut = false;
     bool m_cancelled = false;
     bool m_receiving = false;
+    bool m_redirectRefused = false;
+    QUrl m_refusedTarget;
+    RedirectCheck m_redirectCheck;
     QByteArray m_body;
     QString m_text;
     qsizetype m_chunkPos = 0;

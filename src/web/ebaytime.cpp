@@ -1,8 +1,8 @@
 #include "web/ebaytime.h"
 
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/dialogs.h"
 #include "platform/textvalues.h"
 #include "web/ebayvars.h"
@@ -80,7 +80,7 @@ bool checkebaytime()
             webg().dateparsehouroffset = 0;
 
         const QDateTime t(ebayTime.date(), QTime(ebayTime.time().hour(), ebayTime.time().minute()), Qt::UTC);
-        hooks().setstatuspanel2(englishMonthAbbrev(t.date().month()) + t.toString(QStringLiteral("-dd-yy hh:mm")));
+        windowstate().status.setPanel(2, englishMonthAbbrev(t.date().month()) + t.toString(QStringLiteral("-dd-yy hh:mm")));
 
         // eBay's time now (the computer's clock and the hour offset), not when the clock was last
         // set: a program left running for days still compares the right day.

@@ -5,6 +5,7 @@
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/tablefile.h"
 #include "platform/transfer.h"
 #include "web/ebaytime.h"
@@ -13,7 +14,6 @@
 #include "web/webglobals.h"
 #include "web/webhooks.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -169,7 +169,7 @@ bool checkebayvarsupdate()
         return true;
     }
     webStatus(QStringLiteral("Checking for Updated eBayvars Datafile..."));
-    QCoreApplication::processEvents();
+    doevents();
     webProgressStart();
     try {
         QString reply = inetGetText(*getnetform().Inet9, vendorpage(QStringLiteral("/needvars.cfg")));
@@ -206,7 +206,7 @@ bool downloadebayvars()
     for (int attempt = 1; attempt <= 2; ++attempt) {
         webProgressStart();
         webStatus(QStringLiteral("Downloading ebayvars3.dat..."));
-        QCoreApplication::processEvents();
+        doevents();
         try {
             const QByteArray bytes = inetGetBytes(*getnetform().Inet8, vendorpage(QStringLiteral("/ebayvars3.dat")));
             if (bytes.size() >= kMinimumTableBytes) {

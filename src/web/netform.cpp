@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
@@ -30,20 +31,41 @@ std::unique_ptr<netform>& instance()
 
 const QString kRefusedTitle = QStringLiteral("Request Refused");
 
-// A request that carries the password or the session pass goes only over https, or over plain http
-// to this computer (the simulator). Anything else is refused before a byte is sent.
-void ensureSafeDestination(const QUrl& url, const QByteArray& body)
+bool isSecureOrLocal(const QUrl& url)
 {
-    if (url.scheme() == QLatin1String("https") || isLoopbackAddress(url))
-        return;
-    if (!carriesSecret(url.toString(QUrl::FullyEncoded)) && !carriesSecret(url.toString(QUrl::FullyDecoded))
-        && !carriesSecret(QString::fromUtf8(body)))
-        return;
+    return url.scheme() == QLatin1String("https") || isLoopbackAddress(url);
+}
+
+[[noreturn]] void refuse(const QUrl& url)
+{
     const QString text = QStringLiteral("The request was not sent: it carries your password, and %1 is not a "
                                         "secure (https) address.")
                              .arg(url.host());
     msgbox(text, MsgButtons::OkOnly, kRefusedTitle, MsgIcon::Exclamation);
     throw TransferError(kTransferRefused, text);
+}
+
+// A request that carries the password or the session pass goes only over https, or over plain http
+// to this computer (the simulator). Anything else is refused before a byte is sent. The address is
+// looked at as the caller wrote it and as it goes out, each also fully decoded: the same password
+// is spelt differently by urlencode, by Qt and by a server decoding it. Redirects are held to the
+// same rule before they are followed: a server may send the request on elsewhere, body and all.
+void ensureSafeDestination(Transfer& control, const QUrl& url, const QString& address, const QByteArray& body)
+{
+    const bool secret = carriesSecret(address) || carriesSecret(url.toString(QUrl::FullyEncoded))
+                        || carriesSecret(QString::fromUtf8(body));
+    if (secret && !isSecureOrLocal(url))
+        refuse(url);
+    control.setRedirectCheck([secret](const QUrl& target) {
+        if (isSecureOrLocal(target) || (!secret && !carriesSecret(target.toString(QUrl::FullyEncoded))))
+            return true;
+        try {
+            refuse(target);
+        } catch (const TransferError&) {
+            // told; the transfer control fails the request
+        }
+        return false;
+    });
 }
 
 void showConnectionProblem()
@@ -199,7 +221,7 @@ void netform::startInet9(const QString& address, const QString& verb, const QByt
                          const QString& headers)
 {
     const QUrl url(address);
-    netform_detail::ensureSafeDestination(url, body);
+    netform_detail::ensureSafeDestination(*Inet9, url, address, body);
     m_inet9Async = true;
     try {
         Inet9->execute(url, verb, body, headers);
@@ -242,14 +264,14 @@ void applyinetsettings()
 QString inetGetText(Transfer& control, const QString& address)
 {
     const QUrl url(address);
-    netform_detail::ensureSafeDestination(url, QByteArray());
+    netform_detail::ensureSafeDestination(control, url, address, QByteArray());
     return control.getText(url);
 }
 
 QByteArray inetGetBytes(Transfer& control, const QString& address)
 {
     const QUrl url(address);
-    netform_detail::ensureSafeDestination(url, QByteArray());
+    netform_detail::ensureSafeDestination(control, url, address, QByteArray());
     return control.getBytes(url);
 }
 
@@ -307,17 +329,22 @@ QString troubleshootingPath(const QString& name)
 {
     QString relative = name;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (relative.startsWith(QLatin1Char('/')))
+    while (relative.startsWith(QLatin1Char('/')))
         relative.remove(0, 1);
-    if (!relative.startsWith(QLatin1String("Troubleshooting/")))
-        relative.prepend(QLatin1String("Troubleshooting/"));
-    return g().apppath + QLatin1Char('/') + relative;
+    if (relative.startsWith(QLatin1String("Troubleshooting/"), Qt::CaseInsensitive))
+        relative.remove(0, int(sizeof("Troubleshooting/")) - 1);
+    // Names can carry text from pages and data: whatever they hold, the dump is one file directly
+    // in \Troubleshooting (separators and control characters become "_", and no "." or "..").
+    QString file = safefilename(relative);
+    if (file.isEmpty() || file.count(QLatin1Char('.')) == file.size())
+        file = QString(std::max<qsizetype>(file.size(), 1), QLatin1Char('_'));
+    return g().apppath + QStringLiteral("/Troubleshooting/") + file;
 }
 
 void TroubleshootingDumpBytes(const QString& name, const QByteArray& bytes)
 {
     const QString path = troubleshootingPath(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makePrivateFolder(QFileInfo(path).absolutePath());
     try {
         writeFileAtomically(path, bytes);
     } catch (const TableFileError&) {

@@ -94,7 +94,8 @@ bool isLoopbackAddress(const QUrl& url);
 
 // Writes one step of a conversation into \Troubleshooting under its fixed name (the name may carry
 // the "\Troubleshooting\" prefix), followed by CR LF, replacing an older copy. Registered secrets
-// are masked. A dump that cannot be written does not stop the conversation.
+// are masked. A dump that cannot be written does not stop the conversation. The file is always
+// directly in \Troubleshooting, whatever the name holds (troubleshootingPath).
 void TroubleshootingDump(const QString& name, const QString& text);
 void TroubleshootingDumpBytes(const QString& name, const QByteArray& bytes);
 QString troubleshootingPath(const QString& name);

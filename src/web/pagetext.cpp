@@ -222,8 +222,11 @@ QString parsepagevalue(const QString& page, const QString& key, bool isdate, boo
     QStringList list;
     const int n = getebayvarlist(list, key);
     if (n == 0) {
+        // The key has more rows than a list holds. A download that cannot be had has told the seller
+        // so: the reading operation stops as after a missing key, rather than ask again per value.
         setSetting(&Settings::ebayvarsstamp, QString());
-        downloadebayvars();
+        if (!downloadebayvars())
+            throw EbayVarsStop("no usable eBay variables table for \"" + key.toStdString() + "\"");
         return QString();
     }
     for (int i = 0; i + 3 < n; i += 4) {

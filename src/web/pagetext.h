@@ -15,7 +15,8 @@ QString normalizehtml(const QString& page);
 // The value named `key` in a normalised page: a date "mmm-dd-yyyy hh:mm:ss" (isdate), money
 // "#######.00" (ismoney), "True"/"False" for the key "ended", "1"/"" for "reserve", otherwise the
 // cleaned text. Not found: "False" for "ended", "ERROR|" for "description", "" otherwise. A key that
-// is missing from the table forces a table download and gives "".
+// is missing from the table raises EbayVarsStop as getebayvarlist does; a key with more rows than a
+// list holds forces a table download and gives "", or raises EbayVarsStop when none could be had.
 QString parsepagevalue(const QString& page, const QString& key, bool isdate = false, bool ismoney = false);
 
 // One marker group applied to a page: the cut text, or nothing when a marker is not found.

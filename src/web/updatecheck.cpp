@@ -2,18 +2,19 @@
 
 #include "core/configfile.h"
 #include "core/globals.h"
+#include "core/busyscope.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/textvalues.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
 
-#include <QCoreApplication>
 #include <QColor>
 
 #include <exception>
@@ -65,10 +66,11 @@ int checkforupdate()
             // Switched off before the page is read, whatever it says.
             g().autorefreshon = false;
             g().dialogcancelled = false;
-            hooks().autorefreshoff();
+            // The AutoRefresh button shown released; the auto-refresh timer follows it.
+            windowstate().toolbar.setPressed(commandkeys::AutoRefresh, false);
         }
         webStatus(QStringLiteral("Checking for Updates.."));
-        hooks().setprogresscolors(QColor(150, 255, 150), QColor());
+        windowstate().progress.setColors(QColor(150, 255, 150), QColor());
         const QString page = inetGetText(*getnetform().Inet9, vendorpage(QStringLiteral("/update.htm")));
         webg().inetresponse.clear();
         webProgress(0);
@@ -78,11 +80,11 @@ int checkforupdate()
             return 0;
         if (!versionisnewer(*published, g().programversion))
             return 0;
-        hooks().releaserefreshbutton();
-        QCoreApplication::processEvents();
+        windowstate().toolbar.setPressed(commandkeys::RefreshData, false);
+        doevents();
         g().inetdone = true;
         g().dialogcancelled = true;
-        hooks().enabletoolbar();
+        enabletoolbar();
         dialogs().message(QStringLiteral("Please Update your Brindlemark!"), QStringLiteral("Update Available"),
                           MsgButtons::OkOnly, MsgIcon::Exclamation);
         webOpenVendorPage(QStringLiteral("/update.htm"));

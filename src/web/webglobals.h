@@ -30,13 +30,15 @@ void resetWebGlobals();
 // also stored in webg().ebayclock.
 QString updateebayclock();
 
-// Values that must never reach a file or a log, in every form they are sent in (raw and
-// percent-encoded): the stored eBay and PayPal passwords always, and what callers register, such as
-// the session pass they fill into [PASS].
+// Values that must never reach a file or a log: the stored eBay and PayPal passwords always, and what
+// callers register, such as the session pass they fill into [PASS].
 void registerSecret(const QString& value);
-// The text with every secret replaced by asterisks.
+// The text with every secret replaced by asterisks, in every spelling the program or a page produces:
+// as typed, urlencode'd or percent-encoded (either hex case), form-encoded with "+", HTML-escaped,
+// and its UTF-8 bytes read as Windows-1252.
 QString maskSecrets(const QString& text);
-// True when the text carries one of the secrets.
+// True when the text carries one of the secrets in any of those spellings, or once every percent-
+// escape in it is decoded (with or without "+" as a space), as the server reading it would.
 bool carriesSecret(const QString& text);
 
 } // namespace bm

@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/hooks.h"
+#include "core/windowstate.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
 #include "web/webglobals.h"
@@ -12,41 +13,42 @@ namespace bm {
 
 void webProgress(int value)
 {
-    hooks().setprogressvalue(value);
+    windowstate().progress.setValue(value);
 }
 
 void webProgressStart()
 {
-    hooks().setprogressmax(6);
-    hooks().setprogresscolors(QColor(150, 255, 150), QColor());
+    ProgressModel& progress = windowstate().progress;
+    progress.setMaximum(6);
+    progress.setColors(QColor(150, 255, 150), QColor());
 }
 
 void webStatus(const QString& text)
 {
-    hooks().browsertext(text);
+    windowstate().status.setText(text);
 }
 
 void webOpenVendorPage(const QString& path)
 {
     const QString address = vendorsite() + path;
-    if (hooks().openaddress)
-        hooks().openaddress(address);
+    if (hooks().mainwindow.openaddress.filled())
+        hooks().mainwindow.openaddress(address);
     else
         shellx(address, QStringLiteral("open"));
 }
 
 void webEndProgram()
 {
-    hooks().saveBeforeExit();
-    hooks().endProgram();
+    hooks().mainwindow.saveBeforeExit();
+    hooks().mainwindow.endProgram();
 }
 
 void fillwebhooks()
 {
-    Hooks& h = hooks();
-    h.updateebayclock = [] { updateebayclock(); };
-    h.applyinetsettings = [] { applyinetsettings(); };
-    h.loadebayvars = [] { loadebayvars(); };
+    WebHooks& h = hooks().web;
+    h.updateebayclock.fill([] { updateebayclock(); });
+    h.applyinetsettings.fill([] { applyinetsettings(); });
+    h.loadebayvars.fill([] { loadebayvars(); });
 }
 
 } // namespace bm

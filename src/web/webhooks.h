@@ -4,7 +4,8 @@
 
 namespace bm {
 
-// Shorthands of the web engine for its calls into the main window (through core's hooks()).
+// Shorthands of the web engine for the main window: the progress bar and the status line are the
+// window-state models, the rest goes through core's hooks().
 void webProgress(int value);
 void webProgressStart();                 // maximum 6, light green
 void webStatus(const QString& text);     // browsertext
@@ -12,8 +13,8 @@ void webOpenVendorPage(const QString& path);
 // Saves what must be saved, then ends the program.
 void webEndProgram();
 
-// Fills the start-up hooks the web engine answers for (updateebayclock, applyinetsettings,
-// loadebayvars), so that initprogram runs them; the main window calls it with its own hooks.
+// Fills the web engine's own hooks (hooks().web: updateebayclock, applyinetsettings, loadebayvars),
+// so that initprogram runs them; the main window calls it when it fills its hooks.
 void fillwebhooks();
 
 } // namespace bm

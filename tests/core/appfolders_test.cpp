@@ -6,12 +6,12 @@
 #include "platform/tablefile.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
+#include "support/standins.h"
 #include "support/testenv.h"
 #include "support/valueprinters.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -35,21 +35,11 @@ const bool appfoldersTestResets = [] {
 // The application folder where the program puts it, and a desktop of the test's own.
 QString afFreshInstall()
 {
-    resetHooks();   // table rows of one test each start without the previous row's hooks
+    test::resetTestHooks();   // table rows of one test each start without the previous row's hooks
     setapppath();
     const QString desktop = bm::test::dataHome() + QStringLiteral("/Desktop");
     setDesktopFolderForTests(desktop);
     return desktop;
-}
-
-QStringList afEverythingUnder(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out.append(it.next().mid(folder.size() + 1));
-    out.sort();
-    return out;
 }
 
 WindowGeometry afGeometry(int left, int top, int width, int height)
@@ -104,7 +94,7 @@ TEST(AppFolders, ADeclinedDisclaimerEndsTheFirstRunWithNothingWrittenButTheLaunc
         EXPECT_EQ(dialogs.log()[0].defaultButton, 2) << "Enter must not accept the disclaimer";
     }
     EXPECT_FALSE(QFileInfo::exists(g().apppath));
-    EXPECT_EQ(afEverythingUnder(desktop), QStringList{QStringLiteral("Brindlemark.desktop")});
+    EXPECT_EQ(bm::test::everythingUnder(desktop), QStringList{QStringLiteral("Brindlemark.desktop")});
     EXPECT_TRUE(QFileInfo(desktop + QStringLiteral("/Brindlemark.desktop")).isExecutable());
     EXPECT_TRUE(isfirstrun());
 }
@@ -170,14 +160,13 @@ TEST(AppFolders, ScreenCfgTakesTheDefaultForEveryValueItLacks)
     // Loading applies the result to the main window; a missing file gives the default place.
     afFreshInstall();
     makefolders();
-    hooks().screensizetwips = [] { return QSize(20000, 15000); };
-    std::optional<WindowGeometry> applied;
-    hooks().setmainwindowgeometry = [&](const WindowGeometry& w) { applied = w; };
+    test::StandInWindow& window = test::standInWindow();
+    window.screenTwips = QSize(20000, 15000);
     EXPECT_EQ(loadscreencfg(), defaults);
-    EXPECT_EQ(applied, defaults);
+    EXPECT_EQ(window.geometries, std::vector<WindowGeometry>{defaults});
     writeBytes(afConfig("Screen.cfg"), "5\r\n6\r\n");
     EXPECT_EQ(loadscreencfg(), afGeometry(5, 6, 18000, 12750));
-    EXPECT_EQ(applied, afGeometry(5, 6, 18000, 12750));
+    EXPECT_EQ(window.geometries.back(), afGeometry(5, 6, 18000, 12750));
 }
 
 TEST(AppFolders, ScreenCfgIsWrittenOnlyForANormalWindowOfSensibleSize)
@@ -197,8 +186,7 @@ TEST(AppFolders, ScreenCfgIsWrittenOnlyForANormalWindowOfSensibleSize)
         makefolders();
         writeBytes(afConfig("Screen.cfg"), "1\r\n2\r\n5000\r\n5000\r\n");
         QFile::setPermissions(afConfig("Screen.cfg"), QFileDevice::ReadOwner);
-        const MainWindowPlacement placement = c.placement;
-        hooks().mainwindowplacement = [placement] { return std::optional<MainWindowPlacement>(placement); };
+        test::standInWindow().placement = c.placement;
         savescreencfg();
         const WindowGeometry& w = c.placement.geometry;
         const QByteArray expected =
@@ -267,14 +255,14 @@ TEST(AppFolders, ClearsTroubleshootingAndTheOldTemplatesFolder)
         writeBytes(file, "x");
 
     cleartroubleshooting();
-    EXPECT_EQ(afEverythingUnder(trouble), QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(bm::test::everythingUnder(trouble), QStringList{QStringLiteral("kept")});
     EXPECT_FALSE(QFileInfo::exists(templates));
 
     // A sub-folder keeps the templates folder; its files still go.
     QDir().mkpath(templates + QStringLiteral("/sub"));
     writeBytes(templates + QStringLiteral("/letter.doc"), "x");
     cleartroubleshooting();
-    EXPECT_EQ(afEverythingUnder(templates), QStringList{QStringLiteral("sub")});
+    EXPECT_EQ(bm::test::everythingUnder(templates), QStringList{QStringLiteral("sub")});
 }
 
 } // namespace bm::appfolders_test

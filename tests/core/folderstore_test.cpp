@@ -1,10 +1,13 @@
 #include "core/folderstore.h"
 
+#include "core/busyscope.h"
+#include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
@@ -72,10 +75,8 @@ std::unique_ptr<Grid> fsReadFolder(const QString& file)
     return storekit::readFolderFile(fsPath(file));
 }
 
-// What the main window and the other windows were told.
+// What the other windows were told.
 struct FsSeen {
-    QStringList status;
-    QStringList captions;
     int restores = 0;
     int invoiceUnloads = 0;
 };
@@ -92,12 +93,23 @@ void fsFreshStore()
     QDir(test::dataHome() + QStringLiteral("/app")).removeRecursively();
     storekit::freshRecordStore();
     fsSeen() = FsSeen{};
-    hooks().browsertext = [](const QString& t) { fsSeen().status.append(t); };
-    hooks().setnodecaption = [](const QString& k, int n) {
-        fsSeen().captions.append(k + QLatin1Char('=') + QString::number(n));
-    };
-    hooks().restoredata = [] { ++fsSeen().restores; };
-    hooks().unloadinvoiceform = [] { ++fsSeen().invoiceUnloads; };
+    hooks().archive.restoredata.fill([] { ++fsSeen().restores; });
+    hooks().invoice.unloadinvoiceform.fill([] { ++fsSeen().invoiceUnloads; });
+    // The tree with the folders these tests show, so that their captions can be read.
+    inittreeview();
+    for (const char* status : {"Completed", "Shipped"})
+        windowstate().tree.addNode(QStringLiteral("Auction Data"), QStringLiteral("ST-") + QString::fromUtf8(status),
+                                   QString::fromUtf8(status));
+}
+
+QString fsCaption(const char* status)
+{
+    return windowstate().tree.caption(QStringLiteral("ST-") + QString::fromUtf8(status));
+}
+
+QString fsStatusLine()
+{
+    return windowstate().status.text();
 }
 
 void fsShow(const QString& folderKey)
@@ -120,8 +132,11 @@ TEST(FolderStore, LoadsAndSavesAFolderWhoseColumnsStandInAnotherOrder)
     ASSERT_EQ(grid.Rows(), 3);
     EXPECT_EQ(grid.ColIndex(QStringLiteral("Key")), 0);   // the file's order is kept
     EXPECT_EQ(columnTexts(grid, "Description"), (QStringList{QStringLiteral("Blue Vase"), QStringLiteral("Red Cup")}));
-    EXPECT_EQ(fsSeen().status.last(), QStringLiteral("\"Completed\"  2 Records"));
-    EXPECT_EQ(fsSeen().captions.last(), QStringLiteral("ST-Completed=2"));
+    EXPECT_EQ(fsStatusLine(), QStringLiteral("\"Completed\"  2 Records"));
+    EXPECT_EQ(fsCaption("Completed"), QStringLiteral("Completed (2)"));
+    EXPECT_EQ(windowstate().tree.selectedKey(), QStringLiteral("ST-Completed"));
+    EXPECT_EQ(windowstate().pointer.shape(PointerTarget::FolderTree), PointerShape::Default);
+    EXPECT_FALSE(isBusy());
 
     grid.setText(2, QStringLiteral("Description"), QStringLiteral("Red Cup, chipped"));
     ASSERT_TRUE(savefolder(QStringLiteral("ST-Completed")));
@@ -190,7 +205,7 @@ TEST(FolderStore, AFolderWithoutAFileIsEmptyAndKeepsThePreviousColumns)
     fsShow(QStringLiteral("ST-Shipped"));
     EXPECT_EQ(fromgrid().Rows(), 1);
     EXPECT_EQ(fromgrid().TextMatrix(0, 0), QStringLiteral("Key"));
-    EXPECT_EQ(fsSeen().captions.last(), QStringLiteral("ST-Shipped=0"));
+    EXPECT_EQ(fsCaption("Shipped"), QStringLiteral("Shipped (0)"));
     EXPECT_FALSE(QFileInfo::exists(fsPath(QStringLiteral("Shipped"))));
 
     ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Nowhere")));
@@ -204,7 +219,7 @@ TEST(FolderStore, AGridWithoutAKeyRowIsNeverWritten)
     fromgrid().Clear();
     EXPECT_TRUE(savefolder(QStringLiteral("ST-Completed")));
     EXPECT_FALSE(QFileInfo::exists(fsPath(QStringLiteral("Completed"))));
-    EXPECT_TRUE(fsSeen().captions.isEmpty());
+    EXPECT_EQ(fsCaption("Completed"), QStringLiteral("Completed")) << "no count for a folder not written";
 }
 
 TEST(FolderStore, TheStatusLineCountsRecordsWithThousandsSeparators)
@@ -536,8 +551,7 @@ TEST(FolderStore, DeletesExactlyTheSelectedRecordsAfterConfirmation)
         for (const char* item : {"1", "2", "3", "4", "5"})
             addRecord(fromgrid(), {{"Item #", item}});
         fromgrid().setSelectedRows(c.selected);
-        bool decorated = false;
-        hooks().decoratefromgrid = [&] { decorated = !g().nodecorate; };
+        windowstate().status.setText(QStringLiteral("before"));
         {
             bm::test::ScriptedDialogHost dialogs;
             if (c.asked)
@@ -547,11 +561,13 @@ TEST(FolderStore, DeletesExactlyTheSelectedRecordsAfterConfirmation)
         EXPECT_EQ(columnTexts(fromgrid(), "Item #"), c.left);
         const bool deleted = c.asked && c.answer == MsgResult::Yes;
         EXPECT_EQ(QFileInfo::exists(fsPath(QStringLiteral("Completed"))), deleted);
-        EXPECT_EQ(decorated, deleted);
-        EXPECT_FALSE(g().nodecorate);
+        // The window is back as it was: progress, pointer, and the status line ("Done" after a deletion).
+        EXPECT_EQ(windowstate().progress.state(), ProgressModel::State{});
+        EXPECT_EQ(windowstate().pointer.shape(PointerTarget::FromGrid), PointerShape::Default);
+        EXPECT_EQ(fsStatusLine(), deleted ? QStringLiteral("Done") : QStringLiteral("before"));
+        EXPECT_FALSE(isBusy());
         if (deleted) {
             EXPECT_EQ(columnTexts(*fsReadFolder(QStringLiteral("Completed")), "Item #"), c.left);
-            EXPECT_EQ(fsSeen().status.last(), QStringLiteral("Done"));
         }
     }
 }

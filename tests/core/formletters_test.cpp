@@ -93,14 +93,14 @@ TEST_F(FormLetterEditor, OpensOnTheLetterWithItsStatusSelected)
     int selected = -2;
     QString body;
     QString subject;
-    hooks().showformletterform = [&](const QStringList& t, const QStringList& s, const QString&, int index,
+    hooks().letters.showformletterform.fill([&](const QStringList& t, const QStringList& s, const QString&, int index,
                                      const QString& b, const QString& sub) {
         titles = t;
         statuses = s;
         selected = index;
         body = b;
         subject = sub;
-    };
+    });
     QString key = QStringLiteral("FL-Congratulatory");
     editformletter(key);
     EXPECT_EQ(key, QStringLiteral("Congratulatory"));
@@ -124,8 +124,8 @@ TEST_F(FormLetterEditor, CompletedIsOfferedOnceWhenATableRowCarriesIt)
 {
     brindgrid().AddItem({"Done", "Completed", "", ""});
     QStringList statuses;
-    hooks().showformletterform = [&](const QStringList&, const QStringList& s, const QString&, int, const QString&,
-                                     const QString&) { statuses = s; };
+    hooks().letters.showformletterform.fill([&](const QStringList&, const QStringList& s, const QString&, int, const QString&,
+                                     const QString&) { statuses = s; });
     QString key = QStringLiteral("FL-Done");
     editformletter(key);
     EXPECT_EQ(statuses.count(QStringLiteral("Completed")), 1);
@@ -134,8 +134,8 @@ TEST_F(FormLetterEditor, CompletedIsOfferedOnceWhenATableRowCarriesIt)
 TEST_F(FormLetterEditor, TheMenuOpensTheFirstTrimmedTitleAndReportsOneWithBlanks)
 {
     QString opened;
-    hooks().showformletterform = [&](const QStringList&, const QStringList&, const QString& title, int,
-                                     const QString&, const QString&) { opened = title; };
+    hooks().letters.showformletterform.fill([&](const QStringList&, const QStringList&, const QString& title, int,
+                                     const QString&, const QString&) { opened = title; });
     QString key;
     editformletter(key);
     EXPECT_EQ(opened, QStringLiteral("Congratulatory"));

@@ -210,14 +210,19 @@ TEST(Formatauctionend, WritesDateAndTimeAndNothingForAnInvalidValue)
     EXPECT_EQ(bm::formatauctionend(QDateTime()), QString());
 }
 
-TEST(Safefilename, TrimsSpacesAndReplacesTheTenUnsafeCharacters)
+TEST(Safefilename, TrimsSpacesAndReplacesTheTenUnsafeCharactersAndEveryControlCharacter)
 {
     const struct { const char* name; QString text; QString expected; } cases[] = {
         {"status name", QStringLiteral(" Paid via PayPal "), QStringLiteral("Paid_via_PayPal")},
         {"slash colon question mark", QStringLiteral("a/b:c?"), QStringLiteral("a_b_c_")},
         {"all ten", QStringLiteral("x\\/:*?<>| \"y"), QStringLiteral("x__________y")},
         {"only spaces", QStringLiteral("   "), QString()},
-        {"tabs are not trimmed", QStringLiteral("\ta.b\t"), QStringLiteral("\ta.b\t")},
+        {"tabs are not trimmed but replaced", QStringLiteral("\ta.b\t"), QStringLiteral("_a.b_")},
+        // A NUL would end the name where the file system reads it: "Index\0x" is not Index.dat's
+        // neighbour but Index itself.
+        {"NUL", QStringLiteral("Index") + QChar(0) + QStringLiteral("x"), QStringLiteral("Index_x")},
+        {"line breaks", QStringLiteral("Paid\r\nShipped"), QStringLiteral("Paid__Shipped")},
+        {"escape, DEL and a C1 control", QStringLiteral("a\x1b" "b\x7f" "c") + QChar(0x85), QStringLiteral("a_b_c_")},
         {"other characters stay", QStringLiteral("Ünïcödé-ok_1.txt"), QStringLiteral("Ünïcödé-ok_1.txt")},
     };
     for (const auto& c : cases) {

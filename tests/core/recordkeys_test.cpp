@@ -4,10 +4,12 @@
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
+#include "core/windowstate.h"
 #include "platform/grid.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
+#include "support/windowrecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +32,15 @@ void rkFresh()
     resetRecordGrids();
     QDir(test::dataHome() + QStringLiteral("/app")).removeRecursively();
     storekit::freshRecordStore();
+    windowstate().tree.clear();
+}
+
+// A folder tree of these nodes, all at the top.
+void rkTree(std::initializer_list<const char*> keys)
+{
+    windowstate().tree.clear();
+    for (const char* key : keys)
+        windowstate().tree.addNode(QString(), QString::fromUtf8(key), QString::fromUtf8(key));
 }
 
 QString rkCounterPath()
@@ -120,19 +131,15 @@ TEST(RecordKeys, AnUnusableCounterIsRebuiltFromEveryStatusFolder)
         rkFolder("Shipped", {"40", "0012", "abc"});
         rkFolder("Paid", {"7"});
         rkFolder("Not In The Tree", {"5000"});
-        hooks().statusfoldernodekeys = [] {
-            return QStringList{QStringLiteral("ST-Completed"), QStringLiteral("FL-Letters"), QStringLiteral("ST-Shipped"),
-                               QStringLiteral("ST-Paid"), QStringLiteral("ST-Never Saved")};
-        };
-        QStringList status;
-        hooks().browsertext = [&](const QString& t) { status.append(t); };
+        rkTree({"ST-Completed", "FL-Letters", "ST-Shipped", "ST-Paid", "ST-Never Saved"});
+        test::WindowRecorder window;
         // The work grid of another procedure, holding rows not saved yet.
         rkKeys(togrid(), {"77777"});
         const QStringList togridBefore = togrid().rowTexts(1);
 
         EXPECT_EQ(getnextkey(), 41);
         EXPECT_EQ(fileBytes(rkCounterPath()), rkCounterBytes(41));
-        EXPECT_EQ(status, (QStringList{QStringLiteral("Error with Keynumber file. Repairing...."), QString()}));
+        EXPECT_EQ(window.statusTexts, (QStringList{QStringLiteral("Error with Keynumber file. Repairing...."), QString()}));
         EXPECT_EQ(togrid().Rows(), 2);
         EXPECT_EQ(togrid().rowTexts(1), togridBefore);
         EXPECT_EQ(getnextkey(), 42);   // and on from the rebuilt counter
@@ -179,9 +186,7 @@ TEST(RecordKeys, ARepairThatCannotReadEveryFolderIssuesNoKeyAndKeepsTheCounterFi
             dialogs.expectMessage("Error Loading Data :(", bm::test::TextMatch(), MsgResult::Ok);
             ASSERT_FALSE(loadfolder(g().currentfolderkey));
         }
-        hooks().statusfoldernodekeys = [] {
-            return QStringList{QStringLiteral("ST-Current & Recent"), QStringLiteral("ST-Shipped"), QStringLiteral("ST-Paid")};
-        };
+        rkTree({"ST-Current & Recent", "ST-Shipped", "ST-Paid"});
         // Asked twice: a failed repair must not leave the counter looking like a new installation's.
         for (int call = 0; call < 2; ++call) {
             SCOPED_TRACE(call);
@@ -195,6 +200,30 @@ TEST(RecordKeys, ARepairThatCannotReadEveryFolderIssuesNoKeyAndKeepsTheCounterFi
             }
             EXPECT_EQ(fileBytes(rkCounterPath()), counter);
         }
+    }
+}
+
+TEST(RecordKeys, AShownFolderWhoseNameHasNoFolderFileDoesNotStopTheRepair)
+{
+    // A status of an older table whose file would be one of the program's own: it has no folder file,
+    // shown or not, so the repair goes over the folders that have one.
+    for (const char* shown : {"ST-Index", "ST-Invoice"}) {
+        SCOPED_TRACE(shown);
+        rkFresh();
+        writeBytes(rkCounterPath(), QByteArray("x"));
+        rkFolder("Shipped", {"40"});
+        g().currentfolderkey = QString::fromUtf8(shown);
+        {
+            bm::test::ScriptedDialogHost dialogs;
+            dialogs.expectMessage("Error Loading Data :(", bm::test::containing("cannot be a status folder"),
+                                  MsgResult::Ok);
+            ASSERT_FALSE(loadfolder(g().currentfolderkey));
+        }
+        windowstate().tree.clear();
+        for (const QString& key : {QStringLiteral("ST-Current & Recent"), QStringLiteral("ST-Shipped"), QString::fromUtf8(shown)})
+            windowstate().tree.addNode(QString(), key, key);
+        EXPECT_EQ(getnextkey(), 41);
+        EXPECT_EQ(fileBytes(rkCounterPath()), rkCounterBytes(41));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace bm {
 namespace {
@@ -77,6 +80,16 @@ TEST_F(RecordTotals, RecalculationGivesExactCentsForEveryCase)
           {"Amount Due", "old"}, {"Shipping", "2"}, {"Amount Paid", "1"}},
          {{"Current Bid", "123456789012345678901.50"}, {"SubTotal", "old"}, {"Total Charges", "old"},
           {"Amount Due", "old"}, {"Shipping", "2.00"}, {"Profit", "-1.00"}}},
+        // Like an amount too long to add: a quantity beyond a 32-bit count is no 0 (it made the
+        // SubTotal .00 and the Total Charges the charges alone).
+        {"a quantity too long for a whole number leaves the totals it feeds as they were",
+         {{"Qty", "3000000000"}, {"Current Bid", "1"}, {"SubTotal", "old"}, {"Total Charges", "old"},
+          {"Amount Due", "old"}, {"Shipping", "2"}, {"Amount Paid", "1"}},
+         {{"Current Bid", "1.00"}, {"SubTotal", "old"}, {"Total Charges", "old"}, {"Amount Due", "old"},
+          {"Shipping", "2.00"}, {"Profit", "-1.00"}}},
+        {"a multi-quantity row's bids too many to count likewise",
+         {{"DI", "1"}, {"Dutch Bids", "99999999999999999999"}, {"Qty", "1"}, {"Current Bid", "2"}, {"SubTotal", "old"}},
+         {{"SubTotal", "old"}}},
         {"an unsold item owes no shipping or insurance",
          {{"ES", "1"}, {"Current Bid", "0"}, {"Shipping", "4"}, {"Insurance", "1"}, {"Sales Tax", "1"}},
          {{"ES", "1"}, {"Shipping", ".00"}, {"Insurance", ".00"}, {"Total Charges", "1.00"}}},
@@ -103,15 +116,23 @@ TEST_F(RecordTotals, AGridWithoutAColumnTheTotalsReadFailsInsteadOfCountingItEmp
     EXPECT_EQ(cell(grid, row, "Total Charges"), QStringLiteral("old"));
 }
 
-TEST_F(RecordTotals, SoldMarkRedrawsTheRowsOnce)
+TEST_F(RecordTotals, SoldMarkReachesTheViewsOnce)
 {
-    int redraws = 0;
-    hooks().decoratefromgrid = [&] { ++redraws; };
     int row = addRecord(fromgrid(), {{"ES", "1"}, {"Current Bid", "5"}, {"UserID", "b"}, {"Qty", "1"}});
+    // The views redraw a row's decoration from the grid's cell changes of its end state.
+    const int esCol = fromgrid().colIndexOf(col::ES);
+    int endStateChanges = 0;
+    QObject context;
+    QObject::connect(&fromgrid(), &QAbstractItemModel::dataChanged, &context,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         if (from.column() <= esCol && esCol <= to.column())
+                             ++endStateChanges;
+                     });
     recalcrow(row);
-    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(cell(fromgrid(), row, "ES"), QStringLiteral("3"));
+    EXPECT_EQ(endStateChanges, 1);
     recalcrow(row);   // now "3": nothing more to mark
-    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(endStateChanges, 1);
 }
 
 TEST_F(RecordTotals, RowsOutsideTheRecordsAreLeftAlone)
@@ -170,6 +191,10 @@ TEST_F(RecordTotals, CommissionIsTheRateOfTheSaleRoundedToCents)
         {"five percent of three at 10", 50000, "3", "10", "1.50"},
         {"a half cent rounds away from zero", 75000, "1", ".10", ".01"},
         {"a large sale", 100000, "2", "150000.05", "30000.01"},
+        // A bid beyond 64-bit cents is no amount to take a share of: the cell keeps its text
+        // (it was given the share of the largest amount there is, 4611686018427387.90).
+        {"a bid too long for cents", 50000, "1", "123456789012345678901", ""},
+        {"a negative bid too long for cents", 50000, "1", "-123456789012345678901", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,10 +327,36 @@ TEST_F(RecordTotals, BidTotalsLineSumsRunningAndWonRows)
     // Written as whole numbers in another form, they count.
     addRecord(fromgrid(), {{"ES", "3.00"}, {"SubTotal", "1"}});
     addRecord(fromgrid(), {{"ES", ""}, {"SubTotal", "2"}});
-    QString shown;
-    hooks().browsertext = [&](const QString& text) { shown = text; };
     showbidtotals();
-    EXPECT_EQ(shown, QStringLiteral("Total Active Bids: 12.00     Total Winning Bids: 26.50"));
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Total Active Bids: 12.00     Total Winning Bids: 26.50"));
+}
+
+// A SubTotal beyond what the sums can hold is a bad record, never a total made of the largest
+// amount there is (alone it showed 92233720368547758.07; with its negative twin, -.01).
+TEST_F(RecordTotals, BidTotalsOfAnAmountTooLongToAddPointToTheBadRecord)
+{
+    const QString bad = QStringLiteral("Error Calculating Totals - Look for Bad Record");
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> rows; // ES, SubTotal
+        QString expected;
+    } cases[] = {
+        {"one running row", {{"0", "123456789012345678901.00"}}, bad},
+        {"one won row", {{"3", "92233720368547758.08"}}, bad},
+        {"two that would cancel out", {{"0", "123456789012345678901.00"}, {"0", "-123456789012345678901.00"}}, bad},
+        {"on a row that is neither running nor won it does not count",
+         {{"1", "123456789012345678901.00"}, {"0", "5"}},
+         QStringLiteral("Total Active Bids: 5.00     Total Winning Bids: .00")},
+        {"the largest amount that fits is added", {{"3", "92233720368547758.07"}},
+         QStringLiteral("Total Active Bids: .00     Total Winning Bids: 92233720368547758.07")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        for (const auto& [es, subTotal] : c.rows)
+            addRecord(fromgrid(), {{"ES", es}, {"SubTotal", subTotal}});
+        EXPECT_EQ(bidTotalsText(fromgrid()), c.expected);
+    }
 }
 
 } // namespace

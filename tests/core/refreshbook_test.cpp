@@ -3,9 +3,11 @@
 #include "core/curitem.h"
 #include "core/folderstore.h"
 #include "core/helpers.h"
+#include "core/foldertree.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
 #include "storekit.h"
@@ -119,10 +121,11 @@ TEST_F(RefreshBook, UndoAfterARefreshRestoresAndShowsCurrentAndRecent)
     g().currentfolderkey = QStringLiteral("ST-Paid");
     fromgrid().setRows(1);
     addRecord(fromgrid(), {{"Item #", "paid one"}, {"Key", "2"}});
-    QString selected;
-    hooks().selectfoldernode = [&](const QString& key) { selected = key; };
+    inittreeview();
+    windowstate().tree.addNode(QStringLiteral("Auction Data"), QStringLiteral("ST-Paid"), QStringLiteral("Paid"));
+    windowstate().tree.select(QStringLiteral("ST-Paid"));
     int inventoryLoads = 0;
-    hooks().loadinventorygrid = [&] { ++inventoryLoads; };
+    hooks().inventory.loadinventorygrid.fill([&] { ++inventoryLoads; });
 
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
@@ -132,7 +135,7 @@ TEST_F(RefreshBook, UndoAfterARefreshRestoresAndShowsCurrentAndRecent)
     EXPECT_EQ(g().currentfolderkey, current);
     EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("before"));
     EXPECT_TRUE(QFile::exists(folderfilepath(QStringLiteral("ST-Paid"))));   // the shown folder was saved first
-    EXPECT_EQ(selected, current);
+    EXPECT_EQ(windowstate().tree.selectedKey(), current);
     EXPECT_EQ(inventoryLoads, 1);
 }
 
@@ -356,10 +359,10 @@ TEST_F(RefreshBook, ReserveStatusComesFromThePageTheRecordOrTheSetting)
     const int withReserve = addRecord(fromgrid(), {{"Item #", "1"}, {"Reserve Amount", "50"}, {"RS", "old"}});
     const int without = addRecord(fromgrid(), {{"Item #", "2"}, {"Current Bid", "30"}, {"RS", "old"}});
     int pageReads = 0;
-    hooks().readitempage = [&](QString&) {
+    hooks().web.readitempage.fill([&](QString&) {
         ++pageReads;
         curitem().reserve = QStringLiteral("1");
-    };
+    });
     // The item just read: its bid, whether it ended, and the page's reserve, store, multi-quantity
     // and bid-count fields.
     const struct {
@@ -466,10 +469,10 @@ TEST_F(RefreshBook, SortAfterARefreshFollowsTheAutoSortMode)
         return months;
     };
     int groupSorts = 0;
-    hooks().groupsort = [&] {
+    hooks().mainwindow.groupsort.fill([&] {
         ++groupSorts;
         EXPECT_EQ(g().groupsortorder, 1);
-    };
+    });
     for (int mode : {3, 7}) {
         settings().autosortmode = static_cast<std::int16_t>(mode);
         autosortgrid();
@@ -487,6 +490,101 @@ TEST_F(RefreshBook, SortAfterARefreshFollowsTheAutoSortMode)
     settings().autosortmode = 0;
     autosortgrid();
     EXPECT_EQ(groupSorts, 1);
+}
+
+// Every file of \Data, folders included (a folder stands where a file must be replaced).
+QHash<QString, QByteArray> dataEntries(const QString& dataDir)
+{
+    QHash<QString, QByteArray> entries;
+    const QDir dir(dataDir);
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QByteArray content = entry.isDir() ? QByteArray("<folder>") : storekit::fileBytes(entry.filePath());
+        entries.insert(entry.fileName(), content);
+    }
+    return entries;
+}
+
+// A fresh record store whose \Data holds nothing yet.
+void freshEmptyStore(const QString& dataDir)
+{
+    storekit::freshRecordStore();
+    QDir(dataDir).removeRecursively();
+    QDir().mkpath(dataDir);
+}
+
+TEST_F(RefreshBook, AnUndoThatCannotMoveACopyIntoPlaceRestoresNoneOfThem)
+{
+    // Each copy stages whole; the one data file that cannot be replaced is the last, second or third
+    // of the set, so the ones before it were already moved into place when it fails.
+    for (const char* blocked : {"_inventory.dat", "Ended.dat", "storewin.dat"}) {
+        SCOPED_TRACE(blocked);
+        freshEmptyStore(dataDir);
+        g().currentfolderkey = QStringLiteral("ST-Current & Recent");
+        addRecord(fromgrid(), {{"Item #", "after"}, {"Key", "1"}});
+        ASSERT_TRUE(savefolder(g().currentfolderkey));
+        for (const char* file : {"_inventory.dat", "Ended.dat", "storewin.dat"})
+            writeTable(path(file), {"after the refresh"});
+        for (const char* copy : {"undocurrent.dat", "undoinv.dat", "undoended.dat", "undostorewin.dat"})
+            writeTable(path(copy), {"before the refresh"});
+        QFile::remove(path(blocked));
+        ASSERT_TRUE(QDir().mkpath(path(blocked)));
+        const QHash<QString, QByteArray> before = dataEntries(dataDir);
+
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+        host.expectMessage("Error Undoing Refresh",
+                           test::containing(QStringLiteral("%1").arg(QString::fromUtf8(blocked))), MsgResult::Ok);
+        undorefresh();
+
+        EXPECT_TRUE(dataEntries(dataDir) == before) << "every file of \\Data as it was, none added";
+        EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("after"));
+    }
+}
+
+TEST_F(RefreshBook, ABackupThatCannotMoveACopyIntoPlaceKeepsThePreviousSetWhole)
+{
+    for (const char* blocked : {"undoinv.dat", "undoended.dat", "undostorewin.dat"}) {
+        SCOPED_TRACE(blocked);
+        freshEmptyStore(dataDir);
+        writeTable(folderfilepath(QStringLiteral("ST-Current & Recent")), {"current"});
+        for (const char* file : {"_inventory.dat", "Ended.dat", "storewin.dat"})
+            writeTable(path(file), {"now"});
+        for (const char* copy : {"undocurrent.dat", "undoinv.dat", "undoended.dat", "undostorewin.dat"})
+            writeTable(path(copy), {"previous refresh"});
+        QFile::remove(path(blocked));
+        ASSERT_TRUE(QDir().mkpath(path(blocked)));
+        const QHash<QString, QByteArray> before = dataEntries(dataDir);
+
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Backing Up Data", test::containing("previous refresh were kept"), MsgResult::Ok);
+        backupbeforerefresh();
+
+        EXPECT_TRUE(dataEntries(dataDir) == before) << "every file of \\Data as it was, none added";
+    }
+}
+
+TEST_F(RefreshBook, StagedFilesLeftByAnEarlierStopNeitherBlockNorLeakIntoAnUndo)
+{
+    const QString current = folderfilepath(QStringLiteral("ST-Current & Recent"));
+    g().currentfolderkey = QStringLiteral("ST-Current & Recent");
+    addRecord(fromgrid(), {{"Item #", "before"}, {"Key", "1"}});
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    // A stop during an earlier backup left a staged copy behind, read-only, holding something else.
+    storekit::writeBytes(path("undocurrent.dat.staged"), "left over");
+    QFile::setPermissions(path("undocurrent.dat.staged"), QFileDevice::ReadOwner);
+    storekit::writeBytes(current + QStringLiteral(".staged"), "left over too");
+    backupbeforerefresh();
+    EXPECT_EQ(storekit::fileBytes(path("undocurrent.dat")), storekit::fileBytes(current));
+    EXPECT_FALSE(QFile::exists(path("undocurrent.dat.staged")));
+
+    fromgrid().setText(1, QStringLiteral("Item #"), QStringLiteral("after"));
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage("Refresh Undone", "Current & Recent Data Restored", MsgResult::Ok);
+    undorefresh();
+    EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("before"));
+    EXPECT_FALSE(QFile::exists(current + QStringLiteral(".staged")));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "support/filesizelimit.h"
 #include "support/memorysecretstore.h"
 #include "support/scripteddialoghost.h"
+#include "support/standins.h"
 #include "support/testenv.h"
 #include "support/valueprinters.h"
 
@@ -133,9 +134,10 @@ protected:
     {
         bm::g().apppath = bm::test::dataHome() + QStringLiteral("/Brindlemark");
         ASSERT_TRUE(QDir().mkpath(bm::g().apppath + QStringLiteral("/Config")));
-        bm::hooks().currentprintername = [] { return kTestPrinter; };
-        bm::hooks().mainwindowinnerwidth = [] { return 12000; };
-        bm::hooks().fromgridheight = [] { return 4001; };
+        bm::test::StandInWindow& window = bm::test::standInWindow();
+        window.printer = kTestPrinter;
+        window.innerWidth = 12000;
+        window.gridHeight = 4001;
         // The canonical file remembers the password (line 30); one stored keeps that line as it is.
         bm::test::memorySecrets().write(QStringLiteral("ebay-password"), QStringLiteral("kept"));
     }
@@ -379,7 +381,15 @@ TEST_F(ConfigFileTest, CorrectsLinesAsTheyAreRead)
         {"overflow on a pass-through line is written back as 0", {{36, "99999"}}, 36, "0"},
         {"overflow on a single pass-through line is written back as 0", {{50, "1e300"}}, 50, "0"},
         {"an amount too long for cents reads 0", {{18, "123456789012345678901"}}, 18, "0.00"},
-        {"an amount with an exponent", {{18, "1.5e2"}}, 18, "150.00"},
+        // Amounts are single-precision lines: the exponent form is part of the number, and one
+        // beyond a single-precision value reads 0 like every other number too large for its line.
+        {"an amount with an exponent", {{18, "1.5E+03"}}, 18, "1500.00"},
+        {"an amount with a lower-case exponent", {{18, "1.5e2"}}, 18, "150.00"},
+        {"a small amount with an exponent", {{14, "1E-05"}}, 14, "0.00"},
+        {"the point moved left on the digits", {{14, "12345E-2"}}, 14, "123.45"},
+        {"a half cent after the exponent rounds away from zero", {{14, "-0.001005e+1"}}, 14, "-0.01"},
+        {"an amount beyond a single", {{18, "1E+39"}}, 18, "0.00"},
+        {"a negative amount beyond a single", {{17, "-4e38"}}, 17, "0.00"},
         {"a rate keeps six decimals, the last rounded", {{15, "0.08255555"}}, 15, "0.082556"},
         {"a rate beyond what millionths hold reads 0", {{34, "1e20"}}, 34, "0"},
         {"inches are kept to the twip", {{4, "0.123456"}}, 4, "0.1236"},
@@ -649,10 +659,8 @@ TEST_F(ConfigFileTest, RememberPasswordDecidesWhetherThePasswordIsFilledInAtStar
 
 TEST_F(ConfigFileTest, AFailedSaveKeepsThePreviousFileAndSaysSo)
 {
-    bm::hooks().mainwindowplacement = [] {
-        return std::optional<bm::MainWindowPlacement>(
-            bm::MainWindowPlacement{{bm::Twips(600), bm::Twips(600), bm::Twips(9000), bm::Twips(7000)}, true});
-    };
+    bm::test::standInWindow().placement =
+        bm::MainWindowPlacement{{bm::Twips(600), bm::Twips(600), bm::Twips(9000), bm::Twips(7000)}, true};
     const QString screenCfg = bm::g().apppath + QStringLiteral("/Config/Screen.cfg");
     const QByteArray before = joinLines(canonicalLines());
     writeBytes(configPath(), before);
@@ -681,11 +689,9 @@ TEST_F(ConfigFileTest, AFailedSaveKeepsThePreviousFileAndSaysSo)
 
 TEST_F(ConfigFileTest, WritesNothingWhileTheMainWindowIsMinimised)
 {
-    bm::hooks().mainwindowplacement = [] {
-        return std::optional<bm::MainWindowPlacement>(
-            bm::MainWindowPlacement{{bm::Twips(600), bm::Twips(600), bm::Twips(9000), bm::Twips(7000)}, true});
-    };
-    bm::hooks().mainwindowminimised = [] { return true; };
+    bm::test::standInWindow().placement =
+        bm::MainWindowPlacement{{bm::Twips(600), bm::Twips(600), bm::Twips(9000), bm::Twips(7000)}, true};
+    bm::test::standInWindow().minimised = true;
     EXPECT_FALSE(bm::saveconfig());
     EXPECT_TRUE(QDir(bm::g().apppath + QStringLiteral("/Config")).isEmpty());
 }
@@ -705,6 +711,7 @@ TEST_F(ConfigFileTest, RewritesAReadOnlyFile)
 struct KeychainState {
     bm::KeychainBackend::Outcome reads = bm::KeychainBackend::Outcome::Ok;
     bm::KeychainBackend::Outcome writes = bm::KeychainBackend::Outcome::Ok;
+    bm::KeychainBackend::Outcome removes = bm::KeychainBackend::Outcome::Ok;
     QHash<QString, QString> values;
 };
 
@@ -732,6 +739,8 @@ public:
     {
         if (m_state.reads != Outcome::Ok)
             return m_state.reads;
+        if (m_state.removes != Outcome::Ok)
+            return m_state.removes;
         return m_state.values.remove(name) ? Outcome::Ok : Outcome::NotFound;
     }
 
@@ -866,6 +875,49 @@ TEST_F(ConfigFileTest, AnOlderPasswordTheStoreRefusesStaysInTheFileAndTheSellerI
     bm::installSecretStore(&bm::test::memorySecrets());
 }
 
+TEST_F(ConfigFileTest, APasswordChangeTheStoreDoesNotTakeIsToldOnceNotDroppedQuietly)
+{
+    using Outcome = bm::KeychainBackend::Outcome;
+    const struct {
+        const char* name;
+        const char* typed;
+        Outcome writesAtClose;
+        Outcome removesAtClose;
+        const char* told;
+    } cases[] = {
+        {"a new password the store refuses to take", "new-pw", Outcome::Failed, Outcome::Ok,
+         "The eBay password could not be saved in the desktop's secret store"},
+        {"a cleared password the store refuses to remove", "", Outcome::Ok, Outcome::Failed,
+         "The eBay password could not be removed from the desktop's secret store"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeychainState keychain;
+        keychain.values = {{QStringLiteral("ebay-password"), QStringLiteral("old-pw")}};
+        const auto store = installDesktopStore(keychain);
+        QStringList lines = canonicalLines();
+        lines[29] = QStringLiteral("1");
+        writeBytes(configPath(), joinLines(lines));
+        bm::resetSettings();
+        bm::loadconfig();
+        ASSERT_EQ(bm::settings().ebaypassword, QStringLiteral("old-pw"));
+
+        bm::settings().ebaypassword = QString::fromUtf8(c.typed);
+        keychain.writes = c.writesAtClose;
+        keychain.removes = c.removesAtClose;
+        {
+            bm::test::ScriptedDialogHost dialogs;
+            dialogs.expectMessage("Password Storage", bm::test::containing(c.told), bm::MsgResult::Ok);
+            EXPECT_TRUE(bm::saveconfig());   // config.cfg itself was written
+        }
+        EXPECT_EQ(keychain.values.value(QStringLiteral("ebay-password")), QStringLiteral("old-pw"));
+        // Told once: the saves that follow (every change of a setting saves) do not tell again.
+        EXPECT_TRUE(bm::saveconfig());
+        bm::installSecretStore(nullptr);
+    }
+    bm::installSecretStore(&bm::test::memorySecrets());
+}
+
 TEST_F(ConfigFileTest, AFileOfAnOlderVersionIsReadAsWindowsTextWhenItIsNotUtf8)
 {
     const struct { const char* name; QByteArray footer; QString read; } cases[] = {
@@ -889,6 +941,26 @@ TEST_F(ConfigFileTest, AFileOfAnOlderVersionIsReadAsWindowsTextWhenItIsNotUtf8)
         ASSERT_TRUE(bm::saveconfig());
         EXPECT_EQ(savedLine(26), c.read);   // written back as UTF-8
     }
+}
+
+TEST_F(ConfigFileTest, AFileOfBothEncodingsKeepsEveryLinesCharacters)
+{
+    // This version wrote the seller's e-mail line in UTF-8; an earlier version then saved the file,
+    // keeping that line's bytes and writing the footer it changed as Windows text.
+    QStringList lines = canonicalLines();
+    lines[24] = QStringLiteral("@EMAIL@");
+    lines[25] = QStringLiteral("@FOOTER@");
+    QByteArray bytes = joinLines(lines);
+    bytes.replace("@EMAIL@", QByteArray("j\xc3\xbcrgen@caf\xc3\xa9.example"));
+    bytes.replace("@FOOTER@", QByteArray("Merci \x93\xe9t\xe9\x94 \x80"));
+    writeBytes(configPath(), bytes);
+    bm::resetSettings();
+    bm::loadconfig();
+    EXPECT_EQ(bm::settings().selleremail, QStringLiteral("j\u00FCrgen@caf\u00E9.example"));
+    EXPECT_EQ(bm::settings().invoicefooter, QStringLiteral("Merci \u201C\u00E9t\u00E9\u201D \u20AC"));
+    ASSERT_TRUE(bm::saveconfig());
+    EXPECT_EQ(savedLine(25), QStringLiteral("j\u00FCrgen@caf\u00E9.example"));
+    EXPECT_EQ(savedLine(26), QStringLiteral("Merci \u201C\u00E9t\u00E9\u201D \u20AC"));
 }
 
 } // namespace settings_test_detail

@@ -6,14 +6,18 @@
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "core/storetransaction.h"
+#include "core/windowstate.h"
 #include "platform/grid.h"
+#include "platform/savefile.h"
 #include "platform/secrets.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
+#include "support/standins.h"
 #include "support/testenv.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -21,6 +25,8 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace bm::startup_test {
 
@@ -44,13 +50,7 @@ QString suDesktop()
 // desktop both live there).
 QStringList suEverything()
 {
-    const QString home = bm::test::dataHome();
-    QStringList out;
-    QDirIterator it(home, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out.append(it.next().mid(home.size() + 1));
-    out.sort();
-    return out;
+    return bm::test::everythingUnder(bm::test::dataHome());
 }
 
 // A start as the main window's load event makes it, answering the disclaimer when one is asked.
@@ -69,6 +69,8 @@ void suRestart()
     resetGlobals();
     resetSettings();
     resetRecordGrids();
+    resetWindowState();
+    test::resetTestHooks();
 }
 
 // Replaces lines of config.cfg (1-based numbers).
@@ -96,8 +98,6 @@ TEST(Startup, ADeclinedDisclaimerEndsTheFirstRunHavingWrittenOnlyTheLauncher)
 
 TEST(Startup, AnAcceptedFirstRunMakesTheFoldersAndDefaultFilesAndShowsCurrentAndRecent)
 {
-    QStringList selected;
-    hooks().selectfoldernode = [&](const QString& key) { selected.append(key); };
     ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
 
     for (const QString& folder : applicationfolders())
@@ -116,7 +116,95 @@ TEST(Startup, AnAcceptedFirstRunMakesTheFoldersAndDefaultFilesAndShowsCurrentAnd
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
     EXPECT_EQ(fromgrid().Rows(), 1);
     EXPECT_GE(fromgrid().ColIndex(QStringLiteral("Key")), 0);
-    EXPECT_TRUE(selected.contains(QStringLiteral("ST-Current & Recent")));
+    const WindowState& ws = windowstate();
+    EXPECT_EQ(ws.tree.selectedKey(), QStringLiteral("ST-Current & Recent"));
+
+    // The tree holds the fixed nodes and the default status folders, each with its count, and
+    // takes clicks; the progress bar is set up for the sign-in's six steps; the window has its caption.
+    EXPECT_TRUE(ws.tree.isEnabled());
+    EXPECT_EQ(ws.tree.children(), (QStringList{"Auction Data", "Archives", "Form Letters", "Bookmarks",
+                                               "Auction Posting"}));
+    EXPECT_EQ(ws.tree.children(QStringLiteral("Auction Posting")).size(), 16);
+    EXPECT_EQ(ws.tree.caption(QStringLiteral("ST-Current & Recent")), QStringLiteral("Current & Recent (0)"));
+    EXPECT_EQ(ws.tree.caption(QStringLiteral("ST-Completed")), QStringLiteral("Completed (0)"));
+    EXPECT_EQ(ws.progress.maximum(), 6);
+    EXPECT_EQ(ws.progress.barColor(), QColor(150, 255, 150));
+    EXPECT_EQ(test::standInWindow().caption, maincaption());
+    EXPECT_EQ(test::standInWindow().calls,
+              (QStringList{"updateebayclock", "applyinetsettings", "resetfromgridscroll", "loadebayvars"}));
+}
+
+TEST(Startup, AChangeOfTwoFoldersThatWasInterruptedIsFinishedBeforeAnyFolderIsShown)
+{
+    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    // A run was killed after the commit point of a move: the shown folder's new file is staged.
+    Grid moved;
+    writeDefaultKeyRow(moved);
+    storekit::addRecord(moved, {{"Key", "1"}, {"Item #", "stays"}});
+    const QString shown = g().apppath + QStringLiteral("/Data/Current_&_Recent.dat");
+    saveTableFile(stagedFilePath(shown), moved);
+    Grid before;
+    writeDefaultKeyRow(before);
+    storekit::addRecord(before, {{"Key", "1"}, {"Item #", "stays"}});
+    storekit::addRecord(before, {{"Key", "2"}, {"Item #", "went"}});
+    saveTableFile(shown, before);
+    StoreJournal journal{JournalState::Commit, {{QStringLiteral("Data/Current_&_Recent.dat"), true, {}}}};
+    writeStoreJournal(journal);
+
+    suRestart();
+    ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
+    EXPECT_EQ(storekit::columnTexts(fromgrid(), "Item #"), QStringList{"stays"});
+    EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+    EXPECT_FALSE(QFileInfo::exists(stagedFilePath(shown)));
+}
+
+// The seller's records and settings are no other user's to read: the application folder and every
+// folder in it are private (0700), already when the first file is written into them.
+TEST(Startup, TheApplicationFoldersAreTheSellersAloneBeforeAnyFileIsWritten)
+{
+    auto privateMode = [](const QString& folder) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && (st.st_mode & 0777) == 0700;
+    };
+    const QString apppath = applicationfolder();
+    QStringList writtenIntoAnOpenFolder;
+    setSaveStepFailureForTests([&](SaveStep step) {
+        if (step != SaveStep::Write)
+            return 0;
+        for (const QString& folder : QStringList{QString()} + applicationfolders()) {
+            const QString path = folder.isEmpty() ? apppath : apppath + QLatin1Char('/') + folder;
+            if (QFileInfo(path).isDir() && !privateMode(path))
+                writtenIntoAnOpenFolder.append(folder);
+        }
+        return 0;
+    });
+    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    setSaveStepFailureForTests({});
+    EXPECT_EQ(writtenIntoAnOpenFolder, QStringList());
+    EXPECT_TRUE(privateMode(g().apppath));
+    for (const QString& folder : applicationfolders())
+        EXPECT_TRUE(privateMode(g().apppath + QLatin1Char('/') + folder)) << folder.toStdString();
+}
+
+// A save cut off before its rename leaves its temporary file; the next start removes those, and
+// only those.
+TEST(Startup, TheTemporaryFilesOfInterruptedSavesAreRemovedAtTheNextStart)
+{
+    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    const QStringList leftovers = {"Config/config.cfg.xzZcpv", "Config/brind.cfg.DZmmAv",
+                                   "Data/Current_&_Recent.dat.QwErTy", "Data/Index.dat.aBcDeF",
+                                   "Troubleshooting/signinresult.htm.XyZzYx", "agreed.txt.MnOpQr"};
+    const QStringList kept = {"Data/Current_&_Recent.dat.backup", "Data/Completed.dat.Backup", "Data/notes.txt",
+                              "Config/config.cfg.damaged-Mar-05-2005"};
+    for (const QString& name : leftovers + kept)
+        writeBytes(g().apppath + QLatin1Char('/') + name, "x");
+
+    suRestart();
+    ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(g().apppath + QLatin1Char('/') + name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(g().apppath + QLatin1Char('/') + name)) << name.toStdString();
 }
 
 TEST(Startup, ALaterRunRewritesTheSettingsOnlyWhenTheyCameFromAnotherVersion)
@@ -165,7 +253,7 @@ TEST(Startup, AsksForThePasswordOnlyForAKnownSellerWhosePasswordIsNotRemembered)
 
         suRestart();
         int asked = 0;
-        hooks().showuseridform = [&] { ++asked; };
+        hooks().web.showuseridform.fill([&] { ++asked; });
         ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
         EXPECT_EQ(asked, c.asked ? 1 : 0);
     }
@@ -180,8 +268,8 @@ TEST(Startup, AFailingStepStopsTheStartWithItsMessageAndSavesNothing)
 
     suRestart();
     int laterSteps = 0;
-    hooks().inittoolbar = [] { throw std::runtime_error("the toolbar has no buttons"); };
-    hooks().initgrids = [&] { ++laterSteps; };
+    hooks().mainwindow.inittoolbar.fill([] { throw std::runtime_error("the toolbar has no buttons"); });
+    hooks().mainwindow.initgrids.fill([&] { ++laterSteps; });
     setDesktopFolderForTests(suDesktop());
     {
         bm::test::ScriptedDialogHost dialogs;

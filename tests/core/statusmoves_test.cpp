@@ -1,13 +1,20 @@
 #include "core/statusmoves.h"
 
+#include "core/busyscope.h"
 #include "core/folderstore.h"
+#include "core/foldertree.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "core/storetransaction.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
+#include "core/appfolders.h"
+#include "core/startup.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
+#include "support/standins.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +124,11 @@ TEST_F(StatusMove, SelectedNeighboursMoveWithStatusDateAndHistory)
     EXPECT_EQ(cell(*target, 1, "Status History"), QStringLiteral("Paid Mar-05-2005\r\n"));
     EXPECT_EQ(togrid().Rows(), 1);
     EXPECT_FALSE(g().bulkupdating);
+    // The window is back at rest: no count left running, the normal pointer, an empty status line.
+    EXPECT_EQ(windowstate().progress.value(), 0);
+    EXPECT_EQ(windowstate().pointer.shape(PointerTarget::FromGrid), PointerShape::Default);
+    EXPECT_EQ(windowstate().status.text(), QString());
+    EXPECT_FALSE(isBusy());
 }
 
 TEST_F(StatusMove, KeepingDataInOneFolderDoesNotStopAMoveChosenOnTheTree)
@@ -178,10 +190,12 @@ TEST_F(StatusMove, AMoveBetweenStatusesSharingAFileRestampsTheRecordsAndWritesTh
         g().currentfolderkey = shownKey;
         ASSERT_TRUE(loadfolder(shownKey));
         ASSERT_TRUE(samefolderfile(shownKey, targetKey));
-        QStringList written;
-        hooks().setnodecaption = [&](const QString& key, int) { written << key; };
+        inittreeview();
+        windowstate().tree.addNode(QStringLiteral("Auction Data"), shownKey, QString::fromUtf8(c.shown));
+        if (targetKey != shownKey)
+            windowstate().tree.addNode(QStringLiteral("Auction Data"), targetKey, QString::fromUtf8(c.target));
         int layoutSaves = 0;
-        hooks().savecolumnsettings = [&](const QString&) { ++layoutSaves; };
+        hooks().mainwindow.savecolumnsettings.fill([&](const QString&) { ++layoutSaves; });
         fromgrid().setSelectedRows({2, 3});
 
         test::ScriptedDialogHost host;
@@ -198,7 +212,9 @@ TEST_F(StatusMove, AMoveBetweenStatusesSharingAFileRestampsTheRecordsAndWritesTh
         EXPECT_EQ(cell(*file, 2, "Status History"),
                   target + QStringLiteral(" Mar-05-2005\r\nListed Mar-01-2005\r\n"));
         EXPECT_EQ(columnTexts(fromgrid(), "Key"), (QStringList{"1", "2", "3", "4"}));
-        EXPECT_EQ(written, QStringList{shownKey}) << "the file is written once, as the shown folder";
+        // The file is written once, as the shown folder: only its node has a count.
+        EXPECT_EQ(windowstate().tree.caption(shownKey), QString::fromUtf8(c.shown) + QStringLiteral(" (4)"));
+        EXPECT_EQ(windowstate().tree.caption(targetKey), QString::fromUtf8(c.target));
         EXPECT_EQ(layoutSaves, 1);
         EXPECT_EQ(QDir(g().apppath + QStringLiteral("/Data")).entryList(QDir::Files).size(), 1);
         EXPECT_FALSE(g().bulkupdating);
@@ -230,7 +246,10 @@ TEST_F(StatusMove, AMoveThatNeedsAKeyNoRepairCanIssueLeavesEverythingAsItWas)
     const QString counter = g().apppath + QStringLiteral("/Data/Index.dat");
     storekit::writeBytes(counter, "x");
     storekit::writeBytes(folderfilepath(QStringLiteral("ST-Shipped")), "BMTABLE\t1\t9\t56\n");
-    hooks().statusfoldernodekeys = [] { return QStringList{QStringLiteral("ST-Paid"), QStringLiteral("ST-Shipped")}; };
+    inittreeview();
+    for (const char* status : {"Paid", "Shipped"})
+        windowstate().tree.addNode(QStringLiteral("Auction Data"), QStringLiteral("ST-") + QString::fromUtf8(status),
+                                   QString::fromUtf8(status));
     writeTarget(paid, {{"1", "someone else"}});   // item1's key is taken in the target
     const QByteArray targetBefore = storekit::fileBytes(folderfilepath(paid));
     fromgrid().setSelectedRows({1});
@@ -246,6 +265,34 @@ TEST_F(StatusMove, AMoveThatNeedsAKeyNoRepairCanIssueLeavesEverythingAsItWas)
     EXPECT_EQ(cell(fromgrid(), 1, "Status History"), QString());
     EXPECT_EQ(storekit::fileBytes(folderfilepath(paid)), targetBefore);
     EXPECT_EQ(storekit::fileBytes(counter), QByteArray("x"));
+}
+
+TEST_F(StatusMove, ARecordThatCannotGoStopsTheMoveThereAndTheOnesBeforeItGo)
+{
+    // item2's key is taken in the target by another sale, and no new key can be issued for it.
+    storekit::writeBytes(g().apppath + QStringLiteral("/Data/Index.dat"), "x");
+    storekit::writeBytes(folderfilepath(QStringLiteral("ST-Shipped")), "BMTABLE\t1\t9\t56\n");
+    inittreeview();
+    for (const char* status : {"Paid", "Shipped"})
+        windowstate().tree.addNode(QStringLiteral("Auction Data"), QStringLiteral("ST-") + QString::fromUtf8(status),
+                                   QString::fromUtf8(status));
+    writeTarget(paid, {{"2", "someone else"}});
+    fromgrid().setSelectedRows({1, 2, 3});
+
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage("Critical Error", "Cannot Find Keynumber ! Reboot !", MsgResult::Ok);
+    host.expectMessage("Error Updating Records", test::containing("No record key can be issued"), MsgResult::Ok);
+    updateselectedstatus(paid);
+
+    // Both files were written together, with item1 moved and item2 and item3 where they were.
+    EXPECT_EQ(columnTexts(*loadFolder(paid), "Item #"), (QStringList{"someone else", "item1"}));
+    EXPECT_EQ(columnTexts(*loadFolder(current), "Item #"), (QStringList{"item2", "item3", "item4", "item5"}));
+    EXPECT_EQ(columnTexts(fromgrid(), "Item #"), (QStringList{"item2", "item3", "item4", "item5"}));
+    EXPECT_EQ(cell(fromgrid(), 1, "Status"), QString()) << "the record that could not go keeps its status";
+    EXPECT_EQ(windowstate().tree.caption(paid), QStringLiteral("Paid (2)"));
+    EXPECT_EQ(togrid().Rows(), 1);
+    EXPECT_FALSE(g().bulkupdating);
 }
 
 TEST_F(StatusMove, BackToCurrentAndRecentClearsPaymentAndStatusAndRecalculates)
@@ -289,6 +336,138 @@ TEST_F(StatusMove, ARecordThatCannotBeCopiedStaysInItsFolderUnchanged)
     EXPECT_EQ(cell(fromgrid(), 1, "Status"), QString());
     EXPECT_EQ(loadFolder(paid)->Rows(), 1);
     EXPECT_FALSE(g().bulkupdating);
+}
+
+TEST_F(StatusMove, AMoveWhoseFilesCannotBothBeWrittenLeavesBothFoldersAsTheyWere)
+{
+    writeTarget(paid, {{"7", "item7"}});
+    const QByteArray currentBefore = storekit::fileBytes(folderfilepath(current));
+    const QByteArray paidBefore = storekit::fileBytes(folderfilepath(paid));
+    const QStringList gridBefore = columnTexts(fromgrid(), "Item #");
+    fromgrid().setSelectedRows({2, 3});
+    // The target is switched already when the shown folder's file cannot be.
+    setCommitProbe([](CommitStep step, int index) {
+        if (step == CommitStep::Switch && index == 1)
+            throw TableFileError(TableFileError::Kind::Unwritable, QStringLiteral("Current_&_Recent.dat"),
+                                 QStringLiteral("the disk is full"));
+    });
+
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage("Error Saving Data", test::containing("the disk is full"), MsgResult::Ok);
+    updateselectedstatus(paid);
+
+    EXPECT_EQ(storekit::fileBytes(folderfilepath(current)), currentBefore);
+    EXPECT_EQ(storekit::fileBytes(folderfilepath(paid)), paidBefore);
+    EXPECT_EQ(columnTexts(fromgrid(), "Item #"), gridBefore);
+    EXPECT_EQ(columnTexts(fromgrid(), "Status"), QStringList(5, QString())) << "the records keep their status";
+    EXPECT_EQ(togrid().Rows(), 1);
+    EXPECT_FALSE(QFile::exists(storeJournalPath()));
+    EXPECT_FALSE(isBusy());
+}
+
+// ---- a move killed while it writes its two folders ------------------------------------------------
+
+class StatusMoveKilled : public ::testing::Test
+{
+protected:
+    const QString current = QStringLiteral("ST-Current & Recent");
+    const QString paid = QStringLiteral("ST-Paid");
+    QByteArray oldCurrent;
+    QByteArray oldPaid;
+
+    // A start as the main window's load event makes it; the first one accepts the disclaimer.
+    static StartupResult start(bool first)
+    {
+        setDesktopFolderForTests(test::dataHome() + QStringLiteral("/Desktop"));
+        test::ScriptedDialogHost dialogs;
+        if (first)
+            dialogs.expectMessage("Brindlemark Disclaimer", test::TextMatch(), MsgResult::Yes);
+        return initprogram();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(start(true), StartupResult::Ready);
+        for (int i = 1; i <= 5; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            addRecord(fromgrid(), {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}});
+        }
+        ASSERT_TRUE(savefolder(current));
+        Grid target;
+        writeDefaultKeyRow(target);
+        addRecord(target, {{"Key", "9"}, {"Item #", "item9"}, {"Status", "Paid"}});
+        saveTableFile(folderfilepath(paid), target);
+        oldCurrent = storekit::fileBytes(folderfilepath(current));
+        oldPaid = storekit::fileBytes(folderfilepath(paid));
+    }
+    void TearDown() override { setDesktopFolderForTests(QString()); }
+
+    // In the child: the seller moves records 2 and 4 to "Paid"; a byte goes to `steps` as each step
+    // of the commit begins, and the child kills itself when the step numbered killAtStep begins.
+    void moveInChild(int killAtStep, int steps)
+    {
+        storekit::killAtCommitStep(killAtStep, steps);
+        fromgrid().setSelectedRows({2, 4});
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        updateselectedstatus(paid);
+        _exit(fromgrid().Rows() == 4 ? 0 : 3);
+    }
+
+    // The program ends (killed) and starts again.
+    void restart()
+    {
+        resetGlobals();
+        resetSettings();
+        resetRecordGrids();
+        resetWindowState();
+        test::resetTestHooks();
+        setCommitProbe({});
+        ASSERT_EQ(start(false), StartupResult::Ready);
+    }
+
+    void restoreFiles() const
+    {
+        const QDir data(g().apppath + QStringLiteral("/Data"));
+        for (const QString& name :
+             data.entryList({QStringLiteral("*.txn-*"), QStringLiteral("store.journal*")}, QDir::Files))
+            QFile::remove(data.filePath(name));
+        storekit::writeBytes(folderfilepath(current), oldCurrent);
+        storekit::writeBytes(folderfilepath(paid), oldPaid);
+    }
+};
+
+TEST_F(StatusMoveKilled, AtAnyStepEveryRecordIsInExactlyOneFolderAfterTheNextStart)
+{
+    int moved = 0;
+    int unmoved = 0;
+    // The commit's steps for two existing files: journal, two stagings, the commit point, keep and
+    // switch per file, clean-up and the end; and a move that is not killed at all.
+    for (int step = 0; step <= 10; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        EXPECT_TRUE(storekit::runKilledChild([&](int steps) { moveInChild(step, steps); }, 0, -1))
+            << "the child hung or failed";
+
+        restart();
+        const QStringList shown = columnTexts(*storekit::readFolderFile(folderfilepath(current)), "Key");
+        const QStringList target = columnTexts(*storekit::readFolderFile(folderfilepath(paid)), "Key");
+        QStringList all = shown + target;
+        all.sort();
+        EXPECT_EQ(all, (QStringList{"1", "2", "3", "4", "5", "9"}));
+        const bool wasMoved = target == QStringList{"9", "2", "4"};
+        EXPECT_TRUE(wasMoved || target == QStringList{"9"}) << target.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(columnTexts(fromgrid(), "Key"), shown) << "the start shows the folder as its file holds it";
+        EXPECT_EQ(QDir(g().apppath + QStringLiteral("/Data"))
+                      .entryList({QStringLiteral("*.txn-*"), QStringLiteral("store.journal*")}, QDir::Files),
+                  QStringList());
+        (wasMoved ? moved : unmoved)++;
+        restoreFiles();
+        fromgrid().setRows(1);
+        ASSERT_TRUE(loadfolder(current));
+    }
+    EXPECT_EQ(unmoved, 4) << "up to the commit point the old files stand";
+    EXPECT_EQ(moved, 7);
 }
 
 } // namespace

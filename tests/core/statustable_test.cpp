@@ -1,7 +1,9 @@
 #include "core/statustable.h"
 
 #include "core/folderstore.h"
+#include "core/foldertree.h"
 #include "core/hooks.h"
+#include "core/windowstate.h"
 #include "platform/tablefile.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
@@ -17,23 +19,21 @@ namespace {
 class StatusTable : public ::testing::Test
 {
 protected:
-    std::vector<FolderTreeNode> added;
     QStringList calls;
+    QObject context; // the fixture's connections to the tree end with it
 
     void SetUp() override
     {
         storekit::freshRecordStore();
-        hooks().addtreenode = [this](const QString& parent, const QString& key, const QString& text,
-                                     const QString& icon) { added.push_back({parent, key, text, icon}); };
-        hooks().enablefoldertree = [this](bool on) { calls << (on ? "enable" : "disable"); };
+        inittreeview();
+        QObject::connect(&windowstate().tree, &FolderTreeModel::enabledChanged, &context,
+                         [this](bool on) { calls << (on ? "enable" : "disable"); });
     }
 
-    QStringList keysUnder(const char* parent) const
+    static QStringList keysUnder(const char* parent)
     {
-        QStringList keys;
-        for (const FolderTreeNode& node : added)
-            if (node.parentKey == QLatin1String(parent))
-                keys << node.key;
+        QStringList keys = windowstate().tree.children(QString::fromUtf8(parent));
+        keys.removeOne(QStringLiteral("ST-Current & Recent")); // the tree's own, before the table's
         return keys;
     }
 
@@ -60,7 +60,9 @@ TEST_F(StatusTable, FirstRunWritesTheSixDefaultRowsAndBuildsTheTree)
                            "ST-Item Shipped", "ST-Check Deposited", "ST-Completed"}));
     EXPECT_EQ(keysUnder("Form Letters"), (QStringList{"FL-Address Request", "FL-Congratulatory", "FL-Payment Received",
                                                       "FL-Not Paid", "FL-Item Shipped"}));
-    EXPECT_EQ(added[5].iconKey, QStringLiteral("check"));    // status icons are lower-cased
+    EXPECT_EQ(windowstate().tree.children(QStringLiteral("Auction Data")).first(), QStringLiteral("ST-Current & Recent"));
+    EXPECT_EQ(windowstate().tree.iconKey(QStringLiteral("ST-Check Deposited")), QStringLiteral("check")); // lower-cased
+    EXPECT_EQ(windowstate().tree.caption(QStringLiteral("FL-Not Paid")), QStringLiteral("Not Paid"));
     EXPECT_EQ(calls, QStringList{"enable"});
 }
 
@@ -115,15 +117,18 @@ TEST_F(StatusTable, TheHundredAndFirstDistinctStatusEndsTheFolderList)
 TEST_F(StatusTable, AMissingIconCostsOnlyThePicture)
 {
     // The icon list is keyed by lower-case names and looked up ignoring case.
-    hooks().iconmissing = [](const QString& key) { return key.compare(QLatin1String("ghost"), Qt::CaseInsensitive) == 0; };
+    hooks().mainwindow.iconmissing.fill(
+        [](const QString& key) { return key.compare(QLatin1String("ghost"), Qt::CaseInsensitive) == 0; });
     setTable({{"Letter", "First", "", "Ghost"}, {"", "Second", "", "paid"}});
     saveTableFile(statustablepath(), brindgrid());
     initformletters();
-    ASSERT_EQ(added.size(), 4u);
-    EXPECT_EQ(added[0], (FolderTreeNode{"Auction Data", "ST-First", "First", ""}));
-    EXPECT_EQ(added[1].iconKey, QStringLiteral("paid"));
-    EXPECT_EQ(added[2].key, QStringLiteral("ST-Completed"));
-    EXPECT_EQ(added[3], (FolderTreeNode{"Form Letters", "FL-Letter", "Letter", ""}));
+    const FolderTreeModel& tree = windowstate().tree;
+    EXPECT_EQ(keysUnder("Auction Data"), (QStringList{"ST-First", "ST-Second", "ST-Completed"}));
+    EXPECT_EQ(tree.caption(QStringLiteral("ST-First")), QStringLiteral("First"));
+    EXPECT_EQ(tree.iconKey(QStringLiteral("ST-First")), QString());
+    EXPECT_EQ(tree.iconKey(QStringLiteral("ST-Second")), QStringLiteral("paid"));
+    EXPECT_EQ(keysUnder("Form Letters"), QStringList{"FL-Letter"});
+    EXPECT_EQ(tree.iconKey(QStringLiteral("FL-Letter")), QString());
 }
 
 TEST_F(StatusTable, ADamagedTableIsKeptAsideAndTheSellerToldBeforeDefaultsAreWritten)
@@ -144,10 +149,14 @@ TEST_F(StatusTable, ADamagedTableIsKeptAsideAndTheSellerToldBeforeDefaultsAreWri
 
 TEST_F(StatusTable, ReloadWritesTheTableAndRebuildsTheTreeInOrder)
 {
-    hooks().inittreeview = [this] { calls << "inittreeview"; };
-    hooks().initbookmarks = [this] { calls << "initbookmarks"; };
-    hooks().buildarchivetree = [this] { calls << "buildarchivetree"; };
-    hooks().refreshfoldernodes = [this] { calls << "refreshfoldernodes"; };
+    hooks().mainwindow.initbookmarks.fill([this] { calls << "initbookmarks"; });
+    hooks().archive.buildarchivetree.fill([this] { calls << "buildarchivetree"; });
+    windowstate().tree.addNode(QStringLiteral("Auction Data"), QStringLiteral("ST-Gone"), QStringLiteral("Gone"));
+    Grid mine;
+    writeDefaultKeyRow(mine);
+    storekit::addRecord(mine, {{"Key", "1"}});
+    storekit::addRecord(mine, {{"Key", "2"}});
+    saveTableFile(folderfilepath(QStringLiteral("ST-Mine")), mine);
     setTable({{"Letter", "Mine", "s", ""}, {"", "Paid via PayPal", "", "paid"}});
     reloadfoldersetup();
 
@@ -155,13 +164,21 @@ TEST_F(StatusTable, ReloadWritesTheTableAndRebuildsTheTreeInOrder)
     written.LoadGrid(statustablepath());
     EXPECT_EQ(written.rowTexts(1), (QStringList{"", "Paid via PayPal", "", "paid"}));
     EXPECT_EQ(brindgrid().Rows(), 2);
-    EXPECT_EQ(calls, (QStringList{"inittreeview", "initbookmarks", "enable", "buildarchivetree", "refreshfoldernodes"}));
+    // The tree was built again from nothing, and every status folder shows its count.
+    EXPECT_EQ(calls, (QStringList{"initbookmarks", "enable", "buildarchivetree"}));
     EXPECT_EQ(keysUnder("Auction Data"), (QStringList{"ST-Mine", "ST-Paid via PayPal", "ST-Completed"}));
+    EXPECT_EQ(windowstate().tree.caption(QStringLiteral("ST-Mine")), QStringLiteral("Mine (2)"));
+    EXPECT_EQ(windowstate().tree.caption(QStringLiteral("ST-Current & Recent")), QStringLiteral("Current & Recent (0)"));
+    EXPECT_EQ(togrid().Rows(), 1);
 }
 
 TEST_F(StatusTable, StatusEditorOpensOnTheChosenStatus)
 {
     setTable({{"A", "", "", ""}, {"B", "Sent", "", ""}, {"", "Mine", "", ""}});
+    windowstate().tree.addNode(QStringLiteral("Auction Data"), QStringLiteral("ST-Mine"), QStringLiteral("Mine"));
+    windowstate().tree.addNode(QStringLiteral("Form Letters"), QStringLiteral("FL-A"), QStringLiteral("A"));
+    std::optional<int> opened;
+    hooks().statuseditor.showstatusform.fill([&](int row) { opened = row; });
     const struct {
         const char* name;
         std::optional<QString> selected;
@@ -174,9 +191,11 @@ TEST_F(StatusTable, StatusEditorOpensOnTheChosenStatus)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::optional<int> opened;
-        hooks().selectedtreenodekey = [&] { return c.selected; };
-        hooks().showstatusform = [&](int row) { opened = row; };
+        opened.reset();
+        if (c.selected)
+            ASSERT_TRUE(windowstate().tree.select(*c.selected));
+        else
+            windowstate().tree.clearSelection();
         editstatusfolders();
         EXPECT_EQ(opened, c.row);
     }

@@ -7,27 +7,34 @@
 #include "core/recordmodel.h"
 #include "core/refreshbook.h"
 #include "core/statustable.h"
+#include "core/storetransaction.h"
 #include "platform/grid.h"
+#include "support/standins.h"
 #include "support/testenv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace bm::storekit {
 
 // A fresh application folder with \Data, \Config, \FormLetters and \Sounds, and the record store's
-// grids, hooks and the current item back at their starting state.
+// grids, hooks (the stand-ins filled again) and the current item back at their starting state.
 inline void freshRecordStore()
 {
     g().apppath = test::dataHome() + QStringLiteral("/app");
     for (const char* sub : {"Data", "Config", "FormLetters", "Sounds"})
         QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
-    resetHooks();
+    test::resetTestHooks();
     resetCurItem();
     resetStatusTable();
     resetRefreshBook();
@@ -83,6 +90,65 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(bytes);
+}
+
+// The kill harness, in the child: from now on a byte goes to the pipe `steps` as each step of a
+// commit begins, and the process kills itself when the step numbered killAtStep begins (-1: never).
+inline void killAtCommitStep(int killAtStep, int steps)
+{
+    setCommitProbe([killAtStep, steps, calls = 0](CommitStep, int) mutable {
+        const char byte = 1;
+        if (write(steps, &byte, 1) != 1)
+            _exit(4);
+        if (calls++ == killAtStep)
+            raise(SIGKILL);
+    });
+}
+
+// The kill harness, in the parent: waits until the child has written `stepsToWait` bytes to the
+// pipe `steps` (or ended), then, with delayUs >= 0, waits that long and kills it, wherever it is by
+// then (inside a write, between two renames). Answers false when the child failed (exited with a
+// status other than 0) or had to be stopped because it hung.
+inline bool killAndReap(pid_t child, int steps, int stepsToWait, int delayUs)
+{
+    char byte = 0;
+    for (int i = 0; i < stepsToWait && read(steps, &byte, 1) == 1; ++i) {
+    }
+    if (delayUs >= 0) {
+        usleep(static_cast<useconds_t>(delayUs));
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    for (int i = 0; i < 2000; ++i) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return !(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+        usleep(5000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
+
+// Runs `child` in a forked process, given the pipe it reports the commit steps to (see
+// killAtCommitStep; it ends with _exit, or 0 when it returns), and kills and reaps it as
+// killAndReap does. False when the process could not be started, failed or hung.
+inline bool runKilledChild(const std::function<void(int steps)>& child, int stepsToWait, int delayUs)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        close(pipeEnds[0]);
+        child(pipeEnds[1]);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    const bool reaped = killAndReap(pid, pipeEnds[0], stepsToWait, delayUs);
+    close(pipeEnds[0]);
+    return reaped;
 }
 
 } // namespace bm::storekit

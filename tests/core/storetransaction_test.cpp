@@ -1,5 +1,6 @@
 #include "core/storetransaction.h"
 
+#include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
 #include "platform/eventloop.h"
@@ -7,6 +8,7 @@
 #include "platform/tablefile.h"
 #include "storekit.h"
 #include "support/filesizelimit.h"
+#include "support/scripteddialoghost.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -268,6 +270,34 @@ TEST_F(StoreTransaction, EnlistRefusesAFileOutsideTheApplicationFolderAndDoubles
                  std::invalid_argument);
 }
 
+TEST_F(StoreTransaction, AGridThatWasNotLoadedWholeIsNeverWrittenOverItsFile)
+{
+    // The folder could not be read when it was shown (a directory stood in its place, as a drive that
+    // was away would); by the time a change enlists it, its file is back with its records.
+    g().currentfolderkey = QStringLiteral("ST-Paid");
+    ASSERT_TRUE(QFile::rename(targetPath, targetPath + QStringLiteral(".away")));
+    ASSERT_TRUE(QDir().mkpath(targetPath));
+    {
+        test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Loading Data :(", test::TextMatch(), MsgResult::Ok);
+        ASSERT_FALSE(loadfolder(g().currentfolderkey));
+    }
+    ASSERT_TRUE(QDir().rmdir(targetPath));
+    ASSERT_TRUE(QFile::rename(targetPath + QStringLiteral(".away"), targetPath));
+
+    bool refused = false;
+    try {
+        RecordStoreTransaction change(QStringLiteral("status move"));
+        change.enlist(fromgrid(), targetPath);
+        change.commit();
+    } catch (const StoreTransactionError&) {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(fileBytes(targetPath), oldTarget);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
 TEST_F(StoreTransaction, ASecondChangeArrivingThroughAYieldIsRefused)
 {
     RecordStoreTransaction move(QStringLiteral("status move"));
@@ -382,14 +412,7 @@ public:
     // and kills itself when the step numbered killAtStep begins (-1: never).
     void moveInChild(int killAtStep, int steps)
     {
-        int calls = 0;
-        setCommitProbe([&](CommitStep, int) {
-            const char byte = 1;
-            if (write(steps, &byte, 1) != 1)
-                _exit(4);
-            if (calls++ == killAtStep)
-                raise(SIGKILL);
-        });
+        storekit::killAtCommitStep(killAtStep, steps);
         try {
             moveInTransaction();
         } catch (...) {
@@ -398,28 +421,6 @@ public:
         _exit(0);
     }
 
-    // In the parent: waits until the child began `stepsToWait` steps (or ended), then, with
-    // delayUs >= 0, waits that long and kills it, wherever it is by then (inside a write, between
-    // two renames). Answers false when the child failed or had to be stopped because it hung.
-    static bool killAndReap(pid_t child, int steps, int stepsToWait, int delayUs)
-    {
-        char byte = 0;
-        for (int i = 0; i < stepsToWait && read(steps, &byte, 1) == 1; ++i) {
-        }
-        if (delayUs >= 0) {
-            usleep(static_cast<useconds_t>(delayUs));
-            kill(child, SIGKILL);
-        }
-        int status = 0;
-        for (int i = 0; i < 2000; ++i) {
-            if (waitpid(child, &status, WNOHANG) == child)
-                return !(WIFEXITED(status) && WEXITSTATUS(status) != 0);
-            usleep(5000);
-        }
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        return false;
-    }
 };
 
 TEST_F(StoreTransactionKill, KilledAtAnyStepOrMomentEveryRecordIsInExactlyOneFolderAfterTheNextStart)
@@ -427,17 +428,9 @@ TEST_F(StoreTransactionKill, KilledAtAnyStepOrMomentEveryRecordIsInExactlyOneFol
     int movedSeen = 0, unmovedSeen = 0;
     auto trial = [&](const std::string& what, int killAtStep, int stepsToWait, int delayUs) {
         SCOPED_TRACE(what);
-        int pipeEnds[2];
-        ASSERT_EQ(pipe(pipeEnds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipeEnds[0]);
-            moveInChild(killAtStep, pipeEnds[1]);
-        }
-        close(pipeEnds[1]);
-        EXPECT_TRUE(killAndReap(child, pipeEnds[0], stepsToWait, delayUs)) << "the child hung or failed";
-        close(pipeEnds[0]);
+        EXPECT_TRUE(storekit::runKilledChild([&](int steps) { moveInChild(killAtStep, steps); }, stepsToWait,
+                                             delayUs))
+            << "the child hung or failed";
         recoverStoreTransaction();
         (expectWholeState(what.c_str()) ? movedSeen : unmovedSeen)++;
         restoreFiles();

@@ -6,6 +6,7 @@
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
+#include "core/windowstate.h"
 #include "mainwindow/mainform.h"
 #include "platform/desktop.h"
 #include "platform/gridview.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,12 @@ TEST_F(MainForm, AFirstRunAcceptedShowsTheRecordGridKeyedByTheRecordColumns)
               QStringLiteral("UserID"));
     EXPECT_TRUE(view->isColumnHidden(grid.ColIndex(QStringLiteral("Key"))));
     EXPECT_FALSE(view->isColumnHidden(grid.ColIndex(QStringLiteral("Description"))));
+    // The status line shows the status model: the folder just loaded and its count.
+    const auto* status = window.findChild<QLineEdit*>(QStringLiteral("browsertext"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("\"Current & Recent\"  0 Records"));
+    windowstate().status.setText(QStringLiteral("Updating"));
+    EXPECT_EQ(status->text(), QStringLiteral("Updating"));
     window.close();
 }
 
@@ -129,7 +137,7 @@ TEST_F(MainForm, AFolderSaveThatThrowsWhileClosingStillLetsTheSettingsBeSavedAnd
     grid.setRows(2);
     grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
     // The folder file is written, then the step fails in its last part.
-    hooks().savecolumnsettings = [](const QString&) { throw std::runtime_error("layout file refused"); };
+    hooks().mainwindow.savecolumnsettings.fill([](const QString&) { throw std::runtime_error("layout file refused"); });
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Data/Current_&_Recent.dat")));
     EXPECT_TRUE(QFile::exists(config)) << "the settings are saved although the folder step failed";

@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QFile>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -306,3 +310,171 @@ TEST(CommaText, WritesOneLinePerRowAndABlankRowAsCommas)
 }
 
 } // namespace
+
+namespace {
+
+const bm::TableScan kScans[] = {bm::TableScan::Best, bm::TableScan::Portable, bm::TableScan::ByteByByte};
+
+const char* scanName(bm::TableScan scan)
+{
+    switch (scan) {
+    case bm::TableScan::Best: return "best";
+    case bm::TableScan::Portable: return "portable";
+    case bm::TableScan::ByteByByte: return "byte by byte";
+    }
+    return "?";
+}
+
+// A table whose escapes, tabs and row ends fall at every offset of the scanners' 8- and 16-byte
+// blocks, and whose last row runs right up to the end marker.
+QByteArray tableAcrossEveryBlockOffset()
+{
+    Grid grid;
+    grid.setCols(3);
+    for (const char special : {'\t', '\n', '\r', '\\'}) {
+        for (int pos = 0; pos < 40; ++pos) {
+            QString cell(40, QLatin1Char('a'));
+            cell[pos] = QLatin1Char(special);
+            grid.AddItem({cell, cell.left(pos + 1), QStringLiteral("x") + cell.mid(pos)});
+        }
+    }
+    for (int length = 0; length < 40; ++length)
+        grid.AddItem({QString(length, QLatin1Char('r')), QString(), QString(length % 7, QLatin1Char('\\'))});
+    grid.AddItem({QString(), QString(), QString()});
+    grid.AddItem({QStringLiteral("last"), QString(), QStringLiteral("a long last cell that ends the file\\")});
+    return bm::serializeTable(grid);
+}
+
+QByteArray reserialized(const bm::TableData& table)
+{
+    Grid grid;
+    grid.replaceAll(table.rows, table.cols, std::vector<QByteArray>(table.packedRows));
+    return bm::serializeTable(grid);
+}
+
+// The largest resident size the process reached since the last reset, or -1 where the system
+// does not tell.
+long long peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+long long residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    return statm.readAll().split(' ').value(1).toLongLong() * 4096;
+}
+
+// Gives freed memory back first, so that what the next steps allocate shows in the peak.
+bool resetPeakResident()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+} // namespace
+
+TEST(TableReader, EveryScannerAndChunkSizeReadsEscapesAndRowEndsAtEveryBlockOffset)
+{
+    const QByteArray bytes = tableAcrossEveryBlockOffset();
+    const QString path = pathIn(QStringLiteral("offsets.dat"));
+    writeBytes(path, bytes);
+    for (const bm::TableScan scan : kScans) {
+        SCOPED_TRACE(scanName(scan));
+        EXPECT_EQ(reserialized(bm::parseTable(bytes, QStringLiteral("offsets.dat"), scan)), bytes);
+        for (const qsizetype chunk : {1, 2, 3, 5, 8, 15, 16, 17, 31, 64, 4096, 1 << 20}) {
+            SCOPED_TRACE(chunk);
+            EXPECT_EQ(reserialized(bm::readTableFile(path, chunk, scan)), bytes);
+        }
+    }
+    EXPECT_EQ(reserialized(bm::readTableFile(path)), bytes);
+}
+
+TEST(TableReader, EveryScannerFindsTheSameDamageAtEveryOffsetOfARow)
+{
+    const struct {
+        const char* name;
+        QByteArray fault;
+    } faults[] = {
+        {"unknown escape", "\\q"}, {"bare carriage return", "\r"}, {"broken escape at the row end", "\\"},
+        {"a cell too many", "\tx\ty"},
+    };
+    for (const auto& f : faults) {
+        for (int pos = 0; pos < 40; ++pos) {
+            SCOPED_TRACE(testing::Message() << f.name << " at " << pos);
+            const QByteArray bytes = "BMTABLE\t1\t1\t2\n" + QByteArray(pos, 'a') + "\tb" + f.fault + "\nEND\n";
+            QString expected;
+            for (const bm::TableScan scan : kScans) {
+                SCOPED_TRACE(scanName(scan));
+                try {
+                    bm::parseTable(bytes, QStringLiteral("bad.dat"), scan);
+                    ADD_FAILURE() << "accepted";
+                } catch (const TableFileError& e) {
+                    EXPECT_EQ(e.kind(), TableFileError::Kind::Damaged);
+                    if (expected.isEmpty())
+                        expected = e.detail();
+                    EXPECT_EQ(e.detail(), expected);
+                }
+            }
+        }
+    }
+}
+
+// A header is believed only as far as the file bears it out: counts the file's length cannot hold
+// are refused at once, and rows are only made as they are read, so a header that lies about them
+// costs no memory.
+TEST(TableReader, CraftedHeadersAreRefusedBeforeAnythingIsAllocatedForThem)
+{
+    const qsizetype body = 4 << 20;
+    const struct {
+        const char* name;
+        QByteArray header;
+        QByteArray body;
+    } cases[] = {
+        {"as many rows as bytes, but no line ends", "BMTABLE\t1\t4194300\t1\n", QByteArray(body, 'x')},
+        {"rows without columns, but no line ends", "BMTABLE\t1\t4194300\t0\n", QByteArray(body, 'x')},
+        {"a row per byte with no room for the end marker", "BMTABLE\t1\t4194304\t1\n", QByteArray(body, '\n')},
+        {"rows times columns one more than the file holds", "BMTABLE\t1\t2\t2097151\n",
+         QByteArray(body - 4 - 2 * 2097151 + 1, '\t') + "END\n"},
+        {"the most columns of a grid, and rows the file cannot hold", "BMTABLE\t1\t100\t65536\n", QByteArray(body, '\t')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = pathIn(QStringLiteral("crafted.dat"));
+        writeBytes(path, c.header + c.body);
+        const bool reset = resetPeakResident();
+        const long long before = residentBytes();
+        const bool measured = reset && before > 0;
+        try {
+            bm::readTableFile(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const TableFileError& e) {
+            EXPECT_EQ(e.kind(), TableFileError::Kind::Damaged);
+        }
+        try {
+            Grid grid;
+            grid.LoadGrid(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const TableFileError& e) {
+            EXPECT_EQ(e.kind(), TableFileError::Kind::Damaged);
+        }
+        if (measured) {
+            const long long grown = peakResidentBytes() - before;
+            // Reading the file takes a buffer as long as its longest line; a row list for the rows the
+            // header claims would take 24 bytes for each.
+            EXPECT_LT(grown, 3 * body) << "a refused 4 MB file made the process grow by " << grown << " bytes";
+        }
+    }
+}

@@ -32,4 +32,29 @@ TEST(TextDecoding, ReadsValidUtf8AsUtf8AndEverythingElseAsWindows1252)
     }
 }
 
+TEST(TextDecoding, EachLineIsReadInItsOwnEncodingAndAByteOrderMarkIsNeverText)
+{
+    // An earlier version that saved a file this one wrote kept the lines it did not change byte for
+    // byte (UTF-8) and wrote its own in 8-bit Windows text: each line is read as what it is.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"a UTF-8 line, then a Windows line", QByteArray("M\xc3\xbcller\r\nCaf\xe9 \x80 5\r\n"),
+         QStringLiteral("M\u00FCller\r\nCaf\u00E9 \u20AC 5\r\n")},
+        {"a Windows line, then a UTF-8 line without an end", QByteArray("\x93Hi\x94\n\xe2\x80\x9cHi\xe2\x80\x9d"),
+         QStringLiteral("\u201CHi\u201D\n\u201CHi\u201D")},
+        {"a byte-order mark before Windows text", QByteArray("\xef\xbb\xbf" "caf\xe9\r\n\xc3\xa9"),
+         QStringLiteral("caf\u00E9\r\n\u00E9")},
+        {"a byte-order mark alone", QByteArray("\xef\xbb\xbf"), QString()},
+        {"a mark that is not the first is a character", QByteArray("\xef\xbb\xbf" "a\n\xef\xbb\xbf" "b"),
+         QStringLiteral("a\n\uFEFFb")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bm::decodeUtf8OrWindows1252(c.bytes), c.text);
+    }
+}
+
 } // namespace

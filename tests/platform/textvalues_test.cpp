@@ -174,6 +174,7 @@ TEST(TextValues, InvoiceNumbersAreASignAndDigitsAtTheVeryStart)
         {"-", 0, 0},
         {"", 0, 0},
         {"99999999999999999999A", std::numeric_limits<std::int64_t>::max(), 20},
+        {"-99999999999999999999A", std::numeric_limits<std::int64_t>::min(), 21},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -5,6 +5,7 @@
 #include "support/scripteddialoghost.h"
 
 #include "app/appstart.h"
+#include "core/commandtable.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
@@ -14,8 +15,10 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/savefile.h"
 #include "platform/secrets.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -57,12 +60,14 @@ class FreshState : public ::testing::EmptyTestEventListener
         bm::resetRecordGrids();
         bm::resetHooks();
         bm::resetWindowState();
+        bm::resetCommandTable();
         bm::setYieldProbe({});
         bm::setCommitProbe({});
         bm::clock().reset();
         memorySecrets().clear();
         bm::installSecretStore(&memorySecrets());
         installRecordingOpener();
+        bm::setSaveStepFailureForTests({});
         strictDialogs().reset();
         strictDialogs() = std::make_unique<ScriptedDialogHost>();
         for (auto& hook : hooks())
@@ -90,6 +95,16 @@ QString dataHome()
 void addResetHook(std::function<void()> hook)
 {
     hooks().push_back(std::move(hook));
+}
+
+QStringList everythingUnder(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out.append(it.next().mid(folder.size() + 1));
+    out.sort();
+    return out;
 }
 
 } // namespace bm::test

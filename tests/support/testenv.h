@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -10,5 +11,7 @@ namespace bm::test {
 // folder for the length of the test, and the registered reset functions put global state back.
 QString dataHome();
 void addResetHook(std::function<void()> hook);
+// Every file and folder under `folder` (hidden ones too), relative to it with '/', sorted.
+QStringList everythingUnder(const QString& folder);
 
 } // namespace bm::test

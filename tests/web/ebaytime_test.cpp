@@ -44,14 +44,14 @@ TEST_F(EbayTime, TheUsSiteShowsEbaysTimeAndUsesNoOffset)
     EXPECT_TRUE(checkebaytime());
     EXPECT_EQ(webg().dateparsehouroffset, 0);
     EXPECT_EQ(webg().siteoffsethours, 0);
-    EXPECT_EQ(panel2, QStringLiteral("Dec-10-05 10:00"));
+    EXPECT_EQ(panel2(), QStringLiteral("Dec-10-05 10:00"));
     EXPECT_EQ(statusTexts.front(), QStringLiteral("Checking eBay Time..."));
-    EXPECT_EQ(statusTexts.back(), QString());
-    EXPECT_EQ(progress.back(), 0);
+    EXPECT_EQ(statusLine(), QString());
+    EXPECT_EQ(progressValue(), 0);
     QFile dump(troubleshootingPath(QStringLiteral("ebaytime.htm")));
     ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
     EXPECT_TRUE(dump.readAll().contains("<TD>The official eBay Time is:</TD><TD><B>Saturday Dec-10-2005 10:00:00</B>"));
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(calls().isEmpty());
 }
 
 TEST_F(EbayTime, ASitesLocalTimeGivesTheHourOffsets)
@@ -84,7 +84,7 @@ TEST_F(EbayTime, AClockMoreThanOneCalendarDayOffEndsTheProgram)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        events.clear();
+        calls().clear();
         webg().programending = false;
         sim->setEbayTime(c.ebay);
         setOurClock(c.ours);
@@ -95,8 +95,7 @@ TEST_F(EbayTime, AClockMoreThanOneCalendarDayOffEndsTheProgram)
                                "Please Set your System Time & Date and ReStart",
                                MsgResult::Ok);
         EXPECT_EQ(checkebaytime(), !c.ends);
-        EXPECT_EQ(events, c.ends ? (std::vector<QString>{QStringLiteral("save"), QStringLiteral("end")})
-                                 : std::vector<QString>{});
+        EXPECT_EQ(calls(), c.ends ? (QStringList{"saveBeforeExit", "endProgram"}) : QStringList());
     }
 }
 
@@ -111,8 +110,8 @@ TEST_F(EbayTime, AnUnreadableTimePageChangesOnlyTheDateOffsetAndTheSignInGoesOn)
         EXPECT_TRUE(checkebaytime());
         EXPECT_EQ(webg().dateparsehouroffset, 0);
         EXPECT_EQ(webg().siteoffsethours, 7);
-        EXPECT_EQ(statusTexts.back(), QString());
-        EXPECT_TRUE(events.empty());
+        EXPECT_EQ(statusLine(), QString());
+        EXPECT_TRUE(calls().isEmpty());
     }
 }
 
@@ -125,7 +124,7 @@ TEST_F(EbayTime, AProgramLeftRunningForDaysComparesEbaysTimeNow)
     bm::clock().setNow(QDateTime(QDate(2005, 12, 10), QTime(18, 0), QTimeZone(QByteArrayLiteral("UTC"))));
     sim->setEbayTime(at(2005, 12, 10, 10, 0));
     EXPECT_TRUE(checkebaytime());
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(calls().isEmpty());
     EXPECT_EQ(webg().ebayclock, QStringLiteral("Dec-10-2005 10:00:00"));
 }
 
@@ -145,10 +144,27 @@ TEST_F(EbayTime, ATableWithoutTheTimeKeyStopsTheSignInOnceAndTheProgramGoesOn)
         downloads += r.path == QLatin1String("/ebayvars3.dat") ? 1 : 0;
     EXPECT_EQ(downloads, 2) << "one forced download, its two attempts";
     EXPECT_EQ(opened, (std::vector<QString>{sim->baseUrl() + QStringLiteral("/eBayvars.htm")}));
-    EXPECT_TRUE(events.empty()) << "the program goes on";
+    EXPECT_TRUE(calls().isEmpty()) << "the program goes on";
     EXPECT_EQ(webg().dateparsehouroffset, 0);
-    EXPECT_EQ(statusTexts.back(), QString());
-    EXPECT_EQ(progress.back(), 0);
+    EXPECT_EQ(statusLine(), QString());
+    EXPECT_EQ(progressValue(), 0);
+}
+
+TEST_F(EbayTime, ATimeKeyTheTableCannotUseWhileTheVendorIsDownStopsTheSignIn)
+{
+    // More rows than a marker list holds: the page reader forces a download, which cannot be had.
+    QString tsv = QStringLiteral("key\t\t\t\t\t\n");
+    for (int i = 1; i <= 26; ++i)
+        tsv += QStringLiteral("time_ebay\tm%1\t\t\t\t\n").arg(i);
+    installTable(tsv);
+    sim->setPageMode(QStringLiteral("/ebayvars3.dat"), sim::PageMode::Missing);
+    sim->setPageMode(QStringLiteral("/needvars.cfg"), sim::PageMode::Missing);
+    ScriptedDialogHost host;
+    host.expectMessage("Error Downloading ebayvars3.dat", "Unable to Download ebayvars3.dat", MsgResult::Ok);
+    EXPECT_FALSE(checkebaytime()) << "the seller was told the table cannot be had: the sign-in stops";
+    EXPECT_EQ(opened, (std::vector<QString>{sim->baseUrl() + QStringLiteral("/eBayvars.htm")}));
+    EXPECT_TRUE(calls().isEmpty()) << "the program goes on";
+    EXPECT_EQ(webg().dateparsehouroffset, 0);
 }
 
 TEST_F(EbayTime, HourBoundariesCountWholeHoursOfTheClock)

@@ -52,7 +52,7 @@ TEST_F(EbayVars, AKeyFoundNowhereForcesOneDownloadThenTellsTheSellerAndStops)
     host.expectMessage("Variable Not Found", "\"onlyfirst\" Variable Missing from ebayvars3.dat", MsgResult::Ok);
     EXPECT_THROW(getebayvar(QStringLiteral("onlyfirst"), 1), EbayVarsStop);
     EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 1);
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(calls().isEmpty());
     // The download installed the vendor's table.
     EXPECT_EQ(getebayvar(QStringLiteral("maxtip"), 1), QStringLiteral("120"));
 }
@@ -84,9 +84,36 @@ TEST_F(EbayVars, AMissingKeyWhileTheVendorIsDownStopsAfterOneDownloadAndOneOfEac
         EXPECT_THROW(c.lookup(), EbayVarsStop);
         EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 2);
         EXPECT_EQ(opened, (std::vector<QString>{sim->baseUrl() + QStringLiteral("/eBayvars.htm")}));
-        EXPECT_TRUE(events.empty()) << "the program goes on";
+        EXPECT_TRUE(calls().isEmpty()) << "the program goes on";
         EXPECT_EQ(getebayvar(QStringLiteral("maxtip"), 1), QStringLiteral("120")) << "the installed table still answers";
     }
+}
+
+// A key with more rows than a marker list holds gives the page reader no markers; the forced
+// download that follows cannot be had while the vendor is down. The reading operation stops there,
+// as after a missing key, instead of going on and asking again for every later value.
+TEST_F(EbayVars, AnUnusableMarkerKeyWhileTheVendorIsDownStopsAfterOneDownload)
+{
+    QString tsv = QStringLiteral("key\t\t\t\t\t\nmaxtip\t120\t\t\t\t\n");
+    for (int i = 1; i <= 26; ++i)
+        tsv += QStringLiteral("many\tm%1\t\t\t\t\n").arg(i);
+    installTable(tsv);
+    sim->setPageMode(QStringLiteral("/ebayvars3.dat"), sim::PageMode::Missing);
+    sim->setPageMode(QStringLiteral("/needvars.cfg"), sim::PageMode::Missing);
+    settings().ebayvarsstamp = QStringLiteral("Jan-01-2024 00:00:00");
+    ScriptedDialogHost host;
+    host.expectMessage("Error Downloading ebayvars3.dat", "Unable to Download ebayvars3.dat", MsgResult::Ok);
+    EXPECT_THROW(parsepagevalue(QStringLiteral("<B>page</B>"), QStringLiteral("many")), EbayVarsStop);
+    EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 2);
+    EXPECT_EQ(opened, (std::vector<QString>{sim->baseUrl() + QStringLiteral("/eBayvars.htm")}));
+    EXPECT_TRUE(calls().isEmpty()) << "the program goes on";
+    EXPECT_EQ(getebayvar(QStringLiteral("maxtip"), 1), QStringLiteral("120")) << "the installed table still answers";
+
+    // With the vendor back, the download is had and the value is simply not there.
+    sim->setPageMode(QStringLiteral("/ebayvars3.dat"), sim::PageMode::Normal);
+    sim->setEbayvarsBytes(bigTable(tsv));
+    EXPECT_EQ(parsepagevalue(QStringLiteral("<B>page</B>"), QStringLiteral("many")), QString());
+    EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 3);
 }
 
 TEST_F(EbayVars, AKeyMissingLocallyIsFoundInTheDownloadedTable)
@@ -178,10 +205,10 @@ TEST_F(EbayVars, ADownloadNeedsAtLeast10002BytesAndInstallsThemUnchanged)
     EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 2);
     EXPECT_EQ(opened, (std::vector<QString>{sim->baseUrl() + QStringLiteral("/eBayvars.htm")}));
     // No table at all and none to be had: the program saves and ends.
-    EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("save"), QStringLiteral("end")}));
+    EXPECT_EQ(calls(), (QStringList{"saveBeforeExit", "endProgram"}));
 
     resetWebGlobals();
-    events.clear();
+    calls().clear();
     const QByteArray good = tableOfSize(10002, QStringLiteral("goodkey\tyes\t\t\t\t\n"));
     sim->setEbayvarsBytes(good);
     EXPECT_TRUE(downloadebayvars());
@@ -189,9 +216,9 @@ TEST_F(EbayVars, ADownloadNeedsAtLeast10002BytesAndInstallsThemUnchanged)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), good);
     EXPECT_EQ(getebayvar(QStringLiteral("goodkey"), 1), QStringLiteral("yes"));
-    EXPECT_EQ(progress.back(), 0);
-    EXPECT_EQ(statusTexts.back(), QString());
-    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(progressValue(), 0);
+    EXPECT_EQ(statusLine(), QString());
+    EXPECT_TRUE(calls().isEmpty());
 }
 
 TEST_F(EbayVars, AFailedDownloadKeepsTheInstalledTableAndTheProgramGoesOn)
@@ -205,7 +232,7 @@ TEST_F(EbayVars, AFailedDownloadKeepsTheInstalledTableAndTheProgramGoesOn)
         ScriptedDialogHost host;
         host.expectMessage("Error Downloading ebayvars3.dat", "Unable to Download ebayvars3.dat", MsgResult::Ok);
         EXPECT_FALSE(downloadebayvars());
-        EXPECT_TRUE(events.empty());
+        EXPECT_TRUE(calls().isEmpty());
         EXPECT_EQ(getebayvar(QStringLiteral("maxtip"), 1), QStringLiteral("120"));
         QFile file(ebayvarsPath());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -237,7 +264,7 @@ TEST_F(EbayVars, NoTableAndNoneObtainableEndsTheProgramAfterSaving)
     ScriptedDialogHost host;
     host.expectMessage("Error Downloading ebayvars3.dat", "Unable to Download ebayvars3.dat", MsgResult::Ok);
     EXPECT_THROW(getebayvar(QStringLiteral("signinurl"), 1), EbayVarsStop);
-    EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("save"), QStringLiteral("end")}));
+    EXPECT_EQ(calls(), (QStringList{"saveBeforeExit", "endProgram"}));
     QStringList list;
     EXPECT_THROW(getebayvarlist(list, QStringLiteral("signinurl")), EbayVarsStop);
     EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 2) << "nothing more is asked once the program ends";
@@ -268,7 +295,7 @@ TEST_F(EbayVars, ATableThatFailsToLoadAgainKeepsTheLoadedOneWhileTheVendorIsDown
     sim->setPageMode(QStringLiteral("/needvars.cfg"), sim::PageMode::Missing);
     EXPECT_EQ(getebayvar(QStringLiteral("maxtip"), 1), QStringLiteral("120"));
     EXPECT_TRUE(sim->requests().empty());
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(calls().isEmpty());
 }
 
 TEST_F(EbayVars, TheStartUpHooksLoadTheTableApplyTheInternetSettingsAndSetTheEbayClock)
@@ -279,9 +306,9 @@ TEST_F(EbayVars, TheStartUpHooksLoadTheTableApplyTheInternetSettingsAndSetTheEba
     bm::clock().setNow(QDateTime(QDate(2024, 6, 1), QTime(12, 0, 0), QTimeZone(QByteArrayLiteral("UTC"))));
     g().ebayhouroffset = -7;
     fillwebhooks();
-    hooks().updateebayclock();
-    hooks().applyinetsettings();
-    hooks().loadebayvars();
+    hooks().web.updateebayclock();
+    hooks().web.applyinetsettings();
+    hooks().web.loadebayvars();
     EXPECT_EQ(webg().ebayclock, QStringLiteral("Jun-01-2024 05:00:00"));
     EXPECT_EQ(getnetform().Inet1->RequestTimeout(), 33);
     EXPECT_EQ(getebayvar(QStringLiteral("maxtip"), 1), QStringLiteral("120"));

@@ -1,8 +1,11 @@
 #include "platform/tablefile.h"
 #include "platform/transfer.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -52,6 +55,72 @@ TEST(SimProgram, RunsAsAProgramOfItsOwnAndServesTheVendorsPagesOnItsPort)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_THROW(control.getText(QUrl(base + QStringLiteral("/needvars.cfg"))), TransferError);
+}
+
+TEST(SimProgram, RunsFromAnyFolderWithItsPagesBuiltInAndNamesEverySiteAndTheSeller)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    QProcess process;
+    process.setWorkingDirectory(elsewhere.path());
+    const QString base = startSimProgram(process, {QStringLiteral("--scenario"), QStringLiteral("demo"), QStringLiteral("0")});
+    ASSERT_FALSE(base.isEmpty()) << process.readAllStandardError().toStdString();
+    QString told = QString::fromUtf8(process.readAll());
+    while (!told.contains(QStringLiteral("control route")) && process.waitForReadyRead(10000))
+        told += QString::fromUtf8(process.readAll());
+    EXPECT_TRUE(told.contains(QStringLiteral("the seller's user ID is \"harborlight_finds\", password \"demo-pass-2468\"")))
+        << told.toStdString();
+    static const QRegularExpression ebayLine(QStringLiteral("eBay +(http://127\\.0\\.0\\.2:\\d+)"));
+    const QRegularExpressionMatch ebay = ebayLine.match(told);
+    ASSERT_TRUE(ebay.hasMatch()) << told.toStdString();
+
+    Transfer control(QStringLiteral("SimProgram"));
+    control.setRequestTimeout(10);
+    EXPECT_TRUE(control.getText(QUrl(base + QStringLiteral("/Help/Internetsettings.htm"))).contains(QStringLiteral("<html>")));
+    EXPECT_TRUE(control.getText(QUrl(ebay.captured(1) + QStringLiteral("/aw-cgi/eBayISAPI.dll?TimeShow")))
+                    .contains(QStringLiteral("The official eBay Time is:")));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000));
+}
+
+TEST(SimProgram, AMissingOrDamagedScenarioOrATakenAddressEndsItWithItsReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString damaged = dir.filePath(QStringLiteral("damaged.json"));
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"items": [{"itemnumber": "12", "title": "x", "starts": "-1d", "ends": "+1d"})");
+    file.close();
+    // eBay's address taken on the port the simulator is asked for.
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    const QString port = QString::number(taken.serverPort());
+
+    const struct {
+        const char* name;
+        QStringList args;
+        QString message;
+    } cases[] = {
+        {"no such scenario", {QStringLiteral("--scenario"), QStringLiteral("nosuch"), QStringLiteral("0")},
+         QStringLiteral("brindlemark-sim: there is no scenario \"nosuch\" (built in: demo; or give a .json file)")},
+        {"no such file", {QStringLiteral("--scenario"), dir.filePath(QStringLiteral("gone.json")), QStringLiteral("0")},
+         QStringLiteral("brindlemark-sim: cannot read the scenario file ") + dir.filePath(QStringLiteral("gone.json"))},
+        {"damaged file", {QStringLiteral("--scenario"), damaged, QStringLiteral("0")},
+         QStringLiteral("brindlemark-sim: scenario %1 is damaged: not JSON").arg(damaged)},
+        {"eBay's address taken", {port}, QStringLiteral("brindlemark-sim: port %1 on 127.0.0.2 is not free").arg(port)},
+        {"no scenario named", {QStringLiteral("--scenario")}, QStringLiteral("usage: brindlemark-sim")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess process;
+        process.start(QStringLiteral(BM_SIM_PROGRAM), c.args);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_NE(process.exitCode(), 0);
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(err.startsWith(c.message)) << err.toStdString();
+    }
 }
 
 TEST(SimProgram, RefusesAnArgumentThatIsNotAPort)

@@ -33,9 +33,9 @@ TEST_F(Transfers, ProgressStepsDependOnTheControl)
 {
     const struct { int control; std::vector<int> steps; } cases[] = {
         {1, {1, 2, 3, 4, 5, 6, 0}},
-        {4, {1, 2, 3, 4, 5, 6, 0, 0}},
+        {4, {1, 2, 3, 4, 5, 6, 0}},
         {8, {1, 2, 3, 4, 5}},
-        {9, {1, 2, 3, 4, 5, 6, 0, 0}},
+        {9, {1, 2, 3, 4, 5, 6, 0}},
         {12, {2, 3, 4, 5, 6}},
     };
     const QString address = sim->baseUrl() + QStringLiteral("/sim/echo");
@@ -47,7 +47,7 @@ TEST_F(Transfers, ProgressStepsDependOnTheControl)
         EXPECT_EQ(progress, c.steps);
         if (c.control == 12) {
             EXPECT_EQ(statusTexts,
-                      (std::vector<QString>{QStringLiteral("Connecting to eBay"), QStringLiteral("Connected"),
+                      (QStringList{QStringLiteral("Connecting to eBay"), QStringLiteral("Connected"),
                                             QStringLiteral("Requesting Feedback Data"),
                                             QStringLiteral("Waiting for eBay to Send Data...")}));
         } else {
@@ -73,8 +73,8 @@ TEST_F(Transfers, PostSendsTheFormBodyAndCollectsALongReplyWholeAndInOrder)
     EXPECT_EQ(reply, one.repeated(40));
     ASSERT_EQ(sim->requests().size(), 1u);
     EXPECT_EQ(sim->requests().front().body, QByteArray("a=1&b=x%20y"));
-    // The completion sets the bar back to 0 once more, after the reply is read.
-    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 0, 0, 0}));
+    // The bar went through its steps and is back at 0 once the reply is read.
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 0}));
     EXPECT_TRUE(g().inetdone);
     EXPECT_EQ(webg().inetresponse, reply);
     QFile dump(troubleshootingPath(QStringLiteral("\\Troubleshooting\\postreply.htm")));
@@ -334,6 +334,207 @@ TEST_F(Transfers, TroubleshootingDumpsKeepOneNewestCopyAndNeverThePassword)
     EXPECT_TRUE(read("pwpost.htm").contains("pw=***********"));
     EXPECT_FALSE(read("pwreply.htm").contains("Stored"));
     EXPECT_TRUE(read("pwreply.htm").contains("body=pw=***********"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Transfers, ADumpStaysOneFileInTroubleshootingWhateverItsNameHolds)
+{
+    const QString folder = g().apppath + QStringLiteral("/Troubleshooting");
+    const struct {
+        const char* name;
+        QString dumpName;
+        QString file;
+    } cases[] = {
+        {"the usual form", QStringLiteral("\\Troubleshooting\\signinresult.htm"), QStringLiteral("signinresult.htm")},
+        {"a bare name", QStringLiteral("ebaytime.htm"), QStringLiteral("ebaytime.htm")},
+        {"up and out", QStringLiteral("\\Troubleshooting\\..\\Config\\config.cfg"), QStringLiteral(".._Config_config.cfg")},
+        {"up twice with slashes", QStringLiteral("../../escape.htm"), QStringLiteral(".._.._escape.htm")},
+        {"an absolute path", QStringLiteral("/etc/passwd"), QStringLiteral("etc_passwd")},
+        {"the parent folder itself", QStringLiteral("\\Troubleshooting\\.."), QStringLiteral("__")},
+        {"the folder itself", QStringLiteral("."), QStringLiteral("_")},
+        {"nothing", QString(), QStringLiteral("_")},
+        {"a NUL that would cut the name", QStringLiteral("item") + QChar(0) + QStringLiteral("/../../x.htm"),
+         QStringLiteral("item__.._.._x.htm")},
+        {"a line break", QStringLiteral("page\r\n.htm"), QStringLiteral("page__.htm")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(bm::test::dataHome()).removeRecursively();
+        QDir().mkpath(g().apppath);
+        EXPECT_EQ(troubleshootingPath(c.dumpName), folder + QLatin1Char('/') + c.file);
+        TroubleshootingDump(c.dumpName, QStringLiteral("page"));
+        EXPECT_EQ(bm::test::everythingUnder(bm::test::dataHome()),
+                  (QStringList{QStringLiteral("app"), QStringLiteral("app/Troubleshooting"),
+                               QStringLiteral("app/Troubleshooting/") + c.file}));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Passwords with each character that one encoder writes differently from another, or that a page
+// writes differently again.
+const QString kAwkwardPasswords[] = {
+    QStringLiteral("p\u00e4!ss"),        QStringLiteral("a&b=c"),          QStringLiteral("50%off"),
+    QStringLiteral("a+b c"),             QStringLiteral("x/y?z#w"),        QStringLiteral("\u00fc\u00f1\u00ed\u20ac\u00df"),
+    QStringLiteral("q\"'<>`~^"),         QStringLiteral("pw;$(){}[]|\\@"), QStringLiteral("Plain123"),
+};
+
+QString formEncoded(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value)).replace(QStringLiteral("%20"), QStringLiteral("+"));
+}
+
+QString lowerHex(QString encoded)
+{
+    for (qsizetype i = 0; i + 2 < encoded.size(); ++i) {
+        if (encoded[i] == u'%') {
+            encoded[i + 1] = encoded[i + 1].toLower();
+            encoded[i + 2] = encoded[i + 2].toLower();
+        }
+    }
+    return encoded;
+}
+
+// Every spelling of a password that the program sends or a page shows.
+QStringList spellingsOf(const QString& password)
+{
+    const QString misread = decodeWindows1252(password.toUtf8());
+    QString apostrophe = password.toHtmlEscaped();
+    apostrophe.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    QStringList all = {password,
+                       urlencode(password),
+                       QString::fromLatin1(QUrl::toPercentEncoding(password)),
+                       formEncoded(password),
+                       lowerHex(QString::fromLatin1(QUrl::toPercentEncoding(password))),
+                       lowerHex(formEncoded(password)),
+                       password.toHtmlEscaped(),
+                       apostrophe,
+                       misread,
+                       misread.toHtmlEscaped()};
+    all.removeDuplicates();
+    return all;
+}
+
+TEST_F(Transfers, APasswordInAnySpellingGoesNowhereButToSecureOrLocalAddresses)
+{
+    for (int i = 1; i <= 12; ++i)
+        getnetform().inet(i).setRequestTimeoutMs(500);   // a request let through fails fast
+    const struct {
+        const char* name;
+        std::function<QString(const QString&)> spell;
+    } spellings[] = {
+        {"urlencode", [](const QString& p) { return urlencode(p); }},
+        {"percent-encoded", [](const QString& p) { return QString::fromLatin1(QUrl::toPercentEncoding(p)); }},
+        {"form-encoded", [](const QString& p) { return formEncoded(p); }},
+        {"lower-case hex", [](const QString& p) { return lowerHex(formEncoded(p)); }},
+        {"as typed", [](const QString& p) { return p; }},
+    };
+    for (const QString& password : kAwkwardPasswords) {
+        SCOPED_TRACE(password.toStdString());
+        settings().ebaypassword = password;
+        for (const auto& spelling : spellings) {
+            SCOPED_TRACE(spelling.name);
+            const QString spelt = spelling.spell(password);
+            const QString inQuery = QStringLiteral("http://example.invalid/signin?user=me&pass=") + spelt + QStringLiteral("&x=1");
+            const QString inPath = QStringLiteral("http://example.invalid/u/") + spelt + QStringLiteral("/signin");
+            for (const QString& address : {inQuery, inPath}) {
+                ScriptedDialogHost host;
+                host.expectMessage("Request Refused", bm::test::containing(QStringLiteral("example.invalid")), MsgResult::Ok);
+                try {
+                    inetGetText(*getnetform().Inet1, address);
+                    ADD_FAILURE() << "sent: " << address.toStdString();
+                } catch (const TransferError& e) {
+                    EXPECT_EQ(e.number(), kTransferRefused) << address.toStdString();
+                }
+            }
+            ScriptedDialogHost host;
+            host.expectMessage("Request Refused", bm::test::TextMatch(), MsgResult::Ok);
+            EXPECT_EQ(inetPost(QStringLiteral("http://example.invalid/signin"), QStringLiteral("user=me&pass=") + spelt,
+                               QString(), QString()),
+                      QString());
+        }
+        // The same password goes to this computer in plain http.
+        const QString reply = inetPost(sim->baseUrl() + QStringLiteral("/sim/echo"),
+                                       QStringLiteral("pass=") + formEncoded(password), QString(), QString());
+        EXPECT_TRUE(reply.contains(QStringLiteral("body=pass=") + formEncoded(password))) << reply.toStdString();
+    }
+}
+
+TEST_F(Transfers, ARedirectIsFollowedOnlyWhereTheRequestItselfMayGo)
+{
+    settings().ebaypassword = QStringLiteral("s\u00e9cret&1");
+    const QString pass = formEncoded(settings().ebaypassword);
+    const QString elsewhere = QStringLiteral("http://example.invalid/collect");
+    auto redirectTo = [&](const QString& target, int code) {
+        return sim->baseUrl() + QStringLiteral("/sim/redirect?code=%1&to=").arg(code)
+               + QString::fromLatin1(QUrl::toPercentEncoding(target));
+    };
+    for (int i = 1; i <= 12; ++i)
+        getnetform().inet(i).setRequestTimeoutMs(2000);
+
+    {
+        SCOPED_TRACE("a POST of the password sent on, body and all, to plain http elsewhere");
+        sim->clearRequests();
+        ScriptedDialogHost host;
+        host.expectMessage("Request Refused", bm::test::containing(QStringLiteral("example.invalid")), MsgResult::Ok);
+        EXPECT_EQ(inetPost(redirectTo(elsewhere, 307), QStringLiteral("pass=") + pass, QString(), QString()), QString());
+        EXPECT_EQ(getnetform().Inet9->lastErrorNumber(), kTransferRefused);
+        EXPECT_EQ(sim->requests().size(), 1u);
+    }
+    {
+        SCOPED_TRACE("a GET with the password in its address");
+        ScriptedDialogHost host;
+        host.expectMessage("Request Refused", bm::test::containing(QStringLiteral("example.invalid")), MsgResult::Ok);
+        try {
+            inetGetText(*getnetform().Inet1, redirectTo(elsewhere, 302) + QStringLiteral("&pass=") + pass);
+            ADD_FAILURE() << "followed";
+        } catch (const TransferError& e) {
+            EXPECT_EQ(e.number(), kTransferRefused);
+        }
+    }
+    {
+        SCOPED_TRACE("a request without the password sent on to an address that carries it");
+        ScriptedDialogHost host;
+        host.expectMessage("Request Refused", bm::test::TextMatch(), MsgResult::Ok);
+        try {
+            inetGetText(*getnetform().Inet1, redirectTo(elsewhere + QStringLiteral("?p=") + pass, 302));
+            ADD_FAILURE() << "followed";
+        } catch (const TransferError& e) {
+            EXPECT_EQ(e.number(), kTransferRefused);
+        }
+    }
+    {
+        SCOPED_TRACE("sent on to this computer: followed, body and all");
+        sim->clearRequests();
+        const QString reply = inetPost(redirectTo(sim->baseUrl() + QStringLiteral("/sim/echo"), 307),
+                                       QStringLiteral("pass=") + pass, QString(), QString());
+        EXPECT_TRUE(reply.contains(QStringLiteral("body=pass=") + pass)) << reply.toStdString();
+        EXPECT_EQ(sim->requests().size(), 2u);
+    }
+}
+
+TEST_F(Transfers, DumpsHoldNoSpellingOfAPassword)
+{
+    for (const QString& password : kAwkwardPasswords) {
+        SCOPED_TRACE(password.toStdString());
+        settings().ebaypassword = password;
+        const QStringList spellings = spellingsOf(password);
+        QString page;
+        for (int i = 0; i < spellings.size(); ++i)
+            page += QStringLiteral("<p>spelling %1: [").arg(i) + spellings[i] + QStringLiteral("]</p>\r\n");
+        TroubleshootingDump(QStringLiteral("signinresult.htm"), page);
+        QFile file(troubleshootingPath(QStringLiteral("signinresult.htm")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString dumped = QString::fromUtf8(file.readAll());
+        for (const QString& spelt : spellings)
+            EXPECT_FALSE(dumped.contains(spelt)) << spelt.toStdString() << " in\n" << dumped.toStdString();
+        EXPECT_TRUE(dumped.contains(QStringLiteral("spelling %1: [").arg(spellings.size() - 1)));
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "webtestenv.h"
 
 #include "platform/clock.h"
+#include "core/busyscope.h"
+#include "core/windowstate.h"
 #include "web/updatecheck.h"
 
 #include <QTimeZone>
@@ -28,8 +30,9 @@ protected:
         settings().ebayvarsstamp = QStringLiteral("Mar-04-2026 08:00:00");
         sim->setStamp(QStringLiteral("Mar-04-2026 08:00:00"));
         settings().checkupdate = true;
-        hooks().autorefreshoff = [this] { events.push_back(QStringLiteral("autorefresh off")); };
-        hooks().enabletoolbar = [this] { events.push_back(QStringLiteral("toolbar")); };
+        // The sign-in runs inside a refresh, in the busy state, the Refresh Data button held down.
+        disabletoolbar();
+        windowstate().toolbar.setPressed(commandkeys::RefreshData, true);
     }
     int updatePageReads() const
     {
@@ -76,8 +79,11 @@ TEST_F(UpdateCheck, ANewerVersionTellsTheSellerOpensTheUpdatePageAndFailsTheSign
         EXPECT_TRUE(g().inetdone);
         EXPECT_TRUE(g().dialogcancelled);
         // The busy state is ended, so that the toolbar is usable again.
-        EXPECT_EQ(std::count(events.begin(), events.end(), QStringLiteral("toolbar")), 1);
-        events.clear();
+        EXPECT_FALSE(windowstate().busy.isBusy());
+        EXPECT_TRUE(windowstate().toolbar.isEnabled(commandkeys::RefreshData));
+        EXPECT_FALSE(windowstate().toolbar.isPressed(commandkeys::RefreshData));
+        disabletoolbar();
+        windowstate().toolbar.setPressed(commandkeys::RefreshData, true);
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_TRUE(opened[0].endsWith(QLatin1String("/update.htm")));
         EXPECT_EQ(settings().updatecheckdate, QStringLiteral("Mar-04-2026"));
@@ -115,9 +121,12 @@ TEST_F(UpdateCheck, ARunningAutoRefreshIsSwitchedOffEvenWithoutAnUpdate)
 {
     sim->setUpdateVersion(QStringLiteral("5.61"));
     g().autorefreshon = true;
+    windowstate().toolbar.setPressed(commandkeys::AutoRefresh, true);
     EXPECT_EQ(checkforupdate(), 0);
     EXPECT_FALSE(g().autorefreshon);
-    EXPECT_EQ(std::count(events.begin(), events.end(), QStringLiteral("autorefresh off")), 1);
+    EXPECT_FALSE(windowstate().toolbar.isPressed(commandkeys::AutoRefresh));
+    // Without an update the refresh goes on: it is still busy.
+    EXPECT_TRUE(windowstate().busy.isBusy());
 }
 
 TEST_F(UpdateCheck, TheSecondSignInOfTheDayReadsNoPageAndSucceeds)
@@ -155,7 +164,7 @@ TEST_F(UpdateCheck, WithoutAnyTableToBeHadTheProgramEndsAndNoUpdatePageIsRead)
     ScriptedDialogHost host;
     host.expectMessage("Error Downloading ebayvars3.dat", "Unable to Download ebayvars3.dat", MsgResult::Ok);
     EXPECT_EQ(checkforupdate(), 0);
-    EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("save"), QStringLiteral("end")}));
+    EXPECT_EQ(calls(), (QStringList{"saveBeforeExit", "endProgram"}));
     EXPECT_EQ(updatePageReads(), 0);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "support/scripteddialoghost.h"
+#include "support/standins.h"
 #include "support/testenv.h"
+#include "support/windowrecorder.h"
 
 #include "core/globals.h"
 #include "core/configfile.h"
@@ -12,6 +14,7 @@
 #include "sim/server.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
+#include "web/siteaddresses.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
 
@@ -37,8 +40,9 @@ inline const BrokenPage kBrokenPages[] = {
     {"truncated page", sim::PageMode::Short},
 };
 
-// A fresh web engine against a simulator on a free loopback port: the vendor's site and eBay's fixed
-// pages point at it, the hooks into the main window record what they are asked.
+// A fresh web engine against a simulator on free loopback ports: the vendor's site, eBay's fixed
+// pages, PayPal and the postal service point at its sites; the stand-in main window records what it
+// is asked and the window-state models what they went through.
 class WebTest : public ::testing::Test
 {
 protected:
@@ -47,27 +51,22 @@ protected:
         g().apppath = bm::test::dataHome() + QStringLiteral("/app");
         QDir().mkpath(g().apppath + QStringLiteral("/Config"));
         resetWebGlobals();
-        resetHooks();
         resetnetform();
         clearTransferSession();
         sim = std::make_unique<sim::Server>();
         ASSERT_TRUE(sim->start());
-        setSiteAddressesForTests(sim->baseUrl(), sim->baseUrl());
+        setSiteAddressesForTests(WebSites{sim->baseUrl(), sim->siteUrl(sim::Site::Ebay), sim->siteUrl(sim::Site::PayPal),
+                                          sim->siteUrl(sim::Site::Postal)});
         settings().inettimeout = 10;
         applyinetsettings();
-        hooks().setprogressvalue = [this](int v) { progress.push_back(v); };
-        hooks().browsertext = [this](const QString& t) { statusTexts.push_back(t); };
-        hooks().setstatuspanel2 = [this](const QString& t) { panel2 = t; };
-        hooks().openaddress = [this](const QString& a) { opened.push_back(a); };
-        hooks().saveBeforeExit = [this] { events.push_back(QStringLiteral("save")); };
-        hooks().endProgram = [this] { events.push_back(QStringLiteral("end")); };
+        hooks().mainwindow.openaddress.fill([this](const QString& a) { opened.push_back(a); });
     }
     void TearDown() override
     {
         resetnetform();
         clearTransferSession();
         sim->stop();
-        setSiteAddressesForTests(QString(), QString());
+        setSiteAddressesForTests(WebSites{});
         resetHooks();
         resetWebGlobals();
     }
@@ -94,9 +93,14 @@ protected:
     }
 
     std::unique_ptr<sim::Server> sim;
-    std::vector<int> progress;
-    std::vector<QString> statusTexts;
-    QString panel2;
+    test::WindowRecorder window;
+    std::vector<int>& progress = window.progressValues; // each value the progress bar took
+    QStringList& statusTexts = window.statusTexts;      // each text the status line took
+    static QString panel2() { return windowstate().status.panel(2); }
+    static QString statusLine() { return windowstate().status.text(); }
+    static int progressValue() { return windowstate().progress.value(); }
+    // The main window's calls without an answer ("saveBeforeExit", "endProgram").
+    static QStringList& calls() { return test::standInWindow().calls; }
     // The settings as config.cfg holds them now (a fresh read of the file), or nothing without a file.
     std::optional<Settings> savedSettings()
     {
@@ -109,7 +113,6 @@ protected:
         return saved;
     }
     std::vector<QString> opened;
-    std::vector<QString> events;
 };
 
 } // namespace bm::webtest

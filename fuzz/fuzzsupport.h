@@ -1,0 +1,91 @@
+#pragma once
+
+// What every fuzz target needs: a Qt application object, an application folder of its own in a
+// temporary folder, and stand-ins for the prompts and the secret store, so a reader that reports
+// damage or moves a password never waits for a person or reaches the desktop.
+
+#include "core/appfolders.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "platform/dialogs.h"
+#include "platform/secrets.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace bm::fuzz {
+
+class MemorySecrets final : public SecretStore
+{
+public:
+    std::optional<QString> read(const QString& name) override
+    {
+        return m_values.contains(name) ? std::optional<QString>(m_values.value(name)) : std::nullopt;
+    }
+    bool write(const QString& name, const QString& value) override
+    {
+        m_values.insert(name, value);
+        return true;
+    }
+    bool remove(const QString& name) override { return m_values.remove(name) > 0; }
+
+private:
+    QHash<QString, QString> m_values;
+};
+
+// Once per process: the application object and a fresh application folder with its sub-folders.
+inline void setUp(int* argc, char*** argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    static QTemporaryDir folder;
+    // Every message box answered as a closed one is.
+    static UnattendedDialogHost dialogs([](MsgButtons) { return MsgResult::Cancel; });
+    static MemorySecrets secrets;
+    g().apppath = folder.path() + QStringLiteral("/Brindlemark");
+    makefolders();
+    installDialogHost(&dialogs);
+    installSecretStore(&secrets);
+    // The main window's answers the settings files ask for while they are read and written (a line
+    // absent from config.cfg takes its value from the window's size or the printer; Screen.cfg places
+    // the window): fixed ones, there is no window.
+    MainWindowHooks& window = hooks().mainwindow;
+    window.screensizetwips.fill([] { return QSize(19200, 14400); });
+    window.setmainwindowgeometry.fill([](const WindowGeometry&) {});
+    window.mainwindowplacement.fill([] { return MainWindowPlacement{}; });
+    window.mainwindowminimised.fill([] { return false; });
+    window.currentprintername.fill([] { return QStringLiteral("Fuzz Printer"); });
+    window.mainwindowinnerwidth.fill([] { return 12000; });
+    window.fromgridheight.fill([] { return 4000; });
+}
+
+inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+}
+
+// Writes the input as `relative` under the application folder; the files a reader keeps aside are
+// removed afterwards by emptyFolder, so each input starts from the same folder.
+inline QString writeInput(const QString& relative, const QByteArray& bytes)
+{
+    const QString path = g().apppath + QLatin1Char('/') + relative;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+    return path;
+}
+
+inline void emptyFolder(const QString& relative)
+{
+    QDir dir(g().apppath + QLatin1Char('/') + relative);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        dir.remove(name);
+}
+
+} // namespace bm::fuzz

@@ -1,0 +1,121 @@
+// Writes the first inputs of every fuzz target, each made by the program's own writers, into
+// <folder>/<target>/: `fuzz_seeds <folder>`. CI makes them fresh before each fuzzing run, so the
+// seeds always have the layout the program writes today.
+
+#include "fuzzsupport.h"
+
+#include "core/configfile.h"
+#include "core/recordmodel.h"
+#include "core/settings.h"
+#include "core/shippers.h"
+#include "core/statustable.h"
+#include "platform/grid.h"
+#include "platform/recordfile.h"
+#include "platform/tablefile.h"
+#include "sim/server.h"
+#include "web/netform.h"
+
+#include <QDirIterator>
+
+#include <cstdio>
+
+namespace {
+
+QString g_out;
+
+void seed(const char* target, const QString& name, const QByteArray& bytes)
+{
+    const QString folder = g_out + QLatin1Char('/') + QLatin1String(target);
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+        std::exit(1);
+    }
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray savedTable(const bm::Grid& grid)
+{
+    const QString path = bm::g().apppath + QStringLiteral("/Data/seed.dat");
+    grid.SaveGrid(path);
+    return fileBytes(path);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+        return 2;
+    }
+    bm::fuzz::setUp(&argc, &argv);
+    g_out = QString::fromLocal8Bit(argv[1]);
+
+    // Table files: a folder of records with awkward text, the default status table, an empty folder.
+    bm::Grid folder;
+    folder.setCols(static_cast<int>(bm::SaleRecordKeys().size()));
+    folder.AddItem(bm::SaleRecordKeys());
+    folder.setRows(1);
+    for (const QStringList& record : {QStringList{QStringLiteral("4500123456"), QStringLiteral("Vintage\tclock\r\nline two")},
+                                      QStringList{QStringLiteral("4500123457"), QStringLiteral("back\\slash \u00e9\u20ac")}}) {
+        QStringList cells = record;
+        while (cells.size() < folder.Cols())
+            cells.append(QString::number(cells.size()));
+        folder.AddItem(cells);
+    }
+    folder.setCellChecked(1, 0, bm::CellCheck::Checked);
+    seed("tablefile", QStringLiteral("folder.dat"), savedTable(folder));
+    bm::Grid statusTable;
+    statusTable.setCols(static_cast<int>(bm::defaultStatusTableRows().front().size()));
+    for (const QStringList& row : bm::defaultStatusTableRows())
+        statusTable.AddItem(row);
+    seed("tablefile", QStringLiteral("brind.cfg"), savedTable(statusTable));
+    bm::Grid empty;
+    empty.setCols(3);
+    seed("tablefile", QStringLiteral("empty.dat"), savedTable(empty));
+
+    // The eBay variables table as the simulator serves it, written by the same writer.
+    const QByteArray ebayvars =
+        bm::sim::Server::tableFromTsv(QString::fromUtf8(fileBytes(QStringLiteral(BM_SOURCE_DIR "/sim/fixtures/ebayvars.tsv"))));
+    seed("ebayvars", QStringLiteral("ebayvars3.dat"), ebayvars);
+    seed("tablefile", QStringLiteral("ebayvars3.dat"), ebayvars);
+
+    // Record files: the first byte is the record length.
+    const QString recordPath = bm::g().apppath + QStringLiteral("/Data/seed.rec");
+    bm::RecordFile records(recordPath, 40);
+    QByteArray record(40, ' ');
+    bm::writeTextField(record, 0, 20, QStringLiteral("buyer_\u00e9\u20ac"));
+    bm::writeInt32Field(record, 20, 123456);
+    bm::writeInt16Field(record, 24, -7);
+    records.put(1, record);
+    records.put(2, record);
+    seed("recordfile", QStringLiteral("buyers.rec"), QByteArray(1, char(39)) + fileBytes(recordPath));
+
+    // Settings files: the first byte chooses the file.
+    bm::resetSettings();
+    seed("settingsfiles", QStringLiteral("config.cfg"), QByteArray(1, '\0') + bm::configfilebytes());
+    seed("settingsfiles", QStringLiteral("Screen.cfg"),
+         QByteArray(1, '\1') + bm::screencfgbytes(bm::defaultwindowgeometry(QSize(19200, 14400))));
+    seed("settingsfiles", QStringLiteral("_listofitems.cfg"),
+         QByteArray(1, '\2') + bm::listofitemscfgbytes(QStringLiteral("<QTY> <ITEMNUMBER> <DESCRIPTION>"), 45));
+    bm::createdefaultshippers();
+    seed("settingsfiles", QStringLiteral("Shippers.cfg"), QByteArray(1, '\3') + fileBytes(bm::shippersfilepath()));
+
+    // Page text: the simulator's pages as the program dumps them into \Troubleshooting.
+    QDirIterator pages(QStringLiteral(BM_SOURCE_DIR "/sim/fixtures"), {QStringLiteral("*.htm")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (pages.hasNext()) {
+        const QString page = pages.next();
+        const QString name = QFileInfo(page).fileName();
+        bm::TroubleshootingDump(name, QString::fromUtf8(fileBytes(page)));
+        seed("pagetext", name, fileBytes(bm::troubleshootingPath(name)) + QByteArray("\0Item number:\0<\0>", 17));
+    }
+    return 0;
+}

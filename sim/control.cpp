@@ -1,0 +1,211 @@
+#include "sim/catalog.h"
+#include "sim/core.h"
+#include "sim/scenario.h"
+
+#include "platform/textvalues.h"
+
+#include <httplib.h>
+
+#include <QRegularExpression>
+
+#include <initializer_list>
+
+namespace bm::sim {
+
+namespace control_detail {
+
+constexpr qint64 kMaxClockStep = 10LL * 366 * 86400;  // ten years, either way
+
+const char* const kHelp =
+    "The simulator's control route (loopback callers only):\n"
+    "POST   /sim/control/scenario?name=demo      load a built-in scenario (or POST its JSON as application/json)\n"
+    "POST   /sim/control/clock?advance=SECONDS   move the world's clock (negative goes back)\n"
+    "POST   /sim/control/clock?set=mmm-dd-yyyy hh:mm:ss|real\n"
+    "POST   /sim/control/failure?site=ebay&path=/itm&mode=garbage[&slowms=2000]\n"
+    "         site: vendor, ebay, paypal, postal; path: a page of the site or *;\n"
+    "         mode: normal, missing, garbage, truncated, slow, never, maintenance, down\n"
+    "POST   /sim/control/vendor?version=5.62&stamp=mmm-dd-yyyy hh:mm:ss\n"
+    "GET    /sim/control/requests?last=100      the newest requests, oldest first\n"
+    "DELETE /sim/control/requests               forget them\n";
+
+// Control replies are plain text, for scripts and people alike.
+void reply(Call& call, const QString& text)
+{
+    call.text(text.toUtf8() + '\n');
+}
+
+void refuse(Call& call, const QString& why)
+{
+    call.res.status = 400;
+    reply(call, why);
+}
+
+// Refuses a request with a parameter the route does not know, naming it.
+bool onlyParams(Call& call, std::initializer_list<const char*> known)
+{
+    for (const QString& name : call.paramNames()) {
+        bool found = false;
+        for (const char* k : known)
+            found = found || name == QLatin1String(k);
+        if (!found) {
+            QStringList names;
+            for (const char* k : known)
+                names.append(QLatin1String(k));
+            refuse(call, QStringLiteral("unknown parameter \"%1\" (this route takes: %2)").arg(name, names.join(QStringLiteral(", "))));
+            return false;
+        }
+    }
+    return true;
+}
+
+void loadScenario(Call& call)
+{
+    if (!onlyParams(call, {"name"}))
+        return;
+    try {
+        Scenario scenario;
+        if (call.hasParam("name")) {
+            const QString name = call.param("name");
+            // Built-in scenarios only: the control route reads no files.
+            if (!builtInScenarios().contains(name)) {
+                refuse(call, QStringLiteral("no built-in scenario \"%1\" (built in: %2)")
+                                   .arg(name, builtInScenarios().join(QStringLiteral(", "))));
+                return;
+            }
+            scenario = readScenario(scenarioText(name), name, call.catalog);
+        } else if (QByteArray::fromStdString(call.req.get_header_value("Content-Type")).startsWith("application/json")) {
+            scenario = readScenario(QByteArray::fromStdString(call.req.body), QStringLiteral("(posted)"), call.catalog);
+        } else {
+            refuse(call, QStringLiteral("give a built-in scenario's name, or post its JSON as application/json"));
+            return;
+        }
+        applyScenario(call.core, scenario);
+        reply(call, QStringLiteral("loaded scenario %1: seller %2, %3 items").arg(scenario.name, scenario.world.sellerid,
+                                                                                 QString::number(scenario.world.items.size())));
+    } catch (const ScenarioError& e) {
+        refuse(call, QString::fromStdString(e.what()));
+    }
+}
+
+void setClock(Call& call)
+{
+    if (!onlyParams(call, {"advance", "set"}))
+        return;
+    SimClock& clock = call.world.clock;
+    if (call.hasParam("advance") == call.hasParam("set")) {
+        refuse(call, QStringLiteral("give either advance=SECONDS or set=TIME"));
+        return;
+    }
+    if (call.hasParam("advance")) {
+        bool ok = false;
+        const qint64 secs = call.param("advance").toLongLong(&ok);
+        if (!ok || secs < -kMaxClockStep || secs > kMaxClockStep) {
+            refuse(call, QStringLiteral("advance takes whole seconds, at most ten years either way"));
+            return;
+        }
+        clock.advance(secs);
+    } else if (call.param("set") == QLatin1String("real")) {
+        clock = SimClock();
+    } else {
+        const auto when = parseDateTimeText(call.param("set"));
+        if (!when) {
+            refuse(call, QStringLiteral("set takes \"mmm-dd-yyyy hh:mm:ss\" or \"real\""));
+            return;
+        }
+        clock.fixed = QDateTime(when->date(), when->time(), Qt::UTC);
+    }
+    reply(call, QStringLiteral("eBay time %1").arg(formatDateTimeText(clock.now())));
+}
+
+void setFailure(Call& call)
+{
+    if (!onlyParams(call, {"site", "path", "mode", "slowms"}))
+        return;
+    try {
+        const SwitchSetting s = checkedSwitch(call.param("site"), call.param("path"), call.param("mode"), call.catalog);
+        if (call.hasParam("slowms")) {
+            bool ok = false;
+            const int ms = call.param("slowms").toInt(&ok);
+            if (!ok || ms < 0 || ms > Core::kMaxSlowMs) {
+                refuse(call, QStringLiteral("slowms takes 0 to %1").arg(Core::kMaxSlowMs));
+                return;
+            }
+            call.core.slowMs = ms;
+        }
+        call.core.switches.set(s.site, s.path, s.mode);
+        reply(call, QStringLiteral("%1 %2: %3").arg(siteName(s.site), s.path, pageModeName(s.mode)));
+    } catch (const ScenarioError& e) {
+        refuse(call, QString::fromStdString(e.what()));
+    }
+}
+
+void setVendor(Call& call)
+{
+    if (!onlyParams(call, {"version", "stamp"}))
+        return;
+    SimVendor& v = call.world.vendor;
+    if (call.hasParam("version")) {
+        static const QRegularExpression version(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){0,2}$"));
+        if (!version.match(call.param("version")).hasMatch()) {
+            refuse(call, QStringLiteral("a version is a number such as 5.62"));
+            return;
+        }
+        v.version = call.param("version");
+    }
+    if (call.hasParam("stamp")) {
+        if (!parseDateTimeText(call.param("stamp"))) {
+            refuse(call, QStringLiteral("stamp takes \"mmm-dd-yyyy hh:mm:ss\""));
+            return;
+        }
+        v.stamp = call.param("stamp");
+        v.needvarsBody.clear();
+    }
+    reply(call, QStringLiteral("version %1, stamp %2").arg(v.version, v.stamp));
+}
+
+void readRequests(Call& call)
+{
+    if (!onlyParams(call, {"last"}))
+        return;
+    int last = 100;
+    if (call.hasParam("last")) {
+        bool ok = false;
+        last = call.param("last").toInt(&ok);
+        if (!ok || last < 1 || last > static_cast<int>(RequestLog::kMaxEntries)) {
+            refuse(call, QStringLiteral("last takes 1 to %1").arg(RequestLog::kMaxEntries));
+            return;
+        }
+    }
+    const std::vector<LoggedRequest> all = call.core.log.entries();
+    QByteArray text;
+    for (size_t i = all.size() > static_cast<size_t>(last) ? all.size() - static_cast<size_t>(last) : 0; i < all.size(); ++i) {
+        const LoggedRequest& r = all[i];
+        text += QStringLiteral("%1 %2 %3 cookie=%4 body=%5 bytes\n")
+                    .arg(r.site, r.method, r.path, r.cookie, QString::number(r.body.size()))
+                    .toUtf8();
+    }
+    call.text(text);
+}
+
+} // namespace control_detail
+
+// The control route on the vendor's address, for tests, scripts and people driving the standalone
+// simulator. Never logged, never switched off, loopback callers only.
+void addControlPages(SiteRouter& router)
+{
+    using namespace control_detail;
+    router.add({.path = QStringLiteral("/sim/control"), .control = true, .render = [](Call& call) {
+                    call.text(kHelp);
+                }});
+    router.add({.method = "POST", .path = QStringLiteral("/sim/control/scenario"), .control = true, .render = loadScenario});
+    router.add({.method = "POST", .path = QStringLiteral("/sim/control/clock"), .control = true, .render = setClock});
+    router.add({.method = "POST", .path = QStringLiteral("/sim/control/failure"), .control = true, .render = setFailure});
+    router.add({.method = "POST", .path = QStringLiteral("/sim/control/vendor"), .control = true, .render = setVendor});
+    router.add({.path = QStringLiteral("/sim/control/requests"), .control = true, .render = readRequests});
+    router.add({.method = "DELETE", .path = QStringLiteral("/sim/control/requests"), .control = true, .render = [](Call& call) {
+                    call.core.log.clear();
+                    reply(call, QStringLiteral("request log cleared"));
+                }});
+}
+
+} // namespace bm::sim

@@ -1,0 +1,96 @@
+#include "sim/core.h"
+
+#include <QRandomGenerator>
+
+namespace bm::sim {
+
+namespace core_detail {
+
+const struct {
+    PageMode mode;
+    const char* name;
+} kModeNames[] = {
+    {PageMode::Normal, "normal"},   {PageMode::Missing, "missing"},         {PageMode::Garbage, "garbage"},
+    {PageMode::Short, "truncated"}, {PageMode::Slow, "slow"},               {PageMode::NeverAnswers, "never"},
+    {PageMode::Maintenance, "maintenance"}, {PageMode::Down, "down"},
+};
+
+QString switchKey(Site site, const QString& path)
+{
+    return siteName(site) + QLatin1Char(' ') + path;
+}
+
+} // namespace core_detail
+
+QString pageModeName(PageMode mode)
+{
+    for (const auto& m : core_detail::kModeNames) {
+        if (m.mode == mode)
+            return QString::fromLatin1(m.name);
+    }
+    return QString();
+}
+
+std::optional<PageMode> pageModeFromName(const QString& name)
+{
+    for (const auto& m : core_detail::kModeNames) {
+        if (name == QLatin1String(m.name))
+            return m.mode;
+    }
+    return std::nullopt;
+}
+
+void RequestLog::add(LoggedRequest entry)
+{
+    if (entry.body.size() > kMaxBody)
+        entry.body.truncate(kMaxBody);
+    while (m_entries.size() >= kMaxEntries)
+        m_entries.pop_front();
+    m_entries.push_back(std::move(entry));
+}
+
+void Switches::set(Site site, const QString& path, PageMode mode)
+{
+    const QString key = core_detail::switchKey(site, path);
+    if (mode == PageMode::Normal)
+        m_modes.remove(key);
+    else
+        m_modes.insert(key, mode);
+}
+
+PageMode Switches::mode(Site site, const QString& path) const
+{
+    const auto own = m_modes.constFind(core_detail::switchKey(site, path));
+    if (own != m_modes.constEnd())
+        return *own;
+    return m_modes.value(core_detail::switchKey(site, QStringLiteral("*")), PageMode::Normal);
+}
+
+QString SessionStore::open(const QString& userid)
+{
+    QString token;
+    for (int i = 0; i < 2; ++i)
+        token += QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, QLatin1Char('0'));
+    while (m_order.size() >= kMaxSessions) {
+        m_users.remove(m_order.front());
+        m_order.pop_front();
+    }
+    m_users.insert(token, userid);
+    m_order.push_back(token);
+    return token;
+}
+
+void SessionStore::close(const QString& token)
+{
+    if (m_users.remove(token) == 0)
+        return;
+    m_order.erase(std::find(m_order.begin(), m_order.end(), token));
+}
+
+void SessionStore::clear()
+{
+    m_users.clear();
+    m_order.clear();
+}
+
+} // namespace bm::sim

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "sim/site.h"
+#include "sim/world.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace bm::sim {
+
+// How the simulator answers a route, for the failures the program must survive.
+enum class PageMode {
+    Normal,
+    Missing,       // 404
+    Garbage,       // 200 with bytes that are no page at all
+    Short,         // 200 with only the first bytes of the page
+    Slow,          // the page after the slow delay
+    NeverAnswers,  // no answer until the simulator stops
+    Maintenance,   // 200 with the site's maintenance notice instead of the page
+    Down,          // 503 on every request
+};
+
+// "normal", "missing", "garbage", "truncated", "slow", "never", "maintenance", "down".
+QString pageModeName(PageMode mode);
+std::optional<PageMode> pageModeFromName(const QString& name);
+
+// One request as the simulator received it.
+struct LoggedRequest {
+    QString method;
+    QString path;      // with the query
+    QString cookie;    // the Cookie header
+    QByteArray body;   // at most RequestLog::kMaxBody bytes
+    QString site;      // "vendor", "ebay", ...
+};
+
+// The newest requests, oldest first; the oldest go when it is full.
+class RequestLog
+{
+public:
+    static constexpr size_t kMaxEntries = 2000;
+    static constexpr qsizetype kMaxBody = 256 * 1024;
+
+    void add(LoggedRequest entry);
+    void clear() { m_entries.clear(); }
+    std::vector<LoggedRequest> entries() const { return {m_entries.begin(), m_entries.end()}; }
+    size_t size() const { return m_entries.size(); }
+
+private:
+    std::deque<LoggedRequest> m_entries;
+};
+
+// The failure switches: a mode per route of a site, or for a whole site ("*").
+class Switches
+{
+public:
+    void set(Site site, const QString& path, PageMode mode);
+    // The route's own switch, else the site's.
+    PageMode mode(Site site, const QString& path) const;
+    void clear() { m_modes.clear(); }
+
+private:
+    QHash<QString, PageMode> m_modes;  // "<site> <path>"
+};
+
+// The signed-in sessions of one site: cookie value to user ID. Bounded: the oldest go first.
+class SessionStore
+{
+public:
+    static constexpr size_t kMaxSessions = 500;
+    static constexpr const char* kCookie = "session";
+
+    QString open(const QString& userid);
+    void close(const QString& token);
+    QString user(const QString& token) const { return m_users.value(token); }
+    void clear();
+    size_t size() const { return m_order.size(); }
+
+private:
+    QHash<QString, QString> m_users;
+    std::deque<QString> m_order;
+};
+
+// Everything the pages read and change, guarded by the server's one mutex.
+struct Core {
+    World world;
+    Switches switches;
+    RequestLog log;
+    std::array<SessionStore, kSiteCount> sessions;
+    int slowMs = 2000;
+
+    static constexpr int kMaxSlowMs = 120000;
+};
+
+} // namespace bm::sim

@@ -1,0 +1,270 @@
+#include "sim/catalog.h"
+#include "sim/core.h"
+#include "sim/format.h"
+
+#include <httplib.h>
+
+namespace bm::sim {
+
+namespace ebaysite_detail {
+
+const char* const kTimePath = "/aw-cgi/eBayISAPI.dll";
+const char* const kItemPath = "/itm";
+const char* const kBidsPath = "/bids";
+const char* const kMyEbayPath = "/myebay";
+
+QString memberText(const World& world, const QString& userid)
+{
+    if (userid.isEmpty())
+        return QString();
+    int feedback = 0;
+    if (userid.compare(world.sellerid, Qt::CaseInsensitive) == 0)
+        feedback = world.sellerFeedback;
+    else if (const SimBuyer* b = world.buyer(userid))
+        feedback = b->feedback;
+    return QStringLiteral("%1 (%2)").arg(userid.toHtmlEscaped(), QString::number(feedback));
+}
+
+QString stateText(ItemState state)
+{
+    switch (state) {
+    case ItemState::Scheduled:
+        return QStringLiteral("Scheduled");
+    case ItemState::Running:
+        return QStringLiteral("Active");
+    case ItemState::Sold:
+        return QStringLiteral("Sold");
+    case ItemState::Unsold:
+        return QStringLiteral("Unsold");
+    case ItemState::ReserveNotMet:
+        return QStringLiteral("Reserve not met");
+    }
+    return QString();
+}
+
+QString row(const QString& label, const QString& value)
+{
+    return QStringLiteral("<tr><td>%1</td><td>%2</td></tr>\n").arg(label, value);
+}
+
+QString pageTop(const QString& title)
+{
+    return pageStart(title, QStringLiteral("eBay"), QStringLiteral("<a href=\"/myebay\">My eBay</a> | <a href=\"/signin\">Sign in</a>"));
+}
+
+// eBay's official time, and the local times of the sites abroad.
+void renderTime(Call& call)
+{
+    if (!call.hasParam("TimeShow")) {
+        call.fail(404, QStringLiteral("Not Found"));
+        return;
+    }
+    const QDateTime ebay = call.world.now();
+    QString page = QString::fromUtf8(fixture(QStringLiteral("ebay/timeshow.htm")));
+    page.replace(QStringLiteral("{EBAYDAY}"), dayName(ebay.date()));
+    page.replace(QStringLiteral("{EBAYTIME}"), formatDateTimeText(ebay));
+    for (const char* site : {"CA", "UK", "AU"}) {
+        const QDateTime local = ebay.addSecs(qint64(call.world.siteOffsets.value(QLatin1String(site))) * 3600);
+        page.replace(QStringLiteral("{%1DAY}").arg(QLatin1String(site)), dayName(local.date()));
+        page.replace(QStringLiteral("{%1TIME}").arg(QLatin1String(site)), formatDateTimeText(local));
+    }
+    call.html(page);
+}
+
+const SimItem* requestedItem(Call& call)
+{
+    const SimItem* item = call.world.item(call.param("item").trimmed());
+    if (!item) {
+        // eBay answers an unknown item number with a page of its own, not with an error status.
+        call.html(pageTop(QStringLiteral("Invalid Item"))
+                  + QStringLiteral("<h2>Invalid Item</h2><p>The item you requested is invalid, or it is no longer "
+                                   "in our database.</p>\n")
+                  + QLatin1String(kPageEnd));
+    }
+    return item;
+}
+
+void renderItem(Call& call)
+{
+    const SimItem* item = requestedItem(call);
+    if (!item)
+        return;
+    const World& w = call.world;
+    const ItemView v = w.view(*item);
+    const bool auction = item->format == ListingFormat::Auction;
+    const bool running = v.state == ItemState::Running || v.state == ItemState::Scheduled;
+    QString page = pageTop(QStringLiteral("%1 - eBay (item %2 end time %3)")
+                               .arg(item->title, item->itemnumber, ebayDateText(v.endedAt.isValid() ? v.endedAt : item->endsAt)));
+    page += QStringLiteral("<h1>%1</h1>\n").arg(item->title.toHtmlEscaped());
+    if (!running) {
+        if (v.state == ItemState::Sold && auction)
+            page += QStringLiteral("<p><b>Bidding has ended for this item.</b> Winning bidder: %1</p>\n").arg(memberText(w, v.highbidder));
+        else if (v.state == ItemState::ReserveNotMet)
+            page += QStringLiteral("<p><b>Bidding has ended for this item.</b> The reserve price was not met.</p>\n");
+        else
+            page += QStringLiteral("<p><b>This listing has ended.</b></p>\n");
+    }
+    page += QStringLiteral("<table>\n");
+    page += row(QStringLiteral("Item number:"), item->itemnumber);
+    if (auction) {
+        page += row(running ? QStringLiteral("Current bid:") : QStringLiteral("Winning bid:"),
+                    QStringLiteral("<b>US $%1</b>").arg(moneyText(v.currentCents)));
+        page += row(QStringLiteral("Starting bid:"), QStringLiteral("US $%1").arg(moneyText(item->startingbidCents)));
+        if (item->reserveCents > 0)
+            page += row(QStringLiteral("Reserve:"), v.reserveMet ? QStringLiteral("Reserve met") : QStringLiteral("Reserve not met"));
+        page += row(QStringLiteral("History:"), QStringLiteral("<a href=\"%1?item=%2\">%3 bids</a>")
+                                                    .arg(QLatin1String(kBidsPath), item->itemnumber, QString::number(v.bids)));
+        if (v.bids > 0)
+            page += row(running ? QStringLiteral("High bidder:") : QStringLiteral("Winning bidder:"), memberText(w, v.highbidder));
+    } else {
+        page += row(QStringLiteral("Price:"), QStringLiteral("<b>US $%1</b>").arg(moneyText(item->priceCents)));
+        page += row(QStringLiteral("Quantity:"), QStringLiteral("%1 available, <a href=\"%2?item=%3\">%4 sold</a>")
+                                                     .arg(QString::number(v.left), QLatin1String(kBidsPath), item->itemnumber,
+                                                          QString::number(v.sold)));
+        if (item->store)
+            page += row(QStringLiteral("Format:"), QStringLiteral("Store Inventory"));
+    }
+    page += row(running ? QStringLiteral("Time left:") : QStringLiteral("Ended:"),
+                running ? timeLeftText(w.now(), item->endsAt) : ebayDateText(v.endedAt));
+    if (running)
+        page += row(QStringLiteral("Ends:"), ebayDateText(item->endsAt));
+    page += row(QStringLiteral("Start time:"), ebayDateText(item->startsAt));
+    page += row(QStringLiteral("Shipping:"), QStringLiteral("US $%1").arg(moneyText(item->shippingCents)));
+    page += row(QStringLiteral("Seller:"), memberText(w, w.sellerid));
+    page += QStringLiteral("</table>\n<h2>Description</h2>\n<div>%1</div>\n").arg(item->description.toHtmlEscaped());
+    call.html(page + QLatin1String(kPageEnd));
+}
+
+void renderBids(Call& call)
+{
+    const SimItem* item = requestedItem(call);
+    if (!item)
+        return;
+    const World& w = call.world;
+    const ItemView v = w.view(*item);
+    QString page;
+    if (item->format == ListingFormat::Auction) {
+        page = pageTop(QStringLiteral("eBay Bid History for %1 (item %2)").arg(item->title, item->itemnumber));
+        page += QStringLiteral("<h2>Bid History</h2>\n<p>Item number: %1</p>\n<table>\n"
+                               "<tr><th>Bidder</th><th>Bid Amount</th><th>Date of Bid</th></tr>\n")
+                    .arg(item->itemnumber);
+        // Highest first, as the page lists them.
+        for (auto bid = v.madeBids.rbegin(); bid != v.madeBids.rend(); ++bid) {
+            page += QStringLiteral("<tr><td>%1</td><td>US $%2</td><td>%3</td></tr>\n")
+                        .arg(memberText(w, bid->bidder), moneyText(bid->amountCents), ebayDateText(bid->at));
+        }
+        page += QStringLiteral("</table>\n<p>Starting bid: US $%1</p>\n").arg(moneyText(item->startingbidCents));
+    } else {
+        page = pageTop(QStringLiteral("eBay Purchase History for %1 (item %2)").arg(item->title, item->itemnumber));
+        page += QStringLiteral("<h2>Purchase History</h2>\n<p>Item number: %1</p>\n<table>\n"
+                               "<tr><th>User ID</th><th>Price</th><th>Quantity</th><th>Date of Purchase</th></tr>\n")
+                    .arg(item->itemnumber);
+        for (const SimSale& sale : w.sales()) {
+            if (sale.itemnumber != item->itemnumber)
+                continue;
+            page += QStringLiteral("<tr><td>%1</td><td>US $%2</td><td>%3</td><td>%4</td></tr>\n")
+                        .arg(memberText(w, sale.buyer), moneyText(sale.priceCents), QString::number(sale.quantity),
+                             ebayDateText(sale.at));
+        }
+        page += QStringLiteral("</table>\n");
+    }
+    call.html(page + QLatin1String(kPageEnd));
+}
+
+QString itemLink(const SimItem& item)
+{
+    return QStringLiteral("<a href=\"%1?item=%2\">%3</a>").arg(QLatin1String(kItemPath), item.itemnumber, item.title.toHtmlEscaped());
+}
+
+// The signed-in seller's overview: what runs, what sold and to whom, what did not sell.
+void renderMyEbay(Call& call)
+{
+    const World& w = call.world;
+    QString page = pageTop(QStringLiteral("My eBay: Selling"));
+    page += QStringLiteral("<h2>Hello, %1</h2>\n").arg(memberText(w, w.sellerid));
+    QString running;
+    QString unsold;
+    for (const SimItem& item : w.items) {
+        const ItemView v = w.view(item);
+        if (v.state == ItemState::Running) {
+            running += QStringLiteral("<tr><td>%1</td><td>%2</td><td>US $%3</td><td>%4</td><td>%5</td></tr>\n")
+                           .arg(item.itemnumber, itemLink(item), moneyText(v.currentCents),
+                                QString::number(item.format == ListingFormat::Auction ? v.bids : v.sold),
+                                timeLeftText(w.now(), item.endsAt));
+        } else if (v.state == ItemState::Unsold || v.state == ItemState::ReserveNotMet) {
+            unsold += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>\n")
+                          .arg(item.itemnumber, itemLink(item), stateText(v.state), ebayDateText(v.endedAt));
+        }
+    }
+    QString sold;
+    for (const SimSale& sale : w.sales()) {
+        const SimItem* item = w.item(sale.itemnumber);
+        const SimCheckout* c = w.checkout(sale.itemnumber, sale.buyer);
+        const QString status = !c || !c->completedAt.isValid() || c->completedAt > w.now()
+                                   ? QStringLiteral("Awaiting checkout")
+                                   : (c->paidAt.isValid() && c->paidAt <= w.now() ? QStringLiteral("Paid") : QStringLiteral("Awaiting payment"));
+        sold += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>US $%5</td><td>%6</td><td>%7</td></tr>\n")
+                    .arg(sale.itemnumber, itemLink(*item), memberText(w, sale.buyer), QString::number(sale.quantity),
+                         moneyText(sale.priceCents * sale.quantity), ebayDateText(sale.at), status);
+    }
+    page += QStringLiteral("<h3>Items I'm Selling</h3>\n<table>\n<tr><th>Item</th><th>Title</th><th>Price</th>"
+                           "<th>Bids/Sold</th><th>Time Left</th></tr>\n%1</table>\n")
+                .arg(running);
+    page += QStringLiteral("<h3>Items I've Sold</h3>\n<table>\n<tr><th>Item</th><th>Title</th><th>Buyer</th><th>Qty</th>"
+                           "<th>Sale Price</th><th>Sale Date</th><th>Status</th></tr>\n%1</table>\n")
+                .arg(sold);
+    page += QStringLiteral("<h3>Unsold Items</h3>\n<table>\n<tr><th>Item</th><th>Title</th><th>Result</th>"
+                           "<th>Ended</th></tr>\n%1</table>\n")
+                .arg(unsold);
+    QString fees;
+    std::int64_t feeTotal = 0;
+    for (const SimFee& fee : w.fees()) {
+        fees += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>US $%4</td></tr>\n")
+                    .arg(ebayDateText(fee.at), fee.itemnumber, fee.type, moneyText(fee.cents));
+        feeTotal += fee.cents;
+    }
+    page += QStringLiteral("<h3>Seller Fees</h3>\n<table>\n<tr><th>Date</th><th>Item</th><th>Fee Type</th><th>Amount</th></tr>\n"
+                           "%1<tr><td colspan=\"3\">Total fees</td><td>US $%2</td></tr>\n</table>\n")
+                .arg(fees, moneyText(feeTotal));
+    call.html(page + QLatin1String(kPageEnd));
+}
+
+} // namespace ebaysite_detail
+
+// eBay: the official time page, item pages, bid and purchase histories, and the signed-in seller's
+// own pages. The sign-in conversation of the program and the seller's list pages extend it.
+void addEbaySite(SiteRouter& router)
+{
+    using namespace ebaysite_detail;
+    // The time page's address is fixed (eBay's fixed pages); the table gives only its markers.
+    router.add({.path = QLatin1String(kTimePath),
+                .sample = QStringLiteral("/aw-cgi/eBayISAPI.dll?TimeShow"),
+                .rows = {VarsRow::markerGroup(QStringLiteral("time_ebay"), QStringLiteral("The official eBay Time is:"),
+                                              QStringLiteral("</TD></TR>"), QStringLiteral("<B>"), QStringLiteral("</B>")),
+                         VarsRow::markerGroup(QStringLiteral("time_canada"), QStringLiteral("Canada time:"),
+                                              QStringLiteral("</TD></TR>"), QStringLiteral("<B>"), QStringLiteral("</B>")),
+                         VarsRow::markerGroup(QStringLiteral("time_uk"), QStringLiteral("UK time:"), QStringLiteral("</TD></TR>"),
+                                              QStringLiteral("<B>"), QStringLiteral("</B>")),
+                         VarsRow::markerGroup(QStringLiteral("time_au"), QStringLiteral("Australia time:"),
+                                              QStringLiteral("</TD></TR>"), QStringLiteral("<B>"), QStringLiteral("</B>"))},
+                .render = renderTime});
+    // Column 1: the item page, the item number appended; column 2: its bid (or purchase) history.
+    router.add({.path = QLatin1String(kItemPath),
+                .sample = QStringLiteral("/itm?item=[ITEMNUMBER]"),
+                .rows = {VarsRow::address(QStringLiteral("pageurl"),
+                                          {QStringLiteral("{EBAY}%1?item=").arg(QLatin1String(kItemPath)),
+                                           QStringLiteral("{EBAY}%1?item=[ITEMNUMBER]").arg(QLatin1String(kBidsPath))},
+                                          {{1, true}, {2, false}})},
+                .render = renderItem});
+    router.add({.path = QLatin1String(kBidsPath), .sample = QStringLiteral("/bids?item=[ITEMNUMBER]"), .render = renderBids});
+    router.add({.path = QLatin1String(kMyEbayPath), .signIn = true, .sample = QLatin1String(kMyEbayPath), .render = renderMyEbay});
+    router.add({.path = QStringLiteral("/"), .sample = QStringLiteral("/"), .render = [](Call& call) {
+                    call.html(pageTop(QStringLiteral("eBay - New & used electronics, cars, apparel, collectibles"))
+                              + QStringLiteral("<h2>Welcome to eBay</h2>\n<p><a href=\"/signin\">Sign in</a> to see your "
+                                               "selling activity in <a href=\"/myebay\">My eBay</a>.</p>\n")
+                              + QLatin1String(kPageEnd));
+                }});
+    addSignInPages(router, QLatin1String(kMyEbayPath));
+}
+
+} // namespace bm::sim

@@ -1,0 +1,450 @@
+#include "sim/scenario.h"
+
+#include "sim/catalog.h"
+
+#include "platform/money.h"
+#include "platform/textvalues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <initializer_list>
+
+namespace bm::sim {
+
+namespace scenario_detail {
+
+// Bounds that keep a mistyped scenario from making a giant world.
+constexpr int kMaxItems = 5000;
+constexpr int kMaxBuyers = 5000;
+constexpr int kMaxPerItem = 1000;  // bids or purchases of one item
+constexpr int kMaxQuantity = 100000;
+
+// Reads one scenario's JSON, naming the place of the first fault it finds.
+class Reader
+{
+public:
+    Reader(const QString& name, const QDateTime& now)
+        : m_name(name)
+        , m_now(now)
+    {
+    }
+
+    [[noreturn]] void fail(const QString& where, const QString& what) const
+    {
+        throw ScenarioError(QStringLiteral("scenario %1 is damaged: %2: %3").arg(m_name, where, what));
+    }
+
+    void onlyKnown(const QJsonObject& o, const QString& where, std::initializer_list<const char*> known) const
+    {
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            bool found = false;
+            for (const char* k : known)
+                found = found || it.key() == QLatin1String(k);
+            if (!found)
+                fail(where, QStringLiteral("unknown field \"%1\"").arg(it.key()));
+        }
+    }
+
+    QJsonObject object(const QJsonValue& v, const QString& where) const
+    {
+        if (!v.isObject())
+            fail(where, QStringLiteral("not an object"));
+        return v.toObject();
+    }
+
+    QJsonArray array(const QJsonObject& o, const char* key, const QString& where, int max) const
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isUndefined())
+            return QJsonArray();
+        if (!v.isArray())
+            fail(at(where, key), QStringLiteral("not a list"));
+        if (v.toArray().size() > max)
+            fail(at(where, key), QStringLiteral("more than %1 entries").arg(max));
+        return v.toArray();
+    }
+
+    QString text(const QJsonObject& o, const char* key, const QString& where, bool required,
+                 const QString& fallback = QString(), int maxLength = 2000) const
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isUndefined()) {
+            if (required)
+                fail(where, QStringLiteral("\"%1\" is missing").arg(QLatin1String(key)));
+            return fallback;
+        }
+        if (!v.isString())
+            fail(at(where, key), QStringLiteral("not a text"));
+        const QString s = v.toString();
+        if (required && s.trimmed().isEmpty())
+            fail(at(where, key), QStringLiteral("empty"));
+        if (s.size() > maxLength)
+            fail(at(where, key), QStringLiteral("longer than %1 characters").arg(maxLength));
+        return s;
+    }
+
+    int number(const QJsonObject& o, const char* key, const QString& where, int min, int max, int fallback) const
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isUndefined())
+            return fallback;
+        const double d = v.toDouble(-1e300);
+        if (!v.isDouble() || d != static_cast<double>(static_cast<long long>(d)) || d < min || d > max)
+            fail(at(where, key), QStringLiteral("not a whole number from %1 to %2").arg(min).arg(max));
+        return static_cast<int>(d);
+    }
+
+    // Amounts are texts ("12.50"), so that no binary fraction comes near money.
+    std::int64_t money(const QJsonObject& o, const char* key, const QString& where, bool required) const
+    {
+        const QString s = text(o, key, where, required);
+        if (s.isEmpty() && !required)
+            return 0;
+        static const QRegularExpression amount(QStringLiteral("^\\d{1,7}(\\.\\d{1,2})?$"));
+        const std::optional<Cents> cents = amount.match(s).hasMatch() ? Cents::ofMoneyText(s) : std::nullopt;
+        if (!cents)
+            fail(at(where, key), QStringLiteral("\"%1\" is not an amount such as \"12.50\"").arg(s));
+        return cents->count();
+    }
+
+    // "now", "+2d4h30m", "-3d" from the scenario's clock, or "mmm-dd-yyyy hh:mm:ss".
+    QDateTime time(const QJsonObject& o, const char* key, const QString& where, bool required) const
+    {
+        const QString s = text(o, key, where, required).trimmed();
+        if (s.isEmpty())
+            return QDateTime();
+        if (s == QLatin1String("now"))
+            return m_now;
+        static const QRegularExpression relative(
+            QStringLiteral("^([+-])(?:(\\d{1,4})d)?\\s*(?:(\\d{1,5})h)?\\s*(?:(\\d{1,6})m)?$"));
+        const QRegularExpressionMatch m = relative.match(s);
+        if (m.hasMatch() && (m.hasCaptured(2) || m.hasCaptured(3) || m.hasCaptured(4))) {
+            const qint64 secs = m.captured(2).toLongLong() * 86400 + m.captured(3).toLongLong() * 3600
+                                + m.captured(4).toLongLong() * 60;
+            return m_now.addSecs(m.captured(1) == QLatin1String("-") ? -secs : secs);
+        }
+        if (const auto when = parseDateTimeText(s))
+            return QDateTime(when->date(), when->time(), Qt::UTC);
+        fail(at(where, key), QStringLiteral("\"%1\" is not a time (\"now\", \"+2d4h\", \"-30m\" or "
+                                            "\"mmm-dd-yyyy hh:mm:ss\")")
+                                 .arg(s));
+    }
+
+    static QString at(const QString& where, const char* key)
+    {
+        return where.isEmpty() ? QLatin1String(key) : where + QLatin1Char('.') + QLatin1String(key);
+    }
+    static QString at(const QString& where, qsizetype index)
+    {
+        return QStringLiteral("%1[%2]").arg(where).arg(index);
+    }
+
+private:
+    QString m_name;
+    QDateTime m_now;
+};
+
+void readSeller(const Reader& r, const QJsonObject& root, World& w)
+{
+    if (!root.contains(QLatin1String("seller")))
+        return;
+    const QString where = QStringLiteral("seller");
+    const QJsonObject s = r.object(root.value(QLatin1String("seller")), where);
+    r.onlyKnown(s, where, {"userid", "password", "email", "feedback", "paypal", "postal"});
+    w.sellerid = r.text(s, "userid", where, true, QString(), 64);
+    w.password = r.text(s, "password", where, true, QString(), 64);
+    w.sellerEmail = r.text(s, "email", where, false, w.sellerid + QStringLiteral("@example.com"), 128);
+    w.sellerFeedback = r.number(s, "feedback", where, 0, 10000000, 0);
+    w.paypalEmail = w.sellerEmail;
+    w.paypalPassword = w.password;
+    w.postalUserid = w.sellerid;
+    w.postalPassword = w.password;
+    // PayPal's and the postal service's sign-ins default to the seller's own.
+    const auto readSignIn = [&](const char* site, const char* idField, QString& id, QString& pass) {
+        if (!s.contains(QLatin1String(site)))
+            return;
+        const QString at = where + QLatin1Char('.') + QLatin1String(site);
+        const QJsonObject o = r.object(s.value(QLatin1String(site)), at);
+        r.onlyKnown(o, at, {idField, "password"});
+        id = r.text(o, idField, at, false, id, 128);
+        pass = r.text(o, "password", at, false, pass, 64);
+    };
+    readSignIn("paypal", "email", w.paypalEmail, w.paypalPassword);
+    readSignIn("postal", "userid", w.postalUserid, w.postalPassword);
+}
+
+void readBuyers(const Reader& r, const QJsonObject& root, World& w)
+{
+    const QJsonArray list = r.array(root, "buyers", QString(), kMaxBuyers);
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString where = Reader::at(QStringLiteral("buyers"), i);
+        const QJsonObject o = r.object(list.at(i), where);
+        r.onlyKnown(o, where, {"userid", "email", "name", "street", "city", "state", "zip", "country", "feedback"});
+        SimBuyer b;
+        b.userid = r.text(o, "userid", where, true, QString(), 64);
+        if (seen.contains(b.userid.toLower()))
+            r.fail(where, QStringLiteral("the user ID \"%1\" is there twice").arg(b.userid));
+        seen.insert(b.userid.toLower());
+        b.email = r.text(o, "email", where, true, QString(), 128);
+        b.name = r.text(o, "name", where, true, QString(), 128);
+        b.street = r.text(o, "street", where, true, QString(), 128);
+        b.city = r.text(o, "city", where, true, QString(), 64);
+        b.state = r.text(o, "state", where, false, QString(), 64);
+        b.zip = r.text(o, "zip", where, true, QString(), 16);
+        b.country = r.text(o, "country", where, false, b.country, 64);
+        b.feedback = r.number(o, "feedback", where, -1000, 10000000, 0);
+        w.buyers.push_back(b);
+    }
+}
+
+void readItems(const Reader& r, const QJsonObject& root, World& w)
+{
+    const QJsonArray list = r.array(root, "items", QString(), kMaxItems);
+    QSet<QString> seen;
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,19}$"));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString where = Reader::at(QStringLiteral("items"), i);
+        const QJsonObject o = r.object(list.at(i), where);
+        r.onlyKnown(o, where, {"itemnumber", "title", "description", "format", "startingbid", "reserve", "price",
+                               "quantity", "shipping", "starts", "ends", "bids", "purchases"});
+        SimItem it;
+        it.itemnumber = r.text(o, "itemnumber", where, true, QString(), 19);
+        if (!digits.match(it.itemnumber).hasMatch())
+            r.fail(Reader::at(where, "itemnumber"), QStringLiteral("\"%1\" is not an item number").arg(it.itemnumber));
+        if (seen.contains(it.itemnumber))
+            r.fail(where, QStringLiteral("the item number %1 is there twice").arg(it.itemnumber));
+        seen.insert(it.itemnumber);
+        it.title = r.text(o, "title", where, true, QString(), 80);
+        it.description = r.text(o, "description", where, false, QString(), 20000);
+        const QString format = r.text(o, "format", where, false, QStringLiteral("auction"));
+        if (format == QLatin1String("auction"))
+            it.format = ListingFormat::Auction;
+        else if (format == QLatin1String("fixed"))
+            it.format = ListingFormat::FixedPrice;
+        else if (format == QLatin1String("store"))
+            it.format = ListingFormat::Store;
+        else
+            r.fail(Reader::at(where, "format"), QStringLiteral("\"%1\" is none of auction, fixed, store").arg(format));
+        it.store = it.format == ListingFormat::Store;
+        it.shippingCents = r.money(o, "shipping", where, false);
+        it.startsAt = r.time(o, "starts", where, true);
+        it.endsAt = r.time(o, "ends", where, it.format != ListingFormat::Store);
+        if (!it.endsAt.isValid())
+            it.endsAt = it.startsAt.addDays(30);  // a store item runs for 30 days at a time
+        if (it.endsAt <= it.startsAt)
+            r.fail(where, QStringLiteral("it ends before it starts"));
+        if (it.format == ListingFormat::Auction) {
+            for (const char* key : {"price", "purchases"}) {
+                if (o.contains(QLatin1String(key)))
+                    r.fail(where, QStringLiteral("an auction has no \"%1\"").arg(QLatin1String(key)));
+            }
+            it.startingbidCents = r.money(o, "startingbid", where, true);
+            it.reserveCents = r.money(o, "reserve", where, false);
+            it.quantity = r.number(o, "quantity", where, 1, 1, 1);
+            const QJsonArray bids = r.array(o, "bids", where, kMaxPerItem);
+            std::int64_t highest = 0;
+            for (qsizetype b = 0; b < bids.size(); ++b) {
+                const QString bw = Reader::at(Reader::at(where, "bids"), b);
+                const QJsonObject bo = r.object(bids.at(b), bw);
+                r.onlyKnown(bo, bw, {"bidder", "amount", "at"});
+                SimBid bid;
+                bid.bidder = r.text(bo, "bidder", bw, true, QString(), 64);
+                if (!w.buyer(bid.bidder))
+                    r.fail(Reader::at(bw, "bidder"), QStringLiteral("\"%1\" is not among the buyers").arg(bid.bidder));
+                bid.amountCents = r.money(bo, "amount", bw, true);
+                if (bid.amountCents < it.startingbidCents || bid.amountCents <= highest)
+                    r.fail(Reader::at(bw, "amount"), QStringLiteral("below the starting bid or not above the bid before"));
+                highest = bid.amountCents;
+                bid.at = r.time(bo, "at", bw, true);
+                if (bid.at < it.startsAt || bid.at > it.endsAt)
+                    r.fail(Reader::at(bw, "at"), QStringLiteral("outside the time the item runs"));
+                it.bidHistory.push_back(bid);
+            }
+        } else {
+            for (const char* key : {"startingbid", "reserve", "bids"}) {
+                if (o.contains(QLatin1String(key)))
+                    r.fail(where, QStringLiteral("a fixed-price item has no \"%1\"").arg(QLatin1String(key)));
+            }
+            it.priceCents = r.money(o, "price", where, true);
+            it.startingbidCents = it.priceCents;
+            it.quantity = r.number(o, "quantity", where, 1, kMaxQuantity, 1);
+            const QJsonArray purchases = r.array(o, "purchases", where, kMaxPerItem);
+            int total = 0;
+            for (qsizetype p = 0; p < purchases.size(); ++p) {
+                const QString pw = Reader::at(Reader::at(where, "purchases"), p);
+                const QJsonObject po = r.object(purchases.at(p), pw);
+                r.onlyKnown(po, pw, {"buyer", "quantity", "at", "transid"});
+                SimPurchase purchase;
+                purchase.buyer = r.text(po, "buyer", pw, true, QString(), 64);
+                if (!w.buyer(purchase.buyer))
+                    r.fail(Reader::at(pw, "buyer"), QStringLiteral("\"%1\" is not among the buyers").arg(purchase.buyer));
+                purchase.quantity = r.number(po, "quantity", pw, 1, kMaxQuantity, 1);
+                total += purchase.quantity;
+                if (total > it.quantity)
+                    r.fail(pw, QStringLiteral("more pieces bought than the item has"));
+                purchase.at = r.time(po, "at", pw, true);
+                if (purchase.at < it.startsAt || purchase.at > it.endsAt)
+                    r.fail(Reader::at(pw, "at"), QStringLiteral("outside the time the item runs"));
+                purchase.transid = r.text(po, "transid", pw, false,
+                                          QStringLiteral("%1%2").arg(it.itemnumber.right(6)).arg(p + 1, 3, 10, QLatin1Char('0')), 19);
+                it.purchases.push_back(purchase);
+            }
+        }
+        w.items.push_back(it);
+    }
+}
+
+void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
+{
+    const QJsonArray list = r.array(root, "checkouts", QString(), kMaxItems);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString where = Reader::at(QStringLiteral("checkouts"), i);
+        const QJsonObject o = r.object(list.at(i), where);
+        r.onlyKnown(o, where, {"item", "buyer", "shipping", "insurance", "tax", "completed", "paid", "method", "paypalTransid"});
+        SimCheckout c;
+        c.itemnumber = r.text(o, "item", where, true, QString(), 19);
+        const SimItem* item = w.item(c.itemnumber);
+        if (!item)
+            r.fail(Reader::at(where, "item"), QStringLiteral("no item %1").arg(c.itemnumber));
+        c.buyer = r.text(o, "buyer", where, true, QString(), 64);
+        if (!w.buyer(c.buyer))
+            r.fail(Reader::at(where, "buyer"), QStringLiteral("\"%1\" is not among the buyers").arg(c.buyer));
+        if (w.checkout(c.itemnumber, c.buyer))
+            r.fail(where, QStringLiteral("a second checkout of the same item and buyer"));
+        c.shippingCents = o.contains(QLatin1String("shipping")) ? r.money(o, "shipping", where, true) : item->shippingCents;
+        c.insuranceCents = r.money(o, "insurance", where, false);
+        c.taxCents = r.money(o, "tax", where, false);
+        c.completedAt = r.time(o, "completed", where, false);
+        c.paidAt = r.time(o, "paid", where, false);
+        c.method = r.text(o, "method", where, false, c.method, 32);
+        c.paypalTransid = r.text(o, "paypalTransid", where, false, QString(), 19);
+        w.checkouts.push_back(c);
+    }
+}
+
+} // namespace scenario_detail
+
+QStringList builtInScenarios()
+{
+    QStringList names;
+    for (const QString& file : QDir(QStringLiteral(":/sim/scenarios")).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+        names.append(file.chopped(5));
+    return names;
+}
+
+QByteArray scenarioText(const QString& nameOrPath)
+{
+    const bool isFile = nameOrPath.contains(QLatin1Char('/')) || nameOrPath.endsWith(QLatin1String(".json"));
+    QFile file(isFile ? nameOrPath : QStringLiteral(":/sim/scenarios/%1.json").arg(nameOrPath));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (isFile)
+            throw ScenarioError(QStringLiteral("cannot read the scenario file %1: %2").arg(nameOrPath, file.errorString()));
+        throw ScenarioError(QStringLiteral("there is no scenario \"%1\" (built in: %2; or give a .json file)")
+                                .arg(nameOrPath, builtInScenarios().join(QStringLiteral(", "))));
+    }
+    return file.readAll();
+}
+
+SwitchSetting checkedSwitch(const QString& site, const QString& path, const QString& mode, const Catalog& catalog)
+{
+    SwitchSetting s;
+    const std::optional<Site> which = siteFromName(site);
+    if (!which)
+        throw ScenarioError(QStringLiteral("no site \"%1\" (vendor, ebay, paypal, postal)").arg(site));
+    s.site = *which;
+    const std::optional<PageMode> m = pageModeFromName(mode);
+    if (!m)
+        throw ScenarioError(QStringLiteral("no failure \"%1\" (normal, missing, garbage, truncated, slow, never, "
+                                           "maintenance, down)")
+                                .arg(mode));
+    s.mode = *m;
+    bool known = path == QLatin1String("*");
+    for (const Page& page : catalog.pages(s.site))
+        known = known || (!page.control && page.matches(path));
+    if (!known)
+        throw ScenarioError(QStringLiteral("%1 has no page \"%2\"").arg(siteTitle(s.site), path));
+    s.path = path;
+    return s;
+}
+
+Scenario readScenario(const QByteArray& json, const QString& name, const Catalog& catalog)
+{
+    using namespace scenario_detail;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (doc.isNull())
+        throw ScenarioError(QStringLiteral("scenario %1 is damaged: not JSON (%2 at byte %3)")
+                                .arg(name, error.errorString())
+                                .arg(error.offset));
+    if (!doc.isObject())
+        throw ScenarioError(QStringLiteral("scenario %1 is damaged: not a JSON object").arg(name));
+    const QJsonObject root = doc.object();
+
+    Scenario scenario;
+    scenario.name = name;
+    World& w = scenario.world;
+    {
+        const Reader first(name, QDateTime());
+        first.onlyKnown(root, QStringLiteral("scenario"),
+                        {"description", "clock", "seller", "vendor", "siteOffsets", "buyers", "items", "checkouts", "failures"});
+        first.text(root, "description", QString(), false);
+        const QString clock = first.text(root, "clock", QString(), false, QStringLiteral("real")).trimmed();
+        if (clock != QLatin1String("real")) {
+            const auto when = parseDateTimeText(clock);
+            if (!when)
+                first.fail(QStringLiteral("clock"), QStringLiteral("\"%1\" is neither \"real\" nor a time").arg(clock));
+            w.clock.fixed = QDateTime(when->date(), when->time(), Qt::UTC);
+        }
+    }
+    const Reader r(name, w.clock.now());
+    readSeller(r, root, w);
+    if (root.contains(QLatin1String("vendor"))) {
+        const QJsonObject v = r.object(root.value(QLatin1String("vendor")), QStringLiteral("vendor"));
+        r.onlyKnown(v, QStringLiteral("vendor"), {"stamp", "version"});
+        w.vendor.stamp = r.text(v, "stamp", QStringLiteral("vendor"), false, w.vendor.stamp, 25);
+        if (!parseDateTimeText(w.vendor.stamp))
+            r.fail(QStringLiteral("vendor.stamp"), QStringLiteral("not a time"));
+        w.vendor.version = r.text(v, "version", QStringLiteral("vendor"), false, w.vendor.version, 16);
+    }
+    if (root.contains(QLatin1String("siteOffsets"))) {
+        const QJsonObject o = r.object(root.value(QLatin1String("siteOffsets")), QStringLiteral("siteOffsets"));
+        r.onlyKnown(o, QStringLiteral("siteOffsets"), {"CA", "UK", "AU"});
+        for (auto it = o.begin(); it != o.end(); ++it)
+            w.siteOffsets.insert(it.key(), r.number(o, it.key().toLatin1().constData(), QStringLiteral("siteOffsets"), -24, 24, 0));
+    }
+    readBuyers(r, root, w);
+    readItems(r, root, w);
+    readCheckouts(r, root, w);
+    const QJsonArray failures = r.array(root, "failures", QString(), 1000);
+    for (qsizetype i = 0; i < failures.size(); ++i) {
+        const QString where = Reader::at(QStringLiteral("failures"), i);
+        const QJsonObject o = r.object(failures.at(i), where);
+        r.onlyKnown(o, where, {"site", "path", "mode"});
+        try {
+            scenario.switches.push_back(checkedSwitch(r.text(o, "site", where, true), r.text(o, "path", where, true),
+                                                      r.text(o, "mode", where, true), catalog));
+        } catch (const ScenarioError& e) {
+            r.fail(where, QString::fromStdString(e.what()));
+        }
+    }
+    return scenario;
+}
+
+void applyScenario(Core& core, const Scenario& scenario)
+{
+    core.world = scenario.world;
+    core.switches.clear();
+    for (const SwitchSetting& s : scenario.switches)
+        core.switches.set(s.site, s.path, s.mode);
+    for (SessionStore& store : core.sessions)
+        store.clear();
+}
+
+} // namespace bm::sim

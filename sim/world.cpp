@@ -1,0 +1,259 @@
+#include "sim/world.h"
+
+#include "platform/clock.h"
+
+#include <QCryptographicHash>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace bm::sim {
+
+QDateTime realEbayNow()
+{
+    static const QTimeZone pacific(QByteArrayLiteral("America/Los_Angeles"));
+    const QDateTime there = bm::clock().now().toTimeZone(pacific);
+    const QTime t = there.time();
+    return QDateTime(there.date(), QTime(t.hour(), t.minute(), t.second()), Qt::UTC);
+}
+
+QDateTime SimClock::now() const
+{
+    return fixed ? *fixed : realEbayNow().addSecs(offsetSeconds);
+}
+
+void SimClock::advance(qint64 seconds)
+{
+    if (fixed)
+        fixed = fixed->addSecs(seconds);
+    else
+        offsetSeconds += seconds;
+}
+
+namespace world_detail {
+
+// A time that is not given counts as long past (a start) or never reached (an end).
+bool reached(const QDateTime& when, const QDateTime& now)
+{
+    return when.isValid() && when <= now;
+}
+
+} // namespace world_detail
+
+const SimItem* World::item(const QString& itemnumber) const
+{
+    for (const SimItem& it : items) {
+        if (it.itemnumber == itemnumber)
+            return &it;
+    }
+    return nullptr;
+}
+
+const SimBuyer* World::buyer(const QString& userid) const
+{
+    for (const SimBuyer& b : buyers) {
+        if (b.userid.compare(userid, Qt::CaseInsensitive) == 0)
+            return &b;
+    }
+    return nullptr;
+}
+
+const SimCheckout* World::checkout(const QString& itemnumber, const QString& buyerid) const
+{
+    for (const SimCheckout& c : checkouts) {
+        if (c.itemnumber == itemnumber && c.buyer.compare(buyerid, Qt::CaseInsensitive) == 0)
+            return &c;
+    }
+    return nullptr;
+}
+
+ItemView World::view(const SimItem& it) const
+{
+    using world_detail::reached;
+    const QDateTime t = now();
+    ItemView v;
+    const bool started = !it.startsAt.isValid() || it.startsAt <= t;
+    if (it.format == ListingFormat::Auction) {
+        if (it.bidHistory.empty()) {
+            v.currentCents = it.bids > 0 ? it.currentbidCents : it.startingbidCents;
+            v.bids = it.bids;
+            v.highbidder = it.highbidder;
+        } else {
+            v.currentCents = it.startingbidCents;
+            for (const SimBid& bid : it.bidHistory) {
+                if (!reached(bid.at, t))
+                    continue;
+                v.madeBids.push_back(bid);
+                // The earlier of two equal bids stays ahead.
+                if (v.highbidder.isEmpty() || bid.amountCents > v.currentCents) {
+                    v.currentCents = bid.amountCents;
+                    v.highbidder = bid.bidder;
+                }
+            }
+            v.bids = static_cast<int>(v.madeBids.size());
+        }
+        v.reserveMet = it.reserveCents <= 0 || (v.bids > 0 && v.currentCents >= it.reserveCents);
+        if (!started) {
+            v.state = ItemState::Scheduled;
+        } else if (!reached(it.endsAt, t)) {
+            v.state = ItemState::Running;
+        } else {
+            v.endedAt = it.endsAt;
+            v.state = v.bids == 0 ? ItemState::Unsold : (v.reserveMet ? ItemState::Sold : ItemState::ReserveNotMet);
+        }
+        v.sold = v.state == ItemState::Sold ? 1 : 0;
+        v.left = it.quantity - v.sold;
+        return v;
+    }
+    v.currentCents = it.priceCents;
+    QDateTime soldOut;
+    for (const SimPurchase& p : it.purchases) {
+        if (!reached(p.at, t) || (it.endsAt.isValid() && p.at > it.endsAt) || v.sold >= it.quantity)
+            continue;
+        v.sold += std::min(p.quantity, it.quantity - v.sold);
+        if (v.sold >= it.quantity)
+            soldOut = p.at;
+    }
+    v.left = it.quantity - v.sold;
+    if (!started) {
+        v.state = ItemState::Scheduled;
+    } else if (!reached(it.endsAt, t) && v.left > 0) {
+        v.state = ItemState::Running;
+    } else {
+        v.endedAt = soldOut.isValid() ? soldOut : it.endsAt;
+        v.state = v.sold > 0 ? ItemState::Sold : ItemState::Unsold;
+    }
+    return v;
+}
+
+std::vector<SimSale> World::sales() const
+{
+    using world_detail::reached;
+    const QDateTime t = now();
+    std::vector<SimSale> out;
+    for (const SimItem& it : items) {
+        const ItemView v = view(it);
+        if (it.format == ListingFormat::Auction) {
+            if (v.state == ItemState::Sold)
+                out.push_back({it.itemnumber, v.highbidder, 1, v.currentCents, it.endsAt, QStringLiteral("0")});
+            continue;
+        }
+        int sold = 0;
+        for (const SimPurchase& p : it.purchases) {
+            if (!reached(p.at, t) || (it.endsAt.isValid() && p.at > it.endsAt) || sold >= it.quantity)
+                continue;
+            const int q = std::min(p.quantity, it.quantity - sold);
+            sold += q;
+            out.push_back({it.itemnumber, p.buyer, q, it.priceCents, p.at, p.transid});
+        }
+    }
+    return out;
+}
+
+std::vector<SimPayment> World::payments() const
+{
+    using world_detail::reached;
+    const QDateTime t = now();
+    const std::vector<SimSale> made = sales();
+    std::vector<SimPayment> out;
+    for (const SimCheckout& c : checkouts) {
+        if (!reached(c.paidAt, t) || c.method != QLatin1String("PayPal"))
+            continue;
+        SimPayment p;
+        bool found = false;
+        for (const SimSale& s : made) {
+            if (s.itemnumber == c.itemnumber && s.buyer.compare(c.buyer, Qt::CaseInsensitive) == 0) {
+                p.quantity = found ? p.quantity + s.quantity : s.quantity;
+                p.itemCents += s.priceCents * s.quantity;
+                found = true;
+            }
+        }
+        if (!found)
+            continue;
+        p.transid = c.paypalTransid.isEmpty() ? paypalTransidFor(c.itemnumber, c.buyer) : c.paypalTransid;
+        p.itemnumber = c.itemnumber;
+        p.buyer = c.buyer;
+        p.shippingCents = c.shippingCents;
+        p.insuranceCents = c.insuranceCents;
+        p.taxCents = c.taxCents;
+        p.grossCents = p.itemCents + c.shippingCents + c.insuranceCents + c.taxCents;
+        p.feeCents = paypalFeeCents(p.grossCents);
+        p.at = c.paidAt;
+        out.push_back(p);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const SimPayment& a, const SimPayment& b) { return a.at > b.at; });
+    return out;
+}
+
+std::vector<SimFee> World::fees() const
+{
+    using world_detail::reached;
+    const QDateTime t = now();
+    std::vector<SimFee> out;
+    for (const SimItem& it : items) {
+        if (!it.startsAt.isValid() || reached(it.startsAt, t)) {
+            const std::int64_t start = it.format == ListingFormat::Auction ? it.startingbidCents : it.priceCents;
+            out.push_back({it.itemnumber, it.startsAt, QStringLiteral("Insertion Fee"), insertionFeeCents(start)});
+        }
+    }
+    for (const SimSale& s : sales())
+        out.push_back({s.itemnumber, s.at, QStringLiteral("Final Value Fee"), finalValueFeeCents(s.priceCents * s.quantity)});
+    return out;
+}
+
+bool World::acceptsSignIn(Site site, const QString& userid, const QString& pass) const
+{
+    const auto matches = [&](const QString& id, const QString& pw) {
+        return !id.isEmpty() && userid.trimmed().compare(id, Qt::CaseInsensitive) == 0 && pass == pw;
+    };
+    switch (site) {
+    case Site::Ebay:
+        return matches(sellerid, password);
+    case Site::PayPal:
+        return matches(paypalEmail, paypalPassword);
+    case Site::Postal:
+        return matches(postalUserid, postalPassword);
+    case Site::Vendor:
+        break;
+    }
+    return false;
+}
+
+std::int64_t insertionFeeCents(std::int64_t startCents)
+{
+    const struct { std::int64_t below; std::int64_t fee; } tiers[] = {
+        {100, 25}, {1000, 35}, {2500, 60}, {5000, 120}, {20000, 240},
+    };
+    for (const auto& tier : tiers) {
+        if (startCents < tier.below)
+            return tier.fee;
+    }
+    return 360;
+}
+
+std::int64_t finalValueFeeCents(std::int64_t saleCents)
+{
+    // 5.25% of the first $25.00, 3.25% of the rest.
+    const std::int64_t first = std::min<std::int64_t>(saleCents, 2500);
+    const std::int64_t rest = std::max<std::int64_t>(saleCents - 2500, 0);
+    return (first * 525 + rest * 325 + 5000) / 10000;
+}
+
+std::int64_t paypalFeeCents(std::int64_t grossCents)
+{
+    // 2.9% and 30 cents.
+    return (grossCents * 29 + 500) / 1000 + 30;
+}
+
+QString paypalTransidFor(const QString& itemnumber, const QString& buyer)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash((itemnumber + QLatin1Char('/') + buyer.toLower()).toUtf8(), QCryptographicHash::Sha1);
+    static const char alphabet[] = "0123456789ABCDEFGHJKLMNPRSTUVWXY";
+    QString id;
+    for (int i = 0; i < 17; ++i)
+        id += QLatin1Char(alphabet[static_cast<unsigned char>(digest.at(i)) % 32]);
+    return id;
+}
+
+} // namespace bm::sim

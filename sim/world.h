@@ -1,0 +1,200 @@
+#pragma once
+
+#include "sim/site.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace bm::sim {
+
+// Times of the world are eBay (US Pacific) wall-clock times, held as QDateTimes in UTC spec so that
+// no time-zone rule moves them.
+
+// A member of the site: bidder, buyer or both.
+struct SimBuyer {
+    QString userid;
+    QString email;
+    QString name;
+    QString street;
+    QString city;
+    QString state;
+    QString zip;
+    QString country = QStringLiteral("United States");
+    int feedback = 0;
+};
+
+struct SimBid {
+    QString bidder;
+    std::int64_t amountCents = 0;
+    QDateTime at;
+};
+
+// A purchase of a fixed-price or store item (one transaction, one or more pieces).
+struct SimPurchase {
+    QString buyer;
+    int quantity = 1;
+    QDateTime at;
+    QString transid;
+};
+
+enum class ListingFormat { Auction, FixedPrice, Store };
+
+// One item the simulated seller has on the simulated site.
+struct SimItem {
+    QString itemnumber;
+    QString title;
+    std::int64_t startingbidCents = 0;
+    // Without a bid history, pages show these as they are; with one, they follow the bids made by now.
+    std::int64_t currentbidCents = 0;
+    int bids = 0;
+    int quantity = 1;
+    bool store = false;
+    QString highbidder;
+    QString highbidderEmail;
+    QDateTime endsAt;
+
+    QString description;
+    ListingFormat format = ListingFormat::Auction;
+    std::int64_t reserveCents = 0;   // 0: no reserve
+    std::int64_t priceCents = 0;     // the fixed price of fixed-price and store items
+    std::int64_t shippingCents = 0;
+    QDateTime startsAt;
+    std::vector<SimBid> bidHistory;  // in the order made
+    std::vector<SimPurchase> purchases;
+};
+
+// What a buyer chose and paid at checkout, for one item.
+struct SimCheckout {
+    QString itemnumber;
+    QString buyer;
+    std::int64_t shippingCents = 0;
+    std::int64_t insuranceCents = 0;
+    std::int64_t taxCents = 0;
+    QDateTime completedAt;  // invalid: checkout not done
+    QDateTime paidAt;       // invalid: not paid
+    QString method = QStringLiteral("PayPal");
+    QString paypalTransid;  // empty: one is made up from the item and buyer
+};
+
+// A sale: an auction won, or a purchase of a fixed-price or store item.
+struct SimSale {
+    QString itemnumber;
+    QString buyer;
+    int quantity = 1;
+    std::int64_t priceCents = 0;  // each
+    QDateTime at;
+    QString transid;  // "0" for an auction
+};
+
+struct SimPayment {
+    QString transid;
+    QString itemnumber;
+    QString buyer;
+    int quantity = 1;
+    std::int64_t itemCents = 0;  // price times quantity
+    std::int64_t shippingCents = 0;
+    std::int64_t insuranceCents = 0;
+    std::int64_t taxCents = 0;
+    std::int64_t grossCents = 0;
+    std::int64_t feeCents = 0;
+    QDateTime at;
+    QString status = QStringLiteral("Completed");
+};
+
+struct SimFee {
+    QString itemnumber;
+    QDateTime at;
+    QString type;  // "Insertion Fee", "Final Value Fee"
+    std::int64_t cents = 0;
+};
+
+// The world's one clock: fixed at a time, or running with the real time (shifted by whatever the
+// clock was advanced).
+struct SimClock {
+    std::optional<QDateTime> fixed;
+    qint64 offsetSeconds = 0;
+
+    QDateTime now() const;
+    void advance(qint64 seconds);
+};
+// The real time in eBay's zone, from the program's clock.
+QDateTime realEbayNow();
+
+// The vendor's side: its stamp, its published program version, and its table when a test replaces it.
+struct SimVendor {
+    QString stamp = QStringLiteral("Jan-01-2024 00:00:00");
+    QByteArray needvarsBody;  // replaces the whole needvars.cfg reply when not empty
+    QString version = QStringLiteral("5.61");
+    QByteArray ebayvars;      // replaces the served table when not empty
+};
+
+enum class ItemState { Scheduled, Running, Sold, Unsold, ReserveNotMet };
+
+// An item as the site shows it now.
+struct ItemView {
+    ItemState state = ItemState::Running;
+    std::int64_t currentCents = 0;  // current bid, or the fixed price
+    int bids = 0;
+    QString highbidder;
+    int sold = 0;                   // pieces sold
+    int left = 0;                   // pieces left
+    QDateTime endedAt;              // when it ended (early when sold out); invalid while running
+    bool reserveMet = true;
+    std::vector<SimBid> madeBids;   // the bids made by now, in order
+};
+
+// The simulated world behind the pages: the seller, what the seller lists, who bid and bought,
+// checkouts, payments and fees, and one clock. Pages are built from it when they are served, so a
+// conversation can change it and see the change.
+struct World {
+    QString sellerid = QStringLiteral("testseller");
+    QString password = QStringLiteral("secret-pass");
+    QString sellerEmail = QStringLiteral("testseller@example.com");
+    int sellerFeedback = 0;
+    QString paypalEmail = QStringLiteral("testseller@example.com");
+    QString paypalPassword = QStringLiteral("secret-pass");
+    QString postalUserid = QStringLiteral("testseller");
+    QString postalPassword = QStringLiteral("secret-pass");
+
+    std::vector<SimItem> items;
+    std::vector<SimBuyer> buyers;
+    std::vector<SimCheckout> checkouts;
+    SimClock clock;
+    // Hours from eBay time to the local time of a site ("CA", "UK", "AU").
+    QHash<QString, int> siteOffsets{{QStringLiteral("CA"), 3}, {QStringLiteral("UK"), 8}, {QStringLiteral("AU"), 19}};
+    SimVendor vendor;
+
+    QDateTime now() const { return clock.now(); }
+    const SimItem* item(const QString& itemnumber) const;
+    const SimBuyer* buyer(const QString& userid) const;
+    const SimCheckout* checkout(const QString& itemnumber, const QString& buyer) const;
+
+    ItemView view(const SimItem& item) const;
+    // Every sale made by now, in the order of the items.
+    std::vector<SimSale> sales() const;
+    // The PayPal payments received by now.
+    std::vector<SimPayment> payments() const;
+    // The seller's eBay fees charged by now.
+    std::vector<SimFee> fees() const;
+
+    // The sign-in of a site: whether the user ID and password are the seller's there.
+    bool acceptsSignIn(Site site, const QString& userid, const QString& password) const;
+};
+
+// The world as tests knew it before scenarios: the same type.
+using SimState = World;
+
+// The fee schedules of the simulated sites: whole cents, rounded half up.
+std::int64_t insertionFeeCents(std::int64_t startCents);
+std::int64_t finalValueFeeCents(std::int64_t saleCents);
+std::int64_t paypalFeeCents(std::int64_t grossCents);
+// A made-up PayPal transaction ID, the same for the same item and buyer.
+QString paypalTransidFor(const QString& itemnumber, const QString& buyer);
+
+} // namespace bm::sim

@@ -1,0 +1,96 @@
+#include "mainwindow/gridbinder.h"
+
+#include "core/windowstate.h"
+#include "platform/grid.h"
+#include "platform/gridview.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace bm {
+
+DecorationDelegate::DecorationDelegate(const GridDecoration& decoration, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_decoration(&decoration)
+{
+}
+
+CellLook DecorationDelegate::lookOf(const QModelIndex& index) const
+{
+    if (!m_decoration)
+        return {};
+    return m_decoration->look(index.row() + m_decoration->grid().FixedRows(), index.column());
+}
+
+void DecorationDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!m_decoration)
+        return;
+    const CellLook look = lookOf(index);
+    if (look.fore.isValid()) {
+        option->palette.setColor(QPalette::Text, look.fore);
+        option->palette.setColor(QPalette::HighlightedText, look.fore);
+    }
+    if (look.back.isValid())
+        option->backgroundBrush = look.back;
+    if (look.bold)
+        option->font.setBold(*look.bold);
+    // The picture is drawn by paint() in its own place, never beside the text as an icon.
+    option->features &= ~QStyleOptionViewItem::HasDecoration;
+    option->icon = QIcon();
+    option->decorationSize = QSize();
+}
+
+void DecorationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!m_decoration) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    const CellLook look = lookOf(index);
+    if (look.picture.isNull())
+        return;
+    const QSize logical = look.picture.deviceIndependentSize().toSize();
+    const QRect target = pictureRect(opt.rect, logical, look.place, !opt.text.isEmpty());
+    painter->drawPixmap(target, look.picture);
+}
+
+GridBinder::GridBinder(GridView& view, Grid& grid, BusyModel& busy, QObject* parent)
+    : QObject(parent)
+    , m_view(view)
+    , m_decoration(grid)
+{
+    view.setGrid(&grid);
+    view.setItemDelegate(new DecorationDelegate(m_decoration, &view));
+    connect(&m_decoration, &GridDecoration::rowsChanged, &view,
+            [this](int first, int last) { repaintRows(first, last); });
+    connect(&m_decoration, &GridDecoration::allChanged, view.viewport(), qOverload<>(&QWidget::update));
+    // The grid takes no input while a long operation runs over it.
+    view.setEnabled(!busy.isBusy());
+    connect(&busy, &BusyModel::busyChanged, &view, [&view](bool isBusy) { view.setEnabled(!isBusy); });
+}
+
+void GridBinder::repaintRows(int first, int last)
+{
+    const Grid* grid = m_view.grid();
+    if (!grid)
+        return;
+    const int fixed = grid->FixedRows();
+    const int firstRow = std::max(first - fixed, 0);
+    const int lastRow = std::min(last - fixed, m_view.model()->rowCount() - 1);
+    if (firstRow > lastRow)
+        return;
+    const int top = m_view.rowViewportPosition(firstRow);
+    const int bottom = m_view.rowViewportPosition(lastRow) + m_view.rowHeight(lastRow);
+    m_view.viewport()->update(0, top, m_view.viewport()->width(), bottom - top);
+}
+
+} // namespace bm

@@ -1,0 +1,175 @@
+#include "mainwindow/treebinder.h"
+
+#include "core/foldertreemodel.h"
+#include "mainwindow/imagelist.h"
+
+#include <QEvent>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace bm {
+
+namespace treebinder_detail {
+
+constexpr int kKeyRole = Qt::UserRole;
+
+// Input that would choose a node or act on it. Scrolling and the pointer's movement stay possible.
+bool isChoosingInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace treebinder_detail
+
+namespace tbd = treebinder_detail;
+
+TreeBinder::TreeBinder(QTreeWidget& tree, FolderTreeModel& model, const ImageList& pictures, QObject* parent)
+    : QObject(parent)
+    , m_tree(tree)
+    , m_model(model)
+    , m_pictures(pictures)
+{
+    tree.setHeaderHidden(true);
+    tree.setColumnCount(1);
+    tree.setSelectionMode(QAbstractItemView::SingleSelection);
+    tree.installEventFilter(this);
+    tree.viewport()->installEventFilter(this);
+
+    connect(&model, &FolderTreeModel::nodeAdded, this, &TreeBinder::addItem);
+    connect(&model, &FolderTreeModel::nodeRemoved, this, &TreeBinder::removeItem);
+    connect(&model, &FolderTreeModel::nodeChanged, this, &TreeBinder::updateItem);
+    connect(&model, &FolderTreeModel::cleared, this, &TreeBinder::rebuild);
+    connect(&model, &FolderTreeModel::selectionChanged, this, &TreeBinder::showSelection);
+    connect(&model, &FolderTreeModel::enabledChanged, &tree, &QWidget::setEnabled);
+
+    // A window takes its tree down before its binders: from then on the model has no one to show it.
+    connect(&tree, &QObject::destroyed, this, [this] { disconnect(&m_model, nullptr, this, nullptr); });
+    connect(&tree, &QTreeWidget::currentItemChanged, this, &TreeBinder::onCurrentItemChanged);
+    connect(&tree, &QTreeWidget::itemClicked, this, &TreeBinder::onItemClicked);
+    connect(&tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Q_EMIT Expand(keyOf(item)); });
+    connect(&tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { Q_EMIT Collapse(keyOf(item)); });
+
+    rebuild();
+}
+
+QString TreeBinder::keyOf(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, tbd::kKeyRole).toString() : QString();
+}
+
+void TreeBinder::rebuild()
+{
+    m_syncing = true;
+    m_tree.clear();
+    m_items.clear();
+    m_syncing = false;
+    for (const QString& key : m_model.keysInOrder())
+        addItem(key);
+    m_tree.setEnabled(m_model.isEnabled());
+    showSelection(m_model.selectedKey().value_or(QString()));
+}
+
+void TreeBinder::addItem(const QString& key)
+{
+    auto* item = new QTreeWidgetItem;
+    item->setData(0, tbd::kKeyRole, key);
+    m_items.insert(key, item);
+    updateItem(key);
+    const QString parentKey = m_model.parentKey(key);
+    const int place = static_cast<int>(m_model.children(parentKey).indexOf(key));
+    QTreeWidgetItem* parent = parentKey.isEmpty() ? m_tree.invisibleRootItem() : m_items.value(parentKey);
+    if (!parent)
+        parent = m_tree.invisibleRootItem();
+    m_syncing = true;
+    parent->insertChild(place < 0 ? parent->childCount() : std::min(place, parent->childCount()), item);
+    m_syncing = false;
+}
+
+void TreeBinder::forget(QTreeWidgetItem* item)
+{
+    m_items.remove(keyOf(item));
+    for (int i = 0; i < item->childCount(); ++i)
+        forget(item->child(i));
+}
+
+void TreeBinder::removeItem(const QString& key)
+{
+    QTreeWidgetItem* item = m_items.value(key);
+    if (!item)
+        return;
+    forget(item);
+    m_syncing = true;
+    delete item; // takes its children with it and leaves the tree
+    m_syncing = false;
+}
+
+void TreeBinder::updateItem(const QString& key)
+{
+    QTreeWidgetItem* item = m_items.value(key);
+    if (!item)
+        return;
+    item->setText(0, m_model.caption(key));
+    item->setIcon(0, m_pictures.icon(m_model.iconKey(key)));
+}
+
+void TreeBinder::showSelection(const QString& key)
+{
+    m_syncing = true;
+    QTreeWidgetItem* item = m_items.value(key);
+    if (item) {
+        m_tree.setCurrentItem(item);
+        m_tree.scrollToItem(item);
+    } else {
+        m_tree.setCurrentItem(nullptr);
+        m_tree.clearSelection();
+    }
+    m_syncing = false;
+}
+
+void TreeBinder::onCurrentItemChanged(QTreeWidgetItem* current)
+{
+    if (m_syncing || !current)
+        return;
+    const QString key = keyOf(current);
+    m_model.select(key);
+    // A mouse choice is announced by the click that ends it, so that clicking the chosen node again
+    // is announced too; a choice by the keyboard has no click.
+    if (!m_mouseChoice)
+        Q_EMIT NodeClick(key);
+}
+
+void TreeBinder::onItemClicked(QTreeWidgetItem* item)
+{
+    m_mouseChoice = false;
+    if (m_model.ignoresClicks() || !item)
+        return;
+    const QString key = keyOf(item);
+    m_model.select(key);
+    Q_EMIT NodeClick(key);
+}
+
+bool TreeBinder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!tbd::isChoosingInput(event->type()))
+        return QObject::eventFilter(watched, event);
+    if (m_model.ignoresClicks())
+        return true;
+    if (event->type() == QEvent::MouseButtonPress)
+        m_mouseChoice = true;
+    else if (event->type() == QEvent::KeyPress)
+        m_mouseChoice = false;
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace bm

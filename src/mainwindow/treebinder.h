@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace bm {
+
+class FolderTreeModel;
+class ImageList;
+
+// Binds the folder tree `treeview` to the folder tree model: a node for every node of the model, in
+// its place, with its caption and the picture of its icon key; the model's selection shown, and the
+// seller's choice of a node written to the model; enabled as the model says. While the model
+// ignores clicks (the busy state), the tree takes no mouse or key input at all, so a click that
+// arrives inside a long operation's yield neither moves the selection nor reaches a handler.
+class TreeBinder : public QObject
+{
+    Q_OBJECT
+
+public:
+    TreeBinder(QTreeWidget& tree, FolderTreeModel& model, const ImageList& pictures, QObject* parent = nullptr);
+
+    // The tree's item of a node; null for a key the tree does not hold.
+    QTreeWidgetItem* item(const QString& key) const { return m_items.value(key); }
+    static QString keyOf(const QTreeWidgetItem* item);
+    // Builds every node again from the model (after the pictures changed).
+    void rebuild();
+
+Q_SIGNALS:
+    // The seller chose a node with the mouse or the keyboard; the model's selection is already that node.
+    void NodeClick(const QString& key);
+    void Expand(const QString& key);
+    void Collapse(const QString& key);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void addItem(const QString& key);
+    void removeItem(const QString& key);
+    void updateItem(const QString& key);
+    void showSelection(const QString& key);
+    void onCurrentItemChanged(QTreeWidgetItem* current);
+    void onItemClicked(QTreeWidgetItem* item);
+    void forget(QTreeWidgetItem* item);
+
+    QTreeWidget& m_tree;
+    FolderTreeModel& m_model;
+    const ImageList& m_pictures;
+    QHash<QString, QTreeWidgetItem*> m_items;
+    bool m_syncing = false;
+    bool m_mouseChoice = false; // the current change comes from a mouse press (its click follows)
+};
+
+} // namespace bm

@@ -1,0 +1,253 @@
+#include "platform/savefile.h"
+
+#include "platform/tablefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bm {
+
+namespace savefile_detail {
+
+constexpr int kSuffixLength = 6;
+constexpr qint64 kWritebackStep = qint64(2) << 20;
+
+std::function<int(SaveStep)>& injectedFailure()
+{
+    static std::function<int(SaveStep)> failure;
+    return failure;
+}
+
+// The errno a test wants this step to fail with, or 0.
+int injected(SaveStep step)
+{
+    const auto& failure = injectedFailure();
+    return failure ? failure(step) : 0;
+}
+
+bool isAsciiUpper(QChar c) { return c >= u'A' && c <= u'Z'; }
+bool isAsciiLower(QChar c) { return c >= u'a' && c <= u'z'; }
+
+// Six letters that no one would type as a word: both cases, and not a capitalised word.
+bool isTemporarySuffix(QStringView suffix)
+{
+    if (suffix.size() != kSuffixLength)
+        return false;
+    int upper = 0;
+    int lower = 0;
+    for (QChar c : suffix) {
+        if (isAsciiUpper(c))
+            ++upper;
+        else if (isAsciiLower(c))
+            ++lower;
+        else
+            return false;
+    }
+    const bool capitalised = upper == 1 && isAsciiUpper(suffix.front());
+    return upper > 0 && lower > 0 && !capitalised;
+}
+
+QString randomSuffix()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (;;) {
+        QString suffix;
+        for (int i = 0; i < kSuffixLength; ++i)
+            suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(52)]);
+        if (isTemporarySuffix(suffix))
+            return suffix;
+    }
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Asks the kernel to start writing the given range of the file to the disk now, without waiting.
+void startWriteback(int fd, qint64 offset, qint64 length)
+{
+#if defined(__linux__)
+    ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+#endif
+}
+
+int syncData(int fd)
+{
+#if defined(__linux__)
+    return ::fdatasync(fd);
+#else
+    return ::fsync(fd);
+#endif
+}
+
+} // namespace savefile_detail
+
+namespace sfd = savefile_detail;
+
+SaveFile::SaveFile(const QString& path)
+    : m_path(path)
+{
+    const QByteArray target = QFile::encodeName(path);
+    struct stat old {};
+    const bool replacing = ::stat(target.constData(), &old) == 0;
+    int error = 0;
+    for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
+        m_tempPath = path + QLatin1Char('.') + sfd::randomSuffix();
+        m_fd = ::open(QFile::encodeName(m_tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        error = errno;
+        if (m_fd < 0 && error != EEXIST)
+            break;
+    }
+    if (m_fd < 0) {
+        m_tempPath.clear();
+        throw TableFileError(TableFileError::Kind::Unwritable, path, sfd::errorText(error));
+    }
+    // The new file takes the old one's permissions, so a save never widens who may read it.
+    if (replacing)
+        ::fchmod(m_fd, old.st_mode & 07777);
+}
+
+SaveFile::~SaveFile()
+{
+    discard();
+}
+
+void SaveFile::discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_tempPath.isEmpty())
+        ::unlink(QFile::encodeName(m_tempPath).constData());
+    m_tempPath.clear();
+}
+
+void SaveFile::fail(const QString& what, int error)
+{
+    discard();
+    throw TableFileError(TableFileError::Kind::Unwritable, m_path, what + QStringLiteral(" (") + sfd::errorText(error)
+                                                                       + QLatin1Char(')'));
+}
+
+void SaveFile::write(const char* data, qsizetype size)
+{
+    if (m_fd < 0)
+        throw TableFileError(TableFileError::Kind::Unwritable, m_path, QStringLiteral("the file is not open"));
+    if (const int error = sfd::injected(SaveStep::Write))
+        fail(QStringLiteral("the data could not be written"), error);
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("the data could not be written"), errno);
+        }
+        data += n;
+        size -= n;
+        m_written += n;
+    }
+    if (m_written - m_handedToDisk >= sfd::kWritebackStep) {
+        sfd::startWriteback(m_fd, m_handedToDisk, m_written - m_handedToDisk);
+        m_handedToDisk = m_written;
+    }
+}
+
+void SaveFile::commit()
+{
+    if (m_fd < 0)
+        throw TableFileError(TableFileError::Kind::Unwritable, m_path, QStringLiteral("the file is not open"));
+    // Every byte on the disk before the new file takes the old one's name: a rename that reaches the
+    // disk before the data would leave an empty or partial file after a power cut.
+    int error = sfd::injected(SaveStep::SyncData);
+    if (error == 0 && sfd::syncData(m_fd) != 0)
+        error = errno;
+    if (error != 0)
+        fail(QStringLiteral("the data could not be written to the disk"), error);
+
+    // A failed close can be the first report of a failed write (network file systems).
+    error = sfd::injected(SaveStep::Close);
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    if (error == 0 && closed != 0)
+        error = errno;
+    if (error != 0)
+        fail(QStringLiteral("the file could not be closed"), error);
+
+    error = sfd::injected(SaveStep::Rename);
+    if (error == 0 && ::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) != 0)
+        error = errno;
+    if (error != 0)
+        fail(QStringLiteral("the new file could not replace the old one"), error);
+    m_tempPath.clear();
+
+    // The rename itself lives in the folder: only a synced folder keeps it after a power cut. The new
+    // content is in place now, but a save is reported only when it is sure to last.
+    error = sfd::injected(SaveStep::SyncFolder);
+    if (error == 0) {
+        const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+        const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd < 0 || ::fsync(dirFd) != 0)
+            error = errno;
+        if (dirFd >= 0)
+            ::close(dirFd);
+    }
+    if (error != 0)
+        fail(QStringLiteral("its folder could not be written to the disk"), error);
+}
+
+bool isLeftoverSaveFileName(const QString& fileName)
+{
+    const qsizetype dot = fileName.size() - sfd::kSuffixLength - 1;
+    return dot > 0 && fileName.at(dot) == u'.' && sfd::isTemporarySuffix(QStringView(fileName).sliced(dot + 1));
+}
+
+int removeLeftoverSaveFiles(const QString& folder)
+{
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (isLeftoverSaveFileName(name) && QFile::remove(dir.filePath(name)))
+            ++removed;
+    }
+    return removed;
+}
+
+bool makePrivateFolder(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    if (QFileInfo(clean).isDir())
+        return true;
+    // Missing parents too, from the outermost down; each is made private as it is created.
+    QStringList missing;
+    for (QString p = clean; !p.isEmpty() && !QFileInfo::exists(p); p = QFileInfo(p).path()) {
+        missing.prepend(p);
+        if (QFileInfo(p).path() == p)
+            break;
+    }
+    for (const QString& p : missing) {
+        if (::mkdir(QFile::encodeName(p).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(clean).isDir();
+}
+
+void setSaveStepFailureForTests(std::function<int(SaveStep)> failure)
+{
+    sfd::injectedFailure() = std::move(failure);
+}
+
+} // namespace bm

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace bm {
+
+// One atomic save: the bytes go to a temporary file beside the target ("<name>.XXXXXX"), which is
+// synced to the disk, closed and only then renamed over the target; the folder is synced after the
+// rename so that the new name survives a power cut too. Any failed step deletes the temporary file
+// and throws TableFileError(Unwritable) naming the target: the old file is then untouched, and a
+// save is never reported as done unless every step succeeded.
+//
+// The temporary name is the target's name, a dot and six ASCII letters of both cases that are not
+// shaped like a word (see isLeftoverSaveFileName): a save killed before its rename leaves such a file,
+// and removeLeftoverSaveFiles clears them at start-up without ever touching a file a person named.
+class SaveFile
+{
+public:
+    // Creates the temporary file; throws TableFileError(Unwritable).
+    explicit SaveFile(const QString& path);
+    // Without a commit, the temporary file is deleted and the target stays as it was.
+    ~SaveFile();
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
+
+    // Appends bytes; throws TableFileError(Unwritable). Each few megabytes are handed to the disk
+    // at once, so that the sync of the commit finds most of the file already written.
+    void write(const char* data, qsizetype size);
+    // Sync, close, rename, sync the folder; throws TableFileError(Unwritable).
+    void commit();
+
+    const QString& path() const { return m_path; }
+    const QString& temporaryPath() const { return m_tempPath; }
+
+private:
+    [[noreturn]] void fail(const QString& what, int error);
+    void discard();
+
+    QString m_path;
+    QString m_tempPath;
+    int m_fd = -1;
+    qint64 m_written = 0;
+    qint64 m_handedToDisk = 0;
+};
+
+// True for a name the temporary files of SaveFile have: "<name>.XXXXXX" where XXXXXX are six ASCII
+// letters with upper and lower case mixed other than as a capitalised word ("BckUpz" yes; "backup",
+// "BACKUP", "Backup" no).
+bool isLeftoverSaveFileName(const QString& fileName);
+// Deletes the files of `folder` (not of its sub-folders) that a save interrupted before its rename
+// left behind; answers how many were deleted.
+int removeLeftoverSaveFiles(const QString& folder);
+
+// Creates `path` and its missing parents readable and writable by this user alone (0700). A folder
+// that exists already keeps its permissions. Answers whether the folder exists afterwards.
+bool makePrivateFolder(const QString& path);
+
+// The disk steps of a save that tests make fail. Write is each write of the temporary file.
+enum class SaveStep { Write, SyncData, Close, Rename, SyncFolder };
+// For tests: asked before each step of every save; a non-zero answer is an errno the step fails
+// with (the step is not done, except that a file is still closed). An empty function: no failures.
+void setSaveStepFailureForTests(std::function<int(SaveStep)> failure);
+
+} // namespace bm

@@ -1,0 +1,84 @@
+#include "core/hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace bm::hooks_test {
+namespace {
+
+TEST(Hooks, ARequiredHookThatNothingFilledIsAnErrorNamingIt)
+{
+    resetHooks(); // without this test program's stand-ins
+    try {
+        hooks().mainwindow.setmaincaption(QStringLiteral("Brindlemark"));
+        ADD_FAILURE() << "an empty required hook answered";
+    } catch (const HookError& e) {
+        EXPECT_NE(std::string(e.what()).find("mainwindow.setmaincaption"), std::string::npos) << e.what();
+    }
+    // Never a made-up answer, whatever the hook returns.
+    EXPECT_THROW(hooks().mainwindow.mainwindowminimised(), HookError);
+    EXPECT_THROW(hooks().mainwindow.currentprintername(), HookError);
+    EXPECT_THROW(hooks().web.loadebayvars(), HookError);
+}
+
+TEST(Hooks, AnOptionalHookThatNothingFilledDoesNothingOrAnswersItsDeclaredValue)
+{
+    resetHooks();
+    EXPECT_NO_THROW(hooks().invoice.unloadinvoiceform());
+    QString item = QStringLiteral("123");
+    EXPECT_NO_THROW(hooks().web.readitempage(item));
+    EXPECT_FALSE(hooks().mainwindow.iconmissing(QStringLiteral("paid")));
+}
+
+TEST(Hooks, AHookIsFilledOnceAndKeepsItsFirstAnswer)
+{
+    resetHooks();
+    int first = 0;
+    hooks().invoice.unloadinvoiceform.fill([&] { ++first; });
+    EXPECT_THROW(hooks().invoice.unloadinvoiceform.fill([] {}), HookError);
+    hooks().invoice.unloadinvoiceform();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(hooks().invoice.unloadinvoiceform.fills(), 1);
+    EXPECT_THROW(hooks().archive.restoredata.fill(nullptr), HookError) << "a fill with nothing to call";
+    EXPECT_FALSE(hooks().archive.restoredata.filled());
+
+    hooks().mainwindow.currentprintername.fill([] { return QStringLiteral("Office"); });
+    EXPECT_EQ(hooks().mainwindow.currentprintername(), QStringLiteral("Office"));
+
+    // Emptied, a hook may be filled again (the next main window, the next test).
+    resetHooks();
+    EXPECT_FALSE(hooks().invoice.unloadinvoiceform.filled());
+    EXPECT_EQ(hooks().invoice.unloadinvoiceform.fills(), 0);
+    EXPECT_THROW(hooks().mainwindow.currentprintername(), HookError);
+    hooks().invoice.unloadinvoiceform.fill([] {});
+    EXPECT_TRUE(hooks().invoice.unloadinvoiceform.filled());
+}
+
+TEST(Hooks, EveryHookIsListedOnceUnderTheSubsystemThatOwnsIt)
+{
+    std::set<std::string> names;
+    std::set<std::string> owners;
+    size_t listed = 0;
+    for (const HookGroup* group : hooks().groups()) {
+        EXPECT_TRUE(owners.insert(group->owner()).second) << "owner " << group->owner() << " twice";
+        EXPECT_FALSE(group->hooks().empty()) << group->owner();
+        for (const HookBase* hook : group->hooks()) {
+            EXPECT_STREQ(hook->owner(), group->owner());
+            EXPECT_TRUE(names.insert(hook->fullName()).second) << hook->fullName() << " listed twice";
+            ++listed;
+        }
+    }
+    EXPECT_EQ(hooks().all().size(), listed);
+    EXPECT_TRUE(names.count("invoice.unloadinvoiceform"));
+    EXPECT_TRUE(names.count("archive.restoredata"));
+    EXPECT_TRUE(names.count("mainwindow.endProgram"));
+    // Window state is no hook: it lives in the window-state models.
+    for (const char* gone : {"mainwindow.browsertext", "mainwindow.setpointer", "mainwindow.decoratefromgrid",
+                             "mainwindow.setnodecaption", "mainwindow.enabletoolbar"})
+        EXPECT_FALSE(names.count(gone)) << gone;
+}
+
+} // namespace
+} // namespace bm::hooks_test

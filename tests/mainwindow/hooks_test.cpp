@@ -1,0 +1,44 @@
+#include "support/scripteddialoghost.h"
+#include "support/testenv.h"
+
+#include "core/appfolders.h"
+#include "core/hooks.h"
+#include "mainwindow/mainform.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+using bm::test::ScriptedDialogHost;
+using bm::test::containing;
+using namespace bm;
+
+namespace {
+
+// The program as it runs: the main window, which fills its own hooks and has the web engine fill
+// its ones, then starts.
+TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
+{
+    setDesktopFolderForTests(bm::test::dataHome() + QStringLiteral("/Desktop"));
+    ScriptedDialogHost host;
+    host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+    mainform window;
+    ASSERT_TRUE(window.Form_Load());
+
+    std::set<std::string> owners;
+    for (const HookBase* hook : hooks().all()) {
+        if (hook->required()) {
+            EXPECT_EQ(hook->fills(), 1) << hook->fullName() << " is required";
+            owners.insert(hook->owner());
+        } else {
+            EXPECT_LE(hook->fills(), 1) << hook->fullName();
+        }
+    }
+    // The subsystems this program is built of; the others' hooks stay optional until they are.
+    EXPECT_EQ(owners, (std::set<std::string>{"mainwindow", "web"}));
+    window.close();
+    setDesktopFolderForTests(QString());
+}
+
+} // namespace

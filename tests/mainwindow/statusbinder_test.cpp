@@ -1,0 +1,109 @@
+#include "mainwindow/statusbinder.h"
+
+#include "core/busyscope.h"
+#include "core/windowstate.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace bm::statusbinder_test {
+namespace {
+
+class StatusBinding : public ::testing::Test
+{
+protected:
+    StatusBinding()
+        : binder({&browsertext, &progressBar, {{2, &panel2}, {4, &panel4}}, &tree, &grid}, ws)
+    {
+    }
+
+    WindowState& ws = windowstate();
+    QLineEdit browsertext;
+    QProgressBar progressBar;
+    QLabel panel2;
+    QLabel panel4;
+    QWidget window;
+    QWidget& tree = *new QWidget(&window); // the pointer is set on parts of a window, not on a window
+    QWidget& grid = *new QWidget(&window);
+    StatusBinder binder;
+};
+
+TEST_F(StatusBinding, TheStatusLineAndPanelsFollowTheModelAndTypingIsTheModelsText)
+{
+    ws.status.setText(QStringLiteral("\"Paid\"  1,204 Records"));
+    ws.status.setPanel(2, QStringLiteral("Jan-05-2025 10:11:12"));
+    ws.status.setPanel(4, QStringLiteral("(1234)"));
+    ws.status.setPanel(3, QStringLiteral("under the status line"));
+    EXPECT_EQ(browsertext.text(), QStringLiteral("\"Paid\"  1,204 Records"));
+    EXPECT_EQ(panel2.text(), QStringLiteral("Jan-05-2025 10:11:12"));
+    EXPECT_EQ(panel4.text(), QStringLiteral("(1234)"));
+
+    ws.status.setTextColor(QColor(0, 60, 0));
+    EXPECT_EQ(browsertext.palette().color(QPalette::Text), QColor(0, 60, 0));
+    ws.status.setTextColor(QColor());
+    EXPECT_EQ(browsertext.palette().color(QPalette::Text), browsertext.palette().color(QPalette::ButtonText))
+        << "idle, the system's button-text colour";
+    ws.status.setEnabled(false);
+    EXPECT_FALSE(browsertext.isEnabled());
+    ws.status.setEnabled(true);
+
+    browsertext.clear();
+    QTest::keyClicks(&browsertext, QStringLiteral("www.example.com"));
+    EXPECT_EQ(ws.status.text(), QStringLiteral("www.example.com"));
+}
+
+TEST_F(StatusBinding, TheProgressBarFollowsRangeValueVisibilityAndColours)
+{
+    const QColor defaultBar = progressBar.palette().color(QPalette::Highlight);
+    const QColor defaultBack = progressBar.palette().color(QPalette::Base);
+    const struct {
+        const char* name;
+        ProgressModel::State state;
+        int shownValue;
+        QColor bar, back; // as shown
+    } cases[] = {
+        {"transfer steps, light green",
+         {0, 6, 4, true, QColor(150, 255, 150), QColor()},
+         4,
+         QColor(150, 255, 150),
+         defaultBack},
+        {"a count past the maximum shows a full bar",
+         {0, 40, 41, true, QColor(50, 50, 250), QColor(1, 2, 3)},
+         40,
+         QColor(50, 50, 250),
+         QColor(1, 2, 3)},
+        {"hidden", {0, 100, 0, false, QColor(), QColor()}, 0, defaultBar, defaultBack},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.progress.setState(c.state);
+        EXPECT_EQ(progressBar.minimum(), c.state.minimum);
+        EXPECT_EQ(progressBar.maximum(), c.state.maximum);
+        EXPECT_EQ(progressBar.value(), c.shownValue);
+        EXPECT_EQ(progressBar.isHidden(), !c.state.visible);
+        EXPECT_EQ(progressBar.palette().color(QPalette::Highlight), c.bar);
+        EXPECT_EQ(progressBar.palette().color(QPalette::Base), c.back);
+    }
+}
+
+TEST_F(StatusBinding, PointersFollowTheModelAndComeBackWhenTheOperationEnds)
+{
+    {
+        BusyScope busy;
+        ws.pointer.setShape(PointerTarget::FromGrid, PointerShape::Hourglass);
+        EXPECT_TRUE(grid.testAttribute(Qt::WA_SetCursor));
+        EXPECT_EQ(grid.cursor().shape(), Qt::WaitCursor);
+        EXPECT_FALSE(tree.testAttribute(Qt::WA_SetCursor));
+        ws.pointer.setShape(PointerTarget::FolderTree, PointerShape::Hourglass);
+        EXPECT_EQ(tree.cursor().shape(), Qt::WaitCursor);
+    }
+    EXPECT_FALSE(grid.testAttribute(Qt::WA_SetCursor)) << "back to the default pointer";
+    EXPECT_FALSE(tree.testAttribute(Qt::WA_SetCursor));
+}
+
+} // namespace
+} // namespace bm::statusbinder_test

@@ -1,0 +1,190 @@
+#include "platform/savefile.h"
+
+#include "platform/grid.h"
+#include "platform/tablefile.h"
+#include "gridtestutil.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace {
+
+using bm::SaveStep;
+using bm::TableFileError;
+using bm::test::fileBytes;
+using bm::test::fillGrid;
+using bm::test::pathIn;
+using bm::test::writeBytes;
+
+QStringList filesInDataHome()
+{
+    return QDir(bm::test::dataHome()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Makes one step of every save fail with `error` while it lives.
+class FailingStep
+{
+public:
+    FailingStep(SaveStep step, int error)
+    {
+        bm::setSaveStepFailureForTests([step, error](SaveStep asked) { return asked == step ? error : 0; });
+    }
+    ~FailingStep() { bm::setSaveStepFailureForTests({}); }
+    FailingStep(const FailingStep&) = delete;
+    FailingStep& operator=(const FailingStep&) = delete;
+};
+
+// Each disk step of a save failing, through both ways the program saves: a table file and any
+// other data file. A step that fails before the rename leaves the old file and no temporary one;
+// a folder that cannot be synced after the rename still makes the save a failure (the new content
+// is in place but not sure to last), and nothing is left beside it either.
+TEST(SaveFile, EveryFailedDiskStepIsReportedAndLeavesNoTemporaryFile)
+{
+    const struct {
+        const char* name;
+        SaveStep step;
+        int error;
+        bool oldContentStays;
+    } steps[] = {
+        {"write", SaveStep::Write, ENOSPC, true},
+        {"fdatasync", SaveStep::SyncData, EIO, true},
+        {"close", SaveStep::Close, EIO, true},
+        {"rename", SaveStep::Rename, EACCES, true},
+        {"folder sync", SaveStep::SyncFolder, EIO, false},
+    };
+    const std::function<void(const QString&, bool)> saves[] = {
+        [](const QString& path, bool second) {
+            bm::writeFileAtomically(path, second ? QByteArray("new content\r\n") : QByteArray("old content\r\n"));
+        },
+        [](const QString& path, bool second) {
+            bm::Grid grid;
+            fillGrid(grid, {{"EI", "Key"}, {second ? "new" : "old", "1"}});
+            grid.SaveGrid(path);
+        },
+    };
+    int saveNo = 0;
+    for (const auto& save : saves) {
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.name);
+            SCOPED_TRACE(saveNo);
+            const QString path = pathIn(QStringLiteral("config.cfg"));
+            QFile::remove(path);
+            save(path, false);
+            const QByteArray before = fileBytes(path);
+            save(path, true);
+            const QByteArray after = fileBytes(path);
+            save(path, false);
+            ASSERT_NE(before, after);
+            try {
+                const FailingStep failing(s.step, s.error);
+                save(path, true);
+                ADD_FAILURE() << "a failed " << s.name << " was reported as a saved file";
+            } catch (const TableFileError& e) {
+                EXPECT_EQ(e.kind(), TableFileError::Kind::Unwritable);
+                EXPECT_EQ(e.fileName(), path);
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("The file config.cfg could not be saved: ")))
+                    << e.message().toStdString();
+            }
+            EXPECT_EQ(fileBytes(path), s.oldContentStays ? before : after);
+            EXPECT_EQ(filesInDataHome(), QStringList{QStringLiteral("config.cfg")});
+        }
+        ++saveNo;
+    }
+}
+
+TEST(SaveFile, ASaveKeepsTheOldFilesPermissionsAndSyncsBeforeRenaming)
+{
+    const QString path = pathIn(QStringLiteral("brind.cfg"));
+    writeBytes(path, "old");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    // The order of the steps of one save, and where the temporary file is at each.
+    QStringList order;
+    QString temporary;
+    bm::setSaveStepFailureForTests([&](SaveStep step) {
+        static const char* const names[] = {"write", "sync", "close", "rename", "folder sync"};
+        order.append(QString::fromLatin1(names[static_cast<int>(step)]));
+        if (step == SaveStep::Rename) {
+            const QStringList files = filesInDataHome();
+            for (const QString& name : files) {
+                if (name != QLatin1String("brind.cfg"))
+                    temporary = name;
+            }
+        }
+        return 0;
+    });
+    bm::writeFileAtomically(path, "new");
+    bm::setSaveStepFailureForTests({});
+    EXPECT_EQ(order, (QStringList{"write", "sync", "close", "rename", "folder sync"}));
+    EXPECT_TRUE(temporary.startsWith(QStringLiteral("brind.cfg."))) << temporary.toStdString();
+    EXPECT_TRUE(bm::isLeftoverSaveFileName(temporary)) << temporary.toStdString();
+    EXPECT_EQ(fileBytes(path), QByteArray("new"));
+    EXPECT_EQ(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                            | QFileDevice::WriteUser);
+    EXPECT_EQ(filesInDataHome(), QStringList{QStringLiteral("brind.cfg")});
+}
+
+// Only the names a save's temporary file can have go; names a person gives a copy never match.
+TEST(SaveFile, LeftoverTemporaryFilesAreRecognisedAndRemovedAndNothingElse)
+{
+    const struct {
+        const char* name;
+        bool leftover;
+    } names[] = {
+        {"config.cfg.xzZcpv", true},
+        {"Current_&_Recent.dat.DZmmAv", true},
+        {"brind.cfg.ABCDEf", true},
+        {"Index.dat.qWeRtY", true},
+        {"config.cfg", false},
+        {"Current.dat.backup", false},
+        {"Current.dat.Backup", false},
+        {"Current.dat.BACKUP", false},
+        {"Current.dat.AbC1Ef", false},
+        {"Current.dat.AbCdE", false},
+        {"Current.dat.AbCdEfG", false},
+        {"Current.dat-AbCdEf", false},
+        {".AbCdEf", false},
+        {"Completed.dat.damaged-Mar-05-2005", false},
+        {"notes.txt", false},
+    };
+    QStringList kept;
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.name);
+        const QString name = QString::fromLatin1(n.name);
+        EXPECT_EQ(bm::isLeftoverSaveFileName(name), n.leftover);
+        writeBytes(pathIn(name), "x");
+        if (!n.leftover)
+            kept.append(name);
+    }
+    ASSERT_TRUE(QDir().mkdir(pathIn(QStringLiteral("sub"))));
+    writeBytes(pathIn(QStringLiteral("sub/config.cfg.xzZcpv")), "x");
+    EXPECT_EQ(bm::removeLeftoverSaveFiles(bm::test::dataHome()), 4);
+    kept.sort();
+    EXPECT_EQ(filesInDataHome(), kept);
+    EXPECT_TRUE(QFileInfo::exists(pathIn(QStringLiteral("sub/config.cfg.xzZcpv")))) << "only the folder named is cleared";
+}
+
+TEST(SaveFile, PrivateFoldersAreMadeWithTheirParentsForTheOwnerAlone)
+{
+    const QString deep = pathIn(QStringLiteral("a/b/c"));
+    ASSERT_TRUE(bm::makePrivateFolder(deep));
+    for (const QString& folder : {pathIn(QStringLiteral("a")), pathIn(QStringLiteral("a/b")), deep}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder.toStdString();
+    }
+    EXPECT_TRUE(bm::makePrivateFolder(deep)) << "an existing folder is fine";
+    writeBytes(pathIn(QStringLiteral("file")), "x");
+    EXPECT_FALSE(bm::makePrivateFolder(pathIn(QStringLiteral("file/inside"))));
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "simclient.h"
+#include "webtestenv.h"
+
+using namespace bm;
+using namespace bm::webtest;
+using sim::Site;
+
+namespace {
+
+class SimControl : public WebTest
+{
+protected:
+    SimReply control(const QByteArray& verb, const QString& route, const QByteArray& body = QByteArray(),
+                     const QByteArray& type = "application/x-www-form-urlencoded")
+    {
+        return simRequest(verb, sim->baseUrl() + QStringLiteral("/sim/control") + route, body, type);
+    }
+    QString itemnumber(const char* title) const
+    {
+        for (const sim::SimItem& it : sim->state().items) {
+            if (it.title.startsWith(QLatin1String(title)))
+                return it.itemnumber;
+        }
+        return QString();
+    }
+};
+
+TEST_F(SimControl, LoadsAScenarioMovesTheClockSwitchesFailuresAndReadsTheLog)
+{
+    SimReply r = control("POST", QStringLiteral("/scenario?name=demo"));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, QStringLiteral("loaded scenario demo: seller harborlight_finds, 35 items\n"));
+
+    // The locomotive's auction: four bids now, a fifth due in two hours, the end in nine.
+    const QString item = sim->siteUrl(Site::Ebay) + QStringLiteral("/itm?item=") + itemnumber("Lionel 2046");
+    r = simRequest("GET", item);
+    EXPECT_TRUE(r.body.contains(QStringLiteral(">4 bids</a>")));
+    EXPECT_TRUE(r.body.contains(QStringLiteral("High bidder:</td><td>ridge_runner_88 (5)")));
+    EXPECT_EQ(control("POST", QStringLiteral("/clock?advance=10800")).status, 200);
+    r = simRequest("GET", item);
+    EXPECT_TRUE(r.body.contains(QStringLiteral(">5 bids</a>")));
+    EXPECT_TRUE(r.body.contains(QStringLiteral("High bidder:</td><td>mid_century_max (460)")));
+    // The same through a form body, as the program would post it.
+    EXPECT_EQ(control("POST", QStringLiteral("/clock"), "advance=28800").status, 200);
+    EXPECT_TRUE(simRequest("GET", item).body.contains(QStringLiteral("Winning bidder: mid_century_max (460)")));
+
+    EXPECT_EQ(control("POST", QStringLiteral("/failure?site=ebay&path=/itm&mode=missing")).body,
+              QStringLiteral("ebay /itm: missing\n"));
+    EXPECT_EQ(simRequest("GET", item).status, 404);
+    control("POST", QStringLiteral("/failure?site=ebay&path=/itm&mode=normal"));
+    EXPECT_EQ(simRequest("GET", item).status, 200);
+
+    // A newer program version on the vendor's update page.
+    EXPECT_EQ(control("POST", QStringLiteral("/vendor?version=5.62")).status, 200);
+    EXPECT_TRUE(simRequest("GET", sim->baseUrl() + QStringLiteral("/update.htm")).body.contains(QStringLiteral("Version is 5.62")));
+
+    // The log holds the site requests, never the control route's own.
+    r = control("GET", QStringLiteral("/requests?last=2"));
+    EXPECT_EQ(r.body.count(QLatin1Char('\n')), 2);
+    EXPECT_TRUE(r.body.startsWith(QStringLiteral("ebay GET /itm?item=")));
+    EXPECT_TRUE(r.body.contains(QStringLiteral("vendor GET /update.htm cookie= body=0 bytes\n")));
+    EXPECT_FALSE(r.body.contains(QStringLiteral("/sim/control")));
+    EXPECT_EQ(control("DELETE", QStringLiteral("/requests")).status, 200);
+    EXPECT_EQ(control("GET", QStringLiteral("/requests")).body, QString());
+
+    // A scenario posted whole.
+    r = control("POST", QStringLiteral("/scenario"), R"({"seller": {"userid": "posted_seller", "password": "pw"}})",
+                "application/json");
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    EXPECT_EQ(sim->state().sellerid, QStringLiteral("posted_seller"));
+    EXPECT_TRUE(sim->state().items.empty());
+}
+
+TEST_F(SimControl, RefusesWhatItDoesNotKnowAndCountsOutOfBounds)
+{
+    sim->loadScenario(QStringLiteral("demo"));
+    const sim::World before = sim->state();
+    const struct {
+        const char* verb;
+        const char* route;
+        const char* json;
+        const char* message;
+    } cases[] = {
+        {"POST", "/scenario?name=nope", nullptr, "no built-in scenario \"nope\" (built in: demo)"},
+        {"POST", "/scenario?name=../scenarios/demo", nullptr, "no built-in scenario"},
+        {"POST", "/scenario?file=demo.json", nullptr, "unknown parameter \"file\" (this route takes: name)"},
+        {"POST", "/scenario", nullptr, "give a built-in scenario's name"},
+        {"POST", "/scenario", R"({"itemz": []})", "unknown field \"itemz\""},
+        {"POST", "/clock?advance=soon", nullptr, "advance takes whole seconds"},
+        {"POST", "/clock?advance=999999999999", nullptr, "advance takes whole seconds"},
+        {"POST", "/clock?advance=60&set=real", nullptr, "give either advance=SECONDS or set=TIME"},
+        {"POST", "/clock?set=tomorrow", nullptr, "set takes"},
+        {"POST", "/failure?site=bank&path=*&mode=down", nullptr, "no site \"bank\""},
+        {"POST", "/failure?site=ebay&path=/nothing&mode=down", nullptr, "eBay has no page \"/nothing\""},
+        {"POST", "/failure?site=vendor&path=/sim/control/clock&mode=down", nullptr, "has no page"},
+        {"POST", "/failure?site=ebay&path=/itm&mode=flaky", nullptr, "no failure \"flaky\""},
+        {"POST", "/failure?site=ebay&path=/itm&mode=slow&slowms=9999999", nullptr, "slowms takes 0 to 120000"},
+        {"POST", "/vendor?version=newest", nullptr, "a version is a number"},
+        {"POST", "/vendor?stamp=yesterday", nullptr, "stamp takes"},
+        {"GET", "/requests?last=0", nullptr, "last takes 1 to 2000"},
+        {"GET", "/requests?last=2001", nullptr, "last takes 1 to 2000"},
+        {"GET", "/requests?last=5&all=1", nullptr, "unknown parameter \"all\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.verb) + " " + c.route);
+        const SimReply r = c.json ? control(c.verb, QLatin1String(c.route), c.json, "application/json")
+                                  : control(c.verb, QLatin1String(c.route));
+        EXPECT_EQ(r.status, 400);
+        EXPECT_TRUE(r.body.contains(QLatin1String(c.message))) << r.body.toStdString();
+    }
+    const sim::World after = sim->state();
+    EXPECT_EQ(after.items.size(), before.items.size());
+    EXPECT_EQ(after.clock.offsetSeconds, before.clock.offsetSeconds);
+    EXPECT_EQ(after.vendor.version, before.vendor.version);
+    EXPECT_EQ(simRequest("GET", sim->siteUrl(Site::Ebay) + QStringLiteral("/itm?item=") + before.items.front().itemnumber).status, 200);
+
+    // The echo test page takes a bounded count.
+    EXPECT_EQ(simRequest("GET", sim->baseUrl() + QStringLiteral("/sim/echo?repeat=3")).body.count(QStringLiteral("method=GET")), 3);
+    for (const char* repeat : {"10001", "-1", "many", "99999999999999999999"})
+        EXPECT_EQ(simRequest("GET", sim->baseUrl() + QStringLiteral("/sim/echo?repeat=") + QLatin1String(repeat)).status, 400) << repeat;
+}
+
+TEST(SimBounds, TheRequestLogAndTheSessionsKeepOnlyTheNewest)
+{
+    sim::RequestLog log;
+    for (size_t i = 0; i < sim::RequestLog::kMaxEntries + 5; ++i)
+        log.add({QStringLiteral("GET"), QStringLiteral("/p%1").arg(i), QString(), QByteArray(), QStringLiteral("vendor")});
+    EXPECT_EQ(log.size(), sim::RequestLog::kMaxEntries);
+    EXPECT_EQ(log.entries().front().path, QStringLiteral("/p5"));
+    log.add({QStringLiteral("POST"), QStringLiteral("/big"), QString(), QByteArray(sim::RequestLog::kMaxBody + 10, 'x'), QStringLiteral("ebay")});
+    EXPECT_EQ(log.entries().back().body.size(), sim::RequestLog::kMaxBody);
+
+    sim::SessionStore sessions;
+    const QString first = sessions.open(QStringLiteral("seller"));
+    QString last;
+    for (size_t i = 0; i < sim::SessionStore::kMaxSessions; ++i)
+        last = sessions.open(QStringLiteral("seller"));
+    EXPECT_EQ(sessions.size(), sim::SessionStore::kMaxSessions);
+    EXPECT_EQ(sessions.user(first), QString());
+    EXPECT_EQ(sessions.user(last), QStringLiteral("seller"));
+    sessions.close(last);
+    EXPECT_EQ(sessions.user(last), QString());
+    EXPECT_NE(first, last);
+}
+
+} // namespace

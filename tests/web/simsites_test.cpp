@@ -1,0 +1,328 @@
+#include "simclient.h"
+#include "webtestenv.h"
+
+#include "sim/format.h"
+
+#include <QUrl>
+
+#include <map>
+#include <set>
+
+using namespace bm;
+using namespace bm::webtest;
+using sim::Site;
+
+namespace {
+
+QString enc(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// The simulator playing the demo seller; pages are read through the program's own transfer layer.
+class SimSites : public WebTest
+{
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        sim->loadScenario(QStringLiteral("demo"));
+        world = sim->state();
+    }
+    QString get(Site site, const QString& path)
+    {
+        return inetGetText(*getnetform().Inet1, sim->siteUrl(site) + path);
+    }
+    QString signIn(Site site, const QString& userid, const QString& password, const QString& returnTo)
+    {
+        return inetPost(sim->siteUrl(site) + QStringLiteral("/signin"),
+                        QStringLiteral("userid=%1&pass=%2&ru=%3").arg(enc(userid), enc(password), enc(returnTo)),
+                        QStringLiteral("simsignin.htm"), QStringLiteral("simsignedin.htm"));
+    }
+    const sim::SimItem& item(const char* title) const
+    {
+        for (const sim::SimItem& it : world.items) {
+            if (it.title.startsWith(QLatin1String(title)))
+                return it;
+        }
+        throw std::runtime_error(std::string("no item ") + title);
+    }
+
+    sim::World world;
+};
+
+TEST_F(SimSites, EachSiteKeepsItsOwnSessionAndItsOwnCookie)
+{
+    const struct {
+        Site site;
+        QString page;
+        QString userid;
+        QString password;
+        QString shows;
+    } sites[] = {
+        {Site::Ebay, QStringLiteral("/myebay"), world.sellerid, world.password, QStringLiteral("Items I'm Selling")},
+        {Site::PayPal, QStringLiteral("/summary"), world.paypalEmail, world.paypalPassword, QStringLiteral("Recent Activity")},
+        {Site::Postal, QStringLiteral("/shipments"), world.postalUserid, world.postalPassword, QStringLiteral("Signed in as")},
+    };
+    for (const auto& s : sites) {
+        SCOPED_TRACE(sim::siteName(s.site).toStdString());
+        // Without a session the page is the site's sign-in form, which leads back to the page.
+        QString page = get(s.site, s.page);
+        EXPECT_TRUE(page.contains(QStringLiteral("Sign in to ") + sim::siteTitle(s.site))) << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("name=\"ru\" value=\"%1\"").arg(s.page)));
+        EXPECT_FALSE(page.contains(s.shows));
+        // A wrong password opens nothing.
+        page = signIn(s.site, s.userid, QStringLiteral("not the password"), s.page);
+        EXPECT_TRUE(page.contains(QStringLiteral("The user ID or password you entered is not correct.")));
+        EXPECT_FALSE(get(s.site, s.page).contains(s.shows));
+        // The right one leads to the page, and the session holds for the requests after it.
+        EXPECT_TRUE(signIn(s.site, s.userid, s.password, s.page).contains(s.shows));
+        EXPECT_TRUE(get(s.site, s.page).contains(s.shows));
+    }
+
+    // Each site was sent its own cookie and no other: the hosts are apart as on the real web.
+    sim->clearRequests();
+    for (Site site : sim::kSites)
+        get(site, QStringLiteral("/sim/echo"));
+    std::map<QString, QString> cookies;
+    for (const sim::LoggedRequest& r : sim->requests())
+        cookies[r.site] = r.cookie;
+    ASSERT_EQ(cookies.size(), 4u);
+    EXPECT_EQ(cookies[QStringLiteral("vendor")], QString());
+    const std::set<QString> distinct{cookies[QStringLiteral("ebay")], cookies[QStringLiteral("paypal")],
+                                     cookies[QStringLiteral("postal")]};
+    EXPECT_EQ(distinct.size(), 3u);
+    for (const QString& cookie : distinct)
+        EXPECT_TRUE(cookie.startsWith(QStringLiteral("session="))) << cookie.toStdString();
+
+    // Signing out of one site leaves the others signed in.
+    get(Site::Ebay, QStringLiteral("/signout"));
+    EXPECT_FALSE(get(Site::Ebay, QStringLiteral("/myebay")).contains(QStringLiteral("Items I'm Selling")));
+    EXPECT_TRUE(get(Site::PayPal, QStringLiteral("/summary")).contains(QStringLiteral("Recent Activity")));
+    // A sign-in returns only to a page of its own site.
+    EXPECT_TRUE(signIn(Site::Ebay, world.sellerid, world.password, QStringLiteral("//elsewhere.example/x"))
+                    .contains(QStringLiteral("Items I'm Selling")));
+}
+
+TEST_F(SimSites, TheDemoSellerHasEveryKindOfListingAndSale)
+{
+    EXPECT_EQ(world.sellerid, QStringLiteral("harborlight_finds"));
+    EXPECT_GE(world.items.size(), 30u);
+    EXPECT_GE(world.buyers.size(), 8u);
+    std::map<sim::ItemState, int> auctions;
+    int storeSold = 0;
+    int multiSold = 0;
+    for (const sim::SimItem& it : world.items) {
+        const sim::ItemView v = world.view(it);
+        if (it.format == sim::ListingFormat::Auction)
+            ++auctions[v.state];
+        else if (it.store && v.sold > 0)
+            ++storeSold;
+        else if (it.quantity > 1 && v.sold > 1)
+            ++multiSold;
+    }
+    for (sim::ItemState state : {sim::ItemState::Running, sim::ItemState::Sold, sim::ItemState::Unsold, sim::ItemState::ReserveNotMet})
+        EXPECT_GE(auctions[state], 2) << static_cast<int>(state);
+    EXPECT_GE(storeSold, 2);
+    EXPECT_GE(multiSold, 2);
+    std::set<QString> buyers;
+    for (const sim::SimSale& sale : world.sales())
+        buyers.insert(sale.buyer);
+    EXPECT_GE(buyers.size(), 6u);
+    EXPECT_GE(world.payments().size(), 10u);
+}
+
+TEST_F(SimSites, ItemPagesShowTheWorldAsItIsNow)
+{
+    const sim::SimItem& nikon = item("Nikon F Photomic");
+    QString page = get(Site::Ebay, QStringLiteral("/itm?item=") + nikon.itemnumber);
+    EXPECT_TRUE(page.contains(QStringLiteral("<h1>Nikon F Photomic FTn Body Chrome Serviced</h1>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Winning bidder: camera_doc (1120)")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>Winning bid:</td><td><b>US $141.50</b>")));
+
+    const sim::SimItem& omega = item("Omega Seamaster");
+    EXPECT_TRUE(get(Site::Ebay, QStringLiteral("/itm?item=") + omega.itemnumber)
+                    .contains(QStringLiteral("The reserve price was not met.")));
+
+    // A store item: 25 pieces, 7 bought by four buyers.
+    const sim::SimItem& strap = item("Replacement Leather Camera Strap");
+    page = get(Site::Ebay, QStringLiteral("/itm?item=") + strap.itemnumber);
+    EXPECT_TRUE(page.contains(QStringLiteral("18 available")));
+    EXPECT_TRUE(page.contains(QStringLiteral("7 sold")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Store Inventory")));
+    page = get(Site::Ebay, QStringLiteral("/bids?item=") + strap.itemnumber);
+    EXPECT_EQ(page.count(QStringLiteral("US $12.95")), 4);
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>gulfcoastgadgets (31)</td><td>US $12.95</td><td>3</td>")));
+
+    // A bid placed in the future shows only once its time has come.
+    const sim::SimItem& lionel = item("Lionel 2046");
+    EXPECT_EQ(get(Site::Ebay, QStringLiteral("/bids?item=") + lionel.itemnumber).count(QStringLiteral("</td><td>US $")), 4);
+    sim->advanceClock(3 * 3600);
+    EXPECT_EQ(get(Site::Ebay, QStringLiteral("/bids?item=") + lionel.itemnumber).count(QStringLiteral("</td><td>US $")), 5);
+
+    EXPECT_TRUE(get(Site::Ebay, QStringLiteral("/itm?item=999")).contains(QStringLiteral("Invalid Item")));
+}
+
+TEST_F(SimSites, TheSellersOwnPagesListSalesPaymentsAndFees)
+{
+    signIn(Site::Ebay, world.sellerid, world.password, QStringLiteral("/myebay"));
+    const QString myEbay = get(Site::Ebay, QStringLiteral("/myebay"));
+    const qsizetype selling = myEbay.indexOf(QStringLiteral("Items I'm Selling"));
+    const qsizetype sold = myEbay.indexOf(QStringLiteral("Items I've Sold"));
+    const qsizetype unsold = myEbay.indexOf(QStringLiteral("Unsold Items"));
+    const qsizetype fees = myEbay.indexOf(QStringLiteral("Seller Fees"));
+    ASSERT_TRUE(selling >= 0 && selling < sold && sold < unsold && unsold < fees);
+    for (const sim::SimItem& it : world.items) {
+        SCOPED_TRACE(it.title.toStdString());
+        const qsizetype at = myEbay.indexOf(QStringLiteral(">%1</a>").arg(it.title.toHtmlEscaped()));
+        switch (world.view(it).state) {
+        case sim::ItemState::Running:
+            EXPECT_TRUE(at > selling && at < sold);
+            break;
+        case sim::ItemState::Sold:
+            EXPECT_TRUE(at > sold && at < unsold);
+            break;
+        case sim::ItemState::Unsold:
+        case sim::ItemState::ReserveNotMet:
+            EXPECT_TRUE(at > unsold && at < fees);
+            break;
+        case sim::ItemState::Scheduled:
+            break;
+        }
+    }
+    const auto soldRow = [&](const char* title) {
+        const qsizetype at = myEbay.indexOf(QLatin1String(title), sold);
+        return myEbay.mid(at, myEbay.indexOf(QStringLiteral("</tr>"), at) - at);
+    };
+    EXPECT_TRUE(soldRow("Nikon F Photomic").endsWith(QStringLiteral("<td>Paid</td>")));
+    EXPECT_TRUE(soldRow("Set of 6 Depression Glass").endsWith(QStringLiteral("<td>Awaiting payment</td>")));
+    EXPECT_TRUE(soldRow("Sheaffer Snorkel").endsWith(QStringLiteral("<td>Awaiting checkout</td>")));
+    std::int64_t feeTotal = 0;
+    for (const sim::SimFee& fee : world.fees())
+        feeTotal += fee.cents;
+    EXPECT_TRUE(myEbay.contains(QStringLiteral("Total fees</td><td>US $%1</td>").arg(sim::moneyText(feeTotal))));
+
+    // PayPal: each payment with its gross and fee; the Nikon's is 141.50 + 12.00 shipping + 2.30
+    // insurance = 155.80, fee 2.9% + 0.30 = 4.82. A money order is no PayPal payment.
+    signIn(Site::PayPal, world.paypalEmail, world.paypalPassword, QStringLiteral("/summary"));
+    const QString summary = get(Site::PayPal, QStringLiteral("/summary"));
+    for (const sim::SimPayment& p : world.payments())
+        EXPECT_TRUE(summary.contains(QStringLiteral("/payment?id=%1").arg(p.transid))) << p.itemnumber.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("<td>$155.80 USD</td><td>-$4.82 USD</td><td>$150.98 USD</td>")));
+    const sim::SimItem& tonka = item("1960s Tonka");
+    EXPECT_FALSE(summary.contains(sim::paypalTransidFor(tonka.itemnumber, QStringLiteral("ridge_runner_88"))));
+    const QString details =
+        get(Site::PayPal, QStringLiteral("/payment?id=") + sim::paypalTransidFor(item("Nikon F Photomic").itemnumber, QStringLiteral("camera_doc")));
+    EXPECT_TRUE(details.contains(QStringLiteral("Raymond Okafor<br>77 Linden St Apt 3B<br>Somerville MA 02143")));
+    EXPECT_TRUE(details.contains(QStringLiteral("<td>Insurance:</td><td>$2.30 USD</td>")));
+
+    // The postal service lists the paid sales to ship, with the buyers' addresses.
+    signIn(Site::Postal, world.postalUserid, world.postalPassword, QStringLiteral("/shipments"));
+    const QString shipments = get(Site::Postal, QStringLiteral("/shipments"));
+    EXPECT_EQ(shipments.count(QStringLiteral("<tr><td>1102")), static_cast<qsizetype>(world.payments().size()));
+    EXPECT_TRUE(shipments.contains(QStringLiteral("45 Chapel St, Burlington VT")));
+}
+
+TEST_F(SimSites, FailureSwitchesActOnOneRouteOfOneSiteOrOnAWholeSite)
+{
+    const QString item = QStringLiteral("/itm?item=") + world.items.front().itemnumber;
+    const QString title = world.items.front().title;
+    const struct {
+        sim::PageMode mode;
+        bool fails;
+        const char* shows;
+    } cases[] = {
+        {sim::PageMode::Missing, true, ""},
+        {sim::PageMode::Down, true, ""},
+        {sim::PageMode::Maintenance, false, "eBay is temporarily unavailable"},
+        {sim::PageMode::Short, false, ""},
+        {sim::PageMode::Garbage, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(sim::pageModeName(c.mode).toStdString());
+        sim->setFailure(Site::Ebay, QStringLiteral("/itm"), c.mode);
+        if (c.fails) {
+            EXPECT_THROW(get(Site::Ebay, item), TransferError);
+        } else {
+            const QString page = get(Site::Ebay, item);
+            EXPECT_FALSE(page.contains(title));
+            EXPECT_TRUE(page.contains(QLatin1String(c.shows)));
+            if (c.mode == sim::PageMode::Short) {
+                EXPECT_EQ(page.size(), 10);
+            }
+        }
+        // Other routes of the site, and the same route elsewhere, answer as before.
+        EXPECT_TRUE(get(Site::Ebay, QStringLiteral("/bids") + item.mid(4)).contains(QStringLiteral("Bid History")));
+        EXPECT_EQ(inetGetText(*getnetform().Inet1, sim->siteUrl(Site::PayPal) + QStringLiteral("/sim/echo")).left(10),
+                  QStringLiteral("method=GET"));
+    }
+    sim->setFailure(Site::Ebay, QStringLiteral("/itm"), sim::PageMode::Normal);
+    EXPECT_TRUE(get(Site::Ebay, item).contains(title));
+
+    // The vendor down: every page of its site fails, the other sites and the control route answer.
+    sim->setFailure(Site::Vendor, QStringLiteral("*"), sim::PageMode::Down);
+    for (const char* path : {"/needvars.cfg", "/ebayvars3.dat", "/update.htm", "/Help/Internetsettings.htm"})
+        EXPECT_THROW(get(Site::Vendor, QLatin1String(path)), TransferError) << path;
+    EXPECT_TRUE(get(Site::Ebay, item).contains(title));
+    EXPECT_EQ(simRequest("GET", sim->baseUrl() + QStringLiteral("/sim/control")).status, 200);
+
+    // A scenario sets its own switches, and loading another puts them back.
+    sim->loadScenarioJson("{\"failures\": [{\"site\": \"ebay\", \"path\": \"/\", \"mode\": \"maintenance\"}]}");
+    EXPECT_TRUE(get(Site::Ebay, QStringLiteral("/")).contains(QStringLiteral("eBay is temporarily unavailable")));
+    EXPECT_NO_THROW(get(Site::Vendor, QStringLiteral("/needvars.cfg")));
+    sim->loadScenario(QStringLiteral("demo"));
+    EXPECT_TRUE(get(Site::Ebay, QStringLiteral("/")).contains(QStringLiteral("Welcome to eBay")));
+}
+
+TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays)
+{
+    sim::Server server;
+    server.loadScenario(QStringLiteral("demo"));
+    const QString good = QString::fromUtf8(sim::scenarioText(QStringLiteral("demo")));
+    const struct {
+        const char* name;
+        QString json;
+        const char* message;
+    } cases[] = {
+        {"not JSON", QStringLiteral("{\"items\": ["), "not JSON"},
+        {"unknown field", QStringLiteral("{\"items\": [{\"itemnumber\": \"1\", \"titel\": \"x\"}]}"),
+         "items[0]: unknown field \"titel\""},
+        {"unknown bidder",
+         QString(good).replace(QStringLiteral("{\"bidder\": \"camera_doc\", \"amount\": \"24.99\""),
+                               QStringLiteral("{\"bidder\": \"nobody_here\", \"amount\": \"24.99\"")),
+         "items[0].bids[0].bidder: \"nobody_here\" is not among the buyers"},
+        {"an amount as a number", QString(good).replace(QStringLiteral("\"startingbid\": \"24.99\""), QStringLiteral("\"startingbid\": 24.99")),
+         "items[0].startingbid: not a text"},
+        {"a bad amount", QString(good).replace(QStringLiteral("\"startingbid\": \"24.99\""), QStringLiteral("\"startingbid\": \"24,99\"")),
+         "items[0].startingbid: \"24,99\" is not an amount"},
+        {"a bad time", QString(good).replace(QStringLiteral("\"ends\": \"+2d3h\""), QStringLiteral("\"ends\": \"+2x\"")),
+         "items[0].ends: \"+2x\" is not a time"},
+        {"an item twice", QString(good).replace(QStringLiteral("110245780102"), QStringLiteral("110245780101")),
+         "the item number 110245780101 is there twice"},
+        {"more bought than there is", QString(good).replace(QStringLiteral("\"quantity\": 25"), QStringLiteral("\"quantity\": 2")),
+         "more pieces bought than the item has"},
+        {"a checkout of no item", QString(good).replace(QStringLiteral("{\"item\": \"110245770201\""), QStringLiteral("{\"item\": \"42\"")),
+         "checkouts[0].item: no item 42"},
+        {"an unknown site", QStringLiteral("{\"failures\": [{\"site\": \"bank\", \"path\": \"*\", \"mode\": \"down\"}]}"),
+         "failures[0]: no site \"bank\""},
+        {"an unknown page", QStringLiteral("{\"failures\": [{\"site\": \"ebay\", \"path\": \"/nothing\", \"mode\": \"down\"}]}"),
+         "failures[0]: eBay has no page \"/nothing\""},
+        {"an unknown failure", QStringLiteral("{\"failures\": [{\"site\": \"ebay\", \"path\": \"/itm\", \"mode\": \"flaky\"}]}"),
+         "failures[0]: no failure \"flaky\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            server.loadScenarioJson(c.json.toUtf8(), QStringLiteral("test"));
+            ADD_FAILURE() << "loaded";
+        } catch (const sim::ScenarioError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.message))) << e.what();
+        }
+        EXPECT_EQ(server.state().sellerid, QStringLiteral("harborlight_finds"));
+        EXPECT_EQ(server.state().items.size(), 35u);
+    }
+    EXPECT_THROW(server.loadScenario(QStringLiteral("no-such-scenario")), sim::ScenarioError);
+    EXPECT_THROW(server.loadScenario(QStringLiteral("/no/such/file.json")), sim::ScenarioError);
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+#include "webtestenv.h"
+
+#include "web/pagetext.h"
+
+#include <QUrl>
+
+using namespace bm;
+using namespace bm::webtest;
+using sim::Site;
+
+namespace {
+
+// The keys the program reads today. Each must come from a page the simulator serves, not from the
+// placeholder rows of keys whose pages are still to come.
+const char* const kKeysTheProgramReads[] = {"time_ebay", "time_canada", "time_uk", "time_au"};
+
+class SimTable : public WebTest
+{
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        sim->loadScenario(QStringLiteral("demo"));
+        installServedTable();
+    }
+    void signIn(Site site)
+    {
+        const sim::World w = sim->state();
+        const QString userid = site == Site::Ebay ? w.sellerid : site == Site::PayPal ? w.paypalEmail : w.postalUserid;
+        const QString pass = site == Site::Ebay ? w.password : site == Site::PayPal ? w.paypalPassword : w.postalPassword;
+        inetPost(sim->siteUrl(site) + QStringLiteral("/signin"),
+                 QStringLiteral("userid=%1&pass=%2").arg(QString::fromLatin1(QUrl::toPercentEncoding(userid)),
+                                                        QString::fromLatin1(QUrl::toPercentEncoding(pass))),
+                 QString(), QString());
+    }
+};
+
+TEST_F(SimTable, EveryRowThePagesDeclareIsInTheTableLeadsToAnAnsweringPageAndCutsAValueFromIt)
+{
+    QStringList served;
+    for (const sim::PageInfo& page : sim->pages()) {
+        for (const sim::VarsRow& row : page.rows)
+            served.append(row.key);
+    }
+    for (const char* key : kKeysTheProgramReads)
+        EXPECT_TRUE(served.contains(QLatin1String(key))) << key;
+
+    const QString itemnumber = sim->state().items.front().itemnumber;
+    int walked = 0;
+    for (const sim::PageInfo& page : sim->pages()) {
+        if (page.rows.empty())
+            continue;
+        SCOPED_TRACE((sim::siteName(page.site) + QLatin1Char(' ') + page.path).toStdString());
+        if (page.signIn)
+            signIn(page.site);
+        const QString shown = normalizehtml(
+            inetGetText(*getnetform().Inet1, sim->siteUrl(page.site) + QString(page.sample).replace(QStringLiteral("[ITEMNUMBER]"), itemnumber)));
+        for (const sim::VarsRow& row : page.rows) {
+            SCOPED_TRACE(row.key.toStdString());
+            ++walked;
+            // The program's own lookup finds the row as the page declares it, addresses filled in.
+            for (int c = 1; c <= 5; ++c)
+                EXPECT_EQ(getebayvar(row.key, c), sim->addresses().fill(row.col(c))) << c;
+            if (row.markers) {
+                EXPECT_FALSE(parsepagevalue(shown, row.key).isEmpty()) << shown.toStdString();
+            }
+            for (const sim::VarsRow::Address& a : row.addresses) {
+                QString address = getebayvar(row.key, a.col);
+                address = a.appendsItem ? address + itemnumber : address.replace(QStringLiteral("[ITEMNUMBER]"), itemnumber);
+                // An error status would throw: the address answers, with a page about the item.
+                EXPECT_TRUE(inetGetText(*getnetform().Inet1, address).contains(itemnumber)) << address.toStdString();
+            }
+        }
+    }
+    EXPECT_GE(walked, static_cast<int>(std::size(kKeysTheProgramReads)));
+}
+
+TEST_F(SimTable, TheTimePageCarriesTheWorldsClockUnderTheTablesMarkers)
+{
+    sim->setEbayTime(QDateTime(QDate(2026, 3, 4), QTime(8, 15, 30), Qt::UTC));
+    sim->setSiteOffset(QStringLiteral("UK"), 8);
+    const QString page = normalizehtml(inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/aw-cgi/eBayISAPI.dll?TimeShow")));
+    EXPECT_EQ(parsepagevalue(page, QStringLiteral("time_ebay")), QStringLiteral("Wednesday Mar-04-2026 08:15:30"));
+    EXPECT_EQ(parsepagevalue(page, QStringLiteral("time_uk")), QStringLiteral("Wednesday Mar-04-2026 16:15:30"));
+    sim->advanceClock(86400);
+    const QString later = normalizehtml(inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/aw-cgi/eBayISAPI.dll?TimeShow")));
+    EXPECT_EQ(parsepagevalue(later, QStringLiteral("time_ebay")), QStringLiteral("Thursday Mar-05-2026 08:15:30"));
+    // The page is eBay's: the vendor's address does not have it.
+    EXPECT_THROW(inetGetText(*getnetform().Inet1, sim->baseUrl() + QStringLiteral("/aw-cgi/eBayISAPI.dll?TimeShow")), TransferError);
+}
+
+} // namespace
