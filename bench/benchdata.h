@@ -5,6 +5,7 @@
 // their figures compare alike.
 
 #include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
 #include "core/recordmodel.h"
 #include "platform/grid.h"
 
@@ -74,55 +75,59 @@ inline QString benchTitleText(std::mt19937& rng)
 // numbers, titles, user IDs, dates, money, flags and a three-line status history.
 inline QStringList benchRecordCells(std::mt19937& rng, int key)
 {
-    static const QStringList money = {"SubTotal",    "Shipping",     "Insurance",    "Packing Charge",
-                                      "Sales Tax",   "Other Charge", "Total Charges", "Amount Paid",
-                                      "Amount Due",  "Starting Bid", "Commission",   "Item Cost",
-                                      "eBay Fees",   "Misc Fees",    "Profit",       "Reserve Amount"};
-    static const QStringList flags = {"RS", "Store", "DI", "FG", "FR", "AR", "CCR", "UNR", "Manually Added"};
+    static constexpr QStringView money[] = {col::SubTotal,  col::Shipping,    col::Insurance,    col::PackingCharge,
+                                            col::SalesTax,  col::OtherCharge, col::TotalCharges, col::AmountPaid,
+                                            col::AmountDue, col::StartingBid, col::Commission,   col::ItemCost,
+                                            col::EBayFees,  col::MiscFees,    col::Profit,       col::ReserveAmount};
+    static constexpr QStringView flags[] = {col::RS, col::Store, col::DI,  col::FG,           col::FR,
+                                            col::AR, col::CCR,   col::UNR, col::ManuallyAdded};
+    const auto among = [](QStringView key, const auto& keys) {
+        return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+    };
     const QString user = QStringLiteral("buyer_%1").arg(rng() % 20000);
     QStringList cells;
     for (const QString& k : SaleRecordKeys()) {
         QString v;
-        if (k == QLatin1String("Item #"))
+        if (k == col::ItemNumber)
             v = QString::number(4500000000LL + rng() % 99999999);
-        else if (k == QLatin1String("Description"))
+        else if (k == col::Description)
             v = benchTitleText(rng);
-        else if (k == QLatin1String("Current Bid"))
+        else if (k == col::CurrentBid)
             v = benchMoneyText(rng, 2000);
-        else if (k == QLatin1String("UserID"))
+        else if (k == col::UserID)
             v = user;
-        else if (k == QLatin1String("Rating"))
+        else if (k == col::Rating)
             v = QString::number(rng() % 5000);
-        else if (k == QLatin1String("Auction End"))
+        else if (k == col::AuctionEnd)
             v = benchDateText(rng, true);
-        else if (k == QLatin1String("Status"))
+        else if (k == col::Status)
             v = QStringLiteral("Payment Received");
-        else if (k == QLatin1String("Status Date"))
+        else if (k == col::StatusDate)
             v = benchDateText(rng, false);
-        else if (k == QLatin1String("Invoice #"))
+        else if (k == col::InvoiceNumber)
             v = QString::number(rng() % 90000);
-        else if (k == QLatin1String("Email"))
+        else if (k == col::Email)
             v = user + QStringLiteral("@example.com");
-        else if (k == QLatin1String("Qty") || k == QLatin1String("Bids"))
+        else if (k == col::Qty || k == col::Bids)
             v = QString::number(1 + rng() % 9);
-        else if (money.contains(k))
+        else if (among(k, money))
             v = benchMoneyText(rng, 300);
-        else if (k == QLatin1String("Ship Via"))
+        else if (k == col::ShipVia)
             v = QStringLiteral("USPS Priority Mail");
-        else if (k == QLatin1String("Tracking #"))
+        else if (k == col::TrackingNumber)
             v = QStringLiteral("9102%1").arg(rng() % 1000000000, 18, 10, QLatin1Char('0'));
-        else if (k == QLatin1String("Paid Via"))
+        else if (k == col::PaidVia)
             v = QStringLiteral("PayPal");
-        else if (k == QLatin1String("Status History"))
+        else if (k == col::StatusHistory)
             v = QStringLiteral("Invoiced - %1\r\nPayment Received - %2\r\nShipped - %3")
                     .arg(benchDateText(rng, true), benchDateText(rng, true), benchDateText(rng, true));
-        else if (k == QLatin1String("ES") || k == QLatin1String("FGS") || k == QLatin1String("FRS"))
+        else if (k == col::ES || k == col::FGS || k == col::FRS)
             v = QString::number(rng() % 4);
-        else if (flags.contains(k))
+        else if (among(k, flags))
             v = (rng() % 3 == 0) ? QStringLiteral("1") : QString();
-        else if (k == QLatin1String("Vendor ID") || k == QLatin1String("Stock ID"))
+        else if (k == col::VendorID || k == col::StockID)
             v = QStringLiteral("V%1").arg(rng() % 500);
-        else if (k == QLatin1String("Key"))
+        else if (k == col::Key)
             v = QString::number(key);
         cells.append(v);
     }

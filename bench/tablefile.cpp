@@ -2,12 +2,13 @@
 //
 // Goals: LoadGrid within 1.5x of reading the same file and splitting it on line and tab (no
 // escapes), the peak memory of a load (file bytes and grid together) within 1.8x of the file size,
-// and SaveGrid within 2x of a plain write of the same bytes. Sort on a date and a currency column and
-// FindRow on "Key" are measured alongside. The summary at the end prints the ratios and the memory
-// figures.
+// and SaveGrid within 2x of a plain write of the same bytes. Sorts on a date, a currency, a
+// whole-number and a plain-text column, the numeric sort of amounts and FindRow on "Key" are measured
+// alongside. The summary at the end prints the ratios and the memory figures.
 
 #include "benchdata.h"
 
+#include "core/recordcolumnkeys.h"
 #include "core/recordmodel.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
@@ -43,6 +44,8 @@ struct Fixture {
     int keyCol = 0;
     int endCol = 0;
     int bidCol = 0;
+    int invoiceCol = 0;
+    int subTotalCol = 0;
 
     Fixture()
     {
@@ -52,9 +55,11 @@ struct Fixture {
         bm::bench::fillBenchFolder(*grid, kRecords, 1);
         grid->setFixedRows(1);
         bm::applyFromGridColumnTypes(*grid);
-        keyCol = grid->ColIndex(QStringLiteral("Key"));
-        endCol = grid->ColIndex(QStringLiteral("Auction End"));
-        bidCol = grid->ColIndex(QStringLiteral("Current Bid"));
+        keyCol = grid->colIndexOf(bm::col::Key);
+        endCol = grid->colIndexOf(bm::col::AuctionEnd);
+        bidCol = grid->colIndexOf(bm::col::CurrentBid);
+        invoiceCol = grid->colIndexOf(bm::col::InvoiceNumber);
+        subTotalCol = grid->colIndexOf(bm::col::SubTotal);
         grid->SaveGrid(path);
         QFile file(path);
         file.open(QIODevice::ReadOnly);
@@ -180,7 +185,7 @@ void BM_ParseTable(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-void sortBenchmark(benchmark::State& state, int col)
+void sortBenchmark(benchmark::State& state, int col, bm::SortOrder order = bm::SortOrder::GenericAscending)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
@@ -188,12 +193,20 @@ void sortBenchmark(benchmark::State& state, int col)
         // Back to the generated order, which has nothing to do with the column sorted.
         f.grid->Sort(f.keyCol, bm::SortOrder::NumericAscending);
         state.ResumeTiming();
-        f.grid->Sort(col, bm::SortOrder::GenericAscending);
+        f.grid->Sort(col, order);
     }
 }
 
 void BM_SortAuctionEnd(benchmark::State& state) { sortBenchmark(state, fixture().endCol); }
 void BM_SortCurrentBid(benchmark::State& state) { sortBenchmark(state, fixture().bidCol); }
+// A whole-number column (invoice numbers), a plain-text column of amounts sorted generically (numbers
+// by value), and the numeric sort of an amount column: the three other kinds of sort key.
+void BM_SortInvoiceNumber(benchmark::State& state) { sortBenchmark(state, fixture().invoiceCol); }
+void BM_SortSubTotalGeneric(benchmark::State& state) { sortBenchmark(state, fixture().subTotalCol); }
+void BM_SortCurrentBidNumeric(benchmark::State& state)
+{
+    sortBenchmark(state, fixture().bidCol, bm::SortOrder::NumericAscending);
+}
 
 void BM_FindRowKey(benchmark::State& state)
 {
@@ -214,6 +227,9 @@ BENCHMARK(BM_ParseTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWriteSynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SortAuctionEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortCurrentBid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortInvoiceNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortSubTotalGeneric)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortCurrentBidNumeric)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRowKey)->Unit(benchmark::kMillisecond);
 
 long long rssBytes()

@@ -2,6 +2,7 @@
 
 #include "sim/catalog.h"
 
+#include "platform/money.h"
 #include "platform/textvalues.h"
 
 #include <QDir>
@@ -106,10 +107,10 @@ public:
         if (s.isEmpty() && !required)
             return 0;
         static const QRegularExpression amount(QStringLiteral("^\\d{1,7}(\\.\\d{1,2})?$"));
-        const std::optional<std::int64_t> cents = amount.match(s).hasMatch() ? leadingCents(s) : std::nullopt;
+        const std::optional<Cents> cents = amount.match(s).hasMatch() ? Cents::ofMoneyText(s) : std::nullopt;
         if (!cents)
             fail(at(where, key), QStringLiteral("\"%1\" is not an amount such as \"12.50\"").arg(s));
-        return *cents;
+        return cents->count();
     }
 
     // "now", "+2d4h30m", "-3d" from the scenario's clock, or "mmm-dd-yyyy hh:mm:ss".

@@ -7,18 +7,18 @@
 #include "platform/dialogs.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
+#include "platform/textvalues.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QScreen>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <optional>
 
 namespace bm {
@@ -73,24 +73,24 @@ std::optional<QByteArray> readSettingsTextFile(const QString& path)
     return bytes;
 }
 
-// A geometry value: the whole line (spaces around it ignored) must be a number.
-std::optional<int> twipsValue(const QString& line)
+// A geometry value: the whole line (white space around it ignored) must be a number by the
+// settings-file rule; it is rounded to whole twips, halves to even.
+std::optional<Twips> twipsValue(const QString& line)
 {
-    bool ok = false;
-    const double value = QLocale::c().toDouble(line.trimmed(), &ok);
-    if (!ok || !std::isfinite(value) || std::fabs(value) > 1e9)
+    const std::optional<DecimalNumber> number = wholeDecimal(line, NumberRule::Scientific);
+    const std::optional<std::int64_t> value = number ? number->rounded() : std::nullopt;
+    if (!value || *value < -1000000000 || *value > 1000000000)
         return std::nullopt;
-    return static_cast<int>(std::nearbyint(value));
+    return Twips(static_cast<int>(*value));
 }
 
 QSize primaryScreenTwips()
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const double dpi = screen->logicalDotsPerInch() > 0 ? screen->logicalDotsPerInch() : 96.0;
             const QSize px = screen->size();
-            return QSize(static_cast<int>(std::lround(px.width() * 1440.0 / dpi)),
-                         static_cast<int>(std::lround(px.height() * 1440.0 / dpi)));
+            return QSize(Twips::fromPixels(px.width(), screenDpi()).count(),
+                         Twips::fromPixels(px.height(), screenDpi()).count());
         }
     }
     return QSize(1024 * 15, 768 * 15);
@@ -284,7 +284,9 @@ bool showdisclaimer()
 
 WindowGeometry defaultwindowgeometry(const QSize& screenTwips)
 {
-    auto percent = [](int whole, int p) { return static_cast<int>((static_cast<long long>(whole) * p + 50) / 100); };
+    auto percent = [](int whole, int p) {
+        return Twips(static_cast<int>(divideRounded(static_cast<std::int64_t>(whole) * p, 100, Halves::AwayFromZero)));
+    };
     return {percent(screenTwips.width(), 5), percent(screenTwips.height(), 5), percent(screenTwips.width(), 90),
             percent(screenTwips.height(), 85)};
 }
@@ -293,7 +295,7 @@ WindowGeometry parsescreencfg(const QByteArray& bytes, const WindowGeometry& def
 {
     const QStringList lines = afd::textLines(bytes);
     WindowGeometry out = defaults;
-    int* fields[] = {&out.left, &out.top, &out.width, &out.height};
+    Twips* fields[] = {&out.left, &out.top, &out.width, &out.height};
     for (int i = 0; i < 4 && i < lines.size(); ++i) {
         if (const auto value = afd::twipsValue(lines[i]))
             *fields[i] = *value;
@@ -304,15 +306,16 @@ WindowGeometry parsescreencfg(const QByteArray& bytes, const WindowGeometry& def
 QByteArray screencfgbytes(const WindowGeometry& geometry)
 {
     QByteArray out;
-    for (int value : {geometry.left, geometry.top, geometry.width, geometry.height})
-        out += QByteArray::number(value) + "\r\n";
+    for (Twips value : {geometry.left, geometry.top, geometry.width, geometry.height})
+        out += QByteArray::number(value.count()) + "\r\n";
     return out;
 }
 
 bool screencfgsavable(const MainWindowPlacement& placement)
 {
     const WindowGeometry& w = placement.geometry;
-    return placement.normalState && w.height >= 4000 && w.width >= 4000 && w.top <= 3000 && w.left <= 3000;
+    return placement.normalState && w.height >= Twips(4000) && w.width >= Twips(4000) && w.top <= Twips(3000)
+           && w.left <= Twips(3000);
 }
 
 QSize screentwips()

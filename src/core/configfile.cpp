@@ -5,6 +5,7 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/resourcetable.h"
+#include "core/settingfields.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
 #include "platform/secrets.h"
@@ -15,14 +16,16 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
+#include <algorithm>
 #include <array>
-#include <cfloat>
-#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <variant>
 
 namespace bm {
@@ -34,138 +37,14 @@ const QString kPaypalPasswordSecret = QStringLiteral("paypal-password");
 // program's number for a path or file access error.
 constexpr int kFileAccessError = 75;
 
-// Where a line's value lives. Whole numbers of 16 and 32 bits, cents (std::int64_t), fractions and
-// inches (double), texts and yes/no flags.
-using FieldPtr = std::variant<std::int16_t*, int*, std::int64_t*, double*, QString*, bool*>;
+// ---- the line table ----
 
-QHash<QString, FieldPtr> configFieldPointers()
+[[noreturn]] void refuseTable(const QString& where, const QString& why)
 {
-    Settings& s = settings();
-    Globals& gl = g();
-    QHash<QString, FieldPtr> f;
-#define BM_CONFIG_FIELD(owner, name) f.insert(QStringLiteral(#name), &owner.name)
-    BM_CONFIG_FIELD(s, treewidth);
-    BM_CONFIG_FIELD(gl, splitposition);
-    BM_CONFIG_FIELD(gl, viewmode);
-    BM_CONFIG_FIELD(s, printvoffset);
-    BM_CONFIG_FIELD(s, printhoffset);
-    BM_CONFIG_FIELD(s, labelprinter);
-    BM_CONFIG_FIELD(s, averylabeltype);
-    BM_CONFIG_FIELD(s, labelreturnaddress);
-    BM_CONFIG_FIELD(s, labelposition);
-    BM_CONFIG_FIELD(s, prioritylabellandscape);
-    BM_CONFIG_FIELD(s, inetaccesstype);
-    BM_CONFIG_FIELD(s, inettimeout);
-    BM_CONFIG_FIELD(s, refreshperiod);
-    BM_CONFIG_FIELD(s, defaultinsurance);
-    BM_CONFIG_FIELD(s, othertaxrate);
-    BM_CONFIG_FIELD(s, salestaxrate);
-    BM_CONFIG_FIELD(s, defaultpacking);
-    BM_CONFIG_FIELD(s, defaultshipping);
-    BM_CONFIG_FIELD(s, defaultshipper);
-    BM_CONFIG_FIELD(s, reservepriceinfo);
-    BM_CONFIG_FIELD(s, invoicelogo);
-    BM_CONFIG_FIELD(s, printquality);
-    BM_CONFIG_FIELD(s, invoicecopies);
-    BM_CONFIG_FIELD(s, sellerphone);
-    BM_CONFIG_FIELD(s, selleremail);
-    BM_CONFIG_FIELD(s, invoicefooter);
-    BM_CONFIG_FIELD(s, printersetupdone);
-    BM_CONFIG_FIELD(s, ebayuserid);
-    BM_CONFIG_FIELD(s, ebaypassword);
-    BM_CONFIG_FIELD(s, rememberpassword);
-    BM_CONFIG_FIELD(s, storeqtyone);
-    BM_CONFIG_FIELD(s, showmailclient);
-    BM_CONFIG_FIELD(s, refreshprefsset);
-    BM_CONFIG_FIELD(s, commissionrate);
-    BM_CONFIG_FIELD(s, defaultsset);
-    BM_CONFIG_FIELD(s, emailsetupdone);
-    BM_CONFIG_FIELD(s, soundenabled);
-    BM_CONFIG_FIELD(s, autosortmode);
-    BM_CONFIG_FIELD(s, autorefreshinterval);
-    BM_CONFIG_FIELD(s, useebaymail);
-    BM_CONFIG_FIELD(s, taxshipping);
-    BM_CONFIG_FIELD(s, lastpixpath);
-    BM_CONFIG_FIELD(s, promotead);
-    BM_CONFIG_FIELD(s, keepsamefolder);
-    BM_CONFIG_FIELD(s, promptfortaxrate);
-    BM_CONFIG_FIELD(s, invoicefont);
-    BM_CONFIG_FIELD(s, checkupdate);
-    BM_CONFIG_FIELD(s, originzip);
-    BM_CONFIG_FIELD(s, adultsigninenabled);
-    BM_CONFIG_FIELD(s, ebayserver);
-    BM_CONFIG_FIELD(s, wallpaperpath);
-    BM_CONFIG_FIELD(s, wallpapercentered);
-    BM_CONFIG_FIELD(s, blockedlistdownloaded);
-    BM_CONFIG_FIELD(s, pmheight);
-    BM_CONFIG_FIELD(s, pmreceipt);
-    BM_CONFIG_FIELD(s, ebayvarsstamp);
-    BM_CONFIG_FIELD(gl, configversion);
-    BM_CONFIG_FIELD(s, updatecheckdate);
-    BM_CONFIG_FIELD(s, queueinvoices);
-    BM_CONFIG_FIELD(s, dontqueueprioritylabels);
-    BM_CONFIG_FIELD(s, autocheckout);
-    BM_CONFIG_FIELD(s, viewonselectedserver);
-    BM_CONFIG_FIELD(s, footercolor);
-    BM_CONFIG_FIELD(s, paypalemail);
-    BM_CONFIG_FIELD(s, currencysymbol);
-    BM_CONFIG_FIELD(s, postselectedserver);
-    BM_CONFIG_FIELD(s, postcurrency);
-    BM_CONFIG_FIELD(s, defaultselfinsured);
-    BM_CONFIG_FIELD(s, defaultfoldersort);
-    BM_CONFIG_FIELD(s, autofeedbackdownload);
-    BM_CONFIG_FIELD(s, previewprioritylabel);
-    BM_CONFIG_FIELD(s, paypallinktemplate);
-    BM_CONFIG_FIELD(s, paypalpassword);
-    BM_CONFIG_FIELD(s, paypalgetaddress);
-    BM_CONFIG_FIELD(s, nopromptnonebay);
-    BM_CONFIG_FIELD(s, tod);
-    BM_CONFIG_FIELD(s, tipnumber);
-    BM_CONFIG_FIELD(s, sellerlistchunk);
-    BM_CONFIG_FIELD(s, dazzlepremium);
-    BM_CONFIG_FIELD(s, printups);
-    BM_CONFIG_FIELD(s, condensedinvoice);
-    BM_CONFIG_FIELD(s, invoiceinventoryfield);
-    BM_CONFIG_FIELD(s, refreshdisabled);
-    BM_CONFIG_FIELD(s, networkemail);
-    BM_CONFIG_FIELD(s, invoiceprefix);
-    BM_CONFIG_FIELD(s, networksetupdone);
-    BM_CONFIG_FIELD(s, networkautotransfer);
-    BM_CONFIG_FIELD(s, keepsearchopen);
-    BM_CONFIG_FIELD(s, searchallfolders);
-    BM_CONFIG_FIELD(s, rememberlastfeedback);
-    BM_CONFIG_FIELD(s, manualcategory);
-    BM_CONFIG_FIELD(s, manualimagenames);
-    BM_CONFIG_FIELD(s, reportfontsize);
-    BM_CONFIG_FIELD(s, shiprulefirstitem);
-    BM_CONFIG_FIELD(s, shipruleadditem);
-    BM_CONFIG_FIELD(s, shipruleminsubtotal);
-    BM_CONFIG_FIELD(s, shiprulecharge);
-    BM_CONFIG_FIELD(s, shiprulesenabled);
-    BM_CONFIG_FIELD(s, csvheader);
-    BM_CONFIG_FIELD(s, pppmarkuncleared);
-    BM_CONFIG_FIELD(s, pppapplyfees);
-    BM_CONFIG_FIELD(s, randomfeedback);
-    BM_CONFIG_FIELD(s, pppremember);
-    BM_CONFIG_FIELD(s, dontrelistwithoutcredit);
-    BM_CONFIG_FIELD(s, posttaxonshipping);
-    BM_CONFIG_FIELD(s, feesdays);
-    BM_CONFIG_FIELD(s, noinsurancecheckout);
-    BM_CONFIG_FIELD(s, pppperiod);
-    BM_CONFIG_FIELD(s, pppnofilter);
-    BM_CONFIG_FIELD(s, showinvoicemodal);
-    BM_CONFIG_FIELD(s, pppapplydiscount);
-    BM_CONFIG_FIELD(s, ignoreauctiontype);
-    BM_CONFIG_FIELD(s, convertusebin);
-    BM_CONFIG_FIELD(s, failifnotinstock);
-    BM_CONFIG_FIELD(s, inventoryasitemno);
-    BM_CONFIG_FIELD(s, failifalreadyup);
-    BM_CONFIG_FIELD(s, postsite);
-#undef BM_CONFIG_FIELD
-    return f;
+    throw std::runtime_error(("the settings line table, " + where + ": " + why).toStdString());
 }
 
-ConfigKind configKindFrom(const QString& text)
+ConfigKind configKindFrom(const QString& text, const QString& where)
 {
     static const QHash<QString, ConfigKind> kinds = {
         {QStringLiteral("integer"), ConfigKind::Integer}, {QStringLiteral("long"), ConfigKind::Long},
@@ -175,15 +54,22 @@ ConfigKind configKindFrom(const QString& text)
     };
     const auto it = kinds.find(text);
     if (it == kinds.end())
-        throw std::runtime_error("the settings line table names an unknown kind: " + text.toStdString());
+        refuseTable(where, QStringLiteral("unknown kind \"%1\"").arg(text));
     return *it;
 }
 
-bool fieldFitsKind(const FieldPtr& field, ConfigKind kind)
+bool isNumberKind(ConfigKind kind)
+{
+    return kind == ConfigKind::Integer || kind == ConfigKind::Long || kind == ConfigKind::Single;
+}
+
+bool fieldFitsKind(const SettingField& field, ConfigKind kind)
 {
     switch (kind) {
     case ConfigKind::Integer:
     case ConfigKind::Long:
+        return std::holds_alternative<std::int16_t*>(field) || std::holds_alternative<int*>(field)
+               || std::holds_alternative<Twips*>(field);
     case ConfigKind::Single:
         return !std::holds_alternative<QString*>(field) && !std::holds_alternative<bool*>(field);
     case ConfigKind::Text:
@@ -197,106 +83,181 @@ bool fieldFitsKind(const FieldPtr& field, ConfigKind kind)
     return false;
 }
 
-std::vector<ConfigLine> loadConfigLineTable()
+// Whether the line's value is a whole number (the only values the number corrections work on).
+bool holdsWholeNumber(const ConfigLine& line)
 {
-    const QHash<QString, FieldPtr> fields = configFieldPointers();
+    if (!line.registered)
+        return line.kind == ConfigKind::Integer || line.kind == ConfigKind::Long;
+    const SettingField& field = line.registered->field;
+    return std::holds_alternative<std::int16_t*>(field) || std::holds_alternative<int*>(field)
+           || std::holds_alternative<Twips*>(field);
+}
+
+// Every word a rule of the table may use, where, with which arguments ('W' a whole number, 'T' a
+// text) and on which lines. A word the table has that is not here refuses the whole table.
+enum class StepPlace { Read, Correct };
+enum class StepLines { Any, Text, YesNo, WholeNumber };
+struct StepWord {
+    const char* word;
+    ConfigStep::Word id;
+    StepPlace place;
+    const char* arguments;
+    StepLines lines;
+};
+
+constexpr StepWord kStepWords[] = {
+    {"trim", ConfigStep::Word::Trim, StepPlace::Read, "", StepLines::Any},
+    {"lower", ConfigStep::Word::Lower, StepPlace::Read, "", StepLines::Text},
+    {"trueonly", ConfigStep::Word::TrueOnly, StepPlace::Read, "", StepLines::YesNo},
+    {"empty", ConfigStep::Word::Empty, StepPlace::Read, "T", StepLines::Any},
+    {"blank", ConfigStep::Word::Blank, StepPlace::Read, "T", StepLines::Any},
+    {"below", ConfigStep::Word::Below, StepPlace::Correct, "WW", StepLines::WholeNumber},
+    {"outside", ConfigStep::Word::Outside, StepPlace::Correct, "WWW", StepLines::WholeNumber},
+    {"zero", ConfigStep::Word::Zero, StepPlace::Correct, "W", StepLines::WholeNumber},
+    {"shorter", ConfigStep::Word::Shorter, StepPlace::Correct, "W", StepLines::Text},
+    {"longer", ConfigStep::Word::Longer, StepPlace::Correct, "WT", StepLines::Text},
+    {"ifempty", ConfigStep::Word::IfEmpty, StepPlace::Correct, "T", StepLines::Text},
+    {"replace", ConfigStep::Word::Replace, StepPlace::Correct, "TT", StepLines::Text},
+    {"splitposition", ConfigStep::Word::SplitPosition, StepPlace::Correct, "", StepLines::Any},
+    {"defaultprinter", ConfigStep::Word::DefaultPrinter, StepPlace::Correct, "", StepLines::Any},
+    {"labelprinter", ConfigStep::Word::LabelPrinter, StepPlace::Correct, "", StepLines::Any},
+};
+
+bool stepFitsLine(StepLines lines, const ConfigLine& line)
+{
+    switch (lines) {
+    case StepLines::Any:
+        return true;
+    case StepLines::Text:
+        return line.kind == ConfigKind::Text;
+    case StepLines::YesNo:
+        return line.kind == ConfigKind::YesNo;
+    case StepLines::WholeNumber:
+        return holdsWholeNumber(line);
+    }
+    return false;
+}
+
+ConfigStep parseStep(const QString& rule, StepPlace place, const ConfigLine& line, const QString& where)
+{
+    const QStringList parts = rule.split(QLatin1Char('|'));
+    const auto word = std::find_if(std::begin(kStepWords), std::end(kStepWords), [&](const StepWord& w) {
+        return w.place == place && parts[0] == QLatin1String(w.word);
+    });
+    if (word == std::end(kStepWords))
+        refuseTable(where,
+                    QStringLiteral("unknown %1 rule \"%2\"")
+                        .arg(place == StepPlace::Read ? QStringLiteral("read") : QStringLiteral("correct"), rule));
+    const QLatin1String arguments(word->arguments);
+    if (parts.size() - 1 != arguments.size())
+        refuseTable(where, QStringLiteral("the rule \"%1\" takes %2 arguments").arg(rule).arg(arguments.size()));
+    if (!stepFitsLine(word->lines, line))
+        refuseTable(where, QStringLiteral("the rule \"%1\" does not apply to this line").arg(rule));
+    ConfigStep step;
+    step.word = word->id;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1Char('T')) {
+            step.texts.append(parts[i + 1]);
+            continue;
+        }
+        const std::optional<DecimalNumber> number = wholeDecimal(parts[i + 1], NumberRule::Plain);
+        const std::optional<std::int64_t> value = number ? number->exactWhole() : std::nullopt;
+        if (!value)
+            refuseTable(where, QStringLiteral("the rule \"%1\" wants a whole number").arg(rule));
+        step.numbers.push_back(*value);
+    }
+    return step;
+}
+
+const QStringList& computedAbsentWords()
+{
+    static const QStringList words = {QStringLiteral("=innerwidth/5"), QStringLiteral("=gridheight/2"),
+                                      QStringLiteral("=printer")};
+    return words;
+}
+
+void checkAbsent(const ConfigLine& line, const QString& where)
+{
+    const QString& absent = line.absent;
+    if (absent.isEmpty())
+        return;
+    bool fits = false;
+    switch (line.kind) {
+    case ConfigKind::Integer:
+    case ConfigKind::Long:
+    case ConfigKind::Single:
+        fits = (absent.startsWith(QLatin1Char('=')) && absent != QLatin1String("=printer")
+                && computedAbsentWords().contains(absent))
+               || wholeDecimal(absent, NumberRule::Scientific).has_value();
+        break;
+    case ConfigKind::Text:
+        fits = !absent.startsWith(QLatin1Char('=')) || absent == QLatin1String("=printer");
+        break;
+    case ConfigKind::YesNo:
+        fits = absent == QLatin1String("True") || absent == QLatin1String("False");
+        break;
+    case ConfigKind::Password:
+    case ConfigKind::Empty:
+        break;
+    }
+    if (!fits)
+        refuseTable(where, QStringLiteral("the value without a file \"%1\" does not fit the line").arg(absent));
+}
+
+std::vector<ConfigLine> buildConfigLineTable(const std::vector<QStringList>& rows)
+{
     const auto cell = [](const QString& text) { return text == QLatin1String("-") ? QString() : text; };
     const auto rules = [&](const QString& text) {
         return cell(text).isEmpty() ? QStringList() : text.split(QLatin1Char(';'));
     };
     std::vector<ConfigLine> lines;
-    for (const QStringList& f :
-         readResourceTable(QStringLiteral(":/core/configlines.tsv"), 6, QStringLiteral("settings line table"))) {
+    QSet<QString> named;
+    for (const QStringList& f : rows) {
+        const QString where = QStringLiteral("line %1").arg(f.value(0));
+        if (f.size() != 6)
+            refuseTable(where, QStringLiteral("a row of %1 cells instead of 6").arg(f.size()));
         ConfigLine line;
-        line.line = f[0].toInt();
-        line.kind = configKindFrom(f[1]);
+        const std::optional<DecimalNumber> number = wholeDecimal(f[0], NumberRule::Plain);
+        line.line = static_cast<int>(number ? number->exactWhole().value_or(0) : 0);
+        if (line.line != static_cast<int>(lines.size()) + 1)
+            refuseTable(where, QStringLiteral("out of order"));
+        line.kind = configKindFrom(f[1], where);
         line.setting = cell(f[2]);
         line.read = rules(f[3]);
         line.correct = rules(f[4]);
         line.absent = cell(f[5]);
-        if (line.line != static_cast<int>(lines.size()) + 1)
-            throw std::runtime_error("the settings line table is out of order at line " + f[0].toStdString());
-        if (line.kind == ConfigKind::Empty ? !line.setting.isEmpty()
-                                           : !line.isPassthrough()
-                                                 && !(fields.contains(line.setting)
-                                                      && fieldFitsKind(fields.value(line.setting), line.kind)))
-            throw std::runtime_error("the settings line table names a setting the program does not hold: "
-                                     + line.setting.toStdString());
+        if (line.kind == ConfigKind::Empty) {
+            if (!line.setting.isEmpty() || !line.read.isEmpty() || !line.correct.isEmpty())
+                refuseTable(where, QStringLiteral("an empty line holds no setting and no rules"));
+        } else if (!line.isPassthrough()) {
+            line.registered = findRegisteredSetting(line.setting);
+            if (!line.registered || !line.registered->inConfigFile)
+                refuseTable(where, QStringLiteral("\"%1\" is no setting the program holds").arg(line.setting));
+            if (!fieldFitsKind(line.registered->field, line.kind))
+                refuseTable(where, QStringLiteral("\"%1\" cannot hold a line of this kind").arg(line.setting));
+            if (named.contains(line.setting))
+                refuseTable(where, QStringLiteral("\"%1\" is named on two lines").arg(line.setting));
+            named.insert(line.setting);
+        } else if (line.kind == ConfigKind::Password) {
+            refuseTable(where, QStringLiteral("a password line names its setting"));
+        }
+        for (const QString& rule : line.read)
+            line.readSteps.push_back(parseStep(rule, StepPlace::Read, line, where));
+        for (const QString& rule : line.correct)
+            line.corrections.push_back(parseStep(rule, StepPlace::Correct, line, where));
+        checkAbsent(line, where);
         lines.push_back(line);
     }
     if (lines.size() != kConfigValueLines)
-        throw std::runtime_error("the settings line table does not hold 130 lines");
+        refuseTable(QStringLiteral("the end"), QStringLiteral("%1 lines instead of 130").arg(lines.size()));
+    for (const RegisteredSetting& setting : registeredSettings()) {
+        if (setting.inConfigFile && !named.contains(setting.name))
+            refuseTable(QStringLiteral("the end"), QStringLiteral("no line holds \"%1\"").arg(setting.name));
+    }
     return lines;
 }
 
 // ---- values as the file writes them ----
-
-// Whole numbers round halves to the even neighbour, as the file's numbers always have.
-double roundHalfEven(double value)
-{
-    const double down = std::floor(value);
-    const double diff = value - down;
-    if (diff < 0.5)
-        return down;
-    if (diff > 0.5)
-        return down + 1;
-    return std::fmod(down, 2.0) == 0 ? down : down + 1;
-}
-
-// The number at the start of a line (blanks before it skipped), as text; empty when the line
-// does not start with one.
-QString leadingNumberText(const QString& text)
-{
-    static const QRegularExpression number(
-        QStringLiteral("^[ \\t]*([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?)"));
-    const QRegularExpressionMatch m = number.match(text);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
-// A line's number written with an exponent ("1.5E+03", as single-precision values are written
-// when large or small) in plain decimal form, the point moved on the digits themselves. A number
-// too small to reach a thousandth gives "0". Numbers without an exponent come back as they are.
-QString withoutExponent(const QString& number)
-{
-    static const QRegularExpression form(QStringLiteral("^([+-]?)([0-9]*)\\.?([0-9]*)[eE]([+-]?[0-9]+)$"));
-    const QRegularExpressionMatch m = form.match(number);
-    if (!m.hasMatch())
-        return number;
-    QString digits = m.captured(2) + m.captured(3);
-    qint64 point = m.captured(2).size();
-    qsizetype zeros = 0;
-    while (zeros < digits.size() && digits[zeros] == QLatin1Char('0'))
-        ++zeros;
-    digits.remove(0, zeros);
-    point -= zeros;
-    bool ok = false;
-    const int exponent = m.captured(4).toInt(&ok);
-    if (digits.isEmpty() || !ok || exponent < -1000 || exponent > 1000)
-        return QStringLiteral("0"); // a zero, or a value the caller's range check has refused already
-    point += exponent;
-    if (point < -2)
-        return QStringLiteral("0");
-    if (point < 0) {
-        digits.prepend(QString(-point, QLatin1Char('0')));
-        point = 0;
-    }
-    if (digits.size() < point)
-        digits.append(QString(point - digits.size(), QLatin1Char('0')));
-    return m.captured(1) + digits.left(point) + QLatin1Char('.') + digits.mid(point);
-}
-
-QString singleText(double value)
-{
-    return QString::number(value, 'g', 15);
-}
-
-QString centsText(std::int64_t cents)
-{
-    const bool negative = cents < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
-    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + QLatin1Char('.')
-           + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
 
 QString yesNoText(bool value)
 {
@@ -312,27 +273,30 @@ QString oneLine(QString text)
     return text;
 }
 
+// A yes/no line: "True", or (unless only "True" counts) a number other than 0.
 bool yesNoValue(const QString& text, bool trueOnly)
 {
     if (text == QLatin1String("True"))
         return true;
     if (trueOnly || text == QLatin1String("False"))
         return false;
-    bool isNumber = false;
-    const double number = text.trimmed().toDouble(&isNumber);
-    return isNumber && number != 0;
+    const std::optional<DecimalNumber> number = wholeDecimal(text, NumberRule::Scientific);
+    return number && !number->isZero();
 }
 
-QString ruleArgument(const QStringList& parts, int index)
+// The largest value a single-precision line holds (3.4E38); a larger one reads as 0.
+bool fitsSingle(const DecimalNumber& number)
 {
-    return index < parts.size() ? parts[index] : QString();
+    static const std::string kLargest = "340282346638528859811704183484516925440";
+    return number.whole.size() < kLargest.size()
+           || (number.whole.size() == kLargest.size() && number.whole <= kLargest);
 }
 
 struct LoadState
 {
     // Lines 29 and 85 as the file held them, when an older version kept a password there.
-    QString ebayPasswordLine;
-    QString paypalPasswordLine;
+    QString ebayPasswordRead;
+    QString paypalPasswordRead;
 };
 
 // One password: its name in the secret store and where the settings keep it.
@@ -376,9 +340,9 @@ QString currentPrinterForConfig()
 QString computedAbsent(const QString& absent)
 {
     if (absent == QLatin1String("=innerwidth/5"))
-        return QString::number(roundHalfEven(hooks().mainwindow.mainwindowinnerwidth() / 5.0));
+        return QString::number(divideRounded(hooks().mainwindow.mainwindowinnerwidth(), 5, Halves::ToEven));
     if (absent == QLatin1String("=gridheight/2"))
-        return QString::number(roundHalfEven(hooks().mainwindow.fromgridheight() / 2.0));
+        return QString::number(divideRounded(hooks().mainwindow.fromgridheight(), 2, Halves::ToEven));
     if (absent == QLatin1String("=printer"))
         return currentPrinterForConfig();
     return absent;
@@ -386,40 +350,50 @@ QString computedAbsent(const QString& absent)
 
 void applyConfigActions(const ConfigLine& line)
 {
-    for (const QString& rule : line.correct) {
-        if (rule == QLatin1String("defaultprinter"))
+    for (const ConfigStep& step : line.corrections) {
+        if (step.word == ConfigStep::Word::DefaultPrinter)
             settings().defaultprinter = currentPrinterForConfig();
-        else if (rule == QLatin1String("labelprinter") && settings().labelprinter.isEmpty())
+        else if (step.word == ConfigStep::Word::LabelPrinter && settings().labelprinter.isEmpty())
             settings().labelprinter = currentPrinterForConfig();
     }
 }
 
-void correctNumber(const ConfigLine& line, double& value)
+void correctNumber(const ConfigLine& line, std::int64_t& value)
 {
-    for (const QString& rule : line.correct) {
-        const QStringList p = rule.split(QLatin1Char('|'));
-        if (p[0] == QLatin1String("below") && value < ruleArgument(p, 1).toDouble())
-            value = ruleArgument(p, 2).toDouble();
-        else if (p[0] == QLatin1String("outside")
-                 && (value < ruleArgument(p, 1).toDouble() || value > ruleArgument(p, 2).toDouble()))
-            value = ruleArgument(p, 3).toDouble();
-        else if (p[0] == QLatin1String("zero") && value == 0)
-            value = ruleArgument(p, 1).toDouble();
+    for (const ConfigStep& step : line.corrections) {
+        const std::vector<std::int64_t>& n = step.numbers;
+        if (step.word == ConfigStep::Word::Below && value < n[0])
+            value = n[1];
+        else if (step.word == ConfigStep::Word::Outside && (value < n[0] || value > n[1]))
+            value = n[2];
+        else if (step.word == ConfigStep::Word::Zero && value == 0)
+            value = n[0];
     }
 }
 
 void correctText(const ConfigLine& line, QString& value)
 {
-    for (const QString& rule : line.correct) {
-        const QStringList p = rule.split(QLatin1Char('|'));
-        if (p[0] == QLatin1String("replace") && value == ruleArgument(p, 1))
-            value = ruleArgument(p, 2);
-        else if (p[0] == QLatin1String("shorter") && value.size() < ruleArgument(p, 1).toInt())
-            value.clear();
-        else if (p[0] == QLatin1String("longer") && value.size() > ruleArgument(p, 1).toInt())
-            value = ruleArgument(p, 2);
-        else if (p[0] == QLatin1String("ifempty") && value.isEmpty())
-            value = ruleArgument(p, 1) == QLatin1String("=absent") ? line.absent : ruleArgument(p, 1);
+    for (const ConfigStep& step : line.corrections) {
+        switch (step.word) {
+        case ConfigStep::Word::Replace:
+            if (value == step.texts[0])
+                value = step.texts[1];
+            break;
+        case ConfigStep::Word::Shorter:
+            if (value.size() < step.numbers[0])
+                value.clear();
+            break;
+        case ConfigStep::Word::Longer:
+            if (value.size() > step.numbers[0])
+                value = step.texts[0];
+            break;
+        case ConfigStep::Word::IfEmpty:
+            if (value.isEmpty())
+                value = step.texts[0] == QLatin1String("=absent") ? line.absent : step.texts[0];
+            break;
+        default:
+            break;
+        }
     }
 }
 
@@ -427,97 +401,109 @@ void correctText(const ConfigLine& line, QString& value)
 void correctSplitPosition()
 {
     Globals& gl = g();
-    if (gl.splitposition < 1000)
-        gl.splitposition = 1000;
-    if (gl.viewmode == QLatin1String("SPLIT") && gl.splitposition > 5800)
-        gl.splitposition = 5000;
+    if (gl.splitposition < Twips(1000))
+        gl.splitposition = Twips(1000);
+    if (gl.viewmode == QLatin1String("SPLIT") && gl.splitposition > Twips(5800))
+        gl.splitposition = Twips(5000);
 }
 
 template <typename Int>
-bool fitsInteger(double value)
+bool fitsInteger(std::int64_t value)
 {
-    return value >= static_cast<double>(std::numeric_limits<Int>::min())
-           && value <= static_cast<double>(std::numeric_limits<Int>::max());
+    return value >= std::numeric_limits<Int>::min() && value <= std::numeric_limits<Int>::max();
 }
 
-// A number too large for its line, or for the setting that holds it, leaves the setting at the value
-// it has before the file is read, 0, and the line's corrections then run on that value as on any
-// other (so a huge "days of fees" still becomes 7, and a huge pass-through line is written back 0).
-void storeNumber(const ConfigLine& line, const FieldPtr* field, const QString& text, bool corrections)
+// A whole number too large for its line, or for the setting that holds it, leaves the setting at the
+// value it has before the file is read, 0, and the line's corrections then run on that value as on
+// any other (so a huge "days of fees" still becomes 7, and a huge pass-through line is written back 0).
+std::int64_t wholeNumberOfLine(const ConfigLine& line, const std::optional<DecimalNumber>& number)
 {
-    const QString digits = leadingNumberText(text);
-    if (field && std::holds_alternative<std::int64_t*>(*field)) {
-        // Amounts stay exact: cents straight from the digits, never through a floating-point value
-        // (which serves only to see whether the number fits the single-precision line at all).
-        std::int64_t cents = 0;
-        if (!digits.isEmpty()) {
-            const double value = digits.toDouble();
-            if (std::isfinite(value) && std::fabs(value) <= FLT_MAX)
-                cents = leadingCents(withoutExponent(digits)).value_or(0);
-        }
-        *std::get<std::int64_t*>(*field) = cents;
+    const std::optional<std::int64_t> value = number ? number->rounded() : std::optional<std::int64_t>(0);
+    bool fits =
+        value
+        && (line.kind == ConfigKind::Integer ? fitsInteger<std::int16_t>(*value) : fitsInteger<std::int32_t>(*value));
+    if (fits && line.registered && std::holds_alternative<std::int16_t*>(line.registered->field))
+        fits = fitsInteger<std::int16_t>(*value);
+    return fits ? *value : 0;
+}
+
+// Reads a number line: the number at its start by the settings-file rule (0 when there is none),
+// exactly; amounts to cents, rates to millionths, inches to twips (each rounded half away from zero,
+// 0 when out of range), whole numbers halves to even.
+void storeNumber(const ConfigLine& line, const QString& text, bool corrections)
+{
+    const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Scientific);
+    if (!line.registered && line.kind == ConfigKind::Single) {
+        settings().passthrough[line.line] = number && fitsSingle(*number) ? number->plainText() : QStringLiteral("0");
         return;
     }
-    double value = digits.isEmpty() ? 0 : digits.toDouble();
-    const bool wholeNumber = line.kind == ConfigKind::Integer || line.kind == ConfigKind::Long
-                             || (field && !std::holds_alternative<double*>(*field));
-    bool fits = std::isfinite(value);
-    if (fits && wholeNumber) {
-        value = roundHalfEven(value);
-        fits = line.kind == ConfigKind::Integer ? fitsInteger<std::int16_t>(value) : fitsInteger<std::int32_t>(value);
-        if (field && std::holds_alternative<std::int16_t*>(*field))
-            fits = fits && fitsInteger<std::int16_t>(value);
-    } else if (fits) {
-        fits = std::fabs(value) <= FLT_MAX;
+    const SettingField* field = line.registered ? &line.registered->field : nullptr;
+    if (field) {
+        if (auto p = std::get_if<Cents*>(field)) {
+            **p = number ? Cents::fromDecimal(*number).value_or(Cents(0)) : Cents(0);
+            return;
+        }
+        if (auto p = std::get_if<Rate*>(field)) {
+            **p = number ? Rate::fromDecimal(*number).value_or(Rate()) : Rate();
+            return;
+        }
+        if (auto p = std::get_if<InchesField>(field)) {
+            *p->length = number ? Twips::fromInches(*number).value_or(Twips(0)) : Twips(0);
+            return;
+        }
     }
-    if (!fits)
-        value = 0;
+    std::int64_t value = wholeNumberOfLine(line, number);
     if (corrections)
         correctNumber(line, value);
-    if (!field) {
-        settings().passthrough[line.line] = line.kind == ConfigKind::Single
-                                                ? singleText(value)
-                                                : QString::number(static_cast<qint64>(value));
-        return;
-    }
-    if (auto p = std::get_if<std::int16_t*>(field))
+    if (!field)
+        settings().passthrough[line.line] = QString::number(value);
+    else if (auto p = std::get_if<std::int16_t*>(field))
         **p = static_cast<std::int16_t>(value);
     else if (auto p = std::get_if<int*>(field))
         **p = static_cast<int>(value);
-    else if (auto p = std::get_if<double*>(field))
-        **p = value;
+    else if (auto p = std::get_if<Twips*>(field))
+        **p = Twips(static_cast<int>(value));
 }
 
 // Reads one line into its setting. `fromFile` is false for the values given without a file, which
 // take no read rules and no corrections.
-void readConfigLine(const ConfigLine& line, const QString& raw, bool fromFile, const QHash<QString, FieldPtr>& fields,
-                    LoadState& state)
+void readConfigLine(const ConfigLine& line, const QString& raw, bool fromFile, LoadState& state)
 {
     QString text = raw;
     bool trueOnly = false;
     if (fromFile) {
-        for (const QString& rule : line.read) {
-            const QStringList p = rule.split(QLatin1Char('|'));
-            if (p[0] == QLatin1String("trim"))
+        for (const ConfigStep& step : line.readSteps) {
+            switch (step.word) {
+            case ConfigStep::Word::Trim:
                 text = text.trimmed();
-            else if (p[0] == QLatin1String("lower"))
+                break;
+            case ConfigStep::Word::Lower:
                 text = text.toLower();
-            else if (p[0] == QLatin1String("trueonly"))
+                break;
+            case ConfigStep::Word::TrueOnly:
                 trueOnly = true;
-            else if (p[0] == QLatin1String("empty") && text.isEmpty())
-                text = ruleArgument(p, 1);
-            else if (p[0] == QLatin1String("blank") && text.trimmed().isEmpty())
-                text = ruleArgument(p, 1);
+                break;
+            case ConfigStep::Word::Empty:
+                if (text.isEmpty())
+                    text = step.texts[0];
+                break;
+            case ConfigStep::Word::Blank:
+                if (text.trimmed().isEmpty())
+                    text = step.texts[0];
+                break;
+            default:
+                break;
+            }
         }
     }
-    const FieldPtr* field = line.isPassthrough() || line.setting.isEmpty() ? nullptr : &*fields.constFind(line.setting);
+    const SettingField* field = line.registered ? &line.registered->field : nullptr;
     switch (line.kind) {
     case ConfigKind::Empty:
         return;
     case ConfigKind::Password:
         // Older versions kept the password here, scrambled. It moves to the secret store.
         if (fromFile && !raw.isEmpty())
-            (line.setting == QLatin1String("ebaypassword") ? state.ebayPasswordLine : state.paypalPasswordLine) = raw;
+            (line.setting == QLatin1String("ebaypassword") ? state.ebayPasswordRead : state.paypalPasswordRead) = raw;
         return;
     case ConfigKind::YesNo: {
         const bool value = yesNoValue(text, trueOnly);
@@ -538,15 +524,17 @@ void readConfigLine(const ConfigLine& line, const QString& raw, bool fromFile, c
     case ConfigKind::Integer:
     case ConfigKind::Long:
     case ConfigKind::Single:
-        storeNumber(line, field, text, fromFile);
+        storeNumber(line, text, fromFile);
         break;
     }
-    if (fromFile && line.correct.contains(QStringLiteral("splitposition")))
+    if (fromFile && std::any_of(line.corrections.begin(), line.corrections.end(), [](const ConfigStep& step) {
+            return step.word == ConfigStep::Word::SplitPosition;
+        }))
         correctSplitPosition();
     applyConfigActions(line);
 }
 
-QString writtenLine(const ConfigLine& line, const QHash<QString, FieldPtr>& fields)
+QString writtenLine(const ConfigLine& line)
 {
     if (line.kind == ConfigKind::Empty)
         return QString();
@@ -555,24 +543,26 @@ QString writtenLine(const ConfigLine& line, const QHash<QString, FieldPtr>& fiel
     if (line.kind == ConfigKind::Password)
         return line.setting == QLatin1String("ebaypassword") ? settings().ebaypasswordline
                                                               : settings().paypalpasswordline;
-    if (line.isPassthrough()) {
+    if (!line.registered) {
         const auto it = settings().passthrough.find(line.line);
         if (it != settings().passthrough.end())
             return oneLine(it->second);
         // A number line that holds nothing yet is still written as a number.
-        const bool number = line.kind == ConfigKind::Integer || line.kind == ConfigKind::Long
-                            || line.kind == ConfigKind::Single;
-        return number && line.absent.isEmpty() ? QStringLiteral("0") : line.absent;
+        return isNumberKind(line.kind) && line.absent.isEmpty() ? QStringLiteral("0") : line.absent;
     }
-    const FieldPtr& field = *fields.constFind(line.setting);
+    const SettingField& field = line.registered->field;
     if (auto p = std::get_if<std::int16_t*>(&field))
         return QString::number(**p);
     if (auto p = std::get_if<int*>(&field))
         return QString::number(**p);
-    if (auto p = std::get_if<std::int64_t*>(&field))
-        return centsText(**p);
-    if (auto p = std::get_if<double*>(&field))
-        return singleText(**p);
+    if (auto p = std::get_if<Twips*>(&field))
+        return QString::number((*p)->count());
+    if (auto p = std::get_if<InchesField>(&field))
+        return p->length->inchesText();
+    if (auto p = std::get_if<Cents*>(&field))
+        return (*p)->settingsText();
+    if (auto p = std::get_if<Rate*>(&field))
+        return (*p)->text();
     if (auto p = std::get_if<bool*>(&field))
         return yesNoText(**p);
     return oneLine(*std::get<QString*>(field));
@@ -658,9 +648,15 @@ void tellPasswordsKeptInFile(const QStringList& kept)
 
 } // namespace configfile_detail
 
+std::vector<ConfigLine> configLineTable(const std::vector<QStringList>& rows)
+{
+    return configfile_detail::buildConfigLineTable(rows);
+}
+
 const std::vector<ConfigLine>& configlines()
 {
-    static const std::vector<ConfigLine> table = configfile_detail::loadConfigLineTable();
+    static const std::vector<ConfigLine> table = configLineTable(
+        readResourceTable(QStringLiteral(":/core/configlines.tsv"), 6, QStringLiteral("settings line table")));
     return table;
 }
 
@@ -672,10 +668,9 @@ QString configfilepath()
 QByteArray configfilebytes()
 {
     namespace cfd = configfile_detail;
-    const QHash<QString, cfd::FieldPtr> fields = cfd::configFieldPointers();
     QString text;
     for (const ConfigLine& line : configlines())
-        text += cfd::writtenLine(line, fields) + QStringLiteral("\r\n");
+        text += cfd::writtenLine(line) + QStringLiteral("\r\n");
     for (int i = kConfigValueLines; i < kConfigFileLines; ++i)
         text += QStringLiteral("\r\n");
     return text.toUtf8();
@@ -697,12 +692,11 @@ bool saveconfig()
 void loadconfig()
 {
     namespace cfd = configfile_detail;
-    const QHash<QString, cfd::FieldPtr> fields = cfd::configFieldPointers();
     const QString path = configfilepath();
     cfd::LoadState state;
     if (!QFile::exists(path)) {
         for (const ConfigLine& line : configlines())
-            cfd::readConfigLine(line, cfd::computedAbsent(line.absent), false, fields, state);
+            cfd::readConfigLine(line, cfd::computedAbsent(line.absent), false, state);
     } else {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -716,14 +710,14 @@ void loadconfig()
         // A file that ends early is damaged; its missing lines read as empty lines, so the read rules
         // give them their values for an empty line.
         for (const ConfigLine& line : configlines())
-            cfd::readConfigLine(line, lines.value(line.line - 1), true, fields, state);
+            cfd::readConfigLine(line, lines.value(line.line - 1), true, state);
     }
 
     Settings& s = settings();
     bool movedAny = false;
     QStringList keptInFile;
     for (const cfd::PasswordSlot& slot : cfd::passwordSlots()) {
-        const QString& line = slot.onlyWhenRemembered ? state.ebayPasswordLine : state.paypalPasswordLine;
+        const QString& line = slot.onlyWhenRemembered ? state.ebayPasswordRead : state.paypalPasswordRead;
         // Remember Password only decides whether the stored eBay password is filled in at start-up.
         const bool fillIn = !slot.onlyWhenRemembered || s.rememberpassword != 0;
         s.*slot.value = QString();
@@ -762,6 +756,7 @@ void loadconfig()
         cfd::writeConfigFileNow();
 
     loadscreencfg();
+    Q_EMIT settingChanges().reloaded();
 }
 
 std::vector<MenuCheck> optionmenuchecks(const Settings& s)

@@ -4,20 +4,50 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 namespace bm {
 
 struct Settings;
+struct RegisteredSetting;
 
 // \Config\config.cfg: one value per line in a fixed order, no keys. The order, the kinds, the read
 // rules, the corrections and the values without a file are one table, core/data/configlines.tsv;
-// reader, writer and tests all walk it.
+// reader, writer and tests all walk it. The table is checked whole when it is first used: a word,
+// a setting or an argument the program does not know refuses it, so that nothing in it is ignored.
 
 inline constexpr int kConfigValueLines = 130;
 inline constexpr int kConfigFileLines = 150; // the value lines, then 20 empty ones
 
 enum class ConfigKind { Integer, Long, Single, Text, YesNo, Password, Empty };
+
+// One rule of a line, read from the table: its word and its arguments.
+struct ConfigStep {
+    enum class Word {
+        // before conversion
+        Trim,
+        Lower,
+        TrueOnly,
+        Empty,
+        Blank,
+        // after conversion
+        Below,
+        Outside,
+        Zero,
+        Shorter,
+        Longer,
+        IfEmpty,
+        Replace,
+        // what the line sets besides its setting
+        SplitPosition,
+        DefaultPrinter,
+        LabelPrinter,
+    };
+    Word word = Word::Trim;
+    QStringList texts;                 // text arguments, in order
+    std::vector<std::int64_t> numbers; // whole-number arguments, in order
+};
 
 struct ConfigLine
 {
@@ -27,12 +57,21 @@ struct ConfigLine
     QStringList read;          // rules before conversion, e.g. "trim", "empty|1"
     QStringList correct;       // corrections after conversion, e.g. "below|60|60"
     QString absent;            // the value without a file, written form; "=..." is computed
+    std::vector<ConfigStep> readSteps;             // `read`, checked and parsed
+    std::vector<ConfigStep> corrections;           // `correct`, checked and parsed
+    const RegisteredSetting* registered = nullptr; // the setting's registration; none for passthrough
 
     bool isPassthrough() const { return setting == QLatin1String("passthrough"); }
 };
 
-// The 130 value lines in file order. Throws std::runtime_error when the table in the program is
-// broken (a line missing, a setting the program does not have).
+// The line table from its rows (line, kind, setting, read, correct, absent). Throws
+// std::runtime_error naming the line when a row breaks the table: out of order, an unknown kind or
+// rule word, a rule with the wrong arguments or on a line it does not apply to, a setting the
+// program does not register or named twice, a value without a file that does not fit the line, a
+// registered setting no line holds, not 130 lines.
+std::vector<ConfigLine> configLineTable(const std::vector<QStringList>& rows);
+
+// The 130 value lines in file order, from the table built into the program (configLineTable).
 const std::vector<ConfigLine>& configlines();
 
 // The path of config.cfg under the application folder.

@@ -332,12 +332,12 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy)
             }
         }
         grid.setColKeysFromRow0();
-        grid.setRowHeight(0, 450);
+        grid.setRowHeight(0, Twips(450));
         setcolumntypes();
         hooks().mainwindow.setheadericons();
         const int userCol = grid.ColIndex(QStringLiteral("UserID"));
-        if (userCol >= 0 && grid.ColWidth(userCol) < 100)
-            grid.setColWidth(userCol, 1000);   // the buyer column is never left hidden
+        if (userCol >= 0 && grid.ColWidth(userCol) < Twips(100))
+            grid.setColWidth(userCol, Twips(1000));   // the buyer column is never left hidden
     }
     ws.pointer.setShape(PointerTarget::FolderTree, PointerShape::Default);
     const QString status = folderstatustext(statusnameofkey(folderKey), grid.Rows() - 1);

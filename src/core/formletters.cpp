@@ -44,7 +44,7 @@ void writeformletter(const QString& title, const QString& body)
     writeFileAtomically(path, body.toUtf8() + QByteArrayLiteral("\r\n"));
 }
 
-FormLetterEditorState formLetterEditorState(const Grid& table, QString& nodeKey)
+FormLetterEditorState editorStateForLetter(const Grid& table, QString& nodeKey)
 {
     if (!nodeKey.contains(QLatin1String("FL-"))) {
         for (int r = 0; r < table.Rows(); ++r) {
@@ -87,7 +87,7 @@ FormLetterEditorState formLetterEditorState(const Grid& table, QString& nodeKey)
 void editformletter(QString& nodeKey)
 {
     try {
-        const FormLetterEditorState state = formLetterEditorState(brindgrid(), nodeKey);
+        const FormLetterEditorState state = editorStateForLetter(brindgrid(), nodeKey);
         const QString body = readformletter(state.title);
         hooks().letters.showformletterform(state.titles, state.statuses, state.title, state.statusIndex, body, state.subject);
     } catch (const TableFileError& e) {

@@ -33,7 +33,7 @@ struct FormLetterEditorState {
 // The editor's contents for `nodeKey` ("FL-" and a title; any text without "FL-" means the first
 // letter of the table). nodeKey holds the bare title afterwards, also when no row has that title;
 // that throws std::runtime_error.
-FormLetterEditorState formLetterEditorState(const Grid& table, QString& nodeKey);
+FormLetterEditorState editorStateForLetter(const Grid& table, QString& nodeKey);
 // Opens the form-letter editor on one letter; nodeKey holds the bare title afterwards.
 void editformletter(QString& nodeKey);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/twips.h"
+
 #include <QString>
 
 namespace bm {
@@ -19,7 +21,7 @@ struct Globals {
     bool autorefreshon = false;
     bool inetdone = true;
     QString viewmode;
-    int splitposition = 0;
+    Twips splitposition;             // where the split view divides the record grid from the browser
     int ebayhouroffset = 0;
     int sortorder = 2;               // 1 ascending, 2 descending: the next header sort
     int groupsortorder = 1;          // the end-state group sort turns it over (2 becomes 1, else 2) before sorting

@@ -15,15 +15,14 @@
 #include <QTimeZone>
 
 #include <exception>
-#include <limits>
 
 namespace bm {
 namespace helpers_detail {
 
 // What tests put in place of the build settings and of the sound output; empty means the real one.
 struct HelperOverrides {
-    QString vendorSite;
-    QString ebayFixedSite;
+    QString vendorSiteOverride;
+    QString ebayFixedSiteOverride;
     SoundPlayer soundPlayer;
 };
 
@@ -48,20 +47,6 @@ QString withoutTrailingSlash(QString address)
     while (address.endsWith(QLatin1Char('/')))
         address.chop(1);
     return address;
-}
-
-// num / den rounded to the nearest whole number, halves to the even one; den > 0.
-qint64 divideHalfEven(qint64 num, qint64 den)
-{
-    qint64 q = num / den;
-    qint64 r = num % den;
-    if (r < 0) { // make it a floor division so that 0 <= r < den
-        --q;
-        r += den;
-    }
-    if (2 * r > den || (2 * r == den && (q % 2 != 0)))
-        ++q;
-    return q;
 }
 
 // Scrambling works on printable ASCII without the space, so that a scrambled value never holds a
@@ -92,57 +77,22 @@ QString shiftPrintable(const QString& text, int direction)
 
 } // namespace helpers_detail
 
-std::int64_t cellCents(const QString& text)
+QString formatmoney(Cents amount)
 {
-    const std::optional<LeadingDecimal> number = leadingDecimal(text);
-    if (!number)
-        return 0;
-    if (const std::optional<std::int64_t> cents = number->cents())
-        return *cents;
-    return number->negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-}
-
-QString cellMoneyText(const QString& text)
-{
-    const std::optional<LeadingDecimal> number = leadingDecimal(text);
-    return number ? number->moneyText() : QStringLiteral(".00");
-}
-
-std::optional<std::int64_t> cellExactWhole(const QString& text)
-{
-    const std::optional<LeadingDecimal> number = leadingDecimal(text);
-    return number ? number->exactWhole() : std::optional<std::int64_t>(0);
-}
-
-QString formatmoney(std::int64_t cents)
-{
-    // The magnitude as unsigned, so that even the most negative value has one.
-    const bool negative = cents < 0;
-    const std::uint64_t magnitude = negative ? std::uint64_t(0) - static_cast<std::uint64_t>(cents)
-                                             : static_cast<std::uint64_t>(cents);
-    const std::uint64_t whole = magnitude / 100;
-    const std::uint64_t fraction = magnitude % 100;
-    QString text;
-    if (negative)
-        text += QLatin1Char('-');
-    if (whole != 0)
-        text += QString::number(whole);
-    text += QLatin1Char('.');
-    text += QString::number(fraction).rightJustified(2, QLatin1Char('0'));
-    return text;
-}
-
-std::optional<std::int64_t> moneyTextCents(const QString& value)
-{
-    const std::optional<LeadingDecimal> number = wholeDecimal(value);
-    return number ? number->cents() : std::nullopt;
+    return amount.text();
 }
 
 QString formatmoney(const QString& value)
 {
     // "" and text that is no amount both give ".00".
-    const std::optional<LeadingDecimal> number = wholeDecimal(value);
-    return number ? number->moneyText() : QStringLiteral(".00");
+    const std::optional<DecimalNumber> number = wholeDecimal(value, NumberRule::Cell);
+    return number ? moneyText(*number) : QStringLiteral(".00");
+}
+
+std::optional<std::int64_t> cellExactWhole(const QString& text)
+{
+    const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Cell);
+    return number ? number->exactWhole() : std::optional<std::int64_t>(0);
 }
 
 QString formatstatusdate(const QDate& date)
@@ -257,8 +207,8 @@ int gettimezonebias(const QDateTime& when)
     const qint64 localOffset = local.isValid() ? local.offsetFromUtc(at) : 0;
     const qint64 ebayOffset = ebay.isValid() ? ebay.offsetFromUtc(at) : -8 * 3600;
     // Half hours first, then hours, both halves to even: a zone at UTC+5:30 counts as UTC+6.
-    const qint64 localHours = helpers_detail::divideHalfEven(helpers_detail::divideHalfEven(localOffset, 1800), 2);
-    const qint64 ebayHours = helpers_detail::divideHalfEven(ebayOffset, 3600);
+    const qint64 localHours = divideRounded(divideRounded(localOffset, 1800, Halves::ToEven), 2, Halves::ToEven);
+    const qint64 ebayHours = divideRounded(ebayOffset, 3600, Halves::ToEven);
     return static_cast<int>(ebayHours - localHours);
 }
 
@@ -284,20 +234,20 @@ void opencategorydownloadpage()
 
 QString vendorsite()
 {
-    const QString& value = helpers_detail::overrides().vendorSite;
+    const QString& value = helpers_detail::overrides().vendorSiteOverride;
     return helpers_detail::withoutTrailingSlash(value.isEmpty() ? QStringLiteral(BM_VENDOR_SITE) : value);
 }
 
 QString ebayfixedsite()
 {
-    const QString& value = helpers_detail::overrides().ebayFixedSite;
+    const QString& value = helpers_detail::overrides().ebayFixedSiteOverride;
     return helpers_detail::withoutTrailingSlash(value.isEmpty() ? QStringLiteral(BM_EBAY_FIXED_SITE) : value);
 }
 
 void setSiteAddressesForTests(const QString& vendor, const QString& ebayFixed)
 {
-    helpers_detail::overrides().vendorSite = vendor;
-    helpers_detail::overrides().ebayFixedSite = ebayFixed;
+    helpers_detail::overrides().vendorSiteOverride = vendor;
+    helpers_detail::overrides().ebayFixedSiteOverride = ebayFixed;
 }
 
 void setSoundPlayerForTests(SoundPlayer player)

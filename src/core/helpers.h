@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/money.h"
+
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
@@ -13,28 +15,18 @@ class QProgressBar;
 
 namespace bm {
 
-// ---- money: whole cents, never floating point ----
-// Cents of a cell's text: the number at its start (blanks, "$" and thousands commas allowed), 0 when
-// there is none. Rounded half away from zero to whole cents. An amount beyond 64-bit cents counts as
-// the largest (or smallest) amount there is, so that comparisons still order it and sums refuse it.
-std::int64_t cellCents(const QString& text);
-// The cell's number in money form with every digit kept, whatever its length (".00" when there is
-// none): for writing a cell back without losing what was typed.
-QString cellMoneyText(const QString& text);
-// The value of a cell that holds a whole number ("0", "3", "3.00", "3 sold"; text without a number
-// counts 0); empty when its number has a fraction ("0.001", "2.999") or is beyond 64 bits. Code
-// cells such as "ES" are compared by it.
-std::optional<std::int64_t> cellExactWhole(const QString& text);
+// ---- money: whole cents (Cents, platform/money.h), never floating point ----
 // "#######.00": no thousands separator, no leading zero (".00", ".50", "-3.00"), "." as the decimal
 // point whatever the locale.
-QString formatmoney(std::int64_t cents);
+QString formatmoney(Cents amount);
 // The text form: "" counts 0; text that is not wholly a number gives ".00"; rounded half away from
 // zero; every integer digit is kept. Blanks around the number, a "$" and thousands commas between
 // groups of three are accepted ("$1,234.50").
 QString formatmoney(const QString& value);
-// The cents of a text that is wholly a number (as formatmoney reads it); empty otherwise, and for
-// amounts beyond 64-bit cents.
-std::optional<std::int64_t> moneyTextCents(const QString& value);
+// The value of a cell that holds a whole number ("0", "3", "3.00", "3 sold"; text without a number
+// counts 0); empty when its number has a fraction ("0.001", "2.999") or is beyond 64 bits. Code
+// cells such as "ES" are compared by it.
+std::optional<std::int64_t> cellExactWhole(const QString& text);
 
 // ---- dates (fixed English month names) ----
 // "mmm-dd-yyyy"; today's date (bm::clock()) when the value is not a date.

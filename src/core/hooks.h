@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/twips.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -154,10 +156,10 @@ private:
 
 // A window's place on the screen, in twips.
 struct WindowGeometry {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
+    Twips left;
+    Twips top;
+    Twips width;
+    Twips height;
     bool operator==(const WindowGeometry&) const = default;
 };
 

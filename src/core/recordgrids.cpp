@@ -4,24 +4,38 @@
 
 namespace bm {
 
-namespace {
-struct Grids {
+namespace recordgrids_detail {
+
+struct RecordGridSet {
     Grid from, to, trans;
 };
-std::unique_ptr<Grids>& grids()
+
+std::unique_ptr<RecordGridSet>& gridSet()
 {
-    static std::unique_ptr<Grids> instance = std::make_unique<Grids>();
+    static std::unique_ptr<RecordGridSet> instance = std::make_unique<RecordGridSet>();
     return instance;
 }
-} // namespace
 
-Grid& fromgrid() { return grids()->from; }
-Grid& togrid() { return grids()->to; }
-Grid& transgrid() { return grids()->trans; }
+} // namespace recordgrids_detail
+
+Grid& fromgrid()
+{
+    return recordgrids_detail::gridSet()->from;
+}
+
+Grid& togrid()
+{
+    return recordgrids_detail::gridSet()->to;
+}
+
+Grid& transgrid()
+{
+    return recordgrids_detail::gridSet()->trans;
+}
 
 void resetRecordGrids()
 {
-    grids() = std::make_unique<Grids>();
+    recordgrids_detail::gridSet() = std::make_unique<recordgrids_detail::RecordGridSet>();
 }
 
 } // namespace bm

@@ -3,11 +3,13 @@
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
+#include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "platform/textvalues.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,15 +58,15 @@ void writeCounter(const QString& path, std::int32_t key)
     writeFileAtomically(path, bytes);
 }
 
-// The largest key of a record grid whose key row is row 0.
+// The largest key of a record grid whose key row is row 0 (0 for a folder file without one).
 std::int64_t largestKeyOf(const Grid& grid)
 {
-    const int col = grid.ColIndex(QStringLiteral("Key"));
+    const int keyCol = grid.ColIndex(col::Key);
     std::int64_t largest = 0;
-    if (col < 0)
+    if (keyCol < 0)
         return largest;
     for (int r = 1; r < grid.Rows(); ++r)
-        largest = std::max(largest, keycellvalue(grid.TextMatrix(r, col)));
+        largest = std::max(largest, keycellvalue(grid.TextMatrix(r, keyCol)));
     return largest;
 }
 
@@ -73,15 +75,15 @@ std::int64_t largestKeyOf(const Grid& grid)
 std::optional<std::int64_t> firstFreeKeyInShownFolder(std::int64_t key)
 {
     const Grid& grid = fromgrid();
-    const int col = grid.ColIndex(QStringLiteral("Key"));
-    if (col < 0 || grid.FindRow(QString::number(key), 1, col) < 1)
+    const int keyCol = grid.ColIndex(col::Key);
+    if (keyCol < 0 || grid.FindRow(QString::number(key), 1, keyCol) < 1)
         return key;
     // After a restart at 1 a long run of keys may be in use: one pass collects them, so that the
     // skip costs one look-up per key instead of a search of the whole folder.
     QSet<QByteArray> used;
     used.reserve(grid.Rows());
     for (int r = 1; r < grid.Rows(); ++r)
-        used.insert(grid.cellBytes(r, col));
+        used.insert(grid.cellBytes(r, keyCol));
     while (used.contains(QByteArray::number(key))) {
         if (++key > kLargestKey)
             return std::nullopt;
@@ -95,42 +97,12 @@ namespace rkd = recordkeys_detail;
 
 std::int64_t keycellvalue(const QString& text)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
-    while (i < n && blank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    std::int64_t whole = 0;
-    bool tooLarge = false;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-        whole = whole * 10 + (text[i].unicode() - u'0');
-        if (whole > rkd::kLargestKey)
-            tooLarge = true, whole = rkd::kLargestKey;
-        ++i;
-    }
-    if (i < n && text[i] == u'.') {
-        ++i;
-        int first = -1;
-        bool restNonZero = false;
-        for (; i < n && text[i].isDigit() && text[i].unicode() < 128; ++i) {
-            const int d = text[i].unicode() - u'0';
-            if (first < 0)
-                first = d;
-            else if (d != 0)
-                restNonZero = true;
-        }
-        if (first > 5 || (first == 5 && (restNonZero || whole % 2 == 1)))
-            ++whole;
-    }
+    const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Plain);
+    const std::optional<std::int64_t> value = number ? number->rounded() : std::optional<std::int64_t>(0);
     // A key must leave room for the next one.
-    if (tooLarge || whole >= rkd::kLargestKey)
+    if (!value || *value >= rkd::kLargestKey || *value <= -rkd::kLargestKey)
         return 0;
-    return negative ? -whole : whole;
+    return *value;
 }
 
 QStringList statusfolderkeysforrepair()

@@ -41,9 +41,9 @@ std::int32_t getnextkey();
 // has no folder file and is passed over, whether it is shown or not.
 std::int32_t repairkeynumber();
 
-// The key a "Key" cell counts as in a repair: the number at the start of the text (blanks
-// skipped), rounded to a whole number with halves to the even neighbour; 0 for text that does not
-// start with a number. Keys outside the 32-bit range count 0.
+// The key a "Key" cell counts as in a repair: the number at the start of the text by the plain rule
+// (blanks and line breaks skipped), rounded to a whole number with halves to the even neighbour; 0
+// for text that does not start with a number. Keys outside the 32-bit range count 0.
 std::int64_t keycellvalue(const QString& text);
 
 // Folder keys of the status folders a repair reads: the tree's status nodes, or, before the tree

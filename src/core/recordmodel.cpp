@@ -2,6 +2,7 @@
 
 #include "core/recordgrids.h"
 #include "core/resourcetable.h"
+#include "platform/textvalues.h"
 
 #include <QFile>
 
@@ -9,7 +10,7 @@
 
 namespace bm {
 
-namespace {
+namespace recordmodel_detail {
 
 ColAlign alignFrom(const QString& text)
 {
@@ -33,30 +34,35 @@ ColDataType typeFrom(const QString& text)
     return ColDataType::Text;
 }
 
+// A width of the table: whole twips, nothing else.
+Twips widthFrom(const QString& text)
+{
+    const std::optional<DecimalNumber> number = wholeDecimal(text, NumberRule::Plain);
+    const std::optional<std::int64_t> twips = number ? number->exactWhole() : std::nullopt;
+    if (!twips || *twips < 0 || *twips > 100000)
+        throw std::runtime_error("the record column table has a width that is no number of twips: "
+                                 + text.toStdString());
+    return Twips(static_cast<int>(*twips));
+}
+
 std::vector<RecordColumn> loadColumns()
 {
     std::vector<RecordColumn> columns;
     for (const QStringList& f : readResourceTable(QStringLiteral(":/core/recordcolumns.tsv"), 6,
                                                   QStringLiteral("record column table")))
-        columns.push_back({f[0], f[1].toInt(), f[2].toInt(), alignFrom(f[3]), alignFrom(f[4]), typeFrom(f[5])});
+        columns.push_back({f[0], widthFrom(f[1]), widthFrom(f[2]), alignFrom(f[3]), alignFrom(f[4]), typeFrom(f[5])});
     if (columns.size() != kRecordColumnCount)
         throw std::runtime_error("the record column table does not hold 56 columns");
     return columns;
 }
 
-int requireColumn(const Grid& grid, const QString& key)
-{
-    const int col = grid.ColIndex(key);
-    if (col < 0)
-        throw std::out_of_range("the grid has no column \"" + key.toStdString() + "\"");
-    return col;
-}
+} // namespace recordmodel_detail
 
-} // namespace
+namespace rmd = recordmodel_detail;
 
 const std::vector<RecordColumn>& recordColumns()
 {
-    static const std::vector<RecordColumn> columns = loadColumns();
+    static const std::vector<RecordColumn> columns = rmd::loadColumns();
     return columns;
 }
 
@@ -87,20 +93,20 @@ void writeDefaultKeyRow(Grid& grid)
 void applyFromGridWidths(Grid& grid)
 {
     for (const auto& c : recordColumns())
-        grid.setColWidth(requireColumn(grid, c.key), c.fromWidth);
+        grid.setColWidth(grid.colIndexOf(c.key), c.fromWidth);
 }
 
 void applyToGridWidths(Grid& grid)
 {
     for (const auto& c : recordColumns())
-        grid.setColWidth(requireColumn(grid, c.key), c.toWidth);
+        grid.setColWidth(grid.colIndexOf(c.key), c.toWidth);
 }
 
 void applyFromGridAlignment(Grid& grid)
 {
     for (const auto& c : recordColumns()) {
         if (c.fromAlign != ColAlign::General)
-            grid.setColAlignment(requireColumn(grid, c.key), c.fromAlign);
+            grid.setColAlignment(grid.colIndexOf(c.key), c.fromAlign);
     }
 }
 
@@ -108,7 +114,7 @@ void applyToGridAlignment(Grid& grid)
 {
     for (const auto& c : recordColumns()) {
         if (c.toAlign != ColAlign::General)
-            grid.setColAlignment(requireColumn(grid, c.key), c.toAlign);
+            grid.setColAlignment(grid.colIndexOf(c.key), c.toAlign);
     }
 }
 

@@ -10,11 +10,11 @@
 namespace bm {
 
 // One column of a sale record, with its defaults in the shown grid (fromgrid) and the work grid
-// (togrid). Widths are twips; 0 hides the column.
+// (togrid). A width of 0 hides the column.
 struct RecordColumn {
     QString key;
-    int fromWidth = 0;
-    int toWidth = 0;
+    Twips fromWidth;
+    Twips toWidth;
     ColAlign fromAlign = ColAlign::General;
     ColAlign toAlign = ColAlign::General;
     ColDataType sortType = ColDataType::Text;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/grid.h"
+#include "platform/money.h"
 
 #include <QString>
 
@@ -10,7 +11,7 @@
 namespace bm {
 
 // The money cells of a record that follow from the others, the commission, the default charges of
-// a refreshed record, mass edits and the bid totals. All amounts are whole cents.
+// a refreshed record, mass edits and the bid totals. All amounts are whole cents (Cents).
 
 // The value of a cell as a whole number: the number at its start, rounded to the nearest whole
 // number with halves to the even neighbour; empty when it does not fit a 32-bit integer.
@@ -29,21 +30,21 @@ void recalcrow(int& row);
 // is emptied once used.
 void recalcmergedrow(int& row);
 
-// Commission in cents of `qty` times `bidCents` at `rateMillionths` (0.05 is 50,000), rounded half
-// away from zero. Empty when out of range.
-std::optional<std::int64_t> commissionCents(std::int64_t bidCents, int qty, std::int64_t rateMillionths);
+// Commission of `qty` times `bid` at `rate`, rounded half away from zero to whole cents. Empty when
+// out of range.
+std::optional<Cents> commissionCents(Cents bid, int qty, Rate rate);
 void calccommission(int& row);
 
-// Writes `editedText` into column `col` of each of `rows` as a mass edit does (money columns in money
+// Writes `editedText` into column `column` of each of `rows` as a mass edit does (money columns in money
 // form, "Status" trimmed with today's status date, other columns followed by a recalculation).
-void massEditRows(Grid& grid, int col, const QString& editedText, const std::vector<int>& rows);
+void massEditRows(Grid& grid, int column, const QString& editedText, const std::vector<int>& rows);
 // After the user edited column `col` of the shown folder: the grid's current cell goes into every
 // selected row, after a confirmation when several rows are selected.
 void massedit(int& col);
 
 // Fills the empty charges of a refreshed record from the checkout details in curitem or the
 // seller's default charges. Totals are not recomputed.
-void applyDefaultCharges(Grid& grid, int row);
+void fillDefaultCharges(Grid& grid, int row);
 void applydefaultcharges(int& row);
 
 // "Total Active Bids: ..." line of the rows of `grid`.

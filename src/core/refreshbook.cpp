@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/statustable.h"
@@ -176,8 +177,8 @@ void setupEndedGrid(Grid& ended)
     ended.setCols(2);
     ended.setFixedRows(1);
     ended.setFixedCols(0);
-    ended.setTextMatrix(0, 0, QStringLiteral("Item #"));
-    ended.setTextMatrix(0, 1, QStringLiteral("Auction End"));
+    ended.setTextMatrix(0, 0, col::ItemNumber.toString());
+    ended.setTextMatrix(0, 1, col::AuctionEnd.toString());
     ended.setColKeysFromRow0();
     ended.setColDataType(1, ColDataType::Date);
 }
@@ -217,8 +218,8 @@ void stageUndoRestore(StagedFiles& set)
 }
 
 // Each list is one grid for the program's life, set up when first used and reset in place.
-struct EndedGrid : Grid {
-    EndedGrid() { setupEndedGrid(*this); }
+struct EndedListGrid : Grid {
+    EndedListGrid() { setupEndedGrid(*this); }
 };
 
 struct StoreWinnersGrid : Grid {
@@ -227,29 +228,27 @@ struct StoreWinnersGrid : Grid {
 
 int rowOfRunningItem(const Grid& grid, const QString& item)
 {
-    const int itemCol = grid.ColIndex(QStringLiteral("Item #"));
-    const int esCol = grid.ColIndex(QStringLiteral("ES"));
-    if (itemCol < 0 || esCol < 0)
-        return -1;
+    const int itemCol = grid.colIndexOf(col::ItemNumber);
+    const int esCol = grid.colIndexOf(col::ES);
     for (int r = grid.FindRow(item, 1, itemCol); r > 0; r = grid.FindRow(item, r + 1, itemCol))
         if (cellExactWhole(grid.TextMatrix(r, esCol)) == 0)
             return r;
     return -1;
 }
 
-void sortRecords(Grid& grid, const QString& key, SortOrder order)
+void sortRecords(Grid& grid, QStringView key, SortOrder order)
 {
-    const int col = grid.ColIndex(key);
-    if (col < 0 || grid.Rows() < 3)
+    const int column = grid.colIndexOf(key);
+    if (grid.Rows() < 3)
         return;
-    grid.Sort(1, grid.Rows() - 1, col, order);
+    grid.Sort(1, grid.Rows() - 1, column, order);
 }
 
 } // namespace refreshbook_detail
 
 Grid& endedgrid()
 {
-    static refreshbook_detail::EndedGrid ended;
+    static refreshbook_detail::EndedListGrid ended;
     return ended;
 }
 
@@ -355,9 +354,9 @@ void loadendedgrid()
         ended.LoadGrid(path);
         ended.setFixedRows(1);
         ended.setColKeysFromRow0();
-        if (ended.ColIndex(QStringLiteral("Item #")) < 0 || ended.ColIndex(QStringLiteral("Auction End")) < 0)
+        if (ended.ColIndex(col::ItemNumber) < 0 || ended.ColIndex(col::AuctionEnd) < 0)
             throw TableFileError(TableFileError::Kind::Damaged, path, QStringLiteral("the ended list has no key row"));
-        ended.setColDataType(ended.ColIndex(QStringLiteral("Auction End")), ColDataType::Date);
+        ended.setColDataType(ended.ColIndex(col::AuctionEnd), ColDataType::Date);
     } catch (const TableFileError& e) {
         refreshbook_detail::setupEndedGrid(ended);
         refreshbook_detail::keepUnreadableListAside(e, path, QStringLiteral("Error Loading Ended Grid"));
@@ -381,9 +380,7 @@ void cleanEndedList(Grid& ended, const QDate& ebayDate)
 {
     if (ended.Rows() <= 1)
         return;
-    const int dateCol = ended.ColIndex(QStringLiteral("Auction End"));
-    if (dateCol < 0)
-        throw std::runtime_error("the ended list has no \"Auction End\" column");
+    const int dateCol = ended.colIndexOf(col::AuctionEnd);
     ended.Sort(1, ended.Rows() - 1, dateCol, SortOrder::GenericDescending);
     const QDate cutoff = ebayDate.addDays(-35);
     std::vector<int> old;
@@ -410,10 +407,8 @@ void cleanendedgrid()
 bool endedrowisrunning()
 {
     const Grid& from = fromgrid();
-    const int itemCol = from.ColIndex(QStringLiteral("Item #"));
-    const int esCol = from.ColIndex(QStringLiteral("ES"));
-    if (itemCol < 0 || esCol < 0)
-        return false;
+    const int itemCol = from.colIndexOf(col::ItemNumber);
+    const int esCol = from.colIndexOf(col::ES);
     const int row = from.FindRow(curitem().itemnumber, 1, itemCol);
     return row > 0 && cellExactWhole(from.TextMatrix(row, esCol)) == 0;
 }
@@ -427,8 +422,7 @@ bool noteendeditem()
         return true;
     }
     Grid& ended = endedgrid();
-    const int itemCol = ended.ColIndex(QStringLiteral("Item #"));
-    const int row = itemCol < 0 ? -1 : ended.FindRow(item.itemnumber, 1, itemCol);
+    const int row = ended.FindRow(item.itemnumber, 1, ended.colIndexOf(col::ItemNumber));
     if (row < 0) {
         ended.AddItem({item.itemnumber, item.enddate.left(11)});
         playsound(QStringLiteral("gavel"));
@@ -447,8 +441,7 @@ void removefromended(QString& item)
     if (item.isEmpty())
         return;
     Grid& ended = endedgrid();
-    const int itemCol = ended.ColIndex(QStringLiteral("Item #"));
-    const int row = itemCol < 0 ? -1 : ended.FindRow(item, 1, itemCol);
+    const int row = ended.FindRow(item, 1, ended.colIndexOf(col::ItemNumber));
     if (row < 1)
         return;
     ended.RemoveItem(row);
@@ -459,10 +452,8 @@ void removefromended(QString& item)
 void resetendedrows(const QString& item)
 {
     Grid& from = fromgrid();
-    const int itemCol = from.ColIndex(QStringLiteral("Item #"));
-    const int esCol = from.ColIndex(QStringLiteral("ES"));
-    if (itemCol < 0 || esCol < 0)
-        return;
+    const int itemCol = from.colIndexOf(col::ItemNumber);
+    const int esCol = from.colIndexOf(col::ES);
     for (int r = from.FindRow(item, 1, itemCol); r > 0; r = from.FindRow(item, r + 1, itemCol))
         from.setTextMatrix(r, esCol, QStringLiteral("0"));
 }
@@ -489,9 +480,8 @@ void checknewbid(int& row, bool& changed)
     if (!changed)
         return;
     Grid& from = fromgrid();
-    const int col = from.ColIndex(QStringLiteral("Current Bid"));
-    if (col >= 0 && row >= 0 && row < from.Rows())
-        from.setCellBackColor(row, col, QColor(200, 250, 200));
+    if (row >= 0 && row < from.Rows())
+        from.setCellBackColor(row, from.colIndexOf(col::CurrentBid), QColor(200, 250, 200));
     playsound(QStringLiteral("bid"));
 }
 
@@ -502,31 +492,27 @@ QString getreservestatus(QString& item, int& row)
         return QString();
     if (!cur.reserve.isEmpty())
         return cur.reserve;
-    const std::optional<LeadingDecimal> dutchBids = leadingDecimal(cur.dutchbids);
+    const std::optional<DecimalNumber> dutchBids = leadingDecimal(cur.dutchbids, NumberRule::Cell);
     if ((dutchBids && !dutchBids->negative && !dutchBids->isZero()) || row == 0)
         return QString();
     const Grid& from = fromgrid();
     if (row < 1 || row >= from.Rows())
         return QString();
-    const auto cell = [&](const char* key) {
-        const int col = from.ColIndex(QString::fromLatin1(key));
-        return col < 0 ? QString() : from.TextMatrix(row, col);
-    };
-    const std::int64_t reserve = cellCents(cell("Reserve Amount"));
-    const std::int64_t bid = cellCents(cur.bid);
-    if (reserve > 0) {
+    const Cents reserve = Cents::ofCell(from.text(row, col::ReserveAmount));
+    const Cents bid = Cents::ofCell(cur.bid);
+    if (reserve > Cents(0)) {
         cur.reserve = bid < reserve ? QStringLiteral("1") : QString();
         return cur.reserve;
     }
     switch (settings().reservepriceinfo) {
     case 1:
-        if (bid > 0 && cur.ended) {
+        if (bid > Cents(0) && cur.ended) {
             hooks().web.readitempage(item);
             return curitem().reserve;
         }
         break;
     case 2:
-        if (cellCents(cell("Current Bid")) < bid) {
+        if (Cents::ofCell(from.text(row, col::CurrentBid)) < bid) {
             hooks().web.readitempage(item);
             return curitem().reserve;
         }
@@ -534,7 +520,7 @@ QString getreservestatus(QString& item, int& row)
     default:
         break;
     }
-    return cell("RS");
+    return from.text(row, col::RS);
 }
 
 void removeitemrows()
@@ -554,15 +540,10 @@ bool markstoreitem()
         return true;
     if (cur.itemqty.isEmpty())
         cur.itemqty = cur.quantity;
-    const auto put = [&](const char* key, const QString& text) {
-        const int col = from.ColIndex(QString::fromLatin1(key));
-        if (col >= 0)
-            from.setTextMatrix(row, col, text);
-    };
-    put("Qty", cur.itemqty);
-    put("Starting Bid", cur.startingbid);
-    put("Auction End", cur.enddate);
-    put("Store", QStringLiteral("1"));
+    from.setText(row, col::Qty, cur.itemqty);
+    from.setText(row, col::StartingBid, cur.startingbid);
+    from.setText(row, col::AuctionEnd, cur.enddate);
+    from.setText(row, col::Store, QStringLiteral("1"));
     return false;
 }
 
@@ -576,13 +557,13 @@ void autosortgrid()
         hooks().mainwindow.groupsort();
         break;
     case 1:
-        refreshbook_detail::sortRecords(from, QStringLiteral("Auction End"), SortOrder::GenericAscending);
+        refreshbook_detail::sortRecords(from, col::AuctionEnd, SortOrder::GenericAscending);
         break;
     case 2:
-        refreshbook_detail::sortRecords(from, QStringLiteral("Current Bid"), SortOrder::GenericDescending);
+        refreshbook_detail::sortRecords(from, col::CurrentBid, SortOrder::GenericDescending);
         break;
     case 4:
-        refreshbook_detail::sortRecords(from, QStringLiteral("Auction End"), SortOrder::GenericDescending);
+        refreshbook_detail::sortRecords(from, col::AuctionEnd, SortOrder::GenericDescending);
         break;
     default:
         break;   // 3 turns the sort off; other values sort nothing

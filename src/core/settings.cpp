@@ -1,23 +1,44 @@
 #include "core/settings.h"
 
-namespace bm {
+#include "core/settingfields.h"
 
-namespace {
+#include <stdexcept>
+
+namespace bm {
+namespace settings_detail {
+
 Settings& settingsInstance()
 {
     static Settings instance;
     return instance;
 }
-} // namespace
+
+} // namespace settings_detail
 
 Settings& settings()
 {
-    return settingsInstance();
+    return settings_detail::settingsInstance();
 }
 
 void resetSettings()
 {
-    settingsInstance() = Settings{};
+    settings_detail::settingsInstance() = Settings{};
+    Q_EMIT settingChanges().reloaded();
+}
+
+SettingsNotifier& settingChanges()
+{
+    static SettingsNotifier notifier;
+    return notifier;
+}
+
+QString settingName(const void* member)
+{
+    for (const RegisteredSetting& setting : registeredSettings()) {
+        if (settingFieldAddress(setting.field) == member)
+            return setting.name;
+    }
+    throw std::logic_error("a setting changed through setSetting is not registered in settingfields.cpp");
 }
 
 } // namespace bm

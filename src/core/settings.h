@@ -1,29 +1,39 @@
 #pragma once
 
+#include "platform/money.h"
+#include "platform/twips.h"
+
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace bm {
 
 // The settings of config.cfg, under the names the program uses. Each member starts at the value a
 // first start (no config.cfg) gives it; \Config\config.cfg's line table (core/data/configlines.tsv)
 // says which line holds which member, how it is read and corrected, and its value without a file.
+// Each member a line names is registered once, by its name, in settings.cpp; the line table is
+// refused at start when it names a member that is not registered, or leaves one out.
 //
 // Kinds: whole numbers keep the file's width (std::int16_t for its 16-bit lines, int for its 32-bit
-// ones). Amounts of money are whole cents. Yes/no settings are bool: every reader only asks on or
-// off. The 0/1 settings stay whole numbers because their readers compare with 1 (a menu is checked
-// when `autofeedbackdownload` is 1, not when it is merely non-zero).
+// ones). Amounts of money are Cents, rates Rate, lengths Twips. Yes/no settings are bool: every
+// reader only asks on or off. The 0/1 settings stay whole numbers because their readers compare with
+// 1 (a menu is checked when `autofeedbackdownload` is 1, not when it is merely non-zero).
+//
+// Code that changes a setting after loadconfig does so through setSetting, so that the windows and
+// menus that show it hear of the change (settingChanges()).
 struct Settings {
-    // Width of the folder tree `treeview` in twips. The main window applies it after loadconfig and
-    // stores the tree's width here before every saveconfig.
-    int treewidth = 0;
+    // Width of the folder tree `treeview`. The main window applies it after loadconfig and stores the
+    // tree's width here before every saveconfig.
+    Twips treewidth;
 
-    // printing
-    double printvoffset = 0;            // inches
-    double printhoffset = 0;            // inches
+    // printing: offsets written in inches
+    Twips printvoffset;
+    Twips printhoffset;
     QString defaultprinter;             // device name for everything but label sheets; not in the file
     QString labelprinter;               // device name for label sheets
     QString averylabeltype;
@@ -46,11 +56,11 @@ struct Settings {
 
     // seller, charges and taxes
     QString refreshperiod = QStringLiteral("7"); // days of the seller list, as text
-    std::int64_t defaultinsurance = 0;  // cents
-    double othertaxrate = 0;            // a fraction: 0.0825 is 8.25 %
-    double salestaxrate = 0;            // a fraction
-    std::int64_t defaultpacking = 0;    // cents
-    std::int64_t defaultshipping = 0;   // cents
+    Cents defaultinsurance;
+    Rate othertaxrate;                  // a fraction: 0.0825 is 8.25 %
+    Rate salestaxrate;                  // a fraction
+    Cents defaultpacking;
+    Cents defaultshipping;
     QString defaultshipper;             // default Ship Via
     std::int16_t reservepriceinfo = 0;  // 0 never, 1 at auction end, 2 at every bid
     QString sellerphone;
@@ -63,7 +73,7 @@ struct Settings {
     std::int16_t storeqtyone = 0;
     std::int16_t showmailclient = 1;
     bool refreshprefsset = false;
-    double commissionrate = 0;          // a fraction
+    Rate commissionrate;                // a fraction
     bool defaultsset = false;
     bool emailsetupdone = false;
     std::int16_t autosortmode = 0;      // 0 to 4
@@ -104,10 +114,10 @@ struct Settings {
     bool rememberlastfeedback = false;
     std::int16_t manualcategory = 0;
     std::int16_t manualimagenames = 0;
-    std::int64_t shiprulefirstitem = 0;   // cents
-    std::int64_t shipruleadditem = 0;     // cents
-    std::int64_t shipruleminsubtotal = 0; // cents
-    std::int64_t shiprulecharge = 0;      // cents
+    Cents shiprulefirstitem;
+    Cents shipruleadditem;
+    Cents shipruleminsubtotal;
+    Cents shiprulecharge;
     std::int16_t shiprulesenabled = 0;
     std::int16_t csvheader = 0;
     std::int16_t pppmarkuncleared = 1;
@@ -173,6 +183,42 @@ struct Settings {
 };
 
 Settings& settings();
+// Back to the first-start values; announced as reloaded().
 void resetSettings();
+
+// Tells windows and menus that settings changed, so that they follow without being re-applied by
+// hand.
+class SettingsNotifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    // One setting changed through setSetting; `member` is its name ("inettimeout").
+    void changed(const QString& member);
+    // Every setting may have changed: config.cfg was read, or the settings were reset.
+    void reloaded();
+};
+
+SettingsNotifier& settingChanges();
+
+// The registered name of a member of settings() (or of a global that config.cfg holds), by its
+// address; throws std::logic_error for one that is not registered.
+QString settingName(const void* member);
+
+// Gives a setting a new value; when the value differs, settingChanges() sends changed() with the
+// member's name. Throws std::logic_error for a member that is not registered.
+template <typename T, typename V>
+void setSetting(T Settings::*member, V&& value)
+{
+    T& slot = settings().*member;
+    const QString name = settingName(&slot);
+    if (slot == value)
+        return;
+    slot = std::forward<V>(value);
+    Q_EMIT settingChanges().changed(name);
+}
 
 } // namespace bm

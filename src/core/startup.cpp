@@ -82,7 +82,7 @@ StartupResult initprogram()
         h.publication.loadftpconfig();
         if (!settings().ebayuserid.isEmpty() && settings().rememberpassword == 0)
             h.web.showuseridform();
-        gl.splitposition = startsplitposition(h.mainwindow.mainwindowinnerheight(), gl.splitposition);
+        gl.splitposition = Twips(startsplitposition(h.mainwindow.mainwindowinnerheight(), gl.splitposition.count()));
         h.mainwindow.setviewmode();
         h.mainwindow.showstartpage();
         h.web.applyinetsettings();

@@ -185,7 +185,7 @@ void syncFolders(const StoreJournal& journal)
 struct GridSnapshot {
     struct Column {
         QString key;
-        int width = 0;
+        Twips width;
         ColAlign align = ColAlign::General;
         ColDataType type = ColDataType::Text;
     };
@@ -195,7 +195,7 @@ struct GridSnapshot {
     std::vector<QByteArray> rows;
     std::vector<Column> columns;
     std::vector<TableCheck> checks;
-    std::vector<std::pair<int, int>> heights; // rows whose height is not the default
+    std::vector<std::pair<int, Twips>> heights; // rows whose height is not the default
     std::vector<int> selection;               // in the order the rows were selected
     int row = -1;
     int col = 0;
@@ -213,7 +213,7 @@ struct GridSnapshot {
         rows.reserve(static_cast<size_t>(grid.Rows()));
         for (int r = 0; r < grid.Rows(); ++r) {
             rows.push_back(grid.packedRow(r));
-            if (grid.RowHeight(r) != -1)
+            if (grid.RowHeight(r) != Grid::kDefaultRowHeight)
                 heights.emplace_back(r, grid.RowHeight(r));
             if (!grid.hasCellExtras(r))
                 continue;

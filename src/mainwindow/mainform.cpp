@@ -105,7 +105,7 @@ void mainform::fillHooks()
     h.screensizetwips.fill([] {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QSize px = screen ? screen->availableGeometry().size() : QSize();
-        return QSize(pixelsToTwips(px.width()), pixelsToTwips(px.height()));
+        return QSize(pixelsToTwips(px.width()).count(), pixelsToTwips(px.height()).count());
     });
     h.mainwindowplacement.fill([this] {
         const QRect r = geometry();
@@ -121,12 +121,12 @@ void mainform::fillHooks()
     h.mainwindowminimised.fill([this] { return isMinimized(); });
     // Measured on the window's client area, which holds its size as soon as it is set: the child
     // widgets are laid out only when the window is shown, after the start-up has read these.
-    h.mainwindowinnerwidth.fill([this] { return pixelsToTwips(width()); });
-    h.mainwindowinnerheight.fill([this] { return pixelsToTwips(height()); });
+    h.mainwindowinnerwidth.fill([this] { return pixelsToTwips(width()).count(); });
+    h.mainwindowinnerheight.fill([this] { return pixelsToTwips(height()).count(); });
     h.fromgridheight.fill([this] {
         if (layout())
             layout()->activate();
-        return pixelsToTwips(m_fromgridView->height());
+        return pixelsToTwips(m_fromgridView->height()).count();
     });
     h.currentprintername.fill([] { return QPrinterInfo::defaultPrinterName(); });
 }

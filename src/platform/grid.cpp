@@ -6,7 +6,6 @@
 #include <QFont>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -14,7 +13,7 @@
 
 namespace bm {
 
-namespace {
+namespace grid_detail {
 
 // A packed row: Cols end offsets (uint32, relative to the cell area), then the cells' UTF-8 bytes.
 // An empty QByteArray stands for a row whose cells are all empty.
@@ -35,14 +34,16 @@ inline QByteArrayView packedCellView(const QByteArray& data, int col, int cols)
 }
 
 // Sort keys, computed once per row: a kind (empty < number < text), then the value of that kind.
-// Dates, amounts and whole numbers are kept as exact integers (seconds, cents, the number itself);
-// only the generic and numeric sorts of plain text use a double. Texts compared without regard to
-// letter case are folded here once instead of in every comparison.
+// Every number is read by the text-value readers and kept as exact integers: dates as seconds,
+// amounts as cents, invoice numbers as the number itself, and the numbers of plain text as their
+// whole part and their first 18 decimals (so "0.1" and "0.10" tie and nothing passes through a
+// double). Texts compared without regard to letter case are folded here once instead of in every
+// comparison.
 struct GridSortCell {
     int kind = 0;
     std::int64_t whole = 0;
-    double number = 0;
-    QString beyond;   // for numbers beyond 64 bits (whole at its limit): their order among themselves
+    std::int64_t decimals = 0; // the first 18 decimals of a plain number, with its sign
+    QString limitKey;          // numbers at a 64-bit limit (beyond it or on it): their order there
     QString text;
 };
 
@@ -59,58 +60,27 @@ GridSortCell textGridSortCell(const QString& text, SortOrder order)
     return cell;
 }
 
-// A number beyond what 64 bits hold sorts at the limit of its sign; among such numbers this key,
-// compared character by character, gives their order: the count of integer digits, then the digits
-// (a shorter fraction counts as if padded with zeros). For a negative number both are reversed, so
-// that the larger magnitude comes first. `whole` has no leading zeros.
-QString beyondLimitKey(bool negative, QStringView whole, QStringView fraction)
+// A number as an exact ordering: the whole part and the first 18 decimals, both with the number's
+// sign, compared in that order. A whole part at either 64-bit limit (held there when longer) is
+// ordered by its key instead, which counts every digit.
+GridSortCell numberGridSortCell(const DecimalNumber& number)
 {
-    while (!fraction.isEmpty() && fraction.back() == QLatin1Char('0'))
-        fraction.chop(1);
-    // Below the surrogate range, so that every comparison is one of plain character codes.
-    const auto count = static_cast<char16_t>(std::min<qsizetype>(whole.size(), 0x7FFF));
-    QString key;
-    key.reserve(whole.size() + fraction.size() + 2);
-    key += QChar(negative ? char16_t(0x7FFF - count) : count);
-    for (const QStringView digits : {whole, fraction})
-        for (const QChar d : digits)
-            key += negative ? QChar(char16_t(u'0' + u'9' - d.unicode())) : d;
-    if (negative)
-        key += QLatin1Char(':'); // after every complemented digit: the zeros that follow come last
-    return key;
-}
-
-struct WholeNumberPrefix {
-    std::int64_t value = 0;
-    qsizetype end = 0;
-    QString beyond;   // beyondLimitKey when the number does not fit 64 bits
-};
-
-// The whole number a text starts with (a sign allowed), held at the limit of its sign when longer;
-// 0 and no length when it starts with none.
-WholeNumberPrefix wholeNumberPrefix(QStringView text)
-{
-    qsizetype i = 0;
-    const bool negative = i < text.size() && text[i] == QLatin1Char('-');
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        ++i;
-    const qsizetype digitsStart = i;
-    while (i < text.size() && text[i] == QLatin1Char('0'))
-        ++i;
-    const qsizetype significant = i;
-    std::int64_t value = 0;
-    bool beyond = false;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        beyond = beyond || __builtin_mul_overflow(value, std::int64_t(10), &value)
-                 || __builtin_add_overflow(value, std::int64_t(text[i].unicode() - '0'), &value);
+    GridSortCell cell;
+    cell.kind = 1;
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    DecimalNumber whole = number;
+    whole.fraction.clear();
+    cell.whole = whole.rounded().value_or(number.negative ? kMin : kMax);
+    if (cell.whole == kMin || cell.whole == kMax) {
+        cell.limitKey = number.limitOrderKey();
+        return cell;
     }
-    if (i == digitsStart)
-        return {};
-    if (beyond) {
-        return {negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max(), i,
-                beyondLimitKey(negative, text.sliced(significant, i - significant), {})};
-    }
-    return {negative ? -value : value, i, {}};
+    std::int64_t decimals = 0;
+    for (size_t i = 0; i < 18; ++i)
+        decimals = decimals * 10 + (i < number.fraction.size() ? number.fraction[i] - '0' : 0);
+    cell.decimals = number.negative ? -decimals : decimals;
+    return cell;
 }
 
 GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder order)
@@ -120,8 +90,10 @@ GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder 
     switch (order) {
     case SortOrder::NumericAscending:
     case SortOrder::NumericDescending:
+        // The number at the start of the cell by the cell rule; 0 when there is none.
+        if (const auto number = leadingDecimal(text, NumberRule::Cell))
+            return numberGridSortCell(*number);
         cell.kind = 1;
-        cell.number = leadingNumber(text);
         return cell;
     case SortOrder::StringAscending:
     case SortOrder::StringDescending:
@@ -145,42 +117,33 @@ GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder 
         }
         break;
     case ColDataType::Currency:
-        if (const auto number = leadingDecimal(trimmed)) {
+        if (const auto number = leadingDecimal(trimmed, NumberRule::Cell)) {
             // An amount too long for 64-bit cents sorts past every other one, and by value among them.
+            constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+            constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
             cell.kind = 1;
-            if (const auto cents = number->cents()) {
-                cell.whole = *cents;
-            } else {
-                cell.whole = number->negative ? std::numeric_limits<std::int64_t>::min()
-                                              : std::numeric_limits<std::int64_t>::max();
-                cell.beyond = beyondLimitKey(number->negative, number->whole, number->fraction);
-            }
+            cell.whole = number->scaled(2, Halves::AwayFromZero).value_or(number->negative ? kMin : kMax);
+            if (cell.whole == kMin || cell.whole == kMax)
+                cell.limitKey = number->limitOrderKey();
             return cell;
         }
         break;
     case ColDataType::WholeNumber: {
         // An invoice number with its per-copy letter ("1001B") sorts by the number, then the letter;
         // text without a number in front counts as 0 followed by that text.
-        const WholeNumberPrefix prefix = wholeNumberPrefix(trimmed);
+        const WholeNumberAtStart number = leadingWholeNumber(trimmed);
         cell.kind = 1;
-        cell.whole = prefix.value;
-        cell.beyond = prefix.beyond;
-        const QString rest = trimmed.sliced(prefix.end);
+        cell.whole = number.value;
+        cell.limitKey = number.limitKey;
+        const QString rest = trimmed.sliced(number.end);
         cell.text = isCaseSensitiveOrder(order) ? rest : rest.toCaseFolded();
         return cell;
     }
-    case ColDataType::Text: {
-        // QString::toDouble ignores the locale, so "1.5" reads the same everywhere; "nan" and "inf"
-        // are words here, not numbers (they would break the ordering).
-        bool ok = false;
-        const double v = trimmed.toDouble(&ok);
-        if (ok && std::isfinite(v)) {
-            cell.kind = 1;
-            cell.number = v;
-            return cell;
-        }
+    case ColDataType::Text:
+        // A plain-text cell that is wholly a number sorts by its value, before all text.
+        if (const auto number = wholeDecimal(trimmed, NumberRule::Scientific))
+            return numberGridSortCell(*number);
         break;
-    }
     }
     return textGridSortCell(text, order);
 }
@@ -198,10 +161,10 @@ int compareGridSortCells(const GridSortCell& a, const GridSortCell& b)
     if (a.kind == 1) {
         if (a.whole != b.whole)
             return a.whole < b.whole ? -1 : 1;
-        if (a.number != b.number)
-            return a.number < b.number ? -1 : 1;
-        if (const int beyond = a.beyond.compare(b.beyond, Qt::CaseSensitive))
-            return beyond;
+        if (a.decimals != b.decimals)
+            return a.decimals < b.decimals ? -1 : 1;
+        if (const int limit = a.limitKey.compare(b.limitKey, Qt::CaseSensitive))
+            return limit;
         return a.text.compare(b.text, Qt::CaseSensitive); // what follows a whole number ("1001B")
     }
     if (a.kind == 2)
@@ -234,7 +197,9 @@ bool asciiEqualIgnoringCase(QByteArrayView a, QByteArrayView b)
     return true;
 }
 
-} // namespace
+} // namespace grid_detail
+
+namespace grd = grid_detail;
 
 Grid::Grid(QObject* parent)
     : QAbstractTableModel(parent)
@@ -395,7 +360,7 @@ void Grid::rearrangeCols(const std::vector<int>& from)
             qsizetype total = 0;
             for (int src : from) {
                 if (src >= 0)
-                    total += packedCellView(row.data, src, oldCols).size();
+                    total += grd::packedCellView(row.data, src, oldCols).size();
             }
             if (total == 0) {
                 row.data.clear();
@@ -406,7 +371,7 @@ void Grid::rearrangeCols(const std::vector<int>& from)
                 for (int c = 0; c < cols; ++c) {
                     const int src = from[static_cast<size_t>(c)];
                     if (src >= 0) {
-                        const QByteArrayView cell = packedCellView(row.data, src, oldCols);
+                        const QByteArrayView cell = grd::packedCellView(row.data, src, oldCols);
                         std::memcpy(text + end, cell.data(), static_cast<size_t>(cell.size()));
                         end += static_cast<std::uint32_t>(cell.size());
                     }
@@ -508,13 +473,13 @@ QByteArray Grid::packRow(const QStringList& cells, int cols)
 QByteArray Grid::cellBytes(int row, int col) const
 {
     checkCell(row, col);
-    return packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols).toByteArray();
+    return grd::packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols).toByteArray();
 }
 
 QString Grid::TextMatrix(int row, int col) const
 {
     checkCell(row, col);
-    return QString::fromUtf8(packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols));
+    return QString::fromUtf8(grd::packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols));
 }
 
 void Grid::setCellBytes(int row, int col, const QByteArray& bytes)
@@ -528,7 +493,7 @@ void Grid::setCellBytes(int row, int col, const QByteArray& bytes)
         data = packRow(cells);
         return;
     }
-    const QByteArrayView old = packedCellView(data, col, m_cols);
+    const QByteArrayView old = grd::packedCellView(data, col, m_cols);
     const qsizetype delta = bytes.size() - old.size();
     const qsizetype header = static_cast<qsizetype>(m_cols) * 4;
     const qsizetype begin = header + (old.data() - (data.constData() + header));
@@ -551,20 +516,14 @@ void Grid::setTextMatrix(int row, int col, const QString& text)
     changed(row, col);
 }
 
-QString Grid::text(int row, const QString& key) const
+QString Grid::text(int row, QStringView key) const
 {
-    const int col = ColIndex(key);
-    if (col < 0)
-        throw std::out_of_range("no column with the key \"" + key.toStdString() + "\"");
-    return TextMatrix(row, col);
+    return TextMatrix(row, colIndexOf(key));
 }
 
-void Grid::setText(int row, const QString& key, const QString& value)
+void Grid::setText(int row, QStringView key, const QString& value)
 {
-    const int col = ColIndex(key);
-    if (col < 0)
-        throw std::out_of_range("no column with the key \"" + key.toStdString() + "\"");
-    setTextMatrix(row, col, value);
+    setTextMatrix(row, colIndexOf(key), value);
 }
 
 QStringList Grid::rowTexts(int row) const
@@ -605,11 +564,20 @@ void Grid::rebuildKeyIndex() const
     m_keyIndexValid = true;
 }
 
-int Grid::ColIndex(const QString& key) const
+int Grid::ColIndex(QStringView key) const
 {
     if (!m_keyIndexValid)
         rebuildKeyIndex();
-    return m_keyIndex.value(key, -1);
+    // The key's own characters, not a copy: look-ups run for every row of a long folder.
+    return m_keyIndex.value(QString::fromRawData(key.data(), key.size()), -1);
+}
+
+int Grid::colIndexOf(QStringView key) const
+{
+    const int col = ColIndex(key);
+    if (col < 0)
+        throw std::out_of_range("no column with the key \"" + key.toString().toStdString() + "\"");
+    return col;
 }
 
 void Grid::setColKeysFromRow0()
@@ -619,19 +587,19 @@ void Grid::setColKeysFromRow0()
     m_keyIndexValid = false;
 }
 
-int Grid::ColWidth(int col) const
+Twips Grid::ColWidth(int col) const
 {
-    return (col >= 0 && col < m_cols) ? m_colData[static_cast<size_t>(col)].width : 0;
+    return (col >= 0 && col < m_cols) ? m_colData[static_cast<size_t>(col)].width : Twips(0);
 }
 
-void Grid::setColWidth(int col, int twips)
+void Grid::setColWidth(int col, Twips width)
 {
     if (col < 0 || col >= m_cols)
         throw std::out_of_range("column " + std::to_string(col) + " is outside the grid");
-    int& width = m_colData[static_cast<size_t>(col)].width;
-    if (width == std::max(twips, 0))
+    Twips& current = m_colData[static_cast<size_t>(col)].width;
+    if (current == std::max(width, Twips(0)))
         return;
-    width = std::max(twips, 0);
+    current = std::max(width, Twips(0));
     if (m_bulkDepth > 0)
         m_bulkLayout = true;
     else
@@ -670,18 +638,18 @@ void Grid::setColDataType(int col, ColDataType type)
     m_colData[static_cast<size_t>(col)].type = type;
 }
 
-int Grid::RowHeight(int row) const
+Twips Grid::RowHeight(int row) const
 {
-    return (row >= 0 && row < Rows()) ? m_rows[static_cast<size_t>(row)].height : -1;
+    return (row >= 0 && row < Rows()) ? m_rows[static_cast<size_t>(row)].height : kDefaultRowHeight;
 }
 
-void Grid::setRowHeight(int row, int twips)
+void Grid::setRowHeight(int row, Twips height)
 {
     checkRow(row);
-    int& height = m_rows[static_cast<size_t>(row)].height;
-    if (height == twips)
+    Twips& current = m_rows[static_cast<size_t>(row)].height;
+    if (current == height)
         return;
-    height = twips;
+    current = height;
     if (m_bulkDepth > 0)
         m_bulkLayout = true;
     else
@@ -840,13 +808,13 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
             throw std::out_of_range("sort column " + std::to_string(key.col) + " is outside the grid");
     }
     const int count = last - first + 1;
-    std::vector<std::vector<GridSortCell>> cells(keys.size());
+    std::vector<std::vector<grd::GridSortCell>> cells(keys.size());
     for (size_t k = 0; k < keys.size(); ++k) {
         cells[k].reserve(static_cast<size_t>(count));
         const ColDataType type = m_colData[static_cast<size_t>(keys[k].col)].type;
         for (int r = first; r <= last; ++r)
-            cells[k].push_back(makeGridSortCell(packedCellView(m_rows[static_cast<size_t>(r)].data, keys[k].col, m_cols),
-                                            type, keys[k].order));
+            cells[k].push_back(grd::makeGridSortCell(
+                grd::packedCellView(m_rows[static_cast<size_t>(r)].data, keys[k].col, m_cols), type, keys[k].order));
     }
     std::vector<int> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
@@ -854,8 +822,8 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         for (size_t k = 0; k < keys.size(); ++k) {
             if (keys[k].order == SortOrder::None)
                 continue;
-            int cmp = compareGridSortCells(cells[k][static_cast<size_t>(a)], cells[k][static_cast<size_t>(b)]);
-            if (isDescendingOrder(keys[k].order))
+            int cmp = grd::compareGridSortCells(cells[k][static_cast<size_t>(a)], cells[k][static_cast<size_t>(b)]);
+            if (grd::isDescendingOrder(keys[k].order))
                 cmp = -cmp;
             if (cmp != 0)
                 return cmp < 0;
@@ -877,19 +845,19 @@ int Grid::FindRow(const QString& text, int fromRow, int col, bool caseSensitive,
     if (col < 0 || col >= m_cols)
         return -1;
     const QByteArray needle = text.toUtf8();
-    const bool needleAscii = isAsciiOnly(needle);
+    const bool needleAscii = grd::isAsciiOnly(needle);
     for (int r = std::max(fromRow, 0); r < Rows(); ++r) {
-        const QByteArrayView cell = packedCellView(m_rows[static_cast<size_t>(r)].data, col, m_cols);
+        const QByteArrayView cell = grd::packedCellView(m_rows[static_cast<size_t>(r)].data, col, m_cols);
         if (caseSensitive) {
             if (wholeCell ? cell == QByteArrayView(needle) : cell.startsWith(needle))
                 return r;
             continue;
         }
-        if (needleAscii && isAsciiOnly(cell)) {
+        if (needleAscii && grd::isAsciiOnly(cell)) {
             if (wholeCell) {
-                if (asciiEqualIgnoringCase(cell, needle))
+                if (grd::asciiEqualIgnoringCase(cell, needle))
                     return r;
-            } else if (cell.size() >= needle.size() && asciiEqualIgnoringCase(cell.first(needle.size()), needle)) {
+            } else if (cell.size() >= needle.size() && grd::asciiEqualIgnoringCase(cell.first(needle.size()), needle)) {
                 return r;
             }
             continue;
@@ -1175,7 +1143,7 @@ std::vector<Grid::ColData> Grid::settingsForLoadedColumns(int cols, const QByteA
     if (!oldByKey.isEmpty()) {
         for (int c = 0; c < cols; ++c) {
             ColData& column = colData[static_cast<size_t>(c)];
-            column.key = QString::fromUtf8(packedCellView(packedKeyRow, c, cols));
+            column.key = QString::fromUtf8(grd::packedCellView(packedKeyRow, c, cols));
             auto it = oldByKey.find(column.key);
             if (it == oldByKey.end() || it->empty())
                 continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/twips.h"
+
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QColor>
@@ -68,27 +70,32 @@ public:
 
     QString TextMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString& text);
-    // By column key; an unknown key throws std::out_of_range.
-    QString text(int row, const QString& key) const;
-    void setText(int row, const QString& key, const QString& text);
+    // The default cell access, by column key (bm::col:: constants for record grids). An unknown key
+    // throws std::out_of_range, reading and writing alike: a misspelt key fails at once instead of
+    // reading as an empty cell.
+    QString text(int row, QStringView key) const;
+    void setText(int row, QStringView key, const QString& text);
     // The UTF-8 bytes of a cell, without conversion (fast path for searches and files).
     QByteArray cellBytes(int row, int col) const;
 
-    // Column keys. ColIndex answers -1 for an unknown key.
+    // Column keys. ColIndex answers -1 for an unknown key; colIndexOf throws std::out_of_range.
     QString ColKey(int col) const;
     void setColKey(int col, const QString& key);
-    int ColIndex(const QString& key) const;
+    int ColIndex(QStringView key) const;
+    int colIndexOf(QStringView key) const;
     // ColKey(c) := TextMatrix(0, c) for every column.
     void setColKeysFromRow0();
 
-    int ColWidth(int col) const;          // twips; 0 hides the column
-    void setColWidth(int col, int twips);
+    Twips ColWidth(int col) const; // 0 hides the column
+    void setColWidth(int col, Twips width);
     ColAlign ColAlignment(int col) const;
     void setColAlignment(int col, ColAlign align);
     ColDataType ColDataTypeOf(int col) const;
     void setColDataType(int col, ColDataType type);
-    int RowHeight(int row) const;         // twips; 0 hides the row, -1 the default height
-    void setRowHeight(int row, int twips);
+    // 0 hides the row; kDefaultRowHeight leaves it at the view's default height.
+    static constexpr Twips kDefaultRowHeight = Twips(-1);
+    Twips RowHeight(int row) const;
+    void setRowHeight(int row, Twips height);
 
     // Rows.
     void AddItem(const QStringList& cells, int before = -1);   // appends when before is -1
@@ -207,12 +214,12 @@ private:
     struct RowData {
         QByteArray data;                      // [uint32 end offset per column][cell bytes]
         std::unique_ptr<QHash<int, CellExtra>> extra;
-        int height = -1;
+        Twips height = kDefaultRowHeight;
         std::uint32_t selSeq = 0;             // 0: not selected; else the order in which it was selected
     };
     struct ColData {
         QString key;
-        int width = 1000;
+        Twips width = Twips(1000);
         ColAlign align = ColAlign::General;
         ColDataType type = ColDataType::Text;
     };

@@ -1,20 +1,12 @@
 #include "platform/gridview.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
-#include <QScreen>
 
 namespace bm {
 
-namespace {
-double screenLogicalDpi()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInchX() : 96.0;
-}
-
+namespace gridview_detail {
 int gridMouseButtonCode(Qt::MouseButtons buttons)
 {
     return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) | (buttons & Qt::MiddleButton ? 4 : 0);
@@ -25,16 +17,18 @@ int gridShiftCode(Qt::KeyboardModifiers modifiers)
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
         | (modifiers & Qt::AltModifier ? 4 : 0);
 }
-} // namespace
+} // namespace gridview_detail
 
-int twipsToPixels(int twips)
+namespace gvd = gridview_detail;
+
+int twipsToPixels(Twips length)
 {
-    return static_cast<int>(twips * screenLogicalDpi() / 1440.0 + 0.5);
+    return length.toPixels(screenDpi());
 }
 
-int pixelsToTwips(int pixels)
+Twips pixelsToTwips(int pixels)
 {
-    return static_cast<int>(pixels * 1440.0 / screenLogicalDpi() + 0.5);
+    return Twips::fromPixels(pixels, screenDpi());
 }
 
 GridView::GridView(QWidget* parent)
@@ -79,21 +73,21 @@ void GridView::applyColumnLayout()
         return;
     m_applyingLayout = true;
     for (int c = 0; c < m_grid->Cols(); ++c) {
-        const int width = m_grid->ColWidth(c);
-        if (isColumnHidden(c) != (width == 0))
-            setColumnHidden(c, width == 0);
-        if (width > 0 && columnWidth(c) != twipsToPixels(width))
+        const Twips width = m_grid->ColWidth(c);
+        if (isColumnHidden(c) != (width == Twips(0)))
+            setColumnHidden(c, width == Twips(0));
+        if (width > Twips(0) && columnWidth(c) != twipsToPixels(width))
             setColumnWidth(c, twipsToPixels(width));
     }
     const int fixed = m_grid->FixedRows();
     const int defaultHeight = verticalHeader()->defaultSectionSize();
     for (int r = fixed; r < m_grid->Rows(); ++r) {
-        const int height = m_grid->RowHeight(r);
+        const Twips height = m_grid->RowHeight(r);
         const int viewRow = r - fixed;
-        if (isRowHidden(viewRow) != (height == 0))
-            setRowHidden(viewRow, height == 0);
-        const int pixels = height > 0 ? twipsToPixels(height) : defaultHeight;
-        if (height != 0 && rowHeight(viewRow) != pixels)
+        if (isRowHidden(viewRow) != (height == Twips(0)))
+            setRowHidden(viewRow, height == Twips(0));
+        const int pixels = height > Twips(0) ? twipsToPixels(height) : defaultHeight;
+        if (height != Twips(0) && rowHeight(viewRow) != pixels)
             setRowHeight(viewRow, pixels);
     }
     m_applyingLayout = false;
@@ -125,8 +119,8 @@ int GridView::BottomRow() const
 void GridView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    Q_EMIT MouseDown(gridMouseButtonCode(event->button()), gridShiftCode(event->modifiers()), pixelsToTwips(p.x()),
-                     pixelsToTwips(p.y()));
+    Q_EMIT MouseDown(gvd::gridMouseButtonCode(event->button()), gvd::gridShiftCode(event->modifiers()),
+                     pixelsToTwips(p.x()).count(), pixelsToTwips(p.y()).count());
     QTableView::mousePressEvent(event);
     const QModelIndex i = indexAt(p);
     if (m_grid && i.isValid()) {
@@ -144,8 +138,8 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* event)
 void GridView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    Q_EMIT MouseMove(gridMouseButtonCode(event->buttons()), gridShiftCode(event->modifiers()), pixelsToTwips(p.x()),
-                     pixelsToTwips(p.y()));
+    Q_EMIT MouseMove(gvd::gridMouseButtonCode(event->buttons()), gvd::gridShiftCode(event->modifiers()),
+                     pixelsToTwips(p.x()).count(), pixelsToTwips(p.y()).count());
     QTableView::mouseMoveEvent(event);
 }
 

@@ -61,8 +61,8 @@ private:
     int m_lastSortOrder = 0;
 };
 
-// Twips to screen pixels at the screen's logical resolution, and back.
-int twipsToPixels(int twips);
-int pixelsToTwips(int pixels);
+// Twips to pixels of the screen (at screenDpi()), and back.
+int twipsToPixels(Twips length);
+Twips pixelsToTwips(int pixels);
 
 } // namespace bm

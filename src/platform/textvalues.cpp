@@ -1,13 +1,14 @@
 #include "platform/textvalues.h"
 
+#include <algorithm>
 #include <array>
-#include <cmath>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 namespace bm {
 
-namespace {
+namespace textvalues_detail {
 
 constexpr std::array<const char*, 12> kEnglishMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -29,13 +30,15 @@ int readFixedDigits(QStringView text, qsizetype pos, int count)
     return value;
 }
 
-} // namespace
+} // namespace textvalues_detail
+
+namespace tvd = textvalues_detail;
 
 QString englishMonthAbbrev(int month)
 {
     if (month < 1 || month > 12)
         return {};
-    return QString::fromLatin1(kEnglishMonths[static_cast<size_t>(month - 1)]);
+    return QString::fromLatin1(tvd::kEnglishMonths[static_cast<size_t>(month - 1)]);
 }
 
 int monthFromAbbrev(QStringView text)
@@ -43,7 +46,7 @@ int monthFromAbbrev(QStringView text)
     if (text.size() != 3)
         return 0;
     for (int i = 0; i < 12; ++i) {
-        if (text.compare(QLatin1String(kEnglishMonths[static_cast<size_t>(i)]), Qt::CaseInsensitive) == 0)
+        if (text.compare(QLatin1String(tvd::kEnglishMonths[static_cast<size_t>(i)]), Qt::CaseInsensitive) == 0)
             return i + 1;
     }
     return 0;
@@ -154,183 +157,283 @@ std::optional<QDate> parseDateText(QStringView text)
 
 namespace textvalues_detail {
 
-// The value of a run of digits; empty when it does not fit 64 bits.
-std::optional<std::int64_t> digitsValue(QStringView digits)
+// The value of a run of ASCII digits; empty when it does not fit 64 bits without a sign.
+std::optional<std::uint64_t> digitsValue(std::string_view digits)
 {
-    std::int64_t value = 0;
-    for (const QChar c : digits) {
-        if (__builtin_mul_overflow(value, std::int64_t(10), &value)
-            || __builtin_add_overflow(value, std::int64_t(c.unicode() - '0'), &value))
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        if (__builtin_mul_overflow(value, std::uint64_t(10), &value)
+            || __builtin_add_overflow(value, std::uint64_t(c - '0'), &value))
             return std::nullopt;
     }
     return value;
 }
 
-bool allZeros(QStringView digits)
+// A magnitude with its sign as a 64-bit value: down to -2^63, up to 2^63 - 1.
+std::optional<std::int64_t> signedValue(bool negative, std::uint64_t magnitude)
 {
-    for (const QChar c : digits)
-        if (c != QLatin1Char('0'))
-            return false;
-    return true;
+    constexpr std::uint64_t kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (magnitude > kLargest + (negative ? 1 : 0))
+        return std::nullopt;
+    return negative ? static_cast<std::int64_t>(std::uint64_t(0) - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
-// Adds one to a run of decimal digits ("199" -> "200", "99" -> "100").
-QString incremented(QString digits)
+bool allZeros(std::string_view digits)
 {
-    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-        if (digits[i] != QLatin1Char('9')) {
-            digits[i] = QChar(digits[i].unicode() + 1);
-            return digits;
-        }
-        digits[i] = QLatin1Char('0');
-    }
-    return QLatin1Char('1') + digits;
+    return digits.find_first_not_of('0') == std::string_view::npos;
+}
+
+// Whether a magnitude whose last kept digit is `last` goes up by one: `next` is the first digit cut
+// off, `sticky` whether any digit after that one is not zero.
+bool roundsUp(Halves halves, int next, bool sticky, int last)
+{
+    if (next > 5 || (next == 5 && (sticky || halves == Halves::AwayFromZero)))
+        return true;
+    return next == 5 && last % 2 != 0;
 }
 
 bool isSignChar(QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('+'); }
 
+bool isRuleBlank(QChar c, NumberRule rule)
+{
+    if (c == QLatin1Char(' ') || c == QLatin1Char('\t'))
+        return true;
+    return rule != NumberRule::Cell && (c == QLatin1Char('\r') || c == QLatin1Char('\n'));
+}
+
+void appendDigits(std::string& out, QStringView text, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i)
+        out += static_cast<char>(text[i].unicode());
+}
+
+// An exponent moves the point; the digits stay exact. Beyond a few hundred places every reading
+// of the number is out of range (or zero) anyway, so the shift is bounded.
+void shiftPoint(DecimalNumber& number, long long exponent)
+{
+    constexpr long long kLargestShift = 400;
+    exponent = std::clamp(exponent, -kLargestShift, kLargestShift);
+    if (exponent > 0) {
+        const auto moved = static_cast<size_t>(exponent);
+        std::string digits = number.fraction.substr(0, moved);
+        digits.resize(moved, '0');
+        number.whole += digits;
+        number.fraction.erase(0, std::min(moved, number.fraction.size()));
+    } else if (exponent < 0) {
+        const auto moved = static_cast<size_t>(-exponent);
+        std::string digits = number.whole;
+        if (digits.size() < moved)
+            digits.insert(0, moved - digits.size(), '0');
+        number.fraction.insert(0, digits.substr(digits.size() - moved));
+        number.whole = digits.substr(0, digits.size() - moved);
+    }
+}
+
 } // namespace textvalues_detail
 
-std::optional<LeadingDecimal> leadingDecimal(QStringView text)
+std::int64_t divideRounded(std::int64_t num, std::int64_t den, Halves halves)
 {
-    using textvalues_detail::isSignChar;
+    // A floor division first, so that 0 <= r < den whatever the sign.
+    std::int64_t q = num / den;
+    std::int64_t r = num % den;
+    if (r < 0) {
+        --q;
+        r += den;
+    }
+    const bool negative = num < 0;
+    if (2 * r > den)
+        ++q;
+    else if (2 * r == den) {
+        // Exactly half: away from zero, or to the even neighbour of q and q + 1.
+        if (halves == Halves::AwayFromZero ? !negative : q % 2 != 0)
+            ++q;
+    }
+    return q;
+}
+
+std::optional<DecimalNumber> leadingDecimal(QStringView text, NumberRule rule)
+{
     const qsizetype n = text.size();
     qsizetype i = 0;
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+    while (i < n && tvd::isRuleBlank(text[i], rule))
         ++i;
-    LeadingDecimal number;
+    DecimalNumber number;
     bool signRead = false;
-    if (i < n && isSignChar(text[i])) {
+    if (i < n && tvd::isSignChar(text[i])) {
         number.negative = text[i] == QLatin1Char('-');
         signRead = true;
         ++i;
     }
-    if (i < n && text[i] == QLatin1Char('$')) {
+    if (rule == NumberRule::Cell && i < n && text[i] == QLatin1Char('$')) {
         ++i;
-        if (!signRead && i < n && isSignChar(text[i])) { // "$-5.00"
+        if (!signRead && i < n && tvd::isSignChar(text[i])) { // "$-5.00"
             number.negative = text[i] == QLatin1Char('-');
             ++i;
         }
     }
     const qsizetype firstDigit = i;
-    while (i < n && isAsciiDigitChar(text[i]))
+    while (i < n && tvd::isAsciiDigitChar(text[i]))
         ++i;
-    QString whole = text.sliced(firstDigit, i - firstDigit).toString();
+    std::string whole;
+    tvd::appendDigits(whole, text, firstDigit, i);
     // A comma separates thousands only after a first group of one to three digits and before exactly
     // three more; anywhere else it ends the number.
-    if (whole.size() >= 1 && whole.size() <= 3) {
-        while (i + 3 < n && text[i] == QLatin1Char(',') && isAsciiDigitChar(text[i + 1])
-               && isAsciiDigitChar(text[i + 2]) && isAsciiDigitChar(text[i + 3])
-               && (i + 4 >= n || !isAsciiDigitChar(text[i + 4]))) {
-            whole += text.sliced(i + 1, 3);
+    if (rule == NumberRule::Cell && whole.size() >= 1 && whole.size() <= 3) {
+        while (i + 3 < n && text[i] == QLatin1Char(',') && tvd::isAsciiDigitChar(text[i + 1])
+               && tvd::isAsciiDigitChar(text[i + 2]) && tvd::isAsciiDigitChar(text[i + 3])
+               && (i + 4 >= n || !tvd::isAsciiDigitChar(text[i + 4]))) {
+            tvd::appendDigits(whole, text, i + 1, i + 4);
             i += 4;
         }
     }
     if (i < n && text[i] == QLatin1Char('.')) {
         const qsizetype firstDecimal = ++i;
-        while (i < n && isAsciiDigitChar(text[i]))
+        while (i < n && tvd::isAsciiDigitChar(text[i]))
             ++i;
-        number.fraction = text.sliced(firstDecimal, i - firstDecimal).toString();
+        tvd::appendDigits(number.fraction, text, firstDecimal, i);
     }
-    if (whole.isEmpty() && number.fraction.isEmpty())
+    if (whole.empty() && number.fraction.empty())
         return std::nullopt;
-    qsizetype zeros = 0;
-    while (zeros < whole.size() && whole[zeros] == QLatin1Char('0'))
-        ++zeros;
-    number.whole = zeros == 0 ? std::move(whole) : whole.mid(zeros);
+    number.whole = std::move(whole);
+    if (rule == NumberRule::Scientific && i + 1 < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        const bool negativeExponent = text[j] == QLatin1Char('-');
+        if (tvd::isSignChar(text[j]))
+            ++j;
+        if (j < n && tvd::isAsciiDigitChar(text[j])) {
+            long long exponent = 0;
+            for (; j < n && tvd::isAsciiDigitChar(text[j]); ++j)
+                exponent = std::min(exponent * 10 + (text[j].unicode() - '0'), 100000LL);
+            tvd::shiftPoint(number, negativeExponent ? -exponent : exponent);
+            i = j;
+        }
+    }
+    const size_t zeros = std::min(number.whole.find_first_not_of('0'), number.whole.size());
+    number.whole.erase(0, zeros);
     number.end = i;
     return number;
 }
 
-std::optional<LeadingDecimal> wholeDecimal(QStringView text)
+std::optional<DecimalNumber> wholeDecimal(QStringView text, NumberRule rule)
 {
     text = text.trimmed();
-    std::optional<LeadingDecimal> number = leadingDecimal(text);
+    std::optional<DecimalNumber> number = leadingDecimal(text, rule);
     if (!number || number->end != text.size())
         return std::nullopt;
     return number;
 }
 
-bool LeadingDecimal::isZero() const
+WholeNumberAtStart leadingWholeNumber(QStringView text)
 {
-    return whole.isEmpty() && textvalues_detail::allZeros(fraction);
+    qsizetype i = 0;
+    DecimalNumber number;
+    number.negative = !text.isEmpty() && text[0] == QLatin1Char('-');
+    if (!text.isEmpty() && tvd::isSignChar(text[0]))
+        ++i;
+    const qsizetype firstDigit = i;
+    while (i < text.size() && text[i] == QLatin1Char('0'))
+        ++i;
+    for (; i < text.size() && tvd::isAsciiDigitChar(text[i]); ++i)
+        number.whole += static_cast<char>(text[i].unicode());
+    if (i == firstDigit)
+        return {};
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t value = number.rounded().value_or(number.negative ? kMin : kMax);
+    return {value, i, value == kMin || value == kMax ? number.limitOrderKey() : QString()};
 }
 
-std::optional<std::int64_t> LeadingDecimal::cents() const
+bool DecimalNumber::isZero() const
 {
-    std::optional<std::int64_t> value = textvalues_detail::digitsValue(whole);
-    const int tenths = fraction.size() > 0 ? fraction[0].unicode() - '0' : 0;
-    const int hundredths = fraction.size() > 1 ? fraction[1].unicode() - '0' : 0;
-    if (!value || __builtin_mul_overflow(*value, std::int64_t(100), &*value)
-        || __builtin_add_overflow(*value, std::int64_t(tenths * 10 + hundredths), &*value))
-        return std::nullopt;
-    // Half away from zero: whatever follows the third decimal cannot bring it below or above a half.
-    if (fraction.size() > 2 && fraction[2] >= QLatin1Char('5') && __builtin_add_overflow(*value, std::int64_t(1), &*value))
-        return std::nullopt;
-    return negative ? -*value : *value;
+    return whole.empty() && textvalues_detail::allZeros(fraction);
 }
 
-std::optional<std::int64_t> LeadingDecimal::rounded() const
+std::optional<std::int64_t> DecimalNumber::scaled(int decimals, Halves halves) const
 {
-    std::optional<std::int64_t> value = textvalues_detail::digitsValue(whole);
+    const auto kept = static_cast<size_t>(std::clamp(decimals, 0, 18));
+    std::optional<std::uint64_t> value = tvd::digitsValue(whole);
     if (!value)
         return std::nullopt;
-    bool up = false;
-    if (!fraction.isEmpty()) {
-        const QChar first = fraction[0];
-        if (first > QLatin1Char('5'))
-            up = true;
-        else if (first == QLatin1Char('5'))
-            up = !textvalues_detail::allZeros(QStringView(fraction).sliced(1)) || (*value % 2) != 0;
+    for (size_t i = 0; i < kept; ++i) {
+        const int digit = i < fraction.size() ? fraction[i] - '0' : 0;
+        if (__builtin_mul_overflow(*value, std::uint64_t(10), &*value)
+            || __builtin_add_overflow(*value, std::uint64_t(digit), &*value))
+            return std::nullopt;
     }
-    if (up && __builtin_add_overflow(*value, std::int64_t(1), &*value))
+    const int next = kept < fraction.size() ? fraction[kept] - '0' : 0;
+    const bool sticky = kept + 1 < fraction.size() && !tvd::allZeros(std::string_view(fraction).substr(kept + 1));
+    if (tvd::roundsUp(halves, next, sticky, static_cast<int>(*value % 10))
+        && __builtin_add_overflow(*value, std::uint64_t(1), &*value))
         return std::nullopt;
-    return negative ? -*value : *value;
+    return tvd::signedValue(negative, *value);
 }
 
-std::optional<std::int64_t> LeadingDecimal::exactWhole() const
+std::optional<std::int64_t> DecimalNumber::times(std::int64_t factor, Halves halves) const
 {
-    if (!textvalues_detail::allZeros(fraction))
-        return std::nullopt;
-    const std::optional<std::int64_t> value = textvalues_detail::digitsValue(whole);
+    // Long multiplication of every digit by the factor; the point stays fraction.size() places from
+    // the right.
+    const std::string digits = whole + fraction;
+    std::string product(digits.size() + 12, '0');
+    std::int64_t carry = 0;
+    for (size_t k = 0; k < product.size(); ++k) {
+        const size_t i = digits.size() - 1 - k; // wraps past the first digit: only the carry is left
+        const std::int64_t d = k < digits.size() ? digits[i] - '0' : 0;
+        const std::int64_t v = d * factor + carry;
+        product[product.size() - 1 - k] = static_cast<char>('0' + v % 10);
+        carry = v / 10;
+    }
+    const size_t point = product.size() - fraction.size();
+    const std::string_view integer = std::string_view(product).substr(0, point);
+    std::optional<std::uint64_t> value =
+        tvd::digitsValue(integer.substr(std::min(integer.find_first_not_of('0'), integer.size())));
     if (!value)
         return std::nullopt;
-    return negative ? -*value : *value;
-}
-
-QString LeadingDecimal::moneyText() const
-{
-    QString digits = whole + (fraction + QStringLiteral("00")).left(2);
-    if (fraction.size() > 2 && fraction[2] >= QLatin1Char('5'))
-        digits = textvalues_detail::incremented(digits);
-    qsizetype zeros = 0;
-    while (zeros < digits.size() && digits[zeros] == QLatin1Char('0'))
-        ++zeros;
-    digits = digits.mid(zeros);
-    if (digits.isEmpty())
-        return QStringLiteral(".00");
-    digits = digits.rightJustified(2, QLatin1Char('0'));
-    return (negative ? QStringLiteral("-") : QString()) + digits.first(digits.size() - 2) + QLatin1Char('.')
-           + digits.last(2);
-}
-
-double leadingNumber(QStringView text)
-{
-    const std::optional<LeadingDecimal> number = leadingDecimal(text);
-    if (!number)
-        return 0;
-    bool ok = false;
-    const double value = QString(QLatin1Char('0') + number->whole + QLatin1Char('.') + number->fraction + QLatin1Char('0')).toDouble(&ok);
-    const double magnitude = ok && std::isfinite(value) ? value : std::numeric_limits<double>::max();
-    return number->negative ? -magnitude : magnitude;
-}
-
-std::optional<std::int64_t> leadingCents(QStringView text)
-{
-    const std::optional<LeadingDecimal> number = leadingDecimal(text);
-    if (!number)
+    const int next = point < product.size() ? product[point] - '0' : 0;
+    const bool sticky = point + 1 < product.size() && !tvd::allZeros(std::string_view(product).substr(point + 1));
+    if (tvd::roundsUp(halves, next, sticky, static_cast<int>(*value % 10))
+        && __builtin_add_overflow(*value, std::uint64_t(1), &*value))
         return std::nullopt;
-    return number->cents();
+    return tvd::signedValue(negative, *value);
+}
+
+std::optional<std::int64_t> DecimalNumber::exactWhole() const
+{
+    if (!tvd::allZeros(fraction))
+        return std::nullopt;
+    const std::optional<std::uint64_t> value = tvd::digitsValue(whole);
+    if (!value)
+        return std::nullopt;
+    return tvd::signedValue(negative, *value);
+}
+
+QString DecimalNumber::plainText() const
+{
+    std::string decimals = fraction;
+    decimals.erase(std::min(decimals.find_last_not_of('0') + 1, decimals.size()));
+    if (whole.empty() && decimals.empty())
+        return QStringLiteral("0");
+    std::string text = negative ? "-" : "";
+    text += whole.empty() ? "0" : whole;
+    if (!decimals.empty())
+        text += '.' + decimals;
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString DecimalNumber::limitOrderKey() const
+{
+    const std::string_view decimals =
+        std::string_view(fraction).substr(0, std::min(fraction.find_last_not_of('0') + 1, fraction.size()));
+    // Below the surrogate range, so that every comparison is one of plain character codes.
+    const auto count = static_cast<char16_t>(std::min<size_t>(whole.size(), 0x7FFF));
+    QString key;
+    key.reserve(static_cast<qsizetype>(whole.size() + decimals.size() + 2));
+    key += QChar(negative ? char16_t(0x7FFF - count) : count);
+    for (const std::string_view digits : {std::string_view(whole), decimals})
+        for (const char d : digits)
+            key += QLatin1Char(negative ? static_cast<char>('0' + '9' - d) : d);
+    if (negative)
+        key += QLatin1Char(':'); // after every reversed digit: the zeros that follow come last
+    return key;
 }
 
 } // namespace bm

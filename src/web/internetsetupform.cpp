@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace bm {
 
@@ -24,10 +26,13 @@ constexpr int kMinTimeout = netform::kMinTimeoutSeconds;
 
 long long internetTimeoutFromText(const QString& text)
 {
-    const double value = leadingNumber(text);
-    if (!std::isfinite(value) || std::fabs(value) > 1e15)
-        return value < 0 ? -internetsetup_detail::kMaxTimeout - 1 : internetsetup_detail::kMaxTimeout + 1;
-    return static_cast<long long>(std::nearbyint(value));   // the default rounding mode: halves to even
+    // Typed text: the plain rule, so "$5" holds no number and "1,250" is 1.
+    const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Plain);
+    if (!number)
+        return 0;
+    if (const std::optional<std::int64_t> seconds = number->rounded())
+        return *seconds;
+    return number->negative ? -internetsetup_detail::kMaxTimeout - 1 : internetsetup_detail::kMaxTimeout + 1;
 }
 
 InternetSetupValues internetSetupFromSettings()
@@ -51,10 +56,11 @@ bool applyInternetSetup(const InternetSetupValues& values)
                QStringLiteral("Internet Connection Preferences"), MsgIcon::Exclamation);
         return false;
     }
-    settings().inetaccesstype = values.defaultAccess ? 0 : 1;
-    settings().inettimeout = static_cast<int>(std::max<long long>(timeout, internetsetup_detail::kMinTimeout));
+    setSetting(&Settings::inetaccesstype, values.defaultAccess ? 0 : 1);
+    setSetting(&Settings::inettimeout,
+               static_cast<int>(std::max<long long>(timeout, internetsetup_detail::kMinTimeout)));
     if (values.chunkIndex >= 0 && values.chunkIndex < 3)
-        settings().sellerlistchunk = internetsetup_detail::kChunks[values.chunkIndex];
+        setSetting(&Settings::sellerlistchunk, internetsetup_detail::kChunks[values.chunkIndex]);
     applyinetsettings();
     saveconfig();
     return true;

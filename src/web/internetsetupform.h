@@ -20,7 +20,8 @@ InternetSetupValues internetSetupFromSettings();
 // then applyinetsettings and saveconfig. False, with nothing changed, when the time-out is above
 // 32767 seconds (the seller is told).
 bool applyInternetSetup(const InternetSetupValues& values);
-// The number at the start of the time-out text, rounded to a whole number (halves to even).
+// The number at the start of the time-out text by the plain rule, rounded to a whole number (halves
+// to even); 0 when there is none.
 long long internetTimeoutFromText(const QString& text);
 
 // The window is laid out in internetsetupform.ui: its controls are the members and object names

@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "platform/clock.h"
+#include "platform/money.h"
 #include "platform/textvalues.h"
 #include "web/ebayvars.h"
 #include "web/webglobals.h"
@@ -223,7 +224,7 @@ QString parsepagevalue(const QString& page, const QString& key, bool isdate, boo
     if (n == 0) {
         // The key has more rows than a list holds. A download that cannot be had has told the seller
         // so: the reading operation stops as after a missing key, rather than ask again per value.
-        settings().ebayvarsstamp.clear();
+        setSetting(&Settings::ebayvarsstamp, QString());
         if (!downloadebayvars())
             throw EbayVarsStop("no usable eBay variables table for \"" + key.toStdString() + "\"");
         return QString();
@@ -339,9 +340,9 @@ QString parsemoney(QString& text)
         s.remove(r);
     s = pagetext_detail::trimBlanks(s);
     // The same exact reading as every money cell: every digit kept, halves away from zero.
-    const std::optional<LeadingDecimal> number = leadingDecimal(s);
+    const std::optional<DecimalNumber> number = leadingDecimal(s, NumberRule::Cell);
     if (number && number->end == s.size())
-        s = number->moneyText();
+        s = moneyText(*number);
     text = s;
     return s;
 }

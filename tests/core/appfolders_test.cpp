@@ -1,4 +1,5 @@
 #include "core/appfolders.h"
+#include "core/foldertree.h"
 
 #include "core/formletters.h"
 #include "core/globals.h"
@@ -10,6 +11,7 @@
 #include "support/scripteddialoghost.h"
 #include "support/standins.h"
 #include "support/testenv.h"
+#include "support/valueprinters.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,6 +45,11 @@ QString afFreshInstall()
     const QString desktop = bm::test::dataHome() + QStringLiteral("/Desktop");
     setDesktopFolderForTests(desktop);
     return desktop;
+}
+
+WindowGeometry afGeometry(int left, int top, int width, int height)
+{
+    return {Twips(left), Twips(top), Twips(width), Twips(height)};
 }
 
 QString afConfig(const char* name)
@@ -139,13 +146,14 @@ TEST(AppFolders, TheLauncherStartsThisProgramWhateverItsPathHolds)
 TEST(AppFolders, ScreenCfgTakesTheDefaultForEveryValueItLacks)
 {
     const WindowGeometry defaults = defaultwindowgeometry(QSize(20000, 15000));
-    EXPECT_EQ(defaults, (WindowGeometry{1000, 750, 18000, 12750}));
-    const struct { const char* name; QByteArray bytes; WindowGeometry expected; } cases[] = {
-        {"four lines", "100\r\n200\r\n9000\r\n7000\r\n", {100, 200, 9000, 7000}},
-        {"spaces and a fraction", " 100 \r\n 200.5\r\n9000\n7000", {100, 200, 9000, 7000}},
-        {"small window kept", "0\r\n0\r\n3000\r\n3000\r\n", {0, 0, 3000, 3000}},
-        {"one line", "100\r\n", {100, 750, 18000, 12750}},
-        {"damaged value", "100\r\nleft\r\n9000\r\n7000\r\n", {100, 750, 9000, 7000}},
+    EXPECT_EQ(defaults, afGeometry(1000, 750, 18000, 12750));
+    const struct { const char* name; QByteArray bytes; WindowGeometry expected;
+    } cases[] = {
+        {"four lines", "100\r\n200\r\n9000\r\n7000\r\n", afGeometry(100, 200, 9000, 7000)},
+        {"spaces and a fraction", " 100 \r\n 200.5\r\n9000\n7000", afGeometry(100, 200, 9000, 7000)},
+        {"small window kept", "0\r\n0\r\n3000\r\n3000\r\n", afGeometry(0, 0, 3000, 3000)},
+        {"one line", "100\r\n", afGeometry(100, 750, 18000, 12750)},
+        {"damaged value", "100\r\nleft\r\n9000\r\n7000\r\n", afGeometry(100, 750, 9000, 7000)},
         {"empty", "", defaults},
         {"binary", QByteArray("\x00\x01\xff", 3), defaults},
     };
@@ -162,19 +170,20 @@ TEST(AppFolders, ScreenCfgTakesTheDefaultForEveryValueItLacks)
     EXPECT_EQ(loadscreencfg(), defaults);
     EXPECT_EQ(window.geometries, std::vector<WindowGeometry>{defaults});
     writeBytes(afConfig("Screen.cfg"), "5\r\n6\r\n");
-    EXPECT_EQ(loadscreencfg(), (WindowGeometry{5, 6, 18000, 12750}));
-    EXPECT_EQ(window.geometries.back(), (WindowGeometry{5, 6, 18000, 12750}));
+    EXPECT_EQ(loadscreencfg(), afGeometry(5, 6, 18000, 12750));
+    EXPECT_EQ(window.geometries.back(), afGeometry(5, 6, 18000, 12750));
 }
 
 TEST(AppFolders, ScreenCfgIsWrittenOnlyForANormalWindowOfSensibleSize)
 {
-    const struct { const char* name; MainWindowPlacement placement; bool written; } cases[] = {
-        {"normal", {{3000, 3000, 4000, 4000}, true}, true},
-        {"left beyond 3000", {{3001, 0, 9000, 7000}, true}, false},
-        {"top beyond 3000", {{0, 3001, 9000, 7000}, true}, false},
-        {"too narrow", {{0, 0, 3999, 7000}, true}, false},
-        {"too low", {{0, 0, 9000, 3999}, true}, false},
-        {"minimised or maximised", {{0, 0, 9000, 7000}, false}, false},
+    const struct { const char* name; MainWindowPlacement placement; bool written;
+    } cases[] = {
+        {"normal", {afGeometry(3000, 3000, 4000, 4000), true}, true},
+        {"left beyond 3000", {afGeometry(3001, 0, 9000, 7000), true}, false},
+        {"top beyond 3000", {afGeometry(0, 3001, 9000, 7000), true}, false},
+        {"too narrow", {afGeometry(0, 0, 3999, 7000), true}, false},
+        {"too low", {afGeometry(0, 0, 9000, 3999), true}, false},
+        {"minimised or maximised", {afGeometry(0, 0, 9000, 7000), false}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,10 +194,11 @@ TEST(AppFolders, ScreenCfgIsWrittenOnlyForANormalWindowOfSensibleSize)
         test::standInWindow().placement = c.placement;
         savescreencfg();
         const WindowGeometry& w = c.placement.geometry;
-        const QByteArray expected = c.written ? QByteArray::number(w.left) + "\r\n" + QByteArray::number(w.top) + "\r\n"
-                                                    + QByteArray::number(w.width) + "\r\n"
-                                                    + QByteArray::number(w.height) + "\r\n"
-                                              : QByteArray("1\r\n2\r\n5000\r\n5000\r\n");
+        const QByteArray expected =
+            c.written
+                ? QByteArray::number(w.left.count()) + "\r\n" + QByteArray::number(w.top.count()) + "\r\n"
+                      + QByteArray::number(w.width.count()) + "\r\n" + QByteArray::number(w.height.count()) + "\r\n"
+                : QByteArray("1\r\n2\r\n5000\r\n5000\r\n");
         EXPECT_EQ(fileBytes(afConfig("Screen.cfg")), expected);
     }
 }
@@ -265,6 +275,7 @@ TEST(AppFolders, ClearsTroubleshootingAndTheOldTemplatesFolder)
 TEST(AppFolders, FoldersMadeAfterTheStartAreTheSellersAloneToo)
 {
     afFreshInstall();
+    inittreeview();   // the status table's folders and letters go into the tree's nodes
     const mode_t umaskBefore = ::umask(022);
     initformletters();   // the default status table, \Config\brind.cfg
     writeformletter(QStringLiteral("Thank You"), QStringLiteral("Dear buyer"));

@@ -14,6 +14,7 @@
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
+#include "support/valueprinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -418,7 +419,7 @@ TEST(FolderStore, ColumnWidthsAlignmentsAndHiddenColumnsFollowTheirKeysAcrossLoa
     fsKeyRow(file, dragged);
     addRecord(file, {{"Item #", "1"}, {"Description", "Vase"}});
     file.SaveGrid(fsPath(QStringLiteral("Completed")));
-    grid.setColWidth(grid.ColIndex(QStringLiteral("Description")), 5000);
+    grid.setColWidth(grid.ColIndex(QStringLiteral("Description")), Twips(5000));
 
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "loaded" : "saved and loaded again");
@@ -436,7 +437,7 @@ TEST(FolderStore, ColumnWidthsAlignmentsAndHiddenColumnsFollowTheirKeysAcrossLoa
         for (const auto& e : expected) {
             SCOPED_TRACE(e.key);
             const int col = grid.ColIndex(QString::fromUtf8(e.key));
-            EXPECT_EQ(grid.ColWidth(col), e.width);
+            EXPECT_EQ(grid.ColWidth(col), Twips(e.width));
             EXPECT_EQ(grid.ColAlignment(col), e.align);
         }
         EXPECT_EQ(grid.ColDataTypeOf(grid.ColIndex(QStringLiteral("Auction End"))), ColDataType::Date);
@@ -446,9 +447,9 @@ TEST(FolderStore, ColumnWidthsAlignmentsAndHiddenColumnsFollowTheirKeysAcrossLoa
     // A folder in yet another order: the columns take their widths with them again.
     fsWriteFolder(QStringLiteral("Shipped"), {{{"Item #", "2"}}});
     fsShow(QStringLiteral("ST-Shipped"));
-    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Description"))), 5000);
-    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Reserve Amount"))), 800);
-    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("EI"))), 250);
+    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Description"))), Twips(5000));
+    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Reserve Amount"))), Twips(800));
+    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("EI"))), Twips(250));
 }
 
 TEST(FolderStore, CopiesARecordByKeyBetweenGridsWithDifferentColumnOrders)

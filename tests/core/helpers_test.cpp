@@ -7,6 +7,7 @@
 #include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
+#include "support/valueprinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +69,7 @@ TEST(Formatmoney, WritesCentsWithTwoDecimalsAndNoLeadingZero)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(bm::formatmoney(c.cents), QString::fromLatin1(c.expected));
+        EXPECT_EQ(bm::formatmoney(bm::Cents(c.cents)), QString::fromLatin1(c.expected));
     }
 }
 
@@ -117,7 +118,7 @@ TEST(Formatmoney, KeepsThePointUnderAGermanLocale)
 {
     HelpersLocaleScope german(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(bm::formatmoney(QStringLiteral("1234.5")), QStringLiteral("1234.50"));
-    EXPECT_EQ(bm::formatmoney(std::int64_t(123450)), QStringLiteral("1234.50"));
+    EXPECT_EQ(bm::formatmoney(bm::Cents(123450)), QStringLiteral("1234.50"));
 }
 
 TEST(CellCents, TakesTheNumberAtTheStartOfACell)
@@ -138,7 +139,7 @@ TEST(CellCents, TakesTheNumberAtTheStartOfACell)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(bm::cellCents(QString::fromLatin1(c.text)), c.cents);
+        EXPECT_EQ(bm::Cents::ofCell(QString::fromLatin1(c.text)), bm::Cents(c.cents));
     }
 }
 

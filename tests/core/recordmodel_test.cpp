@@ -1,7 +1,9 @@
 #include "core/recordmodel.h"
 
+#include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "support/testenv.h"
+#include "support/valueprinters.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,21 @@ TEST(RecordModel, FindsCellsByKeyWhateverTheColumnOrderOfTheFile)
     EXPECT_EQ(loaded.Rows() - 1, 1);
 }
 
+TEST(RecordModel, TheKeyConstantsAreTheColumnTableInItsOrderNamedByTheRule)
+{
+    const QStringList& keys = bm::SaleRecordKeys();
+    ASSERT_EQ(bm::col::kAll.size(), static_cast<size_t>(keys.size()));
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(bm::col::kAll[static_cast<size_t>(i)], keys[i]) << "column " << i;
+    // The name rule: words at every character that is not a letter or a digit, "#" as Number, the
+    // first letter of each word upper-cased.
+    EXPECT_EQ(bm::col::ItemNumber, u"Item #");
+    EXPECT_EQ(bm::col::EBayFees, u"eBay Fees");
+    EXPECT_EQ(bm::col::UserID, u"UserID");
+    EXPECT_EQ(bm::col::ManuallyAdded, u"Manually Added");
+    EXPECT_EQ(bm::col::CheckNumber, u"Check #");
+}
+
 TEST(RecordModel, FromgridWidthsHideExactlyTheSeventeenColumnsAndTogridWidthsNone)
 {
     Grid grid;
@@ -74,17 +91,17 @@ TEST(RecordModel, FromgridWidthsHideExactlyTheSeventeenColumnsAndTogridWidthsNon
     bm::applyFromGridWidths(grid);
     std::set<QString> hidden;
     for (int c = 0; c < grid.Cols(); ++c) {
-        if (grid.ColWidth(c) == 0)
+        if (grid.ColWidth(c) == bm::Twips(0))
             hidden.insert(grid.ColKey(c));
     }
     EXPECT_EQ(hidden, kHiddenInFromgrid);
-    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Auction End"))), 1800);
+    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Auction End"))), bm::Twips(1800));
 
     bm::applyToGridWidths(grid);
     for (int c = 0; c < grid.Cols(); ++c)
-        EXPECT_GT(grid.ColWidth(c), 0) << grid.ColKey(c).toStdString();
-    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Auction End"))), 1000);
-    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Item Notes"))), 1500);
+        EXPECT_GT(grid.ColWidth(c), bm::Twips(0)) << grid.ColKey(c).toStdString();
+    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Auction End"))), bm::Twips(1000));
+    EXPECT_EQ(grid.ColWidth(grid.ColIndex(QStringLiteral("Item Notes"))), bm::Twips(1500));
 }
 
 TEST(RecordModel, AlignmentsLeaveTheNineUnalignedColumnsAtTheGridDefault)

@@ -2,7 +2,9 @@
 
 #include "core/curitem.h"
 #include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
+#include "core/recordmodel.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "platform/clock.h"
@@ -102,11 +104,23 @@ TEST_F(RecordTotals, RecalculationGivesExactCentsForEveryCase)
     }
 }
 
+TEST_F(RecordTotals, AGridWithoutAColumnTheTotalsReadFailsInsteadOfCountingItEmpty)
+{
+    // A record grid whose "Sales Tax" column was lost: the totals must not come out as if the tax
+    // were 0.
+    Grid grid;
+    writeDefaultKeyRow(grid);
+    grid.removeCol(grid.colIndexOf(col::SalesTax));
+    int row = addRecord(grid, {{"Current Bid", "10"}, {"Qty", "1"}, {"Total Charges", "old"}});
+    EXPECT_THROW(recalcRecordRow(grid, row), std::out_of_range);
+    EXPECT_EQ(cell(grid, row, "Total Charges"), QStringLiteral("old"));
+}
+
 TEST_F(RecordTotals, SoldMarkReachesTheViewsOnce)
 {
     int row = addRecord(fromgrid(), {{"ES", "1"}, {"Current Bid", "5"}, {"UserID", "b"}, {"Qty", "1"}});
     // The views redraw a row's decoration from the grid's cell changes of its end state.
-    const int esCol = fromgrid().ColIndex(QStringLiteral("ES"));
+    const int esCol = fromgrid().colIndexOf(col::ES);
     int endStateChanges = 0;
     QObject context;
     QObject::connect(&fromgrid(), &QAbstractItemModel::dataChanged, &context,
@@ -169,22 +183,22 @@ TEST_F(RecordTotals, CommissionIsTheRateOfTheSaleRoundedToCents)
 {
     const struct {
         const char* name;
-        double rate;
+        std::int64_t rateMillionths;
         const char* qty;
         const char* bid;
         const char* expected;
     } cases[] = {
-        {"five percent of three at 10", 0.05, "3", "10", "1.50"},
-        {"a half cent rounds away from zero", 0.075, "1", ".10", ".01"},
-        {"a large sale", 0.1, "2", "150000.05", "30000.01"},
+        {"five percent of three at 10", 50000, "3", "10", "1.50"},
+        {"a half cent rounds away from zero", 75000, "1", ".10", ".01"},
+        {"a large sale", 100000, "2", "150000.05", "30000.01"},
         // A bid beyond 64-bit cents is no amount to take a share of: the cell keeps its text
         // (it was given the share of the largest amount there is, 4611686018427387.90).
-        {"a bid too long for cents", 0.05, "1", "123456789012345678901", ""},
-        {"a negative bid too long for cents", 0.05, "1", "-123456789012345678901", ""},
+        {"a bid too long for cents", 50000, "1", "123456789012345678901", ""},
+        {"a negative bid too long for cents", 50000, "1", "-123456789012345678901", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        settings().commissionrate = c.rate;
+        settings().commissionrate = Rate::fromMillionths(c.rateMillionths);
         int row = addRecord(fromgrid(), {{"Qty", c.qty}, {"Current Bid", c.bid}});
         calccommission(row);
         EXPECT_EQ(cell(fromgrid(), row, "Commission"), QString::fromUtf8(c.expected));
@@ -266,9 +280,9 @@ TEST_F(MassEdit, ASingleSelectedRowIsEditedWithoutAQuestion)
 
 TEST_F(RecordTotals, DefaultChargesFillOnlyWhatIsEmpty)
 {
-    settings().defaultshipping = 350;
-    settings().defaultpacking = 75;
-    settings().defaultinsurance = 130;
+    settings().defaultshipping = Cents(350);
+    settings().defaultpacking = Cents(75);
+    settings().defaultinsurance = Cents(130);
     settings().defaultshipper = QStringLiteral("Media Mail");
     const struct {
         const char* name;

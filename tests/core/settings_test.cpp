@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
+#include "core/resourcetable.h"
 #include "core/settings.h"
 #include "platform/secrets.h"
 #include "support/filesizelimit.h"
@@ -10,6 +11,7 @@
 #include "support/scripteddialoghost.h"
 #include "support/standins.h"
 #include "support/testenv.h"
+#include "support/valueprinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <string>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace settings_test_detail {
 
@@ -179,6 +182,95 @@ TEST(ConfigLineTable, NamesTheHundredThirtyLinesWithTheirKindsAndSettings)
         EXPECT_EQ(lines[n - 1].setting, name) << "line " << n;
 }
 
+TEST(ConfigLineTable, RefusesATableWithAnythingItDoesNotKnow)
+{
+    const std::vector<QStringList> rows =
+        bm::readResourceTable(QStringLiteral(":/core/configlines.tsv"), 6, QStringLiteral("settings line table"));
+    ASSERT_EQ(rows.size(), 130u);
+    EXPECT_EQ(bm::configLineTable(rows).size(), 130u);
+    const struct {
+        const char* name;
+        int line; // 1-based; 0 leaves the row out
+        int cell; // 0 line, 1 kind, 2 setting, 3 read, 4 correct, 5 absent
+        const char* text;
+        const char* refusal;
+    } cases[] = {
+        {"unknown kind", 12, 1, "float", "line 12: unknown kind \"float\""},
+        {"unknown read rule", 13, 3, "trimm", "line 13: unknown read rule \"trimm\""},
+        {"unknown correction", 40, 4, "belwo|60|60", "line 40: unknown correct rule \"belwo|60|60\""},
+        {"a read rule among the corrections", 40, 4, "trim", "line 40: unknown correct rule \"trim\""},
+        {"an argument missing", 40, 4, "below|60", "takes 2 arguments"},
+        {"an argument that is no number", 40, 4, "below|sixty|60", "wants a whole number"},
+        {"a number correction on an amount", 14, 4, "zero|5", "does not apply to this line"},
+        {"a text correction on a number", 12, 4, "shorter|3", "does not apply to this line"},
+        {"lower-casing a number", 12, 3, "lower", "does not apply to this line"},
+        {"a misspelt setting", 12, 2, "inettimout", "line 12: \"inettimout\" is no setting the program holds"},
+        {"a setting outside the file", 12, 2, "defaultprinter", "is no setting the program holds"},
+        {"a setting named twice", 12, 2, "treewidth", "\"treewidth\" is named on two lines"},
+        {"a setting left out", 12, 2, "passthrough", "no line holds \"inettimeout\""},
+        {"a setting of another kind", 28, 1, "integer", "\"ebayuserid\" cannot hold a line of this kind"},
+        {"a yes/no default that is no yes or no", 27, 5, "Yes", "does not fit the line"},
+        {"an unknown computed default", 1, 5, "=innerwidth/4", "does not fit the line"},
+        {"an empty line with a setting", 54, 2, "tod", "an empty line holds no setting"},
+        {"out of order", 12, 0, "13", "line 13: out of order"},
+        {"a line missing", 130, -1, "", "129 lines instead of 130"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QStringList> broken = rows;
+        if (c.cell < 0)
+            broken.erase(broken.begin() + (c.line - 1));
+        else
+            broken[static_cast<size_t>(c.line - 1)][c.cell] = QString::fromUtf8(c.text);
+        try {
+            bm::configLineTable(broken);
+            ADD_FAILURE() << "the table was taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(SettingsNotifier, TellsWhichSettingChangedThroughItsSetter)
+{
+    QStringList changed;
+    QObject receiver;
+    QObject::connect(&bm::settingChanges(), &bm::SettingsNotifier::changed, &receiver,
+                     [&](const QString& member) { changed << member; });
+    bm::setSetting(&bm::Settings::inettimeout, 30);
+    bm::setSetting(&bm::Settings::inettimeout, 30); // the same value again: no change
+    bm::setSetting(&bm::Settings::defaultshipping, bm::Cents(350));
+    bm::setSetting(&bm::Settings::commissionrate, bm::Rate::fromMillionths(50000));
+    bm::setSetting(&bm::Settings::treewidth, bm::Twips(2000));
+    bm::setSetting(&bm::Settings::soundenabled, true);
+    bm::setSetting(&bm::Settings::ebayuserid, QStringLiteral("seller"));
+    bm::setSetting(&bm::Settings::defaultprinter, QStringLiteral("Office"));
+    EXPECT_EQ(changed, (QStringList{"inettimeout", "defaultshipping", "commissionrate", "treewidth", "soundenabled",
+                                    "ebayuserid", "defaultprinter"}));
+    EXPECT_EQ(bm::settings().inettimeout, 30);
+    EXPECT_EQ(bm::settings().defaultshipping, bm::Cents(350));
+
+    // A member nobody registered cannot change unseen.
+    EXPECT_THROW(bm::setSetting(&bm::Settings::ebaypasswordline, QStringLiteral("x")), std::logic_error);
+    EXPECT_EQ(bm::settings().ebaypasswordline, QString());
+    EXPECT_EQ(changed.size(), 7);
+}
+
+TEST_F(ConfigFileTest, ReadingTheFileAndResettingAnnounceThatEverySettingMayHaveChanged)
+{
+    int reloaded = 0;
+    int changed = 0;
+    QObject receiver;
+    QObject::connect(&bm::settingChanges(), &bm::SettingsNotifier::reloaded, &receiver, [&] { ++reloaded; });
+    QObject::connect(&bm::settingChanges(), &bm::SettingsNotifier::changed, &receiver, [&] { ++changed; });
+    writeBytes(configPath(), joinLines(canonicalLines()));
+    bm::loadconfig();
+    EXPECT_EQ(reloaded, 1);
+    bm::resetSettings();
+    EXPECT_EQ(reloaded, 2);
+    EXPECT_EQ(changed, 0) << "a whole reload is one announcement, not one per line";
+}
+
 TEST_F(ConfigFileTest, ReadsEveryLineBackAsItWasWritten)
 {
     const QStringList canonical = canonicalLines();
@@ -187,13 +279,13 @@ TEST_F(ConfigFileTest, ReadsEveryLineBackAsItWasWritten)
 
     // The values landed in the settings the table names, in their kinds.
     const bm::Settings& s = bm::settings();
-    EXPECT_EQ(s.treewidth, 1800);
-    EXPECT_EQ(bm::g().splitposition, 3000);
+    EXPECT_EQ(s.treewidth, bm::Twips(1800));
+    EXPECT_EQ(bm::g().splitposition, bm::Twips(3000));
     EXPECT_EQ(bm::g().viewmode, QStringLiteral("GRID"));
-    EXPECT_EQ(s.printvoffset, 4.25);
+    EXPECT_EQ(s.printvoffset, bm::Twips::fromInches(4) + bm::Twips(360)); // 4.25 inches
     EXPECT_EQ(s.inettimeout, 112);
-    EXPECT_EQ(s.defaultinsurance, 1425); // cents
-    EXPECT_EQ(s.salestaxrate, 16.25);
+    EXPECT_EQ(s.defaultinsurance, bm::Cents(1425));
+    EXPECT_EQ(s.salestaxrate, bm::Rate::fromMillionths(16250000));
     EXPECT_EQ(s.autorefreshinterval, 100040);
     EXPECT_EQ(s.ebayuserid, QStringLiteral("value 28"));
     EXPECT_EQ(s.ebaypassword, QStringLiteral("kept"));
@@ -263,7 +355,9 @@ TEST_F(ConfigFileTest, CorrectsLinesAsTheyAreRead)
         {"fee days 0", {{119, "0"}}, 119, "7"},
         {"empty invoice font", {{52, ""}}, 52, "Times New Roman"},
         {"empty pass-through line 43", {{43, ""}}, 43, "7 Days"},
-        {"empty payment link", {{84, ""}}, 84,
+        {"empty payment link",
+         {{84, ""}},
+         84,
          "https://www.paypal.com/cgi-bin/webscr?cmd=_xclick&business=[EMAIL]&item_name=[INVOICE]&amount=[AMOUNT]"},
         {"refresh period trimmed", {{13, " 30 "}}, 13, "30"},
         {"blank refresh period", {{13, "  "}}, 13, "14"},
@@ -290,11 +384,18 @@ TEST_F(ConfigFileTest, CorrectsLinesAsTheyAreRead)
         // Amounts are single-precision lines: the exponent form is part of the number, and one
         // beyond a single-precision value reads 0 like every other number too large for its line.
         {"an amount with an exponent", {{18, "1.5E+03"}}, 18, "1500.00"},
+        {"an amount with a lower-case exponent", {{18, "1.5e2"}}, 18, "150.00"},
         {"a small amount with an exponent", {{14, "1E-05"}}, 14, "0.00"},
         {"the point moved left on the digits", {{14, "12345E-2"}}, 14, "123.45"},
         {"a half cent after the exponent rounds away from zero", {{14, "-0.001005e+1"}}, 14, "-0.01"},
         {"an amount beyond a single", {{18, "1E+39"}}, 18, "0.00"},
         {"a negative amount beyond a single", {{17, "-4e38"}}, 17, "0.00"},
+        {"a rate keeps six decimals, the last rounded", {{15, "0.08255555"}}, 15, "0.082556"},
+        {"a rate beyond what millionths hold reads 0", {{34, "1e20"}}, 34, "0"},
+        {"inches are kept to the twip", {{4, "0.123456"}}, 4, "0.1236"},
+        {"a whole-number line with an exponent", {{12, "1.2e2"}}, 12, "120"},
+        {"a single pass-through line keeps its digits", {{50, "0.1000"}}, 50, "0.1"},
+        {"a single pass-through line beyond single precision reads 0", {{51, "4e38"}}, 51, "0"},
         {"amount rounded to cents", {{14, "1.255"}}, 14, "1.26"},
         {"amount below one", {{17, ".5"}}, 17, "0.50"},
         {"yes/no from a number", {{27, "1"}}, 27, "True"},
@@ -356,8 +457,8 @@ TEST_F(ConfigFileTest, WithoutAFileTakesTheFirstStartValues)
 {
     bm::loadconfig();
     const bm::Settings& s = bm::settings();
-    EXPECT_EQ(s.treewidth, 2400);                 // a fifth of 12000 twips
-    EXPECT_EQ(bm::g().splitposition, 2000);       // half of 4001, the half to even
+    EXPECT_EQ(s.treewidth, bm::Twips(2400));           // a fifth of 12000 twips
+    EXPECT_EQ(bm::g().splitposition, bm::Twips(2000)); // half of 4001, the half to even
     EXPECT_EQ(bm::g().viewmode, QStringLiteral("SPLIT"));
     EXPECT_EQ(s.labelprinter, kTestPrinter);
     EXPECT_EQ(s.defaultprinter, kTestPrinter);
@@ -375,7 +476,7 @@ TEST_F(ConfigFileTest, WithoutAFileTakesTheFirstStartValues)
 
     // A fresh Settings starts at these same values (the window- and printer-given ones aside).
     bm::Settings expected;
-    expected.treewidth = 2400;
+    expected.treewidth = bm::Twips(2400);
     expected.labelprinter = kTestPrinter;
     expected.defaultprinter = kTestPrinter;
     expected.passthrough = s.passthrough;
@@ -558,7 +659,8 @@ TEST_F(ConfigFileTest, RememberPasswordDecidesWhetherThePasswordIsFilledInAtStar
 
 TEST_F(ConfigFileTest, AFailedSaveKeepsThePreviousFileAndSaysSo)
 {
-    bm::test::standInWindow().placement = bm::MainWindowPlacement{{600, 600, 9000, 7000}, true};
+    bm::test::standInWindow().placement =
+        bm::MainWindowPlacement{{bm::Twips(600), bm::Twips(600), bm::Twips(9000), bm::Twips(7000)}, true};
     const QString screenCfg = bm::g().apppath + QStringLiteral("/Config/Screen.cfg");
     const QByteArray before = joinLines(canonicalLines());
     writeBytes(configPath(), before);
@@ -587,7 +689,8 @@ TEST_F(ConfigFileTest, AFailedSaveKeepsThePreviousFileAndSaysSo)
 
 TEST_F(ConfigFileTest, WritesNothingWhileTheMainWindowIsMinimised)
 {
-    bm::test::standInWindow().placement = bm::MainWindowPlacement{{600, 600, 9000, 7000}, true};
+    bm::test::standInWindow().placement =
+        bm::MainWindowPlacement{{bm::Twips(600), bm::Twips(600), bm::Twips(9000), bm::Twips(7000)}, true};
     bm::test::standInWindow().minimised = true;
     EXPECT_FALSE(bm::saveconfig());
     EXPECT_TRUE(QDir(bm::g().apppath + QStringLiteral("/Config")).isEmpty());

@@ -83,8 +83,8 @@ TEST_F(MainForm, TheFirstStartWritesTheTreeWidthAndSplitPositionOfTheFirstWindow
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
     const int onePixel = 15; // twips at the test screen's 96 dots per inch
-    EXPECT_NEAR(lines.value(0).toInt(), first.width / 5.0, onePixel);
-    EXPECT_NEAR(lines.value(1).toInt(), first.height / 2.6, onePixel);
+    EXPECT_NEAR(lines.value(0).toInt(), first.width.count() / 5.0, onePixel);
+    EXPECT_NEAR(lines.value(1).toInt(), first.height.count() / 2.6, onePixel);
     window.close();
 }
 

@@ -1,8 +1,9 @@
 #include "platform/grid.h"
 
-#include "platform/tablefile.h"
 #include "gridtestutil.h"
+#include "platform/tablefile.h"
 #include "support/testenv.h"
+#include "support/valueprinters.h"
 
 #include <QSignalSpy>
 
@@ -12,12 +13,13 @@
 
 namespace {
 
-using bm::test::columnTexts;
-using bm::test::fillGrid;
 using bm::CellCheck;
 using bm::ColDataType;
 using bm::Grid;
 using bm::SortOrder;
+using bm::Twips;
+using bm::test::columnTexts;
+using bm::test::fillGrid;
 
 // One column of values under a key row; sorted from row 1 on as the record grids are.
 void fillKeyedColumn(Grid& grid, const QStringList& values, ColDataType type)
@@ -83,6 +85,12 @@ TEST(GridSort, ComparesEachColumnByItsDataType)
          {"nan", "5", "inf", "-2"}, {"-2", "5", "inf", "nan"}},
         {"numeric: the number at the start, 0 without one", ColDataType::Text, SortOrder::NumericAscending,
          {"12abc", "3", "x", "-1", "2.5 lbs"}, {"-1", "x", "2.5 lbs", "3", "12abc"}},
+        {"numeric and plain-text numbers beyond 64 bits by value among themselves", ColDataType::Text,
+         SortOrder::NumericAscending,
+         {"99999999999999999999.5", "-99999999999999999999", "9223372036854775807.25", "100000000000000000000",
+          "99999999999999999999.25", "-9223372036854775808", "-100000000000000000000.5"},
+         {"-100000000000000000000.5", "-99999999999999999999", "-9223372036854775808", "9223372036854775807.25",
+          "99999999999999999999.25", "99999999999999999999.5", "100000000000000000000"}},
         {"string with letter case", ColDataType::Text, SortOrder::StringAscending, {"b", "B", "a", "A"},
          {"A", "B", "a", "b"}},
         {"string without letter case keeps equal texts in order", ColDataType::Text,
@@ -290,21 +298,21 @@ TEST(GridColumns, MoveInsertAndRemoveKeepCellsKeysAndCheckBoxes)
     fillGrid(grid, {{"EI", "Item #", "UserID", "Key"}, {"e", "123", "buyer", "7"}, {"", "", "", ""}});
     grid.setColKeysFromRow0();
     grid.setCellChecked(1, 2, CellCheck::Unchecked);
-    grid.setColWidth(2, 1111);
-    grid.setColWidth(3, 0);
+    grid.setColWidth(2, Twips(1111));
+    grid.setColWidth(3, Twips(0));
 
     grid.moveCol(2, 0);
     EXPECT_EQ(grid.rowTexts(0), (QStringList{"UserID", "EI", "Item #", "Key"}));
     EXPECT_EQ(grid.rowTexts(1), (QStringList{"buyer", "e", "123", "7"}));
     EXPECT_EQ(grid.ColIndex(QStringLiteral("UserID")), 0);
     EXPECT_EQ(grid.ColIndex(QStringLiteral("Item #")), 2);
-    EXPECT_EQ(grid.ColWidth(0), 1111);
+    EXPECT_EQ(grid.ColWidth(0), Twips(1111));
     EXPECT_EQ(grid.CellChecked(1, 0), CellCheck::Unchecked);
 
     grid.moveCol(0, 3);
     EXPECT_EQ(grid.rowTexts(1), (QStringList{"e", "123", "7", "buyer"}));
     EXPECT_EQ(grid.CellChecked(1, 3), CellCheck::Unchecked);
-    EXPECT_EQ(grid.ColWidth(2), 0);
+    EXPECT_EQ(grid.ColWidth(2), Twips(0));
 
     grid.insertCols(1, 2);
     EXPECT_EQ(grid.Cols(), 6);
@@ -339,16 +347,16 @@ TEST(GridColumns, ALoadGivesEachColumnTheSettingsOfItsKey)
     grid.setColKeysFromRow0();
     const int widths[] = {250, 3500, 800, 0};
     for (int c = 0; c < 4; ++c)
-        grid.setColWidth(c, widths[c]);
+        grid.setColWidth(c, Twips(widths[c]));
     grid.setColAlignment(1, bm::ColAlign::Left);
     grid.setColDataType(0, ColDataType::Date);
     grid.LoadGrid(path);
-    EXPECT_EQ(grid.ColWidth(0), 0) << "Key stays hidden";
-    EXPECT_EQ(grid.ColWidth(1), 3500);
+    EXPECT_EQ(grid.ColWidth(0), Twips(0)) << "Key stays hidden";
+    EXPECT_EQ(grid.ColWidth(1), Twips(3500));
     EXPECT_EQ(grid.ColAlignment(1), bm::ColAlign::Left);
-    EXPECT_EQ(grid.ColWidth(2), 1000) << "a key the grid did not have starts from the defaults";
+    EXPECT_EQ(grid.ColWidth(2), Twips(1000)) << "a key the grid did not have starts from the defaults";
     EXPECT_EQ(grid.ColAlignment(2), bm::ColAlign::General);
-    EXPECT_EQ(grid.ColWidth(3), 250);
+    EXPECT_EQ(grid.ColWidth(3), Twips(250));
     EXPECT_EQ(grid.ColDataTypeOf(3), ColDataType::Date);
     EXPECT_EQ(grid.ColIndex(QStringLiteral("EI")), 3);
     EXPECT_EQ(grid.ColIndex(QStringLiteral("New")), 2);
@@ -356,11 +364,11 @@ TEST(GridColumns, ALoadGivesEachColumnTheSettingsOfItsKey)
     // A grid without keys (a list, no key row) keeps its settings by position.
     Grid list;
     fillGrid(list, {{"a", "b", "c", "d"}});
-    list.setColWidth(0, 111);
-    list.setColWidth(3, 0);
+    list.setColWidth(0, Twips(111));
+    list.setColWidth(3, Twips(0));
     list.LoadGrid(path);
-    EXPECT_EQ(list.ColWidth(0), 111);
-    EXPECT_EQ(list.ColWidth(3), 0);
+    EXPECT_EQ(list.ColWidth(0), Twips(111));
+    EXPECT_EQ(list.ColWidth(3), Twips(0));
 }
 
 TEST(GridRows, AGridThatRefusesNewRowsStillShrinksClearsAndLoads)
@@ -407,6 +415,12 @@ TEST(GridColumns, KeysComeFromRowZeroAndTheFirstColumnWithAKeyWins)
     EXPECT_EQ(grid.text(0, QStringLiteral("Key")), QStringLiteral("Key"));
     EXPECT_THROW(grid.text(0, QStringLiteral("Nope")), std::out_of_range);
     EXPECT_THROW(grid.TextMatrix(1, 0), std::out_of_range);
+    // Writing by a misspelt key fails as reading does, and changes nothing.
+    EXPECT_THROW(grid.setText(0, u"key", QStringLiteral("x")), std::out_of_range);
+    EXPECT_THROW(grid.colIndexOf(u"Stat"), std::out_of_range);
+    EXPECT_EQ(grid.rowTexts(0), (QStringList{"Status", "Key", "Status"}));
+    grid.setText(0, u"Key", QStringLiteral("changed"));
+    EXPECT_EQ(grid.TextMatrix(0, 1), QStringLiteral("changed"));
 }
 
 TEST(GridCells, KeepEveryCellThroughRandomEditsAndResizes)
@@ -465,14 +479,14 @@ TEST(GridCells, ClearEmptiesCellsAndCheckBoxesButKeepsSizeAndColumns)
 {
     Grid grid;
     fillGrid(grid, {{"a", "b"}, {"c", "d"}});
-    grid.setColWidth(1, 0);
+    grid.setColWidth(1, Twips(0));
     grid.setCellChecked(1, 1, CellCheck::Checked);
     grid.Clear();
     EXPECT_EQ(grid.Rows(), 2);
     EXPECT_EQ(grid.Cols(), 2);
     EXPECT_EQ(grid.rowTexts(0), (QStringList{"", ""}));
     EXPECT_EQ(grid.CellChecked(1, 1), CellCheck::None);
-    EXPECT_EQ(grid.ColWidth(1), 0);
+    EXPECT_EQ(grid.ColWidth(1), Twips(0));
 }
 
 TEST(GridNotifications, ViewsHearOfCellLayoutAndBatchedChanges)
@@ -493,8 +507,8 @@ TEST(GridNotifications, ViewsHearOfCellLayoutAndBatchedChanges)
     EXPECT_EQ(header.count(), 1);
     grid.setCellChecked(1, 0, CellCheck::Checked);
     EXPECT_EQ(data.count(), 2);
-    grid.setColWidth(0, 0);
-    grid.setRowHeight(1, 0);
+    grid.setColWidth(0, Twips(0));
+    grid.setRowHeight(1, Twips(0));
     EXPECT_EQ(layout.count(), 2);
     grid.setColAlignment(1, bm::ColAlign::Right);
     EXPECT_EQ(data.count(), 3);
@@ -506,7 +520,7 @@ TEST(GridNotifications, ViewsHearOfCellLayoutAndBatchedChanges)
         for (int r = 1; r < grid.Rows(); ++r)
             grid.setTextMatrix(r, 0, QString::number(r * 10));
         grid.AddItem({"4", "lee"});
-        grid.setColWidth(1, 500);
+        grid.setColWidth(1, Twips(500));
         EXPECT_EQ(reset.count(), 0);
     }
     EXPECT_EQ(data.count(), 3);

@@ -1,5 +1,7 @@
 #include "platform/gridview.h"
 
+#include "support/valueprinters.h"
+
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -17,6 +19,7 @@ namespace {
 
 using bm::Grid;
 using bm::GridView;
+using bm::Twips;
 
 // A small record grid: key row 0 as the fixed header row, four records, "Key" hidden.
 void fillRecordGrid(Grid& grid)
@@ -32,8 +35,8 @@ void fillRecordGrid(Grid& grid)
     grid.AddItem({"101", "alice", "", "2"});
     grid.AddItem({"102", "bob", "", "3"});
     grid.AddItem({"103", "dave", "", "4"});
-    grid.setColWidth(2, 0);
-    grid.setColWidth(3, 0);
+    grid.setColWidth(2, Twips(0));
+    grid.setColWidth(3, Twips(0));
 }
 
 std::vector<int> viewSelectedRows(const GridView& view)
@@ -64,12 +67,12 @@ TEST(GridView, ShowsTheKeyRowAsHeaderAndHidesZeroWidthColumns)
     EXPECT_EQ(view.columnWidth(0), bm::twipsToPixels(grid.ColWidth(0)));
 
     // Layout changes made on the grid reach the view.
-    grid.setColWidth(2, 1500);
-    grid.setColWidth(0, 0);
+    grid.setColWidth(2, Twips(1500));
+    grid.setColWidth(0, Twips(0));
     EXPECT_FALSE(view.isColumnHidden(2));
-    EXPECT_EQ(view.columnWidth(2), bm::twipsToPixels(1500));
+    EXPECT_EQ(view.columnWidth(2), bm::twipsToPixels(Twips(1500)));
     EXPECT_TRUE(view.isColumnHidden(0));
-    grid.setRowHeight(2, 0);
+    grid.setRowHeight(2, Twips(0));
     EXPECT_TRUE(view.isRowHidden(1));
     grid.setTextMatrix(0, 1, QStringLiteral("Buyer"));
     EXPECT_EQ(view.horizontalHeader()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Buyer"));
@@ -148,7 +151,7 @@ TEST(GridView, ADraggedColumnTakesItsWidthAndHiddenStateAlong)
 {
     Grid grid;
     fillRecordGrid(grid);
-    grid.setColWidth(0, 1500);
+    grid.setColWidth(0, Twips(1500));
     GridView view;
     view.setGrid(&grid);
     view.resize(600, 300);
@@ -163,10 +166,10 @@ TEST(GridView, ADraggedColumnTakesItsWidthAndHiddenStateAlong)
     for (const auto& e : expected) {
         SCOPED_TRACE(e.key);
         const int col = grid.ColIndex(QString::fromUtf8(e.key));
-        EXPECT_EQ(grid.ColWidth(col), e.width);
+        EXPECT_EQ(grid.ColWidth(col), Twips(e.width));
         EXPECT_EQ(view.isColumnHidden(col), e.width == 0);
         if (e.width > 0) {
-            EXPECT_EQ(view.columnWidth(col), bm::twipsToPixels(e.width));
+            EXPECT_EQ(view.columnWidth(col), bm::twipsToPixels(Twips(e.width)));
         }
     }
 }
@@ -230,8 +233,8 @@ TEST(GridView, MouseAndResizeEventsSpeakTwipsAndGridColumns)
     const QList<QVariant> args = mouseDown.takeFirst();
     EXPECT_EQ(args[0].toInt(), 1) << "left button";
     EXPECT_EQ(args[1].toInt(), 1) << "shift";
-    EXPECT_EQ(args[2].toInt(), bm::pixelsToTwips(inUserId.x()));
-    EXPECT_EQ(args[3].toInt(), bm::pixelsToTwips(inUserId.y()));
+    EXPECT_EQ(args[2].toInt(), bm::pixelsToTwips(inUserId.x()).count());
+    EXPECT_EQ(args[3].toInt(), bm::pixelsToTwips(inUserId.y()).count());
     EXPECT_EQ(click.count(), 1);
     EXPECT_EQ(grid.Col(), 1);
 
@@ -241,8 +244,8 @@ TEST(GridView, MouseAndResizeEventsSpeakTwipsAndGridColumns)
     ASSERT_EQ(resized.count(), 1);
     EXPECT_EQ(resized.takeFirst()[1].toInt(), 0);
     // A width set by the program is no user resize.
-    grid.setColWidth(0, 1440);
-    EXPECT_EQ(view.columnWidth(0), bm::twipsToPixels(1440));
+    grid.setColWidth(0, Twips(1440));
+    EXPECT_EQ(view.columnWidth(0), bm::twipsToPixels(Twips(1440)));
     EXPECT_EQ(resized.count(), 0);
 }
 

@@ -1,9 +1,10 @@
 #include "platform/tablefile.h"
 
-#include "platform/grid.h"
 #include "gridtestutil.h"
+#include "platform/grid.h"
 #include "support/filesizelimit.h"
 #include "support/testenv.h"
+#include "support/valueprinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,14 +17,15 @@
 
 namespace {
 
+using bm::CellCheck;
+using bm::Grid;
+using bm::TableFileError;
+using bm::Twips;
 using bm::test::fileBytes;
 using bm::test::fillGrid;
 using bm::test::gridTexts;
 using bm::test::pathIn;
 using bm::test::writeBytes;
-using bm::CellCheck;
-using bm::Grid;
-using bm::TableFileError;
 
 // Cell texts that break naive table formats.
 const std::vector<QStringList> kHostileRows = {
@@ -175,7 +177,7 @@ TEST(TableFile, AFailedLoadLeavesTheGridAndTheFileAsTheyWere)
     fillGrid(grid, {{QStringLiteral("EI"), QStringLiteral("Key")}, {QStringLiteral("x"), QStringLiteral("7")}});
     grid.setCellChecked(1, 0, CellCheck::Checked);
     grid.setIsSelected(1, true);
-    grid.setColWidth(1, 0);
+    grid.setColWidth(1, Twips(0));
 
     const QByteArray damagedBytes = "BMTABLE\t1\t2\t2\nEI\tKey\nhalf a row";
     const QString path = pathIn(QStringLiteral("Completed.dat"));
@@ -190,7 +192,7 @@ TEST(TableFile, AFailedLoadLeavesTheGridAndTheFileAsTheyWere)
     EXPECT_EQ(gridTexts(grid), (std::vector<QStringList>{{"EI", "Key"}, {"x", "7"}}));
     EXPECT_EQ(grid.CellChecked(1, 0), CellCheck::Checked);
     EXPECT_TRUE(grid.IsSelected(1));
-    EXPECT_EQ(grid.ColWidth(1), 0);
+    EXPECT_EQ(grid.ColWidth(1), Twips(0));
     EXPECT_EQ(fileBytes(path), damagedBytes);
 
     EXPECT_THROW(grid.LoadGrid(pathIn(QStringLiteral("missing.dat"))), TableFileError);
@@ -209,13 +211,13 @@ TEST(TableFile, ALoadReplacesCellsChecksAndSelectionButKeepsColumnSettings)
     fillGrid(target, {{"old", "old"}, {"old", "old"}});
     target.setCellChecked(0, 0, CellCheck::Checked);
     target.setIsSelected(1, true);
-    target.setColWidth(0, 1234);
+    target.setColWidth(0, Twips(1234));
     target.LoadGrid(path);
     EXPECT_EQ(gridTexts(target), gridTexts(source));
     EXPECT_EQ(target.CellChecked(0, 0), CellCheck::None);
     EXPECT_EQ(target.CellChecked(2, 1), CellCheck::Unchecked);
     EXPECT_EQ(target.SelectedRows(), 0);
-    EXPECT_EQ(target.ColWidth(0), 1234);
+    EXPECT_EQ(target.ColWidth(0), Twips(1234));
 }
 
 TEST(TableFile, AFailedSaveLeavesTheOldFileWhole)

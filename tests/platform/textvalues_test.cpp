@@ -1,8 +1,13 @@
 #include "platform/textvalues.h"
 
+#include "platform/money.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -75,11 +80,13 @@ TEST(TextValues, ReadsAmountsAsWholeCents)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(bm::leadingCents(QString::fromUtf8(c.text)), c.cents);
+        const std::optional<bm::DecimalNumber> number =
+            bm::leadingDecimal(QString::fromUtf8(c.text), bm::NumberRule::Cell);
+        EXPECT_EQ(number ? number->scaled(2, bm::Halves::AwayFromZero) : std::nullopt, c.cents);
     }
 }
 
-TEST(TextValues, LeadingDecimalsRoundOnTheirDigitsAndKeepEveryOne)
+TEST(TextValues, DecimalNumbersRoundOnTheirDigitsAndKeepEveryOne)
 {
     const struct {
         const char* text;
@@ -104,22 +111,148 @@ TEST(TextValues, LeadingDecimalsRoundOnTheirDigitsAndKeepEveryOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const std::optional<bm::LeadingDecimal> number = bm::leadingDecimal(QString::fromLatin1(c.text));
+        const std::optional<bm::DecimalNumber> number = bm::leadingDecimal(QString::fromLatin1(c.text));
         ASSERT_TRUE(number);
         EXPECT_EQ(number->rounded(), c.rounded);
         EXPECT_EQ(number->exactWhole(), c.exactWhole);
-        EXPECT_EQ(number->moneyText(), QString::fromLatin1(c.money));
+        EXPECT_EQ(bm::moneyText(*number), QString::fromLatin1(c.money));
     }
 }
 
-TEST(TextValues, ReadsTheNumberAtTheStartOfATextOrZero)
+TEST(TextValues, EachRuleReadsWhatItsTextsHold)
 {
-    EXPECT_DOUBLE_EQ(bm::leadingNumber(u"+-3"), 0);
-    EXPECT_DOUBLE_EQ(bm::leadingNumber(u"1,250.5"), 1250.5);
-    EXPECT_DOUBLE_EQ(bm::leadingNumber(u"  12.5 lbs"), 12.5);
-    EXPECT_DOUBLE_EQ(bm::leadingNumber(u"-3x"), -3);
-    EXPECT_DOUBLE_EQ(bm::leadingNumber(u"x3"), 0);
-    EXPECT_DOUBLE_EQ(bm::leadingNumber(u""), 0);
+    using bm::NumberRule;
+    const struct {
+        const char* name;
+        const char* text;
+        NumberRule rule;
+        const char* value; // plain form; nullptr: no number
+        qsizetype end;
+    } cases[] = {
+        // cells: "$", thousands commas, blanks and tabs only
+        {"cell: dollar and thousands", " $1,250.50 each", NumberRule::Cell, "1250.5", 10},
+        {"cell: a sign after a sign", "+-3", NumberRule::Cell, nullptr, 0},
+        {"cell: a line break is no blank", "\n5", NumberRule::Cell, nullptr, 0},
+        {"cell: no exponent", "1e3", NumberRule::Cell, "1", 1},
+        // typed text: digits, one point, any blank before it
+        {"plain: a dollar sign holds no number", "$5", NumberRule::Plain, nullptr, 0},
+        {"plain: a comma ends the number", "1,250", NumberRule::Plain, "1", 1},
+        {"plain: blanks and line breaks before it", " \r\n 12.50x", NumberRule::Plain, "12.5", 9},
+        {"plain: a point first", "-.5", NumberRule::Plain, "-0.5", 3},
+        {"plain: no exponent", "2e2", NumberRule::Plain, "2", 1},
+        // settings files: plain with an exponent, exact
+        {"scientific: exponent", "1.5E3", NumberRule::Scientific, "1500", 5},
+        {"scientific: negative exponent", "2e-2 rest", NumberRule::Scientific, "0.02", 4},
+        {"scientific: signed", "-1.25e+1", NumberRule::Scientific, "-12.5", 8},
+        {"scientific: an exponent needs digits", "5e", NumberRule::Scientific, "5", 1},
+        {"scientific: a point and an exponent", "0.1e1", NumberRule::Scientific, "1", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<bm::DecimalNumber> number = bm::leadingDecimal(QString::fromLatin1(c.text), c.rule);
+        ASSERT_EQ(number.has_value(), c.value != nullptr);
+        if (!number)
+            continue;
+        EXPECT_EQ(number->plainText(), QString::fromLatin1(c.value));
+        EXPECT_EQ(number->end, c.end);
+    }
+}
+
+TEST(TextValues, InvoiceNumbersAreASignAndDigitsAtTheVeryStart)
+{
+    const struct {
+        const char* text;
+        std::int64_t value;
+        qsizetype end;
+    } cases[] = {
+        {"1001B", 1001, 4},
+        {"1001.5", 1001, 4},
+        {"-7x", -7, 2},
+        {"+12", 12, 3},
+        {"$5", 0, 0},
+        {" 5", 0, 0},
+        {"-", 0, 0},
+        {"", 0, 0},
+        {"99999999999999999999A", std::numeric_limits<std::int64_t>::max(), 20},
+        {"-99999999999999999999A", std::numeric_limits<std::int64_t>::min(), 21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const bm::WholeNumberAtStart number = bm::leadingWholeNumber(QString::fromLatin1(c.text));
+        EXPECT_EQ(number.value, c.value);
+        EXPECT_EQ(number.end, c.end);
+    }
+}
+
+TEST(TextValues, AWholeTextNumberIsTheNumberAndNothingElse)
+{
+    EXPECT_EQ(bm::wholeDecimal(u"  1.5e2 ", bm::NumberRule::Scientific)->plainText(), QStringLiteral("150"));
+    EXPECT_FALSE(bm::wholeDecimal(u"12abc", bm::NumberRule::Scientific));
+    EXPECT_FALSE(bm::wholeDecimal(u"94,50", bm::NumberRule::Cell));
+    EXPECT_EQ(bm::wholeDecimal(u"$1,234.50", bm::NumberRule::Cell)->plainText(), QStringLiteral("1234.5"));
+    EXPECT_FALSE(bm::wholeDecimal(u"", bm::NumberRule::Plain));
+}
+
+TEST(TextValues, HugeAndTinyExponentsStayExactAndOutOfRange)
+{
+    const std::optional<bm::DecimalNumber> huge = bm::leadingDecimal(u"1e400", bm::NumberRule::Scientific);
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->rounded(), std::nullopt);
+    EXPECT_EQ(huge->whole.size(), 401u);
+    const std::optional<bm::DecimalNumber> tiny = bm::leadingDecimal(u"-3e-100000", bm::NumberRule::Scientific);
+    ASSERT_TRUE(tiny);
+    EXPECT_FALSE(tiny->isZero());
+    EXPECT_EQ(tiny->rounded(), 0);
+    EXPECT_EQ(tiny->exactWhole(), std::nullopt);
+}
+
+TEST(TextValues, ScalingAndMultiplyingRoundTheExactProduct)
+{
+    using bm::Halves;
+    const struct {
+        const char* text;
+        std::int64_t factor; // 0: scaled by 10^decimals instead
+        int decimals;
+        Halves halves;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"2.5", 0, 0, Halves::ToEven, 2},
+        {"-3.5", 0, 0, Halves::ToEven, -4},
+        {"2.5", 0, 0, Halves::AwayFromZero, 3},
+        {"-0.005", 0, 2, Halves::AwayFromZero, -1},
+        {"0.0825", 0, 6, Halves::AwayFromZero, 82500},
+        {"0.0000005", 0, 6, Halves::AwayFromZero, 1},
+        {"92233720368547758.07", 0, 2, Halves::AwayFromZero, 9223372036854775807},
+        {"92233720368547758.075", 0, 2, Halves::AwayFromZero, std::nullopt},
+        // inches to twips: 1/320 inch is exactly 4.5 twips; just below it is 4
+        {"0.003125", 1440, 0, Halves::AwayFromZero, 5},
+        {"0.0031249999999999999999", 1440, 0, Halves::AwayFromZero, 4},
+        {"-0.003125", 1440, 0, Halves::AwayFromZero, -5},
+        {"0.003125", 1440, 0, Halves::ToEven, 4},
+        {"4.25", 1440, 0, Halves::AwayFromZero, 6120},
+        {"6405119470038038", 1440, 0, Halves::AwayFromZero, 9223372036854774720},
+        {"6405119470038039", 1440, 0, Halves::AwayFromZero, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " x " + std::to_string(c.factor));
+        const std::optional<bm::DecimalNumber> number =
+            bm::leadingDecimal(QString::fromLatin1(c.text), bm::NumberRule::Plain);
+        ASSERT_TRUE(number);
+        EXPECT_EQ(c.factor ? number->times(c.factor, c.halves) : number->scaled(c.decimals, c.halves), c.expected);
+    }
+}
+
+TEST(TextValues, AQuotientRoundsByItsRule)
+{
+    using bm::Halves;
+    EXPECT_EQ(bm::divideRounded(7, 2, Halves::ToEven), 4);
+    EXPECT_EQ(bm::divideRounded(5, 2, Halves::ToEven), 2);
+    EXPECT_EQ(bm::divideRounded(-5, 2, Halves::ToEven), -2);
+    EXPECT_EQ(bm::divideRounded(5, 2, Halves::AwayFromZero), 3);
+    EXPECT_EQ(bm::divideRounded(-5, 2, Halves::AwayFromZero), -3);
+    EXPECT_EQ(bm::divideRounded(4001, 2, Halves::ToEven), 2000);
+    EXPECT_EQ(bm::divideRounded(-7, 3, Halves::ToEven), -2);
+    EXPECT_EQ(bm::divideRounded(12000, 5, Halves::ToEven), 2400);
 }
 
 } // namespace

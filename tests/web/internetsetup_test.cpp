@@ -21,11 +21,18 @@ class InternetSetup : public WebTest
 
 TEST_F(InternetSetup, ApplyReadsTheTimeoutAsALeadingNumberAndKeepsAtLeastFiveSeconds)
 {
-    const struct { const char* name; QString typed; int stored; } cases[] = {
-        {"below the minimum", QStringLiteral("3"), 5},     {"rounded up", QStringLiteral("7.6"), 8},
-        {"not a number", QStringLiteral("abc"), 5},         {"empty", QString(), 5},
-        {"number then text", QStringLiteral("45 sec"), 45}, {"a half goes to even", QStringLiteral("12.5"), 12},
+    const struct { const char* name; QString typed; int stored;
+    } cases[] = {
+        {"below the minimum", QStringLiteral("3"), 5},
+        {"rounded up", QStringLiteral("7.6"), 8},
+        {"not a number", QStringLiteral("abc"), 5},
+        {"empty", QString(), 5},
+        {"number then text", QStringLiteral("45 sec"), 45},
+        {"a half goes to even", QStringLiteral("12.5"), 12},
         {"the largest", QStringLiteral("32767"), 32767},
+        // typed text is read by the plain rule: no currency sign, no thousands commas
+        {"a dollar sign holds no number", QStringLiteral("$45"), 5},
+        {"a comma ends the number", QStringLiteral("1,250"), 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -39,6 +46,21 @@ TEST_F(InternetSetup, ApplyReadsTheTimeoutAsALeadingNumberAndKeepsAtLeastFiveSec
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->inettimeout, c.stored);
     }
+}
+
+TEST_F(InternetSetup, ApplyTellsWhoFollowsTheSettingsWhichOnesChanged)
+{
+    settings().inetaccesstype = 1;
+    settings().inettimeout = 60;
+    settings().sellerlistchunk = 200;
+    QStringList changed;
+    QObject receiver;
+    QObject::connect(&settingChanges(), &SettingsNotifier::changed, &receiver,
+                     [&](const QString& member) { changed << member; });
+    InternetSetupValues values = internetSetupFromSettings();
+    values.timeoutText = QStringLiteral("90");
+    EXPECT_TRUE(applyInternetSetup(values));
+    EXPECT_EQ(changed, QStringList{QStringLiteral("inettimeout")}) << "unchanged settings are not announced";
 }
 
 TEST_F(InternetSetup, ATimeoutAboveWhatTheSettingHoldsIsRefusedAndNothingChanges)

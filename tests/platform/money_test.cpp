@@ -1,0 +1,106 @@
+#include "platform/money.h"
+
+#include "support/valueprinters.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace bm::money_test {
+namespace {
+
+TEST(Cents, WritesRecordMoneyAndSettingsMoneyFromOneWriter)
+{
+    const struct {
+        std::int64_t cents;
+        const char* record;
+        const char* settings;
+    } cases[] = {
+        {0, ".00", "0.00"},
+        {5, ".05", "0.05"},
+        {-50, "-.50", "-0.50"},
+        {123457, "1234.57", "1234.57"},
+        {-300, "-3.00", "-3.00"},
+        {std::numeric_limits<std::int64_t>::max(), "92233720368547758.07", "92233720368547758.07"},
+        {std::numeric_limits<std::int64_t>::min(), "-92233720368547758.08", "-92233720368547758.08"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cents);
+        EXPECT_EQ(Cents(c.cents).text(), QString::fromLatin1(c.record));
+        EXPECT_EQ(Cents(c.cents).settingsText(), QString::fromLatin1(c.settings));
+        // What is written reads back as the same amount.
+        EXPECT_EQ(Cents::ofMoneyText(Cents(c.cents).text()), Cents(c.cents));
+        EXPECT_EQ(Cents::ofMoneyText(Cents(c.cents).settingsText()), Cents(c.cents));
+    }
+}
+
+TEST(Cents, ArithmeticBeyondSixtyFourBitsGivesNoAmount)
+{
+    const Cents largest(std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(Cents(150).plus(Cents(-200)), Cents(-50));
+    EXPECT_EQ(largest.plus(Cents(1)), std::nullopt);
+    EXPECT_EQ(Cents(std::numeric_limits<std::int64_t>::min()).minus(Cents(1)), std::nullopt);
+    EXPECT_EQ(Cents(250).times(3), Cents(750));
+    EXPECT_EQ(largest.times(2), std::nullopt);
+}
+
+TEST(Cents, AnAmountAtARateRoundsHalfAwayFromZero)
+{
+    const struct {
+        std::int64_t cents;
+        std::int64_t millionths;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {3000, 50000, 150}, // 5 % of 30.00
+        {10, 75000, 1},     // 0.75 cent is one cent
+        {10, 50000, 1},     // exactly half a cent goes up
+        {-10, 50000, -1},   // and down when negative
+        {9, 50000, 0},      // 0.45 cent
+        {std::numeric_limits<std::int64_t>::max(), 2000000, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cents);
+        const std::optional<Cents> at = Cents(c.cents).at(Rate::fromMillionths(c.millionths));
+        EXPECT_EQ(at ? std::optional<std::int64_t>(at->count()) : std::nullopt, c.expected);
+    }
+}
+
+TEST(Cents, ReadsCellsAndMoneyTextsByTheCellRule)
+{
+    EXPECT_EQ(Cents::addendOfCell(u"12.345 USD"), Cents(1235));
+    EXPECT_EQ(Cents::addendOfCell(u"none"), Cents(0));
+    EXPECT_EQ(Cents::addendOfCell(u"123456789012345678901"), std::nullopt);
+    EXPECT_EQ(Cents::ofCell(u"123456789012345678901"), Cents(std::numeric_limits<std::int64_t>::max()));
+    EXPECT_EQ(Cents::ofMoneyText(u" $1,234.50 "), Cents(123450));
+    EXPECT_EQ(Cents::ofMoneyText(u"12abc"), std::nullopt);
+    EXPECT_EQ(cellMoneyText(u"0000000000000000000012.345 each"), QStringLiteral("12.35"));
+    EXPECT_EQ(cellMoneyText(u"-0.004"), QStringLiteral(".00"));
+    EXPECT_EQ(cellMoneyText(u"abc"), QStringLiteral(".00"));
+}
+
+TEST(Rate, ReadsMillionthsAndWritesTheShortestDecimal)
+{
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> millionths;
+        const char* written;
+    } cases[] = {
+        {"0.0825", 82500, "0.0825"}, {"16.25", 16250000, "16.25"}, {"0", 0, "0"},
+        {"-0.5", -500000, "-0.5"},   {"0.0000005", 1, "0.000001"}, {"0.00000049", 0, "0"},
+        {"1e20", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<DecimalNumber> number = leadingDecimal(QString::fromLatin1(c.text), NumberRule::Scientific);
+        ASSERT_TRUE(number);
+        const std::optional<Rate> rate = Rate::fromDecimal(*number);
+        ASSERT_EQ(rate.has_value(), c.millionths.has_value());
+        if (!rate)
+            continue;
+        EXPECT_EQ(rate->millionths(), *c.millionths);
+        EXPECT_EQ(rate->text(), QString::fromLatin1(c.written));
+    }
+}
+
+} // namespace
+} // namespace bm::money_test
