@@ -223,6 +223,21 @@ TEST_F(SimSites, TheSellersOwnPagesListSalesPaymentsAndFees)
     EXPECT_TRUE(shipments.contains(QStringLiteral("45 Chapel St, Burlington VT")));
 }
 
+// The pages say Windows-1252. Its characters beyond Latin-1 (curly quotes, dashes, the euro sign)
+// came out as "?", so a title with them never read back as the world holds it; a character that
+// Windows-1252 lacks is sent as a numeric reference, as the real sites do.
+TEST_F(SimSites, TitlesWithWindows1252PunctuationReadBackWhole)
+{
+    const QString title = QStringLiteral("Fenton \u201CHobnail\u201D Vase \u2013 Caf\u00E9 \u201950s \u20AC12 \u2191");
+    sim->loadScenarioJson(QStringLiteral(R"({"items": [{"itemnumber": "4401", "title": "%1", "startingbid": "1.00",
+                                           "starts": "-1d", "ends": "+1d"}]})")
+                              .arg(title)
+                              .toUtf8());
+    const QString page = get(Site::Ebay, QStringLiteral("/itm?item=4401"));
+    EXPECT_TRUE(page.contains(QStringLiteral("<h1>Fenton \u201CHobnail\u201D Vase \u2013 Caf\u00E9 \u201950s \u20AC12 &#8593;</h1>")))
+        << page.toStdString();
+}
+
 TEST_F(SimSites, FailureSwitchesActOnOneRouteOfOneSiteOrOnAWholeSite)
 {
     const QString item = QStringLiteral("/itm?item=") + world.items.front().itemnumber;
