@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace bm::sim {
@@ -300,6 +301,20 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
     }
 }
 
+// Whether `buyer` has bought the item once all its bids or purchases are made: the last (highest)
+// bid of an auction when it meets the reserve, any purchase of a fixed-price or store item.
+bool buys(const SimItem& item, const QString& buyer)
+{
+    const auto same = [&buyer](const QString& userid) { return userid.compare(buyer, Qt::CaseInsensitive) == 0; };
+    if (item.format == ListingFormat::Auction) {
+        if (item.bidHistory.empty())
+            return false;
+        const SimBid& last = item.bidHistory.back();
+        return same(last.bidder) && last.amountCents >= item.reserveCents;
+    }
+    return std::any_of(item.purchases.begin(), item.purchases.end(), [&](const SimPurchase& p) { return same(p.buyer); });
+}
+
 void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
 {
     const QJsonArray list = r.array(root, "checkouts", QString(), kMaxItems);
@@ -315,6 +330,8 @@ void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
         c.buyer = r.text(o, "buyer", where, true, QString(), 64);
         if (!w.buyer(c.buyer))
             r.fail(Reader::at(where, "buyer"), QStringLiteral("\"%1\" is not among the buyers").arg(c.buyer));
+        if (!buys(*item, c.buyer))
+            r.fail(Reader::at(where, "buyer"), QStringLiteral("\"%1\" did not buy item %2").arg(c.buyer, c.itemnumber));
         if (w.checkout(c.itemnumber, c.buyer))
             r.fail(where, QStringLiteral("a second checkout of the same item and buyer"));
         c.shippingCents = o.contains(QLatin1String("shipping")) ? r.money(o, "shipping", where, true) : item->shippingCents;

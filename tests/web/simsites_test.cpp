@@ -210,7 +210,8 @@ TEST_F(SimSites, TheSellersOwnPagesListSalesPaymentsAndFees)
         EXPECT_TRUE(summary.contains(QStringLiteral("/payment?id=%1").arg(p.transid))) << p.itemnumber.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("<td>$155.80 USD</td><td>-$4.82 USD</td><td>$150.98 USD</td>")));
     const sim::SimItem& tonka = item("1960s Tonka");
-    EXPECT_FALSE(summary.contains(sim::paypalTransidFor(tonka.itemnumber, QStringLiteral("ridge_runner_88"))));
+    EXPECT_TRUE(soldRow("1960s Tonka").endsWith(QStringLiteral("<td>Paid</td>")));
+    EXPECT_FALSE(summary.contains(sim::paypalTransidFor(tonka.itemnumber, QStringLiteral("tinpot_collector"))));
     const QString details =
         get(Site::PayPal, QStringLiteral("/payment?id=") + sim::paypalTransidFor(item("Nikon F Photomic").itemnumber, QStringLiteral("camera_doc")));
     EXPECT_TRUE(details.contains(QStringLiteral("Raymond Okafor<br>77 Linden St Apt 3B<br>Somerville MA 02143")));
@@ -318,6 +319,20 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
          "more pieces bought than the item has"},
         {"a checkout of no item", QString(good).replace(QStringLiteral("{\"item\": \"110245770201\""), QStringLiteral("{\"item\": \"42\"")),
          "checkouts[0].item: no item 42"},
+        // A checkout by someone who did not buy the item was dropped without a word: the winner stayed
+        // "Awaiting checkout" and the payment went nowhere.
+        {"a checkout by a bidder who did not win",
+         QString(good).replace(QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\""),
+                               QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"vintagevault77\"")),
+         "checkouts[0].buyer: \"vintagevault77\" did not buy item 110245770201"},
+        {"a checkout of an auction whose reserve was not met",
+         QString(good).replace(QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\""),
+                               QStringLiteral("{\"item\": \"110245760401\", \"buyer\": \"ridge_runner_88\"")),
+         "checkouts[0].buyer: \"ridge_runner_88\" did not buy item 110245760401"},
+        {"a checkout of a fixed-price item by someone who bought none",
+         QString(good).replace(QStringLiteral("{\"item\": \"110245750501\", \"buyer\": \"camera_doc\""),
+                               QStringLiteral("{\"item\": \"110245750501\", \"buyer\": \"northwoods_angler\"")),
+         "checkouts[9].buyer: \"northwoods_angler\" did not buy item 110245750501"},
         {"an unknown site", QStringLiteral("{\"failures\": [{\"site\": \"bank\", \"path\": \"*\", \"mode\": \"down\"}]}"),
          "failures[0]: no site \"bank\""},
         {"an unknown page", QStringLiteral("{\"failures\": [{\"site\": \"ebay\", \"path\": \"/nothing\", \"mode\": \"down\"}]}"),
