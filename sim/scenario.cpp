@@ -265,6 +265,9 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
                 bid.at = r.time(bo, "at", bw, true);
                 if (bid.at < it.startsAt || bid.at > it.endsAt)
                     r.fail(Reader::at(bw, "at"), QStringLiteral("outside the time the item runs"));
+                // Bids are listed in the order made; the amounts above are checked in that order.
+                if (!it.bidHistory.empty() && bid.at < it.bidHistory.back().at)
+                    r.fail(Reader::at(bw, "at"), QStringLiteral("before the bid listed before it"));
                 it.bidHistory.push_back(bid);
             }
         } else {
@@ -292,6 +295,9 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
                 purchase.at = r.time(po, "at", pw, true);
                 if (purchase.at < it.startsAt || purchase.at > it.endsAt)
                     r.fail(Reader::at(pw, "at"), QStringLiteral("outside the time the item runs"));
+                // In the order made, so that the purchase that sells the last piece ends the item.
+                if (!it.purchases.empty() && purchase.at < it.purchases.back().at)
+                    r.fail(Reader::at(pw, "at"), QStringLiteral("before the purchase listed before it"));
                 purchase.transid = r.text(po, "transid", pw, false,
                                           QStringLiteral("%1%2").arg(it.itemnumber.right(6)).arg(p + 1, 3, 10, QLatin1Char('0')), 19);
                 it.purchases.push_back(purchase);

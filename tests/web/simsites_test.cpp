@@ -295,6 +295,9 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
     sim::Server server;
     server.loadScenario(QStringLiteral("demo"));
     const QString good = QString::fromUtf8(sim::scenarioText(QStringLiteral("demo")));
+    const QString twoBuyers = QStringLiteral(
+        R"("buyers": [{"userid": "b1", "email": "b1@example.net", "name": "B One", "street": "1 A St", "city": "X", "zip": "1"},
+                      {"userid": "b2", "email": "b2@example.net", "name": "B Two", "street": "2 A St", "city": "X", "zip": "2"}])");
     const struct {
         const char* name;
         QString json;
@@ -333,6 +336,17 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
          QString(good).replace(QStringLiteral("{\"item\": \"110245750501\", \"buyer\": \"camera_doc\""),
                                QStringLiteral("{\"item\": \"110245750501\", \"buyer\": \"northwoods_angler\"")),
          "checkouts[9].buyer: \"northwoods_angler\" did not buy item 110245750501"},
+        // Listed out of their time order, a sold-out item "ended" before its last purchase was made.
+        {"purchases out of their time order",
+         QStringLiteral(R"({%1, "items": [{"itemnumber": "5", "title": "x", "format": "fixed", "price": "1.00", "quantity": 2,
+                           "starts": "-5d", "ends": "+5d", "purchases": [{"buyer": "b1", "at": "-1d"}, {"buyer": "b2", "at": "-3d"}]}]})")
+             .arg(twoBuyers),
+         "items[0].purchases[1].at: before the purchase listed before it"},
+        {"bids out of their time order",
+         QStringLiteral(R"({%1, "items": [{"itemnumber": "5", "title": "x", "startingbid": "1.00", "starts": "-5d", "ends": "+5d",
+                           "bids": [{"bidder": "b1", "amount": "2.00", "at": "-1d"}, {"bidder": "b2", "amount": "3.00", "at": "-3d"}]}]})")
+             .arg(twoBuyers),
+         "items[0].bids[1].at: before the bid listed before it"},
         {"an unknown site", QStringLiteral("{\"failures\": [{\"site\": \"bank\", \"path\": \"*\", \"mode\": \"down\"}]}"),
          "failures[0]: no site \"bank\""},
         {"an unknown page", QStringLiteral("{\"failures\": [{\"site\": \"ebay\", \"path\": \"/nothing\", \"mode\": \"down\"}]}"),
