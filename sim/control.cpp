@@ -103,6 +103,10 @@ void setClock(Call& call)
             refuse(call, QStringLiteral("advance takes whole seconds, at most ten years either way"));
             return;
         }
+        if (!writableTime(clock.now().addSecs(secs))) {
+            refuse(call, QStringLiteral("the clock would leave the years 0001 to 9999"));
+            return;
+        }
         clock.advance(secs);
     } else if (call.param("set") == QLatin1String("real")) {
         clock = SimClock();

@@ -127,7 +127,10 @@ public:
         if (m.hasMatch() && (m.hasCaptured(2) || m.hasCaptured(3) || m.hasCaptured(4))) {
             const qint64 secs = m.captured(2).toLongLong() * 86400 + m.captured(3).toLongLong() * 3600
                                 + m.captured(4).toLongLong() * 60;
-            return m_now.addSecs(m.captured(1) == QLatin1String("-") ? -secs : secs);
+            const QDateTime when = m_now.addSecs(m.captured(1) == QLatin1String("-") ? -secs : secs);
+            if (!writableTime(when))
+                fail(at(where, key), QStringLiteral("\"%1\" is outside the years 0001 to 9999").arg(s));
+            return when;
         }
         if (const auto when = parseDateTimeText(s))
             return QDateTime(when->date(), when->time(), Qt::UTC);
@@ -238,6 +241,8 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
         it.endsAt = r.time(o, "ends", where, it.format != ListingFormat::Store);
         if (!it.endsAt.isValid())
             it.endsAt = it.startsAt.addDays(30);  // a store item runs for 30 days at a time
+        if (!writableTime(it.endsAt))
+            r.fail(Reader::at(where, "starts"), QStringLiteral("its 30 days run past the year 9999"));
         if (it.endsAt <= it.startsAt)
             r.fail(where, QStringLiteral("it ends before it starts"));
         if (it.format == ListingFormat::Auction) {

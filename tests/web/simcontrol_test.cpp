@@ -3,6 +3,7 @@
 
 #include <QTcpSocket>
 #include <QThread>
+#include <QUrl>
 
 #include <memory>
 #include <vector>
@@ -161,6 +162,41 @@ TEST_F(SimControl, PagesHeldBackBySlowOrNeverSwitchesLeaveTheSitesOtherPagesAndT
         const QByteArray answer = socket->readAll();
         EXPECT_TRUE(answer.isEmpty() || answer.startsWith("HTTP/1.1 503")) << answer.left(80).toStdString();
     }
+}
+
+// Each step of the clock was bounded, but not where the steps lead: two hundred steps back put the
+// time page at "Aug-05--079", a time that neither the pages nor the program can write or read.
+TEST_F(SimControl, TheClockCannotBeWalkedOutOfTheYearsItsPagesWrite)
+{
+    const QString timePage = sim->siteUrl(Site::Ebay) + QStringLiteral("/aw-cgi/eBayISAPI.dll?TimeShow");
+    const struct {
+        const char* set;
+        const char* advance;
+    } cases[] = {
+        {"Dec-31-9999 23:00:00", "7200"},
+        {"Jan-01-0001 00:30:00", "-3600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        EXPECT_EQ(control("POST", QStringLiteral("/clock"), "set=" + QUrl::toPercentEncoding(QLatin1String(c.set))).status, 200);
+        const SimReply r = control("POST", QStringLiteral("/clock?advance=") + QLatin1String(c.advance));
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(r.body, QStringLiteral("the clock would leave the years 0001 to 9999\n"));
+        EXPECT_TRUE(simRequest("GET", timePage).body.contains(QLatin1String(c.set))) << c.set;
+    }
+    // A scenario's relative times are held to the same years.
+    EXPECT_EQ(control("POST", QStringLiteral("/scenario"),
+                      R"({"clock": "Dec-30-9999 00:00:00", "items": [{"itemnumber": "1", "title": "x", "startingbid": "1.00",
+                          "starts": "-1d", "ends": "+9d"}]})",
+                      "application/json")
+                  .body,
+              QStringLiteral("scenario (posted) is damaged: items[0].ends: \"+9d\" is outside the years 0001 to 9999\n"));
+    EXPECT_EQ(control("POST", QStringLiteral("/scenario"),
+                      R"({"clock": "Dec-30-9999 00:00:00", "items": [{"itemnumber": "1", "title": "x", "format": "store",
+                          "price": "1.00", "starts": "now"}]})",
+                      "application/json")
+                  .body,
+              QStringLiteral("scenario (posted) is damaged: items[0].starts: its 30 days run past the year 9999\n"));
 }
 
 TEST(SimBounds, TheRequestLogAndTheSessionsKeepOnlyTheNewest)
