@@ -408,8 +408,7 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (doc.isNull())
         throw ScenarioError(QStringLiteral("scenario %1 is damaged: not JSON (%2 at byte %3)")
-                                .arg(name, error.errorString())
-                                .arg(error.offset));
+                                .arg(name, error.errorString(), QString::number(error.offset)));
     if (!doc.isObject())
         throw ScenarioError(QStringLiteral("scenario %1 is damaged: not a JSON object").arg(name));
     const QJsonObject root = doc.object();

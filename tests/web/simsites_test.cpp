@@ -365,6 +365,15 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
         EXPECT_EQ(server.state().sellerid, QStringLiteral("harborlight_finds"));
         EXPECT_EQ(server.state().items.size(), 35u);
     }
+    // A name with a "%1" in it took the byte offset in its place, naming another file.
+    try {
+        server.loadScenarioJson("{\"items\": [", QStringLiteral("/tmp/100%1.json"));
+        ADD_FAILURE() << "loaded";
+    } catch (const sim::ScenarioError& e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.startsWith(QStringLiteral("scenario /tmp/100%1.json is damaged: not JSON ("))) << e.what();
+        EXPECT_TRUE(message.endsWith(QStringLiteral(" at byte 11)"))) << e.what();
+    }
     EXPECT_THROW(server.loadScenario(QStringLiteral("no-such-scenario")), sim::ScenarioError);
     EXPECT_THROW(server.loadScenario(QStringLiteral("/no/such/file.json")), sim::ScenarioError);
 }
