@@ -94,8 +94,9 @@ public:
         const QJsonValue v = o.value(QLatin1String(key));
         if (v.isUndefined())
             return fallback;
-        const double d = v.toDouble(-1e300);
-        if (!v.isDouble() || d != static_cast<double>(static_cast<long long>(d)) || d < min || d > max)
+        const double d = v.toDouble();
+        // In range before the conversion to a whole number, which a larger value overflows.
+        if (!v.isDouble() || d < min || d > max || d != static_cast<double>(static_cast<long long>(d)))
             fail(at(where, key), QStringLiteral("not a whole number from %1 to %2").arg(min).arg(max));
         return static_cast<int>(d);
     }

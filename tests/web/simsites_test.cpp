@@ -320,6 +320,12 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
          "the item number 110245780101 is there twice"},
         {"more bought than there is", QString(good).replace(QStringLiteral("\"quantity\": 25"), QStringLiteral("\"quantity\": 2")),
          "more pieces bought than the item has"},
+        // 1e300 went through a conversion to a 64-bit integer that it overflows (undefined behaviour;
+        // -fsanitize=float-cast-overflow stops there).
+        {"a count beyond any whole number", QString(good).replace(QStringLiteral("\"quantity\": 25"), QStringLiteral("\"quantity\": 1e300")),
+         "items[27].quantity: not a whole number from 1 to 100000"},
+        {"a count with a fraction", QString(good).replace(QStringLiteral("\"quantity\": 25"), QStringLiteral("\"quantity\": 2.5")),
+         "items[27].quantity: not a whole number from 1 to 100000"},
         {"a checkout of no item", QString(good).replace(QStringLiteral("{\"item\": \"110245770201\""), QStringLiteral("{\"item\": \"42\"")),
          "checkouts[0].item: no item 42"},
         // A checkout by someone who did not buy the item was dropped without a word: the winner stayed
