@@ -6,7 +6,6 @@
 
 #include <httplib.h>
 
-#include <QRegularExpression>
 
 #include <initializer_list>
 
@@ -149,8 +148,7 @@ void setVendor(Call& call)
         return;
     SimVendor& v = call.world.vendor;
     if (call.hasParam("version")) {
-        static const QRegularExpression version(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){0,2}$"));
-        if (!version.match(call.param("version")).hasMatch()) {
+        if (!isVersionText(call.param("version"))) {
             refuse(call, QStringLiteral("a version is a number such as 5.62"));
             return;
         }

@@ -380,6 +380,12 @@ QByteArray scenarioText(const QString& nameOrPath)
     return file.readAll();
 }
 
+bool isVersionText(const QString& text)
+{
+    static const QRegularExpression version(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){0,2}$"));
+    return version.match(text).hasMatch();
+}
+
 SwitchSetting checkedSwitch(const QString& site, const QString& path, const QString& mode, const Catalog& catalog)
 {
     SwitchSetting s;
@@ -439,6 +445,8 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         if (!parseDateTimeText(w.vendor.stamp))
             r.fail(QStringLiteral("vendor.stamp"), QStringLiteral("not a time"));
         w.vendor.version = r.text(v, "version", QStringLiteral("vendor"), false, w.vendor.version, 16);
+        if (!isVersionText(w.vendor.version))
+            r.fail(QStringLiteral("vendor.version"), QStringLiteral("\"%1\" is not a version such as \"5.62\"").arg(w.vendor.version));
     }
     if (root.contains(QLatin1String("siteOffsets"))) {
         const QJsonObject o = r.object(root.value(QLatin1String("siteOffsets")), QStringLiteral("siteOffsets"));

@@ -353,6 +353,9 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
                            "bids": [{"bidder": "b1", "amount": "2.00", "at": "-1d"}, {"bidder": "b2", "amount": "3.00", "at": "-3d"}]}]})")
              .arg(twoBuyers),
          "items[0].bids[1].at: before the bid listed before it"},
+        // The control route refused a version that is no number; a scenario took it into the update page.
+        {"a version that is no number", QStringLiteral(R"({"vendor": {"version": "newest</strong>"}})"),
+         "vendor.version: \"newest</strong>\" is not a version such as \"5.62\""},
         {"an unknown site", QStringLiteral("{\"failures\": [{\"site\": \"bank\", \"path\": \"*\", \"mode\": \"down\"}]}"),
          "failures[0]: no site \"bank\""},
         {"an unknown page", QStringLiteral("{\"failures\": [{\"site\": \"ebay\", \"path\": \"/nothing\", \"mode\": \"down\"}]}"),
