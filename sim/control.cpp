@@ -6,7 +6,6 @@
 
 #include <httplib.h>
 
-
 #include <initializer_list>
 
 namespace bm::sim {

@@ -4,7 +4,6 @@
 #include "platform/transfer.h"
 
 #include <QHash>
-
 #include <QTimeZone>
 
 namespace bm::sim {

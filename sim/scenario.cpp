@@ -324,7 +324,8 @@ bool buys(const SimItem& item, const QString& buyer)
         const SimBid& last = item.bidHistory.back();
         return same(last.bidder) && last.amountCents >= item.reserveCents;
     }
-    return std::any_of(item.purchases.begin(), item.purchases.end(), [&](const SimPurchase& p) { return same(p.buyer); });
+    return std::any_of(item.purchases.begin(), item.purchases.end(),
+                       [&](const SimPurchase& p) { return same(p.buyer); });
 }
 
 void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
@@ -446,7 +447,8 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
             r.fail(QStringLiteral("vendor.stamp"), QStringLiteral("not a time"));
         w.vendor.version = r.text(v, "version", QStringLiteral("vendor"), false, w.vendor.version, 16);
         if (!isVersionText(w.vendor.version))
-            r.fail(QStringLiteral("vendor.version"), QStringLiteral("\"%1\" is not a version such as \"5.62\"").arg(w.vendor.version));
+            r.fail(QStringLiteral("vendor.version"),
+                   QStringLiteral("\"%1\" is not a version such as \"5.62\"").arg(w.vendor.version));
     }
     if (root.contains(QLatin1String("siteOffsets"))) {
         const QJsonObject o = r.object(root.value(QLatin1String("siteOffsets")), QStringLiteral("siteOffsets"));

@@ -133,13 +133,15 @@ TEST_F(SimControl, RefusesWhatItDoesNotKnowAndCountsOutOfBounds)
 TEST_F(SimControl, PagesHeldBackBySlowOrNeverSwitchesLeaveTheSitesOtherPagesAndTheControlRouteAnswering)
 {
     EXPECT_EQ(control("POST", QStringLiteral("/failure?site=vendor&path=/needvars.cfg&mode=never")).status, 200);
-    EXPECT_EQ(control("POST", QStringLiteral("/failure?site=vendor&path=/ebayvars3.dat&mode=slow&slowms=120000")).status, 200);
+    EXPECT_EQ(control("POST", QStringLiteral("/failure?site=vendor&path=/ebayvars3.dat&mode=slow&slowms=120000")).status,
+              200);
     std::vector<std::unique_ptr<QTcpSocket>> held;
     for (int i = 0; i < 16; ++i) {
         auto socket = std::make_unique<QTcpSocket>();
         socket->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), static_cast<quint16>(sim->port()));
         ASSERT_TRUE(socket->waitForConnected(5000));
-        socket->write(i % 2 ? "GET /needvars.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" : "GET /ebayvars3.dat HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        socket->write(i % 2 ? "GET /needvars.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                            : "GET /ebayvars3.dat HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         ASSERT_TRUE(socket->waitForBytesWritten(5000));
         held.push_back(std::move(socket));
     }
@@ -178,7 +180,8 @@ TEST_F(SimControl, TheClockCannotBeWalkedOutOfTheYearsItsPagesWrite)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set);
-        EXPECT_EQ(control("POST", QStringLiteral("/clock"), "set=" + QUrl::toPercentEncoding(QLatin1String(c.set))).status, 200);
+        const QByteArray set = "set=" + QUrl::toPercentEncoding(QLatin1String(c.set));
+        EXPECT_EQ(control("POST", QStringLiteral("/clock"), set).status, 200);
         const SimReply r = control("POST", QStringLiteral("/clock?advance=") + QLatin1String(c.advance));
         EXPECT_EQ(r.status, 400);
         EXPECT_EQ(r.body, QStringLiteral("the clock would leave the years 0001 to 9999\n"));

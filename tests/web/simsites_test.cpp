@@ -322,9 +322,11 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
          "more pieces bought than the item has"},
         // 1e300 went through a conversion to a 64-bit integer that it overflows (undefined behaviour;
         // -fsanitize=float-cast-overflow stops there).
-        {"a count beyond any whole number", QString(good).replace(QStringLiteral("\"quantity\": 25"), QStringLiteral("\"quantity\": 1e300")),
+        {"a count beyond any whole number",
+         QString(good).replace(QStringLiteral("\"quantity\": 25"), QStringLiteral("\"quantity\": 1e300")),
          "items[27].quantity: not a whole number from 1 to 100000"},
-        {"a count with a fraction", QString(good).replace(QStringLiteral("\"quantity\": 25"), QStringLiteral("\"quantity\": 2.5")),
+        {"a count with a fraction",
+         QString(good).replace(QStringLiteral("\"quantity\": 25"), QStringLiteral("\"quantity\": 2.5")),
          "items[27].quantity: not a whole number from 1 to 100000"},
         {"a checkout of no item", QString(good).replace(QStringLiteral("{\"item\": \"110245770201\""), QStringLiteral("{\"item\": \"42\"")),
          "checkouts[0].item: no item 42"},
