@@ -6,8 +6,6 @@
 
 #include <httplib.h>
 
-#include <QRegularExpression>
-
 #include <initializer_list>
 
 namespace bm::sim {
@@ -103,6 +101,10 @@ void setClock(Call& call)
             refuse(call, QStringLiteral("advance takes whole seconds, at most ten years either way"));
             return;
         }
+        if (!writableTime(clock.now().addSecs(secs))) {
+            refuse(call, QStringLiteral("the clock would leave the years 0001 to 9999"));
+            return;
+        }
         clock.advance(secs);
     } else if (call.param("set") == QLatin1String("real")) {
         clock = SimClock();
@@ -145,8 +147,7 @@ void setVendor(Call& call)
         return;
     SimVendor& v = call.world.vendor;
     if (call.hasParam("version")) {
-        static const QRegularExpression version(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){0,2}$"));
-        if (!version.match(call.param("version")).hasMatch()) {
+        if (!isVersionText(call.param("version"))) {
             refuse(call, QStringLiteral("a version is a number such as 5.62"));
             return;
         }

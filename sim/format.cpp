@@ -1,7 +1,9 @@
 #include "sim/format.h"
 
 #include "platform/textvalues.h"
+#include "platform/transfer.h"
 
+#include <QHash>
 #include <QTimeZone>
 
 namespace bm::sim {
@@ -36,6 +38,28 @@ QString pageStart(const QString& title, const QString& home, const QString& link
     return QStringLiteral("<html><head><title>%1</title></head><body>\n"
                           "<table width=\"100%\"><tr><td><a href=\"/\">%2</a></td><td align=\"right\">%3</td></tr></table>\n")
         .arg(title.toHtmlEscaped(), home, links);
+}
+
+QByteArray windows1252Page(const QString& text)
+{
+    // Bytes 0x80 to 0x9F by the program's own reading of them; the rest of Latin-1 is itself.
+    static const QHash<char32_t, char> high = [] {
+        QHash<char32_t, char> map;
+        for (int b = 0x80; b <= 0x9F; ++b)
+            map.insert(decodeWindows1252(QByteArray(1, static_cast<char>(b))).at(0).unicode(), static_cast<char>(b));
+        return map;
+    }();
+    QByteArray out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+            out.append(static_cast<char>(c));
+        else if (const auto it = high.constFind(c); it != high.constEnd())
+            out.append(*it);
+        else
+            out.append("&#" + QByteArray::number(static_cast<quint32>(c)) + ';');
+    }
+    return out;
 }
 
 QString timeLeftText(const QDateTime& now, const QDateTime& end)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -18,6 +19,9 @@ QString dayName(const QDate& date);
 // The start of a site's page: its title, and a bar with the site's home link and its other links.
 QString pageStart(const QString& title, const QString& home, const QString& links);
 inline const char* const kPageEnd = "</body></html>\n";
+// A page's text in Windows-1252, as the sites send their pages: each character it has becomes its
+// byte, any other a numeric character reference ("&#8593;").
+QByteArray windows1252Page(const QString& text);
 // "2d 04h 10m" from now to the end; "Ended" once it is reached.
 QString timeLeftText(const QDateTime& now, const QDateTime& end);
 

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace bm::sim {
@@ -94,8 +95,9 @@ public:
         const QJsonValue v = o.value(QLatin1String(key));
         if (v.isUndefined())
             return fallback;
-        const double d = v.toDouble(-1e300);
-        if (!v.isDouble() || d != static_cast<double>(static_cast<long long>(d)) || d < min || d > max)
+        const double d = v.toDouble();
+        // In range before the conversion to a whole number, which a larger value overflows.
+        if (!v.isDouble() || d < min || d > max || d != static_cast<double>(static_cast<long long>(d)))
             fail(at(where, key), QStringLiteral("not a whole number from %1 to %2").arg(min).arg(max));
         return static_cast<int>(d);
     }
@@ -127,7 +129,10 @@ public:
         if (m.hasMatch() && (m.hasCaptured(2) || m.hasCaptured(3) || m.hasCaptured(4))) {
             const qint64 secs = m.captured(2).toLongLong() * 86400 + m.captured(3).toLongLong() * 3600
                                 + m.captured(4).toLongLong() * 60;
-            return m_now.addSecs(m.captured(1) == QLatin1String("-") ? -secs : secs);
+            const QDateTime when = m_now.addSecs(m.captured(1) == QLatin1String("-") ? -secs : secs);
+            if (!writableTime(when))
+                fail(at(where, key), QStringLiteral("\"%1\" is outside the years 0001 to 9999").arg(s));
+            return when;
         }
         if (const auto when = parseDateTimeText(s))
             return QDateTime(when->date(), when->time(), Qt::UTC);
@@ -238,6 +243,8 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
         it.endsAt = r.time(o, "ends", where, it.format != ListingFormat::Store);
         if (!it.endsAt.isValid())
             it.endsAt = it.startsAt.addDays(30);  // a store item runs for 30 days at a time
+        if (!writableTime(it.endsAt))
+            r.fail(Reader::at(where, "starts"), QStringLiteral("its 30 days run past the year 9999"));
         if (it.endsAt <= it.startsAt)
             r.fail(where, QStringLiteral("it ends before it starts"));
         if (it.format == ListingFormat::Auction) {
@@ -265,6 +272,9 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
                 bid.at = r.time(bo, "at", bw, true);
                 if (bid.at < it.startsAt || bid.at > it.endsAt)
                     r.fail(Reader::at(bw, "at"), QStringLiteral("outside the time the item runs"));
+                // Bids are listed in the order made; the amounts above are checked in that order.
+                if (!it.bidHistory.empty() && bid.at < it.bidHistory.back().at)
+                    r.fail(Reader::at(bw, "at"), QStringLiteral("before the bid listed before it"));
                 it.bidHistory.push_back(bid);
             }
         } else {
@@ -292,6 +302,9 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
                 purchase.at = r.time(po, "at", pw, true);
                 if (purchase.at < it.startsAt || purchase.at > it.endsAt)
                     r.fail(Reader::at(pw, "at"), QStringLiteral("outside the time the item runs"));
+                // In the order made, so that the purchase that sells the last piece ends the item.
+                if (!it.purchases.empty() && purchase.at < it.purchases.back().at)
+                    r.fail(Reader::at(pw, "at"), QStringLiteral("before the purchase listed before it"));
                 purchase.transid = r.text(po, "transid", pw, false,
                                           QStringLiteral("%1%2").arg(it.itemnumber.right(6)).arg(p + 1, 3, 10, QLatin1Char('0')), 19);
                 it.purchases.push_back(purchase);
@@ -299,6 +312,21 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
         }
         w.items.push_back(it);
     }
+}
+
+// Whether `buyer` has bought the item once all its bids or purchases are made: the last (highest)
+// bid of an auction when it meets the reserve, any purchase of a fixed-price or store item.
+bool buys(const SimItem& item, const QString& buyer)
+{
+    const auto same = [&buyer](const QString& userid) { return userid.compare(buyer, Qt::CaseInsensitive) == 0; };
+    if (item.format == ListingFormat::Auction) {
+        if (item.bidHistory.empty())
+            return false;
+        const SimBid& last = item.bidHistory.back();
+        return same(last.bidder) && last.amountCents >= item.reserveCents;
+    }
+    return std::any_of(item.purchases.begin(), item.purchases.end(),
+                       [&](const SimPurchase& p) { return same(p.buyer); });
 }
 
 void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
@@ -316,6 +344,8 @@ void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
         c.buyer = r.text(o, "buyer", where, true, QString(), 64);
         if (!w.buyer(c.buyer))
             r.fail(Reader::at(where, "buyer"), QStringLiteral("\"%1\" is not among the buyers").arg(c.buyer));
+        if (!buys(*item, c.buyer))
+            r.fail(Reader::at(where, "buyer"), QStringLiteral("\"%1\" did not buy item %2").arg(c.buyer, c.itemnumber));
         if (w.checkout(c.itemnumber, c.buyer))
             r.fail(where, QStringLiteral("a second checkout of the same item and buyer"));
         c.shippingCents = o.contains(QLatin1String("shipping")) ? r.money(o, "shipping", where, true) : item->shippingCents;
@@ -352,6 +382,12 @@ QByteArray scenarioText(const QString& nameOrPath)
     return file.readAll();
 }
 
+bool isVersionText(const QString& text)
+{
+    static const QRegularExpression version(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){0,2}$"));
+    return version.match(text).hasMatch();
+}
+
 SwitchSetting checkedSwitch(const QString& site, const QString& path, const QString& mode, const Catalog& catalog)
 {
     SwitchSetting s;
@@ -381,8 +417,7 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (doc.isNull())
         throw ScenarioError(QStringLiteral("scenario %1 is damaged: not JSON (%2 at byte %3)")
-                                .arg(name, error.errorString())
-                                .arg(error.offset));
+                                .arg(name, error.errorString(), QString::number(error.offset)));
     if (!doc.isObject())
         throw ScenarioError(QStringLiteral("scenario %1 is damaged: not a JSON object").arg(name));
     const QJsonObject root = doc.object();
@@ -412,6 +447,9 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         if (!parseDateTimeText(w.vendor.stamp))
             r.fail(QStringLiteral("vendor.stamp"), QStringLiteral("not a time"));
         w.vendor.version = r.text(v, "version", QStringLiteral("vendor"), false, w.vendor.version, 16);
+        if (!isVersionText(w.vendor.version))
+            r.fail(QStringLiteral("vendor.version"),
+                   QStringLiteral("\"%1\" is not a version such as \"5.62\"").arg(w.vendor.version));
     }
     if (root.contains(QLatin1String("siteOffsets"))) {
         const QJsonObject o = r.object(root.value(QLatin1String("siteOffsets")), QStringLiteral("siteOffsets"));

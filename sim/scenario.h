@@ -47,6 +47,8 @@ QByteArray scenarioText(const QString& nameOrPath);
 // Reads a scenario. Relative times ("+2d4h", "-3d") count from the scenario's clock at this moment.
 // Throws ScenarioError for anything it does not know or cannot read.
 Scenario readScenario(const QByteArray& json, const QString& name, const Catalog& catalog);
+// Whether a text is a program version as the vendor's update page gives it: "5", "5.62", "5.62.1".
+bool isVersionText(const QString& text);
 // Checks a failure switch against the site's routes; throws ScenarioError naming what is unknown.
 SwitchSetting checkedSwitch(const QString& site, const QString& path, const QString& mode, const Catalog& catalog);
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 
 #include <sys/socket.h>
 
@@ -50,6 +51,65 @@ QString maintenancePage(Site site)
         .arg(title);
 }
 
+// The workers of one site. A request held back by a failure switch (slow, never answering) keeps
+// its worker until it answers, and a client that gives up does not free it; so while every worker
+// is busy the site starts another, up to kMaxWorkers, rather than leave its other pages and the
+// control route queued behind the held ones.
+class SiteWorkers : public httplib::TaskQueue
+{
+public:
+    static constexpr size_t kMaxWorkers = 64;
+
+    void enqueue(std::function<void()> job) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+        if (!m_shutdown && m_jobs.size() > m_idle && m_threads.size() < kMaxWorkers)
+            m_threads.emplace_back([this] { work(); });
+        m_ready.notify_one();
+    }
+
+    // Runs what is queued, then ends every worker.
+    void shutdown() override
+    {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(m_mutex);
+            m_shutdown = true;
+            threads.swap(m_threads);
+        }
+        m_ready.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_mutex);
+                ++m_idle;
+                m_ready.wait(lock, [this] { return !m_jobs.empty() || m_shutdown; });
+                --m_idle;
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<std::thread> m_threads;
+    size_t m_idle = 0;
+    bool m_shutdown = false;
+};
+
 } // namespace server_detail
 
 Server::Server() = default;
@@ -76,7 +136,7 @@ bool Server::start(int port, const std::string& host)
         // A client's idle connection holds a worker until this runs out; short, so that stop() is quick.
         http->set_keep_alive_timeout(1);
         http->set_payload_max_length(8 * 1024 * 1024);
-        http->new_task_queue = [] { return new httplib::ThreadPool(6); };
+        http->new_task_queue = [] { return new SiteWorkers; };
         // Address reuse lets the simulator restart at once on its port, but not share it: the
         // library's default also allows port sharing, with which a second simulator would "start" on
         // a busy port and the kernel would split the requests between the two.

@@ -1,6 +1,7 @@
 #include "sim/site.h"
 
 #include "sim/core.h"
+#include "sim/format.h"
 
 #include <httplib.h>
 
@@ -224,7 +225,7 @@ QString Call::markers(QString text) const
 
 void Call::html(const QString& text)
 {
-    res.set_content(withCrLf(markers(text).toLatin1()).toStdString(), "text/html; charset=windows-1252");
+    res.set_content(withCrLf(windows1252Page(markers(text))).toStdString(), "text/html; charset=windows-1252");
 }
 
 void Call::text(const QByteArray& bytes, const char* type)

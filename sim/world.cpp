@@ -17,6 +17,11 @@ QDateTime realEbayNow()
     return QDateTime(there.date(), QTime(t.hour(), t.minute(), t.second()), Qt::UTC);
 }
 
+bool writableTime(const QDateTime& when)
+{
+    return when.isValid() && when.date().year() >= 1 && when.date().year() <= 9999;
+}
+
 QDateTime SimClock::now() const
 {
     return fixed ? *fixed : realEbayNow().addSecs(offsetSeconds);

@@ -125,6 +125,8 @@ struct SimClock {
 };
 // The real time in eBay's zone, from the program's clock.
 QDateTime realEbayNow();
+// Whether a time lies in the years 0001 to 9999, the ones "mmm-dd-yyyy" writes and the program reads.
+bool writableTime(const QDateTime& when);
 
 // The vendor's side: its stamp, its published program version, and its table when a test replaces it.
 struct SimVendor {

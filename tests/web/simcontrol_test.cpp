@@ -1,6 +1,13 @@
 #include "simclient.h"
 #include "webtestenv.h"
 
+#include <QTcpSocket>
+#include <QThread>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
 using namespace bm;
 using namespace bm::webtest;
 using sim::Site;
@@ -118,6 +125,81 @@ TEST_F(SimControl, RefusesWhatItDoesNotKnowAndCountsOutOfBounds)
     EXPECT_EQ(simRequest("GET", sim->baseUrl() + QStringLiteral("/sim/echo?repeat=3")).body.count(QStringLiteral("method=GET")), 3);
     for (const char* repeat : {"10001", "-1", "many", "99999999999999999999"})
         EXPECT_EQ(simRequest("GET", sim->baseUrl() + QStringLiteral("/sim/echo?repeat=") + QLatin1String(repeat)).status, 400) << repeat;
+}
+
+// Requests held back by a failure switch each keep a worker of their site until they answer, and a
+// client that gives up does not free it. More of them than a site had workers left its other pages
+// and the control route queued for minutes, with no way to switch the failure off.
+TEST_F(SimControl, PagesHeldBackBySlowOrNeverSwitchesLeaveTheSitesOtherPagesAndTheControlRouteAnswering)
+{
+    EXPECT_EQ(control("POST", QStringLiteral("/failure?site=vendor&path=/needvars.cfg&mode=never")).status, 200);
+    EXPECT_EQ(control("POST", QStringLiteral("/failure?site=vendor&path=/ebayvars3.dat&mode=slow&slowms=120000")).status,
+              200);
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 16; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), static_cast<quint16>(sim->port()));
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        socket->write(i % 2 ? "GET /needvars.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                            : "GET /ebayvars3.dat HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        ASSERT_TRUE(socket->waitForBytesWritten(5000));
+        held.push_back(std::move(socket));
+    }
+    // Every held request has reached its page before the others are asked.
+    for (int i = 0; i < 100 && sim->requests().size() < held.size(); ++i)
+        QThread::msleep(20);
+    EXPECT_EQ(sim->requests().size(), held.size());
+
+    const SimReply r = control("POST", QStringLiteral("/failure?site=vendor&path=/needvars.cfg&mode=normal"));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(simRequest("GET", sim->baseUrl() + QStringLiteral("/needvars.cfg")).status, 200);
+    EXPECT_EQ(simRequest("GET", sim->baseUrl() + QStringLiteral("/update.htm")).status, 200);
+
+    // Stopping the simulator ends the held requests: each gets its answer or its connection closed.
+    sim->stop();
+    for (const auto& socket : held) {
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            socket->waitForDisconnected(5000);
+        EXPECT_EQ(socket->state(), QAbstractSocket::UnconnectedState);
+        const QByteArray answer = socket->readAll();
+        EXPECT_TRUE(answer.isEmpty() || answer.startsWith("HTTP/1.1 503")) << answer.left(80).toStdString();
+    }
+}
+
+// Each step of the clock was bounded, but not where the steps lead: two hundred steps back put the
+// time page at "Aug-05--079", a time that neither the pages nor the program can write or read.
+TEST_F(SimControl, TheClockCannotBeWalkedOutOfTheYearsItsPagesWrite)
+{
+    const QString timePage = sim->siteUrl(Site::Ebay) + QStringLiteral("/aw-cgi/eBayISAPI.dll?TimeShow");
+    const struct {
+        const char* set;
+        const char* advance;
+    } cases[] = {
+        {"Dec-31-9999 23:00:00", "7200"},
+        {"Jan-01-0001 00:30:00", "-3600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        const QByteArray set = "set=" + QUrl::toPercentEncoding(QLatin1String(c.set));
+        EXPECT_EQ(control("POST", QStringLiteral("/clock"), set).status, 200);
+        const SimReply r = control("POST", QStringLiteral("/clock?advance=") + QLatin1String(c.advance));
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(r.body, QStringLiteral("the clock would leave the years 0001 to 9999\n"));
+        EXPECT_TRUE(simRequest("GET", timePage).body.contains(QLatin1String(c.set))) << c.set;
+    }
+    // A scenario's relative times are held to the same years.
+    EXPECT_EQ(control("POST", QStringLiteral("/scenario"),
+                      R"({"clock": "Dec-30-9999 00:00:00", "items": [{"itemnumber": "1", "title": "x", "startingbid": "1.00",
+                          "starts": "-1d", "ends": "+9d"}]})",
+                      "application/json")
+                  .body,
+              QStringLiteral("scenario (posted) is damaged: items[0].ends: \"+9d\" is outside the years 0001 to 9999\n"));
+    EXPECT_EQ(control("POST", QStringLiteral("/scenario"),
+                      R"({"clock": "Dec-30-9999 00:00:00", "items": [{"itemnumber": "1", "title": "x", "format": "store",
+                          "price": "1.00", "starts": "now"}]})",
+                      "application/json")
+                  .body,
+              QStringLiteral("scenario (posted) is damaged: items[0].starts: its 30 days run past the year 9999\n"));
 }
 
 TEST(SimBounds, TheRequestLogAndTheSessionsKeepOnlyTheNewest)

@@ -210,7 +210,8 @@ TEST_F(SimSites, TheSellersOwnPagesListSalesPaymentsAndFees)
         EXPECT_TRUE(summary.contains(QStringLiteral("/payment?id=%1").arg(p.transid))) << p.itemnumber.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("<td>$155.80 USD</td><td>-$4.82 USD</td><td>$150.98 USD</td>")));
     const sim::SimItem& tonka = item("1960s Tonka");
-    EXPECT_FALSE(summary.contains(sim::paypalTransidFor(tonka.itemnumber, QStringLiteral("ridge_runner_88"))));
+    EXPECT_TRUE(soldRow("1960s Tonka").endsWith(QStringLiteral("<td>Paid</td>")));
+    EXPECT_FALSE(summary.contains(sim::paypalTransidFor(tonka.itemnumber, QStringLiteral("tinpot_collector"))));
     const QString details =
         get(Site::PayPal, QStringLiteral("/payment?id=") + sim::paypalTransidFor(item("Nikon F Photomic").itemnumber, QStringLiteral("camera_doc")));
     EXPECT_TRUE(details.contains(QStringLiteral("Raymond Okafor<br>77 Linden St Apt 3B<br>Somerville MA 02143")));
@@ -221,6 +222,21 @@ TEST_F(SimSites, TheSellersOwnPagesListSalesPaymentsAndFees)
     const QString shipments = get(Site::Postal, QStringLiteral("/shipments"));
     EXPECT_EQ(shipments.count(QStringLiteral("<tr><td>1102")), static_cast<qsizetype>(world.payments().size()));
     EXPECT_TRUE(shipments.contains(QStringLiteral("45 Chapel St, Burlington VT")));
+}
+
+// The pages say Windows-1252. Its characters beyond Latin-1 (curly quotes, dashes, the euro sign)
+// came out as "?", so a title with them never read back as the world holds it; a character that
+// Windows-1252 lacks is sent as a numeric reference, as the real sites do.
+TEST_F(SimSites, TitlesWithWindows1252PunctuationReadBackWhole)
+{
+    const QString title = QStringLiteral("Fenton \u201CHobnail\u201D Vase \u2013 Caf\u00E9 \u201950s \u20AC12 \u2191");
+    sim->loadScenarioJson(QStringLiteral(R"({"items": [{"itemnumber": "4401", "title": "%1", "startingbid": "1.00",
+                                           "starts": "-1d", "ends": "+1d"}]})")
+                              .arg(title)
+                              .toUtf8());
+    const QString page = get(Site::Ebay, QStringLiteral("/itm?item=4401"));
+    EXPECT_TRUE(page.contains(QStringLiteral("<h1>Fenton \u201CHobnail\u201D Vase \u2013 Caf\u00E9 \u201950s \u20AC12 &#8593;</h1>")))
+        << page.toStdString();
 }
 
 TEST_F(SimSites, FailureSwitchesActOnOneRouteOfOneSiteOrOnAWholeSite)
@@ -279,6 +295,9 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
     sim::Server server;
     server.loadScenario(QStringLiteral("demo"));
     const QString good = QString::fromUtf8(sim::scenarioText(QStringLiteral("demo")));
+    const QString twoBuyers = QStringLiteral(
+        R"("buyers": [{"userid": "b1", "email": "b1@example.net", "name": "B One", "street": "1 A St", "city": "X", "zip": "1"},
+                      {"userid": "b2", "email": "b2@example.net", "name": "B Two", "street": "2 A St", "city": "X", "zip": "2"}])");
     const struct {
         const char* name;
         QString json;
@@ -301,8 +320,44 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
          "the item number 110245780101 is there twice"},
         {"more bought than there is", QString(good).replace(QStringLiteral("\"quantity\": 25"), QStringLiteral("\"quantity\": 2")),
          "more pieces bought than the item has"},
+        // 1e300 went through a conversion to a 64-bit integer that it overflows (undefined behaviour;
+        // -fsanitize=float-cast-overflow stops there).
+        {"a count beyond any whole number",
+         QString(good).replace(QStringLiteral("\"quantity\": 25"), QStringLiteral("\"quantity\": 1e300")),
+         "items[27].quantity: not a whole number from 1 to 100000"},
+        {"a count with a fraction",
+         QString(good).replace(QStringLiteral("\"quantity\": 25"), QStringLiteral("\"quantity\": 2.5")),
+         "items[27].quantity: not a whole number from 1 to 100000"},
         {"a checkout of no item", QString(good).replace(QStringLiteral("{\"item\": \"110245770201\""), QStringLiteral("{\"item\": \"42\"")),
          "checkouts[0].item: no item 42"},
+        // A checkout by someone who did not buy the item was dropped without a word: the winner stayed
+        // "Awaiting checkout" and the payment went nowhere.
+        {"a checkout by a bidder who did not win",
+         QString(good).replace(QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\""),
+                               QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"vintagevault77\"")),
+         "checkouts[0].buyer: \"vintagevault77\" did not buy item 110245770201"},
+        {"a checkout of an auction whose reserve was not met",
+         QString(good).replace(QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\""),
+                               QStringLiteral("{\"item\": \"110245760401\", \"buyer\": \"ridge_runner_88\"")),
+         "checkouts[0].buyer: \"ridge_runner_88\" did not buy item 110245760401"},
+        {"a checkout of a fixed-price item by someone who bought none",
+         QString(good).replace(QStringLiteral("{\"item\": \"110245750501\", \"buyer\": \"camera_doc\""),
+                               QStringLiteral("{\"item\": \"110245750501\", \"buyer\": \"northwoods_angler\"")),
+         "checkouts[9].buyer: \"northwoods_angler\" did not buy item 110245750501"},
+        // Listed out of their time order, a sold-out item "ended" before its last purchase was made.
+        {"purchases out of their time order",
+         QStringLiteral(R"({%1, "items": [{"itemnumber": "5", "title": "x", "format": "fixed", "price": "1.00", "quantity": 2,
+                           "starts": "-5d", "ends": "+5d", "purchases": [{"buyer": "b1", "at": "-1d"}, {"buyer": "b2", "at": "-3d"}]}]})")
+             .arg(twoBuyers),
+         "items[0].purchases[1].at: before the purchase listed before it"},
+        {"bids out of their time order",
+         QStringLiteral(R"({%1, "items": [{"itemnumber": "5", "title": "x", "startingbid": "1.00", "starts": "-5d", "ends": "+5d",
+                           "bids": [{"bidder": "b1", "amount": "2.00", "at": "-1d"}, {"bidder": "b2", "amount": "3.00", "at": "-3d"}]}]})")
+             .arg(twoBuyers),
+         "items[0].bids[1].at: before the bid listed before it"},
+        // The control route refused a version that is no number; a scenario took it into the update page.
+        {"a version that is no number", QStringLiteral(R"({"vendor": {"version": "newest</strong>"}})"),
+         "vendor.version: \"newest</strong>\" is not a version such as \"5.62\""},
         {"an unknown site", QStringLiteral("{\"failures\": [{\"site\": \"bank\", \"path\": \"*\", \"mode\": \"down\"}]}"),
          "failures[0]: no site \"bank\""},
         {"an unknown page", QStringLiteral("{\"failures\": [{\"site\": \"ebay\", \"path\": \"/nothing\", \"mode\": \"down\"}]}"),
@@ -320,6 +375,15 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
         }
         EXPECT_EQ(server.state().sellerid, QStringLiteral("harborlight_finds"));
         EXPECT_EQ(server.state().items.size(), 35u);
+    }
+    // A name with a "%1" in it took the byte offset in its place, naming another file.
+    try {
+        server.loadScenarioJson("{\"items\": [", QStringLiteral("/tmp/100%1.json"));
+        ADD_FAILURE() << "loaded";
+    } catch (const sim::ScenarioError& e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.startsWith(QStringLiteral("scenario /tmp/100%1.json is damaged: not JSON ("))) << e.what();
+        EXPECT_TRUE(message.endsWith(QStringLiteral(" at byte 11)"))) << e.what();
     }
     EXPECT_THROW(server.loadScenario(QStringLiteral("no-such-scenario")), sim::ScenarioError);
     EXPECT_THROW(server.loadScenario(QStringLiteral("/no/such/file.json")), sim::ScenarioError);
