@@ -10,8 +10,15 @@
 #include "core/recordmodel.h"
 #include "core/startup.h"
 #include "core/windowstate.h"
+#include "core/busyscope.h"
+#include "mainwindow/columnlayout.h"
 #include "mainwindow/commandsbinder.h"
+#include "mainwindow/folderswitch.h"
 #include "mainwindow/gridbinder.h"
+#include "mainwindow/iconset.h"
+#include "mainwindow/lifecycle.h"
+#include "mainwindow/recorddecoration.h"
+#include "mainwindow/recordsort.h"
 #include "mainwindow/mainwindowcommands.h"
 #include "mainwindow/statusbinder.h"
 #include "mainwindow/treebinder.h"
@@ -24,6 +31,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QPalette>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPrinterInfo>
@@ -80,6 +89,92 @@ mainform::mainform(QWidget* parent)
     m_statusBinder = new StatusBinder(
         {browsertext, ProgressBar, {{2, Panel2}, {4, Panel4}}, treeview->viewport(), fromgrid->viewport()}, ws, this);
     m_gridBinder = new GridBinder(*fromgrid, grid, ws.busy, this);
+    addRecordDecoration(m_gridBinder->decoration(), ImageList2);
+    m_timers = new MainTimers(this);
+
+    connect(m_treeBinder, &TreeBinder::NodeClick, this, &mainform::onNodeClick);
+    connect(fromgrid, &GridView::BeforeSort, this, [this](int col, int& order, bool& cancel) {
+        (void)order;
+        fromgridBeforeSort(col, cancel);
+    });
+    connect(fromgrid, &GridView::MouseDown, this, &mainform::onGridMouseDown);
+    // Auto-refresh counts down exactly while its button is pressed.
+    connect(&ws.toolbar, &CommandModel::commandChanged, this, [this](const QString& key) {
+        if (key != commandkeys::AutoRefresh)
+            return;
+        const bool on = windowstate().toolbar.isPressed(commandkeys::AutoRefresh);
+        if (on == m_timers->Timer1.isActive())
+            return;
+        m_timers->autorefreshticks = 0;
+        if (on)
+            m_timers->Timer1.start();
+        else
+            m_timers->Timer1.stop();
+    });
+}
+
+void mainform::onNodeClick(const QString& key)
+{
+    if (key.contains(QLatin1String("ST-")))
+        showfolder(key);
+}
+
+void mainform::fromgridBeforeSort(int col, bool& cancel)
+{
+    Grid& grid = bm::fromgrid();
+    if (grid.selectedRowsTopDown().size() >= 2) {
+        sortselectedrows(grid, col);
+        cancel = true;
+        return;
+    }
+    if (grid.ColKey(col) == QLatin1String("EI")) {
+        windowstate().pointer.setShape(PointerTarget::FromGrid, PointerShape::Hourglass);
+        groupsort(grid);
+        m_fromgridView->scrollToTop();
+        windowstate().pointer.setShape(PointerTarget::FromGrid, PointerShape::Default);
+        cancel = true;
+    }
+}
+
+void mainform::fromgridRightClick(int row, int col)
+{
+    Grid& grid = bm::fromgrid();
+    if (row < 1 || row >= grid.Rows() || col < 0 || col >= grid.Cols())
+        return;
+    const QString key = grid.ColKey(col);
+    if (key == QLatin1String("Rating"))
+        sortbyfeedbackgiven(grid);
+    else if (key == QLatin1String("UserID"))
+        sortbyfeedbackreceived(grid);
+    else if (key == QLatin1String("Status"))
+        choosestatuscolor(grid.TextMatrix(row, col));
+}
+
+void mainform::choosestatuscolor(const QString& status)
+{
+    if (status.trimmed().isEmpty())
+        return;
+    const std::optional<QColor> chosen = dialogs().color(QColor(), QString());
+    if (!chosen)
+        return;
+    try {
+        if (setstatuscolor(status, *chosen))
+            m_gridBinder->decoration().invalidate();
+    } catch (const std::exception&) {
+        // the colour stays unsaved; the table keeps it for this run
+        m_gridBinder->decoration().invalidate();
+    }
+}
+
+void mainform::onGridMouseDown(int button, int shift, int x, int y)
+{
+    (void)shift;
+    if (!(button & 2))
+        return;
+    const QModelIndex index = m_fromgridView->indexAt(QPoint(twipsToPixels(x), twipsToPixels(y)));
+    if (!index.isValid())
+        return;
+    fromgridRightClick(index.row() + bm::fromgrid().FixedRows(), index.column());
 }
 
 mainform::~mainform()
@@ -129,6 +224,32 @@ void mainform::fillHooks()
         return pixelsToTwips(m_fromgridView->height());
     });
     h.currentprintername.fill([] { return QPrinterInfo::defaultPrinterName(); });
+
+    h.loadicons.fill([this] {
+        installicons();
+        bm::loadicons(ImageList1, ImageList2);
+        m_treeBinder->rebuild();
+        m_commandsBinder->refreshPictures(toolbarLayout());
+        m_gridBinder->decoration().invalidate();
+    });
+    h.iconmissing.fill([this](const QString& key) { return !ImageList1.contains(key); });
+    h.initgrids.fill([] { loadstatuscolors(); });
+    h.setheadericons.fill([this] {
+        bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button));
+    });
+    h.savecolumnsettings.fill([this](const QString& folderKey) {
+        bm::savecolumnsettings(bm::fromgrid(), folderKey, std::max(m_fromgridView->columnAt(0), 0));
+    });
+    h.loadcolumnsettings.fill([this](const QString& folderKey) {
+        const int left = bm::loadcolumnsettings(bm::fromgrid(), folderKey);
+        m_fromgridView->applyColumnLayout();
+        if (left > 0 && bm::fromgrid().Rows() > 1)
+            m_fromgridView->scrollTo(m_fromgridView->model()->index(0, left), QAbstractItemView::PositionAtTop);
+    });
+    h.groupsort.fill([this] {
+        groupsort(bm::fromgrid());
+        m_fromgridView->scrollToTop();
+    });
 }
 
 bool mainform::Form_Load()
@@ -163,6 +284,16 @@ void mainform::Form_Unload(int& cancel)
         return;
     // While the window is minimised saveconfig itself writes nothing.
     mainform_detail::saveFolderAndSettings();
+    mainform_detail::runShutdownStep([] { hooks().archive.datasafebackup(); });
+    bool goOn = true;
+    mainform_detail::runShutdownStep([&goOn] { goOn = hooks().archive.backupdata(true); });
+    if (!goOn) {
+        cancel = 1;
+        return;
+    }
+    m_timers->Timer1.stop();
+    m_timers->Timer2.stop();
+    hide();
 }
 
 void mainform::closeEvent(QCloseEvent* event)

@@ -136,8 +136,9 @@ TEST_F(MainForm, AFolderSaveThatThrowsWhileClosingStillLetsTheSettingsBeSavedAnd
     Grid& grid = fromgrid();
     grid.setRows(2);
     grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
-    // The folder file is written, then the step fails in its last part.
-    hooks().mainwindow.savecolumnsettings.fill([](const QString&) { throw std::runtime_error("layout file refused"); });
+    // The folder file is written, then the step fails in its last part: the node's new count.
+    QObject::connect(&windowstate().tree, &FolderTreeModel::nodeChanged, &window,
+                     [](const QString&) { throw std::runtime_error("caption refused"); });
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Data/Current_&_Recent.dat")));
     EXPECT_TRUE(QFile::exists(config)) << "the settings are saved although the folder step failed";
