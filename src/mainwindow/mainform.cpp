@@ -15,6 +15,7 @@
 #include "mainwindow/commandsbinder.h"
 #include "mainwindow/folderswitch.h"
 #include "mainwindow/gridbinder.h"
+#include "mainwindow/gridsetup.h"
 #include "mainwindow/iconset.h"
 #include "mainwindow/lifecycle.h"
 #include "mainwindow/recorddecoration.h"
@@ -233,7 +234,7 @@ void mainform::fillHooks()
         m_gridBinder->decoration().invalidate();
     });
     h.iconmissing.fill([this](const QString& key) { return !ImageList1.contains(key); });
-    h.initgrids.fill([] { loadstatuscolors(); });
+    h.initgrids.fill([] { bm::initgrids(); });
     h.setheadericons.fill([this] {
         bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button));
     });

@@ -1,0 +1,187 @@
+#include "support/scripteddialoghost.h"
+#include "support/testenv.h"
+
+#include "core/commandtable.h"
+#include "core/configfile.h"
+#include "core/folderstore.h"
+#include "core/foldertree.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "mainwindow/columnlayout.h"
+#include "mainwindow/lifecycle.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/treebinder.h"
+#include "platform/desktop.h"
+#include "platform/eventloop.h"
+#include "platform/grid.h"
+#include "platform/gridview.h"
+#include "web/webglobals.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace bm::mainwindowlife_test {
+namespace {
+
+using test::ScriptedDialogHost;
+using test::containing;
+
+// A main window after an accepted first start.
+class MainWindowLife : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setDesktopFolderForTests(test::dataHome() + QStringLiteral("/Desktop"));
+        host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+        window = std::make_unique<mainform>();
+        ASSERT_TRUE(window->Form_Load());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        setDesktopFolderForTests(QString());
+    }
+    void addRecords(int n)
+    {
+        Grid& grid = fromgrid();
+        for (int i = 0; i < n; ++i) {
+            const int row = grid.Rows();
+            grid.setRows(row + 1);
+            grid.setText(row, QStringLiteral("Key"), QString::number(row));
+            grid.setText(row, QStringLiteral("Item #"), QString::number(1000 + row));
+        }
+    }
+
+    ScriptedDialogHost host;
+    std::unique_ptr<mainform> window;
+};
+
+TEST_F(MainWindowLife, AFolderClickSavesTheShownFolderWithItsCountAndLoadsTheOther)
+{
+    const QString shown = QStringLiteral("ST-Current & Recent");
+    const QStringList folders = statusfoldernodekeys();
+    ASSERT_GE(folders.size(), 2);
+    const QString other = folders[1];
+    addRecords(3);
+    fromgrid().moveCol(fromgrid().ColIndex(QStringLiteral("UserID")), 0);   // a column dragged
+
+    Q_EMIT window->treeBinder().NodeClick(other);
+    EXPECT_EQ(g().currentfolderkey, other);
+    EXPECT_EQ(windowstate().tree.caption(shown), QStringLiteral("Current & Recent (3)"));
+    EXPECT_TRUE(QFile::exists(folderfilepath(shown)));
+    EXPECT_TRUE(QFile::exists(columnlayoutpath(shown)));
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    EXPECT_EQ(windowstate().tree.caption(other), statusnameofkey(other) + QStringLiteral(" (0)"));
+
+    // The shown folder again: nothing saved or loaded, its name and count in the status line.
+    addRecords(2);
+    fromgrid().setSelectedRows({2});
+    Q_EMIT window->treeBinder().NodeClick(other);
+    EXPECT_EQ(fromgrid().Rows(), 3);
+    EXPECT_TRUE(fromgrid().IsSelected(2));
+    EXPECT_EQ(windowstate().status.text(), QLatin1Char('"') + statusnameofkey(other) + QStringLiteral("\"  2 Records"));
+
+    // Back from the browser-only view: the split view, the first folder with its records and layout.
+    g().viewmode = QStringLiteral("BROWSER");
+    Q_EMIT window->treeBinder().NodeClick(shown);
+    EXPECT_EQ(g().viewmode, QStringLiteral("SPLIT"));
+    EXPECT_EQ(fromgrid().Rows(), 4);
+    EXPECT_EQ(fromgrid().ColKey(0), QStringLiteral("UserID"));
+    EXPECT_EQ(windowstate().tree.caption(other), statusnameofkey(other) + QStringLiteral(" (2)"));
+}
+
+TEST_F(MainWindowLife, ClosingSavesMakesTheSundayCopyAndACancelledBackupKeepsTheWindowOpen)
+{
+    QStringList steps;
+    hooks().archive.datasafebackup.fill([&steps] {
+        steps.append(QFileInfo::exists(folderfilepath(g().currentfolderkey)) ? QStringLiteral("safe copy after save")
+                                                                             : QStringLiteral("safe copy first"));
+    });
+    bool backupGoesOn = false;
+    hooks().archive.backupdata.fill([&steps, &backupGoesOn](bool atShutdown) {
+        steps.append(atShutdown ? QStringLiteral("backup offer") : QStringLiteral("backup"));
+        return backupGoesOn;
+    });
+    addRecords(1);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(steps, (QStringList{"safe copy after save", "backup offer"}));
+    EXPECT_TRUE(window->timers().Timer2.isActive());
+
+    backupGoesOn = true;
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(steps.size(), 4) << "the next close runs every step again";
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowLife, AutoRefreshCountsDownFollowsItsButtonAndPausesWhileATransferOrAnOperationRuns)
+{
+    MainTimers& timers = window->timers();
+    EXPECT_FALSE(timers.Timer1.isActive());
+    EXPECT_TRUE(timers.Timer2.isActive());
+    windowstate().toolbar.setPressed(commandkeys::AutoRefresh, true);
+    EXPECT_TRUE(timers.Timer1.isActive());
+
+    int refreshes = 0;
+    hooks().web.refreshdata.fill([&refreshes] { ++refreshes; });
+    settings().autorefreshinterval = 2;
+    QStringList shown;
+    for (int tick = 0; tick < 3; ++tick) {
+        timers.Timer1_Timer();
+        shown.append(windowstate().status.text());
+    }
+    EXPECT_EQ(shown, (QStringList{"Auto-Refresh Starts in 2 Seconds", "Auto-Refresh Starts in 1 Seconds",
+                                  "Auto-Refresh Starts in 0 Seconds"}));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(timers.autorefreshticks, 0);
+
+    // A transfer holds the count where it is; so does a tick that arrives inside an operation's yield.
+    g().inetdone = false;
+    timers.Timer1_Timer();
+    EXPECT_EQ(timers.autorefreshticks, 0);
+    g().inetdone = true;
+    setYieldProbe([&timers] { timers.Timer1_Timer(); });
+    doevents();
+    setYieldProbe({});
+    EXPECT_EQ(timers.autorefreshticks, 0);
+    timers.Timer1_Timer();
+    EXPECT_EQ(timers.autorefreshticks, 1);
+
+    windowstate().toolbar.setPressed(commandkeys::AutoRefresh, false);
+    EXPECT_FALSE(timers.Timer1.isActive());
+}
+
+TEST_F(MainWindowLife, TheMinuteClockKeepsTheEbayClockAndEveryTwelveHoursAsksForTheUpdateCheckAgain)
+{
+    MainTimers& timers = window->timers();
+    webg().ebayclock.clear();
+    settings().updatecheckdate = QStringLiteral("Dec-12-2026");
+    timers.Timer2_Timer();
+    EXPECT_FALSE(webg().ebayclock.isEmpty());
+    EXPECT_EQ(timers.clockticks, 1);
+    for (int i = 1; i < 719; ++i)
+        timers.Timer2_Timer();
+    EXPECT_EQ(settings().updatecheckdate, QStringLiteral("Dec-12-2026"));
+    // The 720th minute, first delivered inside an operation's yield: held back to the next tick.
+    setYieldProbe([&timers] { timers.Timer2_Timer(); });
+    doevents();
+    setYieldProbe({});
+    EXPECT_EQ(settings().updatecheckdate, QStringLiteral("Dec-12-2026"));
+    timers.Timer2_Timer();
+    EXPECT_TRUE(settings().updatecheckdate.isEmpty());
+    EXPECT_EQ(timers.clockticks, 0);
+    const QByteArray config = [] {
+        QFile f(configfilepath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_FALSE(config.contains("Dec-12-2026")) << "the settings were saved with the empty date";
+}
+
+} // namespace
+} // namespace bm::mainwindowlife_test
