@@ -63,11 +63,7 @@ ColAlign alignOf(int code)
 
 void applyDefaults(Grid& grid)
 {
-    try {
-        applyFromGridWidths(grid);
-    } catch (const std::exception&) {
-        // a grid that lacks a record column keeps the widths it has
-    }
+    applydefaultwidths(grid);
     if (grid.Cols() > 2)
         grid.setFixedCols(2);
 }
@@ -79,6 +75,15 @@ struct LayoutFault : std::runtime_error {
 } // namespace columnlayout_detail
 
 namespace cld = columnlayout_detail;
+
+void applydefaultwidths(Grid& grid)
+{
+    try {
+        applyFromGridWidths(grid);
+    } catch (const std::exception&) {
+        // a grid that lacks a record column keeps the widths it has
+    }
+}
 
 QString columnlayoutpath(const QString& folderKey)
 {

@@ -14,6 +14,9 @@ class Grid;
 // The layout file of a folder; empty for a key whose status part is empty.
 QString columnlayoutpath(const QString& folderKey);
 
+// The record columns' default widths (a grid that lacks a record column keeps the widths it has).
+void applydefaultwidths(Grid& grid);
+
 // The file's text for the grid as it stands.
 QByteArray columnlayouttext(const Grid& grid, int leftCol);
 

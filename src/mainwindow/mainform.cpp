@@ -11,6 +11,7 @@
 #include "core/startup.h"
 #include "core/windowstate.h"
 #include "core/busyscope.h"
+#include "mainwindow/alignmentform.h"
 #include "mainwindow/columnlayout.h"
 #include "mainwindow/commandsbinder.h"
 #include "mainwindow/folderswitch.h"
@@ -99,6 +100,13 @@ mainform::mainform(QWidget* parent)
         fromgridBeforeSort(col, cancel);
     });
     connect(fromgrid, &GridView::MouseDown, this, &mainform::onGridMouseDown);
+    // A right click on the key row offers the column's alignment.
+    fromgrid->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fromgrid->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int col = m_fromgridView->horizontalHeader()->logicalIndexAt(at);
+        if (col >= 0)
+            setcolumnalignment(bm::fromgrid(), col, std::max(m_fromgridView->columnAt(0), 0));
+    });
     // Auto-refresh counts down exactly while its button is pressed.
     connect(&ws.toolbar, &CommandModel::commandChanged, this, [this](const QString& key) {
         if (key != commandkeys::AutoRefresh)

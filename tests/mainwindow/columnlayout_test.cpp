@@ -94,3 +94,81 @@ TEST_F(ColumnLayout, NumberLinesMayHaveBlanksAndAFolderWithoutAStatusWritesNothi
 
 } // namespace
 } // namespace bm::columnlayout_test
+
+#include "mainwindow/alignmentform.h"
+#include "support/scripteddialoghost.h"
+
+#include <QRadioButton>
+
+namespace bm::columnlayout_test {
+namespace {
+
+using test::ScriptedDialogHost;
+using test::TextMatch;
+
+// Ticks an option and presses a button of the alignment dialog, as the seller would.
+std::function<int(QDialog&)> choose(const char* option, const char* button, QString* seenTitle, QString* seenTicked)
+{
+    return [=](QDialog& dialog) {
+        *seenTitle = dialog.windowTitle();
+        for (const char* name : {"Option1", "Option2", "Option3"}) {
+            if (dialog.findChild<QRadioButton*>(QString::fromLatin1(name))->isChecked())
+                *seenTicked = QString::fromLatin1(name);
+        }
+        if (option)
+            dialog.findChild<QRadioButton*>(QString::fromLatin1(option))->setChecked(true);
+        dialog.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        return dialog.result();
+    };
+}
+
+TEST_F(ColumnLayout, TheAlignmentDialogTicksTheCurrentAlignmentAndApplyWritesTheLayoutAtOnce)
+{
+    g().currentfolderkey = key;
+    const int item = col("Item #");
+    grid->setColWidth(item, 1200);
+    grid->setColAlignment(item, ColAlign::General);
+    QString title;
+    QString ticked;
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("alignmentform"), choose("Option3", "Command2", &title, &ticked));
+        EXPECT_FALSE(setcolumnalignment(*grid, item, 0));
+    }
+    EXPECT_EQ(title, QStringLiteral("Set Column Alignment for \"Item #\" Column"));
+    EXPECT_EQ(ticked, QStringLiteral("Option2")) << "a code other than left or right ticks Center";
+    EXPECT_EQ(grid->ColAlignment(item), ColAlign::General) << "Cancel changes nothing";
+    EXPECT_FALSE(QFile::exists(file()));
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("alignmentform"), choose("Option3", "Command1", &title, &ticked));
+        EXPECT_TRUE(setcolumnalignment(*grid, item, 0));
+    }
+    EXPECT_EQ(grid->ColAlignment(item), ColAlign::Right);
+    ASSERT_TRUE(QFile::exists(file()));
+    EXPECT_TRUE(storekit::fileBytes(file()).contains("Item #\r\n1200\r\n7\r\n"));
+
+    // A hidden or nearly hidden column opens no dialog (the host expects none).
+    ScriptedDialogHost host;
+    grid->setColWidth(item, 399);
+    EXPECT_FALSE(setcolumnalignment(*grid, item, 0));
+}
+
+TEST_F(ColumnLayout, RestoringDefaultWidthsAsksFirstAndWritesNothing)
+{
+    const int item = col("Item #");
+    const int defaultWidth = grid->ColWidth(item);
+    grid->setColWidth(item, 77);
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Restore Defaults", TextMatch(QStringLiteral("Restore Default Column Widths ?")),
+                       MsgResult::No);
+    host.expectMessage("Confirm Restore Defaults", TextMatch(), MsgResult::Yes);
+    restoredefaultcolumns(*grid);
+    EXPECT_EQ(grid->ColWidth(item), 77);
+    restoredefaultcolumns(*grid);
+    EXPECT_EQ(grid->ColWidth(item), defaultWidth);
+    EXPECT_FALSE(QFile::exists(file()));
+}
+
+} // namespace
+} // namespace bm::columnlayout_test
