@@ -155,6 +155,9 @@ TEST_F(RecordDecoration, TheKeyRowOfThePictureColumnsShowsTheirPicturesAndHidesT
         const int col = grid.ColIndex(QString::fromLatin1(key));
         EXPECT_EQ(grid.CellPicture(0, col).cacheKey(), pictures.picture(QString::fromLatin1(picture)).cacheKey()) << key;
         EXPECT_EQ(grid.CellForeColor(0, col), back) << key;
+        // The header the seller sees shows the picture, its key in the key row's own colour.
+        EXPECT_FALSE(grid.headerData(col, Qt::Horizontal, Qt::DecorationRole).value<QPixmap>().isNull()) << key;
+        EXPECT_EQ(grid.headerData(col, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), back) << key;
     }
 }
 
