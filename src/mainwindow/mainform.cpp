@@ -66,6 +66,21 @@ void saveFolderAndSettings()
         runShutdownStep([] { saveconfig(); });
 }
 
+// The record grid's look: 8-point text, selected rows pale cyan with black text, every second
+// record on a pale blue.
+void styleRecordGrid(GridView& view)
+{
+    QFont font = view.font();
+    font.setPointSize(8);
+    view.setFont(font);
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Highlight, QColor(200, 250, 250));
+    palette.setColor(QPalette::HighlightedText, Qt::black);
+    palette.setColor(QPalette::AlternateBase, QColor(240, 250, 255));
+    view.setPalette(palette);
+    view.setAlternatingRowColors(true);
+}
+
 } // namespace mainform_detail
 
 mainform::mainform(QWidget* parent)
@@ -91,6 +106,7 @@ mainform::mainform(QWidget* parent)
     m_statusBinder = new StatusBinder(
         {browsertext, ProgressBar, {{2, Panel2}, {4, Panel4}}, treeview->viewport(), fromgrid->viewport()}, ws, this);
     m_gridBinder = new GridBinder(*fromgrid, grid, ws.busy, this);
+    mainform_detail::styleRecordGrid(*fromgrid);
     addRecordDecoration(m_gridBinder->decoration(), ImageList2);
     m_timers = new MainTimers(this);
 

@@ -152,10 +152,12 @@ TEST_F(MainForm, ASecondCopyRefusedByTheSellerEndsWithoutSaving)
     ScriptedDialogHost host;
     host.expectMessage("Confirm Run Another Instance", containing(QStringLiteral("Run Additional Instance")),
                        MsgResult::No);
+    const QStringList before = test::everythingUnder(bm::test::dataHome());
     mainform window;
     EXPECT_FALSE(window.Form_Load());
     window.close();
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Data/Current_&_Recent.dat")));
+    EXPECT_EQ(test::everythingUnder(bm::test::dataHome()), before) << "the second copy wrote nothing";
 }
 
 } // namespace

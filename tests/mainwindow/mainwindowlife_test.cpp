@@ -13,6 +13,7 @@
 #include "mainwindow/columnlayout.h"
 #include "mainwindow/lifecycle.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/recorddecoration.h"
 #include "mainwindow/treebinder.h"
 #include "platform/desktop.h"
 #include "platform/eventloop.h"
@@ -61,6 +62,20 @@ protected:
     ScriptedDialogHost host;
     std::unique_ptr<mainform> window;
 };
+
+TEST_F(MainWindowLife, TheFirstRunInstallsThePicturesAndTheRecordGridHasItsLook)
+{
+    for (const char* key : {"c&r", "notess", "endswith", "fp", "exit"})
+        EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Icons/") + QLatin1String(key) + QStringLiteral(".ico")))
+            << key;
+    EXPECT_TRUE(window->ImageList2.contains(QStringLiteral("runrnm")));
+    EXPECT_EQ(colorgrid().Rows(), 1) << "no status colours without the colour file";
+    EXPECT_EQ(togrid().Cols(), 56);
+    const GridView* view = window->fromgridView();
+    EXPECT_TRUE(view->alternatingRowColors());
+    EXPECT_EQ(view->palette().color(QPalette::AlternateBase), QColor(240, 250, 255));
+    EXPECT_EQ(view->palette().color(QPalette::Highlight), QColor(200, 250, 250));
+}
 
 TEST_F(MainWindowLife, AFolderClickSavesTheShownFolderWithItsCountAndLoadsTheOther)
 {
