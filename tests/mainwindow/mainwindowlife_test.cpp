@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "mainwindow/columnlayout.h"
+#include "mainwindow/gridbinder.h"
 #include "mainwindow/lifecycle.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/recorddecoration.h"
@@ -109,6 +110,59 @@ TEST_F(MainWindowLife, AFolderClickSavesTheShownFolderWithItsCountAndLoadsTheOth
     EXPECT_EQ(fromgrid().Rows(), 4);
     EXPECT_EQ(fromgrid().ColKey(0), QStringLiteral("UserID"));
     EXPECT_EQ(windowstate().tree.caption(other), statusnameofkey(other) + QStringLiteral(" (2)"));
+}
+
+TEST_F(MainWindowLife, HeaderClicksAndRightClicksRunTheSortsAndTheStatusColour)
+{
+    Grid& grid = fromgrid();
+    addRecords(4);
+    const int item = grid.ColIndex(QStringLiteral("Item #"));
+    const int es = grid.ColIndex(QStringLiteral("ES"));
+    const int fgs = grid.ColIndex(QStringLiteral("FGS"));
+    const char* ends[] = {"0", "3", "1", "3"};
+    const char* given[] = {"", "1", "3", "2"};
+    for (int r = 1; r <= 4; ++r) {
+        grid.setTextMatrix(r, es, QString::fromLatin1(ends[r - 1]));
+        grid.setTextMatrix(r, fgs, QString::fromLatin1(given[r - 1]));
+    }
+    const auto items = [&grid, item] {
+        QStringList out;
+        for (int r = 1; r < grid.Rows(); ++r)
+            out.append(grid.TextMatrix(r, item));
+        return out.join(QLatin1Char(' '));
+    };
+    // Two rows selected: only their block is sorted, and the grid's own sort does not follow.
+    grid.setSelectedRows({2, 3});
+    bool cancel = false;
+    window->fromgridBeforeSort(item, cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(items(), QStringLiteral("1001 1002 1003 1004"));
+    window->fromgridBeforeSort(item, cancel);
+    EXPECT_EQ(items(), QStringLiteral("1001 1003 1002 1004"));
+    // One row selected, the "EI" header: the group sort, sold first.
+    grid.setSelectedRows({1});
+    cancel = false;
+    window->fromgridBeforeSort(grid.ColIndex(QStringLiteral("EI")), cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(grid.TextMatrix(1, es), QStringLiteral("3"));
+    EXPECT_EQ(grid.TextMatrix(4, es), QStringLiteral("0"));
+    // A plain header click is the grid's own sort.
+    cancel = false;
+    window->fromgridBeforeSort(item, cancel);
+    EXPECT_FALSE(cancel);
+
+    // Right clicks: Rating sorts by the feedback given; Status asks for the status's colour.
+    window->fromgridRightClick(1, grid.ColIndex(QStringLiteral("Rating")));
+    EXPECT_EQ(grid.TextMatrix(1, fgs), QStringLiteral("3"));
+    EXPECT_TRUE(grid.TextMatrix(4, fgs).isEmpty());
+    const int status = grid.ColIndex(QStringLiteral("Status"));
+    grid.setTextMatrix(2, status, QStringLiteral("Paid"));
+    host.expectColor(QColor(0, 128, 0));
+    window->fromgridRightClick(2, status);
+    EXPECT_EQ(statuscolor(QStringLiteral("paid")), QColor(0, 128, 0));
+    EXPECT_EQ(window->gridBinder().decoration().look(2, status).fore, QColor(0, 128, 0));
+    window->fromgridRightClick(3, status);   // a blank status opens no dialog (the host expects none)
+    EXPECT_EQ(host.pending(), 0);
 }
 
 TEST_F(MainWindowLife, ClosingSavesMakesTheSundayCopyAndACancelledBackupKeepsTheWindowOpen)
