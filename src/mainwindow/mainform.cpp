@@ -39,6 +39,7 @@
 #include <QLayout>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QTimer>
 
 #include <exception>
 
@@ -266,10 +267,15 @@ void mainform::fillHooks()
         bm::savecolumnsettings(bm::fromgrid(), folderKey, std::max(m_fromgridView->columnAt(0), 0));
     });
     h.loadcolumnsettings.fill([this](const QString& folderKey) {
+        // The view follows the grid's columns itself once the load's reset reaches it; the sideways
+        // scroll waits for that reset too.
         const int left = bm::loadcolumnsettings(bm::fromgrid(), folderKey);
-        m_fromgridView->applyColumnLayout();
-        if (left > 0 && bm::fromgrid().Rows() > 1)
-            m_fromgridView->scrollTo(m_fromgridView->model()->index(0, left), QAbstractItemView::PositionAtTop);
+        if (left > 0)
+            QTimer::singleShot(0, m_fromgridView, [view = m_fromgridView, left] {
+                if (view->model() && left < view->model()->columnCount() && view->model()->rowCount() > 0)
+                    view->scrollTo(view->model()->index(view->rowAt(0) < 0 ? 0 : view->rowAt(0), left),
+                                   QAbstractItemView::PositionAtTop);
+            });
     });
     h.groupsort.fill([this] {
         groupsort(bm::fromgrid());
