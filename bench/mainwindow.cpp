@@ -58,8 +58,8 @@ const QStringList kExtraStatuses = {"Awaiting Pickup", "Refund Sent", "On Hold"}
 
 struct Seller {
     QString app;
-    QString current;   // "Current & Recent"
-    QString a;         // two 100,000-record status folders to switch between
+    QString current; // "Current & Recent"
+    QString a;       // two 100,000-record status folders to switch between
     QString b;
     QStringList others;
 

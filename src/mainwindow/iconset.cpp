@@ -29,35 +29,51 @@ struct Recipe {
 
 // Tree pictures first, then the toolbar's and the grid's.
 constexpr Recipe kTree[] = {
-    {"open", Shape::Folder, 0xffe8b84a, ""},       {"close", Shape::Folder, 0xffc99a2e, ""},
-    {"c&r", Shape::Folder, 0xff4a90d9, "C"},       {"paid", Shape::Folder, 0xff3a9d5d, "$"},
+    {"open", Shape::Folder, 0xffe8b84a, ""},           {"close", Shape::Folder, 0xffc99a2e, ""},
+    {"c&r", Shape::Folder, 0xff4a90d9, "C"},           {"paid", Shape::Folder, 0xff3a9d5d, "$"},
     {"complete", Shape::Folder, 0xff6b7b8c, "\u2713"}, {"address", Shape::Page, 0xff8a6fc9, "@"},
-    {"congrats", Shape::Page, 0xffe0703a, "!"},    {"notpaid", Shape::Page, 0xffd04545, "$"},
-    {"shipped", Shape::Page, 0xff2f8f8f, "S"},     {"letter", Shape::Page, 0xff7d7d7d, "L"},
+    {"congrats", Shape::Page, 0xffe0703a, "!"},        {"notpaid", Shape::Page, 0xffd04545, "$"},
+    {"shipped", Shape::Page, 0xff2f8f8f, "S"},         {"letter", Shape::Page, 0xff7d7d7d, "L"},
     {"check", Shape::Page, 0xff3a8a3a, "\u2713"},
 };
 
 constexpr Recipe kGrid[] = {
-    {"exit", Shape::Square, 0xffb03a3a, "X"},      {"autoref", Shape::Circle, 0xff3a7bd5, "A"},
-    {"refreshdata", Shape::Circle, 0xff2f9e6a, "R"}, {"ppp", Shape::Square, 0xff1f5fa8, "P"},
-    {"delete", Shape::Square, 0xffc43c3c, "D"},    {"print", Shape::Square, 0xff555f6b, "Pr"},
-    {"invoice", Shape::Page, 0xff8a6a2a, "$"},     {"viewmode", Shape::Square, 0xff6a5acd, "V"},
-    {"back", Shape::Arrow, 0xff3a7bd5, "<"},       {"forward", Shape::Arrow, 0xff3a7bd5, ">"},
-    {"stop", Shape::Circle, 0xffd03030, "\u25a0"}, {"refresh", Shape::Circle, 0xff3aa05a, "\u21bb"},
-    {"bookmark", Shape::Page, 0xffd9a520, "B"},    {"signin", Shape::Square, 0xff2a8aa0, "In"},
-    {"search", Shape::Circle, 0xff4a6a8a, "?"},    {"picture", Shape::Square, 0xff8a8a3a, "Pi"},
-    {"notess", Shape::Page, 0xffe0c040, "N"},      {"address", Shape::Page, 0xff8a6fc9, "@"},
-    {"ccsmall", Shape::Square, 0xff3a6ab0, "CC"},  {"stores", Shape::Square, 0xff2f8f5f, "S"},
-    {"dutchs", Shape::Square, 0xffe07020, "D"},    {"2ndchance", Shape::Square, 0xff9a4ac0, "2"},
-    {"endswith", Shape::Circle, 0xff2ea04a, "\u2713"}, {"rnm", Shape::Circle, 0xffe0a020, "R"},
-    {"endswo", Shape::Circle, 0xff8a8a8a, "\u2715"}, {"running", Shape::Circle, 0xff3a8ad9, "\u25b6"},
-    {"runrnm", Shape::Circle, 0xffd98a3a, "\u25b6"}, {"fp", Shape::Circle, 0xff2ea04a, "+"},
-    {"fn", Shape::Circle, 0xff9a9a9a, "o"},        {"fneg", Shape::Circle, 0xffd03030, "-"},
+    {"exit", Shape::Square, 0xffb03a3a, "X"},
+    {"autoref", Shape::Circle, 0xff3a7bd5, "A"},
+    {"refreshdata", Shape::Circle, 0xff2f9e6a, "R"},
+    {"ppp", Shape::Square, 0xff1f5fa8, "P"},
+    {"delete", Shape::Square, 0xffc43c3c, "D"},
+    {"print", Shape::Square, 0xff555f6b, "Pr"},
+    {"invoice", Shape::Page, 0xff8a6a2a, "$"},
+    {"viewmode", Shape::Square, 0xff6a5acd, "V"},
+    {"back", Shape::Arrow, 0xff3a7bd5, "<"},
+    {"forward", Shape::Arrow, 0xff3a7bd5, ">"},
+    {"stop", Shape::Circle, 0xffd03030, "\u25a0"},
+    {"refresh", Shape::Circle, 0xff3aa05a, "\u21bb"},
+    {"bookmark", Shape::Page, 0xffd9a520, "B"},
+    {"signin", Shape::Square, 0xff2a8aa0, "In"},
+    {"search", Shape::Circle, 0xff4a6a8a, "?"},
+    {"picture", Shape::Square, 0xff8a8a3a, "Pi"},
+    {"notess", Shape::Page, 0xffe0c040, "N"},
+    {"address", Shape::Page, 0xff8a6fc9, "@"},
+    {"ccsmall", Shape::Square, 0xff3a6ab0, "CC"},
+    {"stores", Shape::Square, 0xff2f8f5f, "S"},
+    {"dutchs", Shape::Square, 0xffe07020, "D"},
+    {"2ndchance", Shape::Square, 0xff9a4ac0, "2"},
+    {"endswith", Shape::Circle, 0xff2ea04a, "\u2713"},
+    {"rnm", Shape::Circle, 0xffe0a020, "R"},
+    {"endswo", Shape::Circle, 0xff8a8a8a, "\u2715"},
+    {"running", Shape::Circle, 0xff3a8ad9, "\u25b6"},
+    {"runrnm", Shape::Circle, 0xffd98a3a, "\u25b6"},
+    {"fp", Shape::Circle, 0xff2ea04a, "+"},
+    {"fn", Shape::Circle, 0xff9a9a9a, "o"},
+    {"fneg", Shape::Circle, 0xffd03030, "-"},
 };
 
 const Recipe* find(const QString& key)
 {
-    for (const auto& [first, last] : {std::pair{std::begin(kTree), std::end(kTree)}, std::pair{std::begin(kGrid), std::end(kGrid)}}) {
+    for (const auto& [first, last] :
+         {std::pair{std::begin(kTree), std::end(kTree)}, std::pair{std::begin(kGrid), std::end(kGrid)}}) {
         for (const Recipe* r = first; r != last; ++r) {
             if (key == QLatin1String(r->key))
                 return r;

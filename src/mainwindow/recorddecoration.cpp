@@ -66,8 +66,7 @@ int statusRow(const Grid& table, const QString& status)
     return -1;
 }
 
-void placePicture(const Grid& grid, const QString& key, const QPixmap& picture, PicturePlace place,
-                  RowLook& look)
+void placePicture(const Grid& grid, const QString& key, const QPixmap& picture, PicturePlace place, RowLook& look)
 {
     const int col = grid.ColIndex(key);
     if (col < 0 || picture.isNull())

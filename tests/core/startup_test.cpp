@@ -337,7 +337,8 @@ TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
     togrid().setRows(4);
     ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
     EXPECT_EQ(windowstate().tree.caption(other), statusnameofkey(other) + QStringLiteral(" (5)"));
-    EXPECT_EQ(windowstate().tree.caption(QStringLiteral("ST-Current & Recent")), QStringLiteral("Current & Recent (0)"));
+    EXPECT_EQ(windowstate().tree.caption(QStringLiteral("ST-Current & Recent")),
+              QStringLiteral("Current & Recent (0)"));
     EXPECT_EQ(togrid().Rows(), 1);
 }
 

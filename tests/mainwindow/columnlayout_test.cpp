@@ -27,7 +27,7 @@ protected:
 
 TEST_F(ColumnLayout, OrderWidthsAlignmentsAndFrozenColumnsComeBackByKey)
 {
-    grid->moveCol(col("Description"), 0);   // the seller dragged a column
+    grid->moveCol(col("Description"), 0); // the seller dragged a column
     grid->setColWidth(0, 4321);
     grid->setColAlignment(col("UserID"), ColAlign::Right);
     grid->setFixedCols(3);
@@ -54,7 +54,10 @@ TEST_F(ColumnLayout, AFileThatCannotBeReadWholeIsDeletedAndTheDefaultsApply)
     const int defaultWidth = grid->ColWidth(col("Description"));
     savecolumnsettings(*grid, key, 0);
     const QByteArray good = storekit::fileBytes(file());
-    const struct { const char* why; QByteArray text; } cases[] = {
+    const struct {
+        const char* why;
+        QByteArray text;
+    } cases[] = {
         {"a key the grid lacks", QByteArray(good).replace("Description\r\n", "Nonsense\r\n")},
         {"too few entries", good.left(good.indexOf("Description"))},
         {"a width beyond 16 bits",

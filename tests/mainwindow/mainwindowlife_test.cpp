@@ -30,8 +30,8 @@
 namespace bm::mainwindowlife_test {
 namespace {
 
-using test::ScriptedDialogHost;
 using test::containing;
+using test::ScriptedDialogHost;
 
 // A main window after an accepted first start.
 class MainWindowLife : public ::testing::Test
@@ -67,7 +67,8 @@ protected:
 TEST_F(MainWindowLife, TheFirstRunInstallsThePicturesAndTheRecordGridHasItsLook)
 {
     for (const char* key : {"c&r", "notess", "endswith", "fp", "exit"})
-        EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Icons/") + QLatin1String(key) + QStringLiteral(".ico")))
+        EXPECT_TRUE(
+            QFile::exists(g().apppath + QStringLiteral("/Icons/") + QLatin1String(key) + QStringLiteral(".ico")))
             << key;
     EXPECT_TRUE(window->ImageList2.contains(QStringLiteral("runrnm")));
     EXPECT_EQ(colorgrid().Rows(), 1) << "no status colours without the colour file";
@@ -85,7 +86,7 @@ TEST_F(MainWindowLife, AFolderClickSavesTheShownFolderWithItsCountAndLoadsTheOth
     ASSERT_GE(folders.size(), 2);
     const QString other = folders[1];
     addRecords(3);
-    fromgrid().moveCol(fromgrid().ColIndex(QStringLiteral("UserID")), 0);   // a column dragged
+    fromgrid().moveCol(fromgrid().ColIndex(QStringLiteral("UserID")), 0); // a column dragged
 
     Q_EMIT window->treeBinder().NodeClick(other);
     EXPECT_EQ(g().currentfolderkey, other);
@@ -161,7 +162,7 @@ TEST_F(MainWindowLife, HeaderClicksAndRightClicksRunTheSortsAndTheStatusColour)
     window->fromgridRightClick(2, status);
     EXPECT_EQ(statuscolor(QStringLiteral("paid")), QColor(0, 128, 0));
     EXPECT_EQ(window->gridBinder().decoration().look(2, status).fore, QColor(0, 128, 0));
-    window->fromgridRightClick(3, status);   // a blank status opens no dialog (the host expects none)
+    window->fromgridRightClick(3, status); // a blank status opens no dialog (the host expects none)
     EXPECT_EQ(host.pending(), 0);
 }
 

@@ -61,12 +61,12 @@ TEST_F(RecordDecoration, EachIndicatorShowsItsPictureFromTheCellsItReads)
         {{{"AR", "1"}}, "AI", "address"},
         {{{"AR", ""}}, "AI", ""},
         {{{"CCR", "0.6"}}, "CCI", "ccsmall"},
-        {{{"CCR", "0.4"}}, "CCI", ""},   // rounded to a whole number first
+        {{{"CCR", "0.4"}}, "CCI", ""}, // rounded to a whole number first
         {{{"Store", "1"}, {"DI", "1"}}, "Item #", "stores"},
         {{{"Store", "2"}, {"DI", "1"}}, "Item #", "dutchs"},
         {{{"Store", "2"}, {"DI", ""}}, "Item #", "2ndchance"},
         {{{"Store", ""}, {"DI", ""}}, "Item #", ""},
-        {{{"ES", "3"}, {"RS", "1"}}, "EI", "endswith"},   // the reserve mark is not read for ended items
+        {{{"ES", "3"}, {"RS", "1"}}, "EI", "endswith"}, // the reserve mark is not read for ended items
         {{{"ES", "2"}}, "EI", "rnm"},
         {{{"ES", "1"}}, "EI", "endswo"},
         {{{"ES", "0"}, {"RS", ""}}, "EI", "running"},
@@ -104,7 +104,7 @@ TEST_F(RecordDecoration, TheStatusCellTakesItsTablesColourAndAFlaggedRowIsPaleRe
     decoration.invalidate();
     const int status = grid.ColIndex(QStringLiteral("Status"));
     const int item = grid.ColIndex(QStringLiteral("Item #"));
-    set("Status", "PAID");   // letter case ignored
+    set("Status", "PAID"); // letter case ignored
     EXPECT_EQ(decoration.look(1, status).fore, QColor(255, 0, 0));
     EXPECT_FALSE(decoration.look(1, item).fore.isValid()) << "only the Status cell is coloured";
     set("Status", "Shipped");
@@ -151,9 +151,11 @@ TEST_F(RecordDecoration, TheKeyRowOfThePictureColumnsShowsTheirPicturesAndHidesT
 {
     const QColor back(212, 208, 200);
     setheadericons(grid, pictures, back);
-    for (const auto& [key, picture] : {std::pair{"EI", "endswith"}, {"AI", "address"}, {"CCI", "ccsmall"}, {"UNI", "notess"}}) {
+    for (const auto& [key, picture] :
+         {std::pair{"EI", "endswith"}, {"AI", "address"}, {"CCI", "ccsmall"}, {"UNI", "notess"}}) {
         const int col = grid.ColIndex(QString::fromLatin1(key));
-        EXPECT_EQ(grid.CellPicture(0, col).cacheKey(), pictures.picture(QString::fromLatin1(picture)).cacheKey()) << key;
+        EXPECT_EQ(grid.CellPicture(0, col).cacheKey(), pictures.picture(QString::fromLatin1(picture)).cacheKey())
+            << key;
         EXPECT_EQ(grid.CellForeColor(0, col), back) << key;
         // The header the seller sees shows the picture, its key in the key row's own colour.
         EXPECT_FALSE(grid.headerData(col, Qt::Horizontal, Qt::DecorationRole).value<QPixmap>().isNull()) << key;

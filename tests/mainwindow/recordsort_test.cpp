@@ -51,8 +51,13 @@ protected:
 
 TEST_F(RecordSort, ABlockSortOrdersOnlyTheRowsFromTheFirstToTheLastSelectedAscendingThenDescending)
 {
-    fill(grid, {{"9", "", "", "", ""}, {"8", "", "", "", ""}, {"7", "", "", "", ""}, {"6", "", "", "", ""},
-                {"5", "", "", "", ""}, {"40", "", "", "", ""}, {"3", "", "", "", ""}});
+    fill(grid, {{"9", "", "", "", ""},
+                {"8", "", "", "", ""},
+                {"7", "", "", "", ""},
+                {"6", "", "", "", ""},
+                {"5", "", "", "", ""},
+                {"40", "", "", "", ""},
+                {"3", "", "", "", ""}});
     grid.setSelectedRows({2, 4, 6});
     const int item = grid.ColIndex(QStringLiteral("Item #"));
     sortselectedrows(grid, item);
