@@ -2,6 +2,7 @@
 
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
+#include "core/refreshbook.h"
 #include "mainwindow/recorddecoration.h"
 #include "platform/grid.h"
 
@@ -19,6 +20,7 @@ void initgrids()
     setdefaultcolumns();
     setdefaultwidths();
     setdefaultalignments();
+    loadstorewin();
     loadstatuscolors();
 }
 
