@@ -2,10 +2,12 @@
 
 #include "core/globals.h"
 #include "mainwindow/imagelist.h"
+#include "platform/dialogs.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -92,15 +94,6 @@ QString iconPath(const QString& key)
     return iconsFolder() + QLatin1Char('/') + key + QStringLiteral(".ico");
 }
 
-QPixmap loadOrDraw(const QString& key)
-{
-    const QString path = iconPath(key);
-    QImage image;
-    if (QFileInfo::exists(path) && image.load(path, "ICO") && !image.isNull())
-        return QPixmap::fromImage(image);
-    return drawIcon(key);
-}
-
 QStringList keysOf(const Recipe* first, const Recipe* last)
 {
     QStringList keys;
@@ -182,9 +175,7 @@ void installicons()
 {
     if (!makePrivateFolder(isd::iconsFolder()))
         return;
-    QStringList keys = treeIconKeys() + toolbarIconKeys();
-    keys.removeDuplicates();
-    for (const QString& key : keys) {
+    for (const QString& key : treeIconKeys()) {
         const QString path = isd::iconPath(key);
         if (QFileInfo::exists(path))
             continue;
@@ -196,19 +187,35 @@ void installicons()
         try {
             writeFileAtomically(path, bytes);
         } catch (const std::exception&) {
-            // the drawn picture stands in for it
+            // the folder keeps the pictures it has
         }
     }
 }
 
+QString iconkeyoffile(const QString& fileName)
+{
+    return fileName.section(QLatin1Char('.'), 0, 0).toLower();
+}
+
 void loadicons(ImageList& treePictures, ImageList& gridPictures)
 {
-    treePictures.clear();
     gridPictures.clear();
-    for (const QString& key : treeIconKeys())
-        treePictures.add(key, isd::loadOrDraw(key));
     for (const QString& key : toolbarIconKeys())
-        gridPictures.add(key, isd::loadOrDraw(key));
+        gridPictures.add(key, drawIcon(key));
+    treePictures.clear();
+    QStringList files =
+        QDir(isd::iconsFolder()).entryList({QStringLiteral("*.ico")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (files.size() > kMaxTreeIcons)
+        files = files.mid(0, kMaxTreeIcons);
+    for (const QString& file : files) {
+        QImage image;
+        if (!image.load(isd::iconsFolder() + QLatin1Char('/') + file) || image.isNull()) {
+            showErrorBox(0, QStringLiteral("The picture ") + file + QStringLiteral(" cannot be read"),
+                         QStringLiteral("Error Initializing Imagelist"));
+            return;
+        }
+        treePictures.add(iconkeyoffile(file), QPixmap::fromImage(image));
+    }
 }
 
 } // namespace bm

@@ -66,7 +66,7 @@ protected:
 
 TEST_F(MainWindowLife, TheFirstRunInstallsThePicturesAndTheRecordGridHasItsLook)
 {
-    for (const char* key : {"c&r", "notess", "endswith", "fp", "exit"})
+    for (const char* key : {"c&r", "open", "close", "paid", "check"})
         EXPECT_TRUE(
             QFile::exists(g().apppath + QStringLiteral("/Icons/") + QLatin1String(key) + QStringLiteral(".ico")))
             << key;

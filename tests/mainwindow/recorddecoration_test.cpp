@@ -1,4 +1,5 @@
 #include "core/storekit.h"
+#include "support/scripteddialoghost.h"
 
 #include "mainwindow/griddecoration.h"
 #include "mainwindow/iconset.h"
@@ -163,26 +164,52 @@ TEST_F(RecordDecoration, TheKeyRowOfThePictureColumnsShowsTheirPicturesAndHidesT
     }
 }
 
-TEST(IconSet, EveryPictureIsDrawnWrittenOnceAndReadBack)
+TEST(IconSet, TheTreeSetIsInstalledOnceAndTheListIsReadFromTheIconsFolder)
 {
     storekit::freshRecordStore();
-    QDir().mkpath(g().apppath + QStringLiteral("/Icons"));
     installicons();
     const QString folder = g().apppath + QStringLiteral("/Icons/");
-    for (const QString& key : treeIconKeys() + toolbarIconKeys()) {
+    for (const QString& key : treeIconKeys() + toolbarIconKeys())
         EXPECT_FALSE(drawIcon(key).isNull()) << key.toStdString();
+    for (const QString& key : treeIconKeys())
         EXPECT_TRUE(QFile::exists(folder + key + QStringLiteral(".ico"))) << key.toStdString();
-    }
-    // A picture the seller replaced is kept and used.
+    // The seller replaced one picture and added another: both are used, the added one under the
+    // lower-case name up to its first period.
     QImage own(16, 16, QImage::Format_ARGB32);
     own.fill(QColor(10, 20, 30));
-    ASSERT_TRUE(own.save(folder + QStringLiteral("fp.ico"), "ICO"));
+    ASSERT_TRUE(own.save(folder + QStringLiteral("paid.ico"), "ICO"));
+    ASSERT_TRUE(own.save(folder + QStringLiteral("Gift.Box.ico"), "ICO"));
     installicons();
     ImageList tree;
     ImageList grid;
     loadicons(tree, grid);
-    EXPECT_EQ(grid.picture(QStringLiteral("fp")).toImage().pixelColor(8, 8), QColor(10, 20, 30));
+    EXPECT_EQ(tree.picture(QStringLiteral("paid")).toImage().pixelColor(8, 8), QColor(10, 20, 30));
+    EXPECT_TRUE(tree.contains(QStringLiteral("gift")));
     EXPECT_TRUE(tree.contains(QStringLiteral("c&r")));
+    EXPECT_TRUE(grid.contains(QStringLiteral("runrnm")));
+    EXPECT_FALSE(tree.contains(QStringLiteral("runrnm"))) << "the grid's pictures are not the tree's";
+
+    // At most 51 pictures, the first in alphabetical order.
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(own.save(folder + QStringLiteral("zz%1.ico").arg(i, 2, 10, QLatin1Char('0')), "ICO"));
+    loadicons(tree, grid);
+    EXPECT_EQ(tree.keys().size(), kMaxTreeIcons);
+    EXPECT_TRUE(tree.contains(QStringLiteral("c&r")));
+    EXPECT_FALSE(tree.contains(QStringLiteral("zz59")));
+}
+
+TEST(IconSet, AnIconFileThatCannotBeReadEndsTheLoadingWithItsMessage)
+{
+    storekit::freshRecordStore();
+    installicons();
+    storekit::writeBytes(g().apppath + QStringLiteral("/Icons/broken.ico"), "not a picture");
+    test::ScriptedDialogHost host;
+    host.expectMessage("Error Initializing Imagelist", test::TextMatch(), MsgResult::Ok);
+    ImageList tree;
+    ImageList grid;
+    loadicons(tree, grid);
+    EXPECT_TRUE(tree.contains(QStringLiteral("address"))) << "the files before it were loaded";
+    EXPECT_FALSE(tree.contains(QStringLiteral("paid"))) << "the files after it were not";
 }
 
 } // namespace
