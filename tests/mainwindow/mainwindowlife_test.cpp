@@ -1,6 +1,7 @@
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
 
+#include "core/busyscope.h"
 #include "core/commandtable.h"
 #include "core/configfile.h"
 #include "core/folderstore.h"
@@ -11,6 +12,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "mainwindow/columnlayout.h"
+#include "mainwindow/commandsbinder.h"
 #include "mainwindow/gridbinder.h"
 #include "mainwindow/lifecycle.h"
 #include "mainwindow/mainform.h"
@@ -164,6 +166,26 @@ TEST_F(MainWindowLife, HeaderClicksAndRightClicksRunTheSortsAndTheStatusColour)
     EXPECT_EQ(window->gridBinder().decoration().look(2, status).fore, QColor(0, 128, 0));
     window->fromgridRightClick(3, status); // a blank status opens no dialog (the host expects none)
     EXPECT_EQ(host.pending(), 0);
+}
+
+TEST_F(MainWindowLife, WhileAutoRefreshRunsTheWindowStaysBusyWithOnlyAutoRefreshAndStopToPress)
+{
+    const CommandsBinder& binder = window->commandsBinder();
+    GridView& view = *window->fromgridView();
+    g().autorefreshon = true;
+    disabletoolbar();
+    enabletoolbar(); // a refresh ended: nothing changes while auto-refresh is on
+    EXPECT_TRUE(isBusy());
+    EXPECT_FALSE(view.isEnabled());
+    EXPECT_TRUE(binder.toolbarAction(commandkeys::AutoRefresh)->isEnabled());
+    EXPECT_TRUE(binder.toolbarAction(commandkeys::Stop)->isEnabled());
+    EXPECT_FALSE(binder.toolbarAction(commandkeys::RefreshData)->isEnabled());
+    EXPECT_EQ(windowstate().status.textColor(), QColor(0, 60, 0));
+    g().autorefreshon = false;
+    enabletoolbar();
+    EXPECT_FALSE(isBusy());
+    EXPECT_TRUE(view.isEnabled());
+    EXPECT_TRUE(binder.toolbarAction(commandkeys::RefreshData)->isEnabled());
 }
 
 TEST_F(MainWindowLife, ClosingSavesMakesTheSundayCopyAndACancelledBackupKeepsTheWindowOpen)
