@@ -26,6 +26,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +168,28 @@ TEST_F(MainWindowLife, HeaderClicksAndRightClicksRunTheSortsAndTheStatusColour)
     EXPECT_EQ(window->gridBinder().decoration().look(2, status).fore, QColor(0, 128, 0));
     window->fromgridRightClick(3, status); // a blank status opens no dialog (the host expects none)
     EXPECT_EQ(host.pending(), 0);
+}
+
+TEST_F(MainWindowLife, AHeaderClickWithTwoRowsSelectedSortsOnlyTheirBlock)
+{
+    Grid& grid = fromgrid();
+    addRecords(4);
+    const int item = grid.ColIndex(QStringLiteral("Item #"));
+    const int description = grid.ColIndex(QStringLiteral("Description"));
+    const char* texts[] = {"d", "c", "b", "a"};
+    for (int r = 1; r <= 4; ++r)
+        grid.setTextMatrix(r, description, QString::fromLatin1(texts[r - 1]));
+    window->resize(1000, 600);
+    window->show();
+    grid.setSelectedRows({2, 3});
+    doevents();
+    QHeaderView* header = window->fromgridView()->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(description) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    QStringList order;
+    for (int r = 1; r <= 4; ++r)
+        order.append(grid.TextMatrix(r, item));
+    EXPECT_EQ(order.join(QLatin1Char(' ')), QStringLiteral("1001 1003 1002 1004")) << "rows 2 and 3 only, ascending";
 }
 
 TEST_F(MainWindowLife, WhileAutoRefreshRunsTheWindowStaysBusyWithOnlyAutoRefreshAndStopToPress)
