@@ -1,6 +1,7 @@
 #include "mainwindow/mainform.h"
 
 #include "core/appfolders.h"
+#include "core/busyscope.h"
 #include "core/commandtable.h"
 #include "core/configfile.h"
 #include "core/folderstore.h"
@@ -10,7 +11,6 @@
 #include "core/recordmodel.h"
 #include "core/startup.h"
 #include "core/windowstate.h"
-#include "core/busyscope.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/columnlayout.h"
 #include "mainwindow/commandsbinder.h"
@@ -19,9 +19,9 @@
 #include "mainwindow/gridsetup.h"
 #include "mainwindow/iconset.h"
 #include "mainwindow/lifecycle.h"
+#include "mainwindow/mainwindowcommands.h"
 #include "mainwindow/recorddecoration.h"
 #include "mainwindow/recordsort.h"
-#include "mainwindow/mainwindowcommands.h"
 #include "mainwindow/statusbinder.h"
 #include "mainwindow/treebinder.h"
 #include "platform/desktop.h"
@@ -33,12 +33,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHeaderView>
-#include <QPalette>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLayout>
+#include <QPalette>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <exception>
@@ -80,6 +81,26 @@ void styleRecordGrid(GridView& view)
     palette.setColor(QPalette::AlternateBase, QColor(240, 250, 255));
     view.setPalette(palette);
     view.setAlternatingRowColors(true);
+}
+
+// Scrolls the record grid sideways so that the column is the first one shown at the left.
+void scrollToLeftColumn(GridView& view, int left)
+{
+    QHeaderView* header = view.horizontalHeader();
+    if (left < 0 || left >= header->count())
+        return;
+    QScrollBar* bar = view.horizontalScrollBar();
+    if (view.horizontalScrollMode() == QAbstractItemView::ScrollPerPixel) {
+        bar->setValue(header->sectionPosition(left));
+        return;
+    }
+    // Scrolled by whole columns: the bar counts the shown columns before it.
+    int shownBefore = 0;
+    for (int visual = 0; visual < header->visualIndex(left); ++visual) {
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            ++shownBefore;
+    }
+    bar->setValue(shownBefore);
 }
 
 } // namespace mainform_detail
@@ -260,9 +281,8 @@ void mainform::fillHooks()
     });
     h.iconmissing.fill([this](const QString& key) { return !ImageList1.contains(key); });
     h.initgrids.fill([] { bm::initgrids(); });
-    h.setheadericons.fill([this] {
-        bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button));
-    });
+    h.setheadericons.fill(
+        [this] { bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button)); });
     h.savecolumnsettings.fill([this](const QString& folderKey) {
         bm::savecolumnsettings(bm::fromgrid(), folderKey, std::max(m_fromgridView->columnAt(0), 0));
     });
@@ -271,11 +291,8 @@ void mainform::fillHooks()
         // scroll waits for that reset too.
         const int left = bm::loadcolumnsettings(bm::fromgrid(), folderKey);
         if (left > 0)
-            QTimer::singleShot(0, m_fromgridView, [view = m_fromgridView, left] {
-                if (view->model() && left < view->model()->columnCount() && view->model()->rowCount() > 0)
-                    view->scrollTo(view->model()->index(view->rowAt(0) < 0 ? 0 : view->rowAt(0), left),
-                                   QAbstractItemView::PositionAtTop);
-            });
+            QTimer::singleShot(0, m_fromgridView,
+                               [this, left] { mainform_detail::scrollToLeftColumn(*m_fromgridView, left); });
     });
     h.groupsort.fill([this] {
         groupsort(bm::fromgrid());

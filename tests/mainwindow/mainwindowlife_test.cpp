@@ -37,6 +37,13 @@ namespace {
 using test::containing;
 using test::ScriptedDialogHost;
 
+// Whether the layout file names this column as the one shown at the left (its last number line).
+bool layoutLeftColumnIs(const QString& path, const QByteArray& line)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains("\r\n" + line + "\r\n\r\n\r\n\r\n\r\n");
+}
+
 // A main window after an accepted first start.
 class MainWindowLife : public ::testing::Test
 {
@@ -190,6 +197,25 @@ TEST_F(MainWindowLife, AHeaderClickWithTwoRowsSelectedSortsOnlyTheirBlock)
     for (int r = 1; r <= 4; ++r)
         order.append(grid.TextMatrix(r, item));
     EXPECT_EQ(order.join(QLatin1Char(' ')), QStringLiteral("1001 1003 1002 1004")) << "rows 2 and 3 only, ascending";
+}
+
+TEST_F(MainWindowLife, AFolderComesBackScrolledSidewaysToItsLeftColumn)
+{
+    window->resize(700, 500);
+    window->show();
+    addRecords(3);
+    const QString shown = g().currentfolderkey;
+    const int status = fromgrid().ColIndex(QStringLiteral("Status"));
+    ASSERT_GT(status, 3);
+    ASSERT_TRUE(savefolder(shown));
+    savecolumnsettings(fromgrid(), shown, status);
+    ASSERT_TRUE(loadfolder(shown));
+    for (int i = 0; i < 3; ++i)
+        doevents();
+    EXPECT_EQ(window->fromgridView()->columnAt(0), status);
+    // Saved again, the folder keeps the column it shows at the left.
+    ASSERT_TRUE(savefolder(shown));
+    EXPECT_TRUE(layoutLeftColumnIs(columnlayoutpath(shown), QByteArray::number(status)));
 }
 
 TEST_F(MainWindowLife, WhileAutoRefreshRunsTheWindowStaysBusyWithOnlyAutoRefreshAndStopToPress)
