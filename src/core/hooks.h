@@ -226,8 +226,8 @@ struct WebHooks : HookGroup {
     Hook<void()> loadebayvars{this, "loadebayvars", Required};
     Hook<void(QString& item)> readitempage{this, "readitempage", Optional}; // fills curitem from the item's page
     Hook<void()> showuseridform{this, "showuseridform", Optional}; // modal: the eBay user ID and password
-    Hook<void()> refreshdata{this, "refreshdata", Optional}; // the refresh of seller data (auto-refresh)
-    Hook<bool()> inet1executing{this, "inet1executing", Optional, false}; // a transfer of Inet1 runs
+    // The refresh of seller data, which the auto-refresh countdown starts; filled when it is built.
+    Hook<void()> refreshdata{this, "refreshdata", Optional};
 };
 
 // ---- the other subsystems, none of them part of the program yet -----------------------------------

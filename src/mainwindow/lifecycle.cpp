@@ -6,6 +6,8 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "platform/eventloop.h"
+#include "platform/transfer.h"
+#include "web/netform.h"
 #include "web/webglobals.h"
 
 namespace bm {
@@ -29,7 +31,7 @@ void MainTimers::Timer1_Timer()
 {
     // The countdown pauses while a transfer runs, and a tick inside another operation's yield would
     // start a refresh nested in it.
-    if (yieldDepth() > 0 || !g().inetdone || hooks().web.inet1executing())
+    if (yieldDepth() > 0 || !g().inetdone || getnetform().Inet1->StillExecuting())
         return;
     const int interval = settings().autorefreshinterval;
     windowstate().status.setText(autorefreshcountdown(interval - autorefreshticks));
