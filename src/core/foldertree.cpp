@@ -4,6 +4,11 @@
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
 #include "platform/grid.h"
+#include "platform/tablefile.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace bm {
 
@@ -77,9 +82,21 @@ QStringList statusfoldernodekeys()
 
 void refreshfoldernodes()
 {
+    // The count comes from the folder file's first line alone: start-up must not read every folder
+    // whole to write a number. A damaged body is found when the folder is next loaded.
     for (const QString& key : statusfoldernodekeys()) {
-        if (!loadtogrid(key))
+        const QString path = folderfilepath(key);
+        if (path.isEmpty())
             break;
+        int count = 0;
+        if (QFileInfo::exists(path)) {
+            try {
+                count = std::max(0, readTableFileSize(path).first - 1);
+            } catch (const TableFileError&) {
+                break;
+            }
+        }
+        setnodecaption(key, count);
     }
     Grid& work = togrid();
     if (work.Rows() > 1)

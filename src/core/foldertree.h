@@ -21,8 +21,9 @@ QString nodecaption(const QString& folderKey, int count);
 // Keys of the tree's status-folder nodes (those containing "ST-"), in the tree's order.
 QStringList statusfoldernodekeys();
 
-// Loads every status folder of the tree once into togrid, which writes its record count into its
-// node, then cuts togrid back to its key row. Stops at the first folder that cannot be loaded.
+// Writes every status folder's record count into its node, read from the first line of its folder
+// file alone (a folder without a file has none), then cuts togrid back to its key row. Stops at the
+// first folder whose name is refused or whose file cannot be read.
 void refreshfoldernodes();
 
 } // namespace bm

@@ -228,6 +228,8 @@ struct WebHooks : HookGroup {
     Hook<void()> loadebayvars{this, "loadebayvars", Required};
     Hook<void(QString& item)> readitempage{this, "readitempage", Optional}; // fills curitem from the item's page
     Hook<void()> showuseridform{this, "showuseridform", Optional}; // modal: the eBay user ID and password
+    // The refresh of seller data, which the auto-refresh countdown starts; filled when it is built.
+    Hook<void()> refreshdata{this, "refreshdata", Optional};
 };
 
 // ---- the other subsystems, none of them part of the program yet -----------------------------------
@@ -295,6 +297,11 @@ struct ArchiveHooks : HookGroup {
     {
     }
     Hook<void()> restoredata{this, "restoredata", Optional}; // offers to restore the data files from the backup
+    // On a Sunday, the copy of every \Data\*.dat into \Safe\ (other days nothing).
+    Hook<void()> datasafebackup{this, "datasafebackup", Optional};
+    // The backup offer at shut-down (Yes, No, Cancel): false when the seller cancelled or the backup
+    // failed, which keeps the program running.
+    Hook<bool(bool atShutdown)> backupdata{this, "backupdata", Optional, true};
     Hook<void()> buildarchivetree{this, "buildarchivetree", Optional};
 };
 

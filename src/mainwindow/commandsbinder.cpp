@@ -132,6 +132,14 @@ void CommandsBinder::showAll(CommandModel* model)
     }
 }
 
+void CommandsBinder::refreshPictures(const std::vector<ToolbarPlace>& places)
+{
+    for (const ToolbarPlace& place : places) {
+        if (QAction* action = m_toolbarActions.value(place.key); action && !place.pictureKey.isEmpty())
+            action->setIcon(m_pictures.icon(place.pictureKey));
+    }
+}
+
 void CommandsBinder::buildToolbar(QToolBar& toolbar, const std::vector<ToolbarPlace>& places)
 {
     using S = ToolbarPlace::Style;

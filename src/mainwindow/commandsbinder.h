@@ -58,6 +58,8 @@ public:
     // Fills the toolbar. The buttons' keys must be declared in the toolbar model; a button whose
     // command is not registered does nothing when pressed.
     void buildToolbar(QToolBar& toolbar, const std::vector<ToolbarPlace>& places);
+    // Gives the built buttons their pictures again (after the picture list was loaded).
+    void refreshPictures(const std::vector<ToolbarPlace>& places);
     // Fills the top menus of the menu bar (declared in the menu model) with their items. Every item
     // must have a registered command, which gives it its caption and shortcut; submenus and items
     // are declared in the menu model. Throws std::invalid_argument for an item without a command,

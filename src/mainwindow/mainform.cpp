@@ -1,6 +1,7 @@
 #include "mainwindow/mainform.h"
 
 #include "core/appfolders.h"
+#include "core/busyscope.h"
 #include "core/commandtable.h"
 #include "core/configfile.h"
 #include "core/folderstore.h"
@@ -10,9 +11,17 @@
 #include "core/recordmodel.h"
 #include "core/startup.h"
 #include "core/windowstate.h"
+#include "mainwindow/alignmentform.h"
+#include "mainwindow/columnlayout.h"
 #include "mainwindow/commandsbinder.h"
+#include "mainwindow/folderswitch.h"
 #include "mainwindow/gridbinder.h"
+#include "mainwindow/gridsetup.h"
+#include "mainwindow/iconset.h"
+#include "mainwindow/lifecycle.h"
 #include "mainwindow/mainwindowcommands.h"
+#include "mainwindow/recorddecoration.h"
+#include "mainwindow/recordsort.h"
 #include "mainwindow/statusbinder.h"
 #include "mainwindow/treebinder.h"
 #include "platform/desktop.h"
@@ -25,9 +34,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLayout>
+#include <QPalette>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <exception>
 
@@ -55,6 +68,41 @@ void saveFolderAndSettings()
         runShutdownStep([] { saveconfig(); });
 }
 
+// The record grid's look: 8-point text, selected rows pale cyan with black text, every second
+// record on a pale blue.
+void styleRecordGrid(GridView& view)
+{
+    QFont font = view.font();
+    font.setPointSize(8);
+    view.setFont(font);
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Highlight, QColor(200, 250, 250));
+    palette.setColor(QPalette::HighlightedText, Qt::black);
+    palette.setColor(QPalette::AlternateBase, QColor(240, 250, 255));
+    view.setPalette(palette);
+    view.setAlternatingRowColors(true);
+}
+
+// Scrolls the record grid sideways so that the column is the first one shown at the left.
+void scrollToLeftColumn(GridView& view, int left)
+{
+    QHeaderView* header = view.horizontalHeader();
+    if (left < 0 || left >= header->count())
+        return;
+    QScrollBar* bar = view.horizontalScrollBar();
+    if (view.horizontalScrollMode() == QAbstractItemView::ScrollPerPixel) {
+        bar->setValue(header->sectionPosition(left));
+        return;
+    }
+    // Scrolled by whole columns: the bar counts the shown columns before it.
+    int shownBefore = 0;
+    for (int visual = 0; visual < header->visualIndex(left); ++visual) {
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            ++shownBefore;
+    }
+    bar->setValue(shownBefore);
+}
+
 } // namespace mainform_detail
 
 mainform::mainform(QWidget* parent)
@@ -80,6 +128,100 @@ mainform::mainform(QWidget* parent)
     m_statusBinder = new StatusBinder(
         {browsertext, ProgressBar, {{2, Panel2}, {4, Panel4}}, treeview->viewport(), fromgrid->viewport()}, ws, this);
     m_gridBinder = new GridBinder(*fromgrid, grid, ws.busy, this);
+    mainform_detail::styleRecordGrid(*fromgrid);
+    addRecordDecoration(m_gridBinder->decoration(), ImageList2);
+    m_timers = new MainTimers(this);
+
+    connect(m_treeBinder, &TreeBinder::NodeClick, this, &mainform::onNodeClick);
+    connect(fromgrid, &GridView::BeforeSort, this, [this](int col, int& order, bool& cancel) {
+        (void)order;
+        fromgridBeforeSort(col, cancel);
+    });
+    connect(fromgrid, &GridView::MouseDown, this, &mainform::onGridMouseDown);
+    // A right click on the key row offers the column's alignment.
+    fromgrid->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fromgrid->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int col = m_fromgridView->horizontalHeader()->logicalIndexAt(at);
+        if (col >= 0)
+            setcolumnalignment(bm::fromgrid(), col, std::max(m_fromgridView->columnAt(0), 0));
+    });
+    // Auto-refresh counts down exactly while its button is pressed.
+    connect(&ws.toolbar, &CommandModel::commandChanged, this, [this](const QString& key) {
+        if (key != commandkeys::AutoRefresh)
+            return;
+        const bool on = windowstate().toolbar.isPressed(commandkeys::AutoRefresh);
+        if (on == m_timers->Timer1.isActive())
+            return;
+        m_timers->autorefreshticks = 0;
+        if (on)
+            m_timers->Timer1.start();
+        else
+            m_timers->Timer1.stop();
+    });
+}
+
+void mainform::onNodeClick(const QString& key)
+{
+    if (key.contains(QLatin1String("ST-")))
+        showfolder(key);
+}
+
+void mainform::fromgridBeforeSort(int col, bool& cancel)
+{
+    Grid& grid = bm::fromgrid();
+    if (grid.selectedRowsTopDown().size() >= 2) {
+        sortselectedrows(grid, col);
+        cancel = true;
+        return;
+    }
+    if (grid.ColKey(col) == QLatin1String("EI")) {
+        windowstate().pointer.setShape(PointerTarget::FromGrid, PointerShape::Hourglass);
+        groupsort(grid);
+        m_fromgridView->scrollToTop();
+        windowstate().pointer.setShape(PointerTarget::FromGrid, PointerShape::Default);
+        cancel = true;
+    }
+}
+
+void mainform::fromgridRightClick(int row, int col)
+{
+    Grid& grid = bm::fromgrid();
+    if (row < 1 || row >= grid.Rows() || col < 0 || col >= grid.Cols())
+        return;
+    const QString key = grid.ColKey(col);
+    if (key == QLatin1String("Rating"))
+        sortbyfeedbackgiven(grid);
+    else if (key == QLatin1String("UserID"))
+        sortbyfeedbackreceived(grid);
+    else if (key == QLatin1String("Status"))
+        choosestatuscolor(grid.TextMatrix(row, col));
+}
+
+void mainform::choosestatuscolor(const QString& status)
+{
+    if (status.trimmed().isEmpty())
+        return;
+    const std::optional<QColor> chosen = dialogs().color(QColor(), QString());
+    if (!chosen)
+        return;
+    try {
+        if (setstatuscolor(status, *chosen))
+            m_gridBinder->decoration().invalidate();
+    } catch (const std::exception&) {
+        // the colour stays unsaved; the table keeps it for this run
+        m_gridBinder->decoration().invalidate();
+    }
+}
+
+void mainform::onGridMouseDown(int button, int shift, int x, int y)
+{
+    (void)shift;
+    if (!(button & 2))
+        return;
+    const QModelIndex index = m_fromgridView->indexAt(QPoint(twipsToPixels(x), twipsToPixels(y)));
+    if (!index.isValid())
+        return;
+    fromgridRightClick(index.row() + bm::fromgrid().FixedRows(), index.column());
 }
 
 mainform::~mainform()
@@ -129,6 +271,33 @@ void mainform::fillHooks()
         return pixelsToTwips(m_fromgridView->height()).count();
     });
     h.currentprintername.fill([] { return QPrinterInfo::defaultPrinterName(); });
+
+    h.loadicons.fill([this] {
+        installicons();
+        bm::loadicons(ImageList1, ImageList2);
+        m_treeBinder->rebuild();
+        m_commandsBinder->refreshPictures(toolbarLayout());
+        m_gridBinder->decoration().invalidate();
+    });
+    h.iconmissing.fill([this](const QString& key) { return !ImageList1.contains(key); });
+    h.initgrids.fill([] { bm::initgrids(); });
+    h.setheadericons.fill(
+        [this] { bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button)); });
+    h.savecolumnsettings.fill([this](const QString& folderKey) {
+        bm::savecolumnsettings(bm::fromgrid(), folderKey, std::max(m_fromgridView->columnAt(0), 0));
+    });
+    h.loadcolumnsettings.fill([this](const QString& folderKey) {
+        // The view follows the grid's columns itself once the load's reset reaches it; the sideways
+        // scroll waits for that reset too.
+        const int left = bm::loadcolumnsettings(bm::fromgrid(), folderKey);
+        if (left > 0)
+            QTimer::singleShot(0, m_fromgridView,
+                               [this, left] { mainform_detail::scrollToLeftColumn(*m_fromgridView, left); });
+    });
+    h.groupsort.fill([this] {
+        groupsort(bm::fromgrid());
+        m_fromgridView->scrollToTop();
+    });
 }
 
 bool mainform::Form_Load()
@@ -163,6 +332,16 @@ void mainform::Form_Unload(int& cancel)
         return;
     // While the window is minimised saveconfig itself writes nothing.
     mainform_detail::saveFolderAndSettings();
+    mainform_detail::runShutdownStep([] { hooks().archive.datasafebackup(); });
+    bool goOn = true;
+    mainform_detail::runShutdownStep([&goOn] { goOn = hooks().archive.backupdata(true); });
+    if (!goOn) {
+        cancel = 1;
+        return;
+    }
+    m_timers->Timer1.stop();
+    m_timers->Timer2.stop();
+    hide();
 }
 
 void mainform::closeEvent(QCloseEvent* event)

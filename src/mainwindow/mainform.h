@@ -14,6 +14,7 @@ namespace bm {
 class CommandsBinder;
 class GridBinder;
 class GridView;
+class MainTimers;
 class RunningCopyLock;
 class StatusBinder;
 class TreeBinder;
@@ -29,6 +30,8 @@ public:
     explicit mainform(QWidget* parent = nullptr);
     ~mainform() override;
 
+    // The unload event: Cancel set to 1 keeps the window open (the backup offer was cancelled).
+    void Form_Unload(int& cancel);
     // The load event: answers false when the program is to end without showing the window.
     bool Form_Load();
     GridView* fromgridView() const { return m_fromgridView; }
@@ -40,19 +43,30 @@ public:
     ImageList ImageList2;
     // True when a step ended the program on an error it could not go on from.
     bool endedOnError() const { return m_ending; }
+    MainTimers& timers() const { return *m_timers; }
+
+    // The record grid's own events: a header click (block sort, group sort on "EI") and a right
+    // click on a record cell ("Rating", "UserID": the feedback sorts; "Status": its colour). Grid
+    // rows count from the key row.
+    void fromgridBeforeSort(int col, bool& cancel);
+    void fromgridRightClick(int row, int col);
+    // Asks for a status's colour and records it; the rows in view show it at once.
+    void choosestatuscolor(const QString& status);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Form_Unload(int& cancel);
     void fillHooks();
+    void onNodeClick(const QString& key);
+    void onGridMouseDown(int button, int shift, int x, int y);
 
     GridView* m_fromgridView = nullptr;
     TreeBinder* m_treeBinder = nullptr;
     CommandsBinder* m_commandsBinder = nullptr;
     StatusBinder* m_statusBinder = nullptr;
     GridBinder* m_gridBinder = nullptr;
+    MainTimers* m_timers = nullptr;
     std::unique_ptr<RunningCopyLock> m_lock;
     bool m_skipshutdownsave = false;
     bool m_ending = false;

@@ -2,6 +2,8 @@
 
 #include "core/commandtable.h"
 #include "core/globals.h"
+#include "core/recordgrids.h"
+#include "mainwindow/alignmentform.h"
 #include "core/windowstate.h"
 #include "web/internetsetupform.h"
 
@@ -31,6 +33,12 @@ void registerMainWindowCommands(QWidget& window)
                QStringLiteral("&Internet Access Settings"),
                QKeySequence(),
                showInternetsetupform,
+               {},
+               owner});
+    table.add({QStringLiteral("restoredefaultcolwidths"),
+               QStringLiteral("Restore Default Column &Widths"),
+               QKeySequence(),
+               [] { restoredefaultcolumns(fromgrid()); },
                {},
                owner});
 }

@@ -1260,10 +1260,23 @@ bool Grid::setData(const QModelIndex& index, const QVariant& value, int role)
 
 QVariant Grid::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && m_fixedRows > 0 && Rows() > 0
-        && section < m_cols)
+    if (orientation != Qt::Horizontal || m_fixedRows <= 0 || Rows() <= 0 || section < 0 || section >= m_cols)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
         return TextMatrix(0, section);
-    return {};
+    case Qt::DecorationRole: {
+        // A key-row picture stands for a column that exists for its pictures.
+        const QPixmap picture = CellPicture(0, section);
+        return picture.isNull() ? QVariant() : QVariant(picture);
+    }
+    case Qt::ForegroundRole: {
+        const QColor fore = CellForeColor(0, section);
+        return fore.isValid() ? QVariant(fore) : QVariant();
+    }
+    default:
+        return {};
+    }
 }
 
 Qt::ItemFlags Grid::flags(const QModelIndex& index) const

@@ -2,9 +2,12 @@
 
 #include "core/appfolders.h"
 #include "core/configfile.h"
+#include "core/folderstore.h"
+#include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
+#include "core/recordmodel.h"
 #include "core/settings.h"
 #include "core/storetransaction.h"
 #include "core/windowstate.h"
@@ -283,4 +286,61 @@ TEST(Startup, AFailingStepStopsTheStartWithItsMessageAndSavesNothing)
     EXPECT_NE(edited, before);
 }
 
+} // namespace bm::startup_test
+
+namespace bm::startup_test {
+namespace {
+
+TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
+{
+    Hooks& h = hooks();
+    QStringList& calls = test::standInWindow().calls;
+    for (Hook<void()>* step :
+         {&h.mainwindow.setbrowsersilent, &h.printing.loadselleraddress, &h.mainwindow.hidebrowserpane,
+          &h.letters.createdefaultformletters, &h.mainwindow.loadicons, &h.mainwindow.initbookmarks,
+          &h.mainwindow.inittoolbar, &h.mainwindow.initgrids, &h.archive.buildarchivetree,
+          &h.inventory.initinventorygrid, &h.printing.loadcsvaddressqueue, &h.publication.loadftpconfig,
+          &h.mainwindow.setviewmode, &h.mainwindow.showstartpage, &h.mainwindow.applywallpaper,
+          &h.publication.initrelistgrid, &h.printing.loadcustomlabel, &h.inventory.loadcategorycolors,
+          &h.listing.removeoldspecifics}) {
+        const QString name = QString::fromLatin1(step->name());
+        step->fill([name, &calls] { calls.append(name); });
+    }
+    QObject::connect(&windowstate().tree, &FolderTreeModel::nodeChanged, &windowstate().tree,
+                     [&calls](const QString& key) { calls.append(QStringLiteral("caption ") + key); });
+    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    const QStringList expected = {
+        "setbrowsersilent", "updateebayclock", "loadselleraddress", "hidebrowserpane",
+        "createdefaultformletters", "loadicons", "initbookmarks", "inittoolbar", "initgrids",
+        "buildarchivetree", "initinventorygrid", "loadcsvaddressqueue", "loadftpconfig", "setviewmode",
+        "showstartpage", "applyinetsettings", "resetfromgridscroll", "caption ST-Current & Recent",
+        "applywallpaper", "loadebayvars", "initrelistgrid", "loadcustomlabel", "loadcategorycolors"};
+    QStringList seen;
+    for (const QString& call : calls) {
+        if (!call.startsWith(QLatin1String("caption ")) || !seen.contains(call))
+            seen.append(call);
+    }
+    ASSERT_GE(seen.size(), expected.size() + 1);
+    EXPECT_EQ(seen.mid(0, expected.size()), expected);
+    EXPECT_EQ(seen.last(), QStringLiteral("removeoldspecifics"));
+
+    // A later start counts each folder from its file's first line: a body that a whole read would
+    // call damaged does not change the count, and the work grid is left with its key row alone.
+    const QStringList folders = statusfoldernodekeys();
+    ASSERT_GE(folders.size(), 2);
+    const QString other = folders[1];
+    const QString otherFile = folderfilepath(other);
+    suRestart();
+    // Six rows of 56 empty cells, and no end marker: the file was cut short.
+    writeBytes(otherFile, "BMTABLE\t1\t6\t56\n" + QByteArray(55, '\t').append('\n').repeated(6) + "cut sh");
+    writeDefaultKeyRow(togrid());
+    togrid().setRows(4);
+    ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
+    EXPECT_EQ(windowstate().tree.caption(other), statusnameofkey(other) + QStringLiteral(" (5)"));
+    EXPECT_EQ(windowstate().tree.caption(QStringLiteral("ST-Current & Recent")),
+              QStringLiteral("Current & Recent (0)"));
+    EXPECT_EQ(togrid().Rows(), 1);
+}
+
+} // namespace
 } // namespace bm::startup_test

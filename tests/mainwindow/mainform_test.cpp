@@ -136,8 +136,9 @@ TEST_F(MainForm, AFolderSaveThatThrowsWhileClosingStillLetsTheSettingsBeSavedAnd
     Grid& grid = fromgrid();
     grid.setRows(2);
     grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
-    // The folder file is written, then the step fails in its last part.
-    hooks().mainwindow.savecolumnsettings.fill([](const QString&) { throw std::runtime_error("layout file refused"); });
+    // The folder file is written, then the step fails in its last part: the node's new count.
+    QObject::connect(&windowstate().tree, &FolderTreeModel::nodeChanged, &window,
+                     [](const QString&) { throw std::runtime_error("caption refused"); });
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Data/Current_&_Recent.dat")));
     EXPECT_TRUE(QFile::exists(config)) << "the settings are saved although the folder step failed";
@@ -151,10 +152,12 @@ TEST_F(MainForm, ASecondCopyRefusedByTheSellerEndsWithoutSaving)
     ScriptedDialogHost host;
     host.expectMessage("Confirm Run Another Instance", containing(QStringLiteral("Run Additional Instance")),
                        MsgResult::No);
+    const QStringList before = test::everythingUnder(bm::test::dataHome());
     mainform window;
     EXPECT_FALSE(window.Form_Load());
     window.close();
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Data/Current_&_Recent.dat")));
+    EXPECT_EQ(test::everythingUnder(bm::test::dataHome()), before) << "the second copy wrote nothing";
 }
 
 } // namespace

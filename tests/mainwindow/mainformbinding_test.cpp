@@ -54,7 +54,7 @@ TEST_F(MainWindowBinding, EveryCommandOfTheTableHasItsControlAndOnlyStopRunsWhil
     window.show();
     const CommandsBinder& binder = window.commandsBinder();
     CommandTable& table = commandtable();
-    ASSERT_EQ(table.keysOf(kMainWindowCommands), (QStringList{"Close", "Stop", "fileclose", "internetaccess"}));
+    ASSERT_EQ(table.keysOf(kMainWindowCommands), (QStringList{"Close", "Stop", "fileclose", "internetaccess", "restoredefaultcolwidths"}));
 
     disabletoolbar();
     for (const QString& key : table.keys()) {

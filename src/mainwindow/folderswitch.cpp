@@ -1,0 +1,33 @@
+#include "mainwindow/folderswitch.h"
+
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/windowstate.h"
+#include "platform/eventloop.h"
+#include "platform/grid.h"
+
+#include <algorithm>
+
+namespace bm {
+
+bool showfolder(const QString& folderKey)
+{
+    if (g().viewmode == QLatin1String("BROWSER")) {
+        g().viewmode = QStringLiteral("SPLIT");
+        hooks().mainwindow.setviewmode();
+    }
+    if (folderKey == g().currentfolderkey) {
+        windowstate().status.setText(folderstatustext(statusnameofkey(folderKey), std::max(fromgrid().Rows() - 1, 0)));
+        return true;
+    }
+    // A folder whose save failed stays shown: loading over it would lose what it holds.
+    if (!savefolder(g().currentfolderkey))
+        return false;
+    g().currentfolderkey = folderKey;
+    doevents();
+    return loadfolder(folderKey);
+}
+
+} // namespace bm

@@ -1,0 +1,61 @@
+#include "mainwindow/lifecycle.h"
+
+#include "core/configfile.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "platform/eventloop.h"
+#include "platform/transfer.h"
+#include "web/netform.h"
+#include "web/webglobals.h"
+
+namespace bm {
+
+QString autorefreshcountdown(int secondsLeft)
+{
+    return QStringLiteral("Auto-Refresh Starts in ") + QString::number(secondsLeft) + QStringLiteral(" Seconds");
+}
+
+MainTimers::MainTimers(QObject* parent)
+    : QObject(parent)
+{
+    Timer1.setInterval(1000);
+    Timer2.setInterval(60000);
+    connect(&Timer1, &QTimer::timeout, this, &MainTimers::Timer1_Timer);
+    connect(&Timer2, &QTimer::timeout, this, &MainTimers::Timer2_Timer);
+    Timer2.start();
+}
+
+void MainTimers::Timer1_Timer()
+{
+    // The countdown pauses while a transfer runs, and a tick inside another operation's yield would
+    // start a refresh nested in it.
+    if (yieldDepth() > 0 || !g().inetdone || getnetform().Inet1->StillExecuting())
+        return;
+    const int interval = settings().autorefreshinterval;
+    windowstate().status.setText(autorefreshcountdown(interval - autorefreshticks));
+    const int before = autorefreshticks;
+    ++autorefreshticks;
+    if (before == interval) {
+        hooks().web.refreshdata();
+        autorefreshticks = 0;
+    }
+}
+
+void MainTimers::Timer2_Timer()
+{
+    updateebayclock();
+    if (clockticks < 719) {
+        ++clockticks;
+        return;
+    }
+    // The twelve-hour step writes config.cfg: held back to a later tick while an operation yields.
+    if (yieldDepth() > 0)
+        return;
+    clockticks = 0;
+    settings().updatecheckdate.clear();
+    saveconfig();
+}
+
+} // namespace bm

@@ -1,0 +1,245 @@
+#include "mainwindow/recorddecoration.h"
+
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "mainwindow/griddecoration.h"
+#include "mainwindow/imagelist.h"
+#include "platform/grid.h"
+#include "platform/tablefile.h"
+#include "platform/textvalues.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace bm {
+
+namespace recorddecoration_detail {
+
+const QStringList& colorKeys()
+{
+    static const QStringList keys{QStringLiteral("Status"), QStringLiteral("Color"), QStringLiteral("Font"),
+                                  QStringLiteral("Bold"), QStringLiteral("Italic")};
+    return keys;
+}
+
+QString colorFilePath()
+{
+    return g().apppath + QStringLiteral("/Config/Status_Color.cfg");
+}
+
+void setUpColorGrid(Grid& grid)
+{
+    grid.setFixedRows(0);
+    grid.setFixedCols(0);
+    grid.setRows(1);
+    grid.setCols(5);
+    for (int c = 0; c < 5; ++c)
+        grid.setTextMatrix(0, c, colorKeys().at(c));
+}
+
+// A number cell's value above 0.
+bool positive(const QString& text)
+{
+    const std::optional<LeadingDecimal> d = leadingDecimal(text);
+    return d && !d->negative && !d->isZero();
+}
+
+bool wholeIs(const QString& text, std::int64_t value)
+{
+    const std::optional<std::int64_t> v = cellExactWhole(text);
+    return v && *v == value;
+}
+
+// A cell by key; empty when the grid has no such column (a missing column only ends its own step).
+QString cellOf(const Grid& grid, int row, const char* key)
+{
+    const int col = grid.ColIndex(QString::fromLatin1(key));
+    return col < 0 ? QString() : grid.TextMatrix(row, col);
+}
+
+int statusRow(const Grid& table, const QString& status)
+{
+    for (int r = 1; r < table.Rows(); ++r) {
+        if (table.TextMatrix(r, 0).compare(status, Qt::CaseInsensitive) == 0)
+            return r;
+    }
+    return -1;
+}
+
+void placePicture(const Grid& grid, const QString& key, const QPixmap& picture, PicturePlace place, RowLook& look)
+{
+    const int col = grid.ColIndex(key);
+    if (col < 0 || picture.isNull())
+        return;
+    CellLook& cell = look.cell(col);
+    cell.picture = picture;
+    cell.place = place;
+}
+
+} // namespace recorddecoration_detail
+
+namespace rdd = recorddecoration_detail;
+
+Grid& colorgrid()
+{
+    static Grid* grid = new Grid;
+    return *grid;
+}
+
+void loadstatuscolors()
+{
+    Grid& grid = colorgrid();
+    rdd::setUpColorGrid(grid);
+    const QString path = rdd::colorFilePath();
+    if (!QFileInfo::exists(path)) {
+        grid.setColKeysFromRow0();
+        return;
+    }
+    try {
+        grid.LoadGrid(path);
+        if (grid.Cols() < 2 || grid.Rows() < 1)
+            throw TableFileError(TableFileError::Kind::Damaged, path, QStringLiteral("too few columns"));
+    } catch (const TableFileError&) {
+        QFile::remove(path);
+        rdd::setUpColorGrid(grid);
+    }
+    grid.setColKeysFromRow0();
+}
+
+void savestatuscolors()
+{
+    const QString path = rdd::colorFilePath();
+    if (QFileInfo::exists(path))
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    colorgrid().SaveGrid(path);
+}
+
+qint64 colorNumber(const QColor& color)
+{
+    return qint64(color.red()) + 256 * qint64(color.green()) + 65536 * qint64(color.blue());
+}
+
+QColor statuscolor(const QString& status)
+{
+    const Grid& table = colorgrid();
+    if (table.Rows() < 2 || table.Cols() < 2)
+        return {};
+    const int row = rdd::statusRow(table, status);
+    if (row < 0)
+        return {};
+    bool ok = false;
+    const qint64 n = table.TextMatrix(row, 1).trimmed().toLongLong(&ok);
+    if (!ok || n < 0 || n > 0xFFFFFF)
+        return {};
+    return QColor(int(n & 0xFF), int((n >> 8) & 0xFF), int((n >> 16) & 0xFF));
+}
+
+bool setstatuscolor(const QString& status, const QColor& color)
+{
+    if (status.trimmed().isEmpty() || !color.isValid())
+        return false;
+    if (color.red() == 255 && color.green() == 255 && color.blue() == 255)
+        return false;
+    Grid& table = colorgrid();
+    int row = rdd::statusRow(table, status);
+    if (row < 0) {
+        table.setRows(table.Rows() + 1);
+        row = table.Rows() - 1;
+    }
+    table.setTextMatrix(row, 0, status);
+    table.setTextMatrix(row, 1, QString::number(colorNumber(color)));
+    savestatuscolors();
+    return true;
+}
+
+QString endstatepicture(const QString& es, const QString& rs)
+{
+    if (rdd::wholeIs(es, 3))
+        return QStringLiteral("endswith");
+    if (es == QLatin1String("2"))
+        return QStringLiteral("rnm");
+    if (rdd::wholeIs(es, 1))
+        return QStringLiteral("endswo");
+    if (es == QLatin1String("0")) {
+        if (rs.isEmpty())
+            return QStringLiteral("running");
+        if (rs == QLatin1String("1"))
+            return QStringLiteral("runrnm");
+    }
+    return {};
+}
+
+QString feedbackpicture(const QString& state)
+{
+    if (state == QLatin1String("3"))
+        return QStringLiteral("fp");
+    if (state == QLatin1String("2"))
+        return QStringLiteral("fn");
+    if (state == QLatin1String("1"))
+        return QStringLiteral("fneg");
+    return {};
+}
+
+QString itemkindpicture(const QString& store, const QString& dutch)
+{
+    if (rdd::wholeIs(store, 1))
+        return QStringLiteral("stores");
+    if (dutch == QLatin1String("1"))
+        return QStringLiteral("dutchs");
+    if (rdd::wholeIs(store, 2))
+        return QStringLiteral("2ndchance");
+    return {};
+}
+
+void addRecordDecoration(GridDecoration& decoration, const ImageList& pictures)
+{
+    const ImageList* list = &pictures;
+    decoration.addRule(QStringLiteral("indicators"), [list](const Grid& grid, int row, RowLook& look) {
+        const auto cell = [&grid, row](const char* key) { return rdd::cellOf(grid, row, key); };
+        const auto put = [&](const char* key, const QString& picture, PicturePlace place) {
+            if (!picture.isEmpty())
+                rdd::placePicture(grid, QString::fromLatin1(key), list->picture(picture), place, look);
+        };
+        if (rdd::positive(cell("UNR")))
+            put("UNI", QStringLiteral("notess"), PicturePlace::Centre);
+        put("Item #", itemkindpicture(cell("Store"), cell("DI")), PicturePlace::Right);
+        if (rdd::positive(cell("AR")))
+            put("AI", QStringLiteral("address"), PicturePlace::Centre);
+        put("EI", endstatepicture(cell("ES"), cell("RS")), PicturePlace::Centre);
+        const std::optional<LeadingDecimal> card = leadingDecimal(cell("CCR"));
+        if (card && !card->negative && card->rounded().value_or(0) > 0)
+            put("CCI", QStringLiteral("ccsmall"), PicturePlace::Centre);
+        put("Rating", feedbackpicture(cell("FGS")), PicturePlace::Right);
+        put("UserID", feedbackpicture(cell("FRS")), PicturePlace::Right);
+    });
+    decoration.addRule(QStringLiteral("statuscolor"), [](const Grid& grid, int row, RowLook& look) {
+        const int col = grid.ColIndex(QStringLiteral("Status"));
+        if (col < 0)
+            return;
+        const QColor color = statuscolor(grid.TextMatrix(row, col));
+        if (color.isValid())
+            look.cell(col).fore = color;
+    });
+    decoration.addRule(QStringLiteral("flag"), [](const Grid& grid, int row, RowLook& look) {
+        if (rdd::cellOf(grid, row, "Flags").contains(QLatin1Char('<')))
+            look.back = kFlagColor;
+    });
+}
+
+void setheadericons(Grid& grid, const ImageList& pictures, const QColor& keyRowBack)
+{
+    static const char* const kColumns[][2] = {
+        {"EI", "endswith"}, {"AI", "address"}, {"CCI", "ccsmall"}, {"UNI", "notess"}};
+    if (grid.Rows() < 1)
+        return;
+    for (const auto& [key, picture] : kColumns) {
+        const int col = grid.ColIndex(QString::fromLatin1(key));
+        if (col < 0)
+            continue;
+        grid.setCellPicture(0, col, pictures.picture(QString::fromLatin1(picture)));
+        grid.setCellForeColor(0, col, keyRowBack);
+        grid.setCellFontBold(0, col, false);
+    }
+}
+
+} // namespace bm

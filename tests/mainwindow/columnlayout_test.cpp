@@ -1,0 +1,177 @@
+#include "core/storekit.h"
+
+#include "mainwindow/columnlayout.h"
+#include "platform/grid.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace bm::columnlayout_test {
+namespace {
+
+class ColumnLayout : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        storekit::freshRecordStore();
+        grid = &fromgrid();
+        applyFromGridWidths(*grid);
+    }
+    QString file() const { return g().apppath + QStringLiteral("/Config/Current_&_Recent_Set.cfg"); }
+    int col(const char* key) const { return grid->ColIndex(QString::fromLatin1(key)); }
+    const QString key = QStringLiteral("ST-Current & Recent");
+    Grid* grid = nullptr;
+};
+
+TEST_F(ColumnLayout, OrderWidthsAlignmentsAndFrozenColumnsComeBackByKey)
+{
+    grid->moveCol(col("Description"), 0); // the seller dragged a column
+    grid->setColWidth(0, 4321);
+    grid->setColAlignment(col("UserID"), ColAlign::Right);
+    grid->setFixedCols(3);
+    savecolumnsettings(*grid, key, 5);
+    const QByteArray text = storekit::fileBytes(file());
+    EXPECT_EQ(text.count("\r\n"), kRecordColumnCount * 3 + 2 + 4);
+    EXPECT_TRUE(text.startsWith("Description\r\n4321\r\n"));
+
+    // The folder file comes back in the default order with other widths.
+    writeDefaultKeyRow(*grid);
+    grid->setColKeysFromRow0();
+    applyFromGridWidths(*grid);
+    grid->setFixedCols(0);
+    EXPECT_EQ(loadcolumnsettings(*grid, key), 5);
+    grid->setColKeysFromRow0();
+    EXPECT_EQ(col("Description"), 0);
+    EXPECT_EQ(grid->ColWidth(0), 4321);
+    EXPECT_EQ(grid->ColAlignment(col("UserID")), ColAlign::Right);
+    EXPECT_EQ(grid->FixedCols(), 3);
+}
+
+TEST_F(ColumnLayout, AFileThatCannotBeReadWholeIsDeletedAndTheDefaultsApply)
+{
+    const int defaultWidth = grid->ColWidth(col("Description"));
+    savecolumnsettings(*grid, key, 0);
+    const QByteArray good = storekit::fileBytes(file());
+    const struct {
+        const char* why;
+        QByteArray text;
+    } cases[] = {
+        {"a key the grid lacks", QByteArray(good).replace("Description\r\n", "Nonsense\r\n")},
+        {"too few entries", good.left(good.indexOf("Description"))},
+        {"a width beyond 16 bits",
+         QByteArray(good).replace("Description\r\n" + QByteArray::number(defaultWidth) + "\r\n",
+                                  "Description\r\n40000\r\n")},
+    };
+    for (const auto& c : cases) {
+        storekit::writeBytes(file(), c.text);
+        grid->setColWidth(col("Description"), 99);
+        grid->setFixedCols(7);
+        EXPECT_EQ(loadcolumnsettings(*grid, key), 0) << c.why;
+        EXPECT_FALSE(QFile::exists(file())) << c.why;
+        EXPECT_EQ(grid->ColWidth(col("Description")), defaultWidth) << c.why;
+        EXPECT_EQ(grid->FixedCols(), 2) << c.why;
+    }
+    // No file at all: defaults, two frozen columns, the order left as it is.
+    grid->moveCol(col("UserID"), 0);
+    EXPECT_EQ(loadcolumnsettings(*grid, key), 0);
+    EXPECT_EQ(grid->ColKey(0), QStringLiteral("UserID"));
+    EXPECT_EQ(grid->FixedCols(), 2);
+}
+
+TEST_F(ColumnLayout, NumberLinesMayHaveBlanksAndAFolderWithoutAStatusWritesNothing)
+{
+    savecolumnsettings(*grid, key, 0);
+    QByteArray text = storekit::fileBytes(file());
+    const QByteArray width = QByteArray::number(grid->ColWidth(0));
+    text.replace(grid->ColKey(0).toUtf8() + "\r\n" + width + "\r\n", grid->ColKey(0).toUtf8() + "\r\n  1234 \r\n");
+    storekit::writeBytes(file(), text);
+    loadcolumnsettings(*grid, key);
+    EXPECT_EQ(grid->ColWidth(0), 1234);
+
+    EXPECT_TRUE(columnlayoutpath(QStringLiteral("ST-")).isEmpty());
+    savecolumnsettings(*grid, QStringLiteral("ST-"), 0);
+    EXPECT_FALSE(QFile::exists(g().apppath + QStringLiteral("/Config/_Set.cfg")));
+}
+
+} // namespace
+} // namespace bm::columnlayout_test
+
+#include "mainwindow/alignmentform.h"
+#include "support/scripteddialoghost.h"
+
+#include <QRadioButton>
+
+namespace bm::columnlayout_test {
+namespace {
+
+using test::ScriptedDialogHost;
+using test::TextMatch;
+
+// Ticks an option and presses a button of the alignment dialog, as the seller would.
+std::function<int(QDialog&)> choose(const char* option, const char* button, QString* seenTitle, QString* seenTicked)
+{
+    return [=](QDialog& dialog) {
+        *seenTitle = dialog.windowTitle();
+        for (const char* name : {"Option1", "Option2", "Option3"}) {
+            if (dialog.findChild<QRadioButton*>(QString::fromLatin1(name))->isChecked())
+                *seenTicked = QString::fromLatin1(name);
+        }
+        if (option)
+            dialog.findChild<QRadioButton*>(QString::fromLatin1(option))->setChecked(true);
+        dialog.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        return dialog.result();
+    };
+}
+
+TEST_F(ColumnLayout, TheAlignmentDialogTicksTheCurrentAlignmentAndApplyWritesTheLayoutAtOnce)
+{
+    g().currentfolderkey = key;
+    const int item = col("Item #");
+    grid->setColWidth(item, 1200);
+    grid->setColAlignment(item, ColAlign::General);
+    QString title;
+    QString ticked;
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("alignmentform"), choose("Option3", "Command2", &title, &ticked));
+        EXPECT_FALSE(setcolumnalignment(*grid, item, 0));
+    }
+    EXPECT_EQ(title, QStringLiteral("Set Column Alignment for \"Item #\" Column"));
+    EXPECT_EQ(ticked, QStringLiteral("Option2")) << "a code other than left or right ticks Center";
+    EXPECT_EQ(grid->ColAlignment(item), ColAlign::General) << "Cancel changes nothing";
+    EXPECT_FALSE(QFile::exists(file()));
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("alignmentform"), choose("Option3", "Command1", &title, &ticked));
+        EXPECT_TRUE(setcolumnalignment(*grid, item, 0));
+    }
+    EXPECT_EQ(grid->ColAlignment(item), ColAlign::Right);
+    ASSERT_TRUE(QFile::exists(file()));
+    EXPECT_TRUE(storekit::fileBytes(file()).contains("Item #\r\n1200\r\n7\r\n"));
+
+    // A hidden or nearly hidden column opens no dialog (the host expects none).
+    ScriptedDialogHost host;
+    grid->setColWidth(item, 399);
+    EXPECT_FALSE(setcolumnalignment(*grid, item, 0));
+}
+
+TEST_F(ColumnLayout, RestoringDefaultWidthsAsksFirstAndWritesNothing)
+{
+    const int item = col("Item #");
+    const int defaultWidth = grid->ColWidth(item);
+    grid->setColWidth(item, 77);
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Restore Defaults", TextMatch(QStringLiteral("Restore Default Column Widths ?")),
+                       MsgResult::No);
+    host.expectMessage("Confirm Restore Defaults", TextMatch(), MsgResult::Yes);
+    restoredefaultcolumns(*grid);
+    EXPECT_EQ(grid->ColWidth(item), 77);
+    restoredefaultcolumns(*grid);
+    EXPECT_EQ(grid->ColWidth(item), defaultWidth);
+    EXPECT_FALSE(QFile::exists(file()));
+}
+
+} // namespace
+} // namespace bm::columnlayout_test

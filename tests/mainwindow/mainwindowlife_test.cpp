@@ -1,0 +1,329 @@
+#include "support/scripteddialoghost.h"
+#include "support/testenv.h"
+
+#include "core/busyscope.h"
+#include "core/commandtable.h"
+#include "core/configfile.h"
+#include "core/folderstore.h"
+#include "core/foldertree.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "mainwindow/columnlayout.h"
+#include "mainwindow/commandsbinder.h"
+#include "mainwindow/gridbinder.h"
+#include "mainwindow/lifecycle.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/recorddecoration.h"
+#include "mainwindow/treebinder.h"
+#include "platform/desktop.h"
+#include "platform/eventloop.h"
+#include "platform/grid.h"
+#include "platform/gridview.h"
+#include "web/webglobals.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace bm::mainwindowlife_test {
+namespace {
+
+using test::containing;
+using test::ScriptedDialogHost;
+
+// Whether the layout file names this column as the one shown at the left (its last number line).
+bool layoutLeftColumnIs(const QString& path, const QByteArray& line)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains("\r\n" + line + "\r\n\r\n\r\n\r\n\r\n");
+}
+
+// A main window after an accepted first start.
+class MainWindowLife : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setDesktopFolderForTests(test::dataHome() + QStringLiteral("/Desktop"));
+        host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+        window = std::make_unique<mainform>();
+        ASSERT_TRUE(window->Form_Load());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        setDesktopFolderForTests(QString());
+    }
+    void addRecords(int n)
+    {
+        Grid& grid = fromgrid();
+        for (int i = 0; i < n; ++i) {
+            const int row = grid.Rows();
+            grid.setRows(row + 1);
+            grid.setText(row, QStringLiteral("Key"), QString::number(row));
+            grid.setText(row, QStringLiteral("Item #"), QString::number(1000 + row));
+        }
+    }
+
+    ScriptedDialogHost host;
+    std::unique_ptr<mainform> window;
+};
+
+TEST_F(MainWindowLife, TheFirstRunInstallsThePicturesAndTheRecordGridHasItsLook)
+{
+    for (const char* key : {"c&r", "open", "close", "paid", "check"})
+        EXPECT_TRUE(
+            QFile::exists(g().apppath + QStringLiteral("/Icons/") + QLatin1String(key) + QStringLiteral(".ico")))
+            << key;
+    EXPECT_TRUE(window->ImageList2.contains(QStringLiteral("runrnm")));
+    EXPECT_EQ(colorgrid().Rows(), 1) << "no status colours without the colour file";
+    EXPECT_EQ(togrid().Cols(), 56);
+    const GridView* view = window->fromgridView();
+    EXPECT_TRUE(view->alternatingRowColors());
+    EXPECT_EQ(view->palette().color(QPalette::AlternateBase), QColor(240, 250, 255));
+    EXPECT_EQ(view->palette().color(QPalette::Highlight), QColor(200, 250, 250));
+}
+
+TEST_F(MainWindowLife, AFolderClickSavesTheShownFolderWithItsCountAndLoadsTheOther)
+{
+    const QString shown = QStringLiteral("ST-Current & Recent");
+    const QStringList folders = statusfoldernodekeys();
+    ASSERT_GE(folders.size(), 2);
+    const QString other = folders[1];
+    addRecords(3);
+    fromgrid().moveCol(fromgrid().ColIndex(QStringLiteral("UserID")), 0); // a column dragged
+
+    Q_EMIT window->treeBinder().NodeClick(other);
+    EXPECT_EQ(g().currentfolderkey, other);
+    EXPECT_EQ(windowstate().tree.caption(shown), QStringLiteral("Current & Recent (3)"));
+    EXPECT_TRUE(QFile::exists(folderfilepath(shown)));
+    EXPECT_TRUE(QFile::exists(columnlayoutpath(shown)));
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    EXPECT_EQ(windowstate().tree.caption(other), statusnameofkey(other) + QStringLiteral(" (0)"));
+
+    // The shown folder again: nothing saved or loaded, its name and count in the status line.
+    addRecords(2);
+    fromgrid().setSelectedRows({2});
+    Q_EMIT window->treeBinder().NodeClick(other);
+    EXPECT_EQ(fromgrid().Rows(), 3);
+    EXPECT_TRUE(fromgrid().IsSelected(2));
+    EXPECT_EQ(windowstate().status.text(), QLatin1Char('"') + statusnameofkey(other) + QStringLiteral("\"  2 Records"));
+
+    // Back from the browser-only view: the split view, the first folder with its records and layout.
+    g().viewmode = QStringLiteral("BROWSER");
+    Q_EMIT window->treeBinder().NodeClick(shown);
+    EXPECT_EQ(g().viewmode, QStringLiteral("SPLIT"));
+    EXPECT_EQ(fromgrid().Rows(), 4);
+    EXPECT_EQ(fromgrid().ColKey(0), QStringLiteral("UserID"));
+    EXPECT_EQ(windowstate().tree.caption(other), statusnameofkey(other) + QStringLiteral(" (2)"));
+}
+
+TEST_F(MainWindowLife, HeaderClicksAndRightClicksRunTheSortsAndTheStatusColour)
+{
+    Grid& grid = fromgrid();
+    addRecords(4);
+    const int item = grid.ColIndex(QStringLiteral("Item #"));
+    const int es = grid.ColIndex(QStringLiteral("ES"));
+    const int fgs = grid.ColIndex(QStringLiteral("FGS"));
+    const char* ends[] = {"0", "3", "1", "3"};
+    const char* given[] = {"", "1", "3", "2"};
+    for (int r = 1; r <= 4; ++r) {
+        grid.setTextMatrix(r, es, QString::fromLatin1(ends[r - 1]));
+        grid.setTextMatrix(r, fgs, QString::fromLatin1(given[r - 1]));
+    }
+    const auto items = [&grid, item] {
+        QStringList out;
+        for (int r = 1; r < grid.Rows(); ++r)
+            out.append(grid.TextMatrix(r, item));
+        return out.join(QLatin1Char(' '));
+    };
+    // Two rows selected: only their block is sorted, and the grid's own sort does not follow.
+    grid.setSelectedRows({2, 3});
+    bool cancel = false;
+    window->fromgridBeforeSort(item, cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(items(), QStringLiteral("1001 1002 1003 1004"));
+    window->fromgridBeforeSort(item, cancel);
+    EXPECT_EQ(items(), QStringLiteral("1001 1003 1002 1004"));
+    // One row selected, the "EI" header: the group sort, sold first.
+    grid.setSelectedRows({1});
+    cancel = false;
+    window->fromgridBeforeSort(grid.ColIndex(QStringLiteral("EI")), cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(grid.TextMatrix(1, es), QStringLiteral("3"));
+    EXPECT_EQ(grid.TextMatrix(4, es), QStringLiteral("0"));
+    // A plain header click is the grid's own sort.
+    cancel = false;
+    window->fromgridBeforeSort(item, cancel);
+    EXPECT_FALSE(cancel);
+
+    // Right clicks: Rating sorts by the feedback given; Status asks for the status's colour.
+    window->fromgridRightClick(1, grid.ColIndex(QStringLiteral("Rating")));
+    EXPECT_EQ(grid.TextMatrix(1, fgs), QStringLiteral("3"));
+    EXPECT_TRUE(grid.TextMatrix(4, fgs).isEmpty());
+    const int status = grid.ColIndex(QStringLiteral("Status"));
+    grid.setTextMatrix(2, status, QStringLiteral("Paid"));
+    host.expectColor(QColor(0, 128, 0));
+    window->fromgridRightClick(2, status);
+    EXPECT_EQ(statuscolor(QStringLiteral("paid")), QColor(0, 128, 0));
+    EXPECT_EQ(window->gridBinder().decoration().look(2, status).fore, QColor(0, 128, 0));
+    window->fromgridRightClick(3, status); // a blank status opens no dialog (the host expects none)
+    EXPECT_EQ(host.pending(), 0);
+}
+
+TEST_F(MainWindowLife, AHeaderClickWithTwoRowsSelectedSortsOnlyTheirBlock)
+{
+    Grid& grid = fromgrid();
+    addRecords(4);
+    const int item = grid.ColIndex(QStringLiteral("Item #"));
+    const int description = grid.ColIndex(QStringLiteral("Description"));
+    const char* texts[] = {"d", "c", "b", "a"};
+    for (int r = 1; r <= 4; ++r)
+        grid.setTextMatrix(r, description, QString::fromLatin1(texts[r - 1]));
+    window->resize(1000, 600);
+    window->show();
+    grid.setSelectedRows({2, 3});
+    doevents();
+    QHeaderView* header = window->fromgridView()->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(description) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    QStringList order;
+    for (int r = 1; r <= 4; ++r)
+        order.append(grid.TextMatrix(r, item));
+    EXPECT_EQ(order.join(QLatin1Char(' ')), QStringLiteral("1001 1003 1002 1004")) << "rows 2 and 3 only, ascending";
+}
+
+TEST_F(MainWindowLife, AFolderComesBackScrolledSidewaysToItsLeftColumn)
+{
+    window->resize(700, 500);
+    window->show();
+    addRecords(3);
+    const QString shown = g().currentfolderkey;
+    const int status = fromgrid().ColIndex(QStringLiteral("Status"));
+    ASSERT_GT(status, 3);
+    ASSERT_TRUE(savefolder(shown));
+    savecolumnsettings(fromgrid(), shown, status);
+    ASSERT_TRUE(loadfolder(shown));
+    for (int i = 0; i < 3; ++i)
+        doevents();
+    EXPECT_EQ(window->fromgridView()->columnAt(0), status);
+    // Saved again, the folder keeps the column it shows at the left.
+    ASSERT_TRUE(savefolder(shown));
+    EXPECT_TRUE(layoutLeftColumnIs(columnlayoutpath(shown), QByteArray::number(status)));
+}
+
+TEST_F(MainWindowLife, WhileAutoRefreshRunsTheWindowStaysBusyWithOnlyAutoRefreshAndStopToPress)
+{
+    const CommandsBinder& binder = window->commandsBinder();
+    GridView& view = *window->fromgridView();
+    g().autorefreshon = true;
+    disabletoolbar();
+    enabletoolbar(); // a refresh ended: nothing changes while auto-refresh is on
+    EXPECT_TRUE(isBusy());
+    EXPECT_FALSE(view.isEnabled());
+    EXPECT_TRUE(binder.toolbarAction(commandkeys::AutoRefresh)->isEnabled());
+    EXPECT_TRUE(binder.toolbarAction(commandkeys::Stop)->isEnabled());
+    EXPECT_FALSE(binder.toolbarAction(commandkeys::RefreshData)->isEnabled());
+    EXPECT_EQ(windowstate().status.textColor(), QColor(0, 60, 0));
+    g().autorefreshon = false;
+    enabletoolbar();
+    EXPECT_FALSE(isBusy());
+    EXPECT_TRUE(view.isEnabled());
+    EXPECT_TRUE(binder.toolbarAction(commandkeys::RefreshData)->isEnabled());
+}
+
+TEST_F(MainWindowLife, ClosingSavesMakesTheSundayCopyAndACancelledBackupKeepsTheWindowOpen)
+{
+    QStringList steps;
+    hooks().archive.datasafebackup.fill([&steps] {
+        steps.append(QFileInfo::exists(folderfilepath(g().currentfolderkey)) ? QStringLiteral("safe copy after save")
+                                                                             : QStringLiteral("safe copy first"));
+    });
+    bool backupGoesOn = false;
+    hooks().archive.backupdata.fill([&steps, &backupGoesOn](bool atShutdown) {
+        steps.append(atShutdown ? QStringLiteral("backup offer") : QStringLiteral("backup"));
+        return backupGoesOn;
+    });
+    addRecords(1);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(steps, (QStringList{"safe copy after save", "backup offer"}));
+    EXPECT_TRUE(window->timers().Timer2.isActive());
+
+    backupGoesOn = true;
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(steps.size(), 4) << "the next close runs every step again";
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowLife, AutoRefreshCountsDownFollowsItsButtonAndPausesWhileATransferOrAnOperationRuns)
+{
+    MainTimers& timers = window->timers();
+    EXPECT_FALSE(timers.Timer1.isActive());
+    EXPECT_TRUE(timers.Timer2.isActive());
+    windowstate().toolbar.setPressed(commandkeys::AutoRefresh, true);
+    EXPECT_TRUE(timers.Timer1.isActive());
+
+    int refreshes = 0;
+    hooks().web.refreshdata.fill([&refreshes] { ++refreshes; });
+    settings().autorefreshinterval = 2;
+    QStringList shown;
+    for (int tick = 0; tick < 3; ++tick) {
+        timers.Timer1_Timer();
+        shown.append(windowstate().status.text());
+    }
+    EXPECT_EQ(shown, (QStringList{"Auto-Refresh Starts in 2 Seconds", "Auto-Refresh Starts in 1 Seconds",
+                                  "Auto-Refresh Starts in 0 Seconds"}));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(timers.autorefreshticks, 0);
+
+    // A transfer holds the count where it is; so does a tick that arrives inside an operation's yield.
+    g().inetdone = false;
+    timers.Timer1_Timer();
+    EXPECT_EQ(timers.autorefreshticks, 0);
+    g().inetdone = true;
+    setYieldProbe([&timers] { timers.Timer1_Timer(); });
+    doevents();
+    setYieldProbe({});
+    EXPECT_EQ(timers.autorefreshticks, 0);
+    timers.Timer1_Timer();
+    EXPECT_EQ(timers.autorefreshticks, 1);
+
+    windowstate().toolbar.setPressed(commandkeys::AutoRefresh, false);
+    EXPECT_FALSE(timers.Timer1.isActive());
+}
+
+TEST_F(MainWindowLife, TheMinuteClockKeepsTheEbayClockAndEveryTwelveHoursAsksForTheUpdateCheckAgain)
+{
+    MainTimers& timers = window->timers();
+    webg().ebayclock.clear();
+    settings().updatecheckdate = QStringLiteral("Dec-12-2026");
+    timers.Timer2_Timer();
+    EXPECT_FALSE(webg().ebayclock.isEmpty());
+    EXPECT_EQ(timers.clockticks, 1);
+    for (int i = 1; i < 719; ++i)
+        timers.Timer2_Timer();
+    EXPECT_EQ(settings().updatecheckdate, QStringLiteral("Dec-12-2026"));
+    // The 720th minute, first delivered inside an operation's yield: held back to the next tick.
+    setYieldProbe([&timers] { timers.Timer2_Timer(); });
+    doevents();
+    setYieldProbe({});
+    EXPECT_EQ(settings().updatecheckdate, QStringLiteral("Dec-12-2026"));
+    timers.Timer2_Timer();
+    EXPECT_TRUE(settings().updatecheckdate.isEmpty());
+    EXPECT_EQ(timers.clockticks, 0);
+    const QByteArray config = [] {
+        QFile f(configfilepath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_FALSE(config.contains("Dec-12-2026")) << "the settings were saved with the empty date";
+}
+
+} // namespace
+} // namespace bm::mainwindowlife_test
