@@ -38,7 +38,7 @@ int alignmentform::chosenCode() const
 
 bool setcolumnalignment(Grid& grid, int col, int leftCol)
 {
-    if (col < 0 || col >= grid.Cols() || grid.ColWidth(col) < 400 || grid.Rows() < 1)
+    if (col < 0 || col >= grid.Cols() || grid.ColWidth(col) < Twips(400) || grid.Rows() < 1)
         return false;
     alignmentform form;
     form.showCode(static_cast<int>(grid.ColAlignment(col)));

@@ -102,7 +102,7 @@ QByteArray columnlayouttext(const Grid& grid, int leftCol)
     };
     for (int c = 0; c < grid.Cols(); ++c) {
         line(grid.Rows() > 0 ? grid.TextMatrix(0, c).toUtf8() : QByteArray());
-        line(QByteArray::number(grid.ColWidth(c)));
+        line(QByteArray::number(grid.ColWidth(c).count()));
         line(QByteArray::number(static_cast<int>(grid.ColAlignment(c))));
     }
     line(QByteArray::number(grid.FixedCols()));
@@ -161,7 +161,7 @@ int loadcolumnsettings(Grid& grid, const QString& folderKey)
             const std::optional<int> align = cld::shortOf(next());
             if (!width || !align)
                 throw cld::LayoutFault("a number that does not fit");
-            grid.setColWidth(i, std::max(0, *width));
+            grid.setColWidth(i, Twips(std::max(0, *width)));
             grid.setColAlignment(i, cld::alignOf(*align));
         }
         const std::optional<double> frozen = cld::numberOf(next());

@@ -218,7 +218,7 @@ void mainform::onGridMouseDown(int button, int shift, int x, int y)
     (void)shift;
     if (!(button & 2))
         return;
-    const QModelIndex index = m_fromgridView->indexAt(QPoint(twipsToPixels(x), twipsToPixels(y)));
+    const QModelIndex index = m_fromgridView->indexAt(QPoint(twipsToPixels(Twips(x)), twipsToPixels(Twips(y))));
     if (!index.isValid())
         return;
     fromgridRightClick(index.row() + bm::fromgrid().FixedRows(), index.column());

@@ -40,7 +40,7 @@ void setUpColorGrid(Grid& grid)
 // A number cell's value above 0.
 bool positive(const QString& text)
 {
-    const std::optional<LeadingDecimal> d = leadingDecimal(text);
+    const std::optional<DecimalNumber> d = leadingDecimal(text);
     return d && !d->negative && !d->isZero();
 }
 
@@ -206,7 +206,7 @@ void addRecordDecoration(GridDecoration& decoration, const ImageList& pictures)
         if (rdd::positive(cell("AR")))
             put("AI", QStringLiteral("address"), PicturePlace::Centre);
         put("EI", endstatepicture(cell("ES"), cell("RS")), PicturePlace::Centre);
-        const std::optional<LeadingDecimal> card = leadingDecimal(cell("CCR"));
+        const std::optional<DecimalNumber> card = leadingDecimal(cell("CCR"));
         if (card && !card->negative && card->rounded().value_or(0) > 0)
             put("CCI", QStringLiteral("ccsmall"), PicturePlace::Centre);
         put("Rating", feedbackpicture(cell("FGS")), PicturePlace::Right);

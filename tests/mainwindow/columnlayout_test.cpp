@@ -28,7 +28,7 @@ protected:
 TEST_F(ColumnLayout, OrderWidthsAlignmentsAndFrozenColumnsComeBackByKey)
 {
     grid->moveCol(col("Description"), 0); // the seller dragged a column
-    grid->setColWidth(0, 4321);
+    grid->setColWidth(0, Twips(4321));
     grid->setColAlignment(col("UserID"), ColAlign::Right);
     grid->setFixedCols(3);
     savecolumnsettings(*grid, key, 5);
@@ -44,14 +44,14 @@ TEST_F(ColumnLayout, OrderWidthsAlignmentsAndFrozenColumnsComeBackByKey)
     EXPECT_EQ(loadcolumnsettings(*grid, key), 5);
     grid->setColKeysFromRow0();
     EXPECT_EQ(col("Description"), 0);
-    EXPECT_EQ(grid->ColWidth(0), 4321);
+    EXPECT_EQ(grid->ColWidth(0), Twips(4321));
     EXPECT_EQ(grid->ColAlignment(col("UserID")), ColAlign::Right);
     EXPECT_EQ(grid->FixedCols(), 3);
 }
 
 TEST_F(ColumnLayout, AFileThatCannotBeReadWholeIsDeletedAndTheDefaultsApply)
 {
-    const int defaultWidth = grid->ColWidth(col("Description"));
+    const Twips defaultWidth = grid->ColWidth(col("Description"));
     savecolumnsettings(*grid, key, 0);
     const QByteArray good = storekit::fileBytes(file());
     const struct {
@@ -61,12 +61,12 @@ TEST_F(ColumnLayout, AFileThatCannotBeReadWholeIsDeletedAndTheDefaultsApply)
         {"a key the grid lacks", QByteArray(good).replace("Description\r\n", "Nonsense\r\n")},
         {"too few entries", good.left(good.indexOf("Description"))},
         {"a width beyond 16 bits",
-         QByteArray(good).replace("Description\r\n" + QByteArray::number(defaultWidth) + "\r\n",
+         QByteArray(good).replace("Description\r\n" + QByteArray::number(defaultWidth.count()) + "\r\n",
                                   "Description\r\n40000\r\n")},
     };
     for (const auto& c : cases) {
         storekit::writeBytes(file(), c.text);
-        grid->setColWidth(col("Description"), 99);
+        grid->setColWidth(col("Description"), Twips(99));
         grid->setFixedCols(7);
         EXPECT_EQ(loadcolumnsettings(*grid, key), 0) << c.why;
         EXPECT_FALSE(QFile::exists(file())) << c.why;
@@ -84,11 +84,11 @@ TEST_F(ColumnLayout, NumberLinesMayHaveBlanksAndAFolderWithoutAStatusWritesNothi
 {
     savecolumnsettings(*grid, key, 0);
     QByteArray text = storekit::fileBytes(file());
-    const QByteArray width = QByteArray::number(grid->ColWidth(0));
+    const QByteArray width = QByteArray::number(grid->ColWidth(0).count());
     text.replace(grid->ColKey(0).toUtf8() + "\r\n" + width + "\r\n", grid->ColKey(0).toUtf8() + "\r\n  1234 \r\n");
     storekit::writeBytes(file(), text);
     loadcolumnsettings(*grid, key);
-    EXPECT_EQ(grid->ColWidth(0), 1234);
+    EXPECT_EQ(grid->ColWidth(0), Twips(1234));
 
     EXPECT_TRUE(columnlayoutpath(QStringLiteral("ST-")).isEmpty());
     savecolumnsettings(*grid, QStringLiteral("ST-"), 0);
@@ -129,7 +129,7 @@ TEST_F(ColumnLayout, TheAlignmentDialogTicksTheCurrentAlignmentAndApplyWritesThe
 {
     g().currentfolderkey = key;
     const int item = col("Item #");
-    grid->setColWidth(item, 1200);
+    grid->setColWidth(item, Twips(1200));
     grid->setColAlignment(item, ColAlign::General);
     QString title;
     QString ticked;
@@ -153,21 +153,21 @@ TEST_F(ColumnLayout, TheAlignmentDialogTicksTheCurrentAlignmentAndApplyWritesThe
 
     // A hidden or nearly hidden column opens no dialog (the host expects none).
     ScriptedDialogHost host;
-    grid->setColWidth(item, 399);
+    grid->setColWidth(item, Twips(399));
     EXPECT_FALSE(setcolumnalignment(*grid, item, 0));
 }
 
 TEST_F(ColumnLayout, RestoringDefaultWidthsAsksFirstAndWritesNothing)
 {
     const int item = col("Item #");
-    const int defaultWidth = grid->ColWidth(item);
-    grid->setColWidth(item, 77);
+    const Twips defaultWidth = grid->ColWidth(item);
+    grid->setColWidth(item, Twips(77));
     ScriptedDialogHost host;
     host.expectMessage("Confirm Restore Defaults", TextMatch(QStringLiteral("Restore Default Column Widths ?")),
                        MsgResult::No);
     host.expectMessage("Confirm Restore Defaults", TextMatch(), MsgResult::Yes);
     restoredefaultcolumns(*grid);
-    EXPECT_EQ(grid->ColWidth(item), 77);
+    EXPECT_EQ(grid->ColWidth(item), Twips(77));
     restoredefaultcolumns(*grid);
     EXPECT_EQ(grid->ColWidth(item), defaultWidth);
     EXPECT_FALSE(QFile::exists(file()));
