@@ -37,23 +37,6 @@ namespace {
 
 using bm::bench::kRecords;
 
-// Answers every box with its back-out answer: the benchmark has no one to click.
-class QuietDialogs : public bm::DialogHost
-{
-public:
-    bm::MsgResult message(const QString&, const QString&, bm::MsgButtons buttons, bm::MsgIcon, int) override
-    {
-        return bm::msgBackOutAnswer(buttons);
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString folderName(const QString&, const QString&) override { return {}; }
-    std::optional<QColor> color(const QColor&, const QString&) override { return std::nullopt; }
-    std::optional<QFont> font(const QFont&, const QString&) override { return std::nullopt; }
-    int exec(QDialog&) override { return 0; }
-};
-
 const QStringList kExtraStatuses = {"Awaiting Pickup", "Refund Sent", "On Hold"};
 
 struct Seller {
@@ -202,7 +185,8 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     auto app = bm::startApplication(argc, argv);
-    QuietDialogs quiet;
+    // Every box gets its back-out answer: the benchmark has no one to click.
+    bm::UnattendedDialogHost quiet(&bm::msgBackOutAnswer);
     bm::installDialogHost(&quiet);
     benchmark::Initialize(&argc, argv);
     bm::bench::RecordingReporter reporter;
