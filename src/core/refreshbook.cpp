@@ -13,11 +13,13 @@
 #include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -108,6 +110,13 @@ public:
                     throw TableFileError(TableFileError::Kind::Unwritable, target,
                                          QString::fromLocal8Bit(std::strerror(errno)));
             }
+            // The set counts as in place only once its renames are on the disk; a failed sync puts
+            // every file back like a failed rename.
+            QSet<QString> folders;
+            for (const auto& file : m_files)
+                folders.insert(QFileInfo(file.second).absolutePath());
+            for (const QString& folder : folders)
+                syncFolder(folder);
         } catch (const TableFileError&) {
             putBack(next, kept);
             throw;

@@ -8,6 +8,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "platform/savefile.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
 #include "storekit.h"
@@ -539,6 +540,34 @@ TEST_F(RefreshBook, AnUndoThatCannotMoveACopyIntoPlaceRestoresNoneOfThem)
         EXPECT_TRUE(dataEntries(dataDir) == before) << "every file of \\Data as it was, none added";
         EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("after"));
     }
+}
+
+TEST_F(RefreshBook, AnUndoWhoseRenamesCannotReachTheDiskRestoresNoneOfThem)
+{
+    freshEmptyStore(dataDir);
+    g().currentfolderkey = QStringLiteral("ST-Current & Recent");
+    addRecord(fromgrid(), {{"Item #", "after"}, {"Key", "1"}});
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    for (const char* file : {"_inventory.dat", "Ended.dat", "storewin.dat"})
+        writeTable(path(file), {"after the refresh"});
+    for (const char* copy : {"undocurrent.dat", "undoinv.dat", "undoended.dat", "undostorewin.dat"})
+        writeTable(path(copy), {"before the refresh"});
+    const QHash<QString, QByteArray> before = dataEntries(dataDir);
+    // The folder sync that follows the renames fails: it is the one made while the replaced files
+    // are still kept beside their new content.
+    setSaveStepFailureForTests([this](SaveStep step) {
+        const bool renamed = !QDir(dataDir).entryList({QStringLiteral("*.previous")}, QDir::Files).isEmpty();
+        return step == SaveStep::SyncFolder && renamed ? EIO : 0;
+    });
+
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage("Error Undoing Refresh", test::TextMatch(), MsgResult::Ok);
+    undorefresh();
+    setSaveStepFailureForTests({});
+
+    EXPECT_TRUE(dataEntries(dataDir) == before) << "every file of \\Data as it was, none added";
+    EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("after"));
 }
 
 TEST_F(RefreshBook, ABackupThatCannotMoveACopyIntoPlaceKeepsThePreviousSetWhole)
