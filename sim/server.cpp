@@ -58,7 +58,14 @@ QString maintenancePage(Site site)
 class SiteWorkers : public httplib::TaskQueue
 {
 public:
+    static constexpr size_t kFirstWorkers = 6;
     static constexpr size_t kMaxWorkers = 64;
+
+    SiteWorkers()
+    {
+        for (size_t i = 0; i < kFirstWorkers; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
 
     void enqueue(std::function<void()> job) override
     {
