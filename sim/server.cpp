@@ -140,7 +140,11 @@ bool Server::start(int port, const std::string& host)
     for (Site site : kSites) {
         const auto i = static_cast<size_t>(siteIndex(site));
         auto http = std::make_unique<httplib::Server>();
-        // A client's idle connection holds a worker until this runs out; short, so that stop() is quick.
+        // One request per connection ("Connection: close" on every answer). A kept-alive connection
+        // that the server closes when idle races the client's next request on it, which the client
+        // then sends a second time; a fresh loopback connection per request costs next to nothing,
+        // and no idle connection holds a worker, so stop() is quick.
+        http->set_keep_alive_max_count(1);
         http->set_keep_alive_timeout(1);
         http->set_payload_max_length(8 * 1024 * 1024);
         http->new_task_queue = [] { return new SiteWorkers; };
