@@ -1,6 +1,7 @@
 #include "platform/transfer.h"
 
-#include <QEventLoop>
+#include "platform/eventloop.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
@@ -283,12 +284,14 @@ QByteArray Transfer::getBytes(const QUrl& url)
 {
     start(url, "GET", QByteArray(), QString());
     if (m_reply) {
-        QEventLoop loop;
-        const auto connection = connect(this, &Transfer::StateChanged, &loop, [&loop](int state) {
+        // Input is accepted while the page comes (the seller may press Stop), so a click can run in
+        // the middle of the caller's operation, as in any other yield.
+        EventWait answered;
+        const auto connection = connect(this, &Transfer::StateChanged, this, [&answered](int state) {
             if (state == icError || state == icResponseCompleted)
-                loop.quit();
+                answered.finish();
         });
-        loop.exec();
+        answered.wait();
         disconnect(connection);
         // The wait can also end from outside (the program was told to quit, which ends every running
         // loop). The request was not answered then: it is abandoned as a failure, never handed back

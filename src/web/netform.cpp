@@ -4,13 +4,13 @@
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QUrl>
@@ -277,11 +277,9 @@ QByteArray inetGetBytes(Transfer& control, const QString& address)
 
 QString inetWaitInet9()
 {
-    // Sleeps until the next event instead of polling (the time-limited processEvents never sleeps, so
-    // a wait of a minute would keep a processor busy). The request's own time-out bounds the wait.
-    QEventLoop waiting;
-    while (!g().inetdone)
-        waiting.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // The request's own time-out bounds the wait: its end (answer, failure, time-out or cancel)
+    // sets inetdone.
+    doeventsUntil([] { return g().inetdone; });
     return webg().inetresponse;
 }
 

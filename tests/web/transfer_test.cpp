@@ -1,9 +1,11 @@
 #include "webtestenv.h"
 
+#include "platform/eventloop.h"
 #include "platform/transfer.h"
 #include "web/pagetext.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QSet>
 #include <QTimer>
 
@@ -203,6 +205,45 @@ TEST_F(Transfers, CancellingTheAsynchronousGetEndsItsWaitWithAnEmptyReply)
     EXPECT_EQ(inetWaitInet9(), QString());
     EXPECT_TRUE(g().inetdone);
     EXPECT_FALSE(getnetform().Inet9->StillExecuting());
+}
+
+// A transfer's wait lets clicks and ticks run in the middle of the operation that asked for the
+// page, so it must count as a yield like any other: a click handled there is told it runs inside
+// one, and a test's yield probe gets its turn.
+TEST_F(Transfers, AClickDuringATransferWaitRunsInsideAYieldAndTheProbeRuns)
+{
+    const QString address = sim->baseUrl() + QStringLiteral("/sim/echo");
+    sim->setSlowDelayMs(400);
+    sim->setPageMode(QStringLiteral("/sim/echo"), sim::PageMode::Slow);
+    const struct { const char* wait; std::function<void()> run; } cases[] = {
+        {"GET", [&] { EXPECT_FALSE(inetGetText(*getnetform().Inet1, address).isEmpty()); }},
+        {"POST", [&] { EXPECT_FALSE(inetPost(address, QStringLiteral("a=1"), QString(), QString()).isEmpty()); }},
+        {"asynchronous GET", [&] {
+             inetGetAsync(address);
+             EXPECT_FALSE(inetWaitInet9().isEmpty());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wait);
+        QPushButton button;
+        std::vector<int> clickDepths;
+        bool waitingAtClick = false;
+        QObject::connect(&button, &QPushButton::clicked, [&] {
+            clickDepths.push_back(yieldDepth());
+            waitingAtClick = getnetform().Inet1->StillExecuting() || !g().inetdone;
+        });
+        std::vector<int> probeDepths;
+        setYieldProbe([&] { probeDepths.push_back(yieldDepth()); });
+        QTimer::singleShot(100, &button, [&button] { button.click(); });
+        c.run();
+        setYieldProbe({});
+        EXPECT_EQ(clickDepths, std::vector<int>{1}) << "the click was handled inside the wait, one yield deep";
+        EXPECT_TRUE(waitingAtClick) << "the page had not come yet when the click arrived";
+        EXPECT_EQ(probeDepths, std::vector<int>{1});
+        EXPECT_EQ(yieldDepth(), 0);
+        EXPECT_FALSE(getnetform().Inet1->StillExecuting());
+        EXPECT_FALSE(getnetform().Inet9->StillExecuting());
+    }
 }
 
 TEST_F(Transfers, TheFeeStopFlagCancelsTheFeeDownloadAtItsNextNotification)
