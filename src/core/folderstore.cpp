@@ -7,6 +7,7 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
+#include "core/recordcolumnkeys.h"
 #include "core/recordmodel.h"
 #include "core/settings.h"
 #include "core/storetransaction.h"
@@ -335,7 +336,7 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy)
         grid.setRowHeight(0, Twips(450));
         setcolumntypes();
         hooks().mainwindow.setheadericons();
-        const int userCol = grid.ColIndex(QStringLiteral("UserID"));
+        const int userCol = grid.ColIndex(col::UserID);
         if (userCol >= 0 && grid.ColWidth(userCol) < Twips(100))
             grid.setColWidth(userCol, Twips(1000));   // the buyer column is never left hidden
     }
@@ -484,7 +485,7 @@ bool copyrecordrow(int targetRow, int sourceRow)
         showErrorBox(381, problem, QStringLiteral("Error Transfering Data. Transfer Incomplete"));
         return false;
     }
-    const int itemCol = from.ColIndex(QStringLiteral("Item #"));
+    const int itemCol = from.ColIndex(col::ItemNumber);
     for (const auto& [t, s] : columns) {
         const QString text = from.TextMatrix(sourceRow, s);
         to.setTextMatrix(targetRow, t, s == itemCol ? text.trimmed() : text);
@@ -571,11 +572,11 @@ void applyfoldersort(Grid& grid, int mode)
 {
     if (grid.Rows() <= 1)
         return;
-    QString key;
+    QStringView key;
     switch (mode) {
-    case 1: case 2: key = QStringLiteral("Invoice #"); break;
-    case 3: case 4: key = QStringLiteral("Status Date"); break;
-    case 5: case 6: key = QStringLiteral("Auction End"); break;
+    case 1: case 2: key = col::InvoiceNumber; break;
+    case 3: case 4: key = col::StatusDate; break;
+    case 5: case 6: key = col::AuctionEnd; break;
     default: return;
     }
     const int col = grid.ColIndex(key);
@@ -610,7 +611,7 @@ void removetransferred()
     if (list.Rows() == 0)
         return;
     Grid& grid = fromgrid();
-    const int keyCol = grid.ColIndex(QStringLiteral("Key"));
+    const int keyCol = grid.ColIndex(col::Key);
     if (keyCol >= 0 && list.Cols() > 0) {
         Grid::UpdateGuard guard(grid);
         for (int r = 0; r < list.Rows(); ++r) {

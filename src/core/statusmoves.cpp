@@ -5,6 +5,7 @@
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/helpers.h"
+#include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
 #include "core/recordtotals.h"
@@ -79,7 +80,7 @@ struct MoveFailure : std::runtime_error {
     int number;
 };
 
-int columnOf(const Grid& grid, const QString& key)
+int columnOf(const Grid& grid, QStringView key)
 {
     const int col = grid.ColIndex(key);
     if (col < 0)
@@ -147,14 +148,14 @@ public:
     void operator()(int i) const
     {
         if (m_backToCurrent) {
-            for (const char* key : {"Status", "Status Date", "Paid Via", "Misc Fees", "Amount Paid", "Item Notes",
-                                    "Status History"})
-                m_grid.setTextMatrix(i, columnOf(m_grid, QString::fromLatin1(key)), QString());
+            for (QStringView key : {col::Status, col::StatusDate, col::PaidVia, col::MiscFees, col::AmountPaid,
+                                    col::ItemNotes, col::StatusHistory})
+                m_grid.setTextMatrix(i, columnOf(m_grid, key), QString());
             recalcRecordRow(m_grid, i);
-        } else if (m_grid.TextMatrix(i, columnOf(m_grid, QStringLiteral("Status"))) != m_status) {
-            m_grid.setTextMatrix(i, columnOf(m_grid, QStringLiteral("Status")), m_status);
-            m_grid.setTextMatrix(i, columnOf(m_grid, QStringLiteral("Status Date")), m_today);
-            const int historyCol = columnOf(m_grid, QStringLiteral("Status History"));
+        } else if (m_grid.TextMatrix(i, columnOf(m_grid, col::Status)) != m_status) {
+            m_grid.setTextMatrix(i, columnOf(m_grid, col::Status), m_status);
+            m_grid.setTextMatrix(i, columnOf(m_grid, col::StatusDate), m_today);
+            const int historyCol = columnOf(m_grid, col::StatusHistory);
             QString history = m_grid.TextMatrix(i, historyCol);
             m_grid.setTextMatrix(i, historyCol, updatestatushistory(m_status, m_today, history));
         }
@@ -218,10 +219,10 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
     Grid::UpdateGuard fromGuard(from);
     Grid::UpdateGuard toGuard(to);
     const Restamp restamp(from, status);
-    const int keyFrom = columnOf(from, QStringLiteral("Key"));
-    const int itemFrom = columnOf(from, QStringLiteral("Item #"));
-    const int keyTo = columnOf(to, QStringLiteral("Key"));
-    const int itemTo = columnOf(to, QStringLiteral("Item #"));
+    const int keyFrom = columnOf(from, col::Key);
+    const int itemFrom = columnOf(from, col::ItemNumber);
+    const int keyTo = columnOf(to, col::Key);
+    const int itemTo = columnOf(to, col::ItemNumber);
     TargetKeyIndex index(to, keyTo);
     ProgressModel& progress = windowstate().progress;
 

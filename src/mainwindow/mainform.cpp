@@ -7,6 +7,7 @@
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/startup.h"
@@ -174,7 +175,7 @@ void mainform::fromgridBeforeSort(int col, bool& cancel)
         cancel = true;
         return;
     }
-    if (grid.ColKey(col) == QLatin1String("EI")) {
+    if (grid.ColKey(col) == col::EI) {
         windowstate().pointer.setShape(PointerTarget::FromGrid, PointerShape::Hourglass);
         groupsort(grid);
         m_fromgridView->scrollToTop();
@@ -189,11 +190,11 @@ void mainform::fromgridRightClick(int row, int col)
     if (row < 1 || row >= grid.Rows() || col < 0 || col >= grid.Cols())
         return;
     const QString key = grid.ColKey(col);
-    if (key == QLatin1String("Rating"))
+    if (key == col::Rating)
         sortbyfeedbackgiven(grid);
-    else if (key == QLatin1String("UserID"))
+    else if (key == col::UserID)
         sortbyfeedbackreceived(grid);
-    else if (key == QLatin1String("Status"))
+    else if (key == col::Status)
         choosestatuscolor(grid.TextMatrix(row, col));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/helpers.h"
+#include "core/recordcolumnkeys.h"
 #include "mainwindow/griddecoration.h"
 #include "mainwindow/imagelist.h"
 #include "platform/grid.h"
@@ -10,6 +11,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <utility>
 
 namespace bm {
 
@@ -51,9 +54,9 @@ bool wholeIs(const QString& text, std::int64_t value)
 }
 
 // A cell by key; empty when the grid has no such column (a missing column only ends its own step).
-QString cellOf(const Grid& grid, int row, const char* key)
+QString cellOf(const Grid& grid, int row, QStringView key)
 {
-    const int col = grid.ColIndex(QString::fromLatin1(key));
+    const int col = grid.ColIndex(key);
     return col < 0 ? QString() : grid.TextMatrix(row, col);
 }
 
@@ -66,7 +69,7 @@ int statusRow(const Grid& table, const QString& status)
     return -1;
 }
 
-void placePicture(const Grid& grid, const QString& key, const QPixmap& picture, PicturePlace place, RowLook& look)
+void placePicture(const Grid& grid, QStringView key, const QPixmap& picture, PicturePlace place, RowLook& look)
 {
     const int col = grid.ColIndex(key);
     if (col < 0 || picture.isNull())
@@ -195,25 +198,25 @@ void addRecordDecoration(GridDecoration& decoration, const ImageList& pictures)
 {
     const ImageList* list = &pictures;
     decoration.addRule(QStringLiteral("indicators"), [list](const Grid& grid, int row, RowLook& look) {
-        const auto cell = [&grid, row](const char* key) { return rdd::cellOf(grid, row, key); };
-        const auto put = [&](const char* key, const QString& picture, PicturePlace place) {
+        const auto cell = [&grid, row](QStringView key) { return rdd::cellOf(grid, row, key); };
+        const auto put = [&](QStringView key, const QString& picture, PicturePlace place) {
             if (!picture.isEmpty())
-                rdd::placePicture(grid, QString::fromLatin1(key), list->picture(picture), place, look);
+                rdd::placePicture(grid, key, list->picture(picture), place, look);
         };
-        if (rdd::positive(cell("UNR")))
-            put("UNI", QStringLiteral("notess"), PicturePlace::Centre);
-        put("Item #", itemkindpicture(cell("Store"), cell("DI")), PicturePlace::Right);
-        if (rdd::positive(cell("AR")))
-            put("AI", QStringLiteral("address"), PicturePlace::Centre);
-        put("EI", endstatepicture(cell("ES"), cell("RS")), PicturePlace::Centre);
-        const std::optional<DecimalNumber> card = leadingDecimal(cell("CCR"));
+        if (rdd::positive(cell(col::UNR)))
+            put(col::UNI, QStringLiteral("notess"), PicturePlace::Centre);
+        put(col::ItemNumber, itemkindpicture(cell(col::Store), cell(col::DI)), PicturePlace::Right);
+        if (rdd::positive(cell(col::AR)))
+            put(col::AI, QStringLiteral("address"), PicturePlace::Centre);
+        put(col::EI, endstatepicture(cell(col::ES), cell(col::RS)), PicturePlace::Centre);
+        const std::optional<DecimalNumber> card = leadingDecimal(cell(col::CCR));
         if (card && !card->negative && card->rounded().value_or(0) > 0)
-            put("CCI", QStringLiteral("ccsmall"), PicturePlace::Centre);
-        put("Rating", feedbackpicture(cell("FGS")), PicturePlace::Right);
-        put("UserID", feedbackpicture(cell("FRS")), PicturePlace::Right);
+            put(col::CCI, QStringLiteral("ccsmall"), PicturePlace::Centre);
+        put(col::Rating, feedbackpicture(cell(col::FGS)), PicturePlace::Right);
+        put(col::UserID, feedbackpicture(cell(col::FRS)), PicturePlace::Right);
     });
     decoration.addRule(QStringLiteral("statuscolor"), [](const Grid& grid, int row, RowLook& look) {
-        const int col = grid.ColIndex(QStringLiteral("Status"));
+        const int col = grid.ColIndex(col::Status);
         if (col < 0)
             return;
         const QColor color = statuscolor(grid.TextMatrix(row, col));
@@ -221,19 +224,19 @@ void addRecordDecoration(GridDecoration& decoration, const ImageList& pictures)
             look.cell(col).fore = color;
     });
     decoration.addRule(QStringLiteral("flag"), [](const Grid& grid, int row, RowLook& look) {
-        if (rdd::cellOf(grid, row, "Flags").contains(QLatin1Char('<')))
+        if (rdd::cellOf(grid, row, col::Flags).contains(QLatin1Char('<')))
             look.back = kFlagColor;
     });
 }
 
 void setheadericons(Grid& grid, const ImageList& pictures, const QColor& keyRowBack)
 {
-    static const char* const kColumns[][2] = {
-        {"EI", "endswith"}, {"AI", "address"}, {"CCI", "ccsmall"}, {"UNI", "notess"}};
+    static constexpr std::pair<QStringView, const char*> kColumns[] = {
+        {col::EI, "endswith"}, {col::AI, "address"}, {col::CCI, "ccsmall"}, {col::UNI, "notess"}};
     if (grid.Rows() < 1)
         return;
     for (const auto& [key, picture] : kColumns) {
-        const int col = grid.ColIndex(QString::fromLatin1(key));
+        const int col = grid.ColIndex(key);
         if (col < 0)
             continue;
         grid.setCellPicture(0, col, pictures.picture(QString::fromLatin1(picture)));

@@ -1,6 +1,7 @@
 #include "mainwindow/recordsort.h"
 
 #include "core/globals.h"
+#include "core/recordcolumnkeys.h"
 #include "platform/grid.h"
 
 #include <initializer_list>
@@ -20,9 +21,9 @@ int firstRowOf(const Grid& grid, int col, std::initializer_list<const char*> tex
     return -1;
 }
 
-void sortRecordsOn(Grid& grid, const char* key, SortOrder order)
+void sortRecordsOn(Grid& grid, QStringView key, SortOrder order)
 {
-    const int col = grid.ColIndex(QString::fromLatin1(key));
+    const int col = grid.ColIndex(key);
     if (col < 0 || grid.Rows() < 3)
         return;
     grid.Sort(1, grid.Rows() - 1, col, order);
@@ -48,7 +49,7 @@ void sortselectedrows(Grid& grid, int col)
 void groupsort(Grid& grid)
 {
     g().groupsortorder = g().groupsortorder == 2 ? 1 : 2;
-    const int es = grid.ColIndex(QStringLiteral("ES"));
+    const int es = grid.ColIndex(col::ES);
     if (grid.Rows() < 2 || es < 0)
         return;
     const bool soldFirst = g().groupsortorder == 2;
@@ -57,7 +58,7 @@ void groupsort(Grid& grid)
     if (soldFirst) {
         const int found = rsd::firstRowOf(grid, es, {"2", "1", "0"});
         const int end = found < 0 ? last : found - 1;
-        const int user = grid.ColIndex(QStringLiteral("UserID"));
+        const int user = grid.ColIndex(col::UserID);
         if (end >= 2 && user >= 0) {
             grid.Sort(1, end, user, SortOrder::GenericAscending);
             return;
@@ -65,19 +66,19 @@ void groupsort(Grid& grid)
     }
     const int found = rsd::firstRowOf(grid, es, {"1", "2", "3"});
     const int end = found < 0 ? last : found - 1;
-    const int ends = grid.ColIndex(QStringLiteral("Auction End"));
+    const int ends = grid.ColIndex(col::AuctionEnd);
     if (end >= 2 && ends >= 0)
         grid.Sort(1, end, ends, SortOrder::GenericAscending);
 }
 
 void sortbyfeedbackgiven(Grid& grid)
 {
-    rsd::sortRecordsOn(grid, "FGS", SortOrder::NumericDescending);
+    rsd::sortRecordsOn(grid, col::FGS, SortOrder::NumericDescending);
 }
 
 void sortbyfeedbackreceived(Grid& grid)
 {
-    rsd::sortRecordsOn(grid, "FRS", SortOrder::NumericDescending);
+    rsd::sortRecordsOn(grid, col::FRS, SortOrder::NumericDescending);
 }
 
 } // namespace bm
