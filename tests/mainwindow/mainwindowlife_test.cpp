@@ -262,6 +262,39 @@ TEST_F(MainWindowLife, ClosingSavesMakesTheSundayCopyAndACancelledBackupKeepsThe
     EXPECT_FALSE(window->isVisible());
 }
 
+// The seller may press the window's close button while a long operation yields. Its save would be
+// refused (the operation holds the grids), so closing then would end the program without the shown
+// folder saved and with the operation half done: the close waits until nothing runs.
+TEST_F(MainWindowLife, ACloseDeliveredInsideALongOperationsYieldKeepsTheWindowOpen)
+{
+    int backups = 0;
+    hooks().archive.backupdata.fill([&backups](bool) {
+        ++backups;
+        return true;
+    });
+    addRecords(2);
+    bool closed = true;
+    {
+        StoreOperation operation(QStringLiteral("mass edit"));
+        setYieldProbe([this, &closed] { closed = window->close(); });
+        doevents();
+        setYieldProbe({});
+    }
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(backups, 0);
+    EXPECT_TRUE(window->timers().Timer2.isActive());
+
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(backups, 1);
+    const auto saved = [] {
+        Grid grid;
+        grid.LoadGrid(folderfilepath(g().currentfolderkey));
+        return grid.Rows();
+    }();
+    EXPECT_EQ(saved, 3) << "the key row and both records";
+}
+
 TEST_F(MainWindowLife, AutoRefreshCountsDownFollowsItsButtonAndPausesWhileATransferOrAnOperationRuns)
 {
     MainTimers& timers = window->timers();
