@@ -102,6 +102,16 @@ QByteArray sha256Of(const QString& path)
     return hash.result().toHex();
 }
 
+// Only files directly in \Data take part in a change: a journal naming any other (settings, the
+// agreement, a path that climbs out) is not the program's own and recovery must not act on it.
+bool isDataFilePath(const QString& relative)
+{
+    const QString prefix = QStringLiteral("Data/");
+    // cleanPath leaves no "." or ".." part, so the name after the prefix is a file directly in \Data.
+    return relative.startsWith(prefix) && QDir::cleanPath(relative) == relative
+           && !relative.mid(prefix.size()).contains(QLatin1Char('/'));
+}
+
 QString absolutePath(const JournalFile& file)
 {
     return g().apppath + QLatin1Char('/') + file.path;
@@ -312,8 +322,7 @@ std::optional<StoreJournal> readStoreJournal()
         JournalFile file;
         file.path = table.TextMatrix(r, 0);
         const QString existed = table.TextMatrix(r, 1);
-        if (file.path.isEmpty() || QDir::isAbsolutePath(file.path)
-            || QDir::cleanPath(file.path).startsWith(QLatin1String(".."))
+        if (!stx::isDataFilePath(file.path)
             || (existed != QLatin1String("0") && existed != QLatin1String("1")))
             throw damaged("a file line of the journal is damaged");
         file.existed = existed == QLatin1String("1");
@@ -405,8 +414,8 @@ void RecordStoreTransaction::enlist(Grid& grid, const QString& path)
     if (m_finished)
         throw std::logic_error("the transaction has ended");
     const QString relative = QDir(g().apppath).relativeFilePath(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    if (g().apppath.isEmpty() || relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative))
-        throw std::invalid_argument("the file " + path.toStdString() + " is not in the application folder");
+    if (g().apppath.isEmpty() || !stx::isDataFilePath(relative))
+        throw std::invalid_argument("the file " + path.toStdString() + " is not in the data folder");
     for (const auto& member : m_members) {
         if (&member->grid == &grid)
             throw std::invalid_argument("the grid is already part of the transaction");

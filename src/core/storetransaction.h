@@ -55,9 +55,9 @@ public:
     RecordStoreTransaction(const RecordStoreTransaction&) = delete;
     RecordStoreTransaction& operator=(const RecordStoreTransaction&) = delete;
 
-    // The grid holds the records of the folder file `path`, a file in the application folder.
-    // Throws std::invalid_argument for a grid or a file enlisted twice, or a file outside the
-    // application folder, and StoreTransactionError for a grid whose folder was not loaded whole
+    // The grid holds the records of the folder file `path`, a file directly in the \Data folder.
+    // Throws std::invalid_argument for a grid or a file enlisted twice, or any other file (the
+    // recovery acts on nothing else), and StoreTransactionError for a grid whose folder was not loaded whole
     // (gridloadedwhole), which is never written.
     void enlist(Grid& grid, const QString& path);
     void commit();
@@ -79,7 +79,7 @@ private:
 // SHA-256 of its staged new content.
 enum class JournalState { Prepare, Commit, Undo };
 struct JournalFile {
-    QString path; // relative to the application folder, '/' between parts
+    QString path; // relative to the application folder, '/' between parts: "Data/<file>", nothing else
     bool existed = false;
     QByteArray sha256; // hex, of the staged content of a file that did not exist; empty otherwise
     bool operator==(const JournalFile&) const = default;

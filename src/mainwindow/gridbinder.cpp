@@ -1,10 +1,13 @@
 #include "mainwindow/gridbinder.h"
 
+#include "core/busyscope.h"
 #include "core/windowstate.h"
+#include "mainwindow/treebinder.h"
 #include "platform/grid.h"
 #include "platform/gridview.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPainter>
 
 #include <algorithm>
@@ -76,6 +79,20 @@ GridBinder::GridBinder(GridView& view, Grid& grid, BusyModel& busy, QObject* par
     // The grid takes no input while a long operation runs over it.
     view.setEnabled(!busy.isBusy());
     connect(&busy, &BusyModel::busyChanged, &view, [&view](bool isBusy) { view.setEnabled(!isBusy); });
+    // An operation that only shows progress leaves the view enabled, yet it holds the grid's rows
+    // by number: a click in its yield (a header sort, a right-click sort) would move other records
+    // under them. So input is swallowed whenever anything runs.
+    for (QObject* target : {static_cast<QObject*>(&view), static_cast<QObject*>(view.viewport()),
+                            static_cast<QObject*>(view.horizontalHeader()->viewport()),
+                            static_cast<QObject*>(view.verticalHeader()->viewport())})
+        target->installEventFilter(this);
+}
+
+bool GridBinder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (isChoosingInput(event->type()) && isBusy())
+        return true;
+    return QObject::eventFilter(watched, event);
 }
 
 void GridBinder::repaintRows(int first, int last)

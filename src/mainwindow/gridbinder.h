@@ -35,7 +35,9 @@ private:
 
 // Binds the record grid's view to its grid: the view shows the grid, draws each cell with the
 // decoration (so the decoration follows the grid's own signals and no procedure asks for a redraw),
-// repaints whole rows when their look changes, and takes input exactly while the window is not busy.
+// repaints whole rows when their look changes, and takes input exactly while the window is not busy
+// and no operation runs (isBusy()): an operation that only shows progress keeps the view enabled but
+// its buttons, keys and context menus are swallowed.
 class GridBinder : public QObject
 {
     Q_OBJECT
@@ -44,6 +46,9 @@ public:
     GridBinder(GridView& view, Grid& grid, BusyModel& busy, QObject* parent = nullptr);
 
     GridDecoration& decoration() { return m_decoration; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void repaintRows(int first, int last);

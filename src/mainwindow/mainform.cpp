@@ -347,6 +347,12 @@ void mainform::Form_Unload(int& cancel)
 
 void mainform::closeEvent(QCloseEvent* event)
 {
+    // A close that arrives inside a running operation's yield would find its own save refused and
+    // end the program with the operation half done: the window stays until nothing runs.
+    if (yieldDepth() > 0 || StoreOperation::running()) {
+        event->ignore();
+        return;
+    }
     int cancel = 0;
     Form_Unload(cancel);
     if (cancel != 0)

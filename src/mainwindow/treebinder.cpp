@@ -14,7 +14,11 @@ namespace treebinder_detail {
 
 constexpr int kKeyRole = Qt::UserRole;
 
-// Input that would choose a node or act on it. Scrolling and the pointer's movement stay possible.
+} // namespace treebinder_detail
+
+namespace tbd = treebinder_detail;
+
+// Scrolling and the pointer's movement stay possible.
 bool isChoosingInput(QEvent::Type type)
 {
     switch (type) {
@@ -29,10 +33,6 @@ bool isChoosingInput(QEvent::Type type)
         return false;
     }
 }
-
-} // namespace treebinder_detail
-
-namespace tbd = treebinder_detail;
 
 TreeBinder::TreeBinder(QTreeWidget& tree, FolderTreeModel& model, const ImageList& pictures, QObject* parent)
     : QObject(parent)
@@ -161,7 +161,7 @@ void TreeBinder::onItemClicked(QTreeWidgetItem* item)
 
 bool TreeBinder::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!tbd::isChoosingInput(event->type()))
+    if (!isChoosingInput(event->type()))
         return QObject::eventFilter(watched, event);
     if (m_model.ignoresClicks())
         return true;

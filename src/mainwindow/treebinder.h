@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -11,6 +12,10 @@ namespace bm {
 
 class FolderTreeModel;
 class ImageList;
+
+// Input that would choose an item or act on it (buttons, keys, context menus): what a view swallows
+// while a long operation runs.
+bool isChoosingInput(QEvent::Type type);
 
 // Binds the folder tree `treeview` to the folder tree model: a node for every node of the model, in
 // its place, with its caption and the picture of its icon key; the model's selection shown, and the

@@ -261,11 +261,14 @@ TEST_F(StoreTransaction, AFolderFileTheChangeCreatedGoesAgainWhenItIsUndone)
     EXPECT_EQ(columnTexts(*storekit::readFolderFile(targetPath), "Key"), (QStringList{"101", "102", "2", "4"}));
 }
 
-TEST_F(StoreTransaction, EnlistRefusesAFileOutsideTheApplicationFolderAndDoubles)
+TEST_F(StoreTransaction, EnlistRefusesAFileOutsideTheDataFolderAndDoubles)
 {
     RecordStoreTransaction move(QStringLiteral("status move"));
     EXPECT_THROW(move.enlist(fromgrid(), test::dataHome() + QStringLiteral("/elsewhere.dat")), std::invalid_argument);
     EXPECT_THROW(move.enlist(fromgrid(), g().apppath + QStringLiteral("/../app2/Data/x.dat")), std::invalid_argument);
+    // The recovery acts only on files directly in \Data, so a change may write no other.
+    EXPECT_THROW(move.enlist(fromgrid(), g().apppath + QStringLiteral("/Config/x.dat")), std::invalid_argument);
+    EXPECT_THROW(move.enlist(fromgrid(), g().apppath + QStringLiteral("/Data/sub/x.dat")), std::invalid_argument);
     move.enlist(fromgrid(), shownPath);
     EXPECT_THROW(move.enlist(fromgrid(), targetPath), std::invalid_argument);
     EXPECT_THROW(move.enlist(togrid(), g().apppath + QStringLiteral("/Data/../Data/Current_&_Recent.dat")),
@@ -403,6 +406,43 @@ TEST_F(StoreTransaction, AJournalThatCannotBeReadIsKeptAsideAndNotActedOn)
         {{QStringLiteral("Data/Paid.dat"), true, "ab12"}, {QStringLiteral("Data/x\ty.dat"), false, {}}}};
     writeStoreJournal(journal);
     EXPECT_EQ(readStoreJournal(), journal);
+}
+
+// The journal is read at start-up before anything else: a journal that names a file the record
+// store does not keep (settings, the agreement, a folder of its own below \Data) is not the
+// program's own, however it got there. Recovery must not rename or delete anything it names.
+TEST_F(StoreTransaction, AJournalNamingAFileOutsideTheDataFolderIsKeptAsideAndNotActedOn)
+{
+    const QString victim = g().apppath + QStringLiteral("/Config/victim.cfg");
+    const QByteArray victimBytes = "the seller's settings\n";
+    const QByteArray sha = sha256Hex(victimBytes);
+    const struct {
+        const char* name;
+        JournalState state;
+        QString path;
+        bool existed;
+    } cases[] = {
+        {"a new file undone, in another folder", JournalState::Undo, QStringLiteral("Config/victim.cfg"), false},
+        {"a staged file finished, in another folder", JournalState::Commit, QStringLiteral("Config/victim.cfg"), true},
+        {"a new file undone, through the data folder", JournalState::Undo, QStringLiteral("Data/../Config/victim.cfg"),
+         false},
+        {"a kept file put back, through the data folder", JournalState::Undo,
+         QStringLiteral("Data/../Config/victim.cfg"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(victim, victimBytes);
+        writeBytes(stagedFilePath(victim), "staged by someone else\n");
+        writeBytes(keptFilePath(victim), "kept by someone else\n");
+        writeStoreJournal({c.state, {{c.path, c.existed, c.existed ? QByteArray() : sha}}});
+        const StoreRecovery result = recoverStoreTransaction();
+        EXPECT_EQ(result.outcome, StoreRecovery::Outcome::KeptAside);
+        EXPECT_EQ(fileBytes(victim), victimBytes);
+        EXPECT_TRUE(QFileInfo::exists(stagedFilePath(victim)));
+        EXPECT_TRUE(QFileInfo::exists(keptFilePath(victim)));
+        EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+        QFile::remove(result.keptAs);
+    }
 }
 
 // A rename lasts through a power cut only once its folder is on the disk. The journal goes only

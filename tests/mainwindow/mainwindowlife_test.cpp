@@ -262,6 +262,69 @@ TEST_F(MainWindowLife, ClosingSavesMakesTheSundayCopyAndACancelledBackupKeepsThe
     EXPECT_FALSE(window->isVisible());
 }
 
+// The seller may press the window's close button while a long operation yields. Its save would be
+// refused (the operation holds the grids), so closing then would end the program without the shown
+// folder saved and with the operation half done: the close waits until nothing runs.
+TEST_F(MainWindowLife, ACloseDeliveredInsideALongOperationsYieldKeepsTheWindowOpen)
+{
+    int backups = 0;
+    hooks().archive.backupdata.fill([&backups](bool) {
+        ++backups;
+        return true;
+    });
+    addRecords(2);
+    bool closed = true;
+    {
+        StoreOperation operation(QStringLiteral("mass edit"));
+        setYieldProbe([this, &closed] { closed = window->close(); });
+        doevents();
+        setYieldProbe({});
+    }
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(backups, 0);
+    EXPECT_TRUE(window->timers().Timer2.isActive());
+
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(backups, 1);
+    const auto saved = [] {
+        Grid grid;
+        grid.LoadGrid(folderfilepath(g().currentfolderkey));
+        return grid.Rows();
+    }();
+    EXPECT_EQ(saved, 3) << "the key row and both records";
+}
+
+// A header click sorts the record grid. Delivered inside the yield of an operation that has taken
+// its rows (the deletion takes them before its confirmation), it would move other records under
+// those row numbers: the grid takes no click while any operation runs, not only in the busy state.
+TEST_F(MainWindowLife, AHeaderClickInsideADeletionsYieldDoesNotSortOtherRecordsUnderItsRows)
+{
+    addRecords(4);
+    Grid& grid = fromgrid();
+    for (int row = 1; row < grid.Rows(); ++row)
+        grid.setText(row, QStringLiteral("Item #"), QString::number(2000 - row)); // a click sorts them backwards
+    grid.setSelectedRows({1});
+    GridView& view = *window->fromgridView();
+    QHeaderView* header = view.horizontalHeader();
+    const int itemCol = grid.colIndexOf(QStringLiteral("Item #"));
+    const QPoint onItem(header->sectionViewportPosition(itemCol) + header->sectionSize(itemCol) / 2,
+                        header->height() / 2);
+    host.expectMessage("Confirm Delete Selected Database Records", containing(QStringLiteral("Delete")),
+                       MsgResult::Yes);
+    setYieldProbe([header, onItem] { QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onItem); });
+    deleteselectedrecords();
+    setYieldProbe({});
+    QStringList keys;
+    for (int row = 1; row < grid.Rows(); ++row)
+        keys.append(grid.text(row, QStringLiteral("Key")));
+    EXPECT_EQ(keys, (QStringList{"2", "3", "4"}));
+
+    // Once nothing runs, the same click sorts.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onItem);
+    EXPECT_EQ(grid.text(1, QStringLiteral("Key")), QStringLiteral("4"));
+}
+
 TEST_F(MainWindowLife, AutoRefreshCountsDownFollowsItsButtonAndPausesWhileATransferOrAnOperationRuns)
 {
     MainTimers& timers = window->timers();
