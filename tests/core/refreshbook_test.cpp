@@ -27,6 +27,14 @@ namespace {
 using storekit::addRecord;
 using storekit::cell;
 
+// A fresh record store whose \Data holds nothing yet.
+void freshEmptyStore(const QString& dataDir)
+{
+    storekit::freshRecordStore();
+    QDir(dataDir).removeRecursively();
+    QDir().mkpath(dataDir);
+}
+
 class RefreshBook : public ::testing::Test
 {
 protected:
@@ -46,6 +54,20 @@ protected:
     void TearDown() override { setSoundPlayerForTests({}); }
 
     QString path(const char* name) const { return dataDir + QLatin1String(name); }
+
+    // A store just after a refresh: one record shown in "Current & Recent", the other data files
+    // changed by it, and a whole set of undo copies from before it.
+    void storeAfterARefresh()
+    {
+        freshEmptyStore(dataDir);
+        g().currentfolderkey = QStringLiteral("ST-Current & Recent");
+        addRecord(fromgrid(), {{"Item #", "after"}, {"Key", "1"}});
+        ASSERT_TRUE(savefolder(g().currentfolderkey));
+        for (const char* file : {"_inventory.dat", "Ended.dat", "storewin.dat"})
+            writeTable(path(file), {"after the refresh"});
+        for (const char* copy : {"undocurrent.dat", "undoinv.dat", "undoended.dat", "undostorewin.dat"})
+            writeTable(path(copy), {"before the refresh"});
+    }
 
     // Every file of \Data with its bytes.
     QHash<QString, QByteArray> dataFiles() const
@@ -505,28 +527,13 @@ QHash<QString, QByteArray> dataEntries(const QString& dataDir)
     return entries;
 }
 
-// A fresh record store whose \Data holds nothing yet.
-void freshEmptyStore(const QString& dataDir)
-{
-    storekit::freshRecordStore();
-    QDir(dataDir).removeRecursively();
-    QDir().mkpath(dataDir);
-}
-
 TEST_F(RefreshBook, AnUndoThatCannotMoveACopyIntoPlaceRestoresNoneOfThem)
 {
     // Each copy stages whole; the one data file that cannot be replaced is the last, second or third
     // of the set, so the ones before it were already moved into place when it fails.
     for (const char* blocked : {"_inventory.dat", "Ended.dat", "storewin.dat"}) {
         SCOPED_TRACE(blocked);
-        freshEmptyStore(dataDir);
-        g().currentfolderkey = QStringLiteral("ST-Current & Recent");
-        addRecord(fromgrid(), {{"Item #", "after"}, {"Key", "1"}});
-        ASSERT_TRUE(savefolder(g().currentfolderkey));
-        for (const char* file : {"_inventory.dat", "Ended.dat", "storewin.dat"})
-            writeTable(path(file), {"after the refresh"});
-        for (const char* copy : {"undocurrent.dat", "undoinv.dat", "undoended.dat", "undostorewin.dat"})
-            writeTable(path(copy), {"before the refresh"});
+        ASSERT_NO_FATAL_FAILURE(storeAfterARefresh());
         QFile::remove(path(blocked));
         ASSERT_TRUE(QDir().mkpath(path(blocked)));
         const QHash<QString, QByteArray> before = dataEntries(dataDir);
@@ -544,14 +551,7 @@ TEST_F(RefreshBook, AnUndoThatCannotMoveACopyIntoPlaceRestoresNoneOfThem)
 
 TEST_F(RefreshBook, AnUndoWhoseRenamesCannotReachTheDiskRestoresNoneOfThem)
 {
-    freshEmptyStore(dataDir);
-    g().currentfolderkey = QStringLiteral("ST-Current & Recent");
-    addRecord(fromgrid(), {{"Item #", "after"}, {"Key", "1"}});
-    ASSERT_TRUE(savefolder(g().currentfolderkey));
-    for (const char* file : {"_inventory.dat", "Ended.dat", "storewin.dat"})
-        writeTable(path(file), {"after the refresh"});
-    for (const char* copy : {"undocurrent.dat", "undoinv.dat", "undoended.dat", "undostorewin.dat"})
-        writeTable(path(copy), {"before the refresh"});
+    ASSERT_NO_FATAL_FAILURE(storeAfterARefresh());
     const QHash<QString, QByteArray> before = dataEntries(dataDir);
     // The folder sync that follows the renames fails: it is the one made while the replaced files
     // are still kept beside their new content.
