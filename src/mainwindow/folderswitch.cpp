@@ -29,8 +29,9 @@ bool showfolder(const QString& folderKey)
     StoreOperation operation(QStringLiteral("switching folders"));
     if (operation.refused())
         return false;
-    // A folder whose save failed stays shown: loading over it would lose what it holds.
-    if (!savefolder(g().currentfolderkey))
+    // A folder whose save failed stays shown: loading over it would lose what it holds. A grid whose
+    // load failed holds nothing of its folder and is never saved, so it does not hold the seller there.
+    if (gridloadedwhole(fromgrid()) && !savefolder(g().currentfolderkey))
         return false;
     g().currentfolderkey = folderKey;
     doevents();

@@ -25,6 +25,7 @@
 #include "platform/gridview.h"
 #include "web/webglobals.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -179,6 +180,30 @@ TEST_F(MainWindowLife, AFolderClickDeliveredInTheSwitchsYieldNeverSavesOneFolder
     EXPECT_EQ(togrid().Rows(), 4) << "the first folder was saved with its three records";
     EXPECT_EQ(g().currentfolderkey, paid);
     EXPECT_EQ(fromgrid().Rows(), 3) << "the grid shows the folder it was switched to";
+}
+
+TEST_F(MainWindowLife, AFolderThatCouldNotBeReadDoesNotKeepTheSellerFromSwitchingAway)
+{
+    const QStringList folders = statusfoldernodekeys();
+    ASSERT_GE(folders.size(), 2);
+    const QString shown = g().currentfolderkey;
+    const QString unreadable = folders[1];
+    ASSERT_NE(unreadable, shown);
+    addRecords(2);
+    ASSERT_TRUE(savefolder(shown));
+    // Something that is no file stands where the second folder's file belongs: it cannot be read.
+    ASSERT_TRUE(QDir().mkpath(folderfilepath(unreadable)));
+    host.expectMessage(containing(QStringLiteral("Error Loading Data")), test::TextMatch(), MsgResult::Ok);
+    EXPECT_FALSE(showfolder(unreadable));
+    ASSERT_FALSE(gridloadedwhole(fromgrid()));
+
+    // The grid holds nothing of that folder, so nothing is lost by loading another over it.
+    EXPECT_TRUE(showfolder(shown));
+    EXPECT_EQ(g().currentfolderkey, shown);
+    EXPECT_EQ(fromgrid().Rows(), 3);
+    EXPECT_TRUE(gridloadedwhole(fromgrid()));
+    EXPECT_TRUE(QFileInfo(folderfilepath(unreadable)).isDir()) << "nothing was written over the unreadable folder";
+    EXPECT_EQ(host.pending(), 0);
 }
 
 TEST_F(MainWindowLife, HeaderClicksAndRightClicksRunTheSortsAndTheStatusColour)
