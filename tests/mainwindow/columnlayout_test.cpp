@@ -95,6 +95,21 @@ TEST_F(ColumnLayout, NumberLinesMayHaveBlanksAndAFolderWithoutAStatusWritesNothi
     EXPECT_FALSE(QFile::exists(g().apppath + QStringLiteral("/Config/_Set.cfg")));
 }
 
+TEST_F(ColumnLayout, AStatusNamedLikeTheArchiveOrInventoryNeverWritesTheirLayoutFiles)
+{
+    for (const char* status : {"Archive", "Inventory"}) {
+        const QString other = g().apppath + QStringLiteral("/Config/") + QString::fromLatin1(status)
+                              + QStringLiteral("_Set.cfg");
+        storekit::writeBytes(other, "their own layout\r\n");
+        const QString folder = QStringLiteral("ST-") + QString::fromLatin1(status);
+        EXPECT_TRUE(columnlayoutpath(folder).isEmpty()) << status;
+        savecolumnsettings(*grid, folder, 0);
+        EXPECT_EQ(storekit::fileBytes(other), QByteArray("their own layout\r\n")) << status;
+        loadcolumnsettings(*grid, folder);
+        EXPECT_TRUE(QFile::exists(other)) << status << ": not read as this folder's layout, nor deleted";
+    }
+}
+
 } // namespace
 } // namespace bm::columnlayout_test
 
