@@ -115,7 +115,9 @@ TEST_F(ColumnLayout, AStatusNamedLikeTheArchiveOrInventoryNeverWritesTheirLayout
 
 #include "mainwindow/alignmentform.h"
 #include "support/scripteddialoghost.h"
+#include "core/folderstore.h"
 
+#include <QDir>
 #include <QRadioButton>
 
 namespace bm::columnlayout_test {
@@ -170,6 +172,33 @@ TEST_F(ColumnLayout, TheAlignmentDialogTicksTheCurrentAlignmentAndApplyWritesThe
     ScriptedDialogHost host;
     grid->setColWidth(item, Twips(399));
     EXPECT_FALSE(setcolumnalignment(*grid, item, 0));
+}
+
+TEST_F(ColumnLayout, AnAlignmentChosenWhileTheFolderCouldNotBeReadLeavesItsLayoutFileAlone)
+{
+    g().currentfolderkey = key;
+    grid->moveCol(col("Description"), 0);
+    savecolumnsettings(*grid, key, 0);
+    const QByteArray saved = storekit::fileBytes(file());
+    // Something that is no file stands where the folder file belongs: the load fails and the grid
+    // holds nothing of the folder, not even its keys.
+    ASSERT_TRUE(QDir().mkpath(folderfilepath(key)));
+    hooks().mainwindow.resetfromgridscroll.fill([] {});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage(test::containing(QStringLiteral("Error Loading Data")), TextMatch(), MsgResult::Ok);
+        ASSERT_FALSE(loadfolder(key));
+    }
+    ASSERT_FALSE(gridloadedwhole(*grid));
+    grid->setColWidth(1, Twips(1200));
+    QString title;
+    QString ticked;
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("alignmentform"), choose("Option3", "Command1", &title, &ticked));
+        setcolumnalignment(*grid, 1, 0);
+    }
+    EXPECT_EQ(storekit::fileBytes(file()), saved) << "the folder's layout is not replaced by one of keyless columns";
 }
 
 TEST_F(ColumnLayout, RestoringDefaultWidthsAsksFirstAndWritesNothing)
