@@ -346,6 +346,12 @@ void mainform::Form_Unload(int& cancel)
 
 void mainform::closeEvent(QCloseEvent* event)
 {
+    // A close that arrives while another operation yields would run the shut-down steps nested in
+    // it, on the grids it is changing: the window stays open and the seller closes it afterwards.
+    if (yieldDepth() > 0) {
+        event->ignore();
+        return;
+    }
     int cancel = 0;
     Form_Unload(cancel);
     if (cancel != 0)

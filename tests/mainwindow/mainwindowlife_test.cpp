@@ -206,6 +206,30 @@ TEST_F(MainWindowLife, AFolderThatCouldNotBeReadDoesNotKeepTheSellerFromSwitchin
     EXPECT_EQ(host.pending(), 0);
 }
 
+TEST_F(MainWindowLife, AClosePressedInsideAnOperationsYieldDoesNotRunTheUnloadNestedInIt)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    addRecords(2);
+    int backups = 0;
+    hooks().archive.datasafebackup.fill([&backups] { ++backups; });
+    bool closedInside = true;
+    int yields = 0;
+    setYieldProbe([&] {
+        if (++yields == 1)
+            closedInside = window->close();
+    });
+    ASSERT_TRUE(savefolder(g().currentfolderkey)); // an operation that yields
+    setYieldProbe({});
+    ASSERT_GE(yields, 1);
+    EXPECT_FALSE(closedInside) << "the close waits until the operation has ended";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(backups, 0) << "no shut-down step ran inside the operation";
+
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(backups, 1);
+}
+
 TEST_F(MainWindowLife, HeaderClicksAndRightClicksRunTheSortsAndTheStatusColour)
 {
     Grid& grid = fromgrid();
