@@ -1,5 +1,6 @@
 #include "mainwindow/alignmentform.h"
 
+#include "core/folderstore.h"
 #include "core/globals.h"
 #include "mainwindow/columnlayout.h"
 #include "platform/dialogs.h"
@@ -51,7 +52,10 @@ bool setcolumnalignment(Grid& grid, int col, int leftCol)
         return false;
     const int code = form.chosenCode();
     grid.setColAlignment(col, code == 1 ? ColAlign::Left : code == 4 ? ColAlign::Center : ColAlign::Right);
-    savecolumnsettings(grid, g().currentfolderkey, leftCol);
+    // A grid whose load failed holds none of its folder's columns: its layout would replace the
+    // folder's own with one of keyless columns.
+    if (gridloadedwhole(grid))
+        savecolumnsettings(grid, g().currentfolderkey, leftCol);
     return true;
 }
 

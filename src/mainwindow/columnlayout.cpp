@@ -88,7 +88,9 @@ void applydefaultwidths(Grid& grid)
 QString columnlayoutpath(const QString& folderKey)
 {
     const QString status = statusnameofkey(folderKey);
-    if (status.isEmpty())
+    // A status refused a folder file (named like one of the program's own files) has no layout file
+    // either: "Archive" would be the archive grid's layout.
+    if (!statusnameallowed(status, {}, nullptr))
         return {};
     return g().apppath + QStringLiteral("/Config/") + safefilename(status) + QStringLiteral("_Set.cfg");
 }

@@ -11,7 +11,8 @@ class Grid;
 // frozen-column count, the first scrollable column shown at the left, and four empty lines. Lines
 // end in CR LF. Columns are found by key, never by the position they had.
 
-// The layout file of a folder; empty for a key whose status part is empty.
+// The layout file of a folder; empty for a key whose status cannot have a folder file (empty, or
+// named like one of the program's own files).
 QString columnlayoutpath(const QString& folderKey);
 
 // The record columns' default widths (a grid that lacks a record column keeps the widths it has).

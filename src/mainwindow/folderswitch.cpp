@@ -1,5 +1,6 @@
 #include "mainwindow/folderswitch.h"
 
+#include "core/busyscope.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/hooks.h"
@@ -22,8 +23,15 @@ bool showfolder(const QString& folderKey)
         windowstate().status.setText(folderstatustext(statusnameofkey(folderKey), std::max(fromgrid().Rows() - 1, 0)));
         return true;
     }
-    // A folder whose save failed stays shown: loading over it would lose what it holds.
-    if (!savefolder(g().currentfolderkey))
+    // The save and the load are one store operation: between them the grid still holds the shown
+    // folder while the current key already names the new one, so a click taken in the yield there
+    // would save these records as the new folder's.
+    StoreOperation operation(QStringLiteral("switching folders"));
+    if (operation.refused())
+        return false;
+    // A folder whose save failed stays shown: loading over it would lose what it holds. A grid whose
+    // load failed holds nothing of its folder and is never saved, so it does not hold the seller there.
+    if (gridloadedwhole(fromgrid()) && !savefolder(g().currentfolderkey))
         return false;
     g().currentfolderkey = folderKey;
     doevents();

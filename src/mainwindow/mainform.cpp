@@ -347,8 +347,8 @@ void mainform::Form_Unload(int& cancel)
 
 void mainform::closeEvent(QCloseEvent* event)
 {
-    // A close that arrives inside a running operation's yield would find its own save refused and
-    // end the program with the operation half done: the window stays until nothing runs.
+    // A close that arrives inside a running operation's yield would run the shut-down steps nested in
+    // it, on the grids it is changing, and find its own save refused: the window stays until nothing runs.
     if (yieldDepth() > 0 || StoreOperation::running()) {
         event->ignore();
         return;

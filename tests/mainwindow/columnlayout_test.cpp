@@ -95,12 +95,29 @@ TEST_F(ColumnLayout, NumberLinesMayHaveBlanksAndAFolderWithoutAStatusWritesNothi
     EXPECT_FALSE(QFile::exists(g().apppath + QStringLiteral("/Config/_Set.cfg")));
 }
 
+TEST_F(ColumnLayout, AStatusNamedLikeTheArchiveOrInventoryNeverWritesTheirLayoutFiles)
+{
+    for (const char* status : {"Archive", "Inventory"}) {
+        const QString other = g().apppath + QStringLiteral("/Config/") + QString::fromLatin1(status)
+                              + QStringLiteral("_Set.cfg");
+        storekit::writeBytes(other, "their own layout\r\n");
+        const QString folder = QStringLiteral("ST-") + QString::fromLatin1(status);
+        EXPECT_TRUE(columnlayoutpath(folder).isEmpty()) << status;
+        savecolumnsettings(*grid, folder, 0);
+        EXPECT_EQ(storekit::fileBytes(other), QByteArray("their own layout\r\n")) << status;
+        loadcolumnsettings(*grid, folder);
+        EXPECT_TRUE(QFile::exists(other)) << status << ": not read as this folder's layout, nor deleted";
+    }
+}
+
 } // namespace
 } // namespace bm::columnlayout_test
 
 #include "mainwindow/alignmentform.h"
 #include "support/scripteddialoghost.h"
+#include "core/folderstore.h"
 
+#include <QDir>
 #include <QRadioButton>
 
 namespace bm::columnlayout_test {
@@ -155,6 +172,33 @@ TEST_F(ColumnLayout, TheAlignmentDialogTicksTheCurrentAlignmentAndApplyWritesThe
     ScriptedDialogHost host;
     grid->setColWidth(item, Twips(399));
     EXPECT_FALSE(setcolumnalignment(*grid, item, 0));
+}
+
+TEST_F(ColumnLayout, AnAlignmentChosenWhileTheFolderCouldNotBeReadLeavesItsLayoutFileAlone)
+{
+    g().currentfolderkey = key;
+    grid->moveCol(col("Description"), 0);
+    savecolumnsettings(*grid, key, 0);
+    const QByteArray saved = storekit::fileBytes(file());
+    // Something that is no file stands where the folder file belongs: the load fails and the grid
+    // holds nothing of the folder, not even its keys.
+    ASSERT_TRUE(QDir().mkpath(folderfilepath(key)));
+    hooks().mainwindow.resetfromgridscroll.fill([] {});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage(test::containing(QStringLiteral("Error Loading Data")), TextMatch(), MsgResult::Ok);
+        ASSERT_FALSE(loadfolder(key));
+    }
+    ASSERT_FALSE(gridloadedwhole(*grid));
+    grid->setColWidth(1, Twips(1200));
+    QString title;
+    QString ticked;
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("alignmentform"), choose("Option3", "Command1", &title, &ticked));
+        setcolumnalignment(*grid, 1, 0);
+    }
+    EXPECT_EQ(storekit::fileBytes(file()), saved) << "the folder's layout is not replaced by one of keyless columns";
 }
 
 TEST_F(ColumnLayout, RestoringDefaultWidthsAsksFirstAndWritesNothing)

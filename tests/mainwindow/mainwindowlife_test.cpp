@@ -13,6 +13,7 @@
 #include "core/windowstate.h"
 #include "mainwindow/columnlayout.h"
 #include "mainwindow/commandsbinder.h"
+#include "mainwindow/folderswitch.h"
 #include "mainwindow/gridbinder.h"
 #include "mainwindow/lifecycle.h"
 #include "mainwindow/mainform.h"
@@ -24,10 +25,12 @@
 #include "platform/gridview.h"
 #include "web/webglobals.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,109 @@ TEST_F(MainWindowLife, AFolderClickSavesTheShownFolderWithItsCountAndLoadsTheOth
     EXPECT_EQ(fromgrid().Rows(), 4);
     EXPECT_EQ(fromgrid().ColKey(0), QStringLiteral("UserID"));
     EXPECT_EQ(windowstate().tree.caption(other), statusnameofkey(other) + QStringLiteral(" (2)"));
+}
+
+TEST_F(MainWindowLife, AFolderClickDeliveredInTheSwitchsYieldNeverSavesOneFoldersRecordsAsAnothers)
+{
+    const QStringList folders = statusfoldernodekeys();
+    ASSERT_GE(folders.size(), 3);
+    const QString shown = g().currentfolderkey;
+    const QString paid = folders[1];
+    const QString third = folders[2];
+    ASSERT_NE(paid, shown);
+    ASSERT_NE(third, shown);
+    const auto addMarked = [this](int n, const QString& mark) {
+        addRecords(n);
+        for (int r = fromgrid().Rows() - n; r < fromgrid().Rows(); ++r)
+            fromgrid().setText(r, QStringLiteral("Description"), mark);
+    };
+    // The second folder holds two records of its own on disk; the shown folder holds three others.
+    ASSERT_TRUE(showfolder(paid));
+    addMarked(2, QStringLiteral("paid's"));
+    ASSERT_TRUE(showfolder(shown));
+    addMarked(3, QStringLiteral("shown's"));
+
+    window->resize(900, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("treeview"));
+    ASSERT_NE(tree, nullptr);
+    tree->expandAll();
+    QTreeWidgetItem* thirdItem = window->treeBinder().item(third);
+    ASSERT_NE(thirdItem, nullptr);
+    const QPoint at = tree->visualItemRect(thirdItem).center();
+    // The seller clicks the third folder while the switch runs: the click arrives in each of its yields.
+    int posted = 0;
+    setYieldProbe([&] {
+        if (++posted > 20)
+            return;
+        const QPointF local(at);
+        const QPointF global(tree->viewport()->mapToGlobal(at));
+        QCoreApplication::postEvent(tree->viewport(), new QMouseEvent(QEvent::MouseButtonPress, local, global,
+                                                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(tree->viewport(), new QMouseEvent(QEvent::MouseButtonRelease, local, global,
+                                                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    });
+    showfolder(paid);
+    setYieldProbe({});
+    ASSERT_GT(posted, 0);
+
+    ASSERT_TRUE(loadtogrid(paid));
+    ASSERT_EQ(togrid().Rows(), 3) << "the second folder keeps its own two records";
+    for (int r = 1; r < togrid().Rows(); ++r)
+        EXPECT_EQ(togrid().TextMatrix(r, togrid().ColIndex(QStringLiteral("Description"))), QStringLiteral("paid's"));
+    ASSERT_TRUE(loadtogrid(shown));
+    EXPECT_EQ(togrid().Rows(), 4) << "the first folder was saved with its three records";
+    EXPECT_EQ(g().currentfolderkey, paid);
+    EXPECT_EQ(fromgrid().Rows(), 3) << "the grid shows the folder it was switched to";
+}
+
+TEST_F(MainWindowLife, AFolderThatCouldNotBeReadDoesNotKeepTheSellerFromSwitchingAway)
+{
+    const QStringList folders = statusfoldernodekeys();
+    ASSERT_GE(folders.size(), 2);
+    const QString shown = g().currentfolderkey;
+    const QString unreadable = folders[1];
+    ASSERT_NE(unreadable, shown);
+    addRecords(2);
+    ASSERT_TRUE(savefolder(shown));
+    // Something that is no file stands where the second folder's file belongs: it cannot be read.
+    ASSERT_TRUE(QDir().mkpath(folderfilepath(unreadable)));
+    host.expectMessage(containing(QStringLiteral("Error Loading Data")), test::TextMatch(), MsgResult::Ok);
+    EXPECT_FALSE(showfolder(unreadable));
+    ASSERT_FALSE(gridloadedwhole(fromgrid()));
+
+    // The grid holds nothing of that folder, so nothing is lost by loading another over it.
+    EXPECT_TRUE(showfolder(shown));
+    EXPECT_EQ(g().currentfolderkey, shown);
+    EXPECT_EQ(fromgrid().Rows(), 3);
+    EXPECT_TRUE(gridloadedwhole(fromgrid()));
+    EXPECT_TRUE(QFileInfo(folderfilepath(unreadable)).isDir()) << "nothing was written over the unreadable folder";
+    EXPECT_EQ(host.pending(), 0);
+}
+
+TEST_F(MainWindowLife, AClosePressedInsideAnOperationsYieldDoesNotRunTheUnloadNestedInIt)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    addRecords(2);
+    int backups = 0;
+    hooks().archive.datasafebackup.fill([&backups] { ++backups; });
+    bool closedInside = true;
+    int yields = 0;
+    setYieldProbe([&] {
+        if (++yields == 1)
+            closedInside = window->close();
+    });
+    ASSERT_TRUE(savefolder(g().currentfolderkey)); // an operation that yields
+    setYieldProbe({});
+    ASSERT_GE(yields, 1);
+    EXPECT_FALSE(closedInside) << "the close waits until the operation has ended";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(backups, 0) << "no shut-down step ran inside the operation";
+
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(backups, 1);
 }
 
 TEST_F(MainWindowLife, HeaderClicksAndRightClicksRunTheSortsAndTheStatusColour)
