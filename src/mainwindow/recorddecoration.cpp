@@ -103,7 +103,9 @@ void loadstatuscolors()
         if (grid.Cols() < 2 || grid.Rows() < 1)
             throw TableFileError(TableFileError::Kind::Damaged, path, QStringLiteral("too few columns"));
     } catch (const TableFileError&) {
-        QFile::remove(path);
+        // The colours are the seller's own choices: the unreadable file is kept aside (quietly, as
+        // the table is only a matter of looks) rather than lost to the next save.
+        keepDamagedFileAside(path);
         rdd::setUpColorGrid(grid);
     }
     grid.setColKeysFromRow0();

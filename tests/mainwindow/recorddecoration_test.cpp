@@ -7,6 +7,7 @@
 #include "mainwindow/recorddecoration.h"
 #include "platform/grid.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -141,11 +142,16 @@ TEST_F(RecordDecoration, TheStatusColourTableKeepsOneRowPerStatusAndItsFile)
     EXPECT_EQ(colorgrid().Rows(), 3);
     EXPECT_EQ(statuscolor(QStringLiteral("PAID")), QColor(1, 2, 3));
 
-    // A file that cannot be read is deleted without a word.
-    storekit::writeBytes(file, "BMTABLE\t1\t9\t5\nStatus\tColor");
+    // A file that cannot be read is kept aside without a word, and the table starts empty.
+    const QByteArray damaged = "BMTABLE\t1\t9\t5\nStatus\tColor";
+    storekit::writeBytes(file, damaged);
     loadstatuscolors();
     EXPECT_EQ(colorgrid().Rows(), 1);
     EXPECT_FALSE(QFile::exists(file));
+    const QStringList aside = QDir(g().apppath + QStringLiteral("/Config"))
+                                  .entryList({QStringLiteral("Status_Color.cfg.damaged-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(storekit::fileBytes(g().apppath + QStringLiteral("/Config/") + aside.front()), damaged);
 }
 
 TEST_F(RecordDecoration, TheKeyRowOfThePictureColumnsShowsTheirPicturesAndHidesTheKeys)
