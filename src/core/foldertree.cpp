@@ -1,8 +1,11 @@
 #include "core/foldertree.h"
 
 #include "core/folderstore.h"
+#include "core/hooks.h"
+#include "core/startup.h"
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
+#include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 
@@ -21,15 +24,15 @@ struct FixedNode {
     const char* icon;
 };
 
-// In the order they are added. "Auction Data" starts open, the other groups closed, and the groups
-// show the picture of their state.
+// In the order they are added. The groups get the picture of their state from the opening and
+// closing that follows.
 constexpr FixedNode kFixedNodes[] = {
-    {"", "Auction Data", "Auction Data", "open"},
+    {"", "Auction Data", "Auction Data", ""},
     {"Auction Data", "ST-Current & Recent", "Current & Recent", "c&r"},
     {"", "Archives", "Archives", "close"},
     {"", "Form Letters", "Form Letters", "close"},
     {"", "Bookmarks", "Bookmarks", ""},
-    {"", "Auction Posting", "Auction Posting", "close"},
+    {"", "Auction Posting", "Auction Posting", ""},
     {"Auction Posting", "AP-Help", "Help", "paid"},
     {"Auction Posting", "AP-Inventory", "Inventory", "paid"},
     {"Auction Posting", "AP-Search Inventory", "Search Inventory", "paid"},
@@ -48,16 +51,102 @@ constexpr FixedNode kFixedNodes[] = {
     {"Auction Posting", "AP-Item Specifics", "Download Item Specifics", "paid"},
 };
 
+// The pictures the tree cannot do without.
+constexpr const char* kTreePictures[] = {"c&r", "close", "open", "paid"};
+
+bool startsWith(const QString& key, const char* prefix)
+{
+    return key.startsWith(QLatin1String(prefix), Qt::CaseSensitive);
+}
+
 } // namespace foldertree_detail
+
+namespace ftd = foldertree_detail;
+
+NodeKind nodekind(const QString& key)
+{
+    if (ftd::startsWith(key, "ST-"))
+        return NodeKind::StatusFolder;
+    if (ftd::startsWith(key, "FL-"))
+        return NodeKind::FormLetter;
+    if (ftd::startsWith(key, "ARC-"))
+        return key.contains(QLatin1Char('|')) ? NodeKind::ArchiveMonth : NodeKind::ArchiveYear;
+    if (ftd::startsWith(key, "AP-"))
+        return NodeKind::PostingCommand;
+    if (ftd::startsWith(key, "http"))
+        return NodeKind::Bookmark;
+    return NodeKind::Group;
+}
+
+QString archiveyearofkey(const QString& key)
+{
+    if (nodekind(key) != NodeKind::ArchiveMonth)
+        return QString();
+    return key.mid(4, key.indexOf(QLatin1Char('|')) - 4);
+}
+
+QString archivefileofkey(const QString& key)
+{
+    if (nodekind(key) != NodeKind::ArchiveMonth)
+        return QString();
+    return key.mid(key.indexOf(QLatin1Char('|')) + 1);
+}
+
+void treeview_Expand(const QString& key)
+{
+    windowstate().tree.setIconKey(key, QStringLiteral("open"));
+}
+
+void treeview_Collapse(const QString& key)
+{
+    windowstate().tree.setIconKey(key, QStringLiteral("close"));
+}
+
+void setnodeexpanded(const QString& key, bool expanded)
+{
+    FolderTreeModel& tree = windowstate().tree;
+    if (!tree.contains(key))
+        return;
+    tree.setExpanded(key, expanded);
+    if (expanded)
+        treeview_Expand(key);
+    else
+        treeview_Collapse(key);
+}
 
 void inittreeview()
 {
     FolderTreeModel& tree = windowstate().tree;
     tree.clear();
     tree.setEnabled(false);
-    for (const auto& node : foldertree_detail::kFixedNodes)
+    // A picture that went missing (its icon file removed) leaves the tree without the means to show
+    // what its nodes are: the seller is told and the program ends.
+    for (const char* picture : ftd::kTreePictures) {
+        if (hooks().mainwindow.iconmissing(QString::fromUtf8(picture))) {
+            showErrorBox(35601, QStringLiteral("Element not found: the picture \"") + QString::fromUtf8(picture)
+                                    + QStringLiteral("\" is missing from the Icons folder"),
+                         QString::fromUtf8(kTreeviewErrorTitle));
+            hooks().mainwindow.endProgram();
+            throw StartupStepEnded("the folder tree is missing a picture");
+        }
+    }
+    for (const auto& node : ftd::kFixedNodes)
         tree.addNode(QString::fromUtf8(node.parent), QString::fromUtf8(node.key), QString::fromUtf8(node.caption),
                      QString::fromUtf8(node.icon));
+    // This order leaves "Auction Data" open and the other groups closed, each with its picture.
+    const QString auctionData = QStringLiteral("Auction Data");
+    const QString archives = QStringLiteral("Archives");
+    const QString letters = QStringLiteral("Form Letters");
+    const QString posting = QStringLiteral("Auction Posting");
+    setnodeexpanded(auctionData, true);
+    setnodeexpanded(archives, true);
+    setnodeexpanded(posting, true);
+    setnodeexpanded(archives, false);
+    setnodeexpanded(letters, true);
+    setnodeexpanded(letters, false);
+    setnodeexpanded(posting, false);
+    tree.setSortsChildren(QStringLiteral("Bookmarks"), true);
+    tree.setSortsChildren(archives, true);
 }
 
 QString nodecaption(const QString& folderKey, int count)
@@ -74,7 +163,7 @@ QStringList statusfoldernodekeys()
 {
     QStringList keys;
     for (const QString& key : windowstate().tree.keysInOrder()) {
-        if (key.contains(QLatin1String("ST-")))
+        if (nodekind(key) == NodeKind::StatusFolder)
             keys.append(key);
     }
     return keys;

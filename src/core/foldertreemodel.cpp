@@ -1,5 +1,6 @@
 #include "core/foldertreemodel.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace bm {
@@ -36,11 +37,19 @@ void FolderTreeModel::addNode(const QString& parentKey, const QString& key, cons
         throw std::invalid_argument("the tree already has a node \"" + key.toStdString() + "\"");
     if (!parentKey.isEmpty() && !m_nodes.contains(parentKey))
         throw std::invalid_argument("the tree has no node \"" + parentKey.toStdString() + "\"");
-    m_nodes.insert(key, Node{caption, iconKey, parentKey, {}});
-    if (parentKey.isEmpty())
+    m_nodes.insert(key, Node{caption, iconKey, parentKey, {}, ++m_made});
+    if (parentKey.isEmpty()) {
         m_topLevel.append(key);
-    else
-        m_nodes[parentKey].children.append(key);
+    } else {
+        Node& parent = m_nodes[parentKey];
+        if (parent.sortsChildren) {
+            const auto at = std::upper_bound(parent.children.begin(), parent.children.end(), key,
+                                             [this](const QString& a, const QString& b) { return captionBefore(a, b); });
+            parent.children.insert(at, key);
+        } else {
+            parent.children.append(key);
+        }
+    }
     Q_EMIT nodeAdded(key);
 }
 
@@ -114,6 +123,86 @@ QStringList FolderTreeModel::keysInOrder() const
     for (const QString& key : m_topLevel)
         collect(key, out);
     return out;
+}
+
+QStringList FolderTreeModel::keysInCreationOrder() const
+{
+    QStringList out = keysInOrder();
+    std::stable_sort(out.begin(), out.end(),
+                     [this](const QString& a, const QString& b) { return m_nodes[a].made < m_nodes[b].made; });
+    return out;
+}
+
+bool FolderTreeModel::captionBefore(const QString& a, const QString& b) const
+{
+    const QString& ca = m_nodes[a].caption;
+    const QString& cb = m_nodes[b].caption;
+    const int folded = QString::compare(ca, cb, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : QString::compare(ca, cb, Qt::CaseSensitive) < 0;
+}
+
+bool FolderTreeModel::setKey(const QString& key, const QString& newKey)
+{
+    if (!m_nodes.contains(key))
+        return false;
+    if (key == newKey)
+        return true;
+    if (newKey.isEmpty())
+        throw std::invalid_argument("a tree node needs a key");
+    if (m_nodes.contains(newKey))
+        throw std::invalid_argument("the tree already has a node \"" + newKey.toStdString() + "\"");
+    Node node = m_nodes.take(key);
+    QStringList& siblings = node.parent.isEmpty() ? m_topLevel : m_nodes[node.parent].children;
+    siblings[siblings.indexOf(key)] = newKey;
+    for (const QString& child : node.children)
+        m_nodes[child].parent = newKey;
+    m_nodes.insert(newKey, node);
+    if (m_selected == key)
+        m_selected = newKey;
+    Q_EMIT nodeRekeyed(key, newKey);
+    return true;
+}
+
+bool FolderTreeModel::isExpanded(const QString& key) const
+{
+    return m_nodes.value(key).expanded;
+}
+
+bool FolderTreeModel::setExpanded(const QString& key, bool expanded)
+{
+    auto it = m_nodes.find(key);
+    if (it == m_nodes.end())
+        return false;
+    if (it->expanded != expanded) {
+        it->expanded = expanded;
+        Q_EMIT expansionChanged(key, expanded);
+    }
+    return true;
+}
+
+void FolderTreeModel::setSortsChildren(const QString& key, bool sorts)
+{
+    if (auto it = m_nodes.find(key); it != m_nodes.end())
+        it->sortsChildren = sorts;
+}
+
+bool FolderTreeModel::sortsChildren(const QString& key) const
+{
+    return m_nodes.value(key).sortsChildren;
+}
+
+void FolderTreeModel::sortChildren(const QString& key)
+{
+    auto it = m_nodes.find(key);
+    if (it == m_nodes.end())
+        return;
+    QStringList children = it->children;
+    std::stable_sort(children.begin(), children.end(),
+                     [this](const QString& a, const QString& b) { return captionBefore(a, b); });
+    if (children == m_nodes[key].children)
+        return;
+    m_nodes[key].children = children;
+    Q_EMIT childrenReordered(key);
 }
 
 bool FolderTreeModel::setCaption(const QString& key, const QString& caption)

@@ -43,6 +43,21 @@ public:
     QStringList children(const QString& parentKey = QString()) const;
     // Every key, parents before their children, siblings in order (the order the tree shows).
     QStringList keysInOrder() const;
+    // Every key in the order the nodes were made (a node whose key changed keeps its place).
+    QStringList keysInCreationOrder() const;
+
+    // Gives a node another key, keeping its caption, picture, children and place. Throws
+    // std::invalid_argument for an empty key or one another node holds; false for a key not in the tree.
+    bool setKey(const QString& key, const QString& newKey);
+
+    // Whether the node shows its children. Setting it announces expansionChanged only on a change.
+    bool isExpanded(const QString& key) const;
+    bool setExpanded(const QString& key, bool expanded);
+    // From now on a child added under this node goes to its place in caption order (letter case
+    // ignored first); a caption changed later is put back in order only by sortChildren.
+    void setSortsChildren(const QString& key, bool sorts);
+    bool sortsChildren(const QString& key) const;
+    void sortChildren(const QString& key);
 
     // False, with nothing changed, for a key not in the tree.
     bool setCaption(const QString& key, const QString& caption);
@@ -70,6 +85,11 @@ Q_SIGNALS:
     void selectionChanged(const QString& key);
     void enabledChanged(bool enabled);
     void ignoresClicksChanged(bool ignore);
+    void expansionChanged(const QString& key, bool expanded);
+    // The node's key became newKey (the selection follows it).
+    void nodeRekeyed(const QString& key, const QString& newKey);
+    // The children of the node (the top level for "") are in a new order.
+    void childrenReordered(const QString& parentKey);
 
 private:
     struct Node {
@@ -77,14 +97,19 @@ private:
         QString iconKey;
         QString parent;
         QStringList children;
+        quint64 made = 0; // creation order
+        bool expanded = false;
+        bool sortsChildren = false;
     };
     void collect(const QString& key, QStringList& out) const;
+    bool captionBefore(const QString& a, const QString& b) const;
 
     QHash<QString, Node> m_nodes;
     QStringList m_topLevel;
     std::optional<QString> m_selected;
     bool m_enabled = true;
     bool m_ignoresClicks = false;
+    quint64 m_made = 0;
 };
 
 } // namespace bm

@@ -28,6 +28,8 @@ struct Globals {
     // The <LISTOFITEMS> line of form letters, from \Config\_listofitems.cfg.
     QString listofitemsline = QStringLiteral("<QTY> <ITEMNUMBER> <DESCRIPTION> <SUBTOTAL> <LINK>");
     int listofitemsdesclen = 45;     // characters of an item's description; never below 30
+    QString savedviewmode;           // the view mode kept while auto-refresh or a long web operation runs
+    QString selleraddress;           // the seller's name and return address, lines joined by CR LF
 };
 
 Globals& g();

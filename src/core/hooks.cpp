@@ -15,8 +15,10 @@ template <typename Set>
 auto groupsOf(Set& set)
 {
     using Group = std::conditional_t<std::is_const_v<Set>, const HookGroup*, HookGroup*>;
-    return std::vector<Group>{&set.mainwindow, &set.web,     &set.listing, &set.inventory, &set.publication,
-                              &set.invoice,    &set.letters, &set.printing, &set.archive,  &set.statuseditor};
+    return std::vector<Group>{&set.mainwindow, &set.dialogs,  &set.web,           &set.listing,
+                              &set.inventory,  &set.publication, &set.invoice,   &set.invoicerecords,
+                              &set.letters,    &set.communication, &set.printing, &set.paypal,
+                              &set.fees,       &set.reports,  &set.archive,       &set.statuseditor};
 }
 
 } // namespace hooks_detail

@@ -45,6 +45,7 @@ inline constexpr RequiredHook Required{};
 inline constexpr OptionalHook Optional{};
 
 class HookGroup;
+class Grid;
 
 // What every hook is, whatever its signature: walked by the test of the assembled program.
 class HookBase
@@ -215,6 +216,31 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> setviewmode{this, "setviewmode", Optional};
     Hook<void()> showstartpage{this, "showstartpage", Optional};
     Hook<void()> applywallpaper{this, "applywallpaper", Optional};
+
+    // The browser pane, the view modes and the wallpaper. Procedures of the window's layout and
+    // browser pane, filled when those are built.
+    Hook<void(const QString& address)> showbrowser{this, "showbrowser", Optional}; // "BROWSER" view on the page
+    Hook<void(const QString& address)> navigate{this, "navigate", Optional};       // the pane loads the page
+    Hook<void()> browserback{this, "browserback", Optional};
+    Hook<void()> browserforward{this, "browserforward", Optional};
+    Hook<void()> browserstop{this, "browserstop", Optional};       // the pane stops loading
+    Hook<void()> browserrefresh{this, "browserrefresh", Optional}; // the pane reloads its page
+    Hook<void()> browserfind{this, "browserfind", Optional};       // the pane's own find box (Ctrl+F)
+    Hook<QString()> browsertitle{this, "browsertitle", Optional, QString()}; // the shown page's title
+    Hook<void()> choosewallpaper{this, "choosewallpaper", Optional};
+    // The shown folder's record grid in the work area, the inventory and archive grids hidden.
+    Hook<void()> showfromgrid{this, "showfromgrid", Optional};
+    // The record search of the shown folder.
+    Hook<void()> searchentry{this, "searchentry", Optional};
+};
+
+// ---- the core's small modal windows (input boxes, the seller's address, the calendar) ------------
+struct DialogsHooks : HookGroup {
+    DialogsHooks()
+        : HookGroup("dialogs")
+    {
+    }
+    Hook<void()> editselleraddress{this, "editselleraddress", Optional};
 };
 
 // ---- the eBay web engine (subsystem 3) ------------------------------------------------------------
@@ -230,6 +256,18 @@ struct WebHooks : HookGroup {
     Hook<void()> showuseridform{this, "showuseridform", Optional}; // modal: the eBay user ID and password
     // The refresh of seller data, which the auto-refresh countdown starts; filled when it is built.
     Hook<void()> refreshdata{this, "refreshdata", Optional};
+    // Whether a refresh of seller data runs now, and the steps that end it (its transfer cancelled,
+    // then its saving, counting and view restoring).
+    Hook<bool()> refreshrunning{this, "refreshrunning", Optional, false};
+    Hook<void()> finishrefresh{this, "finishrefresh", Optional};
+    Hook<void()> ebayprefsform{this, "ebayprefsform", Optional};
+    Hook<void()> manuallyaddauctions{this, "manuallyaddauctions", Optional};
+    Hook<void()> refreshselecteditems{this, "refreshselecteditems", Optional};
+    Hook<void()> openunpaidpage{this, "openunpaidpage", Optional};
+    Hook<void(const QString& itemNumber)> openunpaiditem{this, "openunpaiditem", Optional};
+    Hook<void()> endselectedauctions{this, "endselectedauctions", Optional};
+    Hook<void()> cancelselectedbids{this, "cancelselectedbids", Optional};
+    Hook<void()> webbrowsersignin{this, "webbrowsersignin", Optional};
 };
 
 // ---- the other subsystems, none of them part of the program yet -----------------------------------
@@ -239,6 +277,12 @@ struct ListingHooks : HookGroup {
     {
     }
     Hook<void()> removeoldspecifics{this, "removeoldspecifics", Optional};
+    Hook<void()> enablepostertoolbar{this, "enablepostertoolbar", Optional};
+    Hook<void()> postform{this, "postform", Optional}; // the poster window, modal
+    // Hides and unloads the category window and the poster window, which hold the category data.
+    Hook<void()> unloadcategorydata{this, "unloadcategorydata", Optional};
+    Hook<void()> retrievestorecategories{this, "retrievestorecategories", Optional};
+    Hook<void()> posterprefsform{this, "posterprefsform", Optional};
 };
 
 struct InventoryHooks : HookGroup {
@@ -249,6 +293,17 @@ struct InventoryHooks : HookGroup {
     Hook<void()> initinventorygrid{this, "initinventorygrid", Optional};
     Hook<void()> loadinventorygrid{this, "loadinventorygrid", Optional};
     Hook<void()> loadcategorycolors{this, "loadcategorycolors", Optional};
+    // Which record grid the work area shows: the inventory's in place of the shown folder's.
+    Hook<bool()> inventorygridvisible{this, "inventorygridvisible", Optional, false};
+    Hook<int()> inventoryselectedcount{this, "inventoryselectedcount", Optional, 0};
+    // Makes the inventory grid the shown one (the others hidden) with its rows' pictures and colours.
+    Hook<void()> showinventorygrid{this, "showinventorygrid", Optional};
+    Hook<void()> searchinventory{this, "searchinventory", Optional};
+    Hook<void()> inventorysaleform{this, "inventorysaleform", Optional};
+    Hook<void(const QString& vendor)> vendorform{this, "vendorform", Optional};
+    Hook<void()> Inventoryioform{this, "Inventoryioform", Optional};
+    Hook<void()> deleteinventoryitems{this, "deleteinventoryitems", Optional};
+    Hook<void()> setinventorywidths{this, "setinventorywidths", Optional};
 };
 
 struct PublicationHooks : HookGroup {
@@ -258,6 +313,15 @@ struct PublicationHooks : HookGroup {
     }
     Hook<void()> loadftpconfig{this, "loadftpconfig", Optional};
     Hook<void()> initrelistgrid{this, "initrelistgrid", Optional};
+    Hook<void()> ftpsetupform{this, "ftpsetupform", Optional};
+    Hook<void()> postselecteditems{this, "postselecteditems", Optional};
+    Hook<void()> prepostselecteditems{this, "prepostselecteditems", Optional};
+    Hook<void()> clearprepost{this, "clearprepost", Optional};
+    Hook<void()> massedititems{this, "massedititems", Optional};
+    Hook<void()> convertselecteditems{this, "convertselecteditems", Optional};
+    Hook<void()> relistwithchanges{this, "relistwithchanges", Optional};
+    Hook<void()> relistselecteditems{this, "relistselecteditems", Optional};
+    Hook<void()> repostselecteditems{this, "repostselecteditems", Optional};
 };
 
 struct InvoiceHooks : HookGroup {
@@ -266,6 +330,40 @@ struct InvoiceHooks : HookGroup {
     {
     }
     Hook<void()> unloadinvoiceform{this, "unloadinvoiceform", Optional}; // closes the invoice window when open
+    Hook<void()> shippingform{this, "shippingform", Optional}; // the USPS shipping calculator, modal
+};
+
+// ---- invoice records and creation ----------------------------------------------------------------
+struct InvoiceRecordsHooks : HookGroup {
+    InvoiceRecordsHooks()
+        : HookGroup("invoicerecords")
+    {
+    }
+    Hook<void()> showinvoices{this, "showinvoices", Optional};
+    Hook<void()> defaultsform{this, "defaultsform", Optional};
+    Hook<void()> ebayemailinvoice{this, "ebayemailinvoice", Optional};
+    Hook<void()> createnonebayinvoice{this, "createnonebayinvoice", Optional};
+    Hook<void()> addtoexistinginvoice{this, "addtoexistinginvoice", Optional};
+    Hook<void()> clearinvoicenumbers{this, "clearinvoicenumbers", Optional};
+    Hook<void()> combineinvoices{this, "combineinvoices", Optional};
+    Hook<void()> voidinvoice{this, "voidinvoice", Optional};
+};
+
+// ---- buyer communication -------------------------------------------------------------------------
+struct CommunicationHooks : HookGroup {
+    CommunicationHooks()
+        : HookGroup("communication")
+    {
+    }
+    Hook<void()> emailsetupform{this, "emailsetupform", Optional};
+    Hook<void()> listofitemsform{this, "listofitemsform", Optional};
+    Hook<void()> downloadfeedbackreceived{this, "downloadfeedbackreceived", Optional};
+    Hook<void()> downloadfeedbackleft{this, "downloadfeedbackleft", Optional};
+    Hook<void()> createmailinglist{this, "createmailinglist", Optional};
+    Hook<void()> exportaddressbook{this, "exportaddressbook", Optional};
+    Hook<void()> leavefeedbackselected{this, "leavefeedbackselected", Optional};
+    Hook<void()> secondchanceform{this, "secondchanceform", Optional};
+    Hook<void()> showblockedbidders{this, "showblockedbidders", Optional};
 };
 
 struct LettersHooks : HookGroup {
@@ -289,6 +387,53 @@ struct PrintingHooks : HookGroup {
     Hook<void()> loadselleraddress{this, "loadselleraddress", Optional};
     Hook<void()> loadcsvaddressqueue{this, "loadcsvaddressqueue", Optional};
     Hook<void()> loadcustomlabel{this, "loadcustomlabel", Optional};
+    Hook<void()> printersetupform{this, "printersetupform", Optional}; // initialised, filled and shown
+    Hook<void()> queueform{this, "queueform", Optional};               // the print queue, modal
+    Hook<void()> invoicesetupform{this, "invoicesetupform", Optional};
+    Hook<void(const QString& address)> quickprioritylabel{this, "quickprioritylabel", Optional};
+    Hook<void()> quickaverylabel{this, "quickaverylabel", Optional};
+    Hook<void()> printreturnaddresssheet{this, "printreturnaddresssheet", Optional};
+    Hook<void()> printbrowserpage{this, "printbrowserpage", Optional};
+    Hook<void()> printworksheet{this, "printworksheet", Optional};
+    Hook<void()> queueselectedavery{this, "queueselectedavery", Optional};
+    Hook<void()> queueselectedinvoices{this, "queueselectedinvoices", Optional};
+    Hook<void()> createshippinglist{this, "createshippinglist", Optional};
+};
+
+// ---- PayPal payments -----------------------------------------------------------------------------
+struct PaypalHooks : HookGroup {
+    PaypalHooks()
+        : HookGroup("paypal")
+    {
+    }
+    Hook<void()> paypalprefsform{this, "paypalprefsform", Optional};
+    Hook<void()> paypalpaymentsform{this, "paypalpaymentsform", Optional}; // the payment processor, modal
+    Hook<void()> paypalform{this, "paypalform", Optional};                 // PayPal fees
+};
+
+// ---- eBay fees and sales accounting --------------------------------------------------------------
+struct FeesHooks : HookGroup {
+    FeesHooks()
+        : HookGroup("fees")
+    {
+    }
+    Hook<void()> ebayfeesform{this, "ebayfeesform", Optional};
+    Hook<void()> salesform{this, "salesform", Optional}; // not modal
+    Hook<void()> summaryform{this, "summaryform", Optional};
+};
+
+// ---- report tool and exports ---------------------------------------------------------------------
+struct ReportsHooks : HookGroup {
+    ReportsHooks()
+        : HookGroup("reports")
+    {
+    }
+    Hook<void()> reportform{this, "reportform", Optional};
+    Hook<void()> writedatacsv{this, "writedatacsv", Optional};
+    Hook<void()> writecustomcsv{this, "writecustomcsv", Optional};
+    Hook<void()> customcsvform{this, "customcsvform", Optional};
+    Hook<void()> inventoryreportform{this, "inventoryreportform", Optional};
+    Hook<void()> writeresearchreport{this, "writeresearchreport", Optional};
 };
 
 struct ArchiveHooks : HookGroup {
@@ -303,6 +448,20 @@ struct ArchiveHooks : HookGroup {
     // failed, which keeps the program running.
     Hook<bool(bool atShutdown)> backupdata{this, "backupdata", Optional, true};
     Hook<void()> buildarchivetree{this, "buildarchivetree", Optional};
+    // The archive month grid: shown in place of the folder's, its column layout, opening a month.
+    Hook<bool()> archivegridvisible{this, "archivegridvisible", Optional, false};
+    Hook<void()> hidearchivegrid{this, "hidearchivegrid", Optional};
+    Hook<void()> savearchivecolumns{this, "savearchivecolumns", Optional};
+    Hook<void(const QString& year, const QString& nodeKey)> openarchive{this, "openarchive", Optional};
+    // The month grid shown (null while there is none), and its save to a month file.
+    Hook<Grid*()> archivegrid{this, "archivegrid", Optional, nullptr};
+    Hook<void(const QString& path)> savearchive{this, "savearchive", Optional};
+    Hook<void()> backupaddressinfo{this, "backupaddressinfo", Optional};
+    Hook<void()> restoreaddressinfo{this, "restoreaddressinfo", Optional};
+    Hook<void()> archivedata{this, "archivedata", Optional};
+    Hook<void()> importnetworkdata{this, "importnetworkdata", Optional};
+    Hook<void()> exportnetworkdata{this, "exportnetworkdata", Optional};
+    Hook<void()> networksetupform{this, "networksetupform", Optional};
 };
 
 // The status folder editor, a window of the core's own that is not written yet.
@@ -312,17 +471,24 @@ struct StatusEditorHooks : HookGroup {
     {
     }
     Hook<void(int tableRow)> showstatusform{this, "showstatusform", Optional}; // modal, on that row (-1: none)
+    Hook<void()> statusconfigform{this, "statusconfigform", Optional}; // the folder order dialog, modal
 };
 
 struct Hooks {
     MainWindowHooks mainwindow;
+    DialogsHooks dialogs;
     WebHooks web;
     ListingHooks listing;
     InventoryHooks inventory;
     PublicationHooks publication;
     InvoiceHooks invoice;
+    InvoiceRecordsHooks invoicerecords;
     LettersHooks letters;
+    CommunicationHooks communication;
     PrintingHooks printing;
+    PaypalHooks paypal;
+    FeesHooks fees;
+    ReportsHooks reports;
     ArchiveHooks archive;
     StatusEditorHooks statuseditor;
 

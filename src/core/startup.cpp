@@ -111,6 +111,8 @@ StartupResult initprogram()
         settings().postselectedserver = 0;
         h.listing.removeoldspecifics();
         return StartupResult::Ready;
+    } catch (const StartupStepEnded&) {
+        return StartupResult::Failed;
     } catch (const std::exception& e) {
         showErrorBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Initializing! Reboot"));
         return StartupResult::Failed;

@@ -2,12 +2,22 @@
 
 #include <QString>
 
+#include <stdexcept>
+
 namespace bm {
 
 enum class StartupResult {
     Ready,          // every step ran; the main window may be shown
     Declined,       // the disclaimer was declined: end without saving anything
     Failed,         // a step failed: "Error Initializing! Reboot" was shown; end without saving
+};
+
+// A start-up step that told the seller why it cannot go on and asked the program to end: the
+// start-up stops there without a message of its own.
+class StartupStepEnded : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // The program's one start-up procedure, run by the main window's load event while the window is

@@ -280,9 +280,9 @@ void editstatusfolders()
     if (!nodeKey) {
         status = QStringLiteral("Address Requested");
     } else {
-        const qsizetype at = nodeKey->indexOf(QLatin1String("ST-"));
-        if (at >= 0)
-            status = nodeKey->mid(at + 3);
+        // Only a status folder's node names a status; a letter titled "FIRST-..." does not.
+        if (nodekind(*nodeKey) == NodeKind::StatusFolder)
+            status = nodeKey->mid(3);
         if (status.isEmpty() || status == QLatin1String("Current & Recent")) {
             status.clear();
             for (int r = 0; r < table.Rows(); ++r) {

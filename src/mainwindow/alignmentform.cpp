@@ -59,13 +59,14 @@ bool setcolumnalignment(Grid& grid, int col, int leftCol)
     return true;
 }
 
-void restoredefaultcolumns(Grid& grid)
+bool restoredefaultcolumns(Grid& grid)
 {
     if (dialogs().message(QStringLiteral("Restore Default Column Widths ?"), QStringLiteral("Confirm Restore Defaults"),
                           MsgButtons::YesNo, MsgIcon::Question)
         == MsgResult::No)
-        return;
+        return false;
     applydefaultwidths(grid);
+    return true;
 }
 
 } // namespace bm

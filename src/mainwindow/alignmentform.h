@@ -31,7 +31,8 @@ public:
 bool setcolumnalignment(Grid& grid, int col, int leftCol);
 
 // The menu command "Restore Default Column &Widths": asked first; Yes gives the record grid's
-// columns their default widths. Nothing is written until the shown folder is next saved.
-void restoredefaultcolumns(Grid& grid);
+// columns their default widths. Nothing is written until the shown folder is next saved. Answers
+// whether the seller said Yes.
+bool restoredefaultcolumns(Grid& grid);
 
 } // namespace bm

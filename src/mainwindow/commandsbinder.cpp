@@ -117,8 +117,21 @@ void CommandsBinder::show(QAction* action)
     const CommandState& state = it->model->state(it->key);
     // A button without a picture would show nothing at all: it shows its key as text instead.
     action->setText(state.caption.isEmpty() && action->icon().isNull() ? it->fallbackText : state.caption);
-    action->setEnabled(state.enabled);
+    // A command whose procedure is not part of the program yet is shown, but cannot be chosen.
+    const bool available = !m_table.contains(it->key) || m_table.isAvailable(it->key);
+    action->setEnabled(state.enabled && available);
+    action->setStatusTip(available ? QString() : kNotAvailableTip);
     action->setVisible(state.visible);
+    // A drop-down button's entries can be chosen exactly while the button can and their own
+    // commands are available.
+    if (QMenu* entries = action->menu()) {
+        for (QAction* entry : entries->actions()) {
+            const QString key = entry->objectName();
+            const bool entryAvailable = !m_table.contains(key) || m_table.isAvailable(key);
+            entry->setEnabled(action->isEnabled() && entryAvailable);
+            entry->setStatusTip(entryAvailable ? QString() : kNotAvailableTip);
+        }
+    }
     const bool checked = it->pressable ? state.pressed : state.checked;
     action->setCheckable(it->pressable || checked);
     action->setChecked(checked);
@@ -130,6 +143,12 @@ void CommandsBinder::showAll(CommandModel* model)
         if (it->model == model)
             show(it.key());
     }
+}
+
+void CommandsBinder::refreshAvailability()
+{
+    showAll(&m_toolbarModel);
+    showAll(&m_menuModel);
 }
 
 void CommandsBinder::refreshPictures(const std::vector<ToolbarPlace>& places)
@@ -180,6 +199,7 @@ void CommandsBinder::buildToolbar(QToolBar& toolbar, const std::vector<ToolbarPl
                 button->setPopupMode(QToolButton::MenuButtonPopup);
         }
     }
+    showAll(&m_toolbarModel); // the drop-down entries, added after their button was shown
 }
 
 void CommandsBinder::runToolbarCommand(QAction* action, bool checked)
@@ -208,6 +228,8 @@ void CommandsBinder::buildMenuBar(QMenuBar& menuBar, const std::vector<MenuPlace
     for (const QString& name : topMenuKeys()) {
         auto* menu = menuBar.addMenu(QString());
         menu->setObjectName(name);
+        // A hook filled since the last look makes its items available.
+        connect(menu, &QMenu::aboutToShow, this, &CommandsBinder::refreshAvailability);
         topMenus.insert(name, menu);
         m_menuActions.insert(name, menu->menuAction());
         bind(menu->menuAction(), {&m_menuModel, name, false, QString()});

@@ -58,6 +58,9 @@ public:
     // Fills the toolbar. The buttons' keys must be declared in the toolbar model; a button whose
     // command is not registered does nothing when pressed.
     void buildToolbar(QToolBar& toolbar, const std::vector<ToolbarPlace>& places);
+    // Shows each control enabled or not again by whether its command is available (after hooks were
+    // filled); a top menu does this itself each time it opens.
+    void refreshAvailability();
     // Gives the built buttons their pictures again (after the picture list was loaded).
     void refreshPictures(const std::vector<ToolbarPlace>& places);
     // Fills the top menus of the menu bar (declared in the menu model) with their items. Every item

@@ -13,6 +13,8 @@
 #include "core/startup.h"
 #include "core/windowstate.h"
 #include "mainwindow/alignmentform.h"
+#include "mainwindow/bookmarks.h"
+#include "core/foldertree.h"
 #include "mainwindow/columnlayout.h"
 #include "mainwindow/commandsbinder.h"
 #include "mainwindow/folderswitch.h"
@@ -21,10 +23,12 @@
 #include "mainwindow/iconset.h"
 #include "mainwindow/lifecycle.h"
 #include "mainwindow/mainwindowcommands.h"
+#include "mainwindow/menuoptions.h"
 #include "mainwindow/recorddecoration.h"
 #include "mainwindow/recordsort.h"
 #include "mainwindow/statusbinder.h"
 #include "mainwindow/treebinder.h"
+#include "mainwindow/treecommands.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -133,7 +137,13 @@ mainform::mainform(QWidget* parent)
     addRecordDecoration(m_gridBinder->decoration(), ImageList2);
     m_timers = new MainTimers(this);
 
-    connect(m_treeBinder, &TreeBinder::NodeClick, this, &mainform::onNodeClick);
+    connect(m_treeBinder, &TreeBinder::NodeClick, this, [](const QString& key) { treeview_NodeClick(key); });
+    connect(m_treeBinder, &TreeBinder::MouseDown, this, [](int button) { treeview_MouseDown(button); });
+    connect(m_treeBinder, &TreeBinder::Expand, this, [](const QString& key) { setnodeexpanded(key, true); });
+    connect(m_treeBinder, &TreeBinder::Collapse, this, [](const QString& key) { setnodeexpanded(key, false); });
+    // Checked when the window is made; the wallpaper then decides.
+    ws.menus.setChecked(QStringLiteral("nowallp"), true);
+    followmenuoptionchecks(*this);
     connect(fromgrid, &GridView::BeforeSort, this, [this](int col, int& order, bool& cancel) {
         (void)order;
         fromgridBeforeSort(col, cancel);
@@ -159,12 +169,6 @@ mainform::mainform(QWidget* parent)
         else
             m_timers->Timer1.stop();
     });
-}
-
-void mainform::onNodeClick(const QString& key)
-{
-    if (key.contains(QLatin1String("ST-")))
-        showfolder(key);
 }
 
 void mainform::fromgridBeforeSort(int col, bool& cancel)
@@ -228,7 +232,7 @@ void mainform::onGridMouseDown(int button, int shift, int x, int y)
 mainform::~mainform()
 {
     resetHooks();
-    commandtable().removeOwner(kMainWindowCommands);
+    unregisterMainWindowCommands();
 }
 
 void mainform::fillHooks()
@@ -280,6 +284,7 @@ void mainform::fillHooks()
         m_commandsBinder->refreshPictures(toolbarLayout());
         m_gridBinder->decoration().invalidate();
     });
+    h.initbookmarks.fill([] { bm::initbookmarks(); });
     h.iconmissing.fill([this](const QString& key) { return !ImageList1.contains(key); });
     h.initgrids.fill([] { bm::initgrids(); });
     h.setheadericons.fill(
@@ -315,6 +320,7 @@ bool mainform::Form_Load()
     }
     hide();
     fillHooks();
+    m_commandsBinder->refreshAvailability();
     const StartupResult result = initprogram();
     if (result != StartupResult::Ready || m_ending) {
         m_skipshutdownsave = true;

@@ -58,7 +58,6 @@ protected:
 
 private:
     void fillHooks();
-    void onNodeClick(const QString& key);
     void onGridMouseDown(int button, int shift, int x, int y);
 
     GridView* m_fromgridView = nullptr;

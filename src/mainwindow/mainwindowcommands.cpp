@@ -1,10 +1,12 @@
 #include "mainwindow/mainwindowcommands.h"
 
+#include "core/busyscope.h"
 #include "core/commandtable.h"
+#include "core/hooks.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
-#include "mainwindow/alignmentform.h"
 #include "core/windowstate.h"
+#include "mainwindow/menucommands.h"
 #include "web/internetsetupform.h"
 
 #include <QWidget>
@@ -13,11 +15,30 @@ namespace bm {
 
 void stopcommand()
 {
-    if (g().autorefreshon) {
-        g().autorefreshon = false;
+    Globals& gl = g();
+    const bool countingDown = gl.autorefreshon;
+    if (countingDown) {
+        // The countdown timer follows the button.
+        gl.autorefreshon = false;
         windowstate().toolbar.setPressed(commandkeys::AutoRefresh, false);
     }
-    g().dialogcancelled = true;
+    if (hooks().web.refreshrunning()) {
+        // The flag first: the closing steps and the refresh's own checks see it.
+        gl.dialogcancelled = true;
+        hooks().web.finishrefresh();
+        return;
+    }
+    hooks().mainwindow.browserstop();
+    if (countingDown) {
+        gl.dialogcancelled = true;
+        enabletoolbar();
+        gl.viewmode = gl.savedviewmode;
+        hooks().mainwindow.setviewmode();
+        return;
+    }
+    // A stop flag set while nothing runs would stop the next operation at its first check.
+    if (isBusy())
+        gl.dialogcancelled = true;
 }
 
 void registerMainWindowCommands(QWidget& window)
@@ -35,12 +56,13 @@ void registerMainWindowCommands(QWidget& window)
                showInternetsetupform,
                {},
                owner});
-    table.add({QStringLiteral("restoredefaultcolwidths"),
-               QStringLiteral("Restore Default Column &Widths"),
-               QKeySequence(),
-               [] { restoredefaultcolumns(fromgrid()); },
-               {},
-               owner});
+    registerMenuAndToolbarCommands();
+}
+
+void unregisterMainWindowCommands()
+{
+    for (const QString& owner : menuAndToolbarCommandOwners())
+        commandtable().removeOwner(owner);
 }
 
 } // namespace bm

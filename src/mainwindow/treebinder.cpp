@@ -4,6 +4,7 @@
 #include "mainwindow/imagelist.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -52,13 +53,23 @@ TreeBinder::TreeBinder(QTreeWidget& tree, FolderTreeModel& model, const ImageLis
     connect(&model, &FolderTreeModel::cleared, this, &TreeBinder::rebuild);
     connect(&model, &FolderTreeModel::selectionChanged, this, &TreeBinder::showSelection);
     connect(&model, &FolderTreeModel::enabledChanged, &tree, &QWidget::setEnabled);
+    connect(&model, &FolderTreeModel::expansionChanged, this, &TreeBinder::showExpansion);
+    connect(&model, &FolderTreeModel::nodeRekeyed, this, &TreeBinder::rekeyItem);
+    connect(&model, &FolderTreeModel::childrenReordered, this, &TreeBinder::reorderChildren);
 
     // A window takes its tree down before its binders: from then on the model has no one to show it.
     connect(&tree, &QObject::destroyed, this, [this] { disconnect(&m_model, nullptr, this, nullptr); });
     connect(&tree, &QTreeWidget::currentItemChanged, this, &TreeBinder::onCurrentItemChanged);
     connect(&tree, &QTreeWidget::itemClicked, this, &TreeBinder::onItemClicked);
-    connect(&tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Q_EMIT Expand(keyOf(item)); });
-    connect(&tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { Q_EMIT Collapse(keyOf(item)); });
+    // The seller's opening or closing of a node; the program's own goes through the model.
+    connect(&tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (!m_syncing)
+            Q_EMIT Expand(keyOf(item));
+    });
+    connect(&tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+        if (!m_syncing)
+            Q_EMIT Collapse(keyOf(item));
+    });
 
     rebuild();
 }
@@ -76,6 +87,8 @@ void TreeBinder::rebuild()
     m_syncing = false;
     for (const QString& key : m_model.keysInOrder())
         addItem(key);
+    for (const QString& key : m_model.keysInOrder())
+        showExpansion(key, m_model.isExpanded(key));
     m_tree.setEnabled(m_model.isEnabled());
     showSelection(m_model.selectedKey().value_or(QString()));
 }
@@ -94,6 +107,44 @@ void TreeBinder::addItem(const QString& key)
     m_syncing = true;
     parent->insertChild(place < 0 ? parent->childCount() : std::min(place, parent->childCount()), item);
     m_syncing = false;
+}
+
+void TreeBinder::showExpansion(const QString& key, bool expanded)
+{
+    QTreeWidgetItem* item = m_items.value(key);
+    if (!item)
+        return;
+    m_syncing = true;
+    item->setExpanded(expanded);
+    m_syncing = false;
+}
+
+void TreeBinder::rekeyItem(const QString& key, const QString& newKey)
+{
+    QTreeWidgetItem* item = m_items.take(key);
+    if (!item)
+        return;
+    item->setData(0, tbd::kKeyRole, newKey);
+    m_items.insert(newKey, item);
+}
+
+void TreeBinder::reorderChildren(const QString& parentKey)
+{
+    QTreeWidgetItem* parent = parentKey.isEmpty() ? m_tree.invisibleRootItem() : m_items.value(parentKey);
+    if (!parent)
+        return;
+    m_syncing = true;
+    const QList<QTreeWidgetItem*> taken = parent->takeChildren();
+    QList<QTreeWidgetItem*> ordered;
+    for (const QString& key : m_model.children(parentKey)) {
+        if (QTreeWidgetItem* item = m_items.value(key); item && taken.contains(item))
+            ordered.append(item);
+    }
+    parent->addChildren(ordered);
+    for (QTreeWidgetItem* item : ordered)
+        item->setExpanded(m_model.isExpanded(keyOf(item)));
+    m_syncing = false;
+    showSelection(m_model.selectedKey().value_or(QString()));
 }
 
 void TreeBinder::forget(QTreeWidgetItem* item)
@@ -165,8 +216,15 @@ bool TreeBinder::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     if (m_model.ignoresClicks())
         return true;
-    if (event->type() == QEvent::MouseButtonPress)
+    if (event->type() == QEvent::MouseButtonPress) {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button == Qt::RightButton) {
+            Q_EMIT MouseDown(2);
+            return true;
+        }
         m_mouseChoice = true;
+        Q_EMIT MouseDown(button == Qt::MiddleButton ? 4 : 1);
+    }
     else if (event->type() == QEvent::KeyPress)
         m_mouseChoice = false;
     return QObject::eventFilter(watched, event);

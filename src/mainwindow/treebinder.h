@@ -40,6 +40,9 @@ Q_SIGNALS:
     void NodeClick(const QString& key);
     void Expand(const QString& key);
     void Collapse(const QString& key);
+    // A mouse button pressed over the tree: 1 left, 2 right, 4 middle. A right press does not
+    // change the selection.
+    void MouseDown(int button);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,6 +52,9 @@ private:
     void removeItem(const QString& key);
     void updateItem(const QString& key);
     void showSelection(const QString& key);
+    void showExpansion(const QString& key, bool expanded);
+    void rekeyItem(const QString& key, const QString& newKey);
+    void reorderChildren(const QString& parentKey);
     void onCurrentItemChanged(QTreeWidgetItem* current);
     void onItemClicked(QTreeWidgetItem* item);
     void forget(QTreeWidgetItem* item);

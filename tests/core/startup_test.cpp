@@ -307,7 +307,12 @@ TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
         step->fill([name, &calls] { calls.append(name); });
     }
     QObject::connect(&windowstate().tree, &FolderTreeModel::nodeChanged, &windowstate().tree,
-                     [&calls](const QString& key) { calls.append(QStringLiteral("caption ") + key); });
+                     [&calls](const QString& key) {
+                         // The groups' pictures change as the tree opens and closes them; the
+                         // folders' captions are what the order is about.
+                         if (key.startsWith(QLatin1String("ST-")))
+                             calls.append(QStringLiteral("caption ") + key);
+                     });
     ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
     const QStringList expected = {
         "setbrowsersilent", "updateebayclock", "loadselleraddress", "hidebrowserpane",

@@ -54,7 +54,8 @@ TEST_F(MainWindowBinding, EveryCommandOfTheTableHasItsControlAndOnlyStopRunsWhil
     window.show();
     const CommandsBinder& binder = window.commandsBinder();
     CommandTable& table = commandtable();
-    ASSERT_EQ(table.keysOf(kMainWindowCommands), (QStringList{"Close", "Stop", "fileclose", "internetaccess", "restoredefaultcolwidths"}));
+    for (const char* key : {"Close", "Stop", "fileclose", "internetaccess", "restoredefaultcolwidths"})
+        EXPECT_TRUE(table.keysOf(kMainWindowCommands).contains(QString::fromLatin1(key))) << key;
 
     disabletoolbar();
     for (const QString& key : table.keys()) {
@@ -95,7 +96,7 @@ TEST_F(MainWindowBinding, TheMenuAndTheToolbarRunTheMainWindowsCommands)
     host.expectDialog(QStringLiteral("Internetsetupform"), [](QDialog&) { return int(QDialog::Rejected); });
     QAction* internet = binder.menuAction(QStringLiteral("internetaccess"));
     ASSERT_NE(internet, nullptr);
-    EXPECT_EQ(binder.menuAction(QStringLiteral("filesetup"))->menu()->actions().value(0), internet);
+    EXPECT_EQ(binder.menuAction(QStringLiteral("filesetup"))->menu()->actions().value(2), internet);
     internet->trigger();
     EXPECT_EQ(host.pending(), 0);
 

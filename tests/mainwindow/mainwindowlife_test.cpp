@@ -341,7 +341,7 @@ TEST_F(MainWindowLife, WhileAutoRefreshRunsTheWindowStaysBusyWithOnlyAutoRefresh
     enabletoolbar();
     EXPECT_FALSE(isBusy());
     EXPECT_TRUE(view.isEnabled());
-    EXPECT_TRUE(binder.toolbarAction(commandkeys::RefreshData)->isEnabled());
+    EXPECT_TRUE(binder.toolbarAction(commandkeys::Delete)->isEnabled());
 }
 
 TEST_F(MainWindowLife, ClosingSavesMakesTheSundayCopyAndACancelledBackupKeepsTheWindowOpen)

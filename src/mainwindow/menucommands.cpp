@@ -1,0 +1,459 @@
+#include "mainwindow/menucommands.h"
+
+#include "core/busyscope.h"
+#include "core/commandtable.h"
+#include "core/folderstore.h"
+#include "core/formletters.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/refreshbook.h"
+#include "core/settings.h"
+#include "core/statustable.h"
+#include "core/windowstate.h"
+#include "mainwindow/alignmentform.h"
+#include "mainwindow/bookmarks.h"
+#include "mainwindow/mainwindowcommands.h"
+#include "mainwindow/menuoptions.h"
+#include "mainwindow/toolbarcommands.h"
+#include "mainwindow/treecommands.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/grid.h"
+
+#include <QFile>
+#include <QKeySequence>
+
+#include <functional>
+#include <type_traits>
+
+namespace bm {
+
+namespace menucommands_detail {
+
+// Registers commands: the main window's own, and those that end in a hook of a subsystem not
+// built yet (under that subsystem's name, available while the hook is filled).
+class Registrar
+{
+public:
+    explicit Registrar(CommandTable& table)
+        : m_table(table)
+    {
+    }
+
+    void own(const QString& key, const QString& caption, const QKeySequence& shortcut, std::function<void()> handler,
+             const QString& procedure, std::function<bool()> runsWhileBusy = {})
+    {
+        m_table.add({key, caption, shortcut, std::move(handler), std::move(runsWhileBusy), kMainWindowCommands,
+                     procedure, {}});
+    }
+    // A command that ends in `hook`; `handler` runs its own steps before it (the hook alone when empty).
+    template <typename Signature>
+    void hooked(const QString& key, const QString& caption, const QKeySequence& shortcut, const Hook<Signature>& hook,
+                std::function<void()> handler = {})
+    {
+        if (!handler)
+            handler = [&hook] {
+                if constexpr (std::is_invocable_v<const Hook<Signature>&>)
+                    hook();
+            };
+        const QString owner = QString::fromUtf8(hook.owner());
+        m_table.add({key, caption, shortcut, std::move(handler), {}, owner, QString::fromStdString(hook.fullName()),
+                     [&hook] { return hook.filled(); }});
+        owners().removeAll(owner);
+        owners().append(owner);
+    }
+    static QStringList& owners()
+    {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    CommandTable& m_table;
+};
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+bool archiveShown()
+{
+    return hooks().archive.archivegridvisible();
+}
+
+bool inventoryShown()
+{
+    return hooks().inventory.inventorygridvisible();
+}
+
+void applyviewmode(const QString& mode)
+{
+    g().viewmode = mode;
+    hooks().mainwindow.setviewmode();
+}
+
+bool asked(const QString& text, const QString& title)
+{
+    return dialogs().message(text, title, MsgButtons::YesNo, MsgIcon::Question) != MsgResult::No;
+}
+
+void registerFileMenu(Registrar& r)
+{
+    Hooks& h = hooks();
+    const QKeySequence none;
+    r.hooked(s("setupuserid"), s("&UserID and Password"), none, h.web.showuseridform);
+    r.hooked(s("setupprinter"), s("&Printer - Label Setup"), none, h.printing.printersetupform);
+    r.hooked(s("ebayrefresh"), s("&eBay Refresh Preferences"), none, h.web.ebayprefsform);
+    r.hooked(s("setupftp"), s("&FTP Setup"), none, h.publication.ftpsetupform);
+    r.own(s("keepsame"), s("&Keep Data in Same Folder"), none, keepsame_Click, s("keepsame_Click"));
+    r.own(s("promotebm"), s("&Help Brindlemark Succeed"), none, promotebm_Click, s("promotebm_Click"));
+    r.hooked(s("enteraddress"), s("Enter Your &Address (Seller's Address)"), none, h.dialogs.editselleraddress);
+    r.hooked(s("setupinvoice"), s("I&nvoice Preferences"), none, h.printing.invoicesetupform, setupinvoice_Click);
+    r.hooked(s("defaultcharges"), s("&Default Charges"), none, h.invoicerecords.defaultsform);
+    r.hooked(s("emailprefs"), s("E&mail Preferences"), none, h.communication.emailsetupform);
+    r.hooked(s("paypalsetup"), s("PayPal Preferences"), none, h.paypal.paypalprefsform);
+    r.own(s("enablesound"), s("&Sound Enabled"), none, enablesound_Click, s("enablesound_Click"));
+    r.hooked(s("configloi"), s("Configure <LISTOFITEMS> Code"), none, h.communication.listofitemsform);
+    r.hooked(s("statfolderorder"), s("Reorder Status Folders"), none, h.statuseditor.statusconfigform);
+    r.own(s("tod"), s("Enable &Tip of the Day Feature"), none, tod_Click, s("tod_Click"));
+    r.own(s("showinvmodal"), s("Show Invoice Form Modally"), none, showinvmodal_Click, s("showinvmodal_Click"));
+    r.own(s("dazzlepremium"), s("Dazzle Premium Service"), none, dazzlepremium_Click, s("dazzlepremium_Click"));
+    r.own(s("asendstatus"), s("by End Status"), none, [] { chooseautosort(0); }, s("asendstatus_Click"));
+    r.own(s("asorta"), s("Ascending Order "), none, [] { chooseautosort(1); }, s("asorta_Click"));
+    r.own(s("asortd"), s("Descending Order"), none, [] { chooseautosort(4); }, s("asortd_Click"));
+    r.own(s("asbid"), s("by Current Bid"), none, [] { chooseautosort(2); }, s("asbid_Click"));
+    r.own(s("asdisable"), s("Disable Auto-Sort"), none, [] { chooseautosort(3); }, s("asdisable_Click"));
+    r.own(s("invascs"), s("Ascending Order"), none, [] { togglefoldersort(1); }, s("invascs_Click"));
+    r.own(s("invdescs"), s("Descending Order"), none, [] { togglefoldersort(2); }, s("invdescs_Click"));
+    r.own(s("statdateascs"), s("Ascending Order"), none, [] { togglefoldersort(3); }, s("statdateascs_Click"));
+    r.own(s("statdatedescs"), s("Descending Order"), none, [] { togglefoldersort(4); }, s("statdatedescs_Click"));
+    r.own(s("enddatesorts"), s("Ascending Order"), none, [] { togglefoldersort(5); }, s("enddatesorts_Click"));
+    r.own(s("enddatesortdescs"), s("Descending Order"), none, [] { togglefoldersort(6); },
+          s("enddatesortdescs_Click"));
+    r.own(s("statussortdisable"), s("Disable Status Sorting"), none, statussortdisable_Click,
+          s("statussortdisable_Click"));
+    r.own(s("restoredefaultcolwidths"), s("Restore Default Column &Widths"), none, restoredefaultcolwidths_Click,
+          s("restoredefaultcolumns"));
+    r.hooked(s("wallpapersel"), s("&Select Wallpaper"), none, h.mainwindow.choosewallpaper);
+    r.own(s("wallpapercentered"), s("&Centered"), none, wallpapercentered_Click, s("wallpapercentered_Click"));
+    r.own(s("nowallp"), s("&No WallPaper"), none, nowallp_Click, s("nowallp_Click"));
+    r.own(s("pmheight"), s("Reduce Label Height by 20% "), none, pmheight_Click, s("pmheight_Click"));
+    r.own(s("pmreceipt"), s("Do Not Include Receipt Portion"), none, pmreceipt_Click, s("pmreceipt_Click"));
+    r.own(s("previewprioritylabel"), s("Preview Label before Printing"), none, previewprioritylabel_Click,
+          s("previewprioritylabel_Click"));
+    r.own(s("printups"), s("Print to UPS Label Sheet (2 per sheet)"), none, printups_Click, s("printups_Click"));
+    r.own(s("checkupdate"), s("Check for Updates Automatically"), none, checkupdate_Click, s("checkupdate_Click"));
+    r.hooked(s("refr"), s("Refresh &Data"), QKeySequence(Qt::Key_F2), h.web.refreshdata);
+    r.own(s("undoit"), s("Undo Last Refresh"), none, [] { undorefresh(); }, s("undorefresh"));
+    r.hooked(s("quickpriority"), s("&Priority Mail Label"), none, h.printing.quickprioritylabel, quickpriority_Click);
+    r.hooked(s("quickavery"), s("&Avery Label"), none, h.printing.quickaverylabel, quickavery_Click);
+    r.hooked(s("printreturnaddy"), s("&Sheet of Return Address Labels"), none, h.printing.printreturnaddresssheet);
+    r.hooked(s("backdata"), s("&Data Folders and Posting Inventory"), none, h.archive.backupdata, backdata_Click);
+    r.hooked(s("backaddress"), s("&Address Info"), none, h.archive.backupaddressinfo);
+    r.hooked(s("restoredata"), s("&Data Folders and Posting Inventory"), none, h.archive.restoredata);
+    r.hooked(s("restoreaddress"), s("&Address Info"), none, h.archive.restoreaddressinfo);
+    r.hooked(s("archivedata"), s("&Archive Data"), none, h.archive.archivedata);
+    r.hooked(s("fbr"), s("Retrieve Feedback &Received"), none, h.communication.downloadfeedbackreceived, fbr_Click);
+    r.hooked(s("fbl"), s("Retrieve Feedback &Left"), none, h.communication.downloadfeedbackleft, fbl_Click);
+    r.own(s("autodownloadfeedback"), s("Auto Download Feedback after Refreshing Data"), none,
+          autodownloadfeedback_Click, s("autodownloadfeedback_Click"));
+    r.own(s("rememberlastfb"), s("Remember Last Feedback Received"), none, rememberlastfb_Click,
+          s("rememberlastfb_Click"));
+    r.hooked(s("createmailinglist"), s("&Update Mailing List"), none, h.communication.createmailinglist,
+             createmailinglist_Click);
+    r.own(s("delitems"), s("&Delete Selected Items"), none, deleteselected, s("deleteselected"));
+    r.hooked(s("printweb"), s("&WebBrowser Document"), QKeySequence(Qt::CTRL | Qt::Key_P), h.printing.printbrowserpage);
+    r.hooked(s("printselectedstuff"), s("&Selected Items (WorkSheet)"), QKeySequence(Qt::CTRL | Qt::Key_S),
+             h.printing.printworksheet);
+    r.hooked(s("printaveryselected"), s("&Avery Label for Selected Items"), none, h.printing.queueselectedavery);
+    r.hooked(s("printinvsel"), s("&Invoice for Selected Items"), none, h.printing.queueselectedinvoices);
+    r.hooked(s("searchbrowser"), s("Search &WebBrowser Document"), none, h.mainwindow.browserfind,
+             searchbrowser_Click);
+    r.hooked(s("cebyinv"), s("Create &eBay Invoice"), QKeySequence(Qt::Key_F12), h.invoicerecords.ebayemailinvoice);
+    r.hooked(s("createinv"), s("Create I&nvoice for Non-eBay Sale"), none, h.invoicerecords.createnonebayinvoice);
+    r.hooked(s("calcsh"), s("&Calculate USPS Shipping Charge"), none, h.invoice.shippingform);
+    r.hooked(s("wsv"), s("Write Selected Items to addressbook.csv "), QKeySequence(Qt::CTRL | Qt::Key_A),
+             h.communication.exportaddressbook);
+    r.hooked(s("wsvd"), s("Write Selected Items to data.csv  "), none, h.reports.writedatacsv);
+    r.hooked(s("wcustomcsv"), s("Write Selected Items to custom.csv"), none, h.reports.writecustomcsv);
+    r.hooked(s("definecsv"), s("Define Custom CSV Layout"), none, h.reports.customcsvform);
+    r.own(s("wsvhelp"), s("&Help"), none, wsvhelp_Click, s("wsvhelp_Click"));
+}
+
+void registerEditMenu(Registrar& r)
+{
+    Hooks& h = hooks();
+    const QKeySequence none;
+    r.hooked(s("editstatus"), s("S&tatus Folders (Add/Remove)"), none, h.statuseditor.showstatusform,
+             [] { editstatusfolders(); });
+    r.hooked(s("editformltr"), s("&FormLetters"), none, h.letters.showformletterform, [] {
+        QString none;
+        editformletter(none);
+    });
+    r.hooked(s("search"), s("&Search Database"), QKeySequence(Qt::Key_F5), h.mainwindow.searchentry);
+    r.hooked(s("manualadd"), s("&Manually Add Item(s) by Item Number"), none, h.web.manuallyaddauctions, [] {
+        if (!archiveShown())
+            hooks().web.manuallyaddauctions();
+    });
+    r.hooked(s("refreshselect"), s("Re&fresh Selected Items"), none, h.web.refreshselecteditems, [] {
+        if (!archiveShown())
+            hooks().web.refreshselecteditems();
+    });
+    r.hooked(s("leavefeed"), s("&Leave Feedback for Selected Item(s)"), none, h.communication.leavefeedbackselected,
+             [] {
+                 if (!archiveShown())
+                     hooks().communication.leavefeedbackselected();
+             });
+    r.hooked(s("relistwithchanges"), s("Relist Current Item and Make Changes"), none, h.publication.relistwithchanges);
+    r.hooked(s("relistnoprompting"), s("Relist Selected Items Without Making Changes"),
+             QKeySequence(Qt::CTRL | Qt::Key_R), h.publication.relistselecteditems);
+    r.own(s("dontrelist"), s("Do Not Relist if ReList Credit Not Available"), none, dontrelist_Click,
+          s("dontrelist_Click"));
+    r.hooked(s("rpsi"), s("Re-Post Selected Items"), none, h.publication.repostselecteditems);
+    r.hooked(s("adde"), s("Add Selected Items to &Existing Invoice"), none, h.invoicerecords.addtoexistinginvoice);
+    r.hooked(s("ritemz"), s("Remove Selected Items from Invoice"), none, h.invoicerecords.clearinvoicenumbers);
+    r.hooked(s("citemz"), s("Combine Selected Invoices into One Invoice"), none, h.invoicerecords.combineinvoices);
+    r.hooked(s("void"), s("&Void Invoice"), none, h.invoicerecords.voidinvoice);
+}
+
+void registerOtherMenus(Registrar& r)
+{
+    Hooks& h = hooks();
+    const QKeySequence none;
+    r.hooked(s("ebayfees"), s("&eBay Fees"), none, h.fees.ebayfeesform);
+    r.hooked(s("paypalfees"), s("&PayPal Fees"), none, h.paypal.paypalform);
+    r.hooked(s("salesreport"), s("&Sales"), none, h.fees.salesform);
+    r.hooked(s("anal"), s("&Report Tool"), QKeySequence(Qt::Key_F9), h.reports.reportform);
+    r.hooked(s("showsummary"), s("S&tatus Summary"), QKeySequence(Qt::Key_F3), h.fees.summaryform);
+    r.hooked(s("htmlreport"), s("&HTML Table for Selected Items"), none, h.reports.writeresearchreport,
+             htmlreport_Click);
+    r.hooked(s("csl"), s("&Create Shipping List"), none, h.printing.createshippinglist);
+
+    r.hooked(s("ppp"), s("&PayPal Payments Processor"), QKeySequence(Qt::Key_F11), h.paypal.paypalpaymentsform,
+             launchppp);
+    r.hooked(s("bidhist"), s("&Make Second Chance Offers"), none, h.communication.secondchanceform, bidhist_Click);
+    r.hooked(s("vdc"), s("View Dispute Console"), none, h.web.openunpaidpage);
+    r.hooked(s("iupd"), s("Initiate UnPaid Dispute for Selected Item"), none, h.web.openunpaiditem, iupd_Click);
+    r.hooked(s("endselecteditem"), s("&End Auction and Cancel All Bids for Selected Auctions"), none,
+             h.web.endselectedauctions);
+    r.hooked(s("cancelbidonitem"), s("C&ancel High Bidder's Bid on Selected Auctions"), none,
+             h.web.cancelselectedbids);
+    r.hooked(s("addtoblocked"), s("&Blocked Bidder List"), none, h.communication.showblockedbidders);
+    r.own(s("viewemaillog"), s("View eBay Email &Log"), none, viewemaillog_Click, s("viewemaillog_Click"));
+
+    r.hooked(s("helpcontents"), s("&Help Contents"), QKeySequence(Qt::Key_F1), h.mainwindow.navigate,
+             helpcontents_Click);
+    r.own(s("aboutbrind"), s("&About Brindle Mark"), none, aboutbrind_Click, s("aboutbrind_Click"));
+    r.hooked(s("userdb"), s("&Discussion Board"), none, h.mainwindow.navigate, userdb_Click);
+    r.hooked(s("sbug"), s("&Submit Bug Report"), none, h.mainwindow.navigate, sbug_Click);
+    r.hooked(s("vnews"), s("&News Page"), none, h.mainwindow.navigate, vnews_Click);
+
+    r.hooked(s("impnetdat"), s("&Import Network Data"), none, h.archive.importnetworkdata);
+    r.hooked(s("expnetdat"), s("&Export Network Data"), none, h.archive.exportnetworkdata);
+    r.hooked(s("netset"), s("&Setup"), none, h.archive.networksetupform);
+}
+
+void registerToolbar(Registrar& r)
+{
+    Hooks& h = hooks();
+    namespace k = commandkeys;
+    const QKeySequence none;
+    r.own(k::AutoRefresh, QString(), none, autorefreshcommand, s("autorefreshcommand"),
+          [] { return g().autorefreshon; });
+    r.hooked(k::RefreshData, QString(), none, h.web.refreshdata, refreshdatacommand);
+    r.hooked(k::PPP, QString(), none, h.paypal.paypalpaymentsform, launchppp);
+    r.own(k::Delete, QString(), none, deleteselected, s("deleteselected"));
+    r.hooked(k::Print, QString(), none, h.printing.queueform, printcommand);
+    r.hooked(k::Invoice, QString(), none, h.invoicerecords.showinvoices);
+    r.hooked(k::ViewMode, QString(), none, h.mainwindow.setviewmode, viewmodecommand);
+    r.hooked(s("BrowserView"), QString(), none, h.mainwindow.setviewmode, [] { chooseviewmode(s("BROWSER")); });
+    r.hooked(s("GridView"), QString(), none, h.mainwindow.setviewmode, [] { chooseviewmode(s("GRID")); });
+    r.hooked(s("SplitView"), QString(), none, h.mainwindow.setviewmode, [] { chooseviewmode(s("SPLIT")); });
+    r.hooked(k::Back, QString(), none, h.mainwindow.browserback);
+    r.hooked(k::Forward, QString(), none, h.mainwindow.browserforward);
+    r.hooked(k::Refresh, QString(), none, h.mainwindow.browserrefresh);
+    r.own(k::Bookmark, QString(), none, addbookmark, s("addbookmark"));
+    r.hooked(k::Signin, QString(), none, h.web.webbrowsersignin);
+    r.hooked(k::Search, QString(), none, h.mainwindow.searchentry, searchcommand);
+}
+
+} // namespace menucommands_detail
+
+namespace mcd = menucommands_detail;
+
+void registerMenuAndToolbarCommands()
+{
+    mcd::Registrar r(commandtable());
+    mcd::registerFileMenu(r);
+    mcd::registerEditMenu(r);
+    mcd::registerOtherMenus(r);
+    mcd::registerToolbar(r);
+}
+
+QStringList menuAndToolbarCommandOwners()
+{
+    QStringList owners = mcd::Registrar::owners();
+    owners.prepend(kMainWindowCommands);
+    return owners;
+}
+
+void setupinvoice_Click()
+{
+    windowstate().status.setText(QStringLiteral("Loading Printer Fonts..."));
+    doevents();
+    hooks().printing.invoicesetupform();
+}
+
+void quickpriority_Click()
+{
+    if (!settings().printersetupdone)
+        hooks().printing.printersetupform();
+    hooks().printing.quickprioritylabel(QString());
+}
+
+void quickavery_Click()
+{
+    if (!settings().printersetupdone)
+        hooks().printing.printersetupform();
+    hooks().printing.quickaverylabel();
+}
+
+void backdata_Click()
+{
+    savefolder(g().currentfolderkey);
+    hooks().archive.backupdata(false);
+}
+
+void fbr_Click()
+{
+    if (mcd::asked(QStringLiteral("Download Feedback Received ?"), QStringLiteral("Confirm Download Feedback")))
+        hooks().communication.downloadfeedbackreceived();
+}
+
+void fbl_Click()
+{
+    if (mcd::asked(QStringLiteral("Download Feedback Left ?"), QStringLiteral("Confirm Download Feedback")))
+        hooks().communication.downloadfeedbackleft();
+}
+
+void createmailinglist_Click()
+{
+    if (mcd::asked(QStringLiteral("Update Mailing List ?"), QStringLiteral("Confirm Update Mailing List")))
+        hooks().communication.createmailinglist();
+}
+
+void searchbrowser_Click()
+{
+    if (g().viewmode == QLatin1String("GRID")) {
+        dialogs().message(QStringLiteral("Browser Must be Visible To Search. Change View Mode"),
+                          QStringLiteral("Browser Not Visible"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+        return;
+    }
+    hooks().mainwindow.browserfind();
+}
+
+void htmlreport_Click()
+{
+    if (mcd::inventoryShown())
+        hooks().reports.inventoryreportform();
+    else
+        hooks().reports.writeresearchreport();
+}
+
+void bidhist_Click()
+{
+    if (mcd::archiveShown() || mcd::inventoryShown() || fromgrid().selectedRowsTopDown().empty())
+        return;
+    hooks().communication.secondchanceform();
+}
+
+void iupd_Click()
+{
+    const Grid& grid = fromgrid();
+    const std::vector<int> rows = grid.selectedRowsTopDown();
+    if (rows.empty())
+        return;
+    const QString item = grid.text(rows.front(), col::ItemNumber);
+    if (dialogs().message(QStringLiteral("Initiate UnPaid Dispute for Item# ") + item + QStringLiteral(" ?"),
+                          QStringLiteral("Confirm Initiate Dispute"), MsgButtons::YesNo, MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    hooks().web.openunpaiditem(item);
+}
+
+QString emaillogpath()
+{
+    return g().apppath + QStringLiteral("/Data/emaillog.txt");
+}
+
+void viewemaillog_Click()
+{
+    if (QFile::exists(emaillogpath()))
+        shellx(emaillogpath(), QStringLiteral("open"));
+    else
+        dialogs().message(QStringLiteral("No Log File Present"), QStringLiteral("eBay Mail Log"), MsgButtons::OkOnly,
+                          MsgIcon::Exclamation);
+}
+
+void helpcontents_Click()
+{
+    if (g().viewmode == QLatin1String("GRID")) {
+        mcd::applyviewmode(QStringLiteral("SPLIT"));
+        doevents();
+    }
+    hooks().mainwindow.navigate(vendorsite() + QStringLiteral("/Help/help.htm"));
+}
+
+QString abouttext()
+{
+    return QStringLiteral("      Brindlemark Version ") + g().programversion
+           + QStringLiteral("\nCopyright 2002-%1 Brindlemark. All rights reserved.").arg(clock().today().year())
+           + QStringLiteral("\nRecord grids by the program's own grid kit.");
+}
+
+void aboutbrind_Click()
+{
+    dialogs().message(abouttext(), QStringLiteral("About Brindlemark"), MsgButtons::OkOnly, MsgIcon::Information);
+}
+
+void userdb_Click()
+{
+    mcd::applyviewmode(QStringLiteral("BROWSER"));
+    hooks().mainwindow.navigate(vendorsite() + QStringLiteral("/cgi-bin/yabb/YaBB.cgi"));
+    doevents();
+}
+
+void sbug_Click()
+{
+    if (g().viewmode != QLatin1String("BROWSER"))
+        mcd::applyviewmode(QStringLiteral("BROWSER"));
+    hooks().mainwindow.navigate(vendorsite() + QStringLiteral("/support.asp"));
+}
+
+void vnews_Click()
+{
+    if (g().viewmode != QLatin1String("BROWSER"))
+        mcd::applyviewmode(QStringLiteral("BROWSER"));
+    hooks().mainwindow.navigate(vendorsite() + QStringLiteral("/news.htm"));
+}
+
+void wsvhelp_Click()
+{
+    try {
+        shellx(vendorsite() + QStringLiteral("/Help/writecsv.htm"), QStringLiteral("open"));
+    } catch (const std::exception&) {
+    }
+}
+
+void restoredefaultcolwidths_Click()
+{
+    if (restoredefaultcolumns(fromgrid()))
+        hooks().inventory.setinventorywidths();
+}
+
+} // namespace bm

@@ -1,0 +1,144 @@
+#include "mainwindow/toolbarcommands.h"
+
+#include "core/busyscope.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+
+namespace bm {
+
+namespace toolbarcommands_detail {
+
+void applyviewmode(const QString& mode)
+{
+    g().viewmode = mode;
+    hooks().mainwindow.setviewmode();
+}
+
+void refusedMessage(const QString& text, const QString& title)
+{
+    dialogs().message(text, title, MsgButtons::OkOnly, MsgIcon::Exclamation);
+}
+
+const QString kRefreshDisabled = QStringLiteral("Refresh Disabled in Network Setup");
+
+} // namespace toolbarcommands_detail
+
+namespace tbc = toolbarcommands_detail;
+
+void autorefreshcommand()
+{
+    Globals& gl = g();
+    CommandModel& toolbar = windowstate().toolbar;
+    const QString& key = commandkeys::AutoRefresh;
+    if (hooks().archive.archivegridvisible())
+        hooks().archive.hidearchivegrid();
+    if (settings().refreshdisabled == 1) {
+        toolbar.setPressed(key, false);
+        tbc::refusedMessage(tbc::kRefreshDisabled, QStringLiteral("Refresh Aborted"));
+        return;
+    }
+    if (gl.currentfolderkey != QLatin1String("ST-Current & Recent")) {
+        toolbar.setPressed(key, false);
+        tbc::refusedMessage(QStringLiteral("You must be viewing Current & Recent Data to Auto-refresh"),
+                            QStringLiteral("Auto-Refresh Aborted"));
+        return;
+    }
+    if (!gl.inetdone) {
+        // A posted request runs: the automatic refresh cannot be switched off now.
+        toolbar.setPressed(key, true);
+        return;
+    }
+    if (toolbar.isPressed(key)) {
+        if (gl.autorefreshon)
+            return;
+        gl.autorefreshon = true;
+        disabletoolbar();
+        gl.savedviewmode = gl.viewmode;
+        tbc::applyviewmode(QStringLiteral("GRID"));
+        doevents();
+    } else {
+        if (!gl.autorefreshon)
+            return;
+        gl.autorefreshon = false;
+        enabletoolbar();
+        tbc::applyviewmode(gl.savedviewmode);
+        doevents();
+    }
+}
+
+void refreshdatacommand()
+{
+    CommandModel& toolbar = windowstate().toolbar;
+    if (settings().refreshdisabled == 1) {
+        tbc::refusedMessage(tbc::kRefreshDisabled, QStringLiteral("Refresh Aborted"));
+        toolbar.setPressed(commandkeys::RefreshData, false);
+        return;
+    }
+    if (hooks().archive.archivegridvisible())
+        hooks().archive.hidearchivegrid();
+    if (toolbar.isPressed(commandkeys::RefreshData))
+        hooks().web.refreshdata();
+}
+
+void viewmodecommand()
+{
+    Globals& gl = g();
+    if (gl.viewmode == QLatin1String("SPLIT")) {
+        gl.splitposition = Twips(hooks().mainwindow.fromgridheight());
+        gl.viewmode = QStringLiteral("GRID");
+    } else if (gl.viewmode == QLatin1String("GRID")) {
+        gl.viewmode = QStringLiteral("BROWSER");
+    } else if (gl.viewmode == QLatin1String("BROWSER")) {
+        gl.viewmode = QStringLiteral("SPLIT");
+    }
+    hooks().mainwindow.setviewmode();
+}
+
+void chooseviewmode(const QString& mode)
+{
+    tbc::applyviewmode(mode);
+}
+
+void printcommand()
+{
+    Hooks& h = hooks();
+    if (g().selleraddress.isEmpty())
+        h.dialogs.editselleraddress();
+    if (settings().averylabeltype.isEmpty())
+        h.printing.printersetupform();
+    else
+        h.printing.queueform();
+}
+
+void searchcommand()
+{
+    Hooks& h = hooks();
+    if (h.archive.archivegridvisible())
+        h.archive.hidearchivegrid();
+    if (h.inventory.inventorygridvisible())
+        h.inventory.searchinventory();
+    else
+        h.mainwindow.searchentry();
+}
+
+void disablebrowserbuttons()
+{
+    CommandModel& toolbar = windowstate().toolbar;
+    namespace k = commandkeys;
+    for (const QString& key : {k::Back, k::Forward, k::Refresh, k::Bookmark, k::Signin})
+        toolbar.setEnabled(key, false);
+}
+
+void enablebrowserbuttons()
+{
+    CommandModel& toolbar = windowstate().toolbar;
+    namespace k = commandkeys;
+    for (const QString& key : {k::Back, k::Forward, k::Stop, k::Refresh, k::Bookmark, k::Signin})
+        toolbar.setEnabled(key, true);
+}
+
+} // namespace bm

@@ -1,0 +1,226 @@
+#include "mainwindow/treecommands.h"
+
+#include "core/appfolders.h"
+#include "core/busyscope.h"
+#include "core/folderstore.h"
+#include "core/foldertree.h"
+#include "core/formletters.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/statusmoves.h"
+#include "core/windowstate.h"
+#include "mainwindow/bookmarks.h"
+#include "mainwindow/folderswitch.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/grid.h"
+
+#include <QColor>
+
+namespace bm {
+
+namespace treecommands_detail {
+
+bool busyNow()
+{
+    return g().busy || isBusy();
+}
+
+void setviewmode(const QString& mode)
+{
+    g().viewmode = mode;
+    hooks().mainwindow.setviewmode();
+}
+
+QString selectedNodeKey()
+{
+    return windowstate().tree.selectedKey().value_or(QString());
+}
+
+void updateCategories()
+{
+    if (dialogs().message(QStringLiteral("Download Latest eBay Categories ?"),
+                          QStringLiteral("Confirm Download eBay Categories"), MsgButtons::YesNo, MsgIcon::Question)
+        == MsgResult::No)
+        return;
+    StatusLineModel& status = windowstate().status;
+    status.setText(QStringLiteral("Unloading Category Data..."));
+    doevents();
+    hooks().listing.unloadcategorydata();
+    status.setText(QString());
+    opencategorydownloadpage();
+}
+
+} // namespace treecommands_detail
+
+namespace tcd = treecommands_detail;
+
+QString vendorhelppage()
+{
+    return vendorsite() + QStringLiteral("/Help/createauction.htm");
+}
+
+QString vendoritemspecificspage()
+{
+    return vendorsite() + QStringLiteral("/itemspecs.htm");
+}
+
+void treeview_NodeClick(const QString& clicked)
+{
+    if (tcd::busyNow())
+        return;
+    windowstate().tree.select(clicked);
+    if (hooks().archive.archivegridvisible())
+        hooks().archive.savearchivecolumns();
+    doevents();
+    // The selection as it is after the yield: a click taken there chose the node that counts.
+    if (tcd::busyNow())
+        return;
+    const QString key = tcd::selectedNodeKey();
+    switch (nodekind(key)) {
+    case NodeKind::StatusFolder:
+        showfolder(key);
+        break;
+    case NodeKind::Bookmark:
+        hooks().mainwindow.showbrowser(key);
+        break;
+    case NodeKind::FormLetter: {
+        QString letter = key;
+        editformletter(letter);
+        break;
+    }
+    case NodeKind::ArchiveMonth:
+        hooks().archive.openarchive(windowstate().tree.caption(windowstate().tree.parentKey(key)), key);
+        break;
+    case NodeKind::PostingCommand:
+        runpostingcommand(key);
+        break;
+    case NodeKind::ArchiveYear:
+    case NodeKind::Group:
+        break;
+    }
+}
+
+void runpostingcommand(const QString& key)
+{
+    Hooks& h = hooks();
+    if (key == QLatin1String("AP-Help")) {
+        shellx(vendorhelppage(), QStringLiteral("open"));
+    } else if (key == QLatin1String("AP-Inventory")) {
+        if (g().viewmode == QLatin1String("BROWSER"))
+            tcd::setviewmode(QStringLiteral("SPLIT"));
+        h.inventory.showinventorygrid();
+    } else if (key == QLatin1String("AP-Search Inventory")) {
+        h.inventory.searchinventory();
+    } else if (key == QLatin1String("AP-Post")) {
+        h.listing.enablepostertoolbar();
+        h.listing.postform();
+    } else if (key == QLatin1String("AP-Sale")) {
+        if (h.inventory.inventorygridvisible() && h.inventory.inventoryselectedcount() > 0)
+            h.inventory.inventorysaleform();
+    } else if (key == QLatin1String("AP-Vendors")) {
+        h.inventory.vendorform(QString());
+    } else if (key == QLatin1String("AP-Post Selected")) {
+        h.publication.postselecteditems();
+    } else if (key == QLatin1String("AP-Pre-Post Selected")) {
+        h.publication.prepostselecteditems();
+    } else if (key == QLatin1String("AP-Clear Prepost")) {
+        h.publication.clearprepost();
+    } else if (key == QLatin1String("AP-Update Cats")) {
+        tcd::updateCategories();
+    } else if (key == QLatin1String("AP-Update Store")) {
+        h.listing.retrievestorecategories();
+    } else if (key == QLatin1String("AP-Edit Inventory")) {
+        h.publication.massedititems();
+    } else if (key == QLatin1String("AP-Convert")) {
+        h.publication.convertselecteditems();
+    } else if (key == QLatin1String("AP-Preferences")) {
+        h.listing.posterprefsform();
+    } else if (key == QLatin1String("AP-IO")) {
+        h.inventory.Inventoryioform();
+    } else if (key == QLatin1String("AP-Item Specifics")) {
+        shellx(vendoritemspecificspage(), QStringLiteral("open"));
+    }
+}
+
+void treeview_MouseDown(int button)
+{
+    if (tcd::busyNow() || button != 2)
+        return;
+    dropontostatusfolder(tcd::selectedNodeKey());
+}
+
+void dropontostatusfolder(const QString& folderkey)
+{
+    // Records move only from the folder view.
+    if (hooks().archive.archivegridvisible() || hooks().inventory.inventorygridvisible())
+        return;
+    if (nodekind(folderkey) == NodeKind::StatusFolder)
+        updateselectedstatus(folderkey);
+}
+
+void deleteselected()
+{
+    const QString key = tcd::selectedNodeKey();
+    switch (nodekind(key)) {
+    case NodeKind::Bookmark:
+        deletebookmark();
+        break;
+    case NodeKind::StatusFolder:
+        deleteselectedrecords();
+        break;
+    case NodeKind::PostingCommand:
+        hooks().inventory.deleteinventoryitems();
+        break;
+    case NodeKind::ArchiveMonth:
+        deletearchiverecords();
+        break;
+    case NodeKind::ArchiveYear:
+    case NodeKind::FormLetter:
+    case NodeKind::Group:
+        break;
+    }
+}
+
+void deletearchiverecords()
+{
+    if (Grid* grid = hooks().archive.archivegrid())
+        deletearchiverecords(*grid);
+}
+
+void deletearchiverecords(Grid& archivegrid)
+{
+    const QString key = tcd::selectedNodeKey();
+    if (nodekind(key) != NodeKind::ArchiveMonth)
+        return;
+    const QString path = g().apppath + QStringLiteral("/Archive/") + archiveyearofkey(key) + QLatin1Char('/')
+                         + archivefileofkey(key);
+    if (dialogs().message(QStringLiteral("Delete Selected Archive Records ?"), QStringLiteral("Confirm Delete Records"),
+                          MsgButtons::YesNo, MsgIcon::Question)
+        == MsgResult::No)
+        return;
+    WindowState& ws = windowstate();
+    // The rows are taken before the first yield: a row's place is what a later step would go by.
+    const std::vector<int> rows = archivegrid.selectedRowsTopDown();
+    BusyScope scope(BusyScope::Commands::Keep);
+    scope.setExitStatusText(QStringLiteral("Done"));
+    ws.status.setText(QStringLiteral("Deleting Selected Archive Records..."));
+    ws.progress.setColors(QColor(250, 50, 50), QColor());
+    ws.progress.setMaximum(static_cast<int>(rows.size()));
+    doevents();
+    {
+        Grid::UpdateGuard guard(archivegrid);
+        int removed = 0;
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            if (*it >= archivegrid.FixedRows() && *it < archivegrid.Rows()) {
+                archivegrid.RemoveItem(*it);
+                ws.progress.setValue(++removed);
+            }
+        }
+    }
+    ws.progress.setValue(0);
+    hooks().archive.savearchive(path);
+}
+
+} // namespace bm
