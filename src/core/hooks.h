@@ -65,6 +65,10 @@ public:
     // "mainwindow.endProgram"
     std::string fullName() const;
 
+    // Fills the hook with a probe for tests of the assembled program that walk every hook: each call
+    // runs `probe` and answers the hook's empty value (its fallback, else a default-made one).
+    virtual void fillWithProbe(std::function<void()> probe) = 0;
+
 protected:
     HookBase(HookGroup* group, const char* name, HookNeed need);
     // Checks and counts a fill; throws HookError for a second fill or an empty function.
@@ -134,6 +138,15 @@ public:
     {
         countFill(!function);
         m_function = std::move(function);
+    }
+
+    void fillWithProbe(std::function<void()> probe) override
+    {
+        fill([this, probe = std::move(probe)](Args...) -> R {
+            probe();
+            if constexpr (!std::is_void_v<R>)
+                return m_fallback ? *m_fallback : R{};
+        });
     }
 
     R operator()(Args... args) const

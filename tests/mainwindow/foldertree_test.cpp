@@ -1,0 +1,346 @@
+#include "mainwindow/windowkit.h"
+
+#include "core/folderstore.h"
+#include "core/foldertree.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/startup.h"
+#include "core/statustable.h"
+#include "core/windowstate.h"
+#include "mainwindow/bookmarks.h"
+#include "mainwindow/iconset.h"
+#include "mainwindow/treebinder.h"
+#include "mainwindow/treecommands.h"
+#include "platform/grid.h"
+#include "support/desktopopener.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace bm::foldertree_test {
+namespace {
+
+using test::AnsweringHost;
+using test::containing;
+using test::LoadedWindow;
+using test::ScriptedDialogHost;
+
+const QStringList kPostingKeys = {"AP-Help",          "AP-Inventory",   "AP-Search Inventory",  "AP-Post",
+                                  "AP-Sale",          "AP-Vendors",     "AP-Post Selected",     "AP-Pre-Post Selected",
+                                  "AP-Clear Prepost", "AP-Update Cats", "AP-Update Store",      "AP-Edit Inventory",
+                                  "AP-Convert",       "AP-Preferences", "AP-IO",                "AP-Item Specifics"};
+
+TEST(NodeKind, IsToldByTheKeysPrefixAlone)
+{
+    const struct {
+        const char* key;
+        NodeKind kind;
+    } cases[] = {
+        {"ST-Completed", NodeKind::StatusFolder},
+        {"FL-FIRST-Notice", NodeKind::FormLetter},          // holds "ST-": still a letter
+        {"FL-Reminder ARC-AP-", NodeKind::FormLetter},
+        {"ARC-2024", NodeKind::ArchiveYear},
+        {"ARC-2024|Jan_Archive.dat", NodeKind::ArchiveMonth},
+        {"AP-Post", NodeKind::PostingCommand},
+        {"Auction Posting", NodeKind::Group},                // no "AP-" at its start
+        {"http://127.0.0.1:8631/news.htm", NodeKind::Bookmark},
+        {"https://www.ups.com/tracking/tracking.html", NodeKind::Bookmark},
+        {"Bookmarks", NodeKind::Group},
+        {"", NodeKind::Group},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nodekind(QString::fromUtf8(c.key)), c.kind) << c.key;
+    EXPECT_EQ(archiveyearofkey(QStringLiteral("ARC-2024|Jan_Archive.dat")), QStringLiteral("2024"));
+    EXPECT_EQ(archivefileofkey(QStringLiteral("ARC-2024|Jan_Archive.dat")), QStringLiteral("Jan_Archive.dat"));
+    EXPECT_EQ(archivefileofkey(QStringLiteral("ARC-2024")), QString());
+}
+
+class FolderTree : public LoadedWindow
+{
+protected:
+    // Archive nodes as the archive's tree builder makes them.
+    static void addArchives()
+    {
+        FolderTreeModel& tree = windowstate().tree;
+        for (const char* year : {"2025", "2023"}) {
+            const QString key = QStringLiteral("ARC-") + QLatin1String(year);
+            tree.addNode(QStringLiteral("Archives"), key, QLatin1String(year), QStringLiteral("archive"));
+            for (const char* month : {"Mar", "Jan"})
+                tree.addNode(key, key + QLatin1Char('|') + QLatin1String(month) + QStringLiteral("_Archive.dat"),
+                             QLatin1String(month), QStringLiteral("archive"));
+        }
+    }
+};
+
+TEST_F(FolderTree, IsBuiltFromTheStatusTableWithLettersArchivesAndBookmarks)
+{
+    // A table with a letter whose title holds "ST-", and a status whose icon file is missing.
+    hooks().archive.buildarchivetree.fill([] { addArchives(); });
+    resetStatusTable();
+    brindgrid().AddItem(QStringList{"FIRST-Notice", "Awaiting Payment", "Subject", "paid"});
+    brindgrid().AddItem(QStringList{"", "Odd One", "", "nosuchicon"});
+    reloadfoldersetup();
+
+    FolderTreeModel& tree = windowstate().tree;
+    EXPECT_EQ(tree.children(),
+              (QStringList{"Auction Data", "Archives", "Form Letters", "Bookmarks", "Auction Posting"}));
+    const QStringList folders = tree.children(QStringLiteral("Auction Data"));
+    ASSERT_GE(folders.size(), 3);
+    EXPECT_EQ(folders.first(), QStringLiteral("ST-Current & Recent"));
+    EXPECT_TRUE(folders.contains(QStringLiteral("ST-Awaiting Payment")));
+    EXPECT_EQ(tree.iconKey(QStringLiteral("ST-Odd One")), QString()) << "a missing picture costs only the picture";
+    EXPECT_EQ(tree.iconKey(QStringLiteral("ST-Current & Recent")), QStringLiteral("c&r"));
+    EXPECT_EQ(tree.children(QStringLiteral("Form Letters")), QStringList{"FL-FIRST-Notice"});
+    EXPECT_EQ(statusfoldernodekeys().contains(QStringLiteral("FL-FIRST-Notice")), false);
+    EXPECT_EQ(tree.children(QStringLiteral("Auction Posting")), kPostingKeys);
+    EXPECT_EQ(tree.caption(QStringLiteral("AP-Post")), QStringLiteral("Create / Post Auction"));
+    EXPECT_EQ(tree.iconKey(QStringLiteral("AP-Clear Prepost")), QStringLiteral("paid"));
+    // Archive years in year order; months in the order they were added.
+    EXPECT_EQ(tree.children(QStringLiteral("Archives")), (QStringList{"ARC-2023", "ARC-2025"}));
+    EXPECT_EQ(tree.children(QStringLiteral("ARC-2023")),
+              (QStringList{"ARC-2023|Mar_Archive.dat", "ARC-2023|Jan_Archive.dat"}));
+    // The six default bookmarks, by title.
+    QStringList titles;
+    for (const QString& key : tree.children(QStringLiteral("Bookmarks")))
+        titles.append(tree.caption(key));
+    EXPECT_EQ(titles, (QStringList{"Brindlemark HomePage", "Brindlemark News", "Brindlemark Support",
+                                   "Brindlemark Updates", "UPS Tracking", "USPS Tracking"}));
+    // Opened and closed as the rebuild leaves them, each group with the picture of its state.
+    EXPECT_TRUE(tree.isExpanded(QStringLiteral("Auction Data")));
+    EXPECT_EQ(tree.iconKey(QStringLiteral("Auction Data")), QStringLiteral("open"));
+    for (const char* closed : {"Archives", "Form Letters", "Bookmarks", "Auction Posting"}) {
+        EXPECT_FALSE(tree.isExpanded(QLatin1String(closed))) << closed;
+        EXPECT_EQ(tree.iconKey(QLatin1String(closed)), QStringLiteral("close")) << closed;
+    }
+    EXPECT_TRUE(tree.isEnabled());
+
+    // The window's tree shows it: the seller opening a year node gives it "open", closing "close".
+    QTreeWidgetItem* year = window->treeBinder().item(QStringLiteral("ARC-2023"));
+    ASSERT_NE(year, nullptr);
+    EXPECT_EQ(year->parent()->indexOfChild(year), 0);
+    year->setExpanded(true);
+    EXPECT_EQ(tree.iconKey(QStringLiteral("ARC-2023")), QStringLiteral("open"));
+    EXPECT_TRUE(tree.isExpanded(QStringLiteral("ARC-2023")));
+    year->setExpanded(false);
+    EXPECT_EQ(tree.iconKey(QStringLiteral("ARC-2023")), QStringLiteral("close"));
+    EXPECT_FALSE(window->treeBinder().item(QStringLiteral("Auction Posting"))->isExpanded());
+    EXPECT_TRUE(window->treeBinder().item(QStringLiteral("Auction Data"))->isExpanded());
+}
+
+TEST_F(FolderTree, AMissingTreePictureEndsTheProgramWithItsMessage)
+{
+    // The start-up writes a picture file that went missing again; one the icon list could not take
+    // (here: removed after that, then the list read again) is missing for the tree.
+    QFile::remove(g().apppath + QStringLiteral("/Icons/paid.ico"));
+    loadicons(window->ImageList1, window->ImageList2);
+    ScriptedDialogHost host;
+    host.expectMessage("Error Initializing Treeview", containing(QStringLiteral("paid")), MsgResult::Ok);
+    EXPECT_THROW(inittreeview(), StartupStepEnded);
+    EXPECT_TRUE(window->endedOnError());
+}
+
+TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
+{
+    QStringList calls;
+    Hooks& h = hooks();
+    h.mainwindow.showbrowser.fill([&](const QString& a) { calls << "browser " + a; });
+    h.archive.openarchive.fill([&](const QString& y, const QString& k) { calls << "archive " + y + " " + k; });
+    h.letters.showformletterform.fill([&](const QStringList&, const QStringList&, const QString& title, int,
+                                          const QString&, const QString&) { calls << "letter " + title; });
+    addArchives();
+    const QString folder = statusfoldernodekeys().value(1);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString letter = windowstate().tree.children(QStringLiteral("Form Letters")).value(0);
+    ASSERT_FALSE(letter.isEmpty());
+    const QString bookmark = windowstate().tree.children(QStringLiteral("Bookmarks")).value(0);
+
+    treeview_NodeClick(folder);
+    EXPECT_EQ(g().currentfolderkey, folder);
+    treeview_NodeClick(bookmark);
+    treeview_NodeClick(letter);
+    treeview_NodeClick(QStringLiteral("ARC-2025|Jan_Archive.dat"));
+    for (const char* nothing : {"ARC-2025", "Auction Data", "Archives", "Form Letters", "Bookmarks", "Auction Posting"})
+        treeview_NodeClick(QLatin1String(nothing));
+    EXPECT_EQ(calls, (QStringList{"browser " + bookmark, "letter " + letter.mid(3),
+                                  "archive 2025 ARC-2025|Jan_Archive.dat"}));
+    EXPECT_EQ(windowstate().tree.selectedKey(), QStringLiteral("Auction Posting"));
+
+    // While busy a click shows nothing.
+    disabletoolbar();
+    treeview_NodeClick(QStringLiteral("ST-Current & Recent"));
+    EXPECT_EQ(g().currentfolderkey, folder);
+    enabletoolbar();
+
+    // With the archive grid shown, its columns are saved before anything else.
+    h.archive.archivegridvisible.fill([] { return true; });
+    h.archive.savearchivecolumns.fill([&] { calls << "archive columns"; });
+    calls.clear();
+    treeview_NodeClick(QStringLiteral("Archives"));
+    EXPECT_EQ(calls, QStringList{"archive columns"});
+}
+
+TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
+{
+    // Every hook a posting command may call records its name.
+    QStringList reached;
+    for (const HookBase* hook : hooks().all()) {
+        const QString owner = QString::fromLatin1(hook->owner());
+        if ((owner == QLatin1String("listing") || owner == QLatin1String("inventory")
+             || owner == QLatin1String("publication"))
+            && !hook->filled())
+            const_cast<HookBase*>(hook)->fillWithProbe(
+                [&reached, name = QString::fromStdString(hook->fullName())] { reached << name; });
+    }
+    const std::map<QString, QString> expected = {
+        {"AP-Inventory", "inventory.showinventorygrid"},
+        {"AP-Search Inventory", "inventory.searchinventory"},
+        {"AP-Post", "listing.enablepostertoolbar listing.postform"},
+        {"AP-Sale", "inventory.inventorygridvisible"},
+        {"AP-Vendors", "inventory.vendorform"},
+        {"AP-Post Selected", "publication.postselecteditems"},
+        {"AP-Pre-Post Selected", "publication.prepostselecteditems"},
+        {"AP-Clear Prepost", "publication.clearprepost"},
+        {"AP-Update Store", "listing.retrievestorecategories"},
+        {"AP-Edit Inventory", "publication.massedititems"},
+        {"AP-Convert", "publication.convertselecteditems"},
+        {"AP-Preferences", "listing.posterprefsform"},
+        {"AP-IO", "inventory.Inventoryioform"},
+    };
+    for (const auto& [key, hooksReached] : expected) {
+        reached.clear();
+        treeview_NodeClick(key);
+        EXPECT_EQ(reached.join(QLatin1Char(' ')), hooksReached) << key.toStdString();
+    }
+    // The vendor's pages open in the seller's browser.
+    test::openedUrls().clear();
+    treeview_NodeClick(QStringLiteral("AP-Help"));
+    treeview_NodeClick(QStringLiteral("AP-Item Specifics"));
+    ASSERT_EQ(test::openedUrls().size(), 2u);
+    EXPECT_TRUE(test::openedUrls()[0].toString().endsWith(QStringLiteral("/Help/createauction.htm")));
+    EXPECT_TRUE(test::openedUrls()[1].toString().endsWith(QStringLiteral("/itemspecs.htm")));
+
+    // "Update eBay Categories": No leaves the poster's windows alone; Yes unloads them and opens the page.
+    {
+        reached.clear();
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Download eBay Categories", "Download Latest eBay Categories ?", MsgResult::No);
+        treeview_NodeClick(QStringLiteral("AP-Update Cats"));
+        EXPECT_TRUE(reached.isEmpty());
+        host.expectMessage("Confirm Download eBay Categories", "Download Latest eBay Categories ?", MsgResult::Yes);
+        treeview_NodeClick(QStringLiteral("AP-Update Cats"));
+        EXPECT_EQ(reached, QStringList{"listing.unloadcategorydata"});
+        EXPECT_EQ(test::openedUrls().size(), 3u);
+    }
+}
+
+TEST_F(FolderTree, ARightPressMovesTheSelectedRecordsToTheSelectedFolderOnlyFromTheFolderView)
+{
+    const QString target = statusfoldernodekeys().value(1);
+    Grid& grid = fromgrid();
+    grid.setRows(2);
+    grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
+    grid.setSelectedRows({1});
+    windowstate().tree.select(target);
+
+    bool inventoryShown = true;
+    hooks().inventory.inventorygridvisible.fill([&] { return inventoryShown; });
+    treeview_MouseDown(2); // the inventory is shown: nothing asked
+    inventoryShown = false;
+    treeview_MouseDown(1); // not the right button
+    {
+        ScriptedDialogHost host;
+        host.expectMessage(containing(QString()), containing(QStringLiteral("Update Selected Items to")), MsgResult::No);
+        treeview_MouseDown(2);
+        EXPECT_EQ(host.pending(), 0);
+    }
+    // The window's tree hands a right press on without moving the selection.
+    QTreeWidget* view = window->findChild<QTreeWidget*>(QStringLiteral("treeview"));
+    ASSERT_NE(view, nullptr);
+    window->show();
+    QTreeWidgetItem* other = window->treeBinder().item(QStringLiteral("Auction Data"));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage(containing(QString()), containing(QStringLiteral("Update Selected Items to")), MsgResult::No);
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualItemRect(other).center());
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(windowstate().tree.selectedKey(), target);
+}
+
+TEST_F(FolderTree, DeleteRemovesWhatBelongsToTheSelectedNodesKind)
+{
+    FolderTreeModel& tree = windowstate().tree;
+    addArchives();
+    QStringList calls;
+    hooks().inventory.deleteinventoryitems.fill([&] { calls << "inventory"; });
+
+    // A bookmark: its own question.
+    const QString bookmark = tree.children(QStringLiteral("Bookmarks")).value(0);
+    tree.select(bookmark);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Bookmark Delete", "Delete " + tree.caption(bookmark) + " Bookmark ?",
+                           MsgResult::No);
+        deleteselected();
+    }
+    EXPECT_TRUE(tree.contains(bookmark));
+    // A status folder: the records' deletion with its own confirmation.
+    tree.select(QStringLiteral("ST-Current & Recent"));
+    fromgrid().setRows(2);
+    fromgrid().setSelectedRows({1});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage(containing(QString()), "Delete Selected Records ?", MsgResult::No);
+        deleteselected();
+    }
+    // A posting command: the inventory items'.
+    tree.select(QStringLiteral("AP-Post"));
+    deleteselected();
+    EXPECT_EQ(calls, QStringList{"inventory"});
+    // Groups, archive years and form letters (even one whose title holds a prefix) delete nothing.
+    tree.addNode(QStringLiteral("Form Letters"), QStringLiteral("FL-LAST-ST-AP-ARC-"), QStringLiteral("x"));
+    for (const char* key : {"Auction Posting", "Bookmarks", "ARC-2025", "FL-LAST-ST-AP-ARC-"}) {
+        tree.select(QLatin1String(key));
+        deleteselected(); // the strict host fails on any prompt
+    }
+    EXPECT_EQ(calls, QStringList{"inventory"});
+}
+
+TEST_F(FolderTree, DeletingArchiveRowsRemovesExactlyTheSelectedOnesAndSavesTheMonthFile)
+{
+    addArchives();
+    Grid archive;
+    archive.setCols(2);
+    archive.setRows(5);
+    archive.setFixedRows(1);
+    for (int r = 1; r < 5; ++r)
+        archive.setTextMatrix(r, 0, QString::number(r));
+    QStringList saved;
+    hooks().archive.archivegrid.fill([&] { return &archive; });
+    hooks().archive.savearchive.fill([&](const QString& path) { saved << path; });
+    windowstate().tree.select(QStringLiteral("ARC-2023|Jan_Archive.dat"));
+    archive.setSelectedRows({2, 3});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Delete Records", "Delete Selected Archive Records ?", MsgResult::No);
+        deleteselected();
+    }
+    EXPECT_EQ(archive.Rows(), 5);
+    EXPECT_TRUE(saved.isEmpty());
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Delete Records", "Delete Selected Archive Records ?", MsgResult::Yes);
+        deleteselected();
+    }
+    ASSERT_EQ(archive.Rows(), 3);
+    EXPECT_EQ(archive.TextMatrix(1, 0), QStringLiteral("1"));
+    EXPECT_EQ(archive.TextMatrix(2, 0), QStringLiteral("4"));
+    EXPECT_EQ(saved, QStringList{g().apppath + QStringLiteral("/Archive/2023/Jan_Archive.dat")});
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Done"));
+    EXPECT_EQ(windowstate().progress.value(), 0);
+}
+
+} // namespace
+} // namespace bm::foldertree_test

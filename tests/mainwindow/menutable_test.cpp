@@ -1,0 +1,327 @@
+#include "mainwindow/windowkit.h"
+
+#include "core/commandtable.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "mainwindow/commandsbinder.h"
+#include "mainwindow/mainwindowcommands.h"
+#include "platform/grid.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <iostream>
+#include <map>
+#include <set>
+
+namespace bm::menutable_test {
+namespace {
+
+using test::AnsweringHost;
+using test::LoadedWindow;
+
+// The menu bar as the seller sees it: per top menu, depth first, "level|name|caption|shortcut";
+// a separator is "level|-", a submenu "level|name|caption|>". Captions keep their trailing blanks.
+const char* const kMenuBar[] = {
+    "Filemain|1|filesetup|&Setup|>",
+    "Filemain|2|setupuserid|&UserID and Password|",
+    "Filemain|2|setupprinter|&Printer - Label Setup|",
+    "Filemain|2|internetaccess|&Internet Access Settings|",
+    "Filemain|2|ebayrefresh|&eBay Refresh Preferences|",
+    "Filemain|2|setupftp|&FTP Setup|",
+    "Filemain|2|keepsame|&Keep Data in Same Folder|",
+    "Filemain|2|promotebm|&Help Brindlemark Succeed|",
+    "Filemain|2|enteraddress|Enter Your &Address (Seller's Address)|",
+    "Filemain|2|setupinvoice|I&nvoice Preferences|",
+    "Filemain|2|defaultcharges|&Default Charges|",
+    "Filemain|2|emailprefs|E&mail Preferences|",
+    "Filemain|2|paypalsetup|PayPal Preferences|",
+    "Filemain|2|enablesound|&Sound Enabled|",
+    "Filemain|2|configloi|Configure <LISTOFITEMS> Code|",
+    "Filemain|2|statfolderorder|Reorder Status Folders|",
+    "Filemain|2|tod|Enable &Tip of the Day Feature|",
+    "Filemain|2|showinvmodal|Show Invoice Form Modally|",
+    "Filemain|2|dazzlepremium|Dazzle Premium Service|",
+    "Filemain|2|autosort|Auto-Sort|>",
+    "Filemain|3|asendstatus|by End Status|",
+    "Filemain|3|asenddate|by Auction End Date|>",
+    "Filemain|4|asorta|Ascending Order |",
+    "Filemain|4|asortd|Descending Order|",
+    "Filemain|3|asbid|by Current Bid|",
+    "Filemain|3|asdisable|Disable Auto-Sort|",
+    "Filemain|3|-",
+    "Filemain|3|statusfoldersort|Status Folders|>",
+    "Filemain|4|invnums|Sort by Invoice Number|>",
+    "Filemain|5|invascs|Ascending Order|",
+    "Filemain|5|invdescs|Descending Order|",
+    "Filemain|4|statusdates|Sort by Status Date|>",
+    "Filemain|5|statdateascs|Ascending Order|",
+    "Filemain|5|statdatedescs|Descending Order|",
+    "Filemain|4|statusenddates|Sort by Auction End Date|>",
+    "Filemain|5|enddatesorts|Ascending Order|",
+    "Filemain|5|enddatesortdescs|Descending Order|",
+    "Filemain|4|statussortdisable|Disable Status Sorting|",
+    "Filemain|2|restoredefaultcolwidths|Restore Default Column &Widths|",
+    "Filemain|2|wmain|&Wallpaper|>",
+    "Filemain|3|wallpapersel|&Select Wallpaper|",
+    "Filemain|3|wallpapercentered|&Centered|",
+    "Filemain|3|nowallp|&No WallPaper|",
+    "Filemain|2|pmwl|Priority Mail Web Label Preferences|>",
+    "Filemain|3|pmheight|Reduce Label Height by 20% |",
+    "Filemain|3|pmreceipt|Do Not Include Receipt Portion|",
+    "Filemain|3|previewprioritylabel|Preview Label before Printing|",
+    "Filemain|3|printups|Print to UPS Label Sheet (2 per sheet)|",
+    "Filemain|2|-",
+    "Filemain|2|checkupdate|Check for Updates Automatically|",
+    "Filemain|2|-",
+    "Filemain|1|-",
+    "Filemain|1|refr|Refresh &Data|F2",
+    "Filemain|1|undoit|Undo Last Refresh|",
+    "Filemain|1|-",
+    "Filemain|1|quickprintmain|&Quick Print|>",
+    "Filemain|2|quickpriority|&Priority Mail Label|",
+    "Filemain|2|quickavery|&Avery Label|",
+    "Filemain|2|printreturnaddy|&Sheet of Return Address Labels|",
+    "Filemain|1|-",
+    "Filemain|1|backupmain|&Backup|>",
+    "Filemain|2|backdata|&Data Folders and Posting Inventory|",
+    "Filemain|2|backaddress|&Address Info|",
+    "Filemain|1|restoremain|&Restore|>",
+    "Filemain|2|restoredata|&Data Folders and Posting Inventory|",
+    "Filemain|2|restoreaddress|&Address Info|",
+    "Filemain|1|-",
+    "Filemain|1|archivedata|&Archive Data|",
+    "Filemain|1|-",
+    "Filemain|1|retrievefeedback|Retrieve &Feedback|>",
+    "Filemain|2|fbr|Retrieve Feedback &Received|",
+    "Filemain|2|fbl|Retrieve Feedback &Left|",
+    "Filemain|2|autodownloadfeedback|Auto Download Feedback after Refreshing Data|",
+    "Filemain|2|rememberlastfb|Remember Last Feedback Received|",
+    "Filemain|1|-",
+    "Filemain|1|createmailinglist|&Update Mailing List|",
+    "Filemain|1|-",
+    "Filemain|1|delitems|&Delete Selected Items|",
+    "Filemain|1|-",
+    "Filemain|1|printstuff|&Print|>",
+    "Filemain|2|printweb|&WebBrowser Document|Ctrl+P",
+    "Filemain|2|printselectedstuff|&Selected Items (WorkSheet)|Ctrl+S",
+    "Filemain|2|-",
+    "Filemain|2|printaveryselected|&Avery Label for Selected Items|",
+    "Filemain|2|printinvsel|&Invoice for Selected Items|",
+    "Filemain|1|searchbrowser|Search &WebBrowser Document|",
+    "Filemain|1|-",
+    "Filemain|1|cebyinv|Create &eBay Invoice|F12",
+    "Filemain|1|createinv|Create I&nvoice for Non-eBay Sale|",
+    "Filemain|1|-",
+    "Filemain|1|calcsh|&Calculate USPS Shipping Charge|",
+    "Filemain|1|-",
+    "Filemain|1|wcsv|Write to CSV File|>",
+    "Filemain|2|wsv|Write Selected Items to addressbook.csv |Ctrl+A",
+    "Filemain|2|wsvd|Write Selected Items to data.csv  |",
+    "Filemain|2|wcustomcsv|Write Selected Items to custom.csv|",
+    "Filemain|2|-",
+    "Filemain|2|definecsv|Define Custom CSV Layout|",
+    "Filemain|2|-",
+    "Filemain|2|wsvhelp|&Help|",
+    "Filemain|1|-",
+    "Filemain|1|fileclose|&Close|",
+    "editmain|1|editstatus|S&tatus Folders (Add/Remove)|",
+    "editmain|1|editformltr|&FormLetters|",
+    "editmain|1|-",
+    "editmain|1|search|&Search Database|F5",
+    "editmain|1|-",
+    "editmain|1|manualadd|&Manually Add Item(s) by Item Number|",
+    "editmain|1|-",
+    "editmain|1|refreshselect|Re&fresh Selected Items|",
+    "editmain|1|-",
+    "editmain|1|leavefeed|&Leave Feedback for Selected Item(s)|",
+    "editmain|1|-",
+    "editmain|1|rel|&ReList|>",
+    "editmain|2|relistwithchanges|Relist Current Item and Make Changes|",
+    "editmain|2|relistnoprompting|Relist Selected Items Without Making Changes|Ctrl+R",
+    "editmain|2|dontrelist|Do Not Relist if ReList Credit Not Available|",
+    "editmain|2|-",
+    "editmain|2|rpsi|Re-Post Selected Items|",
+    "editmain|1|-",
+    "editmain|1|adde|Add Selected Items to &Existing Invoice|",
+    "editmain|1|ritemz|Remove Selected Items from Invoice|",
+    "editmain|1|citemz|Combine Selected Invoices into One Invoice|",
+    "editmain|1|void|&Void Invoice|",
+    "reportsmain|1|feemain|&Fees|>",
+    "reportsmain|2|ebayfees|&eBay Fees|",
+    "reportsmain|2|paypalfees|&PayPal Fees|",
+    "reportsmain|1|salesreport|&Sales|",
+    "reportsmain|1|-",
+    "reportsmain|1|anal|&Report Tool|F9",
+    "reportsmain|1|-",
+    "reportsmain|1|showsummary|S&tatus Summary|F3",
+    "reportsmain|1|-",
+    "reportsmain|1|htmlreport|&HTML Table for Selected Items|",
+    "reportsmain|1|-",
+    "reportsmain|1|csl|&Create Shipping List|",
+    "special|1|ppp|&PayPal Payments Processor|F11",
+    "special|1|-",
+    "special|1|bidhist|&Make Second Chance Offers|",
+    "special|1|-",
+    "special|1|vdc|View Dispute Console|",
+    "special|1|iupd|Initiate UnPaid Dispute for Selected Item|",
+    "special|1|-",
+    "special|1|endselecteditem|&End Auction and Cancel All Bids for Selected Auctions|",
+    "special|1|cancelbidonitem|C&ancel High Bidder's Bid on Selected Auctions|",
+    "special|1|-",
+    "special|1|addtoblocked|&Blocked Bidder List|",
+    "special|1|-",
+    "special|1|viewemaillog|View eBay Email &Log|",
+    "helpmain|1|helpcontents|&Help Contents|F1",
+    "helpmain|1|-",
+    "helpmain|1|aboutbrind|&About Brindle Mark|",
+    "helpmain|1|-",
+    "helpmain|1|userdb|&Discussion Board|",
+    "helpmain|1|-",
+    "helpmain|1|sbug|&Submit Bug Report|",
+    "helpmain|1|-",
+    "helpmain|1|vnews|&News Page|",
+    "networkmain|1|impnetdat|&Import Network Data|",
+    "networkmain|1|expnetdat|&Export Network Data|",
+    "networkmain|1|netset|&Setup|",
+};
+
+void flatten(const QString& top, const QMenu& menu, int level, QStringList& out)
+{
+    for (QAction* action : menu.actions()) {
+        const QString prefix = top + QLatin1Char('|') + QString::number(level) + QLatin1Char('|');
+        if (action->isSeparator()) {
+            out.append(prefix + QLatin1Char('-'));
+        } else if (QMenu* sub = action->menu()) {
+            out.append(prefix + sub->objectName() + QLatin1Char('|') + action->text() + QStringLiteral("|>"));
+            flatten(top, *sub, level + 1, out);
+        } else {
+            out.append(prefix + action->objectName() + QLatin1Char('|') + action->text() + QLatin1Char('|')
+                       + action->shortcut().toString());
+        }
+    }
+}
+
+using MenuTable = LoadedWindow;
+
+TEST_F(MenuTable, TheMenuBarHoldsEveryItemInItsPlaceWithItsCaptionAndShortcut)
+{
+    const CommandsBinder& binder = window->commandsBinder();
+    QStringList shown;
+    const QStringList captions = {"&File", "&Edit", "&Reports", "&Special", "&Help", "&Network"};
+    for (int i = 0; i < topMenuKeys().size(); ++i) {
+        QAction* top = binder.menuAction(topMenuKeys()[i]);
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(top->text(), captions[i]);
+        flatten(topMenuKeys()[i], *top->menu(), 1, shown);
+    }
+    QStringList expected;
+    for (const char* row : kMenuBar)
+        expected.append(QString::fromUtf8(row));
+    ASSERT_EQ(shown.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(shown[i].toStdString(), expected[i].toStdString());
+
+    // Each item is registered by its owner: the main window, or the subsystem whose hook it ends in.
+    for (const QString& name : binder.menuItemNames()) {
+        const Command& command = commandtable().command(name);
+        if (command.owner != kMainWindowCommands) {
+            EXPECT_TRUE(command.procedure.startsWith(command.owner + QLatin1Char('.'))) << name.toStdString();
+        }
+    }
+    // At creation "&No WallPaper" is checked; "Check for Updates Automatically" follows its setting.
+    EXPECT_TRUE(binder.menuAction(QStringLiteral("nowallp"))->isChecked());
+    EXPECT_TRUE(binder.menuAction(QStringLiteral("checkupdate"))->isChecked());
+}
+
+// The hook a command ends in, found by the procedure the command names.
+HookBase* hookOf(const Command& command)
+{
+    for (const HookBase* hook : hooks().all()) {
+        if (QString::fromStdString(hook->fullName()) == command.procedure)
+            return const_cast<HookBase*>(hook);
+    }
+    return nullptr;
+}
+
+// Puts the window where a command's guard lets it through to its procedure.
+void letThrough(const QString& key)
+{
+    Grid& grid = fromgrid();
+    if (key == QLatin1String("iupd") || key == QLatin1String("bidhist")) {
+        const int row = grid.Rows();
+        grid.setRows(row + 1);
+        grid.setText(row, QStringLiteral("Item #"), QStringLiteral("1234567"));
+        grid.setSelectedRows({row});
+    }
+    if (key == QLatin1String("ppp") || key == QLatin1String("PPP")) {
+        settings().paypalemail = QStringLiteral("seller@example.com");
+        settings().paypalpassword = QStringLiteral("secret");
+    }
+    if (key == QLatin1String("Print"))
+        settings().averylabeltype = QStringLiteral("5160");
+    if (key == QLatin1String("RefreshData"))
+        windowstate().toolbar.setPressed(commandkeys::RefreshData, true);
+    g().viewmode = QStringLiteral("SPLIT");
+}
+
+TEST_F(MenuTable, EveryCommandReachesItsProcedureAndTheUnbuiltOnesAreShownDisabled)
+{
+    CommandsBinder& binder = window->commandsBinder();
+    CommandTable& table = commandtable();
+    binder.refreshAvailability();
+
+    // While their hooks are empty, the commands of subsystems not built are shown disabled.
+    QStringList disabled;
+    std::map<QString, HookBase*> hookOfKey;
+    for (const QString& key : table.keys()) {
+        SCOPED_TRACE(key.toStdString());
+        const Command& command = table.command(key);
+        QAction* action = binder.menuAction(key) ? binder.menuAction(key) : binder.toolbarAction(key);
+        ASSERT_NE(action, nullptr) << "a command without a control";
+        HookBase* hook = command.procedure.contains(QLatin1Char('.')) ? hookOf(command) : nullptr;
+        if (command.procedure.contains(QLatin1Char('.'))) {
+            ASSERT_NE(hook, nullptr) << "names no hook: " << command.procedure.toStdString();
+            hookOfKey[key] = hook;
+        }
+        const bool available = table.isAvailable(key);
+        EXPECT_EQ(available, !hook || hook->filled());
+        EXPECT_EQ(action->isEnabled(), available);
+        EXPECT_EQ(action->statusTip(), available ? QString() : kNotAvailableTip);
+        if (!available)
+            disabled.append(key + QStringLiteral(" -> ") + command.procedure);
+    }
+    std::cout << "Not available yet (" << disabled.size() << "):\n";
+    for (const QString& line : disabled)
+        std::cout << "  " << line.toStdString() << '\n';
+    EXPECT_FALSE(disabled.isEmpty());
+
+    // Filled, each of those hooks makes its command available, and the command reaches it.
+    std::vector<std::string> reached;
+    std::set<HookBase*> probed;
+    for (const auto& [key, hook] : hookOfKey) {
+        if (!hook->filled() && probed.insert(hook).second)
+            hook->fillWithProbe([&reached, name = hook->fullName()] { reached.push_back(name); });
+    }
+    binder.refreshAvailability();
+    for (const auto& [key, hook] : hookOfKey) {
+        SCOPED_TRACE(key.toStdString());
+        QAction* action = binder.menuAction(key) ? binder.menuAction(key) : binder.toolbarAction(key);
+        EXPECT_TRUE(action->isEnabled());
+        if (!probed.contains(hook))
+            continue; // filled by the window itself (the Internet settings, the status editor...)
+        AnsweringHost answers;
+        letThrough(key);
+        reached.clear();
+        EXPECT_EQ(table.run(key), CommandResult::Ran);
+        EXPECT_NE(std::find(reached.begin(), reached.end(), hook->fullName()), reached.end())
+            << "did not reach " << hook->fullName();
+        fromgrid().setSelectedRows({});
+    }
+}
+
+} // namespace
+} // namespace bm::menutable_test

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "support/scripteddialoghost.h"
+#include "support/testenv.h"
+
+#include "core/appfolders.h"
+#include "core/commandtable.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "mainwindow/mainform.h"
+#include "platform/dialogs.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace bm::test {
+
+// A host that answers every message box with its first button (Yes, OK) unless told otherwise,
+// hands every window to `onDialog` (rejected without one) and records the titles it was shown.
+class AnsweringHost final : public DialogHost
+{
+public:
+    AnsweringHost() { m_previous = installDialogHost(this); }
+    ~AnsweringHost() override { installDialogHost(m_previous); }
+    AnsweringHost(const AnsweringHost&) = delete;
+    AnsweringHost& operator=(const AnsweringHost&) = delete;
+
+    MsgResult message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon, int) override
+    {
+        titles.push_back(title);
+        texts.push_back(text);
+        return answer ? *answer : msgAnswers(buttons).front();
+    }
+    std::optional<QString> input(const QString&, const QString& title, const QString&) override
+    {
+        titles.push_back(title);
+        return std::nullopt;
+    }
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString folderName(const QString&, const QString&) override { return {}; }
+    std::optional<QColor> color(const QColor&, const QString&) override { return std::nullopt; }
+    std::optional<QFont> font(const QFont&, const QString&) override { return std::nullopt; }
+    int exec(QDialog& dialog) override
+    {
+        titles.push_back(dialog.objectName());
+        return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
+    }
+
+    std::optional<MsgResult> answer;
+    std::function<int(QDialog&)> onDialog;
+    std::vector<QString> titles;
+    std::vector<QString> texts;
+
+private:
+    DialogHost* m_previous = nullptr;
+};
+
+// A main window after an accepted first start (the folder tree, toolbar and menus built).
+class LoadedWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setDesktopFolderForTests(dataHome() + QStringLiteral("/Desktop"));
+        startWindow();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        setDesktopFolderForTests(QString());
+    }
+    void startWindow()
+    {
+        ScriptedDialogHost host;
+        if (!QFile::exists(applicationfolder() + QStringLiteral("/agreed.txt")))
+            host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+        window = std::make_unique<mainform>();
+        ASSERT_TRUE(window->Form_Load());
+    }
+    // Closes the window as the seller does (settings and shown folder saved) and starts it again
+    // on the same application folder, with the settings read back from the file.
+    void restart()
+    {
+        window->close();
+        window.reset();
+        resetGlobals();
+        resetSettings();
+        resetRecordGrids();
+        resetHooks();
+        resetWindowState();
+        resetCommandTable();
+        startWindow();
+    }
+
+    std::unique_ptr<mainform> window;
+};
+
+} // namespace bm::test
