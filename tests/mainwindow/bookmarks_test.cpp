@@ -1,0 +1,222 @@
+#include "mainwindow/windowkit.h"
+
+#include "core/foldertree.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/windowstate.h"
+#include "mainwindow/bookmarks.h"
+#include "mainwindow/treecommands.h"
+#include "support/controls.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace bm::bookmarks_test {
+namespace {
+
+using test::containing;
+using test::LoadedWindow;
+using test::ScriptedDialogHost;
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList bookmarkTitles()
+{
+    const FolderTreeModel& tree = windowstate().tree;
+    QStringList titles;
+    for (const QString& key : tree.children(QStringLiteral("Bookmarks")))
+        titles.append(tree.caption(key));
+    return titles;
+}
+
+// The dialog's answer: fills the boxes (a null text leaves a box as offered) and presses a button.
+std::function<int(QDialog&)> answer(const char* button, std::optional<QString> title = std::nullopt,
+                                    std::optional<QString> address = std::nullopt, QStringList* offered = nullptr)
+{
+    return [=](QDialog& dialog) {
+        QLineEdit* titleBox = &test::control<QLineEdit>(dialog, "Text1");
+        QLineEdit* addressBox = &test::control<QLineEdit>(dialog, "Text2");
+        if (offered)
+            *offered = {addressBox->text(), titleBox->text()};
+        if (title)
+            titleBox->setText(*title);
+        if (address)
+            addressBox->setText(*address);
+        test::control<QPushButton>(dialog, button).click();
+        return dialog.result();
+    };
+}
+
+class Bookmarks : public LoadedWindow
+{
+protected:
+    void showPage(const QString& address, const QString& title)
+    {
+        windowstate().status.setText(address);
+        pageTitle = title;
+    }
+    void SetUp() override
+    {
+        LoadedWindow::SetUp();
+        hooks().mainwindow.browsertitle.fill([this] { return pageTitle; });
+    }
+    QString pageTitle;
+};
+
+TEST_F(Bookmarks, AFirstStartWritesTheSixDefaultsAndShowsThemByTitle)
+{
+    QByteArray expected;
+    for (const auto& [address, title] : defaultbookmarks())
+        expected += address.toUtf8() + "\r\n" + title.toUtf8() + "\r\n";
+    EXPECT_EQ(fileBytes(bookmarkfilepath()), expected);
+    EXPECT_EQ(defaultbookmarks().size(), 6u);
+    EXPECT_EQ(bookmarkTitles(), (QStringList{"Brindlemark HomePage", "Brindlemark News", "Brindlemark Support",
+                                             "Brindlemark Updates", "UPS Tracking", "USPS Tracking"}));
+    EXPECT_EQ(windowstate().tree.iconKey(defaultbookmarks()[0].first), QStringLiteral("booked"));
+    EXPECT_FALSE(windowstate().tree.isExpanded(QStringLiteral("Bookmarks")));
+    EXPECT_EQ(windowstate().tree.iconKey(QStringLiteral("Bookmarks")), QStringLiteral("close"));
+}
+
+TEST_F(Bookmarks, AnUnreadableFileIsKeptAsideAndTheDefaultsTakeItsPlace)
+{
+    const QByteArray broken = "http://example.com/a\r\nA page\r\nhttp://example.com/b\r\n"; // no title
+    for (const QByteArray& bytes : {broken, QByteArray("not an address\r\nTitle\r\n")}) {
+        QDir(g().apppath + QStringLiteral("/Data")).removeRecursively();
+        QDir().mkpath(g().apppath + QStringLiteral("/Data"));
+        ASSERT_TRUE(QFile(bookmarkfilepath()).open(QIODevice::WriteOnly));
+        {
+            QFile f(bookmarkfilepath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        for (const QString& key : windowstate().tree.children(QStringLiteral("Bookmarks")))
+            windowstate().tree.removeNode(key);
+        initbookmarks();
+        EXPECT_EQ(bookmarkTitles().size(), 6);
+        EXPECT_FALSE(windowstate().tree.contains(QStringLiteral("http://example.com/a")));
+        const QStringList aside =
+            QDir(g().apppath + QStringLiteral("/Data")).entryList({QStringLiteral("bookmark.dat.damaged-*")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(fileBytes(g().apppath + QStringLiteral("/Data/") + aside[0]), bytes);
+        EXPECT_TRUE(fileBytes(bookmarkfilepath()).startsWith(defaultbookmarks()[0].first.toUtf8()));
+    }
+}
+
+TEST_F(Bookmarks, AddingOffersThePageWithHyphensForCommasAndCancelWritesNothing)
+{
+    const QByteArray before = fileBytes(bookmarkfilepath());
+    // Not a page address: no dialog at all (the strict host fails on one).
+    showPage(QStringLiteral("12345678"), QStringLiteral("x"));
+    addbookmark();
+
+    showPage(QStringLiteral("http://127.0.0.2:8631/item?id=1"), QStringLiteral("Lamp, brass, old"));
+    QStringList offered;
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("bookmarkform"), answer("Command2", std::nullopt, std::nullopt, &offered));
+        addbookmark();
+    }
+    EXPECT_EQ(offered, (QStringList{"http://127.0.0.2:8631/item?id=1", "Lamp- brass- old"}));
+    EXPECT_EQ(fileBytes(bookmarkfilepath()), before);
+    EXPECT_EQ(bookmarkTitles().size(), 6);
+
+    // Apply with a title typed with commas: kept as typed, written and read back unchanged, shown
+    // in title order.
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("bookmarkform"), answer("Command1", QStringLiteral("A lamp, brass")));
+        addbookmark();
+    }
+    EXPECT_EQ(bookmarkTitles().first(), QStringLiteral("A lamp, brass"));
+    EXPECT_TRUE(fileBytes(bookmarkfilepath()).endsWith("http://127.0.0.2:8631/item?id=1\r\nA lamp, brass\r\n"));
+    for (const QString& key : windowstate().tree.children(QStringLiteral("Bookmarks")))
+        windowstate().tree.removeNode(key);
+    loadbookmarks();
+    EXPECT_EQ(windowstate().tree.caption(QStringLiteral("http://127.0.0.2:8631/item?id=1")),
+              QStringLiteral("A lamp, brass"));
+}
+
+TEST_F(Bookmarks, EditingOffersThePagesTitleAndReplacesTitleAndAddress)
+{
+    const QString address = defaultbookmarks()[1].first; // "Brindlemark HomePage"
+    showPage(address, QStringLiteral("Home, sweet home"));
+    QStringList offered;
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("bookmarkform"),
+                          answer("Command1", QStringLiteral("  Zebra home  "), QStringLiteral("http://x.test/home  "),
+                                 &offered));
+        addbookmark();
+    }
+    EXPECT_EQ(offered, (QStringList{address, "Home, sweet home"})) << "the page's title, commas and all";
+    FolderTreeModel& tree = windowstate().tree;
+    EXPECT_FALSE(tree.contains(address));
+    EXPECT_EQ(tree.caption(QStringLiteral("http://x.test/home")), QStringLiteral("Zebra home"));
+    EXPECT_EQ(bookmarkTitles().last(), QStringLiteral("Zebra home")) << "sorted again";
+    // The file keeps the order in which the nodes were made: the edited one stays second.
+    const QList<QByteArray> lines = fileBytes(bookmarkfilepath()).split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[2], QByteArray("http://x.test/home\r"));
+    EXPECT_EQ(lines[3], QByteArray("Zebra home\r"));
+
+    // An edited address that another bookmark holds changes nothing and says so.
+    showPage(QStringLiteral("http://x.test/home"), QStringLiteral("t"));
+    const QByteArray before = fileBytes(bookmarkfilepath());
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("bookmarkform"), answer("Command1", QString("t"), defaultbookmarks()[0].first));
+        host.expectMessage("Unable to Add Bookmark", containing(QStringLiteral("Located in the Icons Folder ?")),
+                           MsgResult::Ok);
+        addbookmark();
+    }
+    EXPECT_EQ(fileBytes(bookmarkfilepath()), before);
+    EXPECT_TRUE(tree.contains(QStringLiteral("http://x.test/home")));
+}
+
+TEST_F(Bookmarks, DeletingAsksAndTheFileKeepsTheOrderTheNodesWereMade)
+{
+    FolderTreeModel& tree = windowstate().tree;
+    const QString news = defaultbookmarks()[0].first;
+    tree.select(news);
+    const QByteArray before = fileBytes(bookmarkfilepath());
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Bookmark Delete", "Delete Brindlemark News Bookmark ?", MsgResult::No);
+        deleteselected();
+    }
+    EXPECT_TRUE(tree.contains(news));
+    EXPECT_EQ(fileBytes(bookmarkfilepath()), before);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Bookmark Delete", "Delete Brindlemark News Bookmark ?", MsgResult::Yes);
+        deleteselected();
+    }
+    EXPECT_FALSE(tree.contains(news));
+    showPage(QStringLiteral("http://a.test/"), QString());
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("bookmarkform"), answer("Command1", QStringLiteral("AAA first by title")));
+        addbookmark();
+    }
+    const QList<QByteArray> lines = fileBytes(bookmarkfilepath()).split('\n');
+    ASSERT_EQ(lines.size(), 13); // six bookmarks and the end of the last line
+    EXPECT_EQ(lines[0], defaultbookmarks()[1].first.toUtf8() + '\r');
+    EXPECT_EQ(lines[10], QByteArray("http://a.test/\r"));
+}
+
+TEST_F(Bookmarks, OpeningOneShowsItsPageInTheBrowser)
+{
+    QStringList shown;
+    hooks().mainwindow.showbrowser.fill([&](const QString& address) { shown << address; });
+    const QString ups = defaultbookmarks()[5].first;
+    treeview_NodeClick(ups);
+    EXPECT_EQ(shown, QStringList{ups});
+}
+
+} // namespace
+} // namespace bm::bookmarks_test
