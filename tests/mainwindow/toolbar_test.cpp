@@ -1,0 +1,219 @@
+#include "mainwindow/windowkit.h"
+
+#include "core/busyscope.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "mainwindow/commandsbinder.h"
+#include "mainwindow/lifecycle.h"
+#include "mainwindow/toolbarcommands.h"
+
+#include <QAction>
+
+namespace bm::toolbar_test {
+namespace {
+
+using test::containing;
+using test::LoadedWindow;
+using test::ScriptedDialogHost;
+
+class Toolbar : public LoadedWindow
+{
+protected:
+    void SetUp() override
+    {
+        LoadedWindow::SetUp();
+        Hooks& h = hooks();
+        h.mainwindow.setviewmode.fill([this] { calls << QStringLiteral("view ") + g().viewmode; });
+        h.mainwindow.browserstop.fill([this] { calls << QStringLiteral("browser stop"); });
+        h.web.refreshrunning.fill([this] { return refreshRuns; });
+        h.web.finishrefresh.fill([this] {
+            calls << (g().dialogcancelled ? QStringLiteral("finish, flag set") : QStringLiteral("finish, no flag"));
+        });
+        h.web.refreshdata.fill([this] { calls << QStringLiteral("refresh"); });
+        g().viewmode = QStringLiteral("SPLIT");
+        window->commandsBinder().refreshAvailability();
+    }
+    QAction* button(const QString& key) const { return window->commandsBinder().toolbarAction(key); }
+    bool pressed(const QString& key) const { return windowstate().toolbar.isPressed(key); }
+    bool countingDown() const { return window->timers().Timer1.isActive(); }
+    // The buttons the seller can press now.
+    QStringList usable() const
+    {
+        QStringList keys;
+        for (const QString& key : toolbarButtonKeys()) {
+            if (button(key)->isEnabled())
+                keys << key;
+        }
+        return keys;
+    }
+
+    QStringList calls;
+    bool refreshRuns = false;
+};
+
+TEST_F(Toolbar, AutoRefreshIsRefusedWhileDisabledOrAwayFromCurrentAndRecent)
+{
+    struct Case {
+        const char* why;
+        std::function<void()> arrange;
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"disabled", [] { settings().refreshdisabled = 1; }, "Refresh Aborted", "Refresh Disabled in Network Setup"},
+        {"another folder",
+         [] {
+             settings().refreshdisabled = 0;
+             g().currentfolderkey = QStringLiteral("ST-Completed");
+         },
+         "Auto-Refresh Aborted", "You must be viewing Current & Recent Data to Auto-refresh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        c.arrange();
+        ScriptedDialogHost host;
+        host.expectMessage(c.title, c.text, MsgResult::Ok);
+        button(commandkeys::AutoRefresh)->trigger();
+        EXPECT_FALSE(pressed(commandkeys::AutoRefresh));
+        EXPECT_FALSE(button(commandkeys::AutoRefresh)->isChecked());
+        EXPECT_FALSE(g().autorefreshon);
+        EXPECT_FALSE(countingDown());
+        EXPECT_FALSE(isBusy());
+    }
+    // "RefreshData" is refused the same way while the refresh is disabled.
+    settings().refreshdisabled = 1;
+    ScriptedDialogHost host;
+    host.expectMessage("Refresh Aborted", "Refresh Disabled in Network Setup", MsgResult::Ok);
+    button(commandkeys::RefreshData)->trigger();
+    EXPECT_FALSE(pressed(commandkeys::RefreshData));
+    EXPECT_TRUE(calls.isEmpty());
+    settings().refreshdisabled = 0;
+    button(commandkeys::RefreshData)->trigger();
+    EXPECT_EQ(calls, QStringList{"refresh"});
+}
+
+TEST_F(Toolbar, AutoRefreshSwitchesTheWindowToTheCountdownAndBack)
+{
+    button(commandkeys::AutoRefresh)->trigger();
+    EXPECT_TRUE(g().autorefreshon);
+    EXPECT_TRUE(pressed(commandkeys::AutoRefresh));
+    EXPECT_TRUE(countingDown());
+    EXPECT_EQ(g().viewmode, QStringLiteral("GRID"));
+    EXPECT_EQ(g().savedviewmode, QStringLiteral("SPLIT"));
+    EXPECT_TRUE(isBusy());
+    EXPECT_EQ(usable(), (QStringList{commandkeys::AutoRefresh, commandkeys::Stop}));
+    EXPECT_FALSE(window->commandsBinder().menuAction(commandkeys::Filemain)->isEnabled());
+    // A refresh that ends meanwhile leaves the window as it is.
+    enabletoolbar();
+    EXPECT_EQ(usable(), (QStringList{commandkeys::AutoRefresh, commandkeys::Stop}));
+
+    // While a posted request runs it cannot be switched off.
+    g().inetdone = false;
+    button(commandkeys::AutoRefresh)->trigger();
+    EXPECT_TRUE(pressed(commandkeys::AutoRefresh));
+    EXPECT_TRUE(g().autorefreshon);
+    g().inetdone = true;
+
+    button(commandkeys::AutoRefresh)->trigger();
+    EXPECT_FALSE(g().autorefreshon);
+    EXPECT_FALSE(countingDown());
+    EXPECT_EQ(g().viewmode, QStringLiteral("SPLIT"));
+    EXPECT_FALSE(isBusy());
+    EXPECT_TRUE(usable().contains(commandkeys::Delete));
+    EXPECT_TRUE(window->commandsBinder().menuAction(commandkeys::Filemain)->isEnabled());
+    EXPECT_EQ(calls, (QStringList{"view GRID", "view SPLIT"}));
+}
+
+TEST_F(Toolbar, StopDuringTheCountdownSwitchesItOffAndLeavesTheWindowIdle)
+{
+    button(commandkeys::AutoRefresh)->trigger();
+    calls.clear();
+    button(commandkeys::Stop)->trigger();
+    EXPECT_FALSE(g().autorefreshon);
+    EXPECT_FALSE(pressed(commandkeys::AutoRefresh));
+    EXPECT_FALSE(countingDown());
+    EXPECT_TRUE(g().dialogcancelled);
+    EXPECT_FALSE(isBusy());
+    EXPECT_EQ(g().viewmode, QStringLiteral("SPLIT"));
+    EXPECT_TRUE(usable().contains(commandkeys::Delete));
+    EXPECT_EQ(calls, (QStringList{"browser stop", "view SPLIT"}));
+}
+
+TEST_F(Toolbar, StopEndsARunningRefreshWithTheStopFlagSetFirst)
+{
+    // A refresh runs with the window busy: Stop still runs, sets the flag, then the closing steps.
+    refreshRuns = true;
+    disabletoolbar();
+    EXPECT_EQ(usable(), QStringList{commandkeys::Stop});
+    button(commandkeys::Stop)->trigger();
+    EXPECT_EQ(calls, QStringList{"finish, flag set"});
+
+    // A refresh started by the countdown: auto-refresh goes off too, and the refresh closes itself.
+    enabletoolbar();
+    g().dialogcancelled = false;
+    calls.clear();
+    refreshRuns = false;
+    button(commandkeys::AutoRefresh)->trigger();
+    refreshRuns = true;
+    calls.clear();
+    button(commandkeys::Stop)->trigger();
+    EXPECT_FALSE(g().autorefreshon);
+    EXPECT_FALSE(countingDown());
+    EXPECT_EQ(calls, QStringList{"finish, flag set"});
+}
+
+TEST_F(Toolbar, StopWithNothingRunningOnlyStopsTheBrowser)
+{
+    button(commandkeys::Stop)->trigger();
+    EXPECT_EQ(calls, QStringList{"browser stop"});
+    EXPECT_FALSE(g().dialogcancelled) << "a flag left set would stop the next operation";
+    // A long operation that watches the flag is asked to stop.
+    {
+        BusyScope scope;
+        button(commandkeys::Stop)->trigger();
+        EXPECT_TRUE(g().dialogcancelled);
+    }
+}
+
+TEST_F(Toolbar, ViewModeCyclesAndStoresTheSplitHeight)
+{
+    g().splitposition = Twips(0);
+    for (int i = 0; i < 3; ++i)
+        button(commandkeys::ViewMode)->trigger();
+    EXPECT_EQ(calls, (QStringList{"view GRID", "view BROWSER", "view SPLIT"}));
+    EXPECT_EQ(g().splitposition, Twips(hooks().mainwindow.fromgridheight()));
+    EXPECT_GT(g().splitposition, Twips(0));
+    calls.clear();
+    window->commandsBinder().toolbarAction(QStringLiteral("GridView"))->trigger();
+    window->commandsBinder().toolbarAction(QStringLiteral("BrowserView"))->trigger();
+    EXPECT_EQ(calls, (QStringList{"view GRID", "view BROWSER"}));
+
+    disablebrowserbuttons();
+    EXPECT_FALSE(usable().contains(commandkeys::Back));
+    EXPECT_FALSE(usable().contains(commandkeys::Signin));
+    EXPECT_TRUE(windowstate().toolbar.isEnabled(commandkeys::Stop));
+    enablebrowserbuttons();
+    for (const QString& key : {commandkeys::Back, commandkeys::Forward, commandkeys::Refresh, commandkeys::Bookmark,
+                               commandkeys::Signin})
+        EXPECT_TRUE(windowstate().toolbar.isEnabled(key)) << key.toStdString();
+}
+
+TEST_F(Toolbar, PrintAsksForTheAddressThenOffersThePrinterSetUpOrTheQueue)
+{
+    Hooks& h = hooks();
+    h.dialogs.editselleraddress.fill([this] { calls << "address"; });
+    h.printing.printersetupform.fill([this] { calls << "printer setup"; });
+    h.printing.queueform.fill([this] { calls << "queue"; });
+    g().selleraddress.clear();
+    settings().averylabeltype.clear();
+    printcommand();
+    settings().averylabeltype = QStringLiteral("5160");
+    g().selleraddress = QStringLiteral("Me\r\nStreet");
+    printcommand();
+    EXPECT_EQ(calls, (QStringList{"address", "printer setup", "queue"}));
+}
+
+} // namespace
+} // namespace bm::toolbar_test
