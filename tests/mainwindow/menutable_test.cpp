@@ -321,6 +321,19 @@ TEST_F(MenuTable, EveryCommandReachesItsProcedureAndTheUnbuiltOnesAreShownDisabl
             << "did not reach " << hook->fullName();
         fromgrid().setSelectedRows({});
     }
+
+    // The main window's own commands run to their end (their effects have tests of their own);
+    // closing the window is left out.
+    for (const QString& key : table.keysOf(kMainWindowCommands)) {
+        if (key == QLatin1String("fileclose") || key == commandkeys::Close || key == QLatin1String("internetaccess"))
+            continue;
+        SCOPED_TRACE(key.toStdString());
+        AnsweringHost answers;
+        answers.answer = MsgResult::No;
+        EXPECT_EQ(table.run(key), CommandResult::Ran);
+        if (g().autorefreshon)
+            table.run(commandkeys::Stop);
+    }
 }
 
 } // namespace
