@@ -129,14 +129,16 @@ QStringList FolderTreeModel::keysInCreationOrder() const
 {
     QStringList out = keysInOrder();
     std::stable_sort(out.begin(), out.end(),
-                     [this](const QString& a, const QString& b) { return m_nodes[a].made < m_nodes[b].made; });
+                     [this](const QString& a, const QString& b) {
+                         return m_nodes.constFind(a)->made < m_nodes.constFind(b)->made;
+                     });
     return out;
 }
 
 bool FolderTreeModel::captionBefore(const QString& a, const QString& b) const
 {
-    const QString& ca = m_nodes[a].caption;
-    const QString& cb = m_nodes[b].caption;
+    const QString& ca = m_nodes.constFind(a)->caption;
+    const QString& cb = m_nodes.constFind(b)->caption;
     const int folded = QString::compare(ca, cb, Qt::CaseInsensitive);
     return folded != 0 ? folded < 0 : QString::compare(ca, cb, Qt::CaseSensitive) < 0;
 }
@@ -165,7 +167,8 @@ bool FolderTreeModel::setKey(const QString& key, const QString& newKey)
 
 bool FolderTreeModel::isExpanded(const QString& key) const
 {
-    return m_nodes.value(key).expanded;
+    const auto it = m_nodes.constFind(key);
+    return it != m_nodes.cend() && it->expanded;
 }
 
 bool FolderTreeModel::setExpanded(const QString& key, bool expanded)
@@ -188,7 +191,8 @@ void FolderTreeModel::setSortsChildren(const QString& key, bool sorts)
 
 bool FolderTreeModel::sortsChildren(const QString& key) const
 {
-    return m_nodes.value(key).sortsChildren;
+    const auto it = m_nodes.constFind(key);
+    return it != m_nodes.cend() && it->sortsChildren;
 }
 
 void FolderTreeModel::sortChildren(const QString& key)

@@ -269,8 +269,8 @@ struct WebHooks : HookGroup {
     Hook<void()> showuseridform{this, "showuseridform", Optional}; // modal: the eBay user ID and password
     // The refresh of seller data, which the auto-refresh countdown starts; filled when it is built.
     Hook<void()> refreshdata{this, "refreshdata", Optional};
-    // Whether a refresh of seller data runs now, and the steps that end it (its transfer cancelled,
-    // then its saving, counting and view restoring).
+    // Whether a refresh of seller data runs now, and the steps that end it (its saving, counting and
+    // view restoring) once Stop has cancelled its transfer.
     Hook<bool()> refreshrunning{this, "refreshrunning", Optional, false};
     Hook<void()> finishrefresh{this, "finishrefresh", Optional};
     Hook<void()> ebayprefsform{this, "ebayprefsform", Optional};

@@ -8,6 +8,7 @@
 #include "core/windowstate.h"
 #include "mainwindow/menucommands.h"
 #include "web/internetsetupform.h"
+#include "web/netform.h"
 
 #include <QWidget>
 
@@ -25,6 +26,7 @@ void stopcommand()
     if (hooks().web.refreshrunning()) {
         // The flag first: the closing steps and the refresh's own checks see it.
         gl.dialogcancelled = true;
+        getnetform().Inet10->Cancel();
         hooks().web.finishrefresh();
         return;
     }

@@ -283,5 +283,39 @@ TEST(StoreOperation, ARefusalTellsTheSellerWhichChangeIsRunning)
     }
 }
 
+TEST(FolderTreeModel, SortedChildrenGoToTheirPlaceAndAKeyChangeKeepsTheNodesPlaceAndSelection)
+{
+    FolderTreeModel& tree = windowstate().tree;
+    tree.addNode({}, QStringLiteral("Bookmarks"), QStringLiteral("Bookmarks"));
+    tree.setSortsChildren(QStringLiteral("Bookmarks"), true);
+    for (const char* title : {"news", "Brindlemark", "apple", "Apple"})
+        tree.addNode(QStringLiteral("Bookmarks"), QStringLiteral("http://") + QLatin1String(title), QLatin1String(title));
+    EXPECT_EQ(tree.children(QStringLiteral("Bookmarks")),
+              (QStringList{"http://Apple", "http://apple", "http://Brindlemark", "http://news"}));
+    EXPECT_EQ(tree.keysInCreationOrder(),
+              (QStringList{"Bookmarks", "http://news", "http://Brindlemark", "http://apple", "http://Apple"}));
+
+    QSignalSpy reordered(&tree, &FolderTreeModel::childrenReordered);
+    tree.select(QStringLiteral("http://apple"));
+    EXPECT_THROW(tree.setKey(QStringLiteral("http://apple"), QStringLiteral("http://news")), std::invalid_argument);
+    ASSERT_TRUE(tree.setKey(QStringLiteral("http://apple"), QStringLiteral("http://zebra")));
+    tree.setCaption(QStringLiteral("http://zebra"), QStringLiteral("zebra"));
+    EXPECT_EQ(tree.selectedKey(), QStringLiteral("http://zebra"));
+    EXPECT_EQ(tree.children(QStringLiteral("Bookmarks")).value(1), QStringLiteral("http://zebra"))
+        << "a changed caption is put in order only when sorted again";
+    tree.sortChildren(QStringLiteral("Bookmarks"));
+    EXPECT_EQ(reordered.count(), 1);
+    EXPECT_EQ(tree.children(QStringLiteral("Bookmarks")).last(), QStringLiteral("http://zebra"));
+    EXPECT_EQ(tree.keysInCreationOrder().value(3), QStringLiteral("http://zebra")) << "made third, still third";
+
+    // Expanded state, announced only on a change.
+    QSignalSpy expansion(&tree, &FolderTreeModel::expansionChanged);
+    EXPECT_TRUE(tree.setExpanded(QStringLiteral("Bookmarks"), true));
+    EXPECT_TRUE(tree.setExpanded(QStringLiteral("Bookmarks"), true));
+    EXPECT_TRUE(tree.isExpanded(QStringLiteral("Bookmarks")));
+    EXPECT_FALSE(tree.setExpanded(QStringLiteral("nothing"), true));
+    EXPECT_EQ(expansion.count(), 1);
+}
+
 } // namespace
 } // namespace bm::windowstate_test
