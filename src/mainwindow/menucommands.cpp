@@ -47,8 +47,8 @@ public:
     void own(const QString& key, const QString& caption, const QKeySequence& shortcut, std::function<void()> handler,
              const QString& procedure, std::function<bool()> runsWhileBusy = {})
     {
-        m_table.add({key, caption, shortcut, std::move(handler), std::move(runsWhileBusy), kMainWindowCommands,
-                     procedure, {}});
+        m_table.add(
+            {key, caption, shortcut, std::move(handler), std::move(runsWhileBusy), kMainWindowCommands, procedure, {}});
     }
     // A command that ends in `hook`; `handler` runs its own steps before it (the hook alone when empty).
     template <typename Signature>
@@ -61,8 +61,10 @@ public:
                     hook();
             };
         const QString owner = QString::fromUtf8(hook.owner());
-        m_table.add({key, caption, shortcut, std::move(handler), {}, owner, QString::fromStdString(hook.fullName()),
-                     [&hook] { return hook.filled(); }});
+        m_table.add(
+            {key, caption, shortcut, std::move(handler), {}, owner, QString::fromStdString(hook.fullName()), [&hook] {
+                 return hook.filled();
+             }});
         owners().removeAll(owner);
         owners().append(owner);
     }
@@ -123,18 +125,28 @@ void registerFileMenu(Registrar& r)
     r.own(s("tod"), s("Enable &Tip of the Day Feature"), none, tod_Click, s("tod_Click"));
     r.own(s("showinvmodal"), s("Show Invoice Form Modally"), none, showinvmodal_Click, s("showinvmodal_Click"));
     r.own(s("dazzlepremium"), s("Dazzle Premium Service"), none, dazzlepremium_Click, s("dazzlepremium_Click"));
-    r.own(s("asendstatus"), s("by End Status"), none, [] { chooseautosort(0); }, s("asendstatus_Click"));
-    r.own(s("asorta"), s("Ascending Order "), none, [] { chooseautosort(1); }, s("asorta_Click"));
-    r.own(s("asortd"), s("Descending Order"), none, [] { chooseautosort(4); }, s("asortd_Click"));
-    r.own(s("asbid"), s("by Current Bid"), none, [] { chooseautosort(2); }, s("asbid_Click"));
-    r.own(s("asdisable"), s("Disable Auto-Sort"), none, [] { chooseautosort(3); }, s("asdisable_Click"));
-    r.own(s("invascs"), s("Ascending Order"), none, [] { togglefoldersort(1); }, s("invascs_Click"));
-    r.own(s("invdescs"), s("Descending Order"), none, [] { togglefoldersort(2); }, s("invdescs_Click"));
-    r.own(s("statdateascs"), s("Ascending Order"), none, [] { togglefoldersort(3); }, s("statdateascs_Click"));
-    r.own(s("statdatedescs"), s("Descending Order"), none, [] { togglefoldersort(4); }, s("statdatedescs_Click"));
-    r.own(s("enddatesorts"), s("Ascending Order"), none, [] { togglefoldersort(5); }, s("enddatesorts_Click"));
-    r.own(s("enddatesortdescs"), s("Descending Order"), none, [] { togglefoldersort(6); },
-          s("enddatesortdescs_Click"));
+    r.own(
+        s("asendstatus"), s("by End Status"), none, [] { chooseautosort(0); }, s("asendstatus_Click"));
+    r.own(
+        s("asorta"), s("Ascending Order "), none, [] { chooseautosort(1); }, s("asorta_Click"));
+    r.own(
+        s("asortd"), s("Descending Order"), none, [] { chooseautosort(4); }, s("asortd_Click"));
+    r.own(
+        s("asbid"), s("by Current Bid"), none, [] { chooseautosort(2); }, s("asbid_Click"));
+    r.own(
+        s("asdisable"), s("Disable Auto-Sort"), none, [] { chooseautosort(3); }, s("asdisable_Click"));
+    r.own(
+        s("invascs"), s("Ascending Order"), none, [] { togglefoldersort(1); }, s("invascs_Click"));
+    r.own(
+        s("invdescs"), s("Descending Order"), none, [] { togglefoldersort(2); }, s("invdescs_Click"));
+    r.own(
+        s("statdateascs"), s("Ascending Order"), none, [] { togglefoldersort(3); }, s("statdateascs_Click"));
+    r.own(
+        s("statdatedescs"), s("Descending Order"), none, [] { togglefoldersort(4); }, s("statdatedescs_Click"));
+    r.own(
+        s("enddatesorts"), s("Ascending Order"), none, [] { togglefoldersort(5); }, s("enddatesorts_Click"));
+    r.own(
+        s("enddatesortdescs"), s("Descending Order"), none, [] { togglefoldersort(6); }, s("enddatesortdescs_Click"));
     r.own(s("statussortdisable"), s("Disable Status Sorting"), none, statussortdisable_Click,
           s("statussortdisable_Click"));
     r.own(s("restoredefaultcolwidths"), s("Restore Default Column &Widths"), none, restoredefaultcolwidths_Click,
@@ -149,7 +161,8 @@ void registerFileMenu(Registrar& r)
     r.own(s("printups"), s("Print to UPS Label Sheet (2 per sheet)"), none, printups_Click, s("printups_Click"));
     r.own(s("checkupdate"), s("Check for Updates Automatically"), none, checkupdate_Click, s("checkupdate_Click"));
     r.hooked(s("refr"), s("Refresh &Data"), QKeySequence(Qt::Key_F2), h.web.refreshdata);
-    r.own(s("undoit"), s("Undo Last Refresh"), none, [] { undorefresh(); }, s("undorefresh"));
+    r.own(
+        s("undoit"), s("Undo Last Refresh"), none, [] { undorefresh(); }, s("undorefresh"));
     r.hooked(s("quickpriority"), s("&Priority Mail Label"), none, h.printing.quickprioritylabel, quickpriority_Click);
     r.hooked(s("quickavery"), s("&Avery Label"), none, h.printing.quickaverylabel, quickavery_Click);
     r.hooked(s("printreturnaddy"), s("&Sheet of Return Address Labels"), none, h.printing.printreturnaddresssheet);
@@ -172,8 +185,7 @@ void registerFileMenu(Registrar& r)
              h.printing.printworksheet);
     r.hooked(s("printaveryselected"), s("&Avery Label for Selected Items"), none, h.printing.queueselectedavery);
     r.hooked(s("printinvsel"), s("&Invoice for Selected Items"), none, h.printing.queueselectedinvoices);
-    r.hooked(s("searchbrowser"), s("Search &WebBrowser Document"), none, h.mainwindow.browserfind,
-             searchbrowser_Click);
+    r.hooked(s("searchbrowser"), s("Search &WebBrowser Document"), none, h.mainwindow.browserfind, searchbrowser_Click);
     r.hooked(s("cebyinv"), s("Create &eBay Invoice"), QKeySequence(Qt::Key_F12), h.invoicerecords.ebayemailinvoice);
     r.hooked(s("createinv"), s("Create I&nvoice for Non-eBay Sale"), none, h.invoicerecords.createnonebayinvoice);
     r.hooked(s("calcsh"), s("&Calculate USPS Shipping Charge"), none, h.invoice.shippingform);
@@ -241,8 +253,7 @@ void registerOtherMenus(Registrar& r)
     r.hooked(s("iupd"), s("Initiate UnPaid Dispute for Selected Item"), none, h.web.openunpaiditem, iupd_Click);
     r.hooked(s("endselecteditem"), s("&End Auction and Cancel All Bids for Selected Auctions"), none,
              h.web.endselectedauctions);
-    r.hooked(s("cancelbidonitem"), s("C&ancel High Bidder's Bid on Selected Auctions"), none,
-             h.web.cancelselectedbids);
+    r.hooked(s("cancelbidonitem"), s("C&ancel High Bidder's Bid on Selected Auctions"), none, h.web.cancelselectedbids);
     r.hooked(s("addtoblocked"), s("&Blocked Bidder List"), none, h.communication.showblockedbidders);
     r.own(s("viewemaillog"), s("View eBay Email &Log"), none, viewemaillog_Click, s("viewemaillog_Click"));
 

@@ -194,8 +194,8 @@ void deletearchiverecords(Grid& archivegrid)
     const QString key = tcd::selectedNodeKey();
     if (nodekind(key) != NodeKind::ArchiveMonth)
         return;
-    const QString path = g().apppath + QStringLiteral("/Archive/") + archiveyearofkey(key) + QLatin1Char('/')
-                         + archivefileofkey(key);
+    const QString path =
+        g().apppath + QStringLiteral("/Archive/") + archiveyearofkey(key) + QLatin1Char('/') + archivefileofkey(key);
     if (dialogs().message(QStringLiteral("Delete Selected Archive Records ?"), QStringLiteral("Confirm Delete Records"),
                           MsgButtons::YesNo, MsgIcon::Question)
         == MsgResult::No)

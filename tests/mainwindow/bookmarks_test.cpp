@@ -148,9 +148,8 @@ TEST_F(Bookmarks, EditingOffersThePagesTitleAndReplacesTitleAndAddress)
     QStringList offered;
     {
         ScriptedDialogHost host;
-        host.expectDialog(QStringLiteral("bookmarkform"),
-                          answer("Command1", QStringLiteral("  Zebra home  "), QStringLiteral("http://x.test/home  "),
-                                 &offered));
+        host.expectDialog(QStringLiteral("bookmarkform"), answer("Command1", QStringLiteral("  Zebra home  "),
+                                                                 QStringLiteral("http://x.test/home  "), &offered));
         addbookmark();
     }
     EXPECT_EQ(offered, (QStringList{address, "Home, sweet home"})) << "the page's title, commas and all";
@@ -169,7 +168,8 @@ TEST_F(Bookmarks, EditingOffersThePagesTitleAndReplacesTitleAndAddress)
     const QByteArray before = fileBytes(bookmarkfilepath());
     {
         ScriptedDialogHost host;
-        host.expectDialog(QStringLiteral("bookmarkform"), answer("Command1", QString("t"), defaultbookmarks()[0].first));
+        host.expectDialog(QStringLiteral("bookmarkform"),
+                          answer("Command1", QString("t"), defaultbookmarks()[0].first));
         host.expectMessage("Unable to Add Bookmark", containing(QStringLiteral("Located in the Icons Folder ?")),
                            MsgResult::Ok);
         addbookmark();

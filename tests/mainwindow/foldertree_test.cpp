@@ -27,10 +27,11 @@ using test::containing;
 using test::LoadedWindow;
 using test::ScriptedDialogHost;
 
-const QStringList kPostingKeys = {"AP-Help",          "AP-Inventory",   "AP-Search Inventory",  "AP-Post",
-                                  "AP-Sale",          "AP-Vendors",     "AP-Post Selected",     "AP-Pre-Post Selected",
-                                  "AP-Clear Prepost", "AP-Update Cats", "AP-Update Store",      "AP-Edit Inventory",
-                                  "AP-Convert",       "AP-Preferences", "AP-IO",                "AP-Item Specifics"};
+const QStringList kPostingKeys = {
+    "AP-Help",          "AP-Inventory",      "AP-Search Inventory",  "AP-Post",          "AP-Sale",
+    "AP-Vendors",       "AP-Post Selected",  "AP-Pre-Post Selected", "AP-Clear Prepost", "AP-Update Cats",
+    "AP-Update Store",  "AP-Edit Inventory", "AP-Convert",           "AP-Preferences",   "AP-IO",
+    "AP-Item Specifics"};
 
 TEST(NodeKind, IsToldByTheKeysPrefixAlone)
 {
@@ -39,12 +40,12 @@ TEST(NodeKind, IsToldByTheKeysPrefixAlone)
         NodeKind kind;
     } cases[] = {
         {"ST-Completed", NodeKind::StatusFolder},
-        {"FL-FIRST-Notice", NodeKind::FormLetter},          // holds "ST-": still a letter
+        {"FL-FIRST-Notice", NodeKind::FormLetter}, // holds "ST-": still a letter
         {"FL-Reminder ARC-AP-", NodeKind::FormLetter},
         {"ARC-2024", NodeKind::ArchiveYear},
         {"ARC-2024|Jan_Archive.dat", NodeKind::ArchiveMonth},
         {"AP-Post", NodeKind::PostingCommand},
-        {"Auction Posting", NodeKind::Group},                // no "AP-" at its start
+        {"Auction Posting", NodeKind::Group}, // no "AP-" at its start
         {"http://127.0.0.1:8631/news.htm", NodeKind::Bookmark},
         {"https://www.ups.com/tracking/tracking.html", NodeKind::Bookmark},
         {"Bookmarks", NodeKind::Group},
@@ -163,8 +164,8 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
     treeview_NodeClick(QStringLiteral("ARC-2025|Jan_Archive.dat"));
     for (const char* nothing : {"ARC-2025", "Auction Data", "Archives", "Form Letters", "Bookmarks", "Auction Posting"})
         treeview_NodeClick(QLatin1String(nothing));
-    EXPECT_EQ(calls, (QStringList{"browser " + bookmark, "letter " + letter.mid(3),
-                                  "archive 2025 ARC-2025|Jan_Archive.dat"}));
+    EXPECT_EQ(calls,
+              (QStringList{"browser " + bookmark, "letter " + letter.mid(3), "archive 2025 ARC-2025|Jan_Archive.dat"}));
     EXPECT_EQ(windowstate().tree.selectedKey(), QStringLiteral("Auction Posting"));
 
     // While busy a click shows nothing.
@@ -251,7 +252,8 @@ TEST_F(FolderTree, ARightPressMovesTheSelectedRecordsToTheSelectedFolderOnlyFrom
     treeview_MouseDown(1); // not the right button
     {
         ScriptedDialogHost host;
-        host.expectMessage(containing(QString()), containing(QStringLiteral("Update Selected Items to")), MsgResult::No);
+        host.expectMessage(containing(QString()), containing(QStringLiteral("Update Selected Items to")),
+                           MsgResult::No);
         treeview_MouseDown(2);
         EXPECT_EQ(host.pending(), 0);
     }
@@ -262,7 +264,8 @@ TEST_F(FolderTree, ARightPressMovesTheSelectedRecordsToTheSelectedFolderOnlyFrom
     QTreeWidgetItem* other = window->treeBinder().item(QStringLiteral("Auction Data"));
     {
         ScriptedDialogHost host;
-        host.expectMessage(containing(QString()), containing(QStringLiteral("Update Selected Items to")), MsgResult::No);
+        host.expectMessage(containing(QString()), containing(QStringLiteral("Update Selected Items to")),
+                           MsgResult::No);
         QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualItemRect(other).center());
         EXPECT_EQ(host.pending(), 0);
     }

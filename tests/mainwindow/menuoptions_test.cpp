@@ -49,7 +49,7 @@ protected:
 };
 
 const QStringList kAutoSort = {"asendstatus", "asorta", "asbid", "asdisable", "asortd"};
-const QStringList kFolderSort = {"statussortdisable", "invascs",       "invdescs",        "statdateascs",
+const QStringList kFolderSort = {"statussortdisable", "invascs",      "invdescs",        "statdateascs",
                                  "statdatedescs",     "enddatesorts", "enddatesortdescs"};
 
 TEST_F(MenuOptions, EachSortItemMovesItsCheckMarkAndPersistsThroughARestart)
@@ -111,13 +111,20 @@ TEST_F(MenuOptions, EachOptionItemKeepsItsSettingInConfigCfg)
         bool atOnce;
     };
     const Option options[] = {
-        {"enablesound", 38, "True", false},       {"keepsame", 48, "True", false},
-        {"promotebm", 47, "False", false},        {"tod", 89, "False", false},
-        {"showinvmodal", 123, "1", false},        {"dazzlepremium", 92, "True", false},
-        {"checkupdate", 53, "False", false},      {"wallpapercentered", 61, "True", false},
-        {"pmheight", 63, "True", true},           {"pmreceipt", 64, "True", true},
-        {"previewprioritylabel", 83, "True", true}, {"autodownloadfeedback", 82, "1", true},
-        {"rememberlastfb", 103, "True", false},   {"dontrelist", 117, "-1", false},
+        {"enablesound", 38, "True", false},
+        {"keepsame", 48, "True", false},
+        {"promotebm", 47, "False", false},
+        {"tod", 89, "False", false},
+        {"showinvmodal", 123, "1", false},
+        {"dazzlepremium", 92, "True", false},
+        {"checkupdate", 53, "False", false},
+        {"wallpapercentered", 61, "True", false},
+        {"pmheight", 63, "True", true},
+        {"pmreceipt", 64, "True", true},
+        {"previewprioritylabel", 83, "True", true},
+        {"autodownloadfeedback", 82, "1", true},
+        {"rememberlastfb", 103, "True", false},
+        {"dontrelist", 117, "-1", false},
     };
     ASSERT_TRUE(saveconfig());
     AnsweringHost answers; // Yes to "Keep All Data in the Same Folder ?", OK to the ad's message
@@ -149,7 +156,8 @@ TEST_F(MenuOptions, KeepSameFolderAnsweredNoStaysOffAndSwitchingOffAsksNothing)
 {
     {
         ScriptedDialogHost host;
-        host.expectMessage("Confirm Data Folder Option", "You want to Keep All Data in the Same Folder ?", MsgResult::No);
+        host.expectMessage("Confirm Data Folder Option", "You want to Keep All Data in the Same Folder ?",
+                           MsgResult::No);
         choose("keepsame");
     }
     EXPECT_FALSE(settings().keepsamefolder);

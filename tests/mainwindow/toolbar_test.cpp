@@ -195,8 +195,8 @@ TEST_F(Toolbar, ViewModeCyclesAndStoresTheSplitHeight)
     EXPECT_FALSE(usable().contains(commandkeys::Signin));
     EXPECT_TRUE(windowstate().toolbar.isEnabled(commandkeys::Stop));
     enablebrowserbuttons();
-    for (const QString& key : {commandkeys::Back, commandkeys::Forward, commandkeys::Refresh, commandkeys::Bookmark,
-                               commandkeys::Signin})
+    for (const QString& key :
+         {commandkeys::Back, commandkeys::Forward, commandkeys::Refresh, commandkeys::Bookmark, commandkeys::Signin})
         EXPECT_TRUE(windowstate().toolbar.isEnabled(key)) << key.toStdString();
 }
 
