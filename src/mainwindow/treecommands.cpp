@@ -200,6 +200,10 @@ void deletearchiverecords(Grid& archivegrid)
                           MsgButtons::YesNo, MsgIcon::Question)
         == MsgResult::No)
         return;
+    // Another month opened while the question was up holds other rows in the same grid: nothing of
+    // it is deleted under this month's name.
+    if (tcd::selectedNodeKey() != key)
+        return;
     WindowState& ws = windowstate();
     // The rows are taken before the first yield: a row's place is what a later step would go by.
     const std::vector<int> rows = archivegrid.selectedRowsTopDown();

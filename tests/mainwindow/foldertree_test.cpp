@@ -343,6 +343,15 @@ TEST_F(FolderTree, DeletingArchiveRowsRemovesExactlyTheSelectedOnesAndSavesTheMo
     EXPECT_EQ(saved, QStringList{g().apppath + QStringLiteral("/Archive/2023/Jan_Archive.dat")});
     EXPECT_EQ(windowstate().status.text(), QStringLiteral("Done"));
     EXPECT_EQ(windowstate().progress.value(), 0);
+
+    // Another month chosen while the question is up: nothing is deleted under the first one's name.
+    archive.setSelectedRows({1});
+    AnsweringHost host;
+    host.onMessage = [] { windowstate().tree.select(QStringLiteral("ARC-2023|Mar_Archive.dat")); };
+    windowstate().tree.select(QStringLiteral("ARC-2023|Jan_Archive.dat"));
+    deleteselected();
+    EXPECT_EQ(archive.Rows(), 3);
+    EXPECT_EQ(saved.size(), 1);
 }
 
 } // namespace

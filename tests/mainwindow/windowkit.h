@@ -39,6 +39,8 @@ public:
     {
         titles.push_back(title);
         texts.push_back(text);
+        if (onMessage)
+            onMessage();
         return answer ? *answer : msgAnswers(buttons).front();
     }
     std::optional<QString> input(const QString&, const QString& title, const QString&) override
@@ -59,6 +61,7 @@ public:
 
     std::optional<MsgResult> answer;
     std::function<int(QDialog&)> onDialog;
+    std::function<void()> onMessage; // runs while the box is up, as a click handled under it would
     std::vector<QString> titles;
     std::vector<QString> texts;
 
