@@ -173,6 +173,8 @@ void loadbookmarks()
         for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
             if (!bkd::isAddress(lines[i]))
                 throw std::runtime_error("the bookmark file holds a line that is no address where one belongs");
+            if (tree.contains(lines[i]))
+                throw std::runtime_error("the bookmark file names one address twice");
             tree.addNode(bkd::kBookmarks, lines[i], lines[i + 1], bkd::kPicture);
             added.append(lines[i]);
         }

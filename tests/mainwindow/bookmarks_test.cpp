@@ -107,6 +107,50 @@ TEST_F(Bookmarks, AnUnreadableFileIsKeptAsideAndTheDefaultsTakeItsPlace)
     }
 }
 
+TEST_F(Bookmarks, TheReaderTakesWholeBookmarksOnlyAndLeavesNoHalfLoadedTree)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int loaded; // -1: refused
+    } cases[] = {
+        {"empty file", "", 0},
+        {"no line end at the end", "http://a.test/\r\nA", 1},
+        {"line feeds only, an empty title", "http://a.test/\n\nhttp://b.test/\nB\n", 2},
+        {"an older 8-bit title", "http://a.test/\r\nCaf\xe9\r\n", 1},
+        {"an address without its title", "http://a.test/\r\nA\r\nhttp://b.test/\r\n", -1},
+        {"a title where an address belongs", "A\r\nhttp://a.test/\r\n", -1},
+        {"one address twice", "http://a.test/\r\nA\r\nhttp://a.test/\r\nB\r\n", -1},
+        {"binary bytes", QByteArray("\x00\x01\xff\r\n\x00", 6), -1},
+    };
+    FolderTreeModel& tree = windowstate().tree;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& key : tree.children(QStringLiteral("Bookmarks")))
+            tree.removeNode(key);
+        {
+            QFile f(bookmarkfilepath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+        }
+        if (c.loaded < 0) {
+            EXPECT_THROW(loadbookmarks(), std::runtime_error);
+            EXPECT_TRUE(tree.children(QStringLiteral("Bookmarks")).isEmpty());
+        } else {
+            loadbookmarks();
+            EXPECT_EQ(tree.children(QStringLiteral("Bookmarks")).size(), c.loaded);
+        }
+    }
+    EXPECT_EQ(tree.caption(QStringLiteral("http://a.test/")), QString()) << "the last case left nothing";
+    tree.removeNode(QStringLiteral("http://a.test/"));
+    QFile f(bookmarkfilepath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("http://a.test/\r\nCaf\xe9\r\n");
+    f.close();
+    loadbookmarks();
+    EXPECT_EQ(tree.caption(QStringLiteral("http://a.test/")), QString::fromUtf8("Caf\u00e9"));
+}
+
 TEST_F(Bookmarks, AddingOffersThePageWithHyphensForCommasAndCancelWritesNothing)
 {
     const QByteArray before = fileBytes(bookmarkfilepath());
