@@ -16,6 +16,8 @@ struct Globals {
     bool busy = false;
     bool dialogcancelled = false;
     int questionanswer = 0;          // 1 yes, 2 no, 3 help
+    QString calendardate;            // "mmm-dd-yyyy": the date handed to the calendar and the date picked
+    QString selleraddress;           // the seller's name and return address, lines joined by CR LF
     bool configloaded = false;
     QString configversion;
     bool autorefreshon = false;

@@ -2,6 +2,7 @@
 
 #include "platform/twips.h"
 
+#include <QPixmap>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -215,6 +216,15 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> setviewmode{this, "setviewmode", Optional};
     Hook<void()> showstartpage{this, "showstartpage", Optional};
     Hook<void()> applywallpaper{this, "applywallpaper", Optional};
+    // The keys of the tree's icon list in list order, and the picture of one (null when it has none).
+    Hook<QStringList()> iconlistkeys{this, "iconlistkeys", Optional, QStringList()};
+    Hook<QPixmap(const QString& iconKey)> iconpicture{this, "iconpicture", Optional, QPixmap()};
+    // The browser pane's services the record grid's cells use: an item's page (in the pane, or with
+    // external in the seller's browser), the time until or since a record's auction end, and the
+    // feedback a buyer left that the feedback file holds.
+    Hook<void(const QString& itemnumber, bool external)> openitempage{this, "openitempage", Optional};
+    Hook<QString(int row)> gettimeleft{this, "gettimeleft", Optional, QString()};
+    Hook<void(int row)> showfeedbackreceived{this, "showfeedbackreceived", Optional};
 };
 
 // ---- the eBay web engine (subsystem 3) ------------------------------------------------------------
@@ -266,6 +276,9 @@ struct InvoiceHooks : HookGroup {
     {
     }
     Hook<void()> unloadinvoiceform{this, "unloadinvoiceform", Optional}; // closes the invoice window when open
+    // Opens the invoice window for the buyers of fromgrid's selected rows, one after another; sets
+    // dialogcancelled when the seller stopped them.
+    Hook<void()> showinvoices{this, "showinvoices", Optional};
 };
 
 struct LettersHooks : HookGroup {
@@ -279,6 +292,14 @@ struct LettersHooks : HookGroup {
     Hook<void(const QStringList& titles, const QStringList& statuses, const QString& title, int statusIndex,
               const QString& body, const QString& subject)>
         showformletterform{this, "showformletterform", Optional};
+    // The buyer editors and look-ups the record grid's cells open.
+    Hook<void(const QString& userid)> openfeedbackpage{this, "openfeedbackpage", Optional};
+    Hook<void(const QString& trackingnumber, const QString& carrier)> trackpackage{this, "trackpackage", Optional};
+    Hook<void(int row)> editaddress{this, "editaddress", Optional};
+    Hook<void(int row)> editusernotes{this, "editusernotes", Optional};
+    Hook<void(const QString& userid)> editcreditcard{this, "editcreditcard", Optional};
+    // The user ID of the first buyer of the name index whose name holds the text; empty for none.
+    Hook<QString(const QString& text)> namesearch{this, "namesearch", Optional, QString()};
 };
 
 struct PrintingHooks : HookGroup {
@@ -289,6 +310,8 @@ struct PrintingHooks : HookGroup {
     Hook<void()> loadselleraddress{this, "loadselleraddress", Optional};
     Hook<void()> loadcsvaddressqueue{this, "loadcsvaddressqueue", Optional};
     Hook<void()> loadcustomlabel{this, "loadcustomlabel", Optional};
+    // Writes selleraddress to \Config\SellerAddress.cfg.
+    Hook<void()> saveselleraddress{this, "saveselleraddress", Optional};
 };
 
 struct ArchiveHooks : HookGroup {
@@ -305,13 +328,15 @@ struct ArchiveHooks : HookGroup {
     Hook<void()> buildarchivetree{this, "buildarchivetree", Optional};
 };
 
-// The status folder editor, a window of the core's own that is not written yet.
+// The status folder editor and order dialog, windows of the core's own (src/dialogs), which sit
+// above the core because they are widgets.
 struct StatusEditorHooks : HookGroup {
     StatusEditorHooks()
         : HookGroup("statuseditor")
     {
     }
     Hook<void(int tableRow)> showstatusform{this, "showstatusform", Optional}; // modal, on that row (-1: none)
+    Hook<void()> showstatusconfigform{this, "showstatusconfigform", Optional}; // modal: the folder order
 };
 
 struct Hooks {

@@ -12,6 +12,7 @@
 #include "core/recordmodel.h"
 #include "core/startup.h"
 #include "core/windowstate.h"
+#include "dialogs/dialoghooks.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/columnlayout.h"
 #include "mainwindow/commandsbinder.h"
@@ -22,6 +23,7 @@
 #include "mainwindow/lifecycle.h"
 #include "mainwindow/mainwindowcommands.h"
 #include "mainwindow/recorddecoration.h"
+#include "mainwindow/recordgridevents.h"
 #include "mainwindow/recordsort.h"
 #include "mainwindow/statusbinder.h"
 #include "mainwindow/treebinder.h"
@@ -132,6 +134,7 @@ mainform::mainform(QWidget* parent)
     mainform_detail::styleRecordGrid(*fromgrid);
     addRecordDecoration(m_gridBinder->decoration(), ImageList2);
     m_timers = new MainTimers(this);
+    m_gridEvents = new RecordGridEvents(*fromgrid, grid, this);
 
     connect(m_treeBinder, &TreeBinder::NodeClick, this, &mainform::onNodeClick);
     connect(fromgrid, &GridView::BeforeSort, this, [this](int col, int& order, bool& cancel) {
@@ -234,6 +237,7 @@ mainform::~mainform()
 void mainform::fillHooks()
 {
     fillwebhooks();
+    filldialoghooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });
     // The program ends on an error it cannot go on from. What must be saved was saved just before;
@@ -281,6 +285,13 @@ void mainform::fillHooks()
         m_gridBinder->decoration().invalidate();
     });
     h.iconmissing.fill([this](const QString& key) { return !ImageList1.contains(key); });
+    h.iconlistkeys.fill([this] {
+        // Loaded in the order of their file names, which the sorted keys follow.
+        QStringList keys = ImageList1.keys();
+        keys.sort();
+        return keys;
+    });
+    h.iconpicture.fill([this](const QString& key) { return ImageList1.picture(key); });
     h.initgrids.fill([] { bm::initgrids(); });
     h.setheadericons.fill(
         [this] { bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button)); });
