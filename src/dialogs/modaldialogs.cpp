@@ -87,12 +87,18 @@ void multientryform::setApplyCaption(const QString& caption)
 
 void multientryform::setEntryText(const QString& text)
 {
-    Text1->setPlainText(text);
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    Text1->setPlainText(shown);
 }
 
 QString multientryform::entryText() const
 {
-    return Text1->toPlainText();
+    // The program's multi-line texts (addresses, notes) keep CR LF between their lines.
+    QString text = Text1->toPlainText();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
 }
 
 void multientryform::setLocked(bool locked)

@@ -53,6 +53,7 @@ public:
 
     void setFrameCaption(const QString& caption);
     void setApplyCaption(const QString& caption);
+    // The text with CR LF between its lines, as the program keeps multi-line texts.
     void setEntryText(const QString& text);
     QString entryText() const;
     // A viewer: the text cannot be changed.
