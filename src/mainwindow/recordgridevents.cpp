@@ -135,6 +135,8 @@ RecordGridEvents::RecordGridEvents(GridView& view, Grid& grid, QObject* parent)
     , m_view(view)
     , m_grid(grid)
 {
+    // The seller types into the record cells; BeforeEdit decides which cells take it.
+    grid.setEditable(true);
     connect(&view, &GridView::Click, this, &RecordGridEvents::Click);
     connect(&view, &GridView::DblClick, this, &RecordGridEvents::DblClick);
     connect(&view, &GridView::MouseDown, this, &RecordGridEvents::MouseDown);
@@ -148,6 +150,8 @@ RecordGridEvents::RecordGridEvents(GridView& view, Grid& grid, QObject* parent)
     connect(view.horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
             [this](const QPoint&) { copyCurrentItemNumber(); });
     view.horizontalHeader()->viewport()->installEventFilter(this);
+    // A column can be dragged nearly shut, which offers to hide it.
+    view.horizontalHeader()->setMinimumSectionSize(1);
 }
 
 int RecordGridEvents::currentRow() const
