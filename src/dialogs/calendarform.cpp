@@ -111,12 +111,13 @@ void calendarform::layOutGrid()
             m_days.setColAlignment(c, ColAlign::Center);
         }
     }
-    calendargrid->applyColumnLayout();
-    // 3200 twips wide; as high as seven header rows and 20 twips.
+    // 3200 twips wide; as high as seven header rows and 20 twips, each week a header row high.
     const int headerHeight = calendargrid->horizontalHeader()->sizeHint().height();
-    for (int r = 0; r < 6; ++r)
-        calendargrid->setRowHeight(r, headerHeight);
-    calendargrid->setFixedSize(twipsToPixels(Twips(3200)), 7 * headerHeight + twipsToPixels(Twips(20)));
+    for (int r = 1; r < 7; ++r)
+        m_days.setRowHeight(r, pixelsToTwips(headerHeight));
+    calendargrid->applyColumnLayout();
+    const int frame = 2 * calendargrid->frameWidth();
+    calendargrid->setFixedSize(twipsToPixels(Twips(3200)) + frame, 7 * headerHeight + twipsToPixels(Twips(20)) + frame);
 }
 
 void calendarform::initialize(const QString& startdate)
