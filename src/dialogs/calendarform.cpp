@@ -232,7 +232,9 @@ void calendarform::Combo2_Click()
 
 void calendarform::Command1_Click()
 {
-    g().calendardate = formatDateText(m_current);
+    // A window whose start date could not be read has no date to give: calendardate stays.
+    if (m_current.isValid())
+        g().calendardate = formatDateText(m_current);
     accept();
 }
 

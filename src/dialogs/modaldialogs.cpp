@@ -207,8 +207,9 @@ void editstatusdate(int row)
     Grid& grid = fromgrid();
     if (row < 1 || row >= grid.Rows())
         return;
+    // A cell that holds no date the calendar can show opens it at today, as an empty one does.
     const QString shown = grid.text(row, col::StatusDate);
-    g().calendardate = shown.isEmpty() ? formatDateText(clock().today()) : shown;
+    g().calendardate = parseDateText(shown) ? shown : formatDateText(clock().today());
     g().dialogcancelled = false;
     calendarform calendar;
     calendar.initialize(g().calendardate);

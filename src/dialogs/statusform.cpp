@@ -405,6 +405,9 @@ void statusform::Command3_Click()
         // grid would bring them back under a status no folder shows.
         const bool stillListed = statusTableRow(table, status) >= 0;
         if (!stillListed && g().currentfolderkey == sfd::statusKey(status)) {
+            // A file kept for another status that shares it keeps the shown records too.
+            if (QFile::exists(folderfilepath(g().currentfolderkey)))
+                savefolder(g().currentfolderkey);
             g().currentfolderkey = QStringLiteral("ST-Current & Recent");
             loadfolder(g().currentfolderkey);
         }

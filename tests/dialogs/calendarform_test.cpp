@@ -192,6 +192,15 @@ TEST_F(Calendar, CancelAndTheCloseBoxSetTheFlagAndLeaveTheDate)
     }
 }
 
+TEST(CalendarWindow, AStartDateItCannotReadGivesNoDate)
+{
+    calendarform form;
+    form.initialize(QStringLiteral("31/12/2005"));
+    g().calendardate = QStringLiteral("31/12/2005");
+    control<QPushButton>(form, "Command1").click();
+    EXPECT_EQ(g().calendardate, QStringLiteral("31/12/2005")) << "never an empty date";
+}
+
 TEST(CalendarWindow, GoingAwaySetsTheCancelFlag)
 {
     g().dialogcancelled = false;

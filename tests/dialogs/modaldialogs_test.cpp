@@ -193,17 +193,20 @@ TEST_F(StatusDate, APickedDayBecomesTheStatusDateAndTheLineOfTheStatusInTheHisto
               QStringLiteral("Paid Feb-14-2005\r\nNot Paid! Feb-01-2005\r\n"));
 }
 
-TEST_F(StatusDate, AnEmptyStatusDateOpensAtTodayAndApplyingStoresIt)
+TEST_F(StatusDate, AnEmptyOrUnreadableStatusDateOpensAtTodayAndApplyingStoresIt)
 {
-    fromgrid().setText(row, QStringLiteral("Status Date"), QString());
-    ScriptedDialogHost host;
-    host.expectDialog("calendarform", [](QDialog& d) {
-        EXPECT_EQ(dynamic_cast<calendarform&>(d).currentDate(), QDate(2005, 3, 5));
-        button(d, "Command1").click();
-        return d.result();
-    });
-    editstatusdate(row);
-    EXPECT_EQ(storekit::cell(fromgrid(), row, "Status Date"), QStringLiteral("Mar-05-2005"));
+    for (const char* shown : {"", "12/10/2005"}) {
+        SCOPED_TRACE(shown);
+        fromgrid().setText(row, QStringLiteral("Status Date"), QString::fromLatin1(shown));
+        ScriptedDialogHost host;
+        host.expectDialog("calendarform", [](QDialog& d) {
+            EXPECT_EQ(dynamic_cast<calendarform&>(d).currentDate(), QDate(2005, 3, 5));
+            button(d, "Command1").click();
+            return d.result();
+        });
+        editstatusdate(row);
+        EXPECT_EQ(storekit::cell(fromgrid(), row, "Status Date"), QStringLiteral("Mar-05-2005"));
+    }
 }
 
 TEST_F(StatusDate, CancelLeavesTheRecordAsItWas)
