@@ -134,7 +134,6 @@ mainform::mainform(QWidget* parent)
     mainform_detail::styleRecordGrid(*fromgrid);
     addRecordDecoration(m_gridBinder->decoration(), ImageList2);
     m_timers = new MainTimers(this);
-    m_gridEvents = new RecordGridEvents(*fromgrid, grid, this);
 
     connect(m_treeBinder, &TreeBinder::NodeClick, this, &mainform::onNodeClick);
     connect(fromgrid, &GridView::BeforeSort, this, [this](int col, int& order, bool& cancel) {
@@ -149,6 +148,9 @@ mainform::mainform(QWidget* parent)
         if (col >= 0)
             setcolumnalignment(bm::fromgrid(), col, std::max(m_fromgridView->columnAt(0), 0));
     });
+    // The cells' own events; made after the handlers above, so a right click on the key row runs the
+    // column's alignment before the item number is copied.
+    m_gridEvents = new RecordGridEvents(*fromgrid, grid, this);
     // Auto-refresh counts down exactly while its button is pressed.
     connect(&ws.toolbar, &CommandModel::commandChanged, this, [this](const QString& key) {
         if (key != commandkeys::AutoRefresh)

@@ -4,10 +4,12 @@
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
+#include "core/windowstate.h"
 #include "mainwindow/mainform.h"
 #include "platform/desktop.h"
 #include "platform/gridview.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
@@ -73,6 +75,29 @@ TEST_F(RecordGridWindow, StartingToEditAStatusDateOpensTheCalendar)
     QTest::keyClick(&view, Qt::Key_F2);
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(fromgrid().text(2, QStringLiteral("Status Date")), QStringLiteral("Mar-01-2005"));
+}
+
+TEST_F(RecordGridWindow, AHeaderClickWithOneRowSelectedSortsTheWholeFolderAndWithTwoOnlyTheirBlock)
+{
+    Grid& grid = fromgrid();
+    const int item = grid.colIndexOf(QStringLiteral("Item #"));
+    for (int r = 1; r < grid.Rows(); ++r)
+        grid.setTextMatrix(r, item, QString::number(10 - r));   // 9 8 7
+    const auto items = [&] {
+        QStringList out;
+        for (int r = 1; r < grid.Rows(); ++r)
+            out << grid.TextMatrix(r, item);
+        return out.join(QLatin1Char(' '));
+    };
+    GridView& view = *window->fromgridView();
+    grid.setSelectedRows({1, 2});
+    Q_EMIT view.horizontalHeader()->sectionClicked(item);
+    EXPECT_EQ(items(), QStringLiteral("8 9 7")) << "only the selected block";
+    grid.setSelectedRows({1});
+    windowstate().pointer.setShape(PointerTarget::FromGrid, PointerShape::Hourglass);
+    Q_EMIT view.horizontalHeader()->sectionClicked(item);
+    EXPECT_EQ(items(), QStringLiteral("7 8 9")) << "the grid's own sort of the whole folder";
+    EXPECT_EQ(windowstate().pointer.shape(PointerTarget::FromGrid), PointerShape::Default);
 }
 
 } // namespace
