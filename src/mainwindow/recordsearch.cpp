@@ -20,6 +20,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace bm {
 namespace recordsearch_detail {
@@ -184,12 +185,13 @@ void searchdescription(const QString& term, bool allfolders)
                     matches.push_back(r);
             grid.setSelectedRows(matches);
             hooks().invoice.showinvoices();
-            if (g().dialogcancelled) {
-                g().dialogcancelled = false;
-                savefolder(g().currentfolderkey);
+            const bool stopped = std::exchange(g().dialogcancelled, false);
+            // A folder that could not be saved stays shown (the seller was told): loading another
+            // over it would lose what the invoices changed in it.
+            if (!savefolder(g().currentfolderkey))
+                return;
+            if (stopped)
                 break;
-            }
-            savefolder(g().currentfolderkey);
         }
         rsearch::showSearchedFolder(folders.front());
     } catch (const std::exception& e) {
@@ -229,8 +231,10 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
             }
             grid.setSelectedRows(matches);
             hooks().invoice.showinvoices();
-            if (allfolders)
-                savefolder(g().currentfolderkey);
+            if (allfolders && !savefolder(g().currentfolderkey)) {
+                windowstate().status.setText(QString());
+                return;
+            }
             if (g().dialogcancelled) {
                 g().dialogcancelled = false;
                 break;

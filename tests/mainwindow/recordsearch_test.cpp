@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
+#include "platform/savefile.h"
 #include "mainwindow/recordsearch.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
@@ -165,6 +166,20 @@ TEST_F(RecordSearch, StoppingTheInvoiceWindowsEndsTheWalkAndShowsTheFirstFolderA
     searchcolumn(QStringLiteral("a"), QStringLiteral("Item #"), true);
     EXPECT_EQ(calls.size(), 1u);
     EXPECT_FALSE(g().dialogcancelled);
+}
+
+TEST_F(RecordSearch, AFolderThatCannotBeSavedEndsTheWalkWithThatFolderShown)
+{
+    writeFolder("Payment Received", {{"b", "lamp"}}, "Description");
+    writeFolder("Current & Recent", {{"a", "lamp"}}, "Description");
+    // The disk refuses every save: the first folder cannot be saved after its invoices.
+    ScriptedDialogHost host;
+    host.expectMessage("Error Saving Data", containing(QString()), MsgResult::Ok);
+    setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? 28 : 0; });
+    searchdescription(QStringLiteral("lamp"), true);
+    setSaveStepFailureForTests({});
+    EXPECT_EQ(calls.size(), 1u) << "no further folder was loaded over the unsaved one";
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
 }
 
 TEST_F(RecordSearch, AllFoldersMeansEveryStatusFolderAlsoAboveFifty)
