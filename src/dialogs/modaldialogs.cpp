@@ -197,7 +197,15 @@ void editselleraddress()
     g().dialogcancelled = false;
     dialogs().exec(form);
     if (!g().dialogcancelled) {
-        g().selleraddress = form.entryText().trimmed();
+        // Blanks at the ends go; the line breaks stay, the last one too.
+        QString address = form.entryText();
+        qsizetype first = 0;
+        qsizetype last = address.size();
+        while (first < last && address.at(first) == QLatin1Char(' '))
+            ++first;
+        while (last > first && address.at(last - 1) == QLatin1Char(' '))
+            --last;
+        g().selleraddress = address.mid(first, last - first);
         hooks().printing.saveselleraddress();
     }
 }

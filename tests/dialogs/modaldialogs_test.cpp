@@ -136,7 +136,7 @@ TEST_F(SellerAddress, ApplyKeepsTheTextWithoutOuterBlanksAndSavesIt)
         EXPECT_EQ(control<QGroupBox>(d, "Frame1").title(), QStringLiteral("Enter/Edit Your Address"));
         auto& text = control<QPlainTextEdit>(d, "Text1");
         EXPECT_EQ(text.toPlainText(), QStringLiteral("Jo Seller\n1 Main St"));
-        text.setPlainText(QStringLiteral("  Jo Seller\n2 Elm St  \n"));
+        text.setPlainText(QStringLiteral("  Jo Seller\n2 Elm St  "));
         button(d, "Command1").click();
         return d.result();
     });
@@ -144,6 +144,18 @@ TEST_F(SellerAddress, ApplyKeepsTheTextWithoutOuterBlanksAndSavesIt)
     EXPECT_EQ(g().selleraddress, QStringLiteral("Jo Seller\r\n2 Elm St"));
     EXPECT_EQ(saved, QStringList{g().selleraddress});
     EXPECT_TRUE(g().dialogcancelled) << "the window has gone, whichever button ended it";
+}
+
+TEST_F(SellerAddress, OnlyBlanksAtTheEndsGoAndALastLineBreakStays)
+{
+    ScriptedDialogHost host;
+    host.expectDialog("multientryform", [](QDialog& d) {
+        control<QPlainTextEdit>(d, "Text1").setPlainText(QStringLiteral(" Jo Seller\n2 Elm St\n"));
+        button(d, "Command1").click();
+        return d.result();
+    });
+    editselleraddress();
+    EXPECT_EQ(g().selleraddress, QStringLiteral("Jo Seller\r\n2 Elm St\r\n"));
 }
 
 TEST_F(SellerAddress, CloseChangesNothingAndSavesNothing)
