@@ -1,6 +1,7 @@
 #include "dialogs/modaldialogs.h"
 
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
@@ -198,14 +199,7 @@ void editselleraddress()
     dialogs().exec(form);
     if (!g().dialogcancelled) {
         // Blanks at the ends go; the line breaks stay, the last one too.
-        QString address = form.entryText();
-        qsizetype first = 0;
-        qsizetype last = address.size();
-        while (first < last && address.at(first) == QLatin1Char(' '))
-            ++first;
-        while (last > first && address.at(last - 1) == QLatin1Char(' '))
-            --last;
-        g().selleraddress = address.mid(first, last - first);
+        g().selleraddress = trimBlanks(form.entryText());
         hooks().printing.saveselleraddress();
     }
 }
