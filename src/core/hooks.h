@@ -2,7 +2,7 @@
 
 #include "platform/twips.h"
 
-#include <QPixmap>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -216,9 +216,10 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> setviewmode{this, "setviewmode", Optional};
     Hook<void()> showstartpage{this, "showstartpage", Optional};
     Hook<void()> applywallpaper{this, "applywallpaper", Optional};
-    // The keys of the tree's icon list in list order, and the picture of one (null when it has none).
+    // The keys of the tree's icon list in list order, and the picture of one (null when it has none;
+    // an image, which programs without a window system can hold too).
     Hook<QStringList()> iconlistkeys{this, "iconlistkeys", Optional, QStringList()};
-    Hook<QPixmap(const QString& iconKey)> iconpicture{this, "iconpicture", Optional, QPixmap()};
+    Hook<QImage(const QString& iconKey)> iconpicture{this, "iconpicture", Optional, QImage()};
     // The browser pane's services the record grid's cells use: an item's page (in the pane, or with
     // external in the seller's browser), the time until or since a record's auction end, and the
     // feedback a buyer left that the feedback file holds.

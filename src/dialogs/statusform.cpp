@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -151,7 +152,7 @@ void statusform::showIcon(const QString& key)
 {
     if (hooks().mainwindow.iconmissing(key))
         throw std::out_of_range("Element not found");
-    Image1->setIcon(QIcon(hooks().mainwindow.iconpicture(key)));
+    Image1->setIcon(QIcon(QPixmap::fromImage(hooks().mainwindow.iconpicture(key))));
     const QStringList keys = hooks().mainwindow.iconlistkeys();
     const qsizetype at = keys.indexOf(key);
     m_iconindex = at >= 0 ? static_cast<int>(at) + 1 : 1;
@@ -241,7 +242,7 @@ void statusform::Check1_Click()
     m_iconindex = 1;
     m_iconkey = keys.isEmpty() ? QString() : keys.front();
     if (!m_iconkey.isEmpty())
-        Image1->setIcon(QIcon(hooks().mainwindow.iconpicture(m_iconkey)));
+        Image1->setIcon(QIcon(QPixmap::fromImage(hooks().mainwindow.iconpicture(m_iconkey))));
 }
 
 void statusform::Image1_Click()

@@ -293,7 +293,7 @@ void mainform::fillHooks()
         keys.sort();
         return keys;
     });
-    h.iconpicture.fill([this](const QString& key) { return ImageList1.picture(key); });
+    h.iconpicture.fill([this](const QString& key) { return ImageList1.picture(key).toImage(); });
     h.initgrids.fill([] { bm::initgrids(); });
     h.setheadericons.fill(
         [this] { bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button)); });

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -220,11 +221,20 @@ TEST_F(StatusEditor, NoToApplyChangesOrABlankNameAddsNothing)
 
 TEST_F(StatusEditor, ApplyOnAnExistingStatusChangesOnlyItsIconAndCancellingTheIconDialogKeepsIt)
 {
+    hooks().mainwindow.iconlistkeys.fill([] { return QStringList{"address", "paid", "shipped"}; });
+    hooks().mainwindow.iconpicture.fill([](const QString& key) {
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(key == QLatin1String("paid") ? Qt::green : Qt::red);
+        return picture;
+    });
     ScriptedDialogHost host;
     openEditor(QStringLiteral("ST-Payment Received"), [](statusform& f) {
+        EXPECT_EQ(f.iconindex(), 2) << "the place of \"paid\" in the icon list";
+        EXPECT_EQ(control<QToolButton>(f, "Image1").icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::green));
         control<QToolButton>(f, "Image1").click();   // cancelled: "paid" stays
         EXPECT_EQ(f.iconkey(), QStringLiteral("paid"));
         control<QToolButton>(f, "Image1").click();   // "address"
+        EXPECT_EQ(f.iconindex(), 1);
         click(f, "Command1");
     }, host);
     host.expectOpenFile(QString());
