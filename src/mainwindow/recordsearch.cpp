@@ -12,9 +12,11 @@
 #include "platform/dialogs.h"
 #include "platform/grid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 
@@ -165,6 +167,10 @@ void searchentry()
             searchcolumn(text, field, allfolders);
         if (settings().keepsearchopen != 1)
             return;
+        // The dialog comes back over the main window, which the seller may have minimised meanwhile.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<QMainWindow*>(window); main && main->isMinimized())
+                main->showNormal();
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -198,8 +199,10 @@ TEST_F(RecordSearch, AllFoldersMeansEveryStatusFolderAlsoAboveFifty)
 TEST_F(RecordSearch, TheDialogSavesChangedCheckBoxesComesBackWhenKeptOpenAndCancelUnloadsIt)
 {
     writeFolder("Current & Recent", {{"a", "12"}, {"b", "77"}}, "Invoice #");
+    QMainWindow main;
     ScriptedDialogHost host;
-    host.expectDialog("searchform", [](QDialog& d) {
+    host.expectDialog("searchform", [&main](QDialog& d) {
+        main.showMinimized();   // meanwhile the seller minimised the main window
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Search Database"));
         EXPECT_EQ(control<QComboBox>(d, "Combo1").currentText(), QStringLiteral("Invoice #"));
         EXPECT_FALSE(control<QCheckBox>(d, "Check2").isChecked());
@@ -208,7 +211,8 @@ TEST_F(RecordSearch, TheDialogSavesChangedCheckBoxesComesBackWhenKeptOpenAndCanc
         control<QPushButton>(d, "Command1").click();
         return d.result();
     });
-    host.expectDialog("searchform", [](QDialog& d) {
+    host.expectDialog("searchform", [&main](QDialog& d) {
+        EXPECT_FALSE(main.isMinimized()) << "the dialog comes back over the restored window";
         // Kept open: the last text and field are offered again.
         EXPECT_EQ(control<QLineEdit>(d, "Text1").text(), QStringLiteral(" 12 "));
         EXPECT_TRUE(control<QCheckBox>(d, "Check2").isChecked());
