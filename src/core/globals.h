@@ -16,6 +16,8 @@ struct Globals {
     bool busy = false;
     bool dialogcancelled = false;
     int questionanswer = 0;          // 1 yes, 2 no, 3 help
+    QString calendardate;            // "mmm-dd-yyyy": the date handed to the calendar and the date picked
+    QString selleraddress;           // the seller's name and return address, lines joined by CR LF
     bool configloaded = false;
     QString configversion;
     bool autorefreshon = false;
@@ -29,7 +31,6 @@ struct Globals {
     QString listofitemsline = QStringLiteral("<QTY> <ITEMNUMBER> <DESCRIPTION> <SUBTOTAL> <LINK>");
     int listofitemsdesclen = 45;     // characters of an item's description; never below 30
     QString savedviewmode;           // the view mode kept while auto-refresh or a long web operation runs
-    QString selleraddress;           // the seller's name and return address, lines joined by CR LF
 };
 
 Globals& g();

@@ -129,6 +129,17 @@ QString safefilename(const QString& text)
     return out;
 }
 
+QString trimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 QString propercase(const QString& text)
 {
     QString out = helpers_detail::withoutBlankEnds(text).toString().toLower();

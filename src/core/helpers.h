@@ -43,6 +43,8 @@ QString safefilename(const QString& text);
 // Trimmed of spaces, lower case, upper case at the start and after every space (only a space starts
 // a word).
 QString propercase(const QString& text);
+// Only blanks (spaces) trimmed at both ends: a tab or a line break there is part of the text.
+QString trimBlanks(const QString& text);
 // Renames a damaged file to "<file>.damaged-<mmm-dd-yyyy>" (then "-2", "-3"...) so that nothing
 // written in its place can destroy what the seller may still recover from it; answers the new
 // path, or an empty text when it could not be renamed.

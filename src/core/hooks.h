@@ -2,6 +2,7 @@
 
 #include "platform/twips.h"
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -229,6 +230,16 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> setviewmode{this, "setviewmode", Optional};
     Hook<void()> showstartpage{this, "showstartpage", Optional};
     Hook<void()> applywallpaper{this, "applywallpaper", Optional};
+    // The keys of the tree's icon list in list order, and the picture of one (null when it has none;
+    // an image, which programs without a window system can hold too).
+    Hook<QStringList()> iconlistkeys{this, "iconlistkeys", Optional, QStringList()};
+    Hook<QImage(const QString& iconKey)> iconpicture{this, "iconpicture", Optional, QImage()};
+    // The browser pane's services the record grid's cells use: an item's page (in the pane, or with
+    // external in the seller's browser), the time until or since a record's auction end, and the
+    // feedback a buyer left that the feedback file holds.
+    Hook<void(const QString& itemnumber, bool external)> openitempage{this, "openitempage", Optional};
+    Hook<QString(int row)> gettimeleft{this, "gettimeleft", Optional, QString()};
+    Hook<void(int row)> showfeedbackreceived{this, "showfeedbackreceived", Optional};
 
     // The browser pane, the view modes and the wallpaper. Procedures of the window's layout and
     // browser pane, filled when those are built.
@@ -390,6 +401,14 @@ struct LettersHooks : HookGroup {
     Hook<void(const QStringList& titles, const QStringList& statuses, const QString& title, int statusIndex,
               const QString& body, const QString& subject)>
         showformletterform{this, "showformletterform", Optional};
+    // The buyer editors and look-ups the record grid's cells open.
+    Hook<void(const QString& userid)> openfeedbackpage{this, "openfeedbackpage", Optional};
+    Hook<void(const QString& trackingnumber, const QString& carrier)> trackpackage{this, "trackpackage", Optional};
+    Hook<void(int row)> editaddress{this, "editaddress", Optional};
+    Hook<void(int row)> editusernotes{this, "editusernotes", Optional};
+    Hook<void(const QString& userid)> editcreditcard{this, "editcreditcard", Optional};
+    // The user ID of the first buyer of the name index whose name holds the text; empty for none.
+    Hook<QString(const QString& text)> namesearch{this, "namesearch", Optional, QString()};
 };
 
 struct PrintingHooks : HookGroup {
@@ -400,6 +419,8 @@ struct PrintingHooks : HookGroup {
     Hook<void()> loadselleraddress{this, "loadselleraddress", Optional};
     Hook<void()> loadcsvaddressqueue{this, "loadcsvaddressqueue", Optional};
     Hook<void()> loadcustomlabel{this, "loadcustomlabel", Optional};
+    // Writes selleraddress to \Config\SellerAddress.cfg.
+    Hook<void()> saveselleraddress{this, "saveselleraddress", Optional};
     Hook<void()> printersetupform{this, "printersetupform", Optional}; // initialised, filled and shown
     Hook<void()> queueform{this, "queueform", Optional};               // the print queue, modal
     Hook<void()> invoicesetupform{this, "invoicesetupform", Optional};
@@ -477,7 +498,8 @@ struct ArchiveHooks : HookGroup {
     Hook<void()> networksetupform{this, "networksetupform", Optional};
 };
 
-// The status folder editor, a window of the core's own that is not written yet.
+// The status folder editor and order dialog, windows of the core's own (src/dialogs), which sit
+// above the core because they are widgets.
 struct StatusEditorHooks : HookGroup {
     StatusEditorHooks()
         : HookGroup("statuseditor")

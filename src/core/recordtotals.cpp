@@ -60,6 +60,11 @@ bool isMassEditMoneyColumn(QStringView key)
 
 namespace rtd = recordtotals_detail;
 
+bool isMassEditMoneyColumn(QStringView key)
+{
+    return rtd::isMassEditMoneyColumn(key);
+}
+
 std::optional<int> cellWholeNumber(const QString& text)
 {
     // Rounded on the decimal text itself: "2.5000000000000000001" is above the half.

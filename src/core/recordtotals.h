@@ -35,6 +35,9 @@ void recalcmergedrow(int& row);
 std::optional<Cents> commissionCents(Cents bid, int qty, Rate rate);
 void calccommission(int& row);
 
+// The money columns a mass edit writes in money form ("Qty" among them; "eBay Fees" is not).
+bool isMassEditMoneyColumn(QStringView key);
+
 // Writes `editedText` into column `column` of each of `rows` as a mass edit does (money columns in money
 // form, "Status" trimmed with today's status date, other columns followed by a recalculation).
 void massEditRows(Grid& grid, int column, const QString& editedText, const std::vector<int>& rows);

@@ -12,6 +12,7 @@
 #include "core/recordmodel.h"
 #include "core/startup.h"
 #include "core/windowstate.h"
+#include "dialogs/dialoghooks.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
 #include "core/foldertree.h"
@@ -25,6 +26,8 @@
 #include "mainwindow/mainwindowcommands.h"
 #include "mainwindow/menuoptions.h"
 #include "mainwindow/recorddecoration.h"
+#include "mainwindow/recordgridevents.h"
+#include "mainwindow/recordsearch.h"
 #include "mainwindow/recordsort.h"
 #include "mainwindow/statusbinder.h"
 #include "mainwindow/treebinder.h"
@@ -156,6 +159,9 @@ mainform::mainform(QWidget* parent)
         if (col >= 0)
             setcolumnalignment(bm::fromgrid(), col, std::max(m_fromgridView->columnAt(0), 0));
     });
+    // The cells' own events; made after the handlers above, so a right click on the key row runs the
+    // column's alignment before the item number is copied.
+    m_gridEvents = new RecordGridEvents(*fromgrid, grid, this);
     // Auto-refresh counts down exactly while its button is pressed.
     connect(&ws.toolbar, &CommandModel::commandChanged, this, [this](const QString& key) {
         if (key != commandkeys::AutoRefresh)
@@ -238,7 +244,9 @@ mainform::~mainform()
 void mainform::fillHooks()
 {
     fillwebhooks();
+    filldialoghooks();
     MainWindowHooks& h = hooks().mainwindow;
+    h.searchentry.fill([] { searchentry(); });
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });
     // The program ends on an error it cannot go on from. What must be saved was saved just before;
     // the unload event then saves nothing more.
@@ -286,6 +294,13 @@ void mainform::fillHooks()
     });
     h.initbookmarks.fill([] { bm::initbookmarks(); });
     h.iconmissing.fill([this](const QString& key) { return !ImageList1.contains(key); });
+    h.iconlistkeys.fill([this] {
+        // Loaded in the order of their file names, which the sorted keys follow.
+        QStringList keys = ImageList1.keys();
+        keys.sort();
+        return keys;
+    });
+    h.iconpicture.fill([this](const QString& key) { return ImageList1.picture(key).toImage(); });
     h.initgrids.fill([] { bm::initgrids(); });
     h.setheadericons.fill(
         [this] { bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button)); });

@@ -15,6 +15,7 @@ class CommandsBinder;
 class GridBinder;
 class GridView;
 class MainTimers;
+class RecordGridEvents;
 class RunningCopyLock;
 class StatusBinder;
 class TreeBinder;
@@ -66,6 +67,7 @@ private:
     StatusBinder* m_statusBinder = nullptr;
     GridBinder* m_gridBinder = nullptr;
     MainTimers* m_timers = nullptr;
+    RecordGridEvents* m_gridEvents = nullptr;
     std::unique_ptr<RunningCopyLock> m_lock;
     bool m_skipshutdownsave = false;
     bool m_ending = false;

@@ -36,16 +36,7 @@ qsizetype findIn(const QString& hay, const QString& needle)
 }
 
 // Only blanks are trimmed: a tab or a line break at either end is part of what the seller wrote.
-QString trimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
+using bm::trimBlanks;
 
 QString nowText()
 {

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/grid.h"
+#include "ui_calendarform.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QString>
+
+namespace bm {
+
+// The days of a month as the calendar lays them out: one week per row from Sunday, row 1 holding
+// the 1st; `at(row, col)` is the day in rows 1..6, columns 0..6, or 0.
+struct MonthLayout {
+    int days[7][7] = {};
+    int at(int row, int col) const { return days[row][col]; }
+};
+MonthLayout monthLayout(int year, int month);
+// The number of days of the month of `date` (28 to 31).
+int lastday(const QDate& date);
+
+// The date picker. A caller clears dialogcancelled, calls initialize with a start date
+// "mmm-dd-yyyy", shows it (dialogs().exec), and when dialogcancelled is still false reads the
+// picked date from g().calendardate. "&Apply " only ends the window; Cancel, the close box and the
+// window going set dialogcancelled.
+class calendarform : public QDialog, private Ui::calendarform
+{
+    Q_OBJECT
+
+public:
+    explicit calendarform(QWidget* parent = nullptr);
+    ~calendarform() override;
+
+    void initialize(const QString& startdate);
+    void fillcombos();
+    void fillcalendar();
+    void showcurrentdate();
+
+    void calendargrid_Click();
+    void Combo1_Click();
+    void Combo2_Click();
+    void Command1_Click();
+    void Command2_Click();
+    void reject() override;
+
+    // What the window shows: the date marked as picked, and the grid of days.
+    QDate currentDate() const { return m_current; }
+    QString pickedDay() const { return m_pickedDay; }
+    const Grid& days() const { return m_days; }
+    Grid& days() { return m_days; }
+
+private:
+    void layOutGrid();
+
+    Grid m_days;
+    QDate m_current;
+    QString m_shownMonth;
+    QString m_shownYear;
+    QString m_pickedDay;
+};
+
+} // namespace bm

@@ -1,0 +1,17 @@
+#include "dialogs/dialoghooks.h"
+
+#include "core/hooks.h"
+#include "dialogs/modaldialogs.h"
+#include "dialogs/statusconfigform.h"
+#include "dialogs/statusform.h"
+
+namespace bm {
+
+void filldialoghooks()
+{
+    hooks().statuseditor.showstatusform.fill([](int row) { showstatusform(row); });
+    hooks().statuseditor.statusconfigform.fill([] { showstatusconfigform(); });
+    hooks().dialogs.editselleraddress.fill([] { editselleraddress(); });
+}
+
+} // namespace bm

@@ -1,0 +1,444 @@
+#include "dialogs/statusform.h"
+
+#include "core/casefile.h"
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/statustable.h"
+#include "dialogs/modaldialogs.h"
+#include "platform/dialogs.h"
+#include "platform/grid.h"
+#include "platform/tablefile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+#include <stdexcept>
+
+namespace bm {
+namespace statusform_detail {
+
+const QString kCurrent = QStringLiteral("Current & Recent");
+const QString kCompleted = QStringLiteral("Completed");
+const QString kAddAborted = QStringLiteral("Add Status Folder Aborted");
+const QString kExists = QStringLiteral("Status Folder Already Exists");
+
+QString statusKey(const QString& status)
+{
+    return QStringLiteral("ST-") + status;
+}
+
+bool iconFileExists(const QString& key)
+{
+    return !key.isEmpty() && QFile::exists(casefile(g().apppath, QStringLiteral("Icons/") + key + QStringLiteral(".ico")));
+}
+
+// An error box of the editor: "Error #" number " | " description, exclamation icon.
+void errorBox(int number, const QString& description, const QString& title)
+{
+    msgbox(QStringLiteral("Error #%1 | ").arg(number) + description, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
+}
+
+} // namespace statusform_detail
+
+namespace sfd = statusform_detail;
+
+QStringList editorstatuslist(const Grid& table)
+{
+    QStringList list;
+    for (int r = 0; r < table.Rows(); ++r) {
+        const QString status = table.TextMatrix(r, 1);
+        if (!status.isEmpty() && !list.contains(status))
+            list.append(status);
+    }
+    return list;
+}
+
+bool isbuiltinstatus(const QString& status)
+{
+    static const QStringList builtin{QStringLiteral("Address Requested"), QStringLiteral("Congratulations Sent"),
+                                     QStringLiteral("Not Paid!"),         QStringLiteral("Payment Received"),
+                                     QStringLiteral("Item Shipped"),      QStringLiteral("Check Deposited")};
+    return builtin.contains(status);
+}
+
+std::optional<Refusal> newstatusrefusal(const QString& name, const Grid& table)
+{
+    const QString upper = name.toUpper();
+    if (upper == QLatin1String("CURRENT & RECENT") || upper == QLatin1String("COMPLETED"))
+        return Refusal{sfd::kExists, sfd::kAddAborted};
+    const Refusal systemFile{QStringLiteral("You cannot use this name as it is a BM System File"), sfd::kAddAborted};
+    if (upper == QLatin1String("STOREWIN") || upper == QLatin1String("ENDED"))
+        return systemFile;
+    for (int r = 0; r < table.Rows(); ++r)
+        if (table.TextMatrix(r, 1).compare(name, Qt::CaseInsensitive) == 0)
+            return Refusal{sfd::kExists, sfd::kAddAborted};
+    // A blank name is left to "Apply Changes ?", which adds nothing.
+    if (name.trimmed().isEmpty())
+        return std::nullopt;
+    // The store keeps a folder as its file: a name whose file would be another status's, or one of
+    // the program's own files, would share or overwrite it.
+    QStringList existing{sfd::kCurrent, sfd::kCompleted};
+    existing.append(editorstatuslist(table));
+    for (const QString& other : existing)
+        if (!other.trimmed().isEmpty() && samefolderfile(sfd::statusKey(name), sfd::statusKey(other)))
+            return Refusal{sfd::kExists, sfd::kAddAborted};
+    if (!statusnameallowed(name, {}, nullptr))
+        return systemFile;
+    return std::nullopt;
+}
+
+int statusrowanycase(const Grid& table, const QString& status)
+{
+    // The exact status first: with "Paid" and "paid" both in the table, deleting "paid" must not
+    // take the row of "Paid".
+    const int exact = statusTableRow(table, status);
+    if (exact >= 0)
+        return exact;
+    for (int r = 0; r < table.Rows(); ++r)
+        if (table.TextMatrix(r, 1).compare(status, Qt::CaseInsensitive) == 0)
+            return r;
+    return -1;
+}
+
+statusform::statusform(QWidget* parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    connect(Combo1, &QComboBox::activated, this, &statusform::Combo1_Click);
+    connect(Check1, &QCheckBox::toggled, this, &statusform::Check1_Click);
+    connect(Image1, &QToolButton::clicked, this, &statusform::Image1_Click);
+    connect(Command1, &QPushButton::clicked, this, &statusform::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &statusform::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &statusform::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &statusform::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &statusform::Command5_Click);
+}
+
+void statusform::showEvent(QShowEvent* event)
+{
+    // Form_Activate: the editor always opens in its normal size.
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    QDialog::showEvent(event);
+}
+
+void statusform::selectEntry(int index)
+{
+    {
+        const QSignalBlocker quiet(Combo1);
+        Combo1->setCurrentIndex(index);
+    }
+    Combo1_Click();
+}
+
+void statusform::setNoIcon(bool on)
+{
+    // Set from here as by the seller's click: Check1_Click runs when the value changes.
+    Check1->setChecked(on);
+}
+
+void statusform::clearPicture()
+{
+    Image1->setIcon(QIcon());
+}
+
+void statusform::showIcon(const QString& key)
+{
+    if (hooks().mainwindow.iconmissing(key))
+        throw std::out_of_range("Element not found");
+    Image1->setIcon(QIcon(QPixmap::fromImage(hooks().mainwindow.iconpicture(key))));
+    const QStringList keys = hooks().mainwindow.iconlistkeys();
+    const qsizetype at = keys.indexOf(key);
+    m_iconindex = at >= 0 ? static_cast<int>(at) + 1 : 1;
+}
+
+void statusform::closeEditor(int result)
+{
+    done(result);
+}
+
+void statusform::initialize(int row)
+{
+    loadstatuslist();
+    m_statusrow = row;
+    const Grid& table = brindgrid();
+    if (row < 0 || row >= table.Rows())
+        return;   // no status to show: the window opens without a selection
+    const QString icon = table.TextMatrix(row, 3).toLower();
+    try {
+        if (icon.isEmpty()) {
+            clearPicture();
+            m_iconkey.clear();
+            setNoIcon(true);
+        } else {
+            showIcon(icon);
+            setNoIcon(false);
+            m_iconkey = icon;
+        }
+        const int entry = Combo1->findText(table.TextMatrix(row, 1), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (entry >= 0)
+            selectEntry(entry);
+    } catch (const std::exception&) {
+        // The window opens as far as it got.
+    }
+}
+
+void statusform::loadstatuslist()
+{
+    const QSignalBlocker quiet(Combo1);
+    Combo1->clear();
+    for (const QString& status : editorstatuslist(brindgrid()))
+        if (notinstatuslist(status))
+            Combo1->addItem(status);
+    Combo1->setCurrentIndex(-1);
+}
+
+bool statusform::notinstatuslist(const QString& status) const
+{
+    return Combo1->findText(status, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0;
+}
+
+void statusform::Combo1_Click()
+{
+    try {
+        const QString chosen = Combo1->currentText();
+        const Grid& table = brindgrid();
+        m_statusrow = statusTableRow(table, chosen);
+        if (m_statusrow >= 0) {
+            const QString icon = table.TextMatrix(m_statusrow, 3).toLower();
+            if (!sfd::iconFileExists(icon))
+                setNoIcon(true);
+            if (icon.isEmpty()) {
+                clearPicture();
+                setNoIcon(true);
+            } else {
+                showIcon(icon);
+                m_iconkey = icon;
+                setNoIcon(false);
+            }
+        }
+        m_newstatus = false;
+        Command3->setEnabled(chosen != sfd::kCurrent && chosen != sfd::kCompleted);
+    } catch (const std::exception& e) {
+        sfd::errorBox(35601, QString::fromUtf8(e.what()), QStringLiteral("Error Selecting Status"));
+    }
+}
+
+void statusform::Check1_Click()
+{
+    if (Check1->isChecked()) {
+        clearPicture();
+        return;
+    }
+    if (m_iconindex != 0)
+        return;
+    const QStringList keys = hooks().mainwindow.iconlistkeys();
+    m_iconindex = 1;
+    m_iconkey = keys.isEmpty() ? QString() : keys.front();
+    if (!m_iconkey.isEmpty())
+        Image1->setIcon(QIcon(QPixmap::fromImage(hooks().mainwindow.iconpicture(m_iconkey))));
+}
+
+void statusform::Image1_Click()
+{
+    m_iconkey = geticon();
+    if (m_iconkey.isEmpty())
+        return;
+    try {
+        showIcon(m_iconkey);
+    } catch (const std::exception& e) {
+        // An icon put into \Icons after the start is not in the icon list yet; the key stays chosen.
+        sfd::errorBox(35601, QString::fromUtf8(e.what()), QStringLiteral("Bad Icon File. Try Another"));
+    }
+}
+
+QString statusform::geticon()
+{
+    const QString chosen = dialogs().openFileName(QStringLiteral("Choose Icon for this Status Folder"),
+                                                  g().apppath + QStringLiteral("/Icons/"),
+                                                  QStringLiteral("Icon Files (*.ico)"));
+    if (chosen.isEmpty())
+        return m_iconkey;   // cancelled: the icon chosen before stays
+    const QString marker = QStringLiteral("/Icons/");
+    const qsizetype at = chosen.indexOf(marker);
+    QString name = at >= 0 ? chosen.mid(at + marker.size()) : chosen.mid(6);
+    name = name.left(std::max<qsizetype>(name.size() - 4, 0)).toLower();
+    const bool inIconFolder = at >= 0 && chosen.left(at) == g().apppath && !name.contains(QLatin1Char('/'));
+    if (inIconFolder && sfd::iconFileExists(name)) {
+        setNoIcon(false);
+        return name;
+    }
+    setNoIcon(true);
+    msgbox(QStringLiteral("You must Choose Icons in Icon Folder Only"), MsgButtons::OkOnly,
+           QStringLiteral("Improper Icon Folder"), MsgIcon::Exclamation);
+    return QStringLiteral("address");
+}
+
+void statusform::Command1_Click()
+{
+    const QString text = Combo1->currentText();
+    if (text.isEmpty())
+        return;
+    if (msgbox(QStringLiteral("Apply Changes ?"), MsgButtons::YesNo, QStringLiteral("Confirm Apply Changes"),
+               MsgIcon::Exclamation)
+        == MsgResult::No) {
+        closeEditor(QDialog::Rejected);
+        return;
+    }
+    if (text.trimmed().isEmpty()) {
+        selectEntry(0);
+        Command2->setEnabled(true);
+        return;
+    }
+    Grid& table = brindgrid();
+    if (m_newstatus) {
+        table.AddItem({QString(), QString(), QString(), QString()});
+        m_statusrow = table.Rows() - 1;
+    }
+    if (m_statusrow < 0 || m_statusrow >= table.Rows()) {
+        closeEditor(QDialog::Rejected);
+        return;
+    }
+    table.setTextMatrix(m_statusrow, 1, text);
+    table.setTextMatrix(m_statusrow, 3, Check1->isChecked() ? QString() : m_iconkey.toLower());
+    m_newstatus = false;
+    try {
+        reloadfoldersetup();
+    } catch (const TableFileError& e) {
+        // The change stays in the table and goes to brind.cfg with its next save.
+        sfd::errorBox(75, e.message(), QStringLiteral("Error Applying Changes"));
+    }
+    closeEditor(QDialog::Accepted);
+}
+
+void statusform::Command2_Click()
+{
+    const QString name = inputdialog(false, QStringLiteral("Enter Status Name"), QStringLiteral("Add Status Folder"),
+                                     QString());
+    if (name.isEmpty())
+        return;
+    if (const std::optional<Refusal> refused = newstatusrefusal(name, brindgrid())) {
+        msgbox(refused->text, MsgButtons::OkOnly, refused->title, MsgIcon::Exclamation);
+        return;
+    }
+    if (msgbox(QStringLiteral("Add \"") + name + QStringLiteral("\" Status Folder?"), MsgButtons::YesNo,
+               QStringLiteral("Confirm Add New Status Folder"), MsgIcon::Question)
+        == MsgResult::No)
+        return;
+    {
+        const QSignalBlocker quiet(Combo1);
+        Combo1->addItem(name);
+    }
+    selectEntry(Combo1->count() - 1);
+    clearPicture();
+    m_iconkey.clear();
+    setNoIcon(true);
+    Image1_Click();
+    m_newstatus = true;
+    Command2->setEnabled(false);
+    Combo1->setFocus();
+    Command1_Click();
+}
+
+bool statusform::deletestandard(const QString& status)
+{
+    if (!isbuiltinstatus(status))
+        return false;
+    msgbox(QStringLiteral("You can only Delete Custom Statuses that you have Added"), MsgButtons::OkOnly,
+           QStringLiteral("Attempt to Delete Built-in Status"), MsgIcon::Exclamation);
+    return true;
+}
+
+bool statusform::deleteanyway(const QString& status)
+{
+    const QString path = folderfilepath(sfd::statusKey(status));
+    if (path.isEmpty() || !QFile::exists(path))
+        return true;
+    if (msgbox(QStringLiteral("Data Exists for Status \"") + status
+                   + QStringLiteral("\"\r\n          Delete this Status anyway ?"),
+               MsgButtons::YesNo, QStringLiteral("Confirm Delete Status"), MsgIcon::Critical)
+        == MsgResult::No)
+        return false;
+    // The file goes only when no other status keeps its records in it ("Paid" going, "paid" staying
+    // in Paid.dat); a file that cannot be deleted stays and the deletion goes on.
+    deleteStatusFolderFileIfUnused(brindgrid(), status, statusrowanycase(brindgrid(), status));
+    return true;
+}
+
+void statusform::Command3_Click()
+{
+    const QString status = Combo1->currentText();
+    if (status.isEmpty())
+        return;
+    if (deletestandard(status))
+        return;
+    if (m_newstatus) {
+        msgbox(QStringLiteral("Add New Status Aborted"), MsgButtons::OkOnly, QString(), MsgIcon::Information);
+        selectEntry(0);
+        return;
+    }
+    if (msgbox(QStringLiteral("Delete \"") + status + QStringLiteral("\" Status ?"), MsgButtons::YesNo,
+               QStringLiteral("Confirm Delete Status"), MsgIcon::Question)
+        == MsgResult::No)
+        return;
+    try {
+        if (!deleteanyway(status))
+            return;
+        Grid& table = brindgrid();
+        m_statusrow = statusrowanycase(table, status);
+        if (m_statusrow >= 0) {
+            if (!table.TextMatrix(m_statusrow, 0).isEmpty()) {
+                // A form letter's row: the letter stays, without a status.
+                table.setTextMatrix(m_statusrow, 1, QString());
+                if (Check1->isChecked())
+                    table.setTextMatrix(m_statusrow, 3, QString());
+            } else {
+                table.RemoveItem(m_statusrow);
+            }
+        }
+        // The shown folder was this status: its records went with its file, and a later save of the
+        // grid would bring them back under a status no folder shows.
+        const bool stillListed = statusTableRow(table, status) >= 0;
+        if (!stillListed && g().currentfolderkey == sfd::statusKey(status)) {
+            // A file kept for another status that shares it keeps the shown records too.
+            if (QFile::exists(folderfilepath(g().currentfolderkey)))
+                savefolder(g().currentfolderkey);
+            g().currentfolderkey = QStringLiteral("ST-Current & Recent");
+            loadfolder(g().currentfolderkey);
+        }
+        reloadfoldersetup();
+        if (!stillListed && g().currentfolderkey == QLatin1String("ST-Current & Recent"))
+            selectfoldernode();
+        loadstatuslist();
+    } catch (const TableFileError& e) {
+        sfd::errorBox(75, e.message(), QStringLiteral("Error Deleting Status"));
+    } catch (const std::exception& e) {
+        sfd::errorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Deleting Status"));
+    }
+    closeEditor(QDialog::Accepted);
+}
+
+void statusform::Command4_Click()
+{
+    closeEditor(QDialog::Rejected);
+}
+
+void statusform::Command5_Click()
+{
+    shellx(vendorsite() + QStringLiteral("/Help/statuseditor.htm"), QStringLiteral("open"));
+}
+
+void showstatusform(int row)
+{
+    statusform form;
+    form.initialize(row);
+    dialogs().exec(form);
+}
+
+} // namespace bm

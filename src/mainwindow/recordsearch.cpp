@@ -1,0 +1,259 @@
+#include "mainwindow/recordsearch.h"
+
+#include "core/configfile.h"
+#include "core/folderstore.h"
+#include "core/foldertree.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "platform/dialogs.h"
+#include "platform/grid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace bm {
+namespace recordsearch_detail {
+
+QPointer<searchform>& loaded()
+{
+    static QPointer<searchform> form;
+    return form;
+}
+
+// Shows another folder in the record grid as the search walks on.
+void showSearchedFolder(const QString& key)
+{
+    g().currentfolderkey = key;
+    if (!loadfolder(key))
+        throw std::runtime_error("the folder could not be loaded");
+    selectfoldernode();
+}
+
+void searchFailed(const std::exception& e, const QString& title)
+{
+    msgbox(QStringLiteral("Error #5 | ") + QString::fromUtf8(e.what()), MsgButtons::OkOnly, title,
+           MsgIcon::Exclamation);
+}
+
+} // namespace recordsearch_detail
+
+namespace rsearch = recordsearch_detail;
+
+QStringList searchfolderlist(bool allfolders)
+{
+    QStringList folders{g().currentfolderkey};
+    if (!allfolders)
+        return folders;
+    for (const QString& key : statusfoldernodekeys())
+        if (key != g().currentfolderkey)
+            folders.append(key);
+    return folders;
+}
+
+QStringList searchterms(const QString& text)
+{
+    return text.trimmed().split(QLatin1Char(','));
+}
+
+searchform::searchform(QWidget* parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    Combo1->addItems({QStringLiteral("Invoice #"), QStringLiteral("UserID"), QStringLiteral("Item #"),
+                      QStringLiteral("Description"), QStringLiteral("Email"), QStringLiteral("Bidder's Name")});
+    Combo1->setCurrentIndex(0);
+    connect(Command1, &QPushButton::clicked, this, &searchform::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &searchform::Command2_Click);
+}
+
+void searchform::Form_Activate()
+{
+    Text1->selectAll();
+    Text1->setFocus();
+    Check2->setChecked(settings().keepsearchopen == 1);
+    Check1->setChecked(settings().searchallfolders == 1);
+}
+
+void searchform::Command1_Click()
+{
+    const std::int16_t keep = Check2->isChecked() ? 1 : 0;
+    const std::int16_t all = Check1->isChecked() ? 1 : 0;
+    if (keep != settings().keepsearchopen || all != settings().searchallfolders) {
+        setSetting(&Settings::keepsearchopen, keep);
+        setSetting(&Settings::searchallfolders, all);
+        saveconfig();
+    }
+    accept();
+}
+
+void searchform::Command2_Click()
+{
+    reject();
+}
+
+void searchform::reject()
+{
+    g().dialogcancelled = true;
+    QDialog::reject();
+}
+
+QString searchform::searchText() const
+{
+    return Text1->text();
+}
+
+QString searchform::field() const
+{
+    return Combo1->currentText();
+}
+
+searchform& searchforminstance()
+{
+    QPointer<searchform>& form = rsearch::loaded();
+    if (!form)
+        form = new searchform();
+    return *form;
+}
+
+void unloadsearchform()
+{
+    delete rsearch::loaded().data();
+    rsearch::loaded() = nullptr;
+}
+
+void searchentry()
+{
+    // Each round shows the dialog once; the seller ends the rounds with Cancel or an empty text.
+    for (;;) {
+        if (g().viewmode == QLatin1String("BROWSER"))
+            return;   // the record grid is not shown
+        fromgrid().clearSelection();
+        g().dialogcancelled = false;
+        searchform& form = searchforminstance();
+        form.Form_Activate();
+        dialogs().exec(form);
+        if (g().dialogcancelled) {
+            unloadsearchform();
+            return;
+        }
+        QString text = form.searchText().trimmed();
+        const bool allfolders = settings().searchallfolders == 1;
+        if (text.isEmpty())
+            return;
+        QString field = form.field();
+        if (field == QLatin1String("Bidder's Name")) {
+            const QString userid = hooks().letters.namesearch(text);
+            if (!userid.isEmpty()) {
+                text = userid;
+                field = QStringLiteral("UserID");
+            }
+        }
+        if (field == QLatin1String("Description"))
+            searchdescription(text, allfolders);
+        else
+            searchcolumn(text, field, allfolders);
+        if (settings().keepsearchopen != 1)
+            return;
+        // The dialog comes back over the main window, which the seller may have minimised meanwhile.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<QMainWindow*>(window); main && main->isMinimized())
+                main->showNormal();
+    }
+}
+
+void searchdescription(const QString& term, bool allfolders)
+{
+    try {
+        g().dialogcancelled = false;
+        const QStringList folders = searchfolderlist(allfolders);
+        const QString upper = term.toUpper();
+        Grid& grid = fromgrid();
+        for (qsizetype i = 0; i < folders.size(); ++i) {
+            if (i > 0)
+                rsearch::showSearchedFolder(folders[i]);
+            const int column = grid.colIndexOf(col::Description);
+            std::vector<int> matches;
+            for (int r = 1; r < grid.Rows(); ++r)
+                if (grid.TextMatrix(r, column).toUpper().contains(upper))
+                    matches.push_back(r);
+            grid.setSelectedRows(matches);
+            hooks().invoicerecords.showinvoices();
+            const bool stopped = std::exchange(g().dialogcancelled, false);
+            // A folder that could not be saved stays shown (the seller was told): loading another
+            // over it would lose what the invoices changed in it.
+            if (!savefolder(g().currentfolderkey))
+                return;
+            if (stopped)
+                break;
+        }
+        rsearch::showSearchedFolder(folders.front());
+    } catch (const std::exception& e) {
+        rsearch::searchFailed(e, QStringLiteral("Error Searching Description"));
+    }
+}
+
+void searchcolumn(const QString& term, const QString& field, bool allfolders)
+{
+    try {
+        g().dialogcancelled = false;
+        windowstate().status.setText(QStringLiteral("Searching..."));
+        const QStringList folders = searchfolderlist(allfolders);
+        QStringList terms = term.split(QLatin1Char(','));
+        const bool byInvoice = field == QLatin1String("Invoice #");
+        Grid& grid = fromgrid();
+        for (qsizetype i = 0; i < folders.size(); ++i) {
+            if (std::none_of(terms.cbegin(), terms.cend(), [](const QString& t) { return !t.isEmpty(); }))
+                break;
+            if (i > 0)
+                rsearch::showSearchedFolder(folders[i]);
+            // A field that is no column key finds nothing.
+            const int column = grid.ColIndex(field);
+            std::vector<int> matches;
+            for (QString& t : terms) {
+                if (t.isEmpty() || column < 0)
+                    continue;
+                bool found = false;
+                for (int r = grid.FindRow(t, 1, column, false, false); r >= 1;
+                     r = grid.FindRow(t, r + 1, column, false, false)) {
+                    matches.push_back(r);
+                    found = true;
+                }
+                // An invoice number belongs to one buyer: later folders are not searched for it.
+                if (found && byInvoice)
+                    t.clear();
+            }
+            grid.setSelectedRows(matches);
+            hooks().invoicerecords.showinvoices();
+            if (allfolders && !savefolder(g().currentfolderkey)) {
+                windowstate().status.setText(QString());
+                return;
+            }
+            if (g().dialogcancelled) {
+                g().dialogcancelled = false;
+                break;
+            }
+        }
+        g().currentfolderkey = folders.front();
+        if (allfolders)
+            rsearch::showSearchedFolder(folders.front());
+        windowstate().status.setText(QString());
+    } catch (const std::exception& e) {
+        windowstate().status.setText(QStringLiteral("Error Searching Data"));
+        rsearch::searchFailed(e, QStringLiteral("Error Searching Database"));
+    }
+}
+
+} // namespace bm

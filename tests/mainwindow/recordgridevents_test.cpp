@@ -1,0 +1,349 @@
+#include "core/storekit.h"
+
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "dialogs/calendarform.h"
+#include "mainwindow/recordgridevents.h"
+#include "platform/desktop.h"
+#include "platform/eventloop.h"
+#include "platform/gridview.h"
+#include "support/scripteddialoghost.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace bm::recordgridevents_test {
+namespace {
+
+using storekit::addRecord;
+using storekit::cell;
+using test::containing;
+using test::ScriptedDialogHost;
+
+class GridEvents : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        storekit::freshRecordStore();
+        view.setGrid(&fromgrid());
+        view.resize(1400, 500);
+        view.show();
+        events = std::make_unique<RecordGridEvents>(view, fromgrid());
+    }
+    void TearDown() override { events.reset(); }
+
+    int col(const char* key) const { return fromgrid().colIndexOf(QString::fromUtf8(key)); }
+    QModelIndex index(int row, const char* key) const { return fromgrid().index(row - 1, col(key)); }
+    // The seller's click on a cell (left or right button).
+    void clickCell(int row, const char* key, Qt::MouseButton button = Qt::LeftButton)
+    {
+        view.scrollTo(index(row, key));
+        QTest::mouseClick(view.viewport(), button, {}, view.visualRect(index(row, key)).center());
+    }
+    void selectRows(std::initializer_list<int> rows)
+    {
+        view.clearSelection();
+        for (int r : rows)
+            view.selectionModel()->select(fromgrid().index(r - 1, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    // BeforeEdit as the grid raises it: whether the edit goes ahead.
+    bool editAllowed(int row, const char* key)
+    {
+        bool cancel = false;
+        events->BeforeEdit(row, col(key), cancel);
+        return !cancel;
+    }
+    QString statusLine() const { return windowstate().status.text(); }
+
+    GridView view;
+    std::unique_ptr<RecordGridEvents> events;
+};
+
+TEST_F(GridEvents, SelectionTotalsCountWonAndRunningAndAddQuantitiesAndBids)
+{
+    addRecord(fromgrid(), {{"ES", "3"}, {"Qty", "1"}, {"SubTotal", "12.50"}});
+    addRecord(fromgrid(), {{"ES", "0"}, {"Qty", "2"}, {"SubTotal", "$1,000.25"}});
+    addRecord(fromgrid(), {{"ES", "1"}, {"Qty", "1"}, {"SubTotal", ".25"}});
+    addRecord(fromgrid(), {{"ES", "2"}, {"Qty", ""}, {"SubTotal", ""}});
+    addRecord(fromgrid(), {{"ES", "03"}, {"Qty", "x"}, {"SubTotal", "abc"}});
+    windowstate().status.setText(QStringLiteral("before"));
+    view.clearSelection();
+    EXPECT_EQ(statusLine(), QStringLiteral("before")) << "no row selected: the line stays";
+    view.selectAll();
+    EXPECT_EQ(statusLine(), QStringLiteral("Won=1   Running=1   Qty=4   Bids=1013.00"));
+    selectRows({3});
+    EXPECT_EQ(statusLine(), QStringLiteral("Won=0   Running=0   Qty=1   Bids=.25"));
+    g().bulkupdating = true;
+    selectRows({1});
+    EXPECT_EQ(statusLine(), QStringLiteral("Won=0   Running=0   Qty=1   Bids=.25")) << "a bulk update is left alone";
+}
+
+TEST(SelectionTotals, QuantitiesRoundHalvesToEvenAfterEachRow)
+{
+    storekit::freshRecordStore();
+    const struct {
+        const char* name;
+        std::vector<const char*> qtys;
+        std::int64_t sum;
+    } cases[] = {
+        {"1.5 alone", {"1.5"}, 2},         {"2.5 alone", {"2.5"}, 2},
+        {"1.5 then 2.5", {"1.5", "2.5"}, 4}, {"2.5 then 0.5", {"2.5", "0.5"}, 2},
+        {"just above a half", {"2.5000000000000000001"}, 3}, {"negative half", {"-0.5", "-1.5"}, -2},
+        {"beyond 32 bits stops the sum", {"3", "99999999999", "4"}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid& grid = fromgrid();
+        grid.setRows(1);
+        std::vector<int> rows;
+        for (const char* q : c.qtys)
+            rows.push_back(addRecord(grid, {{"Qty", q}}));
+        grid.setSelectedRows(rows);
+        EXPECT_EQ(selectiontotals(grid).qty, c.sum);
+    }
+}
+
+TEST(TrackingCarrier, UpsExactCaseFedexAnyCaseAndFedexWins)
+{
+    const struct {
+        const char* shipVia;
+        const char* carrier;
+    } cases[] = {{"UPS Ground", "UPS"}, {"FedEx 2Day", "FEDEX"}, {"Priority Mail", ""},
+                 {"ups ground", ""},    {"UPS or FEDEX", "FEDEX"}, {"", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shipVia);
+        EXPECT_EQ(trackingcarrier(QString::fromUtf8(c.shipVia)), QString::fromUtf8(c.carrier));
+    }
+}
+
+TEST(AmountRefusal, MoneyCellsTakeAmountsWithSignsAndSeparatorsAndRefuseText)
+{
+    const struct {
+        const char* key;
+        const char* typed;
+        bool refused;
+    } cases[] = {
+        {"Shipping", "$1,250.50", false}, {"Shipping", "1250.50", false}, {"Shipping", " 12 ", false},
+        {"Shipping", "", false},          {"Shipping", "-$5", false},     {"Shipping", "abc", true},
+        {"Shipping", "12abc", true},      {"Shipping", "94,50", true},    {"Amount Paid", "1.2.3", true},
+        {"Shipping", "99999999999999999999", true}, {"Description", "abc", false}, {"eBay Fees", "abc", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " <- " + c.typed);
+        EXPECT_EQ(!amountrefusal(QString::fromUtf8(c.key), QString::fromUtf8(c.typed)).isEmpty(), c.refused);
+    }
+}
+
+TEST_F(GridEvents, ATypedAmountWithDollarSignAndCommasIsReadWholeAndTheTotalsFollow)
+{
+    const int row = addRecord(fromgrid(), {{"Current Bid", "10.00"}, {"Qty", "1"}, {"Shipping", "2.00"}});
+    selectRows({row});
+    view.setCurrentIndex(index(row, "Shipping"));
+    QTest::keyClick(&view, Qt::Key_F2);
+    auto* editor = view.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("$1,250.50"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    doevents();   // the view commits a typed cell once the key's event has been handled
+    EXPECT_EQ(cell(fromgrid(), row, "Shipping"), QStringLiteral("1250.50"));
+    EXPECT_EQ(cell(fromgrid(), row, "Total Charges"), QStringLiteral("1260.50"));
+}
+
+TEST_F(GridEvents, TextThatIsNoAmountIsRefusedWithAMessageAndTheCellKeepsItsValue)
+{
+    const int row = addRecord(fromgrid(), {{"Current Bid", "10.00"}, {"Qty", "1"}, {"Shipping", "2.00"}});
+    selectRows({row});
+    ScriptedDialogHost host;
+    host.expectMessage("Not an Amount", containing(QStringLiteral("\"two dollars\" is not an amount")), MsgResult::Ok);
+    view.setCurrentIndex(index(row, "Shipping"));
+    QTest::keyClick(&view, Qt::Key_F2);
+    auto* editor = view.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("two dollars"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    doevents();   // the view commits a typed cell once the key's event has been handled
+    EXPECT_EQ(cell(fromgrid(), row, "Shipping"), QStringLiteral("2.00"));
+}
+
+TEST_F(GridEvents, AnEditedCellGoesToEverySelectedRowAfterTheConfirmation)
+{
+    const int a = addRecord(fromgrid(), {{"Ship Via", "USPS"}});
+    const int b = addRecord(fromgrid(), {{"Ship Via", "USPS"}});
+    const int c = addRecord(fromgrid(), {{"Ship Via", "USPS"}});
+    selectRows({a, c});
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Apply Mass Changes", "Apply Changes to Selected Items ?", MsgResult::Yes);
+    fromgrid().setText(a, QStringLiteral("Ship Via"), QStringLiteral("UPS Ground"));
+    events->AfterEdit(a, col("Ship Via"));
+    EXPECT_EQ(cell(fromgrid(), c, "Ship Via"), QStringLiteral("UPS Ground"));
+    EXPECT_EQ(cell(fromgrid(), b, "Ship Via"), QStringLiteral("USPS"));
+}
+
+TEST_F(GridEvents, EachColumnEitherTakesTheEditOrActsAsAButton)
+{
+    const int row = addRecord(fromgrid(), {{"UserID", " buyer1 "}, {"FRS", "5"}, {"Ship Via", "FedEx 2Day"},
+                                           {"Tracking #", "Z99"}, {"Item #", "123"}});
+    QStringList calls;
+    hooks().mainwindow.showfeedbackreceived.fill([&](int r) { calls << QStringLiteral("feedback %1").arg(r); });
+    hooks().letters.openfeedbackpage.fill([&](const QString& u) { calls << "feedbackpage " + u; });
+    hooks().invoicerecords.showinvoices.fill([&] { calls << QStringLiteral("invoices"); });
+    hooks().letters.trackpackage.fill([&](const QString& n, const QString& c) { calls << "track " + n + " " + c; });
+    hooks().letters.editaddress.fill([&](int r) { calls << QStringLiteral("address %1").arg(r); });
+    hooks().letters.editusernotes.fill([&](int r) { calls << QStringLiteral("notes %1").arg(r); });
+    hooks().letters.editcreditcard.fill([&](const QString& u) { calls << "card " + u; });
+    const struct {
+        const char* key;
+        bool allowed;
+        const char* call;   // what the cell opened; "" for nothing
+    } cases[] = {
+        {"EI", false, ""},          {"UserID", true, "feedback 1"}, {"Rating", false, "feedbackpage buyer1"},
+        {"Invoice #", false, "invoices"}, {"Tracking #", false, "track Z99 FEDEX"}, {"Item #", false, ""},
+        {"Status History", false, ""}, {"Auction End", false, ""}, {"Dutch Bids", false, ""},
+        {"Starting Bid", true, ""}, {"AI", false, "address 1"}, {"UNI", false, "notes 1"},
+        {"CCI", false, "card  buyer1 "}, {"Description", true, ""}, {"Shipping", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        calls.clear();
+        EXPECT_EQ(editAllowed(row, c.key), c.allowed);
+        EXPECT_EQ(calls.join(QLatin1Char('|')), QString::fromUtf8(c.call));
+    }
+    calls.clear();
+    fromgrid().setText(row, QStringLiteral("FRS"), QString());
+    EXPECT_TRUE(editAllowed(row, "UserID"));
+    EXPECT_TRUE(calls.isEmpty()) << "no feedback received: nothing to show";
+    bool cancel = false;
+    events->BeforeEdit(0, col("Rating"), cancel);
+    EXPECT_FALSE(cancel) << "the key row is left alone";
+}
+
+TEST_F(GridEvents, ButtonCellsOfPartsNotBuiltYetSaySoInTheStatusLine)
+{
+    const int row = addRecord(fromgrid(), {{"UserID", "buyer1"}, {"FRS", "5"}});
+    const struct {
+        const char* key;
+        const char* what;
+    } cases[] = {{"Rating", "The feedback page"}, {"Invoice #", "The invoice window"},
+                 {"Tracking #", "Package tracking"}, {"AI", "The address book"},
+                 {"UNI", "Buyer notes"},           {"CCI", "Card data"}, {"UserID", "The buyer's feedback"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        windowstate().status.setText(QString());
+        editAllowed(row, c.key);
+        EXPECT_EQ(statusLine(), QString::fromUtf8(c.what) + QStringLiteral(" is not available in this version yet"));
+    }
+}
+
+TEST_F(GridEvents, EditingTheCommissionStartsFromTheCommissionComputedNow)
+{
+    setSetting(&Settings::commissionrate, Rate::fromMillionths(100000));   // 10 %
+    const int row = addRecord(fromgrid(), {{"Current Bid", "25.05"}, {"Qty", "2"}, {"Commission", "1.00"}});
+    EXPECT_TRUE(editAllowed(row, "Commission"));
+    EXPECT_EQ(cell(fromgrid(), row, "Commission"), QStringLiteral("5.01"));
+}
+
+TEST_F(GridEvents, TheStatusDateCellOpensTheCalendarAndTakesNoTyping)
+{
+    const int row = addRecord(fromgrid(), {{"Status", "Paid"}, {"Status Date", "Feb-10-2005"}});
+    ScriptedDialogHost host;
+    host.expectDialog("calendarform", [](QDialog& d) {
+        EXPECT_EQ(dynamic_cast<calendarform&>(d).currentDate(), QDate(2005, 2, 10));
+        auto& cal = dynamic_cast<calendarform&>(d);
+        cal.days().setRow(2);
+        cal.days().setCol(6);   // the 12th
+        cal.calendargrid_Click();
+        cal.Command1_Click();
+        return d.result();
+    });
+    EXPECT_FALSE(editAllowed(row, "Status Date"));
+    EXPECT_EQ(cell(fromgrid(), row, "Status Date"), QStringLiteral("Feb-12-2005"));
+    EXPECT_EQ(cell(fromgrid(), row, "Status History"), QStringLiteral("Paid Feb-12-2005\r\n"));
+}
+
+TEST_F(GridEvents, ClickingStatusHistoryShowsTheViewerOnlyWhenItHoldsSomething)
+{
+    const int full = addRecord(fromgrid(), {{"Status History", "Paid Feb-12-2005\r\n"}});
+    const int empty = addRecord(fromgrid(), {{"Status History", "  "}});
+    ScriptedDialogHost host;
+    host.expectDialog("multientryform", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Status History"));
+        d.reject();
+        return d.result();
+    });
+    clickCell(full, "Status History");
+    clickCell(empty, "Status History");
+    EXPECT_EQ(host.pending(), 0);
+}
+
+TEST_F(GridEvents, ClickingAnAuctionEndShowsTheTimeLeft)
+{
+    const int row = addRecord(fromgrid(), {{"Auction End", "Feb-10-2005 10:00:00"}});
+    clickCell(row, "Auction End");
+    EXPECT_EQ(statusLine(), QStringLiteral("The time left of an auction is not available in this version yet"));
+    hooks().mainwindow.gettimeleft.fill([](int r) { return QStringLiteral("Ends in 1 Days 0 Hours 0 Minutes (%1)").arg(r); });
+    clickCell(row, "Auction End");
+    EXPECT_EQ(statusLine(), QStringLiteral("Ends in 1 Days 0 Hours 0 Minutes (%1)").arg(row));
+}
+
+TEST_F(GridEvents, ItemNumbersHintOnALeftClickCopyOnARightClickAndOpenOnADoubleClick)
+{
+    const int row = addRecord(fromgrid(), {{"Item #", "4455"}, {"Description", "Lamp"}});
+    clickCell(row, "Item #");
+    EXPECT_EQ(statusLine(), QStringLiteral("Right Click to Copy Item # to Clipboard"));
+    setClipboardText(QStringLiteral("old"));
+    clickCell(row, "Item #", Qt::RightButton);
+    EXPECT_EQ(statusLine(), QStringLiteral("4455 copied to clipboard"));
+    EXPECT_EQ(clipboardText(), QStringLiteral("4455"));
+    clickCell(row, "Description", Qt::RightButton);
+    EXPECT_EQ(clipboardText(), QStringLiteral("4455")) << "only an Item # cell is copied";
+
+    std::vector<std::pair<QString, bool>> opened;
+    hooks().mainwindow.openitempage.fill([&](const QString& item, bool external) { opened.emplace_back(item, external); });
+    view.setCurrentIndex(index(row, "Item #"));
+    events->DblClick();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (std::pair<QString, bool>{QStringLiteral("4455"), false}));
+}
+
+TEST_F(GridEvents, AColumnDraggedBelowFiftyTwipsIsHiddenOrPutBackAsTheSellerAnswers)
+{
+    addRecord(fromgrid(), {{"Description", "Lamp"}});
+    const int description = col("Description");
+    const struct {
+        const char* name;
+        Twips dragged;
+        std::optional<MsgResult> answer;   // none: not asked
+        Twips after;
+    } cases[] = {{"49 twips, Yes", Twips(49), MsgResult::Yes, Twips(0)},
+                 {"49 twips, No", Twips(49), MsgResult::No, Twips(250)},
+                 {"50 twips", Twips(50), std::nullopt, Twips(50)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogHost host;
+        if (c.answer)
+            host.expectMessage("Confirm Hide Column", "Do you want to Hide this Column Completely ?", *c.answer);
+        fromgrid().setColWidth(description, c.dragged);
+        events->AfterUserResize(-1, description);
+        EXPECT_EQ(fromgrid().ColWidth(description), c.after);
+    }
+    // Dragged in the header itself: a few pixels are below 50 twips.
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Hide Column", "Do you want to Hide this Column Completely ?", MsgResult::Yes);
+    fromgrid().setColWidth(description, Twips(1500));
+    view.applyColumnLayout();
+    view.horizontalHeader()->resizeSection(description, 2);
+    EXPECT_EQ(fromgrid().ColWidth(description), Twips(0));
+    EXPECT_TRUE(view.isColumnHidden(description));
+}
+
+} // namespace
+} // namespace bm::recordgridevents_test

@@ -1,0 +1,262 @@
+#include "core/storekit.h"
+
+#include "core/folderstore.h"
+#include "core/foldertree.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/statustable.h"
+#include "core/windowstate.h"
+#include "platform/savefile.h"
+#include "mainwindow/recordsearch.h"
+#include "support/controls.h"
+#include "support/scripteddialoghost.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace bm::recordsearch_test {
+namespace {
+
+using storekit::addRecord;
+using test::containing;
+using test::control;
+using test::ScriptedDialogHost;
+
+// What the invoice window was handed: the shown folder and the Item # of each selected row.
+struct InvoiceCall {
+    QString folder;
+    QStringList items;
+    bool operator==(const InvoiceCall&) const = default;
+};
+void PrintTo(const InvoiceCall& call, std::ostream* os)
+{
+    *os << call.folder.toStdString() << " [" << call.items.join(QLatin1Char(',')).toStdString() << "]";
+}
+
+class RecordSearch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        storekit::freshRecordStore();
+        hooks().mainwindow.resetfromgridscroll.fill([] {});
+        // What saving the settings asks the window.
+        MainWindowHooks& window = hooks().mainwindow;
+        window.mainwindowminimised.fill([] { return false; });
+        window.mainwindowplacement.fill([] { return MainWindowPlacement{}; });
+        window.currentprintername.fill([] { return QString(); });
+        window.mainwindowinnerwidth.fill([] { return 9000; });
+        window.fromgridheight.fill([] { return 4000; });
+        inittreeview();
+        initformletters();
+        hooks().invoicerecords.showinvoices.fill([this] {
+            InvoiceCall call{g().currentfolderkey, {}};
+            for (const int r : fromgrid().selectedRowsTopDown())
+                call.items << fromgrid().text(r, QStringLiteral("Item #"));
+            calls.push_back(call);
+            if (stopAt == static_cast<int>(calls.size()))
+                g().dialogcancelled = true;
+        });
+    }
+    void TearDown() override { unloadsearchform(); }
+
+    // Writes a folder file with records of (Item #, field, value).
+    static void writeFolder(const QString& status, std::initializer_list<std::pair<const char*, const char*>> records,
+                            const char* field)
+    {
+        Grid& grid = status == QLatin1String("Current & Recent") ? fromgrid() : togrid();
+        writeDefaultKeyRow(grid);
+        grid.setRows(1);
+        for (const auto& [item, value] : records)
+            addRecord(grid, {{"Item #", item}, {field, value}});
+        const QString key = QStringLiteral("ST-") + status;
+        ASSERT_TRUE(&grid == &fromgrid() ? savefolder(key) : savetogrid(key));
+    }
+    static QStringList selectedItems()
+    {
+        QStringList items;
+        for (const int r : fromgrid().selectedRowsTopDown())
+            items << fromgrid().text(r, QStringLiteral("Item #"));
+        return items;
+    }
+
+    std::vector<InvoiceCall> calls;
+    int stopAt = 0;
+};
+
+TEST(SearchTerms, CommasCutTheTrimmedTextAndThePiecesKeepTheirBlanks)
+{
+    EXPECT_EQ(searchterms(QStringLiteral("  A, B ")), (QStringList{"A", " B"}));
+    EXPECT_EQ(searchterms(QStringLiteral("123,456")), (QStringList{"123", "456"}));
+    EXPECT_EQ(searchterms(QStringLiteral("red")), (QStringList{"red"}));
+}
+
+TEST_F(RecordSearch, OneFolderByInvoiceNumberSelectsByPrefixWithoutSavingOrReloading)
+{
+    writeFolder("Current & Recent", {{"a", "12"}, {"b", "312"}, {"c", "120"}, {"d", "1200"}, {"e", "13"}}, "Invoice #");
+    const QByteArray before = storekit::fileBytes(folderfilepath(QStringLiteral("ST-Current & Recent")));
+    fromgrid().setText(1, QStringLiteral("Description"), QStringLiteral("not saved"));
+    searchcolumn(QStringLiteral("12"), QStringLiteral("Invoice #"), false);
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {"a", "c", "d"}}}));
+    EXPECT_EQ(storekit::fileBytes(folderfilepath(QStringLiteral("ST-Current & Recent"))), before);
+    EXPECT_EQ(fromgrid().text(1, QStringLiteral("Description")), QStringLiteral("not saved"));
+    EXPECT_EQ(selectedItems(), (QStringList{"a", "c", "d"}));
+    EXPECT_EQ(windowstate().status.text(), QString());
+}
+
+TEST_F(RecordSearch, InvoiceNumbersOverAllFoldersAreSoughtUntilEachIsFound)
+{
+    writeFolder("Payment Received", {{"b", "123"}, {"c", "456"}}, "Invoice #");
+    writeFolder("Item Shipped", {{"d", "456"}}, "Invoice #");
+    writeFolder("Current & Recent", {{"a", "123"}, {"x", "9"}}, "Invoice #");
+    searchcolumn(QStringLiteral("123,456"), QStringLiteral("Invoice #"), true);
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {"a"}},
+                                               {"ST-Address Requested", {}},
+                                               {"ST-Congratulations Sent", {}},
+                                               {"ST-Payment Received", {"c"}}}));
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+    EXPECT_EQ(fromgrid().text(1, QStringLiteral("Item #")), QStringLiteral("a")) << "the first folder is shown again";
+    EXPECT_EQ(windowstate().tree.selectedKey(), std::optional<QString>(QStringLiteral("ST-Current & Recent")));
+}
+
+TEST_F(RecordSearch, ATermAfterACommaAndBlankMatchesOnlyCellsBeginningWithABlank)
+{
+    writeFolder("Current & Recent", {{"a", "A1"}, {"b", "B2"}, {"c", " B3"}, {"d", "a4"}}, "UserID");
+    searchcolumn(QStringLiteral("A, B"), QStringLiteral("UserID"), false);
+    EXPECT_EQ(calls.at(0).items, (QStringList{"a", "c", "d"}));
+}
+
+TEST_F(RecordSearch, AnyColumnKeyTypedIntoTheFieldIsSearchedAndAnythingElseFindsNothing)
+{
+    writeFolder("Current & Recent", {{"a", "Paid"}, {"b", "Shipped"}}, "Status");
+    searchcolumn(QStringLiteral("pa"), QStringLiteral("Status"), false);
+    searchcolumn(QStringLiteral("pa"), QStringLiteral("Bidder's Name"), false);
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {"a"}}, {"ST-Current & Recent", {}}}));
+}
+
+TEST_F(RecordSearch, DescriptionsAreSearchedForTheWholeUpperCasedTextInEveryFolder)
+{
+    writeFolder("Item Shipped", {{"s", "old red, blue vase"}}, "Description");
+    writeFolder("Current & Recent", {{"a", "Big RED, BLUE lamp"}, {"b", "red lamp"}, {"c", "blue lamp"}}, "Description");
+    searchdescription(QStringLiteral("red, blue"), true);
+    ASSERT_EQ(calls.size(), 8u) << "every status folder of the tree";
+    EXPECT_EQ(calls[0], (InvoiceCall{"ST-Current & Recent", {"a"}}));
+    EXPECT_EQ(calls[5], (InvoiceCall{"ST-Item Shipped", {"s"}}));
+    EXPECT_EQ(calls[7].folder, QStringLiteral("ST-Completed"));
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+}
+
+TEST_F(RecordSearch, StoppingTheInvoiceWindowsEndsTheWalkAndShowsTheFirstFolderAgain)
+{
+    writeFolder("Current & Recent", {{"a", "lamp"}}, "Description");
+    stopAt = 2;
+    searchdescription(QStringLiteral("lamp"), true);
+    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(g().dialogcancelled);
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+    calls.clear();
+    stopAt = 1;
+    searchcolumn(QStringLiteral("a"), QStringLiteral("Item #"), true);
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_FALSE(g().dialogcancelled);
+}
+
+TEST_F(RecordSearch, AFolderThatCannotBeSavedEndsTheWalkWithThatFolderShown)
+{
+    writeFolder("Payment Received", {{"b", "lamp"}}, "Description");
+    writeFolder("Current & Recent", {{"a", "lamp"}}, "Description");
+    // The disk refuses every save: the first folder cannot be saved after its invoices.
+    ScriptedDialogHost host;
+    host.expectMessage("Error Saving Data", containing(QString()), MsgResult::Ok);
+    setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? 28 : 0; });
+    searchdescription(QStringLiteral("lamp"), true);
+    setSaveStepFailureForTests({});
+    EXPECT_EQ(calls.size(), 1u) << "no further folder was loaded over the unsaved one";
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+}
+
+TEST_F(RecordSearch, AllFoldersMeansEveryStatusFolderAlsoAboveFifty)
+{
+    for (int i = 0; i < 60; ++i)
+        brindgrid().AddItem({QString(), QStringLiteral("Status %1").arg(i), QString(), QString()});
+    reloadfoldersetup();
+    writeFolder("Status 59", {{"z", "zed"}}, "UserID");
+    writeFolder("Current & Recent", {}, "UserID");
+    searchcolumn(QStringLiteral("zed"), QStringLiteral("UserID"), true);
+    ASSERT_EQ(calls.size(), static_cast<size_t>(statusfoldernodekeys().size()));
+    EXPECT_GT(calls.size(), 60u);
+    EXPECT_EQ(calls[66], (InvoiceCall{"ST-Status 59", {"z"}}));
+}
+
+TEST_F(RecordSearch, TheDialogSavesChangedCheckBoxesComesBackWhenKeptOpenAndCancelUnloadsIt)
+{
+    writeFolder("Current & Recent", {{"a", "12"}, {"b", "77"}}, "Invoice #");
+    QMainWindow main;
+    ScriptedDialogHost host;
+    host.expectDialog("searchform", [&main](QDialog& d) {
+        main.showMinimized();   // meanwhile the seller minimised the main window
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Search Database"));
+        EXPECT_EQ(control<QComboBox>(d, "Combo1").currentText(), QStringLiteral("Invoice #"));
+        EXPECT_FALSE(control<QCheckBox>(d, "Check2").isChecked());
+        control<QLineEdit>(d, "Text1").setText(QStringLiteral(" 12 "));
+        control<QCheckBox>(d, "Check2").setChecked(true);
+        control<QPushButton>(d, "Command1").click();
+        return d.result();
+    });
+    host.expectDialog("searchform", [&main](QDialog& d) {
+        EXPECT_FALSE(main.isMinimized()) << "the dialog comes back over the restored window";
+        // Kept open: the last text and field are offered again.
+        EXPECT_EQ(control<QLineEdit>(d, "Text1").text(), QStringLiteral(" 12 "));
+        EXPECT_TRUE(control<QCheckBox>(d, "Check2").isChecked());
+        control<QPushButton>(d, "Command2").click();
+        return d.result();
+    });
+    searchentry();
+    EXPECT_EQ(settings().keepsearchopen, 1);
+    EXPECT_EQ(settings().searchallfolders, 0);
+    EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Config/config.cfg"))) << "the settings were saved";
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {"a"}}}));
+    EXPECT_TRUE(g().dialogcancelled);
+    EXPECT_TRUE(searchforminstance().searchText().isEmpty()) << "Cancel unloaded the dialog";
+}
+
+TEST_F(RecordSearch, AnEmptyTextSearchesNothingAndDoesNotComeBackEvenKeptOpen)
+{
+    setSetting(&Settings::keepsearchopen, std::int16_t(1));
+    ScriptedDialogHost host;
+    host.expectDialog("searchform", [](QDialog& d) {
+        control<QLineEdit>(d, "Text1").setText(QStringLiteral("   "));
+        control<QPushButton>(d, "Command1").click();
+        return d.result();
+    });
+    searchentry();
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(RecordSearch, ABiddersNameBecomesTheUserIdTheNameIndexGives)
+{
+    writeFolder("Current & Recent", {{"a", "jsmith"}, {"b", "other"}}, "UserID");
+    hooks().letters.namesearch.fill([](const QString& text) {
+        return text == QLatin1String("Smith") ? QStringLiteral("JSMITH") : QString();
+    });
+    ScriptedDialogHost host;
+    host.expectDialog("searchform", [](QDialog& d) {
+        control<QLineEdit>(d, "Text1").setText(QStringLiteral("Smith"));
+        control<QComboBox>(d, "Combo1").setCurrentIndex(5);
+        control<QPushButton>(d, "Command1").click();
+        return d.result();
+    });
+    searchentry();
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {"a"}}}));
+}
+
+} // namespace
+} // namespace bm::recordsearch_test
