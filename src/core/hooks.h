@@ -170,6 +170,15 @@ struct MainWindowPlacement {
     bool normalState = true;
 };
 
+// A key press for the page shown in the browser pane: TAB, shift+TAB, ENTER, or text typed as
+// plain characters.
+struct BrowserKey {
+    enum class Kind { Tab, BackTab, Enter, Text };
+    Kind kind = Kind::Tab;
+    QString text;  // the characters of Kind::Text
+    bool operator==(const BrowserKey&) const = default;
+};
+
 // ---- the main window (subsystem 2) ----------------------------------------------------------------
 struct MainWindowHooks : HookGroup {
     MainWindowHooks()
@@ -215,6 +224,19 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> setviewmode{this, "setviewmode", Optional};
     Hook<void()> showstartpage{this, "showstartpage", Optional};
     Hook<void()> applywallpaper{this, "applywallpaper", Optional};
+
+    // The embedded browser pane, as the web engine's browser sign-in and the unpaid-item pages use
+    // it. Its page-complete event sets g().pageloaded. Until the pane is built the browser is never
+    // visible, so nothing is typed or opened.
+    Hook<bool()> browservisible{this, "browservisible", Optional, false};
+    Hook<void()> focustreeview{this, "focustreeview", Optional};       // the focus to the folder tree
+    Hook<void()> browserfocus{this, "browserfocus", Optional};         // the focus to the pane's page
+    Hook<void()> browserstop{this, "browserstop", Optional};           // stops the pane's navigation
+    Hook<void(const QString& address)> browsernavigate{this, "browsernavigate", Optional};
+    Hook<QString()> browserlocationurl{this, "browserlocationurl", Optional, QString()}; // the shown address
+    // One key press delivered to the page shown in the pane, and nowhere else (never to whatever
+    // window is active).
+    Hook<void(const BrowserKey& key)> browsersendkey{this, "browsersendkey", Optional};
 };
 
 // ---- the eBay web engine (subsystem 3) ------------------------------------------------------------

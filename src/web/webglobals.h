@@ -16,6 +16,7 @@ struct WebGlobals {
     bool feesbusy = false;           // the fee download runs
     bool feedbackidle = true;        // no feedback download runs
     bool programending = false;      // the program was told to end; web steps stop quietly
+    QString ebaypass;                // eBay's pass value ("[PASS]"); "problem" after a failed fetch
     // Domain names sitefix swaps while listing to the UK site.
     QString ebayusdomain = QStringLiteral("ebay.com");
     QString ebayukdomain = QStringLiteral("ebay.co.uk");

@@ -5,6 +5,7 @@
 #include "core/windowstate.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
+#include "web/signinforms.h"
 #include "web/webglobals.h"
 
 #include <QColor>
@@ -49,6 +50,7 @@ void fillwebhooks()
     h.updateebayclock.fill([] { updateebayclock(); });
     h.applyinetsettings.fill([] { applyinetsettings(); });
     h.loadebayvars.fill([] { loadebayvars(); });
+    h.showuseridform.fill([] { showuseridform(); });
 }
 
 } // namespace bm
