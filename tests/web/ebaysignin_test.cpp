@@ -227,7 +227,10 @@ TEST_F(EbaySignIn, AnswersWithoutAnyMarkerAreRetriedThreeTimesThenTheSignInHelpO
 
 TEST_F(EbaySignIn, AfterTooManyFailuresTheImageCodeTypedRightSignsIn)
 {
-    sim->updateState([](sim::SimState& w) { w.signin.failures = w.signin.imageCodeAfterFailures; });
+    // A scenario sets how often the sign-in has failed and from when on eBay asks for its code.
+    EXPECT_THROW(sim->loadScenarioJson(R"({"signin": {"failures": -1}})"), sim::ScenarioError);
+    sim->loadScenarioJson(R"({"signin": {"failures": 2, "imageCodeAfterFailures": 2}})");
+    sim->setEbayTime(QDateTime(QDate(2026, 3, 4), QTime(9, 0, 0), Qt::UTC));
     bool pictureShown = false;
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("Fourdigitform"), typeImageCode(*sim, true, &pictureShown));
