@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace bm {
@@ -27,19 +29,65 @@ bool dropsContent(const QString& tag)
 bool dropsTag(const QString& tag)
 {
     return tag == QLatin1String("frame") || tag == QLatin1String("embed") || tag == QLatin1String("param")
-           || tag == QLatin1String("base");
+           || tag == QLatin1String("base") || tag == QLatin1String("set") || tag == QLatin1String("animate");
 }
 
-bool unsafeAddress(QString value)
+// Character references as a browser reads them inside an attribute ("&#106;", "&#x6A", "&colon;"),
+// so that an address cannot hide its scheme behind them.
+QString decodeReferences(const QString& value)
+{
+    static const QRegularExpression reference(QStringLiteral("&(#[xX]([0-9A-Fa-f]{1,6})|#([0-9]{1,7})|([A-Za-z]{2,8}));?"));
+    static const QHash<QString, QString> named = {
+        {QStringLiteral("colon"), QStringLiteral(":")},  {QStringLiteral("tab"), QStringLiteral("\t")},
+        {QStringLiteral("newline"), QStringLiteral("\n")}, {QStringLiteral("amp"), QStringLiteral("&")},
+        {QStringLiteral("lt"), QStringLiteral("<")},     {QStringLiteral("gt"), QStringLiteral(">")},
+        {QStringLiteral("quot"), QStringLiteral("\"")},  {QStringLiteral("apos"), QStringLiteral("'")},
+        {QStringLiteral("sol"), QStringLiteral("/")},    {QStringLiteral("lpar"), QStringLiteral("(")},
+        {QStringLiteral("rpar"), QStringLiteral(")")},
+    };
+    QString out;
+    qsizetype from = 0;
+    for (auto it = reference.globalMatch(value); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(value).mid(from, m.capturedStart() - from);
+        bool ok = false;
+        uint code = 0;
+        if (m.capturedLength(2) > 0)
+            code = m.captured(2).toUInt(&ok, 16);
+        else if (m.capturedLength(3) > 0)
+            code = m.captured(3).toUInt(&ok, 10);
+        if (ok) {
+            const char32_t character = code;
+            if (code > 0 && code <= 0x10FFFF)
+                out += QString::fromUcs4(&character, 1);
+        } else {
+            out += named.value(m.captured(4).toLower(), m.captured(0));
+        }
+        from = m.capturedEnd();
+    }
+    out += QStringView(value).mid(from);
+    return out;
+}
+
+// An address is kept when it is relative or of a scheme that only leads to a page or a message.
+bool unsafeAddress(const QString& value)
 {
     // Browsers ignore blanks and control characters inside the scheme ("java\tscript:").
     QString squeezed;
-    for (const QChar c : value) {
+    for (const QChar c : decodeReferences(value)) {
         if (c.unicode() > 0x20)
             squeezed += c.toLower();
     }
-    return squeezed.startsWith(QLatin1String("javascript:")) || squeezed.startsWith(QLatin1String("vbscript:"))
-           || squeezed.startsWith(QLatin1String("data:")) || squeezed.startsWith(QLatin1String("livescript:"));
+    const qsizetype colon = squeezed.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    for (const QChar c : QStringView(squeezed).left(colon)) {
+        if (c == u'/' || c == u'?' || c == u'#')
+            return false;  // the colon is past the scheme's place: a relative address
+    }
+    static const QStringList safe = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+                                     QStringLiteral("ftp")};
+    return !safe.contains(squeezed.left(colon));
 }
 
 struct Attribute {
@@ -118,13 +166,19 @@ QString defusehtml(const QString& page)
             break;
         }
         out += QStringView(page).mid(at, lt - at);
-        // Comments: a conditional comment can carry markup that some browsers run; it goes whole.
+        // Comments go (a conditional comment carries markup some browsers run, and browsers end a
+        // comment in more ways than one); a document type stays; other declarations go.
         if (QStringView(page).mid(lt).startsWith(QLatin1String("<!--"))) {
             const qsizetype close = page.indexOf(QLatin1String("-->"), lt + 4);
-            const qsizetype stop = close < 0 ? n : close + 3;
-            const QStringView comment = QStringView(page).mid(lt, stop - lt);
-            if (!comment.startsWith(QLatin1String("<!--[if"), Qt::CaseInsensitive))
-                out += comment;
+            at = close < 0 ? n : close + 3;
+            continue;
+        }
+        if (QStringView(page).mid(lt).startsWith(QLatin1String("<!")) || QStringView(page).mid(lt).startsWith(QLatin1String("<?"))) {
+            const qsizetype close = page.indexOf(QLatin1Char('>'), lt);
+            const qsizetype stop = close < 0 ? n : close + 1;
+            const QStringView declaration = QStringView(page).mid(lt, stop - lt);
+            if (declaration.startsWith(QLatin1String("<!doctype"), Qt::CaseInsensitive) && close >= 0)
+                out += declaration;
             at = stop;
             continue;
         }
@@ -136,8 +190,9 @@ QString defusehtml(const QString& page)
         while (p < n && (page[p].isLetterOrNumber() || page[p] == u'-' || page[p] == u':'))
             ++p;
         if (p == nameStart || !page[nameStart].isLetter()) {
-            // Not a tag ("a < b", "<!DOCTYPE"): kept as it is.
-            out += page[lt];
+            // Not a tag ("a < b"): written as text, so that nothing removed after it can join it
+            // into a tag.
+            out += QLatin1String("&lt;");
             at = lt + 1;
             continue;
         }

@@ -5,9 +5,10 @@
 namespace bm {
 
 // A page received from eBay, made safe to show: scripts (with their content), event-handler
-// attributes (on...), "javascript:", "vbscript:" and "data:" addresses, frames, inline frames,
-// objects, embeds, applets, meta refreshes and conditional comments are removed; the rest of the
-// page stays as received.
+// attributes (on...), addresses of any scheme but http, https, mailto and ftp (character references
+// read), frames, inline frames, objects, embeds, applets, SVG animations, meta refreshes, comments
+// and declarations other than the document type are removed, and a "<" that opens no tag is
+// written as "&lt;"; the rest of the page stays as received.
 QString defusehtml(const QString& page);
 
 // Shows a received page to the seller: a defused copy is written as \Troubleshooting\Shown\<name>

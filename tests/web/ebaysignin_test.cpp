@@ -673,8 +673,14 @@ TEST(ReceivedPages, WhatCanRunIsRemovedAndTheRestStays)
          ""},
         {"a meta refresh", "<meta http-equiv=\"Refresh\" content=\"0;url=http://x\"><meta charset=\"utf-8\">",
          "<meta charset=\"utf-8\">"},
-        {"a conditional comment", "<!--[if IE]><script>x</script><![endif]--><!-- plain -->", "<!-- plain -->"},
-        {"text that is no tag", "a < b and <3 and <!DOCTYPE html>", "a < b and <3 and <!DOCTYPE html>"},
+        {"comments, conditional or not", "<!--[if IE]><script>x</script><![endif]--><!-- a --!><script>y</script> -->", ""},
+        {"text that is no tag", "<!DOCTYPE html>a < b and <3<?php x ?>", "<!DOCTYPE html>a &lt; b and &lt;3"},
+        {"a tag that removal would join", "<<script></script>script>alert(1)</script>", "&lt;script>alert(1)"},
+        {"a scheme behind references", "<a href=\"jav&#x61;script&colon;x()\">k</a><a href=\"java&#09;script:x\">l</a>", "<a>k</a><a>l</a>"},
+        {"addresses that stay", "<a href=\"/a:b\">1</a><a href=\"https://e.com/\">2</a><a href=\"mailto:x@e.com\">3</a>",
+         "<a href=\"/a:b\">1</a><a href=\"https://e.com/\">2</a><a href=\"mailto:x@e.com\">3</a>"},
+        {"an SVG animation that sets an address", "<svg><a><set attributeName=\"href\" to=\"javascript:x\"/>k</a></svg>",
+         "<svg><a>k</a></svg>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
