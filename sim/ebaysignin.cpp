@@ -89,7 +89,8 @@ QString issueImageCode(World& world)
     if (s.imageCodes.size() >= SimSignIn::kMaxImageCodes)
         s.imageCodes.clear();
     ++s.issued;
-    const QString token = QStringLiteral("T%1%2").arg(s.issued, 4, 10, QLatin1Char('0')).arg(world.now().toSecsSinceEpoch() % 100000);
+    const QString token =
+        QStringLiteral("T%1%2").arg(s.issued, 4, 10, QLatin1Char('0')).arg(world.now().toSecsSinceEpoch() % 100000);
     const QString digits = QStringLiteral("%1").arg((s.issued * 7919 + 1234) % 10000, 4, 10, QLatin1Char('0'));
     s.imageCodes.insert(token, digits);
     return token;
@@ -98,17 +99,18 @@ QString issueImageCode(World& world)
 void renderImageCode(Call& call, const QString& problem)
 {
     const QString token = issueImageCode(call.world);
-    call.html(top(QStringLiteral("Sign In: Verification")) + QStringLiteral("<H2>{signin_good:4}</H2>\n%1"
-              "<P><IMG SRC=\"%2?token=%3\" WIDTH=\"120\" HEIGHT=\"40\"></P>\n"
-              "<FORM METHOD=\"post\" ACTION=\"%4\">\n"
-              "<!-- token begin --><INPUT TYPE=\"hidden\" NAME=\"token\" VALUE=\"%3\"><!-- token end -->\n"
-              "<P>User ID <INPUT TYPE=\"text\" NAME=\"userid\"></P>\n"
-              "<P>Password <INPUT TYPE=\"password\" NAME=\"pass\"></P>\n"
-              "<P>Code <INPUT TYPE=\"text\" NAME=\"code\" SIZE=\"4\"></P>\n"
-              "<P><INPUT TYPE=\"submit\" VALUE=\"Continue\"></P>\n</FORM>\n")
-                                                         .arg(problem, QLatin1String(kTokenImagePath), token,
-                                                              QLatin1String(kTokenSignInPath))
-              + end());
+    call.html(
+        top(QStringLiteral("Sign In: Verification"))
+        + QStringLiteral("<H2>{signin_good:4}</H2>\n%1"
+                         "<P><IMG SRC=\"%2?token=%3\" WIDTH=\"120\" HEIGHT=\"40\"></P>\n"
+                         "<FORM METHOD=\"post\" ACTION=\"%4\">\n"
+                         "<!-- token begin --><INPUT TYPE=\"hidden\" NAME=\"token\" VALUE=\"%3\"><!-- token end -->\n"
+                         "<P>User ID <INPUT TYPE=\"text\" NAME=\"userid\"></P>\n"
+                         "<P>Password <INPUT TYPE=\"password\" NAME=\"pass\"></P>\n"
+                         "<P>Code <INPUT TYPE=\"text\" NAME=\"code\" SIZE=\"4\"></P>\n"
+                         "<P><INPUT TYPE=\"submit\" VALUE=\"Continue\"></P>\n</FORM>\n")
+              .arg(problem, QLatin1String(kTokenImagePath), token, QLatin1String(kTokenSignInPath))
+        + end());
 }
 
 void signInAndWelcome(Call& call)
@@ -121,8 +123,10 @@ void signInAndWelcome(Call& call)
 void renderAnswer(Call& call)
 {
     if (!hasCookie(call, kCookieName)) {
-        call.html(top(QStringLiteral("Sign In: Cookies")) + QStringLiteral("<H2>{signin_good:3}</H2>\n"
-                  "<P>Please turn on cookies in your browser and sign in again.</P>\n") + end());
+        call.html(top(QStringLiteral("Sign In: Cookies"))
+                  + QStringLiteral("<H2>{signin_good:3}</H2>\n"
+                                   "<P>Please turn on cookies in your browser and sign in again.</P>\n")
+                  + end());
         return;
     }
     if (call.world.signin.failures >= call.world.signin.imageCodeAfterFailures) {
@@ -167,7 +171,8 @@ void renderConfirm(Call& call)
 // Seven-segment digits drawn as rectangles (no fonts needed in the server's threads).
 QByteArray digitsPicture(const QString& digits)
 {
-    static const char* const segments[10] = {"abcdef", "bc", "abdeg", "abcdg", "bcfg", "acdfg", "acdefg", "abc", "abcdefg", "abcdfg"};
+    static const char* const segments[10] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg",
+                                             "acdfg",  "acdefg", "abc",   "abcdefg", "abcdfg"};
     QImage image(120, 40, QImage::Format_RGB32);
     image.fill(QColor(235, 235, 210));
     QPainter p(&image);
@@ -183,14 +188,29 @@ QByteArray digitsPicture(const QString& digits)
         for (const char* s = segments[d]; *s; ++s) {
             QRect r;
             switch (*s) {
-            case 'a': r = QRect(x, y, w, t); break;
-            case 'b': r = QRect(x + w - t, y, t, h); break;
-            case 'c': r = QRect(x + w - t, y + h, t, h); break;
-            case 'd': r = QRect(x, y + 2 * h - t, w, t); break;
-            case 'e': r = QRect(x, y + h, t, h); break;
-            case 'f': r = QRect(x, y, t, h); break;
-            case 'g': r = QRect(x, y + h - 1, w, t); break;
-            default: break;
+            case 'a':
+                r = QRect(x, y, w, t);
+                break;
+            case 'b':
+                r = QRect(x + w - t, y, t, h);
+                break;
+            case 'c':
+                r = QRect(x + w - t, y + h, t, h);
+                break;
+            case 'd':
+                r = QRect(x, y + 2 * h - t, w, t);
+                break;
+            case 'e':
+                r = QRect(x, y + h, t, h);
+                break;
+            case 'f':
+                r = QRect(x, y, t, h);
+                break;
+            case 'g':
+                r = QRect(x, y + h - 1, w, t);
+                break;
+            default:
+                break;
             }
             p.fillRect(r, QColor(60, 40, 120));
         }
@@ -237,7 +257,8 @@ void renderPass(Call& call)
         return;
     }
     call.html(top(QStringLiteral("My eBay: Preferences"))
-              + QStringLiteral("<P>{getebaypass:1}: <A HREF=\"/ws/selling?{getebaypass:3}%1&ssPageName={getebaypass:4}\">Selling</A></P>\n")
+              + QStringLiteral("<P>{getebaypass:1}: <A "
+                               "HREF=\"/ws/selling?{getebaypass:3}%1&ssPageName={getebaypass:4}\">Selling</A></P>\n")
                     .arg(call.world.ebayPass())
               + end());
 }
@@ -249,7 +270,8 @@ void renderAccountStatus(Call& call)
         return;
     }
     call.html(top(QStringLiteral("My eBay: Account"))
-              + QStringLiteral("<H2>{accountstatus_signin:2}</H2>\n<P>Seller: %1</P>\n").arg(call.world.sellerid.toHtmlEscaped())
+              + QStringLiteral("<H2>{accountstatus_signin:2}</H2>\n<P>Seller: %1</P>\n")
+                    .arg(call.world.sellerid.toHtmlEscaped())
               + end());
 }
 
@@ -258,8 +280,10 @@ void renderAdult(Call& call)
     const bool right = call.param("userid").trimmed().compare(call.world.sellerid, Qt::CaseInsensitive) == 0
                        && !call.param("pass").isEmpty() && call.param("pass") == call.world.ebayPass();
     if (!right) {
-        call.html(top(QStringLiteral("Mature Audiences")) + QStringLiteral("<P>We could not verify your access to this "
-                                                                           "category.</P>\n") + end());
+        call.html(top(QStringLiteral("Mature Audiences"))
+                  + QStringLiteral("<P>We could not verify your access to this "
+                                   "category.</P>\n")
+                  + end());
         return;
     }
     call.html(top(QStringLiteral("Mature Audiences")) + QStringLiteral("<H2>{adultsignin_url:2}</H2>\n") + end());
@@ -290,14 +314,15 @@ void renderUnpaidForm(Call& call)
     const SimItem* item = soldItem(call, &buyer);
     if (!item)
         return;
-    call.html(top(QStringLiteral("Unpaid Item Dispute"))
-              + QStringLiteral("<H2>Unpaid Item Dispute</H2>\n<P>Item %1: %2, bought by %3</P>\n"
-                               "<FORM METHOD=\"post\" ACTION=\"%4\">\n<INPUT TYPE=\"hidden\" NAME=\"item\" VALUE=\"%1\">\n"
-                               "<P>Reason <SELECT NAME=\"reason\"><OPTION>The buyer has not paid</OPTION>"
-                               "<OPTION>We agreed to cancel</OPTION></SELECT></P>\n"
-                               "<P><INPUT TYPE=\"submit\" VALUE=\"Send Dispute\"></P>\n</FORM>\n")
-                    .arg(item->itemnumber, item->title.toHtmlEscaped(), buyer.toHtmlEscaped(), QLatin1String(kUnpaidPath))
-              + end());
+    call.html(
+        top(QStringLiteral("Unpaid Item Dispute"))
+        + QStringLiteral("<H2>Unpaid Item Dispute</H2>\n<P>Item %1: %2, bought by %3</P>\n"
+                         "<FORM METHOD=\"post\" ACTION=\"%4\">\n<INPUT TYPE=\"hidden\" NAME=\"item\" VALUE=\"%1\">\n"
+                         "<P>Reason <SELECT NAME=\"reason\"><OPTION>The buyer has not paid</OPTION>"
+                         "<OPTION>We agreed to cancel</OPTION></SELECT></P>\n"
+                         "<P><INPUT TYPE=\"submit\" VALUE=\"Send Dispute\"></P>\n</FORM>\n")
+              .arg(item->itemnumber, item->title.toHtmlEscaped(), buyer.toHtmlEscaped(), QLatin1String(kUnpaidPath))
+        + end());
 }
 
 void fileDispute(Call& call)
@@ -306,7 +331,8 @@ void fileDispute(Call& call)
     const SimItem* item = soldItem(call, &buyer);
     if (!item)
         return;
-    const QString reason = call.param("reason").isEmpty() ? QStringLiteral("The buyer has not paid") : call.param("reason");
+    const QString reason =
+        call.param("reason").isEmpty() ? QStringLiteral("The buyer has not paid") : call.param("reason");
     call.world.disputes.push_back({item->itemnumber, buyer, reason.left(200), call.world.now()});
     call.redirect(QLatin1String(kDisputesPath));
 }
@@ -337,48 +363,57 @@ void addEbaySignInPages(SiteRouter& router)
     using namespace ebaysignin_detail;
     // The sign-in page: sets the pre-sign-in cookie. Column 1 of "signinurl" is this page, column 2
     // the sign-in answer; columns 3 and 4 mark a refused password and the maintenance notice.
-    router.add({.path = QLatin1String(kSignInPath),
-                .sample = QLatin1String(kSignInPath),
-                .rows = {VarsRow::address(QStringLiteral("signinurl"),
-                                          {site(kSignInPath), site(kAnswerPath, QStringLiteral("?userid=[USERID]&pass=[PASSWORD]")),
-                                           QStringLiteral("The password you entered is incorrect"),
-                                           QStringLiteral("We are performing scheduled maintenance")},
-                                          {{1, false}, {2, false}}),
-                         // TAB presses of the browser sign-in: to the password box (three links, the
-                         // user ID, the password), back to the user ID, on to the password, on to the button.
-                         VarsRow::value(QStringLiteral("webbrowser_signin"),
-                                        {QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")})},
-                .render = renderSignIn});
-    const VarsRow good = VarsRow::value(QStringLiteral("signin_good"),
-                                        {QStringLiteral("Sign in to eBay"), QStringLiteral("You are now signed in to eBay"),
-                                         QStringLiteral("Your browser's cookie functionality is turned off"),
-                                         QStringLiteral("Please type the verification code shown"),
-                                         QStringLiteral("You are already signed in")});
-    router.add({.path = QLatin1String(kAnswerPath), .sample = QLatin1String(kAnswerPath), .rows = {good}, .render = renderAnswer});
+    router.add(
+        {.path = QLatin1String(kSignInPath),
+         .sample = QLatin1String(kSignInPath),
+         .rows = {VarsRow::address(QStringLiteral("signinurl"),
+                                   {site(kSignInPath),
+                                    site(kAnswerPath, QStringLiteral("?userid=[USERID]&pass=[PASSWORD]")),
+                                    QStringLiteral("The password you entered is incorrect"),
+                                    QStringLiteral("We are performing scheduled maintenance")},
+                                   {{1, false}, {2, false}}),
+                  // TAB presses of the browser sign-in: to the password box (three links, the
+                  // user ID, the password), back to the user ID, on to the password, on to the button.
+                  VarsRow::value(QStringLiteral("webbrowser_signin"),
+                                 {QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")})},
+         .render = renderSignIn});
+    const VarsRow good = VarsRow::value(
+        QStringLiteral("signin_good"),
+        {QStringLiteral("Sign in to eBay"), QStringLiteral("You are now signed in to eBay"),
+         QStringLiteral("Your browser's cookie functionality is turned off"),
+         QStringLiteral("Please type the verification code shown"), QStringLiteral("You are already signed in")});
+    router.add({.path = QLatin1String(kAnswerPath),
+                .sample = QLatin1String(kAnswerPath),
+                .rows = {good},
+                .render = renderAnswer});
     router.add({.method = "POST", .path = QLatin1String(kAnswerPath), .render = renderAnswer});
     router.add({.path = QLatin1String(kWelcomePath),
                 .sample = QLatin1String(kWelcomePath),
-                .rows = {VarsRow::value(QStringLiteral("browser_signin"),
-                                        {QLatin1String(kWelcomePath), QString(), QLatin1String(kConfirmPath), QString()})},
+                .rows = {VarsRow::value(QStringLiteral("browser_signin"), {QLatin1String(kWelcomePath), QString(),
+                                                                           QLatin1String(kConfirmPath), QString()})},
                 .render = renderWelcome});
     router.add({.path = QLatin1String(kConfirmPath), .sample = QLatin1String(kConfirmPath), .render = renderConfirm});
     // The image code: a sign-in past too many failures leads here; the token is cut from the page,
     // its picture fetched with the token appended, and the typed digits sent with it.
-    VarsRow token = VarsRow::markerGroup(QStringLiteral("tokenstring"), QStringLiteral("<!-- token begin -->"),
-                                         QStringLiteral("<!-- token end -->"), QStringLiteral("VALUE=\""), QStringLiteral("\""));
+    VarsRow token =
+        VarsRow::markerGroup(QStringLiteral("tokenstring"), QStringLiteral("<!-- token begin -->"),
+                             QStringLiteral("<!-- token end -->"), QStringLiteral("VALUE=\""), QStringLiteral("\""));
     router.add({.path = QLatin1String(kImageCodePath),
                 .sample = QLatin1String(kImageCodePath),
                 .rows = {token},
                 .render = [](Call& call) { renderImageCode(call, QString()); }});
-    router.add({.path = QLatin1String(kTokenImagePath), .sample = QLatin1String(kTokenImagePath), .render = renderTokenImage});
+    router.add(
+        {.path = QLatin1String(kTokenImagePath), .sample = QLatin1String(kTokenImagePath), .render = renderTokenImage});
     const auto tokenSignIn = [] {
-        return VarsRow::address(QStringLiteral("tokensignin"),
-                                {site(kTokenImagePath, QStringLiteral("?token=")),
-                                 site(kTokenSignInPath,
-                                      QStringLiteral("?userid=[USERID]&pass=[PASSWORD]&token=[TOKEN]&code=[TOKENTEXT]"))},
-                                {{2, false}});
+        return VarsRow::address(
+            QStringLiteral("tokensignin"),
+            {site(kTokenImagePath, QStringLiteral("?token=")),
+             site(kTokenSignInPath, QStringLiteral("?userid=[USERID]&pass=[PASSWORD]&token=[TOKEN]&code=[TOKENTEXT]"))},
+            {{2, false}});
     };
-    router.add({.path = QLatin1String(kTokenSignInPath), .sample = QLatin1String(kTokenSignInPath), .rows = {tokenSignIn()},
+    router.add({.path = QLatin1String(kTokenSignInPath),
+                .sample = QLatin1String(kTokenSignInPath),
+                .rows = {tokenSignIn()},
                 .render = renderTokenSignIn});
     router.add({.method = "POST", .path = QLatin1String(kTokenSignInPath), .render = renderTokenSignIn});
     // The pass page: normalised, "&ssPageName=" becomes a quote, so the pass is cut with the quote
@@ -386,12 +421,13 @@ void addEbaySignInPages(SiteRouter& router)
     VarsRow passMarkers = VarsRow::markerGroup(QStringLiteral("getebaypass"), QStringLiteral("Your selling pass"),
                                                QStringLiteral("\">"), QStringLiteral("pass="), QStringLiteral("home"));
     passMarkers.sample = QStringLiteral("%1?userid=[USERID]&pass=[PASSWORD]").arg(QLatin1String(kPassPath));
-    router.add({.path = QLatin1String(kPassPath),
-                .sample = passMarkers.sample,
-                .rows = {VarsRow::address(QStringLiteral("getebaypass_url"),
-                                          {site(kPassPath, QStringLiteral("?userid=[USERID]&pass=[PASSWORD]"))}, {{1, false}}),
-                         passMarkers},
-                .render = renderPass});
+    router.add(
+        {.path = QLatin1String(kPassPath),
+         .sample = passMarkers.sample,
+         .rows = {VarsRow::address(QStringLiteral("getebaypass_url"),
+                                   {site(kPassPath, QStringLiteral("?userid=[USERID]&pass=[PASSWORD]"))}, {{1, false}}),
+                  passMarkers},
+         .render = renderPass});
     router.add({.path = QLatin1String(kAccountPath),
                 .sample = QLatin1String(kAccountPath),
                 .rows = {VarsRow::address(QStringLiteral("accountstatus_signin"),
@@ -410,14 +446,15 @@ void addEbaySignInPages(SiteRouter& router)
     router.add({.path = QLatin1String(kUnpaidPath),
                 .signIn = true,
                 .sample = QStringLiteral("%1?item=[ITEMNUMBER]").arg(QLatin1String(kUnpaidPath)),
-                .rows = {VarsRow::address(QStringLiteral("unpaid_dispute_url"), {site(kUnpaidPath, QStringLiteral("?item=[ITEMNUMBER]"))},
-                                          {{1, false}})},
+                .rows = {VarsRow::address(QStringLiteral("unpaid_dispute_url"),
+                                          {site(kUnpaidPath, QStringLiteral("?item=[ITEMNUMBER]"))}, {{1, false}})},
                 .render = renderUnpaidForm});
     router.add({.method = "POST", .path = QLatin1String(kUnpaidPath), .signIn = true, .render = fileDispute});
     router.add({.path = QLatin1String(kDisputesPath),
                 .signIn = true,
                 .sample = QLatin1String(kDisputesPath),
-                .rows = {VarsRow::address(QStringLiteral("unpaid_url"), {QString(), QString(), site(kDisputesPath)}, {{3, false}})},
+                .rows = {VarsRow::address(QStringLiteral("unpaid_url"), {QString(), QString(), site(kDisputesPath)},
+                                          {{3, false}})},
                 .render = renderDisputes});
 }
 

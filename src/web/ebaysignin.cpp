@@ -71,11 +71,12 @@ void checkcredentialaddress(const QString& address, const QString& key, int col)
     if (credentialhostallowed(url))
         return;
     const QString host = url.host().isEmpty() ? QStringLiteral("an address without a host") : url.host();
-    msgbox(QStringLiteral("The sign-in was stopped: the address of \"%1\" (column %2) in the eBay variables table would "
-                          "send your eBay password to %3, which is not a secure (https) address of a site on the "
-                          "credential list.")
-               .arg(key, QString::number(col), host),
-           MsgButtons::OkOnly, QStringLiteral("Sign-in Stopped"), MsgIcon::Exclamation);
+    msgbox(
+        QStringLiteral("The sign-in was stopped: the address of \"%1\" (column %2) in the eBay variables table would "
+                       "send your eBay password to %3, which is not a secure (https) address of a site on the "
+                       "credential list.")
+            .arg(key, QString::number(col), host),
+        MsgButtons::OkOnly, QStringLiteral("Sign-in Stopped"), MsgIcon::Exclamation);
     throw CredentialRefused("credentials refused for " + key.toStdString());
 }
 
@@ -93,7 +94,8 @@ bool initebaycookie()
         for (int fetch = 1; fetch <= ebaysignin_detail::kCookieFetches; ++fetch) {
             webStatus(QStringLiteral("Initializing eBay Cookie..."));
             doevents();
-            const QString raw = inetGetText(ebaysignin_detail::inet1(), sitefix(getebayvar(QStringLiteral("signinurl"), 1)));
+            const QString raw =
+                inetGetText(ebaysignin_detail::inet1(), sitefix(getebayvar(QStringLiteral("signinurl"), 1)));
             TroubleshootingDump(QStringLiteral("signincookie.htm"), raw);
             if (ebaysignin_detail::carries(normalizehtml(raw), getebayvar(QStringLiteral("signin_good"), 1)))
                 return true;
@@ -161,8 +163,8 @@ bool ebaysignin()
             const QString page = normalizehtml(raw);
             if (carries(page, getebayvar(QStringLiteral("signinurl"), 4))) {
                 webProgress(0);
-                msgbox(QStringLiteral("eBay is Down for Maintenance"), MsgButtons::OkOnly, QStringLiteral("eBay Unavailable"),
-                       MsgIcon::Exclamation);
+                msgbox(QStringLiteral("eBay is Down for Maintenance"), MsgButtons::OkOnly,
+                       QStringLiteral("eBay Unavailable"), MsgIcon::Exclamation);
                 return false;
             }
             if (carries(page, getebayvar(QStringLiteral("signin_good"), 3))) {
@@ -246,8 +248,9 @@ bool signinaccountstatus()
         return false;
     try {
         inetGetText(ebaysignin_detail::inet1(), sitefix(getebayvar(QStringLiteral("signinurl"), 1)));
-        const QString raw = ebaysignin_detail::credentialGet(
-            sitefix(fillsignin(getebayvar(QStringLiteral("accountstatus_signin"), 1))), QStringLiteral("accountstatus_signin"), 1);
+        const QString raw =
+            ebaysignin_detail::credentialGet(sitefix(fillsignin(getebayvar(QStringLiteral("accountstatus_signin"), 1))),
+                                             QStringLiteral("accountstatus_signin"), 1);
         TroubleshootingDump(QStringLiteral("accountstatus_signinresult.htm"), raw);
         return ebaysignin_detail::carries(raw, getebayvar(QStringLiteral("accountstatus_signin"), 2));
     } catch (const EbayVarsStop&) {

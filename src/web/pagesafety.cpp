@@ -36,13 +36,14 @@ bool dropsTag(const QString& tag)
 // so that an address cannot hide its scheme behind them.
 QString decodeReferences(const QString& value)
 {
-    static const QRegularExpression reference(QStringLiteral("&(#[xX]([0-9A-Fa-f]{1,6})|#([0-9]{1,7})|([A-Za-z]{2,8}));?"));
+    static const QRegularExpression reference(
+        QStringLiteral("&(#[xX]([0-9A-Fa-f]{1,6})|#([0-9]{1,7})|([A-Za-z]{2,8}));?"));
     static const QHash<QString, QString> named = {
-        {QStringLiteral("colon"), QStringLiteral(":")},  {QStringLiteral("tab"), QStringLiteral("\t")},
+        {QStringLiteral("colon"), QStringLiteral(":")},    {QStringLiteral("tab"), QStringLiteral("\t")},
         {QStringLiteral("newline"), QStringLiteral("\n")}, {QStringLiteral("amp"), QStringLiteral("&")},
-        {QStringLiteral("lt"), QStringLiteral("<")},     {QStringLiteral("gt"), QStringLiteral(">")},
-        {QStringLiteral("quot"), QStringLiteral("\"")},  {QStringLiteral("apos"), QStringLiteral("'")},
-        {QStringLiteral("sol"), QStringLiteral("/")},    {QStringLiteral("lpar"), QStringLiteral("(")},
+        {QStringLiteral("lt"), QStringLiteral("<")},       {QStringLiteral("gt"), QStringLiteral(">")},
+        {QStringLiteral("quot"), QStringLiteral("\"")},    {QStringLiteral("apos"), QStringLiteral("'")},
+        {QStringLiteral("sol"), QStringLiteral("/")},      {QStringLiteral("lpar"), QStringLiteral("(")},
         {QStringLiteral("rpar"), QStringLiteral(")")},
     };
     QString out;
@@ -83,7 +84,7 @@ bool unsafeAddress(const QString& value)
         return false;
     for (const QChar c : QStringView(squeezed).left(colon)) {
         if (c == u'/' || c == u'?' || c == u'#')
-            return false;  // the colon is past the scheme's place: a relative address
+            return false; // the colon is past the scheme's place: a relative address
     }
     static const QStringList safe = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
                                      QStringLiteral("ftp")};
@@ -91,9 +92,9 @@ bool unsafeAddress(const QString& value)
 }
 
 struct Attribute {
-    QString name;   // lower case
-    QString text;   // as written, with its value
-    QString value;  // without quotes
+    QString name;  // lower case
+    QString text;  // as written, with its value
+    QString value; // without quotes
 };
 
 // Reads the attributes of a tag from `at` (after its name) to its ">"; answers where it ended.
@@ -111,8 +112,11 @@ qsizetype readAttributes(const QString& page, qsizetype at, std::vector<Attribut
         const qsizetype start = at;
         while (at < n && !page[at].isSpace() && page[at] != u'>' && page[at] != u'=' && page[at] != u'/')
             ++at;
-        if (at == start)
-            ++at;  // a stray character: skip it
+        if (at == start) {
+            // A stray "=": no attribute; it goes, so that it cannot join the next one's name.
+            ++at;
+            continue;
+        }
         Attribute a;
         a.name = page.mid(start, at - start).toLower();
         qsizetype look = at;
@@ -143,10 +147,11 @@ qsizetype readAttributes(const QString& page, qsizetype at, std::vector<Attribut
 
 bool isAddressAttribute(const QString& name)
 {
-    static const QStringList names = {QStringLiteral("href"),       QStringLiteral("src"),    QStringLiteral("action"),
-                                      QStringLiteral("formaction"), QStringLiteral("data"),   QStringLiteral("background"),
-                                      QStringLiteral("lowsrc"),     QStringLiteral("dynsrc"), QStringLiteral("codebase"),
-                                      QStringLiteral("xlink:href"), QStringLiteral("poster"), QStringLiteral("srcdoc")};
+    static const QStringList names = {
+        QStringLiteral("href"),       QStringLiteral("src"),    QStringLiteral("action"),
+        QStringLiteral("formaction"), QStringLiteral("data"),   QStringLiteral("background"),
+        QStringLiteral("lowsrc"),     QStringLiteral("dynsrc"), QStringLiteral("codebase"),
+        QStringLiteral("xlink:href"), QStringLiteral("poster"), QStringLiteral("srcdoc")};
     return names.contains(name);
 }
 
@@ -173,7 +178,8 @@ QString defusehtml(const QString& page)
             at = close < 0 ? n : close + 3;
             continue;
         }
-        if (QStringView(page).mid(lt).startsWith(QLatin1String("<!")) || QStringView(page).mid(lt).startsWith(QLatin1String("<?"))) {
+        if (QStringView(page).mid(lt).startsWith(QLatin1String("<!"))
+            || QStringView(page).mid(lt).startsWith(QLatin1String("<?"))) {
             const qsizetype close = page.indexOf(QLatin1Char('>'), lt);
             const qsizetype stop = close < 0 ? n : close + 1;
             const QStringView declaration = QStringView(page).mid(lt, stop - lt);
@@ -222,7 +228,8 @@ QString defusehtml(const QString& page)
         if (tag == QLatin1String("meta") && !closing) {
             bool refresh = false;
             for (const psd::Attribute& a : attributes) {
-                if (a.name == QLatin1String("http-equiv") && a.value.trimmed().compare(QLatin1String("refresh"), Qt::CaseInsensitive) == 0)
+                if (a.name == QLatin1String("http-equiv")
+                    && a.value.trimmed().compare(QLatin1String("refresh"), Qt::CaseInsensitive) == 0)
                     refresh = true;
             }
             if (refresh) {

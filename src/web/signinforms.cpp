@@ -126,7 +126,8 @@ void Useridform::Check1_Click()
 void Useridform::Command1_Click()
 {
     if (!m_unlocked) {
-        msgbox(QStringLiteral("Invalid Password"), MsgButtons::OkOnly, QStringLiteral("Password Failed"), MsgIcon::Exclamation);
+        msgbox(QStringLiteral("Invalid Password"), MsgButtons::OkOnly, QStringLiteral("Password Failed"),
+               MsgIcon::Exclamation);
         return;
     }
     setSetting(&Settings::ebayuserid, Text1->text().toLower());

@@ -75,13 +75,15 @@ protected:
     {
         int n = 0;
         for (const auto& r : sim->requests())
-            n += r.site == QLatin1String("ebay") && (r.path == path || r.path.startsWith(path + QLatin1Char('?'))) ? 1 : 0;
+            n += r.site == QLatin1String("ebay") && (r.path == path || r.path.startsWith(path + QLatin1Char('?'))) ? 1
+                                                                                                                   : 0;
         return n;
     }
     // Whether the transfer controls' cookies sign in to the seller's own pages.
     bool transferSignedIn() const
     {
-        return inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/myebay")).contains(QStringLiteral("Hello, "));
+        return inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/myebay"))
+            .contains(QStringLiteral("Hello, "));
     }
     // Sets one cell of the installed table, as a changed download would.
     static void setTableCell(const QString& key, int col, const QString& value)
@@ -105,7 +107,10 @@ protected:
             const auto codes = server.state().signin.imageCodes;
             EXPECT_EQ(codes.size(), 1);
             const QString code = codes.isEmpty() ? QString() : codes.begin().value();
-            control<QLineEdit>(dialog, "Text1").setText(right ? code : QStringLiteral("0000") == code ? QStringLiteral("1111") : QStringLiteral("0000"));
+            control<QLineEdit>(dialog, "Text1")
+                .setText(right                            ? code
+                         : QStringLiteral("0000") == code ? QStringLiteral("1111")
+                                                          : QStringLiteral("0000"));
             control<QPushButton>(dialog, "Command1").click();
             return static_cast<int>(QDialog::Accepted);
         };
@@ -204,7 +209,7 @@ TEST_F(EbaySignIn, AnswersWithoutAnyMarkerAreRetriedThreeTimesThenTheSignInHelpO
     for (const BrokenPage& broken : kBrokenPages) {
         SCOPED_TRACE(broken.name);
         if (broken.mode == sim::PageMode::Missing)
-            continue;  // an error status is a failed sign-in, below
+            continue; // an error status is a failed sign-in, below
         sim->clearRequests();
         opened.clear();
         sim->setFailure(Site::Ebay, QStringLiteral("/ws/signinanswer"), broken.mode);
@@ -288,12 +293,15 @@ TEST_F(EbaySignIn, AnEmptyMarkerCellMarksNothing)
 
 TEST(CredentialHosts, OnlyHttpsHostsOfTheListOrThisComputerMayReceiveThePassword)
 {
-    const struct { const char* address; bool allowed; } cases[] = {
+    const struct {
+        const char* address;
+        bool allowed;
+    } cases[] = {
         {"https://signin.ebay.com/ws/x?pass=1", true},
         {"https://ebay.com/x", true},
         {"https://www.paypal.com/x", true},
         {"https://signin.ebay.co.uk/x", true},
-        {"http://signin.ebay.com/x", false},           // plain http off this computer
+        {"http://signin.ebay.com/x", false}, // plain http off this computer
         {"https://ebay.com.attacker.example/x", false},
         {"https://notebay.com/x", false},
         {"https://ebay.com@attacker.example/x", false}, // the host is the part after "@"
@@ -313,15 +321,22 @@ TEST(CredentialHosts, OnlyHttpsHostsOfTheListOrThisComputerMayReceiveThePassword
 
 TEST_F(EbaySignIn, ARequestCarryingThePasswordToAHostOffTheListIsNotSentAndTheMessageNamesTheKey)
 {
-    const struct { const char* key; int col; const char* address; std::function<bool()> run; } cases[] = {
-        {"signinurl", 2, "https://signin.ebay.com.attacker.example/ws?u=[USERID]&p=[PASSWORD]", [] { return ebaysignin(); }},
+    const struct {
+        const char* key;
+        int col;
+        const char* address;
+        std::function<bool()> run;
+    } cases[] = {
+        {"signinurl", 2, "https://signin.ebay.com.attacker.example/ws?u=[USERID]&p=[PASSWORD]",
+         [] { return ebaysignin(); }},
         {"signinurl", 2, "http://signin.ebay.com/ws?u=[USERID]&p=[PASSWORD]", [] { return ebaysignin(); }},
         {"getebaypass_url", 1, "https://attacker.example/pass?u=[USERID]&p=[PASSWORD]",
          [] {
              getebaypass();
              return webg().ebaypass != QLatin1String("problem");
          }},
-        {"accountstatus_signin", 1, "http://attacker.example/a?u=[USERID]&p=[PASSWORD]", [] { return signinaccountstatus(); }},
+        {"accountstatus_signin", 1, "http://attacker.example/a?u=[USERID]&p=[PASSWORD]",
+         [] { return signinaccountstatus(); }},
         {"adultsignin_url", 1, "https://attacker.example/adult?u=[USERID]&p=[PASS]",
          [] {
              settings().adultsigninenabled = 1;
@@ -334,7 +349,8 @@ TEST_F(EbaySignIn, ARequestCarryingThePasswordToAHostOffTheListIsNotSentAndTheMe
         const QString key = QString::fromLatin1(c.key);
         setTableCell(key, c.col, QString::fromLatin1(c.address));
         ScriptedDialogHost host;
-        host.expectMessage("Sign-in Stopped", test::containing(QStringLiteral("\"%1\" (column %2)").arg(key).arg(c.col)), MsgResult::Ok);
+        host.expectMessage("Sign-in Stopped",
+                           test::containing(QStringLiteral("\"%1\" (column %2)").arg(key).arg(c.col)), MsgResult::Ok);
         EXPECT_FALSE(c.run());
         EXPECT_EQ(host.pending(), 0);
     }
@@ -343,11 +359,13 @@ TEST_F(EbaySignIn, ARequestCarryingThePasswordToAHostOffTheListIsNotSentAndTheMe
 TEST_F(EbaySignIn, TheImageCodeSignInIsHeldToTheCredentialListToo)
 {
     sim->updateState([](sim::SimState& w) { w.signin.failures = w.signin.imageCodeAfterFailures; });
-    setTableCell(QStringLiteral("tokensignin"), 2, QStringLiteral("https://attacker.example/t?u=[USERID]&p=[PASSWORD]&c=[TOKENTEXT]"));
+    setTableCell(QStringLiteral("tokensignin"), 2,
+                 QStringLiteral("https://attacker.example/t?u=[USERID]&p=[PASSWORD]&c=[TOKENTEXT]"));
     bool pictureShown = false;
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("Fourdigitform"), typeImageCode(*sim, true, &pictureShown));
-    host.expectMessage("Sign-in Stopped", test::containing(QStringLiteral("\"tokensignin\" (column 2)")), MsgResult::Ok);
+    host.expectMessage("Sign-in Stopped", test::containing(QStringLiteral("\"tokensignin\" (column 2)")),
+                       MsgResult::Ok);
     EXPECT_FALSE(ebaysignin());
     EXPECT_EQ(requestsTo(QStringLiteral("/ws/tokensignin")), 0);
 }
@@ -393,7 +411,8 @@ TEST_F(EbaySignIn, TheAccountStatusSignInSignsInFirstAndReportsAFailedRequestInI
 {
     EXPECT_TRUE(signinaccountstatus());
     EXPECT_EQ(requestsTo(QStringLiteral("/ws/accountstatus")), 1);
-    EXPECT_TRUE(readDump(QStringLiteral("accountstatus_signinresult.htm")).contains(QStringLiteral("Your Account Status")));
+    EXPECT_TRUE(
+        readDump(QStringLiteral("accountstatus_signinresult.htm")).contains(QStringLiteral("Your Account Status")));
 
     settings().ebaypassword = QStringLiteral("wrong one");
     settings().rememberpassword = 1;
@@ -401,7 +420,8 @@ TEST_F(EbaySignIn, TheAccountStatusSignInSignsInFirstAndReportsAFailedRequestInI
         // The sign-in itself is refused three times: no account page is asked for.
         ScriptedDialogHost host;
         for (int i = 0; i < 3; ++i)
-            host.expectDialog(QStringLiteral("Useridform"), [](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+            host.expectDialog(QStringLiteral("Useridform"),
+                              [](QDialog&) { return static_cast<int>(QDialog::Rejected); });
         sim->clearRequests();
         EXPECT_FALSE(signinaccountstatus());
         EXPECT_EQ(requestsTo(QStringLiteral("/ws/accountstatus")), 0);
@@ -446,6 +466,9 @@ TEST_F(PasswordDialog, RememberedThePasswordIsFilledInAndTheDialogIsOpen)
     EXPECT_EQ(control<QLineEdit>(form, "Text2").text(), QStringLiteral("pw"));
     EXPECT_EQ(control<QLineEdit>(form, "Text2").echoMode(), QLineEdit::Password);
     EXPECT_TRUE(control<QCheckBox>(form, "Check1").isChecked());
+    // Shown with a user ID, the password box has the focus.
+    form.show();
+    EXPECT_EQ(form.focusWidget(), &control<QLineEdit>(form, "Text2"));
     EXPECT_EQ(control<QLineEdit>(form, "Text1").toolTip(),
               QStringLiteral("Your UserID & Password are Only Used for Retrieving Email Addresses from eBay"));
 }
@@ -550,11 +573,20 @@ TEST_F(BrowserSignIn, TheUserIdAndPasswordAreTypedIntoThePaneOnlyAndThePaneIsSig
     // The page was loaded twice, then the keys in the table's order.
     const QString page = getebayvar(QStringLiteral("signinurl"), 1);
     EXPECT_EQ(browser.navigations, (QStringList{page, page}));
-    EXPECT_EQ(browser.calls, (QStringList{QStringLiteral("focustreeview"), QStringLiteral("browserstop"), QStringLiteral("browserfocus")}));
+    EXPECT_EQ(browser.calls, (QStringList{QStringLiteral("focustreeview"), QStringLiteral("browserstop"),
+                                          QStringLiteral("browserfocus")}));
     using K = BrowserKey::Kind;
-    const std::vector<BrowserKey> expected = {{K::Tab, {}},  {K::Tab, {}}, {K::Tab, {}}, {K::Tab, {}}, {K::Tab, {}},
-                                              {K::BackTab, {}}, {K::Text, settings().ebayuserid}, {K::Tab, {}},
-                                              {K::Text, settings().ebaypassword}, {K::Tab, {}}, {K::Enter, {}}};
+    const std::vector<BrowserKey> expected = {{K::Tab, {}},
+                                              {K::Tab, {}},
+                                              {K::Tab, {}},
+                                              {K::Tab, {}},
+                                              {K::Tab, {}},
+                                              {K::BackTab, {}},
+                                              {K::Text, settings().ebayuserid},
+                                              {K::Tab, {}},
+                                              {K::Text, settings().ebaypassword},
+                                              {K::Tab, {}},
+                                              {K::Enter, {}}};
     EXPECT_EQ(browser.keys, expected);
     EXPECT_TRUE(browser.address.endsWith(QStringLiteral("/ws/welcome")));
     EXPECT_EQ(statusLine(), browser.address);
@@ -601,7 +633,10 @@ TEST_F(BrowserSignIn, AnyNonEmptySignedInTextInTheAddressCounts)
 
 TEST(BrowserTabCount, ACountIsAWholeNumberOfAtLeastOnePress)
 {
-    const struct { const char* cell; int count; } cases[] = {
+    const struct {
+        const char* cell;
+        int count;
+    } cases[] = {
         {"3", 3}, {" 2 ", 2}, {"0", 1}, {"-4", 1}, {"", 1}, {"x", 1}, {"2.6", 3}, {"100000", 50},
     };
     for (const auto& c : cases) {
@@ -664,23 +699,32 @@ TEST_F(BrowserSignIn, AFailedBrowserSignInOpensNoUnpaidItemPage)
 
 TEST(ReceivedPages, WhatCanRunIsRemovedAndTheRestStays)
 {
-    const struct { const char* name; const char* page; const char* shown; } cases[] = {
+    const struct {
+        const char* name;
+        const char* page;
+        const char* shown;
+    } cases[] = {
         {"a script with its content", "<p>a</p><script>alert(1)</script><p>b</p>", "<p>a</p><p>b</p>"},
         {"a script in capitals, unclosed", "<P>a<SCRIPT src=x.js>alert(1)", "<P>a"},
-        {"event handlers", "<body onload=\"x()\"><a href=\"/ok\" onClick='y()' title=t>k</a>", "<body><a href=\"/ok\" title=t>k</a>"},
+        {"event handlers", "<body onload=\"x()\"><a href=\"/ok\" onClick='y()' title=t>k</a>",
+         "<body><a href=\"/ok\" title=t>k</a>"},
         {"script addresses", "<a href=\" JavaScript:x()\">k</a><img src=\"vbscript:x\">", "<a>k</a><img>"},
-        {"frames and objects", "<frameset><frame src=a></frameset><iframe src=b>x</iframe><object data=c>y</object><embed src=d>",
-         ""},
+        {"frames and objects",
+         "<frameset><frame src=a></frameset><iframe src=b>x</iframe><object data=c>y</object><embed src=d>", ""},
         {"a meta refresh", "<meta http-equiv=\"Refresh\" content=\"0;url=http://x\"><meta charset=\"utf-8\">",
          "<meta charset=\"utf-8\">"},
-        {"comments, conditional or not", "<!--[if IE]><script>x</script><![endif]--><!-- a --!><script>y</script> -->", ""},
+        {"comments, conditional or not", "<!--[if IE]><script>x</script><![endif]--><!-- a --!><script>y</script> -->",
+         ""},
         {"text that is no tag", "<!DOCTYPE html>a < b and <3<?php x ?>", "<!DOCTYPE html>a &lt; b and &lt;3"},
+        {"a stray equals sign", "<p//x////=y=1>", "<p x y=1>"},
         {"a tag that removal would join", "<<script></script>script>alert(1)</script>", "&lt;script>alert(1)"},
-        {"a scheme behind references", "<a href=\"jav&#x61;script&colon;x()\">k</a><a href=\"java&#09;script:x\">l</a>", "<a>k</a><a>l</a>"},
-        {"addresses that stay", "<a href=\"/a:b\">1</a><a href=\"https://e.com/\">2</a><a href=\"mailto:x@e.com\">3</a>",
+        {"a scheme behind references", "<a href=\"jav&#x61;script&colon;x()\">k</a><a href=\"java&#09;script:x\">l</a>",
+         "<a>k</a><a>l</a>"},
+        {"addresses that stay",
+         "<a href=\"/a:b\">1</a><a href=\"https://e.com/\">2</a><a href=\"mailto:x@e.com\">3</a>",
          "<a href=\"/a:b\">1</a><a href=\"https://e.com/\">2</a><a href=\"mailto:x@e.com\">3</a>"},
-        {"an SVG animation that sets an address", "<svg><a><set attributeName=\"href\" to=\"javascript:x\"/>k</a></svg>",
-         "<svg><a>k</a></svg>"},
+        {"an SVG animation that sets an address",
+         "<svg><a><set attributeName=\"href\" to=\"javascript:x\"/>k</a></svg>", "<svg><a>k</a></svg>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -692,7 +736,8 @@ TEST_F(EbaySignIn, AShownPageIsDefusedWhileTheTroubleshootingCopyStaysAsReceived
 {
     test::openedUrls().clear();
     const QString password = settings().ebaypassword;
-    const QString page = QStringLiteral("<p>%1</p><script>steal()</script><a href=\"/x\" onclick=\"y()\">x</a>").arg(password);
+    const QString page =
+        QStringLiteral("<p>%1</p><script>steal()</script><a href=\"/x\" onclick=\"y()\">x</a>").arg(password);
     const QString shown = showreceivedpage(QStringLiteral("cancelbid_signin.htm"), page);
     ASSERT_FALSE(shown.isEmpty());
     QString kept = readDump(QStringLiteral("cancelbid_signin.htm"));

@@ -25,9 +25,9 @@ class FakeBrowser
 {
 public:
     struct Control {
-        QString kind;   // "a", "text", "password", "submit", "hidden", "select"
+        QString kind; // "a", "text", "password", "submit", "hidden", "select"
         QString name;
-        QString value;  // a link's address, or the control's value
+        QString value; // a link's address, or the control's value
         int form = -1;
     };
     struct Form {
@@ -45,7 +45,7 @@ public:
     int focus = -1;
     std::vector<BrowserKey> keys;
     QStringList navigations;
-    QStringList calls;  // focus, stop, tree focus, in order
+    QStringList calls; // focus, stop, tree focus, in order
 
     // Fills the pane's hooks of the main window group.
     void install()
@@ -109,7 +109,8 @@ private:
                 if (closing) {
                     form = -1;
                 } else {
-                    forms.push_back({attrs.value(QStringLiteral("action")), attrs.value(QStringLiteral("method")).toLower()});
+                    forms.push_back(
+                        {attrs.value(QStringLiteral("action")), attrs.value(QStringLiteral("method")).toLower()});
                     form = static_cast<int>(forms.size()) - 1;
                 }
             } else if (!closing && name == QLatin1String("a") && attrs.contains(QStringLiteral("href"))) {
@@ -140,8 +141,12 @@ private:
     {
         keys.push_back(k);
         switch (k.kind) {
-        case BrowserKey::Kind::Tab: move(1); break;
-        case BrowserKey::Kind::BackTab: move(-1); break;
+        case BrowserKey::Kind::Tab:
+            move(1);
+            break;
+        case BrowserKey::Kind::BackTab:
+            move(-1);
+            break;
         case BrowserKey::Kind::Text:
             if (focus >= 0) {
                 Control& c = controls[static_cast<size_t>(focus)];
@@ -149,7 +154,9 @@ private:
                     c.value += k.text;
             }
             break;
-        case BrowserKey::Kind::Enter: enter(); break;
+        case BrowserKey::Kind::Enter:
+            enter();
+            break;
         }
     }
 
