@@ -15,7 +15,7 @@
 #include "web/webhooks.h"
 
 #include <QFile>
-#include <QRegularExpression>
+#include <QUrl>
 
 namespace bm {
 
@@ -44,26 +44,6 @@ QString credentialGet(const QString& address, const QString& key, int col)
 }
 
 } // namespace ebaysignin_detail
-
-bool credentialhostallowed(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (isLoopbackAddress(url))
-        return true;
-    if (url.scheme() != QLatin1String("https"))
-        return false;
-    const QString host = url.host().toLower();
-    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
-    for (QString name : settings().credentialhosts.split(separators, Qt::SkipEmptyParts)) {
-        name = name.toLower();
-        while (name.startsWith(QLatin1Char('.')))
-            name.remove(0, 1);
-        if (!name.isEmpty() && (host == name || host.endsWith(QLatin1Char('.') + name)))
-            return true;
-    }
-    return false;
-}
 
 void checkcredentialaddress(const QString& address, const QString& key, int col)
 {
@@ -225,9 +205,9 @@ void getebaypass()
         QString pass = parsepagevalue(page, QStringLiteral("getebaypass"));
         const bool cut = !pass.isEmpty();
         pass.chop(1);
-        // The pass signs in like the password: never in a file or a log.
+        // The pass signs in like the password: never in a file or a log, never off the credential list.
         if (!pass.isEmpty())
-            registerSecret(pass);
+            registerCredential(pass);
         TroubleshootingDump(QStringLiteral("ebaypass.htm"), page);
         if (!cut)
             throw std::runtime_error("no pass on the page");

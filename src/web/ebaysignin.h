@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 
 #include <stdexcept>
 
@@ -24,11 +23,6 @@ bool signinaccountstatus();
 // The sign-in for adult items; false without a request while adultsigninenabled is 0.
 bool adultsignin();
 
-// The eBay password and the pass value go only to a host of the credential list
-// (settings().credentialhosts) over https, or to this computer (the simulator), whatever the table
-// says.
-bool credentialhostallowed(const QUrl& url);
-
 // Raised when a request that would carry the password or the pass value was stopped before it was
 // sent; the seller has been told, naming the table key.
 class CredentialRefused : public std::runtime_error
@@ -36,7 +30,8 @@ class CredentialRefused : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
-// Tells the seller and raises CredentialRefused unless `address` may carry credentials.
+// Tells the seller and raises CredentialRefused unless `address` may carry credentials
+// (credentialhostallowed, web/netform.h), whatever the eBay variables table says.
 void checkcredentialaddress(const QString& address, const QString& key, int col);
 
 // [USERID] and [PASSWORD] of a table address filled with urlencode of ebayuserid and ebaypassword

@@ -356,6 +356,32 @@ TEST_F(EbaySignIn, ARequestCarryingThePasswordToAHostOffTheListIsNotSentAndTheMe
     }
 }
 
+TEST_F(EbaySignIn, EveryRequestCarryingThePasswordOrThePassIsHeldToTheCredentialListRedirectsToo)
+{
+    registerCredential(QStringLiteral("PASSX123"));
+    for (int i = 1; i <= 12; ++i)
+        getnetform().inet(i).setRequestTimeoutMs(2000);
+    const QString password = urlencode(settings().ebaypassword);
+    for (const QString& address : {QStringLiteral("https://signin.attacker.invalid/?p=") + password,
+                                   QStringLiteral("https://ebay.com.attacker.invalid/x?pass=PASSX123")}) {
+        SCOPED_TRACE(address.toStdString());
+        ScriptedDialogHost host;
+        host.expectMessage("Request Refused", test::containing(QStringLiteral("credential list")), MsgResult::Ok);
+        EXPECT_THROW(inetGetText(*getnetform().Inet1, address), TransferError);
+    }
+    // The simulator sends the request on to a host off the list, the pass in the address.
+    const QString onward = sim->baseUrl() + QStringLiteral("/sim/redirect?code=302&to=")
+                           + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("https://attacker.invalid/?pass=PASSX123")));
+    ScriptedDialogHost host;
+    host.expectMessage("Request Refused", test::containing(QStringLiteral("attacker.invalid")), MsgResult::Ok);
+    try {
+        inetGetText(*getnetform().Inet1, onward);
+        ADD_FAILURE() << "the redirect was followed";
+    } catch (const TransferError& e) {
+        EXPECT_EQ(e.number(), kTransferRefused);
+    }
+}
+
 TEST_F(EbaySignIn, TheImageCodeSignInIsHeldToTheCredentialListToo)
 {
     sim->updateState([](sim::SimState& w) { w.signin.failures = w.signin.imageCodeAfterFailures; });
