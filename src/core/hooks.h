@@ -231,8 +231,8 @@ struct MainWindowHooks : HookGroup {
     Hook<bool()> browservisible{this, "browservisible", Optional, false};
     Hook<void()> focustreeview{this, "focustreeview", Optional};       // the focus to the folder tree
     Hook<void()> browserfocus{this, "browserfocus", Optional};         // the focus to the pane's page
-    Hook<void()> browserstop{this, "browserstop", Optional};           // stops the pane's navigation
-    Hook<void(const QString& address)> browsernavigate{this, "browsernavigate", Optional};
+    Hook<void(const QString& address)> navigate{this, "navigate", Optional};       // the pane loads the page
+    Hook<void()> browserstop{this, "browserstop", Optional};       // the pane stops loading
     Hook<QString()> browserlocationurl{this, "browserlocationurl", Optional, QString()}; // the shown address
     // One key press delivered to the page shown in the pane, and nowhere else (never to whatever
     // window is active).

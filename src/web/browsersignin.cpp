@@ -122,7 +122,7 @@ bool webbrowsersignin()
             // The page is loaded twice, as eBay's sign-in page settles only on the second load.
             for (int load = 0; load < 2; ++load) {
                 g().pageloaded = false;
-                h.browsernavigate(address);
+                h.navigate(address);
                 waitforpage();
             }
             g().pageloaded = false;
@@ -162,7 +162,7 @@ void openunpaiditem(const QString& itemnumber)
             return;
         QString address = getebayvar(QStringLiteral("unpaid_dispute_url"), 1);
         address.replace(QStringLiteral("[ITEMNUMBER]"), urlencode(itemnumber));
-        browsersignin_detail::pane().browsernavigate(address);
+        browsersignin_detail::pane().navigate(address);
     } catch (const EbayVarsStop&) {
         // The seller was told what the table lacks.
     }
@@ -174,7 +174,7 @@ void openunpaidpage()
     try {
         const QString address = getebayvar(QStringLiteral("unpaid_url"), 3);
         if (webbrowsersignin())
-            browsersignin_detail::pane().browsernavigate(address);
+            browsersignin_detail::pane().navigate(address);
     } catch (const EbayVarsStop&) {
         // The seller was told what the table lacks.
     }

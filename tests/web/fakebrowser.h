@@ -52,7 +52,7 @@ public:
     {
         MainWindowHooks& h = hooks().mainwindow;
         h.browservisible.fill([this] { return visible; });
-        h.browsernavigate.fill([this](const QString& a) {
+        h.navigate.fill([this](const QString& a) {
             navigations << a;
             send(QNetworkRequest(QUrl(a)), QByteArray(), false);
         });
