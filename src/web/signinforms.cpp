@@ -60,11 +60,14 @@ void Fourdigitform::reject()
     Command2_Click();
 }
 
-QString storedebaypassword()
+std::optional<QString> storedebaypassword()
 {
     if (!settings().ebaypasswordunknown)
         return settings().ebaypassword;
-    return secrets().lookup(signinforms_detail::kEbayPasswordSecret).value;
+    const SecretStore::Lookup stored = secrets().lookup(signinforms_detail::kEbayPasswordSecret);
+    if (stored.found == SecretStore::Found::NoAnswer && secrets().keepsAcrossSessions())
+        return std::nullopt;
+    return stored.value;
 }
 
 Useridform::Useridform(QWidget* parent)
@@ -100,7 +103,7 @@ void Useridform::Form_Load()
     m_unlocked = false;
     Text2->clear();
     Text1->setEnabled(false);
-    if (m_stored.isEmpty())
+    if (m_stored && m_stored->isEmpty())
         unlock();
 }
 
@@ -113,7 +116,7 @@ void Useridform::showEvent(QShowEvent* event)
 
 void Useridform::Text2_Change()
 {
-    if (!m_unlocked && !m_stored.isEmpty() && Text2->text() == m_stored)
+    if (!m_unlocked && m_stored && !m_stored->isEmpty() && Text2->text() == *m_stored)
         unlock();
 }
 
@@ -125,6 +128,12 @@ void Useridform::Check1_Click()
 
 void Useridform::Command1_Click()
 {
+    if (!m_unlocked && !m_stored) {
+        // The store did not answer when the dialog opened; it may now (the seller unlocked it).
+        m_stored = storedebaypassword();
+        if (m_stored && (m_stored->isEmpty() || Text2->text() == *m_stored))
+            unlock();
+    }
     if (!m_unlocked) {
         msgbox(QStringLiteral("Invalid Password"), MsgButtons::OkOnly, QStringLiteral("Password Failed"),
                MsgIcon::Exclamation);

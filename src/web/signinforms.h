@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <optional>
+
 namespace bm {
 
 // "eBay Four Digit Sign-in": eBay's image code, shown as the picture Image1, typed into Text1.
@@ -29,13 +31,16 @@ public:
 };
 
 // The password the dialog's lock compares with: the one in memory when it is known, else the one
-// in the secret store (with Remember Password off it is not filled in at start-up).
-QString storedebaypassword();
+// in the secret store (with Remember Password off it is not filled in at start-up). Nothing when
+// the store did not answer (locked, its prompt dismissed): unknown is not empty. A store that is
+// not kept across sessions holds nothing this session did not set, so there its silence is empty.
+std::optional<QString> storedebaypassword();
 
 // "eBay UserID & Password". The dialog is unlocked when the seller has shown they know the stored
 // password (Remember Password on, no stored password, or the stored one typed into Text2); while it
 // is locked the user ID box is disabled, Apply refuses ("Invalid Password") and Cancel ends the
 // program, so that nobody changes the user ID or Remember Password without the stored password.
+// While the secret store does not answer the dialog stays locked; Apply asks the store again.
 class Useridform : public QDialog, private Ui::Useridform
 {
     Q_OBJECT
@@ -59,7 +64,7 @@ private:
     void unlock();
 
     bool m_unlocked = false;
-    QString m_stored;
+    std::optional<QString> m_stored;
 };
 
 // Opens the dialog modally through the dialog host with the caption given (the usual one when

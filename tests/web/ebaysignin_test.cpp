@@ -3,6 +3,7 @@
 #include "fakebrowser.h"
 #include "support/controls.h"
 #include "support/desktopopener.h"
+#include "support/memorysecretstore.h"
 
 #include "platform/clock.h"
 #include "platform/eventloop.h"
@@ -370,8 +371,9 @@ TEST_F(EbaySignIn, EveryRequestCarryingThePasswordOrThePassIsHeldToTheCredential
         EXPECT_THROW(inetGetText(*getnetform().Inet1, address), TransferError);
     }
     // The simulator sends the request on to a host off the list, the pass in the address.
-    const QString onward = sim->baseUrl() + QStringLiteral("/sim/redirect?code=302&to=")
-                           + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("https://attacker.invalid/?pass=PASSX123")));
+    const QString onward =
+        sim->baseUrl() + QStringLiteral("/sim/redirect?code=302&to=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("https://attacker.invalid/?pass=PASSX123")));
     ScriptedDialogHost host;
     host.expectMessage("Request Refused", test::containing(QStringLiteral("attacker.invalid")), MsgResult::Ok);
     try {
@@ -569,6 +571,64 @@ TEST_F(PasswordDialog, WithoutAStoredPasswordTheDialogIsOpenAndAnEmptyPasswordKe
     EXPECT_EQ(settings().rememberpassword, 0) << "a blank password does not change Remember Password";
 }
 
+// A desktop store that is there but does not answer (locked, its prompt dismissed) until told to.
+class SilentSecretStore final : public SecretStore
+{
+public:
+    bool answers = false;
+    bool acrossSessions = true;
+    QString value;
+    std::optional<QString> read(const QString&) override
+    {
+        return answers ? std::optional<QString>(value) : std::nullopt;
+    }
+    bool write(const QString&, const QString& v) override
+    {
+        value = v;
+        return answers;
+    }
+    bool remove(const QString&) override { return answers; }
+    Lookup lookup(const QString&) override
+    {
+        return answers ? Lookup{Found::Value, value} : Lookup{Found::NoAnswer, QString()};
+    }
+    bool keepsAcrossSessions() const override { return acrossSessions; }
+};
+
+TEST_F(PasswordDialog, AStoreThatDoesNotAnswerKeepsTheDialogLockedUntilItAnswers)
+{
+    SilentSecretStore store;
+    store.value = QStringLiteral("s3cret");
+    installSecretStore(&store);
+    settings().rememberpassword = 0;
+    settings().ebaypassword.clear();
+    settings().ebaypasswordunknown = true;
+    {
+        // Unknown is not empty: the dialog stays locked, whatever is typed.
+        Useridform form;
+        EXPECT_FALSE(form.unlocked());
+        control<QLineEdit>(form, "Text2").setText(QString());
+        control<QLineEdit>(form, "Text2").setText(QStringLiteral("anything"));
+        EXPECT_FALSE(form.unlocked());
+        ScriptedDialogHost host;
+        host.expectMessage("Password Failed", "Invalid Password", MsgResult::Ok);
+        control<QPushButton>(form, "Command1").click();
+        EXPECT_NE(form.result(), static_cast<int>(QDialog::Accepted));
+        // The seller unlocks the store; Apply asks it again and compares.
+        store.answers = true;
+        control<QLineEdit>(form, "Text2").setText(QStringLiteral("s3cret"));
+        control<QPushButton>(form, "Command1").click();
+        EXPECT_EQ(form.result(), static_cast<int>(QDialog::Accepted));
+    }
+    // A store that keeps nothing across sessions holds nothing this session did not set: open.
+    store.answers = false;
+    store.acrossSessions = false;
+    settings().ebaypasswordunknown = true;
+    Useridform form;
+    EXPECT_TRUE(form.unlocked());
+    installSecretStore(&test::memorySecrets());
+}
+
 // ---- the browser pane's sign-in and the unpaid-item pages -----------------------------------------
 
 class BrowserSignIn : public EbaySignIn
@@ -616,8 +676,14 @@ TEST_F(BrowserSignIn, TheUserIdAndPasswordAreTypedIntoThePaneOnlyAndThePaneIsSig
     EXPECT_EQ(browser.keys, expected);
     EXPECT_TRUE(browser.address.endsWith(QStringLiteral("/ws/welcome")));
     EXPECT_EQ(statusLine(), browser.address);
-    // The pane's session is its own: the transfer controls are not signed in by it.
-    EXPECT_FALSE(transferSignedIn());
+    // The keys reached the page: its form went to eBay with what they typed (the fake browser keeps
+    // cookies of its own, so its session is the typing's doing).
+    bool posted = false;
+    for (const auto& r : sim->requests())
+        posted = posted
+                 || (r.method == QLatin1String("POST") && r.path.startsWith(QStringLiteral("/ws/signinanswer"))
+                     && r.body.startsWith("userid=" + settings().ebayuserid.toUtf8() + "&pass="));
+    EXPECT_TRUE(posted);
 }
 
 TEST_F(BrowserSignIn, ARefusedSignInIsTriedTwiceThenFails)

@@ -17,7 +17,7 @@
 namespace bm::webtest {
 
 // A small browser for the pane's hooks: it loads pages from the simulator with a cookie jar of its
-// own (the pane signs in apart from the transfer controls), keeps the page's focusable controls in
+// own (so a signed-in pane is the doing of the keys it was sent), keeps the page's focusable controls in
 // document order, and acts on key presses as a browser does: TAB and shift+TAB move the focus,
 // text goes into the focused box, ENTER follows the focused link or submits the focused control's
 // form. A loaded page is reported through g().pageloaded, as the pane's page-complete event does.
