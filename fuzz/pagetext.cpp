@@ -1,11 +1,14 @@
-// Page text: normalising a page and cutting values out of it. The input is split at its first NUL
-// bytes into the page and up to four markers.
+// Page text: normalising a page, cutting values out of it and making it safe to show. The input is
+// split at its first NUL bytes into the page and up to four markers.
 
 #include "fuzzsupport.h"
 
 #include "platform/grid.h"
 #include "web/ebayvars.h"
+#include "web/pagesafety.h"
 #include "web/pagetext.h"
+
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -38,5 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bm::parseebaydate(page);
     bm::urlencode(page);
     bm::readEnglishDateTime(page);
+    // A page made safe to show is safe already: a second pass finds nothing more to remove (no script,
+    // frame, handler or script address that the first left or made by joining what it kept).
+    const QString shown = bm::defusehtml(page);
+    if (bm::defusehtml(shown) != shown)
+        std::abort();
     return 0;
 }

@@ -265,6 +265,7 @@ void addEbaySite(SiteRouter& router)
                               + QLatin1String(kPageEnd));
                 }});
     addSignInPages(router, QLatin1String(kMyEbayPath));
+    addEbaySignInPages(router);
 }
 
 } // namespace bm::sim

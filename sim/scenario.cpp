@@ -428,7 +428,8 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
     {
         const Reader first(name, QDateTime());
         first.onlyKnown(root, QStringLiteral("scenario"),
-                        {"description", "clock", "seller", "vendor", "siteOffsets", "buyers", "items", "checkouts", "failures"});
+                        {"description", "clock", "seller", "vendor", "siteOffsets", "signin", "buyers", "items", "checkouts",
+                         "failures"});
         first.text(root, "description", QString(), false);
         const QString clock = first.text(root, "clock", QString(), false, QStringLiteral("real")).trimmed();
         if (clock != QLatin1String("real")) {
@@ -456,6 +457,14 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         r.onlyKnown(o, QStringLiteral("siteOffsets"), {"CA", "UK", "AU"});
         for (auto it = o.begin(); it != o.end(); ++it)
             w.siteOffsets.insert(it.key(), r.number(o, it.key().toLatin1().constData(), QStringLiteral("siteOffsets"), -24, 24, 0));
+    }
+    if (root.contains(QLatin1String("signin"))) {
+        // eBay's sign-in: failed attempts so far, and from how many on it asks for its image code.
+        const QJsonObject o = r.object(root.value(QLatin1String("signin")), QStringLiteral("signin"));
+        r.onlyKnown(o, QStringLiteral("signin"), {"failures", "imageCodeAfterFailures"});
+        w.signin.failures = r.number(o, "failures", QStringLiteral("signin"), 0, 1000000, 0);
+        w.signin.imageCodeAfterFailures =
+            r.number(o, "imageCodeAfterFailures", QStringLiteral("signin"), 1, 1000000, w.signin.imageCodeAfterFailures);
     }
     readBuyers(r, root, w);
     readItems(r, root, w);

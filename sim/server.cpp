@@ -288,7 +288,13 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
             }
             page.render(call);
         }
+        if (mode == PageMode::Garbage || mode == PageMode::Short) {
+            // Both are answers of 200: a page that would have sent the client on elsewhere does not.
+            res.status = 200;
+            res.headers.erase("Location");
+        }
         if (mode == PageMode::Garbage) {
+            res.headers.erase("Set-Cookie");
             std::string bytes;
             for (size_t i = 0; i < std::max<size_t>(res.body.size(), 64); ++i)
                 bytes.push_back(static_cast<char>((i * 7919 + 13) % 251));

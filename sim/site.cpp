@@ -1,5 +1,6 @@
 #include "sim/site.h"
 
+#include "sim/catalog.h"
 #include "sim/core.h"
 #include "sim/format.h"
 
@@ -206,11 +207,19 @@ QString Call::markers(QString text) const
     for (auto it = placeholder.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const QString key = m.captured(1);
+        // This page's row first, then the first of the site's other pages: one conversation's pages
+        // (a sign-in page, its answers) carry the markers of one row.
         const VarsRow* found = nullptr;
         for (const VarsRow& row : page.rows) {
             if (row.key == key) {
                 found = &row;
                 break;
+            }
+        }
+        for (const Page& other : catalog.pages(site)) {
+            for (const VarsRow& row : other.rows) {
+                if (!found && row.key == key)
+                    found = &row;
             }
         }
         if (!found)

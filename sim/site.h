@@ -57,6 +57,9 @@ struct VarsRow {
     };
     std::vector<Address> addresses;
     bool markers = false;  // columns 1 to 4 are a marker group
+    // The address of a page that carries the markers, when it is not the declaring page's sample
+    // ([USERID] and [PASSWORD] stand for the seller's).
+    QString sample{};
 
     static VarsRow markerGroup(const QString& key, const QString& m1, const QString& m2, const QString& m3,
                                const QString& m4);
@@ -111,6 +114,9 @@ void addTestPages(SiteRouter& router);
 // The sign-in, sign-out and session pages of a site whose pages need a signed-in user. `home` is
 // where a sign-in without a return address leads.
 void addSignInPages(SiteRouter& router, const QString& home);
+// eBay's own sign-in conversation (cookie page, sign-in answers, image code, pass, account-status
+// and adult sign-ins) and the unpaid-item pages.
+void addEbaySignInPages(SiteRouter& router);
 // The control route on the vendor's address.
 void addControlPages(SiteRouter& router);
 
@@ -146,8 +152,8 @@ public:
     void signOut();
 
     // A page as the real sites send it: CR LF line ends, Windows-1252. The text's {key:n} become
-    // column n of the first of this page's table rows with that key, so that the markers the table
-    // serves are the ones the page carries.
+    // column n of the first of this page's table rows with that key (else of the site's other pages),
+    // so that the markers the table serves are the ones the page carries.
     void html(const QString& text);
     void text(const QByteArray& bytes, const char* type = "text/plain");
     void redirect(const QString& to);

@@ -206,6 +206,13 @@ std::vector<SimFee> World::fees() const
     return out;
 }
 
+QString World::ebayPass() const
+{
+    const QByteArray seed = (sellerid.toLower() + QLatin1Char('|') + password + QLatin1Char('|')
+                             + now().date().toString(Qt::ISODate)).toUtf8();
+    return QStringLiteral("P") + QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Sha1).toHex().left(16));
+}
+
 bool World::acceptsSignIn(Site site, const QString& userid, const QString& pass) const
 {
     const auto matches = [&](const QString& id, const QString& pw) {

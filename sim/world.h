@@ -136,6 +136,24 @@ struct SimVendor {
     QByteArray ebayvars;      // replaces the served table when not empty
 };
 
+// An unpaid-item dispute the seller opened for a sale.
+struct SimDispute {
+    QString itemnumber;
+    QString buyer;
+    QString reason;
+    QDateTime openedAt;
+};
+
+// The state of eBay's sign-in: failed attempts (past a bound eBay asks for its image code), the
+// image codes handed out and not yet used, by token.
+struct SimSignIn {
+    int failures = 0;
+    int imageCodeAfterFailures = 25;
+    QHash<QString, QString> imageCodes;  // token -> the four digits its picture shows
+    int issued = 0;                      // image codes handed out so far (makes each token new)
+    static constexpr int kMaxImageCodes = 200;
+};
+
 enum class ItemState { Scheduled, Running, Sold, Unsold, ReserveNotMet };
 
 // An item as the site shows it now.
@@ -171,6 +189,8 @@ struct World {
     // Hours from eBay time to the local time of a site ("CA", "UK", "AU").
     QHash<QString, int> siteOffsets{{QStringLiteral("CA"), 3}, {QStringLiteral("UK"), 8}, {QStringLiteral("AU"), 19}};
     SimVendor vendor;
+    SimSignIn signin;
+    std::vector<SimDispute> disputes;
 
     QDateTime now() const { return clock.now(); }
     const SimItem* item(const QString& itemnumber) const;
@@ -187,6 +207,8 @@ struct World {
 
     // The sign-in of a site: whether the user ID and password are the seller's there.
     bool acceptsSignIn(Site site, const QString& userid, const QString& password) const;
+    // eBay's pass value of the seller for the day of the world's clock (adult and ending pages).
+    QString ebayPass() const;
 };
 
 // The world as tests knew it before scenarios: the same type.

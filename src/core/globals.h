@@ -23,6 +23,7 @@ struct Globals {
     bool autorefreshon = false;
     bool inetdone = true;
     QString viewmode;
+    bool pageloaded = false;         // set by the browser pane's page-complete event
     Twips splitposition;             // where the split view divides the record grid from the browser
     int ebayhouroffset = 0;
     int sortorder = 2;               // 1 ascending, 2 descending: the next header sort

@@ -141,6 +141,14 @@ public:
         m_function = std::move(function);
     }
 
+    // A test's stand-in for the owner's answer, whether or not the owner filled the hook already.
+    void replaceForTests(Function function)
+    {
+        if (!filled())
+            countFill(!function);
+        m_function = std::move(function);
+    }
+
     void fillWithProbe(std::function<void()> probe) override
     {
         fill([this, probe = std::move(probe)](Args...) -> R {
@@ -183,6 +191,15 @@ struct WindowGeometry {
 struct MainWindowPlacement {
     WindowGeometry geometry;
     bool normalState = true;
+};
+
+// A key press for the page shown in the browser pane: TAB, shift+TAB, ENTER, or text typed as
+// plain characters.
+struct BrowserKey {
+    enum class Kind { Tab, BackTab, Enter, Text };
+    Kind kind = Kind::Tab;
+    QString text;  // the characters of Kind::Text
+    bool operator==(const BrowserKey&) const = default;
 };
 
 // ---- the main window (subsystem 2) ----------------------------------------------------------------
@@ -254,6 +271,16 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> choosewallpaper{this, "choosewallpaper", Optional};
     // The shown folder's record grid in the work area, the inventory and archive grids hidden.
     Hook<void()> showfromgrid{this, "showfromgrid", Optional};
+    // The embedded browser pane, as the web engine's browser sign-in and the unpaid-item pages use
+    // it. Its page-complete event sets g().pageloaded. Until the pane is built the browser is never
+    // visible, so nothing is typed or opened.
+    Hook<bool()> browservisible{this, "browservisible", Optional, false};
+    Hook<void()> focustreeview{this, "focustreeview", Optional};       // the focus to the folder tree
+    Hook<void()> browserfocus{this, "browserfocus", Optional};         // the focus to the pane's page
+    Hook<QString()> browserlocationurl{this, "browserlocationurl", Optional, QString()}; // the shown address
+    // One key press delivered to the page shown in the pane, and nowhere else (never to whatever
+    // window is active).
+    Hook<void(const BrowserKey& key)> browsersendkey{this, "browsersendkey", Optional};
     // The record search of the shown folder.
     Hook<void()> searchentry{this, "searchentry", Optional};
 };

@@ -146,6 +146,7 @@ const std::vector<RegisteredSetting>& registeredSettings()
             BM_SETTING(s, failifalreadyup),
             BM_SETTING(s, postsite),
             BM_SETTING_OUTSIDE_FILE(s, defaultprinter),
+            BM_SETTING_OUTSIDE_FILE(s, credentialhosts),
         };
 #undef BM_SETTING
 #undef BM_SETTING_INCHES

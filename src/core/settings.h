@@ -177,6 +177,10 @@ struct Settings {
     QString ebayserver;                // "" US, "CA", "UK" or "AU"
     int viewonselectedserver = 0;      // 1: dates of the selected site stay in that site's time
     QString postsite;                  // "UK" while listings go to the UK site, else ""
+    // The hosts that may receive the eBay password or the pass value (a host matches a name or ends
+    // in "." and the name), separated by commas or blanks; only over https, except this computer
+    // (the simulator). Not in config.cfg.
+    QString credentialhosts = QStringLiteral("ebay.com, ebay.co.uk, ebay.ca, ebay.com.au, paypal.com");
     // ---- web engine settings: end ----
 
     bool operator==(const Settings&) const = default;

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -36,31 +37,62 @@ bool isSecureOrLocal(const QUrl& url)
     return url.scheme() == QLatin1String("https") || isLoopbackAddress(url);
 }
 
-[[noreturn]] void refuse(const QUrl& url)
+// What a request carries that limits where it may go.
+struct Carried {
+    bool secret = false;      // a password or a registered secret: https or this computer only
+    bool credential = false;  // the eBay password or the pass: the credential list too
+};
+
+Carried carriedBy(const QString& text)
 {
-    const QString text = QStringLiteral("The request was not sent: it carries your password, and %1 is not a "
-                                        "secure (https) address.")
-                             .arg(url.host());
+    const bool credential = carriesCredential(text);
+    return {credential || carriesSecret(text), credential};
+}
+
+bool allowedFor(const QUrl& url, Carried carried)
+{
+    if (carried.credential)
+        return credentialhostallowed(url);
+    return !carried.secret || isSecureOrLocal(url);
+}
+
+[[noreturn]] void refuse(const QUrl& url, Carried carried)
+{
+    const QString text = carried.credential && isSecureOrLocal(url)
+                             ? QStringLiteral("The request was not sent: it carries your eBay password, and %1 is not "
+                                              "a site on the credential list.")
+                                   .arg(url.host())
+                             : QStringLiteral("The request was not sent: it carries your password, and %1 is not a "
+                                              "secure (https) address.")
+                                   .arg(url.host());
     msgbox(text, MsgButtons::OkOnly, kRefusedTitle, MsgIcon::Exclamation);
     throw TransferError(kTransferRefused, text);
 }
 
-// A request that carries the password or the session pass goes only over https, or over plain http
-// to this computer (the simulator). Anything else is refused before a byte is sent. The address is
+// A request that carries a password or a registered secret goes only over https, or over plain http
+// to this computer (the simulator); one that carries the eBay password or the pass only to a host of
+// the credential list besides. Anything else is refused before a byte is sent. The address is
 // looked at as the caller wrote it and as it goes out, each also fully decoded: the same password
 // is spelt differently by urlencode, by Qt and by a server decoding it. Redirects are held to the
 // same rule before they are followed: a server may send the request on elsewhere, body and all.
 void ensureSafeDestination(Transfer& control, const QUrl& url, const QString& address, const QByteArray& body)
 {
-    const bool secret = carriesSecret(address) || carriesSecret(url.toString(QUrl::FullyEncoded))
-                        || carriesSecret(QString::fromUtf8(body));
-    if (secret && !isSecureOrLocal(url))
-        refuse(url);
-    control.setRedirectCheck([secret](const QUrl& target) {
-        if (isSecureOrLocal(target) || (!secret && !carriesSecret(target.toString(QUrl::FullyEncoded))))
+    Carried carried;
+    for (const QString& text : {address, url.toString(QUrl::FullyEncoded), QString::fromUtf8(body)}) {
+        const Carried c = carriedBy(text);
+        carried.secret = carried.secret || c.secret;
+        carried.credential = carried.credential || c.credential;
+    }
+    if (!allowedFor(url, carried))
+        refuse(url, carried);
+    control.setRedirectCheck([carried](const QUrl& target) {
+        // A redirect may send the body on, and its address may carry what the first did not.
+        const Carried there = carriedBy(target.toString(QUrl::FullyEncoded));
+        const Carried both{carried.secret || there.secret, carried.credential || there.credential};
+        if (allowedFor(target, both))
             return true;
         try {
-            refuse(target);
+            refuse(target, both);
         } catch (const TransferError&) {
             // told; the transfer control fails the request
         }
@@ -88,6 +120,26 @@ bool isLoopbackAddress(const QUrl& url)
         return true;
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
+}
+
+bool credentialhostallowed(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (isLoopbackAddress(url))
+        return true;
+    if (url.scheme() != QLatin1String("https"))
+        return false;
+    const QString host = url.host().toLower();
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    for (QString name : settings().credentialhosts.split(separators, Qt::SkipEmptyParts)) {
+        name = name.toLower();
+        while (name.startsWith(QLatin1Char('.')))
+            name.remove(0, 1);
+        if (!name.isEmpty() && (host == name || host.endsWith(QLatin1Char('.') + name)))
+            return true;
+    }
+    return false;
 }
 
 netform::netform()

@@ -71,7 +71,8 @@ void applyinetsettings();
 int requesttimeoutseconds(int inettimeout);
 
 // Synchronous GETs: block while the event loop runs, raise TransferError on failure. An address that
-// carries a registered secret is refused unless it is https (or plain http to this computer).
+// carries a registered secret is refused unless it is https (or plain http to this computer), one
+// that carries the eBay password or the pass unless credentialhostallowed.
 QString inetGetText(Transfer& control, const QString& address);
 QByteArray inetGetBytes(Transfer& control, const QString& address);
 
@@ -91,6 +92,10 @@ QString vendorpage(const QString& path);
 
 // True for http(s) addresses of this computer (the simulator).
 bool isLoopbackAddress(const QUrl& url);
+// Where the eBay password and the pass value may go: over https to a host of the credential list
+// (settings().credentialhosts: a host matches a name or ends in "." and the name), or to this
+// computer (the simulator). Every request and redirect that carries one is held to it.
+bool credentialhostallowed(const QUrl& url);
 
 // Writes one step of a conversation into \Troubleshooting under its fixed name (the name may carry
 // the "\Troubleshooting\" prefix), followed by CR LF, replacing an older copy. Registered secrets

@@ -94,6 +94,31 @@ QStringList decodedReadings(const QString& text)
     return readings;
 }
 
+QStringList& credentials()
+{
+    static QStringList list;
+    return list;
+}
+
+// The eBay password and the registered credentials, in every spelling.
+QStringList allCredentials()
+{
+    QStringList list = credentials();
+    addForms(list, settings().ebaypassword);
+    return list;
+}
+
+bool carriesAny(const QStringList& values, const QString& text)
+{
+    for (const QString& reading : decodedReadings(text)) {
+        for (const QString& value : values) {
+            if (reading.contains(value))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The registered secrets and the stored passwords, which are masked even where no caller registered
 // them.
 QStringList allSecrets()
@@ -115,6 +140,7 @@ void resetWebGlobals()
 {
     webglobals_detail::instance() = WebGlobals{};
     webglobals_detail::secrets().clear();
+    webglobals_detail::credentials().clear();
     clearebayvars();
 }
 
@@ -152,14 +178,18 @@ QString maskSecrets(const QString& text)
 
 bool carriesSecret(const QString& text)
 {
-    const QStringList secrets = webglobals_detail::allSecrets();
-    for (const QString& reading : webglobals_detail::decodedReadings(text)) {
-        for (const QString& secret : secrets) {
-            if (reading.contains(secret))
-                return true;
-        }
-    }
-    return false;
+    return webglobals_detail::carriesAny(webglobals_detail::allSecrets(), text);
+}
+
+void registerCredential(const QString& value)
+{
+    registerSecret(value);
+    webglobals_detail::addForms(webglobals_detail::credentials(), value);
+}
+
+bool carriesCredential(const QString& text)
+{
+    return webglobals_detail::carriesAny(webglobals_detail::allCredentials(), text);
 }
 
 } // namespace bm

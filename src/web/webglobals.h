@@ -16,6 +16,7 @@ struct WebGlobals {
     bool feesbusy = false;           // the fee download runs
     bool feedbackidle = true;        // no feedback download runs
     bool programending = false;      // the program was told to end; web steps stop quietly
+    QString ebaypass;                // eBay's pass value ("[PASS]"); "problem" after a failed fetch
     // Domain names sitefix swaps while listing to the UK site.
     QString ebayusdomain = QStringLiteral("ebay.com");
     QString ebayukdomain = QStringLiteral("ebay.co.uk");
@@ -33,6 +34,13 @@ QString updateebayclock();
 // Values that must never reach a file or a log: the stored eBay and PayPal passwords always, and what
 // callers register, such as the session pass they fill into [PASS].
 void registerSecret(const QString& value);
+// A value that signs in to eBay like the password (the pass): a secret that goes, like the eBay
+// password, only to the hosts of the credential list (credentialhostallowed).
+void registerCredential(const QString& value);
+// True when the text carries the eBay password or a registered credential, in any of the spellings
+// carriesSecret knows.
+bool carriesCredential(const QString& text);
+
 // The text with every secret replaced by asterisks, in every spelling the program or a page produces:
 // as typed, urlencode'd or percent-encoded (either hex case), form-encoded with "+", HTML-escaped,
 // and its UTF-8 bytes read as Windows-1252.

@@ -3,8 +3,10 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/windowstate.h"
+#include "web/browsersignin.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
+#include "web/signinforms.h"
 #include "web/webglobals.h"
 
 #include <QColor>
@@ -49,6 +51,10 @@ void fillwebhooks()
     h.updateebayclock.fill([] { updateebayclock(); });
     h.applyinetsettings.fill([] { applyinetsettings(); });
     h.loadebayvars.fill([] { loadebayvars(); });
+    h.showuseridform.fill([] { showuseridform(); });
+    h.openunpaidpage.fill([] { openunpaidpage(); });
+    h.openunpaiditem.fill([](const QString& itemnumber) { openunpaiditem(itemnumber); });
+    h.webbrowsersignin.fill([] { webbrowsersignin(); });
 }
 
 } // namespace bm

@@ -274,7 +274,7 @@ TEST_F(MenuOptions, ItemsWithStepsOfTheirOwnKeepTheirGuards)
     h.mainwindow.browserfind.fill([&] { calls << "find"; });
     h.mainwindow.navigate.fill([&](const QString& a) { calls << g().viewmode + " " + a.section(QLatin1Char('/'), 3); });
     h.mainwindow.setviewmode.fill([] {});
-    h.web.openunpaiditem.fill([&](const QString& item) { calls << "dispute " + item; });
+    h.web.openunpaiditem.replaceForTests([&](const QString& item) { calls << "dispute " + item; });
     h.communication.downloadfeedbackreceived.fill([&] { calls << "feedback"; });
     window->commandsBinder().refreshAvailability();
     {

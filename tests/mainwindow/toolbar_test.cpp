@@ -203,8 +203,7 @@ TEST_F(Toolbar, ViewModeCyclesAndStoresTheSplitHeight)
 TEST_F(Toolbar, PrintAsksForTheAddressThenOffersThePrinterSetUpOrTheQueue)
 {
     Hooks& h = hooks();
-    h.dialogs.clear(); // the window filled it with the real address window
-    h.dialogs.editselleraddress.fill([this] { calls << "address"; });
+    h.dialogs.editselleraddress.replaceForTests([this] { calls << "address"; });
     h.printing.printersetupform.fill([this] { calls << "printer setup"; });
     h.printing.queueform.fill([this] { calls << "queue"; });
     g().selleraddress.clear();

@@ -12,7 +12,11 @@ namespace {
 
 // The keys the program reads today. Each must come from a page the simulator serves, not from the
 // placeholder rows of keys whose pages are still to come.
-const char* const kKeysTheProgramReads[] = {"time_ebay", "time_canada", "time_uk", "time_au"};
+const char* const kKeysTheProgramReads[] = {"time_ebay",        "time_canada",          "time_uk",         "time_au",
+                                            "signinurl",        "signin_good",          "tokenstring",     "tokensignin",
+                                            "getebaypass_url",  "getebaypass",          "accountstatus_signin",
+                                            "adultsignin_url",  "webbrowser_signin",    "browser_signin",
+                                            "unpaid_url",       "unpaid_dispute_url"};
 
 class SimTable : public WebTest
 {
@@ -53,8 +57,14 @@ TEST_F(SimTable, EveryRowThePagesDeclareIsInTheTableLeadsToAnAnsweringPageAndCut
         SCOPED_TRACE((sim::siteName(page.site) + QLatin1Char(' ') + page.path).toStdString());
         if (page.signIn)
             signIn(page.site);
-        const QString shown = normalizehtml(
-            inetGetText(*getnetform().Inet1, sim->siteUrl(page.site) + QString(page.sample).replace(QStringLiteral("[ITEMNUMBER]"), itemnumber)));
+        const sim::World w = sim->state();
+        const auto fillSample = [&](QString sample) {
+            return sim->siteUrl(page.site)
+                   + sample.replace(QStringLiteral("[ITEMNUMBER]"), itemnumber)
+                         .replace(QStringLiteral("[USERID]"), w.sellerid)
+                         .replace(QStringLiteral("[PASSWORD]"), w.password);
+        };
+        const QString shown = normalizehtml(inetGetText(*getnetform().Inet1, fillSample(page.sample)));
         for (const sim::VarsRow& row : page.rows) {
             SCOPED_TRACE(row.key.toStdString());
             ++walked;
@@ -62,13 +72,19 @@ TEST_F(SimTable, EveryRowThePagesDeclareIsInTheTableLeadsToAnAnsweringPageAndCut
             for (int c = 1; c <= 5; ++c)
                 EXPECT_EQ(getebayvar(row.key, c), sim->addresses().fill(row.col(c))) << c;
             if (row.markers) {
-                EXPECT_FALSE(parsepagevalue(shown, row.key).isEmpty()) << shown.toStdString();
+                const QString carrier = row.sample.isEmpty() ? shown : normalizehtml(inetGetText(*getnetform().Inet1, fillSample(row.sample)));
+                EXPECT_FALSE(parsepagevalue(carrier, row.key).isEmpty()) << carrier.toStdString();
             }
             for (const sim::VarsRow::Address& a : row.addresses) {
                 QString address = getebayvar(row.key, a.col);
+                const bool aboutItem = a.appendsItem || address.contains(QStringLiteral("[ITEMNUMBER]"));
                 address = a.appendsItem ? address + itemnumber : address.replace(QStringLiteral("[ITEMNUMBER]"), itemnumber);
-                // An error status would throw: the address answers, with a page about the item.
-                EXPECT_TRUE(inetGetText(*getnetform().Inet1, address).contains(itemnumber)) << address.toStdString();
+                // An error status would throw: the address answers, an item's address with a page
+                // about the item.
+                const QString answer = inetGetText(*getnetform().Inet1, address);
+                if (aboutItem) {
+                    EXPECT_TRUE(answer.contains(itemnumber)) << address.toStdString();
+                }
             }
         }
     }

@@ -1,0 +1,278 @@
+#include "web/ebaysignin.h"
+
+#include "core/globals.h"
+#include "core/settings.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/transfer.h"
+#include "web/ebaytime.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/pagetext.h"
+#include "web/signinforms.h"
+#include "web/updatecheck.h"
+#include "web/webglobals.h"
+#include "web/webhooks.h"
+
+#include <QFile>
+#include <QUrl>
+
+namespace bm {
+
+namespace ebaysignin_detail {
+
+constexpr int kAttempts = 3;
+constexpr int kCookieFetches = 4;
+
+// A marker is found when the exact, letter-case sensitive search finds it. An empty table cell
+// marks nothing: otherwise every page would count as found.
+bool carries(const QString& page, const QString& marker)
+{
+    return !marker.isEmpty() && page.contains(marker);
+}
+
+Transfer& inet1()
+{
+    return *getnetform().Inet1;
+}
+
+// A page's text when the request carries credentials: the destination is checked first.
+QString credentialGet(const QString& address, const QString& key, int col)
+{
+    checkcredentialaddress(address, key, col);
+    return inetGetText(inet1(), address);
+}
+
+} // namespace ebaysignin_detail
+
+void checkcredentialaddress(const QString& address, const QString& key, int col)
+{
+    const QUrl url(address);
+    if (credentialhostallowed(url))
+        return;
+    const QString host = url.host().isEmpty() ? QStringLiteral("an address without a host") : url.host();
+    msgbox(
+        QStringLiteral("The sign-in was stopped: the address of \"%1\" (column %2) in the eBay variables table would "
+                       "send your eBay password to %3, which is not a secure (https) address of a site on the "
+                       "credential list.")
+            .arg(key, QString::number(col), host),
+        MsgButtons::OkOnly, QStringLiteral("Sign-in Stopped"), MsgIcon::Exclamation);
+    throw CredentialRefused("credentials refused for " + key.toStdString());
+}
+
+QString fillsignin(QString address)
+{
+    Settings& s = settings();
+    address.replace(QStringLiteral("[USERID]"), urlencode(s.ebayuserid));
+    address.replace(QStringLiteral("[PASSWORD]"), urlencode(s.ebaypassword));
+    return address;
+}
+
+bool initebaycookie()
+{
+    try {
+        for (int fetch = 1; fetch <= ebaysignin_detail::kCookieFetches; ++fetch) {
+            webStatus(QStringLiteral("Initializing eBay Cookie..."));
+            doevents();
+            const QString raw =
+                inetGetText(ebaysignin_detail::inet1(), sitefix(getebayvar(QStringLiteral("signinurl"), 1)));
+            TroubleshootingDump(QStringLiteral("signincookie.htm"), raw);
+            if (ebaysignin_detail::carries(normalizehtml(raw), getebayvar(QStringLiteral("signin_good"), 1)))
+                return true;
+        }
+    } catch (const EbayVarsStop&) {
+        throw;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return false;
+}
+
+bool tokensignin(const QString& page)
+{
+    using namespace ebaysignin_detail;
+    try {
+        const QString token = parsepagevalue(page, QStringLiteral("tokenstring"));
+        const QByteArray picture = inetGetBytes(inet1(), sitefix(getebayvar(QStringLiteral("tokensignin"), 1) + token));
+        const QString file = troubleshootingPath(QStringLiteral("token.jpg"));
+        QFile::remove(file);
+        TroubleshootingDumpBytes(QStringLiteral("token.jpg"), picture);
+
+        QString typed;
+        {
+            Fourdigitform form;
+            form.loadPicture(file);
+            g().dialogcancelled = false;
+            dialogs().exec(form);
+            if (g().dialogcancelled) {
+                g().dialogcancelled = false;
+                return false;
+            }
+            typed = form.typedCode();
+        }
+        g().dialogcancelled = false;
+        QString address = fillsignin(getebayvar(QStringLiteral("tokensignin"), 2));
+        address.replace(QStringLiteral("[TOKEN]"), token);
+        address.replace(QStringLiteral("[TOKENTEXT]"), typed);
+        const QString raw = credentialGet(sitefix(address), QStringLiteral("tokensignin"), 2);
+        TroubleshootingDump(QStringLiteral("tokensigninresult.htm"), raw);
+        return carries(normalizehtml(raw), getebayvar(QStringLiteral("signin_good"), 2));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ebaysignin()
+{
+    using namespace ebaysignin_detail;
+    try {
+        if (!checkebaytime())
+            return false;
+        if (checkforupdate() == -1)
+            return false;
+        if (settings().ebayvarsstamp.isEmpty() && !downloadebayvars())
+            return false;
+        for (int attempt = 1;; ++attempt) {
+            initebaycookie();
+            webProgressStart();
+            webStatus(QStringLiteral("Signing in to eBay..."));
+            doevents();
+            const QString raw = credentialGet(sitefix(fillsignin(getebayvar(QStringLiteral("signinurl"), 2))),
+                                              QStringLiteral("signinurl"), 2);
+            TroubleshootingDump(QStringLiteral("signinresult.htm"), raw);
+            const QString page = normalizehtml(raw);
+            if (carries(page, getebayvar(QStringLiteral("signinurl"), 4))) {
+                webProgress(0);
+                msgbox(QStringLiteral("eBay is Down for Maintenance"), MsgButtons::OkOnly,
+                       QStringLiteral("eBay Unavailable"), MsgIcon::Exclamation);
+                return false;
+            }
+            if (carries(page, getebayvar(QStringLiteral("signin_good"), 3))) {
+                if (attempt >= kAttempts) {
+                    webOpenVendorPage(QStringLiteral("/Help/cookie.htm"));
+                    webStatus(QString());
+                    return false;
+                }
+                continue;
+            }
+            if (carries(page, getebayvar(QStringLiteral("signin_good"), 2))
+                || carries(page, getebayvar(QStringLiteral("signin_good"), 5))) {
+                webStatus(QString());
+                return true;
+            }
+            if (carries(page, getebayvar(QStringLiteral("signin_good"), 4))) {
+                const bool result = tokensignin(page);
+                webStatus(QString());
+                return result;
+            }
+            if (carries(page, getebayvar(QStringLiteral("signinurl"), 3))) {
+                // The seller may correct the user ID and password; the next attempt uses them.
+                showuseridform(QStringLiteral("eBay Says Password Invalid"));
+                if (webg().programending)
+                    return false;
+                if (attempt < kAttempts)
+                    continue;
+            }
+            if (attempt >= kAttempts) {
+                webOpenVendorPage(QStringLiteral("/Help/signinproblems.htm"));
+                return false;
+            }
+            webStatus(QStringLiteral("Signin Attempt Failed. Retrying..."));
+            doevents();
+        }
+    } catch (const EbayVarsStop&) {
+        // The seller was told what the table lacks; the operation ends here.
+        webStatus(QString());
+        webProgress(0);
+        return false;
+    } catch (const CredentialRefused&) {
+        webStatus(QString());
+        webProgress(0);
+        return false;
+    } catch (const std::exception&) {
+        webStatus(QStringLiteral("eBay Signin Failed"));
+        return false;
+    }
+}
+
+void getebaypass()
+{
+    try {
+        webStatus(QStringLiteral("Getting eBay Pass.."));
+        // This address is used as the table gives it (no site swap).
+        const QString page = normalizehtml(ebaysignin_detail::credentialGet(
+            fillsignin(getebayvar(QStringLiteral("getebaypass_url"), 1)), QStringLiteral("getebaypass_url"), 1));
+        QString pass = parsepagevalue(page, QStringLiteral("getebaypass"));
+        const bool cut = !pass.isEmpty();
+        pass.chop(1);
+        // The pass signs in like the password: never in a file or a log, never off the credential list.
+        if (!pass.isEmpty())
+            registerCredential(pass);
+        TroubleshootingDump(QStringLiteral("ebaypass.htm"), page);
+        if (!cut)
+            throw std::runtime_error("no pass on the page");
+        webg().ebaypass = pass;
+        webStatus(QString());
+    } catch (const EbayVarsStop&) {
+        webg().ebaypass = QStringLiteral("problem");
+        webStatus(QString());
+    } catch (const std::exception&) {
+        webStatus(QStringLiteral("Error Getting eBay Pass"));
+        webg().ebaypass = QStringLiteral("problem");
+    }
+}
+
+bool signinaccountstatus()
+{
+    if (!ebaysignin())
+        return false;
+    try {
+        inetGetText(ebaysignin_detail::inet1(), sitefix(getebayvar(QStringLiteral("signinurl"), 1)));
+        const QString raw =
+            ebaysignin_detail::credentialGet(sitefix(fillsignin(getebayvar(QStringLiteral("accountstatus_signin"), 1))),
+                                             QStringLiteral("accountstatus_signin"), 1);
+        TroubleshootingDump(QStringLiteral("accountstatus_signinresult.htm"), raw);
+        return ebaysignin_detail::carries(raw, getebayvar(QStringLiteral("accountstatus_signin"), 2));
+    } catch (const EbayVarsStop&) {
+        return false;
+    } catch (const CredentialRefused&) {
+        return false;
+    } catch (const TransferError& e) {
+        showErrorBox(e.number(), e.description(), QStringLiteral("Error Signing in For Account Info"));
+        return false;
+    } catch (const std::exception& e) {
+        showErrorBox(kTransferFailed, QString::fromUtf8(e.what()), QStringLiteral("Error Signing in For Account Info"));
+        return false;
+    }
+}
+
+bool adultsignin()
+{
+    if (settings().adultsigninenabled == 0)
+        return false;
+    try {
+        getebaypass();
+        webStatus(QStringLiteral("Signing in for Adult Items..."));
+        QString address = getebayvar(QStringLiteral("adultsignin_url"), 1);
+        address.replace(QStringLiteral("[USERID]"), urlencode(settings().ebayuserid));
+        address.replace(QStringLiteral("[PASS]"), webg().ebaypass);
+        const QString raw = ebaysignin_detail::credentialGet(sitefix(address), QStringLiteral("adultsignin_url"), 1);
+        TroubleshootingDump(QStringLiteral("adultsignin.htm"), raw);
+        if (ebaysignin_detail::carries(raw, getebayvar(QStringLiteral("adultsignin_url"), 2)))
+            return true;
+        webStatus(QStringLiteral("Couldn't Signin for Adult Items"));
+        doevents();
+        return false;
+    } catch (const EbayVarsStop&) {
+        webStatus(QString());
+        return false;
+    } catch (const CredentialRefused&) {
+        webStatus(QString());
+        return false;
+    } catch (const std::exception&) {
+        webStatus(QStringLiteral("Error Logging in for Adult Items"));
+        return false;
+    }
+}
+
+} // namespace bm

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace bm {
+
+// The sign-in conversation of the transfer controls. Every web operation signs in again first; the
+// cookies eBay sets stay in the transfer layer. Every address comes from the eBay variables table.
+
+// Signs in (the eBay clock check and the daily update check first); true when signed in. At most
+// three attempts, each beginning with up to four fetches of the cookie page.
+bool ebaysignin();
+// Fetches the cookie page until it carries the good-cookie marker (at most four times).
+bool initebaycookie();
+// The image-code sign-in for a sign-in answer that asks for it (`page` normalised).
+bool tokensignin(const QString& page);
+// Sets webg().ebaypass from eBay's pass page; "problem" when it cannot be had.
+void getebaypass();
+// The sign-in of the account-status (fee) pages.
+bool signinaccountstatus();
+// The sign-in for adult items; false without a request while adultsigninenabled is 0.
+bool adultsignin();
+
+// Raised when a request that would carry the password or the pass value was stopped before it was
+// sent; the seller has been told, naming the table key.
+class CredentialRefused : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+// Tells the seller and raises CredentialRefused unless `address` may carry credentials
+// (credentialhostallowed, web/netform.h), whatever the eBay variables table says.
+void checkcredentialaddress(const QString& address, const QString& key, int col);
+
+// [USERID] and [PASSWORD] of a table address filled with urlencode of ebayuserid and ebaypassword
+// (which trims the stored values themselves).
+QString fillsignin(QString address);
+
+} // namespace bm
