@@ -20,11 +20,13 @@
 #include "mainwindow/recorddecoration.h"
 #include "mainwindow/recordsort.h"
 #include "mainwindow/treebinder.h"
+#include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/gridview.h"
 #include "platform/savefile.h"
+#include "platform/textvalues.h"
 #include "web/webglobals.h"
 
 #include <QDir>
@@ -40,6 +42,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <vector>
 
 namespace bm::mainwindowlife_test {
 namespace {
@@ -716,6 +719,50 @@ TEST_F(MainWindowLife, AChangeMadeInTheLoadsYieldIsNotTakenForAPartOfTheLoad)
     ASSERT_TRUE(showfolder(shown));
     ASSERT_TRUE(loadtogrid(other));
     EXPECT_GE(togrid().FindRow(QStringLiteral("in the yield"), 1, togrid().ColIndex(QStringLiteral("Description"))), 1);
+}
+
+TEST_F(MainWindowLife, TheMinuteClockFollowsADaylightSavingChangeWithoutARestart)
+{
+    const auto utc = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute), Qt::UTC);
+    };
+    const QTimeZone pacific(QByteArrayLiteral("America/Los_Angeles"));
+    const struct {
+        const char* zone;
+        QDateTime from;       // the first tick, a few minutes before the change
+        int before;
+        int after;
+        bool pacificClock;    // whole-hour zone: the eBay clock is the Pacific wall clock
+    } cases[] = {
+        // Berlin goes to summer time at 01:00 UTC, weeks after the Pacific coast.
+        {"Europe/Berlin", utc(3, 29, 0, 57), -8, -9, true},
+        // The Pacific coast itself, seen from a zone that never changes.
+        {"UTC", utc(3, 8, 9, 57), -8, -7, true},
+        // Newfoundland, half an hour off, leaves summer time at 04:30 UTC: within a UTC hour.
+        {"America/St_Johns", utc(11, 1, 4, 27), -5, -3, false},
+    };
+    MainTimers& timers = window->timers();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const QTimeZone zone{QByteArray(c.zone)};
+        ASSERT_TRUE(zone.isValid());
+        clock().setLocalZone(zone);
+        clock().setNow(c.from);
+        timers.Timer2_Timer();
+        EXPECT_EQ(g().ebayhouroffset, c.before);
+        std::vector<int> offsets;
+        for (int minute = 1; minute <= 6; ++minute) {
+            clock().advance(60);
+            timers.Timer2_Timer();
+            offsets.push_back(g().ebayhouroffset);
+            if (c.pacificClock) {
+                EXPECT_EQ(webg().ebayclock, formatDateTimeText(clock().now().toTimeZone(pacific)))
+                    << "minute " << minute;
+            }
+        }
+        // The change falls on the third minute; the tick of that minute already counts it.
+        EXPECT_EQ(offsets, (std::vector<int>{c.before, c.before, c.after, c.after, c.after, c.after}));
+    }
 }
 
 } // namespace
