@@ -414,7 +414,19 @@ void Grid::setFixedRows(int n)
 
 void Grid::setFixedCols(int n)
 {
-    m_fixedCols = std::max(n, 0);
+    n = std::max(n, 0);
+    if (n == m_fixedCols)
+        return;
+    m_fixedCols = n;
+    layoutChanged();
+}
+
+void Grid::layoutChanged()
+{
+    if (m_bulkDepth > 0)
+        m_bulkLayout = true;
+    else
+        Q_EMIT layoutSettingsChanged();
 }
 
 void Grid::Clear()
@@ -605,10 +617,7 @@ void Grid::setColWidth(int col, Twips width)
     if (current == std::max(width, Twips(0)))
         return;
     current = std::max(width, Twips(0));
-    if (m_bulkDepth > 0)
-        m_bulkLayout = true;
-    else
-        Q_EMIT layoutSettingsChanged();
+    layoutChanged();
 }
 
 ColAlign Grid::ColAlignment(int col) const
@@ -655,10 +664,7 @@ void Grid::setRowHeight(int row, Twips height)
     if (current == height)
         return;
     current = height;
-    if (m_bulkDepth > 0)
-        m_bulkLayout = true;
-    else
-        Q_EMIT layoutSettingsChanged();
+    layoutChanged();
 }
 
 // ---- rows ----------------------------------------------------------------------------------

@@ -62,6 +62,7 @@ public:
     const QString& newRowsRefused() const { return m_newRowsRefused; }
     int FixedRows() const { return m_fixedRows; }
     void setFixedRows(int n);
+    // Fixed columns are the frozen ones: the views keep them in view when they scroll sideways.
     int FixedCols() const { return m_fixedCols; }
     void setFixedCols(int n);
 
@@ -223,7 +224,7 @@ public:
 Q_SIGNALS:
     // The set of selected rows changed (not emitted for Row/Col moves alone).
     void selectionChanged();
-    // Column widths, alignments or row heights changed: views re-read their layout.
+    // Column widths, row heights or the fixed columns changed: views re-read their layout.
     void layoutSettingsChanged();
 
 private:
@@ -260,6 +261,7 @@ private:
     std::vector<ColData> settingsForLoadedColumns(int cols, const QByteArray& packedKeyRow) const;
     void changed(int row, int col);
     void structureChanged();
+    void layoutChanged();
     // Anything a table-file save writes has changed.
     void contentChanged() { m_modified = true; }
     void beginBulk();

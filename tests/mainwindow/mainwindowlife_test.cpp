@@ -378,7 +378,7 @@ TEST_F(MainWindowLife, AFolderComesBackScrolledSidewaysToItsLeftColumn)
     ASSERT_TRUE(loadfolder(shown));
     for (int i = 0; i < 3; ++i)
         doevents();
-    EXPECT_EQ(window->fromgridView()->columnAt(0), status);
+    EXPECT_EQ(window->fromgridView()->LeftCol(), status);
     // Saved again, the folder keeps the column it shows at the left.
     ASSERT_TRUE(savefolder(shown));
     EXPECT_TRUE(layoutLeftColumnIs(columnlayoutpath(shown), QByteArray::number(status)));
