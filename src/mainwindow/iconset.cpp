@@ -36,7 +36,8 @@ constexpr Recipe kTree[] = {
     {"complete", Shape::Folder, 0xff6b7b8c, "\u2713"}, {"address", Shape::Page, 0xff8a6fc9, "@"},
     {"congrats", Shape::Page, 0xffe0703a, "!"},        {"notpaid", Shape::Page, 0xffd04545, "$"},
     {"shipped", Shape::Page, 0xff2f8f8f, "S"},         {"letter", Shape::Page, 0xff7d7d7d, "L"},
-    {"check", Shape::Page, 0xff3a8a3a, "\u2713"},
+    {"check", Shape::Page, 0xff3a8a3a, "\u2713"},      {"booked", Shape::Page, 0xffd9a520, "B"},
+    {"archive", Shape::Folder, 0xff9a7b4f, "A"},
 };
 
 constexpr Recipe kGrid[] = {

@@ -140,7 +140,8 @@ protected:
 
 TEST_F(MainWindowLife, TheFirstRunInstallsThePicturesAndTheRecordGridHasItsLook)
 {
-    for (const char* key : {"c&r", "open", "close", "paid", "check"})
+    // The tree's own pictures, the bookmarks' and the archives' among them, and a status's.
+    for (const char* key : {"c&r", "open", "close", "paid", "booked", "archive", "check"})
         EXPECT_TRUE(
             QFile::exists(g().apppath + QStringLiteral("/Icons/") + QLatin1String(key) + QStringLiteral(".ico")))
             << key;
