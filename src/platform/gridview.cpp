@@ -77,7 +77,6 @@ public:
         horizontalHeader()->setSectionsClickable(true);
         horizontalHeader()->setSectionsMovable(false);
         horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-        horizontalHeader()->setTextElideMode(owner.horizontalHeader()->textElideMode());
         hide();
     }
 
@@ -187,8 +186,6 @@ GridView::GridView(QWidget* parent)
     // By pixels, so that the columns slide under the frozen ones instead of jumping past them.
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    // A key wider than its column ends in "..." rather than losing letters at both ends.
-    horizontalHeader()->setTextElideMode(Qt::ElideRight);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &GridView::onHeaderClicked);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &GridView::onSectionResized);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &GridView::onSectionMoved);
