@@ -47,7 +47,7 @@ void applyGridLayout(QTableView& view, const Grid& grid, int shownCols, int defa
 }
 
 // Whether an editor is a child of this view's viewport: the views share one delegate, so each one
-// hears of the other's editors closing.
+// hears of the other's editors committing and closing.
 bool ownsEditor(const QAbstractItemView& view, const QWidget* editor)
 {
     return editor && view.viewport()->isAncestorOf(editor);
@@ -144,6 +144,12 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
     {
         return m_owner.askBeforeEdit(index, trigger) && QTableView::edit(index, trigger, event);
+    }
+
+    void commitData(QWidget* editor) override
+    {
+        if (ownsEditor(*this, editor))
+            QTableView::commitData(editor);
     }
 
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
@@ -472,6 +478,12 @@ void GridView::raiseAfterEdit()
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     return askBeforeEdit(index, trigger) && QTableView::edit(index, trigger, event);
+}
+
+void GridView::commitData(QWidget* editor)
+{
+    if (gvd::ownsEditor(*this, editor))
+        QTableView::commitData(editor);
 }
 
 void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)

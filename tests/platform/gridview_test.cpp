@@ -401,4 +401,40 @@ TEST_F(FrozenColumns, AClickOnAFrozenCellSelectsItsRowAndRaisesTheGridsEvents)
     EXPECT_EQ(rightClick.at(1).at(0).toInt(), view.horizontalHeader()->logicalIndexAt(250));
 }
 
+// Warnings Qt prints while a test runs (an editor closed by a view it does not belong to).
+QStringList g_warnings;
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        g_warnings.append(message);
+}
+
+TEST_F(FrozenColumns, AFrozenCellIsEditedInPlaceWithTheGridsEditEvents)
+{
+    grid.setEditable(true);
+    std::vector<std::pair<int, int>> before, after;
+    QObject::connect(&view, &GridView::BeforeEdit, [&](int row, int col, bool&) { before.emplace_back(row, col); });
+    QObject::connect(&view, &GridView::AfterEdit, [&](int row, int col) { after.emplace_back(row, col); });
+    scrollToTheRight();
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+
+    const QModelIndex cell = frozen->model()->index(2, 1);
+    const QPoint at = frozen->visualRect(cell).center();
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    auto* editor = qobject_cast<QLineEdit*>(frozen->indexWidget(cell));
+    ASSERT_NE(editor, nullptr) << "the editor opens over the frozen cell";
+    EXPECT_EQ(view.indexWidget(cell), nullptr);
+    editor->setText(QStringLiteral("typed"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor hands its text over in a queued call
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(grid.TextMatrix(3, 1), QStringLiteral("typed"));
+    EXPECT_EQ(before, (std::vector<std::pair<int, int>>{{3, 1}}));
+    EXPECT_EQ(after, (std::vector<std::pair<int, int>>{{3, 1}}));
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
