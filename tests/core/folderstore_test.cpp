@@ -497,13 +497,19 @@ TEST(FolderStore, ACopyThatCannotBeCompletedCopiesNothing)
     }
 }
 
-TEST(FolderStore, TransfersRecordsAndSavesTheTargetBeforeTheShownFolder)
+// "Current & Recent" shown with the records 1, 2 and 3; "Shipped" holds record 9.
+void fsShowThreeRecordsBesideShipped()
 {
     fsFreshStore();
     fsWriteFolder(QStringLiteral("Current_&_Recent"),
                   {{{"Item #", "1"}, {"Key", "1"}}, {{"Item #", "2"}, {"Key", "2"}}, {{"Item #", "3"}, {"Key", "3"}}});
     fsWriteFolder(QStringLiteral("Shipped"), {{{"Item #", "9"}, {"Key", "9"}}});
     fsShow(QStringLiteral("ST-Current & Recent"));
+}
+
+TEST(FolderStore, TransfersRecordsAndSavesTheTargetBeforeTheShownFolder)
+{
+    fsShowThreeRecordsBesideShipped();
 
     ASSERT_TRUE(transferrecords({3, 1}, QStringLiteral("ST-Shipped")));
     EXPECT_EQ(columnTexts(fromgrid(), "Key"), QStringList{"2"});
@@ -515,11 +521,7 @@ TEST(FolderStore, TransfersRecordsAndSavesTheTargetBeforeTheShownFolder)
 
 TEST(FolderStore, AfterAMoveEachGridHoldsItsFileUnchangedAndAFailedMovePutsTheirStateBack)
 {
-    fsFreshStore();
-    fsWriteFolder(QStringLiteral("Current_&_Recent"),
-                  {{{"Item #", "1"}, {"Key", "1"}}, {{"Item #", "2"}, {"Key", "2"}}, {{"Item #", "3"}, {"Key", "3"}}});
-    fsWriteFolder(QStringLiteral("Shipped"), {{{"Item #", "9"}, {"Key", "9"}}});
-    fsShow(QStringLiteral("ST-Current & Recent"));
+    fsShowThreeRecordsBesideShipped();
     const QString shown = folderfilepath(QStringLiteral("ST-Current & Recent"));
     const QString shipped = folderfilepath(QStringLiteral("ST-Shipped"));
     ASSERT_TRUE(fromgrid().holdsUnchanged(shown));
