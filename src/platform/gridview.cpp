@@ -23,8 +23,9 @@ int gridShiftCode(Qt::KeyboardModifiers modifiers)
 }
 
 // Widths (0 hides a column) and row heights (0 hides a row) of the grid on one of its views;
-// columns from `shownCols` on are hidden there.
-void applyGridLayout(QTableView& view, const Grid& grid, int shownCols, int defaultHeight)
+// columns from `shownCols` on are hidden there. The rows are walked only when `rows` says so;
+// answers whether any row is hidden or of its own height.
+bool applyGridLayout(QTableView& view, const Grid& grid, int shownCols, int defaultHeight, bool rows)
 {
     for (int c = 0; c < grid.Cols(); ++c) {
         const Twips width = grid.ColWidth(c);
@@ -34,16 +35,21 @@ void applyGridLayout(QTableView& view, const Grid& grid, int shownCols, int defa
         if (!hidden && view.columnWidth(c) != twipsToPixels(width))
             view.setColumnWidth(c, twipsToPixels(width));
     }
+    if (!rows)
+        return false;
+    bool ownRows = false;
     const int fixed = grid.FixedRows();
     for (int r = fixed; r < grid.Rows(); ++r) {
         const Twips height = grid.RowHeight(r);
         const int viewRow = r - fixed;
+        ownRows = ownRows || height != Grid::kDefaultRowHeight;
         if (view.isRowHidden(viewRow) != (height == Twips(0)))
             view.setRowHidden(viewRow, height == Twips(0));
         const int pixels = height > Twips(0) ? twipsToPixels(height) : defaultHeight;
         if (height != Twips(0) && view.rowHeight(viewRow) != pixels)
             view.setRowHeight(viewRow, pixels);
     }
+    return ownRows;
 }
 
 // Whether an editor is a child of this view's viewport: the views share one delegate, so each one
@@ -257,7 +263,8 @@ void GridView::applyColumnLayout()
     if (!m_grid)
         return;
     m_applyingLayout = true;
-    gvd::applyGridLayout(*this, *m_grid, m_grid->Cols(), verticalHeader()->defaultSectionSize());
+    m_gridHasOwnRows =
+        gvd::applyGridLayout(*this, *m_grid, m_grid->Cols(), verticalHeader()->defaultSectionSize(), true);
     updateFrozenColumns();
     m_applyingLayout = false;
 }
@@ -286,7 +293,11 @@ void GridView::updateFrozenColumns()
         return;
     }
     m_frozen->followOwner();
-    gvd::applyGridLayout(*m_frozen, *m_grid, frozenCount(), verticalHeader()->defaultSectionSize());
+    // Rows of their own height (or hidden) are rare: while the grid and the frozen view have none,
+    // the walk over every row is spared (it costs as much as the view's own walk on a long folder).
+    const bool rows = m_gridHasOwnRows || m_frozenHasOwnRows;
+    gvd::applyGridLayout(*m_frozen, *m_grid, frozenCount(), verticalHeader()->defaultSectionSize(), rows);
+    m_frozenHasOwnRows = m_gridHasOwnRows;
     placeFrozenColumns();
 }
 

@@ -100,7 +100,8 @@ private:
     bool m_syncing = false;
     bool m_applyingLayout = false;
     bool m_movingSection = false;
-    bool m_syncingScroll = false;
+    bool m_gridHasOwnRows = false;    // a row hidden or of its own height at the last layout
+    bool m_frozenHasOwnRows = false;  // such rows were given to the frozen columns
     int m_lastSortCol = -1;
     int m_lastSortOrder = 0;
 };

@@ -344,6 +344,14 @@ TEST_F(FrozenColumns, StayInViewAtTheLeftWhileTheOtherColumnsScrollSideways)
     EXPECT_EQ(frozen->rowHeight(4), bm::twipsToPixels(Twips(600)));
     grid.setRowHeight(7, Twips(0));
     EXPECT_TRUE(frozen->isRowHidden(6));
+    {
+        // Both back to the view's own height in one go: the frozen rows follow too.
+        Grid::UpdateGuard guard(grid);
+        grid.setRowHeight(5, Grid::kDefaultRowHeight);
+        grid.setRowHeight(7, Grid::kDefaultRowHeight);
+    }
+    EXPECT_EQ(frozen->rowHeight(4), view.verticalHeader()->defaultSectionSize());
+    EXPECT_FALSE(frozen->isRowHidden(6));
 
     // The count of frozen columns follows the grid's fixed columns.
     grid.setFixedCols(3);
