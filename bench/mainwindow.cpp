@@ -1,6 +1,6 @@
 // The main window with a seller's real-sized data: start-up to the shown window with a 100,000-record
 // "Current & Recent" and nine further folders, and a folder switch between two 100,000-record
-// folders, each next to the plain loads (and saves) of the same files.
+// folders (unchanged, and edited), each next to the plain loads (and saves) of the same files.
 
 #include "benchdata.h"
 
@@ -132,9 +132,11 @@ void BM_plain_load_current(benchmark::State& state)
         grid.LoadGrid(s.current);
 }
 
-void BM_folder_switch(benchmark::State& state)
+// Switches between two 100,000-record folders, each switch after `beforeEach` ran on the shown one.
+template <typename BeforeEach>
+void switchFolders(benchmark::State& state, BeforeEach beforeEach)
 {
-    Seller& s = seller();
+    seller();
     freshProgram();
     auto window = std::make_unique<bm::mainform>();
     window->Form_Load();
@@ -144,12 +146,23 @@ void BM_folder_switch(benchmark::State& state)
     bm::showfolder(a);
     bool toB = true;
     for (auto _ : state) {
+        beforeEach(bm::fromgrid());
         if (!bm::showfolder(toB ? b : a) || bm::fromgrid().Rows() != kRecords + 1)
             state.SkipWithError("the switch did not show the folder");
         toB = !toB;
     }
-    (void)s;
     window.reset();
+}
+
+void BM_folder_switch(benchmark::State& state)
+{
+    switchFolders(state, [](bm::Grid&) {});
+}
+
+// The same switch when the shown folder was edited: its file is written before the other is loaded.
+void BM_folder_switch_after_an_edit(benchmark::State& state)
+{
+    switchFolders(state, [](bm::Grid& grid) { grid.setTextMatrix(1, 1, grid.TextMatrix(1, 1)); });
 }
 
 void BM_plain_load_and_save(benchmark::State& state)
@@ -178,6 +191,7 @@ BENCHMARK(BM_startup_to_shown_window)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_plain_load_switched)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_plain_load_and_save)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_folder_switch)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_folder_switch_after_an_edit)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 int main(int argc, char** argv)
 {
@@ -195,8 +209,8 @@ int main(int argc, char** argv)
                 reporter.ratio("BM_startup_to_shown_window", "BM_plain_load_current"));
     std::printf("folder switch / plain load of the folder shown: %.2fx (goal 1.5x)\n",
                 reporter.ratio("BM_folder_switch", "BM_plain_load_switched"));
-    std::printf("folder switch / plain save of the one and load of the other: %.2fx\n",
-                reporter.ratio("BM_folder_switch", "BM_plain_load_and_save"));
+    std::printf("folder switch after an edit / plain save of the one and load of the other: %.2fx\n",
+                reporter.ratio("BM_folder_switch_after_an_edit", "BM_plain_load_and_save"));
     bm::installDialogHost(nullptr);
     benchmark::Shutdown();
     return 0;

@@ -130,7 +130,7 @@ void writeFolderFile(const Grid& grid, const QString& path)
         if (!(perms & QFileDevice::WriteOwner))
             file.setPermissions(perms | QFileDevice::WriteOwner | QFileDevice::WriteUser);
     }
-    saveTableFile(path, grid);
+    grid.SaveGrid(path);
 }
 
 enum class FolderRead { Loaded, KeptAside, Failed };
@@ -278,22 +278,42 @@ QString folderstatustext(const QString& status, int records)
     return QLatin1Char('"') + status + QStringLiteral("\"  ") + fsd::groupedCount(records) + QStringLiteral(" Records");
 }
 
-bool savefolder(QString folderKey)
+namespace folderstore_detail {
+
+enum class IfUnchanged { Write, Skip };
+
+bool saveShownFolder(const QString& folderKey, IfUnchanged ifUnchanged)
 {
     StoreOperation operation(QStringLiteral("saving a folder"));
     if (operation.refused())
         return false;
     Grid& grid = fromgrid();
-    if (fsd::refuseUnloadedGrid(grid))
+    if (refuseUnloadedGrid(grid))
         return false;
-    if (fsd::keyRowEmpty(grid))
+    if (keyRowEmpty(grid))
         return true;   // a grid without a key row is never written
-    doevents();
-    if (!fsd::saveGridTo(grid, folderKey))
-        return false;
+    // A refused name gives no path, which no grid holds: saveGridTo then tells the seller.
+    if (ifUnchanged == IfUnchanged::Write || !grid.holdsUnchanged(folderfilepath(folderKey))) {
+        doevents();
+        if (!saveGridTo(grid, folderKey))
+            return false;
+    }
     setnodecaption(folderKey, grid.Rows() - 1);
+    // The layout is not in the folder file: widths and alignments changed since are written either way.
     hooks().mainwindow.savecolumnsettings(folderKey);
     return true;
+}
+
+} // namespace folderstore_detail
+
+bool savefolder(QString folderKey)
+{
+    return fsd::saveShownFolder(folderKey, fsd::IfUnchanged::Write);
+}
+
+bool saveFolderIfChanged(QString folderKey)
+{
+    return fsd::saveShownFolder(folderKey, fsd::IfUnchanged::Skip);
 }
 
 namespace folderstore_detail {
@@ -339,6 +359,10 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy)
         const int userCol = grid.ColIndex(col::UserID);
         if (userCol >= 0 && grid.ColWidth(userCol) < Twips(100))
             grid.setColWidth(userCol, Twips(1000));   // the buyer column is never left hidden
+        // The columns put in the layout's order (and a key row a file without one was given) are a
+        // part of every load of this file: the grid holds the file as loaded, and a switch away from
+        // it unchanged need not write it.
+        grid.markUnchangedFrom(path);
     }
     ws.pointer.setShape(PointerTarget::FolderTree, PointerShape::Default);
     const QString status = folderstatustext(statusnameofkey(folderKey), grid.Rows() - 1);
@@ -346,8 +370,14 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy)
     busy.setExitStatusText(status);
     selectfoldernode();
     doevents();
-    if (folderKey != kCurrentAndRecentKey && grid.Rows() >= 2)
-        applydefaultfoldersort();   // "Current & Recent" keeps its rows in file order
+    if (folderKey != kCurrentAndRecentKey && grid.Rows() >= 2) {
+        // "Current & Recent" keeps its rows in file order. The default sort is a part of the load
+        // too, unless something changed the grid in the yield before it.
+        const bool unchanged = grid.holdsUnchanged(path);
+        applydefaultfoldersort();
+        if (unchanged)
+            grid.markUnchangedFrom(path);
+    }
     doevents();
     setnodecaption(g().currentfolderkey, grid.Rows() - 1);
     return FolderLoad::Loaded;
@@ -394,6 +424,7 @@ bool loadtogrid(QString folderKey)
             writeDefaultKeyRow(grid);
         grid.setColKeysFromRow0();
         applyToGridColumnTypes(grid);
+        grid.markUnchangedFrom(path);
     }
     setnodecaption(folderKey, grid.Rows() - 1);
     return true;
@@ -429,7 +460,7 @@ bool FolderChange::enlist(Grid& grid, const QString& folderKey)
         return false;
     }
     m_change->enlist(grid, path);
-    m_folders.emplace_back(&grid, folderKey);
+    m_folders.push_back({&grid, folderKey, path});
     return true;
 }
 
@@ -447,10 +478,11 @@ bool FolderChange::commit()
         fsd::stopTransfers(75, QString::fromLocal8Bit(e.what()), fsd::kSavingTitle);
         return false;
     }
-    for (const auto& [grid, folderKey] : m_folders) {
-        setnodecaption(folderKey, grid->Rows() - 1);
-        if (grid == &fromgrid())
-            hooks().mainwindow.savecolumnsettings(folderKey);
+    for (const Folder& folder : m_folders) {
+        folder.grid->markUnchangedFrom(folder.path);
+        setnodecaption(folder.folderKey, folder.grid->Rows() - 1);
+        if (folder.grid == &fromgrid())
+            hooks().mainwindow.savecolumnsettings(folder.folderKey);
     }
     return true;
 }

@@ -50,6 +50,10 @@ bool gridloadedwhole(const Grid& grid);
 // A damaged folder file is kept aside as "<file>.damaged-<mmm-dd-yyyy>" (plus "-2", "-3"... when
 // taken), the seller is told, and the folder starts empty; that load answers true.
 bool savefolder(QString folderKey);
+// The same, for a switch to another folder: a shown folder that holds its file unchanged since it
+// was loaded or last saved (Grid::holdsUnchanged) is not written again; its count and column
+// layout are, as savefolder writes them. Every other case is savefolder's.
+bool saveFolderIfChanged(QString folderKey);
 bool loadfolder(QString folderKey);
 bool savetogrid(QString folderKey);
 bool loadtogrid(QString folderKey);
@@ -80,8 +84,13 @@ public:
     void rollback();
 
 private:
+    struct Folder {
+        Grid* grid;
+        QString folderKey;
+        QString path;
+    };
     std::unique_ptr<RecordStoreTransaction> m_change;
-    std::vector<std::pair<Grid*, QString>> m_folders;
+    std::vector<Folder> m_folders;
 };
 
 // Moves records of the shown folder (rows of fromgrid) to the end of another folder: the target

@@ -210,6 +210,7 @@ struct GridSnapshot {
     int row = -1;
     int col = 0;
     int rowSel = -1;
+    Grid::FileState fileState;                // whether it held its file unchanged
 
     explicit GridSnapshot(const Grid& grid)
         : cols(grid.Cols())
@@ -219,6 +220,7 @@ struct GridSnapshot {
         , row(grid.Row())
         , col(grid.Col())
         , rowSel(grid.RowSel())
+        , fileState(grid.fileState())
     {
         rows.reserve(static_cast<size_t>(grid.Rows()));
         for (int r = 0; r < grid.Rows(); ++r) {
@@ -259,6 +261,7 @@ struct GridSnapshot {
         if (rowSel != row && row >= 0 && rowSel >= 0)
             grid.setRowSel(rowSel);
         grid.setSelectedRows(selection);
+        grid.setFileState(fileState);
     }
 };
 

@@ -31,7 +31,8 @@ bool showfolder(const QString& folderKey)
         return false;
     // A folder whose save failed stays shown: loading over it would lose what it holds. A grid whose
     // load failed holds nothing of its folder and is never saved, so it does not hold the seller there.
-    if (gridloadedwhole(fromgrid()) && !savefolder(g().currentfolderkey))
+    // A folder that holds its file unchanged is not written again: a switch then costs a load.
+    if (gridloadedwhole(fromgrid()) && !saveFolderIfChanged(g().currentfolderkey))
         return false;
     g().currentfolderkey = folderKey;
     doevents();

@@ -76,15 +76,15 @@ GridBinder::GridBinder(GridView& view, Grid& grid, BusyModel& busy, QObject* par
     connect(&m_decoration, &GridDecoration::rowsChanged, &view,
             [this](int first, int last) { repaintRows(first, last); });
     connect(&m_decoration, &GridDecoration::allChanged, view.viewport(), qOverload<>(&QWidget::update));
+    connect(&m_decoration, &GridDecoration::allChanged, view.frozenColumnsView()->viewport(),
+            qOverload<>(&QWidget::update));
     // The grid takes no input while a long operation runs over it.
     view.setEnabled(!busy.isBusy());
     connect(&busy, &BusyModel::busyChanged, &view, [&view](bool isBusy) { view.setEnabled(!isBusy); });
     // An operation that only shows progress leaves the view enabled, yet it holds the grid's rows
     // by number: a click in its yield (a header sort, a right-click sort) would move other records
     // under them. So input is swallowed whenever anything runs.
-    for (QObject* target : {static_cast<QObject*>(&view), static_cast<QObject*>(view.viewport()),
-                            static_cast<QObject*>(view.horizontalHeader()->viewport()),
-                            static_cast<QObject*>(view.verticalHeader()->viewport())})
+    for (QWidget* target : view.inputWidgets())
         target->installEventFilter(this);
 }
 
@@ -108,6 +108,8 @@ void GridBinder::repaintRows(int first, int last)
     const int top = m_view.rowViewportPosition(firstRow);
     const int bottom = m_view.rowViewportPosition(lastRow) + m_view.rowHeight(lastRow);
     m_view.viewport()->update(0, top, m_view.viewport()->width(), bottom - top);
+    QWidget* frozen = m_view.frozenColumnsView()->viewport();
+    frozen->update(0, top, frozen->width(), bottom - top);
 }
 
 } // namespace bm

@@ -2,9 +2,11 @@
 
 #include "core/configfile.h"
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "platform/clock.h"
 #include "platform/eventloop.h"
 #include "platform/transfer.h"
 #include "web/netform.h"
@@ -43,8 +45,23 @@ void MainTimers::Timer1_Timer()
     }
 }
 
+void MainTimers::followEbayHourOffset()
+{
+    // eBay's zone changes its offset on a whole hour of UTC; the seller's on a whole hour of its own
+    // clock, which in a zone half an hour off UTC is no whole UTC hour, so its offset is watched too.
+    const QDateTime now = clock().now();
+    const qint64 seconds = now.toSecsSinceEpoch();
+    const qint64 hour = seconds / 3600 - (seconds % 3600 < 0 ? 1 : 0);
+    const std::pair<qint64, int> at{hour, now.offsetFromUtc()};
+    if (m_offsetWorkedOutAt == at)
+        return;
+    m_offsetWorkedOutAt = at;
+    g().ebayhouroffset = gettimezonebias(now);
+}
+
 void MainTimers::Timer2_Timer()
 {
+    followEbayHourOffset();
     updateebayclock();
     if (clockticks < 719) {
         ++clockticks;

@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include <optional>
+#include <utility>
+
 namespace bm {
 
 // The main window's two timers. Timer1 counts the seconds to the next automatic refresh (runs only
@@ -11,6 +14,9 @@ namespace bm {
 // A tick that arrives inside another operation's yield (a doevents() of a long operation, or under
 // one of its modal boxes) is skipped: nothing runs nested on the shared grids. The clock itself is
 // still set, since that touches nothing shared.
+// The hour offset to eBay's time is worked out again on the first tick of every hour, and on a tick
+// that finds the seller's zone at another offset from UTC: a daylight-saving change of either zone
+// takes effect within a minute, without a restart.
 class MainTimers : public QObject
 {
     Q_OBJECT
@@ -26,6 +32,13 @@ public:
 
     int autorefreshticks = 0;
     int clockticks = 0;
+
+private:
+    void followEbayHourOffset();
+
+    // The hour of the clock (counted in UTC) and the seller's offset from UTC when the offset was
+    // last worked out.
+    std::optional<std::pair<qint64, int>> m_offsetWorkedOutAt;
 };
 
 // The countdown text the status line shows on an auto-refresh tick.

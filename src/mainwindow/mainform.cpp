@@ -91,26 +91,6 @@ void styleRecordGrid(GridView& view)
     view.setAlternatingRowColors(true);
 }
 
-// Scrolls the record grid sideways so that the column is the first one shown at the left.
-void scrollToLeftColumn(GridView& view, int left)
-{
-    QHeaderView* header = view.horizontalHeader();
-    if (left < 0 || left >= header->count())
-        return;
-    QScrollBar* bar = view.horizontalScrollBar();
-    if (view.horizontalScrollMode() == QAbstractItemView::ScrollPerPixel) {
-        bar->setValue(header->sectionPosition(left));
-        return;
-    }
-    // Scrolled by whole columns: the bar counts the shown columns before it.
-    int shownBefore = 0;
-    for (int visual = 0; visual < header->visualIndex(left); ++visual) {
-        if (!header->isSectionHidden(header->logicalIndex(visual)))
-            ++shownBefore;
-    }
-    bar->setValue(shownBefore);
-}
-
 } // namespace mainform_detail
 
 mainform::mainform(QWidget* parent)
@@ -153,11 +133,9 @@ mainform::mainform(QWidget* parent)
     });
     connect(fromgrid, &GridView::MouseDown, this, &mainform::onGridMouseDown);
     // A right click on the key row offers the column's alignment.
-    fromgrid->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(fromgrid->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint& at) {
-        const int col = m_fromgridView->horizontalHeader()->logicalIndexAt(at);
+    connect(fromgrid, &GridView::HeaderRightClick, this, [this](int col) {
         if (col >= 0)
-            setcolumnalignment(bm::fromgrid(), col, std::max(m_fromgridView->columnAt(0), 0));
+            setcolumnalignment(bm::fromgrid(), col, m_fromgridView->LeftCol());
     });
     // The cells' own events; made after the handlers above, so a right click on the key row runs the
     // column's alignment before the item number is copied.
@@ -305,7 +283,7 @@ void mainform::fillHooks()
     h.setheadericons.fill(
         [this] { bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button)); });
     h.savecolumnsettings.fill([this](const QString& folderKey) {
-        bm::savecolumnsettings(bm::fromgrid(), folderKey, std::max(m_fromgridView->columnAt(0), 0));
+        bm::savecolumnsettings(bm::fromgrid(), folderKey, m_fromgridView->LeftCol());
     });
     h.loadcolumnsettings.fill([this](const QString& folderKey) {
         // The view follows the grid's columns itself once the load's reset reaches it; the sideways
@@ -313,7 +291,7 @@ void mainform::fillHooks()
         const int left = bm::loadcolumnsettings(bm::fromgrid(), folderKey);
         if (left > 0)
             QTimer::singleShot(0, m_fromgridView,
-                               [this, left] { mainform_detail::scrollToLeftColumn(*m_fromgridView, left); });
+                               [this, left] { m_fromgridView->setLeftCol(left); });
     });
     h.groupsort.fill([this] {
         groupsort(bm::fromgrid());

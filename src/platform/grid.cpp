@@ -298,12 +298,14 @@ void Grid::setRows(int rows)
     if (rows > old) {
         if (!m_newRowsRefused.isEmpty())
             throw std::runtime_error(m_newRowsRefused.toStdString());
+        contentChanged();
         if (notify && viewNew > viewOld)
             beginInsertRows({}, viewOld, viewNew - 1);
         m_rows.resize(static_cast<size_t>(rows));
         if (notify && viewNew > viewOld)
             endInsertRows();
     } else {
+        contentChanged();
         if (notify && viewNew < viewOld)
             beginRemoveRows({}, viewNew, viewOld - 1);
         for (int r = rows; r < old; ++r) {
@@ -398,6 +400,7 @@ void Grid::rearrangeCols(const std::vector<int>& from)
     m_keyIndexValid = false;
     if (m_col >= cols)
         m_col = std::max(cols - 1, 0);
+    contentChanged();
     structureChanged();
 }
 
@@ -411,7 +414,19 @@ void Grid::setFixedRows(int n)
 
 void Grid::setFixedCols(int n)
 {
-    m_fixedCols = std::max(n, 0);
+    n = std::max(n, 0);
+    if (n == m_fixedCols)
+        return;
+    m_fixedCols = n;
+    layoutChanged();
+}
+
+void Grid::layoutChanged()
+{
+    if (m_bulkDepth > 0)
+        m_bulkLayout = true;
+    else
+        Q_EMIT layoutSettingsChanged();
 }
 
 void Grid::Clear()
@@ -420,6 +435,7 @@ void Grid::Clear()
         row.data.clear();
         row.extra.reset();
     }
+    contentChanged();
     structureChanged();
 }
 
@@ -513,6 +529,7 @@ void Grid::setTextMatrix(int row, int col, const QString& text)
 {
     checkCell(row, col);
     setCellBytes(row, col, text.toUtf8());
+    contentChanged();
     changed(row, col);
 }
 
@@ -600,10 +617,7 @@ void Grid::setColWidth(int col, Twips width)
     if (current == std::max(width, Twips(0)))
         return;
     current = std::max(width, Twips(0));
-    if (m_bulkDepth > 0)
-        m_bulkLayout = true;
-    else
-        Q_EMIT layoutSettingsChanged();
+    layoutChanged();
 }
 
 ColAlign Grid::ColAlignment(int col) const
@@ -650,10 +664,7 @@ void Grid::setRowHeight(int row, Twips height)
     if (current == height)
         return;
     current = height;
-    if (m_bulkDepth > 0)
-        m_bulkLayout = true;
-    else
-        Q_EMIT layoutSettingsChanged();
+    layoutChanged();
 }
 
 // ---- rows ----------------------------------------------------------------------------------
@@ -676,6 +687,7 @@ void Grid::AddItem(const QStringList& cells, int before)
         beginInsertRows({}, viewAt, viewAt);
     m_rows.insert(m_rows.begin() + at, std::move(row));
     m_selCacheValid = false;
+    contentChanged();
     if (notify)
         endInsertRows();
     else
@@ -694,6 +706,7 @@ void Grid::RemoveItem(int row)
         --m_selectedCount;
     m_rows.erase(m_rows.begin() + row);
     m_selCacheValid = false;
+    contentChanged();
     if (m_row >= Rows())
         m_row = Rows() - 1;
     if (m_rowSel >= Rows())
@@ -728,6 +741,8 @@ void Grid::removeRows(const std::vector<int>& rows)
             kept.push_back(std::move(m_rows[r]));
         }
     }
+    if (kept.size() != m_rows.size())
+        contentChanged();
     m_rows = std::move(kept);
     if (m_row >= Rows())
         m_row = Rows() - 1;
@@ -747,6 +762,7 @@ void Grid::moveRow(int from, int to)
     RowData row = std::move(m_rows[static_cast<size_t>(from)]);
     m_rows.erase(m_rows.begin() + from);
     m_rows.insert(m_rows.begin() + to, std::move(row));
+    contentChanged();
     structureChanged();
 }
 
@@ -830,6 +846,9 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         }
         return false;
     });
+    // Rows saved in another order are another file: a sort that moved any row is a change.
+    if (!std::is_sorted(order.begin(), order.end()))
+        contentChanged();
     std::vector<RowData> sorted;
     sorted.reserve(static_cast<size_t>(count));
     for (int i : order)
@@ -1089,14 +1108,34 @@ CellCheck Grid::CellChecked(int row, int col) const
 void Grid::setCellChecked(int row, int col, CellCheck state)
 {
     extraFor(row, col).check = state;
+    contentChanged();
     changed(row, col);
 }
 
 // ---- files ---------------------------------------------------------------------------------
 
+bool Grid::holdsUnchanged(const QString& path) const
+{
+    return !m_modified && !m_tableFile.isEmpty() && m_tableFile == path;
+}
+
+void Grid::markUnchangedFrom(const QString& path)
+{
+    m_tableFile = path;
+    m_modified = false;
+}
+
+void Grid::setFileState(const FileState& state)
+{
+    m_tableFile = state.file;
+    m_modified = state.modified;
+}
+
 void Grid::SaveGrid(const QString& path) const
 {
     saveTableFile(path, *this);
+    m_tableFile = path;
+    m_modified = false;
 }
 
 void Grid::LoadGrid(const QString& path)
@@ -1106,6 +1145,8 @@ void Grid::LoadGrid(const QString& path)
     replaceAll(data.rows, data.cols, std::move(data.packedRows));
     for (const auto& check : data.checks)
         setCellChecked(check.row, check.col, check.state);
+    // Before the guard tells the views: a change made by one of them counts as a change.
+    markUnchangedFrom(path);
 }
 
 void Grid::SaveGridCommaText(const QString& path) const
@@ -1173,6 +1214,7 @@ void Grid::replaceAll(int rows, int cols, std::vector<QByteArray>&& packedRows)
     m_rows.swap(fresh);
     m_colData.swap(colData);
     m_cols = std::max(cols, 0);
+    contentChanged();
     m_keyIndexValid = false;
     m_selectedCount = 0;
     m_row = std::min(m_row, Rows() - 1);

@@ -62,6 +62,7 @@ public:
     const QString& newRowsRefused() const { return m_newRowsRefused; }
     int FixedRows() const { return m_fixedRows; }
     void setFixedRows(int n);
+    // Fixed columns are the frozen ones: the views keep them in view when they scroll sideways.
     int FixedCols() const { return m_fixedCols; }
     void setFixedCols(int n);
 
@@ -155,6 +156,28 @@ public:
     bool Editable() const { return m_editable; }
     void setEditable(bool editable) { m_editable = editable; }
 
+    // Whether the grid holds what a table file holds. A successful LoadGrid or SaveGrid records the
+    // file and clears `modified`; every change of what a save writes sets it: a cell's text or check
+    // state, rows added, removed, moved or sorted into another order, columns added, removed or
+    // moved, Clear, a bulk replaceAll. Display state, widths, alignments, data types, row heights,
+    // keys, fixed rows and the selection are not written to the file and leave it alone. A save
+    // that throws leaves the state as it was.
+    bool isModified() const { return m_modified; }
+    const QString& tableFile() const { return m_tableFile; }
+    // True when the grid was last loaded from or saved to `path` and has not changed since.
+    bool holdsUnchanged(const QString& path) const;
+    // For code that writes the grid to its file by other means (a store transaction), or that
+    // arranges a grid it has just loaded as a part of its load (a folder's column layout and default
+    // sort, which the next load repeats): the grid counts as holding `path` unchanged.
+    void markUnchangedFrom(const QString& path);
+    // The state as a whole, for code that puts a grid back as it was.
+    struct FileState {
+        QString file;
+        bool modified = false;
+    };
+    FileState fileState() const { return {m_tableFile, m_modified}; }
+    void setFileState(const FileState& state);
+
     // Whole-grid file functions (cell data and check states only). Both throw TableFileError; a load
     // that throws leaves the grid as it was. Column settings (width, alignment, data type) belong to
     // the column key: when the grid's columns are keyed and the loaded row 0 names them, each
@@ -201,7 +224,7 @@ public:
 Q_SIGNALS:
     // The set of selected rows changed (not emitted for Row/Col moves alone).
     void selectionChanged();
-    // Column widths, alignments or row heights changed: views re-read their layout.
+    // Column widths, row heights or the fixed columns changed: views re-read their layout.
     void layoutSettingsChanged();
 
 private:
@@ -238,6 +261,9 @@ private:
     std::vector<ColData> settingsForLoadedColumns(int cols, const QByteArray& packedKeyRow) const;
     void changed(int row, int col);
     void structureChanged();
+    void layoutChanged();
+    // Anything a table-file save writes has changed.
+    void contentChanged() { m_modified = true; }
     void beginBulk();
     void endBulk();
 
@@ -261,6 +287,10 @@ private:
     bool m_bulkSelection = false;             // selectionChanged owed when the outermost guard ends
     bool m_bulkLayout = false;                // layoutSettingsChanged owed likewise
     QString m_newRowsRefused;
+    // The table file the grid was last loaded from or saved to, and whether it changed since. Saving
+    // is const (it changes nothing the grid holds), so these two are mutable.
+    mutable QString m_tableFile;
+    mutable bool m_modified = false;
 };
 
 } // namespace bm

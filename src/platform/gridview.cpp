@@ -1,8 +1,12 @@
 #include "platform/gridview.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace bm {
 
@@ -17,6 +21,155 @@ int gridShiftCode(Qt::KeyboardModifiers modifiers)
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
         | (modifiers & Qt::AltModifier ? 4 : 0);
 }
+
+// Widths (0 hides a column) and row heights (0 hides a row) of the grid on one of its views;
+// columns from `shownCols` on are hidden there. The rows are walked only when `rows` says so;
+// answers whether any row is hidden or of its own height.
+bool applyGridLayout(QTableView& view, const Grid& grid, int shownCols, int defaultHeight, bool rows)
+{
+    for (int c = 0; c < grid.Cols(); ++c) {
+        const Twips width = grid.ColWidth(c);
+        const bool hidden = width == Twips(0) || c >= shownCols;
+        if (view.isColumnHidden(c) != hidden)
+            view.setColumnHidden(c, hidden);
+        if (!hidden && view.columnWidth(c) != twipsToPixels(width))
+            view.setColumnWidth(c, twipsToPixels(width));
+    }
+    if (!rows)
+        return false;
+    bool ownRows = false;
+    const int fixed = grid.FixedRows();
+    for (int r = fixed; r < grid.Rows(); ++r) {
+        const Twips height = grid.RowHeight(r);
+        const int viewRow = r - fixed;
+        ownRows = ownRows || height != Grid::kDefaultRowHeight;
+        if (view.isRowHidden(viewRow) != (height == Twips(0)))
+            view.setRowHidden(viewRow, height == Twips(0));
+        const int pixels = height > Twips(0) ? twipsToPixels(height) : defaultHeight;
+        if (height != Twips(0) && view.rowHeight(viewRow) != pixels)
+            view.setRowHeight(viewRow, pixels);
+    }
+    return ownRows;
+}
+
+// Whether an editor is a child of this view's viewport: the views share one delegate, so each one
+// hears of the other's editors committing and closing.
+bool ownsEditor(const QAbstractItemView& view, const QWidget* editor)
+{
+    return editor && view.viewport()->isAncestorOf(editor);
+}
+
+// The frozen columns: a view over the same grid laid over the left edge of its GridView. It never
+// scrolls sideways; it follows the owner's vertical scroll, selection, look and layout, and raises
+// the owner's events for what the seller does on it.
+class FrozenColumns : public QTableView
+{
+public:
+    explicit FrozenColumns(GridView& owner)
+        : QTableView(&owner)
+        , m_owner(owner)
+    {
+        setObjectName(QStringLiteral("frozencolumns"));
+        setFocusPolicy(Qt::NoFocus);
+        setFrameStyle(QFrame::NoFrame);
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setWordWrap(false);
+        setMouseTracking(true);
+        verticalHeader()->setVisible(false);
+        horizontalHeader()->setSectionsClickable(true);
+        horizontalHeader()->setSectionsMovable(false);
+        horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+        hide();
+    }
+
+    // What the owner's users set on it after it was made: the delegate that paints the decoration,
+    // the alternate rows, the edit triggers, the grid lines, the row height.
+    void followOwner()
+    {
+        if (itemDelegate() != m_owner.itemDelegate())
+            setItemDelegate(m_owner.itemDelegate());
+        if (alternatingRowColors() != m_owner.alternatingRowColors())
+            setAlternatingRowColors(m_owner.alternatingRowColors());
+        if (editTriggers() != m_owner.editTriggers())
+            setEditTriggers(m_owner.editTriggers());
+        setShowGrid(m_owner.showGrid());
+        setGridStyle(m_owner.gridStyle());
+        if (verticalScrollMode() != m_owner.verticalScrollMode())
+            setVerticalScrollMode(m_owner.verticalScrollMode());
+        const int rowHeight = m_owner.verticalHeader()->defaultSectionSize();
+        if (verticalHeader()->defaultSectionSize() != rowHeight)
+            verticalHeader()->setDefaultSectionSize(rowHeight);
+    }
+
+    // Only the rows scroll: a frozen column is always in view sideways.
+    void scrollTo(const QModelIndex& index, ScrollHint hint) override
+    {
+        QTableView::scrollTo(index, hint);
+        horizontalScrollBar()->setValue(0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        followOwner();
+        QTableView::paintEvent(event);
+    }
+
+    QPoint inOwnerViewport(const QPointF& point) const
+    {
+        return m_owner.viewport()->mapFrom(&m_owner, viewport()->mapTo(&m_owner, point.toPoint()));
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_owner.raiseMouse(*event, inOwnerViewport(event->position()), true);
+        QTableView::mousePressEvent(event);
+        m_owner.setFocus(Qt::MouseFocusReason);
+        m_owner.raiseClick(indexAt(event->position().toPoint()));
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        QTableView::mouseDoubleClickEvent(event);
+        Q_EMIT m_owner.DblClick();
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        m_owner.raiseMouse(*event, inOwnerViewport(event->position()), false);
+        QTableView::mouseMoveEvent(event);
+    }
+
+    // The wheel scrolls the owner, which this view follows.
+    void wheelEvent(QWheelEvent* event) override { QCoreApplication::sendEvent(m_owner.viewport(), event); }
+
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        return m_owner.askBeforeEdit(index, trigger) && QTableView::edit(index, trigger, event);
+    }
+
+    void commitData(QWidget* editor) override
+    {
+        if (ownsEditor(*this, editor))
+            QTableView::commitData(editor);
+    }
+
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        if (!ownsEditor(*this, editor))
+            return;
+        QTableView::closeEditor(editor, hint);
+        m_owner.raiseAfterEdit();
+    }
+
+private:
+    GridView& m_owner;
+};
+
 } // namespace gridview_detail
 
 namespace gvd = gridview_detail;
@@ -42,10 +195,38 @@ GridView::GridView(QWidget* parent)
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setSectionsClickable(true);
     setWordWrap(false);
+    // By pixels, so that the columns slide under the frozen ones instead of jumping past them.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &GridView::onHeaderClicked);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &GridView::onSectionResized);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &GridView::onSectionMoved);
+    connect(horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+            [this](const QPoint& at) { Q_EMIT HeaderRightClick(horizontalHeader()->logicalIndexAt(at)); });
     setMouseTracking(true);
+
+    m_frozen = new gvd::FrozenColumns(*this);
+    QHeaderView* frozenHeader = m_frozen->horizontalHeader();
+    connect(frozenHeader, &QHeaderView::sectionClicked, this, &GridView::onHeaderClicked);
+    connect(frozenHeader, &QHeaderView::sectionResized, this, &GridView::onSectionResized);
+    connect(frozenHeader, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& at) {
+        Q_EMIT HeaderRightClick(m_frozen->horizontalHeader()->logicalIndexAt(at));
+    });
+    // One vertical scroll for both; a bar whose range changed takes the other's value again.
+    QScrollBar* bar = verticalScrollBar();
+    QScrollBar* frozenBar = m_frozen->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, frozenBar, &QScrollBar::setValue);
+    connect(frozenBar, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+    connect(frozenBar, &QScrollBar::rangeChanged, this, [this] {
+        m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    });
+}
+
+GridView::~GridView()
+{
+    // Before the view it overlays: nothing may reach it while the base classes go.
+    delete m_frozen;
+    m_frozen = nullptr;
 }
 
 void GridView::setGrid(Grid* grid)
@@ -54,8 +235,18 @@ void GridView::setGrid(Grid* grid)
         disconnect(m_grid, nullptr, this, nullptr);
     m_grid = grid;
     setModel(grid);
-    if (!grid)
+    // The frozen columns share the model and the selection. Their own reset is connected before
+    // this view's re-reading of the layout below, so that it does not undo what that sets.
+    m_frozen->setModel(grid);
+    QItemSelectionModel* own = m_frozen->selectionModel();
+    if (own != selectionModel()) {
+        m_frozen->setSelectionModel(selectionModel());
+        delete own;
+    }
+    if (!grid) {
+        m_frozen->hide();
         return;
+    }
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &GridView::onViewSelectionChanged);
     connect(grid, &Grid::selectionChanged, this, &GridView::onGridSelectionChanged);
     connect(grid, &Grid::layoutSettingsChanged, this, &GridView::applyColumnLayout);
@@ -72,25 +263,142 @@ void GridView::applyColumnLayout()
     if (!m_grid)
         return;
     m_applyingLayout = true;
-    for (int c = 0; c < m_grid->Cols(); ++c) {
-        const Twips width = m_grid->ColWidth(c);
-        if (isColumnHidden(c) != (width == Twips(0)))
-            setColumnHidden(c, width == Twips(0));
-        if (width > Twips(0) && columnWidth(c) != twipsToPixels(width))
-            setColumnWidth(c, twipsToPixels(width));
-    }
-    const int fixed = m_grid->FixedRows();
-    const int defaultHeight = verticalHeader()->defaultSectionSize();
-    for (int r = fixed; r < m_grid->Rows(); ++r) {
-        const Twips height = m_grid->RowHeight(r);
-        const int viewRow = r - fixed;
-        if (isRowHidden(viewRow) != (height == Twips(0)))
-            setRowHidden(viewRow, height == Twips(0));
-        const int pixels = height > Twips(0) ? twipsToPixels(height) : defaultHeight;
-        if (height != Twips(0) && rowHeight(viewRow) != pixels)
-            setRowHeight(viewRow, pixels);
-    }
+    m_gridHasOwnRows =
+        gvd::applyGridLayout(*this, *m_grid, m_grid->Cols(), verticalHeader()->defaultSectionSize(), true);
+    updateFrozenColumns();
     m_applyingLayout = false;
+}
+
+int GridView::frozenCount() const
+{
+    return m_grid ? std::clamp(m_grid->FixedCols(), 0, m_grid->Cols()) : 0;
+}
+
+int GridView::frozenWidth() const
+{
+    int width = 0;
+    for (int c = 0; c < frozenCount(); ++c) {
+        if (!isColumnHidden(c))
+            width += columnWidth(c);
+    }
+    return width;
+}
+
+void GridView::updateFrozenColumns()
+{
+    if (!m_frozen)
+        return;
+    if (!m_grid || frozenWidth() == 0) {
+        m_frozen->hide();
+        return;
+    }
+    m_frozen->followOwner();
+    // Rows of their own height (or hidden) are rare: while the grid and the frozen view have none,
+    // the walk over every row is spared (it costs as much as the view's own walk on a long folder).
+    const bool rows = m_gridHasOwnRows || m_frozenHasOwnRows;
+    gvd::applyGridLayout(*m_frozen, *m_grid, frozenCount(), verticalHeader()->defaultSectionSize(), rows);
+    m_frozenHasOwnRows = m_gridHasOwnRows;
+    placeFrozenColumns();
+}
+
+void GridView::placeFrozenColumns()
+{
+    if (!m_frozen || !m_grid)
+        return;
+    const int width = frozenWidth();
+    if (width == 0) {
+        m_frozen->hide();
+        return;
+    }
+    // Over the left edge of the header and the cells, exactly as high as they are.
+    const QRect port = viewport()->geometry();
+    const QHeaderView* header = horizontalHeader();
+    const int headerHeight = header->isHidden() ? 0 : header->height();
+    m_frozen->horizontalHeader()->setVisible(headerHeight > 0);
+    if (headerHeight > 0)
+        m_frozen->horizontalHeader()->setFixedHeight(headerHeight);
+    m_frozen->setGeometry(port.x(), port.y() - headerHeight, std::min(width, port.width()), port.height() + headerHeight);
+    if (m_frozen->isHidden())
+        m_frozen->show();
+    m_frozen->raise();
+    m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void GridView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    placeFrozenColumns();
+}
+
+void GridView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    placeFrozenColumns();
+}
+
+bool GridView::viewportEvent(QEvent* event)
+{
+    // The pointer over the cells is the pointer over the frozen cells too.
+    if (event->type() == QEvent::CursorChange && m_frozen)
+        m_frozen->viewport()->setCursor(viewport()->cursor());
+    return QTableView::viewportEvent(event);
+}
+
+QTableView* GridView::frozenColumnsView() const
+{
+    return m_frozen;
+}
+
+QList<QWidget*> GridView::inputWidgets() const
+{
+    QList<QWidget*> widgets{const_cast<GridView*>(this), viewport(), horizontalHeader()->viewport(),
+                            verticalHeader()->viewport()};
+    if (m_frozen)
+        widgets << m_frozen << m_frozen->viewport() << m_frozen->horizontalHeader()->viewport();
+    return widgets;
+}
+
+QModelIndex GridView::indexAt(const QPoint& point) const
+{
+    if (m_frozen && !m_frozen->isHidden() && point.x() >= 0 && point.x() < m_frozen->width())
+        return m_frozen->indexAt(m_frozen->viewport()->mapFrom(this, viewport()->mapTo(this, point)));
+    return QTableView::indexAt(point);
+}
+
+void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid() || !m_frozen || m_frozen->isHidden()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    QScrollBar* bar = horizontalScrollBar();
+    if (index.column() < frozenCount()) {
+        // A frozen cell is always in view sideways: only the rows scroll.
+        const int sideways = bar->value();
+        QTableView::scrollTo(index, hint);
+        bar->setValue(sideways);
+        return;
+    }
+    QTableView::scrollTo(index, hint);
+    // A column brought into view under the frozen ones is moved out from under them.
+    const int covered = frozenWidth() - columnViewportPosition(index.column());
+    if (covered > 0)
+        bar->setValue(bar->value() - covered);
+}
+
+int GridView::LeftCol() const
+{
+    const int col = columnAt(frozenWidth());
+    return col >= 0 ? col : frozenCount();
+}
+
+void GridView::setLeftCol(int col)
+{
+    const QHeaderView* header = horizontalHeader();
+    if (col < 0 || col >= header->count())
+        return;
+    col = std::max(col, frozenCount());
+    horizontalScrollBar()->setValue(header->sectionPosition(col) - frozenWidth());
 }
 
 int GridView::TopRow() const
@@ -116,17 +424,30 @@ int GridView::BottomRow() const
     return m_grid ? viewRow + m_grid->FixedRows() : 0;
 }
 
+void GridView::raiseMouse(const QMouseEvent& event, const QPoint& point, bool press)
+{
+    const int x = pixelsToTwips(point.x()).count();
+    const int y = pixelsToTwips(point.y()).count();
+    const int shift = gvd::gridShiftCode(event.modifiers());
+    if (press)
+        Q_EMIT MouseDown(gvd::gridMouseButtonCode(event.button()), shift, x, y);
+    else
+        Q_EMIT MouseMove(gvd::gridMouseButtonCode(event.buttons()), shift, x, y);
+}
+
+void GridView::raiseClick(const QModelIndex& index)
+{
+    if (m_grid && index.isValid())
+        m_grid->setCol(index.column());
+    Q_EMIT Click();
+}
+
 void GridView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    Q_EMIT MouseDown(gvd::gridMouseButtonCode(event->button()), gvd::gridShiftCode(event->modifiers()),
-                     pixelsToTwips(p.x()).count(), pixelsToTwips(p.y()).count());
+    raiseMouse(*event, p, true);
     QTableView::mousePressEvent(event);
-    const QModelIndex i = indexAt(p);
-    if (m_grid && i.isValid()) {
-        m_grid->setCol(i.column());
-    }
-    Q_EMIT Click();
+    raiseClick(indexAt(p));
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -137,34 +458,51 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void GridView::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint p = event->position().toPoint();
-    Q_EMIT MouseMove(gvd::gridMouseButtonCode(event->buttons()), gvd::gridShiftCode(event->modifiers()),
-                     pixelsToTwips(p.x()).count(), pixelsToTwips(p.y()).count());
+    raiseMouse(*event, event->position().toPoint(), false);
     QTableView::mouseMoveEvent(event);
 }
 
-bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+bool GridView::askBeforeEdit(const QModelIndex& index, EditTrigger trigger)
 {
+    // Only an edit the seller opens on an editable cell is announced (and may be refused).
     if (!m_grid || !index.isValid() || !(m_grid->flags(index) & Qt::ItemIsEditable))
-        return QTableView::edit(index, trigger, event);
+        return true;
     if (trigger == QAbstractItemView::NoEditTriggers || !(editTriggers() & trigger))
-        return QTableView::edit(index, trigger, event);
+        return true;
     bool cancel = false;
     Q_EMIT BeforeEdit(index.row() + m_grid->FixedRows(), index.column(), cancel);
     if (cancel)
         return false;
     m_editing = index;
-    return QTableView::edit(index, trigger, event);
+    return true;
 }
 
-void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+void GridView::raiseAfterEdit()
 {
-    QTableView::closeEditor(editor, hint);
     if (m_grid && m_editing.isValid()) {
         const QModelIndex done = m_editing;
         m_editing = {};
         Q_EMIT AfterEdit(done.row() + m_grid->FixedRows(), done.column());
     }
+}
+
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    return askBeforeEdit(index, trigger) && QTableView::edit(index, trigger, event);
+}
+
+void GridView::commitData(QWidget* editor)
+{
+    if (gvd::ownsEditor(*this, editor))
+        QTableView::commitData(editor);
+}
+
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (!gvd::ownsEditor(*this, editor))
+        return;
+    QTableView::closeEditor(editor, hint);
+    raiseAfterEdit();
 }
 
 void GridView::scrollContentsBy(int dx, int dy)

@@ -2,26 +2,49 @@
 
 #include "platform/grid.h"
 
+#include <QList>
 #include <QTableView>
 
 namespace bm {
 
+namespace gridview_detail {
+class FrozenColumns;
+}
+
 // Shows a Grid and raises the grid control's events. Column widths come from the grid (twips);
 // selection is kept in the grid so that logic reads it without the view.
+// The grid's fixed columns are frozen: a second view over the same grid, laid over the left edge,
+// shows them while the rest scrolls sideways beneath it. It shares the selection, the vertical
+// scroll, the widths, row heights and header, and raises this view's events, so users of the view
+// never see two.
 class GridView : public QTableView
 {
     Q_OBJECT
 
 public:
     explicit GridView(QWidget* parent = nullptr);
+    ~GridView() override;
 
     void setGrid(Grid* grid);
     Grid* grid() const { return m_grid; }
-    // Re-reads column widths (0 hides a column) and row heights (0 hides a row) from the grid.
+    // Re-reads column widths (0 hides a column), row heights (0 hides a row) and the frozen columns
+    // from the grid.
     void applyColumnLayout();
     int TopRow() const;
     void setTopRow(int row);
     int BottomRow() const;
+    // The first scrollable column shown at the left, just right of the frozen ones; setting it
+    // scrolls sideways so that the column stands there.
+    int LeftCol() const;
+    void setLeftCol(int col);
+
+    // The view of the frozen columns (hidden while the grid has none).
+    QTableView* frozenColumnsView() const;
+    // Every widget of the view that takes the seller's input, the frozen columns' too.
+    QList<QWidget*> inputWidgets() const;
+    // What is shown at a point of the viewport: over the frozen columns, their cell.
+    QModelIndex indexAt(const QPoint& point) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 Q_SIGNALS:
     void Click();
@@ -36,27 +59,49 @@ Q_SIGNALS:
     void MouseDown(int button, int shift, int x, int y);
     void MouseMove(int button, int shift, int x, int y);
     void AfterScroll();
+    // A right click on the key row (the header), on the column `col`.
+    void HeaderRightClick(int col);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    friend class gridview_detail::FrozenColumns;
+
     void onViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void onGridSelectionChanged();
     void onHeaderClicked(int section);
     void onSectionResized(int section, int oldSize, int newSize);
     void onSectionMoved(int logical, int oldVisual, int newVisual);
+    // The grid control's events, raised for this view and for the frozen columns alike; a point is
+    // in this view's viewport.
+    void raiseMouse(const QMouseEvent& event, const QPoint& point, bool press);
+    void raiseClick(const QModelIndex& index);
+    bool askBeforeEdit(const QModelIndex& index, EditTrigger trigger);
+    void raiseAfterEdit();
+    int frozenCount() const;
+    // The frozen columns' width in pixels; 0 while none is shown.
+    int frozenWidth() const;
+    void updateFrozenColumns();
+    void placeFrozenColumns();
 
     Grid* m_grid = nullptr;
+    gridview_detail::FrozenColumns* m_frozen = nullptr;
     QModelIndex m_editing;
     bool m_syncing = false;
     bool m_applyingLayout = false;
     bool m_movingSection = false;
+    bool m_gridHasOwnRows = false;    // a row hidden or of its own height at the last layout
+    bool m_frozenHasOwnRows = false;  // such rows were given to the frozen columns
     int m_lastSortCol = -1;
     int m_lastSortOrder = 0;
 };

@@ -10,6 +10,7 @@
 #include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/grid.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -495,13 +497,19 @@ TEST(FolderStore, ACopyThatCannotBeCompletedCopiesNothing)
     }
 }
 
-TEST(FolderStore, TransfersRecordsAndSavesTheTargetBeforeTheShownFolder)
+// "Current & Recent" shown with the records 1, 2 and 3; "Shipped" holds record 9.
+void fsShowThreeRecordsBesideShipped()
 {
     fsFreshStore();
     fsWriteFolder(QStringLiteral("Current_&_Recent"),
                   {{{"Item #", "1"}, {"Key", "1"}}, {{"Item #", "2"}, {"Key", "2"}}, {{"Item #", "3"}, {"Key", "3"}}});
     fsWriteFolder(QStringLiteral("Shipped"), {{{"Item #", "9"}, {"Key", "9"}}});
     fsShow(QStringLiteral("ST-Current & Recent"));
+}
+
+TEST(FolderStore, TransfersRecordsAndSavesTheTargetBeforeTheShownFolder)
+{
+    fsShowThreeRecordsBesideShipped();
 
     ASSERT_TRUE(transferrecords({3, 1}, QStringLiteral("ST-Shipped")));
     EXPECT_EQ(columnTexts(fromgrid(), "Key"), QStringList{"2"});
@@ -509,6 +517,37 @@ TEST(FolderStore, TransfersRecordsAndSavesTheTargetBeforeTheShownFolder)
     const auto shipped = fsReadFolder(QStringLiteral("Shipped"));
     EXPECT_EQ(shipped->TextMatrix(0, 0), QStringLiteral("Key"));   // its own column order stays
     EXPECT_EQ(columnTexts(*shipped, "Key"), (QStringList{"9", "1", "3"}));
+}
+
+TEST(FolderStore, AfterAMoveEachGridHoldsItsFileUnchangedAndAFailedMovePutsTheirStateBack)
+{
+    fsShowThreeRecordsBesideShipped();
+    const QString shown = folderfilepath(QStringLiteral("ST-Current & Recent"));
+    const QString shipped = folderfilepath(QStringLiteral("ST-Shipped"));
+    ASSERT_TRUE(fromgrid().holdsUnchanged(shown));
+
+    // An edit not saved yet goes into the file with the move: both grids then hold their files.
+    fromgrid().setText(2, QStringLiteral("Description"), QStringLiteral("edited"));
+    ASSERT_TRUE(transferrecords({1}, QStringLiteral("ST-Shipped")));
+    EXPECT_TRUE(fromgrid().holdsUnchanged(shown));
+    EXPECT_TRUE(togrid().holdsUnchanged(shipped));
+    EXPECT_EQ(cell(*fsReadFolder(QStringLiteral("Current_&_Recent")), 1, "Description"), QStringLiteral("edited"));
+
+    // A move that cannot be written puts the grids back as they were, their state with them: the
+    // unchanged folder stays unchanged, and an edited one stays edited, so a switch still saves it.
+    setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? ENOSPC : 0; });
+    for (const bool editedFirst : {false, true}) {
+        SCOPED_TRACE(editedFirst ? "edited first" : "unchanged");
+        if (editedFirst)
+            fromgrid().setText(1, QStringLiteral("Description"), QStringLiteral("again"));
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
+        EXPECT_FALSE(transferrecords({1}, QStringLiteral("ST-Shipped")));
+        EXPECT_EQ(fromgrid().Rows(), 3);
+        EXPECT_EQ(fromgrid().isModified(), editedFirst);
+        EXPECT_EQ(fromgrid().holdsUnchanged(shown), !editedFirst);
+    }
+    setSaveStepFailureForTests({});
 }
 
 TEST(FolderStore, ATransferWhoseTargetCannotBeLoadedLeavesTheShownFolderAlone)

@@ -253,5 +253,27 @@ TEST_F(GridBinding, PicturesAreDrawnInTheirPlaceAndTheGridTakesNoInputWhileBusy)
     EXPECT_TRUE(view.isEnabled());
 }
 
+TEST_F(GridBinding, FrozenColumnsAreDecoratedAndTakeNoInputWhileAnOperationRuns)
+{
+    binder->decoration().addRule(QStringLiteral("flag"), flagRule);
+    grid.setFixedCols(1);
+    QTableView* frozen = view.frozenColumnsView();
+    ASSERT_TRUE(frozen->isVisible());
+    const QRect flagged = frozen->visualRect(grid.index(1, 0));
+    const QImage image = frozen->viewport()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(flagged.right() - 3, flagged.top() + 3), kFlagColour);
+
+    // An operation that only shows progress leaves the view enabled: a click on a frozen cell in
+    // its yield is swallowed all the same.
+    {
+        StoreOperation running(QStringLiteral("a test operation"));
+        ASSERT_TRUE(isBusy());
+        QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, flagged.center());
+        EXPECT_EQ(grid.SelectedRows(), 0);
+    }
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, flagged.center());
+    EXPECT_TRUE(grid.IsSelected(2));
+}
+
 } // namespace
 } // namespace bm::gridbinder_test

@@ -18,11 +18,15 @@
 #include "mainwindow/lifecycle.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/recorddecoration.h"
+#include "mainwindow/recordsort.h"
 #include "mainwindow/treebinder.h"
+#include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/gridview.h"
+#include "platform/savefile.h"
+#include "platform/textvalues.h"
 #include "web/webglobals.h"
 
 #include <QDir>
@@ -33,6 +37,12 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <functional>
+#include <vector>
 
 namespace bm::mainwindowlife_test {
 namespace {
@@ -45,6 +55,43 @@ bool layoutLeftColumnIs(const QString& path, const QByteArray& line)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) && f.readAll().contains("\r\n" + line + "\r\n\r\n\r\n\r\n\r\n");
+}
+
+// A grid's cells and check boxes, row by row: what its table file holds.
+QStringList contentOf(const Grid& grid)
+{
+    QStringList rows;
+    for (int r = 0; r < grid.Rows(); ++r) {
+        QString row = grid.rowTexts(r).join(QLatin1Char('|'));
+        for (int c = 0; c < grid.Cols(); ++c) {
+            if (grid.CellChecked(r, c) != CellCheck::None)
+                row += QStringLiteral(" [%1:%2]").arg(c).arg(static_cast<int>(grid.CellChecked(r, c)));
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+QStringList fileContent(const QString& path)
+{
+    Grid grid;
+    grid.LoadGrid(path);
+    return contentOf(grid);
+}
+
+// Which file stands at a path and when it was last written: a save renames a new file into place.
+struct FileIdentity {
+    ino_t inode = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 // A main window after an accepted first start.
@@ -74,13 +121,27 @@ protected:
         }
     }
 
+    // The shown folder with four records whose item numbers are out of order, saved and loaded
+    // again: the grid holds its file unchanged.
+    void seedShownFolder()
+    {
+        addRecords(4);
+        const QStringList items = {QStringLiteral("1003"), QStringLiteral("1001"), QStringLiteral("1004"),
+                                   QStringLiteral("1002")};
+        for (int r = 1; r <= 4; ++r)
+            fromgrid().setText(r, QStringLiteral("Item #"), items[r - 1]);
+        ASSERT_TRUE(savefolder(g().currentfolderkey));
+        ASSERT_TRUE(loadfolder(g().currentfolderkey));
+    }
+
     ScriptedDialogHost host;
     std::unique_ptr<mainform> window;
 };
 
 TEST_F(MainWindowLife, TheFirstRunInstallsThePicturesAndTheRecordGridHasItsLook)
 {
-    for (const char* key : {"c&r", "open", "close", "paid", "check"})
+    // The tree's own pictures, the bookmarks' and the archives' among them, and a status's.
+    for (const char* key : {"c&r", "open", "close", "paid", "booked", "archive", "check"})
         EXPECT_TRUE(
             QFile::exists(g().apppath + QStringLiteral("/Icons/") + QLatin1String(key) + QStringLiteral(".ico")))
             << key;
@@ -318,7 +379,7 @@ TEST_F(MainWindowLife, AFolderComesBackScrolledSidewaysToItsLeftColumn)
     ASSERT_TRUE(loadfolder(shown));
     for (int i = 0; i < 3; ++i)
         doevents();
-    EXPECT_EQ(window->fromgridView()->columnAt(0), status);
+    EXPECT_EQ(window->fromgridView()->LeftCol(), status);
     // Saved again, the folder keeps the column it shows at the left.
     ASSERT_TRUE(savefolder(shown));
     EXPECT_TRUE(layoutLeftColumnIs(columnlayoutpath(shown), QByteArray::number(status)));
@@ -492,6 +553,217 @@ TEST_F(MainWindowLife, TheMinuteClockKeepsTheEbayClockAndEveryTwelveHoursAsksFor
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     EXPECT_FALSE(config.contains("Dec-12-2026")) << "the settings were saved with the empty date";
+}
+
+TEST_F(MainWindowLife, EveryChangeOfTheShownFolderReachesItsFileWhenTheSellerSwitchesAway)
+{
+    const QString shown = g().currentfolderkey;
+    const QStringList folders = statusfoldernodekeys();
+    ASSERT_GE(folders.size(), 3);
+    const QString other = folders[1];
+    const QString target = folders[2];
+    ASSERT_NE(other, shown);
+    ASSERT_NE(target, shown);
+    seedShownFolder();
+    GridView& view = *window->fromgridView();
+    QHeaderView* header = view.horizontalHeader();
+    const auto col = [](const char* key) { return fromgrid().ColIndex(QString::fromLatin1(key)); };
+    using Change = std::function<void(Grid&)>;
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"a cell typed in place", [](Grid& g) { g.setData(g.index(0, 5), QStringLiteral("typed"), Qt::EditRole); }},
+        {"a cell set by a procedure", [](Grid& g) { g.setText(2, QStringLiteral("Description"), QStringLiteral("set")); }},
+        {"a check box", [](Grid& g) { g.setCellChecked(3, 2, CellCheck::Checked); }},
+        {"a record added", [this](Grid&) { addRecords(1); }},
+        {"a record added before others", [](Grid& g) { g.AddItem({QStringLiteral("new")}, 1); }},
+        {"a record removed", [](Grid& g) { g.RemoveItem(2); }},
+        {"records removed together", [](Grid& g) { g.removeRows({1, 3}); }},
+        {"a record moved", [](Grid& g) { g.moveRow(1, g.Rows() - 1); }},
+        {"a header click's sort",
+         [&](Grid& g) {
+             g.clearSelection();
+             Q_EMIT header->sectionClicked(col("Item #"));
+         }},
+        {"the same header clicked again (the other direction)",
+         [&](Grid& g) {
+             g.clearSelection();
+             Q_EMIT header->sectionClicked(col("Item #"));
+         }},
+        {"a block sort of the selected rows",
+         [&](Grid& g) {
+             g.setSelectedRows({1, 2, 3});
+             sortselectedrows(g, col("Key"));
+             g.clearSelection();
+         }},
+        {"a column dragged", [&](Grid&) { header->moveSection(col("Status"), 0); }},
+        {"the rows cut back", [](Grid& g) { g.setRows(g.Rows() - 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folderfilepath(shown);
+        const QStringList before = fileContent(path);
+        ASSERT_TRUE(fromgrid().holdsUnchanged(path));
+        c.change(fromgrid());
+        const QStringList changed = contentOf(fromgrid());
+        ASSERT_NE(changed, before) << "the change changed nothing";
+        ASSERT_TRUE(showfolder(other));
+        EXPECT_EQ(fileContent(path), changed);
+        ASSERT_TRUE(showfolder(shown));
+        EXPECT_EQ(contentOf(fromgrid()), changed);
+    }
+
+    // Records moved to another folder and records deleted are saved by their own procedures; the
+    // switch then finds the folder as its file holds it and leaves the file alone.
+    fromgrid().setSelectedRows({1});
+    host.expectMessage(containing(QStringLiteral("Confirm Delete")), test::TextMatch(), MsgResult::Yes);
+    deleteselectedrecords();
+    ASSERT_TRUE(transferrecords({1}, target));
+    const QStringList afterBoth = contentOf(fromgrid());
+    const FileIdentity written = identityOf(folderfilepath(shown));
+    ASSERT_TRUE(showfolder(other));
+    EXPECT_EQ(identityOf(folderfilepath(shown)), written);
+    EXPECT_EQ(fileContent(folderfilepath(shown)), afterBoth);
+    EXPECT_EQ(host.pending(), 0);
+}
+
+TEST_F(MainWindowLife, AFolderNobodyChangedIsNotWrittenAgainWhileItsLayoutIs)
+{
+    const QString shown = g().currentfolderkey;
+    const QStringList folders = statusfoldernodekeys();
+    ASSERT_GE(folders.size(), 2);
+    const QString other = folders[1];
+    seedShownFolder();
+    const QString path = folderfilepath(shown);
+    const FileIdentity loaded = identityOf(path);
+    ASSERT_NE(loaded.inode, ino_t(0));
+
+    // What the folder file does not hold: a width, an alignment, the selection, a colour, and a
+    // header click that finds the rows already in its order.
+    Grid& grid = fromgrid();
+    const int description = grid.ColIndex(QStringLiteral("Description"));
+    const int key = grid.ColIndex(QStringLiteral("Key"));
+    grid.setColWidth(description, Twips(4321));
+    grid.setColAlignment(description, ColAlign::Right);
+    grid.setSelectedRows({2});
+    grid.setCellBackColor(1, description, Qt::yellow);
+    Q_EMIT window->fromgridView()->horizontalHeader()->sectionClicked(key);
+    ASSERT_FALSE(grid.isModified());
+    ASSERT_TRUE(showfolder(other));
+    EXPECT_EQ(identityOf(path), loaded) << "the folder file was written again";
+    QFile layout(columnlayoutpath(shown));
+    ASSERT_TRUE(layout.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(layout.readAll().contains("Description\r\n4321\r\n7\r\n")) << "the layout was saved";
+
+    // A folder sorted by the default sort as it loads is as unchanged as one shown in file order.
+    addRecords(3);
+    const QStringList ends = {QStringLiteral("Mar-05-2026 10:00:00"), QStringLiteral("Jan-02-2026 09:00:00"),
+                              QStringLiteral("Feb-11-2026 18:30:00")};
+    for (int r = 1; r <= 3; ++r)
+        grid.setText(r, QStringLiteral("Auction End"), ends[r - 1]);
+    ASSERT_TRUE(showfolder(shown));
+    EXPECT_EQ(identityOf(path), loaded) << "nor when it was shown again";
+    const FileIdentity otherSaved = identityOf(folderfilepath(other));
+    setSetting(&Settings::defaultfoldersort, 5);
+    ASSERT_TRUE(showfolder(other));
+    EXPECT_EQ(grid.text(1, QStringLiteral("Auction End")), ends[1]) << "sorted as it loaded";
+    ASSERT_TRUE(showfolder(shown));
+    EXPECT_EQ(identityOf(folderfilepath(other)), otherSaved);
+    EXPECT_EQ(windowstate().tree.caption(other), statusnameofkey(other) + QStringLiteral(" (3)"));
+}
+
+TEST_F(MainWindowLife, AChangeWhoseSaveFailedStaysChangedAndTheNextSwitchSavesIt)
+{
+    const QString shown = g().currentfolderkey;
+    const QString other = statusfoldernodekeys().value(1);
+    ASSERT_NE(other, shown);
+    seedShownFolder();
+    const QString path = folderfilepath(shown);
+    fromgrid().setText(1, QStringLiteral("Description"), QStringLiteral("kept"));
+    const QStringList edited = contentOf(fromgrid());
+
+    setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Rename ? ENOSPC : 0; });
+    host.expectMessage(containing(QStringLiteral("Error Saving Data")), test::TextMatch(), MsgResult::Ok);
+    EXPECT_FALSE(showfolder(other));
+    setSaveStepFailureForTests({});
+    EXPECT_EQ(g().currentfolderkey, shown) << "the folder whose save failed stays shown";
+    EXPECT_TRUE(fromgrid().isModified());
+    EXPECT_NE(fileContent(path), edited);
+
+    ASSERT_TRUE(showfolder(other));
+    EXPECT_EQ(fileContent(path), edited);
+    EXPECT_EQ(host.pending(), 0);
+}
+
+TEST_F(MainWindowLife, AChangeMadeInTheLoadsYieldIsNotTakenForAPartOfTheLoad)
+{
+    const QString shown = g().currentfolderkey;
+    const QString other = statusfoldernodekeys().value(1);
+    ASSERT_NE(other, shown);
+    ASSERT_TRUE(showfolder(other));
+    addRecords(3);
+    ASSERT_TRUE(showfolder(shown));
+    // The folder is sorted by default as it loads; something writes a cell in the yield before that.
+    setSetting(&Settings::defaultfoldersort, 1);
+    bool written = false;
+    setYieldProbe([&written] {
+        if (!written && fromgrid().Rows() == 4) {
+            fromgrid().setText(2, QStringLiteral("Description"), QStringLiteral("in the yield"));
+            written = true;
+        }
+    });
+    ASSERT_TRUE(showfolder(other));
+    setYieldProbe({});
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(fromgrid().isModified());
+    ASSERT_TRUE(showfolder(shown));
+    ASSERT_TRUE(loadtogrid(other));
+    EXPECT_GE(togrid().FindRow(QStringLiteral("in the yield"), 1, togrid().ColIndex(QStringLiteral("Description"))), 1);
+}
+
+TEST_F(MainWindowLife, TheMinuteClockFollowsADaylightSavingChangeWithoutARestart)
+{
+    const auto utc = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute), Qt::UTC);
+    };
+    const QTimeZone pacific(QByteArrayLiteral("America/Los_Angeles"));
+    const struct {
+        const char* zone;
+        QDateTime from;       // the first tick, a few minutes before the change
+        int before;
+        int after;
+        bool pacificClock;    // whole-hour zone: the eBay clock is the Pacific wall clock
+    } cases[] = {
+        // Berlin goes to summer time at 01:00 UTC, weeks after the Pacific coast.
+        {"Europe/Berlin", utc(3, 29, 0, 57), -8, -9, true},
+        // The Pacific coast itself, seen from a zone that never changes.
+        {"UTC", utc(3, 8, 9, 57), -8, -7, true},
+        // Newfoundland, half an hour off, leaves summer time at 04:30 UTC: within a UTC hour.
+        {"America/St_Johns", utc(11, 1, 4, 27), -5, -3, false},
+    };
+    MainTimers& timers = window->timers();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const QTimeZone zone{QByteArray(c.zone)};
+        ASSERT_TRUE(zone.isValid());
+        clock().setLocalZone(zone);
+        clock().setNow(c.from);
+        timers.Timer2_Timer();
+        EXPECT_EQ(g().ebayhouroffset, c.before);
+        std::vector<int> offsets;
+        for (int minute = 1; minute <= 6; ++minute) {
+            clock().advance(60);
+            timers.Timer2_Timer();
+            offsets.push_back(g().ebayhouroffset);
+            if (c.pacificClock) {
+                EXPECT_EQ(webg().ebayclock, formatDateTimeText(clock().now().toTimeZone(pacific)))
+                    << "minute " << minute;
+            }
+        }
+        // The change falls on the third minute; the tick of that minute already counts it.
+        EXPECT_EQ(offsets, (std::vector<int>{c.before, c.before, c.after, c.after, c.after, c.after}));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/grid.h"
 
 #include "gridtestutil.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "support/testenv.h"
 #include "support/valueprinters.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <random>
 
 namespace {
@@ -547,6 +550,159 @@ TEST(GridFiles, CheckBoxesSurviveSaveAndLoad)
     EXPECT_EQ(loaded.CellChecked(1, 0), CellCheck::None);
     EXPECT_FALSE(loaded.CellForeColor(1, 0).isValid());
     EXPECT_EQ(loaded.data(loaded.index(1, 1), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+}
+
+// The modified state must agree with the file: after each change a save would write other bytes
+// than the file holds, and after anything else the same bytes.
+TEST(GridModified, EveryChangeOfWhatASaveWritesSetsItAndNothingElseDoes)
+{
+    using Change = std::function<void(Grid&)>;
+    const struct {
+        const char* name;
+        bool changes;
+        Change change;
+    } cases[] = {
+        {"setTextMatrix", true, [](Grid& g) { g.setTextMatrix(1, 1, QStringLiteral("edited")); }},
+        {"setText by key", true, [](Grid& g) { g.setText(2, u"Buyer", QStringLiteral("edited")); }},
+        {"an edit in place (setData)", true,
+         [](Grid& g) { g.setData(g.index(0, 0), QStringLiteral("typed"), Qt::EditRole); }},
+        {"a check box ticked in place (setData)", true,
+         [](Grid& g) { g.setData(g.index(1, 1), int(Qt::Checked), Qt::CheckStateRole); }},
+        {"setCellChecked", true, [](Grid& g) { g.setCellChecked(1, 0, CellCheck::Unchecked); }},
+        {"rows added (setRows)", true, [](Grid& g) { g.setRows(g.Rows() + 1); }},
+        {"rows dropped (setRows)", true, [](Grid& g) { g.setRows(g.Rows() - 1); }},
+        {"columns added (setCols)", true, [](Grid& g) { g.setCols(g.Cols() + 1); }},
+        {"columns dropped (setCols)", true, [](Grid& g) { g.setCols(g.Cols() - 1); }},
+        {"AddItem at the end", true, [](Grid& g) { g.AddItem({QStringLiteral("4"), QStringLiteral("dan")}); }},
+        {"AddItem before a row", true, [](Grid& g) { g.AddItem({QStringLiteral("0")}, 1); }},
+        {"an empty row added", true, [](Grid& g) { g.AddItem({}); }},
+        {"RemoveItem", true, [](Grid& g) { g.RemoveItem(2); }},
+        {"removeRows", true, [](Grid& g) { g.removeRows({1, 3}); }},
+        {"moveRow", true, [](Grid& g) { g.moveRow(1, 3); }},
+        {"two rows swapped by moves", true, [](Grid& g) { g.moveRow(1, 2); }},
+        {"moveCol (a column dragged)", true, [](Grid& g) { g.moveCol(1, 0); }},
+        {"insertCols", true, [](Grid& g) { g.insertCols(1, 1); }},
+        {"removeCol", true, [](Grid& g) { g.removeCol(0); }},
+        {"Sort into another order", true, [](Grid& g) { g.Sort(1, SortOrder::StringDescending); }},
+        {"Sort of a range", true, [](Grid& g) { g.Sort(2, 3, 0, SortOrder::GenericDescending); }},
+        {"Sort on several keys", true,
+         [](Grid& g) { g.Sort(1, 3, {{1, SortOrder::None}, {0, SortOrder::GenericDescending}}); }},
+        {"Clear", true, [](Grid& g) { g.Clear(); }},
+        {"replaceAll", true, [](Grid& g) { g.replaceAll(1, 1, {Grid::packRow({QStringLiteral("x")}, 1)}); }},
+        {"a comma-text load", true,
+         [](Grid& g) {
+             bm::test::writeBytes(bm::test::pathIn(QStringLiteral("other.csv")), "a,b\r\n");
+             g.LoadGridCommaText(bm::test::pathIn(QStringLiteral("other.csv")));
+         }},
+        {"a sort that finds the rows in order", false, [](Grid& g) { g.Sort(1, SortOrder::NumericAscending); }},
+        {"a row or column moved onto itself", false,
+         [](Grid& g) {
+             g.moveRow(2, 2);
+             g.moveCol(1, 1);
+             g.setRows(g.Rows());
+             g.setCols(g.Cols());
+             g.removeRows({});
+         }},
+        {"widths, alignments, types, heights", false,
+         [](Grid& g) {
+             g.setColWidth(0, Twips(2000));
+             g.setColAlignment(1, bm::ColAlign::Right);
+             g.setColDataType(0, ColDataType::WholeNumber);
+             g.setRowHeight(2, Twips(0));
+         }},
+        {"keys and fixed rows", false,
+         [](Grid& g) {
+             g.setColKey(0, QStringLiteral("other"));
+             g.setColKeysFromRow0();
+             g.setFixedRows(0);
+             g.setFixedCols(1);
+         }},
+        {"colours, pictures, bold", false,
+         [](Grid& g) {
+             g.setCellForeColor(1, 0, Qt::red);
+             g.setCellBackColor(2, 1, Qt::blue);
+             g.setCellFontBold(3, 1, true);
+             g.setCellPicture(1, 1, QPixmap(4, 4));
+             g.clearRowDecoration(1);
+         }},
+        {"the selection", false,
+         [](Grid& g) {
+             g.setSelectedRows({1, 2});
+             g.setRow(3);
+             g.setRowSel(1);
+             g.setIsSelected(3, true);
+             g.clearSelection();
+         }},
+        {"a comma-text copy written", false,
+         [](Grid& g) { g.SaveGridCommaText(bm::test::pathIn(QStringLiteral("copy.csv"))); }},
+    };
+    const QString path = bm::test::pathIn(QStringLiteral("folder.dat"));
+    {
+        Grid source;
+        fillGrid(source, {{"Key", "Buyer"}, {"1", "ann"}, {"2", "bob"}, {"3", "cy"}});
+        source.setCellChecked(1, 1, CellCheck::Checked);
+        source.SaveGrid(path);
+    }
+    const QByteArray original = bm::test::fileBytes(path);
+    const QString copy = bm::test::pathIn(QStringLiteral("copy.dat"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid grid;
+        grid.setFixedRows(1);
+        grid.LoadGrid(path);
+        grid.setColKeysFromRow0();
+        ASSERT_FALSE(grid.isModified());
+        ASSERT_TRUE(grid.holdsUnchanged(path));
+        c.change(grid);
+        EXPECT_EQ(grid.isModified(), c.changes);
+        EXPECT_EQ(grid.holdsUnchanged(path), !c.changes);
+        saveTableFile(copy, grid); // the bytes a save would write, without saving the grid
+        EXPECT_EQ(bm::test::fileBytes(copy) != original, c.changes);
+    }
+}
+
+TEST(GridModified, ASaveOrLoadRecordsTheFileAndAFailedOneLeavesTheStateAsItWas)
+{
+    const QString path = bm::test::pathIn(QStringLiteral("a.dat"));
+    const QString other = bm::test::pathIn(QStringLiteral("b.dat"));
+    Grid grid;
+    EXPECT_FALSE(grid.holdsUnchanged(QString())) << "a grid that never met a file holds none";
+    fillGrid(grid, {{"Key"}, {"1"}});
+    EXPECT_TRUE(grid.isModified());
+    grid.SaveGrid(path);
+    EXPECT_TRUE(grid.holdsUnchanged(path));
+    EXPECT_FALSE(grid.holdsUnchanged(other));
+    EXPECT_EQ(grid.tableFile(), path);
+
+    // A failed save writes nothing and leaves the grid counted as changed, with its old file.
+    grid.setTextMatrix(1, 0, QStringLiteral("2"));
+    bm::setSaveStepFailureForTests([](bm::SaveStep step) { return step == bm::SaveStep::Rename ? EIO : 0; });
+    EXPECT_THROW(grid.SaveGrid(other), bm::TableFileError);
+    bm::setSaveStepFailureForTests({});
+    EXPECT_TRUE(grid.isModified());
+    EXPECT_EQ(grid.tableFile(), path);
+    EXPECT_FALSE(grid.holdsUnchanged(other));
+
+    // A failed load leaves both as they were too.
+    bm::test::writeBytes(other, "not a table\n");
+    EXPECT_THROW(grid.LoadGrid(other), bm::TableFileError);
+    EXPECT_TRUE(grid.isModified());
+    EXPECT_EQ(grid.tableFile(), path);
+
+    // Saved elsewhere, the grid holds that file; a comma-text copy is no table file it holds.
+    grid.SaveGrid(other);
+    EXPECT_TRUE(grid.holdsUnchanged(other));
+    EXPECT_FALSE(grid.holdsUnchanged(path));
+    grid.SaveGridCommaText(bm::test::pathIn(QStringLiteral("a.csv")));
+    EXPECT_TRUE(grid.holdsUnchanged(other));
+
+    // The state as a whole goes back as it was.
+    const Grid::FileState before = grid.fileState();
+    grid.AddItem({QStringLiteral("3")});
+    grid.setFileState(before);
+    EXPECT_TRUE(grid.holdsUnchanged(other));
+    grid.markUnchangedFrom(path);
+    EXPECT_TRUE(grid.holdsUnchanged(path));
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 
 #include "support/valueprinters.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -247,6 +249,200 @@ TEST(GridView, MouseAndResizeEventsSpeakTwipsAndGridColumns)
     grid.setColWidth(0, Twips(1440));
     EXPECT_EQ(view.columnWidth(0), bm::twipsToPixels(Twips(1440)));
     EXPECT_EQ(resized.count(), 0);
+}
+
+// Twelve columns "C0".."C11" of 100 pixels under a key row, forty records, two frozen columns,
+// shown in a view far narrower than the columns.
+class FrozenColumns : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        grid.setCols(12);
+        grid.setRows(1);
+        grid.setFixedRows(1);
+        for (int c = 0; c < 12; ++c) {
+            grid.setTextMatrix(0, c, QStringLiteral("C%1").arg(c));
+            grid.setColWidth(c, bm::pixelsToTwips(100));
+        }
+        grid.setColKeysFromRow0();
+        for (int r = 1; r <= 40; ++r) {
+            QStringList cells;
+            for (int c = 0; c < 12; ++c)
+                cells.append(QStringLiteral("r%1c%2").arg(r).arg(c));
+            grid.AddItem(cells);
+        }
+        grid.setFixedCols(2);
+        view.setGrid(&grid);
+        view.resize(500, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        frozen = view.frozenColumnsView();
+        ASSERT_NE(frozen, nullptr);
+    }
+
+    // Scrolled sideways as far as it goes.
+    void scrollToTheRight()
+    {
+        QScrollBar* bar = view.horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        ASSERT_GT(bar->value(), 300);
+    }
+
+    Grid grid;
+    GridView view;
+    QTableView* frozen = nullptr;
+};
+
+TEST_F(FrozenColumns, StayInViewAtTheLeftWhileTheOtherColumnsScrollSideways)
+{
+    scrollToTheRight();
+    ASSERT_TRUE(frozen->isVisible());
+    QHeaderView* header = frozen->horizontalHeader();
+    EXPECT_LT(view.horizontalHeader()->sectionViewportPosition(0), 0) << "the grid itself scrolled C0 away";
+    // The frozen header sections stand at x = 0 of the header, where the seller sees them.
+    const QPoint headerOrigin = view.horizontalHeader()->mapTo(&view, QPoint(0, 0));
+    EXPECT_EQ(header->mapTo(&view, QPoint(0, 0)), headerOrigin);
+    EXPECT_EQ(header->sectionViewportPosition(0), 0);
+    EXPECT_EQ(header->sectionViewportPosition(1), 100);
+    EXPECT_EQ(header->height(), view.horizontalHeader()->height());
+    for (int c = 0; c < 12; ++c)
+        EXPECT_EQ(header->isSectionHidden(c), c >= 2) << c;
+    EXPECT_EQ(frozen->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("C1"));
+    for (const int x : {2, 150})
+        EXPECT_EQ(view.childAt(headerOrigin + QPoint(x, header->height() / 2)), header->viewport()) << x;
+    EXPECT_EQ(view.childAt(headerOrigin + QPoint(205, header->height() / 2)), view.horizontalHeader()->viewport());
+    EXPECT_EQ(frozen->width(), 200);
+    const QPoint cellsOrigin = view.viewport()->mapTo(&view, QPoint(0, 0));
+    EXPECT_EQ(view.childAt(cellsOrigin + QPoint(50, 10)), frozen->viewport());
+    EXPECT_EQ(frozen->visualRect(frozen->model()->index(0, 0)).topLeft(), QPoint(0, 0));
+
+    // The first scrollable column shown is the one just right of the frozen ones.
+    view.setLeftCol(5);
+    EXPECT_EQ(view.LeftCol(), 5);
+    EXPECT_EQ(view.columnViewportPosition(5), 200) << "right at the frozen edge, not under it";
+    view.setLeftCol(1);
+    EXPECT_EQ(view.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(view.LeftCol(), 2);
+    // Keyboard or program scrolling to a column under the frozen ones brings it out from under them.
+    view.setLeftCol(6);
+    view.scrollTo(view.model()->index(0, 3));
+    EXPECT_EQ(view.columnViewportPosition(3), 200);
+
+    // One vertical scroll for both, whichever is scrolled.
+    view.verticalScrollBar()->setValue(10);
+    EXPECT_EQ(frozen->rowAt(0), 10);
+    frozen->verticalScrollBar()->setValue(3);
+    EXPECT_EQ(view.rowAt(0), 3);
+
+    // Widths, row heights and hidden rows set on the grid reach both.
+    grid.setColWidth(1, bm::pixelsToTwips(140));
+    EXPECT_EQ(frozen->columnWidth(1), 140);
+    EXPECT_EQ(frozen->width(), 240);
+    grid.setRowHeight(5, Twips(600));
+    EXPECT_EQ(frozen->rowHeight(4), view.rowHeight(4));
+    EXPECT_EQ(frozen->rowHeight(4), bm::twipsToPixels(Twips(600)));
+    grid.setRowHeight(7, Twips(0));
+    EXPECT_TRUE(frozen->isRowHidden(6));
+    {
+        // Both back to the view's own height in one go: the frozen rows follow too.
+        Grid::UpdateGuard guard(grid);
+        grid.setRowHeight(5, Grid::kDefaultRowHeight);
+        grid.setRowHeight(7, Grid::kDefaultRowHeight);
+    }
+    EXPECT_EQ(frozen->rowHeight(4), view.verticalHeader()->defaultSectionSize());
+    EXPECT_FALSE(frozen->isRowHidden(6));
+
+    // The count of frozen columns follows the grid's fixed columns.
+    grid.setFixedCols(3);
+    EXPECT_EQ(frozen->width(), 340);
+    EXPECT_FALSE(frozen->isColumnHidden(2));
+    grid.setFixedCols(0);
+    EXPECT_FALSE(frozen->isVisible());
+    view.horizontalScrollBar()->setValue(0);
+    EXPECT_EQ(view.indexAt(QPoint(150, 5)).column(), 1) << "without frozen columns the view answers alone";
+}
+
+TEST_F(FrozenColumns, AClickOnAFrozenCellSelectsItsRowAndRaisesTheGridsEvents)
+{
+    scrollToTheRight();
+    view.verticalScrollBar()->setValue(5);
+    const int sideways = view.horizontalScrollBar()->value();
+    QSignalSpy mouseDown(&view, &GridView::MouseDown);
+    QSignalSpy click(&view, &GridView::Click);
+
+    const QModelIndex cell = frozen->model()->index(9, 1);
+    const QPoint at = frozen->visualRect(cell).center();
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{10})) << "model row 9 is grid row 10";
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(click.count(), 1);
+    EXPECT_EQ(view.horizontalScrollBar()->value(), sideways) << "a frozen cell never scrolls the grid back";
+    ASSERT_EQ(mouseDown.count(), 1);
+    // The event's point is in the view's own terms: the view finds the frozen cell there.
+    const QList<QVariant> args = mouseDown.takeFirst();
+    const QPoint reported(bm::twipsToPixels(Twips(args[2].toInt())), bm::twipsToPixels(Twips(args[3].toInt())));
+    EXPECT_EQ(view.indexAt(reported), cell);
+
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      frozen->visualRect(frozen->model()->index(7, 0)).center());
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{8, 10}));
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(7, {})) << "one selection for both views";
+
+    // The frozen header sorts and offers its column like the grid's own header.
+    QSignalSpy beforeSort(&view, &GridView::BeforeSort);
+    QSignalSpy rightClick(&view, &GridView::HeaderRightClick);
+    QHeaderView* header = frozen->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(150, header->height() / 2));
+    ASSERT_EQ(beforeSort.count(), 1);
+    EXPECT_EQ(beforeSort.takeFirst()[0].toInt(), 1);
+    EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("r10c1")) << "ascending, as text";
+    const auto rightClickAt = [](QHeaderView* on, int x) {
+        const QPoint at(x, on->height() / 2);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, on->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(on->viewport(), &menu);
+    };
+    rightClickAt(header, 50);
+    rightClickAt(view.horizontalHeader(), 250);
+    ASSERT_EQ(rightClick.count(), 2);
+    EXPECT_EQ(rightClick.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(rightClick.at(1).at(0).toInt(), view.horizontalHeader()->logicalIndexAt(250));
+}
+
+// Warnings Qt prints while a test runs (an editor closed by a view it does not belong to).
+QStringList g_warnings;
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        g_warnings.append(message);
+}
+
+TEST_F(FrozenColumns, AFrozenCellIsEditedInPlaceWithTheGridsEditEvents)
+{
+    grid.setEditable(true);
+    std::vector<std::pair<int, int>> before, after;
+    QObject::connect(&view, &GridView::BeforeEdit, [&](int row, int col, bool&) { before.emplace_back(row, col); });
+    QObject::connect(&view, &GridView::AfterEdit, [&](int row, int col) { after.emplace_back(row, col); });
+    scrollToTheRight();
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+
+    const QModelIndex cell = frozen->model()->index(2, 1);
+    const QPoint at = frozen->visualRect(cell).center();
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    auto* editor = qobject_cast<QLineEdit*>(frozen->indexWidget(cell));
+    ASSERT_NE(editor, nullptr) << "the editor opens over the frozen cell";
+    EXPECT_EQ(view.indexWidget(cell), nullptr);
+    editor->setText(QStringLiteral("typed"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor hands its text over in a queued call
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(grid.TextMatrix(3, 1), QStringLiteral("typed"));
+    EXPECT_EQ(before, (std::vector<std::pair<int, int>>{{3, 1}}));
+    EXPECT_EQ(after, (std::vector<std::pair<int, int>>{{3, 1}}));
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
