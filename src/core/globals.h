@@ -22,6 +22,8 @@ struct Globals {
     bool inetdone = true;
     QString viewmode;
     Twips splitposition;             // where the split view divides the record grid from the browser
+    QString savedviewmode;           // the view a long web operation puts back when it ends
+    bool pageloaded = false;         // the browser pane completed a page (waiters clear it first)
     int ebayhouroffset = 0;
     int sortorder = 2;               // 1 ascending, 2 descending: the next header sort
     int groupsortorder = 1;          // the end-state group sort turns it over (2 becomes 1, else 2) before sorting

@@ -15,6 +15,8 @@
 
 namespace bm {
 
+class Browser;
+
 // Calls from the core (and the web engine) up into a subsystem that sits above it: open a window of
 // that subsystem, ask the main window something only it knows, run a start-up step it owns. Window
 // state is not set through hooks: procedures write the models of core/windowstate.h instead.
@@ -215,6 +217,12 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> setviewmode{this, "setviewmode", Optional};
     Hook<void()> showstartpage{this, "showstartpage", Optional};
     Hook<void()> applywallpaper{this, "applywallpaper", Optional};
+    // The toolbar's browser buttons (Back, Forward, Refresh, Bookmark) follow the browser pane.
+    Hook<void()> enablebrowserbuttons{this, "enablebrowserbuttons", Optional};
+    Hook<void()> disablebrowserbuttons{this, "disablebrowserbuttons", Optional};
+    // The main window's browser pane, for the conversations that drive it (sign-in); nullptr while
+    // there is no main window.
+    Hook<Browser*()> webbrowser{this, "webbrowser", Optional, nullptr};
 };
 
 // ---- the eBay web engine (subsystem 3) ------------------------------------------------------------

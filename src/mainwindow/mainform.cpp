@@ -25,6 +25,8 @@
 #include "mainwindow/recordsort.h"
 #include "mainwindow/statusbinder.h"
 #include "mainwindow/treebinder.h"
+#include "mainwindow/workarea.h"
+#include "platform/browser.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -111,8 +113,7 @@ mainform::mainform(QWidget* parent)
 {
     setupUi(this);
     m_fromgridView = fromgrid;
-    treesplitter->setStretchFactor(1, 1);
-    treesplitter->setSizes({width() / 5, width() - width() / 5});
+    statusbar->setFixedHeight(browsertext->sizeHint().height() + 6);
     Grid& grid = bm::fromgrid();
     grid.setFixedRows(1);
     setfromgridheaders();
@@ -132,6 +133,11 @@ mainform::mainform(QWidget* parent)
     mainform_detail::styleRecordGrid(*fromgrid);
     addRecordDecoration(m_gridBinder->decoration(), ImageList2);
     m_timers = new MainTimers(this);
+    m_workArea = new WorkArea(*this,
+                              {{centralwidget, Toolbar1, treeview, fromgrid, WebBrowser, statusbar,
+                                {Panel1, Panel2, Panel3, Panel4}, browsertext, ProgressBar},
+                               WebBrowser, browsertext, fromgrid},
+                              this);
 
     connect(m_treeBinder, &TreeBinder::NodeClick, this, &mainform::onNodeClick);
     connect(fromgrid, &GridView::BeforeSort, this, [this](int col, int& order, bool& cancel) {
@@ -295,6 +301,12 @@ void mainform::fillHooks()
             QTimer::singleShot(0, m_fromgridView,
                                [this, left] { mainform_detail::scrollToLeftColumn(*m_fromgridView, left); });
     });
+    h.setbrowsersilent.fill([this] { WebBrowser->setSilent(true); });
+    h.hidebrowserpane.fill([this] { WebBrowser->setVisible(false); });
+    h.setviewmode.fill([] { bm::setviewmode(); });
+    h.showstartpage.fill([] { bm::showstartpage(); });
+    h.applywallpaper.fill([] { bm::applywallpaper(); });
+    h.webbrowser.fill([this] { return WebBrowser; });
     h.groupsort.fill([this] {
         groupsort(bm::fromgrid());
         m_fromgridView->scrollToTop();
@@ -323,6 +335,7 @@ bool mainform::Form_Load()
     doevents();
     m_fromgridView->applyColumnLayout();
     show();
+    showtipoftheday();
     return true;
 }
 
