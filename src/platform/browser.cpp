@@ -440,6 +440,14 @@ void Browser::takeFocus()
     QApplication::setActiveWindow(top);
     QWidget* target = m_view->focusProxy() ? m_view->focusProxy() : m_view;
     target->setFocus(Qt::OtherFocusReason);
+    // The page hears of its focus a moment later, and keys sent before that are lost: wait for it,
+    // three seconds at most.
+    for (int step = 0; step < 30; ++step) {
+        if (runScript(QStringLiteral("document.hasFocus()"), 1000).toBool())
+            return;
+        bd::CallbackWait pause(100);
+        pause.wait();
+    }
 }
 
 void Browser::sendKey(int key, Qt::KeyboardModifiers modifiers, const QString& text)

@@ -76,7 +76,9 @@ public:
     // Clicks the first element the selector finds; false when there is none.
     bool clickElement(const QString& selector, int timeoutMs = 10000);
 
-    // Gives the keyboard focus to the page (the window activated), as a person clicking into it.
+    // Gives the keyboard focus to the page (the window activated), as a person clicking into it, and
+    // waits (three seconds at most) until the page has it. A page that is not on the screen takes
+    // no keys.
     void takeFocus();
     // Key presses delivered to the page, in order: one key with its modifiers (Qt::Key_Tab,
     // Qt::ShiftModifier), or each character of a text typed as itself (no character is a command).
