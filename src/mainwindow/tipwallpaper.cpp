@@ -59,10 +59,12 @@ QByteArray paddedField(const QString& text, int width)
     return bytes;
 }
 
-QString beforeNul(const QByteArray& field)
+// A field as the record file reads it back (its padding blanks gone), cut before its first NUL.
+QString fieldText(const QByteArray& record, int offset, int width)
 {
-    const qsizetype nul = field.indexOf('\0');
-    return QString::fromUtf8(nul >= 0 ? field.left(nul) : field);
+    const QString text = readTextField(record, offset, width);
+    const qsizetype nul = text.indexOf(QChar(0));
+    return nul >= 0 ? text.left(nul) : text;
 }
 
 } // namespace tipwallpaper_detail
@@ -270,8 +272,9 @@ std::optional<QString> feedbackreceivedtext(const QString& userid, const QString
             const QByteArray user = record.left(twd::kFeedbackUserId);
             const QByteArray item = record.mid(twd::kFeedbackUserId, twd::kFeedbackItem);
             if (user == wantedUser && item == wantedItem)
-                return twd::beforeNul(user) + QStringLiteral(" says : ")
-                       + twd::beforeNul(record.mid(twd::kFeedbackUserId + twd::kFeedbackItem));
+                return twd::fieldText(record, 0, twd::kFeedbackUserId) + QStringLiteral(" says : ")
+                       + twd::fieldText(record, twd::kFeedbackUserId + twd::kFeedbackItem,
+                                        twd::kFeedbackRecord - twd::kFeedbackUserId - twd::kFeedbackItem);
         }
     } catch (const std::exception&) {
         // An unreadable file shows nothing.
