@@ -90,6 +90,8 @@ tipform::tipform(QWidget* parent)
     setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     StatusBar1->setFixedHeight(twipsToPixels(Twips(360)));
+    // Laid out before the first page loads: the engine holds back a page of no size.
+    Form_Resize();
 }
 
 void tipform::Form_Load(int maxtip)

@@ -197,6 +197,9 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
         (void)type;
+        const auto& filter = browser_detail::addressFilter();
+        if (filter && !filter(url))
+            return false;
         if (isMainFrame)
             settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, scriptsAllowed(url));
         return true;

@@ -1,5 +1,7 @@
 #include "webtestenv.h"
 
+#include "support/waitfor.h"
+
 #include "platform/browser.h"
 #include "platform/transfer.h"
 
@@ -88,7 +90,7 @@ TEST_F(BrowserPane, CookiesOfTheTransferControlsAndOfTheBrowserAreOneSessionPerH
 
     // A cookie the browser received goes with the transfer controls' next request to its host.
     ASSERT_TRUE(browser->navigateAndWait(ebay(QStringLiteral("/sim/setcookie?name=frombrowser&value=b2")), 20000));
-    EXPECT_TRUE(QTest::qWaitFor([] {
+    EXPECT_TRUE(test::waitFor([] {
         return std::any_of(transferCookieJar().cookies().cbegin(), transferCookieJar().cookies().cend(),
                            [](const QNetworkCookie& c) { return c.name() == "frombrowser"; });
     }, 10000));
@@ -114,7 +116,7 @@ TEST_F(BrowserPane, ASignInTypedIntoThePageIsASignInOfTheTransferControls)
     browser->sendKey(Qt::Key_Tab);
     browser->sendText(world.sellerid);
     browser->sendKey(Qt::Key_Tab);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return browser->runScript(QStringLiteral("document.activeElement.name")).toString() == QLatin1String("pass"); }, 10000));
+    EXPECT_TRUE(test::waitFor([&] { return browser->runScript(QStringLiteral("document.activeElement.name")).toString() == QLatin1String("pass"); }, 10000));
     EXPECT_EQ(browser->runScript(QStringLiteral("document.querySelector('input[name=userid]').value")).toString(),
               world.sellerid);
     // A field set by its selector; the form sent by a click.
@@ -125,7 +127,7 @@ TEST_F(BrowserPane, ASignInTypedIntoThePageIsASignInOfTheTransferControls)
     EXPECT_TRUE(browser->LocationURL().endsWith(QStringLiteral("/myebay")));
 
     // The transfer controls are signed in now: My eBay answers them without the sign-in page.
-    EXPECT_TRUE(QTest::qWaitFor([] {
+    EXPECT_TRUE(test::waitFor([] {
         return std::any_of(transferCookieJar().cookies().cbegin(), transferCookieJar().cookies().cend(),
                            [](const QNetworkCookie& c) { return c.name() == "session"; });
     }, 10000));
