@@ -24,6 +24,7 @@
 #include "mainwindow/recorddecoration.h"
 #include "mainwindow/recordsort.h"
 #include "mainwindow/statusbinder.h"
+#include "mainwindow/tipform.h"
 #include "mainwindow/treebinder.h"
 #include "mainwindow/workarea.h"
 #include "platform/browser.h"
@@ -355,6 +356,9 @@ void mainform::Form_Unload(int& cancel)
     }
     m_timers->Timer1.stop();
     m_timers->Timer2.stop();
+    // The tip of the day goes with the main window; left open, it would keep the program running.
+    if (tipform* tip = m_workArea->tipWindow())
+        tip->close();
     hide();
 }
 

@@ -1,13 +1,16 @@
 #include "web/webtestenv.h"
 
+#include "support/controls.h"
 #include "support/desktopopener.h"
 #include "support/waitfor.h"
 
+#include "core/appfolders.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/refreshbook.h"
 #include "core/windowstate.h"
+#include "mainwindow/bookmarkform.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/tipform.h"
 #include "mainwindow/workarea.h"
@@ -18,6 +21,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -550,6 +554,53 @@ TEST_F(FeedbackPopup, TheNewestCommentOfTheBuyerForTheItemIsShown)
     showfeedbackreceived(2);
     EXPECT_EQ(feedbackreceivedtext(QStringLiteral("buyer1"), QStringLiteral("110099999999")), std::nullopt);
     EXPECT_EQ(feedbackreceivedtext(QStringLiteral("zed"), QStringLiteral("110012345678")), std::nullopt);
+}
+
+} // namespace
+} // namespace bm::browserpane_test
+
+namespace bm::browserpane_test {
+namespace {
+
+TEST(BookmarkDialog, ApplyKeepsBothTextsAndCancelEmptiesTheTitle)
+{
+    const struct {
+        const char* button;
+        QString title;
+        int result;
+    } cases[] = {{"Command1", QStringLiteral("Edited title"), QDialog::Accepted}, {"Command2", QString(), QDialog::Rejected}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        bookmarkform form;
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Bookmark Add/Edit"));
+        form.setAddress(QStringLiteral("http://127.0.0.2/itm?item=1"));
+        form.setTitle(QStringLiteral("An item"));
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("bookmarkform"), [&](QDialog& dialog) {
+            test::control<QLineEdit>(dialog, "Text1").setText(QStringLiteral("Edited title"));
+            test::control<QPushButton>(dialog, c.button).click();
+            return dialog.result();
+        });
+        EXPECT_EQ(dialogs().exec(form), c.result);
+        EXPECT_EQ(form.title(), c.title);
+        EXPECT_EQ(form.address(), QStringLiteral("http://127.0.0.2/itm?item=1"));
+    }
+}
+
+TEST_F(BrowserPaneWindow, ClosingTheMainWindowClosesTheTipOfTheDay)
+{
+    installTable(QStringLiteral("key\tcol1\nmaxtip\t25\t\t\t\t\n"));
+    settings().tod = true;
+    showtipoftheday();
+    QPointer<tipform> tip = area().tipWindow();
+    ASSERT_FALSE(tip.isNull());
+    int cancel = 0;
+    makefolders();
+    g().configloaded = false;
+    hooks().mainwindow.mainwindowminimised.fill([] { return false; });
+    window->Form_Unload(cancel);
+    EXPECT_EQ(cancel, 0);
+    EXPECT_TRUE(test::waitFor([&] { return tip.isNull() || !tip->isVisible(); }, 5000));
 }
 
 } // namespace
