@@ -41,6 +41,14 @@ void tryStep(Step&& step)
     }
 }
 
+// Acts on the main window's browser pane, when there is one.
+template <typename Act>
+void onPane(Act&& act)
+{
+    if (WorkArea* area = currentArea())
+        act(area->WebBrowser());
+}
+
 bool isView(const QString& mode)
 {
     return g().viewmode == mode;
@@ -254,26 +262,22 @@ bool navigatebrowser(const QString& address)
 
 void browserback()
 {
-    if (WorkArea* area = WorkArea::current())
-        area->WebBrowser().GoBack();
+    vmd::onPane([](Browser& b) { b.GoBack(); });
 }
 
 void browserforward()
 {
-    if (WorkArea* area = WorkArea::current())
-        area->WebBrowser().GoForward();
+    vmd::onPane([](Browser& b) { b.GoForward(); });
 }
 
 void browserstop()
 {
-    if (WorkArea* area = WorkArea::current())
-        area->WebBrowser().Stop();
+    vmd::onPane([](Browser& b) { b.Stop(); });
 }
 
 void browserrefresh()
 {
-    if (WorkArea* area = WorkArea::current())
-        area->WebBrowser().Refresh();
+    vmd::onPane([](Browser& b) { b.Refresh(); });
 }
 
 bool typeditemnumber(const QString& typed)

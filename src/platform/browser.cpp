@@ -359,7 +359,7 @@ void Browser::setSilent(bool silent)
     m_silent = silent;
 }
 
-bool Browser::waitForDocumentComplete(int timeoutMs)
+bool Browser::completesAfter(const std::function<bool()>& start, int timeoutMs)
 {
     bd::CallbackWait wait(timeoutMs);
     bool complete = false;
@@ -367,23 +367,20 @@ bool Browser::waitForDocumentComplete(int timeoutMs)
         complete = true;
         wait.done();
     });
-    wait.wait();
+    if (start())
+        wait.wait();
     disconnect(c);
     return complete;
 }
 
+bool Browser::waitForDocumentComplete(int timeoutMs)
+{
+    return completesAfter([] { return true; }, timeoutMs);
+}
+
 bool Browser::navigateAndWait(const QString& address, int timeoutMs)
 {
-    bd::CallbackWait wait(timeoutMs);
-    bool complete = false;
-    const QMetaObject::Connection c = connect(this, &Browser::DocumentComplete, this, [&] {
-        complete = true;
-        wait.done();
-    });
-    if (Navigate(address))
-        wait.wait();
-    disconnect(c);
-    return complete;
+    return completesAfter([&] { return Navigate(address); }, timeoutMs);
 }
 
 QString Browser::html(int timeoutMs)

@@ -107,6 +107,8 @@ Q_SIGNALS:
 
 private:
     void beforeLoad(const QUrl& url);
+    // Runs `start`; when it started something, waits for the next document to complete.
+    bool completesAfter(const std::function<bool()>& start, int timeoutMs);
 
     QWebEngineView* m_view = nullptr;
     BrowserPage* m_page = nullptr;
