@@ -254,6 +254,12 @@ QString browserlocation()
     return area ? area->WebBrowser().LocationURL() : QString();
 }
 
+QString browsertitle()
+{
+    WorkArea* area = WorkArea::current();
+    return area ? area->WebBrowser().LocationName() : QString();
+}
+
 bool navigatebrowser(const QString& address)
 {
     WorkArea* area = WorkArea::current();

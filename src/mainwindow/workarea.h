@@ -99,8 +99,10 @@ void showbrowser();
 QString startpageaddress();
 
 // ---- the browser pane ----
-// The browser pane's address now ("" before the first page, or without a main window).
+// The browser pane's address and the shown page's title now ("" before the first page, or without
+// a main window).
 QString browserlocation();
+QString browsertitle();
 // Navigates the browser pane; false when there is no pane or the address cannot be opened.
 bool navigatebrowser(const QString& address);
 // The toolbar's browser buttons.

@@ -94,13 +94,23 @@ TEST_F(BrowserPaneWindow, TypedCommandsRunWhateverTheirLetterCaseButNotWithBlank
         enter(QStringLiteral("reloadinventory"));
     }
     int reloads = 0;
-    hooks().inventory.loadinventorygrid.fill([&] { ++reloads; });
+    hooks().inventory.loadinventorygrid.fill([&] {
+        if (++reloads > 1)
+            throw std::runtime_error("the inventory file is damaged");
+    });
     {
         ScriptedDialogHost host;
         host.expectMessage("Confirm Reload Inventory", "Reload Inventory Data?", MsgResult::Yes);
         enter(QStringLiteral("ReloadInventory"));
     }
     EXPECT_EQ(reloads, 1);
+    // A failure of the handling is shown in the address line.
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Reload Inventory", "Reload Inventory Data?", MsgResult::Yes);
+        enter(QStringLiteral("RELOADINVENTORY"));
+    }
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Error | the inventory file is damaged"));
 
     enter(QStringLiteral("showtrouble"));
     ASSERT_NE(area().endedgridView(), nullptr);
@@ -332,6 +342,8 @@ TEST_F(BrowserPaneWindow, ShowBrowserOpensTheSelectedBookmarkInTheBrowserView)
     showbrowser();
     EXPECT_EQ(g().viewmode, QStringLiteral("BROWSER"));
     EXPECT_EQ(navigated.back(), QUrl(address));
+    EXPECT_TRUE(test::waitFor([&] { return browserlocation() == address; }, 20000));
+    EXPECT_TRUE(test::waitFor([&] { return browsertitle().contains(anItem()); }, 20000));
     const TwipsRect pane = area().layout().webbrowserRect();
     EXPECT_EQ(pane.height, area().layout().treeviewRect().height);
 }

@@ -12,7 +12,7 @@ namespace {
 
 // The keys the program reads today. Each must come from a page the simulator serves, not from the
 // placeholder rows of keys whose pages are still to come.
-const char* const kKeysTheProgramReads[] = {"time_ebay", "time_canada", "time_uk", "time_au"};
+const char* const kKeysTheProgramReads[] = {"time_ebay", "time_canada", "time_uk", "time_au", "maxtip", "pageurl"};
 
 class SimTable : public WebTest
 {
