@@ -99,7 +99,8 @@ QString itempageaddress(const QString& itemnumber)
     if (itemnumber.startsWith(QLatin1String("OS-")))
         return QLatin1String(bsd::kOsItemPage) + itemnumber.mid(3);
     const std::optional<DecimalNumber> n = leadingDecimal(itemnumber, NumberRule::Cell);
-    const bool positive = n && !n->negative && (!n->whole.empty() || n->fraction.find_first_not_of('0') != std::string::npos);
+    const bool positive =
+        n && !n->negative && (!n->whole.empty() || n->fraction.find_first_not_of('0') != std::string::npos);
     if (!positive)
         return QString();
     return getebayvar(QStringLiteral("pageurl"), 1) + itemnumber.trimmed();

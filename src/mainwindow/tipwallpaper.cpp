@@ -241,7 +241,8 @@ void applywallpaper()
 void choosewallpaper()
 {
     try {
-        const QString path = dialogs().openFileName(QString(), QString(), QStringLiteral("Pictures (*.jpg *.gif *.bmp *.ico)"));
+        const QString path =
+            dialogs().openFileName(QString(), QString(), QStringLiteral("Pictures (*.jpg *.gif *.bmp *.ico)"));
         // Cancel leaves the wallpaper and the settings as they are.
         if (path.isEmpty())
             return;
@@ -261,7 +262,8 @@ void choosewallpaper()
 std::optional<QString> feedbackreceivedtext(const QString& userid, const QString& itemnumber)
 {
     try {
-        const QString name = safefilename(userid.leftJustified(twd::kFeedbackUserId, QLatin1Char(' ')) + QStringLiteral("xx"));
+        const QString name =
+            safefilename(userid.leftJustified(twd::kFeedbackUserId, QLatin1Char(' ')) + QStringLiteral("xx"));
         const QString path = g().apppath + QStringLiteral("/Feedback/") + name.left(2) + QStringLiteral(".dat");
         if (!QFileInfo::exists(path))
             return std::nullopt;
@@ -289,7 +291,8 @@ void showfeedbackreceived(int row)
     Grid& grid = fromgrid();
     if (row < 1 || row >= grid.Rows())
         return;
-    const std::optional<QString> text = feedbackreceivedtext(grid.text(row, col::UserID), grid.text(row, col::ItemNumber));
+    const std::optional<QString> text =
+        feedbackreceivedtext(grid.text(row, col::UserID), grid.text(row, col::ItemNumber));
     if (text)
         msgbox(*text, MsgButtons::OkOnly, QStringLiteral("Feedback Received"), MsgIcon::Information);
 }

@@ -226,7 +226,8 @@ void setviewmode()
 
 QString startpageaddress()
 {
-    return vendorsite() + (settings().ebayuserid.isEmpty() ? QStringLiteral("/Help/help.htm") : QStringLiteral("/news.htm"));
+    return vendorsite()
+           + (settings().ebayuserid.isEmpty() ? QStringLiteral("/Help/help.htm") : QStringLiteral("/news.htm"));
 }
 
 void showstartpage()

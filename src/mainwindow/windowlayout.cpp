@@ -15,11 +15,11 @@ namespace bm {
 
 namespace windowlayout_detail {
 
-constexpr Twips kGap(40);        // between the tree and the work area, and the grid and the browser
-constexpr Twips kDragGap(20);    // the tree splitter during a drag
+constexpr Twips kGap(40);     // between the tree and the work area, and the grid and the browser
+constexpr Twips kDragGap(20); // the tree splitter during a drag
 constexpr Twips kDragWidth(25);
 constexpr Twips kDragGridGap(30); // the grid splitter during a drag
-constexpr Twips kZone(40);       // either side of a splitter's edge
+constexpr Twips kZone(40);        // either side of a splitter's edge
 
 bool between(Twips low, Twips value, Twips high)
 {
@@ -118,7 +118,7 @@ void WindowLayout::setGridWidget(int slot, QWidget* widget)
 Twips WindowLayout::toolbarHeight() const
 {
     return m_parts.toolbar && m_parts.toolbar->isVisibleTo(&m_window) ? pixelsToTwips(m_parts.toolbar->height())
-                                                                     : Twips(0);
+                                                                      : Twips(0);
 }
 
 Twips WindowLayout::statusbarHeight() const
@@ -172,8 +172,8 @@ void WindowLayout::resizescreen()
     Twips tw = settings().treewidth;
     if (tw <= Twips(0))
         tw = Twips(innerWidth().count() / 5);
-    const LayoutInput in{Twips(0), Twips(0), innerWidth(), innerHeight(), toolbarHeight(), statusbarHeight(), tw,
-                         g().viewmode, g().splitposition, m_browser.top, m_browser.height};
+    const LayoutInput in{Twips(0), Twips(0),     innerWidth(),      innerHeight(), toolbarHeight(), statusbarHeight(),
+                         tw,       g().viewmode, g().splitposition, m_browser.top, m_browser.height};
     const ScreenLayout out = computeLayout(in);
     m_last = out;
     m_tree = out.treeview;

@@ -55,7 +55,7 @@ ScreenLayout computeLayout(const LayoutInput& in);
 
 // The parts of the main window that the layout places.
 struct LayoutParts {
-    QWidget* frame = nullptr;      // the central widget: the inner area below the toolbar
+    QWidget* frame = nullptr; // the central widget: the inner area below the toolbar
     QWidget* toolbar = nullptr;
     QWidget* treeview = nullptr;
     QWidget* fromgrid = nullptr;

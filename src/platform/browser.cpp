@@ -96,8 +96,9 @@ void removeFromStore(QWebEngineCookieStore* store, const QNetworkCookie& cookie)
 {
     bool known = false;
     for (const QNetworkCookie& c : storeCookies())
-        known = known || c.hasSameIdentifier(cookie) || (c.name() == cookie.name() && c.path() == cookie.path()
-                                                          && bareDomain(c.domain()) == bareDomain(cookie.domain()));
+        known = known || c.hasSameIdentifier(cookie)
+                || (c.name() == cookie.name() && c.path() == cookie.path()
+                    && bareDomain(c.domain()) == bareDomain(cookie.domain()));
     if (!known)
         return;
     QNetworkCookie copy = cookie;
@@ -415,18 +416,19 @@ QVariant Browser::runScript(const QString& script, int timeoutMs)
 
 bool Browser::setFieldValue(const QString& selector, const QString& value, int timeoutMs)
 {
-    const QString script = QStringLiteral(
-                               "(function(a){var e=document.querySelector(a[0]);if(!e)return false;e.focus();"
-                               "e.value=a[1];e.dispatchEvent(new Event('input',{bubbles:true}));"
-                               "e.dispatchEvent(new Event('change',{bubbles:true}));return true;})(%1)")
-                               .arg(bd::jsonArguments({selector, value}));
+    const QString script =
+        QStringLiteral("(function(a){var e=document.querySelector(a[0]);if(!e)return false;e.focus();"
+                       "e.value=a[1];e.dispatchEvent(new Event('input',{bubbles:true}));"
+                       "e.dispatchEvent(new Event('change',{bubbles:true}));return true;})(%1)")
+            .arg(bd::jsonArguments({selector, value}));
     return runScript(script, timeoutMs).toBool();
 }
 
 bool Browser::clickElement(const QString& selector, int timeoutMs)
 {
     const QString script =
-        QStringLiteral("(function(a){var e=document.querySelector(a[0]);if(!e)return false;e.click();return true;})(%1)")
+        QStringLiteral(
+            "(function(a){var e=document.querySelector(a[0]);if(!e)return false;e.click();return true;})(%1)")
             .arg(bd::jsonArguments({selector}));
     return runScript(script, timeoutMs).toBool();
 }

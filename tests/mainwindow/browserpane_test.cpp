@@ -138,8 +138,10 @@ TEST_F(BrowserPaneWindow, TypedAddressesAndItemNumbersOpenTheirPages)
         QString lineAfter; // the address line right after Enter
     } cases[] = {
         {QStringLiteral("1000000"), QStringLiteral("http://www.1000000.com"), QStringLiteral("1000000")},
-        {QStringLiteral("1000001"), itemviewaddress(QStringLiteral("1000001")), itemviewaddress(QStringLiteral("1000001"))},
-        {QStringLiteral("5000000abc"), itemviewaddress(QStringLiteral("5000000abc")), itemviewaddress(QStringLiteral("5000000abc"))},
+        {QStringLiteral("1000001"), itemviewaddress(QStringLiteral("1000001")),
+         itemviewaddress(QStringLiteral("1000001"))},
+        {QStringLiteral("5000000abc"), itemviewaddress(QStringLiteral("5000000abc")),
+         itemviewaddress(QStringLiteral("5000000abc"))},
         {QStringLiteral("example"), QStringLiteral("http://www.example.com"), QStringLiteral("example")},
         {QStringLiteral("   "), QString(), QStringLiteral("   ")},
     };
@@ -160,7 +162,8 @@ TEST_F(BrowserPaneWindow, TypedAddressesAndItemNumbersOpenTheirPages)
             }
         }
     }
-    EXPECT_TRUE(itemviewaddress(QStringLiteral("5000000abc")).endsWith(QStringLiteral("/ws/eBayISAPI.dll?ViewItem&item=5000000abc")));
+    EXPECT_TRUE(itemviewaddress(QStringLiteral("5000000abc"))
+                    .endsWith(QStringLiteral("/ws/eBayISAPI.dll?ViewItem&item=5000000abc")));
 
     // A typed item number of the seller's opens eBay's item page for it; an address with a dot is
     // opened as typed.
@@ -260,7 +263,7 @@ TEST(BrowserPaneServices, CompletingAnAddressAndTellingItemNumbers)
         const char* typed;
         bool item;
     } cases[] = {{"1000000", false}, {"1000000.5", true}, {"1000001", true}, {"  5000000abc", true},
-                 {"999999", false},  {"-2000000", false},  {"abc", false},    {"12345678901234567890", true}};
+                 {"999999", false},  {"-2000000", false}, {"abc", false},    {"12345678901234567890", true}};
     for (const auto& c : cases)
         EXPECT_EQ(typeditemnumber(QString::fromLatin1(c.typed)), c.item) << c.typed;
 }
@@ -580,7 +583,8 @@ TEST(BookmarkDialog, ApplyKeepsBothTextsAndCancelEmptiesTheTitle)
         const char* button;
         QString title;
         int result;
-    } cases[] = {{"Command1", QStringLiteral("Edited title"), QDialog::Accepted}, {"Command2", QString(), QDialog::Rejected}};
+    } cases[] = {{"Command1", QStringLiteral("Edited title"), QDialog::Accepted},
+                 {"Command2", QString(), QDialog::Rejected}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         bookmarkform form;

@@ -26,8 +26,9 @@ TwipsRect rect(int left, int top, int width, int height)
 // pane stood at 1111 / 2222 before.
 LayoutInput input(const char* mode)
 {
-    return {Twips(0), Twips(0), Twips(15000), Twips(9000), Twips(500), Twips(300), Twips(3000),
-            QString::fromLatin1(mode), Twips(4000), Twips(1111), Twips(2222)};
+    return {Twips(0),    Twips(0),    Twips(15000), Twips(9000),
+            Twips(500),  Twips(300),  Twips(3000),  QString::fromLatin1(mode),
+            Twips(4000), Twips(1111), Twips(2222)};
 }
 
 TEST(ComputeLayout, EachViewModePlacesTheGridsAndTheBrowserPane)
@@ -241,8 +242,9 @@ TEST_F(WindowLayoutTest, TheMouseInTheGapsIsTheSplitters)
     EXPECT_EQ(layout().pointer(), SplitterPointer::WestEast);
     EXPECT_EQ(frame.cursor().shape(), Qt::SizeHorCursor);
     QTest::mouseMove(&frame, QPoint(twipsToPixels(Twips(3000)), y));
-    QMouseEvent move(QEvent::MouseMove, QPointF(twipsToPixels(Twips(3000)), y), frame.mapToGlobal(QPointF(twipsToPixels(Twips(3000)), y)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(twipsToPixels(Twips(3000)), y),
+                     frame.mapToGlobal(QPointF(twipsToPixels(Twips(3000)), y)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(&frame, &move);
     QTest::mouseRelease(&frame, Qt::LeftButton, {}, QPoint(twipsToPixels(Twips(3000)), y));
     EXPECT_EQ(layout().pointer(), SplitterPointer::Default);

@@ -28,7 +28,8 @@ protected:
         sim->loadScenario(QStringLiteral("demo"));
         browser = std::make_unique<Browser>();
         QObject::connect(browser.get(), &Browser::DownloadBegin, [this] { events.append(QStringLiteral("begin")); });
-        QObject::connect(browser.get(), &Browser::DownloadComplete, [this] { events.append(QStringLiteral("download")); });
+        QObject::connect(browser.get(), &Browser::DownloadComplete,
+                         [this] { events.append(QStringLiteral("download")); });
         QObject::connect(browser.get(), &Browser::DocumentComplete,
                          [this](const QString& address) { events.append(QStringLiteral("document ") + address); });
     }
@@ -56,7 +57,8 @@ TEST_F(BrowserPane, APageLoadsHiddenWithItsEventsAddressTitleAndHtml)
     const QString address = ebay(QStringLiteral("/itm?item=") + item);
     EXPECT_EQ(browser->LocationURL(), QString());
     ASSERT_TRUE(browser->navigateAndWait(address, 20000));
-    EXPECT_EQ(events, (QStringList{QStringLiteral("begin"), QStringLiteral("download"), QStringLiteral("document ") + address}));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("begin"), QStringLiteral("download"),
+                                   QStringLiteral("document ") + address}));
     EXPECT_EQ(browser->LocationURL(), address);
     EXPECT_FALSE(browser->Busy());
     EXPECT_TRUE(browser->LocationName().contains(item));
@@ -90,10 +92,12 @@ TEST_F(BrowserPane, CookiesOfTheTransferControlsAndOfTheBrowserAreOneSessionPerH
 
     // A cookie the browser received goes with the transfer controls' next request to its host.
     ASSERT_TRUE(browser->navigateAndWait(ebay(QStringLiteral("/sim/setcookie?name=frombrowser&value=b2")), 20000));
-    EXPECT_TRUE(test::waitFor([] {
-        return std::any_of(transferCookieJar().cookies().cbegin(), transferCookieJar().cookies().cend(),
-                           [](const QNetworkCookie& c) { return c.name() == "frombrowser"; });
-    }, 10000));
+    EXPECT_TRUE(test::waitFor(
+        [] {
+            return std::any_of(transferCookieJar().cookies().cbegin(), transferCookieJar().cookies().cend(),
+                               [](const QNetworkCookie& c) { return c.name() == "frombrowser"; });
+        },
+        10000));
     EXPECT_TRUE(echoedCookies(sim->siteUrl(sim::Site::Ebay)).contains(QStringLiteral("frombrowser=b2")));
     EXPECT_FALSE(echoedCookies(sim->baseUrl()).contains(QStringLiteral("frombrowser")));
 
@@ -116,7 +120,12 @@ TEST_F(BrowserPane, ASignInTypedIntoThePageIsASignInOfTheTransferControls)
     browser->sendKey(Qt::Key_Tab);
     browser->sendText(world.sellerid);
     browser->sendKey(Qt::Key_Tab);
-    EXPECT_TRUE(test::waitFor([&] { return browser->runScript(QStringLiteral("document.activeElement.name")).toString() == QLatin1String("pass"); }, 10000));
+    EXPECT_TRUE(test::waitFor(
+        [&] {
+            return browser->runScript(QStringLiteral("document.activeElement.name")).toString()
+                   == QLatin1String("pass");
+        },
+        10000));
     EXPECT_EQ(browser->runScript(QStringLiteral("document.querySelector('input[name=userid]').value")).toString(),
               world.sellerid);
     // A field set by its selector; the form sent by a click.
@@ -127,18 +136,22 @@ TEST_F(BrowserPane, ASignInTypedIntoThePageIsASignInOfTheTransferControls)
     EXPECT_TRUE(browser->LocationURL().endsWith(QStringLiteral("/myebay")));
 
     // The transfer controls are signed in now: My eBay answers them without the sign-in page.
-    EXPECT_TRUE(test::waitFor([] {
-        return std::any_of(transferCookieJar().cookies().cbegin(), transferCookieJar().cookies().cend(),
-                           [](const QNetworkCookie& c) { return c.name() == "session"; });
-    }, 10000));
-    EXPECT_TRUE(inetGetText(*getnetform().Inet1, ebay(QStringLiteral("/myebay"))).contains(QStringLiteral("Items I'm Selling")));
+    EXPECT_TRUE(test::waitFor(
+        [] {
+            return std::any_of(transferCookieJar().cookies().cbegin(), transferCookieJar().cookies().cend(),
+                               [](const QNetworkCookie& c) { return c.name() == "session"; });
+        },
+        10000));
+    EXPECT_TRUE(inetGetText(*getnetform().Inet1, ebay(QStringLiteral("/myebay")))
+                    .contains(QStringLiteral("Items I'm Selling")));
 }
 
 TEST_F(BrowserPane, APageSavedToDiskIsShownWithoutItsScriptsAndAWebPageWithThem)
 {
-    const QString script = QStringLiteral("<html><head><title>Saved</title></head><body><p id=\"p\">as saved</p>"
-                                          "<script>document.title='ran';document.getElementById('p').textContent='changed';"
-                                          "</script></body></html>");
+    const QString script =
+        QStringLiteral("<html><head><title>Saved</title></head><body><p id=\"p\">as saved</p>"
+                       "<script>document.title='ran';document.getElementById('p').textContent='changed';"
+                       "</script></body></html>");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.htm"));
     QFile file(path);
