@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/recordgrids.h"
 #include "mainwindow/alignmentform.h"
+#include "mainwindow/workarea.h"
 #include "core/windowstate.h"
 #include "web/internetsetupform.h"
 
@@ -18,6 +19,7 @@ void stopcommand()
         windowstate().toolbar.setPressed(commandkeys::AutoRefresh, false);
     }
     g().dialogcancelled = true;
+    browserstop();
 }
 
 void registerMainWindowCommands(QWidget& window)

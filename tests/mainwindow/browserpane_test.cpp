@@ -5,6 +5,7 @@
 #include "support/waitfor.h"
 
 #include "core/appfolders.h"
+#include "core/commandtable.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
@@ -252,6 +253,16 @@ TEST_F(BrowserPaneWindow, AnItemPageOpensInThePaneWhichAGridViewThenShowsOrInThe
     setviewmode();
     ASSERT_TRUE(loads([&] { openitempage(anItem(), false); }));
     EXPECT_EQ(g().viewmode, QStringLiteral("BROWSER"));
+}
+
+TEST_F(BrowserPaneWindow, StopEndsAPageThatDoesNotCome)
+{
+    sim->setPageMode(QStringLiteral("/itm"), sim::PageMode::NeverAnswers);
+    navigatebrowser(ebay(QStringLiteral("/itm?item=")) + anItem());
+    ASSERT_TRUE(test::waitFor([&] { return browser().Busy(); }, 5000));
+    ASSERT_TRUE(loads([] { commandtable().run(commandkeys::Stop); }));
+    EXPECT_FALSE(browser().Busy());
+    EXPECT_TRUE(g().dialogcancelled);
 }
 
 TEST(BrowserPaneServices, CompletingAnAddressAndTellingItemNumbers)
