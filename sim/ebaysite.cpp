@@ -12,6 +12,7 @@ const char* const kTimePath = "/aw-cgi/eBayISAPI.dll";
 const char* const kItemPath = "/itm";
 const char* const kBidsPath = "/bids";
 const char* const kMyEbayPath = "/myebay";
+const char* const kViewItemPath = "/ws/eBayISAPI.dll";
 
 QString memberText(const World& world, const QString& userid)
 {
@@ -256,6 +257,16 @@ void addEbaySite(SiteRouter& router)
                                            QStringLiteral("{EBAY}%1?item=[ITEMNUMBER]").arg(QLatin1String(kBidsPath))},
                                           {{1, true}, {2, false}})},
                 .render = renderItem});
+    // The item page as the address line opens a typed item number.
+    router.add({.path = QLatin1String(kViewItemPath),
+                .sample = QStringLiteral("/ws/eBayISAPI.dll?ViewItem&item=[ITEMNUMBER]"),
+                .render = [](Call& call) {
+                    if (!call.hasParam("ViewItem")) {
+                        call.fail(404, QStringLiteral("Not Found"));
+                        return;
+                    }
+                    renderItem(call);
+                }});
     router.add({.path = QLatin1String(kBidsPath), .sample = QStringLiteral("/bids?item=[ITEMNUMBER]"), .render = renderBids});
     router.add({.path = QLatin1String(kMyEbayPath), .signIn = true, .sample = QLatin1String(kMyEbayPath), .render = renderMyEbay});
     router.add({.path = QStringLiteral("/"), .sample = QStringLiteral("/"), .render = [](Call& call) {

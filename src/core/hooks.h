@@ -16,6 +16,8 @@
 
 namespace bm {
 
+class Browser;
+
 // Calls from the core (and the web engine) up into a subsystem that sits above it: open a window of
 // that subsystem, ask the main window something only it knows, run a start-up step it owns. Window
 // state is not set through hooks: procedures write the models of core/windowstate.h instead.
@@ -281,6 +283,12 @@ struct MainWindowHooks : HookGroup {
     // One key press delivered to the page shown in the pane, and nowhere else (never to whatever
     // window is active).
     Hook<void(const BrowserKey& key)> browsersendkey{this, "browsersendkey", Optional};
+    // The toolbar's browser buttons (Back, Forward, Refresh, Bookmark) follow the browser pane.
+    Hook<void()> enablebrowserbuttons{this, "enablebrowserbuttons", Optional};
+    Hook<void()> disablebrowserbuttons{this, "disablebrowserbuttons", Optional};
+    // The main window's browser pane, for the conversations that drive it (sign-in); nullptr while
+    // there is no main window.
+    Hook<Browser*()> webbrowser{this, "webbrowser", Optional, nullptr};
     // The record search of the shown folder.
     Hook<void()> searchentry{this, "searchentry", Optional};
 };

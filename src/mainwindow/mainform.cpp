@@ -30,8 +30,12 @@
 #include "mainwindow/recordsearch.h"
 #include "mainwindow/recordsort.h"
 #include "mainwindow/statusbinder.h"
+#include "mainwindow/tipform.h"
 #include "mainwindow/treebinder.h"
+#include "mainwindow/toolbarcommands.h"
 #include "mainwindow/treecommands.h"
+#include "mainwindow/workarea.h"
+#include "platform/browser.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -98,8 +102,7 @@ mainform::mainform(QWidget* parent)
 {
     setupUi(this);
     m_fromgridView = fromgrid;
-    treesplitter->setStretchFactor(1, 1);
-    treesplitter->setSizes({width() / 5, width() - width() / 5});
+    statusbar->setFixedHeight(browsertext->sizeHint().height() + 6);
     Grid& grid = bm::fromgrid();
     grid.setFixedRows(1);
     setfromgridheaders();
@@ -119,6 +122,11 @@ mainform::mainform(QWidget* parent)
     mainform_detail::styleRecordGrid(*fromgrid);
     addRecordDecoration(m_gridBinder->decoration(), ImageList2);
     m_timers = new MainTimers(this);
+    m_workArea = new WorkArea(*this,
+                              {{centralwidget, Toolbar1, treeview, fromgrid, WebBrowser, statusbar,
+                                {Panel1, Panel2, Panel3, Panel4}, browsertext, ProgressBar},
+                               WebBrowser, browsertext, fromgrid},
+                              this);
 
     connect(m_treeBinder, &TreeBinder::NodeClick, this, [](const QString& key) { treeview_NodeClick(key); });
     connect(m_treeBinder, &TreeBinder::MouseDown, this, [](int button) { treeview_MouseDown(button); });
@@ -293,6 +301,47 @@ void mainform::fillHooks()
             QTimer::singleShot(0, m_fromgridView,
                                [this, left] { m_fromgridView->setLeftCol(left); });
     });
+    h.setbrowsersilent.fill([this] { WebBrowser->setSilent(true); });
+    h.hidebrowserpane.fill([this] { WebBrowser->setVisible(false); });
+    h.setviewmode.fill([] { bm::setviewmode(); });
+    h.showstartpage.fill([] { bm::showstartpage(); });
+    h.applywallpaper.fill([] { bm::applywallpaper(); });
+    h.webbrowser.fill([this] { return WebBrowser; });
+    // The browser pane as the tree, the toolbar, the menus, the record grid's cells and the browser
+    // sign-in reach it.
+    h.showbrowser.fill([](const QString&) { bm::showbrowser(); });
+    h.navigate.fill([](const QString& address) { bm::navigatebrowser(address); });
+    h.browserback.fill([] { bm::browserback(); });
+    h.browserforward.fill([] { bm::browserforward(); });
+    h.browserstop.fill([] { bm::browserstop(); });
+    h.browserrefresh.fill([] { bm::browserrefresh(); });
+    h.browsertitle.fill([] { return bm::browsertitle(); });
+    h.browserlocationurl.fill([] { return bm::browserlocation(); });
+    h.choosewallpaper.fill([] { bm::choosewallpaper(); });
+    h.openitempage.fill([](const QString& itemnumber, bool external) { bm::openitempage(itemnumber, external); });
+    h.gettimeleft.fill([](int row) { return bm::gettimeleft(row); });
+    h.showfeedbackreceived.fill([](int row) { bm::showfeedbackreceived(row); });
+    h.enablebrowserbuttons.fill([] { bm::enablebrowserbuttons(); });
+    h.disablebrowserbuttons.fill([] { bm::disablebrowserbuttons(); });
+    h.browservisible.fill([this] { return WebBrowser->isVisible(); });
+    h.focustreeview.fill([this] { treeview->setFocus(); });
+    h.browserfocus.fill([this] { WebBrowser->takeFocus(); });
+    h.browsersendkey.fill([this](const BrowserKey& key) {
+        switch (key.kind) {
+        case BrowserKey::Kind::Tab:
+            WebBrowser->sendKey(Qt::Key_Tab);
+            break;
+        case BrowserKey::Kind::BackTab:
+            WebBrowser->sendKey(Qt::Key_Backtab, Qt::ShiftModifier);
+            break;
+        case BrowserKey::Kind::Enter:
+            WebBrowser->sendKey(Qt::Key_Return);
+            break;
+        case BrowserKey::Kind::Text:
+            WebBrowser->sendText(key.text);
+            break;
+        }
+    });
     h.groupsort.fill([this] {
         groupsort(bm::fromgrid());
         m_fromgridView->scrollToTop();
@@ -322,6 +371,7 @@ bool mainform::Form_Load()
     doevents();
     m_fromgridView->applyColumnLayout();
     show();
+    showtipoftheday();
     return true;
 }
 
@@ -341,6 +391,9 @@ void mainform::Form_Unload(int& cancel)
     }
     m_timers->Timer1.stop();
     m_timers->Timer2.stop();
+    // The tip of the day goes with the main window; left open, it would keep the program running.
+    if (tipform* tip = m_workArea->tipWindow())
+        tip->close();
     hide();
 }
 

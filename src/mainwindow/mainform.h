@@ -19,10 +19,11 @@ class RecordGridEvents;
 class RunningCopyLock;
 class StatusBinder;
 class TreeBinder;
+class WorkArea;
 
 // The main window: the form of mainform.ui (folder tree, record grid, toolbar, menu bar, status
-// bar), one binder per area that ties its widgets to the window-state models, and its load and
-// unload events. The browser pane and the commands of most buttons and menu items come later.
+// bar, browser pane), one binder per area that ties its widgets to the window-state models, and its
+// load and unload events. The commands of most buttons and menu items come later.
 class mainform : public QMainWindow, private Ui::mainform
 {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
     TreeBinder& treeBinder() const { return *m_treeBinder; }
     CommandsBinder& commandsBinder() const { return *m_commandsBinder; }
     GridBinder& gridBinder() const { return *m_gridBinder; }
+    // The work area: view modes, layout, browser pane and address line.
+    WorkArea& workArea() const { return *m_workArea; }
     // The picture lists: the folder tree's, and the toolbar's and record grid's.
     ImageList ImageList1;
     ImageList ImageList2;
@@ -66,6 +69,7 @@ private:
     CommandsBinder* m_commandsBinder = nullptr;
     StatusBinder* m_statusBinder = nullptr;
     GridBinder* m_gridBinder = nullptr;
+    WorkArea* m_workArea = nullptr;
     MainTimers* m_timers = nullptr;
     RecordGridEvents* m_gridEvents = nullptr;
     std::unique_ptr<RunningCopyLock> m_lock;

@@ -5,6 +5,8 @@
 #include "core/hooks.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
+#include "mainwindow/alignmentform.h"
+#include "mainwindow/workarea.h"
 #include "core/windowstate.h"
 #include "mainwindow/menucommands.h"
 #include "web/internetsetupform.h"

@@ -78,11 +78,45 @@ TransferError::TransferError(int number, const QString& description, const QStri
 {
 }
 
+bool TransferCookieJar::insertCookie(const QNetworkCookie& cookie)
+{
+    const bool changed = QNetworkCookieJar::insertCookie(cookie);
+    // An expired cookie removes the one it names instead of being stored.
+    if (const std::optional<QNetworkCookie> now = stored(cookie))
+        Q_EMIT cookieStored(*now);
+    else
+        Q_EMIT cookieRemoved(cookie);
+    return changed;
+}
+
+bool TransferCookieJar::deleteCookie(const QNetworkCookie& cookie)
+{
+    const bool removed = QNetworkCookieJar::deleteCookie(cookie);
+    if (removed)
+        Q_EMIT cookieRemoved(cookie);
+    return removed;
+}
+
+std::optional<QNetworkCookie> TransferCookieJar::stored(const QNetworkCookie& cookie) const
+{
+    for (const QNetworkCookie& c : allCookies()) {
+        if (c.hasSameIdentifier(cookie))
+            return c;
+    }
+    return std::nullopt;
+}
+
+void TransferCookieJar::clear()
+{
+    setAllCookies({});
+    Q_EMIT cleared();
+}
+
 QNetworkAccessManager& transferNetwork()
 {
     static QNetworkAccessManager* manager = [] {
         auto* m = new QNetworkAccessManager;
-        m->setCookieJar(new QNetworkCookieJar(m));
+        m->setCookieJar(new TransferCookieJar(m));
         // Each request decides on its redirects itself (Transfer::setRedirectCheck).
         m->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
         return m;
@@ -90,10 +124,16 @@ QNetworkAccessManager& transferNetwork()
     return *manager;
 }
 
+TransferCookieJar& transferCookieJar()
+{
+    return *static_cast<TransferCookieJar*>(transferNetwork().cookieJar());
+}
+
 void clearTransferSession()
 {
     QNetworkAccessManager& manager = transferNetwork();
-    manager.setCookieJar(new QNetworkCookieJar(&manager));   // the manager deletes the old jar
+    // The same jar stays, so whoever follows it (the browser pane's cookie store) goes on hearing it.
+    transferCookieJar().clear();
     manager.clearConnectionCache();
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 class QNetworkAccessManager;
@@ -131,9 +135,34 @@ private:
     QString m_errorPage;   // the body of an HTTP error answer
 };
 
+// The cookie jar of the shared network manager. It tells every cookie stored or removed, whoever
+// stored it (a reply's Set-Cookie, the browser pane's cookie store), so the browser pane follows it:
+// a sign-in through the transfer controls is a sign-in of the browser pane too, host by host.
+class TransferCookieJar : public QNetworkCookieJar
+{
+    Q_OBJECT
+
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    bool insertCookie(const QNetworkCookie& cookie) override;
+    bool deleteCookie(const QNetworkCookie& cookie) override;
+    QList<QNetworkCookie> cookies() const { return allCookies(); }
+    // The stored cookie with the same name, domain and path, if any.
+    std::optional<QNetworkCookie> stored(const QNetworkCookie& cookie) const;
+    // Forgets every cookie.
+    void clear();
+
+Q_SIGNALS:
+    void cookieStored(const QNetworkCookie& cookie);
+    void cookieRemoved(const QNetworkCookie& cookie);
+    void cleared();
+};
+
 // The network manager (and cookie jar) every transfer control and the browser pane share.
 QNetworkAccessManager& transferNetwork();
-// Forgets every cookie (and idle connection) of the shared manager: a fresh session.
+TransferCookieJar& transferCookieJar();
+// Forgets every cookie (the browser pane's too) and idle connection of the shared manager: a fresh
+// session.
 void clearTransferSession();
 
 // The text of a page from its bytes and its Content-Type header: the declared charset, or

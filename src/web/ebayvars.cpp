@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/savefile.h"
@@ -91,6 +92,28 @@ std::vector<int> rowsOfKeyOrStop(const QString& key)
         throw EbayVarsStop("\"" + key.toStdString() + "\" is missing from the eBay variables table");
     }
     return rows;
+}
+
+// Downloads the vendor's table and installs it. False, with the installed table kept, when none could
+// be had.
+bool fetchTable()
+{
+    try {
+        const QByteArray bytes = inetGetBytes(*getnetform().Inet8, vendorpage(QStringLiteral("/ebayvars3.dat")));
+        if (bytes.size() >= kMinimumTableBytes) {
+            // Checked before it replaces anything: a damaged download must not cost the seller the
+            // table that works.
+            parseTable(bytes, ebayvarsPath());
+            const QString path = ebayvarsPath();
+            makePrivateFolder(QFileInfo(path).absolutePath());
+            writeFileAtomically(path, bytes);
+            loadebayvars();
+            return true;
+        }
+    } catch (const std::exception&) {
+        // A failed attempt, like a short file.
+    }
+    return false;
 }
 
 } // namespace ebayvars_detail
@@ -208,22 +231,10 @@ bool downloadebayvars()
         webProgressStart();
         webStatus(QStringLiteral("Downloading ebayvars3.dat..."));
         doevents();
-        try {
-            const QByteArray bytes = inetGetBytes(*getnetform().Inet8, vendorpage(QStringLiteral("/ebayvars3.dat")));
-            if (bytes.size() >= kMinimumTableBytes) {
-                // Checked before it replaces anything: a damaged download must not cost the seller the
-                // table that works.
-                parseTable(bytes, ebayvarsPath());
-                const QString path = ebayvarsPath();
-                makePrivateFolder(QFileInfo(path).absolutePath());
-                writeFileAtomically(path, bytes);
-                loadebayvars();
-                webProgress(0);
-                webStatus(QString());
-                return true;
-            }
-        } catch (const std::exception&) {
-            // A failed attempt, like a short file.
+        if (fetchTable()) {
+            webProgress(0);
+            webStatus(QString());
+            return true;
         }
         webProgress(0);
         webStatus(QString());
@@ -239,6 +250,20 @@ bool downloadebayvars()
         webEndProgram();
     }
     return false;
+}
+
+bool tryinstallebayvars()
+{
+    if (ebayvarsgrid().Rows() > 0)
+        return true;
+    if (webg().programending)
+        return false;
+    // A quiet attempt leaves no trace on the window: the transfer's states move the progress bar.
+    ProgressModel& progress = windowstate().progress;
+    const int before = progress.value();
+    const bool installed = ebayvars_detail::fetchTable();
+    progress.setValue(before);
+    return installed;
 }
 
 QString sitefix(const QString& url)

@@ -46,6 +46,11 @@ bool checkebayvarsupdate();
 // table installed the program goes on with it; without one it saves and ends (webhooks).
 bool downloadebayvars();
 
+// A table for a step that can do without one (the tip of the day at start-up): true when one is
+// installed, or could be downloaded and installed now. Tells the seller nothing and never ends the
+// program; the stamp stays as it is, so the next sign-in still brings the table up to date.
+bool tryinstallebayvars();
+
 // The address moved to the UK site while a listing operation posts to it.
 QString sitefix(const QString& url);
 

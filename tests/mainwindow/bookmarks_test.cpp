@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         LoadedWindow::SetUp();
-        hooks().mainwindow.browsertitle.fill([this] { return pageTitle; });
+        hooks().mainwindow.browsertitle.replaceForTests([this] { return pageTitle; });
     }
     QString pageTitle;
 };
@@ -256,7 +256,7 @@ TEST_F(Bookmarks, DeletingAsksAndTheFileKeepsTheOrderTheNodesWereMade)
 TEST_F(Bookmarks, OpeningOneShowsItsPageInTheBrowser)
 {
     QStringList shown;
-    hooks().mainwindow.showbrowser.fill([&](const QString& address) { shown << address; });
+    hooks().mainwindow.showbrowser.replaceForTests([&](const QString& address) { shown << address; });
     const QString ups = defaultbookmarks()[5].first;
     treeview_NodeClick(ups);
     EXPECT_EQ(shown, QStringList{ups});

@@ -146,7 +146,7 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
 {
     QStringList calls;
     Hooks& h = hooks();
-    h.mainwindow.showbrowser.fill([&](const QString& a) { calls << "browser " + a; });
+    h.mainwindow.showbrowser.replaceForTests([&](const QString& a) { calls << "browser " + a; });
     h.archive.openarchive.fill([&](const QString& y, const QString& k) { calls << "archive " + y + " " + k; });
     h.letters.showformletterform.fill([&](const QStringList&, const QStringList&, const QString& title, int,
                                           const QString&, const QString&) { calls << "letter " + title; });

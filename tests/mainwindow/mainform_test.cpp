@@ -61,10 +61,11 @@ TEST_F(MainForm, AFirstRunAcceptedShowsTheRecordGridKeyedByTheRecordColumns)
               QStringLiteral("UserID"));
     EXPECT_TRUE(view->isColumnHidden(grid.ColIndex(QStringLiteral("Key"))));
     EXPECT_FALSE(view->isColumnHidden(grid.ColIndex(QStringLiteral("Description"))));
-    // The status line shows the status model: the folder just loaded and its count.
+    // The status line shows the status model: the first start has no eBay variables table and the
+    // vendor's site does not answer, so the tip of the day was skipped, and said so.
     const auto* status = window.findChild<QLineEdit*>(QStringLiteral("browsertext"));
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->text(), QStringLiteral("\"Current & Recent\"  0 Records"));
+    EXPECT_EQ(status->text(), QStringLiteral("Tip of the Day skipped: the eBay variables table could not be downloaded"));
     windowstate().status.setText(QStringLiteral("Updating"));
     EXPECT_EQ(status->text(), QStringLiteral("Updating"));
     window.close();

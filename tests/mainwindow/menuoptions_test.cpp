@@ -211,7 +211,7 @@ TEST_F(MenuOptions, TheUpsSheetExcludesTheOtherPriorityMailLabelItems)
 TEST_F(MenuOptions, NoWallpaperStaysCheckedAndEmptiesThePicture)
 {
     int applied = 0;
-    hooks().mainwindow.applywallpaper.fill([&] { ++applied; });
+    hooks().mainwindow.applywallpaper.replaceForTests([&] { ++applied; });
     settings().wallpaperpath = QStringLiteral("/pictures/wood.png");
     windowstate().menus.setChecked(QStringLiteral("nowallp"), false);
     choose("nowallp");
@@ -226,7 +226,7 @@ TEST_F(MenuOptions, ThePaymentProcessorNeedsThePayPalSignInAndShowsTheFolderFirs
     QStringList calls;
     hooks().paypal.paypalpaymentsform.fill([&] { calls << "processor " + g().viewmode; });
     hooks().mainwindow.showfromgrid.fill([&] { calls << "folder grid"; });
-    hooks().mainwindow.setviewmode.fill([&] { calls << "view " + g().viewmode; });
+    hooks().mainwindow.setviewmode.replaceForTests([&] { calls << "view " + g().viewmode; });
     window->commandsBinder().refreshAvailability();
     settings().paypalemail = QStringLiteral("seller@example.com");
     settings().paypalpassword.clear();
@@ -272,8 +272,8 @@ TEST_F(MenuOptions, ItemsWithStepsOfTheirOwnKeepTheirGuards)
     QStringList calls;
     Hooks& h = hooks();
     h.mainwindow.browserfind.fill([&] { calls << "find"; });
-    h.mainwindow.navigate.fill([&](const QString& a) { calls << g().viewmode + " " + a.section(QLatin1Char('/'), 3); });
-    h.mainwindow.setviewmode.fill([] {});
+    h.mainwindow.navigate.replaceForTests([&](const QString& a) { calls << g().viewmode + " " + a.section(QLatin1Char('/'), 3); });
+    h.mainwindow.setviewmode.replaceForTests([] {});
     h.web.openunpaiditem.replaceForTests([&](const QString& item) { calls << "dispute " + item; });
     h.communication.downloadfeedbackreceived.fill([&] { calls << "feedback"; });
     window->commandsBinder().refreshAvailability();

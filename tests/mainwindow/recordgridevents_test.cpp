@@ -193,7 +193,7 @@ TEST_F(GridEvents, EachColumnEitherTakesTheEditOrActsAsAButton)
     const int row = addRecord(fromgrid(), {{"UserID", " buyer1 "}, {"FRS", "5"}, {"Ship Via", "FedEx 2Day"},
                                            {"Tracking #", "Z99"}, {"Item #", "123"}});
     QStringList calls;
-    hooks().mainwindow.showfeedbackreceived.fill([&](int r) { calls << QStringLiteral("feedback %1").arg(r); });
+    hooks().mainwindow.showfeedbackreceived.replaceForTests([&](int r) { calls << QStringLiteral("feedback %1").arg(r); });
     hooks().letters.openfeedbackpage.fill([&](const QString& u) { calls << "feedbackpage " + u; });
     hooks().invoicerecords.showinvoices.fill([&] { calls << QStringLiteral("invoices"); });
     hooks().letters.trackpackage.fill([&](const QString& n, const QString& c) { calls << "track " + n + " " + c; });
@@ -289,7 +289,7 @@ TEST_F(GridEvents, ClickingAnAuctionEndShowsTheTimeLeft)
     const int row = addRecord(fromgrid(), {{"Auction End", "Feb-10-2005 10:00:00"}});
     clickCell(row, "Auction End");
     EXPECT_EQ(statusLine(), QStringLiteral("The time left of an auction is not available in this version yet"));
-    hooks().mainwindow.gettimeleft.fill([](int r) { return QStringLiteral("Ends in 1 Days 0 Hours 0 Minutes (%1)").arg(r); });
+    hooks().mainwindow.gettimeleft.replaceForTests([](int r) { return QStringLiteral("Ends in 1 Days 0 Hours 0 Minutes (%1)").arg(r); });
     clickCell(row, "Auction End");
     EXPECT_EQ(statusLine(), QStringLiteral("Ends in 1 Days 0 Hours 0 Minutes (%1)").arg(row));
 }
@@ -307,7 +307,7 @@ TEST_F(GridEvents, ItemNumbersHintOnALeftClickCopyOnARightClickAndOpenOnADoubleC
     EXPECT_EQ(clipboardText(), QStringLiteral("4455")) << "only an Item # cell is copied";
 
     std::vector<std::pair<QString, bool>> opened;
-    hooks().mainwindow.openitempage.fill([&](const QString& item, bool external) { opened.emplace_back(item, external); });
+    hooks().mainwindow.openitempage.replaceForTests([&](const QString& item, bool external) { opened.emplace_back(item, external); });
     view.setCurrentIndex(index(row, "Item #"));
     events->DblClick();
     ASSERT_EQ(opened.size(), 1u);

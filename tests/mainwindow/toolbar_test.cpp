@@ -25,8 +25,8 @@ protected:
     {
         LoadedWindow::SetUp();
         Hooks& h = hooks();
-        h.mainwindow.setviewmode.fill([this] { calls << QStringLiteral("view ") + g().viewmode; });
-        h.mainwindow.browserstop.fill([this] { calls << QStringLiteral("browser stop"); });
+        h.mainwindow.setviewmode.replaceForTests([this] { calls << QStringLiteral("view ") + g().viewmode; });
+        h.mainwindow.browserstop.replaceForTests([this] { calls << QStringLiteral("browser stop"); });
         h.web.refreshrunning.fill([this] { return refreshRuns; });
         h.web.finishrefresh.fill([this] {
             calls << (g().dialogcancelled ? QStringLiteral("finish, flag set") : QStringLiteral("finish, no flag"));

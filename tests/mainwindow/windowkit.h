@@ -2,6 +2,7 @@
 
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
+#include "support/waitfor.h"
 
 #include "core/appfolders.h"
 #include "core/commandtable.h"
@@ -11,6 +12,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "mainwindow/mainform.h"
+#include "platform/browser.h"
 #include "platform/dialogs.h"
 
 #include <QDialog>
@@ -90,6 +92,11 @@ protected:
             host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
         window = std::make_unique<mainform>();
         ASSERT_TRUE(window->Form_Load());
+        // The start page the window opens is done coming in (its progress would show on the bar)
+        // before a test looks at the window.
+        if (Browser* pane = hooks().mainwindow.webbrowser()) {
+            ASSERT_TRUE(test::waitFor([pane] { return !pane->Busy(); }, 10000));
+        }
     }
     // Closes the window as the seller does (settings and shown folder saved) and starts it again
     // on the same application folder, with the settings read back from the file.

@@ -7,6 +7,7 @@
 #include "app/appstart.h"
 #include "core/commandtable.h"
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
@@ -67,6 +68,9 @@ class FreshState : public ::testing::EmptyTestEventListener
         memorySecrets().clear();
         bm::installSecretStore(&memorySecrets());
         installRecordingOpener();
+        // No test reaches a simulator someone runs on the build's own port: the sites answer
+        // nothing until a test points them at its own simulator.
+        bm::setSiteAddressesForTests(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("http://127.0.0.2:9"));
         bm::setSaveStepFailureForTests({});
         strictDialogs().reset();
         strictDialogs() = std::make_unique<ScriptedDialogHost>();

@@ -16,7 +16,7 @@ const char* const kKeysTheProgramReads[] = {"time_ebay",        "time_canada",  
                                             "signinurl",        "signin_good",          "tokenstring",     "tokensignin",
                                             "getebaypass_url",  "getebaypass",          "accountstatus_signin",
                                             "adultsignin_url",  "webbrowser_signin",    "browser_signin",
-                                            "unpaid_url",       "unpaid_dispute_url"};
+                                            "unpaid_url",       "unpaid_dispute_url", "maxtip",  "pageurl"};
 
 class SimTable : public WebTest
 {

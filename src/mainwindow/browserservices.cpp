@@ -1,0 +1,154 @@
+#include "mainwindow/workarea.h"
+
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/refreshbook.h"
+#include "platform/browser.h"
+#include "platform/gridview.h"
+#include "platform/textvalues.h"
+#include "web/ebayvars.h"
+#include "web/webglobals.h"
+
+#include <cstdlib>
+#include <exception>
+
+namespace bm {
+
+namespace browserservices_detail {
+
+// The item pages of the two other auction sites whose sales carry a prefix before the number.
+const char* const kBvItemPage = "http://bv.example/listings/details/index_asp.asp?itemnum=";
+const char* const kOsItemPage = "http://os.example/cgi-bin/auctions.cgi?PAGE=PRODDET&PRODUCTID=";
+
+GridView* troubleView(QWidget* parent, Grid& grid, const char* name)
+{
+    auto* view = new GridView(parent);
+    view->setObjectName(QLatin1String(name));
+    view->setGrid(&grid);
+    view->hide();
+    return view;
+}
+
+} // namespace browserservices_detail
+
+namespace bsd = browserservices_detail;
+
+void WorkArea::showTroubleViews()
+{
+    QWidget* parent = m_fromgrid->parentWidget();
+    if (!m_endedView)
+        m_endedView = bsd::troubleView(parent, endedgrid(), "endedgrid");
+    if (!m_winnersView)
+        m_winnersView = bsd::troubleView(parent, newstorewinnersgrid(), "newstorewinnersgrid");
+    const QRect grid = m_fromgrid->geometry();
+    const TwipsRect place = m_layout->fromgridRect();
+
+    Grid& ended = endedgrid();
+    if (ended.Cols() >= 2) {
+        ended.setColWidth(0, Twips(1000));
+        ended.setColWidth(1, Twips(1500));
+        ended.setColAlignment(1, ColAlign::Left);
+        ended.Sort(0, SortOrder::NumericAscending);
+    }
+    m_endedView->setGeometry(grid.left(), grid.top(), twipsToPixels(Twips(2500)), twipsToPixels(place.height));
+    m_endedView->applyColumnLayout();
+    m_endedView->show();
+    m_endedView->raise();
+
+    Grid& winners = newstorewinnersgrid();
+    if (winners.Cols() >= 2) {
+        winners.setColWidth(0, Twips(2500));
+        winners.setColWidth(1, Twips(1500));
+        winners.setColAlignment(0, ColAlign::Left);
+        winners.setColAlignment(1, ColAlign::Left);
+        winners.Sort(0, SortOrder::GenericAscending);
+    }
+    m_winnersView->setGeometry(grid.left() + twipsToPixels(Twips(2510)), grid.top(), twipsToPixels(Twips(4000)),
+                               twipsToPixels(place.height));
+    m_winnersView->applyColumnLayout();
+    m_winnersView->show();
+    m_winnersView->raise();
+}
+
+void WorkArea::hideTroubleViews()
+{
+    if (m_endedView)
+        m_endedView->hide();
+    if (m_winnersView)
+        m_winnersView->hide();
+}
+
+void showtroublegrids()
+{
+    if (WorkArea* area = WorkArea::current())
+        area->showTroubleViews();
+}
+
+void hidetroublegrids()
+{
+    if (WorkArea* area = WorkArea::current())
+        area->hideTroubleViews();
+}
+
+QString itempageaddress(const QString& itemnumber)
+{
+    if (itemnumber.startsWith(QLatin1String("BV-")))
+        return QLatin1String(bsd::kBvItemPage) + itemnumber.mid(3);
+    if (itemnumber.startsWith(QLatin1String("OS-")))
+        return QLatin1String(bsd::kOsItemPage) + itemnumber.mid(3);
+    const std::optional<DecimalNumber> n = leadingDecimal(itemnumber, NumberRule::Cell);
+    const bool positive =
+        n && !n->negative && (!n->whole.empty() || n->fraction.find_first_not_of('0') != std::string::npos);
+    if (!positive)
+        return QString();
+    return getebayvar(QStringLiteral("pageurl"), 1) + itemnumber.trimmed();
+}
+
+void openitempage(const QString& itemnumber, bool external)
+{
+    // A step that fails is skipped; nothing is reported.
+    QString address;
+    try {
+        address = itempageaddress(itemnumber);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (address.isEmpty())
+        return;
+    if (external) {
+        shellx(address, QStringLiteral("open"));
+        return;
+    }
+    if (g().viewmode == QLatin1String("GRID")) {
+        g().viewmode = QStringLiteral("SPLIT");
+        setviewmode();
+    }
+    navigatebrowser(address);
+}
+
+QString timelefttext(const QString& ebayclock, const QString& auctionEnd)
+{
+    const std::optional<std::int64_t> now = dateTimeTextSeconds(ebayclock);
+    const std::optional<std::int64_t> end = dateTimeTextSeconds(auctionEnd);
+    if (!now || !end)
+        return QString();
+    const std::int64_t s = *end - *now;
+    const std::int64_t left = std::llabs(s);
+    const std::int64_t days = left / 86400;
+    const std::int64_t hours = left % 86400 / 3600;
+    const std::int64_t minutes = left % 3600 / 60;
+    const QString parts = QStringLiteral("%1 Days %2 Hours %3 Minutes").arg(days).arg(hours).arg(minutes);
+    return s >= 0 ? QStringLiteral("Ends in ") + parts : QStringLiteral("Ended ") + parts + QStringLiteral(" Ago");
+}
+
+QString gettimeleft(int row)
+{
+    Grid& grid = fromgrid();
+    if (row < 1 || row >= grid.Rows())
+        return QString();
+    return timelefttext(webg().ebayclock, grid.text(row, col::AuctionEnd));
+}
+
+} // namespace bm

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+class QPrinter;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace bm {
+
+class BrowserPage;
+
+// The web browser control: a page shown in the program's own windows (the main window's pane, the
+// tip of the day, previews). Navigation in the control's words, its events as signals, and what the
+// program's conversations need of a page: its address, title and HTML, a form field's value, key
+// presses typed into it, printing.
+//
+// Every browser shares one profile (browserProfile()), whose cookies follow the transfer layer's
+// cookie jar both ways, host by host: a sign-in through the transfer controls is one of the browser
+// and the other way round. A browser that is never shown loads pages like a shown one (a hidden
+// pane). Pages read from disk or given as HTML (a page fetched from the web and saved, a preview)
+// are shown with JavaScript off; web addresses with it on.
+class Browser : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Browser(QWidget* parent = nullptr);
+    ~Browser() override;
+
+    // Opens an address as a person types it into an address box: "127.0.0.2:8631/itm" and
+    // "www.example.com" are web addresses, "/home/x.htm" a file. An address it cannot read
+    // (empty, or blanks) is refused: answers false and navigates nowhere.
+    bool Navigate(const QString& address);
+    bool navigateUrl(const QUrl& url);
+    // A saved page, or HTML text, shown with JavaScript off.
+    bool showSavedPage(const QString& filePath);
+    void showHtml(const QString& html, const QUrl& baseUrl = QUrl());
+
+    void GoBack();
+    void GoForward();
+    void Stop();
+    void Refresh();
+    bool canGoBack() const;
+    bool canGoForward() const;
+
+    // The shown page's address ("" before the first page) and title.
+    QString LocationURL() const;
+    QString LocationName() const;
+    // True from the start of a navigation until its document is complete.
+    bool Busy() const { return m_busy; }
+
+    // Silent: the page's own message boxes (alert, confirm, prompt) are not shown; confirm and
+    // prompt answer no.
+    void setSilent(bool silent);
+    bool Silent() const { return m_silent; }
+
+    // Waits (the event loop running) until the next document completes, at most `timeoutMs`.
+    // False on a time-out or when the program is told to quit.
+    bool waitForDocumentComplete(int timeoutMs);
+    // Navigates and waits for the document: true when it completed within the time.
+    bool navigateAndWait(const QString& address, int timeoutMs);
+
+    // The page as its HTML text now (with what its scripts changed); empty on a time-out.
+    QString html(int timeoutMs = 10000);
+    // Runs a script in the page and answers its result (invalid on a time-out or a failure).
+    QVariant runScript(const QString& script, int timeoutMs = 10000);
+    // Sets the value of the first element the CSS selector finds ("input[name=userid]"), as typing
+    // would (input and change events sent); false when the page has no such element.
+    bool setFieldValue(const QString& selector, const QString& value, int timeoutMs = 10000);
+    // Clicks the first element the selector finds; false when there is none.
+    bool clickElement(const QString& selector, int timeoutMs = 10000);
+
+    // Gives the keyboard focus to the page (the window activated), as a person clicking into it, and
+    // waits (three seconds at most) until the page has it. A page that is not on the screen takes
+    // no keys.
+    void takeFocus();
+    // Key presses delivered to the page, in order: one key with its modifiers (Qt::Key_Tab,
+    // Qt::ShiftModifier), or each character of a text typed as itself (no character is a command).
+    void sendKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = QString());
+    void sendText(const QString& text);
+
+    // Prints the shown page; waits until it is done. False when it failed.
+    bool print(QPrinter& printer);
+    bool printToPdf(const QString& filePath, int timeoutMs = 30000);
+
+    // The engine's view, for the window that lays the control out.
+    QWebEngineView* view() const { return m_view; }
+
+Q_SIGNALS:
+    // The control's events: a navigation starts, its download ends, its document is complete
+    // (with the address), the page's progress in percent, the title, a status text (a link's
+    // address under the pointer).
+    void DownloadBegin();
+    void DownloadComplete();
+    void DocumentComplete(const QString& address);
+    void ProgressChange(int percent);
+    void TitleChange(const QString& title);
+    void StatusTextChange(const QString& text);
+    // Every navigation the control starts, before it loads (the address as it will be loaded).
+    void BeforeNavigate(const QUrl& url);
+
+private:
+    void beforeLoad(const QUrl& url);
+    // Runs `start`; when it started something, waits for the next document to complete.
+    bool completesAfter(const std::function<bool()>& start, int timeoutMs);
+
+    QWebEngineView* m_view = nullptr;
+    BrowserPage* m_page = nullptr;
+    bool m_silent = false;
+    bool m_busy = false;
+};
+
+// The one profile of every browser of the program: off the record, its cookies shared with the
+// transfer layer's jar.
+QWebEngineProfile& browserProfile();
+
+// Tests: decides which addresses a browser may load (false: the request is blocked before anything
+// is sent). Empty: every address. Tests keep browsers on loopback with it.
+void setBrowserAddressFilter(std::function<bool(const QUrl&)> filter);
+
+// What a browser makes of a typed address ("www.example.com" -> http://www.example.com).
+QUrl browserUrlFromText(const QString& address);
+
+} // namespace bm

@@ -1,0 +1,200 @@
+#include "webtestenv.h"
+
+#include "support/waitfor.h"
+
+#include "platform/browser.h"
+#include "platform/transfer.h"
+
+#include <QFile>
+#include <QNetworkCookie>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace bm::browser_test {
+namespace {
+
+using namespace bm::webtest;
+
+// A browser against the simulator, never shown (the pane loads pages hidden as well as shown).
+class BrowserPane : public WebTest
+{
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        sim->loadScenario(QStringLiteral("demo"));
+        browser = std::make_unique<Browser>();
+        QObject::connect(browser.get(), &Browser::DownloadBegin, [this] { events.append(QStringLiteral("begin")); });
+        QObject::connect(browser.get(), &Browser::DownloadComplete,
+                         [this] { events.append(QStringLiteral("download")); });
+        QObject::connect(browser.get(), &Browser::DocumentComplete,
+                         [this](const QString& address) { events.append(QStringLiteral("document ") + address); });
+    }
+    void TearDown() override
+    {
+        browser.reset();
+        WebTest::TearDown();
+    }
+    QString ebay(const QString& path) const { return sim->siteUrl(sim::Site::Ebay) + path; }
+    // The cookies the simulator last received, as its echo page shows them.
+    QString echoedCookies(const QString& site)
+    {
+        const QString page = inetGetText(*getnetform().Inet1, site + QStringLiteral("/sim/echo"));
+        const qsizetype at = page.indexOf(QStringLiteral("cookie="));
+        return page.mid(at + 7, page.indexOf(QLatin1Char('\n'), at) - at - 7);
+    }
+
+    std::unique_ptr<Browser> browser;
+    QStringList events;
+};
+
+TEST_F(BrowserPane, APageLoadsHiddenWithItsEventsAddressTitleAndHtml)
+{
+    const QString item = sim->state().items.front().itemnumber;
+    const QString address = ebay(QStringLiteral("/itm?item=") + item);
+    EXPECT_EQ(browser->LocationURL(), QString());
+    ASSERT_TRUE(browser->navigateAndWait(address, 20000));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("begin"), QStringLiteral("download"),
+                                   QStringLiteral("document ") + address}));
+    EXPECT_EQ(browser->LocationURL(), address);
+    EXPECT_FALSE(browser->Busy());
+    EXPECT_TRUE(browser->LocationName().contains(item));
+    EXPECT_TRUE(browser->html().contains(QStringLiteral("Item number:")));
+
+    // Back and forward walk the pages seen.
+    ASSERT_TRUE(browser->navigateAndWait(ebay(QStringLiteral("/")), 20000));
+    EXPECT_TRUE(browser->canGoBack());
+    browser->GoBack();
+    ASSERT_TRUE(browser->waitForDocumentComplete(20000));
+    EXPECT_EQ(browser->LocationURL(), address);
+    EXPECT_TRUE(browser->canGoForward());
+}
+
+TEST_F(BrowserPane, AnAddressThatIsNoAddressIsRefused)
+{
+    EXPECT_FALSE(browser->Navigate(QStringLiteral("   ")));
+    EXPECT_FALSE(browser->Navigate(QString()));
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(browserUrlFromText(QStringLiteral("www.example.com")), QUrl(QStringLiteral("http://www.example.com")));
+}
+
+TEST_F(BrowserPane, CookiesOfTheTransferControlsAndOfTheBrowserAreOneSessionPerHost)
+{
+    // A cookie a transfer control received is sent by the browser to that host, and to no other.
+    inetGetText(*getnetform().Inet1, ebay(QStringLiteral("/sim/setcookie?name=fromtransfer&value=t1")));
+    ASSERT_TRUE(browser->navigateAndWait(ebay(QStringLiteral("/sim/echo")), 20000));
+    EXPECT_TRUE(browser->html().contains(QStringLiteral("fromtransfer=t1")));
+    ASSERT_TRUE(browser->navigateAndWait(sim->baseUrl() + QStringLiteral("/sim/echo"), 20000));
+    EXPECT_FALSE(browser->html().contains(QStringLiteral("fromtransfer")));
+
+    // A cookie the browser received goes with the transfer controls' next request to its host.
+    ASSERT_TRUE(browser->navigateAndWait(ebay(QStringLiteral("/sim/setcookie?name=frombrowser&value=b2")), 20000));
+    EXPECT_TRUE(test::waitFor(
+        [] {
+            return std::any_of(transferCookieJar().cookies().cbegin(), transferCookieJar().cookies().cend(),
+                               [](const QNetworkCookie& c) { return c.name() == "frombrowser"; });
+        },
+        10000));
+    EXPECT_TRUE(echoedCookies(sim->siteUrl(sim::Site::Ebay)).contains(QStringLiteral("frombrowser=b2")));
+    EXPECT_FALSE(echoedCookies(sim->baseUrl()).contains(QStringLiteral("frombrowser")));
+
+    // A fresh session forgets the browser's cookies too.
+    clearTransferSession();
+    ASSERT_TRUE(browser->navigateAndWait(ebay(QStringLiteral("/sim/echo")), 20000));
+    EXPECT_FALSE(browser->html().contains(QStringLiteral("fromtransfer")));
+}
+
+TEST_F(BrowserPane, ASignInTypedIntoThePageIsASignInOfTheTransferControls)
+{
+    const sim::SimState world = sim->state();
+    // Keys reach a page that is on the screen, as the main window's pane is while it signs in.
+    browser->resize(500, 400);
+    browser->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser.get()));
+    ASSERT_TRUE(browser->navigateAndWait(ebay(QStringLiteral("/signin?ru=/myebay")), 20000));
+    // Typed as a person types: the focus into the page, TAB to the first field, the characters.
+    browser->takeFocus();
+    browser->sendKey(Qt::Key_Tab);
+    browser->sendText(world.sellerid);
+    browser->sendKey(Qt::Key_Tab);
+    EXPECT_TRUE(test::waitFor(
+        [&] {
+            return browser->runScript(QStringLiteral("document.activeElement.name")).toString()
+                   == QLatin1String("pass");
+        },
+        10000));
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.querySelector('input[name=userid]').value")).toString(),
+              world.sellerid);
+    // A field set by its selector; the form sent by a click.
+    EXPECT_TRUE(browser->setFieldValue(QStringLiteral("input[name=pass]"), world.password));
+    EXPECT_FALSE(browser->setFieldValue(QStringLiteral("input[name=nosuchfield]"), QStringLiteral("x")));
+    ASSERT_TRUE(browser->clickElement(QStringLiteral("input[type=submit]")));
+    ASSERT_TRUE(browser->waitForDocumentComplete(20000));
+    EXPECT_TRUE(browser->LocationURL().endsWith(QStringLiteral("/myebay")));
+
+    // The transfer controls are signed in now: My eBay answers them without the sign-in page.
+    EXPECT_TRUE(test::waitFor(
+        [] {
+            return std::any_of(transferCookieJar().cookies().cbegin(), transferCookieJar().cookies().cend(),
+                               [](const QNetworkCookie& c) { return c.name() == "session"; });
+        },
+        10000));
+    EXPECT_TRUE(inetGetText(*getnetform().Inet1, ebay(QStringLiteral("/myebay")))
+                    .contains(QStringLiteral("Items I'm Selling")));
+}
+
+TEST_F(BrowserPane, APageSavedToDiskIsShownWithoutItsScriptsAndAWebPageWithThem)
+{
+    const QString script =
+        QStringLiteral("<html><head><title>Saved</title></head><body><p id=\"p\">as saved</p>"
+                       "<script>document.title='ran';document.getElementById('p').textContent='changed';"
+                       "</script></body></html>");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.htm"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(script.toUtf8());
+    file.close();
+
+    ASSERT_TRUE(browser->showSavedPage(path));
+    ASSERT_TRUE(browser->waitForDocumentComplete(20000));
+    EXPECT_EQ(browser->LocationName(), QStringLiteral("Saved"));
+    EXPECT_TRUE(browser->html().contains(QStringLiteral("as saved")));
+
+    browser->showHtml(script);
+    ASSERT_TRUE(browser->waitForDocumentComplete(20000));
+    EXPECT_EQ(browser->LocationName(), QStringLiteral("Saved"));
+
+    // The sign-in page of the web runs its scripts: one run from outside answers.
+    ASSERT_TRUE(browser->navigateAndWait(ebay(QStringLiteral("/signin")), 20000));
+    EXPECT_EQ(browser->runScript(QStringLiteral("1 + 2")).toInt(), 3);
+    EXPECT_FALSE(browser->showSavedPage(dir.filePath(QStringLiteral("missing.htm"))));
+}
+
+TEST_F(BrowserPane, TheShownPagePrintsToAPdfFile)
+{
+    const QString item = sim->state().items.front().itemnumber;
+    ASSERT_TRUE(browser->navigateAndWait(ebay(QStringLiteral("/itm?item=") + item), 20000));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    ASSERT_TRUE(browser->printToPdf(pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(item));
+}
+
+TEST_F(BrowserPane, TheAddressFilterBlocksWhatItRefuses)
+{
+    setBrowserAddressFilter([](const QUrl& url) { return url.host() != QLatin1String("127.0.0.2"); });
+    const qsizetype before = sim->requests().size();
+    browser->navigateAndWait(ebay(QStringLiteral("/")), 20000);
+    setBrowserAddressFilter({});
+    EXPECT_EQ(sim->requests().size(), before);
+}
+
+} // namespace
+} // namespace bm::browser_test
