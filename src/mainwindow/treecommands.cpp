@@ -71,10 +71,15 @@ void treeview_NodeClick(const QString& clicked)
     if (tcd::busyNow())
         return;
     windowstate().tree.select(clicked);
-    if (hooks().archive.archivegridvisible())
-        hooks().archive.savearchivecolumns();
-    doevents();
-    // The selection as it is after the yield: a click taken there chose the node that counts.
+    {
+        // Until the node is shown, the tree's selection names a node whose records, month or page are
+        // not the ones on screen: a command taken in this yield (Delete acting on the selected node's
+        // kind) would act on the one shown under the chosen one's name.
+        BusyScope scope(BusyScope::Commands::Keep);
+        if (hooks().archive.archivegridvisible())
+            hooks().archive.savearchivecolumns();
+        doevents();
+    }
     if (tcd::busyNow())
         return;
     const QString key = tcd::selectedNodeKey();

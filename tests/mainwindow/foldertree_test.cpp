@@ -12,9 +12,11 @@
 #include "mainwindow/iconset.h"
 #include "mainwindow/treebinder.h"
 #include "mainwindow/treecommands.h"
+#include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "support/desktopopener.h"
 
+#include <QAction>
 #include <QDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -352,6 +354,88 @@ TEST_F(FolderTree, DeletingArchiveRowsRemovesExactlyTheSelectedOnesAndSavesTheMo
     deleteselected();
     EXPECT_EQ(archive.Rows(), 3);
     EXPECT_EQ(saved.size(), 1);
+}
+
+// The archive's month grid as the archive keeps it: a click on a month node loads its file (one row
+// per line, under a key row) into the grid, and the row delete saves the grid to the file it names.
+class ArchiveStandIn
+{
+public:
+    ArchiveStandIn()
+    {
+        grid.setCols(1);
+        grid.setRows(1);
+        grid.setFixedRows(1);
+        Hooks& h = hooks();
+        h.archive.archivegridvisible.fill([] { return true; });
+        h.archive.archivegrid.fill([this] { return &grid; });
+        h.archive.openarchive.fill([this](const QString& year, const QString& key) {
+            const QStringList rows = readRows(monthPath(year, archivefileofkey(key)));
+            grid.setRows(1);
+            for (const QString& row : rows)
+                grid.AddItem(QStringList{row});
+        });
+        h.archive.savearchive.fill([](const QString& path) {
+            writeRows(path, [] {
+                QStringList rows;
+                const Grid& g = *hooks().archive.archivegrid();
+                for (int r = 1; r < g.Rows(); ++r)
+                    rows << g.TextMatrix(r, 0);
+                return rows;
+            }());
+        });
+    }
+    static QString monthPath(const QString& year, const QString& file)
+    {
+        return g().apppath + QStringLiteral("/Archive/") + year + QLatin1Char('/') + file;
+    }
+    static QStringList readRows(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<no file>")};
+        return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+    // The file's rows as one text, "jan 1|jan 2", for readable failures.
+    static std::string rowsOf(const QString& path) { return readRows(path).join(QLatin1Char('|')).toStdString(); }
+    static void writeRows(const QString& path, const QStringList& rows)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write((rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    }
+
+    Grid grid;
+};
+
+TEST_F(FolderTree, ADeleteTakenInANodeClicksYieldNeverSavesOneMonthsRowsAsAnothers)
+{
+    addArchives();
+    ArchiveStandIn archive;
+    const QString jan = ArchiveStandIn::monthPath(QStringLiteral("2023"), QStringLiteral("Jan_Archive.dat"));
+    const QString mar = ArchiveStandIn::monthPath(QStringLiteral("2023"), QStringLiteral("Mar_Archive.dat"));
+    ArchiveStandIn::writeRows(jan, {"jan 1", "jan 2", "jan 3"});
+    ArchiveStandIn::writeRows(mar, {"mar 1", "mar 2"});
+    treeview_NodeClick(QStringLiteral("ARC-2023|Jan_Archive.dat"));
+    ASSERT_EQ(archive.grid.Rows(), 4);
+    archive.grid.setSelectedRows({1});
+
+    // The seller chooses March and presses Delete at once: the press is handled in the click's yield,
+    // while the grid still holds January.
+    AnsweringHost answers; // Yes to any question
+    int delivered = 0;
+    setYieldProbe([&] {
+        if (delivered++ == 0)
+            window->commandsBinder().toolbarAction(commandkeys::Delete)->trigger();
+    });
+    treeview_NodeClick(QStringLiteral("ARC-2023|Mar_Archive.dat"));
+    setYieldProbe({});
+    ASSERT_GT(delivered, 0);
+    EXPECT_EQ(ArchiveStandIn::rowsOf(mar), "mar 1|mar 2");
+    EXPECT_EQ(ArchiveStandIn::rowsOf(jan), "jan 1|jan 2|jan 3");
+    ASSERT_EQ(archive.grid.Rows(), 3) << "March is shown";
+    EXPECT_EQ(archive.grid.TextMatrix(1, 0), QStringLiteral("mar 1"));
 }
 
 } // namespace
