@@ -190,14 +190,14 @@ void TreeBinder::showSelection(const QString& key)
 
 void TreeBinder::onCurrentItemChanged(QTreeWidgetItem* current)
 {
-    if (m_syncing || !current)
+    // A mouse choice is made by the click that ends it (so that clicking the chosen node again is a
+    // choice too): the press, or a drag across nodes, only moves the view's highlight until then. A
+    // choice by the keyboard has no click.
+    if (m_syncing || !current || m_mouseChoice)
         return;
     const QString key = keyOf(current);
     m_model.select(key);
-    // A mouse choice is announced by the click that ends it, so that clicking the chosen node again
-    // is announced too; a choice by the keyboard has no click.
-    if (!m_mouseChoice)
-        Q_EMIT NodeClick(key);
+    Q_EMIT NodeClick(key);
 }
 
 void TreeBinder::onItemClicked(QTreeWidgetItem* item)
@@ -214,6 +214,12 @@ bool TreeBinder::eventFilter(QObject* watched, QEvent* event)
 {
     if (!isChoosingInput(event->type()))
         return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonRelease && m_mouseChoice) {
+        // A press let go away from its node chooses nothing: the view shows the model's selection
+        // again, before the view takes the release (a click on the pressed node then chooses it), so
+        // the highlight never names a node that was not shown.
+        showSelection(m_model.selectedKey().value_or(QString()));
+    }
     if (m_model.ignoresClicks())
         return true;
     if (event->type() == QEvent::MouseButtonPress) {

@@ -438,5 +438,43 @@ TEST_F(FolderTree, ADeleteTakenInANodeClicksYieldNeverSavesOneMonthsRowsAsAnothe
     EXPECT_EQ(archive.grid.TextMatrix(1, 0), QStringLiteral("mar 1"));
 }
 
+TEST_F(FolderTree, APressLetGoAwayFromAMonthNodeNeverLetsDeleteWriteIntoThatMonth)
+{
+    addArchives();
+    ArchiveStandIn archive;
+    const QString jan = ArchiveStandIn::monthPath(QStringLiteral("2023"), QStringLiteral("Jan_Archive.dat"));
+    const QString mar = ArchiveStandIn::monthPath(QStringLiteral("2023"), QStringLiteral("Mar_Archive.dat"));
+    ArchiveStandIn::writeRows(jan, {"jan 1", "jan 2", "jan 3"});
+    ArchiveStandIn::writeRows(mar, {"mar 1", "mar 2"});
+
+    window->resize(900, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* view = window->findChild<QTreeWidget*>(QStringLiteral("treeview"));
+    ASSERT_NE(view, nullptr);
+    setnodeexpanded(QStringLiteral("Archives"), true);
+    setnodeexpanded(QStringLiteral("ARC-2023"), true);
+    const auto centre = [&](const char* key) {
+        return view->visualItemRect(window->treeBinder().item(QLatin1String(key))).center();
+    };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre("ARC-2023|Jan_Archive.dat"));
+    ASSERT_EQ(archive.grid.Rows(), 4) << "January is shown";
+    archive.grid.setSelectedRows({1});
+
+    // The seller presses on March, slips off the node and lets go below the tree's last node.
+    const QPoint off(5, view->viewport()->height() - 3);
+    ASSERT_EQ(view->itemAt(off), nullptr);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, centre("ARC-2023|Mar_Archive.dat"));
+    QTest::mouseMove(view->viewport(), off);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, off);
+    {
+        AnsweringHost answers; // Yes
+        deleteselected();
+    }
+    // Whatever the tree counts as chosen, the delete never writes one month's rows into another's file.
+    EXPECT_EQ(ArchiveStandIn::rowsOf(mar), "mar 1|mar 2");
+    EXPECT_TRUE(ArchiveStandIn::rowsOf(jan).ends_with("jan 2|jan 3")) << ArchiveStandIn::rowsOf(jan);
+}
+
 } // namespace
 } // namespace bm::foldertree_test

@@ -130,6 +130,28 @@ TEST_F(TreeBinding, TheSelectionRunsBothWaysAndEachChoiceOfTheSellerIsANodeClick
     EXPECT_TRUE(tree.selectedItems().isEmpty());
 }
 
+TEST_F(TreeBinding, APressLetGoAwayFromItsNodeChoosesNothingAndTheHighlightGoesBack)
+{
+    bindTwoFolders();
+    click(QStringLiteral("ST-Current & Recent"));
+    QSignalSpy clicks(binder.get(), &TreeBinder::NodeClick);
+
+    const QPoint paid = tree.visualItemRect(binder->item(QStringLiteral("ST-Paid"))).center();
+    const QPoint below(5, tree.viewport()->height() - 3);
+    ASSERT_EQ(tree.itemAt(below), nullptr);
+    QTest::mousePress(tree.viewport(), Qt::LeftButton, {}, paid);
+    QTest::mouseMove(tree.viewport(), below);
+    QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(model.selectedKey(), QStringLiteral("ST-Current & Recent"));
+    EXPECT_EQ(TreeBinder::keyOf(tree.currentItem()), QStringLiteral("ST-Current & Recent"));
+
+    click(QStringLiteral("ST-Paid"));
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).toString(), QStringLiteral("ST-Paid"));
+    EXPECT_EQ(model.selectedKey(), QStringLiteral("ST-Paid"));
+}
+
 TEST_F(TreeBinding, WhileBusyTheTreeTakesNoClickNotEvenOneDeliveredInsideAYield)
 {
     bindTwoFolders();
