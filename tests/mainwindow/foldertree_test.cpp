@@ -396,6 +396,15 @@ public:
             return {QStringLiteral("<no file>")};
         return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
+    // 2023's month files: January with three rows, March with two. Answers their paths.
+    static std::pair<QString, QString> writeJanuaryAndMarch()
+    {
+        const QString jan = monthPath(QStringLiteral("2023"), QStringLiteral("Jan_Archive.dat"));
+        const QString mar = monthPath(QStringLiteral("2023"), QStringLiteral("Mar_Archive.dat"));
+        writeRows(jan, {"jan 1", "jan 2", "jan 3"});
+        writeRows(mar, {"mar 1", "mar 2"});
+        return {jan, mar};
+    }
     // The file's rows as one text, "jan 1|jan 2", for readable failures.
     static std::string rowsOf(const QString& path) { return readRows(path).join(QLatin1Char('|')).toStdString(); }
     static void writeRows(const QString& path, const QStringList& rows)
@@ -413,10 +422,7 @@ TEST_F(FolderTree, ADeleteTakenInANodeClicksYieldNeverSavesOneMonthsRowsAsAnothe
 {
     addArchives();
     ArchiveStandIn archive;
-    const QString jan = ArchiveStandIn::monthPath(QStringLiteral("2023"), QStringLiteral("Jan_Archive.dat"));
-    const QString mar = ArchiveStandIn::monthPath(QStringLiteral("2023"), QStringLiteral("Mar_Archive.dat"));
-    ArchiveStandIn::writeRows(jan, {"jan 1", "jan 2", "jan 3"});
-    ArchiveStandIn::writeRows(mar, {"mar 1", "mar 2"});
+    const auto [jan, mar] = ArchiveStandIn::writeJanuaryAndMarch();
     treeview_NodeClick(QStringLiteral("ARC-2023|Jan_Archive.dat"));
     ASSERT_EQ(archive.grid.Rows(), 4);
     archive.grid.setSelectedRows({1});
@@ -442,10 +448,7 @@ TEST_F(FolderTree, APressLetGoAwayFromAMonthNodeNeverLetsDeleteWriteIntoThatMont
 {
     addArchives();
     ArchiveStandIn archive;
-    const QString jan = ArchiveStandIn::monthPath(QStringLiteral("2023"), QStringLiteral("Jan_Archive.dat"));
-    const QString mar = ArchiveStandIn::monthPath(QStringLiteral("2023"), QStringLiteral("Mar_Archive.dat"));
-    ArchiveStandIn::writeRows(jan, {"jan 1", "jan 2", "jan 3"});
-    ArchiveStandIn::writeRows(mar, {"mar 1", "mar 2"});
+    const auto [jan, mar] = ArchiveStandIn::writeJanuaryAndMarch();
 
     window->resize(900, 700);
     window->show();
