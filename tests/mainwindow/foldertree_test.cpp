@@ -479,5 +479,41 @@ TEST_F(FolderTree, APressLetGoAwayFromAMonthNodeNeverLetsDeleteWriteIntoThatMont
     EXPECT_TRUE(ArchiveStandIn::rowsOf(jan).ends_with("jan 2|jan 3")) << ArchiveStandIn::rowsOf(jan);
 }
 
+TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecords)
+{
+    bool inventoryShown = false;
+    bool archiveShown = false;
+    Hooks& h = hooks();
+    h.inventory.showinventorygrid.fill([&] { inventoryShown = true; });
+    h.inventory.inventorygridvisible.fill([&] { return inventoryShown; });
+    h.archive.openarchive.fill([&](const QString&, const QString&) { archiveShown = true; });
+    h.archive.archivegridvisible.fill([&] { return archiveShown; });
+    h.mainwindow.showfromgrid.fill([&] { inventoryShown = archiveShown = false; });
+    addArchives();
+    const QString other = statusfoldernodekeys().value(1);
+    ASSERT_FALSE(other.isEmpty());
+
+    treeview_NodeClick(QStringLiteral("AP-Inventory"));
+    ASSERT_TRUE(inventoryShown);
+    treeview_NodeClick(other);
+    EXPECT_EQ(g().currentfolderkey, other);
+    EXPECT_FALSE(inventoryShown) << "another folder";
+    treeview_NodeClick(QStringLiteral("ARC-2023|Jan_Archive.dat"));
+    ASSERT_TRUE(archiveShown);
+    treeview_NodeClick(other);
+    EXPECT_FALSE(archiveShown) << "the shown folder again";
+
+    // So the right press moves the records the seller sees, to the folder chosen.
+    Grid& grid = fromgrid();
+    grid.setRows(2);
+    grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
+    grid.setSelectedRows({1});
+    windowstate().tree.select(QStringLiteral("ST-Current & Recent"));
+    ScriptedDialogHost host;
+    host.expectMessage(containing(QString()), containing(QStringLiteral("Update Selected Items to")), MsgResult::No);
+    treeview_MouseDown(2);
+    EXPECT_EQ(host.pending(), 0);
+}
+
 } // namespace
 } // namespace bm::foldertree_test
