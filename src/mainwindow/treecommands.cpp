@@ -12,6 +12,7 @@
 #include "core/windowstate.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/folderswitch.h"
+#include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
@@ -88,7 +89,10 @@ void treeview_NodeClick(const QString& clicked)
         showfolder(key);
         break;
     case NodeKind::Bookmark:
-        hooks().mainwindow.showbrowser(key);
+        // The key comes from bookmark.dat: "http" at its start makes a bookmark, not a web address
+        // ("httpx:", "http-run:" would hand the page to whatever program claims that scheme).
+        if (isWebAddress(key))
+            hooks().mainwindow.showbrowser(key);
         break;
     case NodeKind::FormLetter: {
         QString letter = key;

@@ -262,5 +262,23 @@ TEST_F(Bookmarks, OpeningOneShowsItsPageInTheBrowser)
     EXPECT_EQ(shown, QStringList{ups});
 }
 
+TEST_F(Bookmarks, OnlyAWebAddressOpensInTheBrowser)
+{
+    {
+        QFile f(bookmarkfilepath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("https://shop.test/a\r\nShop\r\nhttpx://evil.test/\r\nA\r\nhttp-run:calc\r\nB\r\n"
+                "http:no-host\r\nC\r\n");
+    }
+    restart();
+    QStringList shown;
+    hooks().mainwindow.showbrowser.fill([&](const QString& address) { shown << address; });
+    const QStringList keys = windowstate().tree.children(QStringLiteral("Bookmarks"));
+    ASSERT_EQ(keys.size(), 4) << "kept as the seller's bookmarks";
+    for (const QString& key : keys)
+        treeview_NodeClick(key);
+    EXPECT_EQ(shown.join(QLatin1Char(' ')).toStdString(), "https://shop.test/a");
+}
+
 } // namespace
 } // namespace bm::bookmarks_test
