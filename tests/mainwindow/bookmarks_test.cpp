@@ -298,11 +298,11 @@ TEST_F(Bookmarks, ALineBreakPastedIntoABoxNeverSplitsTheFileAndTheListSurvivesAR
     }
 
     restart();
-    hooks().mainwindow.browsertitle.fill([this] { return pageTitle; });
     EXPECT_FALSE(windowstate().tree.contains(news)) << "the seller's list, not the defaults";
     EXPECT_EQ(windowstate().tree.caption(QStringLiteral("http://a.test/lamp")), QStringLiteral("Brass lamp"));
     EXPECT_FALSE(windowstate().tree.contains(QStringLiteral("http://a.test/vase")));
-    EXPECT_TRUE(QDir(g().apppath + QStringLiteral("/Data")).entryList({QStringLiteral("bookmark.dat.damaged-*")}).isEmpty());
+    EXPECT_TRUE(
+        QDir(g().apppath + QStringLiteral("/Data")).entryList({QStringLiteral("bookmark.dat.damaged-*")}).isEmpty());
 }
 
 TEST_F(Bookmarks, OnlyAWebAddressOpensInTheBrowser)
