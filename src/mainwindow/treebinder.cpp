@@ -215,10 +215,13 @@ bool TreeBinder::eventFilter(QObject* watched, QEvent* event)
     if (!isChoosingInput(event->type()))
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonRelease && m_mouseChoice) {
-        // A press let go away from its node chooses nothing: the view shows the model's selection
-        // again, before the view takes the release (a click on the pressed node then chooses it), so
-        // the highlight never names a node that was not shown.
-        showSelection(m_model.selectedKey().value_or(QString()));
+        // A press let go away from its node is no click and chooses nothing: the highlight goes back
+        // to the model's selection, so it never names a node that was not shown. A release on the
+        // pressed node is left to the view, whose click then chooses it.
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QString released = watched == m_tree.viewport() ? keyOf(m_tree.itemAt(at)) : QString();
+        if (m_pressedKey.isEmpty() || released != m_pressedKey)
+            showSelection(m_model.selectedKey().value_or(QString()));
     }
     if (m_model.ignoresClicks())
         return true;
@@ -229,6 +232,8 @@ bool TreeBinder::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         m_mouseChoice = true;
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        m_pressedKey = watched == m_tree.viewport() ? keyOf(m_tree.itemAt(at)) : QString();
         Q_EMIT MouseDown(button == Qt::MiddleButton ? 4 : 1);
     }
     else if (event->type() == QEvent::KeyPress)
