@@ -26,6 +26,28 @@ bool isAddress(const QString& text)
     return text.startsWith(QLatin1String("http"));
 }
 
+// Each value of the file is one line: a line break pasted into a box would split a bookmark in two
+// and leave the whole file unreadable at the next start.
+bool holdsLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+// A title with its line breaks (each run of CR and LF) as single blanks.
+QString oneLine(const QString& title)
+{
+    QString out;
+    out.reserve(title.size());
+    for (const QChar c : title) {
+        const bool lineBreak = c == QLatin1Char('\n') || c == QLatin1Char('\r');
+        if (!lineBreak)
+            out += c;
+        else if (!out.endsWith(QLatin1Char(' ')))
+            out += QLatin1Char(' ');
+    }
+    return out;
+}
+
 void writeDefaultFile()
 {
     QByteArray bytes;
@@ -222,9 +244,9 @@ void addbookmark()
         if (bookmarkexists(address)) {
             form.setBoxes(address, pageTitle);
             dialogs().exec(form);
-            const QString title = form.title();
+            const QString title = bkd::oneLine(form.title());
             const QString newAddress = form.address();
-            if (!bkd::isAddress(newAddress) || title.isEmpty())
+            if (!bkd::isAddress(newAddress) || bkd::holdsLineBreak(newAddress.trimmed()) || title.isEmpty())
                 return;
             if (hooks().mainwindow.iconmissing(bkd::kPicture))
                 throw std::runtime_error("Element not found");
@@ -238,9 +260,9 @@ void addbookmark()
             offered.replace(QLatin1Char(','), QLatin1Char('-'));
             form.setBoxes(address, offered);
             dialogs().exec(form);
-            const QString title = form.title();
+            const QString title = bkd::oneLine(form.title());
             const QString newAddress = form.address();
-            if (!bkd::isAddress(newAddress) || title.isEmpty())
+            if (!bkd::isAddress(newAddress) || bkd::holdsLineBreak(newAddress) || title.isEmpty())
                 return;
             if (hooks().mainwindow.iconmissing(bkd::kPicture))
                 throw std::runtime_error("Element not found");

@@ -15,6 +15,9 @@ namespace bm {
 
 bool showfolder(const QString& folderKey)
 {
+    // The folder's records take the work area from the inventory or an archive month: a right press
+    // or Delete then acts on the records the seller sees.
+    hooks().mainwindow.showfromgrid();
     if (g().viewmode == QLatin1String("BROWSER")) {
         g().viewmode = QStringLiteral("SPLIT");
         hooks().mainwindow.setviewmode();

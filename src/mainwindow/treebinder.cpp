@@ -190,14 +190,14 @@ void TreeBinder::showSelection(const QString& key)
 
 void TreeBinder::onCurrentItemChanged(QTreeWidgetItem* current)
 {
-    if (m_syncing || !current)
+    // A mouse choice is made by the click that ends it (so that clicking the chosen node again is a
+    // choice too): the press, or a drag across nodes, only moves the view's highlight until then. A
+    // choice by the keyboard has no click.
+    if (m_syncing || !current || m_mouseChoice)
         return;
     const QString key = keyOf(current);
     m_model.select(key);
-    // A mouse choice is announced by the click that ends it, so that clicking the chosen node again
-    // is announced too; a choice by the keyboard has no click.
-    if (!m_mouseChoice)
-        Q_EMIT NodeClick(key);
+    Q_EMIT NodeClick(key);
 }
 
 void TreeBinder::onItemClicked(QTreeWidgetItem* item)
@@ -214,6 +214,15 @@ bool TreeBinder::eventFilter(QObject* watched, QEvent* event)
 {
     if (!isChoosingInput(event->type()))
         return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonRelease && m_mouseChoice) {
+        // A press let go away from its node is no click and chooses nothing: the highlight goes back
+        // to the model's selection, so it never names a node that was not shown. A release on the
+        // pressed node is left to the view, whose click then chooses it.
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QString released = watched == m_tree.viewport() ? keyOf(m_tree.itemAt(at)) : QString();
+        if (m_pressedKey.isEmpty() || released != m_pressedKey)
+            showSelection(m_model.selectedKey().value_or(QString()));
+    }
     if (m_model.ignoresClicks())
         return true;
     if (event->type() == QEvent::MouseButtonPress) {
@@ -223,6 +232,8 @@ bool TreeBinder::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         m_mouseChoice = true;
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        m_pressedKey = watched == m_tree.viewport() ? keyOf(m_tree.itemAt(at)) : QString();
         Q_EMIT MouseDown(button == Qt::MiddleButton ? 4 : 1);
     }
     else if (event->type() == QEvent::KeyPress)

@@ -64,7 +64,8 @@ private:
     const ImageList& m_pictures;
     QHash<QString, QTreeWidgetItem*> m_items;
     bool m_syncing = false;
-    bool m_mouseChoice = false; // the current change comes from a mouse press (its click follows)
+    bool m_mouseChoice = false; // the current change comes from a mouse press (a click may follow)
+    QString m_pressedKey;       // the node under that press ("" for none)
 };
 
 } // namespace bm

@@ -12,6 +12,7 @@
 #include "core/windowstate.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/folderswitch.h"
+#include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
@@ -71,10 +72,15 @@ void treeview_NodeClick(const QString& clicked)
     if (tcd::busyNow())
         return;
     windowstate().tree.select(clicked);
-    if (hooks().archive.archivegridvisible())
-        hooks().archive.savearchivecolumns();
-    doevents();
-    // The selection as it is after the yield: a click taken there chose the node that counts.
+    {
+        // Until the node is shown, the tree's selection names a node whose records, month or page are
+        // not the ones on screen: a command taken in this yield (Delete acting on the selected node's
+        // kind) would act on the one shown under the chosen one's name.
+        BusyScope scope(BusyScope::Commands::Keep);
+        if (hooks().archive.archivegridvisible())
+            hooks().archive.savearchivecolumns();
+        doevents();
+    }
     if (tcd::busyNow())
         return;
     const QString key = tcd::selectedNodeKey();
@@ -83,7 +89,10 @@ void treeview_NodeClick(const QString& clicked)
         showfolder(key);
         break;
     case NodeKind::Bookmark:
-        hooks().mainwindow.showbrowser(key);
+        // The key comes from bookmark.dat: "http" at its start makes a bookmark, not a web address
+        // ("httpx:", "http-run:" would hand the page to whatever program claims that scheme).
+        if (isWebAddress(key))
+            hooks().mainwindow.showbrowser(key);
         break;
     case NodeKind::FormLetter: {
         QString letter = key;

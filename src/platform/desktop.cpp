@@ -54,6 +54,17 @@ void setUrlOpener(UrlOpener opener)
     desktop_detail::installedOpener() = std::move(opener);
 }
 
+bool isWebAddress(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (!desktop_detail::isWebAddressText(trimmed))
+        return false;
+    const QUrl url(trimmed, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    return url.isValid() && !url.host().isEmpty() && web;
+}
+
 bool openUrlOrFile(const QString& target, QString* why)
 {
     using namespace desktop_detail;
@@ -63,11 +74,9 @@ bool openUrlOrFile(const QString& target, QString* why)
 
     QUrl url;
     if (isWebAddressText(text)) {
-        url = QUrl(text, QUrl::TolerantMode);
-        const QString scheme = url.scheme().toLower();
-        const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
-        if (!url.isValid() || url.host().isEmpty() || !web)
+        if (!isWebAddress(text))
             return refuse(why, notOpenable(target));
+        url = QUrl(text, QUrl::TolerantMode);
     } else {
         // Only an absolute path or a file:// address names a file; anything else (a relative name, a
         // command line, another scheme) would depend on where the program happens to run.

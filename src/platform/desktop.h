@@ -10,6 +10,10 @@ class QUrl;
 
 namespace bm {
 
+// True for an http or https address naming a host: the only addresses the program opens in a
+// browser, its own pane or the desktop's.
+bool isWebAddress(const QString& text);
+
 // Opens an http(s) address in the desktop's browser, or an existing local file (or folder) in its
 // program. Anything else (another scheme, a missing file, a command line) is refused: answers false
 // with the reason in *why.

@@ -262,5 +262,66 @@ TEST_F(Bookmarks, OpeningOneShowsItsPageInTheBrowser)
     EXPECT_EQ(shown, QStringList{ups});
 }
 
+TEST_F(Bookmarks, ALineBreakPastedIntoABoxNeverSplitsTheFileAndTheListSurvivesARestart)
+{
+    // The seller's own list: one default deleted.
+    FolderTreeModel& tree = windowstate().tree;
+    const QString news = defaultbookmarks()[0].first;
+    tree.select(news);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Bookmark Delete", "Delete Brindlemark News Bookmark ?", MsgResult::Yes);
+        deleteselected();
+    }
+    // A title pasted with its line break; an address pasted with one is no address and changes nothing.
+    showPage(QStringLiteral("http://a.test/lamp"), QStringLiteral("Lamp"));
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("bookmarkform"), answer("Command1", QStringLiteral("Brass lamp\r\nold")));
+        addbookmark();
+    }
+    const QByteArray before = fileBytes(bookmarkfilepath());
+    showPage(QStringLiteral("http://a.test/vase"), QStringLiteral("Vase"));
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("bookmarkform"),
+                          answer("Command1", std::nullopt, QStringLiteral("http://a.test/\nvase")));
+        addbookmark();
+    }
+    EXPECT_EQ(fileBytes(bookmarkfilepath()), before);
+    // Edited to a title with a line break, it stays one line too.
+    showPage(QStringLiteral("http://a.test/lamp"), QStringLiteral("Lamp"));
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("bookmarkform"), answer("Command1", QStringLiteral("Brass\nlamp")));
+        addbookmark();
+    }
+
+    restart();
+    EXPECT_FALSE(windowstate().tree.contains(news)) << "the seller's list, not the defaults";
+    EXPECT_EQ(windowstate().tree.caption(QStringLiteral("http://a.test/lamp")), QStringLiteral("Brass lamp"));
+    EXPECT_FALSE(windowstate().tree.contains(QStringLiteral("http://a.test/vase")));
+    EXPECT_TRUE(
+        QDir(g().apppath + QStringLiteral("/Data")).entryList({QStringLiteral("bookmark.dat.damaged-*")}).isEmpty());
+}
+
+TEST_F(Bookmarks, OnlyAWebAddressOpensInTheBrowser)
+{
+    {
+        QFile f(bookmarkfilepath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("https://shop.test/a\r\nShop\r\nhttpx://evil.test/\r\nA\r\nhttp-run:calc\r\nB\r\n"
+                "http:no-host\r\nC\r\n");
+    }
+    restart();
+    QStringList shown;
+    hooks().mainwindow.showbrowser.replaceForTests([&](const QString& address) { shown << address; });
+    const QStringList keys = windowstate().tree.children(QStringLiteral("Bookmarks"));
+    ASSERT_EQ(keys.size(), 4) << "kept as the seller's bookmarks";
+    for (const QString& key : keys)
+        treeview_NodeClick(key);
+    EXPECT_EQ(shown.join(QLatin1Char(' ')).toStdString(), "https://shop.test/a");
+}
+
 } // namespace
 } // namespace bm::bookmarks_test

@@ -12,9 +12,11 @@
 #include "mainwindow/iconset.h"
 #include "mainwindow/treebinder.h"
 #include "mainwindow/treecommands.h"
+#include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "support/desktopopener.h"
 
+#include <QAction>
 #include <QDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -352,6 +354,165 @@ TEST_F(FolderTree, DeletingArchiveRowsRemovesExactlyTheSelectedOnesAndSavesTheMo
     deleteselected();
     EXPECT_EQ(archive.Rows(), 3);
     EXPECT_EQ(saved.size(), 1);
+}
+
+// The archive's month grid as the archive keeps it: a click on a month node loads its file (one row
+// per line, under a key row) into the grid, and the row delete saves the grid to the file it names.
+class ArchiveStandIn
+{
+public:
+    ArchiveStandIn()
+    {
+        grid.setCols(1);
+        grid.setRows(1);
+        grid.setFixedRows(1);
+        Hooks& h = hooks();
+        h.archive.archivegridvisible.fill([] { return true; });
+        h.archive.archivegrid.fill([this] { return &grid; });
+        h.archive.openarchive.fill([this](const QString& year, const QString& key) {
+            const QStringList rows = readRows(monthPath(year, archivefileofkey(key)));
+            grid.setRows(1);
+            for (const QString& row : rows)
+                grid.AddItem(QStringList{row});
+        });
+        h.archive.savearchive.fill([](const QString& path) {
+            writeRows(path, [] {
+                QStringList rows;
+                const Grid& g = *hooks().archive.archivegrid();
+                for (int r = 1; r < g.Rows(); ++r)
+                    rows << g.TextMatrix(r, 0);
+                return rows;
+            }());
+        });
+    }
+    static QString monthPath(const QString& year, const QString& file)
+    {
+        return g().apppath + QStringLiteral("/Archive/") + year + QLatin1Char('/') + file;
+    }
+    static QStringList readRows(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<no file>")};
+        return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+    // 2023's month files: January with three rows, March with two. Answers their paths.
+    static std::pair<QString, QString> writeJanuaryAndMarch()
+    {
+        const QString jan = monthPath(QStringLiteral("2023"), QStringLiteral("Jan_Archive.dat"));
+        const QString mar = monthPath(QStringLiteral("2023"), QStringLiteral("Mar_Archive.dat"));
+        writeRows(jan, {"jan 1", "jan 2", "jan 3"});
+        writeRows(mar, {"mar 1", "mar 2"});
+        return {jan, mar};
+    }
+    // The file's rows as one text, "jan 1|jan 2", for readable failures.
+    static std::string rowsOf(const QString& path) { return readRows(path).join(QLatin1Char('|')).toStdString(); }
+    static void writeRows(const QString& path, const QStringList& rows)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write((rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    }
+
+    Grid grid;
+};
+
+TEST_F(FolderTree, ADeleteTakenInANodeClicksYieldNeverSavesOneMonthsRowsAsAnothers)
+{
+    addArchives();
+    ArchiveStandIn archive;
+    const auto [jan, mar] = ArchiveStandIn::writeJanuaryAndMarch();
+    treeview_NodeClick(QStringLiteral("ARC-2023|Jan_Archive.dat"));
+    ASSERT_EQ(archive.grid.Rows(), 4);
+    archive.grid.setSelectedRows({1});
+
+    // The seller chooses March and presses Delete at once: the press is handled in the click's yield,
+    // while the grid still holds January.
+    AnsweringHost answers; // Yes to any question
+    int delivered = 0;
+    setYieldProbe([&] {
+        if (delivered++ == 0)
+            window->commandsBinder().toolbarAction(commandkeys::Delete)->trigger();
+    });
+    treeview_NodeClick(QStringLiteral("ARC-2023|Mar_Archive.dat"));
+    setYieldProbe({});
+    ASSERT_GT(delivered, 0);
+    EXPECT_EQ(ArchiveStandIn::rowsOf(mar), "mar 1|mar 2");
+    EXPECT_EQ(ArchiveStandIn::rowsOf(jan), "jan 1|jan 2|jan 3");
+    ASSERT_EQ(archive.grid.Rows(), 3) << "March is shown";
+    EXPECT_EQ(archive.grid.TextMatrix(1, 0), QStringLiteral("mar 1"));
+}
+
+TEST_F(FolderTree, APressLetGoAwayFromAMonthNodeNeverLetsDeleteWriteIntoThatMonth)
+{
+    addArchives();
+    ArchiveStandIn archive;
+    const auto [jan, mar] = ArchiveStandIn::writeJanuaryAndMarch();
+
+    window->resize(900, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* view = window->findChild<QTreeWidget*>(QStringLiteral("treeview"));
+    ASSERT_NE(view, nullptr);
+    setnodeexpanded(QStringLiteral("Archives"), true);
+    setnodeexpanded(QStringLiteral("ARC-2023"), true);
+    const auto centre = [&](const char* key) {
+        return view->visualItemRect(window->treeBinder().item(QLatin1String(key))).center();
+    };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre("ARC-2023|Jan_Archive.dat"));
+    ASSERT_EQ(archive.grid.Rows(), 4) << "January is shown";
+    archive.grid.setSelectedRows({1});
+
+    // The seller presses on March, slips off the node and lets go below the tree's last node.
+    const QPoint off(5, view->viewport()->height() - 3);
+    ASSERT_EQ(view->itemAt(off), nullptr);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, centre("ARC-2023|Mar_Archive.dat"));
+    QTest::mouseMove(view->viewport(), off);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, off);
+    {
+        AnsweringHost answers; // Yes
+        deleteselected();
+    }
+    // Whatever the tree counts as chosen, the delete never writes one month's rows into another's file.
+    EXPECT_EQ(ArchiveStandIn::rowsOf(mar), "mar 1|mar 2");
+    EXPECT_TRUE(ArchiveStandIn::rowsOf(jan).ends_with("jan 2|jan 3")) << ArchiveStandIn::rowsOf(jan);
+}
+
+TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecords)
+{
+    bool inventoryShown = false;
+    bool archiveShown = false;
+    Hooks& h = hooks();
+    h.inventory.showinventorygrid.fill([&] { inventoryShown = true; });
+    h.inventory.inventorygridvisible.fill([&] { return inventoryShown; });
+    h.archive.openarchive.fill([&](const QString&, const QString&) { archiveShown = true; });
+    h.archive.archivegridvisible.fill([&] { return archiveShown; });
+    h.mainwindow.showfromgrid.fill([&] { inventoryShown = archiveShown = false; });
+    addArchives();
+    const QString other = statusfoldernodekeys().value(1);
+    ASSERT_FALSE(other.isEmpty());
+
+    treeview_NodeClick(QStringLiteral("AP-Inventory"));
+    ASSERT_TRUE(inventoryShown);
+    treeview_NodeClick(other);
+    EXPECT_EQ(g().currentfolderkey, other);
+    EXPECT_FALSE(inventoryShown) << "another folder";
+    treeview_NodeClick(QStringLiteral("ARC-2023|Jan_Archive.dat"));
+    ASSERT_TRUE(archiveShown);
+    treeview_NodeClick(other);
+    EXPECT_FALSE(archiveShown) << "the shown folder again";
+
+    // So the right press moves the records the seller sees, to the folder chosen.
+    Grid& grid = fromgrid();
+    grid.setRows(2);
+    grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
+    grid.setSelectedRows({1});
+    windowstate().tree.select(QStringLiteral("ST-Current & Recent"));
+    ScriptedDialogHost host;
+    host.expectMessage(containing(QString()), containing(QStringLiteral("Update Selected Items to")), MsgResult::No);
+    treeview_MouseDown(2);
+    EXPECT_EQ(host.pending(), 0);
 }
 
 } // namespace

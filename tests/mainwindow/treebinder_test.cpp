@@ -6,6 +6,7 @@
 #include "platform/eventloop.h"
 
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -128,6 +129,45 @@ TEST_F(TreeBinding, TheSelectionRunsBothWaysAndEachChoiceOfTheSellerIsANodeClick
     model.clearSelection();
     EXPECT_EQ(tree.currentItem(), nullptr);
     EXPECT_TRUE(tree.selectedItems().isEmpty());
+}
+
+TEST_F(TreeBinding, APressLetGoAwayFromItsNodeChoosesNothingAndTheHighlightGoesBack)
+{
+    bindTwoFolders();
+    click(QStringLiteral("ST-Current & Recent"));
+    QSignalSpy clicks(binder.get(), &TreeBinder::NodeClick);
+
+    const QPoint paid = tree.visualItemRect(binder->item(QStringLiteral("ST-Paid"))).center();
+    const QPoint below(5, tree.viewport()->height() - 3);
+    ASSERT_EQ(tree.itemAt(below), nullptr);
+    QTest::mousePress(tree.viewport(), Qt::LeftButton, {}, paid);
+    QTest::mouseMove(tree.viewport(), below);
+    QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(model.selectedKey(), QStringLiteral("ST-Current & Recent"));
+    EXPECT_EQ(TreeBinder::keyOf(tree.currentItem()), QStringLiteral("ST-Current & Recent"));
+
+    click(QStringLiteral("ST-Paid"));
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).toString(), QStringLiteral("ST-Paid"));
+    EXPECT_EQ(model.selectedKey(), QStringLiteral("ST-Paid"));
+}
+
+TEST_F(TreeBinding, AClickFarFromTheSelectedNodeChoosesTheClickedOneWithoutScrollingAway)
+{
+    bindTwoFolders();
+    for (int i = 0; i < 60; ++i)
+        model.addNode(QStringLiteral("Auction Data"), QStringLiteral("ST-F%1").arg(i), QStringLiteral("F%1").arg(i));
+    tree.expandAll();
+    click(QStringLiteral("ST-Current & Recent"));
+    QSignalSpy clicks(binder.get(), &TreeBinder::NodeClick);
+    tree.scrollToItem(binder->item(QStringLiteral("ST-F59")));
+    const int scrolled = tree.verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    click(QStringLiteral("ST-F59"));
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).toString(), QStringLiteral("ST-F59"));
+    EXPECT_EQ(tree.verticalScrollBar()->value(), scrolled);
 }
 
 TEST_F(TreeBinding, WhileBusyTheTreeTakesNoClickNotEvenOneDeliveredInsideAYield)
