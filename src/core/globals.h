@@ -28,6 +28,9 @@ struct Globals {
     // The <LISTOFITEMS> line of form letters, from \Config\_listofitems.cfg.
     QString listofitemsline = QStringLiteral("<QTY> <ITEMNUMBER> <DESCRIPTION> <SUBTOTAL> <LINK>");
     int listofitemsdesclen = 45;     // characters of an item's description; never below 30
+    // The inventory link (Vendor ID, Stock ID) of the item whose rows a sale's new rows replace.
+    QString postvendorid;
+    QString poststockid;
 };
 
 Globals& g();

@@ -16,7 +16,7 @@ auto groupsOf(Set& set)
 {
     using Group = std::conditional_t<std::is_const_v<Set>, const HookGroup*, HookGroup*>;
     return std::vector<Group>{&set.mainwindow, &set.web,     &set.listing, &set.inventory, &set.publication,
-                              &set.invoice,    &set.letters, &set.printing, &set.archive,  &set.statuseditor};
+                              &set.invoice,    &set.letters, &set.printing, &set.archive,  &set.statuseditor, &set.buyers, &set.paypal};
 }
 
 } // namespace hooks_detail

@@ -230,6 +230,38 @@ struct WebHooks : HookGroup {
     Hook<void()> showuseridform{this, "showuseridform", Optional}; // modal: the eBay user ID and password
     // The refresh of seller data, which the auto-refresh countdown starts; filled when it is built.
     Hook<void()> refreshdata{this, "refreshdata", Optional};
+    // Signs the transfer controls in to eBay (the clock check first); false when it did not.
+    Hook<bool()> ebaysignin{this, "ebaysignin", Optional, false};
+};
+
+// ---- buyer communication (subsystem 9): the address book, buyer notes and card records ----------
+struct BuyersHooks : HookGroup {
+    BuyersHooks()
+        : HookGroup("buyers")
+    {
+    }
+    // "1" when the buyer has a stored address (with `store`, stores `address` first), else "".
+    Hook<QString(const QString& userid, const QString& address, bool store)> addressmagic{this, "addressmagic",
+                                                                                         Optional, QString()};
+    // Writes the buyer's flag into "AR" of every record row of the buyer.
+    Hook<void(const QString& userid, const QString& flag)> applyaddress{this, "applyaddress", Optional};
+    Hook<QString(const QString& userid, const QString& notes, bool store)> usernotesmagic{this, "usernotesmagic",
+                                                                                         Optional, QString()};
+    Hook<void(const QString& userid, const QString& flag)> applyusernotes{this, "applyusernotes", Optional};
+    // The card record is the buyer's own (its UserID field names the buyer, 35 characters).
+    Hook<QString(const QString& userid, const QString& cardrecord, bool store)> creditcardmagic{
+        this, "creditcardmagic", Optional, QString()};
+    Hook<void(const QString& userid, const QString& flag)> applycreditcard{this, "applycreditcard", Optional};
+};
+
+// ---- PayPal payments (subsystem 11) ---------------------------------------------------------------
+struct PayPalHooks : HookGroup {
+    PayPalHooks()
+        : HookGroup("paypal")
+    {
+    }
+    // The buyer's shipping address of a PayPal transaction; "" when PayPal gave none.
+    Hook<QString(const QString& paypalid)> getpaypaladdress{this, "getpaypaladdress", Optional, QString()};
 };
 
 // ---- the other subsystems, none of them part of the program yet -----------------------------------
@@ -325,6 +357,8 @@ struct Hooks {
     PrintingHooks printing;
     ArchiveHooks archive;
     StatusEditorHooks statuseditor;
+    BuyersHooks buyers;
+    PayPalHooks paypal;
 
     // Every group, and every hook of every group, in the order declared.
     std::vector<const HookGroup*> groups() const;

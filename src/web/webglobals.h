@@ -16,6 +16,8 @@ struct WebGlobals {
     bool feesbusy = false;           // the fee download runs
     bool feedbackidle = true;        // no feedback download runs
     bool programending = false;      // the program was told to end; web steps stop quietly
+    long auctionsprocessed = 0;      // seller-list rows merged in this refresh
+    bool manualadding = false;       // items are being added by hand: new winner rows go to the top
     // Domain names sitefix swaps while listing to the UK site.
     QString ebayusdomain = QStringLiteral("ebay.com");
     QString ebayukdomain = QStringLiteral("ebay.co.uk");

@@ -4,6 +4,7 @@
 #include "core/hooks.h"
 #include "core/windowstate.h"
 #include "web/ebayvars.h"
+#include "web/itempage.h"
 #include "web/netform.h"
 #include "web/webglobals.h"
 
@@ -49,6 +50,7 @@ void fillwebhooks()
     h.updateebayclock.fill([] { updateebayclock(); });
     h.applyinetsettings.fill([] { applyinetsettings(); });
     h.loadebayvars.fill([] { loadebayvars(); });
+    h.readitempage.fill([](QString& item) { readitempage(item); });
 }
 
 } // namespace bm
