@@ -57,6 +57,9 @@ struct VarsRow {
     };
     std::vector<Address> addresses;
     bool markers = false;  // columns 1 to 4 are a marker group
+    // An address on the page's site where the markers cut a value, when the page's own sample shows
+    // none (a reserve not met, a hidden bidder, a store item's sales); empty: the page's sample.
+    QString sample;
 
     static VarsRow markerGroup(const QString& key, const QString& m1, const QString& m2, const QString& m3,
                                const QString& m4);
@@ -104,6 +107,10 @@ private:
 // The site modules. Each adds its own pages.
 void addVendorSite(SiteRouter& router);
 void addEbaySite(SiteRouter& router);
+// eBay's pages of one item and of the seller's sales: the item page, its bid or purchase history
+// (single auctions through `auctionHistory`), the seller's list, a hidden bidder's e-mail and the
+// checkout details of a sale.
+void addEbayItemPages(SiteRouter& router, const std::function<void(Call&)>& auctionHistory);
 void addPayPalSite(SiteRouter& router);
 void addPostalSite(SiteRouter& router);
 // Test pages of the transfer layer (echo, cookie, raw bytes), on every site.

@@ -53,10 +53,14 @@ TEST_F(SimTable, EveryRowThePagesDeclareIsInTheTableLeadsToAnAnsweringPageAndCut
         SCOPED_TRACE((sim::siteName(page.site) + QLatin1Char(' ') + page.path).toStdString());
         if (page.signIn)
             signIn(page.site);
-        const QString shown = normalizehtml(
-            inetGetText(*getnetform().Inet1, sim->siteUrl(page.site) + QString(page.sample).replace(QStringLiteral("[ITEMNUMBER]"), itemnumber)));
+        const auto show = [&](const QString& sample) {
+            return normalizehtml(inetGetText(*getnetform().Inet1, sim->siteUrl(page.site) + QString(sample).replace(QStringLiteral("[ITEMNUMBER]"), itemnumber)));
+        };
+        const QString pageShown = show(page.sample);
         for (const sim::VarsRow& row : page.rows) {
             SCOPED_TRACE(row.key.toStdString());
+            // A row whose values only some items show is checked on a page that shows them.
+            const QString shown = row.sample.isEmpty() ? pageShown : show(row.sample);
             ++walked;
             // The program's own lookup finds the row as the page declares it, addresses filled in.
             for (int c = 1; c <= 5; ++c)
