@@ -64,6 +64,11 @@ bool isSoldRow(const Grid& grid, int row)
 
 namespace srd = sellerrows_detail;
 
+bool refreshsiteallowed()
+{
+    return settings().ebayserver.isEmpty() || webg().siteoffsetchecked;
+}
+
 ItemRowIndex& itemrowindex()
 {
     static ItemRowIndex index;

@@ -19,6 +19,11 @@ void parsesellerrow(QString& row);
 // end state, and hands store items, ended multi-quantity items and won auctions to their readers.
 void mergesellerrow();
 
+// Whether the refresh may read the seller's list of the selected site: a site other than the US one
+// only when this sign-in's clock check read eBay's time page and so set that site's hour offset
+// (without it every date read would be off by the site's hours).
+bool refreshsiteallowed();
+
 // Where the merge finds an item's rows: an index of fromgrid's "Item #" column built once per
 // refresh (beginsellerlistmerge) and kept up to date by every step of the merge that adds, removes
 // or moves rows (itemrowschanged). A lookup checks what it answers against the grid, so an index
