@@ -164,6 +164,10 @@ TEST_F(RefreshItems, TheSellersListBecomesRowsOfRunningSoldUnsoldAndReserveNotMe
     EXPECT_EQ(cellOf(kReserveNotMet, col::RS), QStringLiteral("1"));
     EXPECT_EQ(cellOf(kReserveNotMet, col::ES), QStringLiteral("2"));
 
+    // The seller's own score from the top of the list.
+    getrating(normalizehtml(inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/sellerlist"))));
+    EXPECT_EQ(curitem().rating, QStringLiteral("1287"));
+
     int records = 0;
     for (const sim::SimItem& item : sim->state().items)
         records += item.format == sim::ListingFormat::Auction && item.quantity == 1 ? 1 : 0;
@@ -246,6 +250,16 @@ TEST_F(RefreshItems, TheItemPageMarksStoreAndMultiQuantityItems)
         EXPECT_EQ(curitem().quantity, QLatin1String(c.quantity));
         EXPECT_EQ(curitem().bids, QLatin1String(c.bids));
     }
+
+    // A single item's history is its item page, and a won one's checkout details.
+    resetCurItem();
+    QString item = kSold;
+    ASSERT_TRUE(readbidhistory(item));
+    EXPECT_TRUE(curitem().ended);
+    EXPECT_EQ(curitem().userid, QStringLiteral("camera_doc"));
+    EXPECT_EQ(curitem().transid, QStringLiteral("0"));
+    EXPECT_EQ(curitem().insurance, QStringLiteral("2.30"));
+    EXPECT_EQ(curitem().enddate.left(7), sim->state().item(kSold)->endsAt.toString(QStringLiteral("MMM-dd-")));
 }
 
 TEST_F(RefreshItems, StoreSalesBecomeOneRowEachExactlyOnce)
@@ -282,6 +296,46 @@ TEST_F(RefreshItems, StoreSalesBecomeOneRowEachExactlyOnce)
     Grid saved;
     saved.LoadGrid(g().apppath + QStringLiteral("/Data/storewin.dat"));
     EXPECT_EQ(saved.Rows(), newstorewinnersgrid().Rows());
+}
+
+TEST_F(RefreshItems, AStoreItemOfSingleQuantitySalesKeepsOnlyItsRunningRowWhileItRuns)
+{
+    settings().storeqtyone = 1;
+    sim->clearRequests();
+    refresh();
+    ASSERT_EQ(rowsOf(kStore).size(), 1u);
+    EXPECT_EQ(cellOf(kStore, col::ES), QStringLiteral("0"));
+    EXPECT_TRUE(cellOf(kStore, col::UserID).isEmpty());
+    EXPECT_EQ(cellOf(kStore, col::Store), QStringLiteral("1"));
+    for (const sim::LoggedRequest& r : sim->requests())
+        EXPECT_FALSE(r.path.contains(QStringLiteral("/bids?item=") + kStore));
+}
+
+TEST_F(RefreshItems, AnEndedStoreItemWithoutASaleEndsUnsoldAndOneWithSalesKeepsThem)
+{
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St", "city": "Salem",
+                    "state": "OR", "zip": "97301"}],
+        "items": [{"itemnumber": "8801", "title": "Tin Toy Robot", "format": "fixed", "price": "30.00", "quantity": 2,
+                   "starts": "-9d", "ends": "-1d"},
+                  {"itemnumber": "8802", "title": "Tin Toy Car", "format": "fixed", "price": "20.00", "quantity": 2,
+                   "starts": "-9d", "ends": "-1d", "purchases": [{"buyer": "ann", "at": "-3d"}]}]})"));
+    ASSERT_TRUE(signIn());
+    settings().storeqtyone = 0;
+    refresh();
+    ASSERT_EQ(rowsOf(QStringLiteral("8801")).size(), 1u);
+    EXPECT_EQ(cellOf(QStringLiteral("8801"), col::ES), QStringLiteral("1"));
+    EXPECT_EQ(cellOf(QStringLiteral("8801"), col::CurrentBid), QStringLiteral(".00"));
+    EXPECT_FALSE(cellOf(QStringLiteral("8801"), col::Key).isEmpty());
+    ASSERT_EQ(rowsOf(QStringLiteral("8802")).size(), 1u);
+    EXPECT_EQ(cellOf(QStringLiteral("8802"), col::UserID), QStringLiteral("ann"));
+    EXPECT_EQ(cellOf(QStringLiteral("8802"), col::ES), QStringLiteral("3"));
+    // An ended item's sales leave the list: the item is done.
+    EXPECT_EQ(newstorewinnersgrid().Rows(), 0);
+    const QStringList before = snapshot();
+    refresh();
+    EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(RefreshItems, TwoPurchasesOfOneBuyerInOneMinuteAreTwoSales)
@@ -417,6 +471,19 @@ TEST_F(RefreshItems, CheckoutDetailsAreReadOnlyFromThePageOfTheSalesBuyer)
     EXPECT_EQ(item.insurance, QStringLiteral("2.22"));
     EXPECT_EQ(item.zip, QStringLiteral("99999"));
     EXPECT_FALSE(stored.contains(QStringLiteral("vintagevault77")));
+
+    // Without "Retrieve on Auction End" no page is read, but PayPal's address still reaches the book.
+    settings().autocheckout = 0;
+    settings().paypalgetaddress = 1;
+    hooks().paypal.getpaypaladdress.fill([](const QString& id) {
+        return id == QLatin1String("PP-1") ? QStringLiteral("Ann Lee\r\n1 Main St\r\n") : QString();
+    });
+    item.userid = QStringLiteral("ann");
+    item.paypalid = QStringLiteral("PP-1");
+    sim->clearRequests();
+    getcheckoutdetails();
+    EXPECT_TRUE(sim->requests().empty());
+    EXPECT_EQ(stored.value(QStringLiteral("ann")), QStringLiteral("Ann Lee\r\n1 Main St\r\n"));
 }
 
 TEST_F(RefreshItems, TheSignInPageMetDuringCheckoutSignsInAgainAndReadsThePage)
@@ -520,6 +587,7 @@ TEST_F(RefreshItems, ARelistingNeverOverwritesASoldRow)
 TEST_F(RefreshItems, PagesThatCannotBeReadLeaveTheRowsAsTheyWere)
 {
     settings().storeqtyone = 0;
+    settings().reservepriceinfo = 1;   // a sold item merged again reads its page for the reserve
     refresh();
     for (const BrokenPage& broken : kBrokenPages) {
         SCOPED_TRACE(broken.name);
