@@ -22,6 +22,7 @@
 #include "web/webglobals.h"
 #include "web/webhooks.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace bm {
@@ -86,46 +87,82 @@ void itemrowschanged()
     itemrowindex().invalidate();
 }
 
+void ItemRowIndex::follow(const Grid& grid)
+{
+    if (m_grid == &grid)
+        return;
+    QObject::disconnect(&m_context, nullptr, nullptr, nullptr);
+    m_grid = &grid;
+    const auto rebuildLater = [this] { m_valid = false; };
+    QObject::connect(&grid, &QAbstractItemModel::modelReset, &m_context, rebuildLater);
+    QObject::connect(&grid, &QAbstractItemModel::layoutChanged, &m_context, rebuildLater);
+    QObject::connect(&grid, &QAbstractItemModel::rowsMoved, &m_context, rebuildLater);
+    QObject::connect(&grid, &QAbstractItemModel::rowsRemoved, &m_context, rebuildLater);
+    QObject::connect(&grid, &QAbstractItemModel::headerDataChanged, &m_context, rebuildLater);
+    QObject::connect(&grid, &QAbstractItemModel::rowsInserted, &m_context,
+                     [this](const QModelIndex&, int first, int last) {
+                         rowsAppended(first + m_grid->FixedRows(), last + m_grid->FixedRows());
+                     });
+    QObject::connect(&grid, &QAbstractItemModel::dataChanged, &m_context,
+                     [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         if (m_valid && topLeft.column() <= m_itemCol && m_itemCol <= bottomRight.column())
+                             cellsChanged(topLeft.row() + m_grid->FixedRows(), bottomRight.row() + m_grid->FixedRows());
+                     });
+}
+
 void ItemRowIndex::build(const Grid& grid)
 {
+    follow(grid);
     m_rows.clear();
+    m_keyOfRow.assign(static_cast<size_t>(grid.Rows()), QString());
     m_itemCol = grid.colIndexOf(col::ItemNumber);
     m_rows.reserve(grid.Rows());
-    for (int r = 1; r < grid.Rows(); ++r)
-        m_rows[srd::indexKey(grid.TextMatrix(r, m_itemCol))].push_back(r);
-    m_gridRows = grid.Rows();
+    for (int r = 1; r < grid.Rows(); ++r) {
+        QString key = srd::indexKey(grid.TextMatrix(r, m_itemCol));
+        m_rows[key].push_back(r);
+        m_keyOfRow[static_cast<size_t>(r)] = std::move(key);
+    }
     m_valid = true;
 }
 
-bool ItemRowIndex::checks(const Grid& grid, const std::vector<int>& rows, const QString& key) const
+void ItemRowIndex::rowsAppended(int firstRow, int lastRow)
 {
-    for (int r : rows)
-        if (r >= grid.Rows() || srd::indexKey(grid.TextMatrix(r, m_itemCol)) != key)
-            return false;
-    return true;
+    if (!m_valid)
+        return;
+    // Rows inserted inside the grid move every row below them: only an append keeps the index.
+    if (firstRow != static_cast<int>(m_keyOfRow.size())) {
+        m_valid = false;
+        return;
+    }
+    for (int r = firstRow; r <= lastRow; ++r) {
+        QString key = srd::indexKey(m_grid->TextMatrix(r, m_itemCol));
+        m_rows[key].push_back(r);
+        m_keyOfRow.push_back(std::move(key));
+    }
+}
+
+void ItemRowIndex::cellsChanged(int firstRow, int lastRow)
+{
+    for (int r = std::max(firstRow, 1); r <= lastRow && r < static_cast<int>(m_keyOfRow.size()); ++r) {
+        QString key = srd::indexKey(m_grid->TextMatrix(r, m_itemCol));
+        QString& old = m_keyOfRow[static_cast<size_t>(r)];
+        if (key == old)
+            continue;
+        std::vector<int>& was = m_rows[old];
+        was.erase(std::remove(was.begin(), was.end(), r), was.end());
+        std::vector<int>& now = m_rows[key];
+        now.insert(std::upper_bound(now.begin(), now.end(), r), r);
+        old = std::move(key);
+    }
 }
 
 std::vector<int> ItemRowIndex::rowsOf(const Grid& grid, const QString& item)
 {
-    if (!m_valid || m_gridRows != grid.Rows() || grid.ColIndex(col::ItemNumber) != m_itemCol)
+    if (!m_valid || m_grid != &grid || static_cast<int>(m_keyOfRow.size()) != grid.Rows()
+        || grid.ColIndex(col::ItemNumber) != m_itemCol)
         build(grid);
     const QString key = srd::indexKey(item);
-    std::vector<int> rows = m_rows.value(key);
-    if (!checks(grid, rows, key)) {
-        build(grid);
-        rows = m_rows.value(key);
-    }
-    return rows;
-}
-
-void ItemRowIndex::appended(const Grid& grid, int row)
-{
-    if (!m_valid || row != grid.Rows() - 1 || m_gridRows != grid.Rows() - 1) {
-        m_valid = false;
-        return;
-    }
-    m_rows[srd::indexKey(grid.TextMatrix(row, m_itemCol))].push_back(row);
-    m_gridRows = grid.Rows();
+    return m_rows.value(key);
 }
 
 int findlistingrow(const Grid& grid, const std::vector<int>& itemRows)
@@ -249,7 +286,6 @@ void mergesellerrow()
                         {col::Description, item.description}});
     } else {
         from.setText(row, col::ItemNumber, item.itemnumber.trimmed());
-        itemrowindex().appended(from, row);
         setrecordcells(from, row,
                        {{col::Description, item.description},
                         {col::AuctionEnd, item.enddate},

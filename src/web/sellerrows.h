@@ -2,6 +2,8 @@
 
 #include "platform/grid.h"
 
+#include <QObject>
+
 #include <QHash>
 #include <QString>
 
@@ -24,29 +26,38 @@ void mergesellerrow();
 // (without it every date read would be off by the site's hours).
 bool refreshsiteallowed();
 
-// Where the merge finds an item's rows: an index of fromgrid's "Item #" column built once per
-// refresh (beginsellerlistmerge) and kept up to date by every step of the merge that adds, removes
-// or moves rows (itemrowschanged). A lookup checks what it answers against the grid, so an index
-// that missed a change is rebuilt rather than followed.
+// Where the merge finds an item's rows: an index of fromgrid's "Item #" column, built once per
+// refresh (beginsellerlistmerge) and then kept by the grid's own change signals: a cell of "Item #"
+// written moves its row in the index, rows appended at the end join it, and anything else that
+// moves rows (a removal, an insertion inside, a sort, a load) makes it rebuild at the next look-up.
+// So an edit, a sort or another folder loaded between two refreshes never leaves it answering rows
+// that are not the item's, nor missing rows that are.
 void beginsellerlistmerge();
+// Steps that remove or move rows say so (the signals would too; this keeps the rebuild explicit).
 void itemrowschanged();
 
 class ItemRowIndex
 {
 public:
+    ItemRowIndex() = default;
+    ItemRowIndex(const ItemRowIndex&) = delete;
+    ItemRowIndex& operator=(const ItemRowIndex&) = delete;
+
     // Rows of the item from row 1, in grid order (item numbers compared without letter case).
     std::vector<int> rowsOf(const Grid& grid, const QString& item);
     void invalidate() { m_valid = false; }
-    // A row appended at the end.
-    void appended(const Grid& grid, int row);
     bool valid() const { return m_valid; }
 
 private:
     void build(const Grid& grid);
-    bool checks(const Grid& grid, const std::vector<int>& rows, const QString& item) const;
+    void follow(const Grid& grid);
+    void cellsChanged(int firstRow, int lastRow);
+    void rowsAppended(int firstRow, int lastRow);
 
+    const Grid* m_grid = nullptr;
+    QObject m_context;   // the connections to the grid's signals live as long as the index
     QHash<QString, std::vector<int>> m_rows;
-    int m_gridRows = -1;
+    std::vector<QString> m_keyOfRow;   // the index key of every row, so that a rewritten cell can move
     int m_itemCol = -1;
     bool m_valid = false;
 };

@@ -91,6 +91,11 @@ protected:
     void refresh()
     {
         beginsellerlistmerge();
+        mergeRows();
+    }
+    // The rows merged through the index as it stands.
+    void mergeRows()
+    {
         for (QString row : sellerListRows())
             parsesellerrow(row);
     }
@@ -208,6 +213,29 @@ TEST_F(RefreshItems, ANewBidAndAnEndInTheWorldReachTheRow)
     refresh();
     EXPECT_EQ(cellOf(kLionel, col::ES), QStringLiteral("3"));
     EXPECT_TRUE(onEndedList(kLionel));
+}
+
+TEST_F(RefreshItems, TheItemIndexFollowsSortsAndEditsBetweenRefreshes)
+{
+    refresh();
+    const int records = fromgrid().Rows();
+    // A sort moves every row: no item may be merged into another item's row, none gets a second row.
+    beginsellerlistmerge();
+    fromgrid().Sort(1, fromgrid().Rows() - 1, fromgrid().colIndexOf(col::Description), SortOrder::GenericAscending);
+    QStringList sorted = snapshot();
+    mergeRows();
+    EXPECT_EQ(fromgrid().Rows(), records);
+    EXPECT_EQ(snapshot(), sorted);
+
+    // The seller renames a record's item number: the listing gets a row of its own again, and the
+    // renamed record is left alone.
+    const int row = rowsOf(kRunning).front();
+    fromgrid().setText(row, col::ItemNumber, QStringLiteral("999"));
+    fromgrid().setText(row, col::UserID, QStringLiteral("kept"));
+    mergeRows();
+    EXPECT_EQ(fromgrid().Rows(), records + 1);
+    EXPECT_EQ(fromgrid().text(row, col::UserID), QStringLiteral("kept"));
+    EXPECT_EQ(cellOf(kRunning, col::UserID), QStringLiteral("camera_doc"));
 }
 
 TEST_F(RefreshItems, APrivateBidderIsNamedFromTheListAndFoundThroughTheItemPage)
