@@ -134,6 +134,17 @@ void finishNewRow(int row)
     }
 }
 
+// The sale's key, or where its purchase date cannot be read, the buyer and the date as written:
+// the same text each time the page is read, so that such a sale too is recorded only once.
+QString saleKey()
+{
+    try {
+        return storewinnerkey();
+    } catch (const std::runtime_error&) {
+        return curitem().userid + curitem().purchasedate;
+    }
+}
+
 } // namespace storewinners_detail
 
 namespace swd = storewinners_detail;
@@ -262,17 +273,11 @@ void newstorewinnerkey()
 {
     const CurItem& item = curitem();
     bool isnew = true;
-    try {
-        const QString key = storewinnerkey();
-        const Grid& list = newstorewinnersgrid();
-        for (int r = list.FindRow(key, 0, 0); r >= 0; r = list.FindRow(key, r + 1, 0))
-            if (list.TextMatrix(r, 1) == item.itemnumber)
-                return;
-    } catch (const EbayVarsStop&) {
-        throw;
-    } catch (const std::exception&) {
-        // Recorded anyway: a sale missed is worse than one seen twice.
-    }
+    const QString key = swd::saleKey();
+    const Grid& list = newstorewinnersgrid();
+    for (int r = list.FindRow(key, 0, 0); r >= 0; r = list.FindRow(key, r + 1, 0))
+        if (list.TextMatrix(r, 1) == item.itemnumber)
+            return;
     addstorewinner(isnew);
 }
 
@@ -282,15 +287,8 @@ void addstorewinner(bool& isnew)
     Grid& from = fromgrid();
     Globals& gl = g();
     try {
-        if (isnew) {
-            QString key;
-            try {
-                key = storewinnerkey();
-            } catch (const std::exception&) {
-                key = item.userid;
-            }
-            newstorewinnersgrid().AddItem({key, item.itemnumber});
-        }
+        if (isnew)
+            newstorewinnersgrid().AddItem({swd::saleKey(), item.itemnumber});
         bool sawRow = false;
         for (int r = swd::firstRowOfItem(from, item.itemnumber); r > 0;
              r = swd::firstRowOfItem(from, item.itemnumber, r + 1)) {

@@ -413,6 +413,15 @@ TEST_F(RefreshItems, TheWinnerKeyIsTheBuyerAndThePurchaseMinuteOnTheChosenSitesC
     EXPECT_EQ(storewinnerkey(), QStringLiteral("ann0115051830"));
     settings().viewonselectedserver = 1;
     EXPECT_EQ(storewinnerkey(), QStringLiteral("ann0116050230"));
+
+    // A purchase date that is no date still records its sale once.
+    settings().autocheckout = 0;
+    curitem().itemnumber = QStringLiteral("7100");
+    curitem().purchasedate = QStringLiteral("soon");
+    newstorewinnerkey();
+    newstorewinnerkey();
+    EXPECT_EQ(rowsOf(QStringLiteral("7100")).size(), 1u);
+    EXPECT_EQ(newstorewinnersgrid().Rows(), 1);
 }
 
 TEST_F(RefreshItems, MultiQuantityWinnersReplaceTheLotsRowsAndAreNotMergedOver)
