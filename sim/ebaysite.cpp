@@ -79,6 +79,8 @@ const SimItem* requestedItem(Call& call)
     return item;
 }
 
+// The bid history of a single auction, highest bid first (the item pages' module shows the other
+// formats' histories).
 void renderBids(Call& call)
 {
     const SimItem* item = requestedItem(call);
@@ -86,32 +88,15 @@ void renderBids(Call& call)
         return;
     const World& w = call.world;
     const ItemView v = w.view(*item);
-    QString page;
-    if (item->format == ListingFormat::Auction) {
-        page = pageTop(QStringLiteral("eBay Bid History for %1 (item %2)").arg(item->title, item->itemnumber));
-        page += QStringLiteral("<h2>Bid History</h2>\n<p>Item number: %1</p>\n<table>\n"
-                               "<tr><th>Bidder</th><th>Bid Amount</th><th>Date of Bid</th></tr>\n")
-                    .arg(item->itemnumber);
-        // Highest first, as the page lists them.
-        for (auto bid = v.madeBids.rbegin(); bid != v.madeBids.rend(); ++bid) {
-            page += QStringLiteral("<tr><td>%1</td><td>US $%2</td><td>%3</td></tr>\n")
-                        .arg(memberText(w, bid->bidder), moneyText(bid->amountCents), ebayDateText(bid->at));
-        }
-        page += QStringLiteral("</table>\n<p>Starting bid: US $%1</p>\n").arg(moneyText(item->startingbidCents));
-    } else {
-        page = pageTop(QStringLiteral("eBay Purchase History for %1 (item %2)").arg(item->title, item->itemnumber));
-        page += QStringLiteral("<h2>Purchase History</h2>\n<p>Item number: %1</p>\n<table>\n"
-                               "<tr><th>User ID</th><th>Price</th><th>Quantity</th><th>Date of Purchase</th></tr>\n")
-                    .arg(item->itemnumber);
-        for (const SimSale& sale : w.sales()) {
-            if (sale.itemnumber != item->itemnumber)
-                continue;
-            page += QStringLiteral("<tr><td>%1</td><td>US $%2</td><td>%3</td><td>%4</td></tr>\n")
-                        .arg(memberText(w, sale.buyer), moneyText(sale.priceCents), QString::number(sale.quantity),
-                             ebayDateText(sale.at));
-        }
-        page += QStringLiteral("</table>\n");
+    QString page = pageTop(QStringLiteral("eBay Bid History for %1 (item %2)").arg(item->title, item->itemnumber));
+    page += QStringLiteral("<h2>Bid History</h2>\n<p>Item number: %1</p>\n<table>\n"
+                           "<tr><th>Bidder</th><th>Bid Amount</th><th>Date of Bid</th></tr>\n")
+                .arg(item->itemnumber);
+    for (auto bid = v.madeBids.rbegin(); bid != v.madeBids.rend(); ++bid) {
+        page += QStringLiteral("<tr><td>%1</td><td>US $%2</td><td>%3</td></tr>\n")
+                    .arg(memberText(w, bid->bidder), moneyText(bid->amountCents), ebayDateText(bid->at));
     }
+    page += QStringLiteral("</table>\n<p>Starting bid: US $%1</p>\n").arg(moneyText(item->startingbidCents));
     call.html(page + QLatin1String(kPageEnd));
 }
 
