@@ -28,7 +28,8 @@ namespace {
 
 using bm::bench::kRecords;
 constexpr int kListRows = 1000;
-constexpr int kNewItems = 100;   // in the second run, list rows of items the folder does not hold yet
+constexpr int kNewItems = 100;     // in one run, list rows of items the folder does not hold yet
+constexpr int kEndedItems = 300;   // in another, rows of items that ended before and are handled already
 
 const QString kFolder = QStringLiteral("ST-Current & Recent");
 
@@ -44,6 +45,7 @@ struct Fixture {
     QTemporaryDir dir;
     QString pristine;
     std::vector<ListRow> list;
+    std::vector<QString> endedItems;   // items whose records ended unsold or below the reserve
 
     Fixture()
     {
@@ -69,6 +71,11 @@ struct Fixture {
             }
             return r;
         };
+        for (int r = 1; r < grid.Rows() && static_cast<int>(endedItems.size()) < kEndedItems; ++r) {
+            const QString es = grid.TextMatrix(r, esCol);
+            if (es == QLatin1String("1") || es == QLatin1String("2"))
+                endedItems.push_back(grid.TextMatrix(r, itemCol));
+        }
         for (int i = 0; i < kListRows; ++i) {
             ListRow row;
             row.itemnumber = grid.TextMatrix(listingRow(), itemCol);
@@ -106,17 +113,21 @@ void BM_LoadAndSaveFolder(benchmark::State& state)
 }
 
 // The list's first state.range(0) rows name new items: each new record takes a record key, whose
-// counter is written (and synced) before the key is used.
+// counter is written (and synced) before the key is used. The next state.range(1) rows name items
+// that ended before and are on the Ended list: each is looked up and left alone.
 void BM_MergeThousandListRows(benchmark::State& state)
 {
     Fixture& f = fixture();
     const int newItems = static_cast<int>(state.range(0));
+    const int endedItems = static_cast<int>(state.range(1));
     bm::g().currentfolderkey = kFolder;
     for (auto _ : state) {
         state.PauseTiming();
         f.restoreFolder();
         bm::loadfolder(kFolder);
         bm::resetRefreshBook();
+        for (int i = 0; i < endedItems; ++i)
+            bm::endedgrid().AddItem({f.endedItems[static_cast<size_t>(i)], QStringLiteral("Mar-01-2026")});
         const int before = bm::fromgrid().Rows();
         state.ResumeTiming();
 
@@ -125,7 +136,12 @@ void BM_MergeThousandListRows(benchmark::State& state)
             const ListRow& row = f.list[static_cast<size_t>(i)];
             bm::resetCurItem();
             bm::CurItem& item = bm::curitem();
-            item.itemnumber = i < newItems ? QString::number(9900000000LL + i) : row.itemnumber;
+            item.itemnumber = row.itemnumber;
+            if (i < newItems)
+                item.itemnumber = QString::number(9900000000LL + i);
+            else if (i < newItems + endedItems)
+                item.itemnumber = f.endedItems[static_cast<size_t>(i - newItems)];
+            item.ended = i >= newItems && i < newItems + endedItems;
             item.description = row.description;
             item.enddate = row.enddate;
             item.bid = row.bid;
@@ -145,7 +161,12 @@ void BM_MergeThousandListRows(benchmark::State& state)
 }
 
 BENCHMARK(BM_LoadAndSaveFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MergeThousandListRows)->Arg(0)->Arg(kNewItems)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MergeThousandListRows)
+    ->Args({0, 0})
+    ->Args({0, kEndedItems})
+    ->Args({kNewItems, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 
@@ -157,9 +178,11 @@ int main(int argc, char** argv)
     bm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nmerge of %d list rows of items the folder holds / load and save of the folder: %.2fx  (goal: within 2x)\n",
-                kListRows, reporter.ratio("BM_MergeThousandListRows/0/", "BM_LoadAndSaveFolder"));
+                kListRows, reporter.ratio("BM_MergeThousandListRows/0/0/", "BM_LoadAndSaveFolder"));
+    std::printf("the same with %d of them ended and handled before / load and save of the folder: %.2fx  (goal: within 2x)\n",
+                kEndedItems, reporter.ratio("BM_MergeThousandListRows/0/" + std::to_string(kEndedItems) + "/", "BM_LoadAndSaveFolder"));
     std::printf("the same with %d new items (a record key each) / load and save of the folder: %.2fx\n", kNewItems,
-                reporter.ratio("BM_MergeThousandListRows/" + std::to_string(kNewItems) + "/", "BM_LoadAndSaveFolder"));
+                reporter.ratio("BM_MergeThousandListRows/" + std::to_string(kNewItems) + "/0/", "BM_LoadAndSaveFolder"));
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "core/curitem.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
+#include "core/itemrowindex.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
@@ -22,7 +23,6 @@
 #include "web/webglobals.h"
 #include "web/webhooks.h"
 
-#include <algorithm>
 #include <exception>
 
 namespace bm {
@@ -30,11 +30,6 @@ namespace sellerrows_detail {
 
 constexpr int kRowCells = 10;
 const QString kOne = QStringLiteral("1");
-
-QString indexKey(const QString& item)
-{
-    return item.trimmed().toLower();
-}
 
 // The number at the start of a cell, whole cents apart; 0 for none.
 Cents amountOf(const QString& text)
@@ -70,12 +65,6 @@ bool refreshsiteallowed()
     return settings().ebayserver.isEmpty() || webg().siteoffsetchecked;
 }
 
-ItemRowIndex& itemrowindex()
-{
-    static ItemRowIndex index;
-    return index;
-}
-
 void beginsellerlistmerge()
 {
     itemrowindex().invalidate();
@@ -85,84 +74,6 @@ void beginsellerlistmerge()
 void itemrowschanged()
 {
     itemrowindex().invalidate();
-}
-
-void ItemRowIndex::follow(const Grid& grid)
-{
-    if (m_grid == &grid)
-        return;
-    QObject::disconnect(&m_context, nullptr, nullptr, nullptr);
-    m_grid = &grid;
-    const auto rebuildLater = [this] { m_valid = false; };
-    QObject::connect(&grid, &QAbstractItemModel::modelReset, &m_context, rebuildLater);
-    QObject::connect(&grid, &QAbstractItemModel::layoutChanged, &m_context, rebuildLater);
-    QObject::connect(&grid, &QAbstractItemModel::rowsMoved, &m_context, rebuildLater);
-    QObject::connect(&grid, &QAbstractItemModel::rowsRemoved, &m_context, rebuildLater);
-    QObject::connect(&grid, &QAbstractItemModel::headerDataChanged, &m_context, rebuildLater);
-    QObject::connect(&grid, &QAbstractItemModel::rowsInserted, &m_context,
-                     [this](const QModelIndex&, int first, int last) {
-                         rowsAppended(first + m_grid->FixedRows(), last + m_grid->FixedRows());
-                     });
-    QObject::connect(&grid, &QAbstractItemModel::dataChanged, &m_context,
-                     [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                         if (m_valid && topLeft.column() <= m_itemCol && m_itemCol <= bottomRight.column())
-                             cellsChanged(topLeft.row() + m_grid->FixedRows(), bottomRight.row() + m_grid->FixedRows());
-                     });
-}
-
-void ItemRowIndex::build(const Grid& grid)
-{
-    follow(grid);
-    m_rows.clear();
-    m_keyOfRow.assign(static_cast<size_t>(grid.Rows()), QString());
-    m_itemCol = grid.colIndexOf(col::ItemNumber);
-    m_rows.reserve(grid.Rows());
-    for (int r = 1; r < grid.Rows(); ++r) {
-        QString key = srd::indexKey(grid.TextMatrix(r, m_itemCol));
-        m_rows[key].push_back(r);
-        m_keyOfRow[static_cast<size_t>(r)] = std::move(key);
-    }
-    m_valid = true;
-}
-
-void ItemRowIndex::rowsAppended(int firstRow, int lastRow)
-{
-    if (!m_valid)
-        return;
-    // Rows inserted inside the grid move every row below them: only an append keeps the index.
-    if (firstRow != static_cast<int>(m_keyOfRow.size())) {
-        m_valid = false;
-        return;
-    }
-    for (int r = firstRow; r <= lastRow; ++r) {
-        QString key = srd::indexKey(m_grid->TextMatrix(r, m_itemCol));
-        m_rows[key].push_back(r);
-        m_keyOfRow.push_back(std::move(key));
-    }
-}
-
-void ItemRowIndex::cellsChanged(int firstRow, int lastRow)
-{
-    for (int r = std::max(firstRow, 1); r <= lastRow && r < static_cast<int>(m_keyOfRow.size()); ++r) {
-        QString key = srd::indexKey(m_grid->TextMatrix(r, m_itemCol));
-        QString& old = m_keyOfRow[static_cast<size_t>(r)];
-        if (key == old)
-            continue;
-        std::vector<int>& was = m_rows[old];
-        was.erase(std::remove(was.begin(), was.end(), r), was.end());
-        std::vector<int>& now = m_rows[key];
-        now.insert(std::upper_bound(now.begin(), now.end(), r), r);
-        old = std::move(key);
-    }
-}
-
-std::vector<int> ItemRowIndex::rowsOf(const Grid& grid, const QString& item)
-{
-    if (!m_valid || m_grid != &grid || static_cast<int>(m_keyOfRow.size()) != grid.Rows()
-        || grid.ColIndex(col::ItemNumber) != m_itemCol)
-        build(grid);
-    const QString key = srd::indexKey(item);
-    return m_rows.value(key);
 }
 
 int findlistingrow(const Grid& grid, const std::vector<int>& itemRows)

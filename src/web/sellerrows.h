@@ -26,42 +26,12 @@ void mergesellerrow();
 // (without it every date read would be off by the site's hours).
 bool refreshsiteallowed();
 
-// Where the merge finds an item's rows: an index of fromgrid's "Item #" column, built once per
-// refresh (beginsellerlistmerge) and then kept by the grid's own change signals: a cell of "Item #"
-// written moves its row in the index, rows appended at the end join it, and anything else that
-// moves rows (a removal, an insertion inside, a sort, a load) makes it rebuild at the next look-up.
-// So an edit, a sort or another folder loaded between two refreshes never leaves it answering rows
-// that are not the item's, nor missing rows that are.
+// Where the merge finds an item's rows: the record store's item index (core/itemrowindex.h), built
+// once per refresh.
 void beginsellerlistmerge();
-// Steps that remove or move rows say so (the signals would too; this keeps the rebuild explicit).
+// Steps that remove or move rows say so (the grid's signals would too; this keeps the rebuild explicit).
 void itemrowschanged();
 
-class ItemRowIndex
-{
-public:
-    ItemRowIndex() = default;
-    ItemRowIndex(const ItemRowIndex&) = delete;
-    ItemRowIndex& operator=(const ItemRowIndex&) = delete;
-
-    // Rows of the item from row 1, in grid order (item numbers compared without letter case).
-    std::vector<int> rowsOf(const Grid& grid, const QString& item);
-    void invalidate() { m_valid = false; }
-    bool valid() const { return m_valid; }
-
-private:
-    void build(const Grid& grid);
-    void follow(const Grid& grid);
-    void cellsChanged(int firstRow, int lastRow);
-    void rowsAppended(int firstRow, int lastRow);
-
-    const Grid* m_grid = nullptr;
-    QObject m_context;   // the connections to the grid's signals live as long as the index
-    QHash<QString, std::vector<int>> m_rows;
-    std::vector<QString> m_keyOfRow;   // the index key of every row, so that a rewritten cell can move
-    int m_itemCol = -1;
-    bool m_valid = false;
-};
-ItemRowIndex& itemrowindex();
 
 // The row mergesellerrow writes curitem into, -1 for none: the first row of the item that is not a
 // sale of another listing. A sold row (a buyer and "ES" "3") is another listing's unless it ended
