@@ -93,21 +93,22 @@ void ItemRowIndex::cellsChanged(int firstRow, int lastRow)
 
 std::vector<int> ItemRowIndex::rowsOf(const Grid& grid, const QString& item)
 {
+    const QString key = ird::indexKey(item);
+    // Inside a Grid::UpdateGuard the grid tells nothing until the guard ends, so nothing it says
+    // can keep the index: the rows are searched, and the index is built afresh afterwards.
+    if (grid.updatesHeld()) {
+        m_valid = false;
+        std::vector<int> rows;
+        const int itemCol = grid.colIndexOf(col::ItemNumber);
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (ird::indexKey(grid.TextMatrix(r, itemCol)) == key)
+                rows.push_back(r);
+        return rows;
+    }
     if (!m_valid || m_grid != &grid || static_cast<int>(m_keyOfRow.size()) != grid.Rows()
         || grid.ColIndex(col::ItemNumber) != m_itemCol)
         build(grid);
-    const QString key = ird::indexKey(item);
-    std::vector<int> rows = m_rows.value(key);
-    // Inside a Grid::UpdateGuard the grid tells nothing until the guard ends: what the index answers
-    // is checked, and an answer the grid no longer bears out rebuilds it.
-    const bool holds = std::all_of(rows.begin(), rows.end(), [&](int r) {
-        return r < grid.Rows() && ird::indexKey(grid.TextMatrix(r, m_itemCol)) == key;
-    });
-    if (!holds) {
-        build(grid);
-        rows = m_rows.value(key);
-    }
-    return rows;
+    return m_rows.value(key);
 }
 
 } // namespace bm

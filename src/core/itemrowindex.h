@@ -15,7 +15,8 @@ namespace bm {
 // written moves its row in the index, rows appended at the end join it, and anything else that
 // moves rows (a removal, an insertion inside, a sort, a load) makes it rebuild at the next look-up.
 // So an edit, a sort or another folder loaded between two refreshes never leaves it answering rows
-// that are not the item's, nor missing rows that are.
+// that are not the item's, nor missing rows that are. While an UpdateGuard holds the grid's signals
+// back it searches the grid instead.
 class ItemRowIndex
 {
 public:
