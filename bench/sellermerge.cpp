@@ -28,8 +28,8 @@ namespace {
 
 using bm::bench::kRecords;
 constexpr int kListRows = 1000;
-constexpr int kNewItems = 100;     // in one run, list rows of items the folder does not hold yet
-constexpr int kEndedItems = 300;   // in another, rows of items that ended before and are handled already
+constexpr int kNewItems = 100;   // in one run, list rows of items the folder does not hold yet
+constexpr int kEndedItems = 300; // in another, rows of items that ended before and are handled already
 
 const QString kFolder = QStringLiteral("ST-Current & Recent");
 
@@ -45,7 +45,7 @@ struct Fixture {
     QTemporaryDir dir;
     QString pristine;
     std::vector<ListRow> list;
-    std::vector<QString> endedItems;   // items whose records ended unsold or below the reserve
+    std::vector<QString> endedItems; // items whose records ended unsold or below the reserve
 
     Fixture()
     {
@@ -177,12 +177,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     bm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nmerge of %d list rows of items the folder holds / load and save of the folder: %.2fx  (goal: within 2x)\n",
-                kListRows, reporter.ratio("BM_MergeThousandListRows/0/0/", "BM_LoadAndSaveFolder"));
-    std::printf("the same with %d of them ended and handled before / load and save of the folder: %.2fx  (goal: within 2x)\n",
-                kEndedItems, reporter.ratio("BM_MergeThousandListRows/0/" + std::to_string(kEndedItems) + "/", "BM_LoadAndSaveFolder"));
-    std::printf("the same with %d new items (a record key each) / load and save of the folder: %.2fx\n", kNewItems,
-                reporter.ratio("BM_MergeThousandListRows/" + std::to_string(kNewItems) + "/0/", "BM_LoadAndSaveFolder"));
+    std::printf(
+        "\nmerge of %d list rows of items the folder holds / load and save of the folder: %.2fx  (goal: within 2x)\n",
+        kListRows, reporter.ratio("BM_MergeThousandListRows/0/0/", "BM_LoadAndSaveFolder"));
+    std::printf(
+        "the same with %d of them ended and handled before / load and save of the folder: %.2fx  (goal: within 2x)\n",
+        kEndedItems,
+        reporter.ratio("BM_MergeThousandListRows/0/" + std::to_string(kEndedItems) + "/", "BM_LoadAndSaveFolder"));
+    std::printf(
+        "the same with %d new items (a record key each) / load and save of the folder: %.2fx\n", kNewItems,
+        reporter.ratio("BM_MergeThousandListRows/" + std::to_string(kNewItems) + "/0/", "BM_LoadAndSaveFolder"));
     benchmark::Shutdown();
     return 0;
 }

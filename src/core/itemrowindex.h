@@ -36,9 +36,9 @@ private:
     void rowsAppended(int firstRow, int lastRow);
 
     const Grid* m_grid = nullptr;
-    QObject m_context;   // the connections to the grid's signals live as long as the index
+    QObject m_context; // the connections to the grid's signals live as long as the index
     QHash<QString, std::vector<int>> m_rows;
-    std::vector<QString> m_keyOfRow;   // the index key of every row, so that a rewritten cell can move
+    std::vector<QString> m_keyOfRow; // the index key of every row, so that a rewritten cell can move
     int m_itemCol = -1;
     bool m_valid = false;
 };

@@ -161,8 +161,14 @@ QString cleanaddress(QString& address)
             text.truncate(at);
         }
         static const std::pair<const char*, const char*> kSteps[] = {
-            {" , USA<BR>", "\r\n"}, {" ,  USA<BR>", "\r\n"}, {"<BR><BR>", "<BR>"}, {"<BR>", "\r\n"},
-            {"USA", ""},           {"<B>", ""},             {"</B>", ""},         {"<BR>", ""},
+            {" , USA<BR>", "\r\n"},
+            {" ,  USA<BR>", "\r\n"},
+            {"<BR><BR>", "<BR>"},
+            {"<BR>", "\r\n"},
+            {"USA", ""},
+            {"<B>", ""},
+            {"</B>", ""},
+            {"<BR>", ""},
             {"</BR>", ""},
         };
         for (const auto& [find, by] : kSteps)

@@ -56,8 +56,8 @@ bool readItemInto(CurItem& item, const QString& itemnumber, QString& page)
     item.ended = parsepagevalue(page, QStringLiteral("ended")) == QLatin1String("True");
     item.reserve = parsepagevalue(page, QStringLiteral("reserve"));
     item.bids = parsepagevalue(page, QStringLiteral("bids"));
-    const std::optional<DecimalNumber> quantity = leadingDecimal(parsepagevalue(page, QStringLiteral("quantity")),
-                                                                 NumberRule::Plain);
+    const std::optional<DecimalNumber> quantity =
+        leadingDecimal(parsepagevalue(page, QStringLiteral("quantity")), NumberRule::Plain);
     const std::optional<std::int64_t> pieces = quantity ? quantity->rounded() : std::int64_t(0);
     item.quantity = QString::number(pieces.value_or(0));
     item.bid = parsepagevalue(page, QStringLiteral("bid"), false, true);

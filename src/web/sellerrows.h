@@ -32,7 +32,6 @@ void beginsellerlistmerge();
 // Steps that remove or move rows say so (the grid's signals would too; this keeps the rebuild explicit).
 void itemrowschanged();
 
-
 // The row mergesellerrow writes curitem into, -1 for none: the first row of the item that is not a
 // sale of another listing. A sold row (a buyer and "ES" "3") is another listing's unless it ended
 // when curitem ends; for a multi-quantity item every sold row is a winner's, never the listing's.

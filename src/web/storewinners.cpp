@@ -176,7 +176,7 @@ void forgetstorewinners(QString& itemnumber)
 void parsestorewinners(QString& page)
 {
     CurItem& item = curitem();
-    QHash<QString, int> seen;   // purchases of one buyer in one minute met on this page
+    QHash<QString, int> seen; // purchases of one buyer in one minute met on this page
     const std::vector<swd::WinnerField> fields = {
         {&item.userid, "store_table_userid", "store_userid"},
         {&item.email, "store_table_email", "store_email"},
@@ -223,12 +223,9 @@ void parsedutchwinners(QString& page)
     }
     webStatus(QStringLiteral("Processing Dutch Winners..."));
     const std::vector<swd::WinnerField> fields = {
-        {&item.userid, "dutch_table_userid", "dutch_userid"},
-        {&item.email, "dutch_table_email", "dutch_email"},
-        {&item.quantity, "dutch_table_qty", "dutch_qty"},
-        {&item.transid, "dutch_table_transid", "store_transid"},
-        {&item.rating, "dutch_table_rating", "dutch_rating"},
-        {&item.zip, "dutch_table_zip", "dutch_zip"},
+        {&item.userid, "dutch_table_userid", "dutch_userid"}, {&item.email, "dutch_table_email", "dutch_email"},
+        {&item.quantity, "dutch_table_qty", "dutch_qty"},     {&item.transid, "dutch_table_transid", "store_transid"},
+        {&item.rating, "dutch_table_rating", "dutch_rating"}, {&item.zip, "dutch_table_zip", "dutch_zip"},
     };
     try {
         swd::walkWinnerTable(page, "dutch_table_data.txt", "dutch_parsetable", "dutch_parsetr", fields,
@@ -258,7 +255,7 @@ void parsedutchwinners(QString& page)
     } catch (const std::exception&) {
         webStatus(QStringLiteral("Error Processing Dutch Winners"));
         if (swd::winnersAdded() == 0)
-            swd::winnersAdded() = -1;   // not read: the lot is not known to be unsold
+            swd::winnersAdded() = -1; // not read: the lot is not known to be unsold
         return;
     }
     webStatus(QString());
@@ -363,7 +360,8 @@ void addstorewinner(bool& isnew)
             setrecordcells(
                 from, row,
                 {{col::Shipping, !item.shipping.isEmpty() ? item.shipping : formatmoney(settings().defaultshipping)},
-                 {col::Insurance, !item.insurance.isEmpty() ? item.insurance : formatmoney(settings().defaultinsurance)},
+                 {col::Insurance,
+                  !item.insurance.isEmpty() ? item.insurance : formatmoney(settings().defaultinsurance)},
                  {col::PackingCharge, formatmoney(settings().defaultpacking)},
                  {col::ShipVia, settings().defaultshipper}});
             if (!item.salestax.isEmpty())
@@ -385,7 +383,8 @@ void markunsolditem()
     Grid& from = fromgrid();
     // The listing row: a row with a buyer is a sale and keeps its buyer.
     int row = -1;
-    for (int r = swd::firstRowOfItem(from, item.itemnumber); r > 0; r = swd::firstRowOfItem(from, item.itemnumber, r + 1)) {
+    for (int r = swd::firstRowOfItem(from, item.itemnumber); r > 0;
+         r = swd::firstRowOfItem(from, item.itemnumber, r + 1)) {
         if (from.text(r, col::UserID).isEmpty()) {
             row = r;
             break;

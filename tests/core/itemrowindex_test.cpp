@@ -31,13 +31,15 @@ TEST(ItemRowIndex, AnswersWhatTheGridHoldsAfterEveryKindOfChange)
     } cases[] = {
         {"nothing", [](Grid&) {}},
         {"a cell rewritten", [](Grid& g) { g.setText(2, col::ItemNumber, QStringLiteral("a1")); }},
-        {"a row appended", [](Grid& g) {
+        {"a row appended",
+         [](Grid& g) {
              g.setRows(g.Rows() + 1);
              g.setText(g.Rows() - 1, col::ItemNumber, QStringLiteral("A1"));
          }},
         {"a row removed", [](Grid& g) { g.RemoveItem(1); }},
         {"a row inserted inside", [](Grid& g) { g.AddItem({QStringLiteral("A1")}, 1); }},
-        {"a sort", [](Grid& g) { g.Sort(1, g.Rows() - 1, g.colIndexOf(col::ItemNumber), SortOrder::GenericDescending); }},
+        {"a sort",
+         [](Grid& g) { g.Sort(1, g.Rows() - 1, g.colIndexOf(col::ItemNumber), SortOrder::GenericDescending); }},
         {"a row moved", [](Grid& g) { g.moveRow(4, 1); }},
     };
     for (const auto& c : cases) {
@@ -50,7 +52,8 @@ TEST(ItemRowIndex, AnswersWhatTheGridHoldsAfterEveryKindOfChange)
         for (const char* item : {"A1", "B2", "C3", "D4"}) {
             std::vector<int> expected;
             const int itemCol = grid.colIndexOf(col::ItemNumber);
-            for (int r = grid.FindRow(QLatin1String(item), 1, itemCol); r > 0; r = grid.FindRow(QLatin1String(item), r + 1, itemCol))
+            for (int r = grid.FindRow(QLatin1String(item), 1, itemCol); r > 0;
+                 r = grid.FindRow(QLatin1String(item), r + 1, itemCol))
                 expected.push_back(r);
             EXPECT_EQ(index.rowsOf(grid, QString::fromLatin1(item)), expected) << item;
         }

@@ -24,15 +24,15 @@ namespace {
 using namespace bm::webtest;
 using sim::Site;
 
-const QString kRunning = QStringLiteral("110245780101");      // camera_doc leads at 36.50
-const QString kSold = QStringLiteral("110245770201");         // camera_doc won at 141.50, checked out
-const QString kUnsold = QStringLiteral("110245760301");       // no bid
+const QString kRunning = QStringLiteral("110245780101"); // camera_doc leads at 36.50
+const QString kSold = QStringLiteral("110245770201");    // camera_doc won at 141.50, checked out
+const QString kUnsold = QStringLiteral("110245760301");  // no bid
 const QString kReserveNotMet = QStringLiteral("110245760401");
-const QString kHidden = QStringLiteral("110245780111");       // a private bidder leads
-const QString kNewListing = QStringLiteral("110245780106");   // listed a day ago
-const QString kStore = QStringLiteral("110245750501");        // 25 pieces, four buyers
-const QString kLot = QStringLiteral("110245740601");          // 5 pieces: 3 and 2 won, one bidder outbid
-const QString kLionel = QStringLiteral("110245780110");       // a bid due in two hours, the end in nine
+const QString kHidden = QStringLiteral("110245780111");     // a private bidder leads
+const QString kNewListing = QStringLiteral("110245780106"); // listed a day ago
+const QString kStore = QStringLiteral("110245750501");      // 25 pieces, four buyers
+const QString kLot = QStringLiteral("110245740601");        // 5 pieces: 3 and 2 won, one bidder outbid
+const QString kLionel = QStringLiteral("110245780110");     // a bid due in two hours, the end in nine
 
 // One refresh's part that these readers own: every row of the seller's list, cut and merged.
 class RefreshItems : public WebTest
@@ -73,14 +73,17 @@ protected:
     {
         const sim::World w = sim->state();
         inetPost(sim->siteUrl(Site::Ebay) + QStringLiteral("/signin"),
-                 QStringLiteral("userid=%1&pass=%2").arg(urlencode(w.sellerid), urlencode(w.password)), QString(), QString());
-        return inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/myebay")).contains(w.sellerid);
+                 QStringLiteral("userid=%1&pass=%2").arg(urlencode(w.sellerid), urlencode(w.password)), QString(),
+                 QString());
+        return inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/myebay"))
+            .contains(w.sellerid);
     }
 
     // The rows of the seller's list as the page shows them now.
     QStringList sellerListRows()
     {
-        const QString page = normalizehtml(inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/sellerlist")));
+        const QString page =
+            normalizehtml(inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/sellerlist")));
         QStringList rows;
         for (const QString& part : page.split(QStringLiteral("<TR")))
             if (part.startsWith(QLatin1String(" class=\"listing\"")))
@@ -135,12 +138,12 @@ protected:
 
     int signIns = 0;
     bool signInAgain = true;
-    QHash<QString, QString> stored;   // the address book: user id to address
+    QHash<QString, QString> stored; // the address book: user id to address
 };
 
 TEST_F(RefreshItems, TheSellersListBecomesRowsOfRunningSoldUnsoldAndReserveNotMetItems)
 {
-    settings().reservepriceinfo = 1;   // the reserve is read from the item page at the end
+    settings().reservepriceinfo = 1; // the reserve is read from the item page at the end
     refresh();
 
     EXPECT_EQ(cellOf(kRunning, col::UserID), QStringLiteral("camera_doc"));
@@ -170,7 +173,8 @@ TEST_F(RefreshItems, TheSellersListBecomesRowsOfRunningSoldUnsoldAndReserveNotMe
     EXPECT_EQ(cellOf(kReserveNotMet, col::ES), QStringLiteral("2"));
 
     // The seller's own score from the top of the list.
-    getrating(normalizehtml(inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/sellerlist"))));
+    getrating(
+        normalizehtml(inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/sellerlist"))));
     EXPECT_EQ(curitem().rating, QStringLiteral("1287"));
 
     int records = 0;
@@ -205,7 +209,8 @@ TEST_F(RefreshItems, ANewBidAndAnEndInTheWorldReachTheRow)
     refresh();
     EXPECT_EQ(cellOf(kLionel, col::CurrentBid), QStringLiteral("70.00"));
     EXPECT_EQ(cellOf(kLionel, col::UserID), QStringLiteral("mid_century_max"));
-    EXPECT_EQ(fromgrid().CellBackColor(rowsOf(kLionel).front(), fromgrid().colIndexOf(col::CurrentBid)), QColor(200, 250, 200));
+    EXPECT_EQ(fromgrid().CellBackColor(rowsOf(kLionel).front(), fromgrid().colIndexOf(col::CurrentBid)),
+              QColor(200, 250, 200));
     EXPECT_EQ(fromgrid().Rows(), records);
     EXPECT_EQ(rowsOf(kLionel).size(), 1u);
 
@@ -302,8 +307,8 @@ TEST_F(RefreshItems, StoreSalesBecomeOneRowEachExactlyOnce)
         buyers.append(fromgrid().text(r, col::UserID));
         keys.append(fromgrid().text(r, col::Key));
     }
-    EXPECT_EQ(buyers, (QStringList{QStringLiteral("camera_doc"), QStringLiteral("vintagevault77"), QStringLiteral("gulfcoastgadgets"),
-                                   QStringLiteral("ridge_runner_88"), QString()}));
+    EXPECT_EQ(buyers, (QStringList{QStringLiteral("camera_doc"), QStringLiteral("vintagevault77"),
+                                   QStringLiteral("gulfcoastgadgets"), QStringLiteral("ridge_runner_88"), QString()}));
     EXPECT_EQ(keys.removeDuplicates(), 0);
     const int listing = rows.back();
     EXPECT_EQ(fromgrid().text(listing, col::ES), QStringLiteral("0"));
@@ -458,8 +463,9 @@ TEST_F(RefreshItems, ALotWithoutAWinnerStaysUnsold)
     fromgrid().setText(row, col::ItemNumber, kLot);
     fromgrid().setText(row, col::VendorID, QStringLiteral("V7"));
     curitem().itemnumber = kLot;
-    QString page = QStringLiteral("<TABLE><TR class=\"winner\"><!--row--><TD><SPAN class=\"dutch_userid\"><I>ann</I></SPAN></TD>"
-                                  "<TD></TD><TD><SPAN class=\"dutch_qty\"><I>0</I></SPAN></TD><!--/row--></TR></TABLE>");
+    QString page =
+        QStringLiteral("<TABLE><TR class=\"winner\"><!--row--><TD><SPAN class=\"dutch_userid\"><I>ann</I></SPAN></TD>"
+                       "<TD></TD><TD><SPAN class=\"dutch_qty\"><I>0</I></SPAN></TD><!--/row--></TR></TABLE>");
     parsedutchwinners(page);
     EXPECT_EQ(dutchwinnersadded(), 0);
     ASSERT_EQ(rowsOf(kLot).size(), 1u);
@@ -624,7 +630,7 @@ TEST_F(RefreshItems, ARelistingNeverOverwritesASoldRow)
 TEST_F(RefreshItems, PagesThatCannotBeReadLeaveTheRowsAsTheyWere)
 {
     settings().storeqtyone = 0;
-    settings().reservepriceinfo = 1;   // a sold item merged again reads its page for the reserve
+    settings().reservepriceinfo = 1; // a sold item merged again reads its page for the reserve
     refresh();
     for (const BrokenPage& broken : kBrokenPages) {
         SCOPED_TRACE(broken.name);
@@ -691,9 +697,12 @@ TEST_F(RefreshItems, AUsAddressComesOutInItsThreeLineForm)
         const char* page;
         const char* cleaned;
     } cases[] = {
-        {"JOHN DOE<BR>123 MAIN ST<BR>SPRINGFIELD IL 62701<BR>USA", "John Doe\r\n123 Main St\r\nSPRINGFIELD, IL 62701\r\n"},
-        {"JOHN DOE<BR>123 MAIN ST<BR>Springfield, IL 62701<BR>USA", "John Doe\r\n123 Main St\r\nSPRINGFIELD, IL 62701\r\n"},
-        {"JOHN DOE<BR>FLAT 2<BR>123 MAIN ST<BR>SPRINGFIELD IL 62701<BR>USA", "JOHN DOE\r\nFLAT 2\r\n123 MAIN ST\r\nSPRINGFIELD IL 62701\r\n"},
+        {"JOHN DOE<BR>123 MAIN ST<BR>SPRINGFIELD IL 62701<BR>USA",
+         "John Doe\r\n123 Main St\r\nSPRINGFIELD, IL 62701\r\n"},
+        {"JOHN DOE<BR>123 MAIN ST<BR>Springfield, IL 62701<BR>USA",
+         "John Doe\r\n123 Main St\r\nSPRINGFIELD, IL 62701\r\n"},
+        {"JOHN DOE<BR>FLAT 2<BR>123 MAIN ST<BR>SPRINGFIELD IL 62701<BR>USA",
+         "JOHN DOE\r\nFLAT 2\r\n123 MAIN ST\r\nSPRINGFIELD IL 62701\r\n"},
         {"ANNA BERG<BR>KUNGSGATAN 4<BR>STOCKHOLM<BR>", "ANNA BERG\r\nKUNGSGATAN 4\r\nSTOCKHOLM\r\n"},
     };
     for (const Case& c : cases) {
@@ -708,7 +717,8 @@ TEST_F(RefreshItems, AUsAddressComesOutInItsThreeLineForm)
 
 TEST(MailtoAddress, TheAddressRunsToTheQuoteAfterMailto)
 {
-    EXPECT_EQ(getmailtoaddress(QStringLiteral("<A href=\"mailto:ann@example.net\">ann</A>")), QStringLiteral("ann@example.net"));
+    EXPECT_EQ(getmailtoaddress(QStringLiteral("<A href=\"mailto:ann@example.net\">ann</A>")),
+              QStringLiteral("ann@example.net"));
     EXPECT_EQ(getmailtoaddress(QStringLiteral("write to mailto:ann@example.net")), QString());
     EXPECT_EQ(getmailtoaddress(QStringLiteral("no link")), QString());
 }
