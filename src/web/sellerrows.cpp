@@ -183,9 +183,11 @@ void mergesellerrow()
         return;
     const bool found = row > 0;
     if (!found) {
+        // The key first: a key that cannot be had must not leave an empty record behind.
+        const QString key = QString::number(getnextkey());
         from.setRows(from.Rows() + 1);
         row = from.Rows() - 1;
-        from.setText(row, col::Key, QString::number(getnextkey()));
+        from.setText(row, col::Key, key);
     }
     if (found) {
         setrecordcells(from, row,

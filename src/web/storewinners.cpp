@@ -284,6 +284,9 @@ void addstorewinner(bool& isnew)
     Grid& from = fromgrid();
     Globals& gl = g();
     try {
+        // The record key first: a sale that cannot have one is neither listed nor given a row, so
+        // the next refresh records it.
+        const QString key = QString::number(getnextkey());
         if (isnew)
             newstorewinnersgrid().AddItem({swd::saleKey(), item.itemnumber});
         bool sawRow = false;
@@ -347,7 +350,7 @@ void addstorewinner(bool& isnew)
         setrecordcells(from, row,
                        {{col::DutchBids, item.dutchbids},
                         {col::Store, item.store},
-                        {col::Key, QString::number(getnextkey())},
+                        {col::Key, key},
                         {col::StartingBid, item.startingbid}});
         int r = row;
         if (!isnew) {
@@ -391,10 +394,11 @@ void markunsolditem()
         }
     }
     if (row < 0) {
+        const QString key = QString::number(getnextkey());
         from.setRows(from.Rows() + 1);
         row = from.Rows() - 1;
         itemrowschanged();
-        from.setText(row, col::Key, QString::number(getnextkey()));
+        from.setText(row, col::Key, key);
     }
     setrecordcells(from, row,
                    {{col::ItemNumber, item.itemnumber},
@@ -448,11 +452,12 @@ void adddutchwinnerrow()
 {
     const CurItem& item = curitem();
     Grid& from = fromgrid();
+    const QString key = QString::number(getnextkey());
     from.setRows(from.Rows() + 1);
     const int row = from.Rows() - 1;
     itemrowschanged();
     setrecordcells(from, row,
-                   {{col::Key, QString::number(getnextkey())},
+                   {{col::Key, key},
                     {col::Qty, item.quantity},
                     {col::ItemNumber, item.itemnumber},
                     {col::Description, item.description},

@@ -7,6 +7,7 @@
 #include "core/recordmodel.h"
 #include "core/refreshbook.h"
 #include "platform/clock.h"
+#include "platform/savefile.h"
 #include "web/checkout.h"
 #include "web/ebaytime.h"
 #include "web/itempage.h"
@@ -657,6 +658,38 @@ TEST_F(RefreshItems, PagesThatCannotBeReadLeaveTheRowsAsTheyWere)
         sim->setFailure(Site::Ebay, QStringLiteral("/bids"), sim::PageMode::Normal);
         sim->setFailure(Site::Ebay, QStringLiteral("/itm"), sim::PageMode::Normal);
     }
+}
+
+TEST_F(RefreshItems, ARecordThatCannotHaveAKeyIsNotWrittenAtAll)
+{
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St", "city": "Salem",
+                    "state": "OR", "zip": "97301"}],
+        "items": [{"itemnumber": "9101", "title": "Brass Sextant", "startingbid": "40.00", "starts": "-2d", "ends": "+2d",
+                   "bids": [{"bidder": "ann", "amount": "45.00", "at": "-1d"}]},
+                  {"itemnumber": "9102", "title": "Ship Lantern", "format": "store", "price": "25.00", "quantity": 3,
+                   "starts": "-5d", "purchases": [{"buyer": "ann", "at": "-2d"}]}]})"));
+    ASSERT_TRUE(signIn());
+    settings().storeqtyone = 0;
+    // The key counter cannot be written: no item gets a key, and none leaves a row or a sale behind.
+    // The store item's sale and its listing row each tell the seller.
+    {
+        test::ScriptedDialogHost host;
+        for (int i = 0; i < 2; ++i)
+            host.expectMessage(QStringLiteral("Error AddStoreWinner"),
+                               test::TextMatch::containing(QStringLiteral("Index.dat")), MsgResult::Ok);
+        setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Rename ? ENOSPC : 0; });
+        refresh();
+        setSaveStepFailureForTests({});
+    }
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    EXPECT_EQ(newstorewinnersgrid().Rows(), 0);
+
+    // With keys to be had again, the next refresh writes every record.
+    refresh();
+    EXPECT_EQ(rowsOf(QStringLiteral("9102")).size(), 2u);
+    EXPECT_EQ(cellOf(QStringLiteral("9101"), col::UserID), QStringLiteral("ann"));
 }
 
 TEST_F(RefreshItems, ASellerListRowThatCannotBeCutIsDroppedAndTheNextIsMerged)
