@@ -4,7 +4,10 @@
 #include "fuzzsupport.h"
 
 #include "platform/grid.h"
+#include "web/checkout.h"
 #include "web/ebayvars.h"
+#include "web/itempage.h"
+#include "web/pagecells.h"
 #include "web/pagesafety.h"
 #include "web/pagetext.h"
 
@@ -30,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         table.AddItem({QLatin1String(key), m1, m2, m3, m4, QString()});
         table.AddItem({QLatin1String(key), m2, m1, m4, m3, QString()});
     }
+    // The address cleaner's lists: texts removed, and texts that make an address unusable.
+    table.AddItem({QStringLiteral("cleanaddress"), m1, m2, QString(), QString(), QString()});
+    table.AddItem({QStringLiteral("store_additional_cleanaddress"), m3, m4, QString(), QString(), QString()});
     for (const char* key : {"fuzzed", "email", "ended", "reserve", "description"}) {
         bm::parsepagevalue(normal, QLatin1String(key), false, false);
         bm::parsepagevalue(normal, QLatin1String(key), true, false);
@@ -46,5 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString shown = bm::defusehtml(page);
     if (bm::defusehtml(shown) != shown)
         std::abort();
+    QString address = normal;
+    bm::cleanaddress(address);
+    bm::formatusaddress(page);
+    bm::getmailtoaddress(page);
+    try {
+        bm::cutpagecells(normal, m1, m2, 15);
+    } catch (const bm::PageRowError&) {
+        // More cells than a table row has: the row is dropped.
+    }
     return 0;
 }

@@ -12,7 +12,6 @@ const char* const kTimePath = "/aw-cgi/eBayISAPI.dll";
 const char* const kItemPath = "/itm";
 const char* const kBidsPath = "/bids";
 const char* const kMyEbayPath = "/myebay";
-const char* const kViewItemPath = "/ws/eBayISAPI.dll";
 
 QString memberText(const World& world, const QString& userid)
 {
@@ -41,11 +40,6 @@ QString stateText(ItemState state)
         return QStringLiteral("Reserve not met");
     }
     return QString();
-}
-
-QString row(const QString& label, const QString& value)
-{
-    return QStringLiteral("<tr><td>%1</td><td>%2</td></tr>\n").arg(label, value);
 }
 
 QString pageTop(const QString& title)
@@ -85,57 +79,8 @@ const SimItem* requestedItem(Call& call)
     return item;
 }
 
-void renderItem(Call& call)
-{
-    const SimItem* item = requestedItem(call);
-    if (!item)
-        return;
-    const World& w = call.world;
-    const ItemView v = w.view(*item);
-    const bool auction = item->format == ListingFormat::Auction;
-    const bool running = v.state == ItemState::Running || v.state == ItemState::Scheduled;
-    QString page = pageTop(QStringLiteral("%1 - eBay (item %2 end time %3)")
-                               .arg(item->title, item->itemnumber, ebayDateText(v.endedAt.isValid() ? v.endedAt : item->endsAt)));
-    page += QStringLiteral("<h1>%1</h1>\n").arg(item->title.toHtmlEscaped());
-    if (!running) {
-        if (v.state == ItemState::Sold && auction)
-            page += QStringLiteral("<p><b>Bidding has ended for this item.</b> Winning bidder: %1</p>\n").arg(memberText(w, v.highbidder));
-        else if (v.state == ItemState::ReserveNotMet)
-            page += QStringLiteral("<p><b>Bidding has ended for this item.</b> The reserve price was not met.</p>\n");
-        else
-            page += QStringLiteral("<p><b>This listing has ended.</b></p>\n");
-    }
-    page += QStringLiteral("<table>\n");
-    page += row(QStringLiteral("Item number:"), item->itemnumber);
-    if (auction) {
-        page += row(running ? QStringLiteral("Current bid:") : QStringLiteral("Winning bid:"),
-                    QStringLiteral("<b>US $%1</b>").arg(moneyText(v.currentCents)));
-        page += row(QStringLiteral("Starting bid:"), QStringLiteral("US $%1").arg(moneyText(item->startingbidCents)));
-        if (item->reserveCents > 0)
-            page += row(QStringLiteral("Reserve:"), v.reserveMet ? QStringLiteral("Reserve met") : QStringLiteral("Reserve not met"));
-        page += row(QStringLiteral("History:"), QStringLiteral("<a href=\"%1?item=%2\">%3 bids</a>")
-                                                    .arg(QLatin1String(kBidsPath), item->itemnumber, QString::number(v.bids)));
-        if (v.bids > 0)
-            page += row(running ? QStringLiteral("High bidder:") : QStringLiteral("Winning bidder:"), memberText(w, v.highbidder));
-    } else {
-        page += row(QStringLiteral("Price:"), QStringLiteral("<b>US $%1</b>").arg(moneyText(item->priceCents)));
-        page += row(QStringLiteral("Quantity:"), QStringLiteral("%1 available, <a href=\"%2?item=%3\">%4 sold</a>")
-                                                     .arg(QString::number(v.left), QLatin1String(kBidsPath), item->itemnumber,
-                                                          QString::number(v.sold)));
-        if (item->store)
-            page += row(QStringLiteral("Format:"), QStringLiteral("Store Inventory"));
-    }
-    page += row(running ? QStringLiteral("Time left:") : QStringLiteral("Ended:"),
-                running ? timeLeftText(w.now(), item->endsAt) : ebayDateText(v.endedAt));
-    if (running)
-        page += row(QStringLiteral("Ends:"), ebayDateText(item->endsAt));
-    page += row(QStringLiteral("Start time:"), ebayDateText(item->startsAt));
-    page += row(QStringLiteral("Shipping:"), QStringLiteral("US $%1").arg(moneyText(item->shippingCents)));
-    page += row(QStringLiteral("Seller:"), memberText(w, w.sellerid));
-    page += QStringLiteral("</table>\n<h2>Description</h2>\n<div>%1</div>\n").arg(item->description.toHtmlEscaped());
-    call.html(page + QLatin1String(kPageEnd));
-}
-
+// The bid history of a single auction, highest bid first (the item pages' module shows the other
+// formats' histories).
 void renderBids(Call& call)
 {
     const SimItem* item = requestedItem(call);
@@ -143,32 +88,15 @@ void renderBids(Call& call)
         return;
     const World& w = call.world;
     const ItemView v = w.view(*item);
-    QString page;
-    if (item->format == ListingFormat::Auction) {
-        page = pageTop(QStringLiteral("eBay Bid History for %1 (item %2)").arg(item->title, item->itemnumber));
-        page += QStringLiteral("<h2>Bid History</h2>\n<p>Item number: %1</p>\n<table>\n"
-                               "<tr><th>Bidder</th><th>Bid Amount</th><th>Date of Bid</th></tr>\n")
-                    .arg(item->itemnumber);
-        // Highest first, as the page lists them.
-        for (auto bid = v.madeBids.rbegin(); bid != v.madeBids.rend(); ++bid) {
-            page += QStringLiteral("<tr><td>%1</td><td>US $%2</td><td>%3</td></tr>\n")
-                        .arg(memberText(w, bid->bidder), moneyText(bid->amountCents), ebayDateText(bid->at));
-        }
-        page += QStringLiteral("</table>\n<p>Starting bid: US $%1</p>\n").arg(moneyText(item->startingbidCents));
-    } else {
-        page = pageTop(QStringLiteral("eBay Purchase History for %1 (item %2)").arg(item->title, item->itemnumber));
-        page += QStringLiteral("<h2>Purchase History</h2>\n<p>Item number: %1</p>\n<table>\n"
-                               "<tr><th>User ID</th><th>Price</th><th>Quantity</th><th>Date of Purchase</th></tr>\n")
-                    .arg(item->itemnumber);
-        for (const SimSale& sale : w.sales()) {
-            if (sale.itemnumber != item->itemnumber)
-                continue;
-            page += QStringLiteral("<tr><td>%1</td><td>US $%2</td><td>%3</td><td>%4</td></tr>\n")
-                        .arg(memberText(w, sale.buyer), moneyText(sale.priceCents), QString::number(sale.quantity),
-                             ebayDateText(sale.at));
-        }
-        page += QStringLiteral("</table>\n");
+    QString page = pageTop(QStringLiteral("eBay Bid History for %1 (item %2)").arg(item->title, item->itemnumber));
+    page += QStringLiteral("<h2>Bid History</h2>\n<p>Item number: %1</p>\n<table>\n"
+                           "<tr><th>Bidder</th><th>Bid Amount</th><th>Date of Bid</th></tr>\n")
+                .arg(item->itemnumber);
+    for (auto bid = v.madeBids.rbegin(); bid != v.madeBids.rend(); ++bid) {
+        page += QStringLiteral("<tr><td>%1</td><td>US $%2</td><td>%3</td></tr>\n")
+                    .arg(memberText(w, bid->bidder), moneyText(bid->amountCents), ebayDateText(bid->at));
     }
+    page += QStringLiteral("</table>\n<p>Starting bid: US $%1</p>\n").arg(moneyText(item->startingbidCents));
     call.html(page + QLatin1String(kPageEnd));
 }
 
@@ -249,25 +177,7 @@ void addEbaySite(SiteRouter& router)
                          VarsRow::markerGroup(QStringLiteral("time_au"), QStringLiteral("Australia time:"),
                                               QStringLiteral("</TD></TR>"), QStringLiteral("<B>"), QStringLiteral("</B>"))},
                 .render = renderTime});
-    // Column 1: the item page, the item number appended; column 2: its bid (or purchase) history.
-    router.add({.path = QLatin1String(kItemPath),
-                .sample = QStringLiteral("/itm?item=[ITEMNUMBER]"),
-                .rows = {VarsRow::address(QStringLiteral("pageurl"),
-                                          {QStringLiteral("{EBAY}%1?item=").arg(QLatin1String(kItemPath)),
-                                           QStringLiteral("{EBAY}%1?item=[ITEMNUMBER]").arg(QLatin1String(kBidsPath))},
-                                          {{1, true}, {2, false}})},
-                .render = renderItem});
-    // The item page as the address line opens a typed item number.
-    router.add({.path = QLatin1String(kViewItemPath),
-                .sample = QStringLiteral("/ws/eBayISAPI.dll?ViewItem&item=[ITEMNUMBER]"),
-                .render = [](Call& call) {
-                    if (!call.hasParam("ViewItem")) {
-                        call.fail(404, QStringLiteral("Not Found"));
-                        return;
-                    }
-                    renderItem(call);
-                }});
-    router.add({.path = QLatin1String(kBidsPath), .sample = QStringLiteral("/bids?item=[ITEMNUMBER]"), .render = renderBids});
+    addEbayItemPages(router, renderBids);
     router.add({.path = QLatin1String(kMyEbayPath), .signIn = true, .sample = QLatin1String(kMyEbayPath), .render = renderMyEbay});
     router.add({.path = QStringLiteral("/"), .sample = QStringLiteral("/"), .render = [](Call& call) {
                     call.html(pageTop(QStringLiteral("eBay - New & used electronics, cars, apparel, collectibles"))

@@ -102,6 +102,16 @@ public:
         return static_cast<int>(d);
     }
 
+    bool flag(const QJsonObject& o, const char* key, const QString& where) const
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isUndefined())
+            return false;
+        if (!v.isBool())
+            fail(at(where, key), QStringLiteral("not true or false"));
+        return v.toBool();
+    }
+
     // Amounts are texts ("12.50"), so that no binary fraction comes near money.
     std::int64_t money(const QJsonObject& o, const char* key, const QString& where, bool required) const
     {
@@ -191,7 +201,7 @@ void readBuyers(const Reader& r, const QJsonObject& root, World& w)
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString where = Reader::at(QStringLiteral("buyers"), i);
         const QJsonObject o = r.object(list.at(i), where);
-        r.onlyKnown(o, where, {"userid", "email", "name", "street", "city", "state", "zip", "country", "feedback"});
+        r.onlyKnown(o, where, {"userid", "email", "name", "street", "city", "state", "zip", "country", "feedback", "private"});
         SimBuyer b;
         b.userid = r.text(o, "userid", where, true, QString(), 64);
         if (seen.contains(b.userid.toLower()))
@@ -205,6 +215,7 @@ void readBuyers(const Reader& r, const QJsonObject& root, World& w)
         b.zip = r.text(o, "zip", where, true, QString(), 16);
         b.country = r.text(o, "country", where, false, b.country, 64);
         b.feedback = r.number(o, "feedback", where, -1000, 10000000, 0);
+        b.hidden = r.flag(o, "private", where);
         w.buyers.push_back(b);
     }
 }
@@ -254,18 +265,19 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
             }
             it.startingbidCents = r.money(o, "startingbid", where, true);
             it.reserveCents = r.money(o, "reserve", where, false);
-            it.quantity = r.number(o, "quantity", where, 1, 1, 1);
+            it.quantity = r.number(o, "quantity", where, 1, kMaxQuantity, 1);
             const QJsonArray bids = r.array(o, "bids", where, kMaxPerItem);
             std::int64_t highest = 0;
             for (qsizetype b = 0; b < bids.size(); ++b) {
                 const QString bw = Reader::at(Reader::at(where, "bids"), b);
                 const QJsonObject bo = r.object(bids.at(b), bw);
-                r.onlyKnown(bo, bw, {"bidder", "amount", "at"});
+                r.onlyKnown(bo, bw, {"bidder", "amount", "at", "quantity"});
                 SimBid bid;
                 bid.bidder = r.text(bo, "bidder", bw, true, QString(), 64);
                 if (!w.buyer(bid.bidder))
                     r.fail(Reader::at(bw, "bidder"), QStringLiteral("\"%1\" is not among the buyers").arg(bid.bidder));
                 bid.amountCents = r.money(bo, "amount", bw, true);
+                bid.quantity = r.number(bo, "quantity", bw, 1, it.quantity, 1);
                 if (bid.amountCents < it.startingbidCents || bid.amountCents <= highest)
                     r.fail(Reader::at(bw, "amount"), QStringLiteral("below the starting bid or not above the bid before"));
                 highest = bid.amountCents;
@@ -320,6 +332,9 @@ bool buys(const SimItem& item, const QString& buyer)
 {
     const auto same = [&buyer](const QString& userid) { return userid.compare(buyer, Qt::CaseInsensitive) == 0; };
     if (item.format == ListingFormat::Auction) {
+        if (item.quantity > 1)
+            return std::any_of(item.bidHistory.begin(), item.bidHistory.end(),
+                               [&](const SimBid& b) { return same(b.bidder); });
         if (item.bidHistory.empty())
             return false;
         const SimBid& last = item.bidHistory.back();

@@ -57,8 +57,10 @@ struct VarsRow {
     };
     std::vector<Address> addresses;
     bool markers = false;  // columns 1 to 4 are a marker group
-    // The address of a page that carries the markers, when it is not the declaring page's sample
-    // ([USERID] and [PASSWORD] stand for the seller's).
+    // The address of a page that carries the markers, when the declaring page's sample shows none (a
+    // reserve not met, a hidden bidder, a store item's sales, another page of the conversation);
+    // [ITEMNUMBER], [USERID] and [PASSWORD] stand for an item and the seller's own. Empty: the
+    // declaring page's sample.
     QString sample{};
 
     static VarsRow markerGroup(const QString& key, const QString& m1, const QString& m2, const QString& m3,
@@ -107,6 +109,10 @@ private:
 // The site modules. Each adds its own pages.
 void addVendorSite(SiteRouter& router);
 void addEbaySite(SiteRouter& router);
+// eBay's pages of one item and of the seller's sales: the item page, its bid or purchase history
+// (single auctions through `auctionHistory`), the seller's list, a hidden bidder's e-mail and the
+// checkout details of a sale.
+void addEbayItemPages(SiteRouter& router, const std::function<void(Call&)>& auctionHistory);
 void addPayPalSite(SiteRouter& router);
 void addPostalSite(SiteRouter& router);
 // Test pages of the transfer layer (echo, cookie, raw bytes), on every site.

@@ -107,6 +107,15 @@ ItemView World::view(const SimItem& it) const
             v.state = v.bids == 0 ? ItemState::Unsold : (v.reserveMet ? ItemState::Sold : ItemState::ReserveNotMet);
         }
         v.sold = v.state == ItemState::Sold ? 1 : 0;
+        if (it.quantity > 1 && v.state == ItemState::Sold) {
+            // A multi-quantity lot sells as many pieces as its winning bids took, at the lowest of them.
+            v.sold = 0;
+            for (const SimLotWinner& w : lotWinners(it)) {
+                v.sold += w.won;
+                if (w.won > 0)
+                    v.currentCents = w.priceCents;
+            }
+        }
         v.left = it.quantity - v.sold;
         return v;
     }
@@ -138,6 +147,12 @@ std::vector<SimSale> World::sales() const
     std::vector<SimSale> out;
     for (const SimItem& it : items) {
         const ItemView v = view(it);
+        if (it.format == ListingFormat::Auction && it.quantity > 1) {
+            for (const SimLotWinner& w : lotWinners(it))
+                if (w.won > 0)
+                    out.push_back({it.itemnumber, w.bidder, w.won, w.priceCents, it.endsAt, w.transid});
+            continue;
+        }
         if (it.format == ListingFormat::Auction) {
             if (v.state == ItemState::Sold)
                 out.push_back({it.itemnumber, v.highbidder, 1, v.currentCents, it.endsAt, QStringLiteral("0")});
@@ -152,6 +167,32 @@ std::vector<SimSale> World::sales() const
             out.push_back({it.itemnumber, p.buyer, q, it.priceCents, p.at, p.transid});
         }
     }
+    return out;
+}
+
+std::vector<SimLotWinner> World::lotWinners(const SimItem& it) const
+{
+    std::vector<SimLotWinner> out;
+    if (it.format != ListingFormat::Auction || it.quantity <= 1 || !world_detail::reached(it.endsAt, now()))
+        return out;
+    // Highest bid first; of two equal bids the earlier stays ahead.
+    std::vector<SimBid> bids = it.bidHistory;
+    std::stable_sort(bids.begin(), bids.end(), [](const SimBid& a, const SimBid& b) { return a.amountCents > b.amountCents; });
+    int left = it.quantity;
+    std::int64_t price = 0;
+    for (size_t i = 0; i < bids.size(); ++i) {
+        SimLotWinner w;
+        w.bidder = bids[i].bidder;
+        w.wanted = bids[i].quantity;
+        w.won = std::min(w.wanted, left);
+        left -= w.won;
+        if (w.won > 0)
+            price = bids[i].amountCents;
+        w.transid = QStringLiteral("%1%2").arg(it.itemnumber.right(6)).arg(i + 501, 3, 10, QLatin1Char('0'));
+        out.push_back(w);
+    }
+    for (SimLotWinner& w : out)
+        w.priceCents = price;
     return out;
 }
 

@@ -27,12 +27,23 @@ struct SimBuyer {
     QString zip;
     QString country = QStringLiteral("United States");
     int feedback = 0;
+    bool hidden = false;  // a private bidder: eBay's pages name the bidder "Private"
 };
 
 struct SimBid {
     QString bidder;
     std::int64_t amountCents = 0;
     QDateTime at;
+    int quantity = 1;  // pieces wanted, in a multi-quantity auction
+};
+
+// A bidder of a multi-quantity auction and the pieces the bid won once it ended (0: outbid).
+struct SimLotWinner {
+    QString bidder;
+    int wanted = 1;
+    int won = 0;
+    std::int64_t priceCents = 0;  // each: the lowest bid that still won a piece
+    QString transid;
 };
 
 // A purchase of a fixed-price or store item (one transaction, one or more pieces).
@@ -196,6 +207,9 @@ struct World {
     const SimItem* item(const QString& itemnumber) const;
     const SimBuyer* buyer(const QString& userid) const;
     const SimCheckout* checkout(const QString& itemnumber, const QString& buyer) const;
+    // The bidders of an ended multi-quantity auction (quantity above 1), highest bid first, with the
+    // pieces each won; empty while it runs.
+    std::vector<SimLotWinner> lotWinners(const SimItem& item) const;
 
     ItemView view(const SimItem& item) const;
     // Every sale made by now, in the order of the items.

@@ -32,6 +32,9 @@ struct Globals {
     QString listofitemsline = QStringLiteral("<QTY> <ITEMNUMBER> <DESCRIPTION> <SUBTOTAL> <LINK>");
     int listofitemsdesclen = 45;     // characters of an item's description; never below 30
     QString savedviewmode;           // the view mode kept while auto-refresh or a long web operation runs
+    // The inventory link (Vendor ID, Stock ID) of the item whose rows a sale's new rows replace.
+    QString postvendorid;
+    QString poststockid;
 };
 
 Globals& g();

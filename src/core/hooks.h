@@ -327,6 +327,28 @@ struct WebHooks : HookGroup {
     Hook<void()> endselectedauctions{this, "endselectedauctions", Optional};
     Hook<void()> cancelselectedbids{this, "cancelselectedbids", Optional};
     Hook<void()> webbrowsersignin{this, "webbrowsersignin", Optional};
+    // Signs the transfer controls in to eBay (the clock check first); false when it did not.
+    Hook<bool()> ebaysignin{this, "ebaysignin", Optional, false};
+};
+
+// ---- buyer communication: the address book, buyer notes and card records ----------
+struct BuyersHooks : HookGroup {
+    BuyersHooks()
+        : HookGroup("buyers")
+    {
+    }
+    // "1" when the buyer has a stored address (with `store`, stores `address` first), else "".
+    Hook<QString(const QString& userid, const QString& address, bool store)> addressmagic{this, "addressmagic",
+                                                                                         Optional, QString()};
+    // Writes the buyer's flag into "AR" of every record row of the buyer.
+    Hook<void(const QString& userid, const QString& flag)> applyaddress{this, "applyaddress", Optional};
+    Hook<QString(const QString& userid, const QString& notes, bool store)> usernotesmagic{this, "usernotesmagic",
+                                                                                         Optional, QString()};
+    Hook<void(const QString& userid, const QString& flag)> applyusernotes{this, "applyusernotes", Optional};
+    // The card record is the buyer's own (its UserID field names the buyer, 35 characters).
+    Hook<QString(const QString& userid, const QString& cardrecord, bool store)> creditcardmagic{
+        this, "creditcardmagic", Optional, QString()};
+    Hook<void(const QString& userid, const QString& flag)> applycreditcard{this, "applycreditcard", Optional};
 };
 
 // ---- the other subsystems, none of them part of the program yet -----------------------------------
@@ -478,6 +500,8 @@ struct PaypalHooks : HookGroup {
     Hook<void()> paypalprefsform{this, "paypalprefsform", Optional};
     Hook<void()> paypalpaymentsform{this, "paypalpaymentsform", Optional}; // the payment processor, modal
     Hook<void()> paypalform{this, "paypalform", Optional};                 // PayPal fees
+    // The buyer's shipping address of a PayPal transaction; "" when PayPal gave none.
+    Hook<QString(const QString& paypalid)> getpaypaladdress{this, "getpaypaladdress", Optional, QString()};
 };
 
 // ---- eBay fees and sales accounting --------------------------------------------------------------
@@ -561,6 +585,7 @@ struct Hooks {
     ReportsHooks reports;
     ArchiveHooks archive;
     StatusEditorHooks statuseditor;
+    BuyersHooks buyers;
 
     // Every group, and every hook of every group, in the order declared.
     std::vector<const HookGroup*> groups() const;

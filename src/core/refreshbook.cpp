@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
+#include "core/itemrowindex.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
@@ -235,11 +236,12 @@ struct StoreWinnersGrid : Grid {
     StoreWinnersGrid() { setCols(2); }
 };
 
+// The item's rows come from the item index: a refresh asks for every item of the seller's list,
+// and a search of the whole folder for each would grow with list rows times records.
 int rowOfRunningItem(const Grid& grid, const QString& item)
 {
-    const int itemCol = grid.colIndexOf(col::ItemNumber);
     const int esCol = grid.colIndexOf(col::ES);
-    for (int r = grid.FindRow(item, 1, itemCol); r > 0; r = grid.FindRow(item, r + 1, itemCol))
+    for (int r : itemrowindex().rowsOf(grid, item))
         if (cellExactWhole(grid.TextMatrix(r, esCol)) == 0)
             return r;
     return -1;
@@ -416,10 +418,8 @@ void cleanendedgrid()
 bool endedrowisrunning()
 {
     const Grid& from = fromgrid();
-    const int itemCol = from.colIndexOf(col::ItemNumber);
-    const int esCol = from.colIndexOf(col::ES);
-    const int row = from.FindRow(curitem().itemnumber, 1, itemCol);
-    return row > 0 && cellExactWhole(from.TextMatrix(row, esCol)) == 0;
+    const std::vector<int> rows = itemrowindex().rowsOf(from, curitem().itemnumber);
+    return !rows.empty() && cellExactWhole(from.TextMatrix(rows.front(), from.colIndexOf(col::ES))) == 0;
 }
 
 bool noteendeditem()

@@ -220,6 +220,8 @@ public:
     private:
         Grid& m_grid;
     };
+    // True while an UpdateGuard holds the change notifications back (what listens hears nothing).
+    bool updatesHeld() const { return m_bulkDepth > 0; }
 
 Q_SIGNALS:
     // The set of selected rows changed (not emitted for Row/Col moves alone).

@@ -55,6 +55,7 @@ bool checkebaytime()
     using namespace ebaytime_detail;
     webProgressStart();
     webStatus(QStringLiteral("Checking eBay Time..."));
+    webg().siteoffsetchecked = false;
     try {
         const QString raw = inetGetText(*getnetform().Inet1,
                                         sitefix(ebayfixedsite() + QStringLiteral("/aw-cgi/eBayISAPI.dll?TimeShow")));
@@ -76,6 +77,7 @@ bool checkebaytime()
             offset = static_cast<int>(hourBoundaries(readPageTime(page, siteKey), ebayTime));
         webg().dateparsehouroffset = offset;
         webg().siteoffsethours = offset;
+        webg().siteoffsetchecked = true;
         if (settings().viewonselectedserver == 1)
             webg().dateparsehouroffset = 0;
 

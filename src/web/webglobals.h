@@ -11,12 +11,15 @@ struct WebGlobals {
     QString ebayclock;               // "mmm-dd-yyyy hh:mm:ss": the computer's time moved to eBay time
     int dateparsehouroffset = 0;     // hours parseebaydate adds to every date it reads
     int siteoffsethours = 0;         // hours between the selected site's time and eBay time
+    bool siteoffsetchecked = false;  // the last clock check read eBay's time page and set the offsets
     bool postinginprogress = false;  // a listing operation runs (sitefix moves addresses to the UK site)
     bool feesstop = false;           // the fee download was asked to stop
     bool feesbusy = false;           // the fee download runs
     bool feedbackidle = true;        // no feedback download runs
     bool programending = false;      // the program was told to end; web steps stop quietly
     QString ebaypass;                // eBay's pass value ("[PASS]"); "problem" after a failed fetch
+    long auctionsprocessed = 0;      // seller-list rows merged in this refresh
+    bool manualadding = false;       // items are being added by hand: new winner rows go to the top
     // Domain names sitefix swaps while listing to the UK site.
     QString ebayusdomain = QStringLiteral("ebay.com");
     QString ebayukdomain = QStringLiteral("ebay.co.uk");

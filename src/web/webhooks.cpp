@@ -4,7 +4,9 @@
 #include "core/hooks.h"
 #include "core/windowstate.h"
 #include "web/browsersignin.h"
+#include "web/ebaysignin.h"
 #include "web/ebayvars.h"
+#include "web/itempage.h"
 #include "web/netform.h"
 #include "web/signinforms.h"
 #include "web/webglobals.h"
@@ -55,6 +57,8 @@ void fillwebhooks()
     h.openunpaidpage.fill([] { openunpaidpage(); });
     h.openunpaiditem.fill([](const QString& itemnumber) { openunpaiditem(itemnumber); });
     h.webbrowsersignin.fill([] { webbrowsersignin(); });
+    h.readitempage.fill([](QString& item) { readitempage(item); });
+    h.ebaysignin.fill([] { return ebaysignin(); });
 }
 
 } // namespace bm

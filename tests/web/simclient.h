@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -38,6 +39,15 @@ inline SimReply simRequest(const QByteArray& verb, const QString& url, const QBy
     out.body = QString::fromUtf8(reply->readAll());
     reply->deleteLater();
     return out;
+}
+
+// A page as its reader sees it, without the tags and comments that mark its values for the program
+// (<SPAN class=...>, <I>, <DIV class=...> and their ends, <!--...-->).
+inline QString withoutMarkers(const QString& page)
+{
+    static const QRegularExpression marks(
+        QStringLiteral("<SPAN class=\"[^\"]*\">|</SPAN>|<I>|</I>|<DIV class=\"[^\"]*\">|</DIV>|<!--[^>]*-->"));
+    return QString(page).remove(marks);
 }
 
 } // namespace bm::webtest

@@ -36,17 +36,17 @@ TEST_F(SimControl, LoadsAScenarioMovesTheClockSwitchesFailuresAndReadsTheLog)
 {
     SimReply r = control("POST", QStringLiteral("/scenario?name=demo"));
     EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, QStringLiteral("loaded scenario demo: seller harborlight_finds, 35 items\n"));
+    EXPECT_EQ(r.body, QStringLiteral("loaded scenario demo: seller harborlight_finds, 37 items\n"));
 
     // The locomotive's auction: four bids now, a fifth due in two hours, the end in nine.
     const QString item = sim->siteUrl(Site::Ebay) + QStringLiteral("/itm?item=") + itemnumber("Lionel 2046");
     r = simRequest("GET", item);
-    EXPECT_TRUE(r.body.contains(QStringLiteral(">4 bids</a>")));
-    EXPECT_TRUE(r.body.contains(QStringLiteral("High bidder:</td><td>ridge_runner_88 (5)")));
+    EXPECT_TRUE(withoutMarkers(r.body).contains(QStringLiteral(">4 bids</a>")));
+    EXPECT_TRUE(withoutMarkers(r.body).contains(QStringLiteral("High bidder:</td><td>ridge_runner_88 (5)")));
     EXPECT_EQ(control("POST", QStringLiteral("/clock?advance=10800")).status, 200);
     r = simRequest("GET", item);
-    EXPECT_TRUE(r.body.contains(QStringLiteral(">5 bids</a>")));
-    EXPECT_TRUE(r.body.contains(QStringLiteral("High bidder:</td><td>mid_century_max (460)")));
+    EXPECT_TRUE(withoutMarkers(r.body).contains(QStringLiteral(">5 bids</a>")));
+    EXPECT_TRUE(withoutMarkers(r.body).contains(QStringLiteral("High bidder:</td><td>mid_century_max (460)")));
     // The same through a form body, as the program would post it.
     EXPECT_EQ(control("POST", QStringLiteral("/clock"), "advance=28800").status, 200);
     EXPECT_TRUE(simRequest("GET", item).body.contains(QStringLiteral("Winning bidder: mid_century_max (460)")));

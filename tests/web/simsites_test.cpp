@@ -135,7 +135,7 @@ TEST_F(SimSites, TheDemoSellerHasEveryKindOfListingAndSale)
 TEST_F(SimSites, ItemPagesShowTheWorldAsItIsNow)
 {
     const sim::SimItem& nikon = item("Nikon F Photomic");
-    QString page = get(Site::Ebay, QStringLiteral("/itm?item=") + nikon.itemnumber);
+    QString page = withoutMarkers(get(Site::Ebay, QStringLiteral("/itm?item=") + nikon.itemnumber));
     EXPECT_TRUE(page.contains(QStringLiteral("<h1>Nikon F Photomic FTn Body Chrome Serviced</h1>")));
     EXPECT_TRUE(page.contains(QStringLiteral("Winning bidder: camera_doc (1120)")));
     EXPECT_TRUE(page.contains(QStringLiteral("<td>Winning bid:</td><td><b>US $141.50</b>")));
@@ -146,13 +146,14 @@ TEST_F(SimSites, ItemPagesShowTheWorldAsItIsNow)
 
     // A store item: 25 pieces, 7 bought by four buyers.
     const sim::SimItem& strap = item("Replacement Leather Camera Strap");
-    page = get(Site::Ebay, QStringLiteral("/itm?item=") + strap.itemnumber);
+    page = withoutMarkers(get(Site::Ebay, QStringLiteral("/itm?item=") + strap.itemnumber));
     EXPECT_TRUE(page.contains(QStringLiteral("18 available")));
     EXPECT_TRUE(page.contains(QStringLiteral("7 sold")));
     EXPECT_TRUE(page.contains(QStringLiteral("Store Inventory")));
-    page = get(Site::Ebay, QStringLiteral("/bids?item=") + strap.itemnumber);
+    page = withoutMarkers(get(Site::Ebay, QStringLiteral("/bids?item=") + strap.itemnumber));
     EXPECT_EQ(page.count(QStringLiteral("US $12.95")), 4);
-    EXPECT_TRUE(page.contains(QStringLiteral("<td>gulfcoastgadgets (31)</td><td>US $12.95</td><td>3</td>")));
+    EXPECT_TRUE(page.contains(
+        QStringLiteral("<TD>gulfcoastgadgets</TD><TD>gulfcoastgadgets@example.net</TD><TD>US $12.95</TD><TD>3</TD>")));
 
     // A bid placed in the future shows only once its time has come.
     const sim::SimItem& lionel = item("Lionel 2046");
@@ -374,7 +375,7 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.message))) << e.what();
         }
         EXPECT_EQ(server.state().sellerid, QStringLiteral("harborlight_finds"));
-        EXPECT_EQ(server.state().items.size(), 35u);
+        EXPECT_EQ(server.state().items.size(), 37u);
     }
     // A name with a "%1" in it took the byte offset in its place, naming another file.
     try {

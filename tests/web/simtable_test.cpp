@@ -12,11 +12,28 @@ namespace {
 
 // The keys the program reads today. Each must come from a page the simulator serves, not from the
 // placeholder rows of keys whose pages are still to come.
-const char* const kKeysTheProgramReads[] = {"time_ebay",        "time_canada",          "time_uk",         "time_au",
-                                            "signinurl",        "signin_good",          "tokenstring",     "tokensignin",
-                                            "getebaypass_url",  "getebaypass",          "accountstatus_signin",
-                                            "adultsignin_url",  "webbrowser_signin",    "browser_signin",
-                                            "unpaid_url",       "unpaid_dispute_url", "maxtip",  "pageurl"};
+const char* const kKeysTheProgramReads[] = {
+    "time_ebay", "time_canada", "time_uk", "time_au", "signinurl", "signin_good", "tokenstring",
+    "tokensignin", "getebaypass_url", "getebaypass", "accountstatus_signin", "adultsignin_url",
+    "webbrowser_signin", "browser_signin", "unpaid_url", "unpaid_dispute_url", "maxtip", "pageurl",
+    "description", "enddate", "ended", "reserve", "bids", "quantity", "bid", "startingbid", "parsebidder",
+    "userid", "email", "rating", "page_transid", "parseseller", "seller", "userid_private", "storeitem",
+    "dutchitem", "offer history", "email_private_url", "email_private", "quantityleft", "store_trimbuyers",
+    "trimdutch", "getrating", "page_rating", "store_parsetable", "store_parsetr", "store_table_userid",
+    "store_table_email", "store_table_bid", "store_table_qty", "store_table_pdate", "store_table_transid",
+    "store_table_paypalid", "store_table_rating", "store_table_zip", "store_userid", "store_email",
+    "store_bid", "store_quantity", "store_purchasedate", "store_transid", "store_paypalid", "store_ratingnew",
+    "store_zip", "dutch_parsetable", "dutch_parsetr", "dutch_table_userid", "dutch_table_email",
+    "dutch_table_qty", "dutch_table_transid", "dutch_table_rating", "dutch_table_zip", "dutch_userid",
+    "dutch_email", "dutch_qty", "dutch_rating", "dutch_zip", "sellerlist_trim", "sell_desc_trim",
+    "sell_table_itemnumber", "sell_table_enddate", "sell_table_bid", "sell_table_description",
+    "sell_table_userid", "sell_table_rating", "sell_table_email", "sell_table_dutchbids",
+    "sell_table_isstore", "sell_table_ended", "sell_table_startingbid", "sell_itemnumber", "sell_enddate",
+    "sell_bid", "sell_description", "sell_userid", "sell_rating", "sell_email", "sell_dutchbids",
+    "sell_isstore", "sell_startingbid", "store_additional_url", "cleanaddress",
+    "store_additional_cleanaddress", "store_additional_buyer", "store_additional_shipping",
+    "store_additional_insurance", "store_additional_tax", "paypaltransid", "store_additional_zip",
+    "store_additional_address"};
 
 class SimTable : public WebTest
 {
@@ -58,22 +75,24 @@ TEST_F(SimTable, EveryRowThePagesDeclareIsInTheTableLeadsToAnAnsweringPageAndCut
         if (page.signIn)
             signIn(page.site);
         const sim::World w = sim->state();
-        const auto fillSample = [&](QString sample) {
-            return sim->siteUrl(page.site)
-                   + sample.replace(QStringLiteral("[ITEMNUMBER]"), itemnumber)
-                         .replace(QStringLiteral("[USERID]"), w.sellerid)
-                         .replace(QStringLiteral("[PASSWORD]"), w.password);
+        const auto show = [&](QString sample) {
+            const QString address = sim->siteUrl(page.site)
+                                    + sample.replace(QStringLiteral("[ITEMNUMBER]"), itemnumber)
+                                          .replace(QStringLiteral("[USERID]"), w.sellerid)
+                                          .replace(QStringLiteral("[PASSWORD]"), w.password);
+            return normalizehtml(inetGetText(*getnetform().Inet1, address));
         };
-        const QString shown = normalizehtml(inetGetText(*getnetform().Inet1, fillSample(page.sample)));
+        const QString pageShown = show(page.sample);
         for (const sim::VarsRow& row : page.rows) {
             SCOPED_TRACE(row.key.toStdString());
+            // A row whose values only some items show is checked on a page that shows them.
+            const QString shown = row.sample.isEmpty() ? pageShown : show(row.sample);
             ++walked;
             // The program's own lookup finds the row as the page declares it, addresses filled in.
             for (int c = 1; c <= 5; ++c)
                 EXPECT_EQ(getebayvar(row.key, c), sim->addresses().fill(row.col(c))) << c;
             if (row.markers) {
-                const QString carrier = row.sample.isEmpty() ? shown : normalizehtml(inetGetText(*getnetform().Inet1, fillSample(row.sample)));
-                EXPECT_FALSE(parsepagevalue(carrier, row.key).isEmpty()) << carrier.toStdString();
+                EXPECT_FALSE(parsepagevalue(shown, row.key).isEmpty()) << shown.toStdString();
             }
             for (const sim::VarsRow::Address& a : row.addresses) {
                 QString address = getebayvar(row.key, a.col);

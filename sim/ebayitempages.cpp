@@ -1,0 +1,611 @@
+#include "sim/core.h"
+#include "sim/format.h"
+
+#include <httplib.h>
+
+namespace bm::sim {
+
+namespace ebayitempages_detail {
+
+const char* const kItemPath = "/itm";
+const char* const kViewItemPath = "/ws/eBayISAPI.dll";
+const char* const kBidsPath = "/bids";
+const char* const kSellerListPath = "/sellerlist";
+const char* const kPrivatePath = "/privateemail";
+const char* const kCheckoutPath = "/checkout";
+
+// Items of the demo seller whose pages show what the first item's do not.
+const char* const kReserveNotMetItem = "110245760401";
+const char* const kHiddenBidderItem = "110245780111";
+const char* const kSoldAuctionItem = "110245770201";
+const char* const kStoreItem = "110245750501";
+const char* const kLotItem = "110245740601";
+
+// A single value: <SPAN class="key"><I>value</I></SPAN>, written only when there is a value.
+VarsRow withSample(VarsRow row, const QString& sample)
+{
+    row.sample = sample;
+    return row;
+}
+
+VarsRow leaf(const QString& key, const QString& sample = QString())
+{
+    return withSample(VarsRow::markerGroup(key, QStringLiteral("<SPAN class=\"%1\">").arg(key),
+                                           QStringLiteral("</SPAN>"), QStringLiteral("<I>"), QStringLiteral("</I>")),
+                      sample);
+}
+
+QString leafText(const QString& key, const QString& value)
+{
+    if (value.isEmpty())
+        return QString();
+    return QStringLiteral("{%1:1}{%1:3}%2{%1:4}{%1:2}").arg(key, value.toHtmlEscaped());
+}
+
+// A part of the page that holds values of its own: <DIV class="key"><!--key-->...<!--key end-->.
+VarsRow part(const QString& key, const QString& sample = QString())
+{
+    return withSample(VarsRow::markerGroup(key, QStringLiteral("<DIV class=\"%1\">").arg(key),
+                                           QStringLiteral("<!--/%1-->").arg(key), QStringLiteral("<!--%1-->").arg(key),
+                                           QStringLiteral("<!--%1 end-->").arg(key)),
+                      sample);
+}
+
+QString partText(const QString& key, const QString& content)
+{
+    return QStringLiteral("{%1:1}{%1:3}%2{%1:4}{%1:2}</DIV>\n").arg(key, content);
+}
+
+QString money(std::int64_t cents)
+{
+    return QStringLiteral("US $") + moneyText(cents);
+}
+
+QString pageTop(const QString& title)
+{
+    return pageStart(title, QStringLiteral("eBay"),
+                     QStringLiteral("<a href=\"/myebay\">My eBay</a> | <a href=\"/signin\">Sign in</a>"));
+}
+
+QString tableRow(const QString& label, const QString& value)
+{
+    return QStringLiteral("<tr><td>%1</td><td>%2</td></tr>\n").arg(label, value);
+}
+
+const SimItem* requestedItem(Call& call)
+{
+    const SimItem* item = call.world.item(call.param("item").trimmed());
+    if (!item) {
+        // eBay answers an unknown item number with a page of its own, not with an error status.
+        call.html(pageTop(QStringLiteral("Invalid Item"))
+                  + QStringLiteral("<h2>Invalid Item</h2><p>The item you requested (%1) is invalid, or it is no longer "
+                                   "in our database.</p>\n")
+                        .arg(call.param("item").toHtmlEscaped())
+                  + QLatin1String(kPageEnd));
+    }
+    return item;
+}
+
+bool isLot(const SimItem& item)
+{
+    return item.format == ListingFormat::Auction && item.quantity > 1;
+}
+
+bool isHidden(const World& w, const QString& userid)
+{
+    const SimBuyer* b = w.buyer(userid);
+    return b && b->hidden;
+}
+
+int feedbackOf(const World& w, const QString& userid)
+{
+    const SimBuyer* b = w.buyer(userid);
+    return b ? b->feedback : 0;
+}
+
+QString emailOf(const World& w, const QString& userid)
+{
+    const SimBuyer* b = w.buyer(userid);
+    return b ? b->email : QString();
+}
+
+bool running(const ItemView& v)
+{
+    return v.state == ItemState::Running || v.state == ItemState::Scheduled;
+}
+
+// ---- the item page ----
+
+QString memberText(const World& w, const QString& userid)
+{
+    return QStringLiteral("%1 (%2)").arg(userid.toHtmlEscaped(), QString::number(feedbackOf(w, userid)));
+}
+
+QString bidderRow(const World& w, const QString& bidder, bool ended)
+{
+    const QString label = ended ? QStringLiteral("Winning bidder:") : QStringLiteral("High bidder:");
+    if (isHidden(w, bidder)) {
+        return tableRow(label, partText(QStringLiteral("parsebidder"),
+                                        leafText(QStringLiteral("userid"), QStringLiteral("Private"))))
+               + tableRow(QStringLiteral("Contact the bidder:"), leafText(QStringLiteral("userid_private"), bidder));
+    }
+    return tableRow(label, partText(QStringLiteral("parsebidder"),
+                                    QStringLiteral("%1 (%2) %3")
+                                        .arg(leafText(QStringLiteral("userid"), bidder),
+                                             leafText(QStringLiteral("rating"), QString::number(feedbackOf(w, bidder))),
+                                             leafText(QStringLiteral("email"), emailOf(w, bidder)))));
+}
+
+void renderItem(Call& call)
+{
+    const SimItem* item = requestedItem(call);
+    if (!item)
+        return;
+    const World& w = call.world;
+    const ItemView v = w.view(*item);
+    const bool auction = item->format == ListingFormat::Auction;
+    const bool open = running(v);
+    const QDateTime end = v.endedAt.isValid() ? v.endedAt : item->endsAt;
+    QString page = pageTop(
+        QStringLiteral("%1 - eBay (item %2 end time %3)").arg(item->title, item->itemnumber, ebayDateText(end)));
+    page += QStringLiteral("<h1>%1</h1>\n").arg(item->title.toHtmlEscaped());
+    if (!open) {
+        QString said;
+        if (v.state == ItemState::Sold && auction && !isLot(*item))
+            said = QStringLiteral("<b>Bidding has ended for this item.</b> Winning bidder: %1")
+                       .arg(isHidden(w, v.highbidder) ? QStringLiteral("Private") : memberText(w, v.highbidder));
+        else if (v.state == ItemState::ReserveNotMet)
+            said = QStringLiteral("<b>Bidding has ended for this item.</b> The reserve price was not met.");
+        else
+            said = auction ? QStringLiteral("<b>Bidding has ended for this item.</b>")
+                           : QStringLiteral("<b>This listing has ended.</b>");
+        page += QStringLiteral("<p>%1 %2</p>\n").arg(said, leafText(QStringLiteral("ended"), QStringLiteral("Ended")));
+    }
+    page += QStringLiteral("<table>\n");
+    page += tableRow(QStringLiteral("Title:"), leafText(QStringLiteral("description"), item->title));
+    page += tableRow(QStringLiteral("Item number:"), item->itemnumber);
+    if (auction) {
+        page += tableRow(open ? QStringLiteral("Current bid:") : QStringLiteral("Winning bid:"),
+                         QStringLiteral("<b>%1</b>").arg(leafText(QStringLiteral("bid"), money(v.currentCents))));
+        page += tableRow(QStringLiteral("Starting bid:"),
+                         leafText(QStringLiteral("startingbid"), money(item->startingbidCents)));
+        page += tableRow(QStringLiteral("Quantity:"),
+                         leafText(QStringLiteral("quantity"), QString::number(item->quantity)));
+        if (item->reserveCents > 0) {
+            page += tableRow(QStringLiteral("Reserve:"),
+                             v.reserveMet ? QStringLiteral("Reserve met")
+                                          : leafText(QStringLiteral("reserve"), QStringLiteral("Reserve not met")));
+        }
+        const QString count =
+            isLot(*item) ? QStringLiteral("%1 Bidders").arg(v.bids) : QStringLiteral("%1 bids").arg(v.bids);
+        page += tableRow(QStringLiteral("History:"),
+                         QStringLiteral("<a href=\"%1?item=%2\">%3</a>")
+                             .arg(QLatin1String(kBidsPath), item->itemnumber, leafText(QStringLiteral("bids"), count)));
+        if (isLot(*item))
+            page += tableRow(QStringLiteral("Format:"), QStringLiteral("Multiple Item Auction"));
+        else if (v.bids > 0)
+            page += bidderRow(w, v.highbidder, !open);
+        if (v.state == ItemState::Sold && !isLot(*item))
+            page +=
+                tableRow(QStringLiteral("Transaction:"), leafText(QStringLiteral("page_transid"), QStringLiteral("0")));
+    } else {
+        page += tableRow(QStringLiteral("Price:"),
+                         QStringLiteral("<b>%1</b>").arg(leafText(QStringLiteral("bid"), money(item->priceCents))));
+        page += tableRow(QStringLiteral("Starting price:"),
+                         leafText(QStringLiteral("startingbid"), money(item->priceCents)));
+        page += tableRow(QStringLiteral("Quantity:"),
+                         QStringLiteral("%1 available, <a href=\"%2?item=%3\">%4 sold</a>")
+                             .arg(leafText(QStringLiteral("quantity"), QString::number(v.left)),
+                                  QLatin1String(kBidsPath), item->itemnumber, QString::number(v.sold)));
+        page += tableRow(QStringLiteral("Format:"),
+                         item->store ? QStringLiteral("Store Inventory") : QStringLiteral("Buy It Now"));
+    }
+    page += tableRow(open ? QStringLiteral("Time left:") : QStringLiteral("Ended:"),
+                     open ? timeLeftText(w.now(), item->endsAt) : ebayDateText(v.endedAt));
+    page += tableRow(open ? QStringLiteral("Ends:") : QStringLiteral("End time:"),
+                     leafText(QStringLiteral("enddate"), ebayDateText(end)));
+    page += tableRow(QStringLiteral("Start time:"), ebayDateText(item->startsAt));
+    page += tableRow(QStringLiteral("Shipping:"), money(item->shippingCents));
+    page += QStringLiteral("</table>\n");
+    page += partText(QStringLiteral("parseseller"),
+                     QStringLiteral("Seller: %1 (%2)")
+                         .arg(leafText(QStringLiteral("seller"), w.sellerid), QString::number(w.sellerFeedback)));
+    page += QStringLiteral("<h2>Description</h2>\n<div>%1</div>\n").arg(item->description.toHtmlEscaped());
+    call.html(page + QLatin1String(kPageEnd));
+}
+
+std::vector<VarsRow> itemRows()
+{
+    const QString reserveSample = QStringLiteral("/itm?item=%1").arg(QLatin1String(kReserveNotMetItem));
+    const QString hiddenSample = QStringLiteral("/itm?item=%1").arg(QLatin1String(kHiddenBidderItem));
+    const QString soldSample = QStringLiteral("/itm?item=%1").arg(QLatin1String(kSoldAuctionItem));
+    // Column 1: the item page, the item number appended; column 2: its bid (or purchase) history.
+    return {
+        VarsRow::address(QStringLiteral("pageurl"),
+                         {QStringLiteral("{EBAY}%1?item=").arg(QLatin1String(kItemPath)),
+                          QStringLiteral("{EBAY}%1?item=[ITEMNUMBER]").arg(QLatin1String(kBidsPath))},
+                         {{1, true}, {2, false}}),
+        leaf(QStringLiteral("description")), leaf(QStringLiteral("enddate")), leaf(QStringLiteral("ended"), soldSample),
+        leaf(QStringLiteral("reserve"), reserveSample), leaf(QStringLiteral("bids")), leaf(QStringLiteral("quantity")),
+        leaf(QStringLiteral("bid")), leaf(QStringLiteral("startingbid")), part(QStringLiteral("parsebidder")),
+        leaf(QStringLiteral("userid")), leaf(QStringLiteral("email")), leaf(QStringLiteral("rating")),
+        leaf(QStringLiteral("page_transid"), soldSample), part(QStringLiteral("parseseller")),
+        leaf(QStringLiteral("seller")), leaf(QStringLiteral("userid_private"), hiddenSample),
+        // Texts whose presence marks a store (fixed-price) item, and a multi-quantity auction.
+        VarsRow::value(QStringLiteral("storeitem"), {QStringLiteral("Store Inventory"), QStringLiteral("Buy It Now")}),
+        VarsRow::value(QStringLiteral("dutchitem"), {QStringLiteral("Multiple Item Auction")})};
+}
+
+// ---- the bid and purchase history ----
+
+QString cell(const QString& content)
+{
+    return QStringLiteral("<TD>%1</TD>").arg(content);
+}
+
+QString tableLine(const QString& cls, const QString& cells)
+{
+    return QStringLiteral("<TR class=\"%1\"><!--row-->%2<!--/row--></TR>\n").arg(cls, cells);
+}
+
+void renderPurchases(Call& call, const SimItem& item, const ItemView& v)
+{
+    const World& w = call.world;
+    QString page = pageTop(QStringLiteral("eBay Purchase History for %1 (item %2)").arg(item.title, item.itemnumber));
+    page += QStringLiteral("<h2>Purchase History</h2>\n<p>Item number: %1</p>\n<p>Quantity left: %2</p>\n")
+                .arg(item.itemnumber, leafText(QStringLiteral("quantityleft"), QString::number(v.left)));
+    QString table = QStringLiteral(
+        "<TABLE>\n<TR><TH>User ID</TH><TH>E-mail</TH><TH>Price</TH><TH>Quantity</TH><TH>Date of Purchase</TH>"
+        "<TH>Transaction</TH><TH>PayPal</TH><TH>Feedback</TH><TH>ZIP</TH></TR>\n");
+    for (const SimSale& sale : w.sales()) {
+        if (sale.itemnumber != item.itemnumber)
+            continue;
+        const SimBuyer* b = w.buyer(sale.buyer);
+        const SimCheckout* c = w.checkout(sale.itemnumber, sale.buyer);
+        const bool paidByPayPal =
+            c && c->paidAt.isValid() && c->paidAt <= w.now() && c->method == QLatin1String("PayPal");
+        const QString paypal =
+            paidByPayPal ? (c->paypalTransid.isEmpty() ? paypalTransidFor(c->itemnumber, c->buyer) : c->paypalTransid)
+                         : QString();
+        table += tableLine(
+            QStringLiteral("sale"),
+            cell(leafText(QStringLiteral("store_userid"), sale.buyer))
+                + cell(leafText(QStringLiteral("store_email"), emailOf(w, sale.buyer)))
+                + cell(leafText(QStringLiteral("store_bid"), money(sale.priceCents)))
+                + cell(leafText(QStringLiteral("store_quantity"), QString::number(sale.quantity)))
+                + cell(leafText(QStringLiteral("store_purchasedate"), ebayDateText(sale.at)))
+                + cell(leafText(QStringLiteral("store_transid"), sale.transid))
+                + cell(leafText(QStringLiteral("store_paypalid"), paypal))
+                + cell(leafText(QStringLiteral("store_ratingnew"), QString::number(feedbackOf(w, sale.buyer))))
+                + cell(leafText(QStringLiteral("store_zip"), b ? b->zip : QString())));
+    }
+    table += QStringLiteral("</TABLE>\n");
+    page += partText(QStringLiteral("store_trimbuyers"), table);
+    call.html(page + QLatin1String(kPageEnd));
+}
+
+void renderLotWinners(Call& call, const SimItem& item)
+{
+    const World& w = call.world;
+    QString page = pageTop(QStringLiteral("eBay Bid History for %1 (item %2)").arg(item.title, item.itemnumber));
+    page += QStringLiteral("<h2>Winning Bidders</h2>\n<p>Item number: %1</p>\n").arg(item.itemnumber);
+    QString table =
+        QStringLiteral("<TABLE>\n<TR><TH>User ID</TH><TH>E-mail</TH><TH>Quantity won</TH><TH>Transaction</TH>"
+                       "<TH>Feedback</TH><TH>ZIP</TH></TR>\n");
+    for (const SimLotWinner& winner : w.lotWinners(item)) {
+        const SimBuyer* b = w.buyer(winner.bidder);
+        table += tableLine(
+            QStringLiteral("winner"),
+            cell(leafText(QStringLiteral("dutch_userid"), winner.bidder))
+                + cell(leafText(QStringLiteral("dutch_email"), emailOf(w, winner.bidder)))
+                + cell(leafText(QStringLiteral("dutch_qty"), QString::number(winner.won)))
+                + cell(leafText(QStringLiteral("store_transid"), winner.won > 0 ? winner.transid : QString()))
+                + cell(leafText(QStringLiteral("dutch_rating"), QString::number(feedbackOf(w, winner.bidder))))
+                + cell(leafText(QStringLiteral("dutch_zip"), b ? b->zip : QString())));
+    }
+    table += QStringLiteral("</TABLE>\n");
+    page += partText(QStringLiteral("trimdutch"), table);
+    call.html(page + QLatin1String(kPageEnd));
+}
+
+std::vector<VarsRow> historyRows()
+{
+    const QString storeSample = QStringLiteral("/bids?item=%1").arg(QLatin1String(kStoreItem));
+    const QString lotSample = QStringLiteral("/bids?item=%1").arg(QLatin1String(kLotItem));
+    const auto cellNumber = [](const char* key, int n) {
+        return VarsRow::value(QLatin1String(key), {QString::number(n)});
+    };
+    std::vector<VarsRow> rows = {
+        leaf(QStringLiteral("quantityleft"), storeSample),
+        part(QStringLiteral("store_trimbuyers"), storeSample),
+        // The page of a store item that shows offers in place of a purchase table; this site has none.
+        VarsRow::value(QStringLiteral("offer history"), {QStringLiteral("Offer History")}),
+        withSample(VarsRow::markerGroup(QStringLiteral("store_parsetable"), QStringLiteral("<TR class=\"sale\">"),
+                                        QStringLiteral("</TR>"), QStringLiteral("<!--row-->"),
+                                        QStringLiteral("<!--/row-->")),
+                   storeSample),
+        VarsRow::value(QStringLiteral("store_parsetr"), {QStringLiteral("<TD"), QStringLiteral("/TD>")}),
+        cellNumber("store_table_userid", 1),
+        cellNumber("store_table_email", 2),
+        cellNumber("store_table_bid", 3),
+        cellNumber("store_table_qty", 4),
+        cellNumber("store_table_pdate", 5),
+        // The transaction id, and the cell read when that one is empty (the PayPal id's).
+        VarsRow::value(QStringLiteral("store_table_transid"), {QStringLiteral("6"), QStringLiteral("7")}),
+        cellNumber("store_table_paypalid", 7),
+        cellNumber("store_table_rating", 8),
+        cellNumber("store_table_zip", 9),
+        leaf(QStringLiteral("store_userid"), storeSample),
+        leaf(QStringLiteral("store_email"), storeSample),
+        leaf(QStringLiteral("store_bid"), storeSample),
+        leaf(QStringLiteral("store_quantity"), storeSample),
+        leaf(QStringLiteral("store_purchasedate"), storeSample),
+        leaf(QStringLiteral("store_transid"), storeSample),
+        leaf(QStringLiteral("store_paypalid"), storeSample),
+        leaf(QStringLiteral("store_ratingnew"), storeSample),
+        leaf(QStringLiteral("store_zip"), storeSample),
+        part(QStringLiteral("trimdutch"), lotSample),
+        withSample(VarsRow::markerGroup(QStringLiteral("dutch_parsetable"), QStringLiteral("<TR class=\"winner\">"),
+                                        QStringLiteral("</TR>"), QStringLiteral("<!--row-->"),
+                                        QStringLiteral("<!--/row-->")),
+                   lotSample),
+        VarsRow::value(QStringLiteral("dutch_parsetr"), {QStringLiteral("<TD"), QStringLiteral("/TD>")}),
+        cellNumber("dutch_table_userid", 1),
+        cellNumber("dutch_table_email", 2),
+        cellNumber("dutch_table_qty", 3),
+        cellNumber("dutch_table_transid", 4),
+        cellNumber("dutch_table_rating", 5),
+        cellNumber("dutch_table_zip", 6),
+        leaf(QStringLiteral("dutch_userid"), lotSample),
+        leaf(QStringLiteral("dutch_email"), lotSample),
+        leaf(QStringLiteral("dutch_qty"), lotSample),
+        leaf(QStringLiteral("dutch_rating"), lotSample),
+        leaf(QStringLiteral("dutch_zip"), lotSample),
+    };
+    return rows;
+}
+
+// ---- the seller's list ----
+
+QString sellerRow(const World& w, const SimItem& item)
+{
+    const ItemView v = w.view(item);
+    const bool auction = item.format == ListingFormat::Auction;
+    const bool lot = isLot(item);
+    QString bid;
+    QString bidder;
+    if (!auction)
+        bid = money(item.priceCents);
+    else if (v.bids > 0)
+        bid = money(v.currentCents);
+    if (auction && !lot && v.bids > 0) {
+        if (isHidden(w, v.highbidder)) {
+            // The list shows a hidden bidder as "Private" with the tag eBay sets inside the word.
+            bidder = QStringLiteral("{sell_userid:1}Pr{sell_userid:3}ivate{sell_userid:4}{sell_userid:2}");
+        } else {
+            bidder = leafText(QStringLiteral("sell_userid"), v.highbidder)
+                     + QStringLiteral(" (%1)").arg(
+                         leafText(QStringLiteral("sell_rating"), QString::number(feedbackOf(w, v.highbidder))));
+        }
+    }
+    const bool newListing = item.startsAt.isValid() && item.startsAt.secsTo(w.now()) < 2 * 86400;
+    const QString title = item.title + (newListing ? QStringLiteral(" New listing!") : QString());
+    QString email;
+    if (auction && !lot && v.bids > 0 && !isHidden(w, v.highbidder))
+        email = leafText(QStringLiteral("sell_email"), emailOf(w, v.highbidder));
+    const QDateTime end = v.endedAt.isValid() ? v.endedAt : item.endsAt;
+    return QStringLiteral("<TR class=\"listing\">") + cell(leafText(QStringLiteral("sell_itemnumber"), item.itemnumber))
+           + cell(leafText(QStringLiteral("sell_description"), title)) + cell(leafText(QStringLiteral("sell_bid"), bid))
+           + cell(
+               leafText(QStringLiteral("sell_startingbid"), money(auction ? item.startingbidCents : item.priceCents)))
+           + cell(bidder) + cell(QString()) + cell(email)
+           + cell(lot ? leafText(QStringLiteral("sell_dutchbids"), QString::number(v.bids)) : QString())
+           + cell(auction ? QString() : leafText(QStringLiteral("sell_isstore"), QStringLiteral("Store")))
+           + cell(leafText(QStringLiteral("sell_enddate"), ebayDateText(end))
+                  + (running(v) ? QString() : QStringLiteral(" (*)")))
+           + QStringLiteral("<!--row end--><TD><a href=\"%1?item=%2\">View</a></TD></TR>\n")
+                 .arg(QLatin1String(kItemPath), item.itemnumber);
+}
+
+void renderSellerList(Call& call)
+{
+    const World& w = call.world;
+    QString page = pageTop(QStringLiteral("My eBay: All Selling"));
+    page +=
+        partText(QStringLiteral("getrating"),
+                 QStringLiteral("%1 <U class=\"score\">(%2)</U>").arg(w.sellerid, QString::number(w.sellerFeedback)));
+    page += QStringLiteral(
+        "<TABLE>\n<TR><TH>Item</TH><TH>Title</TH><TH>Price</TH><TH>Start</TH><TH>High Bidder</TH><TH></TH>"
+        "<TH>E-mail</TH><TH>Bids</TH><TH>Store</TH><TH>End Date</TH></TR>\n");
+    for (const SimItem& item : w.items) {
+        if (item.startsAt.isValid() && item.startsAt > w.now())
+            continue;
+        page += sellerRow(w, item);
+    }
+    page += QStringLiteral("</TABLE>\n");
+    call.html(page + QLatin1String(kPageEnd));
+}
+
+std::vector<VarsRow> sellerListRows()
+{
+    const auto cellNumber = [](const char* key, int n) {
+        return VarsRow::value(QLatin1String(key), {QString::number(n)});
+    };
+    return {
+        VarsRow::value(QStringLiteral("sellerlist_trim"), {QStringLiteral("<!--row end-->")}),
+        VarsRow::value(QStringLiteral("sell_desc_trim"), {QStringLiteral("NEW LISTING!")}),
+        cellNumber("sell_table_itemnumber", 1), cellNumber("sell_table_description", 2),
+        cellNumber("sell_table_bid", 3), cellNumber("sell_table_startingbid", 4), cellNumber("sell_table_userid", 5),
+        // The bidder's rating stands beside the bidder in the same cell.
+        cellNumber("sell_table_rating", 5), cellNumber("sell_table_email", 7), cellNumber("sell_table_dutchbids", 8),
+        cellNumber("sell_table_isstore", 9), cellNumber("sell_table_enddate", 10), cellNumber("sell_table_ended", 10),
+        leaf(QStringLiteral("sell_itemnumber")), leaf(QStringLiteral("sell_description")),
+        leaf(QStringLiteral("sell_bid")), leaf(QStringLiteral("sell_startingbid")), leaf(QStringLiteral("sell_userid")),
+        leaf(QStringLiteral("sell_rating")), leaf(QStringLiteral("sell_email")), leaf(QStringLiteral("sell_dutchbids")),
+        leaf(QStringLiteral("sell_isstore")), leaf(QStringLiteral("sell_enddate")), part(QStringLiteral("getrating")),
+        VarsRow::markerGroup(QStringLiteral("page_rating"), QStringLiteral("<U class=\"score\">"),
+                             QStringLiteral("</U>"), QStringLiteral("("), QStringLiteral(")"))};
+}
+
+// ---- a hidden bidder's e-mail ----
+
+void renderPrivateEmail(Call& call)
+{
+    const SimItem* item = requestedItem(call);
+    if (!item)
+        return;
+    const World& w = call.world;
+    const QString userid = call.param("user").trimmed();
+    QString page = pageTop(QStringLiteral("Contact a bidder (item %1)").arg(item->itemnumber));
+    const bool bidOnIt = std::any_of(item->bidHistory.begin(), item->bidHistory.end(), [&](const SimBid& b) {
+        return b.bidder.compare(userid, Qt::CaseInsensitive) == 0;
+    });
+    if (bidOnIt)
+        page += QStringLiteral("<p>The e-mail address of the bidder on item %1: %2</p>\n")
+                    .arg(item->itemnumber, leafText(QStringLiteral("email_private"), emailOf(w, userid)));
+    else
+        page += QStringLiteral("<p>%1 has not bid on item %2.</p>\n").arg(userid.toHtmlEscaped(), item->itemnumber);
+    call.html(page + QLatin1String(kPageEnd));
+}
+
+// ---- the checkout details of a sale ----
+
+const SimSale* saleOf(const std::vector<SimSale>& sales, const QString& itemnumber, const QString& transid)
+{
+    for (const SimSale& s : sales) {
+        if (s.itemnumber != itemnumber)
+            continue;
+        // An auction's one sale has the transaction "0".
+        if (s.transid == transid || (s.transid == QLatin1String("0") && transid.isEmpty()))
+            return &s;
+    }
+    return nullptr;
+}
+
+void renderCheckout(Call& call)
+{
+    const SimItem* item = requestedItem(call);
+    if (!item)
+        return;
+    const World& w = call.world;
+    const std::vector<SimSale> sales = w.sales();
+    const SimSale* sale = saleOf(sales, item->itemnumber, call.param("transid").trimmed());
+    QString page = pageTop(QStringLiteral("Checkout details (item %1)").arg(item->itemnumber));
+    if (!sale) {
+        page += QStringLiteral("<p>There is no sale of item %1 under this transaction.</p>\n").arg(item->itemnumber);
+        call.html(page + QLatin1String(kPageEnd));
+        return;
+    }
+    const SimBuyer* b = w.buyer(sale->buyer);
+    const SimCheckout* c = w.checkout(sale->itemnumber, sale->buyer);
+    const bool done = c && c->completedAt.isValid() && c->completedAt <= w.now();
+    const bool paidByPayPal =
+        done && c->paidAt.isValid() && c->paidAt <= w.now() && c->method == QLatin1String("PayPal");
+    page += QStringLiteral("<h2>Checkout Details</h2>\n<table>\n");
+    page += tableRow(QStringLiteral("Item number:"), item->itemnumber);
+    page += tableRow(QStringLiteral("Buyer:"), leafText(QStringLiteral("store_additional_buyer"), sale->buyer));
+    page += tableRow(QStringLiteral("Shipping:"), leafText(QStringLiteral("store_additional_shipping"),
+                                                           money(done ? c->shippingCents : item->shippingCents)));
+    page += tableRow(QStringLiteral("Insurance:"),
+                     leafText(QStringLiteral("store_additional_insurance"), money(done ? c->insuranceCents : 0)));
+    page += tableRow(QStringLiteral("Sales tax:"),
+                     leafText(QStringLiteral("store_additional_tax"), money(done ? c->taxCents : 0)));
+    if (paidByPayPal) {
+        page += tableRow(QStringLiteral("PayPal transaction:"),
+                         leafText(QStringLiteral("paypaltransid"), c->paypalTransid.isEmpty()
+                                                                       ? paypalTransidFor(c->itemnumber, c->buyer)
+                                                                       : c->paypalTransid));
+    }
+    if (b) {
+        page += tableRow(QStringLiteral("ZIP code:"), leafText(QStringLiteral("store_additional_zip"), b->zip));
+        const QString country =
+            b->country == QLatin1String("United States") ? QStringLiteral("USA") : b->country.toUpper();
+        // Written as eBay writes it: upper case, a line-break tag after every line.
+        const QString address = QStringLiteral("Ship to: %1<BR>%2<BR>%3 %4 %5<BR>%6")
+                                    .arg(b->name.toUpper().toHtmlEscaped(), b->street.toUpper().toHtmlEscaped(),
+                                         b->city.toUpper().toHtmlEscaped(), b->state.toUpper().toHtmlEscaped(),
+                                         b->zip.toHtmlEscaped(), country.toHtmlEscaped());
+        page += tableRow(QStringLiteral("Address:"),
+                         QStringLiteral("{store_additional_address:1}{store_additional_address:3}%1"
+                                        "{store_additional_address:4}{store_additional_address:2}")
+                             .arg(address));
+    }
+    page += QStringLiteral("</table>\n");
+    call.html(page + QLatin1String(kPageEnd));
+}
+
+std::vector<VarsRow> checkoutRows()
+{
+    const QString sample = QStringLiteral("/checkout?item=%1&transid=0").arg(QLatin1String(kSoldAuctionItem));
+    return {VarsRow::address(
+                QStringLiteral("store_additional_url"),
+                {QStringLiteral("{EBAY}%1?item=[ITEMNUMBER]&transid=[TRANSID]").arg(QLatin1String(kCheckoutPath)),
+                 QStringLiteral("Checkout Details"), QStringLiteral("action=\"/signin\"")},
+                {{1, false}}),
+            VarsRow::value(QStringLiteral("cleanaddress"), {QStringLiteral("Ship to: ")}),
+            VarsRow::value(QStringLiteral("store_additional_cleanaddress"), {QStringLiteral("Address not available")}),
+            leaf(QStringLiteral("store_additional_buyer"), sample),
+            leaf(QStringLiteral("store_additional_shipping"), sample),
+            leaf(QStringLiteral("store_additional_insurance"), sample),
+            leaf(QStringLiteral("store_additional_tax"), sample),
+            leaf(QStringLiteral("paypaltransid"), sample),
+            leaf(QStringLiteral("store_additional_zip"), sample),
+            leaf(QStringLiteral("store_additional_address"), sample)};
+}
+
+} // namespace ebayitempages_detail
+
+void addEbayItemPages(SiteRouter& router, const std::function<void(Call&)>& auctionHistory)
+{
+    using namespace ebayitempages_detail;
+    router.add({.path = QLatin1String(kItemPath),
+                .sample = QStringLiteral("/itm?item=[ITEMNUMBER]"),
+                .rows = itemRows(),
+                .render = renderItem});
+    // The item page as the address line opens a typed item number.
+    router.add({.path = QLatin1String(kViewItemPath),
+                .sample = QStringLiteral("/ws/eBayISAPI.dll?ViewItem&item=[ITEMNUMBER]"),
+                .render = [](Call& call) {
+                    if (!call.hasParam("ViewItem")) {
+                        call.fail(404, QStringLiteral("Not Found"));
+                        return;
+                    }
+                    renderItem(call);
+                }});
+    router.add({.path = QLatin1String(kBidsPath),
+                .sample = QStringLiteral("/bids?item=[ITEMNUMBER]"),
+                .rows = historyRows(),
+                .render = [auctionHistory](Call& call) {
+                    const SimItem* item = requestedItem(call);
+                    if (!item)
+                        return;
+                    if (item->format != ListingFormat::Auction)
+                        renderPurchases(call, *item, call.world.view(*item));
+                    else if (isLot(*item))
+                        renderLotWinners(call, *item);
+                    else
+                        auctionHistory(call);
+                }});
+    router.add({.path = QLatin1String(kSellerListPath),
+                .signIn = true,
+                .sample = QLatin1String(kSellerListPath),
+                .rows = sellerListRows(),
+                .render = renderSellerList});
+    router.add(
+        {.path = QLatin1String(kPrivatePath),
+         .signIn = true,
+         .sample = QStringLiteral("/privateemail?item=%1&user=quiet_collector").arg(QLatin1String(kHiddenBidderItem)),
+         .rows = {VarsRow::address(
+                      QStringLiteral("email_private_url"),
+                      {QStringLiteral("{EBAY}%1?item=[ITEMNUMBER]&user=[USERID]").arg(QLatin1String(kPrivatePath))},
+                      {{1, false}}),
+                  leaf(QStringLiteral("email_private"))},
+         .render = renderPrivateEmail});
+    router.add({.path = QLatin1String(kCheckoutPath),
+                .signIn = true,
+                .sample = QStringLiteral("/checkout?item=[ITEMNUMBER]&transid=0"),
+                .rows = checkoutRows(),
+                .render = renderCheckout});
+}
+
+} // namespace bm::sim

@@ -1,0 +1,215 @@
+#include "web/checkout.h"
+
+#include "core/curitem.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/recordtotals.h"
+#include "core/settings.h"
+#include "platform/transfer.h"
+#include "web/ebaytime.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/pagetext.h"
+#include "web/webhooks.h"
+
+namespace bm {
+namespace checkout_detail {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// "######.00": the money value of a page, ".00" for nothing.
+QString chargeOf(const QString& page, const QString& key)
+{
+    return formatmoney(parsepagevalue(page, key, false, true));
+}
+
+QStringList textList(const QString& key)
+{
+    QStringList list;
+    getebayvarlist(list, key);
+    return list.mid(0, 4);
+}
+
+} // namespace checkout_detail
+
+namespace cod = checkout_detail;
+
+void getcheckoutdetails()
+{
+    CurItem& item = curitem();
+    Settings& set = settings();
+    QString page;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        if (set.autocheckout != 1) {
+            page.clear();
+            break;
+        }
+        webStatus(QStringLiteral("Retrieving Checkout Details..."));
+        try {
+            QString address = getebayvar(QStringLiteral("store_additional_url"), 1);
+            address.replace(QStringLiteral("[ITEMNUMBER]"), urlencode(item.itemnumber));
+            address.replace(QStringLiteral("[TRANSID]"), urlencode(item.transid));
+            page = normalizehtml(inetGetText(*getnetform().Inet1, sitefix(address)));
+            TroubleshootingDump(QStringLiteral("checkoutdetails.htm"), page);
+            const QString signInMark = getebayvar(QStringLiteral("store_additional_url"), 3);
+            if (!signInMark.isEmpty() && page.contains(signInMark)) {
+                // The session was lost: back to the regular site, sign in again and start over.
+                setSetting(&Settings::ebayserver, QString());
+                page.clear();
+                if (!checkebaytime() || !hooks().web.ebaysignin())
+                    break;
+                continue;
+            }
+            page = normalizehtml(page);
+            const QString buyer = parsepagevalue(page, QStringLiteral("store_additional_buyer"));
+            // Charges are the buyer's own: nothing is taken from another buyer's page.
+            if (item.userid != buyer) {
+                webStatus(QStringLiteral("eBay Error"));
+                return;
+            }
+            item.shipping = cod::chargeOf(page, QStringLiteral("store_additional_shipping"));
+            item.insurance = cod::chargeOf(page, QStringLiteral("store_additional_insurance"));
+            if (set.noinsurancecheckout == 1)
+                item.insurance.clear();
+            item.salestax = cod::chargeOf(page, QStringLiteral("store_additional_tax"));
+            const QString paypalid = parsepagevalue(page, QStringLiteral("paypaltransid"));
+            item.zip = parsepagevalue(page, QStringLiteral("store_additional_zip"));
+            if (!paypalid.isEmpty())
+                item.paypalid = paypalid;
+            break;
+        } catch (const EbayVarsStop&) {
+            throw;
+        } catch (const TransferError&) {
+            getnetform().Inet1->Cancel();
+            page.clear();
+            if (attempt == 2) {
+                webStatus(QString());
+                return;
+            }
+        }
+    }
+    if (set.autocheckout == 1 && page.isEmpty()) {
+        webStatus(QString());
+        return;
+    }
+    QString address = page.isEmpty() ? QString() : parsepagevalue(page, QStringLiteral("store_additional_address"));
+    address = cleanaddress(address);
+    if (address.toUpper().contains(QLatin1String("SELLER'S ADDRESS")))
+        address.clear();
+    if (!item.paypalid.isEmpty() && set.paypalgetaddress == 1) {
+        const QString fromPayPal = hooks().paypal.getpaypaladdress(item.paypalid);
+        if (!fromPayPal.isEmpty())
+            address = fromPayPal;
+    }
+    BuyersHooks& buyers = hooks().buyers;
+    QString flag = buyers.addressmagic(item.userid, QString(), false);
+    if (!address.isEmpty() && flag.isEmpty())
+        flag = buyers.addressmagic(item.userid, address, true);
+    if (!flag.isEmpty())
+        item.zip.clear();
+    refreshbuyerflags(item.userid, flag);
+    webStatus(QString());
+}
+
+void refreshbuyerflags(const QString& userid, const QString& addressFlag)
+{
+    BuyersHooks& buyers = hooks().buyers;
+    buyers.applyaddress(userid, addressFlag);
+    buyers.applyusernotes(userid, buyers.usernotesmagic(userid, QString(), false));
+    // The card record names its buyer in a user id field of 35 characters.
+    const QString cardRecord = userid.left(35).leftJustified(35, QLatin1Char(' '));
+    buyers.applycreditcard(userid, buyers.creditcardmagic(userid, cardRecord, false));
+}
+
+void autocheckoutdetails(int& row)
+{
+    const CurItem& item = curitem();
+    if (settings().autocheckout == 0 || item.store == QLatin1String("1") || item.dutch == QLatin1String("1")
+        || item.itemnumber.isEmpty() || item.itemnumber.contains(QLatin1String("BV")))
+        return;
+    getcheckoutdetails();
+    applydefaultcharges(row);
+}
+
+QString cleanaddress(QString& address)
+{
+    try {
+        QString text = address;
+        for (const QString& remove : cod::textList(QStringLiteral("cleanaddress"))) {
+            if (remove.isEmpty())
+                break;
+            text.remove(remove);
+        }
+        const qsizetype font = text.indexOf(QLatin1String("</FONT>"));
+        if (font >= 0)
+            text.truncate(font);
+        for (const QString& unusable : cod::textList(QStringLiteral("store_additional_cleanaddress"))) {
+            if (unusable.isEmpty())
+                break;
+            if (text.contains(unusable))
+                return QString();
+        }
+        bool us = false;
+        qsizetype at = text.indexOf(QLatin1String("USA"));
+        if (at >= 0) {
+            us = true;
+            text.truncate(at);
+        }
+        at = text.toUpper().indexOf(QLatin1String("UNITED STATES"));
+        if (at >= 0) {
+            us = true;
+            text.truncate(at);
+        }
+        static const std::pair<const char*, const char*> kSteps[] = {
+            {" , USA<BR>", "\r\n"},
+            {" ,  USA<BR>", "\r\n"},
+            {"<BR><BR>", "<BR>"},
+            {"<BR>", "\r\n"},
+            {"USA", ""},
+            {"<B>", ""},
+            {"</B>", ""},
+            {"<BR>", ""},
+            {"</BR>", ""},
+        };
+        for (const auto& [find, by] : kSteps)
+            text.replace(QLatin1String(find), QLatin1String(by));
+        text.replace(QChar(160), QLatin1Char(' '));
+        text.replace(QStringLiteral(", \r\n"), cod::kCrLf);
+        while (text.startsWith(QLatin1Char(' ')))
+            text.remove(0, 1);
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        if (text.startsWith(QLatin1Char('\r')))
+            text.remove(0, 2);
+        return us ? formatusaddress(text) : text;
+    } catch (const EbayVarsStop&) {
+        throw;
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+QString formatusaddress(const QString& address)
+{
+    QStringList lines;
+    QString rest = address;
+    for (qsizetype at = rest.indexOf(cod::kCrLf); at >= 0 && lines.size() < 6; at = rest.indexOf(cod::kCrLf)) {
+        lines.append(rest.left(at).trimmed());
+        rest = rest.mid(at + 2);
+    }
+    if (lines.size() != 3)
+        return address;
+    QString third = lines.at(2);
+    if (!third.contains(QLatin1Char(','))) {
+        qsizetype blank = third.lastIndexOf(QLatin1Char(' '));
+        if (blank < 0)
+            return address;
+        const qsizetype second = blank > 0 ? third.lastIndexOf(QLatin1Char(' '), blank - 1) : -1;
+        if (second >= 0)
+            blank = second;
+        third = propercase(third.left(blank)) + QLatin1Char(',') + third.mid(blank);
+    }
+    return propercase(lines.at(0)) + cod::kCrLf + propercase(lines.at(1)) + cod::kCrLf + third.toUpper() + cod::kCrLf;
+}
+
+} // namespace bm

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace bm {
+
+// The checkout details eBay shows the seller for one sale: the buyer's charges, ZIP code, PayPal
+// transaction id and shipping address.
+
+// Reads the checkout page of the sale in curitem (its item number, transaction id and buyer). The
+// charges, the ZIP code and the PayPal id are taken only from a page of that buyer; another
+// buyer's page shows "eBay Error" and changes nothing. eBay's sign-in page met on the way signs in
+// again and starts over, twice at most. Stores the address when the buyer has none, then refreshes
+// the buyer's address, notes and card flags on every row of the buyer.
+void getcheckoutdetails();
+// Writes the buyer's address flag, notes flag and card flag into every record row of the buyer.
+void refreshbuyerflags(const QString& userid, const QString& addressFlag);
+// For an auction row just marked sold: the checkout details when "Retrieve on Auction End" is on,
+// then the row's empty charges from them or from the defaults.
+void autocheckoutdetails(int& row);
+// The address text of a checkout page made plain; "" when it cannot be used.
+QString cleanaddress(QString& address);
+// A US address of exactly three lines in its fixed form (names in proper case, "CITY, ST ZIP").
+QString formatusaddress(const QString& address);
+
+} // namespace bm

@@ -1,0 +1,270 @@
+#include "web/itempage.h"
+
+#include "core/curitem.h"
+#include "core/recordcolumnkeys.h"
+#include "core/refreshbook.h"
+#include "platform/textvalues.h"
+#include "platform/transfer.h"
+#include "web/checkout.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/pagetext.h"
+#include "web/storewinners.h"
+#include "web/webhooks.h"
+
+#include <exception>
+
+namespace bm {
+namespace itempage_detail {
+
+const QString kOne = QStringLiteral("1");
+
+// Takes the item off the Ended list so that the next refresh handles it again. Its rows keep their
+// end state: a page that could not be read says nothing about the sale.
+void handleAgainNextTime(const QString& itemnumber)
+{
+    Grid& ended = endedgrid();
+    const int row = ended.FindRow(itemnumber.trimmed(), 1, ended.colIndexOf(col::ItemNumber));
+    if (row < 1)
+        return;
+    ended.RemoveItem(row);
+    saveendedgrid();
+}
+
+bool pageHasAny(const QString& page, const QString& key)
+{
+    QStringList markers;
+    getebayvarlist(markers, key);
+    for (int i = 0; i < 4 && i < markers.size(); ++i)
+        if (!markers.at(i).isEmpty() && page.contains(markers.at(i)))
+            return true;
+    return false;
+}
+
+// The item page read into `item`; false when the page does not describe an item.
+bool readItemInto(CurItem& item, const QString& itemnumber, QString& page)
+{
+    webStatus(QStringLiteral("Accessing Item #") + itemnumber);
+    page = fetchebaypage(getebayvar(QStringLiteral("pageurl"), 1) + urlencode(itemnumber),
+                         QStringLiteral("auctionpage.htm"));
+    item.itemnumber = itemnumber;
+    const QString description = parsepagevalue(page, QStringLiteral("description"));
+    if (description == QLatin1String("ERROR|") || description.isEmpty())
+        return false;
+    item.description = description;
+    item.enddate = parsepagevalue(page, QStringLiteral("enddate"), true);
+    item.ended = parsepagevalue(page, QStringLiteral("ended")) == QLatin1String("True");
+    item.reserve = parsepagevalue(page, QStringLiteral("reserve"));
+    item.bids = parsepagevalue(page, QStringLiteral("bids"));
+    const std::optional<DecimalNumber> quantity =
+        leadingDecimal(parsepagevalue(page, QStringLiteral("quantity")), NumberRule::Plain);
+    const std::optional<std::int64_t> pieces = quantity ? quantity->rounded() : std::int64_t(0);
+    item.quantity = QString::number(pieces.value_or(0));
+    item.bid = parsepagevalue(page, QStringLiteral("bid"), false, true);
+    item.startingbid = parsepagevalue(page, QStringLiteral("startingbid"), false, true);
+    const QString bidder = parsepagevalue(page, QStringLiteral("parsebidder"));
+    item.userid = parsepagevalue(bidder, QStringLiteral("userid"));
+    item.email = parsepagevalue(bidder, QStringLiteral("email"));
+    item.rating = parsepagevalue(bidder, QStringLiteral("rating"));
+    item.transid = parsepagevalue(page, QStringLiteral("page_transid"));
+    item.seller = parsepagevalue(parsepagevalue(page, QStringLiteral("parseseller")), QStringLiteral("seller"));
+    if (item.quantity == QLatin1String("0"))
+        item.quantity = kOne;
+    return true;
+}
+
+} // namespace itempage_detail
+
+namespace ipd = itempage_detail;
+
+QString fetchebaypage(const QString& address, const QString& dumpName)
+{
+    const QString page = normalizehtml(inetGetText(*getnetform().Inet1, sitefix(address)));
+    TroubleshootingDump(dumpName, page);
+    return page;
+}
+
+bool readitempage(QString& itemnumber)
+{
+    const QString number = itemnumber;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        try {
+            // Read into a copy: a page that fails half way leaves the item as it was.
+            CurItem item = curitem();
+            QString page;
+            if (!ipd::readItemInto(item, number, page))
+                continue;
+            curitem() = item;
+            CurItem& cur = curitem();
+            if (cur.userid.trimmed().toUpper() == QLatin1String("PRIVATE")) {
+                cur.userid = parsepagevalue(page, QStringLiteral("userid_private"));
+                getprivateemail(cur.itemnumber);
+            }
+            cur.store = ipd::pageHasAny(page, QStringLiteral("storeitem")) ? ipd::kOne : QString();
+            if (cur.bids.contains(QLatin1String("Bidders"))) {
+                cur.bids = QStringLiteral("Dutch");
+                cur.dutch = ipd::kOne;
+            } else {
+                cur.dutch = ipd::pageHasAny(page, QStringLiteral("dutchitem")) ? ipd::kOne : QString();
+            }
+            if (cur.bids.isEmpty() && cur.dutch.isEmpty())
+                cur.store = ipd::kOne;
+            if (cur.userid.isEmpty() && cur.dutch.isEmpty())
+                cur.bid = QStringLiteral(".00");
+            webStatus(QString());
+            return true;
+        } catch (const EbayVarsStop&) {
+            throw;
+        } catch (const std::exception&) {
+            // Tried once more; then the item waits for the next refresh.
+        }
+    }
+    webStatus(QString());
+    ipd::handleAgainNextTime(number);
+    return false;
+}
+
+bool readbidhistory(QString& itemnumber)
+{
+    CurItem& item = curitem();
+    const QString number = itemnumber;
+    if (item.store != ipd::kOne && item.dutch != ipd::kOne) {
+        if (!readitempage(itemnumber))
+            return false;
+    }
+    if (item.store.isEmpty() && item.dutch.isEmpty()) {
+        if (!item.userid.isEmpty() && item.ended)
+            getcheckoutdetails();
+        return true;
+    }
+    QString address = getebayvar(QStringLiteral("pageurl"), 2);
+    address.replace(QStringLiteral("[ITEMNUMBER]"), urlencode(number));
+    QString page;
+    for (int attempt = 1; attempt <= 2 && page.isEmpty(); ++attempt) {
+        try {
+            webStatus(QStringLiteral("Accessing History for Item # ") + number);
+            QString fetched = fetchebaypage(address, QStringLiteral("bidhistorypage.htm"));
+            webProgress(0);
+            webStatus(QString());
+            // A page that does not show the item's history (a broken or foreign page) is a failure:
+            // reading its empty tables would end the item unsold or drop its rows.
+            const QString mark = item.store == ipd::kOne ? parsepagevalue(fetched, QStringLiteral("quantityleft"))
+                                                         : parsepagevalue(fetched, QStringLiteral("trimdutch"));
+            if (!mark.isEmpty())
+                page = fetched;
+        } catch (const EbayVarsStop&) {
+            throw;
+        } catch (const std::exception&) {
+        }
+    }
+    if (page.isEmpty()) {
+        webStatus(QString());
+        ipd::handleAgainNextTime(number);
+        return false;
+    }
+    if (item.store == ipd::kOne) {
+        QString left = parsepagevalue(page, QStringLiteral("quantityleft"));
+        if (left.isEmpty())
+            left = ipd::kOne;
+        item.quantity = left;
+        item.itemqty = left;
+        item.startingbid = item.bid;
+        QString buyers = parsepagevalue(page, QStringLiteral("store_trimbuyers"));
+        const QString offers = getebayvar(QStringLiteral("offer history"), 1);
+        if ((offers.isEmpty() || !page.contains(offers)) && !buyers.isEmpty()) {
+            parsestorewinners(buyers);
+        } else if (!item.bid.isEmpty() && !item.userid.isEmpty()) {
+            item.purchasedate = item.enddate;
+            if (item.email.isEmpty())
+                item.email = getmailtoaddress(page);
+            if (item.email.isEmpty())
+                getprivateemail(item.itemnumber);
+            newstorewinnerkey();
+        }
+        if (item.ended) {
+            if (isnewstorewinner())
+                markunsolditem();
+            else
+                removeitemrows();
+            noteendeditem();
+            QString forget = item.itemnumber;
+            forgetstorewinners(forget);
+        } else if (markstoreitem()) {
+            bool isnew = false;
+            addstorewinner(isnew);
+        }
+        return true;
+    }
+    if (item.ended) {
+        QString winners = parsepagevalue(page, QStringLiteral("trimdutch"));
+        parsedutchwinners(winners);
+    }
+    item.userid.clear();
+    item.rating.clear();
+    item.email.clear();
+    return true;
+}
+
+void refreshstorewinners(QString& itemnumber)
+{
+    readbidhistory(itemnumber);
+}
+
+void getprivateemail(QString& itemnumber)
+{
+    CurItem& item = curitem();
+    if (item.userid.isEmpty()) {
+        item.userid = QStringLiteral("private");
+        return;
+    }
+    webStatus(QStringLiteral("Retrieving Email for Private User..."));
+    try {
+        QString address = getebayvar(QStringLiteral("email_private_url"), 1);
+        address.replace(QStringLiteral("[USERID]"), urlencode(item.userid));
+        address.replace(QStringLiteral("[ITEMNUMBER]"), urlencode(itemnumber));
+        const QString page = fetchebaypage(address, QStringLiteral("private.htm"));
+        item.email = parsepagevalue(page, QStringLiteral("email_private"));
+    } catch (const EbayVarsStop&) {
+        throw;
+    } catch (const std::exception&) {
+        // Without the page the bidder stays without an address.
+    }
+    if (item.rating.isEmpty())
+        item.rating = QStringLiteral("?");
+    webStatus(QString());
+    webProgress(0);
+}
+
+QString getmailtoaddress(const QString& text)
+{
+    const qsizetype at = text.indexOf(QLatin1String("mailto:"));
+    if (at < 0)
+        return QString();
+    const qsizetype from = at + 7;
+    const qsizetype quote = text.indexOf(QLatin1Char('"'), from);
+    return quote < 0 ? QString() : text.mid(from, quote - from);
+}
+
+void getrating(const QString& text)
+{
+    QString part;
+    try {
+        part = parsepagevalue(text, QStringLiteral("getrating"));
+    } catch (const EbayVarsStop&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    if (part.isEmpty())
+        part = text;
+    QString score;
+    try {
+        score = parsepagevalue(part, QStringLiteral("page_rating")).trimmed();
+    } catch (const EbayVarsStop&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    score.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+    curitem().rating = score;
+}
+
+} // namespace bm

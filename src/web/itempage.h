@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace bm {
+
+// The readers of one item's own eBay pages: the item page, its bid (or purchase) history and the
+// e-mail page of a bidder eBay hides. Each fills curitem.
+
+// The item's page, fetched and normalised, into \Troubleshooting\<dumpName>; TransferError when it
+// cannot be had.
+QString fetchebaypage(const QString& address, const QString& dumpName);
+
+// Fills curitem from the item page (two attempts). A page that cannot be had, or that does not
+// describe the item, changes nothing in curitem: the item is taken off the Ended list (its rows
+// are left as they are) so that the next refresh reads it again, and the answer is false.
+bool readitempage(QString& itemnumber);
+// For a store or multi-quantity item, reads its bid history and records its buyers; for any other
+// item the item page (and, when it ended with a buyer, the checkout details). False when a page
+// could not be read: the item's rows are then left as they were and it leaves the Ended list.
+bool readbidhistory(QString& itemnumber);
+void refreshstorewinners(QString& itemnumber);
+// The e-mail address of the hidden bidder curitem.userid.
+void getprivateemail(QString& itemnumber);
+// The address of the first "mailto:" link of the text, up to the double quote after it.
+QString getmailtoaddress(const QString& text);
+// curitem.rating := the feedback score in the text, without blanks or parentheses.
+void getrating(const QString& text);
+
+} // namespace bm

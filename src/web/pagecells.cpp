@@ -1,0 +1,50 @@
+#include "web/pagecells.h"
+
+#include "platform/textvalues.h"
+#include "web/ebayvars.h"
+
+namespace bm {
+
+QStringList cutpagecells(const QString& row, const QString& start, const QString& end, int maxCells)
+{
+    QStringList cells;
+    if (start.isEmpty() || end.isEmpty())
+        return cells;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = row.indexOf(start, from);
+        if (at < 0)
+            break;
+        const qsizetype close = row.indexOf(end, at);
+        if (close < 0)
+            break;
+        if (cells.size() == maxCells)
+            throw PageRowError("the row has more cells than its table");
+        const qsizetype after = close + end.size();
+        cells.append(row.mid(at, after - at));
+        from = after;
+    }
+    return cells;
+}
+
+int pagecellnumber(const QString& key, int maxCells, int col)
+{
+    const std::optional<DecimalNumber> n = wholeDecimal(getebayvar(key, col).trimmed(), NumberRule::Plain);
+    const std::optional<std::int64_t> whole = n ? n->rounded() : std::nullopt;
+    if (!whole || *whole < 1 || *whole > maxCells)
+        throw PageRowError("the cell number of " + key.toStdString() + " is outside its table");
+    return static_cast<int>(*whole);
+}
+
+QString pagecell(const QStringList& cells, int number)
+{
+    return number >= 1 && number <= cells.size() ? cells.at(number - 1) : QString();
+}
+
+void setrecordcells(Grid& grid, int row, RecordCells cells)
+{
+    for (const auto& [key, text] : cells)
+        grid.setText(row, key, text);
+}
+
+} // namespace bm

@@ -1,0 +1,256 @@
+#include "web/sellerrows.h"
+
+#include "core/curitem.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/itemrowindex.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/recordkeys.h"
+#include "core/recordtotals.h"
+#include "core/refreshbook.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "platform/eventloop.h"
+#include "platform/money.h"
+#include "platform/textvalues.h"
+#include "web/checkout.h"
+#include "web/ebayvars.h"
+#include "web/itempage.h"
+#include "web/pagecells.h"
+#include "web/pagetext.h"
+#include "web/storewinners.h"
+#include "web/webglobals.h"
+#include "web/webhooks.h"
+
+#include <exception>
+
+namespace bm {
+namespace sellerrows_detail {
+
+constexpr int kRowCells = 10;
+const QString kOne = QStringLiteral("1");
+
+// The number at the start of a cell, whole cents apart; 0 for none.
+Cents amountOf(const QString& text)
+{
+    return Cents::ofCell(text);
+}
+
+std::int64_t countOf(const QString& text)
+{
+    const std::optional<DecimalNumber> n = leadingDecimal(text, NumberRule::Cell);
+    const std::optional<std::int64_t> whole = n ? n->rounded() : std::nullopt;
+    return whole.value_or(0);
+}
+
+QString cellValue(const QStringList& cells, const char* cellKey, const char* valueKey, bool date = false,
+                  bool money = false)
+{
+    return parsepagevalue(pagecell(cells, pagecellnumber(QLatin1String(cellKey), kRowCells)), QLatin1String(valueKey),
+                          date, money);
+}
+
+bool isSoldRow(const Grid& grid, int row)
+{
+    return !grid.text(row, col::UserID).isEmpty() && cellExactWhole(grid.text(row, col::ES)) == 3;
+}
+
+} // namespace sellerrows_detail
+
+namespace srd = sellerrows_detail;
+
+bool refreshsiteallowed()
+{
+    return settings().ebayserver.isEmpty() || webg().siteoffsetchecked;
+}
+
+void beginsellerlistmerge()
+{
+    itemrowindex().invalidate();
+    itemrowindex().rowsOf(fromgrid(), QString());
+}
+
+void itemrowschanged()
+{
+    itemrowindex().invalidate();
+}
+
+int findlistingrow(const Grid& grid, const std::vector<int>& itemRows)
+{
+    const CurItem& item = curitem();
+    for (int r : itemRows) {
+        if (!srd::isSoldRow(grid, r))
+            return r;
+        if (item.dutch != srd::kOne && grid.text(r, col::AuctionEnd) == item.enddate)
+            return r;
+    }
+    return -1;
+}
+
+void parsesellerrow(QString& row)
+{
+    resetCurItem();
+    CurItem& item = curitem();
+    try {
+        const QString trim = getebayvar(QStringLiteral("sellerlist_trim"), 1);
+        if (!trim.isEmpty()) {
+            const qsizetype at = row.indexOf(trim);
+            if (at >= 0)
+                row.truncate(at);
+        }
+        const QStringList cells = cutpagecells(row, QStringLiteral("<TD"), QStringLiteral("/TD>"), srd::kRowCells);
+        item.itemnumber = srd::cellValue(cells, "sell_table_itemnumber", "sell_itemnumber");
+        item.enddate = srd::cellValue(cells, "sell_table_enddate", "sell_enddate", true);
+        item.bid = srd::cellValue(cells, "sell_table_bid", "sell_bid", false, true);
+        item.description = srd::cellValue(cells, "sell_table_description", "sell_description");
+        QStringList trims;
+        getebayvarlist(trims, QStringLiteral("sell_desc_trim"));
+        for (int i = 0; i < 4 && i < trims.size(); ++i) {
+            const QString marker = trims.at(i).toUpper();
+            if (marker.isEmpty())
+                break;
+            const qsizetype at = item.description.toUpper().indexOf(marker);
+            if (at >= 0)
+                item.description = item.description.left(at).trimmed();
+        }
+        item.userid = srd::cellValue(cells, "sell_table_userid", "sell_userid");
+        if (item.userid == QLatin1String("ivate"))
+            item.userid = srd::amountOf(item.bid) > Cents(0) ? QStringLiteral("(Private)") : QString();
+        item.rating = srd::cellValue(cells, "sell_table_rating", "sell_rating");
+        item.email = srd::cellValue(cells, "sell_table_email", "sell_email");
+        pagecellnumber(QStringLiteral("sell_table_dutchbids"), srd::kRowCells);
+        item.dutchbids = parsepagevalue(row, QStringLiteral("sell_dutchbids"));
+        item.store = srd::cellValue(cells, "sell_table_isstore", "sell_isstore").isEmpty() ? QString() : srd::kOne;
+        item.ended = pagecell(cells, pagecellnumber(QStringLiteral("sell_table_ended"), srd::kRowCells))
+                         .contains(QLatin1String("(*)"));
+        if (!item.dutchbids.isEmpty()) {
+            item.dutch = srd::kOne;
+            item.quantity = QStringLiteral("2+");
+        } else {
+            item.dutch.clear();
+            item.quantity = srd::kOne;
+        }
+        if (item.userid.isEmpty() && item.dutch.isEmpty())
+            item.bid = QStringLiteral(".00");
+        if (item.bid.isEmpty())
+            item.bid = QStringLiteral(".00");
+        if (item.bid == QLatin1String(".00"))
+            item.startingbid = srd::cellValue(cells, "sell_table_startingbid", "sell_startingbid", false, true);
+        if (item.itemnumber.isEmpty() || item.enddate.isEmpty())
+            return;
+        mergesellerrow();
+    } catch (const EbayVarsStop&) {
+        throw;
+    } catch (const std::exception&) {
+        // The row is dropped; the rows merged before stay and the refresh goes on.
+        return;
+    }
+    doevents();
+}
+
+void mergesellerrow()
+{
+    CurItem& item = curitem();
+    if (item.description.isEmpty())
+        return;
+    ++webg().auctionsprocessed;
+    if (item.description.contains(QLatin1String("Item details currently unavailable"))) {
+        webStatus(QStringLiteral("eBay Error!"));
+        return;
+    }
+    if (!windowstate().status.text().contains(QLatin1String("Total Active"))) {
+        webStatus(QString::number(webg().auctionsprocessed) + QStringLiteral(" Auctions Processed"));
+        doevents();
+    }
+    if (!noteendeditem())
+        return;
+    if (item.store == srd::kOne) {
+        if (settings().storeqtyone == 0 || item.ended) {
+            refreshstorewinners(item.itemnumber);
+        } else if (markstoreitem()) {
+            bool isnew = false;
+            addstorewinner(isnew);
+        }
+        return;
+    }
+    Grid& from = fromgrid();
+    const std::vector<int> itemRows = itemrowindex().rowsOf(from, item.itemnumber);
+    int row = findlistingrow(from, itemRows);
+    // An ended multi-quantity lot whose winners have their rows: nothing of the listing is left
+    // to merge, and writing it over the first winner would blank that sale.
+    if (row < 0 && item.dutch == srd::kOne && item.ended && !itemRows.empty())
+        return;
+    const bool found = row > 0;
+    if (!found) {
+        // The key first: a key that cannot be had must not leave an empty record behind.
+        const QString key = QString::number(getnextkey());
+        from.setRows(from.Rows() + 1);
+        row = from.Rows() - 1;
+        from.setText(row, col::Key, key);
+    }
+    if (found) {
+        setrecordcells(from, row,
+                       {{col::UserID, item.userid},
+                        {col::Email, item.email},
+                        {col::Rating, item.rating},
+                        {col::AuctionEnd, item.enddate},
+                        {col::Qty, item.quantity},
+                        {col::Description, item.description}});
+    } else {
+        from.setText(row, col::ItemNumber, item.itemnumber.trimmed());
+        setrecordcells(from, row,
+                       {{col::Description, item.description},
+                        {col::AuctionEnd, item.enddate},
+                        {col::StartingBid, item.startingbid},
+                        {col::UserID, item.userid},
+                        {col::Email, item.email}});
+    }
+    QString rowItem = from.text(row, col::ItemNumber);
+    from.setText(row, col::RS, getreservestatus(rowItem, row));
+    bool changed = srd::amountOf(item.bid) != srd::amountOf(from.text(row, col::CurrentBid));
+    checknewbid(row, changed);
+    from.setText(row, col::CurrentBid, item.bid);
+    if (!item.startingbid.isEmpty())
+        from.setText(row, col::StartingBid, item.startingbid);
+    if (!found)
+        setrecordcells(from, row, {{col::Rating, item.rating}, {col::Qty, item.quantity}});
+    setrecordcells(from, row, {{col::Store, item.store}, {col::DI, item.dutch}});
+    if (found && srd::countOf(from.text(row, col::DutchBids)) < srd::countOf(item.dutchbids)) {
+        bool more = true;
+        checknewbid(row, more);
+    }
+    from.setText(row, col::DutchBids, item.dutchbids);
+    const bool hasBid = srd::amountOf(item.bid) > Cents(0);
+    if (from.text(row, col::DI).isEmpty()) {
+        if (!item.ended) {
+            from.setText(row, col::ES, QStringLiteral("0"));
+        } else if (hasBid && from.text(row, col::RS).isEmpty()) {
+            from.setText(row, col::ES, QStringLiteral("3"));
+            autocheckoutdetails(row);
+            applydefaultcharges(row);
+        } else if (hasBid && from.text(row, col::RS) == srd::kOne) {
+            from.setText(row, col::ES, QStringLiteral("2"));
+        } else {
+            from.setText(row, col::ES, QStringLiteral("1"));
+        }
+    } else if (!item.ended) {
+        from.setText(row, col::ES, QStringLiteral("0"));
+    } else if (srd::countOf(item.dutchbids) <= 0 || srd::countOf(from.text(row, col::ES)) > 0) {
+        from.setText(row, col::ES, QStringLiteral("1"));
+    } else {
+        // The winners become rows of their own; the listing row is then gone (or, without a
+        // winner, the lot ends unsold) and nothing more of this item is merged.
+        if (readbidhistory(item.itemnumber) && dutchwinnersadded() == 0) {
+            const int listing = findlistingrow(from, itemrowindex().rowsOf(from, rowItem));
+            if (listing > 0)
+                from.setText(listing, col::ES, QStringLiteral("1"));
+        }
+        return;
+    }
+    if (!item.userid.isEmpty())
+        refreshbuyerflags(item.userid, hooks().buyers.addressmagic(item.userid, QString(), false));
+    recalcmergedrow(row);
+}
+
+} // namespace bm

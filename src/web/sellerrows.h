@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/grid.h"
+
+#include <QObject>
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+namespace bm {
+
+// The rows of the seller's list: each row is cut into its cells (at most 10), its fields go into
+// curitem and curitem is merged into the shown folder (fromgrid, "Current & Recent" in a refresh).
+
+// Cuts the row (which the list's trim marker may shorten) into curitem and merges it when it has an
+// item number and an end date, then yields once. A row that cannot be read is dropped quietly.
+void parsesellerrow(QString& row);
+// Merges curitem into fromgrid: finds the item's listing row or appends one, writes its columns and
+// end state, and hands store items, ended multi-quantity items and won auctions to their readers.
+void mergesellerrow();
+
+// Whether the refresh may read the seller's list of the selected site: a site other than the US one
+// only when this sign-in's clock check read eBay's time page and so set that site's hour offset
+// (without it every date read would be off by the site's hours).
+bool refreshsiteallowed();
+
+// Where the merge finds an item's rows: the record store's item index (core/itemrowindex.h), built
+// once per refresh.
+void beginsellerlistmerge();
+// Steps that remove or move rows say so (the grid's signals would too; this keeps the rebuild explicit).
+void itemrowschanged();
+
+// The row mergesellerrow writes curitem into, -1 for none: the first row of the item that is not a
+// sale of another listing. A sold row (a buyer and "ES" "3") is another listing's unless it ended
+// when curitem ends; for a multi-quantity item every sold row is a winner's, never the listing's.
+int findlistingrow(const Grid& grid, const std::vector<int>& itemRows);
+
+} // namespace bm

@@ -1,0 +1,83 @@
+#include "core/itemrowindex.h"
+
+#include "core/recordcolumnkeys.h"
+#include "core/recordmodel.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace bm::itemrowindex_test {
+namespace {
+
+// A record grid of items "A1", "B2", "A1", "C3" (rows 1 to 4).
+void fourRecords(Grid& grid)
+{
+    grid.setRows(0);
+    writeDefaultKeyRow(grid);
+    grid.setFixedRows(1);
+    for (const char* item : {"A1", "B2", "A1", "C3"}) {
+        grid.setRows(grid.Rows() + 1);
+        grid.setText(grid.Rows() - 1, col::ItemNumber, QLatin1String(item));
+    }
+}
+
+// Whatever changes the grid between two look-ups, the index answers what a search of the grid would.
+TEST(ItemRowIndex, AnswersWhatTheGridHoldsAfterEveryKindOfChange)
+{
+    const struct {
+        const char* name;
+        std::function<void(Grid&)> change;
+    } cases[] = {
+        {"nothing", [](Grid&) {}},
+        {"a cell rewritten", [](Grid& g) { g.setText(2, col::ItemNumber, QStringLiteral("a1")); }},
+        {"a row appended",
+         [](Grid& g) {
+             g.setRows(g.Rows() + 1);
+             g.setText(g.Rows() - 1, col::ItemNumber, QStringLiteral("A1"));
+         }},
+        {"a row removed", [](Grid& g) { g.RemoveItem(1); }},
+        {"a row inserted inside", [](Grid& g) { g.AddItem({QStringLiteral("A1")}, 1); }},
+        {"a sort",
+         [](Grid& g) { g.Sort(1, g.Rows() - 1, g.colIndexOf(col::ItemNumber), SortOrder::GenericDescending); }},
+        {"a row moved", [](Grid& g) { g.moveRow(4, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid grid;
+        fourRecords(grid);
+        ItemRowIndex index;
+        ASSERT_EQ(index.rowsOf(grid, QStringLiteral("A1")), (std::vector<int>{1, 3}));
+        c.change(grid);
+        for (const char* item : {"A1", "B2", "C3", "D4"}) {
+            std::vector<int> expected;
+            const int itemCol = grid.colIndexOf(col::ItemNumber);
+            for (int r = grid.FindRow(QLatin1String(item), 1, itemCol); r > 0;
+                 r = grid.FindRow(QLatin1String(item), r + 1, itemCol))
+                expected.push_back(r);
+            EXPECT_EQ(index.rowsOf(grid, QString::fromLatin1(item)), expected) << item;
+        }
+    }
+}
+
+// Inside a batch the grid tells its views nothing until the batch ends; the index still answers
+// what the grid holds.
+TEST(ItemRowIndex, AnswersRightInsideABatchThatKeepsTheGridSilent)
+{
+    Grid grid;
+    fourRecords(grid);
+    ItemRowIndex index;
+    ASSERT_EQ(index.rowsOf(grid, QStringLiteral("A1")), (std::vector<int>{1, 3}));
+    Grid::UpdateGuard guard(grid);
+    grid.setText(2, col::ItemNumber, QStringLiteral("A1"));
+    EXPECT_EQ(index.rowsOf(grid, QStringLiteral("A1")), (std::vector<int>{1, 2, 3}));
+    grid.setText(1, col::ItemNumber, QStringLiteral("B2"));
+    EXPECT_EQ(index.rowsOf(grid, QStringLiteral("A1")), (std::vector<int>{2, 3}));
+    EXPECT_EQ(index.rowsOf(grid, QStringLiteral("B2")), (std::vector<int>{1}));
+    grid.setRows(grid.Rows() + 1);
+    grid.setText(grid.Rows() - 1, col::ItemNumber, QStringLiteral("C3"));
+    EXPECT_EQ(index.rowsOf(grid, QStringLiteral("C3")), (std::vector<int>{4, 5}));
+}
+
+} // namespace
+} // namespace bm::itemrowindex_test

@@ -1,0 +1,760 @@
+#include "simclient.h"
+#include "webtestenv.h"
+
+#include "core/curitem.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/recordmodel.h"
+#include "core/refreshbook.h"
+#include "platform/clock.h"
+#include "platform/savefile.h"
+#include "web/checkout.h"
+#include "web/ebaytime.h"
+#include "web/itempage.h"
+#include "web/pagecells.h"
+#include "web/pagetext.h"
+#include "web/sellerrows.h"
+#include "web/storewinners.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace bm::refreshitems_test {
+namespace {
+
+using namespace bm::webtest;
+using sim::Site;
+
+const QString kRunning = QStringLiteral("110245780101"); // camera_doc leads at 36.50
+const QString kSold = QStringLiteral("110245770201");    // camera_doc won at 141.50, checked out
+const QString kUnsold = QStringLiteral("110245760301");  // no bid
+const QString kReserveNotMet = QStringLiteral("110245760401");
+const QString kHidden = QStringLiteral("110245780111");     // a private bidder leads
+const QString kNewListing = QStringLiteral("110245780106"); // listed a day ago
+const QString kStore = QStringLiteral("110245750501");      // 25 pieces, four buyers
+const QString kLot = QStringLiteral("110245740601");        // 5 pieces: 3 and 2 won, one bidder outbid
+const QString kLionel = QStringLiteral("110245780110");     // a bid due in two hours, the end in nine
+
+// One refresh's part that these readers own: every row of the seller's list, cut and merged.
+class RefreshItems : public WebTest
+{
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        for (const char* sub : {"Data", "Troubleshooting", "Sounds"})
+            QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
+        sim->loadScenario(QStringLiteral("demo"));
+        installServedTable();
+        freshGrid();
+        resetCurItem();
+        resetRefreshBook();
+        hooks().web.readitempage.fill([](QString& item) { readitempage(item); });
+        hooks().web.ebaysignin.fill([this] {
+            ++signIns;
+            return signInAgain && signIn();
+        });
+        hooks().buyers.addressmagic.fill([this](const QString& userid, const QString& address, bool store) {
+            if (store)
+                stored[userid] = address;
+            return stored.contains(userid) ? QStringLiteral("1") : QString();
+        });
+        ASSERT_TRUE(signIn());
+    }
+
+    static void freshGrid()
+    {
+        fromgrid().setRows(0);
+        writeDefaultKeyRow(fromgrid());
+        fromgrid().setFixedRows(1);
+        applyFromGridColumnTypes(fromgrid());
+    }
+
+    bool signIn()
+    {
+        const sim::World w = sim->state();
+        inetPost(sim->siteUrl(Site::Ebay) + QStringLiteral("/signin"),
+                 QStringLiteral("userid=%1&pass=%2").arg(urlencode(w.sellerid), urlencode(w.password)), QString(),
+                 QString());
+        return inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/myebay"))
+            .contains(w.sellerid);
+    }
+
+    // The rows of the seller's list as the page shows them now.
+    QStringList sellerListRows()
+    {
+        const QString page =
+            normalizehtml(inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/sellerlist")));
+        QStringList rows;
+        for (const QString& part : page.split(QStringLiteral("<TR")))
+            if (part.startsWith(QLatin1String(" class=\"listing\"")))
+                rows.append(QStringLiteral("<TR") + part);
+        return rows;
+    }
+
+    void refresh()
+    {
+        beginsellerlistmerge();
+        mergeRows();
+    }
+    // The rows merged through the index as it stands.
+    void mergeRows()
+    {
+        for (QString row : sellerListRows())
+            parsesellerrow(row);
+    }
+
+    static std::vector<int> rowsOf(const QString& item)
+    {
+        std::vector<int> rows;
+        const Grid& from = fromgrid();
+        for (int r = 1; r < from.Rows(); ++r)
+            if (from.text(r, col::ItemNumber) == item)
+                rows.push_back(r);
+        return rows;
+    }
+    static QString cellOf(const QString& item, QStringView key)
+    {
+        const std::vector<int> rows = rowsOf(item);
+        return rows.empty() ? QStringLiteral("<no row>") : fromgrid().text(rows.front(), key);
+    }
+    // Every cell of every record, and the colour of every bid cell.
+    static QStringList snapshot()
+    {
+        QStringList out;
+        const Grid& from = fromgrid();
+        for (int r = 1; r < from.Rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < from.Cols(); ++c)
+                cells.append(from.TextMatrix(r, c));
+            out.append(cells.join(QLatin1Char('|')) + QLatin1Char('#')
+                       + from.CellBackColor(r, from.colIndexOf(col::CurrentBid)).name());
+        }
+        return out;
+    }
+    static bool onEndedList(const QString& item)
+    {
+        return endedgrid().FindRow(item, 1, endedgrid().colIndexOf(col::ItemNumber)) > 0;
+    }
+
+    int signIns = 0;
+    bool signInAgain = true;
+    QHash<QString, QString> stored; // the address book: user id to address
+};
+
+TEST_F(RefreshItems, TheSellersListBecomesRowsOfRunningSoldUnsoldAndReserveNotMetItems)
+{
+    settings().reservepriceinfo = 1; // the reserve is read from the item page at the end
+    refresh();
+
+    EXPECT_EQ(cellOf(kRunning, col::UserID), QStringLiteral("camera_doc"));
+    EXPECT_EQ(cellOf(kRunning, col::Email), QStringLiteral("camera.doc@example.net"));
+    EXPECT_EQ(cellOf(kRunning, col::Rating), QStringLiteral("1120"));
+    EXPECT_EQ(cellOf(kRunning, col::CurrentBid), QStringLiteral("36.50"));
+    EXPECT_EQ(cellOf(kRunning, col::ES), QStringLiteral("0"));
+    EXPECT_EQ(cellOf(kRunning, col::Qty), QStringLiteral("1"));
+    EXPECT_FALSE(cellOf(kRunning, col::Key).isEmpty());
+    EXPECT_EQ(cellOf(kRunning, col::Description), sim->state().item(kRunning)->title);
+    // The list marks a new listing after its title; the mark is cut off.
+    EXPECT_EQ(cellOf(kNewListing, col::Description), sim->state().item(kNewListing)->title);
+
+    // Sold: end state 3 with the buyer's checkout charges; the address goes to the book.
+    EXPECT_EQ(cellOf(kSold, col::ES), QStringLiteral("3"));
+    EXPECT_EQ(cellOf(kSold, col::CurrentBid), QStringLiteral("141.50"));
+    EXPECT_EQ(cellOf(kSold, col::Insurance), QStringLiteral("2.30"));
+    EXPECT_EQ(cellOf(kSold, col::Shipping), QStringLiteral("12.00"));
+    EXPECT_EQ(stored.value(QStringLiteral("camera_doc")),
+              QStringLiteral("Raymond Okafor\r\n77 Linden St Apt 3b\r\nSOMERVILLE, MA 02143\r\n"));
+    // Unsold: no bid, the starting price kept.
+    EXPECT_EQ(cellOf(kUnsold, col::ES), QStringLiteral("1"));
+    EXPECT_EQ(cellOf(kUnsold, col::CurrentBid), QStringLiteral(".00"));
+    EXPECT_EQ(cellOf(kUnsold, col::StartingBid), QStringLiteral("49.99"));
+    // Reserve not met: a bid, and the item page says the reserve was not reached.
+    EXPECT_EQ(cellOf(kReserveNotMet, col::RS), QStringLiteral("1"));
+    EXPECT_EQ(cellOf(kReserveNotMet, col::ES), QStringLiteral("2"));
+
+    // The seller's own score from the top of the list.
+    getrating(
+        normalizehtml(inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/sellerlist"))));
+    EXPECT_EQ(curitem().rating, QStringLiteral("1287"));
+
+    int records = 0;
+    for (const sim::SimItem& item : sim->state().items)
+        records += item.format == sim::ListingFormat::Auction && item.quantity == 1 ? 1 : 0;
+    EXPECT_GE(fromgrid().Rows() - 1, records);
+    EXPECT_EQ(webg().auctionsprocessed, static_cast<long>(sellerListRows().size()));
+}
+
+TEST_F(RefreshItems, ARefreshOfAWorldThatHasNotChangedChangesNoRecord)
+{
+    settings().storeqtyone = 0;
+    refresh();
+    const QStringList before = snapshot();
+    const int listEntries = newstorewinnersgrid().Rows();
+    ASSERT_GT(before.size(), 30);
+
+    refresh();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(newstorewinnersgrid().Rows(), listEntries);
+}
+
+TEST_F(RefreshItems, ANewBidAndAnEndInTheWorldReachTheRow)
+{
+    refresh();
+    const int records = fromgrid().Rows();
+    const int row = rowsOf(kLionel).front();
+    fromgrid().setCellBackColor(row, fromgrid().colIndexOf(col::CurrentBid), QColor());
+    EXPECT_EQ(cellOf(kLionel, col::CurrentBid), QStringLiteral("66.00"));
+
+    sim->advanceClock(3 * 3600);
+    refresh();
+    EXPECT_EQ(cellOf(kLionel, col::CurrentBid), QStringLiteral("70.00"));
+    EXPECT_EQ(cellOf(kLionel, col::UserID), QStringLiteral("mid_century_max"));
+    EXPECT_EQ(fromgrid().CellBackColor(rowsOf(kLionel).front(), fromgrid().colIndexOf(col::CurrentBid)),
+              QColor(200, 250, 200));
+    EXPECT_EQ(fromgrid().Rows(), records);
+    EXPECT_EQ(rowsOf(kLionel).size(), 1u);
+
+    sim->advanceClock(7 * 3600);
+    refresh();
+    EXPECT_EQ(cellOf(kLionel, col::ES), QStringLiteral("3"));
+    EXPECT_TRUE(onEndedList(kLionel));
+}
+
+TEST_F(RefreshItems, TheItemIndexFollowsSortsAndEditsBetweenRefreshes)
+{
+    refresh();
+    const int records = fromgrid().Rows();
+    // A sort moves every row: no item may be merged into another item's row, none gets a second row.
+    beginsellerlistmerge();
+    fromgrid().Sort(1, fromgrid().Rows() - 1, fromgrid().colIndexOf(col::Description), SortOrder::GenericAscending);
+    QStringList sorted = snapshot();
+    mergeRows();
+    EXPECT_EQ(fromgrid().Rows(), records);
+    EXPECT_EQ(snapshot(), sorted);
+
+    // The seller renames a record's item number: the listing gets a row of its own again, and the
+    // renamed record is left alone.
+    const int row = rowsOf(kRunning).front();
+    fromgrid().setText(row, col::ItemNumber, QStringLiteral("999"));
+    fromgrid().setText(row, col::UserID, QStringLiteral("kept"));
+    mergeRows();
+    EXPECT_EQ(fromgrid().Rows(), records + 1);
+    EXPECT_EQ(fromgrid().text(row, col::UserID), QStringLiteral("kept"));
+    EXPECT_EQ(cellOf(kRunning, col::UserID), QStringLiteral("camera_doc"));
+}
+
+TEST_F(RefreshItems, APrivateBidderIsNamedFromTheListAndFoundThroughTheItemPage)
+{
+    refresh();
+    EXPECT_EQ(cellOf(kHidden, col::UserID), QStringLiteral("(Private)"));
+    EXPECT_EQ(cellOf(kHidden, col::CurrentBid), QStringLiteral("42.00"));
+
+    resetCurItem();
+    QString item = kHidden;
+    ASSERT_TRUE(readitempage(item));
+    EXPECT_EQ(curitem().userid, QStringLiteral("quiet_collector"));
+    EXPECT_EQ(curitem().email, QStringLiteral("quiet.collector@example.net"));
+    EXPECT_EQ(curitem().rating, QStringLiteral("?"));
+    EXPECT_EQ(curitem().bid, QStringLiteral("42.00"));
+    EXPECT_EQ(curitem().seller, sim->state().sellerid);
+    EXPECT_TRUE(curitem().store.isEmpty());
+}
+
+TEST_F(RefreshItems, TheItemPageMarksStoreAndMultiQuantityItems)
+{
+    struct Case {
+        QString item;
+        const char* store;
+        const char* dutch;
+        const char* quantity;
+        const char* bids;
+    } cases[] = {
+        {kRunning, "", "", "1", "3 bids"},
+        {kStore, "1", "", "18", ""},
+        {kLot, "", "1", "5", "Dutch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item.toStdString());
+        resetCurItem();
+        QString item = c.item;
+        ASSERT_TRUE(readitempage(item));
+        EXPECT_EQ(curitem().store, QLatin1String(c.store));
+        EXPECT_EQ(curitem().dutch, QLatin1String(c.dutch));
+        EXPECT_EQ(curitem().quantity, QLatin1String(c.quantity));
+        EXPECT_EQ(curitem().bids, QLatin1String(c.bids));
+    }
+
+    // A single item's history is its item page, and a won one's checkout details.
+    resetCurItem();
+    QString item = kSold;
+    ASSERT_TRUE(readbidhistory(item));
+    EXPECT_TRUE(curitem().ended);
+    EXPECT_EQ(curitem().userid, QStringLiteral("camera_doc"));
+    EXPECT_EQ(curitem().transid, QStringLiteral("0"));
+    EXPECT_EQ(curitem().insurance, QStringLiteral("2.30"));
+    EXPECT_EQ(curitem().enddate.left(7), sim->state().item(kSold)->endsAt.toString(QStringLiteral("MMM-dd-")));
+}
+
+TEST_F(RefreshItems, StoreSalesBecomeOneRowEachExactlyOnce)
+{
+    settings().storeqtyone = 0;
+    refresh();
+    const std::vector<int> rows = rowsOf(kStore);
+    ASSERT_EQ(rows.size(), 5u);
+    QStringList buyers;
+    QStringList keys;
+    for (int r : rows) {
+        buyers.append(fromgrid().text(r, col::UserID));
+        keys.append(fromgrid().text(r, col::Key));
+    }
+    EXPECT_EQ(buyers, (QStringList{QStringLiteral("camera_doc"), QStringLiteral("vintagevault77"),
+                                   QStringLiteral("gulfcoastgadgets"), QStringLiteral("ridge_runner_88"), QString()}));
+    EXPECT_EQ(keys.removeDuplicates(), 0);
+    const int listing = rows.back();
+    EXPECT_EQ(fromgrid().text(listing, col::ES), QStringLiteral("0"));
+    EXPECT_EQ(fromgrid().text(listing, col::Qty), QStringLiteral("18"));
+    EXPECT_EQ(fromgrid().text(rows[2], col::Qty), QStringLiteral("3"));
+    EXPECT_EQ(fromgrid().text(rows[2], col::ES), QStringLiteral("3"));
+    EXPECT_EQ(fromgrid().text(rows[2], col::CurrentBid), QStringLiteral("12.95"));
+    EXPECT_TRUE(fromgrid().text(rows[2], col::ItemNotes).contains(QStringLiteral("ZipCode=33629")));
+    int entries = 0;
+    for (int r = 0; r < newstorewinnersgrid().Rows(); ++r)
+        entries += newstorewinnersgrid().TextMatrix(r, 1) == kStore ? 1 : 0;
+    EXPECT_EQ(entries, 4);
+
+    // Read again: every sale is recorded already.
+    refresh();
+    EXPECT_EQ(rowsOf(kStore).size(), 5u);
+    savestorewinners();
+    Grid saved;
+    saved.LoadGrid(g().apppath + QStringLiteral("/Data/storewin.dat"));
+    EXPECT_EQ(saved.Rows(), newstorewinnersgrid().Rows());
+}
+
+TEST_F(RefreshItems, AStoreItemOfSingleQuantitySalesKeepsOnlyItsRunningRowWhileItRuns)
+{
+    settings().storeqtyone = 1;
+    sim->clearRequests();
+    refresh();
+    ASSERT_EQ(rowsOf(kStore).size(), 1u);
+    EXPECT_EQ(cellOf(kStore, col::ES), QStringLiteral("0"));
+    EXPECT_TRUE(cellOf(kStore, col::UserID).isEmpty());
+    EXPECT_EQ(cellOf(kStore, col::Store), QStringLiteral("1"));
+    for (const sim::LoggedRequest& r : sim->requests())
+        EXPECT_FALSE(r.path.contains(QStringLiteral("/bids?item=") + kStore));
+}
+
+TEST_F(RefreshItems, AnEndedStoreItemWithoutASaleEndsUnsoldAndOneWithSalesKeepsThem)
+{
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St", "city": "Salem",
+                    "state": "OR", "zip": "97301"}],
+        "items": [{"itemnumber": "8801", "title": "Tin Toy Robot", "format": "fixed", "price": "30.00", "quantity": 2,
+                   "starts": "-9d", "ends": "-1d"},
+                  {"itemnumber": "8802", "title": "Tin Toy Car", "format": "fixed", "price": "20.00", "quantity": 2,
+                   "starts": "-9d", "ends": "-1d", "purchases": [{"buyer": "ann", "at": "-3d"}]}]})"));
+    ASSERT_TRUE(signIn());
+    settings().storeqtyone = 0;
+    refresh();
+    ASSERT_EQ(rowsOf(QStringLiteral("8801")).size(), 1u);
+    EXPECT_EQ(cellOf(QStringLiteral("8801"), col::ES), QStringLiteral("1"));
+    EXPECT_EQ(cellOf(QStringLiteral("8801"), col::CurrentBid), QStringLiteral(".00"));
+    EXPECT_FALSE(cellOf(QStringLiteral("8801"), col::Key).isEmpty());
+    ASSERT_EQ(rowsOf(QStringLiteral("8802")).size(), 1u);
+    EXPECT_EQ(cellOf(QStringLiteral("8802"), col::UserID), QStringLiteral("ann"));
+    EXPECT_EQ(cellOf(QStringLiteral("8802"), col::ES), QStringLiteral("3"));
+    // An ended item's sales leave the list: the item is done.
+    EXPECT_EQ(newstorewinnersgrid().Rows(), 0);
+    const QStringList before = snapshot();
+    refresh();
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(RefreshItems, TwoPurchasesOfOneBuyerInOneMinuteAreTwoSales)
+{
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St", "city": "Salem",
+                    "state": "OR", "zip": "97301"}],
+        "items": [{"itemnumber": "5501", "title": "Brass Compass", "format": "store", "price": "9.00", "quantity": 10,
+                   "starts": "-5d", "purchases": [{"buyer": "ann", "at": "-2d"}, {"buyer": "ann", "quantity": 2, "at": "-2d"}]}]})"));
+    ASSERT_TRUE(signIn());
+    settings().storeqtyone = 0;
+    refresh();
+    std::vector<int> rows = rowsOf(QStringLiteral("5501"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(fromgrid().text(rows[0], col::Qty), QStringLiteral("1"));
+    EXPECT_EQ(fromgrid().text(rows[1], col::Qty), QStringLiteral("2"));
+    refresh();
+    EXPECT_EQ(rowsOf(QStringLiteral("5501")).size(), 3u);
+    EXPECT_EQ(newstorewinnersgrid().Rows(), 2);
+}
+
+TEST_F(RefreshItems, TheStoreWinnerListKeepsTheNewest9999WhenItHoldsMoreThan10000)
+{
+    for (int rows : {10000, 10001, 10003}) {
+        SCOPED_TRACE(rows);
+        Grid& list = newstorewinnersgrid();
+        list.setRows(0);
+        list.setCols(2);
+        for (int i = 0; i < rows; ++i)
+            list.AddItem({QStringLiteral("buyer%1").arg(i), QString::number(7000 + i)});
+        savestorewinners();
+        loadstorewin();
+        const int kept = rows > 10000 ? 9999 : rows;
+        ASSERT_EQ(newstorewinnersgrid().Rows(), kept);
+        EXPECT_EQ(newstorewinnersgrid().TextMatrix(0, 0), QStringLiteral("buyer%1").arg(rows - kept));
+        EXPECT_EQ(newstorewinnersgrid().TextMatrix(kept - 1, 0), QStringLiteral("buyer%1").arg(rows - 1));
+    }
+}
+
+TEST_F(RefreshItems, TheWinnerKeyIsTheBuyerAndThePurchaseMinuteOnTheChosenSitesClock)
+{
+    curitem().userid = QStringLiteral("ann");
+    curitem().purchasedate = QStringLiteral("Jan-15-2005 18:30:00");
+    webg().siteoffsethours = 8;
+    settings().viewonselectedserver = 0;
+    EXPECT_EQ(storewinnerkey(), QStringLiteral("ann0115051830"));
+    settings().viewonselectedserver = 1;
+    EXPECT_EQ(storewinnerkey(), QStringLiteral("ann0116050230"));
+
+    // A purchase date that is no date still records its sale once.
+    settings().autocheckout = 0;
+    curitem().itemnumber = QStringLiteral("7100");
+    curitem().purchasedate = QStringLiteral("soon");
+    newstorewinnerkey();
+    newstorewinnerkey();
+    EXPECT_EQ(rowsOf(QStringLiteral("7100")).size(), 1u);
+    EXPECT_EQ(newstorewinnersgrid().Rows(), 1);
+}
+
+TEST_F(RefreshItems, MultiQuantityWinnersReplaceTheLotsRowsAndAreNotMergedOver)
+{
+    refresh();
+    std::vector<int> rows = rowsOf(kLot);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(fromgrid().text(rows[0], col::UserID), QStringLiteral("gulfcoastgadgets"));
+    EXPECT_EQ(fromgrid().text(rows[0], col::Qty), QStringLiteral("3"));
+    EXPECT_EQ(fromgrid().text(rows[1], col::UserID), QStringLiteral("northwoods_angler"));
+    EXPECT_EQ(fromgrid().text(rows[1], col::Qty), QStringLiteral("2"));
+    for (int r : rows) {
+        EXPECT_EQ(fromgrid().text(r, col::ES), QStringLiteral("3"));
+        EXPECT_EQ(fromgrid().text(r, col::DI), QStringLiteral("1"));
+        EXPECT_EQ(fromgrid().text(r, col::CurrentBid), QStringLiteral("10.50"));
+    }
+    const QStringList before = snapshot();
+
+    // Even off the Ended list the lot's winners stay as they are: nothing of the listing is
+    // written over the first winner.
+    QString item = kLot;
+    removefromended(item);
+    for (int r : rowsOf(kLot))
+        fromgrid().setText(r, col::ES, QStringLiteral("3"));
+    refresh();
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(RefreshItems, ALotWithoutAWinnerStaysUnsold)
+{
+    // A winners table whose bidders won no piece leaves the listing row alone.
+    const int row = fromgrid().Rows();
+    fromgrid().setRows(row + 1);
+    fromgrid().setText(row, col::ItemNumber, kLot);
+    fromgrid().setText(row, col::VendorID, QStringLiteral("V7"));
+    curitem().itemnumber = kLot;
+    QString page =
+        QStringLiteral("<TABLE><TR class=\"winner\"><!--row--><TD><SPAN class=\"dutch_userid\"><I>ann</I></SPAN></TD>"
+                       "<TD></TD><TD><SPAN class=\"dutch_qty\"><I>0</I></SPAN></TD><!--/row--></TR></TABLE>");
+    parsedutchwinners(page);
+    EXPECT_EQ(dutchwinnersadded(), 0);
+    ASSERT_EQ(rowsOf(kLot).size(), 1u);
+    EXPECT_EQ(fromgrid().text(rowsOf(kLot).front(), col::VendorID), QStringLiteral("V7"));
+
+    // A lot that ended without a bid ends unsold, its row kept.
+    freshGrid();
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "items": [{"itemnumber": "6601", "title": "Lot of Spoons", "startingbid": "2.00", "quantity": 6,
+                   "starts": "-8d", "ends": "-1d"}]})"));
+    ASSERT_TRUE(signIn());
+    refresh();
+    ASSERT_EQ(rowsOf(QStringLiteral("6601")).size(), 1u);
+    EXPECT_EQ(cellOf(QStringLiteral("6601"), col::ES), QStringLiteral("1"));
+    EXPECT_EQ(cellOf(QStringLiteral("6601"), col::DI), QStringLiteral("1"));
+}
+
+TEST_F(RefreshItems, CheckoutDetailsAreReadOnlyFromThePageOfTheSalesBuyer)
+{
+    CurItem& item = curitem();
+    item.itemnumber = kSold;
+    item.transid = QStringLiteral("0");
+    item.userid = QStringLiteral("camera_doc");
+    getcheckoutdetails();
+    EXPECT_EQ(item.shipping, QStringLiteral("12.00"));
+    EXPECT_EQ(item.insurance, QStringLiteral("2.30"));
+    EXPECT_EQ(item.salestax, QStringLiteral(".00"));
+    EXPECT_FALSE(item.paypalid.isEmpty());
+    // The buyer had no stored address: it is stored now, so the ZIP code is not kept.
+    EXPECT_TRUE(stored.contains(QStringLiteral("camera_doc")));
+    EXPECT_TRUE(item.zip.isEmpty());
+
+    settings().noinsurancecheckout = 1;
+    getcheckoutdetails();
+    EXPECT_TRUE(item.insurance.isEmpty());
+
+    // The page of another buyer changes nothing, the shipping neither.
+    item.userid = QStringLiteral("vintagevault77");
+    item.shipping = QStringLiteral("1.11");
+    item.insurance = QStringLiteral("2.22");
+    item.zip = QStringLiteral("99999");
+    getcheckoutdetails();
+    EXPECT_EQ(statusLine(), QStringLiteral("eBay Error"));
+    EXPECT_EQ(item.shipping, QStringLiteral("1.11"));
+    EXPECT_EQ(item.insurance, QStringLiteral("2.22"));
+    EXPECT_EQ(item.zip, QStringLiteral("99999"));
+    EXPECT_FALSE(stored.contains(QStringLiteral("vintagevault77")));
+
+    // Without "Retrieve on Auction End" no page is read, but PayPal's address still reaches the book.
+    settings().autocheckout = 0;
+    settings().paypalgetaddress = 1;
+    hooks().paypal.getpaypaladdress.fill([](const QString& id) {
+        return id == QLatin1String("PP-1") ? QStringLiteral("Ann Lee\r\n1 Main St\r\n") : QString();
+    });
+    item.userid = QStringLiteral("ann");
+    item.paypalid = QStringLiteral("PP-1");
+    sim->clearRequests();
+    getcheckoutdetails();
+    EXPECT_TRUE(sim->requests().empty());
+    EXPECT_EQ(stored.value(QStringLiteral("ann")), QStringLiteral("Ann Lee\r\n1 Main St\r\n"));
+}
+
+TEST_F(RefreshItems, TheSignInPageMetDuringCheckoutSignsInAgainAndReadsThePage)
+{
+    for (bool signsIn : {true, false}) {
+        SCOPED_TRACE(signsIn);
+        clearTransferSession();
+        signIns = 0;
+        signInAgain = signsIn;
+        setSetting(&Settings::ebayserver, QStringLiteral("UK"));
+        CurItem& item = curitem();
+        item = CurItem{};
+        item.itemnumber = kSold;
+        item.transid = QStringLiteral("0");
+        item.userid = QStringLiteral("camera_doc");
+        getcheckoutdetails();
+        EXPECT_EQ(settings().ebayserver, QString());
+        EXPECT_EQ(signIns, 1);
+        EXPECT_EQ(item.insurance, signsIn ? QStringLiteral("2.30") : QString());
+    }
+}
+
+TEST_F(RefreshItems, AddressesCarryPageValuesUrlEncoded)
+{
+    CurItem& item = curitem();
+    item.itemnumber = kSold;
+    item.transid = QStringLiteral("12&34 5");
+    item.userid = QStringLiteral("camera_doc");
+    sim->clearRequests();
+    getcheckoutdetails();
+    bool seen = false;
+    for (const sim::LoggedRequest& r : sim->requests())
+        seen = seen || r.path.contains(QStringLiteral("transid=12%2634%205"));
+    EXPECT_TRUE(seen);
+
+    item.userid = QStringLiteral("quiet collector&x");
+    sim->clearRequests();
+    QString number = kHidden;
+    getprivateemail(number);
+    seen = false;
+    for (const sim::LoggedRequest& r : sim->requests())
+        seen = seen || r.path.contains(QStringLiteral("user=quiet%20collector%26x"));
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(RefreshItems, NoSaleTakesChargesOrAnInventoryLinkFromTheSaleOrItemBefore)
+{
+    settings().autocheckout = 0;
+    settings().defaultshipping = Cents(450);
+    const int listing = fromgrid().Rows();
+    fromgrid().setRows(listing + 1);
+    fromgrid().setText(listing, col::ItemNumber, QStringLiteral("7001"));
+    fromgrid().setText(listing, col::VendorID, QStringLiteral("V1"));
+    fromgrid().setText(listing, col::StockID, QStringLiteral("S1"));
+
+    CurItem& item = curitem();
+    const auto sale = [&](const char* number, const char* buyer) {
+        item.itemnumber = QLatin1String(number);
+        item.userid = QLatin1String(buyer);
+        item.purchasedate = QStringLiteral("Mar-01-2026 10:00:00");
+        item.bid = QStringLiteral("5.00");
+        // What a sale before left behind.
+        item.shipping = QStringLiteral("9.99");
+        item.insurance = QStringLiteral("3.33");
+        item.salestax = QStringLiteral("1.11");
+        bool isnew = true;
+        addstorewinner(isnew);
+        return fromgrid().Rows() - 1;
+    };
+    int row = sale("7001", "ann");
+    EXPECT_EQ(fromgrid().text(row, col::VendorID), QStringLiteral("V1"));
+    EXPECT_EQ(fromgrid().text(row, col::Shipping), QStringLiteral("4.50"));
+    EXPECT_NE(fromgrid().text(row, col::SalesTax), QStringLiteral("1.11"));
+    row = sale("7001", "bob");
+    EXPECT_EQ(fromgrid().text(row, col::VendorID), QStringLiteral("V1"));
+    row = sale("7002", "cid");
+    EXPECT_EQ(fromgrid().text(row, col::VendorID), QString());
+    EXPECT_EQ(fromgrid().text(row, col::StockID), QString());
+    EXPECT_EQ(fromgrid().text(row, col::Insurance), QStringLiteral(".00"));
+}
+
+TEST_F(RefreshItems, ARelistingNeverOverwritesASoldRow)
+{
+    const int sold = fromgrid().Rows();
+    fromgrid().setRows(sold + 1);
+    setrecordcells(fromgrid(), sold,
+                   {{col::ItemNumber, kRunning},
+                    {col::UserID, QStringLiteral("oldbookworm")},
+                    {col::ES, QStringLiteral("3")},
+                    {col::CurrentBid, QStringLiteral("20.00")},
+                    {col::AuctionEnd, QStringLiteral("Jan-02-2026 10:00:00")}});
+    const QStringList before = snapshot();
+    refresh();
+    const std::vector<int> rows = rowsOf(kRunning);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(snapshot().front(), before.front());
+    EXPECT_EQ(fromgrid().text(rows[1], col::UserID), QStringLiteral("camera_doc"));
+    EXPECT_EQ(fromgrid().text(rows[1], col::ES), QStringLiteral("0"));
+}
+
+TEST_F(RefreshItems, PagesThatCannotBeReadLeaveTheRowsAsTheyWere)
+{
+    settings().storeqtyone = 0;
+    settings().reservepriceinfo = 1; // a sold item merged again reads its page for the reserve
+    refresh();
+    for (const BrokenPage& broken : kBrokenPages) {
+        SCOPED_TRACE(broken.name);
+        const QStringList before = snapshot();
+        const int listEntries = newstorewinnersgrid().Rows();
+
+        // The item page: curitem stays, the item leaves the Ended list for the next refresh.
+        sim->setFailure(Site::Ebay, QStringLiteral("/itm"), broken.mode);
+        if (!onEndedList(kSold))
+            endedgrid().AddItem({kSold, QStringLiteral("Jan-01-2026")});
+        curitem() = CurItem{};
+        curitem().userid = QStringLiteral("someone");
+        QString item = kSold;
+        EXPECT_FALSE(readitempage(item));
+        EXPECT_EQ(curitem().userid, QStringLiteral("someone"));
+        EXPECT_TRUE(curitem().description.isEmpty());
+        EXPECT_FALSE(onEndedList(kSold));
+
+        // The bid history: store sales and winners stay, and so does every other row.
+        sim->setFailure(Site::Ebay, QStringLiteral("/bids"), broken.mode);
+        refresh();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(newstorewinnersgrid().Rows(), listEntries);
+        sim->setFailure(Site::Ebay, QStringLiteral("/bids"), sim::PageMode::Normal);
+        sim->setFailure(Site::Ebay, QStringLiteral("/itm"), sim::PageMode::Normal);
+    }
+}
+
+TEST_F(RefreshItems, ARecordThatCannotHaveAKeyIsNotWrittenAtAll)
+{
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St", "city": "Salem",
+                    "state": "OR", "zip": "97301"}],
+        "items": [{"itemnumber": "9101", "title": "Brass Sextant", "startingbid": "40.00", "starts": "-2d", "ends": "+2d",
+                   "bids": [{"bidder": "ann", "amount": "45.00", "at": "-1d"}]},
+                  {"itemnumber": "9102", "title": "Ship Lantern", "format": "store", "price": "25.00", "quantity": 3,
+                   "starts": "-5d", "purchases": [{"buyer": "ann", "at": "-2d"}]}]})"));
+    ASSERT_TRUE(signIn());
+    settings().storeqtyone = 0;
+    // The key counter cannot be written: no item gets a key, and none leaves a row or a sale behind.
+    // The store item's sale and its listing row each tell the seller.
+    {
+        test::ScriptedDialogHost host;
+        for (int i = 0; i < 2; ++i)
+            host.expectMessage(QStringLiteral("Error AddStoreWinner"),
+                               test::TextMatch::containing(QStringLiteral("Index.dat")), MsgResult::Ok);
+        setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Rename ? ENOSPC : 0; });
+        refresh();
+        setSaveStepFailureForTests({});
+    }
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    EXPECT_EQ(newstorewinnersgrid().Rows(), 0);
+
+    // With keys to be had again, the next refresh writes every record.
+    refresh();
+    EXPECT_EQ(rowsOf(QStringLiteral("9102")).size(), 2u);
+    EXPECT_EQ(cellOf(QStringLiteral("9101"), col::UserID), QStringLiteral("ann"));
+}
+
+TEST_F(RefreshItems, ASellerListRowThatCannotBeCutIsDroppedAndTheNextIsMerged)
+{
+    QStringList rows = sellerListRows();
+    ASSERT_GE(rows.size(), 2);
+    // An eleventh cell (the trim marker gone); a row without an end date.
+    QString eleven = rows[0];
+    eleven.replace(QStringLiteral("<!--row end-->"), QString());
+    QString noEnd = rows[1];
+    noEnd.remove(QRegularExpression(QStringLiteral("<SPAN class=\"sell_enddate\">.*</SPAN>")));
+    beginsellerlistmerge();
+    parsesellerrow(eleven);
+    parsesellerrow(noEnd);
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    parsesellerrow(rows[0]);
+    EXPECT_EQ(fromgrid().Rows(), 2);
+}
+
+TEST_F(RefreshItems, ANonUsSiteIsRefreshedOnlyAfterThisSignInsClockCheckSetItsOffset)
+{
+    setSetting(&Settings::ebayserver, QStringLiteral("UK"));
+    sim->setFailure(Site::Ebay, QStringLiteral("/aw-cgi/eBayISAPI.dll"), sim::PageMode::Missing);
+    EXPECT_TRUE(checkebaytime());
+    EXPECT_FALSE(refreshsiteallowed());
+    sim->setFailure(Site::Ebay, QStringLiteral("/aw-cgi/eBayISAPI.dll"), sim::PageMode::Normal);
+    EXPECT_TRUE(checkebaytime());
+    EXPECT_TRUE(refreshsiteallowed());
+    setSetting(&Settings::ebayserver, QString());
+    sim->setFailure(Site::Ebay, QStringLiteral("/aw-cgi/eBayISAPI.dll"), sim::PageMode::Missing);
+    checkebaytime();
+    EXPECT_TRUE(refreshsiteallowed());
+}
+
+TEST_F(RefreshItems, AUsAddressComesOutInItsThreeLineForm)
+{
+    struct Case {
+        const char* page;
+        const char* cleaned;
+    } cases[] = {
+        {"JOHN DOE<BR>123 MAIN ST<BR>SPRINGFIELD IL 62701<BR>USA",
+         "John Doe\r\n123 Main St\r\nSPRINGFIELD, IL 62701\r\n"},
+        {"JOHN DOE<BR>123 MAIN ST<BR>Springfield, IL 62701<BR>USA",
+         "John Doe\r\n123 Main St\r\nSPRINGFIELD, IL 62701\r\n"},
+        {"JOHN DOE<BR>FLAT 2<BR>123 MAIN ST<BR>SPRINGFIELD IL 62701<BR>USA",
+         "JOHN DOE\r\nFLAT 2\r\n123 MAIN ST\r\nSPRINGFIELD IL 62701\r\n"},
+        {"ANNA BERG<BR>KUNGSGATAN 4<BR>STOCKHOLM<BR>", "ANNA BERG\r\nKUNGSGATAN 4\r\nSTOCKHOLM\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        QString address = QString::fromUtf8(c.page);
+        EXPECT_EQ(cleanaddress(address), QString::fromUtf8(c.cleaned));
+    }
+    // A text of the table's unusable list makes the address unusable.
+    QString unusable = QStringLiteral("Address not available<BR>USA");
+    EXPECT_EQ(cleanaddress(unusable), QString());
+}
+
+TEST(MailtoAddress, TheAddressRunsToTheQuoteAfterMailto)
+{
+    EXPECT_EQ(getmailtoaddress(QStringLiteral("<A href=\"mailto:ann@example.net\">ann</A>")),
+              QStringLiteral("ann@example.net"));
+    EXPECT_EQ(getmailtoaddress(QStringLiteral("write to mailto:ann@example.net")), QString());
+    EXPECT_EQ(getmailtoaddress(QStringLiteral("no link")), QString());
+}
+
+} // namespace
+} // namespace bm::refreshitems_test
