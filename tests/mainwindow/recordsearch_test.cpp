@@ -127,6 +127,21 @@ TEST_F(RecordSearch, InvoiceNumbersOverAllFoldersAreSoughtUntilEachIsFound)
     EXPECT_EQ(windowstate().tree.selectedKey(), std::optional<QString>(QStringLiteral("ST-Current & Recent")));
 }
 
+TEST_F(RecordSearch, TermsThatAreAllEmptySearchNothingAndKeepTheShownFoldersEdits)
+{
+    // "," passes as a search text but leaves no term: the walk searches no folder, and the shown
+    // folder, never saved, must not be read again over what the seller changed in it.
+    writeFolder("Current & Recent", {{"a", "12"}}, "Invoice #");
+    fromgrid().setText(1, QStringLiteral("Description"), QStringLiteral("typed, not saved yet"));
+    for (const char* text : {",", ",,"}) {
+        SCOPED_TRACE(text);
+        searchcolumn(QString::fromUtf8(text), QStringLiteral("Invoice #"), true);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+        EXPECT_EQ(fromgrid().text(1, QStringLiteral("Description")), QStringLiteral("typed, not saved yet"));
+    }
+}
+
 TEST_F(RecordSearch, ATermAfterACommaAndBlankMatchesOnlyCellsBeginningWithABlank)
 {
     writeFolder("Current & Recent", {{"a", "A1"}, {"b", "B2"}, {"c", " B3"}, {"d", "a4"}}, "UserID");
