@@ -6,14 +6,17 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/statustable.h"
+#include "core/storetransaction.h"
 #include "dialogs/modaldialogs.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -91,6 +94,11 @@ std::optional<Refusal> newstatusrefusal(const QString& name, const Grid& table)
             return Refusal{sfd::kExists, sfd::kAddAborted};
     if (!statusnameallowed(name, {}, nullptr))
         return systemFile;
+    // A folder the disk cannot name would refuse every record moved into it. The longest name the
+    // store gives a folder's files is that of the folder file staged by a change.
+    const QFileInfo staged(stagedFilePath(folderfilepath(sfd::statusKey(name))));
+    if (QFile::encodeName(staged.fileName()).size() > longestFileNameIn(staged.absolutePath()))
+        return Refusal{QStringLiteral("This name is too long for a status folder"), sfd::kAddAborted};
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
+#include "core/statusmoves.h"
 #include "core/statustable.h"
 #include "core/storekit.h"
 #include "core/windowstate.h"
@@ -173,6 +174,39 @@ TEST_F(StatusEditor, NamesTheStoreRefusesOrThatExistAreRefusedWithTheEditorsMess
     host.expectMessage("Add Status Folder Aborted", system, MsgResult::Ok);
     editstatusfolders();
     EXPECT_EQ(tableRows(brindgrid()), before);
+}
+
+TEST_F(StatusEditor, ANameWhoseFolderFilesTheDiskCannotNameIsRefusedAndTheLongestAllowedTakesRecords)
+{
+    // A folder file is \Data\<name>.dat, and a change writes it first as <name>.dat.txn-new: with
+    // file names of at most 255 bytes, 243 bytes of name is the most a folder can hold records with.
+    const QString longest(243, QLatin1Char('x'));
+    const struct {
+        QString name;
+        bool refused;
+    } cases[] = {{longest, false}, {QString(244, QLatin1Char('x')), true}, {QString(122, QChar(0xE9)), true},
+                 {QString(121, QChar(0xE9)), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        const std::optional<Refusal> refused = newstatusrefusal(c.name, brindgrid());
+        EXPECT_EQ(refused.has_value(), c.refused);
+        if (refused) {
+            EXPECT_EQ(refused->text, QStringLiteral("This name is too long for a status folder"));
+            EXPECT_EQ(refused->title, QStringLiteral("Add Status Folder Aborted"));
+        }
+    }
+
+    // The longest name allowed makes a folder that records move into.
+    addRow({"", longest, "", ""});
+    g().currentfolderkey = QStringLiteral("ST-Current & Recent");
+    storekit::addRecord(fromgrid(), {{"Item #", "111"}});
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    fromgrid().setSelectedRows({1});
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", containing(longest), MsgResult::Yes);
+    updateselectedstatus(QStringLiteral("ST-") + longest);
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    EXPECT_TRUE(QFile::exists(folderfilepath(QStringLiteral("ST-") + longest)));
 }
 
 TEST_F(StatusEditor, NoToApplyChangesOrABlankNameAddsNothing)
