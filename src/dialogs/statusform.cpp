@@ -273,11 +273,13 @@ QString statusform::geticon()
                                                   QStringLiteral("Icon Files (*.ico)"));
     if (chosen.isEmpty())
         return m_iconkey;   // cancelled: the icon chosen before stays
-    const QString marker = QStringLiteral("/Icons/");
-    const qsizetype at = chosen.indexOf(marker);
-    QString name = at >= 0 ? chosen.mid(at + marker.size()) : chosen.mid(6);
+    // The icon folder is the application's own: an application folder that lies under a folder
+    // named "Icons" holds that name earlier in the path.
+    const QString iconFolder = g().apppath + QStringLiteral("/Icons/");
+    const bool underIconFolder = chosen.startsWith(iconFolder);
+    QString name = underIconFolder ? chosen.mid(iconFolder.size()) : chosen.mid(6);
     name = name.left(std::max<qsizetype>(name.size() - 4, 0)).toLower();
-    const bool inIconFolder = at >= 0 && chosen.left(at) == g().apppath && !name.contains(QLatin1Char('/'));
+    const bool inIconFolder = underIconFolder && !name.contains(QLatin1Char('/'));
     if (inIconFolder && sfd::iconFileExists(name)) {
         setNoIcon(false);
         return name;

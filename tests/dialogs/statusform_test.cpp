@@ -253,6 +253,26 @@ TEST_F(StatusEditor, NoToApplyChangesOrABlankNameAddsNothing)
     EXPECT_EQ(tableRows(brindgrid()), before);
 }
 
+TEST_F(StatusEditor, AnIconIsFoundInTheApplicationsIconFolderAlsoUnderAFolderNamedIcons)
+{
+    // The application folder lies under a folder named "Icons" itself: its first "/Icons/" is not
+    // the icon folder's.
+    g().apppath = test::dataHome() + QStringLiteral("/Icons/app");
+    QDir().mkpath(g().apppath + QStringLiteral("/Icons"));
+    QFile(g().apppath + QStringLiteral("/Icons/shipped.ico")).open(QIODevice::WriteOnly);
+    QFile(test::dataHome() + QStringLiteral("/Icons/paid.ico")).open(QIODevice::WriteOnly);
+    statusform form;
+    ScriptedDialogHost host;
+    host.expectOpenFile(g().apppath + QStringLiteral("/Icons/Shipped.ico"));
+    EXPECT_EQ(form.geticon(), QStringLiteral("shipped"));
+    EXPECT_FALSE(control<QCheckBox>(form, "Check1").isChecked());
+    // The folder above, named "Icons" too, is not the application's.
+    host.expectOpenFile(test::dataHome() + QStringLiteral("/Icons/paid.ico"));
+    host.expectMessage("Improper Icon Folder", "You must Choose Icons in Icon Folder Only", MsgResult::Ok);
+    EXPECT_EQ(form.geticon(), QStringLiteral("address"));
+    EXPECT_TRUE(control<QCheckBox>(form, "Check1").isChecked());
+}
+
 TEST_F(StatusEditor, ApplyOnAnExistingStatusChangesOnlyItsIconAndCancellingTheIconDialogKeepsIt)
 {
     hooks().mainwindow.iconlistkeys.fill([] { return QStringList{"address", "paid", "shipped"}; });
