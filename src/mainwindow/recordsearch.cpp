@@ -57,9 +57,18 @@ QStringList searchfolderlist(bool allfolders)
     QStringList folders{g().currentfolderkey};
     if (!allfolders)
         return folders;
-    for (const QString& key : statusfoldernodekeys())
-        if (key != g().currentfolderkey)
-            folders.append(key);
+    // A folder is its file: statuses that share one ("Paid" and "paid", "Paid Out" and "Paid_Out")
+    // are searched once, under the first of their names, so no buyer's invoice comes up twice.
+    QStringList files{folderfilepath(g().currentfolderkey)};
+    for (const QString& key : statusfoldernodekeys()) {
+        if (key == g().currentfolderkey)
+            continue;
+        const QString file = folderfilepath(key);
+        if (!file.isEmpty() && files.contains(file, Qt::CaseInsensitive))
+            continue;
+        folders.append(key);
+        files.append(file);
+    }
     return folders;
 }
 

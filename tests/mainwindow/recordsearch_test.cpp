@@ -169,6 +169,39 @@ TEST_F(RecordSearch, DescriptionsAreSearchedForTheWholeUpperCasedTextInEveryFold
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
 }
 
+TEST_F(RecordSearch, StatusesSharingAFolderFileAreOneFolderToTheWalk)
+{
+    // "Paid" and "paid" (an older table) keep their records in one file, Paid.dat, as "Item Shipped"
+    // and "Item_Shipped" do: each file is searched, and its buyers' invoices shown, once.
+    {
+        ScriptedDialogHost quiet;
+        quiet.expectMessage("Statuses Share a Folder File", containing(QStringLiteral("paid")), MsgResult::Ok);
+        brindgrid().AddItem({QString(), QStringLiteral("Paid"), QString(), QString()});
+        brindgrid().AddItem({QString(), QStringLiteral("Item_Shipped"), QString(), QString()});
+        brindgrid().AddItem({QString(), QStringLiteral("paid"), QString(), QString()});
+        reloadfoldersetup();
+    }
+    writeFolder("Paid", {{"p", "red lamp"}}, "Description");
+    writeFolder("Item Shipped", {{"s", "red vase"}}, "Description");
+    writeFolder("Current & Recent", {{"a", "red cup"}}, "Description");
+    searchdescription(QStringLiteral("red"), true);
+    QStringList found;
+    for (const InvoiceCall& call : calls)
+        found << call.items;
+    EXPECT_EQ(found, (QStringList{"a", "s", "p"}));
+    EXPECT_EQ(calls.size(), static_cast<size_t>(statusfoldernodekeys().size() - 2));
+    calls.clear();
+    g().currentfolderkey = QStringLiteral("ST-paid");
+    ASSERT_TRUE(loadfolder(g().currentfolderkey));
+    searchcolumn(QStringLiteral("p"), QStringLiteral("Item #"), true);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), (InvoiceCall{"ST-paid", {"p"}})) << "the shown folder first";
+    found.clear();
+    for (const InvoiceCall& call : calls)
+        found << call.items;
+    EXPECT_EQ(found, QStringList{"p"}) << "the shown folder's twin is not searched again";
+}
+
 TEST_F(RecordSearch, StoppingTheInvoiceWindowsEndsTheWalkAndShowsTheFirstFolderAgain)
 {
     writeFolder("Current & Recent", {{"a", "lamp"}}, "Description");
