@@ -416,11 +416,14 @@ void statusform::Command3_Click()
         // grid would bring them back under a status no folder shows.
         const bool stillListed = statusTableRow(table, status) >= 0;
         if (!stillListed && g().currentfolderkey == sfd::statusKey(status)) {
-            // A file kept for another status that shares it keeps the shown records too.
-            if (QFile::exists(folderfilepath(g().currentfolderkey)))
-                savefolder(g().currentfolderkey);
-            g().currentfolderkey = QStringLiteral("ST-Current & Recent");
-            loadfolder(g().currentfolderkey);
+            // A file kept for another status that shares it keeps the shown records too. When they
+            // cannot be saved there (the seller has been told) they stay shown, as a folder switch
+            // keeps them: loading another folder over them would lose their changes.
+            const bool fileKept = QFile::exists(folderfilepath(g().currentfolderkey));
+            if (!fileKept || savefolder(g().currentfolderkey)) {
+                g().currentfolderkey = QStringLiteral("ST-Current & Recent");
+                loadfolder(g().currentfolderkey);
+            }
         }
         reloadfoldersetup();
         if (!stillListed && g().currentfolderkey == QLatin1String("ST-Current & Recent"))

@@ -10,6 +10,7 @@
 #include "core/windowstate.h"
 #include "dialogs/dialoghooks.h"
 #include "platform/grid.h"
+#include "platform/savefile.h"
 #include "support/controls.h"
 #include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
@@ -373,6 +374,40 @@ TEST_F(StatusEditor, DeletingOneOfTwoStatusesSharingAFileKeepsTheFileAndTheOther
     EXPECT_TRUE(QFile::exists(dataFile("Paid.dat"))) << "\"Paid\" keeps its records in it";
     EXPECT_TRUE(savedStatuses().contains(QStringLiteral("Paid")));
     EXPECT_FALSE(savedStatuses().contains(QStringLiteral("paid")));
+}
+
+TEST_F(StatusEditor, DeletingTheShownTwinWhoseFileCannotBeSavedKeepsItsUnsavedRecordsShown)
+{
+    // "paid" is shown and shares Paid.dat with "Paid", which stays: its records, changed but not yet
+    // saved, belong to "Paid" and must not be read over when the disk refuses their save.
+    {
+        ScriptedDialogHost quiet;
+        quiet.expectMessage("Statuses Share a Folder File", containing("paid"), MsgResult::Ok);
+        brindgrid().AddItem({"", "Paid", "", ""});
+        addRow({"", "paid", "", ""});
+    }
+    g().currentfolderkey = QStringLiteral("ST-paid");
+    storekit::addRecord(fromgrid(), {{"Item #", "111"}, {"Status", "Paid"}});
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    fromgrid().setText(1, QStringLiteral("Description"), QStringLiteral("changed, not saved"));
+    int saves = 0;
+    setSaveStepFailureForTests([&saves](SaveStep step) { return step == SaveStep::Write && saves++ == 0 ? 28 : 0; });
+    ScriptedDialogHost host;
+    openEditor(QStringLiteral("ST-paid"), [](statusform& f) { click(f, "Command3"); }, host);
+    host.expectMessage("Confirm Delete Status", "Delete \"paid\" Status ?", MsgResult::Yes);
+    host.expectMessage("Confirm Delete Status", containing("Data Exists"), MsgResult::Yes);
+    host.expectMessage("Error Saving Data", containing(QString()), MsgResult::Ok);
+    editstatusfolders();
+    setSaveStepFailureForTests({});
+    EXPECT_FALSE(savedStatuses().contains(QStringLiteral("paid"))) << "the status went";
+    EXPECT_TRUE(QFile::exists(folderfilepath(QStringLiteral("ST-Paid"))));
+    ASSERT_EQ(fromgrid().Rows(), 2);
+    EXPECT_EQ(fromgrid().text(1, QStringLiteral("Description")), QStringLiteral("changed, not saved"));
+    // Saved later, the records reach the file "Paid" reads.
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    g().currentfolderkey = QStringLiteral("ST-Paid");
+    ASSERT_TRUE(loadfolder(g().currentfolderkey));
+    EXPECT_EQ(fromgrid().text(1, QStringLiteral("Description")), QStringLiteral("changed, not saved"));
 }
 
 TEST_F(StatusEditor, DeletingTheShownFolderShowsCurrentAndRecentInsteadOfItsRecords)
