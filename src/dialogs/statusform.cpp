@@ -85,6 +85,10 @@ std::optional<Refusal> newstatusrefusal(const QString& name, const Grid& table)
     // A blank name is left to "Apply Changes ?", which adds nothing.
     if (name.trimmed().isEmpty())
         return std::nullopt;
+    // The tree shows only so many status folders, "Completed" after them: one more would hide both
+    // the new folder and "Completed" with its records.
+    if (statusFolderRoom(table) <= 0)
+        return Refusal{QStringLiteral("The folder tree holds no more status folders"), sfd::kAddAborted};
     // The store keeps a folder as its file: a name whose file would be another status's, or one of
     // the program's own files, would share or overwrite it.
     QStringList existing{sfd::kCurrent, sfd::kCompleted};

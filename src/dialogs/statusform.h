@@ -25,7 +25,7 @@ bool isbuiltinstatus(const QString& status);
 // "STOREWIN", "ENDED" and every other name whose folder file would be one of the program's own
 // files are system files; a name whose folder file would be an existing status's file ("Not_Paid"
 // beside "Not Paid", "paid" beside "Paid") exists already too; a name too long for the disk to name
-// the folder's files is refused.
+// the folder's files, and any name once the tree shows no more status folders, is refused.
 struct Refusal {
     QString text;
     QString title;

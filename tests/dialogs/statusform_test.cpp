@@ -210,6 +210,29 @@ TEST_F(StatusEditor, ANameWhoseFolderFilesTheDiskCannotNameIsRefusedAndTheLonges
     EXPECT_TRUE(QFile::exists(folderfilepath(QStringLiteral("ST-") + longest)));
 }
 
+TEST_F(StatusEditor, ANewStatusBeyondWhatTheTreeShowsIsRefusedSoCompletedStaysReachable)
+{
+    // The tree shows the first 100 distinct statuses and, only then, "Completed": a 101st would
+    // show neither itself nor "Completed", whose records could then be reached no more.
+    QStringList distinct;
+    for (int r = 0; r < brindgrid().Rows(); ++r)
+        if (!distinct.contains(brindgrid().TextMatrix(r, 1)))
+            distinct << brindgrid().TextMatrix(r, 1);
+    for (int i = 0; distinct.size() < 99; ++i) {
+        distinct << QStringLiteral("Status %1").arg(i);
+        brindgrid().AddItem({QString(), distinct.back(), QString(), QString()});
+    }
+    reloadfoldersetup();
+    ASSERT_FALSE(newstatusrefusal(QStringLiteral("The hundredth"), brindgrid())) << "room for one more";
+    addRow({"", "The hundredth", "", ""});
+    ASSERT_TRUE(folderKeys().contains(QStringLiteral("ST-The hundredth")));
+    ASSERT_TRUE(folderKeys().contains(QStringLiteral("ST-Completed")));
+    const std::optional<Refusal> refused = newstatusrefusal(QStringLiteral("One too many"), brindgrid());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text, QStringLiteral("The folder tree holds no more status folders"));
+    EXPECT_EQ(refused->title, QStringLiteral("Add Status Folder Aborted"));
+}
+
 TEST_F(StatusEditor, NoToApplyChangesOrABlankNameAddsNothing)
 {
     const auto before = tableRows(brindgrid());
