@@ -153,6 +153,15 @@ std::vector<FolderTreeNode> statusFolderNodes(const Grid& table)
     return nodes;
 }
 
+int statusFolderRoom(const Grid& table)
+{
+    QStringList seen;
+    for (int r = 0; r < table.Rows() && seen.size() < statustable_detail::kMaxDistinctStatuses; ++r)
+        if (!seen.contains(table.TextMatrix(r, 1)))
+            seen.append(table.TextMatrix(r, 1));
+    return statustable_detail::kMaxDistinctStatuses - static_cast<int>(seen.size());
+}
+
 std::vector<FolderTreeNode> formLetterNodes(const Grid& table)
 {
     std::vector<FolderTreeNode> nodes;

@@ -33,6 +33,9 @@ struct FolderTreeNode {
 // (letter case ignored). More than 100 distinct status values stop the list at the 101st, without
 // "Completed".
 std::vector<FolderTreeNode> statusFolderNodes(const Grid& table);
+// How many more distinct status values (empty ones counted, as above) the tree can show: 0 when one
+// more would show neither itself nor "Completed".
+int statusFolderRoom(const Grid& table);
 // The form-letter nodes: one per row with a title; a title met before gives no second node.
 std::vector<FolderTreeNode> formLetterNodes(const Grid& table);
 

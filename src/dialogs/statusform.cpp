@@ -6,14 +6,17 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/statustable.h"
+#include "core/storetransaction.h"
 #include "dialogs/modaldialogs.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -82,6 +85,10 @@ std::optional<Refusal> newstatusrefusal(const QString& name, const Grid& table)
     // A blank name is left to "Apply Changes ?", which adds nothing.
     if (name.trimmed().isEmpty())
         return std::nullopt;
+    // The tree shows only so many status folders, "Completed" after them: one more would hide both
+    // the new folder and "Completed" with its records.
+    if (statusFolderRoom(table) <= 0)
+        return Refusal{QStringLiteral("The folder tree holds no more status folders"), sfd::kAddAborted};
     // The store keeps a folder as its file: a name whose file would be another status's, or one of
     // the program's own files, would share or overwrite it.
     QStringList existing{sfd::kCurrent, sfd::kCompleted};
@@ -91,6 +98,11 @@ std::optional<Refusal> newstatusrefusal(const QString& name, const Grid& table)
             return Refusal{sfd::kExists, sfd::kAddAborted};
     if (!statusnameallowed(name, {}, nullptr))
         return systemFile;
+    // A folder the disk cannot name would refuse every record moved into it. The longest name the
+    // store gives a folder's files is that of the folder file staged by a change.
+    const QFileInfo staged(stagedFilePath(folderfilepath(sfd::statusKey(name))));
+    if (QFile::encodeName(staged.fileName()).size() > longestFileNameIn(staged.absolutePath()))
+        return Refusal{QStringLiteral("This name is too long for a status folder"), sfd::kAddAborted};
     return std::nullopt;
 }
 
@@ -265,11 +277,13 @@ QString statusform::geticon()
                                                   QStringLiteral("Icon Files (*.ico)"));
     if (chosen.isEmpty())
         return m_iconkey;   // cancelled: the icon chosen before stays
-    const QString marker = QStringLiteral("/Icons/");
-    const qsizetype at = chosen.indexOf(marker);
-    QString name = at >= 0 ? chosen.mid(at + marker.size()) : chosen.mid(6);
+    // The icon folder is the application's own: an application folder that lies under a folder
+    // named "Icons" holds that name earlier in the path.
+    const QString iconFolder = g().apppath + QStringLiteral("/Icons/");
+    const bool underIconFolder = chosen.startsWith(iconFolder);
+    QString name = underIconFolder ? chosen.mid(iconFolder.size()) : chosen.mid(6);
     name = name.left(std::max<qsizetype>(name.size() - 4, 0)).toLower();
-    const bool inIconFolder = at >= 0 && chosen.left(at) == g().apppath && !name.contains(QLatin1Char('/'));
+    const bool inIconFolder = underIconFolder && !name.contains(QLatin1Char('/'));
     if (inIconFolder && sfd::iconFileExists(name)) {
         setNoIcon(false);
         return name;
@@ -406,11 +420,14 @@ void statusform::Command3_Click()
         // grid would bring them back under a status no folder shows.
         const bool stillListed = statusTableRow(table, status) >= 0;
         if (!stillListed && g().currentfolderkey == sfd::statusKey(status)) {
-            // A file kept for another status that shares it keeps the shown records too.
-            if (QFile::exists(folderfilepath(g().currentfolderkey)))
-                savefolder(g().currentfolderkey);
-            g().currentfolderkey = QStringLiteral("ST-Current & Recent");
-            loadfolder(g().currentfolderkey);
+            // A file kept for another status that shares it keeps the shown records too. When they
+            // cannot be saved there (the seller has been told) they stay shown, as a folder switch
+            // keeps them: loading another folder over them would lose their changes.
+            const bool fileKept = QFile::exists(folderfilepath(g().currentfolderkey));
+            if (!fileKept || savefolder(g().currentfolderkey)) {
+                g().currentfolderkey = QStringLiteral("ST-Current & Recent");
+                loadfolder(g().currentfolderkey);
+            }
         }
         reloadfoldersetup();
         if (!stillListed && g().currentfolderkey == QLatin1String("ST-Current & Recent"))

@@ -24,7 +24,8 @@ bool isbuiltinstatus(const QString& status);
 // it may be added. The fixed folders and names a row carries already (letter case ignored) "exist";
 // "STOREWIN", "ENDED" and every other name whose folder file would be one of the program's own
 // files are system files; a name whose folder file would be an existing status's file ("Not_Paid"
-// beside "Not Paid", "paid" beside "Paid") exists already too.
+// beside "Not Paid", "paid" beside "Paid") exists already too; a name too long for the disk to name
+// the folder's files, and any name once the tree shows no more status folders, is refused.
 struct Refusal {
     QString text;
     QString title;

@@ -357,6 +357,11 @@ void RecordGridEvents::AfterEdit(int row, int col)
         return;
     }
     m_editRow = m_editCol = -1;
+    // The mass edit carries the text to the selected rows. A row the seller took off the selection
+    // (a Ctrl-click leaves the cell cursor on it) and then typed into is the row meant: it becomes
+    // the selection, so the edit reaches it with its totals and no other record.
+    if (!m_grid.IsSelected(row))
+        m_grid.setSelectedRows({row});
     // The mass edit reads the edited text from the grid's current cell.
     m_grid.setRow(row);
     m_grid.setCol(col);

@@ -57,9 +57,18 @@ QStringList searchfolderlist(bool allfolders)
     QStringList folders{g().currentfolderkey};
     if (!allfolders)
         return folders;
-    for (const QString& key : statusfoldernodekeys())
-        if (key != g().currentfolderkey)
-            folders.append(key);
+    // A folder is its file: statuses that share one ("Paid" and "paid", "Paid Out" and "Paid_Out")
+    // are searched once, under the first of their names, so no buyer's invoice comes up twice.
+    QStringList files{folderfilepath(g().currentfolderkey)};
+    for (const QString& key : statusfoldernodekeys()) {
+        if (key == g().currentfolderkey)
+            continue;
+        const QString file = folderfilepath(key);
+        if (!file.isEmpty() && files.contains(file, Qt::CaseInsensitive))
+            continue;
+        folders.append(key);
+        files.append(file);
+    }
     return folders;
 }
 
@@ -214,6 +223,8 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
         QStringList terms = term.split(QLatin1Char(','));
         const bool byInvoice = field == QLatin1String("Invoice #");
         Grid& grid = fromgrid();
+        // Whether the walk saved the shown folder: only then may it be read again at the end.
+        bool saved = false;
         for (qsizetype i = 0; i < folders.size(); ++i) {
             if (std::none_of(terms.cbegin(), terms.cend(), [](const QString& t) { return !t.isEmpty(); }))
                 break;
@@ -241,13 +252,16 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
                 windowstate().status.setText(QString());
                 return;
             }
+            saved = allfolders;
             if (g().dialogcancelled) {
                 g().dialogcancelled = false;
                 break;
             }
         }
         g().currentfolderkey = folders.front();
-        if (allfolders)
+        // Terms that are all empty ("," typed) search no folder: the shown one, with whatever the
+        // seller changed in it, stays as it is.
+        if (saved)
             rsearch::showSearchedFolder(folders.front());
         windowstate().status.setText(QString());
     } catch (const std::exception& e) {

@@ -12,7 +12,8 @@ namespace bm {
 // folder, selects them in the record grid and hands them to the invoice window, folder by folder.
 
 // The folders one search walks: the shown folder first, then (allfolders) every other status folder
-// of the tree in tree order. However many status folders the table holds, all are searched.
+// of the tree in tree order. However many status folders the table holds, all are searched; statuses
+// that share one folder file are one folder, listed under the first of their names.
 QStringList searchfolderlist(bool allfolders);
 // The terms of a column search: the trimmed text cut at each comma, the pieces kept as they are
 // ("A, B" gives "A" and " B").

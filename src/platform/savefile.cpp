@@ -68,10 +68,7 @@ QString linkedFile(const QString& path)
 QString temporaryStem(const QString& target)
 {
     const QFileInfo info(target);
-    long nameMax = ::pathconf(QFile::encodeName(info.absolutePath()).constData(), _PC_NAME_MAX);
-    if (nameMax <= 0)
-        nameMax = 255;
-    const qsizetype room = nameMax - kTemporaryMark.size() - kRandomLength;
+    const qsizetype room = longestFileNameIn(info.absolutePath()) - kTemporaryMark.size() - kRandomLength;
     QString name = info.fileName();
     while (!name.isEmpty() && QFile::encodeName(name).size() > room)
         name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
@@ -242,6 +239,12 @@ bool isLeftoverSaveFileName(const QString& fileName)
         return false;
     const QStringView random = QStringView(fileName).sliced(mark + sfd::kTemporaryMark.size());
     return std::all_of(random.begin(), random.end(), sfd::isAsciiLetterOrDigit);
+}
+
+qsizetype longestFileNameIn(const QString& folder)
+{
+    const long nameMax = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return nameMax > 0 ? nameMax : 255;
 }
 
 int removeLeftoverSaveFiles(const QString& folder)

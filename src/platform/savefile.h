@@ -56,6 +56,10 @@ bool isLeftoverSaveFileName(const QString& fileName);
 // left behind; answers how many were deleted.
 int removeLeftoverSaveFiles(const QString& folder);
 
+// The longest file name, in bytes of its encoded form, that `folder` can hold (255 where the file
+// system does not say).
+qsizetype longestFileNameIn(const QString& folder);
+
 // Syncs a folder to the disk, so that the renames and removals made in it last through a power cut
 // (a save does this itself; a change that renames files of its own does it before it counts as
 // done). The SyncFolder step of tests applies. Throws TableFileError(Unwritable) naming the folder.

@@ -4,11 +4,13 @@
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
+#include "core/statusmoves.h"
 #include "core/statustable.h"
 #include "core/storekit.h"
 #include "core/windowstate.h"
 #include "dialogs/dialoghooks.h"
 #include "platform/grid.h"
+#include "platform/savefile.h"
 #include "support/controls.h"
 #include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
@@ -175,6 +177,62 @@ TEST_F(StatusEditor, NamesTheStoreRefusesOrThatExistAreRefusedWithTheEditorsMess
     EXPECT_EQ(tableRows(brindgrid()), before);
 }
 
+TEST_F(StatusEditor, ANameWhoseFolderFilesTheDiskCannotNameIsRefusedAndTheLongestAllowedTakesRecords)
+{
+    // A folder file is \Data\<name>.dat, and a change writes it first as <name>.dat.txn-new: with
+    // file names of at most 255 bytes, 243 bytes of name is the most a folder can hold records with.
+    const QString longest(243, QLatin1Char('x'));
+    const struct {
+        QString name;
+        bool refused;
+    } cases[] = {{longest, false}, {QString(244, QLatin1Char('x')), true}, {QString(122, QChar(0xE9)), true},
+                 {QString(121, QChar(0xE9)), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        const std::optional<Refusal> refused = newstatusrefusal(c.name, brindgrid());
+        EXPECT_EQ(refused.has_value(), c.refused);
+        if (refused) {
+            EXPECT_EQ(refused->text, QStringLiteral("This name is too long for a status folder"));
+            EXPECT_EQ(refused->title, QStringLiteral("Add Status Folder Aborted"));
+        }
+    }
+
+    // The longest name allowed makes a folder that records move into.
+    addRow({"", longest, "", ""});
+    g().currentfolderkey = QStringLiteral("ST-Current & Recent");
+    storekit::addRecord(fromgrid(), {{"Item #", "111"}});
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    fromgrid().setSelectedRows({1});
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", containing(longest), MsgResult::Yes);
+    updateselectedstatus(QStringLiteral("ST-") + longest);
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    EXPECT_TRUE(QFile::exists(folderfilepath(QStringLiteral("ST-") + longest)));
+}
+
+TEST_F(StatusEditor, ANewStatusBeyondWhatTheTreeShowsIsRefusedSoCompletedStaysReachable)
+{
+    // The tree shows the first 100 distinct statuses and, only then, "Completed": a 101st would
+    // show neither itself nor "Completed", whose records could then be reached no more.
+    QStringList distinct;
+    for (int r = 0; r < brindgrid().Rows(); ++r)
+        if (!distinct.contains(brindgrid().TextMatrix(r, 1)))
+            distinct << brindgrid().TextMatrix(r, 1);
+    for (int i = 0; distinct.size() < 99; ++i) {
+        distinct << QStringLiteral("Status %1").arg(i);
+        brindgrid().AddItem({QString(), distinct.back(), QString(), QString()});
+    }
+    reloadfoldersetup();
+    ASSERT_FALSE(newstatusrefusal(QStringLiteral("The hundredth"), brindgrid())) << "room for one more";
+    addRow({"", "The hundredth", "", ""});
+    ASSERT_TRUE(folderKeys().contains(QStringLiteral("ST-The hundredth")));
+    ASSERT_TRUE(folderKeys().contains(QStringLiteral("ST-Completed")));
+    const std::optional<Refusal> refused = newstatusrefusal(QStringLiteral("One too many"), brindgrid());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text, QStringLiteral("The folder tree holds no more status folders"));
+    EXPECT_EQ(refused->title, QStringLiteral("Add Status Folder Aborted"));
+}
+
 TEST_F(StatusEditor, NoToApplyChangesOrABlankNameAddsNothing)
 {
     const auto before = tableRows(brindgrid());
@@ -217,6 +275,26 @@ TEST_F(StatusEditor, NoToApplyChangesOrABlankNameAddsNothing)
         editstatusfolders();
     }
     EXPECT_EQ(tableRows(brindgrid()), before);
+}
+
+TEST_F(StatusEditor, AnIconIsFoundInTheApplicationsIconFolderAlsoUnderAFolderNamedIcons)
+{
+    // The application folder lies under a folder named "Icons" itself: its first "/Icons/" is not
+    // the icon folder's.
+    g().apppath = test::dataHome() + QStringLiteral("/Icons/app");
+    QDir().mkpath(g().apppath + QStringLiteral("/Icons"));
+    QFile(g().apppath + QStringLiteral("/Icons/shipped.ico")).open(QIODevice::WriteOnly);
+    QFile(test::dataHome() + QStringLiteral("/Icons/paid.ico")).open(QIODevice::WriteOnly);
+    statusform form;
+    ScriptedDialogHost host;
+    host.expectOpenFile(g().apppath + QStringLiteral("/Icons/Shipped.ico"));
+    EXPECT_EQ(form.geticon(), QStringLiteral("shipped"));
+    EXPECT_FALSE(control<QCheckBox>(form, "Check1").isChecked());
+    // The folder above, named "Icons" too, is not the application's.
+    host.expectOpenFile(test::dataHome() + QStringLiteral("/Icons/paid.ico"));
+    host.expectMessage("Improper Icon Folder", "You must Choose Icons in Icon Folder Only", MsgResult::Ok);
+    EXPECT_EQ(form.geticon(), QStringLiteral("address"));
+    EXPECT_TRUE(control<QCheckBox>(form, "Check1").isChecked());
 }
 
 TEST_F(StatusEditor, ApplyOnAnExistingStatusChangesOnlyItsIconAndCancellingTheIconDialogKeepsIt)
@@ -319,6 +397,40 @@ TEST_F(StatusEditor, DeletingOneOfTwoStatusesSharingAFileKeepsTheFileAndTheOther
     EXPECT_TRUE(QFile::exists(dataFile("Paid.dat"))) << "\"Paid\" keeps its records in it";
     EXPECT_TRUE(savedStatuses().contains(QStringLiteral("Paid")));
     EXPECT_FALSE(savedStatuses().contains(QStringLiteral("paid")));
+}
+
+TEST_F(StatusEditor, DeletingTheShownTwinWhoseFileCannotBeSavedKeepsItsUnsavedRecordsShown)
+{
+    // "paid" is shown and shares Paid.dat with "Paid", which stays: its records, changed but not yet
+    // saved, belong to "Paid" and must not be read over when the disk refuses their save.
+    {
+        ScriptedDialogHost quiet;
+        quiet.expectMessage("Statuses Share a Folder File", containing("paid"), MsgResult::Ok);
+        brindgrid().AddItem({"", "Paid", "", ""});
+        addRow({"", "paid", "", ""});
+    }
+    g().currentfolderkey = QStringLiteral("ST-paid");
+    storekit::addRecord(fromgrid(), {{"Item #", "111"}, {"Status", "Paid"}});
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    fromgrid().setText(1, QStringLiteral("Description"), QStringLiteral("changed, not saved"));
+    int saves = 0;
+    setSaveStepFailureForTests([&saves](SaveStep step) { return step == SaveStep::Write && saves++ == 0 ? 28 : 0; });
+    ScriptedDialogHost host;
+    openEditor(QStringLiteral("ST-paid"), [](statusform& f) { click(f, "Command3"); }, host);
+    host.expectMessage("Confirm Delete Status", "Delete \"paid\" Status ?", MsgResult::Yes);
+    host.expectMessage("Confirm Delete Status", containing("Data Exists"), MsgResult::Yes);
+    host.expectMessage("Error Saving Data", containing(QString()), MsgResult::Ok);
+    editstatusfolders();
+    setSaveStepFailureForTests({});
+    EXPECT_FALSE(savedStatuses().contains(QStringLiteral("paid"))) << "the status went";
+    EXPECT_TRUE(QFile::exists(folderfilepath(QStringLiteral("ST-Paid"))));
+    ASSERT_EQ(fromgrid().Rows(), 2);
+    EXPECT_EQ(fromgrid().text(1, QStringLiteral("Description")), QStringLiteral("changed, not saved"));
+    // Saved later, the records reach the file "Paid" reads.
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    g().currentfolderkey = QStringLiteral("ST-Paid");
+    ASSERT_TRUE(loadfolder(g().currentfolderkey));
+    EXPECT_EQ(fromgrid().text(1, QStringLiteral("Description")), QStringLiteral("changed, not saved"));
 }
 
 TEST_F(StatusEditor, DeletingTheShownFolderShowsCurrentAndRecentInsteadOfItsRecords)

@@ -174,6 +174,29 @@ TEST_F(GridEvents, TextThatIsNoAmountIsRefusedWithAMessageAndTheCellKeepsItsValu
     EXPECT_EQ(cell(fromgrid(), row, "Shipping"), QStringLiteral("2.00"));
 }
 
+TEST_F(GridEvents, AnEditInARowOutsideTheSelectionChangesThatRowAloneWithItsTotals)
+{
+    // The seller Ctrl-clicked the row off the selection, which leaves the cell cursor on it, and
+    // typed into it: the other selected row must not take the amount, the edited one must.
+    const int kept = addRecord(fromgrid(), {{"Current Bid", "10.00"}, {"Qty", "1"}, {"Shipping", "2.00"}});
+    const int edited = addRecord(fromgrid(), {{"Current Bid", "20.00"}, {"Qty", "1"}, {"Shipping", "3.00"}});
+    fromgrid().setTextMatrix(kept, col("Total Charges"), QStringLiteral("12.00"));
+    fromgrid().setTextMatrix(edited, col("Total Charges"), QStringLiteral("23.00"));
+    selectRows({kept});
+    view.selectionModel()->setCurrentIndex(index(edited, "Shipping"), QItemSelectionModel::NoUpdate);
+    ASSERT_FALSE(fromgrid().IsSelected(edited));
+    QTest::keyClick(&view, Qt::Key_F2);
+    auto* editor = view.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("$1,250.50"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    doevents();
+    EXPECT_EQ(cell(fromgrid(), kept, "Shipping"), QStringLiteral("2.00"));
+    EXPECT_EQ(cell(fromgrid(), kept, "Total Charges"), QStringLiteral("12.00"));
+    EXPECT_EQ(cell(fromgrid(), edited, "Shipping"), QStringLiteral("1250.50"));
+    EXPECT_EQ(cell(fromgrid(), edited, "Total Charges"), QStringLiteral("1270.50"));
+}
+
 TEST_F(GridEvents, AnEditedCellGoesToEverySelectedRowAfterTheConfirmation)
 {
     const int a = addRecord(fromgrid(), {{"Ship Via", "USPS"}});

@@ -127,6 +127,21 @@ TEST_F(RecordSearch, InvoiceNumbersOverAllFoldersAreSoughtUntilEachIsFound)
     EXPECT_EQ(windowstate().tree.selectedKey(), std::optional<QString>(QStringLiteral("ST-Current & Recent")));
 }
 
+TEST_F(RecordSearch, TermsThatAreAllEmptySearchNothingAndKeepTheShownFoldersEdits)
+{
+    // "," passes as a search text but leaves no term: the walk searches no folder, and the shown
+    // folder, never saved, must not be read again over what the seller changed in it.
+    writeFolder("Current & Recent", {{"a", "12"}}, "Invoice #");
+    fromgrid().setText(1, QStringLiteral("Description"), QStringLiteral("typed, not saved yet"));
+    for (const char* text : {",", ",,"}) {
+        SCOPED_TRACE(text);
+        searchcolumn(QString::fromUtf8(text), QStringLiteral("Invoice #"), true);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+        EXPECT_EQ(fromgrid().text(1, QStringLiteral("Description")), QStringLiteral("typed, not saved yet"));
+    }
+}
+
 TEST_F(RecordSearch, ATermAfterACommaAndBlankMatchesOnlyCellsBeginningWithABlank)
 {
     writeFolder("Current & Recent", {{"a", "A1"}, {"b", "B2"}, {"c", " B3"}, {"d", "a4"}}, "UserID");
@@ -152,6 +167,39 @@ TEST_F(RecordSearch, DescriptionsAreSearchedForTheWholeUpperCasedTextInEveryFold
     EXPECT_EQ(calls[5], (InvoiceCall{"ST-Item Shipped", {"s"}}));
     EXPECT_EQ(calls[7].folder, QStringLiteral("ST-Completed"));
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+}
+
+TEST_F(RecordSearch, StatusesSharingAFolderFileAreOneFolderToTheWalk)
+{
+    // "Paid" and "paid" (an older table) keep their records in one file, Paid.dat, as "Item Shipped"
+    // and "Item_Shipped" do: each file is searched, and its buyers' invoices shown, once.
+    {
+        ScriptedDialogHost quiet;
+        quiet.expectMessage("Statuses Share a Folder File", containing(QStringLiteral("paid")), MsgResult::Ok);
+        brindgrid().AddItem({QString(), QStringLiteral("Paid"), QString(), QString()});
+        brindgrid().AddItem({QString(), QStringLiteral("Item_Shipped"), QString(), QString()});
+        brindgrid().AddItem({QString(), QStringLiteral("paid"), QString(), QString()});
+        reloadfoldersetup();
+    }
+    writeFolder("Paid", {{"p", "red lamp"}}, "Description");
+    writeFolder("Item Shipped", {{"s", "red vase"}}, "Description");
+    writeFolder("Current & Recent", {{"a", "red cup"}}, "Description");
+    searchdescription(QStringLiteral("red"), true);
+    QStringList found;
+    for (const InvoiceCall& call : calls)
+        found << call.items;
+    EXPECT_EQ(found, (QStringList{"a", "s", "p"}));
+    EXPECT_EQ(calls.size(), static_cast<size_t>(statusfoldernodekeys().size() - 2));
+    calls.clear();
+    g().currentfolderkey = QStringLiteral("ST-paid");
+    ASSERT_TRUE(loadfolder(g().currentfolderkey));
+    searchcolumn(QStringLiteral("p"), QStringLiteral("Item #"), true);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), (InvoiceCall{"ST-paid", {"p"}})) << "the shown folder first";
+    found.clear();
+    for (const InvoiceCall& call : calls)
+        found << call.items;
+    EXPECT_EQ(found, QStringList{"p"}) << "the shown folder's twin is not searched again";
 }
 
 TEST_F(RecordSearch, StoppingTheInvoiceWindowsEndsTheWalkAndShowsTheFirstFolderAgain)
