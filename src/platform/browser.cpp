@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
@@ -13,7 +14,6 @@
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 
-#include <algorithm>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -59,25 +59,37 @@ bool sameCookie(const QNetworkCookie& a, const QNetworkCookie& b)
            && bareDomain(a.domain()) == bareDomain(b.domain());
 }
 
-// The engine's cookies as it reported them, to tell its echo of a cookie the jar gave it from a
-// cookie of its own.
-QList<QNetworkCookie>& storeCookies()
+// The name, domain and path that make a cookie one cookie on both sides.
+QString cookieKey(const QNetworkCookie& cookie)
 {
-    static QList<QNetworkCookie> list;
-    return list;
+    return QString::fromLatin1(cookie.name().toPercentEncoding()) + QLatin1Char(' ') + bareDomain(cookie.domain())
+           + QLatin1Char(' ') + cookie.path();
 }
 
-// Cookies handed to the engine and not yet echoed back. The store works asynchronously: an echo can
-// arrive after the jar was emptied (a sign-out), and must not bring the cookie back into the jar.
-QList<QNetworkCookie>& givenCookies()
+// The engine's store works asynchronously and reports every change it makes, ours included, in the
+// order it makes them. What the jar asked of it and the store has not reported yet is kept per
+// cookie, so a report is told apart: the echo of a request of ours (or a change the store made before
+// a request of ours that overrides it) leaves the jar alone; any other is the page's own and reaches
+// the jar. Without this an old echo arriving late would overwrite the jar's newer value, or remove a
+// cookie the jar got again after a sign-out.
+struct StoreRequest
 {
-    static QList<QNetworkCookie> list;
-    return list;
-}
+    bool set = false;       // false: a deletion (of the cookie, or of all of them)
+    QByteArray value;       // the value set
+};
 
-void forgetStoreCookie(const QNetworkCookie& cookie)
+struct StoreMirror
 {
-    storeCookies().removeIf([&](const QNetworkCookie& c) { return c.hasSameIdentifier(cookie); });
+    // What the store holds once it has done what it was asked (the jar's view of it).
+    QHash<QString, QNetworkCookie> held;
+    // Requests the store has not reported yet, oldest first.
+    QHash<QString, QList<StoreRequest>> pending;
+};
+
+StoreMirror& mirror()
+{
+    static StoreMirror m;
+    return m;
 }
 
 QUrl originOf(const QNetworkCookie& cookie)
@@ -89,57 +101,112 @@ QUrl originOf(const QNetworkCookie& cookie)
     return origin;
 }
 
-void giveToStore(QWebEngineCookieStore* store, const QNetworkCookie& cookie)
+// A cookie as the engine is to store it: a host-only cookie goes to its host alone (the engine reads
+// a domain as "and every subdomain").
+QNetworkCookie forStore(const QNetworkCookie& cookie)
 {
-    for (const QNetworkCookie& known : storeCookies()) {
-        if (sameCookie(known, cookie))
-            return;
-    }
-    givenCookies().append(cookie);
     QNetworkCookie copy = cookie;
-    // A host-only cookie goes to its host alone: the engine reads a domain as "and every subdomain".
     if (!cookie.domain().startsWith(QLatin1Char('.')))
         copy.setDomain(QString());
-    store->setCookie(copy, originOf(cookie));
+    return copy;
+}
+
+void giveToStore(QWebEngineCookieStore* store, const QNetworkCookie& cookie)
+{
+    StoreMirror& m = mirror();
+    const QString key = cookieKey(cookie);
+    if (const auto it = m.held.constFind(key); it != m.held.cend() && sameCookie(*it, cookie))
+        return;
+    m.held.insert(key, cookie);
+    m.pending[key].append(StoreRequest{true, cookie.value()});
+    store->setCookie(forStore(cookie), originOf(cookie));
 }
 
 void removeFromStore(QWebEngineCookieStore* store, const QNetworkCookie& cookie)
 {
-    bool known = false;
-    for (const QNetworkCookie& c : storeCookies())
-        known = known || c.hasSameIdentifier(cookie)
-                || (c.name() == cookie.name() && c.path() == cookie.path()
-                    && bareDomain(c.domain()) == bareDomain(cookie.domain()));
-    if (!known)
+    StoreMirror& m = mirror();
+    const QString key = cookieKey(cookie);
+    if (!m.held.remove(key))
         return;
-    QNetworkCookie copy = cookie;
-    if (!cookie.domain().startsWith(QLatin1Char('.')))
-        copy.setDomain(QString());
-    store->deleteCookie(copy, originOf(cookie));
+    m.pending[key].append(StoreRequest{false, QByteArray()});
+    store->deleteCookie(forStore(cookie), originOf(cookie));
+}
+
+void clearStore(QWebEngineCookieStore* store)
+{
+    StoreMirror& m = mirror();
+    for (auto it = m.held.cbegin(); it != m.held.cend(); ++it)
+        m.pending[it.key()].append(StoreRequest{false, QByteArray()});
+    m.held.clear();
+    store->deleteAllCookies();
+}
+
+// The store added a cookie. True when it is the page's own, to be copied into the jar.
+bool pageAdded(const QNetworkCookie& cookie)
+{
+    StoreMirror& m = mirror();
+    const QString key = cookieKey(cookie);
+    const auto it = m.pending.find(key);
+    if (it != m.pending.end()) {
+        QList<StoreRequest>& requests = *it;
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            if (requests[i].set && requests[i].value == cookie.value()) {
+                // Our request; the ones before it are done too (the store reports in order).
+                requests.remove(0, i + 1);
+                if (requests.isEmpty())
+                    m.pending.erase(it);
+                return false;
+            }
+        }
+        // Stored before a request of ours that is still to come and replaces or removes it.
+        if (!requests.isEmpty())
+            return false;
+        m.pending.erase(it);
+    }
+    m.held.insert(key, cookie);
+    return true;
+}
+
+// The store removed a cookie. True when the page removed it, to be removed from the jar too.
+bool pageRemoved(const QNetworkCookie& cookie)
+{
+    StoreMirror& m = mirror();
+    const QString key = cookieKey(cookie);
+    const auto it = m.pending.find(key);
+    if (it != m.pending.end() && !it->isEmpty()) {
+        // A deletion of ours is done by it; a replacement of ours reports its new value next, and a
+        // removal the page made before a request of ours is overridden by that request.
+        if (!it->front().set)
+            it->removeFirst();
+        if (it->isEmpty())
+            m.pending.erase(it);
+        return false;
+    }
+    if (it != m.pending.end())
+        m.pending.erase(it);
+    const auto held = m.held.constFind(key);
+    if (held == m.held.cend() || !sameCookie(*held, cookie))
+        return false;
+    m.held.remove(key);
+    return true;
 }
 
 // The engine's cookie store and the transfer layer's jar hold the same cookies: what one stores or
-// removes the other does too. Each side skips a cookie it holds already, so an echo ends there.
+// removes the other does too, and neither is told back what it told the other.
 void shareCookies(QWebEngineProfile* profile)
 {
     QWebEngineCookieStore* store = profile->cookieStore();
     QObject::connect(store, &QWebEngineCookieStore::cookieAdded, profile, [](const QNetworkCookie& cookie) {
-        forgetStoreCookie(cookie);
-        storeCookies().append(cookie);
-        QList<QNetworkCookie>& given = givenCookies();
-        const auto echo = std::find_if(given.begin(), given.end(),
-                                       [&](const QNetworkCookie& c) { return sameCookie(c, cookie); });
-        if (echo != given.end()) {
-            given.erase(echo);
+        if (!pageAdded(cookie))
             return;
-        }
         TransferCookieJar& jar = transferCookieJar();
         const std::optional<QNetworkCookie> held = jar.stored(cookie);
         if (!held || !sameCookie(*held, cookie))
             jar.insertCookie(cookie);
     });
     QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, profile, [](const QNetworkCookie& cookie) {
-        forgetStoreCookie(cookie);
+        if (!pageRemoved(cookie))
+            return;
         TransferCookieJar& jar = transferCookieJar();
         if (const std::optional<QNetworkCookie> held = jar.stored(cookie); held && sameCookie(*held, cookie))
             jar.deleteCookie(*held);
@@ -149,10 +216,7 @@ void shareCookies(QWebEngineProfile* profile)
                      [store](const QNetworkCookie& cookie) { giveToStore(store, cookie); });
     QObject::connect(&jar, &TransferCookieJar::cookieRemoved, profile,
                      [store](const QNetworkCookie& cookie) { removeFromStore(store, cookie); });
-    QObject::connect(&jar, &TransferCookieJar::cleared, profile, [store] {
-        storeCookies().clear();
-        store->deleteAllCookies();
-    });
+    QObject::connect(&jar, &TransferCookieJar::cleared, profile, [store] { clearStore(store); });
     for (const QNetworkCookie& cookie : jar.cookies())
         giveToStore(store, cookie);
 }

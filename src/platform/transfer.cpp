@@ -80,19 +80,25 @@ TransferError::TransferError(int number, const QString& description, const QStri
 
 bool TransferCookieJar::insertCookie(const QNetworkCookie& cookie)
 {
+    const std::optional<QNetworkCookie> before = stored(cookie);
+    // The base class replaces a cookie by deleting the old one through deleteCookie first. That is
+    // no removal to tell: a follower would drop the cookie and then hear of a new value, and the
+    // two can reach it in either order.
+    m_replacing = true;
     const bool changed = QNetworkCookieJar::insertCookie(cookie);
+    m_replacing = false;
     // An expired cookie removes the one it names instead of being stored.
     if (const std::optional<QNetworkCookie> now = stored(cookie))
         Q_EMIT cookieStored(*now);
-    else
-        Q_EMIT cookieRemoved(cookie);
+    else if (before)
+        Q_EMIT cookieRemoved(*before);
     return changed;
 }
 
 bool TransferCookieJar::deleteCookie(const QNetworkCookie& cookie)
 {
     const bool removed = QNetworkCookieJar::deleteCookie(cookie);
-    if (removed)
+    if (removed && !m_replacing)
         Q_EMIT cookieRemoved(cookie);
     return removed;
 }

@@ -137,7 +137,8 @@ private:
 
 // The cookie jar of the shared network manager. It tells every cookie stored or removed, whoever
 // stored it (a reply's Set-Cookie, the browser pane's cookie store), so the browser pane follows it:
-// a sign-in through the transfer controls is a sign-in of the browser pane too, host by host.
+// a sign-in through the transfer controls is a sign-in of the browser pane too, host by host. A
+// cookie replaced by a new value is told as stored (the new value) only, never as removed.
 class TransferCookieJar : public QNetworkCookieJar
 {
     Q_OBJECT
@@ -156,6 +157,9 @@ Q_SIGNALS:
     void cookieStored(const QNetworkCookie& cookie);
     void cookieRemoved(const QNetworkCookie& cookie);
     void cleared();
+
+private:
+    bool m_replacing = false;
 };
 
 // The network manager (and cookie jar) every transfer control and the browser pane share.

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 namespace bm::browser_test {
 namespace {
@@ -144,6 +145,66 @@ TEST_F(BrowserPane, ASignInTypedIntoThePageIsASignInOfTheTransferControls)
         10000));
     EXPECT_TRUE(inetGetText(*getnetform().Inet1, ebay(QStringLiteral("/myebay")))
                     .contains(QStringLiteral("Items I'm Selling")));
+}
+
+// The browser's store reports what it did later, its reports of the jar's own cookies included: a
+// late report never takes the jar back to an older value, nor brings back what a fresh session
+// forgot, nor removes a cookie the jar got again. Each case changes the jar with no event run in
+// between, then lets the store catch up (a page loaded by the browser) and looks at both sides.
+TEST_F(BrowserPane, LateReportsOfTheBrowsersStoreLeaveTheJarWithItsNewestCookies)
+{
+    struct Step
+    {
+        const char* value;   // nullptr: a fresh session
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        const char* expected;   // nullptr: no cookie
+    };
+    const std::vector<Case> cases = {
+        {"replaced twice", {{"b"}, {"a"}}, "a"},
+        {"replaced by a new value, then by another", {{"b"}, {"c"}}, "c"},
+        {"set again at once after a fresh session", {{nullptr}, {"a"}}, "a"},
+        {"a fresh session right after a new value", {{"b"}, {nullptr}}, nullptr},
+    };
+    const QUrl host(ebay(QStringLiteral("/")));
+    const auto jarValue = [] {
+        for (const QNetworkCookie& c : transferCookieJar().cookies()) {
+            if (c.name() == "latecookie")
+                return QString::fromLatin1(c.value());
+        }
+        return QString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearTransferSession();
+        // Both sides hold latecookie=a and the store has said so.
+        transferCookieJar().setCookiesFromUrl({QNetworkCookie("latecookie", "a")}, host);
+        ASSERT_TRUE(browser->navigateAndWait(ebay(QStringLiteral("/sim/echo")), 20000));
+        ASSERT_TRUE(browser->html().contains(QStringLiteral("latecookie=a")));
+
+        for (const Step& step : c.steps) {
+            if (step.value)
+                transferCookieJar().setCookiesFromUrl({QNetworkCookie("latecookie", step.value)}, host);
+            else
+                clearTransferSession();
+        }
+        ASSERT_TRUE(browser->navigateAndWait(ebay(QStringLiteral("/sim/echo")), 20000));
+        const QString sent = browser->html();
+        // Whatever the store still had to report has arrived by now.
+        QTest::qWait(200);
+        if (c.expected) {
+            EXPECT_EQ(jarValue(), QLatin1String(c.expected));
+            EXPECT_TRUE(sent.contains(QStringLiteral("latecookie=") + QLatin1String(c.expected))) << sent.toStdString();
+        } else {
+            EXPECT_EQ(jarValue(), QString());
+            EXPECT_FALSE(sent.contains(QStringLiteral("latecookie"))) << sent.toStdString();
+        }
+        EXPECT_EQ(echoedCookies(sim->siteUrl(sim::Site::Ebay)).contains(QStringLiteral("latecookie")),
+                  c.expected != nullptr);
+    }
 }
 
 TEST_F(BrowserPane, APageSavedToDiskIsShownWithoutItsScriptsAndAWebPageWithThem)
