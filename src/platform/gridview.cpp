@@ -70,7 +70,10 @@ public:
         , m_owner(owner)
     {
         setObjectName(QStringLiteral("frozencolumns"));
-        setFocusPolicy(Qt::NoFocus);
+        // The keys stay with the owner: a click here, and an editor here that closes, hand the focus
+        // to it (a view without a focus policy would pass it on to the window's next control).
+        setFocusPolicy(Qt::ClickFocus);
+        setFocusProxy(&owner);
         setFrameStyle(QFrame::NoFrame);
         setSelectionBehavior(QAbstractItemView::SelectRows);
         setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -103,6 +106,13 @@ public:
         const int rowHeight = m_owner.verticalHeader()->defaultSectionSize();
         if (verticalHeader()->defaultSectionSize() != rowHeight)
             verticalHeader()->setDefaultSectionSize(rowHeight);
+    }
+
+    // An edit the owner was asked for on a frozen cell: the editor opens here, over the cell the
+    // seller sees, instead of under this view.
+    bool editForOwner(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+    {
+        return edit(index, trigger, event);
     }
 
     // Only the rows scroll: a frozen column is always in view sideways.
@@ -488,6 +498,10 @@ void GridView::raiseAfterEdit()
 
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
+    // A frozen cell is covered by the frozen columns here (F2 on the cell cursor, an edit the
+    // program opens): its editor belongs to them.
+    if (index.isValid() && index.column() < frozenCount() && m_frozen && !m_frozen->isHidden())
+        return m_frozen->editForOwner(index, trigger, event);
     return askBeforeEdit(index, trigger) && QTableView::edit(index, trigger, event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/valueprinters.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -443,6 +444,60 @@ TEST_F(FrozenColumns, AFrozenCellIsEditedInPlaceWithTheGridsEditEvents)
     EXPECT_EQ(before, (std::vector<std::pair<int, int>>{{3, 1}}));
     EXPECT_EQ(after, (std::vector<std::pair<int, int>>{{3, 1}}));
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FrozenColumns, AFrozenCellEditedFromTheKeyboardShowsItsEditorAndTheGridKeepsTheKeys)
+{
+    grid.setEditable(true);
+    std::vector<std::pair<int, int>> before, after;
+    QObject::connect(&view, &GridView::BeforeEdit, [&](int row, int col, bool&) { before.emplace_back(row, col); });
+    QObject::connect(&view, &GridView::AfterEdit, [&](int row, int col) { after.emplace_back(row, col); });
+    QLineEdit elsewhere(&view);   // another control that takes the focus, as the window has
+    elsewhere.setGeometry(0, 0, 1, 1);
+    elsewhere.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.setFocus();
+    scrollToTheRight();
+
+    // The cell cursor on a frozen cell; F2 opens the editor where the seller sees that cell.
+    const QModelIndex cell = grid.index(2, 1);
+    view.setCurrentIndex(cell);
+    QTest::keyClick(&view, Qt::Key_F2);
+    QWidget* editor = frozen->indexWidget(cell);
+    ASSERT_NE(editor, nullptr) << "the editor opens over the frozen cell, not under it";
+    EXPECT_EQ(view.indexWidget(cell), nullptr);
+    EXPECT_EQ(view.childAt(editor->mapTo(&view, editor->rect().center())), editor) << "nothing covers it";
+    qobject_cast<QLineEdit*>(editor)->setText(QStringLiteral("typed"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.TextMatrix(3, 1), QStringLiteral("typed"));
+    EXPECT_EQ(before, (std::vector<std::pair<int, int>>{{3, 1}}));
+    EXPECT_EQ(after, (std::vector<std::pair<int, int>>{{3, 1}}));
+
+    // An edit of a frozen cell that ends leaves the keys with the grid: the cursor goes on across the
+    // frozen edge into the columns that scroll, as it does after an edit of any other cell.
+    for (const bool byMouse : {false, true}) {
+        SCOPED_TRACE(byMouse ? "opened by a double click" : "opened by F2");
+        view.setCurrentIndex(cell);
+        if (byMouse) {
+            const QPoint at = frozen->visualRect(cell).center();
+            QTest::mouseClick(frozen->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        } else {
+            view.setFocus();
+            QTest::keyClick(&view, Qt::Key_F2);
+        }
+        editor = frozen->indexWidget(cell);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), &view);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Right);
+        EXPECT_EQ(view.currentIndex(), grid.index(2, 2));
+        EXPECT_EQ(view.columnViewportPosition(2), 200) << "brought out from under the frozen columns";
+        scrollToTheRight();
+    }
 }
 
 } // namespace
