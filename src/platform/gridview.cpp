@@ -90,7 +90,7 @@ public:
     }
 
     // What the owner's users set on it after it was made: the delegate that paints the decoration,
-    // the alternate rows, the edit triggers, the grid lines, the row height.
+    // the alternate rows, the edit triggers, the grid lines, the row height, the narrowest column.
     void followOwner()
     {
         if (itemDelegate() != m_owner.itemDelegate())
@@ -106,6 +106,10 @@ public:
         const int rowHeight = m_owner.verticalHeader()->defaultSectionSize();
         if (verticalHeader()->defaultSectionSize() != rowHeight)
             verticalHeader()->setDefaultSectionSize(rowHeight);
+        // A frozen column is as narrow as the owner lets its own be, shown and dragged.
+        const int narrowest = m_owner.horizontalHeader()->minimumSectionSize();
+        if (horizontalHeader()->minimumSectionSize() != narrowest)
+            horizontalHeader()->setMinimumSectionSize(narrowest);
     }
 
     // An edit the owner was asked for on a frozen cell: the editor opens here, over the cell the
