@@ -143,7 +143,14 @@ protected:
         m_owner.raiseMouse(*event, inOwnerViewport(event->position()), true);
         QTableView::mousePressEvent(event);
         m_owner.setFocus(Qt::MouseFocusReason);
+        m_owner.followChosenRow(*event, m_owner);
         m_owner.raiseClick(indexAt(event->position().toPoint()));
+    }
+
+    // While the owner gives this view the row a selection extends from, nothing is selected.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
+    {
+        return m_owner.m_givingAnchor ? QItemSelectionModel::NoUpdate : QTableView::selectionCommand(index, event);
     }
 
     void mouseDoubleClickEvent(QMouseEvent* event) override
@@ -461,7 +468,56 @@ void GridView::mousePressEvent(QMouseEvent* event)
     const QPoint p = event->position().toPoint();
     raiseMouse(*event, p, true);
     QTableView::mousePressEvent(event);
+    if (m_frozen)
+        followChosenRow(*event, *m_frozen);
     raiseClick(indexAt(p));
+}
+
+void GridView::keyPressEvent(QKeyEvent* event)
+{
+    QTableView::keyPressEvent(event);
+    if (m_frozen)
+        followChosenRow(*event, *m_frozen);
+}
+
+QItemSelectionModel::SelectionFlags GridView::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    return m_givingAnchor ? QItemSelectionModel::NoUpdate : QTableView::selectionCommand(index, event);
+}
+
+void GridView::followChosenRow(const QInputEvent& event, QAbstractItemView& other)
+{
+    // Each view keeps the cell a Shift-extended selection starts from, set by its own clicks and
+    // keys. A click or key without Shift in one view chooses that cell for the other as well, so a
+    // Shift-click or Shift+arrow that follows in either extends from the row last chosen.
+    if (event.modifiers() & Qt::ShiftModifier)
+        return;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !m_grid)
+        return;
+    // The other view finds the cell where it shows it: the frozen columns show only theirs.
+    int col = current.column();
+    if (auto* table = qobject_cast<QTableView*>(&other); table && table->isColumnHidden(col)) {
+        col = -1;
+        for (int c = 0; c < m_grid->Cols() && col < 0; ++c)
+            if (!table->isColumnHidden(c))
+                col = c;
+        if (col < 0)
+            return;
+    }
+    // setCurrentIndex sets the cell a selection extends from when it selects nothing; the cell
+    // cursor is then put back, and neither view scrolls meanwhile.
+    const bool ownScroll = hasAutoScroll();
+    const bool otherScroll = other.hasAutoScroll();
+    setAutoScroll(false);
+    other.setAutoScroll(false);
+    m_givingAnchor = true;
+    other.setCurrentIndex(m_grid->index(current.row(), col));
+    if (col != current.column())
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    m_givingAnchor = false;
+    setAutoScroll(ownScroll);
+    other.setAutoScroll(otherScroll);
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -446,6 +446,39 @@ TEST_F(FrozenColumns, AFrozenCellIsEditedInPlaceWithTheGridsEditEvents)
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(FrozenColumns, AShiftedClickOrKeyExtendsTheSelectionFromTheRowLastChosenInEitherView)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    const auto clickOn = [](QTableView* on, const QModelIndex& cell, Qt::KeyboardModifiers keys = {}) {
+        QTest::mouseClick(on->viewport(), Qt::LeftButton, keys, on->visualRect(cell).center());
+    };
+    // Model row r is grid row r + 1.
+    clickOn(frozen, grid.index(2, 1));
+    clickOn(&view, grid.index(7, 4), Qt::ShiftModifier);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{3, 4, 5, 6, 7, 8})) << "frozen, then the others";
+
+    clickOn(&view, grid.index(1, 4));
+    clickOn(frozen, grid.index(5, 0), Qt::ShiftModifier);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{2, 3, 4, 5, 6})) << "the others, then frozen";
+
+    clickOn(frozen, grid.index(8, 1));
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{9, 10, 11})) << "frozen, then Shift+Down";
+
+    clickOn(&view, grid.index(3, 4));
+    QTest::keyClick(&view, Qt::Key_Down);
+    clickOn(frozen, grid.index(7, 1), Qt::ShiftModifier);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{5, 6, 7, 8})) << "Down, then frozen";
+    EXPECT_EQ(view.currentIndex(), grid.index(7, 1));
+
+    clickOn(frozen, grid.index(2, 0));
+    clickOn(&view, grid.index(6, 3), Qt::ControlModifier);
+    clickOn(frozen, grid.index(8, 1), Qt::ShiftModifier);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{3, 7, 8, 9})) << "a Ctrl-click is the new start";
+}
+
 TEST_F(FrozenColumns, AFrozenCellEditedFromTheKeyboardShowsItsEditorAndTheGridKeepsTheKeys)
 {
     grid.setEditable(true);
