@@ -490,7 +490,8 @@ void GridView::followChosenRow(const QInputEvent& event, QAbstractItemView& othe
     // Each view keeps the cell a Shift-extended selection starts from, set by its own clicks and
     // keys. A click or key without Shift in one view chooses that cell for the other as well, so a
     // Shift-click or Shift+arrow that follows in either extends from the row last chosen.
-    if (event.modifiers() & Qt::ShiftModifier)
+    // An editor the key just opened stays open: moving the cell cursor away and back would close it.
+    if ((event.modifiers() & Qt::ShiftModifier) || state() == QAbstractItemView::EditingState)
         return;
     const QModelIndex current = currentIndex();
     if (!current.isValid() || !m_grid)

@@ -531,6 +531,19 @@ TEST_F(FrozenColumns, AFrozenCellEditedFromTheKeyboardShowsItsEditorAndTheGridKe
         EXPECT_EQ(view.columnViewportPosition(2), 200) << "brought out from under the frozen columns";
         scrollToTheRight();
     }
+
+    // A cell that scrolls is edited by the grid's own view, as without frozen columns.
+    const QModelIndex other = grid.index(4, 5);
+    view.setCurrentIndex(other);
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_F2);
+    editor = view.indexWidget(other);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(frozen->indexWidget(other), nullptr);
+    qobject_cast<QLineEdit*>(editor)->setText(QStringLiteral("scrolled"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.TextMatrix(5, 5), QStringLiteral("scrolled"));
 }
 
 } // namespace
