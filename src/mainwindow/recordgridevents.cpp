@@ -146,10 +146,12 @@ RecordGridEvents::RecordGridEvents(GridView& view, Grid& grid, QObject* parent)
     connect(&view, &GridView::AfterUserResize, this, &RecordGridEvents::AfterUserResize);
     connect(&view, &GridView::BeforeEdit, this, &RecordGridEvents::BeforeEdit);
     connect(&view, &GridView::AfterEdit, this, &RecordGridEvents::AfterEdit);
-    // A right click on the key row copies the current item number too, after the column's alignment.
-    connect(view.horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
-            [this](const QPoint&) { copyCurrentItemNumber(); });
+    // A right click on the key row (the frozen columns' too) copies the current item number, after
+    // the column's alignment.
+    connect(&view, &GridView::HeaderRightClick, this, [this](int) { copyCurrentItemNumber(); });
+    // A border drag ends with the release on the header it began on, the frozen columns' included.
     view.horizontalHeader()->viewport()->installEventFilter(this);
+    view.frozenColumnsView()->horizontalHeader()->viewport()->installEventFilter(this);
     // A column can be dragged nearly shut, which offers to hide it.
     view.horizontalHeader()->setMinimumSectionSize(1);
 }

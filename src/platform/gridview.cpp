@@ -70,7 +70,10 @@ public:
         , m_owner(owner)
     {
         setObjectName(QStringLiteral("frozencolumns"));
-        setFocusPolicy(Qt::NoFocus);
+        // The keys stay with the owner: a click here, and an editor here that closes, hand the focus
+        // to it (a view without a focus policy would pass it on to the window's next control).
+        setFocusPolicy(Qt::ClickFocus);
+        setFocusProxy(&owner);
         setFrameStyle(QFrame::NoFrame);
         setSelectionBehavior(QAbstractItemView::SelectRows);
         setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -87,7 +90,7 @@ public:
     }
 
     // What the owner's users set on it after it was made: the delegate that paints the decoration,
-    // the alternate rows, the edit triggers, the grid lines, the row height.
+    // the alternate rows, the edit triggers, the grid lines, the row height, the narrowest column.
     void followOwner()
     {
         if (itemDelegate() != m_owner.itemDelegate())
@@ -103,6 +106,17 @@ public:
         const int rowHeight = m_owner.verticalHeader()->defaultSectionSize();
         if (verticalHeader()->defaultSectionSize() != rowHeight)
             verticalHeader()->setDefaultSectionSize(rowHeight);
+        // A frozen column is as narrow as the owner lets its own be, shown and dragged.
+        const int narrowest = m_owner.horizontalHeader()->minimumSectionSize();
+        if (horizontalHeader()->minimumSectionSize() != narrowest)
+            horizontalHeader()->setMinimumSectionSize(narrowest);
+    }
+
+    // An edit the owner was asked for on a frozen cell: the editor opens here, over the cell the
+    // seller sees, instead of under this view.
+    bool editForOwner(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+    {
+        return edit(index, trigger, event);
     }
 
     // Only the rows scroll: a frozen column is always in view sideways.
@@ -129,7 +143,14 @@ protected:
         m_owner.raiseMouse(*event, inOwnerViewport(event->position()), true);
         QTableView::mousePressEvent(event);
         m_owner.setFocus(Qt::MouseFocusReason);
+        m_owner.followChosenRow(*event, m_owner);
         m_owner.raiseClick(indexAt(event->position().toPoint()));
+    }
+
+    // While the owner gives this view the row a selection extends from, nothing is selected.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
+    {
+        return m_owner.m_givingAnchor ? QItemSelectionModel::NoUpdate : QTableView::selectionCommand(index, event);
     }
 
     void mouseDoubleClickEvent(QMouseEvent* event) override
@@ -447,7 +468,57 @@ void GridView::mousePressEvent(QMouseEvent* event)
     const QPoint p = event->position().toPoint();
     raiseMouse(*event, p, true);
     QTableView::mousePressEvent(event);
+    if (m_frozen)
+        followChosenRow(*event, *m_frozen);
     raiseClick(indexAt(p));
+}
+
+void GridView::keyPressEvent(QKeyEvent* event)
+{
+    QTableView::keyPressEvent(event);
+    if (m_frozen)
+        followChosenRow(*event, *m_frozen);
+}
+
+QItemSelectionModel::SelectionFlags GridView::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    return m_givingAnchor ? QItemSelectionModel::NoUpdate : QTableView::selectionCommand(index, event);
+}
+
+void GridView::followChosenRow(const QInputEvent& event, QAbstractItemView& other)
+{
+    // Each view keeps the cell a Shift-extended selection starts from, set by its own clicks and
+    // keys. A click or key without Shift in one view chooses that cell for the other as well, so a
+    // Shift-click or Shift+arrow that follows in either extends from the row last chosen.
+    // An editor the key just opened stays open: moving the cell cursor away and back would close it.
+    if ((event.modifiers() & Qt::ShiftModifier) || state() == QAbstractItemView::EditingState)
+        return;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !m_grid)
+        return;
+    // The other view finds the cell where it shows it: the frozen columns show only theirs.
+    int col = current.column();
+    if (auto* table = qobject_cast<QTableView*>(&other); table && table->isColumnHidden(col)) {
+        col = -1;
+        for (int c = 0; c < m_grid->Cols() && col < 0; ++c)
+            if (!table->isColumnHidden(c))
+                col = c;
+        if (col < 0)
+            return;
+    }
+    // setCurrentIndex sets the cell a selection extends from when it selects nothing; the cell
+    // cursor is then put back, and neither view scrolls meanwhile.
+    const bool ownScroll = hasAutoScroll();
+    const bool otherScroll = other.hasAutoScroll();
+    setAutoScroll(false);
+    other.setAutoScroll(false);
+    m_givingAnchor = true;
+    other.setCurrentIndex(m_grid->index(current.row(), col));
+    if (col != current.column())
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    m_givingAnchor = false;
+    setAutoScroll(ownScroll);
+    other.setAutoScroll(otherScroll);
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -488,6 +559,10 @@ void GridView::raiseAfterEdit()
 
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
+    // A frozen cell is covered by the frozen columns here (F2 on the cell cursor, an edit the
+    // program opens): its editor belongs to them.
+    if (index.isValid() && index.column() < frozenCount() && m_frozen && !m_frozen->isHidden())
+        return m_frozen->editForOwner(index, trigger, event);
     return askBeforeEdit(index, trigger) && QTableView::edit(index, trigger, event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/grid.h"
 
+#include <QInputEvent>
 #include <QList>
 #include <QTableView>
 
@@ -66,6 +67,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -88,6 +92,8 @@ private:
     void raiseClick(const QModelIndex& index);
     bool askBeforeEdit(const QModelIndex& index, EditTrigger trigger);
     void raiseAfterEdit();
+    // After a click or key in one view: the other view extends a Shift-selection from the same row.
+    void followChosenRow(const QInputEvent& event, QAbstractItemView& other);
     int frozenCount() const;
     // The frozen columns' width in pixels; 0 while none is shown.
     int frozenWidth() const;
@@ -100,6 +106,7 @@ private:
     bool m_syncing = false;
     bool m_applyingLayout = false;
     bool m_movingSection = false;
+    bool m_givingAnchor = false;      // followChosenRow at work: setting the current cell selects nothing
     bool m_gridHasOwnRows = false;    // a row hidden or of its own height at the last layout
     bool m_frozenHasOwnRows = false;  // such rows were given to the frozen columns
     int m_lastSortCol = -1;

@@ -29,6 +29,9 @@
 #include "platform/textvalues.h"
 #include "web/webglobals.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -553,6 +556,40 @@ TEST_F(MainWindowLife, TheMinuteClockKeepsTheEbayClockAndEveryTwelveHoursAsksFor
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     EXPECT_FALSE(config.contains("Dec-12-2026")) << "the settings were saved with the empty date";
+}
+
+TEST_F(MainWindowLife, ARightClickOnEitherHeaderOffersTheColumnsAlignmentThenCopiesTheItemNumber)
+{
+    addRecords(1);
+    Grid& grid = fromgrid();
+    const int item = grid.ColIndex(QStringLiteral("Item #"));
+    grid.setFixedCols(item + 1);   // the Item # column frozen
+    GridView& view = *window->fromgridView();
+    QHeaderView* frozenHeader = view.frozenColumnsView()->horizontalHeader();
+    QHeaderView* ownHeader = view.horizontalHeader();
+    view.setCurrentIndex(grid.index(0, item));
+    const struct {
+        const char* name;
+        QHeaderView* header;
+        int x;
+    } cases[] = {{"the frozen columns' header", frozenHeader, frozenHeader->sectionViewportPosition(item) + 2},
+                 {"the grid's own header", ownHeader, view.frozenColumnsView()->width() + 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setClipboardText(QStringLiteral("old"));
+        QString clipboardWhileAsked;
+        host.expectDialog(QStringLiteral("alignmentform"), [&](QDialog& dialog) {
+            clipboardWhileAsked = clipboardText();
+            dialog.reject();
+            return dialog.result();
+        });
+        const QPoint at(c.x, c.header->height() / 2);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, c.header->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(c.header->viewport(), &menu);
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(clipboardWhileAsked, QStringLiteral("old")) << "the alignment comes first";
+        EXPECT_EQ(clipboardText(), QStringLiteral("1001"));
+    }
 }
 
 TEST_F(MainWindowLife, EveryChangeOfTheShownFolderReachesItsFileWhenTheSellerSwitchesAway)

@@ -13,9 +13,12 @@
 #include "support/scripteddialoghost.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -366,6 +369,48 @@ TEST_F(GridEvents, AColumnDraggedBelowFiftyTwipsIsHiddenOrPutBackAsTheSellerAnsw
     view.horizontalHeader()->resizeSection(description, 2);
     EXPECT_EQ(fromgrid().ColWidth(description), Twips(0));
     EXPECT_TRUE(view.isColumnHidden(description));
+}
+
+// The frozen columns' header is the key row of the columns it covers: a border dragged there and a
+// right click there are the grid's own.
+TEST_F(GridEvents, TheFrozenColumnsHeaderTakesTheHideQuestionAndTheRightClickCopy)
+{
+    const int row = addRecord(fromgrid(), {{"Item #", "4455"}, {"Description", "Lamp"}});
+    const int item = col("Item #");
+    const int frozenCount = item + 1;
+    fromgrid().setFixedCols(frozenCount);
+    QTableView* frozen = view.frozenColumnsView();
+    ASSERT_TRUE(frozen->isVisible());
+    QHeaderView* header = frozen->horizontalHeader();
+    fromgrid().setColWidth(item, Twips(1500));
+    ASSERT_GT(header->sectionSize(item), 40);
+
+    // A drag of the border of a frozen column nearly shut: the question comes when the drag ends.
+    QWindow* window = view.window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto inWindow = [&](int x) {
+        return header->viewport()->mapTo(view.window(), QPoint(x, header->height() / 2));
+    };
+    const int border = header->sectionViewportPosition(item) + header->sectionSize(item) - 1;
+    ScriptedDialogHost host;
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(border));
+    QTest::mouseMove(window, inWindow(border - 20));
+    QTest::mouseMove(window, inWindow(header->sectionViewportPosition(item)));
+    EXPECT_LT(fromgrid().ColWidth(item), Twips(50)) << "dragged as narrow as a column of the grid's own header";
+    EXPECT_EQ(host.pending(), 0);
+    host.expectMessage("Confirm Hide Column", "Do you want to Hide this Column Completely ?", MsgResult::No);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(header->sectionViewportPosition(item)));
+    EXPECT_EQ(host.pending(), 0) << "asked when the drag ended";
+    EXPECT_EQ(fromgrid().ColWidth(item), Twips(250));
+
+    // A right click on the frozen header copies the Item # of the cell cursor, as on the grid's own.
+    view.setCurrentIndex(index(row, "Item #"));
+    setClipboardText(QStringLiteral("old"));
+    const QPoint at(header->sectionViewportPosition(item) + 2, header->height() / 2);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, header->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(header->viewport(), &menu);
+    EXPECT_EQ(clipboardText(), QStringLiteral("4455"));
+    EXPECT_EQ(statusLine(), QStringLiteral("4455 copied to clipboard"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "support/valueprinters.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -443,6 +444,106 @@ TEST_F(FrozenColumns, AFrozenCellIsEditedInPlaceWithTheGridsEditEvents)
     EXPECT_EQ(before, (std::vector<std::pair<int, int>>{{3, 1}}));
     EXPECT_EQ(after, (std::vector<std::pair<int, int>>{{3, 1}}));
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FrozenColumns, AShiftedClickOrKeyExtendsTheSelectionFromTheRowLastChosenInEitherView)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    const auto clickOn = [](QTableView* on, const QModelIndex& cell, Qt::KeyboardModifiers keys = {}) {
+        QTest::mouseClick(on->viewport(), Qt::LeftButton, keys, on->visualRect(cell).center());
+    };
+    // Model row r is grid row r + 1.
+    clickOn(frozen, grid.index(2, 1));
+    clickOn(&view, grid.index(7, 4), Qt::ShiftModifier);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{3, 4, 5, 6, 7, 8})) << "frozen, then the others";
+
+    clickOn(&view, grid.index(1, 4));
+    clickOn(frozen, grid.index(5, 0), Qt::ShiftModifier);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{2, 3, 4, 5, 6})) << "the others, then frozen";
+
+    clickOn(frozen, grid.index(8, 1));
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{9, 10, 11})) << "frozen, then Shift+Down";
+
+    clickOn(&view, grid.index(3, 4));
+    QTest::keyClick(&view, Qt::Key_Down);
+    clickOn(frozen, grid.index(7, 1), Qt::ShiftModifier);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{5, 6, 7, 8})) << "Down, then frozen";
+    EXPECT_EQ(view.currentIndex(), grid.index(7, 1));
+
+    clickOn(frozen, grid.index(2, 0));
+    clickOn(&view, grid.index(6, 3), Qt::ControlModifier);
+    clickOn(frozen, grid.index(8, 1), Qt::ShiftModifier);
+    EXPECT_EQ(grid.selectedRowsTopDown(), (std::vector<int>{3, 7, 8, 9})) << "a Ctrl-click is the new start";
+}
+
+TEST_F(FrozenColumns, AFrozenCellEditedFromTheKeyboardShowsItsEditorAndTheGridKeepsTheKeys)
+{
+    grid.setEditable(true);
+    std::vector<std::pair<int, int>> before, after;
+    QObject::connect(&view, &GridView::BeforeEdit, [&](int row, int col, bool&) { before.emplace_back(row, col); });
+    QObject::connect(&view, &GridView::AfterEdit, [&](int row, int col) { after.emplace_back(row, col); });
+    QLineEdit elsewhere(&view);   // another control that takes the focus, as the window has
+    elsewhere.setGeometry(0, 0, 1, 1);
+    elsewhere.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.setFocus();
+    scrollToTheRight();
+
+    // The cell cursor on a frozen cell; F2 opens the editor where the seller sees that cell.
+    const QModelIndex cell = grid.index(2, 1);
+    view.setCurrentIndex(cell);
+    QTest::keyClick(&view, Qt::Key_F2);
+    QWidget* editor = frozen->indexWidget(cell);
+    ASSERT_NE(editor, nullptr) << "the editor opens over the frozen cell, not under it";
+    EXPECT_EQ(view.indexWidget(cell), nullptr);
+    EXPECT_EQ(view.childAt(editor->mapTo(&view, editor->rect().center())), editor) << "nothing covers it";
+    qobject_cast<QLineEdit*>(editor)->setText(QStringLiteral("typed"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.TextMatrix(3, 1), QStringLiteral("typed"));
+    EXPECT_EQ(before, (std::vector<std::pair<int, int>>{{3, 1}}));
+    EXPECT_EQ(after, (std::vector<std::pair<int, int>>{{3, 1}}));
+
+    // An edit of a frozen cell that ends leaves the keys with the grid: the cursor goes on across the
+    // frozen edge into the columns that scroll, as it does after an edit of any other cell.
+    for (const bool byMouse : {false, true}) {
+        SCOPED_TRACE(byMouse ? "opened by a double click" : "opened by F2");
+        view.setCurrentIndex(cell);
+        if (byMouse) {
+            const QPoint at = frozen->visualRect(cell).center();
+            QTest::mouseClick(frozen->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        } else {
+            view.setFocus();
+            QTest::keyClick(&view, Qt::Key_F2);
+        }
+        editor = frozen->indexWidget(cell);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), &view);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Right);
+        EXPECT_EQ(view.currentIndex(), grid.index(2, 2));
+        EXPECT_EQ(view.columnViewportPosition(2), 200) << "brought out from under the frozen columns";
+        scrollToTheRight();
+    }
+
+    // A cell that scrolls is edited by the grid's own view, as without frozen columns.
+    const QModelIndex other = grid.index(4, 5);
+    view.setCurrentIndex(other);
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_F2);
+    editor = view.indexWidget(other);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(frozen->indexWidget(other), nullptr);
+    qobject_cast<QLineEdit*>(editor)->setText(QStringLiteral("scrolled"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.TextMatrix(5, 5), QStringLiteral("scrolled"));
 }
 
 } // namespace
