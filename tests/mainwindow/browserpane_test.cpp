@@ -17,6 +17,7 @@
 #include "platform/browser.h"
 #include "platform/gridview.h"
 #include "platform/recordfile.h"
+#include "web/storewinners.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -128,6 +129,36 @@ TEST_F(BrowserPaneWindow, TypedCommandsRunWhateverTheirLetterCaseButNotWithBlank
     // With a blank around it the word is an address without a dot.
     enter(QStringLiteral(" SHOWTROUBLE"));
     EXPECT_FALSE(area().endedgridView()->isVisible());
+}
+
+TEST_F(BrowserPaneWindow, TheStoreWinnerViewShowsTheListSortedWhileItsTrimStillDropsTheOldest)
+{
+    // A full list, the oldest first; the keys of the later sales sort before those of the earlier.
+    Grid& list = newstorewinnersgrid();
+    const int full = 10001;
+    {
+        Grid::UpdateGuard guard(list);
+        for (int n = 0; n < full; ++n)
+            list.AddItem({QStringLiteral("buyer%1").arg(full - n, 5, 10, QLatin1Char('0')),
+                          QString::number(4000000 + n)});
+    }
+    enter(QStringLiteral("SHOWTROUBLE"));
+    GridView* view = area().newstorewinnersgridView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isVisible());
+    const auto shownFirst = [&] { return view->model()->index(0, 0).data().toString(); };
+    EXPECT_EQ(shownFirst(), QStringLiteral("buyer00001"));
+    // The view follows the live list.
+    list.AddItem({QStringLiteral("buyer00000"), QStringLiteral("4999999")});
+    EXPECT_TRUE(test::waitFor([&] { return shownFirst() == QLatin1String("buyer00000"); }, 5000));
+
+    // The trim after a refresh drops the oldest two, not the newest.
+    savestorewinners();
+    ASSERT_EQ(list.Rows(), 9999);
+    EXPECT_GE(list.FindRow(QStringLiteral("buyer00000"), 0, 0), 0);
+    EXPECT_GE(list.FindRow(QStringLiteral("buyer00001"), 0, 0), 0);
+    EXPECT_LT(list.FindRow(QStringLiteral("buyer10001"), 0, 0), 0);
+    EXPECT_LT(list.FindRow(QStringLiteral("buyer10000"), 0, 0), 0);
 }
 
 TEST_F(BrowserPaneWindow, TypedAddressesAndItemNumbersOpenTheirPages)
