@@ -13,6 +13,7 @@
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
 #include "platform/recordfile.h"
+#include "platform/textdecoding.h"
 #include "platform/textvalues.h"
 #include "web/ebayvars.h"
 
@@ -59,10 +60,14 @@ QByteArray paddedField(const QString& text, int width)
     return bytes;
 }
 
-// A field as the record file reads it back (its padding blanks gone), cut before its first NUL.
+// A field without its padding blanks, cut before its first NUL. The earlier version wrote a
+// character a byte in the Windows code page; such a field reads as it was written.
 QString fieldText(const QByteArray& record, int offset, int width)
 {
-    const QString text = readTextField(record, offset, width);
+    QByteArray bytes = record.mid(offset, width);
+    while (bytes.endsWith(' '))
+        bytes.chop(1);
+    const QString text = decodeUtf8OrWindows1252(bytes);
     const qsizetype nul = text.indexOf(QChar(0));
     return nul >= 0 ? text.left(nul) : text;
 }

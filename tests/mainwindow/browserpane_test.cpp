@@ -614,6 +614,25 @@ TEST_F(FeedbackPopup, TheNewestCommentOfTheBuyerForTheItemIsShown)
     EXPECT_EQ(feedbackreceivedtext(QStringLiteral("zed"), QStringLiteral("110012345678")), std::nullopt);
 }
 
+TEST_F(FeedbackPopup, ACommentStoredByTheEarlierVersionInEightBitTextReadsAsWritten)
+{
+    // The earlier version wrote a character a byte in the Windows code page; this one writes UTF-8.
+    RecordFile file(g().apppath + QStringLiteral("/Feedback/bu.dat"), 140);
+    QByteArray older = QByteArray("buyer3").leftJustified(40, ' ') + QByteArray("110055555555").leftJustified(20, ' ')
+                       + QByteArray("Tr\xE8s bien \x96 merci").leftJustified(80, ' ');
+    file.put(file.count() + 1, older);
+    QByteArray newer;
+    writeTextField(newer, 0, 40, QStringLiteral("buyer4"));
+    writeTextField(newer, 40, 20, QStringLiteral("110055555555"));
+    writeTextField(newer, 60, 80, QStringLiteral("Tr\u00e8s bien \u2013 merci"));
+    file.put(file.count() + 1, newer);
+
+    EXPECT_EQ(feedbackreceivedtext(QStringLiteral("buyer3"), QStringLiteral("110055555555")),
+              QStringLiteral("buyer3 says : Tr\u00e8s bien \u2013 merci"));
+    EXPECT_EQ(feedbackreceivedtext(QStringLiteral("buyer4"), QStringLiteral("110055555555")),
+              QStringLiteral("buyer4 says : Tr\u00e8s bien \u2013 merci"));
+}
+
 } // namespace
 } // namespace bm::browserpane_test
 
