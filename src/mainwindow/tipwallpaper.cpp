@@ -52,12 +52,13 @@ void tickNoWallpaper(bool ticked)
         menus.setChecked(QStringLiteral("nowallp"), ticked);
 }
 
-QByteArray paddedField(const QString& text, int width)
+// A field's bytes as the record writer stores the text: cut to the field (a longer user ID keeps
+// its first characters) and padded with blanks.
+QByteArray storedField(const QString& text, int width)
 {
-    QByteArray bytes = text.toUtf8();
-    if (bytes.size() < width)
-        bytes.append(QByteArray(width - bytes.size(), ' '));
-    return bytes;
+    QByteArray field;
+    writeTextField(field, 0, width, text);
+    return field;
 }
 
 // A field without its padding blanks, cut before its first NUL. The earlier version wrote a
@@ -273,8 +274,8 @@ std::optional<QString> feedbackreceivedtext(const QString& userid, const QString
         if (!QFileInfo::exists(path))
             return std::nullopt;
         const RecordFile file(path, twd::kFeedbackRecord);
-        const QByteArray wantedUser = twd::paddedField(userid, twd::kFeedbackUserId);
-        const QByteArray wantedItem = twd::paddedField(itemnumber, twd::kFeedbackItem);
+        const QByteArray wantedUser = twd::storedField(userid, twd::kFeedbackUserId);
+        const QByteArray wantedItem = twd::storedField(itemnumber, twd::kFeedbackItem);
         // The newest record is the last one.
         for (int n = file.count(); n >= 1; --n) {
             const QByteArray record = file.get(n);

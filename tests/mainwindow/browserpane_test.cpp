@@ -614,6 +614,19 @@ TEST_F(FeedbackPopup, TheNewestCommentOfTheBuyerForTheItemIsShown)
     EXPECT_EQ(feedbackreceivedtext(QStringLiteral("zed"), QStringLiteral("110012345678")), std::nullopt);
 }
 
+TEST_F(FeedbackPopup, ABuyerWhoseUserIdIsLongerThanItsFieldIsFoundByTheFieldAsStored)
+{
+    // eBay user IDs run to 64 characters; the record keeps the first 40, and so does the search.
+    const QString longId = QStringLiteral("a_buyer_whose_user_id_runs_well_past_its_field");
+    ASSERT_GT(longId.size(), 40);
+    RecordFile file(g().apppath + QStringLiteral("/Feedback/") + safefilename(longId).left(2)
+                        + QStringLiteral(".dat"),
+                    140);
+    put(file, longId.toLatin1().constData(), "110077777777", "Paid at once");
+    EXPECT_EQ(feedbackreceivedtext(longId, QStringLiteral("110077777777")),
+              longId.left(40) + QStringLiteral(" says : Paid at once"));
+}
+
 TEST_F(FeedbackPopup, ACommentStoredByTheEarlierVersionInEightBitTextReadsAsWritten)
 {
     // The earlier version wrote a character a byte in the Windows code page; this one writes UTF-8.
