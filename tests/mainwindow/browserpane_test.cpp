@@ -139,8 +139,8 @@ TEST_F(BrowserPaneWindow, TheStoreWinnerViewShowsTheListSortedWhileItsTrimStillD
     {
         Grid::UpdateGuard guard(list);
         for (int n = 0; n < full; ++n)
-            list.AddItem({QStringLiteral("buyer%1").arg(full - n, 5, 10, QLatin1Char('0')),
-                          QString::number(4000000 + n)});
+            list.AddItem(
+                {QStringLiteral("buyer%1").arg(full - n, 5, 10, QLatin1Char('0')), QString::number(4000000 + n)});
     }
     enter(QStringLiteral("SHOWTROUBLE"));
     GridView* view = area().newstorewinnersgridView();
@@ -619,8 +619,7 @@ TEST_F(FeedbackPopup, ABuyerWhoseUserIdIsLongerThanItsFieldIsFoundByTheFieldAsSt
     // eBay user IDs run to 64 characters; the record keeps the first 40, and so does the search.
     const QString longId = QStringLiteral("a_buyer_whose_user_id_runs_well_past_its_field");
     ASSERT_GT(longId.size(), 40);
-    RecordFile file(g().apppath + QStringLiteral("/Feedback/") + safefilename(longId).left(2)
-                        + QStringLiteral(".dat"),
+    RecordFile file(g().apppath + QStringLiteral("/Feedback/") + safefilename(longId).left(2) + QStringLiteral(".dat"),
                     140);
     put(file, longId.toLatin1().constData(), "110077777777", "Paid at once");
     EXPECT_EQ(feedbackreceivedtext(longId, QStringLiteral("110077777777")),

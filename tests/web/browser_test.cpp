@@ -197,7 +197,6 @@ TEST_F(BrowserPane, TheAddressFilterBlocksWhatItRefuses)
     EXPECT_EQ(sim->requests().size(), before);
 }
 
-
 // Receives what the browser hands to the desktop for an address it cannot show itself.
 class DesktopHandoff : public QObject
 {
@@ -241,20 +240,21 @@ TEST_F(BrowserPane, AnAddressOfAnotherSchemeIsNeverHandedToTheDesktop)
 TEST_F(BrowserPane, ATypedAddressThatShowsNoPageLeavesTheShownPageAsItWas)
 {
     // The shown web page runs its scripts (a script element put into it runs).
-    const QString addScript = QStringLiteral(
-        "(function(){var s=document.createElement('script');s.textContent='document.title=\"ran \"+(++window.n||(window.n=1))';"
-        "document.body.appendChild(s);return true;})()");
+    const QString addScript = QStringLiteral("(function(){var s=document.createElement('script');"
+                                             "s.textContent='document.title=\"ran \"+(++window.n||(window.n=1))';"
+                                             "document.body.appendChild(s);return true;})()");
     ASSERT_TRUE(browser->navigateAndWait(ebay(QStringLiteral("/signin")), 20000));
     ASSERT_TRUE(browser->runScript(addScript).toBool());
     ASSERT_TRUE(test::waitFor([&] { return browser->LocationName() == QLatin1String("ran 1"); }, 5000))
         << browser->LocationName().toStdString();
     // A script address runs nothing in the page of the web shown, and takes nothing from it either.
-    for (const QString& typed : {QStringLiteral("javascript:document.title='typed';void(0)"),
-                                QStringLiteral("bmexternal:typed.x")}) {
+    for (const QString& typed :
+         {QStringLiteral("javascript:document.title='typed';void(0)"), QStringLiteral("bmexternal:typed.x")}) {
         SCOPED_TRACE(typed.toStdString());
         EXPECT_FALSE(browser->Navigate(typed));
         QTest::qWait(500);
         EXPECT_EQ(browser->LocationURL(), ebay(QStringLiteral("/signin")));
+        EXPECT_EQ(browser->LocationName(), QStringLiteral("ran 1"));
     }
     EXPECT_TRUE(browser->runScript(addScript).toBool());
     EXPECT_TRUE(test::waitFor([&] { return browser->LocationName() == QLatin1String("ran 2"); }, 5000))
