@@ -11,6 +11,8 @@
 #include "web/ebayvars.h"
 #include "web/webglobals.h"
 
+#include <QTimer>
+
 #include <cstdlib>
 #include <exception>
 
@@ -31,6 +33,17 @@ GridView* troubleView(QWidget* parent, Grid& grid, const char* name)
     return view;
 }
 
+// A copy of the grid's cells, the copy's own column settings kept.
+void copyCells(const Grid& from, Grid& to)
+{
+    std::vector<QByteArray> rows;
+    rows.reserve(static_cast<size_t>(from.Rows()));
+    for (int r = 0; r < from.Rows(); ++r)
+        rows.push_back(from.packedRow(r));
+    to.replaceAll(from.Rows(), from.Cols(), std::move(rows));
+    to.setFixedRows(from.FixedRows());
+}
+
 } // namespace browserservices_detail
 
 namespace bsd = browserservices_detail;
@@ -40,8 +53,29 @@ void WorkArea::showTroubleViews()
     QWidget* parent = m_fromgrid->parentWidget();
     if (!m_endedView)
         m_endedView = bsd::troubleView(parent, endedgrid(), "endedgrid");
-    if (!m_winnersView)
-        m_winnersView = bsd::troubleView(parent, newstorewinnersgrid(), "newstorewinnersgrid");
+    if (!m_winnersView) {
+        // The store-winner list keeps the order its rows came in, the oldest at the top, which its
+        // trim drops: the view shows a sorted copy that follows the list.
+        m_winnersShown = new Grid(this);
+        m_winnersView = bsd::troubleView(parent, *m_winnersShown, "newstorewinnersgrid");
+        Grid& live = newstorewinnersgrid();
+        const auto follow = [this] {
+            if (m_winnersPending || !m_winnersView || !m_winnersView->isVisible())
+                return;
+            m_winnersPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_winnersPending = false;
+                if (m_winnersView && m_winnersView->isVisible())
+                    showWinnersSorted();
+            });
+        };
+        connect(&live, &QAbstractItemModel::modelReset, this, follow);
+        connect(&live, &QAbstractItemModel::rowsInserted, this, follow);
+        connect(&live, &QAbstractItemModel::rowsRemoved, this, follow);
+        connect(&live, &QAbstractItemModel::rowsMoved, this, follow);
+        connect(&live, &QAbstractItemModel::layoutChanged, this, follow);
+        connect(&live, &QAbstractItemModel::dataChanged, this, follow);
+    }
     const QRect grid = m_fromgrid->geometry();
     const TwipsRect place = m_layout->fromgridRect();
 
@@ -57,7 +91,18 @@ void WorkArea::showTroubleViews()
     m_endedView->show();
     m_endedView->raise();
 
-    Grid& winners = newstorewinnersgrid();
+    showWinnersSorted();
+    m_winnersView->setGeometry(grid.left() + twipsToPixels(Twips(2510)), grid.top(), twipsToPixels(Twips(4000)),
+                               twipsToPixels(place.height));
+    m_winnersView->applyColumnLayout();
+    m_winnersView->show();
+    m_winnersView->raise();
+}
+
+void WorkArea::showWinnersSorted()
+{
+    Grid& winners = *m_winnersShown;
+    bsd::copyCells(newstorewinnersgrid(), winners);
     if (winners.Cols() >= 2) {
         winners.setColWidth(0, Twips(2500));
         winners.setColWidth(1, Twips(1500));
@@ -65,11 +110,7 @@ void WorkArea::showTroubleViews()
         winners.setColAlignment(1, ColAlign::Left);
         winners.Sort(0, SortOrder::GenericAscending);
     }
-    m_winnersView->setGeometry(grid.left() + twipsToPixels(Twips(2510)), grid.top(), twipsToPixels(Twips(4000)),
-                               twipsToPixels(place.height));
     m_winnersView->applyColumnLayout();
-    m_winnersView->show();
-    m_winnersView->raise();
 }
 
 void WorkArea::hideTroubleViews()

@@ -13,6 +13,7 @@
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
 #include "platform/recordfile.h"
+#include "platform/textdecoding.h"
 #include "platform/textvalues.h"
 #include "web/ebayvars.h"
 
@@ -51,18 +52,23 @@ void tickNoWallpaper(bool ticked)
         menus.setChecked(QStringLiteral("nowallp"), ticked);
 }
 
-QByteArray paddedField(const QString& text, int width)
+// A field's bytes as the record writer stores the text: cut to the field (a longer user ID keeps
+// its first characters) and padded with blanks.
+QByteArray storedField(const QString& text, int width)
 {
-    QByteArray bytes = text.toUtf8();
-    if (bytes.size() < width)
-        bytes.append(QByteArray(width - bytes.size(), ' '));
-    return bytes;
+    QByteArray field;
+    writeTextField(field, 0, width, text);
+    return field;
 }
 
-// A field as the record file reads it back (its padding blanks gone), cut before its first NUL.
+// A field without its padding blanks, cut before its first NUL. The earlier version wrote a
+// character a byte in the Windows code page; such a field reads as it was written.
 QString fieldText(const QByteArray& record, int offset, int width)
 {
-    const QString text = readTextField(record, offset, width);
+    QByteArray bytes = record.mid(offset, width);
+    while (bytes.endsWith(' '))
+        bytes.chop(1);
+    const QString text = decodeUtf8OrWindows1252(bytes);
     const qsizetype nul = text.indexOf(QChar(0));
     return nul >= 0 ? text.left(nul) : text;
 }
@@ -268,8 +274,8 @@ std::optional<QString> feedbackreceivedtext(const QString& userid, const QString
         if (!QFileInfo::exists(path))
             return std::nullopt;
         const RecordFile file(path, twd::kFeedbackRecord);
-        const QByteArray wantedUser = twd::paddedField(userid, twd::kFeedbackUserId);
-        const QByteArray wantedItem = twd::paddedField(itemnumber, twd::kFeedbackItem);
+        const QByteArray wantedUser = twd::storedField(userid, twd::kFeedbackUserId);
+        const QByteArray wantedItem = twd::storedField(itemnumber, twd::kFeedbackItem);
         // The newest record is the last one.
         for (int n = file.count(); n >= 1; --n) {
             const QByteArray record = file.get(n);

@@ -73,6 +73,7 @@ private:
     void onDocumentComplete();
     void onProgress(int percent);
     void paintWallpaper();
+    void showWinnersSorted();
 
     WindowLayout* m_layout = nullptr;
     QPointer<Browser> m_browser;
@@ -80,6 +81,8 @@ private:
     QPointer<GridView> m_fromgrid; // watched until the window takes them down
     GridView* m_endedView = nullptr;
     GridView* m_winnersView = nullptr;
+    Grid* m_winnersShown = nullptr; // the store-winner list as its view shows it, sorted
+    bool m_winnersPending = false;
     QPixmap m_wallpaper;
     bool m_wallpaperCentred = false;
     QPointer<QWidget> m_tip;

@@ -275,6 +275,14 @@ public:
     {
         return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
     }
+    // An address whose loading puts a page of its own into the browser. Any other (a script address,
+    // mail, a scheme of some other program) would run in the shown page or leave the program.
+    static bool showsPage(const QUrl& url)
+    {
+        static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                                            QStringLiteral("data"), QStringLiteral("about")};
+        return schemes.contains(url.scheme());
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
@@ -311,6 +319,9 @@ QWebEngineProfile& browserProfile()
     static QWebEngineProfile* profile = [] {
         // Off the record: cookies and cache live in memory, as the transfer layer's jar does.
         auto* p = new QWebEngineProfile(QCoreApplication::instance());
+        // A link to a scheme the browser cannot show is not handed to the desktop's handler for it:
+        // the desktop opens web addresses and files only, through the program's own opener.
+        p->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
         p->setUrlRequestInterceptor(new bd::AddressInterceptor(p));
         bd::shareCookies(p);
         return p;
@@ -376,7 +387,7 @@ bool Browser::Navigate(const QString& address)
 
 bool Browser::navigateUrl(const QUrl& url)
 {
-    if (!url.isValid() || url.isEmpty())
+    if (!url.isValid() || url.isEmpty() || !BrowserPage::showsPage(url))
         return false;
     beforeLoad(url);
     m_page->load(url);

@@ -35,7 +35,8 @@ public:
 
     // Opens an address as a person types it into an address box: "127.0.0.2:8631/itm" and
     // "www.example.com" are web addresses, "/home/x.htm" a file. An address it cannot read
-    // (empty, or blanks) is refused: answers false and navigates nowhere.
+    // (empty, or blanks) or that shows no page (javascript:, mailto:, another program's scheme) is
+    // refused: answers false, navigates nowhere and leaves the shown page as it was.
     bool Navigate(const QString& address);
     bool navigateUrl(const QUrl& url);
     // A saved page, or HTML text, shown with JavaScript off.

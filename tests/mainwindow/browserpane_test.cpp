@@ -17,6 +17,7 @@
 #include "platform/browser.h"
 #include "platform/gridview.h"
 #include "platform/recordfile.h"
+#include "web/storewinners.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -128,6 +129,36 @@ TEST_F(BrowserPaneWindow, TypedCommandsRunWhateverTheirLetterCaseButNotWithBlank
     // With a blank around it the word is an address without a dot.
     enter(QStringLiteral(" SHOWTROUBLE"));
     EXPECT_FALSE(area().endedgridView()->isVisible());
+}
+
+TEST_F(BrowserPaneWindow, TheStoreWinnerViewShowsTheListSortedWhileItsTrimStillDropsTheOldest)
+{
+    // A full list, the oldest first; the keys of the later sales sort before those of the earlier.
+    Grid& list = newstorewinnersgrid();
+    const int full = 10001;
+    {
+        Grid::UpdateGuard guard(list);
+        for (int n = 0; n < full; ++n)
+            list.AddItem(
+                {QStringLiteral("buyer%1").arg(full - n, 5, 10, QLatin1Char('0')), QString::number(4000000 + n)});
+    }
+    enter(QStringLiteral("SHOWTROUBLE"));
+    GridView* view = area().newstorewinnersgridView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isVisible());
+    const auto shownFirst = [&] { return view->model()->index(0, 0).data().toString(); };
+    EXPECT_EQ(shownFirst(), QStringLiteral("buyer00001"));
+    // The view follows the live list.
+    list.AddItem({QStringLiteral("buyer00000"), QStringLiteral("4999999")});
+    EXPECT_TRUE(test::waitFor([&] { return shownFirst() == QLatin1String("buyer00000"); }, 5000));
+
+    // The trim after a refresh drops the oldest two, not the newest.
+    savestorewinners();
+    ASSERT_EQ(list.Rows(), 9999);
+    EXPECT_GE(list.FindRow(QStringLiteral("buyer00000"), 0, 0), 0);
+    EXPECT_GE(list.FindRow(QStringLiteral("buyer00001"), 0, 0), 0);
+    EXPECT_LT(list.FindRow(QStringLiteral("buyer10001"), 0, 0), 0);
+    EXPECT_LT(list.FindRow(QStringLiteral("buyer10000"), 0, 0), 0);
 }
 
 TEST_F(BrowserPaneWindow, TypedAddressesAndItemNumbersOpenTheirPages)
@@ -581,6 +612,37 @@ TEST_F(FeedbackPopup, TheNewestCommentOfTheBuyerForTheItemIsShown)
     showfeedbackreceived(2);
     EXPECT_EQ(feedbackreceivedtext(QStringLiteral("buyer1"), QStringLiteral("110099999999")), std::nullopt);
     EXPECT_EQ(feedbackreceivedtext(QStringLiteral("zed"), QStringLiteral("110012345678")), std::nullopt);
+}
+
+TEST_F(FeedbackPopup, ABuyerWhoseUserIdIsLongerThanItsFieldIsFoundByTheFieldAsStored)
+{
+    // eBay user IDs run to 64 characters; the record keeps the first 40, and so does the search.
+    const QString longId = QStringLiteral("a_buyer_whose_user_id_runs_well_past_its_field");
+    ASSERT_GT(longId.size(), 40);
+    RecordFile file(g().apppath + QStringLiteral("/Feedback/") + safefilename(longId).left(2) + QStringLiteral(".dat"),
+                    140);
+    put(file, longId.toLatin1().constData(), "110077777777", "Paid at once");
+    EXPECT_EQ(feedbackreceivedtext(longId, QStringLiteral("110077777777")),
+              longId.left(40) + QStringLiteral(" says : Paid at once"));
+}
+
+TEST_F(FeedbackPopup, ACommentStoredByTheEarlierVersionInEightBitTextReadsAsWritten)
+{
+    // The earlier version wrote a character a byte in the Windows code page; this one writes UTF-8.
+    RecordFile file(g().apppath + QStringLiteral("/Feedback/bu.dat"), 140);
+    QByteArray older = QByteArray("buyer3").leftJustified(40, ' ') + QByteArray("110055555555").leftJustified(20, ' ')
+                       + QByteArray("Tr\xE8s bien \x96 merci").leftJustified(80, ' ');
+    file.put(file.count() + 1, older);
+    QByteArray newer;
+    writeTextField(newer, 0, 40, QStringLiteral("buyer4"));
+    writeTextField(newer, 40, 20, QStringLiteral("110055555555"));
+    writeTextField(newer, 60, 80, QStringLiteral("Tr\u00e8s bien \u2013 merci"));
+    file.put(file.count() + 1, newer);
+
+    EXPECT_EQ(feedbackreceivedtext(QStringLiteral("buyer3"), QStringLiteral("110055555555")),
+              QStringLiteral("buyer3 says : Tr\u00e8s bien \u2013 merci"));
+    EXPECT_EQ(feedbackreceivedtext(QStringLiteral("buyer4"), QStringLiteral("110055555555")),
+              QStringLiteral("buyer4 says : Tr\u00e8s bien \u2013 merci"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/browser.h"
 #include "platform/transfer.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QNetworkCookie>
 #include <QProcess>
@@ -257,5 +258,71 @@ TEST_F(BrowserPane, TheAddressFilterBlocksWhatItRefuses)
     EXPECT_EQ(sim->requests().size(), before);
 }
 
+// Receives what the browser hands to the desktop for an address it cannot show itself.
+class DesktopHandoff : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+TEST_F(BrowserPane, AnAddressOfAnotherSchemeIsNeverHandedToTheDesktop)
+{
+    // A scheme the pane cannot show goes to the desktop's handler for it: a link in a page (an item
+    // description, a saved page) or a typed address would start any program registered for it.
+    DesktopHandoff desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("bmexternal"), &desktop, "open");
+    const auto unregister = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("bmexternal")); });
+    browser->resize(500, 400);
+    browser->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser.get()));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.htm"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><a id=\"l\" href=\"bmexternal:run?x=1\">follow</a></body></html>");
+    file.close();
+    ASSERT_TRUE(browser->showSavedPage(path));
+    ASSERT_TRUE(browser->waitForDocumentComplete(20000));
+    // The seller follows the link with the keyboard, as a click would.
+    browser->takeFocus();
+    browser->sendKey(Qt::Key_Tab);
+    browser->sendKey(Qt::Key_Return);
+    browser->Navigate(QStringLiteral("bmexternal:typed.x"));
+    // A page of the simulator after them: by its end every request before it was decided.
+    ASSERT_TRUE(browser->navigateAndWait(ebay(QStringLiteral("/")), 20000));
+    QTest::qWait(500);
+    EXPECT_TRUE(desktop.urls.isEmpty()) << desktop.urls.size() << " " << desktop.urls.value(0).toString().toStdString();
+}
+
+TEST_F(BrowserPane, ATypedAddressThatShowsNoPageLeavesTheShownPageAsItWas)
+{
+    // The shown web page runs its scripts (a script element put into it runs).
+    const QString addScript = QStringLiteral("(function(){var s=document.createElement('script');"
+                                             "s.textContent='document.title=\"ran \"+(++window.n||(window.n=1))';"
+                                             "document.body.appendChild(s);return true;})()");
+    ASSERT_TRUE(browser->navigateAndWait(ebay(QStringLiteral("/signin")), 20000));
+    ASSERT_TRUE(browser->runScript(addScript).toBool());
+    ASSERT_TRUE(test::waitFor([&] { return browser->LocationName() == QLatin1String("ran 1"); }, 5000))
+        << browser->LocationName().toStdString();
+    // A script address runs nothing in the page of the web shown, and takes nothing from it either.
+    for (const QString& typed :
+         {QStringLiteral("javascript:document.title='typed';void(0)"), QStringLiteral("bmexternal:typed.x")}) {
+        SCOPED_TRACE(typed.toStdString());
+        EXPECT_FALSE(browser->Navigate(typed));
+        QTest::qWait(500);
+        EXPECT_EQ(browser->LocationURL(), ebay(QStringLiteral("/signin")));
+        EXPECT_EQ(browser->LocationName(), QStringLiteral("ran 1"));
+    }
+    EXPECT_TRUE(browser->runScript(addScript).toBool());
+    EXPECT_TRUE(test::waitFor([&] { return browser->LocationName() == QLatin1String("ran 2"); }, 5000))
+        << browser->LocationName().toStdString();
+}
+
 } // namespace
 } // namespace bm::browser_test
+
+#include "browser_test.moc"
