@@ -748,6 +748,35 @@ TEST_F(RefreshItems, AUsAddressComesOutInItsThreeLineForm)
     EXPECT_EQ(cleanaddress(unusable), QString());
 }
 
+TEST_F(RefreshItems, EachLotWinnersAddressComesFromThatWinnersOwnPayment)
+{
+    // ann paid through PayPal; bob has not checked out, so his checkout page names no payment.
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St", "city": "Salem",
+                    "state": "OR", "zip": "97301"},
+                   {"userid": "bob", "email": "bob@example.net", "name": "Bob Ray", "street": "9 Elm St", "city": "Ely",
+                    "state": "NV", "zip": "89301"}],
+        "items": [{"itemnumber": "6701", "title": "Lot of Lamps", "startingbid": "4.00", "quantity": 3,
+                   "starts": "-8d", "ends": "-1d",
+                   "bids": [{"bidder": "bob", "amount": "5.00", "at": "-5d"},
+                            {"bidder": "ann", "amount": "6.00", "quantity": 2, "at": "-4d"}]}],
+        "checkouts": [{"item": "6701", "buyer": "ann", "completed": "-1d", "paid": "-1d", "paypalTransid": "PP-ANN"}]})"));
+    ASSERT_TRUE(signIn());
+    settings().paypalgetaddress = 1;
+    QStringList asked;
+    hooks().paypal.getpaypaladdress.fill([&asked](const QString& id) {
+        asked.append(id);
+        return id == QLatin1String("PP-ANN") ? QStringLiteral("Ann Lee\r\n1 Main St\r\nSalem, OR 97301\r\n") : QString();
+    });
+    refresh();
+    ASSERT_EQ(rowsOf(QStringLiteral("6701")).size(), 2u);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("PP-ANN")});
+    EXPECT_EQ(stored.value(QStringLiteral("ann")), QStringLiteral("Ann Lee\r\n1 Main St\r\nSalem, OR 97301\r\n"));
+    // bob's address is the one his own checkout page shows, never ann's from her payment.
+    EXPECT_EQ(stored.value(QStringLiteral("bob")), QStringLiteral("Bob Ray\r\n9 Elm St\r\nELY, NV 89301\r\n"));
+}
+
 TEST(MailtoAddress, TheAddressRunsToTheQuoteAfterMailto)
 {
     EXPECT_EQ(getmailtoaddress(QStringLiteral("<A href=\"mailto:ann@example.net\">ann</A>")),
