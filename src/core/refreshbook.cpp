@@ -516,13 +516,15 @@ QString getreservestatus(QString& item, int& row)
     switch (settings().reservepriceinfo) {
     case 1:
         if (bid > Cents(0) && cur.ended) {
-            hooks().web.readitempage(item);
+            if (!hooks().web.readitempage(item))
+                throw ItemPageUnread("the item page that holds the reserve status could not be read");
             return curitem().reserve;
         }
         break;
     case 2:
         if (Cents::ofCell(from.text(row, col::CurrentBid)) < bid) {
-            hooks().web.readitempage(item);
+            if (!hooks().web.readitempage(item))
+                throw ItemPageUnread("the item page that holds the reserve status could not be read");
             return curitem().reserve;
         }
         break;

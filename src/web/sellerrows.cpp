@@ -189,7 +189,14 @@ void mergesellerrow()
         row = from.Rows() - 1;
         from.setText(row, col::Key, key);
     }
+    // What the reserve status may overwrite, kept: when the item page it needs cannot be read, the
+    // row is left as it was (a new row is not made) and the item waits for the next refresh.
+    static constexpr QStringView kFirstWritten[] = {col::UserID,     col::Email, col::Rating,
+                                                    col::AuctionEnd, col::Qty,   col::Description};
+    QStringList before;
     if (found) {
+        for (QStringView key : kFirstWritten)
+            before.append(from.text(row, key));
         setrecordcells(from, row,
                        {{col::UserID, item.userid},
                         {col::Email, item.email},
@@ -207,7 +214,19 @@ void mergesellerrow()
                         {col::Email, item.email}});
     }
     QString rowItem = from.text(row, col::ItemNumber);
-    from.setText(row, col::RS, getreservestatus(rowItem, row));
+    QString reserve;
+    try {
+        reserve = getreservestatus(rowItem, row);
+    } catch (const ItemPageUnread&) {
+        if (found) {
+            for (int i = 0; i < before.size(); ++i)
+                from.setText(row, kFirstWritten[i], before.at(i));
+        } else {
+            from.setRows(from.Rows() - 1);
+        }
+        return;
+    }
+    from.setText(row, col::RS, reserve);
     bool changed = srd::amountOf(item.bid) != srd::amountOf(from.text(row, col::CurrentBid));
     checknewbid(row, changed);
     from.setText(row, col::CurrentBid, item.bid);

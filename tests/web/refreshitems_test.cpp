@@ -49,7 +49,7 @@ protected:
         freshGrid();
         resetCurItem();
         resetRefreshBook();
-        hooks().web.readitempage.fill([](QString& item) { readitempage(item); });
+        hooks().web.readitempage.fill([](QString& item) { return readitempage(item); });
         hooks().web.ebaysignin.fill([this] {
             ++signIns;
             return signInAgain && signIn();
@@ -775,6 +775,53 @@ TEST_F(RefreshItems, EachLotWinnersAddressComesFromThatWinnersOwnPayment)
     EXPECT_EQ(stored.value(QStringLiteral("ann")), QStringLiteral("Ann Lee\r\n1 Main St\r\nSalem, OR 97301\r\n"));
     // bob's address is the one his own checkout page shows, never ann's from her payment.
     EXPECT_EQ(stored.value(QStringLiteral("bob")), QStringLiteral("Bob Ray\r\n9 Elm St\r\nELY, NV 89301\r\n"));
+}
+
+TEST_F(RefreshItems, AnEndedAuctionWhosePageCannotBeReadForItsReserveIsLeftRunningForTheNextRefresh)
+{
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St", "city": "Salem",
+                    "state": "OR", "zip": "97301"}],
+        "items": [{"itemnumber": "6801", "title": "Oak Desk", "startingbid": "50.00", "reserve": "200.00",
+                   "starts": "-6d", "ends": "+1h", "bids": [{"bidder": "ann", "amount": "80.00", "at": "-2d"}]}]})"));
+    ASSERT_TRUE(signIn());
+    settings().reservepriceinfo = 1; // the reserve is read from the item page once the auction ends
+    settings().defaultshipping = Cents(700);
+    refresh();
+    ASSERT_EQ(cellOf(QStringLiteral("6801"), col::ES), QStringLiteral("0"));
+    const QStringList before = snapshot();
+
+    // The auction ends; its page cannot be had at this refresh: nothing says it sold.
+    sim->advanceClock(2 * 3600);
+    for (const BrokenPage& broken : kBrokenPages) {
+        SCOPED_TRACE(broken.name);
+        sim->setFailure(Site::Ebay, QStringLiteral("/itm"), broken.mode);
+        refresh();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(onEndedList(QStringLiteral("6801")));
+    }
+
+    // With its page back, the next refresh ends it with the reserve not met.
+    sim->setFailure(Site::Ebay, QStringLiteral("/itm"), sim::PageMode::Normal);
+    refresh();
+    ASSERT_EQ(rowsOf(QStringLiteral("6801")).size(), 1u);
+    EXPECT_EQ(cellOf(QStringLiteral("6801"), col::RS), QStringLiteral("1"));
+    EXPECT_EQ(cellOf(QStringLiteral("6801"), col::ES), QStringLiteral("2"));
+    // Never treated as sold: no default charges were put on it.
+    EXPECT_NE(cellOf(QStringLiteral("6801"), col::Shipping), QStringLiteral("7.00"));
+
+    // Met for the first time already ended, with its page unreadable: no record is made of it yet.
+    freshGrid();
+    QString item = QStringLiteral("6801");
+    removefromended(item);
+    sim->setFailure(Site::Ebay, QStringLiteral("/itm"), sim::PageMode::Missing);
+    refresh();
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    EXPECT_FALSE(onEndedList(QStringLiteral("6801")));
+    sim->setFailure(Site::Ebay, QStringLiteral("/itm"), sim::PageMode::Normal);
+    refresh();
+    EXPECT_EQ(cellOf(QStringLiteral("6801"), col::ES), QStringLiteral("2"));
 }
 
 TEST(MailtoAddress, TheAddressRunsToTheQuoteAfterMailto)
