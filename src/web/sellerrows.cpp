@@ -206,12 +206,17 @@ void mergesellerrow()
                         {col::Description, item.description}});
     } else {
         from.setText(row, col::ItemNumber, item.itemnumber.trimmed());
+        // Rating and quantity from the list, as a found row takes them: read after the reserve
+        // status, a new row would keep the item page's ("?" for a hidden bidder) until the next
+        // refresh wrote the list's over it.
         setrecordcells(from, row,
                        {{col::Description, item.description},
                         {col::AuctionEnd, item.enddate},
                         {col::StartingBid, item.startingbid},
                         {col::UserID, item.userid},
-                        {col::Email, item.email}});
+                        {col::Email, item.email},
+                        {col::Rating, item.rating},
+                        {col::Qty, item.quantity}});
     }
     QString rowItem = from.text(row, col::ItemNumber);
     QString reserve;
@@ -232,8 +237,6 @@ void mergesellerrow()
     from.setText(row, col::CurrentBid, item.bid);
     if (!item.startingbid.isEmpty())
         from.setText(row, col::StartingBid, item.startingbid);
-    if (!found)
-        setrecordcells(from, row, {{col::Rating, item.rating}, {col::Qty, item.quantity}});
     setrecordcells(from, row, {{col::Store, item.store}, {col::DI, item.dutch}});
     if (found && srd::countOf(from.text(row, col::DutchBids)) < srd::countOf(item.dutchbids)) {
         bool more = true;

@@ -187,15 +187,23 @@ TEST_F(RefreshItems, TheSellersListBecomesRowsOfRunningSoldUnsoldAndReserveNotMe
 
 TEST_F(RefreshItems, ARefreshOfAWorldThatHasNotChangedChangesNoRecord)
 {
-    settings().storeqtyone = 0;
-    refresh();
-    const QStringList before = snapshot();
-    const int listEntries = newstorewinnersgrid().Rows();
-    ASSERT_GT(before.size(), 30);
+    // Store sales as rows of their own, reserve never read; store items as one running row, the
+    // reserve read on each new bid (a new row's first bid reads the page of a hidden bidder).
+    for (const auto& [storeqtyone, reservepriceinfo] : {std::pair{0, 0}, std::pair{1, 2}}) {
+        SCOPED_TRACE(reservepriceinfo);
+        freshGrid();
+        resetRefreshBook();
+        settings().storeqtyone = storeqtyone;
+        settings().reservepriceinfo = reservepriceinfo;
+        refresh();
+        const QStringList before = snapshot();
+        const int listEntries = newstorewinnersgrid().Rows();
+        ASSERT_GT(before.size(), 30);
 
-    refresh();
-    EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(newstorewinnersgrid().Rows(), listEntries);
+        refresh();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(newstorewinnersgrid().Rows(), listEntries);
+    }
 }
 
 TEST_F(RefreshItems, ANewBidAndAnEndInTheWorldReachTheRow)
