@@ -463,8 +463,12 @@ void resetendedrows(const QString& item)
     Grid& from = fromgrid();
     const int itemCol = from.colIndexOf(col::ItemNumber);
     const int esCol = from.colIndexOf(col::ES);
+    const int buyerCol = from.colIndexOf(col::UserID);
+    // A sale (a buyer and "ES" 3) stays a sale: an item listed again under its number would
+    // otherwise take the sale's row as its running one and write over it.
     for (int r = from.FindRow(item, 1, itemCol); r > 0; r = from.FindRow(item, r + 1, itemCol))
-        from.setTextMatrix(r, esCol, QStringLiteral("0"));
+        if (from.TextMatrix(r, buyerCol).isEmpty() || cellExactWhole(from.TextMatrix(r, esCol)) != 3)
+            from.setTextMatrix(r, esCol, QStringLiteral("0"));
 }
 
 void loadstorewin()

@@ -44,6 +44,7 @@ void cleanendedgrid();
 bool noteendeditem();
 bool endedrowisrunning();
 void removefromended(QString& item);
+// "ES" 0 on the item's rows, except its sales (a buyer and "ES" 3), which an item listed again keeps.
 void resetendedrows(const QString& item);
 
 void loadstorewin();

@@ -636,6 +636,48 @@ TEST_F(RefreshItems, ARelistingNeverOverwritesASoldRow)
     EXPECT_EQ(fromgrid().text(rows[1], col::ES), QStringLiteral("0"));
 }
 
+// eBay lists an item again under its number once it has ended: the sale made before keeps its row,
+// end state and date, whatever the new listing does.
+TEST_F(RefreshItems, ASaleKeepsItsRowWhenItsItemIsListedAgainUnderTheSameNumber)
+{
+    const QByteArray buyers = R"("buyers": [
+        {"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St", "city": "Salem",
+         "state": "OR", "zip": "97301"},
+        {"userid": "bob", "email": "bob@example.net", "name": "Bob Ray", "street": "9 Elm St", "city": "Ely",
+         "state": "NV", "zip": "89301"}])";
+    const QByteArray seller = R"("seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"})";
+    sim->loadScenarioJson("{" + seller + "," + buyers + R"(, "items": [
+        {"itemnumber": "9401", "title": "Oak Chair", "startingbid": "20.00", "starts": "-9d", "ends": "-2d",
+         "bids": [{"bidder": "ann", "amount": "25.00", "at": "-3d"}]},
+        {"itemnumber": "9402", "title": "Tin Sign", "format": "store", "price": "15.00", "quantity": 1,
+         "starts": "-9d", "purchases": [{"buyer": "ann", "at": "-3d"}]}]})");
+    ASSERT_TRUE(signIn());
+    settings().storeqtyone = 0;
+    refresh();
+    ASSERT_EQ(cellOf(QStringLiteral("9401"), col::ES), QStringLiteral("3"));
+    ASSERT_EQ(cellOf(QStringLiteral("9402"), col::ES), QStringLiteral("3"));
+    const QStringList sales = snapshot();
+    ASSERT_EQ(sales.size(), 2);
+
+    // Both listed again: bob bids on the chair, and later buys the sign.
+    sim->loadScenarioJson("{" + seller + "," + buyers + R"(, "items": [
+        {"itemnumber": "9401", "title": "Oak Chair", "startingbid": "20.00", "starts": "-1d", "ends": "+3d",
+         "bids": [{"bidder": "bob", "amount": "30.00", "at": "-1h"}]},
+        {"itemnumber": "9402", "title": "Tin Sign", "format": "store", "price": "15.00", "quantity": 1,
+         "starts": "-1d", "ends": "+5d", "purchases": [{"buyer": "bob", "at": "+1d"}]}]})");
+    ASSERT_TRUE(signIn());
+    refresh();
+    sim->advanceClock(2 * 86400);
+    refresh();
+    sim->advanceClock(4 * 86400);
+    refresh();
+    const QStringList after = snapshot();
+    ASSERT_GE(after.size(), 4);
+    EXPECT_EQ(after.mid(0, 2), sales);
+    EXPECT_EQ(fromgrid().text(rowsOf(QStringLiteral("9401")).back(), col::UserID), QStringLiteral("bob"));
+    EXPECT_EQ(fromgrid().text(rowsOf(QStringLiteral("9402")).back(), col::UserID), QStringLiteral("bob"));
+}
+
 TEST_F(RefreshItems, PagesThatCannotBeReadLeaveTheRowsAsTheyWere)
 {
     settings().storeqtyone = 0;
