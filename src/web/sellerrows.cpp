@@ -110,7 +110,9 @@ void parsesellerrow(QString& row)
             const QString marker = trims.at(i).toUpper();
             if (marker.isEmpty())
                 break;
-            const qsizetype at = item.description.toUpper().indexOf(marker);
+            // Searched in the title itself: an upper-cased copy can be longer ("ß" is "SS"), and a
+            // place found in it would cut the title elsewhere.
+            const qsizetype at = item.description.indexOf(marker, 0, Qt::CaseInsensitive);
             if (at >= 0)
                 item.description = item.description.left(at).trimmed();
         }

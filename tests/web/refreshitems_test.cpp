@@ -678,6 +678,20 @@ TEST_F(RefreshItems, ASaleKeepsItsRowWhenItsItemIsListedAgainUnderTheSameNumber)
     EXPECT_EQ(fromgrid().text(rowsOf(QStringLiteral("9402")).back(), col::UserID), QStringLiteral("bob"));
 }
 
+// A letter whose capital is two letters (ß) comes before the mark the list puts after a new
+// listing's title: the title is cut where the mark is.
+TEST_F(RefreshItems, ATitleWithALetterThatCapitalisesToTwoIsCutWhereTheNewListingMarkIs)
+{
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "items": [{"itemnumber": "9501", "title": "Weißbier Glas", "startingbid": "5.00", "starts": "-1d", "ends": "+5d"},
+                  {"itemnumber": "9502", "title": "Straße Schild", "startingbid": "5.00", "starts": "-3d", "ends": "+5d"}]})"));
+    ASSERT_TRUE(signIn());
+    refresh();
+    EXPECT_EQ(cellOf(QStringLiteral("9501"), col::Description), QStringLiteral("Weißbier Glas"));
+    EXPECT_EQ(cellOf(QStringLiteral("9502"), col::Description), QStringLiteral("Straße Schild"));
+}
+
 TEST_F(RefreshItems, PagesThatCannotBeReadLeaveTheRowsAsTheyWere)
 {
     settings().storeqtyone = 0;
