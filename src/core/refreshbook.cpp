@@ -483,6 +483,10 @@ void loadstorewin()
         return;
     try {
         list.LoadGrid(path);
+        // A narrower file (keys alone) is read as it is; its entries name no item and match no sale,
+        // but the list keeps its two columns, which every look-up of an item number reads.
+        if (list.Cols() < 2)
+            list.setCols(2);
     } catch (const TableFileError& e) {
         refreshbook_detail::keepUnreadableListAside(e, path, QStringLiteral("Error Loading Store Winners"));
     }

@@ -400,6 +400,39 @@ TEST_F(RefreshItems, TwoPurchasesOfOneBuyerInOneMinuteAreTwoSales)
     EXPECT_EQ(newstorewinnersgrid().Rows(), 2);
 }
 
+// A store-winner file of one column (keys alone, written elsewhere or cut down) is read as it is:
+// the sales of the page are recorded once, and an ended item with sales is not taken as unsold.
+TEST_F(RefreshItems, AStoreWinnerFileOfOneColumnStillRecordsEachSaleOnce)
+{
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St", "city": "Salem",
+                    "state": "OR", "zip": "97301"}],
+        "items": [{"itemnumber": "9601", "title": "Tin Toy Boat", "format": "store", "price": "30.00", "quantity": 3,
+                   "starts": "-9d", "ends": "+2d", "purchases": [{"buyer": "ann", "at": "-3d"}]}]})"));
+    ASSERT_TRUE(signIn());
+    settings().storeqtyone = 0;
+    Grid old;
+    old.setCols(1);
+    old.AddItem({QStringLiteral("zed0101051200")});
+    saveTableFile(g().apppath + QStringLiteral("/Data/storewin.dat"), old);
+    loadstorewin();
+    refresh();
+    refresh();
+    ASSERT_EQ(rowsOf(QStringLiteral("9601")).size(), 2u);
+    EXPECT_EQ(cellOf(QStringLiteral("9601"), col::UserID), QStringLiteral("ann"));
+    // Ended: its sale stays a sale, the item is done.
+    sim->advanceClock(3 * 86400);
+    refresh();
+    ASSERT_EQ(rowsOf(QStringLiteral("9601")).size(), 1u);
+    EXPECT_EQ(cellOf(QStringLiteral("9601"), col::UserID), QStringLiteral("ann"));
+    EXPECT_EQ(cellOf(QStringLiteral("9601"), col::ES), QStringLiteral("3"));
+    savestorewinners();
+    Grid saved;
+    saved.LoadGrid(g().apppath + QStringLiteral("/Data/storewin.dat"));
+    EXPECT_EQ(saved.TextMatrix(0, 0), QStringLiteral("zed0101051200"));
+}
+
 TEST_F(RefreshItems, TheStoreWinnerListKeepsTheNewest9999WhenItHoldsMoreThan10000)
 {
     for (int rows : {10000, 10001, 10003}) {
