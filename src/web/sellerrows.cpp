@@ -62,7 +62,9 @@ namespace srd = sellerrows_detail;
 
 bool refreshsiteallowed()
 {
-    return settings().ebayserver.isEmpty() || webg().siteoffsetchecked;
+    // The offset is the site's that was checked: another site chosen since has none yet.
+    return settings().ebayserver.isEmpty()
+           || (webg().siteoffsetchecked && webg().siteoffsetserver == settings().ebayserver);
 }
 
 void beginsellerlistmerge()

@@ -815,6 +815,9 @@ TEST_F(RefreshItems, ANonUsSiteIsRefreshedOnlyAfterThisSignInsClockCheckSetItsOf
     sim->setFailure(Site::Ebay, QStringLiteral("/aw-cgi/eBayISAPI.dll"), sim::PageMode::Normal);
     EXPECT_TRUE(checkebaytime());
     EXPECT_TRUE(refreshsiteallowed());
+    // The offset found is the UK site's: another site chosen since has none yet.
+    setSetting(&Settings::ebayserver, QStringLiteral("AU"));
+    EXPECT_FALSE(refreshsiteallowed());
     setSetting(&Settings::ebayserver, QString());
     sim->setFailure(Site::Ebay, QStringLiteral("/aw-cgi/eBayISAPI.dll"), sim::PageMode::Missing);
     checkebaytime();
