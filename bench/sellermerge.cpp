@@ -9,6 +9,7 @@
 #include "core/globals.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
+#include "core/recordkeys.h"
 #include "core/refreshbook.h"
 #include "platform/tablefile.h"
 #include "web/sellerrows.h"
@@ -112,8 +113,8 @@ void BM_LoadAndSaveFolder(benchmark::State& state)
     }
 }
 
-// The list's first state.range(0) rows name new items: each new record takes a record key, whose
-// counter is written (and synced) before the key is used. The next state.range(1) rows name items
+// The list's first state.range(0) rows name new items: each new record takes a record key from a
+// block of keys whose end is written (and synced) in the counter before its first key is used. The next state.range(1) rows name items
 // that ended before and are on the Ended list: each is looked up and left alone.
 void BM_MergeThousandListRows(benchmark::State& state)
 {
@@ -131,6 +132,8 @@ void BM_MergeThousandListRows(benchmark::State& state)
         const int before = bm::fromgrid().Rows();
         state.ResumeTiming();
 
+        // As the refresh does: the new records' keys come from blocks reserved with one write each.
+        bm::RecordKeyBlock keys;
         bm::beginsellerlistmerge();
         for (int i = 0; i < kListRows; ++i) {
             const ListRow& row = f.list[static_cast<size_t>(i)];

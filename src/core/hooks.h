@@ -311,7 +311,8 @@ struct WebHooks : HookGroup {
     Hook<void()> updateebayclock{this, "updateebayclock", Required}; // ebayclock := now moved to eBay time
     Hook<void()> applyinetsettings{this, "applyinetsettings", Required};
     Hook<void()> loadebayvars{this, "loadebayvars", Required};
-    Hook<void(QString& item)> readitempage{this, "readitempage", Optional}; // fills curitem from the item's page
+    // Fills curitem from the item's page; false when the page could not be read (curitem unchanged).
+    Hook<bool(QString& item)> readitempage{this, "readitempage", Optional, false};
     Hook<void()> showuseridform{this, "showuseridform", Optional}; // modal: the eBay user ID and password
     // The refresh of seller data, which the auto-refresh countdown starts; filled when it is built.
     Hook<void()> refreshdata{this, "refreshdata", Optional};

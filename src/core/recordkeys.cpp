@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QSet>
 
 #include <algorithm>
@@ -91,6 +92,113 @@ std::optional<std::int64_t> firstFreeKeyInShownFolder(std::int64_t key)
     return key;
 }
 
+constexpr std::int64_t kBlockKeys = 256;
+
+// The keys reserved by the living RecordKeyBlocks, and what they know of the shown folder's keys.
+struct KeyBlock {
+    int depth = 0;
+    QString path;               // the counter file the block is reserved in
+    std::int64_t next = 0;      // the next key to hand out
+    std::int64_t end = -1;      // the block's last key, as the counter file holds it; -1: none
+    std::int64_t lastIssued = -1;
+    const Grid* grid = nullptr; // the shown folder whose keys are gathered
+    int keyCol = -1;
+    std::int64_t largestShown = -1; // at least the largest key written as a plain number; -1: unknown
+    QSet<QByteArray> shown;     // every key cell, gathered only when a key at or below that is wanted
+    bool shownGathered = false;
+    QObject context;            // the connection that forgets the gathered keys when the folder is reloaded
+};
+
+KeyBlock& keyBlock()
+{
+    static KeyBlock block;
+    return block;
+}
+
+// firstFreeKeyInShownFolder for a key block: a key above every number in the "Key" column is free
+// without a search; otherwise the column's cells are gathered once and looked up.
+std::optional<std::int64_t> firstFreeKeyInBlock(std::int64_t key)
+{
+    KeyBlock& b = keyBlock();
+    const Grid& grid = fromgrid();
+    const int keyCol = grid.ColIndex(col::Key);
+    if (keyCol < 0)
+        return key;
+    if (b.grid != &grid || b.keyCol != keyCol || b.largestShown < 0) {
+        if (b.grid != &grid) {
+            QObject::disconnect(&b.context, nullptr, nullptr, nullptr);
+            QObject::connect(&grid, &QAbstractItemModel::modelReset, &b.context, [] { keyBlock().largestShown = -1; });
+        }
+        b.grid = &grid;
+        b.keyCol = keyCol;
+        b.shown.clear();
+        b.shownGathered = false;
+        b.largestShown = 0;
+        // A cell equal to a key's text reads as that number, so the largest number read bounds them all.
+        for (int r = 1; r < grid.Rows(); ++r) {
+            bool ok = false;
+            const std::int64_t v = grid.cellBytes(r, keyCol).toLongLong(&ok);
+            if (ok)
+                b.largestShown = std::max(b.largestShown, v);
+        }
+    }
+    if (key > b.largestShown)
+        return key;
+    if (!b.shownGathered) {
+        b.shown.reserve(grid.Rows());
+        for (int r = 1; r < grid.Rows(); ++r)
+            b.shown.insert(grid.cellBytes(r, keyCol));
+        b.shownGathered = true;
+    }
+    while (b.shown.contains(QByteArray::number(key))) {
+        if (++key > kLargestKey)
+            return std::nullopt;
+    }
+    return key;
+}
+
+// The next key from the block, reserving a new block when it is used up; nothing when the counter
+// is unusable or cannot be written (getnextkey then goes its own way, and repairs it).
+std::optional<std::int32_t> keyFromBlock()
+{
+    KeyBlock& b = keyBlock();
+    const QString path = counterPath();
+    const bool held = b.end >= 0 && b.path == path;
+    std::int64_t key = 1;
+    if (held) {
+        key = b.next;
+    } else if (QFileInfo::exists(path)) {
+        const std::optional<std::int32_t> stored = readCounter(path);
+        if (!stored || static_cast<std::int64_t>(*stored) + 1 > kLargestKey)
+            return std::nullopt;
+        key = static_cast<std::int64_t>(*stored) + 1;
+    }
+    if (key > kLastCountedKey)
+        key = 1;
+    const std::optional<std::int64_t> freeKey = firstFreeKeyInBlock(key);
+    if (!freeKey)
+        return std::nullopt;
+    key = *freeKey;
+    if (!held || key < b.next || key > b.end) {
+        // The block's end is written before any of its keys is used.
+        const std::int64_t end = std::min(key + kBlockKeys - 1, std::max(key, std::int64_t(kLastCountedKey)));
+        try {
+            writeCounter(path, static_cast<std::int32_t>(end));
+        } catch (const TableFileError&) {
+            b.end = -1;
+            return std::nullopt;
+        }
+        b.path = path;
+        b.end = end;
+    }
+    b.next = key + 1;
+    b.lastIssued = key;
+    b.largestShown = std::max(b.largestShown, key);
+    if (b.shownGathered)
+        b.shown.insert(QByteArray::number(key));
+    return static_cast<std::int32_t>(key);
+}
+
 } // namespace recordkeys_detail
 
 namespace rkd = recordkeys_detail;
@@ -166,8 +274,41 @@ std::int32_t repairkeynumber()
     return static_cast<std::int32_t>(largest + 1);
 }
 
+RecordKeyBlock::RecordKeyBlock()
+{
+    ++rkd::keyBlock().depth;
+}
+
+RecordKeyBlock::~RecordKeyBlock()
+{
+    rkd::KeyBlock& b = rkd::keyBlock();
+    if (--b.depth > 0)
+        return;
+    // The keys not handed out are given back, unless the counter changed meanwhile; when the write
+    // fails the counter keeps the block's end, and those keys are merely skipped.
+    if (b.end >= 0 && b.lastIssued >= 0 && b.lastIssued < b.end && rkd::readCounter(b.path) == b.end) {
+        try {
+            rkd::writeCounter(b.path, static_cast<std::int32_t>(b.lastIssued));
+        } catch (const TableFileError&) {
+        }
+    }
+    b.end = -1;
+    b.lastIssued = -1;
+    QObject::disconnect(&b.context, nullptr, nullptr, nullptr);
+    b.grid = nullptr;
+    b.largestShown = -1;
+    b.shown.clear();
+    b.shownGathered = false;
+}
+
 std::int32_t getnextkey()
 {
+    if (rkd::keyBlock().depth > 0) {
+        if (const std::optional<std::int32_t> key = rkd::keyFromBlock())
+            return *key;
+        // The counter is unusable: repaired below as without a block; the next key starts a new block.
+        rkd::keyBlock().end = -1;
+    }
     const QString path = rkd::counterPath();
     std::int64_t key = 1;
     bool ok = true;

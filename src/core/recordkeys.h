@@ -33,6 +33,22 @@ public:
 // written it throws TableFileError.
 std::int32_t getnextkey();
 
+// Keys for many new records at once (a refresh that appends hundreds of rows). While one lives,
+// getnextkey reserves keys in blocks: the counter file is written (and synced) once per block,
+// holding the block's last key, and the keys are handed out from memory; the shown folder's keys
+// are gathered once instead of searched for each key. When the last one ends, the counter is set
+// back to the last key issued. A program stopped meanwhile finds the block's end in the counter
+// and skips the keys not handed out: no key is ever issued twice. Meanwhile records reach the shown
+// folder only with keys from getnextkey (a reload of the folder is noticed and its keys gathered again).
+class RecordKeyBlock
+{
+public:
+    RecordKeyBlock();
+    ~RecordKeyBlock();
+    RecordKeyBlock(const RecordKeyBlock&) = delete;
+    RecordKeyBlock& operator=(const RecordKeyBlock&) = delete;
+};
+
 // 1 + the largest key of all status folders: the shown folder from fromgrid, every other one from
 // its file, read into a work grid of its own (togrid is left alone). The status line shows
 // "Error with Keynumber file. Repairing...." while it runs. When a folder file cannot be read (or

@@ -463,8 +463,12 @@ void resetendedrows(const QString& item)
     Grid& from = fromgrid();
     const int itemCol = from.colIndexOf(col::ItemNumber);
     const int esCol = from.colIndexOf(col::ES);
+    const int buyerCol = from.colIndexOf(col::UserID);
+    // A sale (a buyer and "ES" 3) stays a sale: an item listed again under its number would
+    // otherwise take the sale's row as its running one and write over it.
     for (int r = from.FindRow(item, 1, itemCol); r > 0; r = from.FindRow(item, r + 1, itemCol))
-        from.setTextMatrix(r, esCol, QStringLiteral("0"));
+        if (from.TextMatrix(r, buyerCol).isEmpty() || cellExactWhole(from.TextMatrix(r, esCol)) != 3)
+            from.setTextMatrix(r, esCol, QStringLiteral("0"));
 }
 
 void loadstorewin()
@@ -479,6 +483,10 @@ void loadstorewin()
         return;
     try {
         list.LoadGrid(path);
+        // A narrower file (keys alone) is read as it is; its entries name no item and match no sale,
+        // but the list keeps its two columns, which every look-up of an item number reads.
+        if (list.Cols() < 2)
+            list.setCols(2);
     } catch (const TableFileError& e) {
         refreshbook_detail::keepUnreadableListAside(e, path, QStringLiteral("Error Loading Store Winners"));
     }
@@ -516,13 +524,15 @@ QString getreservestatus(QString& item, int& row)
     switch (settings().reservepriceinfo) {
     case 1:
         if (bid > Cents(0) && cur.ended) {
-            hooks().web.readitempage(item);
+            if (!hooks().web.readitempage(item))
+                throw ItemPageUnread("the item page that holds the reserve status could not be read");
             return curitem().reserve;
         }
         break;
     case 2:
         if (Cents::ofCell(from.text(row, col::CurrentBid)) < bid) {
-            hooks().web.readitempage(item);
+            if (!hooks().web.readitempage(item))
+                throw ItemPageUnread("the item page that holds the reserve status could not be read");
             return curitem().reserve;
         }
         break;

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+#include <stdexcept>
+
 namespace bm {
 
 // The record store's side of a refresh: undo copies of the data files, the list of ended items
@@ -42,11 +44,20 @@ void cleanendedgrid();
 bool noteendeditem();
 bool endedrowisrunning();
 void removefromended(QString& item);
+// "ES" 0 on the item's rows, except its sales (a buyer and "ES" 3), which an item listed again keeps.
 void resetendedrows(const QString& item);
 
 void loadstorewin();
 
 void checknewbid(int& row, bool& changed);
+// The item page that getreservestatus had to read could not be read: the reserve status is unknown,
+// and the row is to be left as it was.
+class ItemPageUnread : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+// "1" while the reserve is not met, else ""; throws ItemPageUnread when the page it needed failed.
 QString getreservestatus(QString& item, int& row);
 void removeitemrows();
 bool markstoreitem();

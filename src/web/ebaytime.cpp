@@ -78,6 +78,7 @@ bool checkebaytime()
         webg().dateparsehouroffset = offset;
         webg().siteoffsethours = offset;
         webg().siteoffsetchecked = true;
+        webg().siteoffsetserver = server;
         if (settings().viewonselectedserver == 1)
             webg().dateparsehouroffset = 0;
 

@@ -62,7 +62,9 @@ namespace srd = sellerrows_detail;
 
 bool refreshsiteallowed()
 {
-    return settings().ebayserver.isEmpty() || webg().siteoffsetchecked;
+    // The offset is the site's that was checked: another site chosen since has none yet.
+    return settings().ebayserver.isEmpty()
+           || (webg().siteoffsetchecked && webg().siteoffsetserver == settings().ebayserver);
 }
 
 void beginsellerlistmerge()
@@ -110,7 +112,9 @@ void parsesellerrow(QString& row)
             const QString marker = trims.at(i).toUpper();
             if (marker.isEmpty())
                 break;
-            const qsizetype at = item.description.toUpper().indexOf(marker);
+            // Searched in the title itself: an upper-cased copy can be longer ("ß" is "SS"), and a
+            // place found in it would cut the title elsewhere.
+            const qsizetype at = item.description.indexOf(marker, 0, Qt::CaseInsensitive);
             if (at >= 0)
                 item.description = item.description.left(at).trimmed();
         }
@@ -189,7 +193,14 @@ void mergesellerrow()
         row = from.Rows() - 1;
         from.setText(row, col::Key, key);
     }
+    // What the reserve status may overwrite, kept: when the item page it needs cannot be read, the
+    // row is left as it was (a new row is not made) and the item waits for the next refresh.
+    static constexpr QStringView kFirstWritten[] = {col::UserID,     col::Email, col::Rating,
+                                                    col::AuctionEnd, col::Qty,   col::Description};
+    QStringList before;
     if (found) {
+        for (QStringView key : kFirstWritten)
+            before.append(from.text(row, key));
         setrecordcells(from, row,
                        {{col::UserID, item.userid},
                         {col::Email, item.email},
@@ -199,22 +210,37 @@ void mergesellerrow()
                         {col::Description, item.description}});
     } else {
         from.setText(row, col::ItemNumber, item.itemnumber.trimmed());
+        // Rating and quantity from the list, as a found row takes them: read after the reserve
+        // status, a new row would keep the item page's ("?" for a hidden bidder) until the next
+        // refresh wrote the list's over it.
         setrecordcells(from, row,
                        {{col::Description, item.description},
                         {col::AuctionEnd, item.enddate},
                         {col::StartingBid, item.startingbid},
                         {col::UserID, item.userid},
-                        {col::Email, item.email}});
+                        {col::Email, item.email},
+                        {col::Rating, item.rating},
+                        {col::Qty, item.quantity}});
     }
     QString rowItem = from.text(row, col::ItemNumber);
-    from.setText(row, col::RS, getreservestatus(rowItem, row));
+    QString reserve;
+    try {
+        reserve = getreservestatus(rowItem, row);
+    } catch (const ItemPageUnread&) {
+        if (found) {
+            for (int i = 0; i < before.size(); ++i)
+                from.setText(row, kFirstWritten[i], before.at(i));
+        } else {
+            from.setRows(from.Rows() - 1);
+        }
+        return;
+    }
+    from.setText(row, col::RS, reserve);
     bool changed = srd::amountOf(item.bid) != srd::amountOf(from.text(row, col::CurrentBid));
     checknewbid(row, changed);
     from.setText(row, col::CurrentBid, item.bid);
     if (!item.startingbid.isEmpty())
         from.setText(row, col::StartingBid, item.startingbid);
-    if (!found)
-        setrecordcells(from, row, {{col::Rating, item.rating}, {col::Qty, item.quantity}});
     setrecordcells(from, row, {{col::Store, item.store}, {col::DI, item.dutch}});
     if (found && srd::countOf(from.text(row, col::DutchBids)) < srd::countOf(item.dutchbids)) {
         bool more = true;

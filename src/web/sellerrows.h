@@ -23,7 +23,7 @@ void mergesellerrow();
 
 // Whether the refresh may read the seller's list of the selected site: a site other than the US one
 // only when this sign-in's clock check read eBay's time page and so set that site's hour offset
-// (without it every date read would be off by the site's hours).
+// for that same site (without it every date read would be off by the site's hours).
 bool refreshsiteallowed();
 
 // Where the merge finds an item's rows: the record store's item index (core/itemrowindex.h), built

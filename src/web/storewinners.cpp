@@ -238,10 +238,13 @@ void parsedutchwinners(QString& page)
                                          g().poststockid.clear();
                                          getinventorylink();
                                      }
-                                     // Each winner's charges come from that winner's checkout alone.
+                                     // Each winner's charges and payment come from that winner's
+                                     // checkout alone: a PayPal id left from the winner before would
+                                     // fetch that buyer's address for this one.
                                      item.shipping.clear();
                                      item.insurance.clear();
                                      item.salestax.clear();
+                                     item.paypalid.clear();
                                      if (!item.transid.isEmpty())
                                          getcheckoutdetails();
                                      adddutchwinnerrow();

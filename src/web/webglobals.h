@@ -12,6 +12,7 @@ struct WebGlobals {
     int dateparsehouroffset = 0;     // hours parseebaydate adds to every date it reads
     int siteoffsethours = 0;         // hours between the selected site's time and eBay time
     bool siteoffsetchecked = false;  // the last clock check read eBay's time page and set the offsets
+    QString siteoffsetserver;        // the site (ebayserver) whose offset that check set
     bool postinginprogress = false;  // a listing operation runs (sitefix moves addresses to the UK site)
     bool feesstop = false;           // the fee download was asked to stop
     bool feesbusy = false;           // the fee download runs

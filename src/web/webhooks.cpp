@@ -57,7 +57,7 @@ void fillwebhooks()
     h.openunpaidpage.fill([] { openunpaidpage(); });
     h.openunpaiditem.fill([](const QString& itemnumber) { openunpaiditem(itemnumber); });
     h.webbrowsersignin.fill([] { webbrowsersignin(); });
-    h.readitempage.fill([](QString& item) { readitempage(item); });
+    h.readitempage.fill([](QString& item) { return readitempage(item); });
     h.ebaysignin.fill([] { return ebaysignin(); });
 }
 

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace bm::recordkeys_test {
 
@@ -101,6 +102,71 @@ TEST(RecordKeys, PassesOverKeysInUseInTheShownFolderAndWrapsAfter900000)
         EXPECT_EQ(getnextkey(), c.expected);
         EXPECT_EQ(fileBytes(rkCounterPath()), rkCounterBytes(c.expected));
     }
+}
+
+// Many keys at once: one counter write per block, and after a stop at any moment no key already
+// issued is issued again.
+TEST(RecordKeys, AKeyBlockIssuesTheSameKeysAndAfterAStopAtAnyMomentNoneTwice)
+{
+    rkFresh();
+    writeBytes(rkCounterPath(), rkCounterBytes(41));
+    rkKeys(fromgrid(), {"42", "43"});
+    std::vector<std::int32_t> issued;
+    QByteArray counterMeanwhile;
+    {
+        RecordKeyBlock block;
+        for (int i = 0; i < 300; ++i) {
+            issued.push_back(getnextkey());
+            // A stop now leaves this counter behind: it covers every key handed out so far.
+            const QByteArray now = fileBytes(rkCounterPath());
+            ASSERT_EQ(now.size(), 4);
+            std::int32_t held = 0;
+            std::memcpy(&held, now.constData(), 4);
+            ASSERT_GE(held, issued.back());
+            if (i == 10)
+                counterMeanwhile = now;
+        }
+    }
+    // The keys of one at a time, the counter back at the last one issued.
+    std::vector<std::int32_t> expected;
+    for (std::int32_t k = 44; k < 344; ++k)
+        expected.push_back(k);
+    EXPECT_EQ(issued, expected);
+    EXPECT_EQ(fileBytes(rkCounterPath()), rkCounterBytes(343));
+
+    // Stopped after the eleventh key: the next start goes on past the block, never back inside it.
+    writeBytes(rkCounterPath(), counterMeanwhile);
+    EXPECT_GT(getnextkey(), issued[10]);
+}
+
+TEST(RecordKeys, AKeyBlockPassesOverKeysInUseAlsoAfterTheFolderIsReloaded)
+{
+    rkFresh();
+    writeBytes(rkCounterPath(), rkCounterBytes(900000));
+    rkKeys(fromgrid(), {"1", "2", "4", " 5"});
+    RecordKeyBlock block;
+    EXPECT_EQ(getnextkey(), 3);
+    EXPECT_EQ(getnextkey(), 5);   // " 5" is not the key "5", as without a block
+    EXPECT_EQ(getnextkey(), 6);
+    // The shown folder is loaded anew with other records: their keys are passed over too.
+    Grid other;
+    writeDefaultKeyRow(other);
+    rkKeys(other, {"7", "8", "10"});
+    const QString path = g().apppath + QStringLiteral("/Data/other.dat");
+    other.SaveGrid(path);
+    fromgrid().LoadGrid(path);
+    fromgrid().setColKeysFromRow0();
+    EXPECT_EQ(getnextkey(), 9);
+    EXPECT_EQ(getnextkey(), 11);
+
+    // A counter that became unusable meanwhile is repaired as without a block.
+    writeBytes(rkCounterPath(), QByteArray("\x01", 1));
+    g().currentfolderkey = QStringLiteral("ST-Completed");
+    rkTree({"ST-Completed"});
+    test::WindowRecorder window;
+    const std::int32_t repaired = getnextkey();
+    EXPECT_EQ(repaired, 12);
+    EXPECT_EQ(getnextkey(), 13);
 }
 
 TEST(RecordKeys, AKeyInUseOnlyInAnotherFolderIsNotPassedOver)

@@ -385,6 +385,7 @@ TEST_F(RefreshBook, ReserveStatusComesFromThePageTheRecordOrTheSetting)
     hooks().web.readitempage.fill([&](QString&) {
         ++pageReads;
         curitem().reserve = QStringLiteral("1");
+        return true;
     });
     // The item just read: its bid, whether it ended, and the page's reserve, store, multi-quantity
     // and bid-count fields.

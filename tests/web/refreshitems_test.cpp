@@ -49,7 +49,7 @@ protected:
         freshGrid();
         resetCurItem();
         resetRefreshBook();
-        hooks().web.readitempage.fill([](QString& item) { readitempage(item); });
+        hooks().web.readitempage.fill([](QString& item) { return readitempage(item); });
         hooks().web.ebaysignin.fill([this] {
             ++signIns;
             return signInAgain && signIn();
@@ -187,15 +187,23 @@ TEST_F(RefreshItems, TheSellersListBecomesRowsOfRunningSoldUnsoldAndReserveNotMe
 
 TEST_F(RefreshItems, ARefreshOfAWorldThatHasNotChangedChangesNoRecord)
 {
-    settings().storeqtyone = 0;
-    refresh();
-    const QStringList before = snapshot();
-    const int listEntries = newstorewinnersgrid().Rows();
-    ASSERT_GT(before.size(), 30);
+    // Store sales as rows of their own, reserve never read; store items as one running row, the
+    // reserve read on each new bid (a new row's first bid reads the page of a hidden bidder).
+    for (const auto& [storeqtyone, reservepriceinfo] : {std::pair{0, 0}, std::pair{1, 2}}) {
+        SCOPED_TRACE(reservepriceinfo);
+        freshGrid();
+        resetRefreshBook();
+        settings().storeqtyone = storeqtyone;
+        settings().reservepriceinfo = reservepriceinfo;
+        refresh();
+        const QStringList before = snapshot();
+        const int listEntries = newstorewinnersgrid().Rows();
+        ASSERT_GT(before.size(), 30);
 
-    refresh();
-    EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(newstorewinnersgrid().Rows(), listEntries);
+        refresh();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(newstorewinnersgrid().Rows(), listEntries);
+    }
 }
 
 TEST_F(RefreshItems, ANewBidAndAnEndInTheWorldReachTheRow)
@@ -390,6 +398,39 @@ TEST_F(RefreshItems, TwoPurchasesOfOneBuyerInOneMinuteAreTwoSales)
     refresh();
     EXPECT_EQ(rowsOf(QStringLiteral("5501")).size(), 3u);
     EXPECT_EQ(newstorewinnersgrid().Rows(), 2);
+}
+
+// A store-winner file of one column (keys alone, written elsewhere or cut down) is read as it is:
+// the sales of the page are recorded once, and an ended item with sales is not taken as unsold.
+TEST_F(RefreshItems, AStoreWinnerFileOfOneColumnStillRecordsEachSaleOnce)
+{
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St", "city": "Salem",
+                    "state": "OR", "zip": "97301"}],
+        "items": [{"itemnumber": "9601", "title": "Tin Toy Boat", "format": "store", "price": "30.00", "quantity": 3,
+                   "starts": "-9d", "ends": "+2d", "purchases": [{"buyer": "ann", "at": "-3d"}]}]})"));
+    ASSERT_TRUE(signIn());
+    settings().storeqtyone = 0;
+    Grid old;
+    old.setCols(1);
+    old.AddItem({QStringLiteral("zed0101051200")});
+    saveTableFile(g().apppath + QStringLiteral("/Data/storewin.dat"), old);
+    loadstorewin();
+    refresh();
+    refresh();
+    ASSERT_EQ(rowsOf(QStringLiteral("9601")).size(), 2u);
+    EXPECT_EQ(cellOf(QStringLiteral("9601"), col::UserID), QStringLiteral("ann"));
+    // Ended: its sale stays a sale, the item is done.
+    sim->advanceClock(3 * 86400);
+    refresh();
+    ASSERT_EQ(rowsOf(QStringLiteral("9601")).size(), 1u);
+    EXPECT_EQ(cellOf(QStringLiteral("9601"), col::UserID), QStringLiteral("ann"));
+    EXPECT_EQ(cellOf(QStringLiteral("9601"), col::ES), QStringLiteral("3"));
+    savestorewinners();
+    Grid saved;
+    saved.LoadGrid(g().apppath + QStringLiteral("/Data/storewin.dat"));
+    EXPECT_EQ(saved.TextMatrix(0, 0), QStringLiteral("zed0101051200"));
 }
 
 TEST_F(RefreshItems, TheStoreWinnerListKeepsTheNewest9999WhenItHoldsMoreThan10000)
@@ -628,6 +669,62 @@ TEST_F(RefreshItems, ARelistingNeverOverwritesASoldRow)
     EXPECT_EQ(fromgrid().text(rows[1], col::ES), QStringLiteral("0"));
 }
 
+// eBay lists an item again under its number once it has ended: the sale made before keeps its row,
+// end state and date, whatever the new listing does.
+TEST_F(RefreshItems, ASaleKeepsItsRowWhenItsItemIsListedAgainUnderTheSameNumber)
+{
+    const QByteArray buyers = R"("buyers": [
+        {"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St", "city": "Salem",
+         "state": "OR", "zip": "97301"},
+        {"userid": "bob", "email": "bob@example.net", "name": "Bob Ray", "street": "9 Elm St", "city": "Ely",
+         "state": "NV", "zip": "89301"}])";
+    const QByteArray seller = R"("seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"})";
+    sim->loadScenarioJson("{" + seller + "," + buyers + R"(, "items": [
+        {"itemnumber": "9401", "title": "Oak Chair", "startingbid": "20.00", "starts": "-9d", "ends": "-2d",
+         "bids": [{"bidder": "ann", "amount": "25.00", "at": "-3d"}]},
+        {"itemnumber": "9402", "title": "Tin Sign", "format": "store", "price": "15.00", "quantity": 1,
+         "starts": "-9d", "purchases": [{"buyer": "ann", "at": "-3d"}]}]})");
+    ASSERT_TRUE(signIn());
+    settings().storeqtyone = 0;
+    refresh();
+    ASSERT_EQ(cellOf(QStringLiteral("9401"), col::ES), QStringLiteral("3"));
+    ASSERT_EQ(cellOf(QStringLiteral("9402"), col::ES), QStringLiteral("3"));
+    const QStringList sales = snapshot();
+    ASSERT_EQ(sales.size(), 2);
+
+    // Both listed again: bob bids on the chair, and later buys the sign.
+    sim->loadScenarioJson("{" + seller + "," + buyers + R"(, "items": [
+        {"itemnumber": "9401", "title": "Oak Chair", "startingbid": "20.00", "starts": "-1d", "ends": "+3d",
+         "bids": [{"bidder": "bob", "amount": "30.00", "at": "-1h"}]},
+        {"itemnumber": "9402", "title": "Tin Sign", "format": "store", "price": "15.00", "quantity": 1,
+         "starts": "-1d", "ends": "+5d", "purchases": [{"buyer": "bob", "at": "+1d"}]}]})");
+    ASSERT_TRUE(signIn());
+    refresh();
+    sim->advanceClock(2 * 86400);
+    refresh();
+    sim->advanceClock(4 * 86400);
+    refresh();
+    const QStringList after = snapshot();
+    ASSERT_GE(after.size(), 4);
+    EXPECT_EQ(after.mid(0, 2), sales);
+    EXPECT_EQ(fromgrid().text(rowsOf(QStringLiteral("9401")).back(), col::UserID), QStringLiteral("bob"));
+    EXPECT_EQ(fromgrid().text(rowsOf(QStringLiteral("9402")).back(), col::UserID), QStringLiteral("bob"));
+}
+
+// A letter whose capital is two letters (ß) comes before the mark the list puts after a new
+// listing's title: the title is cut where the mark is.
+TEST_F(RefreshItems, ATitleWithALetterThatCapitalisesToTwoIsCutWhereTheNewListingMarkIs)
+{
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "items": [{"itemnumber": "9501", "title": "Weißbier Glas", "startingbid": "5.00", "starts": "-1d", "ends": "+5d"},
+                  {"itemnumber": "9502", "title": "Straße Schild", "startingbid": "5.00", "starts": "-3d", "ends": "+5d"}]})"));
+    ASSERT_TRUE(signIn());
+    refresh();
+    EXPECT_EQ(cellOf(QStringLiteral("9501"), col::Description), QStringLiteral("Weißbier Glas"));
+    EXPECT_EQ(cellOf(QStringLiteral("9502"), col::Description), QStringLiteral("Straße Schild"));
+}
+
 TEST_F(RefreshItems, PagesThatCannotBeReadLeaveTheRowsAsTheyWere)
 {
     settings().storeqtyone = 0;
@@ -718,6 +815,9 @@ TEST_F(RefreshItems, ANonUsSiteIsRefreshedOnlyAfterThisSignInsClockCheckSetItsOf
     sim->setFailure(Site::Ebay, QStringLiteral("/aw-cgi/eBayISAPI.dll"), sim::PageMode::Normal);
     EXPECT_TRUE(checkebaytime());
     EXPECT_TRUE(refreshsiteallowed());
+    // The offset found is the UK site's: another site chosen since has none yet.
+    setSetting(&Settings::ebayserver, QStringLiteral("AU"));
+    EXPECT_FALSE(refreshsiteallowed());
     setSetting(&Settings::ebayserver, QString());
     sim->setFailure(Site::Ebay, QStringLiteral("/aw-cgi/eBayISAPI.dll"), sim::PageMode::Missing);
     checkebaytime();
@@ -746,6 +846,82 @@ TEST_F(RefreshItems, AUsAddressComesOutInItsThreeLineForm)
     // A text of the table's unusable list makes the address unusable.
     QString unusable = QStringLiteral("Address not available<BR>USA");
     EXPECT_EQ(cleanaddress(unusable), QString());
+}
+
+TEST_F(RefreshItems, EachLotWinnersAddressComesFromThatWinnersOwnPayment)
+{
+    // ann paid through PayPal; bob has not checked out, so his checkout page names no payment.
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St", "city": "Salem",
+                    "state": "OR", "zip": "97301"},
+                   {"userid": "bob", "email": "bob@example.net", "name": "Bob Ray", "street": "9 Elm St", "city": "Ely",
+                    "state": "NV", "zip": "89301"}],
+        "items": [{"itemnumber": "6701", "title": "Lot of Lamps", "startingbid": "4.00", "quantity": 3,
+                   "starts": "-8d", "ends": "-1d",
+                   "bids": [{"bidder": "bob", "amount": "5.00", "at": "-5d"},
+                            {"bidder": "ann", "amount": "6.00", "quantity": 2, "at": "-4d"}]}],
+        "checkouts": [{"item": "6701", "buyer": "ann", "completed": "-1d", "paid": "-1d", "paypalTransid": "PP-ANN"}]})"));
+    ASSERT_TRUE(signIn());
+    settings().paypalgetaddress = 1;
+    QStringList asked;
+    hooks().paypal.getpaypaladdress.fill([&asked](const QString& id) {
+        asked.append(id);
+        return id == QLatin1String("PP-ANN") ? QStringLiteral("Ann Lee\r\n1 Main St\r\nSalem, OR 97301\r\n") : QString();
+    });
+    refresh();
+    ASSERT_EQ(rowsOf(QStringLiteral("6701")).size(), 2u);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("PP-ANN")});
+    EXPECT_EQ(stored.value(QStringLiteral("ann")), QStringLiteral("Ann Lee\r\n1 Main St\r\nSalem, OR 97301\r\n"));
+    // bob's address is the one his own checkout page shows, never ann's from her payment.
+    EXPECT_EQ(stored.value(QStringLiteral("bob")), QStringLiteral("Bob Ray\r\n9 Elm St\r\nELY, NV 89301\r\n"));
+}
+
+TEST_F(RefreshItems, AnEndedAuctionWhosePageCannotBeReadForItsReserveIsLeftRunningForTheNextRefresh)
+{
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St", "city": "Salem",
+                    "state": "OR", "zip": "97301"}],
+        "items": [{"itemnumber": "6801", "title": "Oak Desk", "startingbid": "50.00", "reserve": "200.00",
+                   "starts": "-6d", "ends": "+1h", "bids": [{"bidder": "ann", "amount": "80.00", "at": "-2d"}]}]})"));
+    ASSERT_TRUE(signIn());
+    settings().reservepriceinfo = 1; // the reserve is read from the item page once the auction ends
+    settings().defaultshipping = Cents(700);
+    refresh();
+    ASSERT_EQ(cellOf(QStringLiteral("6801"), col::ES), QStringLiteral("0"));
+    const QStringList before = snapshot();
+
+    // The auction ends; its page cannot be had at this refresh: nothing says it sold.
+    sim->advanceClock(2 * 3600);
+    for (const BrokenPage& broken : kBrokenPages) {
+        SCOPED_TRACE(broken.name);
+        sim->setFailure(Site::Ebay, QStringLiteral("/itm"), broken.mode);
+        refresh();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(onEndedList(QStringLiteral("6801")));
+    }
+
+    // With its page back, the next refresh ends it with the reserve not met.
+    sim->setFailure(Site::Ebay, QStringLiteral("/itm"), sim::PageMode::Normal);
+    refresh();
+    ASSERT_EQ(rowsOf(QStringLiteral("6801")).size(), 1u);
+    EXPECT_EQ(cellOf(QStringLiteral("6801"), col::RS), QStringLiteral("1"));
+    EXPECT_EQ(cellOf(QStringLiteral("6801"), col::ES), QStringLiteral("2"));
+    // Never treated as sold: no default charges were put on it.
+    EXPECT_NE(cellOf(QStringLiteral("6801"), col::Shipping), QStringLiteral("7.00"));
+
+    // Met for the first time already ended, with its page unreadable: no record is made of it yet.
+    freshGrid();
+    QString item = QStringLiteral("6801");
+    removefromended(item);
+    sim->setFailure(Site::Ebay, QStringLiteral("/itm"), sim::PageMode::Missing);
+    refresh();
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    EXPECT_FALSE(onEndedList(QStringLiteral("6801")));
+    sim->setFailure(Site::Ebay, QStringLiteral("/itm"), sim::PageMode::Normal);
+    refresh();
+    EXPECT_EQ(cellOf(QStringLiteral("6801"), col::ES), QStringLiteral("2"));
 }
 
 TEST(MailtoAddress, TheAddressRunsToTheQuoteAfterMailto)
