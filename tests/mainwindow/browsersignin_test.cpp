@@ -70,18 +70,6 @@ protected:
         }
         return bodies;
     }
-    // Sets one cell of the installed table, as a changed download would.
-    static void setTableCell(const QString& key, int col, const QString& value)
-    {
-        Grid& grid = ebayvarsgrid();
-        for (int r = 1; r < grid.Rows(); ++r) {
-            if (grid.TextMatrix(r, 0).compare(key, Qt::CaseInsensitive) == 0) {
-                grid.setTextMatrix(r, col, value);
-                return;
-            }
-        }
-        FAIL() << "no row " << key.toStdString();
-    }
     std::unique_ptr<mainform> window;
 };
 

@@ -86,18 +86,6 @@ protected:
         return inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/myebay"))
             .contains(QStringLiteral("Hello, "));
     }
-    // Sets one cell of the installed table, as a changed download would.
-    static void setTableCell(const QString& key, int col, const QString& value)
-    {
-        Grid& grid = ebayvarsgrid();
-        for (int r = 1; r < grid.Rows(); ++r) {
-            if (grid.TextMatrix(r, 0).compare(key, Qt::CaseInsensitive) == 0) {
-                grid.setTextMatrix(r, col, value);
-                return;
-            }
-        }
-        FAIL() << "no row " << key.toStdString();
-    }
     // The image-code dialog's action: reads the picture and types the code the world handed out
     // (or `wrong`), then presses a button.
     static std::function<int(QDialog&)> typeImageCode(sim::Server& server, bool right, bool* pictureShown)
