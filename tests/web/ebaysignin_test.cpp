@@ -812,6 +812,52 @@ TEST(ReceivedPages, WhatCanRunIsRemovedAndTheRestStays)
     }
 }
 
+TEST(ReceivedPages, TextOnlyElementsCannotEndInsideAnAttributeAndLetMarkupOut)
+{
+    // A browser reads these elements' content as text up to their end tag, even where that end
+    // tag stands inside what would otherwise be an attribute: nothing after it may run.
+    const char* const pages[] = {
+        "<style><a title=\"</style><script>alert(1)</script>\"></style>",
+        "<title><a title=\"</title><img src=x onerror=alert(1)>\"></title>",
+        "<textarea><p title=\"</textarea><img src=x onerror=alert(1)>\"></textarea>",
+        "<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript>",
+        "<xmp><p title=\"</xmp><script>alert(1)</script>\"></xmp>",
+        "<noframes><p title=\"</noframes><img src=x onerror=alert(1)>\"></noframes>",
+        "<STYLE/><a title=\"</style ><script>alert(1)</script>\">",
+    };
+    for (const char* page : pages) {
+        SCOPED_TRACE(page);
+        const QString shown = defusehtml(QString::fromLatin1(page));
+        EXPECT_FALSE(shown.contains(QStringLiteral("<script"), Qt::CaseInsensitive)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("onerror"), Qt::CaseInsensitive)) << shown.toStdString();
+    }
+    // What they hold as text stays readable.
+    EXPECT_EQ(defusehtml(QStringLiteral("<title>Sign in & pay</title><style>p{color:red}</style>")),
+              QStringLiteral("<title>Sign in & pay</title><style>p{color:red}</style>"));
+}
+
+TEST(ReceivedPages, CharacterReferencesHideNoScriptAddressAndNoMetaRefresh)
+{
+    // A browser reads every digit of a numeric reference, leading zeros too.
+    const struct {
+        const char* name;
+        const char* page;
+        const char* shown;
+    } cases[] = {
+        {"a colon in seven hex digits", "<a href=\"javascript&#x000003A;alert(1)\">k</a>", "<a>k</a>"},
+        {"a colon in eight decimal digits", "<a href=\"javascript&#00000058;alert(1)\">k</a>", "<a>k</a>"},
+        {"a letter in many digits", "<a href=\"&#x000000000006A;avascript:alert(1)\">k</a>", "<a>k</a>"},
+        {"a meta refresh spelt with references",
+         "<meta http-equiv=\"&#82;efresh\" content=\"0;url=https://x.example/\"><p>a</p>", "<p>a</p>"},
+        {"a meta refresh in hex references",
+         "<meta http-equiv=\"&#x72;&#x65;fresh\" content=\"0;url=https://x.example/\"><p>a</p>", "<p>a</p>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(defusehtml(QString::fromLatin1(c.page)), QString::fromLatin1(c.shown));
+    }
+}
+
 TEST_F(EbaySignIn, AShownPageIsDefusedWhileTheTroubleshootingCopyStaysAsReceivedWithThePasswordMasked)
 {
     test::openedUrls().clear();
