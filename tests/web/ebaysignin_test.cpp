@@ -123,6 +123,25 @@ TEST_F(EbaySignIn, AGoodSignInFetchesTheCookiePageSignsInAndKeepsTheSessionForLa
     EXPECT_TRUE(readDump(QStringLiteral("signinresult.htm")).contains(getebayvar(QStringLiteral("signin_good"), 5)));
 }
 
+TEST_F(EbaySignIn, APasswordOfAnyCharactersSignsInAndIsMaskedInTheDump)
+{
+    // The sign-in address carries the password as urlencode writes it ("=", "/" and ":" as they
+    // are); a server reads a value up to the next "&", "=" and all.
+    for (const QString& password : {QStringLiteral("p=ss"), QStringLiteral("a&b+c d%e/f:g;h"),
+                                   QStringLiteral("q\"r'<s>#t?u@v"), QStringLiteral("w\u00e9x\u20acy")}) {
+        SCOPED_TRACE(password.toStdString());
+        clearTransferSession();
+        sim->updateState([&](sim::SimState& w) {
+            w.password = password;
+            w.signin.failures = 0;
+        });
+        settings().ebaypassword = password;
+        EXPECT_TRUE(ebaysignin());
+        EXPECT_TRUE(transferSignedIn());
+        EXPECT_FALSE(readDump(QStringLiteral("signinresult.htm")).contains(password));
+    }
+}
+
 TEST_F(EbaySignIn, ARefusedPasswordAsksForItAgainAndTheNextAttemptUsesWhatTheSellerTyped)
 {
     const QString right = settings().ebaypassword;
