@@ -547,6 +547,21 @@ TEST_F(PasswordDialog, NotRememberedTheDialogIsLockedUntilThePasswordFromTheSecr
     EXPECT_TRUE(QFile::exists(configfilepath()));
 }
 
+TEST_F(PasswordDialog, AnOlderFilesPasswordTheStoreDidNotTakeStillLocksTheDialog)
+{
+    // An older version kept the password in config.cfg; the store would not take it, so the file
+    // keeps it and the store holds nothing. It is the stored password all the same.
+    storedButNotRemembered(QString());
+    secrets().remove(QStringLiteral("ebay-password"));
+    settings().ebaypasswordline = scramble(QStringLiteral("s3cret"));
+    Useridform form;
+    EXPECT_FALSE(form.unlocked());
+    EXPECT_FALSE(control<QLineEdit>(form, "Text1").isEnabled());
+    control<QLineEdit>(form, "Text2").setText(QStringLiteral("s3cret"));
+    EXPECT_TRUE(form.unlocked());
+    EXPECT_TRUE(control<QLineEdit>(form, "Text1").isEnabled());
+}
+
 TEST_F(PasswordDialog, CancelWhileLockedEndsTheProgramAndWhileOpenOnlyClosesTheDialog)
 {
     storedButNotRemembered(QStringLiteral("s3cret"));
