@@ -459,17 +459,6 @@ void Browser::takeFocus()
         handle->requestActivate();
     QApplication::setActiveWindow(top);
     QWidget* target = m_view->focusProxy() ? m_view->focusProxy() : m_view;
-    if (!target->hasFocus()) {
-        // The page hears of a focus it lost (another control took it) a moment later too. Given
-        // back before that, the page takes its first key as the focus coming back and drops it:
-        // every TAB count after it is one short. Wait (a second at most) until it has heard.
-        for (int step = 0; step < 10; ++step) {
-            if (!runScript(QStringLiteral("document.hasFocus()"), 1000).toBool())
-                break;
-            bd::CallbackWait pause(100);
-            pause.wait();
-        }
-    }
     target->setFocus(Qt::OtherFocusReason);
     // The page hears of its focus a moment later, and keys sent before that are lost: wait for it,
     // three seconds at most.

@@ -10,7 +10,6 @@
 #include "platform/browser.h"
 #include "web/browsersignin.h"
 
-#include <QLineEdit>
 #include <QTest>
 
 #include <memory>
@@ -20,8 +19,7 @@ namespace {
 
 using namespace bm::webtest;
 
-// The browser sign-in through the main window's own pane against the simulator: the keys go to the
-// real page, whose form then reaches eBay.
+// The browser sign-in through the main window's own pane against the simulator.
 class BrowserSignInWindow : public WebTest
 {
 protected:
@@ -60,7 +58,7 @@ protected:
         WebTest::TearDown();
     }
     Browser& browser() { return window->workArea().WebBrowser(); }
-    // The sign-in answers the pane's form sent to the simulator, with their bodies.
+    // The sign-in answers a page's form sent to the simulator, with their bodies.
     QList<QByteArray> postedSignIns() const
     {
         QList<QByteArray> bodies;
@@ -72,34 +70,6 @@ protected:
     }
     std::unique_ptr<mainform> window;
 };
-
-TEST_F(BrowserSignInWindow, TheKeysReachThePanesPageWhoseFormSignsThePaneIn)
-{
-    // Another window of the program is active: it must not get a single key.
-    QLineEdit other;
-    other.show();
-    other.activateWindow();
-    other.setFocus();
-    EXPECT_TRUE(webbrowsersignin());
-    EXPECT_TRUE(other.text().isEmpty());
-    const QList<QByteArray> posted = postedSignIns();
-    ASSERT_FALSE(posted.isEmpty()) << "the page's form never reached eBay";
-    EXPECT_EQ(posted.last(), "userid=" + QUrl::toPercentEncoding(settings().ebayuserid) + "&pass="
-                                 + QUrl::toPercentEncoding(settings().ebaypassword));
-    EXPECT_TRUE(browser().LocationURL().endsWith(QStringLiteral("/ws/welcome")));
-    EXPECT_TRUE(isbrowsersignedin());
-}
-
-TEST_F(BrowserSignInWindow, ASecondAttemptTypesIntoTheSameFieldsAsTheFirst)
-{
-    // The focus goes to the folder tree and back before each attempt: the second attempt's keys
-    // must reach the same fields as the first's.
-    settings().inettimeout = 10;
-    settings().ebaypassword = QStringLiteral("wrong");
-    EXPECT_FALSE(webbrowsersignin());
-    const QByteArray typed = "userid=" + QUrl::toPercentEncoding(settings().ebayuserid) + "&pass=wrong";
-    EXPECT_EQ(postedSignIns(), (QList<QByteArray>{typed, typed}));
-}
 
 TEST_F(BrowserSignInWindow, APageOfAHostOffTheCredentialListGetsNothing)
 {

@@ -316,11 +316,18 @@ TEST(CredentialHosts, OnlyHttpsHostsOfTheListOrThisComputerMayReceiveThePassword
         {"ftp://ebay.com/x", false},
         {"http://127.0.0.2:8631/ws/signinanswer", true}, // the simulator
         {"http://localhost:8631/x", true},
+        // Spellings whose host is another than they seem: the host checked is the one connected to.
+        {"https://ebay.com%2eattacker.example/x", false},
+        {"https://ebay.com\u3002attacker.example/x", false}, // an ideographic full stop
+        {"https://ebay.com\\@attacker.example/x", false},
+        {"https://attacker.example#@ebay.com/x", false},
+        {"https://SIGNIN.EBAY.COM/x", true},
+        {"https://ebay.com./x", false}, // a trailing dot is not matched
         {"not an address", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
-        EXPECT_EQ(credentialhostallowed(QUrl(QString::fromLatin1(c.address))), c.allowed);
+        EXPECT_EQ(credentialhostallowed(QUrl(QString::fromUtf8(c.address))), c.allowed);
     }
     settings().credentialhosts = QStringLiteral("example.org");
     EXPECT_TRUE(credentialhostallowed(QUrl(QStringLiteral("https://signin.example.org/"))));
