@@ -33,11 +33,25 @@ bool isFormBody(const httplib::Request& req)
     return QByteArray::fromStdString(req.get_header_value("Content-Type")).startsWith("application/x-www-form-urlencoded");
 }
 
+// Form-encoded text ("a=1&b=2", "+" a blank) as a server reads it: a value runs from the first "="
+// to the next "&", further "=" and all.
+QUrlQuery formText(const QByteArray& encoded)
+{
+    QString text = QString::fromUtf8(encoded);
+    text.replace(QLatin1Char('+'), QStringLiteral("%20"));
+    return QUrlQuery(text);
+}
+
 QUrlQuery formQuery(const httplib::Request& req)
 {
-    QString body = QString::fromUtf8(QByteArray::fromStdString(req.body));
-    body.replace(QLatin1Char('+'), QStringLiteral("%20"));
-    return QUrlQuery(body);
+    return formText(QByteArray::fromStdString(req.body));
+}
+
+// The query of the request's address; empty without one.
+QUrlQuery addressQuery(const httplib::Request& req)
+{
+    const auto mark = req.target.find('?');
+    return mark == std::string::npos ? QUrlQuery() : formText(QByteArray::fromStdString(req.target.substr(mark + 1)));
 }
 
 QString cookieValue(const httplib::Request& req, const QString& name)
@@ -148,10 +162,14 @@ Call::Call(const httplib::Request& request, httplib::Response& response, Core& c
 
 QString Call::param(const char* name) const
 {
+    // httplib cuts a value at its second "=" ("pass=a=b" reads "b"); the query is read here.
+    const QUrlQuery query = site_detail::addressQuery(req);
+    if (query.hasQueryItem(QString::fromLatin1(name)))
+        return query.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
+    if (site_detail::isFormBody(req) && site_detail::formQuery(req).hasQueryItem(QString::fromLatin1(name)))
+        return site_detail::formQuery(req).queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
     if (req.has_param(name))
         return QString::fromStdString(req.get_param_value(name));
-    if (site_detail::isFormBody(req))
-        return site_detail::formQuery(req).queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
     return QString();
 }
 

@@ -22,7 +22,34 @@ namespace pagesafety_detail {
 bool dropsContent(const QString& tag)
 {
     return tag == QLatin1String("script") || tag == QLatin1String("iframe") || tag == QLatin1String("object")
-           || tag == QLatin1String("applet") || tag == QLatin1String("frameset") || tag == QLatin1String("noembed");
+           || tag == QLatin1String("applet") || tag == QLatin1String("frameset") || tag == QLatin1String("noembed")
+           || tag == QLatin1String("noscript") || tag == QLatin1String("noframes") || tag == QLatin1String("xmp");
+}
+
+// Elements whose content a browser reads as text up to their end tag, wherever that end tag
+// stands (also inside what reads as an attribute elsewhere). Their content is kept as text, with
+// each "<" written as "&lt;", so that no end tag but the real one can close them, and nothing in
+// them becomes markup where a browser reads them as markup after all (inside SVG).
+bool keepsTextOnly(const QString& tag)
+{
+    return tag == QLatin1String("style") || tag == QLatin1String("title") || tag == QLatin1String("textarea");
+}
+
+// Where a browser ends such an element: the first "</" and its name followed by a blank, "/" or
+// ">"; the end of the page when there is none.
+qsizetype textEnd(const QString& page, const QString& tag, qsizetype from)
+{
+    const QString opener = QStringLiteral("</") + tag;
+    for (qsizetype at = page.indexOf(opener, from, Qt::CaseInsensitive); at >= 0;
+         at = page.indexOf(opener, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype next = at + opener.size();
+        if (next < page.size()) {
+            const QChar c = page[next];
+            if (c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ' || c == u'/' || c == u'>')
+                return at;
+        }
+    }
+    return page.size();
 }
 
 // Elements removed on their own (they have no content, or their content is harmless).
@@ -36,8 +63,9 @@ bool dropsTag(const QString& tag)
 // so that an address cannot hide its scheme behind them.
 QString decodeReferences(const QString& value)
 {
+    // A numeric reference takes all its digits, leading zeros too, as a browser reads it.
     static const QRegularExpression reference(
-        QStringLiteral("&(#[xX]([0-9A-Fa-f]{1,6})|#([0-9]{1,7})|([A-Za-z]{2,8}));?"));
+        QStringLiteral("&(#[xX]([0-9A-Fa-f]+)|#([0-9]+)|([A-Za-z]{2,8}));?"));
     static const QHash<QString, QString> named = {
         {QStringLiteral("colon"), QStringLiteral(":")},    {QStringLiteral("tab"), QStringLiteral("\t")},
         {QStringLiteral("newline"), QStringLiteral("\n")}, {QStringLiteral("amp"), QStringLiteral("&")},
@@ -51,16 +79,17 @@ QString decodeReferences(const QString& value)
     for (auto it = reference.globalMatch(value); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         out += QStringView(value).mid(from, m.capturedStart() - from);
-        bool ok = false;
-        uint code = 0;
-        if (m.capturedLength(2) > 0)
-            code = m.captured(2).toUInt(&ok, 16);
-        else if (m.capturedLength(3) > 0)
-            code = m.captured(3).toUInt(&ok, 10);
-        if (ok) {
-            const char32_t character = code;
-            if (code > 0 && code <= 0x10FFFF)
-                out += QString::fromUcs4(&character, 1);
+        const bool hex = m.capturedLength(2) > 0;
+        if (hex || m.capturedLength(3) > 0) {
+            QString digits = m.captured(hex ? 2 : 3);
+            while (digits.size() > 1 && digits.front() == u'0')
+                digits.remove(0, 1);
+            bool ok = false;
+            const uint code = digits.size() <= 8 ? digits.toUInt(&ok, hex ? 16 : 10) : 0;
+            // What names no character is read as the replacement character.
+            const bool valid = ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+            const char32_t character = valid ? code : 0xFFFD;
+            out += QString::fromUcs4(&character, 1);
         } else {
             out += named.value(m.captured(4).toLower(), m.captured(0));
         }
@@ -229,7 +258,8 @@ QString defusehtml(const QString& page)
             bool refresh = false;
             for (const psd::Attribute& a : attributes) {
                 if (a.name == QLatin1String("http-equiv")
-                    && a.value.trimmed().compare(QLatin1String("refresh"), Qt::CaseInsensitive) == 0)
+                    && psd::decodeReferences(a.value).trimmed().compare(QLatin1String("refresh"), Qt::CaseInsensitive)
+                           == 0)
                     refresh = true;
             }
             if (refresh) {
@@ -255,6 +285,13 @@ QString defusehtml(const QString& page)
         if (end < n)
             out += QLatin1Char('>');
         at = after;
+        if (!closing && end < n && psd::keepsTextOnly(tag)) {
+            // A "/>" does not end these elements in a browser either.
+            const qsizetype close = psd::textEnd(page, tag, after);
+            QString text = page.mid(after, close - after);
+            out += text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+            at = close;
+        }
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "core/configfile.h"
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
@@ -65,6 +66,12 @@ std::optional<QString> storedebaypassword()
     if (!settings().ebaypasswordunknown)
         return settings().ebaypassword;
     const SecretStore::Lookup stored = secrets().lookup(signinforms_detail::kEbayPasswordSecret);
+    if (stored.found == SecretStore::Found::Value)
+        return stored.value;
+    // An older config.cfg's password that the store would not take is still the stored one: the
+    // file keeps it, and the next start fills it in with Remember Password on.
+    if (!settings().ebaypasswordline.isEmpty())
+        return unscramble(settings().ebaypasswordline);
     if (stored.found == SecretStore::Found::NoAnswer && secrets().keepsAcrossSessions())
         return std::nullopt;
     return stored.value;

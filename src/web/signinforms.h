@@ -31,7 +31,8 @@ public:
 };
 
 // The password the dialog's lock compares with: the one in memory when it is known, else the one
-// in the secret store (with Remember Password off it is not filled in at start-up). Nothing when
+// in the secret store (with Remember Password off it is not filled in at start-up), or the one an
+// older config.cfg still keeps because the store would not take it. Nothing when
 // the store did not answer (locked, its prompt dismissed): unknown is not empty. A store that is
 // not kept across sessions holds nothing this session did not set, so there its silence is empty.
 std::optional<QString> storedebaypassword();

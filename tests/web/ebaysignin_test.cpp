@@ -86,18 +86,6 @@ protected:
         return inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/myebay"))
             .contains(QStringLiteral("Hello, "));
     }
-    // Sets one cell of the installed table, as a changed download would.
-    static void setTableCell(const QString& key, int col, const QString& value)
-    {
-        Grid& grid = ebayvarsgrid();
-        for (int r = 1; r < grid.Rows(); ++r) {
-            if (grid.TextMatrix(r, 0).compare(key, Qt::CaseInsensitive) == 0) {
-                grid.setTextMatrix(r, col, value);
-                return;
-            }
-        }
-        FAIL() << "no row " << key.toStdString();
-    }
     // The image-code dialog's action: reads the picture and types the code the world handed out
     // (or `wrong`), then presses a button.
     static std::function<int(QDialog&)> typeImageCode(sim::Server& server, bool right, bool* pictureShown)
@@ -133,6 +121,25 @@ TEST_F(EbaySignIn, AGoodSignInFetchesTheCookiePageSignsInAndKeepsTheSessionForLa
     EXPECT_TRUE(ebaysignin());
     EXPECT_EQ(requestsTo(QStringLiteral("/ws/signinconfirm")), 1);
     EXPECT_TRUE(readDump(QStringLiteral("signinresult.htm")).contains(getebayvar(QStringLiteral("signin_good"), 5)));
+}
+
+TEST_F(EbaySignIn, APasswordOfAnyCharactersSignsInAndIsMaskedInTheDump)
+{
+    // The sign-in address carries the password as urlencode writes it ("=", "/" and ":" as they
+    // are); a server reads a value up to the next "&", "=" and all.
+    for (const QString& password : {QStringLiteral("p=ss"), QStringLiteral("a&b+c d%e/f:g;h"),
+                                   QStringLiteral("q\"r'<s>#t?u@v"), QStringLiteral("w\u00e9x\u20acy")}) {
+        SCOPED_TRACE(password.toStdString());
+        clearTransferSession();
+        sim->updateState([&](sim::SimState& w) {
+            w.password = password;
+            w.signin.failures = 0;
+        });
+        settings().ebaypassword = password;
+        EXPECT_TRUE(ebaysignin());
+        EXPECT_TRUE(transferSignedIn());
+        EXPECT_FALSE(readDump(QStringLiteral("signinresult.htm")).contains(password));
+    }
 }
 
 TEST_F(EbaySignIn, ARefusedPasswordAsksForItAgainAndTheNextAttemptUsesWhatTheSellerTyped)
@@ -309,11 +316,18 @@ TEST(CredentialHosts, OnlyHttpsHostsOfTheListOrThisComputerMayReceiveThePassword
         {"ftp://ebay.com/x", false},
         {"http://127.0.0.2:8631/ws/signinanswer", true}, // the simulator
         {"http://localhost:8631/x", true},
+        // Spellings whose host is another than they seem: the host checked is the one connected to.
+        {"https://ebay.com%2eattacker.example/x", false},
+        {"https://ebay.com\u3002attacker.example/x", false}, // an ideographic full stop
+        {"https://ebay.com\\@attacker.example/x", false},
+        {"https://attacker.example#@ebay.com/x", false},
+        {"https://SIGNIN.EBAY.COM/x", true},
+        {"https://ebay.com./x", false}, // a trailing dot is not matched
         {"not an address", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
-        EXPECT_EQ(credentialhostallowed(QUrl(QString::fromLatin1(c.address))), c.allowed);
+        EXPECT_EQ(credentialhostallowed(QUrl(QString::fromUtf8(c.address))), c.allowed);
     }
     settings().credentialhosts = QStringLiteral("example.org");
     EXPECT_TRUE(credentialhostallowed(QUrl(QStringLiteral("https://signin.example.org/"))));
@@ -538,6 +552,21 @@ TEST_F(PasswordDialog, NotRememberedTheDialogIsLockedUntilThePasswordFromTheSecr
     EXPECT_EQ(settings().ebaypassword, QStringLiteral("s3cret"));
     EXPECT_EQ(settings().rememberpassword, 1);
     EXPECT_TRUE(QFile::exists(configfilepath()));
+}
+
+TEST_F(PasswordDialog, AnOlderFilesPasswordTheStoreDidNotTakeStillLocksTheDialog)
+{
+    // An older version kept the password in config.cfg; the store would not take it, so the file
+    // keeps it and the store holds nothing. It is the stored password all the same.
+    storedButNotRemembered(QString());
+    secrets().remove(QStringLiteral("ebay-password"));
+    settings().ebaypasswordline = scramble(QStringLiteral("s3cret"));
+    Useridform form;
+    EXPECT_FALSE(form.unlocked());
+    EXPECT_FALSE(control<QLineEdit>(form, "Text1").isEnabled());
+    control<QLineEdit>(form, "Text2").setText(QStringLiteral("s3cret"));
+    EXPECT_TRUE(form.unlocked());
+    EXPECT_TRUE(control<QLineEdit>(form, "Text1").isEnabled());
 }
 
 TEST_F(PasswordDialog, CancelWhileLockedEndsTheProgramAndWhileOpenOnlyClosesTheDialog)
@@ -817,6 +846,52 @@ TEST(ReceivedPages, WhatCanRunIsRemovedAndTheRestStays)
          "<a href=\"/a:b\">1</a><a href=\"https://e.com/\">2</a><a href=\"mailto:x@e.com\">3</a>"},
         {"an SVG animation that sets an address",
          "<svg><a><set attributeName=\"href\" to=\"javascript:x\"/>k</a></svg>", "<svg><a>k</a></svg>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(defusehtml(QString::fromLatin1(c.page)), QString::fromLatin1(c.shown));
+    }
+}
+
+TEST(ReceivedPages, TextOnlyElementsCannotEndInsideAnAttributeAndLetMarkupOut)
+{
+    // A browser reads these elements' content as text up to their end tag, even where that end
+    // tag stands inside what would otherwise be an attribute: nothing after it may run.
+    const char* const pages[] = {
+        "<style><a title=\"</style><script>alert(1)</script>\"></style>",
+        "<title><a title=\"</title><img src=x onerror=alert(1)>\"></title>",
+        "<textarea><p title=\"</textarea><img src=x onerror=alert(1)>\"></textarea>",
+        "<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript>",
+        "<xmp><p title=\"</xmp><script>alert(1)</script>\"></xmp>",
+        "<noframes><p title=\"</noframes><img src=x onerror=alert(1)>\"></noframes>",
+        "<STYLE/><a title=\"</style ><script>alert(1)</script>\">",
+    };
+    for (const char* page : pages) {
+        SCOPED_TRACE(page);
+        const QString shown = defusehtml(QString::fromLatin1(page));
+        EXPECT_FALSE(shown.contains(QStringLiteral("<script"), Qt::CaseInsensitive)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("onerror"), Qt::CaseInsensitive)) << shown.toStdString();
+    }
+    // What they hold as text stays readable.
+    EXPECT_EQ(defusehtml(QStringLiteral("<title>Sign in & pay</title><style>p{color:red}</style>")),
+              QStringLiteral("<title>Sign in & pay</title><style>p{color:red}</style>"));
+}
+
+TEST(ReceivedPages, CharacterReferencesHideNoScriptAddressAndNoMetaRefresh)
+{
+    // A browser reads every digit of a numeric reference, leading zeros too.
+    const struct {
+        const char* name;
+        const char* page;
+        const char* shown;
+    } cases[] = {
+        {"a colon in seven hex digits", "<a href=\"javascript&#x000003A;alert(1)\">k</a>", "<a>k</a>"},
+        {"a colon in eight decimal digits", "<a href=\"javascript&#00000058;alert(1)\">k</a>", "<a>k</a>"},
+        {"a letter in many digits", "<a href=\"&#x000000000006A;avascript:alert(1)\">k</a>", "<a>k</a>"},
+        {"a meta refresh spelt with references",
+         "<meta http-equiv=\"&#82;efresh\" content=\"0;url=https://x.example/\"><p>a</p>", "<p>a</p>"},
+        {"a meta refresh in hex references",
+         "<meta http-equiv=\"&#x72;&#x65;fresh\" content=\"0;url=https://x.example/\"><p>a</p>", "<p>a</p>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -83,6 +83,18 @@ protected:
         writeFileAtomically(ebayvarsPath(), sim::Server::tableFromTsv(tsv));
         loadebayvars();
     }
+    // Sets one cell of the installed table, as a changed download would.
+    static void setTableCell(const QString& key, int col, const QString& value)
+    {
+        Grid& grid = ebayvarsgrid();
+        for (int r = 1; r < grid.Rows(); ++r) {
+            if (grid.TextMatrix(r, 0).compare(key, Qt::CaseInsensitive) == 0) {
+                grid.setTextMatrix(r, col, value);
+                return;
+            }
+        }
+        FAIL() << "no row " << key.toStdString();
+    }
     // A table of at least the size the download demands, with `tsv` as its first rows.
     static QByteArray bigTable(const QString& tsv)
     {
