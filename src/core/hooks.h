@@ -247,6 +247,8 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> inittoolbar{this, "inittoolbar", Optional};
     Hook<void()> initgrids{this, "initgrids", Optional};
     Hook<void()> setviewmode{this, "setviewmode", Optional};
+    // The record grid's pictures and colours drawn again over rows a refresh changed.
+    Hook<void()> decoratefromgrid{this, "decoratefromgrid", Optional};
     Hook<void()> showstartpage{this, "showstartpage", Optional};
     Hook<void()> applywallpaper{this, "applywallpaper", Optional};
     // The keys of the tree's icon list in list order, and the picture of one (null when it has none;
@@ -385,6 +387,9 @@ struct InventoryHooks : HookGroup {
     Hook<void()> Inventoryioform{this, "Inventoryioform", Optional};
     Hook<void()> deleteinventoryitems{this, "deleteinventoryitems", Optional};
     Hook<void()> setinventorywidths{this, "setinventorywidths", Optional};
+    // The refresh's follow-ups: inventory counts of items sold or relisted, then their costs.
+    Hook<void()> updateinventoryup{this, "updateinventoryup", Optional};
+    Hook<void()> updateitemcosts{this, "updateitemcosts", Optional};
 };
 
 struct PublicationHooks : HookGroup {
@@ -403,6 +408,8 @@ struct PublicationHooks : HookGroup {
     Hook<void()> relistwithchanges{this, "relistwithchanges", Optional};
     Hook<void()> relistselecteditems{this, "relistselecteditems", Optional};
     Hook<void()> repostselecteditems{this, "repostselecteditems", Optional};
+    // After a refresh: the relisted items' rows take what their relisting recorded.
+    Hook<void()> applyrelistdata{this, "applyrelistdata", Optional};
 };
 
 struct InvoiceHooks : HookGroup {
