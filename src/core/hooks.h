@@ -302,6 +302,8 @@ struct DialogsHooks : HookGroup {
     {
     }
     Hook<void()> editselleraddress{this, "editselleraddress", Optional};
+    // The yes/no/help question window: 1 yes, 2 no, 3 help (no while nobody fills it).
+    Hook<int(const QString& question, const QString& title)> askquestion{this, "askquestion", Optional, 2};
 };
 
 // ---- the eBay web engine (subsystem 3) ------------------------------------------------------------
@@ -359,6 +361,8 @@ struct ListingHooks : HookGroup {
         : HookGroup("listing")
     {
     }
+    // Closes the category selector, whose categories belong to the site it was opened for.
+    Hook<void()> unloadcatselectorform{this, "unloadcatselectorform", Optional};
     Hook<void()> removeoldspecifics{this, "removeoldspecifics", Optional};
     Hook<void()> enablepostertoolbar{this, "enablepostertoolbar", Optional};
     Hook<void()> postform{this, "postform", Optional}; // the poster window, modal

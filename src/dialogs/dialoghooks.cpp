@@ -12,6 +12,8 @@ void filldialoghooks()
     hooks().statuseditor.showstatusform.fill([](int row) { showstatusform(row); });
     hooks().statuseditor.statusconfigform.fill([] { showstatusconfigform(); });
     hooks().dialogs.editselleraddress.fill([] { editselleraddress(); });
+    hooks().dialogs.askquestion.fill(
+        [](const QString& question, const QString& title) { return askquestion(question, title); });
 }
 
 } // namespace bm

@@ -18,6 +18,7 @@
 #include "platform/eventloop.h"
 #include "platform/transfer.h"
 #include "web/ebaysignin.h"
+#include "web/ebayprefsform.h"
 #include "web/ebayvars.h"
 #include "web/itempage.h"
 #include "web/netform.h"
@@ -477,6 +478,7 @@ void fillrefreshhooks()
 {
     WebHooks& h = hooks().web;
     h.refreshdata.fill([] { refreshdata(); });
+    h.ebayprefsform.fill([] { showebayprefsform(); });
     h.refreshrunning.fill([] { return refreshrunning(); });
     h.finishrefresh.fill([] { requestrefreshstop(); });
 }
