@@ -247,8 +247,6 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> inittoolbar{this, "inittoolbar", Optional};
     Hook<void()> initgrids{this, "initgrids", Optional};
     Hook<void()> setviewmode{this, "setviewmode", Optional};
-    // The record grid's pictures and colours drawn again over rows a refresh changed.
-    Hook<void()> decoratefromgrid{this, "decoratefromgrid", Optional};
     Hook<void()> showstartpage{this, "showstartpage", Optional};
     Hook<void()> applywallpaper{this, "applywallpaper", Optional};
     // The keys of the tree's icon list in list order, and the picture of one (null when it has none;
@@ -304,6 +302,9 @@ struct DialogsHooks : HookGroup {
     Hook<void()> editselleraddress{this, "editselleraddress", Optional};
     // The yes/no/help question window: 1 yes, 2 no, 3 help (no while nobody fills it).
     Hook<int(const QString& question, const QString& title)> askquestion{this, "askquestion", Optional, 2};
+    // The one-line input window: the text typed, "" when cancelled (empty while nobody fills it).
+    Hook<QString(const QString& prompt, const QString& title, const QString& preset)> inputdialog{
+        this, "inputdialog", Optional, QString()};
 };
 
 // ---- the eBay web engine (subsystem 3) ------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "web/ebayprefsform.h"
 #include "web/ebayvars.h"
 #include "web/itempage.h"
+#include "web/manualadd.h"
 #include "web/netform.h"
 #include "web/pagetext.h"
 #include "web/sellerrows.h"
@@ -396,7 +397,7 @@ void finishrefresh()
     Globals& gl = g();
     CommandModel& toolbar = windowstate().toolbar;
     const bool cancelled = cancelRequested();
-    closingStep([] { hooks().mainwindow.decoratefromgrid(); });
+    // The record grid's pictures and colours follow its rows by themselves (the grid's decoration).
     if (!cancelled)
         closingStep([] { refreshmanualitems(); });
     closingStep([] { hooks().inventory.updateinventoryup(); });
@@ -479,6 +480,7 @@ void fillrefreshhooks()
     WebHooks& h = hooks().web;
     h.refreshdata.fill([] { refreshdata(); });
     h.ebayprefsform.fill([] { showebayprefsform(); });
+    h.manuallyaddauctions.fill([] { manuallyaddauctions(); });
     h.refreshrunning.fill([] { return refreshrunning(); });
     h.finishrefresh.fill([] { requestrefreshstop(); });
 }

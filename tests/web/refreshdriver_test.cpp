@@ -10,6 +10,7 @@
 #include "platform/grid.h"
 #include "web/ebaysignin.h"
 #include "web/itempage.h"
+#include "web/manualadd.h"
 #include "web/refreshdriver.h"
 
 #include <QFileInfo>
@@ -372,6 +373,99 @@ TEST_F(RefreshDriver, ManuallyAddedItemsAreReadAgainAndLoseTheirMarkOnceEnded)
     ASSERT_GT(row, 0);
     EXPECT_FALSE(fromgrid().text(row, QStringLiteral("Description")).isEmpty());
     EXPECT_TRUE(fromgrid().text(row, QStringLiteral("Manually Added")).isEmpty());
+}
+
+// Adding items by number, against the demo seller's pages.
+class ManualAdd : public RefreshDriver
+{
+protected:
+    void SetUp() override
+    {
+        RefreshDriver::SetUp();
+        sim->loadScenario(QStringLiteral("demo"));
+        useSeller();
+        hooks().dialogs.inputdialog.fill([this](const QString& prompt, const QString& title, const QString&) {
+            EXPECT_EQ(prompt, QStringLiteral("Enter Item Numbers Separated by Comma"));
+            EXPECT_EQ(title, QStringLiteral("Manually Add Auctions"));
+            return typed;
+        });
+    }
+    static QString cellOf(int row, const char* key) { return fromgrid().text(row, QString::fromUtf8(key)); }
+    static int rowOf(const QString& item)
+    {
+        return fromgrid().FindRow(item, 1, fromgrid().colIndexOf(QStringLiteral("Item #")));
+    }
+    QString typed;
+};
+
+TEST_F(ManualAdd, ItemNumbersAreSplitAtCommasWithoutBlanks)
+{
+    EXPECT_EQ(manualitemnumbers(QStringLiteral(" 1, 2 ,,3 ")), (QStringList{"1", "2", "3"}));
+    EXPECT_TRUE(manualitemnumbers(QStringLiteral("   ")).isEmpty());
+    typed = QStringLiteral("   ");
+    manuallyaddauctions();
+    EXPECT_TRUE(sim->requests().empty()) << "blanks only: nothing is asked of eBay";
+}
+
+TEST_F(ManualAdd, ARunningItemIsMarkedAtTheTopAndAnEndedSaleIsNot)
+{
+    storekit::addRecord(fromgrid(), {{"Item #", "1"}, {"Key", "1"}});
+    typed = QStringLiteral("110245780101, 110245770201");
+    manuallyaddauctions();
+    ASSERT_EQ(recordsOf(fromgrid()), 3);
+    // Each new single item goes to the top: the second one added stands first.
+    EXPECT_EQ(cellOf(1, "Item #"), QStringLiteral("110245770201"));
+    EXPECT_EQ(cellOf(1, "ES"), QStringLiteral("3"));
+    EXPECT_TRUE(cellOf(1, "Manually Added").isEmpty());
+    EXPECT_EQ(cellOf(2, "Item #"), QStringLiteral("110245780101"));
+    EXPECT_EQ(cellOf(2, "ES"), QStringLiteral("0"));
+    EXPECT_EQ(cellOf(2, "Manually Added"), QStringLiteral("1"));
+    EXPECT_FALSE(cellOf(2, "Description").isEmpty());
+    EXPECT_FALSE(webg().manualadding);
+
+    // The next refresh reads the marked item again, by its number.
+    const int before = sim->requests().size();
+    refreshmanualitems();
+    int itemPages = 0;
+    const auto requests = sim->requests();
+    for (size_t i = before; i < requests.size(); ++i)
+        itemPages += requests[i].path.contains(QLatin1String("110245780101")) ? 1 : 0;
+    EXPECT_GT(itemPages, 0);
+    EXPECT_EQ(cellOf(rowOf(QStringLiteral("110245780101")), "Manually Added"), QStringLiteral("1"));
+}
+
+TEST_F(ManualAdd, AnItemAlreadyInTheFolderIsRefusedBeforeTheEndedListIsTouched)
+{
+    const QString sold = QStringLiteral("110245770201");
+    storekit::addRecord(fromgrid(), {{"Item #", "1"}, {"Key", "1"}});
+    storekit::addRecord(fromgrid(), {{"Item #", "110245770201"}, {"Key", "2"}, {"ES", "3"}});
+    loadendedgrid();
+    endedgrid().AddItem({sold, QStringLiteral("Mar-01-2026")});
+    saveendedgrid();
+    typed = sold;
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Item Previously Processed", "110245770201 found in Current & Recent List", MsgResult::Ok);
+        manuallyaddauctions();
+    }
+    EXPECT_EQ(recordsOf(fromgrid()), 2);
+    EXPECT_EQ(cellOf(1, "Item #"), sold) << "brought to the top";
+    EXPECT_EQ(fromgrid().Row(), 1);
+    loadendedgrid();
+    EXPECT_GT(endedgrid().FindRow(sold, 1, endedgrid().colIndexOf(QStringLiteral("Item #"))), 0)
+        << "its Ended entry stays";
+}
+
+TEST_F(ManualAdd, AnItemWithoutThePagesOfTheSellersItemIsRefused)
+{
+    typed = QStringLiteral("999999999999");
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Manually Add Item Failed", test::containing("You aren't the Seller for Item #999999999999"),
+                           MsgResult::Ok);
+        manuallyaddauctions();
+    }
+    EXPECT_EQ(recordsOf(fromgrid()), 0);
 }
 
 } // namespace bm::refreshdriver_test
