@@ -24,6 +24,7 @@
 #include "web/manualadd.h"
 #include "web/netform.h"
 #include "web/pagetext.h"
+#include "web/refreshselected.h"
 #include "web/sellerrows.h"
 #include "web/storewinners.h"
 #include "web/webglobals.h"
@@ -481,6 +482,7 @@ void fillrefreshhooks()
     h.refreshdata.fill([] { refreshdata(); });
     h.ebayprefsform.fill([] { showebayprefsform(); });
     h.manuallyaddauctions.fill([] { manuallyaddauctions(); });
+    h.refreshselecteditems.fill([] { refreshselecteditems(); });
     h.refreshrunning.fill([] { return refreshrunning(); });
     h.finishrefresh.fill([] { requestrefreshstop(); });
 }

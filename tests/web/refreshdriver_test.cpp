@@ -12,6 +12,7 @@
 #include "web/itempage.h"
 #include "web/manualadd.h"
 #include "web/refreshdriver.h"
+#include "web/refreshselected.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -466,6 +467,75 @@ TEST_F(ManualAdd, AnItemWithoutThePagesOfTheSellersItemIsRefused)
         manuallyaddauctions();
     }
     EXPECT_EQ(recordsOf(fromgrid()), 0);
+}
+
+// Refreshing selected records from their items' pages.
+class RefreshSelected : public ManualAdd
+{
+protected:
+    int itemPageRequests(const QString& item) const
+    {
+        int n = 0;
+        for (const auto& r : sim->requests())
+            n += r.site == QLatin1String("ebay") && r.path.contains(item) ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(RefreshSelected, NothingSelectedOrNoAsksNothingOfEbay)
+{
+    storekit::addRecord(fromgrid(), {{"Item #", "110245780101"}, {"Key", "1"}});
+    refreshselecteditems();   // no selection: no question either
+    fromgrid().setSelectedRows({1});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::No);
+        refreshselecteditems();
+    }
+    EXPECT_TRUE(sim->requests().empty());
+}
+
+TEST_F(RefreshSelected, OnlyEbayItemsAreReadAndTheirRowsRewrittenKeepingAnEndedState)
+{
+    storekit::addRecord(fromgrid(), {{"Item #", "110245780101"}, {"Key", "1"}, {"ES", ""}, {"Shipping", "4.00"}});
+    storekit::addRecord(fromgrid(), {{"Item #", "N/A"}, {"Key", "2"}});
+    storekit::addRecord(fromgrid(), {{"Item #", "110245BA0101"}, {"Key", "3"}});
+    storekit::addRecord(fromgrid(), {{"Item #", "110245780106"}, {"Key", "4"}, {"ES", "3"}});
+    fromgrid().setSelectedRows({1, 2, 3, 4});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    }
+    EXPECT_GT(itemPageRequests(QStringLiteral("110245780101")), 0);
+    EXPECT_EQ(itemPageRequests(QStringLiteral("110245BA0101")), 0);
+    EXPECT_EQ(cellOf(1, "Current Bid"), QStringLiteral("36.50"));
+    EXPECT_EQ(cellOf(1, "UserID"), QStringLiteral("camera_doc"));
+    EXPECT_EQ(cellOf(1, "ES"), QStringLiteral("0"));
+    EXPECT_EQ(cellOf(1, "Shipping"), QStringLiteral("4.00")) << "a charge the row holds stays";
+    EXPECT_TRUE(cellOf(2, "Description").isEmpty());
+    EXPECT_EQ(cellOf(4, "ES"), QStringLiteral("3")) << "a row marked ended keeps its state";
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced"));
+    EXPECT_FALSE(windowstate().busy.isBusy());
+}
+
+TEST_F(RefreshSelected, AStoreItemWithAnInvoicedSaleKeepsItsRowsAndTheSellerIsTold)
+{
+    const QString store = QStringLiteral("110245750501");
+    storekit::addRecord(fromgrid(), {{"Item #", "110245750501"}, {"Key", "1"}, {"Store", "1"}});
+    storekit::addRecord(fromgrid(),
+                        {{"Item #", "110245750501"}, {"Key", "2"}, {"Store", "1"}, {"UserID", "camera_doc"},
+                         {"Invoice #", "1001"}});
+    const QStringList before = {cellOf(1, "Key"), cellOf(2, "Key"), cellOf(2, "Invoice #")};
+    fromgrid().setSelectedRows({1});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        host.expectMessage("Items Not Refreshed", test::containing(store), MsgResult::Ok);
+        refreshselecteditems();
+    }
+    EXPECT_EQ(recordsOf(fromgrid()), 2);
+    EXPECT_EQ((QStringList{cellOf(1, "Key"), cellOf(2, "Key"), cellOf(2, "Invoice #")}), before);
 }
 
 } // namespace bm::refreshdriver_test
