@@ -123,7 +123,8 @@ struct Fixture {
     }
     ~Fixture()
     {
-        sim->stop();
+        if (sim)
+            sim->stop();
         bm::setSiteAddressesForTests(bm::WebSites{});
     }
 
@@ -207,7 +208,10 @@ int main(int argc, char** argv)
     std::printf("\nfull refresh of %d items (%d pages) into %d records / the page transfers alone: %.2fx  (goal: "
                 "within 1.5x)\n",
                 kListItems, kListItems / kRowsPerPage, kRecords, reporter.ratio("BM_FullRefresh", "BM_TransfersAlone"));
+    std::fflush(stdout);
     benchmark::Shutdown();
+    // The simulator's threads end while the application still lives.
+    fixture().sim->stop();
     fixture().sim.reset();
     return 0;
 }
