@@ -52,6 +52,7 @@ struct RefreshRun {
     bool closing = false;       // the closing steps run
     bool stopRequested = false; // Stop was pressed; outlives the closing steps' clearing of dialogcancelled
     int failedPage = 0;         // the seller-list page whose transfer failed, 0 for none
+    bool unprepared = false;    // the preparation failed: the shown folder is not the refreshed one
 };
 
 RefreshRun& run()
@@ -301,6 +302,7 @@ void refreshsellerlist()
     r.running = true;
     g().dialogcancelled = false;
     if (!preparerefresh()) {
+        r.unprepared = true;
         closerefresh(false);
         return;
     }
@@ -399,12 +401,14 @@ void finishrefresh()
     CommandModel& toolbar = windowstate().toolbar;
     const bool cancelled = cancelRequested();
     // The record grid's pictures and colours follow its rows by themselves (the grid's decoration).
-    if (!cancelled)
+    if (!cancelled && !r.unprepared)
         closingStep([] { refreshmanualitems(); });
     closingStep([] { hooks().inventory.updateinventoryup(); });
     closingStep([] { hooks().inventory.updateitemcosts(); });
     closingStep([] { hooks().publication.applyrelistdata(); });
-    closingStep([&gl] { savefolder(gl.currentfolderkey); });
+    // A folder the preparation could not save (or load) was reported once; nothing was merged into it.
+    if (!r.unprepared)
+        closingStep([&gl] { savefolder(gl.currentfolderkey); });
     closingStep([] {
         ProgressModel& progress = windowstate().progress;
         progress.setColors(kRefreshGreen, QColor());

@@ -322,6 +322,26 @@ TEST_F(RefreshDriver, ARefreshFromAnotherFolderSavesItFirstAndEndsInCurrentAndRe
     EXPECT_EQ(recordsOf(fromgrid()), 5);
 }
 
+TEST_F(RefreshDriver, AFolderThatCannotBeSavedFirstEndsTheRefreshThroughItsClosingStepsBeforeAnyPage)
+{
+    loadMany(5);
+    g().currentfolderkey = QStringLiteral("ST-Completed");
+    storekit::addRecord(fromgrid(), {{"Item #", "999"}, {"Key", "1"}});
+    // A folder where the Completed file must go: its save fails.
+    QDir().mkpath(folderfilepath(QStringLiteral("ST-Completed")));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Error Saving Data", test::TextMatch(), MsgResult::Ok);
+        refreshdata();
+    }
+    EXPECT_TRUE(pagesRead().isEmpty());
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Completed")) << "the seller's records stay shown";
+    EXPECT_EQ(fromgrid().text(1, QStringLiteral("Item #")), QStringLiteral("999"));
+    EXPECT_TRUE(g().inetdone);
+    EXPECT_FALSE(refreshrunning());
+    EXPECT_FALSE(windowstate().busy.isBusy());
+}
+
 TEST_F(RefreshDriver, UndoAfterARefreshBringsBackTheFolderAsItWasBefore)
 {
     loadMany(5);
