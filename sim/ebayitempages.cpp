@@ -3,6 +3,8 @@
 
 #include <httplib.h>
 
+#include <QUrl>
+
 namespace bm::sim {
 
 namespace ebayitempages_detail {
@@ -411,17 +413,44 @@ void renderSellerList(Call& call)
 {
     const World& w = call.world;
     QString page = pageTop(QStringLiteral("My eBay: All Selling"));
+    page += QStringLiteral("<A href=\"%1?ViewFeedback&amp;userid=%2\">Feedback</A>\n")
+                .arg(QLatin1String(kItemPath), QString::fromUtf8(QUrl::toPercentEncoding(w.sellerid)));
     page +=
         partText(QStringLiteral("getrating"),
                  QStringLiteral("%1 <U class=\"score\">(%2)</U>").arg(w.sellerid, QString::number(w.sellerFeedback)));
-    page += QStringLiteral(
-        "<TABLE>\n<TR><TH>Item</TH><TH>Title</TH><TH>Price</TH><TH>Start</TH><TH>High Bidder</TH><TH></TH>"
-        "<TH>E-mail</TH><TH>Bids</TH><TH>Store</TH><TH>End Date</TH></TR>\n");
+    // The list pages: "period" days of listings (a listing that ended before them is left out),
+    // "rows" to a page, page "page". Without them (or with values eBay would not take) the whole list
+    // on one page.
+    bool periodOk = false;
+    const int period = call.param("period").toInt(&periodOk);
+    bool rowsOk = false;
+    int rows = call.param("rows").toInt(&rowsOk);
+    if (!rowsOk || rows < 1 || rows > 200)
+        rows = 0;
+    bool pageOk = false;
+    int pageNumber = call.param("page").toInt(&pageOk);
+    if (!pageOk || pageNumber < 1)
+        pageNumber = 1;
+    std::vector<const SimItem*> listed;
     for (const SimItem& item : w.items) {
         if (item.startsAt.isValid() && item.startsAt > w.now())
             continue;
-        page += sellerRow(w, item);
+        if (periodOk && period > 0) {
+            const ItemView v = w.view(item);
+            const QDateTime end = v.endedAt.isValid() ? v.endedAt : item.endsAt;
+            if (end.isValid() && end.secsTo(w.now()) > qint64(period) * 86400)
+                continue;
+        }
+        listed.push_back(&item);
     }
+    page += QStringLiteral("<DIV class=\"count\">Items found: %1 {sellerlist_pagecount:1}</DIV>\n").arg(listed.size());
+    page += QStringLiteral(
+        "<TABLE>\n<TR><TH>Item</TH><TH>Title</TH><TH>Price</TH><TH>Start</TH><TH>High Bidder</TH><TH></TH>"
+        "<TH>E-mail</TH><TH>Bids</TH><TH>Store</TH><TH>End Date</TH></TR>\n");
+    const size_t first = rows > 0 ? size_t(pageNumber - 1) * size_t(rows) : 0;
+    const size_t last = rows > 0 ? std::min(listed.size(), first + size_t(rows)) : listed.size();
+    for (size_t i = first; i < last; ++i)
+        page += sellerRow(w, *listed[i]);
     page += QStringLiteral("</TABLE>\n");
     call.html(page + QLatin1String(kPageEnd));
 }
@@ -432,6 +461,14 @@ std::vector<VarsRow> sellerListRows()
         return VarsRow::value(QLatin1String(key), {QString::number(n)});
     };
     return {
+        VarsRow::address(QStringLiteral("sellerlist_url_chunks"),
+                         {QStringLiteral("{EBAY}%1?user=[USERID]&period=[PERIOD]&rows=[ROWS]&page=[PAGE]")
+                              .arg(QLatin1String(kSellerListPath))},
+                         {{1, false}}),
+        VarsRow::value(QStringLiteral("sellerlist_getdata"),
+                       {QStringLiteral("<TR class=\"listing\">"), QStringLiteral("</TR>")}),
+        // The count stands in the 30 characters before column 1, after column 2.
+        VarsRow::value(QStringLiteral("sellerlist_pagecount"), {QStringLiteral("<!--count-->"), QStringLiteral("found:")}),
         VarsRow::value(QStringLiteral("sellerlist_trim"), {QStringLiteral("<!--row end-->")}),
         VarsRow::value(QStringLiteral("sell_desc_trim"), {QStringLiteral("NEW LISTING!")}),
         cellNumber("sell_table_itemnumber", 1), cellNumber("sell_table_description", 2),

@@ -300,6 +300,11 @@ struct DialogsHooks : HookGroup {
     {
     }
     Hook<void()> editselleraddress{this, "editselleraddress", Optional};
+    // The yes/no/help question window: 1 yes, 2 no, 3 help (no while nobody fills it).
+    Hook<int(const QString& question, const QString& title)> askquestion{this, "askquestion", Optional, 2};
+    // The one-line input window: the text typed, "" when cancelled (empty while nobody fills it).
+    Hook<QString(const QString& prompt, const QString& title, const QString& preset)> inputdialog{
+        this, "inputdialog", Optional, QString()};
 };
 
 // ---- the eBay web engine (subsystem 3) ------------------------------------------------------------
@@ -358,6 +363,8 @@ struct ListingHooks : HookGroup {
         : HookGroup("listing")
     {
     }
+    // Closes the category selector, whose categories belong to the site it was opened for.
+    Hook<void()> unloadcatselectorform{this, "unloadcatselectorform", Optional};
     Hook<void()> removeoldspecifics{this, "removeoldspecifics", Optional};
     Hook<void()> enablepostertoolbar{this, "enablepostertoolbar", Optional};
     Hook<void()> postform{this, "postform", Optional}; // the poster window, modal
@@ -386,6 +393,9 @@ struct InventoryHooks : HookGroup {
     Hook<void()> Inventoryioform{this, "Inventoryioform", Optional};
     Hook<void()> deleteinventoryitems{this, "deleteinventoryitems", Optional};
     Hook<void()> setinventorywidths{this, "setinventorywidths", Optional};
+    // The refresh's follow-ups: inventory counts of items sold or relisted, then their costs.
+    Hook<void()> updateinventoryup{this, "updateinventoryup", Optional};
+    Hook<void()> updateitemcosts{this, "updateitemcosts", Optional};
 };
 
 struct PublicationHooks : HookGroup {
@@ -404,6 +414,8 @@ struct PublicationHooks : HookGroup {
     Hook<void()> relistwithchanges{this, "relistwithchanges", Optional};
     Hook<void()> relistselecteditems{this, "relistselecteditems", Optional};
     Hook<void()> repostselecteditems{this, "repostselecteditems", Optional};
+    // After a refresh: the relisted items' rows take what their relisting recorded.
+    Hook<void()> applyrelistdata{this, "applyrelistdata", Optional};
 };
 
 struct InvoiceHooks : HookGroup {

@@ -20,6 +20,7 @@ struct WebGlobals {
     bool programending = false;      // the program was told to end; web steps stop quietly
     QString ebaypass;                // eBay's pass value ("[PASS]"); "problem" after a failed fetch
     long auctionsprocessed = 0;      // seller-list rows merged in this refresh
+    QString sellerrating;            // the seller's own feedback score (status bar panel 4), read by each refresh
     bool manualadding = false;       // items are being added by hand: new winner rows go to the top
     // Domain names sitefix swaps while listing to the UK site.
     QString ebayusdomain = QStringLiteral("ebay.com");

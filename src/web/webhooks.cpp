@@ -8,6 +8,7 @@
 #include "web/ebayvars.h"
 #include "web/itempage.h"
 #include "web/netform.h"
+#include "web/refreshdriver.h"
 #include "web/signinforms.h"
 #include "web/webglobals.h"
 
@@ -59,6 +60,7 @@ void fillwebhooks()
     h.webbrowsersignin.fill([] { webbrowsersignin(); });
     h.readitempage.fill([](QString& item) { return readitempage(item); });
     h.ebaysignin.fill([] { return ebaysignin(); });
+    fillrefreshhooks();
 }
 
 } // namespace bm

@@ -504,7 +504,7 @@ TEST_F(MainWindowLife, AutoRefreshCountsDownFollowsItsButtonAndPausesWhileATrans
     EXPECT_TRUE(timers.Timer1.isActive());
 
     int refreshes = 0;
-    hooks().web.refreshdata.fill([&refreshes] { ++refreshes; });
+    hooks().web.refreshdata.replaceForTests([&refreshes] { ++refreshes; });
     settings().autorefreshinterval = 2;
     QStringList shown;
     for (int tick = 0; tick < 3; ++tick) {

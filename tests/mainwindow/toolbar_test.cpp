@@ -27,11 +27,11 @@ protected:
         Hooks& h = hooks();
         h.mainwindow.setviewmode.replaceForTests([this] { calls << QStringLiteral("view ") + g().viewmode; });
         h.mainwindow.browserstop.replaceForTests([this] { calls << QStringLiteral("browser stop"); });
-        h.web.refreshrunning.fill([this] { return refreshRuns; });
-        h.web.finishrefresh.fill([this] {
+        h.web.refreshrunning.replaceForTests([this] { return refreshRuns; });
+        h.web.finishrefresh.replaceForTests([this] {
             calls << (g().dialogcancelled ? QStringLiteral("finish, flag set") : QStringLiteral("finish, no flag"));
         });
-        h.web.refreshdata.fill([this] { calls << QStringLiteral("refresh"); });
+        h.web.refreshdata.replaceForTests([this] { calls << QStringLiteral("refresh"); });
         g().viewmode = QStringLiteral("SPLIT");
         window->commandsBinder().refreshAvailability();
     }

@@ -57,14 +57,7 @@ protected:
     void SetUp() override
     {
         WebTest::SetUp();
-        const QTimeZone utc(QByteArrayLiteral("UTC"));
-        bm::clock().setLocalZone(utc);
-        bm::clock().setNow(QDateTime(QDate(2026, 3, 4), QTime(9, 0, 0), utc));
-        sim->setEbayTime(QDateTime(QDate(2026, 3, 4), QTime(9, 0, 0), Qt::UTC));
-        installServedTable();
-        settings().ebayvarsstamp = QStringLiteral("Mar-04-2026 08:00:00");
-        sim->setStamp(settings().ebayvarsstamp);
-        settings().updatecheckdate = QStringLiteral("Mar-04-2026");
+        readyForSignIn();
         const sim::World w = sim->state();
         settings().ebayuserid = w.sellerid;
         settings().ebaypassword = w.password;

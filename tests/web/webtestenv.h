@@ -10,6 +10,7 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/settings.h"
+#include "platform/clock.h"
 #include "platform/tablefile.h"
 #include "sim/server.h"
 #include "web/ebayvars.h"
@@ -20,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,19 @@ protected:
         resetWebGlobals();
     }
 
+    // Ready for the seller's sign-in: the clock check passes (both clocks at Mar-04-2026 09:00 UTC),
+    // the update check was done today and the installed table is the simulator's, stamped.
+    void readyForSignIn()
+    {
+        const QTimeZone utc(QByteArrayLiteral("UTC"));
+        bm::clock().setLocalZone(utc);
+        bm::clock().setNow(QDateTime(QDate(2026, 3, 4), QTime(9, 0, 0), utc));
+        sim->setEbayTime(QDateTime(QDate(2026, 3, 4), QTime(9, 0, 0), Qt::UTC));
+        installServedTable();
+        settings().ebayvarsstamp = QStringLiteral("Mar-04-2026 08:00:00");
+        sim->setStamp(settings().ebayvarsstamp);
+        settings().updatecheckdate = QStringLiteral("Mar-04-2026");
+    }
     // Installs the simulator's own table as \Config\ebayvars3.dat.
     void installServedTable()
     {

@@ -1,0 +1,217 @@
+// A whole refresh of a 2,000-item seller list (20 pages of 100) into a 100,000-record "Current &
+// Recent", against the simulator on loopback, beside the transfers of those pages alone. The
+// refresh's own work (sign-in aside: the pages' rows cut and merged, the closing steps, the folder
+// saved) should stay within 1.5x of the transfers.
+
+#include "benchdata.h"
+
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/refreshbook.h"
+#include "core/settings.h"
+#include "platform/clock.h"
+#include "platform/tablefile.h"
+#include "sim/server.h"
+#include "web/ebaysignin.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/pagetext.h"
+#include "web/refreshdriver.h"
+#include "web/siteaddresses.h"
+#include "web/webhooks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using bm::bench::kRecords;
+constexpr int kListItems = 2000;
+constexpr int kRowsPerPage = 100;
+const QString kFolder = QStringLiteral("ST-Current & Recent");
+
+QString listItem(int i)
+{
+    return QString::number(3000000000LL + i);
+}
+
+QByteArray sellerWithManyItems()
+{
+    QJsonArray items;
+    for (int i = 0; i < kListItems; ++i)
+        items.append(QJsonObject{{"itemnumber", listItem(i)},
+                                 {"title", QStringLiteral("Bench lot %1").arg(i)},
+                                 {"format", "auction"},
+                                 {"startingbid", "9.99"},
+                                 {"starts", "-3d"},
+                                 {"ends", "+2d"}});
+    const QJsonObject seller{{"userid", "bench_seller"}, {"password", "bench-pass-1"}, {"email", "bench@example.com"},
+                             {"feedback", 7}};
+    return QJsonDocument(QJsonObject{{"clock", "real"}, {"seller", seller}, {"items", items}}).toJson();
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString pristine;
+    std::unique_ptr<bm::sim::Server> sim = std::make_unique<bm::sim::Server>();
+    bool ready = false;
+
+    Fixture()
+    {
+        bm::bench::standInMainWindow();
+        bm::fillwebhooks();
+        bm::g().apppath = dir.path();
+        for (const char* sub : {"Data", "Config", "Troubleshooting", "Sounds"})
+            QDir().mkpath(dir.path() + QLatin1Char('/') + QLatin1String(sub));
+        if (!sim->start())
+            return;
+        sim->loadScenarioJson(sellerWithManyItems());
+        bm::setSiteAddressesForTests(bm::WebSites{sim->baseUrl(), sim->siteUrl(bm::sim::Site::Ebay),
+                                                  sim->siteUrl(bm::sim::Site::PayPal),
+                                                  sim->siteUrl(bm::sim::Site::Postal)});
+        const bm::sim::World w = sim->state();
+        const QTimeZone utc(QByteArrayLiteral("UTC"));
+        const QDateTime now = w.now().toTimeZone(utc);
+        bm::clock().setLocalZone(utc);
+        bm::clock().setNow(now);
+        sim->setEbayTime(QDateTime(now.date(), now.time(), Qt::UTC));
+        bm::writeFileAtomically(bm::ebayvarsPath(), sim->ebayvarsBytes());
+        bm::loadebayvars();
+        bm::Settings& s = bm::settings();
+        s.ebayvarsstamp = QStringLiteral("Mar-04-2026 08:00:00");
+        sim->setStamp(s.ebayvarsstamp);
+        s.updatecheckdate = QLocale::c().toString(now.date(), QStringLiteral("MMM-dd-yyyy"));
+        s.ebayuserid = w.sellerid;
+        s.ebaypassword = w.password;
+        s.ebaypasswordunknown = false;
+        s.refreshprefsset = true;
+        s.defaultsset = true;
+        s.refreshperiod = QStringLiteral("30");
+        s.sellerlistchunk = kRowsPerPage;
+        s.inettimeout = 30;
+        bm::applyinetsettings();
+        // The folder: 100,000 records, 2,000 of them the list's running items spread over it.
+        bm::Grid grid;
+        bm::bench::fillBenchFolder(grid, kRecords, 1);
+        const int itemCol = grid.colIndexOf(bm::col::ItemNumber);
+        const int esCol = grid.colIndexOf(bm::col::ES);
+        // The made-up records are no eBay items to read again: none is marked as added by hand.
+        const int manualCol = grid.colIndexOf(bm::col::ManuallyAdded);
+        for (int r = 1; r < grid.Rows(); ++r)
+            grid.setTextMatrix(r, manualCol, QString());
+        for (int i = 0; i < kListItems; ++i) {
+            const int row = 1 + i * (kRecords / kListItems);
+            grid.setTextMatrix(row, itemCol, listItem(i));
+            grid.setTextMatrix(row, esCol, QStringLiteral("0"));
+        }
+        pristine = dir.path() + QStringLiteral("/folder.pristine");
+        bm::saveTableFile(pristine, grid);
+        ready = bm::ebaysignin();
+    }
+    ~Fixture()
+    {
+        if (sim)
+            sim->stop();
+        bm::setSiteAddressesForTests(bm::WebSites{});
+    }
+
+    void restoreFolder() const
+    {
+        const QString to = bm::folderfilepath(kFolder);
+        QFile::remove(to);
+        QFile::copy(pristine, to);
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+QString pageAddress(int page)
+{
+    return fixture().sim->siteUrl(bm::sim::Site::Ebay)
+           + QStringLiteral("/sellerlist?user=bench_seller&period=30&rows=%1&page=%2").arg(kRowsPerPage).arg(page);
+}
+
+// The pages a refresh reads (the count says 2,000 items: 20 full pages and the empty 21st), fetched
+// and normalised, nothing else.
+void BM_TransfersAlone(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError("the simulator or the sign-in is not ready");
+        return;
+    }
+    for (auto _ : state) {
+        qsizetype bytes = 0;
+        for (int page = 1; page <= kListItems / kRowsPerPage + 1; ++page)
+            bytes += bm::normalizehtml(bm::inetGetText(*bm::getnetform().Inet12, pageAddress(page))).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void BM_FullRefresh(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError("the simulator or the sign-in is not ready");
+        return;
+    }
+    bm::g().currentfolderkey = kFolder;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.restoreFolder();
+        bm::loadfolder(kFolder);
+        bm::resetRefreshBook();
+        const int before = bm::fromgrid().Rows();
+        state.ResumeTiming();
+
+        bm::refreshdata();
+
+        state.PauseTiming();
+        if (bm::fromgrid().Rows() != before || !bm::g().inetdone) {
+            std::fprintf(stderr, "rows before %d, after %d\n", before, bm::fromgrid().Rows());
+            state.SkipWithError("the refresh did not merge the list into the rows it holds");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_TransfersAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FullRefresh)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    bm::bench::RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nfull refresh of %d items (%d pages) into %d records / the page transfers alone: %.2fx  (goal: "
+                "within 1.5x)\n",
+                kListItems, kListItems / kRowsPerPage, kRecords, reporter.ratio("BM_FullRefresh", "BM_TransfersAlone"));
+    std::fflush(stdout);
+    benchmark::Shutdown();
+    // The simulator's threads end while the application still lives.
+    fixture().sim->stop();
+    fixture().sim.reset();
+    return 0;
+}

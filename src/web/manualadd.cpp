@@ -1,0 +1,208 @@
+#include "web/manualadd.h"
+
+#include "core/curitem.h"
+#include "core/hooks.h"
+#include "core/itemrowindex.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/recordkeys.h"
+#include "core/recordtotals.h"
+#include "core/refreshbook.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "platform/dialogs.h"
+#include "platform/money.h"
+#include "platform/transfer.h"
+#include "web/checkout.h"
+#include "web/ebaysignin.h"
+#include "web/ebayvars.h"
+#include "web/itempage.h"
+#include "web/pagecells.h"
+#include "web/sellerrows.h"
+#include "web/storewinners.h"
+#include "web/webglobals.h"
+#include "web/webhooks.h"
+
+#include <exception>
+#include <vector>
+
+namespace bm {
+
+namespace {
+
+// The item's record in "Current & Recent", found by its number (never by a row number kept from
+// before a merge replaced rows); -1 for none.
+int itemrow(const QString& item)
+{
+    Grid& from = fromgrid();
+    const int itemCol = from.colIndexOf(col::ItemNumber);
+    return itemCol < 0 ? -1 : from.FindRow(item, 1, itemCol);
+}
+
+// An item already in the folder: it is brought to the top and selected, and nothing else is done.
+bool refuseknownitem(const QString& item)
+{
+    const int row = itemrow(item);
+    if (row < 0)
+        return false;
+    msgbox(item + QStringLiteral(" found in Current & Recent List"), MsgButtons::OkOnly,
+           QStringLiteral("Item Previously Processed"), MsgIcon::Exclamation);
+    Grid& from = fromgrid();
+    from.moveRow(row, 1);
+    itemrowschanged();
+    from.clearSelection();
+    from.setRow(1);
+    from.setRowSel(1);
+    return true;
+}
+
+Cents amountOf(const QString& text)
+{
+    return Cents::ofCell(text);
+}
+
+std::vector<int> rowsofitem(const QString& item)
+{
+    return itemrowindex().rowsOf(fromgrid(), item);
+}
+
+} // namespace
+
+QStringList manualitemnumbers(const QString& answer)
+{
+    QStringList numbers;
+    for (const QString& part : answer.split(QLatin1Char(',')))
+        if (!part.trimmed().isEmpty())
+            numbers << part.trimmed();
+    return numbers;
+}
+
+void manuallyadditem()
+{
+    CurItem& item = curitem();
+    try {
+        if (item.seller.toLower() != settings().ebayuserid.toLower()) {
+            msgbox(QStringLiteral("You aren't the Seller for Item #") + item.itemnumber
+                       + QStringLiteral("\nOr the Page is No Longer Available"),
+                   MsgButtons::OkOnly, QStringLiteral("Manually Add Item Failed"), MsgIcon::Exclamation);
+            return;
+        }
+        item.itemnumber = item.itemnumber.trimmed();
+        if (refuseknownitem(item.itemnumber))
+            return;
+        if (item.ended)
+            noteendeditem();
+        Grid& from = fromgrid();
+        // The key first: a key that cannot be had leaves no empty record behind.
+        const QString key = QString::number(getnextkey());
+        from.setRows(from.Rows() + 1);
+        int row = from.Rows() - 1;
+        setrecordcells(from, row,
+                       {{col::ItemNumber, item.itemnumber},
+                        {col::RS, item.reserve},
+                        {col::Description, item.description},
+                        {col::AuctionEnd, item.enddate},
+                        {col::StartingBid, item.startingbid},
+                        {col::UserID, item.userid},
+                        {col::Email, item.email},
+                        {col::CurrentBid, item.bid},
+                        {col::Rating, item.rating},
+                        {col::Qty, item.quantity},
+                        {col::Shipping, item.shipping},
+                        {col::SalesTax, item.salestax},
+                        {col::Insurance, item.insurance},
+                        {col::DutchBids, item.dutchbids},
+                        {col::Store, item.store},
+                        {col::ManuallyAdded, QStringLiteral("1")},
+                        {col::Key, key}});
+        itemrowschanged();
+        if (item.ended) {
+            from.setText(row, col::ManuallyAdded, QString());
+            const bool hasBid = amountOf(item.bid) > Cents(0);
+            from.setText(row, col::ES,
+                         hasBid && item.reserve.isEmpty()              ? QStringLiteral("3")
+                         : hasBid && item.reserve == QLatin1String("1") ? QStringLiteral("2")
+                                                                         : QStringLiteral("1"));
+        } else {
+            from.setText(row, col::ES, QStringLiteral("0"));
+        }
+        const bool single = item.store.isEmpty() && item.dutch.isEmpty();
+        if (single && item.ended)
+            getcheckoutdetails();
+        // The checkout may have signed in again and yielded: the row is found again by its item.
+        row = itemrow(item.itemnumber);
+        if (row > 0) {
+            recalcrow(row);
+            if (single) {
+                fromgrid().moveRow(row, 1);
+                itemrowschanged();
+            }
+        }
+        webStatus(QString());
+    } catch (const EbayVarsStop&) {
+        throw;
+    } catch (const std::exception& e) {
+        showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Manually Adding Item"));
+    }
+}
+
+void manuallyaddauctions()
+{
+    const QString answer = hooks().dialogs.inputdialog(QStringLiteral("Enter Item Numbers Separated by Comma"),
+                                                       QStringLiteral("Manually Add Auctions"), QString());
+    const QStringList numbers = manualitemnumbers(answer);
+    if (numbers.isEmpty())
+        return;
+    WebGlobals& wg = webg();
+    try {
+        fromgrid().clearSelection();
+        loadendedgrid();
+        beginsellerlistmerge();
+        if (!ebaysignin()) {
+            windowstate().progress.setValue(0);
+            msgbox(QStringLiteral("Couldn't Sign in to eBay. Make sure your UserID and Password are correct in Setup."),
+                   MsgButtons::OkOnly, QStringLiteral("eBay Sign-in Failed"), MsgIcon::Exclamation);
+        }
+        for (QString number : numbers) {
+            // An item the folder holds is refused before its Ended entry or store sales are touched.
+            if (refuseknownitem(number))
+                continue;
+            resetCurItem();
+            wg.manualadding = true;
+            removefromended(number);
+            forgetstorewinners(number);
+            readbidhistory(number);
+            CurItem& item = curitem();
+            if (item.itemnumber.isEmpty()) {
+                // No page of the item: refused as not the seller's, under the number typed.
+                item.itemnumber = number;
+                manuallyadditem();
+                continue;
+            }
+            if (item.store.isEmpty() && item.dutch.isEmpty()) {
+                manuallyadditem();
+            } else if (!item.ended) {
+                // A running store or multi-quantity item: its listing row (merged like a list row)
+                // carries the mark, found by its number, so new sales never take it away.
+                if (findlistingrow(fromgrid(), rowsofitem(item.itemnumber)) < 0)
+                    mergesellerrow();
+                const int row = findlistingrow(fromgrid(), rowsofitem(item.itemnumber));
+                if (row > 0)
+                    fromgrid().setText(row, col::ManuallyAdded, QStringLiteral("1"));
+            }
+        }
+        cleanendedgrid();
+        savestorewinners();
+        wg.manualadding = false;
+    } catch (const EbayVarsStop&) {
+        wg.manualadding = false;
+    } catch (const TransferError& e) {
+        wg.manualadding = false;
+        showErrorBox(e.number(), e.description(), QStringLiteral("Error Adding Items"));
+    } catch (const std::exception& e) {
+        wg.manualadding = false;
+        showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Adding Items"));
+    }
+}
+
+} // namespace bm

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace bm {
+
+// Items the seller's list does not show, added to "Current & Recent" by their eBay item numbers.
+// Their records carry "1" in "Manually Added" and every refresh reads them again until they end.
+
+// The menu command: asks for the numbers (separated by commas), signs in and adds each item.
+void manuallyaddauctions();
+// Adds the item in curitem as a new record at the top of the grid (ended single items with their
+// checkout details). Refused for another seller's item and for one the folder already holds.
+void manuallyadditem();
+// The item numbers of the answer: split at commas, blanks around each removed, empty parts dropped.
+QStringList manualitemnumbers(const QString& answer);
+
+} // namespace bm

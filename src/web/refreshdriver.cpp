@@ -1,0 +1,494 @@
+#include "web/refreshdriver.h"
+
+#include "core/configfile.h"
+#include "core/busyscope.h"
+#include "core/curitem.h"
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/itemrowindex.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/recordtotals.h"
+#include "core/refreshbook.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/transfer.h"
+#include "web/ebaysignin.h"
+#include "web/ebayprefsform.h"
+#include "web/ebayvars.h"
+#include "web/itempage.h"
+#include "web/manualadd.h"
+#include "web/netform.h"
+#include "web/pagetext.h"
+#include "web/refreshselected.h"
+#include "web/sellerrows.h"
+#include "web/storewinners.h"
+#include "web/webglobals.h"
+#include "web/webhooks.h"
+
+#include <QColor>
+#include <QSet>
+#include <QTimer>
+
+#include <exception>
+#include <functional>
+
+namespace bm {
+
+namespace {
+
+const QString kCurrentAndRecent = QStringLiteral("ST-Current & Recent");
+const QColor kRefreshGreen(150, 255, 150);
+// The longest the closing steps wait for the feedback download to say it has ended.
+constexpr int kFeedbackWaitMs = 10 * 60 * 1000;
+
+// The state of the one refresh that can run.
+struct RefreshRun {
+    bool running = false;       // from the preparation to the end of the closing steps
+    bool closing = false;       // the closing steps run
+    bool stopRequested = false; // Stop was pressed; outlives the closing steps' clearing of dialogcancelled
+    int failedPage = 0;         // the seller-list page whose transfer failed, 0 for none
+    bool unprepared = false;    // the preparation failed: the shown folder is not the refreshed one
+};
+
+RefreshRun& run()
+{
+    static RefreshRun r;
+    return r;
+}
+
+bool cancelRequested()
+{
+    return g().dialogcancelled || run().stopRequested;
+}
+
+// Runs one closing step; a step that fails does not keep the next ones from running.
+void closingStep(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+void setviewmodeTo(const QString& mode)
+{
+    g().viewmode = mode;
+    hooks().mainwindow.setviewmode();
+}
+
+QString sellerlistaddress(int page, int rows)
+{
+    QString address = getebayvar(QStringLiteral("sellerlist_url_chunks"), 1);
+    address.replace(QLatin1String("[USERID]"), urlencode(settings().ebayuserid));
+    address.replace(QLatin1String("[PERIOD]"), settings().refreshperiod);
+    address.replace(QLatin1String("[ROWS]"), QString::number(rows));
+    address.replace(QLatin1String("[PAGE]"), QString::number(page));
+    return address;
+}
+
+// The seller's own feedback score, for panel 4 of the status bar, from the first page.
+void readsellerrating(const QString& page)
+{
+    WebGlobals& wg = webg();
+    const auto tryUser = [&](const QString& userid) {
+        if (!wg.sellerrating.isEmpty())
+            return;
+        const qsizetype at = page.indexOf(QStringLiteral("ViewFeedback&userid=") + userid);
+        if (at < 0)
+            return;
+        getrating(page.mid(at));
+        wg.sellerrating = curitem().rating;
+        curitem().rating.clear();
+    };
+    tryUser(urlencode(settings().ebayuserid));
+    tryUser(settings().ebayuserid);
+    windowstate().status.setPanel(4, wg.sellerrating);
+}
+
+enum class RowsEnd { Done, Cancelled };
+
+// Merges every row of one page. `yieldEachRow`: after each row the event loop runs (the later pages).
+RowsEnd mergepagerows(QString page, bool yieldEachRow)
+{
+    const QString start = getebayvar(QStringLiteral("sellerlist_getdata"), 1);
+    const QString end = getebayvar(QStringLiteral("sellerlist_getdata"), 2);
+    if (start.isEmpty() || end.isEmpty())
+        return RowsEnd::Done;
+    for (;;) {
+        const qsizetype at = page.indexOf(start);
+        if (at < 0)
+            break;
+        const qsizetype endAt = page.indexOf(end, at);
+        // A row without its end marker ends the page: nothing after it can be cut.
+        if (endAt < 0)
+            break;
+        QString row = page.mid(at, endAt + end.size() - at);
+        page = page.mid(endAt + end.size());
+        parsesellerrow(row);
+        if (yieldEachRow)
+            doevents();
+        if (cancelRequested())
+            return RowsEnd::Cancelled;
+    }
+    return RowsEnd::Done;
+}
+
+QString fetchsellerlistpage(int page, int rows)
+{
+    return normalizehtml(inetGetText(*getnetform().Inet12, sellerlistaddress(page, rows)));
+}
+
+// A page of the seller's list that could not be read: the rows merged before it stay and are
+// saved, and the seller learns the refresh is incomplete (on the status line while auto-refresh
+// runs, so no message waits for someone who is not there).
+void reportincompleterefresh(int page)
+{
+    const QString text = QStringLiteral("Refresh Incomplete: page ") + QString::number(page)
+                         + QStringLiteral(" of the Seller List could not be read; items from that page on were not refreshed");
+    if (g().autorefreshon)
+        windowstate().status.setText(text);
+    else
+        msgbox(text, MsgButtons::OkOnly, QStringLiteral("Refresh Incomplete"), MsgIcon::Exclamation);
+}
+
+// Ends the refresh through the closing steps (once) and tells of a failed page.
+void closerefresh(bool withFeedback)
+{
+    g().dialogcancelled = false;
+    if (withFeedback)
+        afterrefresh();
+    else
+        finishrefresh();
+}
+
+} // namespace
+
+QString refreshproblemhelpaddress()
+{
+    return vendorsite() + QStringLiteral("/Help/refreshproblems.htm");
+}
+
+bool refreshrunning()
+{
+    return run().running;
+}
+
+void requestrefreshstop()
+{
+    if (!run().running) {
+        finishrefresh();
+        return;
+    }
+    // The refresh is in one of its yields: it ends itself at its next check, so the closing steps
+    // never run inside it nor twice.
+    run().stopRequested = true;
+    g().dialogcancelled = true;
+    getnetform().Inet12->Cancel();
+}
+
+int sellerlistpagecount(QString& page, int& rows)
+{
+    const QString marker1 = getebayvar(QStringLiteral("sellerlist_pagecount"), 1);
+    const QString marker2 = getebayvar(QStringLiteral("sellerlist_pagecount"), 2);
+    if (marker1.isEmpty() || marker2.isEmpty() || rows < 1)
+        return 0;
+    const qsizetype at = page.indexOf(marker1);
+    if (at < 30)
+        return 0;
+    const QString window = page.mid(at - 30, 30);
+    const qsizetype m2 = window.indexOf(marker2);
+    if (m2 < 0)
+        return 0;
+    const QString after = trimBlanks(window.mid(m2 + marker2.size()));
+    qsizetype digits = 0;
+    while (digits < after.size() && after.at(digits).isDigit())
+        ++digits;
+    if (digits == 0 || digits > 5)
+        return 0;
+    const int total = after.left(digits).toInt();
+    if (total > 32767)
+        return 0;
+    return total / rows + 1;
+}
+
+void refreshdata()
+{
+    Settings& s = settings();
+    if (!g().inetdone || run().running)
+        return;
+    try {
+        if (s.ebayuserid.isEmpty() || s.ebaypassword.isEmpty()) {
+            hooks().web.showuseridform();
+            if (s.ebayuserid.isEmpty() || s.ebaypassword.isEmpty()) {
+                msgbox(QStringLiteral("You must Supply your eBay UserID and Password\n   in order to Access your Seller Data on eBay"),
+                       MsgButtons::OkOnly, QStringLiteral("eBay UserID or Password Not Present"), MsgIcon::Exclamation);
+                windowstate().toolbar.setPressed(commandkeys::RefreshData, false);
+                return;
+            }
+        }
+        if (!s.refreshprefsset)
+            hooks().web.ebayprefsform();
+        if (!s.defaultsset)
+            hooks().invoicerecords.defaultsform();
+        refreshsellerlist();
+    } catch (const EbayVarsStop&) {
+        // The seller was told; the refresh has closed.
+    } catch (const TransferError& e) {
+        showErrorBox(e.number(), e.description(), QStringLiteral("Error Refreshing Seller List"));
+    } catch (const std::exception& e) {
+        showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Refreshing Seller List"));
+    }
+}
+
+bool preparerefresh()
+{
+    Globals& gl = g();
+    CommandModel& toolbar = windowstate().toolbar;
+    gl.inetdone = false;
+    disabletoolbar();
+    webg().postinginprogress = false;
+    try {
+        if (!gl.autorefreshon) {
+            toolbar.setEnabled(commandkeys::AutoRefresh, false);
+            // During auto-refresh a changed bid keeps its colour from one refresh to the next.
+            Grid& from = fromgrid();
+            const int bidCol = from.colIndexOf(col::CurrentBid);
+            if (bidCol >= 0)
+                for (int r = 1; r < from.Rows(); ++r)
+                    from.setCellBackColor(r, bidCol, QColor());
+        }
+        gl.savedviewmode = gl.viewmode;
+        if (gl.viewmode != QLatin1String("GRID"))
+            setviewmodeTo(QStringLiteral("GRID"));
+        if (gl.currentfolderkey != kCurrentAndRecent) {
+            if (!savefolder(gl.currentfolderkey))
+                return false;
+            gl.currentfolderkey = kCurrentAndRecent;
+            selectfoldernode();
+            if (!loadfolder(kCurrentAndRecent))
+                return false;
+        }
+        backupbeforerefresh();
+        webg().auctionsprocessed = 0;
+        webg().sellerrating.clear();
+        ProgressModel& progress = windowstate().progress;
+        progress.setMaximum(6);
+        progress.setColors(kRefreshGreen, QColor());
+        loadendedgrid();
+        doevents();
+        return true;
+    } catch (const std::exception& e) {
+        showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Preparing Refresh"));
+        return false;
+    }
+}
+
+void refreshsellerlist()
+{
+    Settings& s = settings();
+    CommandModel& toolbar = windowstate().toolbar;
+    if (s.refreshdisabled == 1) {
+        toolbar.setPressed(commandkeys::AutoRefresh, false);
+        toolbar.setPressed(commandkeys::RefreshData, false);
+        return;
+    }
+    RefreshRun& r = run();
+    r = RefreshRun{};
+    r.running = true;
+    g().dialogcancelled = false;
+    if (!preparerefresh()) {
+        r.unprepared = true;
+        closerefresh(false);
+        return;
+    }
+    int page = 1;
+    try {
+        if (!ebaysignin()) {
+            toolbar.setPressed(commandkeys::RefreshData, false);
+            windowstate().progress.setValue(0);
+            closerefresh(false);
+            return;
+        }
+        // The sign-in's own posts end by marking the transfers done; the refresh still runs.
+        g().inetdone = false;
+        if (!refreshsiteallowed()) {
+            msgbox(QStringLiteral("Could Not Retrieve eBay Time"), MsgButtons::OkOnly, QStringLiteral("Refresh Aborted"),
+                   MsgIcon::Exclamation);
+            closerefresh(false);
+            return;
+        }
+        adultsignin();
+        g().inetdone = false;
+        if (s.sellerlistchunk < 50) {
+            s.sellerlistchunk = 200;
+            saveconfig();
+        }
+        int rows = s.sellerlistchunk;
+        if (cancelRequested()) {
+            closerefresh(false);
+            return;
+        }
+        windowstate().progress.setVisible(true);
+        doevents();
+
+        beginsellerlistmerge();
+        QString first = fetchsellerlistpage(1, rows);
+        TroubleshootingDump(QStringLiteral("sellerlist.htm"), first);
+        readsellerrating(first);
+        const int pages = sellerlistpagecount(first, rows);
+        if (mergepagerows(first, false) == RowsEnd::Cancelled) {
+            closerefresh(false);
+            return;
+        }
+        for (page = 2; page <= pages; ++page) {
+            doevents();
+            if (cancelRequested()) {
+                closerefresh(true);
+                return;
+            }
+            webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page) + QStringLiteral(" of ")
+                      + QString::number(pages) + QStringLiteral("..."));
+            const QString next = fetchsellerlistpage(page, rows);
+            if (mergepagerows(next, true) == RowsEnd::Cancelled) {
+                closerefresh(true);
+                return;
+            }
+        }
+        g().dialogcancelled = false;
+        afterrefresh();
+    } catch (const EbayVarsStop&) {
+        closerefresh(false);
+    } catch (const TransferError& e) {
+        // A transfer Stop cancelled is the seller's own stop, not a failed page.
+        if (!(e.number() == kTransferCancelled && run().stopRequested))
+            run().failedPage = page;
+        closerefresh(false);
+    } catch (const std::exception&) {
+        run().failedPage = page;
+        closerefresh(false);
+    }
+}
+
+void afterrefresh()
+{
+    if (settings().autofeedbackdownload == 1 && hooks().communication.downloadfeedbackreceived.filled()) {
+        WebGlobals& wg = webg();
+        wg.feedbackidle = false;
+        closingStep([] { hooks().communication.downloadfeedbackreceived(); });
+        bool late = false;
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [&late] { late = true; });
+        bound.start(kFeedbackWaitMs);
+        doeventsUntil([&] { return wg.feedbackidle || late; });
+        wg.feedbackidle = true;
+    }
+    finishrefresh();
+}
+
+void finishrefresh()
+{
+    RefreshRun& r = run();
+    if (r.closing)
+        return;
+    r.closing = true;
+    Globals& gl = g();
+    CommandModel& toolbar = windowstate().toolbar;
+    const bool cancelled = cancelRequested();
+    // The record grid's pictures and colours follow its rows by themselves (the grid's decoration).
+    if (!cancelled && !r.unprepared)
+        closingStep([] { refreshmanualitems(); });
+    closingStep([] { hooks().inventory.updateinventoryup(); });
+    closingStep([] { hooks().inventory.updateitemcosts(); });
+    closingStep([] { hooks().publication.applyrelistdata(); });
+    // A folder the preparation could not save (or load) was reported once; nothing was merged into it.
+    if (!r.unprepared)
+        closingStep([&gl] { savefolder(gl.currentfolderkey); });
+    closingStep([] {
+        ProgressModel& progress = windowstate().progress;
+        progress.setColors(kRefreshGreen, QColor());
+        progress.setValue(0);
+    });
+    toolbar.setPressed(commandkeys::RefreshData, false);
+    closingStep([] { autosortgrid(); });
+    closingStep([] { cleanendedgrid(); });
+    closingStep([] { savestorewinners(); });
+    closingStep([&gl] {
+        if (hooks().mainwindow.browserlocationurl() != refreshproblemhelpaddress() && !gl.savedviewmode.isEmpty())
+            setviewmodeTo(gl.savedviewmode);
+    });
+    if (!gl.autorefreshon)
+        toolbar.setEnabled(commandkeys::AutoRefresh, true);
+    gl.inetdone = true;
+    enabletoolbar();
+    closingStep([] { showbidtotals(); });
+    gl.dialogcancelled = false;
+    const int failedPage = r.failedPage;
+    r = RefreshRun{};
+    if (failedPage > 0)
+        reportincompleterefresh(failedPage);
+    else
+        playsound(QStringLiteral("done"));
+}
+
+void refreshmanualitems()
+{
+    Grid& from = fromgrid();
+    const int manualCol = from.colIndexOf(col::ManuallyAdded);
+    const int itemCol = from.colIndexOf(col::ItemNumber);
+    if (manualCol < 0 || itemCol < 0)
+        return;
+    // The items are taken by number before any is read: merging one may replace its rows (a lot's
+    // winners, a store item's sales), so a row number taken before would point at another record.
+    QStringList items;
+    QSet<QString> seen;
+    for (int row = from.FindRow(QStringLiteral("1"), 1, manualCol); row > 0;
+         row = from.FindRow(QStringLiteral("1"), row + 1, manualCol)) {
+        const QString item = from.TextMatrix(row, itemCol);
+        if (!item.isEmpty() && !seen.contains(item)) {
+            seen.insert(item);
+            items.append(item);
+        }
+    }
+    if (items.isEmpty())
+        return;
+    try {
+        for (QString item : items) {
+            webStatus(QStringLiteral("Refreshing Manually Added Items & Second Chance Offers..."));
+            doevents();
+            resetCurItem();
+            curitem().itemnumber = item;
+            readbidhistory(item);
+            mergesellerrow();
+            if (curitem().ended) {
+                Grid& grid = fromgrid();
+                for (int row : itemrowindex().rowsOf(grid, item))
+                    grid.setText(row, col::ManuallyAdded, QString());
+            }
+        }
+        webStatus(QStringLiteral("Done"));
+    } catch (const EbayVarsStop&) {
+    } catch (const TransferError& e) {
+        showErrorBox(e.number(), e.description(), QStringLiteral("Error Refreshing Manually Added Items"));
+    } catch (const std::exception& e) {
+        showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Refreshing Manually Added Items"));
+    }
+}
+
+void fillrefreshhooks()
+{
+    WebHooks& h = hooks().web;
+    h.refreshdata.fill([] { refreshdata(); });
+    h.ebayprefsform.fill([] { showebayprefsform(); });
+    h.manuallyaddauctions.fill([] { manuallyaddauctions(); });
+    h.refreshselecteditems.fill([] { refreshselecteditems(); });
+    h.refreshrunning.fill([] { return refreshrunning(); });
+    h.finishrefresh.fill([] { requestrefreshstop(); });
+}
+
+} // namespace bm

@@ -1,0 +1,243 @@
+#include "web/refreshselected.h"
+
+#include "core/busyscope.h"
+#include "core/curitem.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/recordtotals.h"
+#include "core/refreshbook.h"
+#include "core/settings.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/money.h"
+#include "platform/transfer.h"
+#include "web/ebaysignin.h"
+#include "web/ebayvars.h"
+#include "web/itempage.h"
+#include "web/pagecells.h"
+#include "web/sellerrows.h"
+#include "web/storewinners.h"
+#include "web/webglobals.h"
+#include "web/webhooks.h"
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace bm {
+
+namespace {
+
+constexpr int kMaxSelected = 1000;
+
+bool zeroOrEmpty(const QString& text)
+{
+    return text.trimmed().isEmpty() || Cents::ofCell(text) == Cents(0);
+}
+
+// Whether rebuilding the item's sale rows would lose the seller's work on them or record a sale
+// twice: a row with an invoice, a status or a payment, or more sales on the store-winner list than
+// the shown folder holds (the others were moved to another folder).
+bool salesworkedon(const QString& item)
+{
+    const Grid& from = fromgrid();
+    const int itemCol = from.colIndexOf(col::ItemNumber);
+    int saleRows = 0;
+    for (int r = 1; r < from.Rows(); ++r) {
+        if (from.TextMatrix(r, itemCol).compare(item, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!from.text(r, col::InvoiceNumber).trimmed().isEmpty() || !from.text(r, col::Status).trimmed().isEmpty()
+            || !zeroOrEmpty(from.text(r, col::AmountPaid)) || !from.text(r, col::PaidVia).trimmed().isEmpty())
+            return true;
+        if (!from.text(r, col::UserID).trimmed().isEmpty())
+            ++saleRows;
+    }
+    const Grid& list = newstorewinnersgrid();
+    int recorded = 0;
+    for (int r = 0; r < list.Rows(); ++r)
+        recorded += list.TextMatrix(r, 1).compare(item, Qt::CaseInsensitive) == 0 ? 1 : 0;
+    return recorded > saleRows;
+}
+
+// The row's cells from curitem; charges only where the row holds none yet. A running multi-quantity
+// row keeps its "Dutch Bids" and its SubTotal, which its winners' rows account for.
+void writeitemcells(int row)
+{
+    Grid& from = fromgrid();
+    const CurItem& item = curitem();
+    const bool runningLot = !item.ended && item.dutch == QLatin1String("1");
+    setrecordcells(from, row,
+                   {{col::UserID, item.userid},
+                    {col::Email, item.email},
+                    {col::Rating, item.rating},
+                    {col::AuctionEnd, item.enddate}});
+    bool changed = Cents::ofCell(item.bid) != Cents::ofCell(from.text(row, col::CurrentBid));
+    checknewbid(row, changed);
+    const QString subtotal = from.text(row, col::SubTotal);
+    setrecordcells(from, row,
+                   {{col::Description, item.description},
+                    {col::CurrentBid, item.bid},
+                    {col::StartingBid, item.startingbid},
+                    {col::Qty, item.quantity},
+                    {col::DI, item.dutch}});
+    if (!runningLot)
+        from.setText(row, col::DutchBids, item.dutchbids);
+    from.setText(row, col::AR, hooks().buyers.addressmagic(item.userid, QString(), false));
+    from.setText(row, col::Bids, item.bids);
+    if (zeroOrEmpty(from.text(row, col::Shipping)))
+        from.setText(row, col::Shipping, item.shipping);
+    if (zeroOrEmpty(from.text(row, col::Insurance)))
+        from.setText(row, col::Insurance, item.insurance);
+    if (zeroOrEmpty(from.text(row, col::SalesTax)))
+        from.setText(row, col::SalesTax, item.salestax);
+    if (runningLot)
+        from.setText(row, col::SubTotal, subtotal);
+}
+
+void setreservefrompage(QString& itemnumber, int row)
+{
+    readitempage(itemnumber);
+    fromgrid().setText(row, col::RS, getreservestatus(itemnumber, row));
+}
+
+void writeendstate(QString& itemnumber, int row)
+{
+    Grid& from = fromgrid();
+    CurItem& item = curitem();
+    if (item.ended) {
+        if (settings().reservepriceinfo == 1)
+            setreservefrompage(itemnumber, row);
+        noteendeditem();
+        const bool hasBid = Cents::ofCell(item.bid) > Cents(0);
+        if (hasBid && item.reserve.isEmpty()) {
+            from.setText(row, col::ES, QStringLiteral("3"));
+            applydefaultcharges(row);
+        } else if (hasBid && item.reserve == QLatin1String("1")) {
+            from.setText(row, col::ES, QStringLiteral("2"));
+        } else {
+            from.setText(row, col::ES, QStringLiteral("1"));
+        }
+    } else {
+        if (settings().reservepriceinfo == 2)
+            setreservefrompage(itemnumber, row);
+        if (from.text(row, col::ES).toInt() < 1)
+            from.setText(row, col::ES, QStringLiteral("0"));
+    }
+}
+
+} // namespace
+
+bool isebayitemnumber(const QString& item)
+{
+    bool ok = false;
+    const double value = item.trimmed().toDouble(&ok);
+    return ok && value > 100000 && !item.contains(QLatin1String("BA"));
+}
+
+void removestorerows(QString& itemnumber)
+{
+    Grid& from = fromgrid();
+    const int itemCol = from.colIndexOf(col::ItemNumber);
+    std::vector<int> rows;
+    for (int r = 1; r < from.Rows(); ++r) {
+        if (from.TextMatrix(r, itemCol).compare(itemnumber.trimmed(), Qt::CaseInsensitive) != 0
+            || from.text(r, col::Store) != QLatin1String("1"))
+            continue;
+        g().postvendorid = from.text(r, col::VendorID);
+        g().poststockid = from.text(r, col::StockID);
+        rows.push_back(r);
+    }
+    if (rows.empty())
+        return;
+    from.removeRows(rows);
+    itemrowschanged();
+}
+
+void refreshselecteditems()
+{
+    Grid& from = fromgrid();
+    if (from.SelectedRows() == 0)
+        return;
+    if (msgbox(QStringLiteral("Refresh Selected Items ?"), MsgButtons::YesNo, QStringLiteral("Confirm Refresh Selected"),
+               MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    doevents();
+    if (g().currentfolderkey == QLatin1String("ST-Current & Recent"))
+        backupbeforerefresh();
+    webg().postinginprogress = false;
+    if (!ebaysignin())
+        return;
+    disabletoolbar();
+    QStringList skipped;
+    try {
+        std::vector<std::pair<QString, QString>> entries;
+        for (int row : from.selectionOrder()) {
+            const QString item = from.text(row, col::ItemNumber);
+            if (!isebayitemnumber(item))
+                continue;
+            if (int(entries.size()) == kMaxSelected)
+                throw std::runtime_error("more than 1000 items selected");
+            entries.emplace_back(item, from.text(row, col::Key));
+        }
+        loadendedgrid();
+        beginsellerlistmerge();
+        for (auto& [itemText, key] : entries) {
+            QString item = itemText.trimmed();
+            const int listed = from.FindRow(key, 1, from.colIndexOf(col::Key));
+            const bool multi = listed > 0
+                               && (from.text(listed, col::Store) == QLatin1String("1")
+                                   || from.text(listed, col::DI) == QLatin1String("1"));
+            if (multi && salesworkedon(item)) {
+                if (!skipped.contains(item))
+                    skipped << item;
+                continue;
+            }
+            g().postvendorid.clear();
+            g().poststockid.clear();
+            resetCurItem();
+            forgetstorewinners(item);
+            removestorerows(item);
+            readbidhistory(item);
+            if (curitem().description.contains(QLatin1String("ERROR|")) || !curitem().store.isEmpty())
+                continue;
+            // Found again by its key: reading the winners may have replaced the item's rows.
+            const int row = from.FindRow(key, 1, from.colIndexOf(col::Key));
+            if (row < 1)
+                continue;
+            writeitemcells(row);
+            writeendstate(item, row);
+            int recalc = row;
+            recalcrow(recalc);
+        }
+        cleanendedgrid();
+        savestorewinners();
+        enabletoolbar();
+        webStatus(QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced"));
+    } catch (const EbayVarsStop&) {
+        cleanendedgrid();
+        savestorewinners();
+        enabletoolbar();
+    } catch (const std::exception& e) {
+        webg().postinginprogress = false;
+        cleanendedgrid();
+        savestorewinners();
+        g().groupsortorder = 1;
+        hooks().mainwindow.groupsort();
+        enabletoolbar();
+        const auto* transfer = dynamic_cast<const TransferError*>(&e);
+        showErrorBox(transfer ? transfer->number() : 5,
+                     transfer ? transfer->description() : QString::fromUtf8(e.what()),
+                     QStringLiteral("Error Refreshing Selected Items"));
+    }
+    if (!skipped.isEmpty())
+        msgbox(QStringLiteral("These Store or Multiple Quantity Items were Not Refreshed, as their Sales were Invoiced, "
+                              "Paid, given a Status or Moved to another Folder:\n")
+                   + skipped.join(QStringLiteral(", ")),
+               MsgButtons::OkOnly, QStringLiteral("Items Not Refreshed"), MsgIcon::Exclamation);
+}
+
+} // namespace bm

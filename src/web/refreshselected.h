@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace bm {
+
+// Brings the selected records up to date from their items' eBay pages without a full refresh.
+
+// The menu command: confirms, signs in and reads every selected eBay item again. A store or
+// multi-quantity item whose sales the seller has already worked on (an invoice, a status or a
+// payment on one of its rows, or a sale recorded that the shown folder no longer holds) keeps its
+// rows as they are: rebuilding them would lose that work or record the sale twice. The seller is
+// told which items were skipped.
+void refreshselecteditems();
+// Removes every row of the item whose "Store" is "1"; the last removed row's inventory link is left
+// in postvendorid and poststockid.
+void removestorerows(QString& itemnumber);
+// Whether a selected row's item number is an eBay one (a number above 100000, without "BA").
+bool isebayitemnumber(const QString& item);
+
+} // namespace bm

@@ -1,0 +1,107 @@
+#include "mainwindow/windowkit.h"
+
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "mainwindow/commandsbinder.h"
+#include "mainwindow/lifecycle.h"
+#include "platform/clock.h"
+#include "platform/tablefile.h"
+#include "sim/server.h"
+#include "support/waitfor.h"
+#include "web/ebayvars.h"
+#include "web/siteaddresses.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTimeZone>
+
+#include <memory>
+
+namespace bm::autorefresh_test {
+namespace {
+
+using test::LoadedWindow;
+
+// The program's main window against the simulator's demo seller, signed in by the refresh itself.
+class AutoRefresh : public LoadedWindow
+{
+protected:
+    void SetUp() override
+    {
+        LoadedWindow::SetUp();
+        sim = std::make_unique<sim::Server>();
+        ASSERT_TRUE(sim->start());
+        sim->loadScenario(QStringLiteral("demo"));
+        setSiteAddressesForTests(WebSites{sim->baseUrl(), sim->siteUrl(sim::Site::Ebay),
+                                          sim->siteUrl(sim::Site::PayPal), sim->siteUrl(sim::Site::Postal)});
+        // The program's clock is the world's, so the demo's listings are as recent to it as to eBay.
+        const sim::World w = sim->state();
+        const QTimeZone utc(QByteArrayLiteral("UTC"));
+        const QDateTime now = w.now().toTimeZone(utc);
+        bm::clock().setLocalZone(utc);
+        bm::clock().setNow(now);
+        sim->setEbayTime(QDateTime(now.date(), now.time(), Qt::UTC));
+        writeFileAtomically(ebayvarsPath(), sim->ebayvarsBytes());
+        loadebayvars();
+        settings().ebayvarsstamp = QStringLiteral("Mar-04-2026 08:00:00");
+        sim->setStamp(settings().ebayvarsstamp);
+        settings().updatecheckdate = QLocale::c().toString(now.date(), QStringLiteral("MMM-dd-yyyy"));
+        settings().ebayuserid = w.sellerid;
+        settings().ebaypassword = w.password;
+        settings().ebaypasswordunknown = false;
+        settings().refreshprefsset = true;
+        settings().defaultsset = true;
+        settings().refreshperiod = QStringLiteral("30");
+        settings().soundenabled = true;
+        QDir().mkpath(g().apppath + QStringLiteral("/Sounds"));
+        writeFileAtomically(g().apppath + QStringLiteral("/Sounds/done.wav"), QByteArrayLiteral("RIFF"));
+        setSoundPlayerForTests([this](const QString& path) { played << QFileInfo(path).baseName(); });
+    }
+    void TearDown() override
+    {
+        setSoundPlayerForTests({});
+        window.reset();
+        sim->stop();
+        setSiteAddressesForTests(WebSites{});
+        LoadedWindow::TearDown();
+    }
+    QAction* button(const QString& key) const { return window->commandsBinder().toolbarAction(key); }
+
+    std::unique_ptr<sim::Server> sim;
+    QStringList played;
+};
+
+TEST_F(AutoRefresh, TheCountdownRefreshesAgainAndAgainWithoutUndoCopiesUntilStop)
+{
+    settings().autorefreshinterval = 1;
+    bool autoRefreshDisabled = false;
+    QObject::connect(&windowstate().toolbar, &CommandModel::commandChanged, &windowstate().toolbar,
+                     [&](const QString& key) {
+                         if (key == commandkeys::AutoRefresh)
+                             autoRefreshDisabled |= !windowstate().toolbar.isEnabled(key);
+                     });
+    button(commandkeys::AutoRefresh)->trigger();
+    ASSERT_TRUE(g().autorefreshon);
+    // Two whole refreshes, each a second after the one before ended.
+    ASSERT_TRUE(test::waitFor([this] { return played.size() >= 2; }, 30000)) << played.join(',').toStdString();
+    EXPECT_GT(fromgrid().Rows() - 1, 30) << [this] { QStringList p; for (const auto& r : sim->requests()) p << r.path; return p.join(QLatin1Char(' ')).toStdString(); }() << windowstate().status.text().toStdString();
+    EXPECT_FALSE(autoRefreshDisabled);
+    EXPECT_FALSE(QFile::exists(g().apppath + QStringLiteral("/Data/undocurrent.dat")));
+    EXPECT_TRUE(windowstate().toolbar.isPressed(commandkeys::AutoRefresh));
+
+    ASSERT_TRUE(test::waitFor([] { return g().inetdone; }, 20000));
+    button(commandkeys::Stop)->trigger();
+    EXPECT_FALSE(g().autorefreshon);
+    EXPECT_FALSE(window->timers().Timer1.isActive());
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+    QObject::disconnect(&windowstate().toolbar, &CommandModel::commandChanged, &windowstate().toolbar, nullptr);
+}
+
+} // namespace
+} // namespace bm::autorefresh_test

@@ -1,0 +1,561 @@
+#include "webtestenv.h"
+
+#include "core/folderstore.h"
+#include "core/recordgrids.h"
+#include "core/refreshbook.h"
+#include "core/statustable.h"
+#include "core/storekit.h"
+#include "core/windowstate.h"
+#include "platform/clock.h"
+#include "platform/grid.h"
+#include "web/ebaysignin.h"
+#include "web/itempage.h"
+#include "web/manualadd.h"
+#include "web/refreshdriver.h"
+#include "web/refreshselected.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+#include <QUrlQuery>
+
+#include <functional>
+
+using bm::test::ScriptedDialogHost;
+using namespace bm;
+using namespace bm::webtest;
+using sim::Site;
+
+namespace bm::refreshdriver_test {
+
+const QString kCurrent = QStringLiteral("ST-Current & Recent");
+
+// A seller with `count` running auctions and no bids: item numbers 2000000001, 2000000002, ...
+QByteArray manyItems(int count)
+{
+    QJsonArray items;
+    for (int i = 1; i <= count; ++i) {
+        items.append(QJsonObject{{"itemnumber", QString::number(2000000000 + i)},
+                                 {"title", QStringLiteral("Lot number %1").arg(i)},
+                                 {"format", "auction"},
+                                 {"startingbid", "9.99"},
+                                 {"starts", "-3d"},
+                                 {"ends", "+2d"}});
+    }
+    const QJsonObject seller{{"userid", "paged_seller"}, {"password", "paged-pass-1"}, {"email", "paged@example.com"},
+                             {"feedback", 42}};
+    return QJsonDocument(QJsonObject{{"clock", "real"}, {"seller", seller}, {"items", items}}).toJson();
+}
+
+// A whole refresh against the simulator: the seller's sign-in, the record store, the sounds.
+class RefreshDriver : public WebTest
+{
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        storekit::freshRecordStore();
+        QDir(g().apppath + QStringLiteral("/Data")).removeRecursively();
+        for (const char* sub : {"Data", "Troubleshooting", "Sounds"})
+            QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
+        readyForSignIn();
+        settings().refreshprefsset = true;
+        settings().defaultsset = true;
+        settings().refreshperiod = QStringLiteral("30");
+        settings().soundenabled = true;
+        storekit::writeBytes(g().apppath + QStringLiteral("/Sounds/done.wav"), "RIFF");
+        setSoundPlayerForTests([this](const QString& path) { played << QFileInfo(path).baseName(); });
+        g().currentfolderkey = kCurrent;
+        g().viewmode = QStringLiteral("SPLIT");
+        hooks().mainwindow.setviewmode.fill([this] { views << g().viewmode; });
+        hooks().web.readitempage.fill([](QString& item) { readitempage(item); });
+        hooks().web.ebaysignin.fill([] { return ebaysignin(); });
+        hooks().communication.downloadfeedbackreceived.fill([this] {
+            ++feedbackDownloads;
+            webg().feedbackidle = true;
+        });
+        fillrefreshhooks();
+        QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status,
+                         [this](const QString& text) {
+                             if (onStatus)
+                                 onStatus(text);
+                         });
+        useSeller();
+    }
+    void TearDown() override
+    {
+        QObject::disconnect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status, nullptr);
+        setSoundPlayerForTests({});
+        WebTest::TearDown();
+    }
+
+    void useSeller()
+    {
+        const sim::World w = sim->state();
+        settings().ebayuserid = w.sellerid;
+        settings().ebaypassword = w.password;
+        settings().ebaypasswordunknown = false;
+    }
+    void loadMany(int count)
+    {
+        sim->loadScenarioJson(manyItems(count));
+        useSeller();
+    }
+
+    // The seller-list pages asked for, by their page number.
+    QStringList pagesRead() const
+    {
+        QStringList pages;
+        for (const auto& r : sim->requests())
+            if (r.site == QLatin1String("ebay") && r.path.startsWith(QLatin1String("/sellerlist?")))
+                pages << QUrlQuery(QUrl(r.path).query()).queryItemValue(QStringLiteral("page"));
+        return pages;
+    }
+    static int recordsOf(const Grid& grid)
+    {
+        return grid.Rows() - 1;
+    }
+    // The records of the saved Current & Recent file.
+    static int savedRecords()
+    {
+        return recordsOf(*storekit::readFolderFile(folderfilepath(kCurrent)));
+    }
+    // Stop pressed when the status line first shows `text`.
+    void stopAt(const QString& text)
+    {
+        onStatus = [this, text](const QString& shown) {
+            if (shown != text || stopped)
+                return;
+            stopped = true;
+            g().dialogcancelled = true;
+            hooks().web.finishrefresh();
+        };
+    }
+    void expectClosed()
+    {
+        EXPECT_TRUE(g().inetdone);
+        EXPECT_FALSE(refreshrunning());
+        EXPECT_FALSE(g().dialogcancelled);
+        EXPECT_FALSE(windowstate().busy.isBusy());
+        EXPECT_FALSE(windowstate().toolbar.isPressed(commandkeys::RefreshData));
+        EXPECT_EQ(g().viewmode, QStringLiteral("SPLIT")) << "the view the seller had";
+        EXPECT_EQ(g().currentfolderkey, kCurrent);
+    }
+
+    QStringList played;
+    QStringList views;
+    int feedbackDownloads = 0;
+    bool stopped = false;
+    std::function<void(const QString&)> onStatus;
+};
+
+TEST_F(RefreshDriver, ARefreshReadsEveryPageMergesEveryRowAndClosesOnce)
+{
+    loadMany(120);
+    settings().sellerlistchunk = 50;
+    windowstate().toolbar.setPressed(commandkeys::RefreshData, true);
+    refreshdata();
+
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(recordsOf(fromgrid()), 120);
+    EXPECT_EQ(savedRecords(), 120);
+    EXPECT_EQ(played, QStringList{"done"});
+    EXPECT_EQ(feedbackDownloads, 0) << "the feedback download is off";
+    EXPECT_TRUE(views.contains(QStringLiteral("GRID")));
+    EXPECT_EQ(windowstate().status.panel(4), QStringLiteral("42")) << [] { QFile f(troubleshootingPath(QStringLiteral("sellerlist.htm"))); f.open(QIODevice::ReadOnly); return f.readAll().left(1500).toStdString(); }();
+    EXPECT_TRUE(QFile::exists(troubleshootingPath(QStringLiteral("sellerlist.htm"))));
+    EXPECT_TRUE(windowstate().toolbar.isEnabled(commandkeys::AutoRefresh));
+    expectClosed();
+
+    // A second refresh of an unchanged list adds nothing.
+    refreshdata();
+    EXPECT_EQ(recordsOf(fromgrid()), 120);
+}
+
+TEST_F(RefreshDriver, ARowCountBelowFiftyBecomes200AndIsSavedBeforeTheFirstPage)
+{
+    loadMany(120);
+    settings().sellerlistchunk = 30;
+    refreshdata();
+    EXPECT_EQ(settings().sellerlistchunk, 200);
+    EXPECT_EQ(pagesRead(), QStringList{"1"});
+    EXPECT_EQ(recordsOf(fromgrid()), 120);
+    QFile config(g().apppath + QStringLiteral("/Config/config.cfg"));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+}
+
+TEST_F(RefreshDriver, ThePageCountIsReadFromTheThirtyCharactersBeforeTheMarker)
+{
+    struct Case {
+        const char* page;
+        int rows;
+        int pages;
+    };
+    const QString pad(40, QLatin1Char('x'));
+    const Case cases[] = {
+        {"Items found: 450 <!--count-->", 200, 3},
+        {"Items found: 200 <!--count-->", 200, 2},
+        {"Items found: 37 <!--count-->", 50, 1},
+        {"no count on this page", 200, 0},
+        {"Items found: 40000 <!--count-->", 200, 0},
+        {"Items found: lots <!--count-->", 200, 0},
+    };
+    for (const Case& c : cases) {
+        QString page = pad + QString::fromUtf8(c.page);
+        int rows = c.rows;
+        EXPECT_EQ(sellerlistpagecount(page, rows), c.pages) << c.page;
+    }
+    // The marker within the page's first 30 characters has no window before it.
+    QString early = QStringLiteral("found: 9 <!--count-->");
+    int rows = 200;
+    EXPECT_EQ(sellerlistpagecount(early, rows), 0);
+}
+
+TEST_F(RefreshDriver, StopBetweenTheRowsOfTheFirstPageClosesWithoutTheFeedbackDownload)
+{
+    loadMany(120);
+    settings().sellerlistchunk = 50;
+    settings().autofeedbackdownload = 1;
+    stopAt(QStringLiteral("20 Auctions Processed"));
+    refreshdata();
+
+    EXPECT_EQ(pagesRead(), QStringList{"1"});
+    EXPECT_EQ(recordsOf(fromgrid()), 20);
+    EXPECT_EQ(savedRecords(), 20) << "the rows merged before the stop are kept";
+    EXPECT_EQ(feedbackDownloads, 0);
+    EXPECT_EQ(played, QStringList{"done"}) << "the closing steps ran once";
+    expectClosed();
+}
+
+TEST_F(RefreshDriver, StopOnALaterPageRunsTheFeedbackDownloadAndTheClosingStepsOnce)
+{
+    loadMany(120);
+    settings().sellerlistchunk = 50;
+    settings().autofeedbackdownload = 1;
+    stopAt(QStringLiteral("70 Auctions Processed"));
+    refreshdata();
+
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2"}));
+    EXPECT_EQ(recordsOf(fromgrid()), 70);
+    EXPECT_EQ(feedbackDownloads, 1);
+    EXPECT_EQ(played, QStringList{"done"});
+    expectClosed();
+}
+
+TEST_F(RefreshDriver, APageThatFailsMidWayKeepsTheRowsBeforeAndSaysFromWhichPage)
+{
+    loadMany(120);
+    settings().sellerlistchunk = 50;
+    onStatus = [this](const QString& shown) {
+        if (shown == QLatin1String("50 Auctions Processed"))
+            sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Missing);
+    };
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Refresh Incomplete", test::containing("page 2 of the Seller List"), MsgResult::Ok);
+        refreshdata();
+    }
+    EXPECT_EQ(recordsOf(fromgrid()), 50);
+    EXPECT_EQ(savedRecords(), 50);
+    EXPECT_TRUE(played.isEmpty()) << "no done sound for an incomplete refresh";
+    expectClosed();
+
+    // During auto-refresh nobody may be there to answer: the status line says it.
+    sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Normal);
+    onStatus = [this](const QString& shown) {
+        if (shown == QLatin1String("100 Auctions Processed"))
+            sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Down);
+    };
+    g().autorefreshon = true;
+    refreshdata();
+    EXPECT_TRUE(windowstate().status.text().contains(QLatin1String("page 3 of the Seller List")))
+        << windowstate().status.text().toStdString() << pagesRead().join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(RefreshDriver, MissingCredentialsStopBeforeAnythingChanges)
+{
+    settings().ebaypassword.clear();
+    int asked = 0;
+    hooks().web.showuseridform.fill([&asked] { ++asked; });
+    windowstate().toolbar.setPressed(commandkeys::RefreshData, true);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("eBay UserID or Password Not Present",
+                           "You must Supply your eBay UserID and Password\n   in order to Access your Seller Data on eBay",
+                           MsgResult::Ok);
+        refreshdata();
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(pagesRead().isEmpty());
+    EXPECT_FALSE(windowstate().toolbar.isPressed(commandkeys::RefreshData));
+    EXPECT_TRUE(g().inetdone);
+}
+
+TEST_F(RefreshDriver, ARefreshAskedForWhileOneRunsDoesNothing)
+{
+    loadMany(60);
+    settings().sellerlistchunk = 50;
+    int nested = 0;
+    onStatus = [&nested](const QString& shown) {
+        if (shown == QLatin1String("55 Auctions Processed")) {
+            ++nested;
+            refreshdata();
+        }
+    };
+    refreshdata();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2"}));
+    EXPECT_EQ(played, QStringList{"done"});
+}
+
+TEST_F(RefreshDriver, ARefreshFromAnotherFolderSavesItFirstAndEndsInCurrentAndRecent)
+{
+    loadMany(5);
+    // The status table knows the folder, so the tree can show it.
+    g().currentfolderkey = QStringLiteral("ST-Completed");
+    storekit::addRecord(fromgrid(), {{"Item #", "999"}, {"Key", "1"}});
+    refreshdata();
+    EXPECT_EQ(g().currentfolderkey, kCurrent);
+    EXPECT_EQ(recordsOf(*storekit::readFolderFile(folderfilepath(QStringLiteral("ST-Completed")))), 1);
+    EXPECT_EQ(recordsOf(fromgrid()), 5);
+}
+
+TEST_F(RefreshDriver, AFolderThatCannotBeSavedFirstEndsTheRefreshThroughItsClosingStepsBeforeAnyPage)
+{
+    loadMany(5);
+    g().currentfolderkey = QStringLiteral("ST-Completed");
+    storekit::addRecord(fromgrid(), {{"Item #", "999"}, {"Key", "1"}});
+    // A folder where the Completed file must go: its save fails.
+    QDir().mkpath(folderfilepath(QStringLiteral("ST-Completed")));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Error Saving Data", test::TextMatch(), MsgResult::Ok);
+        refreshdata();
+    }
+    EXPECT_TRUE(pagesRead().isEmpty());
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Completed")) << "the seller's records stay shown";
+    EXPECT_EQ(fromgrid().text(1, QStringLiteral("Item #")), QStringLiteral("999"));
+    EXPECT_TRUE(g().inetdone);
+    EXPECT_FALSE(refreshrunning());
+    EXPECT_FALSE(windowstate().busy.isBusy());
+}
+
+TEST_F(RefreshDriver, UndoAfterARefreshBringsBackTheFolderAsItWasBefore)
+{
+    loadMany(5);
+    storekit::addRecord(fromgrid(), {{"Item #", "older"}, {"Key", "1"}});
+    ASSERT_TRUE(savefolder(kCurrent));
+    refreshdata();
+    ASSERT_EQ(recordsOf(fromgrid()), 6);
+
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage("Refresh Undone", "Current & Recent Data Restored", MsgResult::Ok);
+    undorefresh();
+    EXPECT_EQ(recordsOf(fromgrid()), 1);
+    EXPECT_EQ(fromgrid().text(1, QStringLiteral("Item #")), QStringLiteral("older"));
+}
+
+TEST_F(RefreshDriver, DuringAutoRefreshTheBidColoursAndTheAutoRefreshButtonStayAndNoUndoCopyIsMade)
+{
+    loadMany(3);
+    storekit::addRecord(fromgrid(), {{"Item #", "2000000001"}, {"Key", "1"}});
+    const int bidCol = fromgrid().colIndexOf(QStringLiteral("Current Bid"));
+    fromgrid().setCellBackColor(1, bidCol, QColor(Qt::yellow));
+    g().autorefreshon = true;
+    windowstate().toolbar.setPressed(commandkeys::AutoRefresh, true);
+    windowstate().toolbar.setEnabled(commandkeys::AutoRefresh, true);
+    bool disabledMeanwhile = false;
+    onStatus = [&](const QString&) {
+        disabledMeanwhile |= !windowstate().toolbar.isEnabled(commandkeys::AutoRefresh);
+    };
+    refreshdata();
+    EXPECT_FALSE(disabledMeanwhile);
+    EXPECT_FALSE(QFile::exists(g().apppath + QStringLiteral("/Data/undocurrent.dat")));
+    const int row = fromgrid().FindRow(QStringLiteral("2000000001"), 1, fromgrid().colIndexOf(QStringLiteral("Item #")));
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(fromgrid().CellBackColor(row, bidCol), QColor(Qt::yellow));
+    EXPECT_EQ(recordsOf(fromgrid()), 3);
+}
+
+TEST_F(RefreshDriver, ManuallyAddedItemsAreReadAgainAndLoseTheirMarkOnceEnded)
+{
+    sim->loadScenario(QStringLiteral("demo"));
+    useSeller();
+    settings().refreshperiod = QStringLiteral("1");
+    // An item the list of one day no longer shows, added by hand and ended since.
+    const QString ended = QStringLiteral("110245770201");
+    storekit::addRecord(fromgrid(), {{"Item #", "110245770201"}, {"Key", "1"}, {"Manually Added", "1"}});
+    refreshdata();
+    const int itemCol = fromgrid().colIndexOf(QStringLiteral("Item #"));
+    const int row = fromgrid().FindRow(ended, 1, itemCol);
+    ASSERT_GT(row, 0);
+    EXPECT_FALSE(fromgrid().text(row, QStringLiteral("Description")).isEmpty());
+    EXPECT_TRUE(fromgrid().text(row, QStringLiteral("Manually Added")).isEmpty());
+}
+
+// Adding items by number, against the demo seller's pages.
+class ManualAdd : public RefreshDriver
+{
+protected:
+    void SetUp() override
+    {
+        RefreshDriver::SetUp();
+        sim->loadScenario(QStringLiteral("demo"));
+        useSeller();
+        hooks().dialogs.inputdialog.fill([this](const QString& prompt, const QString& title, const QString&) {
+            EXPECT_EQ(prompt, QStringLiteral("Enter Item Numbers Separated by Comma"));
+            EXPECT_EQ(title, QStringLiteral("Manually Add Auctions"));
+            return typed;
+        });
+    }
+    static QString cellOf(int row, const char* key) { return fromgrid().text(row, QString::fromUtf8(key)); }
+    static int rowOf(const QString& item)
+    {
+        return fromgrid().FindRow(item, 1, fromgrid().colIndexOf(QStringLiteral("Item #")));
+    }
+    QString typed;
+};
+
+TEST_F(ManualAdd, ItemNumbersAreSplitAtCommasWithoutBlanks)
+{
+    EXPECT_EQ(manualitemnumbers(QStringLiteral(" 1, 2 ,,3 ")), (QStringList{"1", "2", "3"}));
+    EXPECT_TRUE(manualitemnumbers(QStringLiteral("   ")).isEmpty());
+    typed = QStringLiteral("   ");
+    manuallyaddauctions();
+    EXPECT_TRUE(sim->requests().empty()) << "blanks only: nothing is asked of eBay";
+}
+
+TEST_F(ManualAdd, ARunningItemIsMarkedAtTheTopAndAnEndedSaleIsNot)
+{
+    storekit::addRecord(fromgrid(), {{"Item #", "1"}, {"Key", "1"}});
+    typed = QStringLiteral("110245780101, 110245770201");
+    manuallyaddauctions();
+    ASSERT_EQ(recordsOf(fromgrid()), 3);
+    // Each new single item goes to the top: the second one added stands first.
+    EXPECT_EQ(cellOf(1, "Item #"), QStringLiteral("110245770201"));
+    EXPECT_EQ(cellOf(1, "ES"), QStringLiteral("3"));
+    EXPECT_TRUE(cellOf(1, "Manually Added").isEmpty());
+    EXPECT_EQ(cellOf(2, "Item #"), QStringLiteral("110245780101"));
+    EXPECT_EQ(cellOf(2, "ES"), QStringLiteral("0"));
+    EXPECT_EQ(cellOf(2, "Manually Added"), QStringLiteral("1"));
+    EXPECT_FALSE(cellOf(2, "Description").isEmpty());
+    EXPECT_FALSE(webg().manualadding);
+
+    // The next refresh reads the marked item again, by its number.
+    const int before = sim->requests().size();
+    refreshmanualitems();
+    int itemPages = 0;
+    const auto requests = sim->requests();
+    for (size_t i = before; i < requests.size(); ++i)
+        itemPages += requests[i].path.contains(QLatin1String("110245780101")) ? 1 : 0;
+    EXPECT_GT(itemPages, 0);
+    EXPECT_EQ(cellOf(rowOf(QStringLiteral("110245780101")), "Manually Added"), QStringLiteral("1"));
+}
+
+TEST_F(ManualAdd, AnItemAlreadyInTheFolderIsRefusedBeforeTheEndedListIsTouched)
+{
+    const QString sold = QStringLiteral("110245770201");
+    storekit::addRecord(fromgrid(), {{"Item #", "1"}, {"Key", "1"}});
+    storekit::addRecord(fromgrid(), {{"Item #", "110245770201"}, {"Key", "2"}, {"ES", "3"}});
+    loadendedgrid();
+    endedgrid().AddItem({sold, QStringLiteral("Mar-01-2026")});
+    saveendedgrid();
+    typed = sold;
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Item Previously Processed", "110245770201 found in Current & Recent List", MsgResult::Ok);
+        manuallyaddauctions();
+    }
+    EXPECT_EQ(recordsOf(fromgrid()), 2);
+    EXPECT_EQ(cellOf(1, "Item #"), sold) << "brought to the top";
+    EXPECT_EQ(fromgrid().Row(), 1);
+    loadendedgrid();
+    EXPECT_GT(endedgrid().FindRow(sold, 1, endedgrid().colIndexOf(QStringLiteral("Item #"))), 0)
+        << "its Ended entry stays";
+}
+
+TEST_F(ManualAdd, AnItemWithoutThePagesOfTheSellersItemIsRefused)
+{
+    typed = QStringLiteral("999999999999");
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Manually Add Item Failed", test::containing("You aren't the Seller for Item #999999999999"),
+                           MsgResult::Ok);
+        manuallyaddauctions();
+    }
+    EXPECT_EQ(recordsOf(fromgrid()), 0);
+}
+
+// Refreshing selected records from their items' pages.
+class RefreshSelected : public ManualAdd
+{
+protected:
+    int itemPageRequests(const QString& item) const
+    {
+        int n = 0;
+        for (const auto& r : sim->requests())
+            n += r.site == QLatin1String("ebay") && r.path.contains(item) ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(RefreshSelected, NothingSelectedOrNoAsksNothingOfEbay)
+{
+    storekit::addRecord(fromgrid(), {{"Item #", "110245780101"}, {"Key", "1"}});
+    refreshselecteditems();   // no selection: no question either
+    fromgrid().setSelectedRows({1});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::No);
+        refreshselecteditems();
+    }
+    EXPECT_TRUE(sim->requests().empty());
+}
+
+TEST_F(RefreshSelected, OnlyEbayItemsAreReadAndTheirRowsRewrittenKeepingAnEndedState)
+{
+    storekit::addRecord(fromgrid(), {{"Item #", "110245780101"}, {"Key", "1"}, {"ES", ""}, {"Shipping", "4.00"}});
+    storekit::addRecord(fromgrid(), {{"Item #", "N/A"}, {"Key", "2"}});
+    storekit::addRecord(fromgrid(), {{"Item #", "110245BA0101"}, {"Key", "3"}});
+    storekit::addRecord(fromgrid(), {{"Item #", "110245780106"}, {"Key", "4"}, {"ES", "3"}});
+    fromgrid().setSelectedRows({1, 2, 3, 4});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    }
+    EXPECT_GT(itemPageRequests(QStringLiteral("110245780101")), 0);
+    EXPECT_EQ(itemPageRequests(QStringLiteral("110245BA0101")), 0);
+    EXPECT_EQ(cellOf(1, "Current Bid"), QStringLiteral("36.50"));
+    EXPECT_EQ(cellOf(1, "UserID"), QStringLiteral("camera_doc"));
+    EXPECT_EQ(cellOf(1, "ES"), QStringLiteral("0"));
+    EXPECT_EQ(cellOf(1, "Shipping"), QStringLiteral("4.00")) << "a charge the row holds stays";
+    EXPECT_TRUE(cellOf(2, "Description").isEmpty());
+    EXPECT_EQ(cellOf(4, "ES"), QStringLiteral("3")) << "a row marked ended keeps its state";
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced"));
+    EXPECT_FALSE(windowstate().busy.isBusy());
+}
+
+TEST_F(RefreshSelected, AStoreItemWithAnInvoicedSaleKeepsItsRowsAndTheSellerIsTold)
+{
+    const QString store = QStringLiteral("110245750501");
+    storekit::addRecord(fromgrid(), {{"Item #", "110245750501"}, {"Key", "1"}, {"Store", "1"}});
+    storekit::addRecord(fromgrid(),
+                        {{"Item #", "110245750501"}, {"Key", "2"}, {"Store", "1"}, {"UserID", "camera_doc"},
+                         {"Invoice #", "1001"}});
+    const QStringList before = {cellOf(1, "Key"), cellOf(2, "Key"), cellOf(2, "Invoice #")};
+    fromgrid().setSelectedRows({1});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        host.expectMessage("Items Not Refreshed", test::containing(store), MsgResult::Ok);
+        refreshselecteditems();
+    }
+    EXPECT_EQ(recordsOf(fromgrid()), 2);
+    EXPECT_EQ((QStringList{cellOf(1, "Key"), cellOf(2, "Key"), cellOf(2, "Invoice #")}), before);
+}
+
+} // namespace bm::refreshdriver_test
