@@ -1,6 +1,7 @@
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
 
+#include "core/appfolders.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
@@ -9,6 +10,7 @@
 #include "platform/desktop.h"
 #include "platform/gridview.h"
 
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
@@ -72,7 +74,8 @@ TEST_F(RecordGridWindow, StartingToEditAStatusDateOpensTheCalendar)
         d.reject();
         return d.result();
     });
-    QTest::keyClick(&view, Qt::Key_F2);
+    // F2 is the window's Refresh Data key; the seller starts an edit by double-clicking or typing.
+    static_cast<QAbstractItemView&>(view).edit(view.currentIndex());
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(fromgrid().text(2, QStringLiteral("Status Date")), QStringLiteral("Mar-01-2005"));
 }

@@ -70,7 +70,7 @@ protected:
         g().currentfolderkey = kCurrent;
         g().viewmode = QStringLiteral("SPLIT");
         hooks().mainwindow.setviewmode.fill([this] { views << g().viewmode; });
-        hooks().web.readitempage.fill([](QString& item) { readitempage(item); });
+        hooks().web.readitempage.fill([](QString& item) { return readitempage(item); });
         hooks().web.ebaysignin.fill([] { return ebaysignin(); });
         hooks().communication.downloadfeedbackreceived.fill([this] {
             ++feedbackDownloads;
