@@ -187,6 +187,7 @@ void addEbaySite(SiteRouter& router)
                 }});
     addSignInPages(router, QLatin1String(kMyEbayPath));
     addEbaySignInPages(router);
+    addEbayEndItemPages(router);
 }
 
 } // namespace bm::sim

@@ -123,6 +123,8 @@ void addSignInPages(SiteRouter& router, const QString& home);
 // eBay's own sign-in conversation (cookie page, sign-in answers, image code, pass, account-status
 // and adult sign-ins) and the unpaid-item pages.
 void addEbaySignInPages(SiteRouter& router);
+// eBay's pages for ending items early and cancelling high bids: each with a sign-in of its own.
+void addEbayEndItemPages(SiteRouter& router);
 // The control route on the vendor's address.
 void addControlPages(SiteRouter& router);
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <utility>
+
 namespace bm::sim {
 
 QDateTime realEbayNow()
@@ -52,6 +54,11 @@ const SimItem* World::item(const QString& itemnumber) const
             return &it;
     }
     return nullptr;
+}
+
+SimItem* World::item(const QString& itemnumber)
+{
+    return const_cast<SimItem*>(std::as_const(*this).item(itemnumber));
 }
 
 const SimBuyer* World::buyer(const QString& userid) const

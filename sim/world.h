@@ -155,6 +155,20 @@ struct SimDispute {
     QDateTime openedAt;
 };
 
+// An item the seller ended early, with every bid on it cancelled.
+struct SimEndedItem {
+    QString itemnumber;
+    QDateTime endedAt;
+};
+
+// A high bid the seller cancelled, with the reason the seller gave.
+struct SimCancelledBid {
+    QString itemnumber;
+    QString bidder;
+    QString reason;
+    QDateTime cancelledAt;
+};
+
 // The state of eBay's sign-in: failed attempts (past a bound eBay asks for its image code), the
 // image codes handed out and not yet used, by token.
 struct SimSignIn {
@@ -202,9 +216,12 @@ struct World {
     SimVendor vendor;
     SimSignIn signin;
     std::vector<SimDispute> disputes;
+    std::vector<SimEndedItem> endedItems;
+    std::vector<SimCancelledBid> cancelledBids;
 
     QDateTime now() const { return clock.now(); }
     const SimItem* item(const QString& itemnumber) const;
+    SimItem* item(const QString& itemnumber);
     const SimBuyer* buyer(const QString& userid) const;
     const SimCheckout* checkout(const QString& itemnumber, const QString& buyer) const;
     // The bidders of an ended multi-quantity auction (quantity above 1), highest bid first, with the

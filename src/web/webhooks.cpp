@@ -6,6 +6,7 @@
 #include "web/browsersignin.h"
 #include "web/ebaysignin.h"
 #include "web/ebayvars.h"
+#include "web/enditems.h"
 #include "web/itempage.h"
 #include "web/netform.h"
 #include "web/refreshdriver.h"
@@ -60,6 +61,8 @@ void fillwebhooks()
     h.webbrowsersignin.fill([] { webbrowsersignin(); });
     h.readitempage.fill([](QString& item) { return readitempage(item); });
     h.ebaysignin.fill([] { return ebaysignin(); });
+    h.endselectedauctions.fill([] { endselectedauctions(); });
+    h.cancelselectedbids.fill([] { cancelselectedbids(); });
     fillrefreshhooks();
 }
 
