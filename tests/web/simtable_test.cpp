@@ -15,7 +15,8 @@ namespace {
 const char* const kKeysTheProgramReads[] = {
     "time_ebay", "time_canada", "time_uk", "time_au", "signinurl", "signin_good", "tokenstring",
     "tokensignin", "getebaypass_url", "getebaypass", "accountstatus_signin", "adultsignin_url",
-    "webbrowser_signin", "browser_signin", "unpaid_url", "unpaid_dispute_url", "maxtip", "pageurl",
+    "webbrowser_signin", "browser_signin", "unpaid_url", "unpaid_dispute_url", "endauction_url", "endauction_good",
+    "cancelbid_url", "cancelbid_good", "maxtip", "pageurl",
     "description", "enddate", "ended", "reserve", "bids", "quantity", "bid", "startingbid", "parsebidder",
     "userid", "email", "rating", "page_transid", "parseseller", "seller", "userid_private", "storeitem",
     "dutchitem", "offer history", "email_private_url", "email_private", "quantityleft", "store_trimbuyers",
