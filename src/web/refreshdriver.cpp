@@ -10,6 +10,7 @@
 #include "core/itemrowindex.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
+#include "core/recordkeys.h"
 #include "core/recordtotals.h"
 #include "core/refreshbook.h"
 #include "core/settings.h"
@@ -306,6 +307,9 @@ void refreshsellerlist()
         closerefresh(false);
         return;
     }
+    // New records take their keys from blocks reserved ahead (one synced counter write per block
+    // instead of one per record); the block ends when this returns, by whichever way it closes.
+    RecordKeyBlock keys;
     int page = 1;
     try {
         if (!ebaysignin()) {
