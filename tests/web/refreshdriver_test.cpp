@@ -351,6 +351,43 @@ TEST_F(RefreshDriver, ARefreshIssuesDistinctKeysAndLeavesTheCounterAtTheLastOneH
     }
 }
 
+TEST_F(RefreshDriver, AMaintenanceNoticeInsteadOfAPageIsAnIncompleteRefreshNotADoneOne)
+{
+    struct Case {
+        const char* name;
+        const char* switchAt; // the status text at which the list starts answering with the notice; "" from the start
+        const char* page;
+        int records;
+    };
+    const Case cases[] = {
+        {"a later page", "50 Auctions Processed", "page 2 of the Seller List", 50},
+        {"the first page", "", "page 1 of the Seller List", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        loadMany(120);
+        settings().sellerlistchunk = 50;
+        played.clear();
+        const QString switchAt = QString::fromUtf8(c.switchAt);
+        if (switchAt.isEmpty())
+            sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Maintenance);
+        onStatus = [this, switchAt](const QString& shown) {
+            if (!switchAt.isEmpty() && shown == switchAt)
+                sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Maintenance);
+        };
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Refresh Incomplete", test::containing(c.page), MsgResult::Ok);
+            refreshdata();
+        }
+        sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Normal);
+        EXPECT_EQ(recordsOf(fromgrid()), c.records);
+        EXPECT_TRUE(played.isEmpty()) << "no done sound when pages were not read";
+        expectClosed();
+    }
+}
+
 TEST_F(RefreshDriver, MissingCredentialsStopBeforeAnythingChanges)
 {
     settings().ebaypassword.clear();
