@@ -154,6 +154,8 @@ void manuallyaddauctions()
     if (numbers.isEmpty())
         return;
     WebGlobals& wg = webg();
+    // Every item added takes a key: reserved in blocks rather than one synced write each.
+    RecordKeyBlock keys;
     try {
         fromgrid().clearSelection();
         loadendedgrid();

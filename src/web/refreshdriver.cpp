@@ -10,6 +10,7 @@
 #include "core/itemrowindex.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
+#include "core/recordkeys.h"
 #include "core/recordtotals.h"
 #include "core/refreshbook.h"
 #include "core/settings.h"
@@ -36,6 +37,7 @@
 
 #include <exception>
 #include <functional>
+#include <stdexcept>
 
 namespace bm {
 
@@ -138,9 +140,25 @@ RowsEnd mergepagerows(QString page, bool yieldEachRow)
     return RowsEnd::Done;
 }
 
+// A page of the seller's list that eBay answered with its maintenance notice instead: it was not
+// read, like a failed transfer, so the refresh is reported incomplete rather than done.
+struct SellerListUnavailable : std::runtime_error {
+    SellerListUnavailable()
+        : std::runtime_error("eBay answered the seller list with its maintenance notice")
+    {
+    }
+};
+
 QString fetchsellerlistpage(int page, int rows)
 {
     return normalizehtml(inetGetText(*getnetform().Inet12, sellerlistaddress(page, rows)));
+}
+
+void requiresellerlistpage(const QString& page)
+{
+    const QString notice = getebayvar(QStringLiteral("signinurl"), 4);
+    if (!notice.isEmpty() && page.contains(notice))
+        throw SellerListUnavailable();
 }
 
 // A page of the seller's list that could not be read: the rows merged before it stay and are
@@ -306,6 +324,9 @@ void refreshsellerlist()
         closerefresh(false);
         return;
     }
+    // New records take their keys from blocks reserved ahead (one synced counter write per block
+    // instead of one per record); the block ends when this returns, by whichever way it closes.
+    RecordKeyBlock keys;
     int page = 1;
     try {
         if (!ebaysignin()) {
@@ -339,6 +360,7 @@ void refreshsellerlist()
         beginsellerlistmerge();
         QString first = fetchsellerlistpage(1, rows);
         TroubleshootingDump(QStringLiteral("sellerlist.htm"), first);
+        requiresellerlistpage(first);
         readsellerrating(first);
         const int pages = sellerlistpagecount(first, rows);
         if (mergepagerows(first, false) == RowsEnd::Cancelled) {
@@ -354,6 +376,7 @@ void refreshsellerlist()
             webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page) + QStringLiteral(" of ")
                       + QString::number(pages) + QStringLiteral("..."));
             const QString next = fetchsellerlistpage(page, rows);
+            requiresellerlistpage(next);
             if (mergepagerows(next, true) == RowsEnd::Cancelled) {
                 closerefresh(true);
                 return;

@@ -6,6 +6,7 @@
 #include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
+#include "core/recordkeys.h"
 #include "core/recordtotals.h"
 #include "core/refreshbook.h"
 #include "core/settings.h"
@@ -173,6 +174,8 @@ void refreshselecteditems()
         return;
     disabletoolbar();
     QStringList skipped;
+    // A store item's sales are replaced by new records, each with a new key: reserved in blocks.
+    RecordKeyBlock keys;
     try {
         std::vector<std::pair<QString, QString>> entries;
         for (int row : from.selectionOrder()) {

@@ -1,6 +1,7 @@
 #include "webtestenv.h"
 
 #include "core/folderstore.h"
+#include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/refreshbook.h"
 #include "core/statustable.h"
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTimeZone>
 #include <QUrlQuery>
 
@@ -274,6 +276,118 @@ TEST_F(RefreshDriver, APageThatFailsMidWayKeepsTheRowsBeforeAndSaysFromWhichPage
         << windowstate().status.text().toStdString() << pagesRead().join(QLatin1Char(',')).toStdString();
 }
 
+// The last record key issued, as the key counter \Data\Index.dat holds it (4 bytes, little-endian).
+std::int64_t keyCounter()
+{
+    QFile file(g().apppath + QStringLiteral("/Data/Index.dat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != 4)
+        return -1;
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= std::uint32_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    return static_cast<std::int32_t>(v);
+}
+
+TEST_F(RefreshDriver, ARefreshIssuesDistinctKeysAndLeavesTheCounterAtTheLastOneHoweverItEnds)
+{
+    enum class End { Whole, Stop, FailedPage };
+    struct Case {
+        const char* name;
+        End end;
+        int records;
+    };
+    const Case cases[] = {
+        {"whole refresh", End::Whole, 120},
+        {"Stop on a later page", End::Stop, 70},
+        {"a page failing", End::FailedPage, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        QFile::remove(g().apppath + QStringLiteral("/Data/Index.dat"));
+        QFile::remove(folderfilepath(kCurrent));
+        loadMany(120);
+        settings().sellerlistchunk = 50;
+        stopped = false;
+        played.clear();
+        std::int64_t counterMidway = -1;
+        onStatus = [&](const QString& shown) {
+            if (shown == QLatin1String("20 Auctions Processed"))
+                counterMidway = keyCounter();
+            if (shown == QLatin1String("70 Auctions Processed") && c.end == End::Stop && !stopped) {
+                stopped = true;
+                g().dialogcancelled = true;
+                hooks().web.finishrefresh();
+            }
+            if (shown == QLatin1String("100 Auctions Processed") && c.end == End::FailedPage)
+                sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Missing);
+        };
+        {
+            ScriptedDialogHost host;
+            if (c.end == End::FailedPage)
+                host.expectMessage("Refresh Incomplete", test::containing("page 3 of the Seller List"), MsgResult::Ok);
+            refreshdata();
+        }
+        sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Normal);
+        expectClosed();
+        ASSERT_EQ(recordsOf(fromgrid()), c.records);
+        QSet<std::int64_t> keys;
+        std::int64_t largest = 0;
+        for (int r = 1; r < fromgrid().Rows(); ++r) {
+            bool ok = false;
+            const std::int64_t key = fromgrid().text(r, col::Key).toLongLong(&ok);
+            EXPECT_TRUE(ok && key > 0) << fromgrid().text(r, col::Key).toStdString();
+            keys.insert(key);
+            largest = std::max(largest, key);
+        }
+        EXPECT_EQ(keys.size(), c.records) << "no key is issued twice";
+        EXPECT_EQ(largest, c.records) << "no key is skipped";
+        // Midway the counter holds the end of a block reserved ahead, not the last key handed out.
+        EXPECT_GT(counterMidway, 20);
+        EXPECT_EQ(keyCounter(), largest) << "the reserved keys not handed out are given back";
+    }
+}
+
+TEST_F(RefreshDriver, AMaintenanceNoticeInsteadOfAPageIsAnIncompleteRefreshNotADoneOne)
+{
+    struct Case {
+        const char* name;
+        const char* switchAt; // the status text at which the list starts answering with the notice; "" from the start
+        const char* page;
+        int records;
+    };
+    const Case cases[] = {
+        {"a later page", "50 Auctions Processed", "page 2 of the Seller List", 50},
+        {"the first page", "", "page 1 of the Seller List", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        loadMany(120);
+        settings().sellerlistchunk = 50;
+        played.clear();
+        const QString switchAt = QString::fromUtf8(c.switchAt);
+        if (switchAt.isEmpty())
+            sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Maintenance);
+        onStatus = [this, switchAt](const QString& shown) {
+            if (!switchAt.isEmpty() && shown == switchAt)
+                sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Maintenance);
+        };
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Refresh Incomplete", test::containing(c.page), MsgResult::Ok);
+            refreshdata();
+        }
+        sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Normal);
+        EXPECT_EQ(recordsOf(fromgrid()), c.records);
+        EXPECT_TRUE(played.isEmpty()) << "no done sound when pages were not read";
+        expectClosed();
+    }
+}
+
 TEST_F(RefreshDriver, MissingCredentialsStopBeforeAnythingChanges)
 {
     settings().ebaypassword.clear();
@@ -443,6 +557,10 @@ TEST_F(ManualAdd, ARunningItemIsMarkedAtTheTopAndAnEndedSaleIsNot)
     EXPECT_EQ(cellOf(2, "Manually Added"), QStringLiteral("1"));
     EXPECT_FALSE(cellOf(2, "Description").isEmpty());
     EXPECT_FALSE(webg().manualadding);
+    // Each item added has a key of its own, and the counter is left at the last one issued.
+    EXPECT_EQ((QSet<QString>{cellOf(1, "Key"), cellOf(2, "Key"), cellOf(3, "Key")}),
+              (QSet<QString>{"1", "2", "3"}));
+    EXPECT_EQ(keyCounter(), 3);
 
     // The next refresh reads the marked item again, by its number.
     const int before = sim->requests().size();
