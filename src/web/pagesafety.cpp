@@ -36,7 +36,7 @@ bool keepsTextOnly(const QString& tag)
 }
 
 // Where a browser ends such an element: the first "</" and its name followed by a blank, "/" or
-// ">"; the end of the page when there is none.
+// ">" and closed by a ">"; the end of the page when there is none.
 qsizetype textEnd(const QString& page, const QString& tag, qsizetype from)
 {
     const QString opener = QStringLiteral("</") + tag;
@@ -45,8 +45,10 @@ qsizetype textEnd(const QString& page, const QString& tag, qsizetype from)
         const qsizetype next = at + opener.size();
         if (next < page.size()) {
             const QChar c = page[next];
-            if (c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ' || c == u'/' || c == u'>')
-                return at;
+            if (c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ' || c == u'/' || c == u'>') {
+                // An end tag the page never closes with ">" ends nothing: the text runs to the end.
+                return page.indexOf(u'>', next) >= 0 ? at : page.size();
+            }
         }
     }
     return page.size();

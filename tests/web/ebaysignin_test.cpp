@@ -868,6 +868,14 @@ TEST(ReceivedPages, TextOnlyElementsCannotEndInsideAnAttributeAndLetMarkupOut)
     // What they hold as text stays readable.
     EXPECT_EQ(defusehtml(QStringLiteral("<title>Sign in & pay</title><style>p{color:red}</style>")),
               QStringLiteral("<title>Sign in & pay</title><style>p{color:red}</style>"));
+    // An end tag the page never closes ends nothing: the text runs to the end of the page, and a
+    // second pass finds nothing more to change.
+    for (const char* page : {"<title>eBay Time</title\t", "<style>p{}</style ", "<textarea>a</textarea/"}) {
+        SCOPED_TRACE(page);
+        const QString shown = defusehtml(QString::fromLatin1(page));
+        EXPECT_TRUE(shown.contains(QStringLiteral("&lt;/"))) << shown.toStdString();
+        EXPECT_EQ(defusehtml(shown), shown);
+    }
 }
 
 TEST(ReceivedPages, CharacterReferencesHideNoScriptAddressAndNoMetaRefresh)
