@@ -24,26 +24,28 @@ namespace ebaysignin_detail {
 constexpr int kAttempts = 3;
 constexpr int kCookieFetches = 4;
 
-// A marker is found when the exact, letter-case sensitive search finds it. An empty table cell
-// marks nothing: otherwise every page would count as found.
-bool carries(const QString& page, const QString& marker)
-{
-    return !marker.isEmpty() && page.contains(marker);
-}
-
 Transfer& inet1()
 {
     return *getnetform().Inet1;
 }
 
-// A page's text when the request carries credentials: the destination is checked first.
 QString credentialGet(const QString& address, const QString& key, int col)
 {
-    checkcredentialaddress(address, key, col);
-    return inetGetText(inet1(), address);
+    return bm::credentialGet(inet1(), address, key, col);
 }
 
 } // namespace ebaysignin_detail
+
+bool pagecarries(const QString& page, const QString& marker)
+{
+    return !marker.isEmpty() && page.contains(marker);
+}
+
+QString credentialGet(Transfer& control, const QString& address, const QString& key, int col)
+{
+    checkcredentialaddress(address, key, col);
+    return inetGetText(control, address);
+}
 
 void checkcredentialaddress(const QString& address, const QString& key, int col)
 {
@@ -77,7 +79,7 @@ bool initebaycookie()
             const QString raw =
                 inetGetText(ebaysignin_detail::inet1(), sitefix(getebayvar(QStringLiteral("signinurl"), 1)));
             TroubleshootingDump(QStringLiteral("signincookie.htm"), raw);
-            if (ebaysignin_detail::carries(normalizehtml(raw), getebayvar(QStringLiteral("signin_good"), 1)))
+            if (pagecarries(normalizehtml(raw), getebayvar(QStringLiteral("signin_good"), 1)))
                 return true;
         }
     } catch (const EbayVarsStop&) {
@@ -116,7 +118,7 @@ bool tokensignin(const QString& page)
         address.replace(QStringLiteral("[TOKENTEXT]"), typed);
         const QString raw = credentialGet(sitefix(address), QStringLiteral("tokensignin"), 2);
         TroubleshootingDump(QStringLiteral("tokensigninresult.htm"), raw);
-        return carries(normalizehtml(raw), getebayvar(QStringLiteral("signin_good"), 2));
+        return pagecarries(normalizehtml(raw), getebayvar(QStringLiteral("signin_good"), 2));
     } catch (const std::exception&) {
         return false;
     }
@@ -141,13 +143,13 @@ bool ebaysignin()
                                               QStringLiteral("signinurl"), 2);
             TroubleshootingDump(QStringLiteral("signinresult.htm"), raw);
             const QString page = normalizehtml(raw);
-            if (carries(page, getebayvar(QStringLiteral("signinurl"), 4))) {
+            if (pagecarries(page, getebayvar(QStringLiteral("signinurl"), 4))) {
                 webProgress(0);
                 msgbox(QStringLiteral("eBay is Down for Maintenance"), MsgButtons::OkOnly,
                        QStringLiteral("eBay Unavailable"), MsgIcon::Exclamation);
                 return false;
             }
-            if (carries(page, getebayvar(QStringLiteral("signin_good"), 3))) {
+            if (pagecarries(page, getebayvar(QStringLiteral("signin_good"), 3))) {
                 if (attempt >= kAttempts) {
                     webOpenVendorPage(QStringLiteral("/Help/cookie.htm"));
                     webStatus(QString());
@@ -155,17 +157,17 @@ bool ebaysignin()
                 }
                 continue;
             }
-            if (carries(page, getebayvar(QStringLiteral("signin_good"), 2))
-                || carries(page, getebayvar(QStringLiteral("signin_good"), 5))) {
+            if (pagecarries(page, getebayvar(QStringLiteral("signin_good"), 2))
+                || pagecarries(page, getebayvar(QStringLiteral("signin_good"), 5))) {
                 webStatus(QString());
                 return true;
             }
-            if (carries(page, getebayvar(QStringLiteral("signin_good"), 4))) {
+            if (pagecarries(page, getebayvar(QStringLiteral("signin_good"), 4))) {
                 const bool result = tokensignin(page);
                 webStatus(QString());
                 return result;
             }
-            if (carries(page, getebayvar(QStringLiteral("signinurl"), 3))) {
+            if (pagecarries(page, getebayvar(QStringLiteral("signinurl"), 3))) {
                 // The seller may correct the user ID and password; the next attempt uses them.
                 showuseridform(QStringLiteral("eBay Says Password Invalid"));
                 if (webg().programending)
@@ -232,7 +234,7 @@ bool signinaccountstatus()
             ebaysignin_detail::credentialGet(sitefix(fillsignin(getebayvar(QStringLiteral("accountstatus_signin"), 1))),
                                              QStringLiteral("accountstatus_signin"), 1);
         TroubleshootingDump(QStringLiteral("accountstatus_signinresult.htm"), raw);
-        return ebaysignin_detail::carries(raw, getebayvar(QStringLiteral("accountstatus_signin"), 2));
+        return pagecarries(raw, getebayvar(QStringLiteral("accountstatus_signin"), 2));
     } catch (const EbayVarsStop&) {
         return false;
     } catch (const CredentialRefused&) {
@@ -258,7 +260,7 @@ bool adultsignin()
         address.replace(QStringLiteral("[PASS]"), webg().ebaypass);
         const QString raw = ebaysignin_detail::credentialGet(sitefix(address), QStringLiteral("adultsignin_url"), 1);
         TroubleshootingDump(QStringLiteral("adultsignin.htm"), raw);
-        if (ebaysignin_detail::carries(raw, getebayvar(QStringLiteral("adultsignin_url"), 2)))
+        if (pagecarries(raw, getebayvar(QStringLiteral("adultsignin_url"), 2)))
             return true;
         webStatus(QStringLiteral("Couldn't Signin for Adult Items"));
         doevents();

@@ -6,6 +6,8 @@
 
 namespace bm {
 
+class Transfer;
+
 // The sign-in conversation of the transfer controls. Every web operation signs in again first; the
 // cookies eBay sets stay in the transfer layer. Every address comes from the eBay variables table.
 
@@ -33,6 +35,12 @@ public:
 // Tells the seller and raises CredentialRefused unless `address` may carry credentials
 // (credentialhostallowed, web/netform.h), whatever the eBay variables table says.
 void checkcredentialaddress(const QString& address, const QString& key, int col);
+// Whether a page carries a marker of the table: an exact, letter-case sensitive find; an empty
+// table cell marks nothing (otherwise every page would count as found).
+bool pagecarries(const QString& page, const QString& marker);
+// A page's text through `control` when the request carries the password or the pass: the
+// destination is checked first (checkcredentialaddress).
+QString credentialGet(Transfer& control, const QString& address, const QString& key, int col);
 
 // [USERID] and [PASSWORD] of a table address filled with urlencode of ebayuserid and ebaypassword
 // (which trims the stored values themselves).

@@ -28,21 +28,14 @@ namespace bm {
 
 namespace enditems_detail {
 
-bool carries(const QString& page, const QString& marker)
-{
-    return !marker.isEmpty() && page.contains(marker);
-}
-
 Transfer& inet9()
 {
     return *getnetform().Inet9;
 }
 
-// A request that carries the password or the pass: the destination is checked first.
 QString credentialGet(const QString& address, const QString& key, int col)
 {
-    checkcredentialaddress(address, key, col);
-    return inetGetText(inet9(), address);
+    return bm::credentialGet(inet9(), address, key, col);
 }
 
 // The selected records in the order the grid reports them, or none while another grid is shown.
@@ -90,7 +83,7 @@ bool endauctionsignin()
         TroubleshootingDump(QStringLiteral("endauction_signin.htm"), raw);
         const QString page = normalizehtml(raw);
         webStatus(QString());
-        return carries(page, getebayvar(QStringLiteral("endauction_good"), 1));
+        return pagecarries(page, getebayvar(QStringLiteral("endauction_good"), 1));
     } catch (const std::exception&) {
         webStatus(QString());
         return false;
@@ -108,7 +101,7 @@ bool endauction(const QString& itemnumber)
         const QString raw = credentialGet(sitefix(itemaddress(getebayvar(QStringLiteral("endauction_url"), 4), itemnumber)),
                                           QStringLiteral("endauction_url"), 4);
         TroubleshootingDump(QStringLiteral("endauction2.htm"), raw);
-        const bool ended = carries(normalizehtml(raw), getebayvar(QStringLiteral("endauction_good"), 2));
+        const bool ended = pagecarries(normalizehtml(raw), getebayvar(QStringLiteral("endauction_good"), 2));
         webStatus(QString());
         return ended;
     } catch (const std::exception&) {
@@ -180,7 +173,7 @@ bool cancelbidsignin()
         const QString page = normalizehtml(raw);
         webStatus(QString());
         webProgress(0);
-        if (carries(page, getebayvar(QStringLiteral("cancelbid_good"), 1)))
+        if (pagecarries(page, getebayvar(QStringLiteral("cancelbid_good"), 1)))
             return true;
         shellx(troubleshootingPath(QStringLiteral("cancelbid_signin.htm")), QStringLiteral("open"));
         return false;
@@ -215,7 +208,7 @@ bool cancelbid(const QString& itemnumber, const QString& buyerid, const QString&
         TroubleshootingDump(QStringLiteral("cancelbid_result.htm"), raw);
         webStatus(QString());
         webProgress(0);
-        if (carries(normalizehtml(raw), getebayvar(QStringLiteral("cancelbid_good"), 2)))
+        if (pagecarries(normalizehtml(raw), getebayvar(QStringLiteral("cancelbid_good"), 2)))
             return true;
         shellx(troubleshootingPath(QStringLiteral("cancelbid_result.htm")), QStringLiteral("open"));
         return false;
