@@ -281,8 +281,8 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> browserfocus{this, "browserfocus", Optional};         // the focus to the pane's page
     Hook<QString()> browserlocationurl{this, "browserlocationurl", Optional, QString()}; // the shown address
     // One key press delivered to the page shown in the pane, and nowhere else (never to whatever
-    // window is active).
-    Hook<void(const BrowserKey& key)> browsersendkey{this, "browsersendkey", Optional};
+    // window is active); false when the page did not take it.
+    Hook<bool(const BrowserKey& key)> browsersendkey{this, "browsersendkey", Optional, false};
     // The toolbar's browser buttons (Back, Forward, Refresh, Bookmark) follow the browser pane.
     Hook<void()> enablebrowserbuttons{this, "enablebrowserbuttons", Optional};
     Hook<void()> disablebrowserbuttons{this, "disablebrowserbuttons", Optional};

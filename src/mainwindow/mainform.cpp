@@ -329,18 +329,15 @@ void mainform::fillHooks()
     h.browsersendkey.fill([this](const BrowserKey& key) {
         switch (key.kind) {
         case BrowserKey::Kind::Tab:
-            WebBrowser->sendKey(Qt::Key_Tab);
-            break;
+            return WebBrowser->sendKey(Qt::Key_Tab);
         case BrowserKey::Kind::BackTab:
-            WebBrowser->sendKey(Qt::Key_Backtab, Qt::ShiftModifier);
-            break;
+            return WebBrowser->sendKey(Qt::Key_Backtab, Qt::ShiftModifier);
         case BrowserKey::Kind::Enter:
-            WebBrowser->sendKey(Qt::Key_Return);
-            break;
+            return WebBrowser->sendKey(Qt::Key_Return);
         case BrowserKey::Kind::Text:
-            WebBrowser->sendText(key.text);
-            break;
+            return WebBrowser->sendText(key.text);
         }
+        return false;
     });
     h.groupsort.fill([this] {
         groupsort(bm::fromgrid());

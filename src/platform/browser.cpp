@@ -535,34 +535,173 @@ void Browser::takeFocus()
     QApplication::setActiveWindow(top);
     QWidget* target = m_view->focusProxy() ? m_view->focusProxy() : m_view;
     target->setFocus(Qt::OtherFocusReason);
-    // The page hears of its focus a moment later, and keys sent before that are lost: wait for it,
-    // three seconds at most.
-    for (int step = 0; step < 30; ++step) {
-        if (runScript(QStringLiteral("document.hasFocus()"), 1000).toBool())
-            return;
-        bd::CallbackWait pause(100);
-        pause.wait();
+}
+
+namespace browser_detail {
+
+// The keyboard of the page, played inside the page itself. Key events handed to the engine's
+// widget reach the page only once the engine has heard of the focus, and that news travels apart
+// from the keys: a TAB that overtakes it leaves the page and moves the focus to the next widget of
+// the window, and the characters after it type into nothing. Played here, every key acts on the
+// page's own focused element, in order, whatever window holds the system's focus.
+//
+// What each key does is what a browser does with it:
+// - TAB and shift+TAB move the focus along the page's TAB order: positive tabindex values first in
+//   ascending order, then the other focusable elements in document order; hidden, disabled, inert
+//   and tabindex="-1" elements are passed over. From the document itself (nothing focused) the
+//   first TAB goes to the first element; past the last the focus leaves the page, and the next TAB
+//   starts at the top again. A text box reached by TAB has its text selected, so typing replaces it.
+// - Characters go into the focused text box at its selection (its maximum length honoured), as
+//   typing does; into nothing when the focus is not in a box that takes text.
+// - ENTER activates a focused link or button; in a text box of a form it sends the form through its
+//   first submit button (not when that is disabled), or directly when the box is the form's only
+//   text field; in a multi-line box it starts a new line.
+// Each key raises keydown and keyup on the focused element first; a page that cancels keydown
+// keeps the key from acting, as it would with a real one. A value typed into a box raises "input"
+// per character and "change" when the focus leaves it or ENTER sends its form.
+const char* const kPageKeyboard = R"JS(
+(function (a) {
+  var kind = a[0], text = a[1], doc = document;
+  if (!doc || !doc.documentElement) return false;
+  function takesText(e) {
+    if (!e || e.disabled || e.readOnly) return false;
+    if (e.isContentEditable || e.tagName === 'TEXTAREA') return true;
+    if (e.tagName !== 'INPUT') return false;
+    return ['text', 'password', 'search', 'tel', 'url', 'email', 'number']
+        .indexOf((e.type || 'text').toLowerCase()) >= 0;
+  }
+  function shown(e) {
+    if (typeof e.checkVisibility === 'function') return e.checkVisibility({visibilityProperty: true});
+    return e.getClientRects().length > 0;
+  }
+  function tabOrder() {
+    var all = Array.prototype.slice.call(doc.querySelectorAll(
+        'a[href],area[href],button,input,select,textarea,iframe,summary,[tabindex],[contenteditable]'));
+    all = all.filter(function (e) {
+      return e.tabIndex >= 0 && !e.disabled && !(e.tagName === 'INPUT' && e.type === 'hidden')
+          && !e.closest('[inert]') && shown(e);
+    });
+    var first = all.filter(function (e) { return e.tabIndex > 0; });
+    first.sort(function (x, y) { return x.tabIndex - y.tabIndex; });
+    return first.concat(all.filter(function (e) { return e.tabIndex === 0; }));
+  }
+  function focused() {
+    var e = doc.activeElement;
+    return e && e !== doc.body && e !== doc.documentElement ? e : null;
+  }
+  function raise(type, key, shift) {
+    var target = focused() || doc.body || doc.documentElement;
+    return target.dispatchEvent(new KeyboardEvent(type, {key: key, code: key.length === 1 ? '' : key,
+        shiftKey: !!shift, bubbles: true, cancelable: true, composed: true}));
+  }
+  var typedIn = 'bmTypedSinceFocus';
+  function commit(e) {
+    if (e && e[typedIn]) {
+      e[typedIn] = false;
+      e.dispatchEvent(new Event('change', {bubbles: true}));
     }
+  }
+  function insert(e, ch) {
+    if (doc.execCommand('insertText', false, ch)) return;
+    if (e.isContentEditable) return;
+    var value = e.value, from = value.length, to = value.length;
+    try { if (e.selectionStart !== null) { from = e.selectionStart; to = e.selectionEnd; } } catch (x) {}
+    if (e.maxLength >= 0 && value.length - (to - from) + ch.length > e.maxLength) return;
+    try { e.setRangeText(ch, from, to, 'end'); } catch (x) { e.value = value + ch; }
+    e.dispatchEvent(new InputEvent('input', {inputType: 'insertText', data: ch, bubbles: true}));
+  }
+  if (kind === 'tab' || kind === 'backtab') {
+    var back = kind === 'backtab';
+    if (raise('keydown', 'Tab', back)) {
+      var order = tabOrder(), cur = focused(), next = null, at = cur ? order.indexOf(cur) : -1;
+      if (at >= 0) {
+        next = order[back ? at - 1 : at + 1] || null;
+      } else if (!cur) {
+        next = back ? order[order.length - 1] || null : order[0] || null;
+      } else {
+        var after = order.filter(function (e) {
+          return e.tabIndex === 0 && (cur.compareDocumentPosition(e) & Node.DOCUMENT_POSITION_FOLLOWING);
+        });
+        var before = order.filter(function (e) {
+          return e.tabIndex === 0 && (cur.compareDocumentPosition(e) & Node.DOCUMENT_POSITION_PRECEDING);
+        });
+        next = back ? before[before.length - 1] || null : after[0] || null;
+      }
+      commit(cur);
+      if (next) {
+        next.focus();
+        if (next.tagName === 'INPUT' && takesText(next)) { try { next.select(); } catch (x) {} }
+      } else if (cur && cur.blur) {
+        cur.blur();
+      }
+    }
+    raise('keyup', 'Tab', back);
+    return true;
+  }
+  if (kind === 'enter') {
+    var e = focused();
+    if (raise('keydown', 'Enter')) {
+      var tag = e ? e.tagName : '', type = e ? (e.type || '').toLowerCase() : '';
+      if (tag === 'A' || tag === 'AREA' || tag === 'BUTTON' || tag === 'SUMMARY'
+          || (tag === 'INPUT' && ['submit', 'image', 'reset', 'button'].indexOf(type) >= 0)) {
+        e.click();
+      } else if (e && (tag === 'TEXTAREA' || e.isContentEditable) && takesText(e)) {
+        doc.execCommand('insertLineBreak');
+      } else if (e && tag === 'INPUT' && e.form) {
+        var form = e.form, fields = Array.prototype.slice.call(form.elements);
+        commit(e);
+        var button = fields.filter(function (f) {
+          var t = (f.type || '').toLowerCase();
+          return (f.tagName === 'BUTTON' && t === 'submit') || (f.tagName === 'INPUT' && (t === 'submit' || t === 'image'));
+        })[0];
+        if (button) {
+          if (!button.disabled) button.click();
+        } else if (fields.filter(function (f) { return f.tagName === 'INPUT' && takesText(f); }).length === 1) {
+          if (form.requestSubmit) form.requestSubmit(); else form.submit();
+        }
+      }
+    }
+    raise('keyup', 'Enter');
+    return true;
+  }
+  Array.from(text).forEach(function (ch) {
+    if (raise('keydown', ch)) {
+      var e = focused();
+      if (takesText(e)) {
+        insert(e, ch);
+        e[typedIn] = true;
+      }
+    }
+    raise('keyup', ch);
+  });
+  return true;
+})(%1)
+)JS";
+
+bool playKey(Browser& browser, const QString& kind, const QString& text)
+{
+    return browser
+        .runScript(QString::fromLatin1(kPageKeyboard)
+                       .arg(jsonArguments({kind, text})))
+        .toBool();
 }
 
-void Browser::sendKey(int key, Qt::KeyboardModifiers modifiers, const QString& text)
+} // namespace browser_detail
+
+bool Browser::sendKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    QWidget* target = m_view->focusProxy() ? m_view->focusProxy() : m_view;
-    QString typed = text;
-    if (typed.isEmpty() && key == Qt::Key_Tab)
-        typed = QStringLiteral("\t");
-    if (typed.isEmpty() && (key == Qt::Key_Return || key == Qt::Key_Enter))
-        typed = QStringLiteral("\r");
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, typed);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, typed);
-    QCoreApplication::sendEvent(target, &release);
+    if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && modifiers.testFlag(Qt::ShiftModifier)))
+        return bd::playKey(*this, QStringLiteral("backtab"), QString());
+    if (key == Qt::Key_Tab)
+        return bd::playKey(*this, QStringLiteral("tab"), QString());
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        return bd::playKey(*this, QStringLiteral("enter"), QString());
+    return false;
 }
 
-void Browser::sendText(const QString& text)
+bool Browser::sendText(const QString& text)
 {
-    for (const QChar c : text)
-        sendKey(0, Qt::NoModifier, QString(c));
+    return bd::playKey(*this, QStringLiteral("text"), text);
 }
 
 bool Browser::print(QPrinter& printer)

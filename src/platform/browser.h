@@ -77,14 +77,18 @@ public:
     // Clicks the first element the selector finds; false when there is none.
     bool clickElement(const QString& selector, int timeoutMs = 10000);
 
-    // Gives the keyboard focus to the page (the window activated), as a person clicking into it, and
-    // waits (three seconds at most) until the page has it. A page that is not on the screen takes
-    // no keys.
+    // Gives the keyboard focus to the page's view (the window activated), as a person clicking into
+    // it does.
     void takeFocus();
-    // Key presses delivered to the page, in order: one key with its modifiers (Qt::Key_Tab,
-    // Qt::ShiftModifier), or each character of a text typed as itself (no character is a command).
-    void sendKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = QString());
-    void sendText(const QString& text);
+    // Key presses played on the shown page, in order, each acting on the page's focused element as
+    // the key does in a browser: TAB and shift+TAB (Qt::Key_Tab, Qt::Key_Backtab or Tab with
+    // Qt::ShiftModifier) move along the page's TAB order, ENTER (Qt::Key_Return or Qt::Key_Enter)
+    // activates a link or button or sends a text box's form; any other key is not played. sendText
+    // types each character as itself (no character is a command). The keys go to this page only,
+    // never to another window, and do not depend on which window holds the system's focus. False
+    // when the page could not take them (no page, or it did not answer in time).
+    bool sendKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    bool sendText(const QString& text);
 
     // Prints the shown page; waits until it is done. False when it failed.
     bool print(QPrinter& printer);

@@ -56,16 +56,22 @@ void ensurecredentialpage()
                                  .toStdString());
 }
 
+void send(const BrowserKey& key)
+{
+    if (!pane().browsersendkey(key))
+        throw std::runtime_error("The browser's page did not take the key presses.");
+}
+
 void press(BrowserKey::Kind kind, int count)
 {
     for (int i = 0; i < count; ++i)
-        pane().browsersendkey(BrowserKey{kind, QString()});
+        send(BrowserKey{kind, QString()});
 }
 
 void type(const QString& text)
 {
     ensurecredentialpage();
-    pane().browsersendkey(BrowserKey{BrowserKey::Kind::Text, text});
+    send(BrowserKey{BrowserKey::Kind::Text, text});
 }
 
 void showbrowserview()

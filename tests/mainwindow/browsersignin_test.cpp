@@ -10,7 +10,9 @@
 #include "platform/browser.h"
 #include "web/browsersignin.h"
 
+#include <QLineEdit>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <memory>
 
@@ -90,6 +92,41 @@ TEST_F(BrowserSignInWindow, APageOfAHostOffTheCredentialListGetsNothing)
     EXPECT_EQ(browser().runScript(QStringLiteral("document.querySelector('input[name=userid]').value + "
                                                  "document.querySelector('input[name=pass]').value")),
               QVariant(QString()));
+}
+
+TEST_F(BrowserSignInWindow, ARefusedPasswordThenTheRightOneTypesEachIntoItsOwnBoxOnBothAttempts)
+{
+    // The seller's first password is refused; the second attempt of the same sign-in carries the
+    // right one. Each attempt moves the focus to the folder tree and back into the page, and the
+    // second must count its TABs from the page's start as the first did.
+    const QString right = settings().ebaypassword;
+    settings().ebaypassword = QStringLiteral("not it");
+    // Another window of the desktop holds the focus: it gets none of the keys.
+    QLineEdit other;
+    other.show();
+    other.activateWindow();
+    other.setFocus();
+    int attempts = 0;
+    hooks().mainwindow.browserstop.replaceForTests([&] {
+        if (++attempts == 2)
+            settings().ebaypassword = right;
+        bm::browserstop();
+    });
+    EXPECT_TRUE(webbrowsersignin()) << statusLine().toStdString() << " at " << browser().LocationURL().toStdString();
+    EXPECT_EQ(attempts, 2);
+    // What each page's form sent, decoded: the user ID box and the password box.
+    const auto fields = [](QByteArray body) {
+        body.replace('+', ' ');
+        const QUrlQuery query(QString::fromLatin1(body));
+        return QStringList{query.queryItemValue(QStringLiteral("userid"), QUrl::FullyDecoded),
+                           query.queryItemValue(QStringLiteral("pass"), QUrl::FullyDecoded)};
+    };
+    const QList<QByteArray> posted = postedSignIns();
+    ASSERT_EQ(posted.size(), 2);
+    EXPECT_EQ(fields(posted.at(0)), (QStringList{settings().ebayuserid, QStringLiteral("not it")}));
+    EXPECT_EQ(fields(posted.at(1)), (QStringList{settings().ebayuserid, right}));
+    EXPECT_TRUE(browser().LocationURL().endsWith(QStringLiteral("/ws/welcome")));
+    EXPECT_TRUE(other.text().isEmpty());
 }
 
 } // namespace

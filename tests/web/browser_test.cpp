@@ -109,6 +109,109 @@ TEST_F(BrowserPane, CookiesOfTheTransferControlsAndOfTheBrowserAreOneSessionPerH
     EXPECT_FALSE(browser->html().contains(QStringLiteral("fromtransfer")));
 }
 
+// The keys played on a page act as a browser's keyboard does, on the page's focused element.
+TEST_F(BrowserPane, KeysMoveAlongThePagesTabOrderTypeIntoTheFocusedBoxAndEnterSendsTheForm)
+{
+    // Positive tabindex values first, then document order; a hidden box, a disabled one, a hidden
+    // field and tabindex="-1" are passed over.
+    const QString page = QStringLiteral(
+        "<html><body><a href=\"#a\" id=\"a\">a</a>"
+        "<form id=\"f\" action=\"/sent\">"
+        "<input id=\"user\" name=\"user\" value=\"old text\">"
+        "<input id=\"hid\" style=\"display:none\"><input id=\"dis\" disabled><input type=\"hidden\" name=\"h\">"
+        "<input id=\"skip\" tabindex=\"-1\"><input id=\"pass\" type=\"password\" maxlength=\"4\">"
+        "<input id=\"first\" tabindex=\"2\"><input id=\"zero\" tabindex=\"1\">"
+        "<input type=\"checkbox\" id=\"box\"><input type=\"submit\" id=\"go\" value=\"Go\"></form>"
+        "<a href=\"#b\" id=\"b\">b</a></body></html>");
+    const auto load = [&](const QString& html) {
+        browser->showHtml(html, QUrl(ebay(QStringLiteral("/"))));
+        ASSERT_TRUE(browser->waitForDocumentComplete(20000));
+        // Submissions are counted, not sent.
+        browser->runScript(QStringLiteral("window.sent=0;for(const f of document.forms)f.addEventListener('submit',"
+                                          "function(e){window.sent++;e.preventDefault();});true"));
+    };
+    const auto active = [&] {
+        return browser->runScript(QStringLiteral("document.activeElement===document.body?'body':"
+                                                 "document.activeElement.id"))
+            .toString();
+    };
+    const auto value = [&](const char* id) {
+        return browser->runScript(QStringLiteral("document.getElementById('%1').value").arg(QLatin1String(id)))
+            .toString();
+    };
+    const auto sent = [&] { return browser->runScript(QStringLiteral("window.sent")).toInt(); };
+
+    load(page);
+    QStringList walk;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(browser->sendKey(Qt::Key_Tab));
+        walk << active();
+    }
+    // Past the last element the focus leaves the page; the next TAB starts at the top again.
+    EXPECT_EQ(walk, (QStringList{QStringLiteral("zero"), QStringLiteral("first"), QStringLiteral("a"),
+                                 QStringLiteral("user"), QStringLiteral("pass"), QStringLiteral("box"),
+                                 QStringLiteral("go"), QStringLiteral("b")}));
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Tab));
+    EXPECT_EQ(active(), QStringLiteral("body"));
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Tab));
+    EXPECT_EQ(active(), QStringLiteral("zero"));
+    // Shift+TAB goes back, from the document itself to the last element.
+    load(page);
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Backtab, Qt::ShiftModifier));
+    EXPECT_EQ(active(), QStringLiteral("b"));
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Tab, Qt::ShiftModifier));
+    EXPECT_EQ(active(), QStringLiteral("go"));
+
+    // A box reached by TAB has its text selected, so typing replaces it; characters that a command
+    // line or a key sender would read as commands are typed as themselves; the maximum length holds;
+    // a check box takes no text.
+    load(page);
+    for (int i = 0; i < 4; ++i)
+        browser->sendKey(Qt::Key_Tab);
+    ASSERT_EQ(active(), QStringLiteral("user"));
+    const QString odd = QStringLiteral("a+b{TAB}~%^&\"'<x> \u00e9\U0001F600");
+    ASSERT_TRUE(browser->sendText(odd));
+    EXPECT_EQ(value("user"), odd);
+    browser->sendKey(Qt::Key_Tab);
+    ASSERT_TRUE(browser->sendText(QStringLiteral("123456")));
+    EXPECT_EQ(value("pass"), QStringLiteral("1234"));
+    browser->sendKey(Qt::Key_Tab);
+    browser->sendText(QStringLiteral("x"));
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.getElementById('box').checked")), QVariant(false));
+    EXPECT_EQ(sent(), 0);
+
+    // ENTER in a text box sends its form through the first submit button.
+    load(page);
+    for (int i = 0; i < 4; ++i)
+        browser->sendKey(Qt::Key_Tab);
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Return));
+    EXPECT_EQ(sent(), 1);
+    // Not when that button is disabled, nor when the page cancels the key.
+    browser->runScript(QStringLiteral("document.getElementById('go').disabled=true;true"));
+    browser->sendKey(Qt::Key_Enter);
+    EXPECT_EQ(sent(), 1);
+    browser->runScript(QStringLiteral("document.getElementById('go').disabled=false;document.addEventListener("
+                                      "'keydown',function(e){e.preventDefault();},true);true"));
+    browser->sendKey(Qt::Key_Return);
+    EXPECT_EQ(sent(), 1);
+    // A form without a button is sent from its only text box, not from one of two.
+    load(QStringLiteral("<form><input id=\"one\"></form><form><input id=\"two\"><input id=\"three\"></form>"));
+    browser->sendKey(Qt::Key_Tab);
+    browser->sendKey(Qt::Key_Return);
+    EXPECT_EQ(sent(), 1);
+    browser->sendKey(Qt::Key_Tab);
+    browser->sendKey(Qt::Key_Return);
+    EXPECT_EQ(sent(), 1);
+    // ENTER on a link follows it.
+    load(page);
+    browser->sendKey(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Return));
+    EXPECT_TRUE(test::waitFor([&] { return browser->LocationURL().endsWith(QStringLiteral("#b")); }, 10000))
+        << browser->LocationURL().toStdString();
+    // Keys other than TAB and ENTER are not played.
+    EXPECT_FALSE(browser->sendKey(Qt::Key_Escape));
+}
+
 TEST_F(BrowserPane, ASignInTypedIntoThePageIsASignInOfTheTransferControls)
 {
     const sim::SimState world = sim->state();

@@ -716,6 +716,15 @@ TEST_F(BrowserSignIn, ARefusedSignInIsTriedTwiceThenFails)
     EXPECT_EQ(requestsTo(QStringLiteral("/ws/signinanswer")), 2);
 }
 
+TEST_F(BrowserSignIn, APageThatDoesNotTakeTheKeysEndsTheSignInAtOnceWithWhy)
+{
+    browser.takesKeys = false;
+    EXPECT_FALSE(webbrowsersignin());
+    EXPECT_EQ(browser.navigations.size(), 2) << "no second attempt after the pane failed";
+    EXPECT_EQ(statusLine(), QStringLiteral("The browser's page did not take the key presses."));
+    EXPECT_EQ(requestsTo(QStringLiteral("/ws/signinanswer")), 0);
+}
+
 TEST_F(BrowserSignIn, NothingIsTypedIntoAPageOfAHostOffTheCredentialList)
 {
     browser.pretend = QStringLiteral("https://signin.attacker.example/ws/signin");

@@ -43,6 +43,7 @@ public:
     std::vector<Control> controls;
     std::vector<Form> forms;
     int focus = -1;
+    bool takesKeys = true; // false: the page does not answer the keys
     std::vector<BrowserKey> keys;
     QStringList navigations;
     QStringList calls; // focus, stop, tree focus, in order
@@ -57,7 +58,12 @@ public:
             send(QNetworkRequest(QUrl(a)), QByteArray(), false);
         });
         h.browserlocationurl.fill([this] { return pretend.isEmpty() ? address : pretend; });
-        h.browsersendkey.fill([this](const BrowserKey& k) { key(k); });
+        h.browsersendkey.fill([this](const BrowserKey& k) {
+            if (!takesKeys)
+                return false;
+            key(k);
+            return true;
+        });
         h.browserfocus.fill([this] { calls << QStringLiteral("browserfocus"); });
         h.browserstop.fill([this] { calls << QStringLiteral("browserstop"); });
         h.focustreeview.fill([this] { calls << QStringLiteral("focustreeview"); });
