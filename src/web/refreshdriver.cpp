@@ -486,7 +486,7 @@ void finishrefresh()
     r = RefreshRun{};
     if (failedPage > 0)
         reportincompleterefresh(failedPage);
-    else if (unread && !unreadTold)
+    else if (unread && !unreadTold && !cancelled) // the seller who pressed Stop knows
         reportunreadrefresh();
     else if (!unread)
         playsound(QStringLiteral("done"));
