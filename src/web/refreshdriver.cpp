@@ -55,6 +55,10 @@ struct RefreshRun {
     bool stopRequested = false; // Stop was pressed; outlives the closing steps' clearing of dialogcancelled
     int failedPage = 0;         // the seller-list page whose transfer failed, 0 for none
     bool unprepared = false;    // the preparation failed: the shown folder is not the refreshed one
+    // The seller list was never read: the sign-in or the site's clock stopped the refresh first.
+    // `unreadTold`: what stopped it told the seller already.
+    bool unread = false;
+    bool unreadTold = false;
 };
 
 RefreshRun& run()
@@ -161,17 +165,33 @@ void requiresellerlistpage(const QString& page)
         throw SellerListUnavailable();
 }
 
-// A page of the seller's list that could not be read: the rows merged before it stay and are
-// saved, and the seller learns the refresh is incomplete (on the status line while auto-refresh
-// runs, so no message waits for someone who is not there).
-void reportincompleterefresh(int page)
+// How a refresh that did not finish tells the seller: on the status line while auto-refresh runs,
+// so no message waits for someone who is not there; in a message otherwise.
+void tellrefreshend(const QString& text, const QString& title)
 {
-    const QString text = QStringLiteral("Refresh Incomplete: page ") + QString::number(page)
-                         + QStringLiteral(" of the Seller List could not be read; items from that page on were not refreshed");
     if (g().autorefreshon)
         windowstate().status.setText(text);
     else
-        msgbox(text, MsgButtons::OkOnly, QStringLiteral("Refresh Incomplete"), MsgIcon::Exclamation);
+        msgbox(text, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
+}
+
+// A page of the seller's list that could not be read: the rows merged before it stay and are
+// saved, and the seller learns the refresh is incomplete.
+void reportincompleterefresh(int page)
+{
+    tellrefreshend(QStringLiteral("Refresh Incomplete: page ") + QString::number(page)
+                       + QStringLiteral(" of the Seller List could not be read; items from that page on were not refreshed"),
+                   QStringLiteral("Refresh Incomplete"));
+}
+
+// A refresh stopped before the seller's list was read: nothing was refreshed, and it must not end
+// like one that was (the done sound, the totals on the status line), whether or not the step that
+// stopped it said anything.
+void reportunreadrefresh()
+{
+    tellrefreshend(QStringLiteral("Refresh Aborted: the sign-in to eBay did not succeed, so the Seller List was not "
+                                  "read and nothing was refreshed"),
+                   QStringLiteral("Refresh Aborted"));
 }
 
 // Ends the refresh through the closing steps (once) and tells of a failed page.
@@ -329,9 +349,16 @@ void refreshsellerlist()
     RecordKeyBlock keys;
     int page = 1;
     try {
+        // A sign-in that ends the program (the clock check finding the computer's calendar a day or
+        // more off, the password dialog refused) has said why. Any other stop may have been quiet: a
+        // failed transfer leaves a status text that the closing steps replace, and once the program
+        // is ending every web step stops without a word.
+        const bool endingBefore = webg().programending;
         if (!ebaysignin()) {
             toolbar.setPressed(commandkeys::RefreshData, false);
             windowstate().progress.setValue(0);
+            r.unread = true;
+            r.unreadTold = !endingBefore && webg().programending;
             closerefresh(false);
             return;
         }
@@ -340,6 +367,8 @@ void refreshsellerlist()
         if (!refreshsiteallowed()) {
             msgbox(QStringLiteral("Could Not Retrieve eBay Time"), MsgButtons::OkOnly, QStringLiteral("Refresh Aborted"),
                    MsgIcon::Exclamation);
+            r.unread = true;
+            r.unreadTold = true;
             closerefresh(false);
             return;
         }
@@ -452,10 +481,14 @@ void finishrefresh()
     closingStep([] { showbidtotals(); });
     gl.dialogcancelled = false;
     const int failedPage = r.failedPage;
+    const bool unread = r.unread;
+    const bool unreadTold = r.unreadTold;
     r = RefreshRun{};
     if (failedPage > 0)
         reportincompleterefresh(failedPage);
-    else
+    else if (unread && !unreadTold && !cancelled) // the seller who pressed Stop knows
+        reportunreadrefresh();
+    else if (!unread)
         playsound(QStringLiteral("done"));
 }
 

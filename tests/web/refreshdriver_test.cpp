@@ -135,6 +135,19 @@ protected:
             hooks().web.finishrefresh();
         };
     }
+    // The demo seller, loaded now, before a refresh that knows nothing of it: no records, no Ended
+    // list, no requests or sounds of an earlier refresh.
+    void freshDemoSeller()
+    {
+        fromgrid().setRows(1);
+        QFile::remove(folderfilepath(kCurrent));
+        QFile::remove(g().apppath + QStringLiteral("/Data/Ended.dat"));
+        resetRefreshBook();
+        sim->loadScenario(QStringLiteral("demo"));
+        sim->clearRequests();
+        useSeller();
+        played.clear();
+    }
     void expectClosed()
     {
         EXPECT_TRUE(g().inetdone);
@@ -508,6 +521,104 @@ TEST_F(RefreshDriver, ManuallyAddedItemsAreReadAgainAndLoseTheirMarkOnceEnded)
     ASSERT_GT(row, 0);
     EXPECT_FALSE(fromgrid().text(row, QStringLiteral("Description")).isEmpty());
     EXPECT_TRUE(fromgrid().text(row, QStringLiteral("Manually Added")).isEmpty());
+}
+
+// The demo seller's list against an eBay clock hours or days away from the program's: hours apart the
+// list is read whole (the simulator dates and filters its items by its own clock); more than a
+// calendar day apart the clock check tells the seller and ends the program, and the refresh, which
+// read nothing, must not end as a finished one. Nor must one that a non-US site's missing time stopped.
+TEST_F(RefreshDriver, AClockCheckThatStopsTheRefreshSaysWhyAndPlaysNoDoneSound)
+{
+    struct Case {
+        const char* name;
+        qint64 simAheadSeconds;
+        const char* site;
+        bool timePageMissing;
+        const char* title; // the message that stops the refresh; nullptr when the list is read
+        const char* text;
+        bool endsProgram;
+    };
+    const char* const offMessage = "Your System Clock/Calendar is Off by more than 24 Hours!";
+    const Case cases[] = {
+        {"eBay twenty hours ahead", 20 * 3600, "", false, nullptr, nullptr, false},
+        {"eBay ten hours behind", -10 * 3600, "", false, nullptr, nullptr, false},
+        {"eBay three days ahead", 3 * 86400, "", false, "System Time Inaccurate", offMessage, true},
+        {"eBay two days behind", -2 * 86400, "", false, "System Time Inaccurate", offMessage, true},
+        {"the UK site without eBay's time", 0, "UK", true, "Refresh Aborted", "Could Not Retrieve eBay Time", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshDemoSeller();
+        calls().clear();
+        webg().programending = false;
+        settings().refreshperiod = QStringLiteral("7");
+        setSetting(&Settings::ebayserver, QString::fromUtf8(c.site));
+        sim->setFailure(Site::Ebay, QStringLiteral("/aw-cgi/eBayISAPI.dll"),
+                        c.timePageMissing ? sim::PageMode::Missing : sim::PageMode::Normal);
+        sim->advanceClock(c.simAheadSeconds);
+        {
+            ScriptedDialogHost host;
+            if (c.title)
+                host.expectMessage(c.title, test::containing(QString::fromUtf8(c.text)), MsgResult::Ok);
+            refreshdata();
+        }
+        expectClosed();
+        EXPECT_EQ(calls(), c.endsProgram ? (QStringList{"saveBeforeExit", "endProgram"}) : QStringList());
+        if (c.title) {
+            EXPECT_EQ(recordsOf(fromgrid()), 0);
+            EXPECT_TRUE(pagesRead().isEmpty());
+            EXPECT_TRUE(played.isEmpty()) << "nothing was refreshed: no done sound";
+        } else {
+            EXPECT_GT(recordsOf(fromgrid()), 40);
+            EXPECT_EQ(played, QStringList{"done"});
+        }
+    }
+    setSetting(&Settings::ebayserver, QString());
+    webg().programending = false;
+}
+
+// A sign-in that stops without a word (a failed transfer leaves only a status text the closing steps
+// replace; a clock check of a program already ending stops quietly) ends a refresh that read nothing:
+// the seller is told so, by a message or, during auto-refresh, on the status line, never by the done sound.
+TEST_F(RefreshDriver, ASignInThatStopsQuietlyEndsTheRefreshAsAbortedNotDone)
+{
+    enum class Stop { BrokenSignInPage, ProgramAlreadyEnding };
+    struct Case {
+        const char* name;
+        Stop stop;
+        bool autorefresh;
+    };
+    const Case cases[] = {
+        {"the sign-in page missing", Stop::BrokenSignInPage, false},
+        {"the sign-in page missing, during auto-refresh", Stop::BrokenSignInPage, true},
+        {"the program told to end by an earlier clock check", Stop::ProgramAlreadyEnding, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshDemoSeller();
+        sim->setFailure(Site::Ebay, QStringLiteral("/ws/signinanswer"),
+                        c.stop == Stop::BrokenSignInPage ? sim::PageMode::Missing : sim::PageMode::Normal);
+        webg().programending = c.stop == Stop::ProgramAlreadyEnding;
+        g().autorefreshon = c.autorefresh;
+        {
+            ScriptedDialogHost host;
+            if (!c.autorefresh)
+                host.expectMessage("Refresh Aborted", test::containing(QStringLiteral("the Seller List was not read")),
+                                   MsgResult::Ok);
+            refreshdata();
+        }
+        EXPECT_EQ(recordsOf(fromgrid()), 0);
+        EXPECT_TRUE(pagesRead().isEmpty());
+        EXPECT_TRUE(played.isEmpty()) << "nothing was refreshed: no done sound";
+        if (c.autorefresh) {
+            EXPECT_TRUE(statusLine().contains(QLatin1String("the Seller List was not read")))
+                << statusLine().toStdString();
+        }
+        EXPECT_FALSE(refreshrunning());
+        EXPECT_TRUE(g().inetdone);
+    }
+    g().autorefreshon = false;
+    webg().programending = false;
 }
 
 // Adding items by number, against the demo seller's pages.
