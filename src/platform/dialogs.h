@@ -67,6 +67,33 @@ private:
     std::function<MsgResult(MsgButtons)> m_answer;
 };
 
+// Counts the prompts shown while it lives, each passed on to the host installed before it (which
+// answers it as it would have): for a step that may or may not have told the seller something.
+class PromptCounter final : public DialogHost
+{
+public:
+    PromptCounter();
+    ~PromptCounter() override;
+    PromptCounter(const PromptCounter&) = delete;
+    PromptCounter& operator=(const PromptCounter&) = delete;
+    int shown() const { return m_shown; }
+
+    MsgResult message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
+                      int defaultButton) override;
+    std::optional<QString> input(const QString& prompt, const QString& title, const QString& preset) override;
+    QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& suggested, const QString& filter) override;
+    QString folderName(const QString& title, const QString& folder) override;
+    std::optional<QColor> color(const QColor& initial, const QString& title) override;
+    std::optional<QFont> font(const QFont& initial, const QString& title) override;
+    int exec(QDialog& dialog) override;
+
+private:
+    DialogHost& m_inner;
+    DialogHost* m_before = nullptr;
+    int m_shown = 0;
+};
+
 // The installed host (the real one unless a test installed another).
 DialogHost& dialogs();
 // Installs a host; the caller keeps ownership. nullptr puts the real host back. Answers the host

@@ -349,16 +349,22 @@ void refreshsellerlist()
     RecordKeyBlock keys;
     int page = 1;
     try {
-        // A sign-in that ends the program (the clock check finding the computer's calendar a day or
-        // more off, the password dialog refused) has said why. Any other stop may have been quiet: a
-        // failed transfer leaves a status text that the closing steps replace, and once the program
-        // is ending every web step stops without a word.
-        const bool endingBefore = webg().programending;
-        if (!ebaysignin()) {
+        // A sign-in that showed the seller anything (the clock check, the maintenance notice, the
+        // image code, the password dialog) has said why it stopped. Any other stop may have been
+        // quiet: a failed transfer leaves a status text that the closing steps replace, and once the
+        // program is ending every web step stops without a word.
+        bool signedin = false;
+        int prompts = 0;
+        {
+            PromptCounter counter;
+            signedin = ebaysignin();
+            prompts = counter.shown();
+        }
+        if (!signedin) {
             toolbar.setPressed(commandkeys::RefreshData, false);
             windowstate().progress.setValue(0);
             r.unread = true;
-            r.unreadTold = !endingBefore && webg().programending;
+            r.unreadTold = prompts > 0;
             closerefresh(false);
             return;
         }

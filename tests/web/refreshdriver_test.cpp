@@ -619,6 +619,18 @@ TEST_F(RefreshDriver, ASignInThatStopsQuietlyEndsTheRefreshAsAbortedNotDone)
     }
     g().autorefreshon = false;
     webg().programending = false;
+
+    // A sign-in that said why it stopped is the only word: no second box after it.
+    freshDemoSeller();
+    sim->setFailure(Site::Ebay, QStringLiteral("/ws/signinanswer"), sim::PageMode::Maintenance);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("eBay Unavailable", "eBay is Down for Maintenance", MsgResult::Ok);
+        refreshdata();
+    }
+    EXPECT_EQ(recordsOf(fromgrid()), 0);
+    EXPECT_TRUE(played.isEmpty());
+    EXPECT_FALSE(refreshrunning());
 }
 
 // Adding items by number, against the demo seller's pages.
