@@ -83,6 +83,13 @@ bool isstoreormulti(const QString& number)
 
 } // namespace
 
+void marklistingrow(const QString& item)
+{
+    const int row = findlistingrow(fromgrid(), rowsofitem(item));
+    if (row > 0)
+        fromgrid().setText(row, col::ManuallyAdded, QStringLiteral("1"));
+}
+
 QStringList manualitemnumbers(const QString& answer)
 {
     QStringList numbers;
@@ -218,9 +225,7 @@ void manuallyaddauctions()
                 // carries the mark, found by its number, so new sales never take it away.
                 if (findlistingrow(fromgrid(), rowsofitem(item.itemnumber)) < 0)
                     mergesellerrow();
-                const int row = findlistingrow(fromgrid(), rowsofitem(item.itemnumber));
-                if (row > 0)
-                    fromgrid().setText(row, col::ManuallyAdded, QStringLiteral("1"));
+                marklistingrow(item.itemnumber);
             }
         }
         cleanendedgrid();

@@ -4,6 +4,7 @@
 #include "core/curitem.h"
 #include "core/globals.h"
 #include "core/hooks.h"
+#include "core/itemrowindex.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
@@ -18,6 +19,7 @@
 #include "web/ebayvars.h"
 #include "web/itempage.h"
 #include "web/keptsales.h"
+#include "web/manualadd.h"
 #include "web/pagecells.h"
 #include "web/sellerrows.h"
 #include "web/storewinners.h"
@@ -173,12 +175,19 @@ void refreshselecteditems()
                 kept.skip(item);
                 continue;
             }
+            // An item added by hand keeps its mark on the listing row its store rows are rebuilt
+            // with, so that every refresh still reads it while it runs.
+            bool marked = false;
+            for (int r : itemrowindex().rowsOf(from, item))
+                marked = marked || from.text(r, col::ManuallyAdded) == QLatin1String("1");
             g().postvendorid.clear();
             g().poststockid.clear();
             resetCurItem();
             forgetstorewinners(item);
             removestorerows(item);
             readbidhistory(item);
+            if (marked && !curitem().ended)
+                marklistingrow(item);
             if (curitem().description.contains(QLatin1String("ERROR|")) || !curitem().store.isEmpty())
                 continue;
             // Found again by its key: reading the winners may have replaced the item's rows.

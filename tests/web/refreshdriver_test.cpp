@@ -753,6 +753,21 @@ TEST_F(ManualAdd, AStoreItemAddedByHandKeepsItsMarkOnItsListingRowAsNewSalesArri
     EXPECT_EQ(rows.listingRows, 1);
     EXPECT_EQ(rows.markedListingRows, 1);
     EXPECT_EQ(rows.markedSales, 0);
+
+    // Its rows rebuilt by Refresh Selected Items: the listing row read again keeps the mark.
+    for (int r = 1; r < fromgrid().Rows(); ++r)
+        if (cellOf(r, "Item #") == typed && cellOf(r, "UserID").isEmpty())
+            fromgrid().setSelectedRows({r});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    }
+    rows = itemRows(typed);
+    EXPECT_EQ(rows.buyers, (QSet<QString>{"ann", "bob", "cid"}));
+    EXPECT_EQ(rows.listingRows, 1);
+    EXPECT_EQ(rows.markedListingRows, 1);
+    EXPECT_EQ(rows.markedSales, 0);
 }
 
 TEST_F(ManualAdd, ARunningMultiQuantityAuctionAddedByHandGetsItsOwnMarkedRowUntilItsWinnersReplaceIt)
