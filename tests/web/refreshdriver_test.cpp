@@ -729,30 +729,27 @@ TEST_F(ManualAdd, AStoreItemAddedByHandKeepsItsMarkOnItsListingRowAsNewSalesArri
     useSeller();
     settings().storeqtyone = 0;
     typed = QStringLiteral("1100009102");
+    // A row for each sale, and one listing row that alone carries the mark.
+    const auto expectRows = [this](const QSet<QString>& buyers) {
+        const ItemRows rows = itemRows(typed);
+        EXPECT_EQ(rows.buyers, buyers);
+        EXPECT_EQ(rows.listingRows, 1);
+        EXPECT_EQ(rows.markedListingRows, 1);
+        EXPECT_EQ(rows.markedSales, 0);
+    };
     manuallyaddauctions();
-    ItemRows rows = itemRows(typed);
-    EXPECT_EQ(rows.buyers, QSet<QString>{"ann"});
-    EXPECT_EQ(rows.listingRows, 1);
-    EXPECT_EQ(rows.markedListingRows, 1);
-    EXPECT_EQ(rows.markedSales, 0);
+    expectRows({"ann"});
 
-    // bob buys: the re-read of manually added items records his sale and keeps the mark.
+    // bob buys: the re-read of manually added items records his sale, and the listing row that
+    // replaced the old one keeps the mark.
     sim->advanceClock(2 * 3600);
     refreshmanualitems();
-    rows = itemRows(typed);
-    EXPECT_EQ(rows.buyers, (QSet<QString>{"ann", "bob"}));
-    EXPECT_EQ(rows.listingRows, 1);
-    EXPECT_EQ(rows.markedListingRows, 1) << "the listing row that replaced the old one keeps the mark";
-    EXPECT_EQ(rows.markedSales, 0);
+    expectRows({"ann", "bob"});
 
     // cid buys: a whole refresh, where the seller's list shows the item too.
     sim->advanceClock(2 * 3600);
     refreshdata();
-    rows = itemRows(typed);
-    EXPECT_EQ(rows.buyers, (QSet<QString>{"ann", "bob", "cid"}));
-    EXPECT_EQ(rows.listingRows, 1);
-    EXPECT_EQ(rows.markedListingRows, 1);
-    EXPECT_EQ(rows.markedSales, 0);
+    expectRows({"ann", "bob", "cid"});
 
     // Its rows rebuilt by Refresh Selected Items: the listing row read again keeps the mark.
     for (int r = 1; r < fromgrid().Rows(); ++r)
@@ -763,11 +760,7 @@ TEST_F(ManualAdd, AStoreItemAddedByHandKeepsItsMarkOnItsListingRowAsNewSalesArri
         host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
         refreshselecteditems();
     }
-    rows = itemRows(typed);
-    EXPECT_EQ(rows.buyers, (QSet<QString>{"ann", "bob", "cid"}));
-    EXPECT_EQ(rows.listingRows, 1);
-    EXPECT_EQ(rows.markedListingRows, 1);
-    EXPECT_EQ(rows.markedSales, 0);
+    expectRows({"ann", "bob", "cid"});
 }
 
 TEST_F(ManualAdd, ARunningMultiQuantityAuctionAddedByHandGetsItsOwnMarkedRowUntilItsWinnersReplaceIt)
