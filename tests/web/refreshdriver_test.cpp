@@ -938,11 +938,13 @@ TEST_F(RefreshSelected, AnItemWithASaleInAnotherFolderKeepsItsRowsWhateverTheSto
         bool bobShipped;   // bob's sale moved to "Shipped"
         int listEntries;   // entries of the item on the store-winner list
         bool kept;
+        bool damagedFolder = false; // another folder's file cannot be read: it may hold the sale
     } cases[] = {
         {"store sale moved, both sales on the list", "1100009102", true, 2, true},
         {"store sale moved, the list lost its entries", "1100009102", true, 0, true},
         {"lot winner moved (winners are never on the list)", "1100006701", true, 0, true},
         {"store sale deleted by the seller", "1100009102", false, 2, false},
+        {"store sale deleted, another folder unreadable", "1100009102", false, 2, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -951,6 +953,9 @@ TEST_F(RefreshSelected, AnItemWithASaleInAnotherFolderKeepsItsRowsWhateverTheSto
         fromgrid().setRows(1);
         newstorewinnersgrid().setRows(0);
         QFile::remove(folderfilepath(QStringLiteral("ST-Shipped")));
+        QFile::remove(folderfilepath(QStringLiteral("ST-Returned")));
+        if (c.damagedFolder)
+            storekit::writeBytes(folderfilepath(QStringLiteral("ST-Returned")), "not a folder file");
         if (store)
             storekit::addRecord(fromgrid(), {{"Item #", "1100009102"}, {"Key", "1"}, {"Store", "1"}, {"ES", "0"}});
         storekit::addRecord(fromgrid(), {{"Item #", c.item}, {"Key", "2"}, {"UserID", "ann"}, {"ES", "3"},
