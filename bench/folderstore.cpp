@@ -1,13 +1,17 @@
 // Whole-folder load and save of a 100,000-record folder through the record store (loadfolder,
 // savefolder, loadtogrid, savetogrid), next to the grid's own LoadGrid and SaveGrid of the same file,
 // and getnextkey with that folder shown: the usual case (a free key, one search of the folder) and
-// the worst (the counter restarted at 1 while every key from 1 to 100,000 is in use).
+// the worst (the counter restarted at 1 while every key from 1 to 100,000 is in use); and the one
+// read of the other folders that Refresh Selected Items and Manual Add make before they rebuild a
+// store item's sales (readotherstatusfolders over a second 100,000-record folder, collecting the
+// item numbers with a buyer).
 
 #include "benchdata.h"
 
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
+#include "core/recordcolumnkeys.h"
 #include "core/recordkeys.h"
 #include "core/recordmodel.h"
 #include "core/settings.h"
@@ -17,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -125,11 +130,37 @@ void BM_getnextkey_after_restart(benchmark::State& state)
     }
 }
 
+void BM_readotherstatusfolders(benchmark::State& state)
+{
+    folderFixture();
+    static const bool other = [] {
+        bm::Grid grid;
+        bm::bench::fillBenchFolder(grid, kRecords, kRecords + 1, 7);
+        grid.SaveGrid(bm::folderfilepath(QStringLiteral("ST-Shipped")));
+        return true;
+    }();
+    benchmark::DoNotOptimize(other);
+    for (auto _ : state) {
+        QSet<QString> sold;
+        bm::readotherstatusfolders(
+            [&sold](const bm::Grid& folder) {
+                const int itemCol = folder.colIndexOf(bm::col::ItemNumber);
+                const int userCol = folder.colIndexOf(bm::col::UserID);
+                for (int r = 1; r < folder.Rows(); ++r)
+                    if (!folder.TextMatrix(r, userCol).trimmed().isEmpty())
+                        sold.insert(folder.TextMatrix(r, itemCol).trimmed().toCaseFolded());
+            },
+            [](const QString&) {});
+        benchmark::DoNotOptimize(sold.size());
+    }
+}
+
 BENCHMARK(BM_LoadGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_loadfolder)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SaveGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_savefolder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_loadtogrid_savetogrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_readotherstatusfolders)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_getnextkey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_getnextkey_after_restart)->Unit(benchmark::kMillisecond);
 

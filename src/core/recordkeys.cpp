@@ -230,18 +230,10 @@ QStringList statusfolderkeysforrepair()
     return keys;
 }
 
-std::int32_t repairkeynumber()
+void readotherstatusfolders(const std::function<void(const Grid& folder)>& each,
+                            const std::function<void(const QString& path)>& unreadable)
 {
-    windowstate().status.setText(QStringLiteral("Error with Keynumber file. Repairing...."));
-    std::int64_t largest = rkd::largestKeyOf(fromgrid());
-    // The shown folder is taken from fromgrid, so its file is not read and need not be saved first;
-    // the other folders go through a grid of their own so that togrid keeps whatever it holds.
-    const QString shownPath = folderfilepath(g().currentfolderkey);
-    QStringList unreadable;
-    // A status refused as a folder name has no folder file to read, shown or not.
-    if (!shownPath.isEmpty() && !gridloadedwhole(fromgrid()))
-        unreadable.append(QFileInfo(shownPath).fileName());
-    QSet<QString> read{shownPath.toCaseFolded()};   // statuses sharing a file are read once
+    QSet<QString> read{folderfilepath(g().currentfolderkey).toCaseFolded()}; // statuses sharing a file: once
     for (const QString& key : statusfolderkeysforrepair()) {
         if (key == g().currentfolderkey)
             continue;
@@ -253,14 +245,29 @@ std::int32_t repairkeynumber()
         try {
             work.LoadGrid(path);
         } catch (const TableFileError&) {
-            unreadable.append(QFileInfo(path).fileName());
+            unreadable(path);
             continue;
         }
         if (work.Rows() < 1)
             continue;
         work.setColKeysFromRow0();
-        largest = std::max(largest, rkd::largestKeyOf(work));
+        each(work);
     }
+}
+
+std::int32_t repairkeynumber()
+{
+    windowstate().status.setText(QStringLiteral("Error with Keynumber file. Repairing...."));
+    std::int64_t largest = rkd::largestKeyOf(fromgrid());
+    // The shown folder is taken from fromgrid, so its file is not read and need not be saved first;
+    // the other folders go through a grid of their own so that togrid keeps whatever it holds.
+    const QString shownPath = folderfilepath(g().currentfolderkey);
+    QStringList unreadable;
+    // A status refused as a folder name has no folder file to read, shown or not.
+    if (!shownPath.isEmpty() && !gridloadedwhole(fromgrid()))
+        unreadable.append(QFileInfo(shownPath).fileName());
+    readotherstatusfolders([&largest](const Grid& work) { largest = std::max(largest, rkd::largestKeyOf(work)); },
+                           [&unreadable](const QString& path) { unreadable.append(QFileInfo(path).fileName()); });
     windowstate().status.setText(QString());
     if (!unreadable.isEmpty()) {
         msgbox(QStringLiteral("Cannot Find Keynumber ! Reboot !"), MsgButtons::OkOnly, QStringLiteral("Critical Error"),

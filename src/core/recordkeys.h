@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -65,5 +66,12 @@ std::int64_t keycellvalue(const QString& text);
 // Folder keys of the status folders a repair reads: the tree's status nodes, or, before the tree
 // is built, every folder file in \Data other than the program's own files.
 QStringList statusfolderkeysforrepair();
+
+// Reads every status folder but the shown one (fromgrid holds it), each file once however many
+// statuses share it, into a work grid of its own (togrid is left alone) with its column keys from
+// its key row, and hands each with records to `each`. A file that cannot be read goes to
+// `unreadable` by its path. A status refused as a folder name has no file and is passed over.
+void readotherstatusfolders(const std::function<void(const Grid& folder)>& each,
+                            const std::function<void(const QString& path)>& unreadable);
 
 } // namespace bm

@@ -1,6 +1,8 @@
 #include "web/manualadd.h"
 
+#include "core/busyscope.h"
 #include "core/curitem.h"
+#include "core/globals.h"
 #include "core/hooks.h"
 #include "core/itemrowindex.h"
 #include "core/recordcolumnkeys.h"
@@ -17,6 +19,7 @@
 #include "web/ebaysignin.h"
 #include "web/ebayvars.h"
 #include "web/itempage.h"
+#include "web/keptsales.h"
 #include "web/pagecells.h"
 #include "web/sellerrows.h"
 #include "web/storewinners.h"
@@ -66,7 +69,26 @@ std::vector<int> rowsofitem(const QString& item)
     return itemrowindex().rowsOf(fromgrid(), item);
 }
 
+// Whether the item's page shows a store or multi-quantity item (read only for an item whose sales
+// may have to be kept: the usual add reads the page once, in readbidhistory).
+bool isstoreormulti(const QString& number)
+{
+    resetCurItem();
+    QString item = number;
+    const bool multi = readitempage(item)
+                       && (curitem().store == QLatin1String("1") || curitem().dutch == QLatin1String("1"));
+    resetCurItem();
+    return multi;
+}
+
 } // namespace
+
+void marklistingrow(const QString& item)
+{
+    const int row = findlistingrow(fromgrid(), rowsofitem(item));
+    if (row > 0)
+        fromgrid().setText(row, col::ManuallyAdded, QStringLiteral("1"));
+}
 
 QStringList manualitemnumbers(const QString& answer)
 {
@@ -154,8 +176,15 @@ void manuallyaddauctions()
     if (numbers.isEmpty())
         return;
     WebGlobals& wg = webg();
+    Globals& gl = g();
+    // The busy state: a folder chosen in the tree while the pages are read would have the items
+    // land in that folder. Stop (which sets dialogcancelled meanwhile) ends the adding between items.
+    BusyScope busy;
+    busy.setExitStatusText(QString());
+    gl.dialogcancelled = false;
     // Every item added takes a key: reserved in blocks rather than one synced write each.
     RecordKeyBlock keys;
+    KeptSales kept;
     try {
         fromgrid().clearSelection();
         loadendedgrid();
@@ -166,9 +195,17 @@ void manuallyaddauctions()
                    MsgButtons::OkOnly, QStringLiteral("eBay Sign-in Failed"), MsgIcon::Exclamation);
         }
         for (QString number : numbers) {
+            if (gl.dialogcancelled)
+                break;
             // An item the folder holds is refused before its Ended entry or store sales are touched.
             if (refuseknownitem(number))
                 continue;
+            // A store or multi-quantity item with a sale in another folder: its sales would be
+            // recorded here a second time.
+            if (kept.mustkeep(number) && isstoreormulti(number)) {
+                kept.skip(number);
+                continue;
+            }
             resetCurItem();
             wg.manualadding = true;
             removefromended(number);
@@ -188,9 +225,7 @@ void manuallyaddauctions()
                 // carries the mark, found by its number, so new sales never take it away.
                 if (findlistingrow(fromgrid(), rowsofitem(item.itemnumber)) < 0)
                     mergesellerrow();
-                const int row = findlistingrow(fromgrid(), rowsofitem(item.itemnumber));
-                if (row > 0)
-                    fromgrid().setText(row, col::ManuallyAdded, QStringLiteral("1"));
+                marklistingrow(item.itemnumber);
             }
         }
         cleanendedgrid();
@@ -205,6 +240,8 @@ void manuallyaddauctions()
         wg.manualadding = false;
         showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Adding Items"));
     }
+    gl.dialogcancelled = false;
+    kept.tellseller(QStringLiteral("Not Added"), QStringLiteral("Items Not Added"));
 }
 
 } // namespace bm

@@ -13,6 +13,9 @@ void manuallyaddauctions();
 // Adds the item in curitem as a new record at the top of the grid (ended single items with their
 // checkout details). Refused for another seller's item and for one the folder already holds.
 void manuallyadditem();
+// Marks the item's listing row (its row for what is still for sale) "Manually Added", so every
+// refresh reads the item again; nothing when it has none.
+void marklistingrow(const QString& item);
 // The item numbers of the answer: split at commas, blanks around each removed, empty parts dropped.
 QStringList manualitemnumbers(const QString& answer);
 

@@ -523,6 +523,9 @@ void refreshmanualitems()
         for (QString item : items) {
             webStatus(QStringLiteral("Refreshing Manually Added Items & Second Chance Offers..."));
             doevents();
+            // Stop pressed while an item was read: the items after it wait for the next refresh.
+            if (cancelRequested())
+                return;
             resetCurItem();
             curitem().itemnumber = item;
             readbidhistory(item);

@@ -4,6 +4,7 @@
 #include "core/curitem.h"
 #include "core/globals.h"
 #include "core/hooks.h"
+#include "core/itemrowindex.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
@@ -17,6 +18,8 @@
 #include "web/ebaysignin.h"
 #include "web/ebayvars.h"
 #include "web/itempage.h"
+#include "web/keptsales.h"
+#include "web/manualadd.h"
 #include "web/pagecells.h"
 #include "web/sellerrows.h"
 #include "web/storewinners.h"
@@ -39,32 +42,9 @@ bool zeroOrEmpty(const QString& text)
     return text.trimmed().isEmpty() || Cents::ofCell(text) == Cents(0);
 }
 
-// Whether rebuilding the item's sale rows would lose the seller's work on them or record a sale
-// twice: a row with an invoice, a status or a payment, or more sales on the store-winner list than
-// the shown folder holds (the others were moved to another folder).
-bool salesworkedon(const QString& item)
-{
-    const Grid& from = fromgrid();
-    const int itemCol = from.colIndexOf(col::ItemNumber);
-    int saleRows = 0;
-    for (int r = 1; r < from.Rows(); ++r) {
-        if (from.TextMatrix(r, itemCol).compare(item, Qt::CaseInsensitive) != 0)
-            continue;
-        if (!from.text(r, col::InvoiceNumber).trimmed().isEmpty() || !from.text(r, col::Status).trimmed().isEmpty()
-            || !zeroOrEmpty(from.text(r, col::AmountPaid)) || !from.text(r, col::PaidVia).trimmed().isEmpty())
-            return true;
-        if (!from.text(r, col::UserID).trimmed().isEmpty())
-            ++saleRows;
-    }
-    const Grid& list = newstorewinnersgrid();
-    int recorded = 0;
-    for (int r = 0; r < list.Rows(); ++r)
-        recorded += list.TextMatrix(r, 1).compare(item, Qt::CaseInsensitive) == 0 ? 1 : 0;
-    return recorded > saleRows;
-}
-
 // The row's cells from curitem; charges only where the row holds none yet. A running multi-quantity
-// row keeps its "Dutch Bids" and its SubTotal, which its winners' rows account for.
+// row keeps its "Dutch Bids" (the item page does not show them): its SubTotal is its bid times that
+// count, so the recalculation after this keeps it in step with the new bid instead of losing it.
 void writeitemcells(int row)
 {
     Grid& from = fromgrid();
@@ -77,7 +57,6 @@ void writeitemcells(int row)
                     {col::AuctionEnd, item.enddate}});
     bool changed = Cents::ofCell(item.bid) != Cents::ofCell(from.text(row, col::CurrentBid));
     checknewbid(row, changed);
-    const QString subtotal = from.text(row, col::SubTotal);
     setrecordcells(from, row,
                    {{col::Description, item.description},
                     {col::CurrentBid, item.bid},
@@ -94,8 +73,6 @@ void writeitemcells(int row)
         from.setText(row, col::Insurance, item.insurance);
     if (zeroOrEmpty(from.text(row, col::SalesTax)))
         from.setText(row, col::SalesTax, item.salestax);
-    if (runningLot)
-        from.setText(row, col::SubTotal, subtotal);
 }
 
 void setreservefrompage(QString& itemnumber, int row)
@@ -173,7 +150,7 @@ void refreshselecteditems()
     if (!ebaysignin())
         return;
     disabletoolbar();
-    QStringList skipped;
+    KeptSales kept;
     // A store item's sales are replaced by new records, each with a new key: reserved in blocks.
     RecordKeyBlock keys;
     try {
@@ -194,17 +171,23 @@ void refreshselecteditems()
             const bool multi = listed > 0
                                && (from.text(listed, col::Store) == QLatin1String("1")
                                    || from.text(listed, col::DI) == QLatin1String("1"));
-            if (multi && salesworkedon(item)) {
-                if (!skipped.contains(item))
-                    skipped << item;
+            if (multi && kept.mustkeep(item)) {
+                kept.skip(item);
                 continue;
             }
+            // An item added by hand keeps its mark on the listing row its store rows are rebuilt
+            // with, so that every refresh still reads it while it runs.
+            bool marked = false;
+            for (int r : itemrowindex().rowsOf(from, item))
+                marked = marked || from.text(r, col::ManuallyAdded) == QLatin1String("1");
             g().postvendorid.clear();
             g().poststockid.clear();
             resetCurItem();
             forgetstorewinners(item);
             removestorerows(item);
             readbidhistory(item);
+            if (marked && !curitem().ended)
+                marklistingrow(item);
             if (curitem().description.contains(QLatin1String("ERROR|")) || !curitem().store.isEmpty())
                 continue;
             // Found again by its key: reading the winners may have replaced the item's rows.
@@ -236,11 +219,7 @@ void refreshselecteditems()
                      transfer ? transfer->description() : QString::fromUtf8(e.what()),
                      QStringLiteral("Error Refreshing Selected Items"));
     }
-    if (!skipped.isEmpty())
-        msgbox(QStringLiteral("These Store or Multiple Quantity Items were Not Refreshed, as their Sales were Invoiced, "
-                              "Paid, given a Status or Moved to another Folder:\n")
-                   + skipped.join(QStringLiteral(", ")),
-               MsgButtons::OkOnly, QStringLiteral("Items Not Refreshed"), MsgIcon::Exclamation);
+    kept.tellseller(QStringLiteral("Not Refreshed"), QStringLiteral("Items Not Refreshed"));
 }
 
 } // namespace bm

@@ -9,8 +9,7 @@ namespace bm {
 
 // The menu command: confirms, signs in and reads every selected eBay item again. A store or
 // multi-quantity item whose sales the seller has already worked on (an invoice, a status or a
-// payment on one of its rows, or a sale recorded that the shown folder no longer holds) keeps its
-// rows as they are: rebuilding them would lose that work or record the sale twice. The seller is
+// payment on one of its rows, or a sale of it in another folder; KeptSales) keeps its rows as they are: rebuilding them would lose that work or record the sale twice. The seller is
 // told which items were skipped.
 void refreshselecteditems();
 // Removes every row of the item whose "Store" is "1"; the last removed row's inventory link is left

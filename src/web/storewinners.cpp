@@ -25,6 +25,7 @@
 #include <QHash>
 
 #include <exception>
+#include <utility>
 
 namespace bm {
 namespace storewinners_detail {
@@ -49,6 +50,14 @@ int& winnersAdded()
 
 // The item whose rows postvendorid/poststockid were last taken from.
 QString& linkItem()
+{
+    static QString item;
+    return item;
+}
+
+// The item whose listing row, marked "Manually Added", a sale just replaced: the listing row added
+// again behind the sales carries the mark on, so the item is still read at every refresh.
+QString& markedItem()
 {
     static QString item;
     return item;
@@ -300,6 +309,7 @@ void addstorewinner(bool& isnew)
                 gl.postvendorid = from.text(r, col::VendorID);
                 gl.poststockid = from.text(r, col::StockID);
                 swd::linkItem() = item.itemnumber;
+                swd::markedItem() = from.text(r, col::ManuallyAdded) == QLatin1String("1") ? item.itemnumber : QString();
                 from.RemoveItem(r);
                 itemrowschanged();
                 sawRow = false;
@@ -358,6 +368,8 @@ void addstorewinner(bool& isnew)
         int r = row;
         if (!isnew) {
             from.setText(row, col::ES, QStringLiteral("0"));
+            if (std::exchange(swd::markedItem(), QString()) == item.itemnumber)
+                from.setText(row, col::ManuallyAdded, QStringLiteral("1"));
         } else {
             bool changed = settings().storeqtyone == 0;
             checknewbid(r, changed);

@@ -1,5 +1,8 @@
 #include "mainwindow/windowkit.h"
 
+#include "core/busyscope.h"
+#include "core/commandtable.h"
+#include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
@@ -8,6 +11,8 @@
 #include "core/windowstate.h"
 #include "mainwindow/commandsbinder.h"
 #include "mainwindow/lifecycle.h"
+#include "mainwindow/treecommands.h"
+#include "platform/eventloop.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
 #include "sim/server.h"
@@ -101,6 +106,38 @@ TEST_F(AutoRefresh, TheCountdownRefreshesAgainAndAgainWithoutUndoCopiesUntilStop
     EXPECT_FALSE(window->timers().Timer1.isActive());
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
     QObject::disconnect(&windowstate().toolbar, &CommandModel::commandChanged, &windowstate().toolbar, nullptr);
+}
+
+
+// Adding items by number reads their pages in the busy state: a folder clicked in the tree
+// meanwhile is not shown, and the items land in the folder that was shown when the command began.
+TEST_F(AutoRefresh, AFolderClickedWhileItemsAreAddedByNumberDoesNotTakeThem)
+{
+    const QString shown = g().currentfolderkey;
+    QString other;
+    for (const QString& key : statusfoldernodekeys())
+        if (key != shown && other.isEmpty())
+            other = key;
+    ASSERT_FALSE(other.isEmpty());
+    int clicks = 0;
+    bool armed = false;
+    QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status,
+                     [&](const QString& text) { armed |= text.startsWith(QLatin1String("Accessing Item #")); });
+    setYieldProbe([&] {
+        if (!armed || clicks > 0)
+            return;
+        ++clicks;
+        treeview_NodeClick(other);
+    });
+    hooks().dialogs.inputdialog.replaceForTests(
+        [](const QString&, const QString&, const QString&) { return QStringLiteral("110245780101"); });
+    EXPECT_EQ(commandtable().run(QStringLiteral("manualadd")), CommandResult::Ran);
+    setYieldProbe({});
+    QObject::disconnect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status, nullptr);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(g().currentfolderkey, shown);
+    EXPECT_GT(fromgrid().FindRow(QStringLiteral("110245780101"), 1, fromgrid().colIndexOf(QStringLiteral("Item #"))), 0);
+    EXPECT_FALSE(isBusy());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "webtestenv.h"
 
+#include "core/busyscope.h"
 #include "core/folderstore.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
@@ -14,6 +15,7 @@
 #include "web/manualadd.h"
 #include "web/refreshdriver.h"
 #include "web/refreshselected.h"
+#include "web/storewinners.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -49,6 +51,35 @@ QByteArray manyItems(int count)
     const QJsonObject seller{{"userid", "paged_seller"}, {"password", "paged-pass-1"}, {"email", "paged@example.com"},
                              {"feedback", 42}};
     return QJsonDocument(QJsonObject{{"clock", "real"}, {"seller", seller}, {"items", items}}).toJson();
+}
+
+// The demo seller with three buyers and the given items (a JSON array's text).
+QByteArray fewItems(const char* items)
+{
+    return QByteArrayLiteral(R"({"seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St",
+                    "city": "Salem", "state": "OR", "zip": "97301"},
+                   {"userid": "bob", "email": "bob@example.net", "name": "Bob Ray", "street": "9 Elm St",
+                    "city": "Ely", "state": "NV", "zip": "89301"},
+                   {"userid": "cid", "email": "cid@example.net", "name": "Cid Moe", "street": "4 Oak St",
+                    "city": "Troy", "state": "NY", "zip": "12180"}],
+        "items": )") + QByteArray(items) + "}";
+}
+
+// A multi-quantity auction of 3 lamps, running a day more: bob bid for one, ann for two since.
+const char* const kRunningLot = R"([{"itemnumber": "1100006701", "title": "Lot of Lamps", "startingbid": "4.00",
+    "quantity": 3, "starts": "-2d", "ends": "+1d",
+    "bids": [{"bidder": "bob", "amount": "5.00", "at": "-1d"},
+             {"bidder": "ann", "amount": "6.00", "quantity": 2, "at": "-5h"}]}])";
+
+// Writes records into another status folder's file, as a move there leaves them.
+void writeFolder(const QString& folderKey, const std::function<void(Grid&)>& records)
+{
+    Grid folder;
+    writeDefaultKeyRow(folder);
+    folder.setFixedRows(1);
+    records(folder);
+    saveTableFile(folderfilepath(folderKey), folder);
 }
 
 // A whole refresh against the simulator: the seller's sign-in, the record store, the sounds.
@@ -633,6 +664,36 @@ TEST_F(RefreshDriver, ASignInThatStopsQuietlyEndsTheRefreshAsAbortedNotDone)
     EXPECT_FALSE(refreshrunning());
 }
 
+TEST_F(RefreshDriver, StopWhileManuallyAddedItemsAreReadAgainEndsBetweenThem)
+{
+    loadMany(3);
+    // Items the seller's list does not show: each is read only by its own pages.
+    for (const char* item : {"3000000001", "3000000002", "3000000003"})
+        storekit::addRecord(fromgrid(), {{"Item #", item}, {"Manually Added", "1"}});
+    int itemsStarted = 0;
+    onStatus = [&](const QString& shown) {
+        if (shown == QLatin1String("Refreshing Manually Added Items & Second Chance Offers...") && ++itemsStarted == 2) {
+            // The Stop command, while the first item's pages have been read.
+            g().dialogcancelled = true;
+            hooks().web.finishrefresh();
+        }
+    };
+    refreshdata();
+    const auto asked = [this](const char* item) {
+        int n = 0;
+        for (const auto& r : sim->requests())
+            n += r.path.contains(QLatin1String(item)) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(asked("3000000001"), 0);
+    EXPECT_EQ(asked("3000000002"), 0) << "nothing after the item being read when Stop came";
+    EXPECT_EQ(asked("3000000003"), 0);
+    EXPECT_EQ(itemsStarted, 2);
+    EXPECT_EQ(played, QStringList{"done"}) << "the closing steps ran once";
+    EXPECT_EQ(savedRecords(), 6) << "the folder was still saved";
+    expectClosed();
+}
+
 // Adding items by number, against the demo seller's pages.
 class ManualAdd : public RefreshDriver
 {
@@ -730,6 +791,167 @@ TEST_F(ManualAdd, AnItemWithoutThePagesOfTheSellersItemIsRefused)
     EXPECT_EQ(recordsOf(fromgrid()), 0);
 }
 
+TEST_F(ManualAdd, ItRunsInTheBusyStateAndStopEndsItBetweenItems)
+{
+    const QString first = QStringLiteral("110245780101");
+    const QString second = QStringLiteral("110245780106");
+    typed = first + QStringLiteral(", ") + second;
+    int readsWhileBusy = 0;
+    int reads = 0;
+    onStatus = [&](const QString& shown) {
+        if (!shown.startsWith(QLatin1String("Accessing Item #")))
+            return;
+        ++reads;
+        // While busy the tree ignores clicks: no folder can be shown in place of this one.
+        readsWhileBusy += isBusy() && windowstate().tree.ignoresClicks() && windowstate().busy.isBusy() ? 1 : 0;
+        if (shown.endsWith(first))
+            g().dialogcancelled = true; // Stop, as the command sets it while the window is busy
+    };
+    manuallyaddauctions();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(readsWhileBusy, reads);
+    EXPECT_GT(rowOf(first), 0);
+    EXPECT_LT(rowOf(second), 0) << "the item after Stop is not read";
+    EXPECT_FALSE(g().dialogcancelled) << "no stop is left for the next operation";
+    EXPECT_FALSE(isBusy());
+    EXPECT_FALSE(windowstate().tree.ignoresClicks());
+    EXPECT_TRUE(windowstate().status.text().isEmpty());
+}
+
+// The rows of one item: buyers of its sale rows, and how many rows without a buyer carry the mark.
+struct ItemRows {
+    QSet<QString> buyers;
+    int listingRows = 0;
+    int markedListingRows = 0;
+    int markedSales = 0;
+};
+ItemRows itemRows(const QString& item)
+{
+    ItemRows out;
+    const Grid& from = fromgrid();
+    const int itemCol = from.colIndexOf(QStringLiteral("Item #"));
+    for (int r = from.FindRow(item, 1, itemCol); r > 0; r = from.FindRow(item, r + 1, itemCol)) {
+        const bool marked = from.text(r, QStringLiteral("Manually Added")) == QLatin1String("1");
+        const QString buyer = from.text(r, QStringLiteral("UserID"));
+        if (buyer.isEmpty()) {
+            ++out.listingRows;
+            out.markedListingRows += marked ? 1 : 0;
+        } else {
+            out.buyers.insert(buyer);
+            out.markedSales += marked ? 1 : 0;
+        }
+    }
+    return out;
+}
+
+TEST_F(ManualAdd, AStoreItemAddedByHandKeepsItsMarkOnItsListingRowAsNewSalesArrive)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store",
+        "price": "25.00", "quantity": 6, "starts": "-5d",
+        "purchases": [{"buyer": "ann", "at": "-2d"}, {"buyer": "bob", "at": "+1h"}, {"buyer": "cid", "at": "+3h"}]}])"));
+    useSeller();
+    settings().storeqtyone = 0;
+    typed = QStringLiteral("1100009102");
+    // A row for each sale, and one listing row that alone carries the mark.
+    const auto expectRows = [this](const QSet<QString>& buyers) {
+        const ItemRows rows = itemRows(typed);
+        EXPECT_EQ(rows.buyers, buyers);
+        EXPECT_EQ(rows.listingRows, 1);
+        EXPECT_EQ(rows.markedListingRows, 1);
+        EXPECT_EQ(rows.markedSales, 0);
+    };
+    manuallyaddauctions();
+    expectRows({"ann"});
+
+    // bob buys: the re-read of manually added items records his sale, and the listing row that
+    // replaced the old one keeps the mark.
+    sim->advanceClock(2 * 3600);
+    refreshmanualitems();
+    expectRows({"ann", "bob"});
+
+    // cid buys: a whole refresh, where the seller's list shows the item too.
+    sim->advanceClock(2 * 3600);
+    refreshdata();
+    expectRows({"ann", "bob", "cid"});
+
+    // Its rows rebuilt by Refresh Selected Items: the listing row read again keeps the mark.
+    for (int r = 1; r < fromgrid().Rows(); ++r)
+        if (cellOf(r, "Item #") == typed && cellOf(r, "UserID").isEmpty())
+            fromgrid().setSelectedRows({r});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    }
+    expectRows({"ann", "bob", "cid"});
+}
+
+TEST_F(ManualAdd, ARunningMultiQuantityAuctionAddedByHandGetsItsOwnMarkedRowUntilItsWinnersReplaceIt)
+{
+    sim->loadScenarioJson(fewItems(kRunningLot));
+    useSeller();
+    typed = QStringLiteral("1100006701");
+    manuallyaddauctions();
+    const int row = rowOf(typed);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(itemRows(typed).buyers.size() + itemRows(typed).listingRows, 1u) << "one row for the running lot";
+    EXPECT_EQ(cellOf(row, "Manually Added"), QStringLiteral("1"));
+    EXPECT_EQ(cellOf(row, "ES"), QStringLiteral("0"));
+    EXPECT_FALSE(cellOf(row, "Key").isEmpty());
+    EXPECT_FALSE(cellOf(row, "Description").isEmpty());
+
+    refreshmanualitems();
+    ASSERT_GT(rowOf(typed), 0);
+    EXPECT_EQ(itemRows(typed).buyers.size() + itemRows(typed).listingRows, 1u);
+    EXPECT_EQ(cellOf(rowOf(typed), "Manually Added"), QStringLiteral("1"));
+
+    // Ended: its winners' rows replace it, and none is read again.
+    sim->advanceClock(2 * 86400);
+    refreshmanualitems();
+    const ItemRows ended = itemRows(typed);
+    EXPECT_EQ(ended.buyers, (QSet<QString>{"ann", "bob"}));
+    EXPECT_EQ(ended.listingRows, 0);
+    EXPECT_EQ(ended.markedSales, 0);
+}
+
+TEST_F(ManualAdd, AStoreOrMultiQuantityItemWithASaleInAnotherFolderIsNotAddedAgain)
+{
+    sim->loadScenarioJson(fewItems(R"([
+        {"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store", "price": "25.00", "quantity": 6,
+         "starts": "-5d", "purchases": [{"buyer": "ann", "at": "-2d"}]},
+        {"itemnumber": "1100006701", "title": "Lot of Lamps", "startingbid": "4.00", "quantity": 3, "starts": "-8d",
+         "ends": "-1d", "bids": [{"bidder": "bob", "amount": "5.00", "at": "-5d"},
+                                 {"bidder": "ann", "amount": "6.00", "quantity": 2, "at": "-4d"}]},
+        {"itemnumber": "1100009401", "title": "Oak Chair", "startingbid": "20.00", "starts": "-9d", "ends": "-2d",
+         "bids": [{"bidder": "ann", "amount": "25.00", "at": "-3d"}]}])"));
+    useSeller();
+    settings().storeqtyone = 0;
+    // The seller moved the store sale (its listing row stayed behind in no folder) and one winner of
+    // the lot to "Shipped"; the single item's sale too.
+    writeFolder(QStringLiteral("ST-Shipped"), [](Grid& shipped) {
+        storekit::addRecord(shipped, {{"Item #", "1100009102"}, {"Key", "40"}, {"UserID", "ann"}, {"Store", "1"}});
+        storekit::addRecord(shipped, {{"Item #", "1100006701"}, {"Key", "41"}, {"UserID", "bob"}, {"DI", "1"}});
+        storekit::addRecord(shipped, {{"Item #", "1100009401"}, {"Key", "42"}, {"UserID", "ann"}});
+    });
+    newstorewinnersgrid().AddItem({QStringLiteral("ann0101260000"), QStringLiteral("1100009102")});
+    const int listEntries = newstorewinnersgrid().Rows();
+    typed = QStringLiteral("1100009102, 1100006701, 1100009401");
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Items Not Added", test::containing(QStringLiteral("Moved to another Folder:\n1100009102, 1100006701")),
+                           MsgResult::Ok);
+        manuallyaddauctions();
+    }
+    EXPECT_LT(rowOf(QStringLiteral("1100009102")), 0);
+    EXPECT_LT(rowOf(QStringLiteral("1100006701")), 0);
+    EXPECT_EQ(newstorewinnersgrid().Rows(), listEntries) << "its recorded sales are not forgotten";
+    for (const auto& r : sim->requests())
+        EXPECT_FALSE(r.path.startsWith(QLatin1String("/bids"))) << r.path.toStdString();
+    // A single item is added as the seller asks, wherever its sale lives.
+    EXPECT_GT(rowOf(QStringLiteral("1100009401")), 0);
+    EXPECT_FALSE(isBusy());
+}
+
 // Refreshing selected records from their items' pages.
 class RefreshSelected : public ManualAdd
 {
@@ -797,6 +1019,105 @@ TEST_F(RefreshSelected, AStoreItemWithAnInvoicedSaleKeepsItsRowsAndTheSellerIsTo
     }
     EXPECT_EQ(recordsOf(fromgrid()), 2);
     EXPECT_EQ((QStringList{cellOf(1, "Key"), cellOf(2, "Key"), cellOf(2, "Invoice #")}), before);
+}
+
+
+TEST_F(RefreshSelected, ARunningMultiQuantityRowKeepsItsDutchBidsAndSubTotal)
+{
+    sim->loadScenarioJson(fewItems(kRunningLot));
+    useSeller();
+    // As the seller's list left it, before ann's bid raised the lot's price.
+    storekit::addRecord(fromgrid(), {{"Item #", "1100006701"}, {"Key", "1"}, {"DI", "1"}, {"ES", "0"}, {"Qty", "3"},
+                                     {"Dutch Bids", "2"}, {"Current Bid", "4.00"}, {"SubTotal", "8.00"}});
+    fromgrid().setSelectedRows({1});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    }
+    ASSERT_EQ(recordsOf(fromgrid()), 1);
+    EXPECT_EQ(cellOf(1, "Description"), QStringLiteral("Lot of Lamps")) << "the row was read again";
+    EXPECT_EQ(cellOf(1, "Current Bid"), QStringLiteral("6.00"));
+    EXPECT_EQ(cellOf(1, "Dutch Bids"), QStringLiteral("2")) << "the item page shows no count of bids";
+    EXPECT_EQ(cellOf(1, "SubTotal"), QStringLiteral("12.00")) << "the new bid over the count kept";
+    EXPECT_EQ(cellOf(1, "ES"), QStringLiteral("0"));
+}
+
+// Whether a store or multi-quantity item's sales were moved to another folder is read from the
+// folders themselves: neither the store-winner list nor the shown folder's count can tell.
+TEST_F(RefreshSelected, AnItemWithASaleInAnotherFolderKeepsItsRowsWhateverTheStoreWinnerListSays)
+{
+    sim->loadScenarioJson(fewItems(R"([
+        {"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store", "price": "25.00", "quantity": 6,
+         "starts": "-5d", "purchases": [{"buyer": "ann", "at": "-2d"}, {"buyer": "bob", "at": "-1d"}]},
+        {"itemnumber": "1100006701", "title": "Lot of Lamps", "startingbid": "4.00", "quantity": 3, "starts": "-8d",
+         "ends": "-1d", "bids": [{"bidder": "bob", "amount": "5.00", "at": "-5d"},
+                                 {"bidder": "ann", "amount": "6.00", "quantity": 2, "at": "-4d"}]}])"));
+    useSeller();
+    settings().storeqtyone = 0;
+    struct Case {
+        const char* name;
+        const char* item;
+        bool bobShipped;   // bob's sale moved to "Shipped"
+        int listEntries;   // entries of the item on the store-winner list
+        bool kept;
+        bool damagedFolder = false; // another folder's file cannot be read: it may hold the sale
+    } cases[] = {
+        {"store sale moved, both sales on the list", "1100009102", true, 2, true},
+        {"store sale moved, the list lost its entries", "1100009102", true, 0, true},
+        {"lot winner moved (winners are never on the list)", "1100006701", true, 0, true},
+        {"store sale deleted by the seller", "1100009102", false, 2, false},
+        {"store sale deleted, another folder unreadable", "1100009102", false, 2, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString item = QString::fromLatin1(c.item);
+        const bool store = item == QLatin1String("1100009102");
+        fromgrid().setRows(1);
+        newstorewinnersgrid().setRows(0);
+        QFile::remove(folderfilepath(QStringLiteral("ST-Shipped")));
+        QFile::remove(folderfilepath(QStringLiteral("ST-Returned")));
+        if (c.damagedFolder)
+            storekit::writeBytes(folderfilepath(QStringLiteral("ST-Returned")), "not a folder file");
+        if (store)
+            storekit::addRecord(fromgrid(), {{"Item #", "1100009102"}, {"Key", "1"}, {"Store", "1"}, {"ES", "0"}});
+        storekit::addRecord(fromgrid(), {{"Item #", c.item}, {"Key", "2"}, {"UserID", "ann"}, {"ES", "3"},
+                                         {"Store", store ? "1" : ""}, {"DI", store ? "" : "1"}});
+        if (c.bobShipped)
+            writeFolder(QStringLiteral("ST-Shipped"), [&c, store](Grid& shipped) {
+                storekit::addRecord(shipped, {{"Item #", c.item}, {"Key", "3"}, {"UserID", "bob"}, {"ES", "3"},
+                                              {"Store", store ? "1" : ""}, {"DI", store ? "" : "1"}});
+            });
+        for (int i = 0; i < c.listEntries; ++i)
+            newstorewinnersgrid().AddItem({QStringLiteral("buyer%1").arg(i), item});
+        const QStringList before = [] {
+            QStringList keys;
+            for (int r = 1; r < fromgrid().Rows(); ++r)
+                keys << fromgrid().text(r, QStringLiteral("Key"));
+            return keys;
+        }();
+        fromgrid().setSelectedRows({fromgrid().Rows() - 1});
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+            if (c.kept)
+                host.expectMessage("Items Not Refreshed", test::containing(item), MsgResult::Ok);
+            refreshselecteditems();
+        }
+        QStringList keys;
+        QSet<QString> buyers;
+        for (int r = 1; r < fromgrid().Rows(); ++r) {
+            keys << fromgrid().text(r, QStringLiteral("Key"));
+            if (!fromgrid().text(r, QStringLiteral("UserID")).isEmpty())
+                buyers << fromgrid().text(r, QStringLiteral("UserID"));
+        }
+        if (c.kept) {
+            EXPECT_EQ(keys, before) << "the rows stay as they were";
+        } else {
+            // Rebuilt from the pages: both sales again, the deleted one among them.
+            EXPECT_EQ(buyers, (QSet<QString>{"ann", "bob"}));
+        }
+    }
 }
 
 } // namespace bm::refreshdriver_test
