@@ -18,6 +18,7 @@
 #include "web/ebayvars.h"
 #include "web/netform.h"
 #include "web/pagecells.h"
+#include "web/pagesafety.h"
 #include "web/pagetext.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
@@ -98,17 +99,16 @@ QString itemaddress(QString address, const QString& itemnumber)
 }
 
 // The sign-in of a conversation of its own (`urlkey`): its page before the sign-in (the reply is not
-// used), then its sign-in address with the user ID and password, dumped as received. Answers the
-// page normalised, the status text cleared.
+// used), then its sign-in address with the user ID and password, dumped. Answers the page as
+// received, the status text cleared.
 QString conversationsignin(const QString& urlkey, const QString& status, const QString& dump)
 {
     webStatus(status);
     inetGetText(inet9(), sitefix(getebayvar(urlkey, 1)));
     const QString raw = credentialGet(sitefix(fillsignin(getebayvar(urlkey, 2))), urlkey, 2);
     TroubleshootingDump(dump, raw);
-    const QString page = normalizehtml(raw);
     webStatus(QString());
-    return page;
+    return raw;
 }
 
 // One item's end; a destination off the credential list (CredentialRefused) goes to the caller,
@@ -157,8 +157,8 @@ bool endauctionsignin()
 {
     using namespace enditems_detail;
     try {
-        const QString page = conversationsignin(QStringLiteral("endauction_url"), QStringLiteral("Signing in to End Auctions..."),
-                                                QStringLiteral("endauction_signin.htm"));
+        const QString page = normalizehtml(conversationsignin(
+            QStringLiteral("endauction_url"), QStringLiteral("Signing in to End Auctions..."), QStringLiteral("endauction_signin.htm")));
         return pagecarries(page, getebayvar(QStringLiteral("endauction_good"), 1));
     } catch (const std::exception&) {
         webStatus(QString());
@@ -242,12 +242,13 @@ bool cancelbidsignin()
 {
     using namespace enditems_detail;
     try {
-        const QString page = conversationsignin(QStringLiteral("cancelbid_url"), QStringLiteral("Signing in to Cancel Bid..."),
-                                                QStringLiteral("cancelbid_signin.htm"));
+        const QString raw = conversationsignin(QStringLiteral("cancelbid_url"), QStringLiteral("Signing in to Cancel Bid..."),
+                                               QStringLiteral("cancelbid_signin.htm"));
         webProgress(0);
-        if (pagecarries(page, getebayvar(QStringLiteral("cancelbid_good"), 1)))
+        if (pagecarries(normalizehtml(raw), getebayvar(QStringLiteral("cancelbid_good"), 1)))
             return true;
-        shellx(troubleshootingPath(QStringLiteral("cancelbid_signin.htm")), QStringLiteral("open"));
+        // eBay's answer, for the seller to read: a copy without its scripts.
+        showreceivedpage(QStringLiteral("cancelbid_signin.htm"), raw);
         return false;
     } catch (const std::exception& e) {
         // A table without the key, or an address off the credential list, was told to the seller already.
@@ -276,7 +277,7 @@ bool cancelbid(const QString& itemnumber, const QString& buyerid, const QString&
         webProgress(0);
         if (pagecarries(normalizehtml(raw), getebayvar(QStringLiteral("cancelbid_good"), 2)))
             return true;
-        shellx(troubleshootingPath(QStringLiteral("cancelbid_result.htm")), QStringLiteral("open"));
+        showreceivedpage(QStringLiteral("cancelbid_result.htm"), raw);
         return false;
     } catch (const std::exception&) {
         webStatus(QString());

@@ -499,5 +499,44 @@ TEST_F(EndItems, AnItemSelectedTwiceIsAskedOfEbayOnceAndASaleOfItKeepsItsBuyer)
     EXPECT_EQ(cell(6, col::CurrentBid), QStringLiteral(".00"));
 }
 
+TEST_F(EndItems, EbaysRefusalIsShownWithoutItsScriptsWhileTheTroubleshootingCopyStaysAsReceived)
+{
+    const QByteArray refusal = "<html><body><p>Not done.</p><script>steal(document.cookie)</script>"
+                               "<a href=\"/x\" onclick=\"go()\">More</a></body></html>";
+    const QString page = sim->siteUrl(Site::Ebay) + QStringLiteral("/sim/bytes?hex=") + QString::fromLatin1(refusal.toHex());
+    const struct {
+        const char* name;
+        int col;
+        QString address;
+        const char* dump;
+    } cases[] = {
+        {"the sign-in refused", 2, page + QStringLiteral("&userid=[USERID]&pass=[PASSWORD]"), "cancelbid_signin.htm"},
+        {"the cancel refused", 3, page + QStringLiteral("&item=[ITEMNUMBER]&buyer=[BUYERID]&reason=[REASON]"),
+         "cancelbid_result.htm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        installServedTable();
+        setTableCell(QStringLiteral("cancelbid_url"), c.col, c.address);
+        bm::test::openedUrls().clear();
+        fromgrid().setSelectedRows({1});
+        ScriptedDialogHost host;
+        if (c.col == 3)
+            host.expectMessage("Cancel Bid(s) Completed", "Bid(s) Cancelled for 0 of 1 Selected Auctions", MsgResult::Ok);
+        cancelselectedbids();
+        EXPECT_TRUE(readDump(QLatin1String(c.dump)).contains(QStringLiteral("<script>steal(document.cookie)</script>")));
+        ASSERT_EQ(bm::test::openedUrls().size(), 1u);
+        const QString opened = bm::test::openedUrls().front().toLocalFile();
+        EXPECT_TRUE(opened.startsWith(g().apppath + QStringLiteral("/Troubleshooting/Shown/"))) << opened.toStdString();
+        QFile shown(opened);
+        ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(shown.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("Not done.")));
+        EXPECT_FALSE(text.contains(QStringLiteral("script"), Qt::CaseInsensitive));
+        EXPECT_FALSE(text.contains(QStringLiteral("onclick"), Qt::CaseInsensitive));
+        EXPECT_EQ(cell(1, col::UserID), QStringLiteral("camera_doc"));
+    }
+}
+
 } // namespace
 } // namespace bm::enditems_test
