@@ -194,6 +194,9 @@ void endselectedauctions()
         g().dialogcancelled = false;
         return;
     }
+    // The end requests carry the day's pass: one left by an earlier fetch may be missing, failed or
+    // another day's.
+    getebaypass();
     loadendedgrid();
     Grid& from = fromgrid();
     int count = 0;

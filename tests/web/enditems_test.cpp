@@ -148,9 +148,6 @@ protected:
 TEST_F(EndItems, EndsTheItemsEbayAcceptsAndCountsThem)
 {
     fromgrid().setSelectedRows({3, 1, 2});
-    // The pass is the one the last fetch left; ending does not fetch it.
-    getebaypass();
-    ASSERT_FALSE(webg().ebaypass.isEmpty());
     const QStringList bowlBefore = rowCells(3);
     ScriptedDialogHost host;
     host.expectMessage("Ended Auction(s)", "Ended 2 of 3 Selected Auctions", MsgResult::Ok);
@@ -361,7 +358,6 @@ TEST_F(EndItems, ClicksAndCommandsDuringTheRequestsChangeNothingElseAndTheChange
         commandtable().run(QStringLiteral("enditems_test.end"));
     });
     fromgrid().setSelectedRows({1, 2, 3});
-    getebaypass();
     ScriptedDialogHost host;
     host.expectMessage("Ended Auction(s)", "Ended 2 of 3 Selected Auctions", MsgResult::Ok);
     commandtable().run(QStringLiteral("enditems_test.end"));
@@ -394,7 +390,6 @@ TEST_F(EndItems, ClicksAndCommandsDuringTheRequestsChangeNothingElseAndTheChange
 
 TEST_F(EndItems, StopDuringTheLoopSendsNoFurtherRequestAndIsClearedAfterwards)
 {
-    getebaypass();
     struct Case {
         const char* name;
         QString stopAt;
@@ -464,7 +459,6 @@ TEST_F(EndItems, AnItemSelectedTwiceIsAskedOfEbayOnceAndASaleOfItKeepsItsBuyer)
     from.setText(5, col::Email, QStringLiteral("mug_fan@example.com"));
     from.setText(5, col::CurrentBid, QStringLiteral("19.99"));
     from.setText(5, col::Status, QStringLiteral("Invoiced"));
-    getebaypass();
     // The sale first: the seller selected it, then the listing.
     from.setSelectedRows({5, 4});
     {
@@ -536,6 +530,32 @@ TEST_F(EndItems, EbaysRefusalIsShownWithoutItsScriptsWhileTheTroubleshootingCopy
         EXPECT_FALSE(text.contains(QStringLiteral("onclick"), Qt::CaseInsensitive));
         EXPECT_EQ(cell(1, col::UserID), QStringLiteral("camera_doc"));
     }
+}
+
+TEST_F(EndItems, EndingFetchesTheDaysPassItselfWhateverAnEarlierFetchLeft)
+{
+    // Without it no end is ever accepted: nothing else fetches the pass unless adult sign-in is on,
+    // and eBay's pass changes from day to day.
+    sim->updateState([](sim::World& world) { world.item(kBowl)->endsAt = world.now().addDays(1); });
+    const struct {
+        const char* name;
+        QString left;
+    } cases[] = {{"none fetched this session", QString()},
+                 {"the last fetch failed", QStringLiteral("problem")},
+                 {"yesterday's pass", QStringLiteral("P0123456789abcdef")}};
+    for (int row = 1; row <= 3; ++row) {
+        const auto& c = cases[row - 1];
+        SCOPED_TRACE(c.name);
+        sim->clearRequests();
+        webg().ebaypass = c.left;
+        fromgrid().setSelectedRows({row});
+        ScriptedDialogHost host;
+        host.expectMessage("Ended Auction(s)", "Ended 1 of 1 Selected Auctions", MsgResult::Ok);
+        endselectedauctions();
+        EXPECT_EQ(requestsTo(QStringLiteral("/ws/pass")), 1);
+        EXPECT_EQ(cell(row, col::ES), QStringLiteral("1"));
+    }
+    EXPECT_EQ(sim->state().endedItems.size(), 3u);
 }
 
 } // namespace
