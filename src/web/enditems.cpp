@@ -11,6 +11,7 @@
 #include "core/recordtotals.h"
 #include "core/refreshbook.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/transfer.h"
@@ -61,6 +62,14 @@ bool confirmed(const QString& question, const QString& caption, const QString& h
     if (answer == 3)
         webOpenVendorPage(helppath);
     return answer == 1;
+}
+
+// A sign-in that failed ends the command with what it wrote in the status line (its own failure
+// text, or the general sign-in's), and without a stop request left for the next operation.
+void keepstatus(BusyScope& busy)
+{
+    busy.setExitStatusText(windowstate().status.text());
+    g().dialogcancelled = false;
 }
 
 // Stop pressed while the command ran: no further request is sent.
@@ -190,8 +199,15 @@ void endselectedauctions()
     BusyScope busy;
     busy.setExitStatusText(QString());
     g().dialogcancelled = false;
-    if (!ebaysignin() || !endauctionsignin()) {
-        g().dialogcancelled = false;
+    if (!ebaysignin()) {
+        keepstatus(busy);
+        return;
+    }
+    if (!endauctionsignin()) {
+        // The general sign-in went through and said nothing; without a word the seller would not
+        // know that nothing was sent.
+        webStatus(QStringLiteral("Error Signing in to End Auctions"));
+        keepstatus(busy);
         return;
     }
     // The end requests carry the day's pass: one left by an earlier fetch may be missing, failed or
@@ -309,7 +325,7 @@ void cancelselectedbids()
     g().dialogcancelled = false;
     try {
         if (!ebaysignin() || !cancelbidsignin()) {
-            g().dialogcancelled = false;
+            keepstatus(busy);
             return;
         }
         Grid& from = fromgrid();

@@ -234,6 +234,8 @@ TEST_F(EndItems, AFailedSignInOfItsOwnStopsEndingWithoutAMessage)
     EXPECT_EQ(requestsTo(QStringLiteral("/ws/enditemdone")), 0);
     EXPECT_EQ(cell(1, col::UserID), QStringLiteral("camera_doc"));
     EXPECT_TRUE(sim->state().endedItems.empty());
+    // The general sign-in went through and told nothing: the status line says why nothing happened.
+    EXPECT_EQ(statusLine(), QStringLiteral("Error Signing in to End Auctions"));
 }
 
 TEST_F(EndItems, AFailedGeneralSignInStopsBeforeAnyEndingRequest)
@@ -556,6 +558,56 @@ TEST_F(EndItems, EndingFetchesTheDaysPassItselfWhateverAnEarlierFetchLeft)
         EXPECT_EQ(cell(row, col::ES), QStringLiteral("1"));
     }
     EXPECT_EQ(sim->state().endedItems.size(), 3u);
+}
+
+TEST_F(EndItems, ABrokenPageAtAStepThatDecidesIsNeverCountedAsDone)
+{
+    const sim::PageMode modes[] = {sim::PageMode::Missing, sim::PageMode::Garbage, sim::PageMode::Short,
+                                   sim::PageMode::Maintenance, sim::PageMode::Down};
+    const struct {
+        const char* path;
+        bool cancel;
+        const char* message; // none: the sign-in failed
+    } steps[] = {{"/ws/enditemsignin", false, nullptr},
+                 {"/ws/pass", false, "Ended 0 of 2 Selected Auctions"},
+                 {"/ws/enditemdone", false, "Ended 0 of 2 Selected Auctions"},
+                 {"/ws/cancelbidsignin", true, nullptr},
+                 {"/ws/cancelbiddone", true, "Bid(s) Cancelled for 0 of 2 Selected Auctions"}};
+    const QStringList before1 = rowCells(1);
+    const QStringList before2 = rowCells(2);
+    for (const auto& step : steps) {
+        for (sim::PageMode mode : modes) {
+            SCOPED_TRACE(std::string(step.path) + " in mode " + std::to_string(int(mode)));
+            sim->setFailure(Site::Ebay, QLatin1String(step.path), mode);
+            bm::test::openedUrls().clear();
+            fromgrid().setSelectedRows({1, 2});
+            {
+                ScriptedDialogHost host;
+                if (step.message)
+                    host.expectMessage(step.cancel ? "Cancel Bid(s) Completed" : "Ended Auction(s)", step.message,
+                                       MsgResult::Ok);
+                step.cancel ? cancelselectedbids() : endselectedauctions();
+            }
+            sim->setFailure(Site::Ebay, QLatin1String(step.path), sim::PageMode::Normal);
+            EXPECT_EQ(rowCells(1), before1);
+            EXPECT_EQ(rowCells(2), before2);
+            EXPECT_FALSE(isBusy());
+            if (!step.message) {
+                EXPECT_TRUE(!statusLine().isEmpty() || !bm::test::openedUrls().empty())
+                    << "a failed sign-in of its own leaves the seller a word (the status line or eBay's page)";
+            }
+            // A page cut short or garbled after eBay did the work: the seller is told it was not
+            // done, the next refresh shows the truth. Put the items back for the next round.
+            sim->updateState([](sim::World& world) {
+                world.endedItems.clear();
+                world.cancelledBids.clear();
+                world.item(kCamera)->endsAt = world.now().addDays(2);
+                world.item(kCamera)->highbidder = QStringLiteral("camera_doc");
+                world.item(kPen)->endsAt = world.now().addDays(1);
+                world.item(kPen)->highbidder = QStringLiteral("pen_pal");
+            });
+        }
+    }
 }
 
 } // namespace
