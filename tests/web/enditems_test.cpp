@@ -610,5 +610,22 @@ TEST_F(EndItems, ABrokenPageAtAStepThatDecidesIsNeverCountedAsDone)
     }
 }
 
+TEST_F(EndItems, TheSimulatorLeavesNoBidsWithoutABidderAfterACancel)
+{
+    // Three bids without their history: eBay's pages know only the high bidder, so after the cancel
+    // nobody holds a bid, rather than bids that would end as a sale to nobody.
+    sim->updateState([](sim::World& world) { world.item(kCamera)->bids = 3; });
+    fromgrid().setSelectedRows({1});
+    ScriptedDialogHost host;
+    host.expectMessage("Cancel Bid(s) Completed", "Bid(s) Cancelled for 1 of 1 Selected Auctions", MsgResult::Ok);
+    cancelselectedbids();
+    sim->updateState([](sim::World& world) { world.item(kCamera)->endsAt = world.now().addSecs(-60); });
+    const sim::World w = sim->state();
+    const sim::ItemView view = w.view(*w.item(kCamera));
+    EXPECT_EQ(view.bids, 0);
+    EXPECT_EQ(view.state, sim::ItemState::Unsold);
+    EXPECT_TRUE(view.highbidder.isEmpty());
+}
+
 } // namespace
 } // namespace bm::enditems_test
