@@ -317,7 +317,8 @@ void cancelselectedbids()
         return;
     const QString reason = hooks().dialogs.inputdialog(QStringLiteral("Enter Reason for Canceling Bid (80 Chars Max)"),
                                                        QStringLiteral("Canceling Bid"), QStringLiteral("Mistaken Bid"));
-    if (reason.isEmpty())
+    // Blanks alone are no reason: the address carries the reason without its outer blanks.
+    if (reason.trimmed().isEmpty())
         return;
     // As for ending: the rows stay where they are until the end, and Stop ends the loop.
     BusyScope busy;

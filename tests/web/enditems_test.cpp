@@ -302,13 +302,20 @@ TEST_F(EndItems, CancelsTheHighBidWithTheReasonAsTyped)
 
 TEST_F(EndItems, AnEmptyReasonStopsTheCancelBeforeAnyRequest)
 {
-    fromgrid().setSelectedRows({1});
-    reason.clear();
-    ScriptedDialogHost host;
-    cancelselectedbids();
-    EXPECT_EQ(inputs.size(), 1);
-    EXPECT_TRUE(sim->requests().empty());
-    EXPECT_EQ(cell(1, col::UserID), QStringLiteral("camera_doc"));
+    // Blanks alone are no reason either: the address carries the reason without them, and eBay would
+    // refuse every item, each refusal opened for the seller.
+    for (const QString& typed : {QString(), QStringLiteral("   ")}) {
+        SCOPED_TRACE(typed.size());
+        inputs.clear();
+        fromgrid().setSelectedRows({1, 2});
+        reason = typed;
+        ScriptedDialogHost host;
+        cancelselectedbids();
+        EXPECT_EQ(inputs.size(), 1);
+        EXPECT_TRUE(sim->requests().empty());
+        EXPECT_TRUE(bm::test::openedUrls().empty());
+        EXPECT_EQ(cell(1, col::UserID), QStringLiteral("camera_doc"));
+    }
 }
 
 TEST_F(EndItems, ARefusedCancelSignInOpensEbaysAnswerAndSendsNoCancel)
