@@ -79,7 +79,7 @@ bool stoprequested()
 }
 
 // A record of a sale made (a buyer, ended sold): a store or multi-quantity item's sale keeps its
-// buyer and price when the listing itself ends or loses a bid.
+// buyer and price when the listing itself ends.
 bool recordsasale(int row)
 {
     const Grid& from = fromgrid();
