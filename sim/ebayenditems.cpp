@@ -136,9 +136,11 @@ void renderCancelDone(Call& call)
         return;
     }
     if (item->bidHistory.empty()) {
+        // Without a history only the high bidder is known: the bids left would belong to nobody and
+        // end as a sale without a buyer.
         item->highbidder.clear();
         item->highbidderEmail.clear();
-        item->bids = std::max(0, item->bids - 1);
+        item->bids = 0;
         item->currentbidCents = item->startingbidCents;
     } else {
         std::erase_if(item->bidHistory,

@@ -1,5 +1,6 @@
 #include "web/enditems.h"
 
+#include "core/busyscope.h"
 #include "core/curitem.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
@@ -10,6 +11,7 @@
 #include "core/recordtotals.h"
 #include "core/refreshbook.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/transfer.h"
@@ -17,11 +19,15 @@
 #include "web/ebayvars.h"
 #include "web/netform.h"
 #include "web/pagecells.h"
+#include "web/pagesafety.h"
 #include "web/pagetext.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
 
 #include <exception>
+#include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace bm {
@@ -49,6 +55,37 @@ std::vector<int> selectedrecords()
     return from.selectionOrder();
 }
 
+// The command's question (Yes, No, Help); Help opens the vendor's page about it. True for Yes.
+bool confirmed(const QString& question, const QString& caption, const QString& helppath)
+{
+    const int answer = hooks().dialogs.askquestion(question, caption);
+    if (answer == 3)
+        webOpenVendorPage(helppath);
+    return answer == 1;
+}
+
+// A sign-in that failed ends the command with what it wrote in the status line (its own failure
+// text, or the general sign-in's), and without a stop request left for the next operation.
+void keepstatus(BusyScope& busy)
+{
+    busy.setExitStatusText(windowstate().status.text());
+    g().dialogcancelled = false;
+}
+
+// Stop pressed while the command ran: no further request is sent.
+bool stoprequested()
+{
+    return g().dialogcancelled;
+}
+
+// A record of a sale made (a buyer, ended sold): a store or multi-quantity item's sale keeps its
+// buyer and price when the listing itself ends.
+bool recordsasale(int row)
+{
+    const Grid& from = fromgrid();
+    return !from.text(row, col::UserID).trimmed().isEmpty() && from.text(row, col::ES).trimmed() == QLatin1String("3");
+}
+
 void clearbuyercells(int row)
 {
     setrecordcells(fromgrid(), row,
@@ -70,29 +107,23 @@ QString itemaddress(QString address, const QString& itemnumber)
     return address;
 }
 
-} // namespace enditems_detail
-
-bool endauctionsignin()
+// The sign-in of a conversation of its own (`urlkey`): its page before the sign-in (the reply is not
+// used), then its sign-in address with the user ID and password, dumped. Answers the page as
+// received, the status text cleared.
+QString conversationsignin(const QString& urlkey, const QString& status, const QString& dump)
 {
-    using namespace enditems_detail;
-    try {
-        webStatus(QStringLiteral("Signing in to End Auctions..."));
-        inetGetText(inet9(), sitefix(getebayvar(QStringLiteral("endauction_url"), 1)));
-        const QString raw = credentialGet(sitefix(fillsignin(getebayvar(QStringLiteral("endauction_url"), 2))),
-                                          QStringLiteral("endauction_url"), 2);
-        TroubleshootingDump(QStringLiteral("endauction_signin.htm"), raw);
-        const QString page = normalizehtml(raw);
-        webStatus(QString());
-        return pagecarries(page, getebayvar(QStringLiteral("endauction_good"), 1));
-    } catch (const std::exception&) {
-        webStatus(QString());
-        return false;
-    }
+    webStatus(status);
+    inetGetText(inet9(), sitefix(getebayvar(urlkey, 1)));
+    const QString raw = credentialGet(sitefix(fillsignin(getebayvar(urlkey, 2))), urlkey, 2);
+    TroubleshootingDump(dump, raw);
+    webStatus(QString());
+    return raw;
 }
 
-bool endauction(const QString& itemnumber)
+// One item's end; a destination off the credential list (CredentialRefused) goes to the caller,
+// which stops, since every later item would be refused the same way.
+bool enditemrequests(const QString& itemnumber)
 {
-    using namespace enditems_detail;
     try {
         webStatus(QStringLiteral("Ending Item #") + itemnumber);
         const QString first = credentialGet(sitefix(itemaddress(getebayvar(QStringLiteral("endauction_url"), 3), itemnumber)),
@@ -104,8 +135,51 @@ bool endauction(const QString& itemnumber)
         const bool ended = pagecarries(normalizehtml(raw), getebayvar(QStringLiteral("endauction_good"), 2));
         webStatus(QString());
         return ended;
+    } catch (const CredentialRefused&) {
+        webStatus(QString());
+        throw;
     } catch (const std::exception&) {
         webStatus(QString());
+        return false;
+    }
+}
+
+// The end state of a record whose item eBay ended, at `now` (eBay's clock).
+void markended(int row, const QString& now)
+{
+    // A sale already made is not undone by ending the listing.
+    if (recordsasale(row))
+        return;
+    clearbuyercells(row);
+    setrecordcells(fromgrid(), row,
+                   {{col::ES, QStringLiteral("1")},
+                    {col::Status, QStringLiteral("Ended Auction")},
+                    {col::ManuallyAdded, QString()},
+                    {col::AuctionEnd, now}});
+    int recalc = row;
+    recalcrow(recalc);
+}
+
+} // namespace enditems_detail
+
+bool endauctionsignin()
+{
+    using namespace enditems_detail;
+    try {
+        const QString page = normalizehtml(conversationsignin(
+            QStringLiteral("endauction_url"), QStringLiteral("Signing in to End Auctions..."), QStringLiteral("endauction_signin.htm")));
+        return pagecarries(page, getebayvar(QStringLiteral("endauction_good"), 1));
+    } catch (const std::exception&) {
+        webStatus(QString());
+        return false;
+    }
+}
+
+bool endauction(const QString& itemnumber)
+{
+    try {
+        return enditems_detail::enditemrequests(itemnumber);
+    } catch (const CredentialRefused&) {
         return false;
     }
 }
@@ -117,42 +191,64 @@ void endselectedauctions()
     if (rows.empty())
         return;
     const QString n = QString::number(rows.size());
-    const int answer = hooks().dialogs.askquestion(
-        QStringLiteral("End Auction and Cancel All Bids for ") + n + QStringLiteral(" Selected Auctions ?"),
-        QStringLiteral("Confirm End Auction(s)"));
-    if (answer == 3) {
-        webOpenVendorPage(QStringLiteral("/Help/endauctions.htm"));
+    if (!confirmed(QStringLiteral("End Auction and Cancel All Bids for ") + n + QStringLiteral(" Selected Auctions ?"),
+                   QStringLiteral("Confirm End Auction(s)"), QStringLiteral("/Help/endauctions.htm")))
+        return;
+    // The rows are held by position until the end: the tree, the grid and the other commands wait,
+    // and Stop ends the loop before the next item.
+    BusyScope busy;
+    busy.setExitStatusText(QString());
+    g().dialogcancelled = false;
+    if (!ebaysignin()) {
+        keepstatus(busy);
         return;
     }
-    if (answer != 1)
+    if (!endauctionsignin()) {
+        // The general sign-in went through and said nothing; without a word the seller would not
+        // know that nothing was sent.
+        webStatus(QStringLiteral("Error Signing in to End Auctions"));
+        keepstatus(busy);
         return;
-    if (!ebaysignin() || !endauctionsignin())
-        return;
+    }
+    // The end requests carry the day's pass: one left by an earlier fetch may be missing, failed or
+    // another day's.
+    getebaypass();
     loadendedgrid();
     Grid& from = fromgrid();
     int count = 0;
+    // Each item is asked of eBay once, however many of its records are selected: its end time, or
+    // nothing when eBay did not end it.
+    std::map<QString, std::optional<QString>> ended;
     for (int row : rows) {
         const QString item = from.text(row, col::ItemNumber).trimmed();
-        webStatus(QStringLiteral("Ending Item # ") + item);
-        doevents();
-        if (!endauction(item))
+        auto known = ended.find(item);
+        if (known == ended.end()) {
+            webStatus(QStringLiteral("Ending Item # ") + item);
+            doevents();
+            if (stoprequested())
+                break;
+            std::optional<QString> endedAt;
+            try {
+                if (enditemrequests(item))
+                    endedAt = updateebayclock();
+            } catch (const CredentialRefused&) {
+                break;
+            }
+            known = ended.emplace(item, endedAt).first;
+            if (endedAt) {
+                CurItem& cur = curitem();
+                cur.ended = true;
+                cur.itemnumber = item;
+                cur.enddate = *endedAt;
+                noteendeditem();
+            }
+        }
+        if (!known->second)
             continue;
         ++count;
-        const QString now = updateebayclock();
-        CurItem& cur = curitem();
-        cur.ended = true;
-        cur.itemnumber = item;
-        cur.enddate = now;
-        noteendeditem();
-        clearbuyercells(row);
-        setrecordcells(from, row,
-                       {{col::ES, QStringLiteral("1")},
-                        {col::Status, QStringLiteral("Ended Auction")},
-                        {col::ManuallyAdded, QString()},
-                        {col::AuctionEnd, now}});
-        int recalc = row;
-        recalcrow(recalc);
+        markended(row, *known->second);
     }
+    g().dialogcancelled = false;
     webProgress(0);
     webStatus(QString());
     savefolder(g().currentfolderkey);
@@ -165,28 +261,18 @@ bool cancelbidsignin()
 {
     using namespace enditems_detail;
     try {
-        webStatus(QStringLiteral("Signing in to Cancel Bid..."));
-        inetGetText(inet9(), sitefix(getebayvar(QStringLiteral("cancelbid_url"), 1)));
-        const QString raw = credentialGet(sitefix(fillsignin(getebayvar(QStringLiteral("cancelbid_url"), 2))),
-                                          QStringLiteral("cancelbid_url"), 2);
-        TroubleshootingDump(QStringLiteral("cancelbid_signin.htm"), raw);
-        const QString page = normalizehtml(raw);
-        webStatus(QString());
+        const QString raw = conversationsignin(QStringLiteral("cancelbid_url"), QStringLiteral("Signing in to Cancel Bid..."),
+                                               QStringLiteral("cancelbid_signin.htm"));
         webProgress(0);
-        if (pagecarries(page, getebayvar(QStringLiteral("cancelbid_good"), 1)))
+        if (pagecarries(normalizehtml(raw), getebayvar(QStringLiteral("cancelbid_good"), 1)))
             return true;
-        shellx(troubleshootingPath(QStringLiteral("cancelbid_signin.htm")), QStringLiteral("open"));
+        // eBay's answer, for the seller to read: a copy without its scripts.
+        showreceivedpage(QStringLiteral("cancelbid_signin.htm"), raw);
         return false;
-    } catch (const EbayVarsStop&) {
-        webStatus(QString());
-        webProgress(0);
-        return false;
-    } catch (const CredentialRefused&) {
-        webStatus(QString());
-        webProgress(0);
-        return false;
-    } catch (const std::exception&) {
-        webStatus(QStringLiteral("Error Signing in to Cancel Bid"));
+    } catch (const std::exception& e) {
+        // A table without the key, or an address off the credential list, was told to the seller already.
+        const bool told = dynamic_cast<const EbayVarsStop*>(&e) || dynamic_cast<const CredentialRefused*>(&e);
+        webStatus(told ? QString() : QStringLiteral("Error Signing in to Cancel Bid"));
         webProgress(0);
         return false;
     }
@@ -210,7 +296,7 @@ bool cancelbid(const QString& itemnumber, const QString& buyerid, const QString&
         webProgress(0);
         if (pagecarries(normalizehtml(raw), getebayvar(QStringLiteral("cancelbid_good"), 2)))
             return true;
-        shellx(troubleshootingPath(QStringLiteral("cancelbid_result.htm")), QStringLiteral("open"));
+        showreceivedpage(QStringLiteral("cancelbid_result.htm"), raw);
         return false;
     } catch (const std::exception&) {
         webStatus(QString());
@@ -226,40 +312,51 @@ void cancelselectedbids()
     if (rows.empty())
         return;
     const QString n = QString::number(rows.size());
-    const int answer = hooks().dialogs.askquestion(
-        QStringLiteral("Cancel Current Bidder's Bid for ") + n + QStringLiteral(" Selected Auctions ?"),
-        QStringLiteral("Confirm Cancel Bid(s)"));
-    if (answer == 3) {
-        webOpenVendorPage(QStringLiteral("/Help/cancelbid.htm"));
-        return;
-    }
-    if (answer != 1)
+    if (!confirmed(QStringLiteral("Cancel Current Bidder's Bid for ") + n + QStringLiteral(" Selected Auctions ?"),
+                   QStringLiteral("Confirm Cancel Bid(s)"), QStringLiteral("/Help/cancelbid.htm")))
         return;
     const QString reason = hooks().dialogs.inputdialog(QStringLiteral("Enter Reason for Canceling Bid (80 Chars Max)"),
                                                        QStringLiteral("Canceling Bid"), QStringLiteral("Mistaken Bid"));
-    if (reason.isEmpty())
+    // Blanks alone are no reason: the address carries the reason without its outer blanks.
+    if (reason.trimmed().isEmpty())
         return;
+    // As for ending: the rows stay where they are until the end, and Stop ends the loop.
+    BusyScope busy;
+    busy.setExitStatusText(QString());
+    g().dialogcancelled = false;
     try {
-        if (!ebaysignin() || !cancelbidsignin())
+        if (!ebaysignin() || !cancelbidsignin()) {
+            keepstatus(busy);
             return;
+        }
         Grid& from = fromgrid();
         int count = 0;
+        // One request for each item and bidder, however many of their records are selected.
+        std::map<std::pair<QString, QString>, bool> cancelled;
         for (int row : rows) {
             const QString item = from.text(row, col::ItemNumber).trimmed();
             const QString buyer = from.text(row, col::UserID).trimmed();
-            if (!cancelbid(item, buyer, reason))
+            auto known = cancelled.find({item, buyer.toLower()});
+            if (known == cancelled.end()) {
+                if (stoprequested())
+                    break;
+                known = cancelled.emplace(std::pair{item, buyer.toLower()}, cancelbid(item, buyer, reason)).first;
+            }
+            if (!known->second)
                 continue;
             ++count;
             clearbuyercells(row);
             int recalc = row;
             recalcrow(recalc);
         }
+        g().dialogcancelled = false;
         webStatus(QString());
         webProgress(0);
         savefolder(g().currentfolderkey);
         msgbox(QStringLiteral("Bid(s) Cancelled for %1 of %2 Selected Auctions").arg(count).arg(n), MsgButtons::OkOnly,
                QStringLiteral("Cancel Bid(s) Completed"), MsgIcon::Information);
     } catch (const std::exception& e) {
+        g().dialogcancelled = false;
         const auto* transfer = dynamic_cast<const TransferError*>(&e);
         const int number = transfer ? transfer->number() : 5;
         const QString description = transfer ? transfer->description() : QString::fromUtf8(e.what());
