@@ -36,7 +36,10 @@ void MainTimers::Timer1_Timer()
     if (yieldDepth() > 0 || !g().inetdone || getnetform().Inet1->StillExecuting())
         return;
     const int interval = settings().autorefreshinterval;
-    windowstate().status.setText(autorefreshcountdown(interval - autorefreshticks));
+    QString text = autorefreshcountdown(interval - autorefreshticks);
+    if (!webg().autorefreshnotice.isEmpty())
+        text += QStringLiteral("  |  ") + webg().autorefreshnotice;
+    windowstate().status.setText(text);
     const int before = autorefreshticks;
     ++autorefreshticks;
     if (before == interval) {

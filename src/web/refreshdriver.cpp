@@ -169,8 +169,10 @@ void requiresellerlistpage(const QString& page)
 // so no message waits for someone who is not there; in a message otherwise.
 void tellrefreshend(const QString& text, const QString& title)
 {
-    if (g().autorefreshon)
+    if (g().autorefreshon) {
+        webg().autorefreshnotice = text;
         windowstate().status.setText(text);
+    }
     else
         msgbox(text, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
 }
@@ -338,6 +340,7 @@ void refreshsellerlist()
     RefreshRun& r = run();
     r = RefreshRun{};
     r.running = true;
+    webg().autorefreshnotice.clear();
     g().dialogcancelled = false;
     if (!preparerefresh()) {
         r.unprepared = true;

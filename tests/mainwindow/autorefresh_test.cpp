@@ -18,6 +18,7 @@
 #include "sim/server.h"
 #include "support/waitfor.h"
 #include "web/ebayvars.h"
+#include "web/refreshdriver.h"
 #include "web/siteaddresses.h"
 
 #include <QAction>
@@ -108,6 +109,49 @@ TEST_F(AutoRefresh, TheCountdownRefreshesAgainAndAgainWithoutUndoCopiesUntilStop
     QObject::disconnect(&windowstate().toolbar, &CommandModel::commandChanged, &windowstate().toolbar, nullptr);
 }
 
+
+// A refresh of the countdown that could not read the seller's list says so on the status line, and
+// the countdown after it keeps saying so until the next refresh starts: the seller may be away.
+TEST_F(AutoRefresh, AnIncompleteRefreshStaysOnTheStatusLineBesideTheCountdownUntilTheNextRefresh)
+{
+    settings().autorefreshinterval = 2;
+    sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Missing);
+    int refreshes = 0;
+    hooks().web.refreshdata.replaceForTests([&] {
+        ++refreshes;
+        if (refreshes == 2)
+            sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Normal);
+        refreshdata();
+    });
+    button(commandkeys::AutoRefresh)->trigger();
+    ASSERT_TRUE(g().autorefreshon);
+    // The first refresh fails; the countdown after it shows both.
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            return refreshes == 1 && !refreshrunning()
+                   && windowstate().status.text().startsWith(QLatin1String("Auto-Refresh Starts in"));
+        },
+        30000));
+    EXPECT_TRUE(windowstate().status.text().contains(QLatin1String("Refresh Incomplete: page 1 of the Seller List")))
+        << windowstate().status.text().toStdString();
+    EXPECT_TRUE(played.isEmpty());
+    // The second one reads the list: the countdown after it is the countdown alone.
+    ASSERT_TRUE(test::waitFor([this] { return played.size() >= 1; }, 30000));
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            return !refreshrunning()
+                   && windowstate().status.text().startsWith(QLatin1String("Auto-Refresh Starts in"));
+        },
+        30000));
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_FALSE(windowstate().status.text().contains(QLatin1String("Refresh Incomplete")))
+        << windowstate().status.text().toStdString();
+    EXPECT_GT(fromgrid().Rows() - 1, 30);
+
+    ASSERT_TRUE(test::waitFor([] { return g().inetdone; }, 20000));
+    button(commandkeys::Stop)->trigger();
+    EXPECT_FALSE(g().autorefreshon);
+}
 
 // Adding items by number reads their pages in the busy state: a folder clicked in the tree
 // meanwhile is not shown, and the items land in the folder that was shown when the command began.
