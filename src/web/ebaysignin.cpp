@@ -55,8 +55,8 @@ void checkcredentialaddress(const QString& address, const QString& key, int col)
     const QString host = url.host().isEmpty() ? QStringLiteral("an address without a host") : url.host();
     msgbox(
         QStringLiteral("The sign-in was stopped: the address of \"%1\" (column %2) in the eBay variables table would "
-                       "send your eBay password to %3, which is not a secure (https) address of a site on the "
-                       "credential list.")
+                       "send your eBay sign-in (password or pass) to %3, which is not a secure (https) address of a "
+                       "site on the credential list.")
             .arg(key, QString::number(col), host),
         MsgButtons::OkOnly, QStringLiteral("Sign-in Stopped"), MsgIcon::Exclamation);
     throw CredentialRefused("credentials refused for " + key.toStdString());
