@@ -163,7 +163,8 @@ int main(int argc, char** argv)
 {
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
         std::printf(
-            "\nmerge of %d list rows of items the folder holds / load and save of the folder: %.2fx  (goal: within 2x)\n",
+            "\nmerge of %d list rows of items the folder holds / load and save of the folder: %.2fx  (goal: within "
+            "2x)\n",
             kListRows, reporter.ratio("BM_MergeThousandListRows/0/0/", "BM_LoadAndSaveFolder"));
         std::printf(
             "the same with %d of them ended and handled before / load and save of the folder: %.2fx  (goal: within "
