@@ -2,9 +2,8 @@
 // "Current & Recent" and nine further folders, and a folder switch between two 100,000-record
 // folders (unchanged, and edited), each next to the plain loads (and saves) of the same files.
 
-#include "benchdata.h"
+#include "benchsetup.h"
 
-#include "app/appstart.h"
 #include "core/appfolders.h"
 #include "core/commandtable.h"
 #include "core/folderstore.h"
@@ -18,14 +17,9 @@
 #include "core/windowstate.h"
 #include "mainwindow/folderswitch.h"
 #include "mainwindow/mainform.h"
-#include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -48,10 +42,8 @@ struct Seller {
 
     Seller()
     {
-        bm::g().apppath = bm::applicationfolder();
-        app = bm::g().apppath;
-        for (const char* sub : {"Data", "Config", "FormLetters", "Sounds", "Icons"})
-            QDir().mkpath(app + QLatin1Char('/') + QLatin1String(sub));
+        app = bm::applicationfolder();
+        bm::bench::useAppFolder(app, {"Data", "Config", "FormLetters", "Sounds", "Icons"});
         bm::writeFileAtomically(app + QStringLiteral("/agreed.txt"), "Jan-01-2026 10:00:00\r\n");
         // The default statuses and three more: ten folders with "Current & Recent".
         bm::Grid table;
@@ -195,23 +187,12 @@ BENCHMARK(BM_folder_switch_after_an_edit)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    auto app = bm::startApplication(argc, argv);
-    // Every box gets its back-out answer: the benchmark has no one to click.
-    bm::UnattendedDialogHost quiet(&bm::msgBackOutAnswer);
-    bm::installDialogHost(&quiet);
-    benchmark::Initialize(&argc, argv);
-    bm::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("start-up / plain load of Current & Recent: %.2fx (goal 2x)\n",
-                reporter.ratio("BM_startup_to_shown_window", "BM_plain_load_current"));
-    std::printf("folder switch / plain load of the folder shown: %.2fx (goal 1.5x)\n",
-                reporter.ratio("BM_folder_switch", "BM_plain_load_switched"));
-    std::printf("folder switch after an edit / plain save of the one and load of the other: %.2fx\n",
-                reporter.ratio("BM_folder_switch_after_an_edit", "BM_plain_load_and_save"));
-    bm::installDialogHost(nullptr);
-    benchmark::Shutdown();
-    return 0;
+    return bm::bench::runWithMainWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
+        std::printf("start-up / plain load of Current & Recent: %.2fx (goal 2x)\n",
+                    reporter.ratio("BM_startup_to_shown_window", "BM_plain_load_current"));
+        std::printf("folder switch / plain load of the folder shown: %.2fx (goal 1.5x)\n",
+                    reporter.ratio("BM_folder_switch", "BM_plain_load_switched"));
+        std::printf("folder switch after an edit / plain save of the one and load of the other: %.2fx\n",
+                    reporter.ratio("BM_folder_switch_after_an_edit", "BM_plain_load_and_save"));
+    });
 }

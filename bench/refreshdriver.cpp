@@ -3,13 +3,12 @@
 // refresh's own work (sign-in aside: the pages' rows cut and merged, the closing steps, the folder
 // saved) should stay within 1.5x of the transfers.
 
-#include "benchdata.h"
+#include "benchsetup.h"
 
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
-#include "core/refreshbook.h"
 #include "core/settings.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
@@ -22,9 +21,6 @@
 #include "web/siteaddresses.h"
 #include "web/webhooks.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -73,9 +69,7 @@ struct Fixture {
     {
         bm::bench::standInMainWindow();
         bm::fillwebhooks();
-        bm::g().apppath = dir.path();
-        for (const char* sub : {"Data", "Config", "Troubleshooting", "Sounds"})
-            QDir().mkpath(dir.path() + QLatin1Char('/') + QLatin1String(sub));
+        bm::bench::useAppFolder(dir.path(), {"Data", "Config", "Troubleshooting", "Sounds"});
         if (!sim->start())
             return;
         sim->loadScenarioJson(sellerWithManyItems());
@@ -127,13 +121,6 @@ struct Fixture {
             sim->stop();
         bm::setSiteAddressesForTests(bm::WebSites{});
     }
-
-    void restoreFolder() const
-    {
-        const QString to = bm::folderfilepath(kFolder);
-        QFile::remove(to);
-        QFile::copy(pristine, to);
-    }
 };
 
 Fixture& fixture()
@@ -175,9 +162,7 @@ void BM_FullRefresh(benchmark::State& state)
     bm::g().currentfolderkey = kFolder;
     for (auto _ : state) {
         state.PauseTiming();
-        f.restoreFolder();
-        bm::loadfolder(kFolder);
-        bm::resetRefreshBook();
+        bm::bench::reloadPristineFolder(f.pristine, kFolder);
         const int before = bm::fromgrid().Rows();
         state.ResumeTiming();
 
@@ -200,18 +185,14 @@ BENCHMARK(BM_FullRefresh)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    bm::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nfull refresh of %d items (%d pages) into %d records / the page transfers alone: %.2fx  (goal: "
-                "within 1.5x)\n",
-                kListItems, kListItems / kRowsPerPage, kRecords, reporter.ratio("BM_FullRefresh", "BM_TransfersAlone"));
-    std::fflush(stdout);
-    benchmark::Shutdown();
-    // The simulator's threads end while the application still lives.
-    fixture().sim->stop();
-    fixture().sim.reset();
-    return 0;
+    return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
+        std::printf("\nfull refresh of %d items (%d pages) into %d records / the page transfers alone: %.2fx  (goal: "
+                    "within 1.5x)\n",
+                    kListItems, kListItems / kRowsPerPage, kRecords,
+                    reporter.ratio("BM_FullRefresh", "BM_TransfersAlone"));
+        std::fflush(stdout);
+        // The simulator's threads end while the application still lives.
+        fixture().sim->stop();
+        fixture().sim.reset();
+    });
 }

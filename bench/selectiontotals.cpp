@@ -2,16 +2,12 @@
 // (one selection change: the grid takes the selection, the totals are worked out once from the model
 // and written to the status line), next to working out the totals alone.
 
-#include "benchdata.h"
+#include "benchsetup.h"
 
-#include "app/appstart.h"
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
 #include "mainwindow/recordgridevents.h"
-#include "platform/dialogs.h"
 #include "platform/gridview.h"
-
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -70,14 +66,5 @@ BENCHMARK(BM_totals_of_all_rows)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    auto app = bm::startApplication(argc, argv);
-    bm::UnattendedDialogHost quiet(&bm::msgBackOutAnswer);
-    bm::installDialogHost(&quiet);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    bm::installDialogHost(nullptr);
-    return 0;
+    return bm::bench::runWithMainWindow(argc, argv);
 }

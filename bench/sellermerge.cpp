@@ -2,7 +2,7 @@
 // saving that folder. Rows are found through the item index built once per refresh, so the merge
 // must stay within a small factor of the load and save (goal 2x), never grow with rows x records.
 
-#include "benchdata.h"
+#include "benchsetup.h"
 
 #include "core/curitem.h"
 #include "core/folderstore.h"
@@ -10,13 +10,9 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
-#include "core/refreshbook.h"
 #include "platform/tablefile.h"
 #include "web/sellerrows.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -51,8 +47,7 @@ struct Fixture {
     Fixture()
     {
         bm::bench::standInMainWindow();
-        bm::g().apppath = dir.path();
-        QDir().mkpath(dir.path() + QStringLiteral("/Data"));
+        bm::bench::useAppFolder(dir.path());
         pristine = dir.path() + QStringLiteral("/folder.pristine");
         bm::Grid grid;
         bm::bench::fillBenchFolder(grid, kRecords, 1);
@@ -87,13 +82,6 @@ struct Fixture {
             list.push_back(row);
         }
     }
-
-    void restoreFolder() const
-    {
-        const QString to = bm::folderfilepath(kFolder);
-        QFile::remove(to);
-        QFile::copy(pristine, to);
-    }
 };
 
 Fixture& fixture()
@@ -105,7 +93,7 @@ Fixture& fixture()
 void BM_LoadAndSaveFolder(benchmark::State& state)
 {
     Fixture& f = fixture();
-    f.restoreFolder();
+    bm::bench::restoreFolderFile(f.pristine, kFolder);
     bm::g().currentfolderkey = kFolder;
     for (auto _ : state) {
         bm::loadfolder(kFolder);
@@ -124,9 +112,7 @@ void BM_MergeThousandListRows(benchmark::State& state)
     bm::g().currentfolderkey = kFolder;
     for (auto _ : state) {
         state.PauseTiming();
-        f.restoreFolder();
-        bm::loadfolder(kFolder);
-        bm::resetRefreshBook();
+        bm::bench::reloadPristineFolder(f.pristine, kFolder);
         for (int i = 0; i < endedItems; ++i)
             bm::endedgrid().AddItem({f.endedItems[static_cast<size_t>(i)], QStringLiteral("Mar-01-2026")});
         const int before = bm::fromgrid().Rows();
@@ -175,21 +161,18 @@ BENCHMARK(BM_MergeThousandListRows)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    bm::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf(
-        "\nmerge of %d list rows of items the folder holds / load and save of the folder: %.2fx  (goal: within 2x)\n",
-        kListRows, reporter.ratio("BM_MergeThousandListRows/0/0/", "BM_LoadAndSaveFolder"));
-    std::printf(
-        "the same with %d of them ended and handled before / load and save of the folder: %.2fx  (goal: within 2x)\n",
-        kEndedItems,
-        reporter.ratio("BM_MergeThousandListRows/0/" + std::to_string(kEndedItems) + "/", "BM_LoadAndSaveFolder"));
-    std::printf(
-        "the same with %d new items (a record key each) / load and save of the folder: %.2fx\n", kNewItems,
-        reporter.ratio("BM_MergeThousandListRows/" + std::to_string(kNewItems) + "/0/", "BM_LoadAndSaveFolder"));
-    benchmark::Shutdown();
-    return 0;
+    return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
+        std::printf(
+            "\nmerge of %d list rows of items the folder holds / load and save of the folder: %.2fx  (goal: within "
+            "2x)\n",
+            kListRows, reporter.ratio("BM_MergeThousandListRows/0/0/", "BM_LoadAndSaveFolder"));
+        std::printf(
+            "the same with %d of them ended and handled before / load and save of the folder: %.2fx  (goal: within "
+            "2x)\n",
+            kEndedItems,
+            reporter.ratio("BM_MergeThousandListRows/0/" + std::to_string(kEndedItems) + "/", "BM_LoadAndSaveFolder"));
+        std::printf(
+            "the same with %d new items (a record key each) / load and save of the folder: %.2fx\n", kNewItems,
+            reporter.ratio("BM_MergeThousandListRows/" + std::to_string(kNewItems) + "/0/", "BM_LoadAndSaveFolder"));
+    });
 }

@@ -2,7 +2,7 @@
 // against loading and saving the same two folders. The move must stay within a small factor of that
 // (it reads and writes the same files once), never grow with selected x target rows.
 
-#include "benchdata.h"
+#include "benchsetup.h"
 
 #include "core/folderstore.h"
 #include "core/globals.h"
@@ -12,9 +12,6 @@
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -38,8 +35,7 @@ struct Fixture {
     Fixture()
     {
         bm::bench::standInMainWindow();
-        bm::g().apppath = dir.path();
-        QDir().mkpath(dir.path() + QStringLiteral("/Data"));
+        bm::bench::useAppFolder(dir.path());
         sourcePristine = dir.path() + QStringLiteral("/source.pristine");
         targetPristine = dir.path() + QStringLiteral("/target.pristine");
         writeFolder(sourcePristine, 1, 1);
@@ -56,11 +52,8 @@ struct Fixture {
 
     void restoreFiles() const
     {
-        for (const auto& [from, key] : {std::pair{sourcePristine, kSource}, std::pair{targetPristine, kTarget}}) {
-            const QString to = bm::folderfilepath(key);
-            QFile::remove(to);
-            QFile::copy(from, to);
-        }
+        bm::bench::restoreFolderFile(sourcePristine, kSource);
+        bm::bench::restoreFolderFile(targetPristine, kTarget);
     }
 };
 
@@ -118,13 +111,8 @@ BENCHMARK(BM_MoveTenThousandSelectedRecords)->Unit(benchmark::kMillisecond)->Ite
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    bm::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nmove / load and save of both folders: %.2fx  (the move reads and writes the same two files)\n",
-                reporter.ratio("BM_MoveTenThousandSelectedRecords", "BM_LoadAndSaveBothFolders"));
-    benchmark::Shutdown();
-    return 0;
+    return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
+        std::printf("\nmove / load and save of both folders: %.2fx  (the move reads and writes the same two files)\n",
+                    reporter.ratio("BM_MoveTenThousandSelectedRecords", "BM_LoadAndSaveBothFolders"));
+    });
 }
