@@ -108,6 +108,43 @@ void writeendstate(QString& itemnumber, int row)
 
 } // namespace
 
+namespace refreshselected_detail {
+
+// What dropping an item's store rows took away before its pages were read: its rows of the folder
+// and its entries of the store-winner list, each with the place it held. An item whose pages cannot
+// be read gets them back as they were; nothing else would record those sales again (an ended item
+// is no longer on the seller's list).
+struct DroppedSales {
+    std::vector<std::pair<int, QStringList>> rows;    // top to bottom
+    std::vector<std::pair<int, QStringList>> entries; // first to last
+
+    static std::vector<std::pair<int, QStringList>> entriesOf(const QString& item)
+    {
+        std::vector<std::pair<int, QStringList>> entries;
+        const Grid& list = newstorewinnersgrid();
+        for (int r = 0; r < list.Rows(); ++r)
+            if (list.TextMatrix(r, 1).compare(item, Qt::CaseInsensitive) == 0)
+                entries.emplace_back(r, list.rowTexts(r));
+        return entries;
+    }
+
+    void putback() const
+    {
+        Grid& list = newstorewinnersgrid();
+        for (const auto& [at, cells] : entries)
+            list.AddItem(cells, at);
+        Grid& from = fromgrid();
+        for (const auto& [at, cells] : rows)
+            from.AddItem(cells, at);
+        if (!rows.empty())
+            itemrowschanged();
+    }
+};
+
+} // namespace refreshselected_detail
+
+namespace rsd = refreshselected_detail;
+
 bool isebayitemnumber(const QString& item)
 {
     bool ok = false;
@@ -115,7 +152,7 @@ bool isebayitemnumber(const QString& item)
     return ok && value > 100000 && !item.contains(QLatin1String("BA"));
 }
 
-void removestorerows(QString& itemnumber)
+std::vector<std::pair<int, QStringList>> removestorerows(QString& itemnumber)
 {
     Grid& from = fromgrid();
     const int itemCol = from.colIndexOf(col::ItemNumber);
@@ -128,10 +165,14 @@ void removestorerows(QString& itemnumber)
         g().poststockid = from.text(r, col::StockID);
         rows.push_back(r);
     }
+    std::vector<std::pair<int, QStringList>> removed;
     if (rows.empty())
-        return;
+        return removed;
+    for (int r : rows)
+        removed.emplace_back(r, from.rowTexts(r));
     from.removeRows(rows);
     itemrowschanged();
+    return removed;
 }
 
 void refreshselecteditems()
@@ -183,9 +224,14 @@ void refreshselecteditems()
             g().postvendorid.clear();
             g().poststockid.clear();
             resetCurItem();
+            rsd::DroppedSales dropped;
+            dropped.entries = rsd::DroppedSales::entriesOf(item);
             forgetstorewinners(item);
-            removestorerows(item);
-            readbidhistory(item);
+            dropped.rows = removestorerows(item);
+            if (!readbidhistory(item)) {
+                dropped.putback();
+                continue;
+            }
             if (marked && !curitem().ended)
                 marklistingrow(item);
             if (curitem().description.contains(QLatin1String("ERROR|")) || !curitem().store.isEmpty())

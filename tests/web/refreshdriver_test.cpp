@@ -1121,3 +1121,63 @@ TEST_F(RefreshSelected, AnItemWithASaleInAnotherFolderKeepsItsRowsWhateverTheSto
 }
 
 } // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// The rows of the folder as they stand: every cell of every record, in order.
+std::vector<std::string> folderRows()
+{
+    std::vector<std::string> rows;
+    const Grid& from = fromgrid();
+    for (int r = 1; r < from.Rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < from.Cols(); ++c)
+            cells << from.TextMatrix(r, c);
+        rows.push_back(cells.join(QLatin1Char('|')).toStdString());
+    }
+    return rows;
+}
+
+// An item whose pages cannot be read when it is refreshed keeps its rows as they were: a store
+// item's sales were dropped before its pages were asked for, so they come back, and so do its
+// store-winner entries; a single item's row is not written from a page that was never read.
+TEST_F(RefreshSelected, AnItemWhosePagesCannotBeReadKeepsItsRowsAndRecordedSales)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store",
+        "price": "25.00", "quantity": 6, "starts": "-5d",
+        "purchases": [{"buyer": "ann", "at": "-2d"}, {"buyer": "bob", "at": "-1d"}]},
+        {"itemnumber": "1100009401", "title": "Oak Chair", "startingbid": "20.00", "starts": "-2d", "ends": "+2d",
+         "bids": [{"bidder": "cid", "amount": "25.00", "at": "-1d"}]}])"));
+    useSeller();
+    settings().storeqtyone = 0;
+    const QString store = QStringLiteral("1100009102");
+    const QString single = QStringLiteral("1100009401");
+    for (const char* page : {"/itm", "/bids"}) {
+        SCOPED_TRACE(page);
+        fromgrid().setRows(1);
+        newstorewinnersgrid().setRows(0);
+        // The items as a refresh left them: both sales recorded, the listing row behind them.
+        typed = store + QStringLiteral(",") + single;
+        manuallyaddauctions();
+        ASSERT_EQ(itemRows(store).buyers, (QSet<QString>{"ann", "bob"}));
+        ASSERT_EQ(cellOf(rowOf(single), "UserID"), QStringLiteral("cid"));
+        const std::vector<std::string> before = folderRows();
+        const int entries = newstorewinnersgrid().Rows();
+        ASSERT_EQ(entries, 2);
+
+        // A single item has no bid-history page to miss: only its item page may fail it.
+        const bool itemPage = QLatin1String(page) == QLatin1String("/itm");
+        sim->setFailure(Site::Ebay, QString::fromLatin1(page), sim::PageMode::Missing);
+        fromgrid().setSelectedRows(itemPage ? std::vector<int>{rowOf(store), rowOf(single)} : std::vector<int>{rowOf(store)});
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+            refreshselecteditems();
+        }
+        sim->setFailure(Site::Ebay, QString::fromLatin1(page), sim::PageMode::Normal);
+        EXPECT_EQ(folderRows(), before) << "an item whose pages were not read keeps its rows";
+        EXPECT_EQ(newstorewinnersgrid().Rows(), entries) << "and its sales stay recorded";
+    }
+}
+
+} // namespace bm::refreshdriver_test
