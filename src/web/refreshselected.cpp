@@ -11,6 +11,7 @@
 #include "core/recordtotals.h"
 #include "core/refreshbook.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/money.h"
@@ -184,13 +185,18 @@ void refreshselecteditems()
                MsgIcon::Question)
         != MsgResult::Yes)
         return;
+    // Busy from here to the end: a command, a folder chosen in the tree or a tick that arrives in a
+    // yield of the sign-in or of the reads would otherwise run over the grid this works on.
+    BusyScope busy;
     doevents();
     if (g().currentfolderkey == QLatin1String("ST-Current & Recent"))
         backupbeforerefresh();
     webg().postinginprogress = false;
-    if (!ebaysignin())
+    if (!ebaysignin()) {
+        // The sign-in's own word stays on the status line.
+        busy.setExitStatusText(windowstate().status.text());
         return;
-    disabletoolbar();
+    }
     KeptSales kept;
     // A store item's sales are replaced by new records, each with a new key: reserved in blocks.
     RecordKeyBlock keys;
@@ -247,19 +253,16 @@ void refreshselecteditems()
         }
         cleanendedgrid();
         savestorewinners();
-        enabletoolbar();
-        webStatus(QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced"));
+        busy.setExitStatusText(QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced"));
     } catch (const EbayVarsStop&) {
         cleanendedgrid();
         savestorewinners();
-        enabletoolbar();
     } catch (const std::exception& e) {
         webg().postinginprogress = false;
         cleanendedgrid();
         savestorewinners();
         g().groupsortorder = 1;
         hooks().mainwindow.groupsort();
-        enabletoolbar();
         const auto* transfer = dynamic_cast<const TransferError*>(&e);
         showErrorBox(transfer ? transfer->number() : 5,
                      transfer ? transfer->description() : QString::fromUtf8(e.what()),

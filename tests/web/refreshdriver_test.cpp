@@ -1181,3 +1181,46 @@ TEST_F(RefreshSelected, AnItemWhosePagesCannotBeReadKeepsItsRowsAndRecordedSales
 }
 
 } // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// From the answer to its end, Refresh Selected Items is busy: a command, a tree click or a tick
+// that arrives in a yield of its sign-in or of its page reads does nothing (a Refresh Data or a
+// folder switch in the middle of the sign-in would otherwise run over the grid it works on).
+TEST_F(RefreshSelected, ItIsBusyFromTheSignInToItsEnd)
+{
+    storekit::addRecord(fromgrid(), {{"Item #", "110245780101"}, {"Key", "1"}});
+    fromgrid().setSelectedRows({1});
+    QStringList notBusy;
+    int yields = 0;
+    onStatus = [&](const QString& shown) {
+        if (shown.isEmpty() || shown.startsWith(QLatin1String("Any eBay Store Items")))
+            return; // the closing word, written as the busy state ends
+        ++yields;
+        if (!isBusy() || !windowstate().tree.ignoresClicks())
+            notBusy << shown;
+    };
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    }
+    onStatus = nullptr;
+    EXPECT_GT(yields, 2);
+    EXPECT_TRUE(notBusy.isEmpty()) << notBusy.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_FALSE(isBusy());
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced"));
+    EXPECT_EQ(cellOf(1, "UserID"), QStringLiteral("camera_doc"));
+
+    // A sign-in that fails leaves the busy state and its word on the status line.
+    sim->setFailure(Site::Ebay, QStringLiteral("/ws/signinanswer"), sim::PageMode::Down);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    }
+    EXPECT_FALSE(isBusy());
+    EXPECT_FALSE(windowstate().status.text().isEmpty());
+}
+
+} // namespace bm::refreshdriver_test
