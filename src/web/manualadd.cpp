@@ -190,6 +190,10 @@ void manuallyaddauctions()
         loadendedgrid();
         beginsellerlistmerge();
         if (!ebaysignin()) {
+            // A sign-in stopped by the update notice has set the stop of the refresh it would belong
+            // to and ended the busy state; the items are read anyway, still busy.
+            gl.dialogcancelled = false;
+            disabletoolbar();
             windowstate().progress.setValue(0);
             msgbox(QStringLiteral("Couldn't Sign in to eBay. Make sure your UserID and Password are correct in Setup."),
                    MsgButtons::OkOnly, QStringLiteral("eBay Sign-in Failed"), MsgIcon::Exclamation);

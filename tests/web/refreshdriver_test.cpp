@@ -1224,3 +1224,39 @@ TEST_F(RefreshSelected, ItIsBusyFromTheSignInToItsEnd)
 }
 
 } // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// The day's update check, run by the sign-in, finds a newer version: the sign-in stops, and by the
+// rule of a failed sign-in the items are read anyway. The check's stop of the refresh it thinks it
+// runs is not a Stop of the adding, and it must not end the busy state the adding runs in.
+TEST_F(ManualAdd, AnUpdateNoticeAtTheSignInStillAddsTheItemsWhileBusy)
+{
+    settings().checkupdate = true;
+    settings().updatecheckdate = QStringLiteral("Mar-03-2026");
+    sim->setUpdateVersion(QStringLiteral("99.0"));
+    typed = QStringLiteral("110245780101, 110245780106");
+    int reads = 0;
+    int readsWhileBusy = 0;
+    onStatus = [&](const QString& shown) {
+        if (!shown.startsWith(QLatin1String("Accessing Item #")))
+            return;
+        ++reads;
+        readsWhileBusy += isBusy() && windowstate().busy.isBusy() ? 1 : 0;
+    };
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Update Available", "Please Update your Brindlemark!", MsgResult::Ok);
+        host.expectMessage("eBay Sign-in Failed", test::containing("Couldn't Sign in to eBay"), MsgResult::Ok);
+        manuallyaddauctions();
+    }
+    onStatus = nullptr;
+    EXPECT_GT(rowOf(QStringLiteral("110245780101")), 0);
+    EXPECT_GT(rowOf(QStringLiteral("110245780106")), 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(readsWhileBusy, reads) << "the grids stay closed to edits while the pages are read";
+    EXPECT_FALSE(g().dialogcancelled);
+    EXPECT_FALSE(isBusy());
+}
+
+} // namespace bm::refreshdriver_test
