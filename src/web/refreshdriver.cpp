@@ -349,16 +349,17 @@ void refreshsellerlist()
     RecordKeyBlock keys;
     int page = 1;
     try {
-        // A sign-in that showed the seller anything (the clock check, the maintenance notice, the
-        // image code, the password dialog) has said why it stopped. Any other stop may have been
-        // quiet: a failed transfer leaves a status text that the closing steps replace, and once the
-        // program is ending every web step stops without a word.
+        // A sign-in that showed the seller a message (the clock check, the maintenance notice, the
+        // update notice) has said why it stopped. Any other stop may have been quiet: a failed
+        // transfer leaves a status text that the closing steps replace, also after the password
+        // dialog or the image code asked something, and once the program is ending every web step
+        // stops without a word.
         bool signedin = false;
         int prompts = 0;
         {
             PromptCounter counter;
             signedin = ebaysignin();
-            prompts = counter.shown();
+            prompts = counter.messages();
         }
         if (!signedin) {
             toolbar.setPressed(commandkeys::RefreshData, false);

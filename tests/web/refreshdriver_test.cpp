@@ -1,5 +1,7 @@
 #include "webtestenv.h"
 
+#include "support/controls.h"
+
 #include "core/busyscope.h"
 #include "core/folderstore.h"
 #include "core/recordcolumnkeys.h"
@@ -21,6 +23,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QTimeZone>
 #include <QUrlQuery>
@@ -1257,6 +1261,36 @@ TEST_F(ManualAdd, AnUpdateNoticeAtTheSignInStillAddsTheItemsWhileBusy)
     EXPECT_EQ(readsWhileBusy, reads) << "the grids stay closed to edits while the pages are read";
     EXPECT_FALSE(g().dialogcancelled);
     EXPECT_FALSE(isBusy());
+}
+
+} // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// The password dialog is a question, not the reason the refresh stopped: a sign-in that asked for
+// the password and then failed quietly still ends the refresh as aborted, never in silence.
+TEST_F(RefreshDriver, ASignInThatAskedForThePasswordAndThenFailedIsToldAsAborted)
+{
+    freshDemoSeller();
+    const QString right = settings().ebaypassword;
+    settings().ebaypassword = QStringLiteral("wrong one");
+    settings().rememberpassword = 1; // the dialog opens with the password filled in, for correcting
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("Useridform"), [&](QDialog& dialog) {
+            test::control<QLineEdit>(dialog, "Text2").setText(right);
+            test::control<QPushButton>(dialog, "Command1").click();
+            // eBay goes down before the next attempt.
+            sim->setFailure(Site::Ebay, QStringLiteral("/ws/signinanswer"), sim::PageMode::Down);
+            return static_cast<int>(QDialog::Accepted);
+        });
+        host.expectMessage("Refresh Aborted", test::containing(QStringLiteral("the Seller List was not read")),
+                           MsgResult::Ok);
+        refreshdata();
+    }
+    EXPECT_TRUE(pagesRead().isEmpty());
+    EXPECT_TRUE(played.isEmpty());
+    EXPECT_FALSE(refreshrunning());
 }
 
 } // namespace bm::refreshdriver_test
