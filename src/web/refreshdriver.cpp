@@ -169,9 +169,10 @@ void requiresellerlistpage(const QString& page)
 // so no message waits for someone who is not there; in a message otherwise.
 void tellrefreshend(const QString& text, const QString& title)
 {
-    if (g().autorefreshon)
+    if (g().autorefreshon) {
+        webg().refreshproblem = text;
         windowstate().status.setText(text);
-    else
+    } else
         msgbox(text, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
 }
 
@@ -491,6 +492,7 @@ void finishrefresh()
     const bool unread = r.unread;
     const bool unreadTold = r.unreadTold;
     r = RefreshRun{};
+    webg().refreshproblem.clear();
     if (failedPage > 0)
         reportincompleterefresh(failedPage);
     else if (unread && !unreadTold && !cancelled) // the seller who pressed Stop knows

@@ -22,6 +22,9 @@ struct WebGlobals {
     long auctionsprocessed = 0;      // seller-list rows merged in this refresh
     QString sellerrating;            // the seller's own feedback score (status bar panel 4), read by each refresh
     bool manualadding = false;       // items are being added by hand: new winner rows go to the top
+    // What the last refresh during auto-refresh told on the status line because it did not finish
+    // ("Refresh Incomplete: ..."); the countdown shows it beside itself until a refresh ends well.
+    QString refreshproblem;
     // Domain names sitefix swaps while listing to the UK site.
     QString ebayusdomain = QStringLiteral("ebay.com");
     QString ebayukdomain = QStringLiteral("ebay.co.uk");

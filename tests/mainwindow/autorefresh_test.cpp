@@ -140,5 +140,33 @@ TEST_F(AutoRefresh, AFolderClickedWhileItemsAreAddedByNumberDoesNotTakeThem)
     EXPECT_FALSE(isBusy());
 }
 
+// During auto-refresh a refresh that did not finish is told on the status line, since no one may be
+// there to close a message. The countdown that follows writes the status line every second: the
+// report stays beside it until a refresh ends well, or the seller who comes back never sees it.
+TEST_F(AutoRefresh, AnIncompleteRefreshStaysToldBesideTheCountdown)
+{
+    settings().autorefreshinterval = 3;
+    sim->setFailure(sim::Site::Ebay, QStringLiteral("/sellerlist"), sim::PageMode::Down);
+    button(commandkeys::AutoRefresh)->trigger();
+    ASSERT_TRUE(g().autorefreshon);
+    ASSERT_TRUE(test::waitFor([] { return windowstate().status.text().startsWith(QLatin1String("Refresh Incomplete")); },
+                              20000));
+    // The next tick of the countdown.
+    ASSERT_TRUE(test::waitFor([] { return windowstate().status.text().startsWith(QLatin1String("Auto-Refresh Starts in")); },
+                              5000));
+    EXPECT_TRUE(windowstate().status.text().contains(QLatin1String("Refresh Incomplete: page 1")))
+        << windowstate().status.text().toStdString();
+
+    // A refresh that ends well takes the report away.
+    sim->setFailure(sim::Site::Ebay, QStringLiteral("/sellerlist"), sim::PageMode::Normal);
+    ASSERT_TRUE(test::waitFor([this] { return played.contains(QLatin1String("done")); }, 20000));
+    ASSERT_TRUE(test::waitFor([] { return windowstate().status.text().startsWith(QLatin1String("Auto-Refresh Starts in")); },
+                              5000));
+    EXPECT_FALSE(windowstate().status.text().contains(QLatin1String("Refresh Incomplete")));
+    ASSERT_TRUE(test::waitFor([] { return g().inetdone; }, 20000));
+    button(commandkeys::Stop)->trigger();
+    EXPECT_FALSE(g().autorefreshon);
+}
+
 } // namespace
 } // namespace bm::autorefresh_test
