@@ -69,14 +69,16 @@ std::vector<int> rowsofitem(const QString& item)
     return itemrowindex().rowsOf(fromgrid(), item);
 }
 
-// Whether the item's page shows a store or multi-quantity item (read only for an item whose sales
-// may have to be kept: the usual add reads the page once, in readbidhistory).
-bool isstoreormulti(const QString& number)
+// Whether the item may be a store or multi-quantity one by its page (read only for an item whose
+// sales may have to be kept: the usual add reads the page once, in readbidhistory). A page that
+// cannot be read tells nothing, so the item may be one: a later read that succeeds would record
+// its sales here a second time.
+bool maybestoreormulti(const QString& number)
 {
     resetCurItem();
     QString item = number;
-    const bool multi = readitempage(item)
-                       && (curitem().store == QLatin1String("1") || curitem().dutch == QLatin1String("1"));
+    const bool multi = !readitempage(item) || curitem().store == QLatin1String("1")
+                       || curitem().dutch == QLatin1String("1");
     resetCurItem();
     return multi;
 }
@@ -206,7 +208,7 @@ void manuallyaddauctions()
                 continue;
             // A store or multi-quantity item with a sale in another folder: its sales would be
             // recorded here a second time.
-            if (kept.mustkeep(number) && isstoreormulti(number)) {
+            if (kept.mustkeep(number) && maybestoreormulti(number)) {
                 kept.skip(number);
                 continue;
             }

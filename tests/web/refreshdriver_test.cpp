@@ -1294,3 +1294,38 @@ TEST_F(RefreshDriver, ASignInThatAskedForThePasswordAndThenFailedIsToldAsAborted
 }
 
 } // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// Whether an item with a sale in another folder is a store or multi-quantity one is read from its
+// page. A page that could not be read says nothing: the item is not added, or a second read that
+// succeeds would record the sale that lives in the other folder here once more.
+TEST_F(ManualAdd, AnItemWithASaleElsewhereWhosePageFailsOnceIsNotAddedAgain)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store",
+        "price": "25.00", "quantity": 6, "starts": "-5d", "purchases": [{"buyer": "ann", "at": "-2d"}]}])"));
+    useSeller();
+    settings().storeqtyone = 0;
+    writeFolder(QStringLiteral("ST-Shipped"), [](Grid& shipped) {
+        storekit::addRecord(shipped, {{"Item #", "1100009102"}, {"Key", "40"}, {"UserID", "ann"}, {"Store", "1"}});
+    });
+    typed = QStringLiteral("1100009102");
+    // The item page fails for the first look (both its attempts, under one status text) and
+    // answers from then on.
+    sim->setFailure(Site::Ebay, QStringLiteral("/itm"), sim::PageMode::Garbage);
+    int looks = 0;
+    onStatus = [&](const QString& shown) {
+        if (shown.startsWith(QLatin1String("Accessing Item #")) && ++looks == 2)
+            sim->setFailure(Site::Ebay, QStringLiteral("/itm"), sim::PageMode::Normal);
+    };
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Items Not Added", test::containing(QStringLiteral("1100009102")), MsgResult::Ok);
+        manuallyaddauctions();
+    }
+    onStatus = nullptr;
+    EXPECT_TRUE(itemRows(typed).buyers.isEmpty()) << "ann's sale lives in Shipped";
+    EXPECT_LT(rowOf(typed), 0);
+}
+
+} // namespace bm::refreshdriver_test
