@@ -192,10 +192,13 @@ void manuallyaddauctions()
         loadendedgrid();
         beginsellerlistmerge();
         if (!ebaysignin()) {
-            // A sign-in stopped by the update notice has set the stop of the refresh it would belong
-            // to and ended the busy state; the items are read anyway, still busy.
-            gl.dialogcancelled = false;
-            disabletoolbar();
+            // A sign-in stopped by the update notice has ended the busy state and set the stop of the
+            // refresh it would belong to: that is no Stop of the seller's, and the items are read
+            // anyway, still busy. A Stop pressed during the sign-in leaves the busy state on.
+            if (!windowstate().busy.isBusy()) {
+                gl.dialogcancelled = false;
+                disabletoolbar();
+            }
             windowstate().progress.setValue(0);
             msgbox(QStringLiteral("Couldn't Sign in to eBay. Make sure your UserID and Password are correct in Setup."),
                    MsgButtons::OkOnly, QStringLiteral("eBay Sign-in Failed"), MsgIcon::Exclamation);

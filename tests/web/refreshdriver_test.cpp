@@ -1261,6 +1261,26 @@ TEST_F(ManualAdd, AnUpdateNoticeAtTheSignInStillAddsTheItemsWhileBusy)
     EXPECT_EQ(readsWhileBusy, reads) << "the grids stay closed to edits while the pages are read";
     EXPECT_FALSE(g().dialogcancelled);
     EXPECT_FALSE(isBusy());
+
+    // The seller's own Stop during a sign-in that then fails is still a Stop: nothing is read.
+    fromgrid().setRows(1);
+    reads = 0;
+    sim->setFailure(Site::Ebay, QStringLiteral("/ws/signinanswer"), sim::PageMode::Down);
+    onStatus = [&](const QString& shown) {
+        if (shown == QLatin1String("Signing in to eBay..."))
+            g().dialogcancelled = true; // Stop, as the command sets it while the window is busy
+        reads += shown.startsWith(QLatin1String("Accessing Item #")) ? 1 : 0;
+    };
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("eBay Sign-in Failed", test::containing("Couldn't Sign in to eBay"), MsgResult::Ok);
+        manuallyaddauctions();
+    }
+    onStatus = nullptr;
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(recordsOf(fromgrid()), 0);
+    EXPECT_FALSE(g().dialogcancelled);
+    EXPECT_FALSE(isBusy());
 }
 
 } // namespace bm::refreshdriver_test
