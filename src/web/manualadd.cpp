@@ -237,8 +237,6 @@ void manuallyaddauctions()
                 marklistingrow(item.itemnumber);
             }
         }
-        cleanendedgrid();
-        savestorewinners();
         wg.manualadding = false;
     } catch (const EbayVarsStop&) {
         wg.manualadding = false;
@@ -249,6 +247,10 @@ void manuallyaddauctions()
         wg.manualadding = false;
         showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Adding Items"));
     }
+    // On every way out: the sales recorded before an early end stay in the folder, which is saved
+    // with them, so the store-winner list that says they are recorded is saved too.
+    cleanendedgrid();
+    savestorewinners();
     gl.dialogcancelled = false;
     kept.tellseller(QStringLiteral("Not Added"), QStringLiteral("Items Not Added"));
 }

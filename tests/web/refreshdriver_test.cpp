@@ -1349,3 +1349,34 @@ TEST_F(ManualAdd, AnItemWithASaleElsewhereWhosePageFailsOnceIsNotAddedAgain)
 }
 
 } // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// Manual add ended early (here the program is told to end while the second item is read, so every
+// web step stops): the sales recorded before stay in the folder, which the program saves as it
+// closes, so the store-winner file must hold them too, or the next refresh records them again.
+TEST_F(ManualAdd, AnAddingEndedEarlySavesTheStoreSalesItRecorded)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store",
+        "price": "25.00", "quantity": 6, "starts": "-5d", "purchases": [{"buyer": "ann", "at": "-2d"}]},
+        {"itemnumber": "1100009401", "title": "Oak Chair", "startingbid": "20.00", "starts": "-2d", "ends": "+2d"}])"));
+    useSeller();
+    settings().storeqtyone = 0;
+    typed = QStringLiteral("1100009102, 1100009401");
+    onStatus = [](const QString& shown) {
+        if (shown == QLatin1String("Accessing Item #1100009401"))
+            webg().programending = true;
+    };
+    manuallyaddauctions();
+    onStatus = nullptr;
+    webg().programending = false;
+    ASSERT_EQ(itemRows(QStringLiteral("1100009102")).buyers, (QSet<QString>{"ann"}));
+    Grid saved;
+    ASSERT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Data/storewin.dat")));
+    saved.LoadGrid(g().apppath + QStringLiteral("/Data/storewin.dat"));
+    EXPECT_EQ(saved.Rows(), 1);
+    EXPECT_FALSE(webg().manualadding);
+    EXPECT_FALSE(isBusy());
+}
+
+} // namespace bm::refreshdriver_test
