@@ -1380,3 +1380,35 @@ TEST_F(ManualAdd, AnAddingEndedEarlySavesTheStoreSalesItRecorded)
 }
 
 } // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// The mark a sale carries from a manually added store item's listing row to the one added again
+// behind it belongs to that listing: an item that sold out and ended takes it nowhere, not even to
+// a listing of the same number that the seller's list brings later.
+TEST_F(ManualAdd, AStoreItemThatSoldOutLeavesNoMarkForALaterListingOfItsNumber)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "9402", "title": "Tin Sign", "format": "store",
+        "price": "15.00", "quantity": 1, "starts": "-9d", "purchases": [{"buyer": "ann", "at": "+1h"}]}])"));
+    useSeller();
+    settings().storeqtyone = 0;
+    typed = QStringLiteral("9402");
+    manuallyaddauctions();
+    ASSERT_EQ(itemRows(typed).markedListingRows, 1);
+    // ann buys the only one: the item ends sold.
+    sim->advanceClock(2 * 3600);
+    refreshmanualitems();
+    ASSERT_EQ(itemRows(typed).buyers, (QSet<QString>{"ann"}));
+    ASSERT_EQ(itemRows(typed).listingRows, 0);
+
+    // Listed again under the same number, found by the seller's list.
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "9402", "title": "Tin Sign", "format": "store",
+        "price": "15.00", "quantity": 1, "starts": "-1h", "ends": "+5d"}])"));
+    useSeller();
+    refreshdata();
+    const ItemRows rows = itemRows(typed);
+    EXPECT_EQ(rows.listingRows, 1);
+    EXPECT_EQ(rows.markedListingRows, 0) << "the seller's list shows it; no one added it by hand";
+}
+
+} // namespace bm::refreshdriver_test
