@@ -1124,9 +1124,6 @@ TEST_F(RefreshSelected, AnItemWithASaleInAnotherFolderKeepsItsRowsWhateverTheSto
     }
 }
 
-} // namespace bm::refreshdriver_test
-
-namespace bm::refreshdriver_test {
 
 // The rows of the folder as they stand: every cell of every record, in order.
 std::vector<std::string> folderRows()
@@ -1184,9 +1181,6 @@ TEST_F(RefreshSelected, AnItemWhosePagesCannotBeReadKeepsItsRowsAndRecordedSales
     }
 }
 
-} // namespace bm::refreshdriver_test
-
-namespace bm::refreshdriver_test {
 
 // From the answer to its end, Refresh Selected Items is busy: a command, a tree click or a tick
 // that arrives in a yield of its sign-in or of its page reads does nothing (a Refresh Data or a
@@ -1227,9 +1221,6 @@ TEST_F(RefreshSelected, ItIsBusyFromTheSignInToItsEnd)
     EXPECT_FALSE(windowstate().status.text().isEmpty());
 }
 
-} // namespace bm::refreshdriver_test
-
-namespace bm::refreshdriver_test {
 
 // The day's update check, run by the sign-in, finds a newer version: the sign-in stops, and by the
 // rule of a failed sign-in the items are read anyway. The check's stop of the refresh it thinks it
@@ -1283,9 +1274,6 @@ TEST_F(ManualAdd, AnUpdateNoticeAtTheSignInStillAddsTheItemsWhileBusy)
     EXPECT_FALSE(isBusy());
 }
 
-} // namespace bm::refreshdriver_test
-
-namespace bm::refreshdriver_test {
 
 // The password dialog is a question, not the reason the refresh stopped: a sign-in that asked for
 // the password and then failed quietly still ends the refresh as aborted, never in silence.
@@ -1313,9 +1301,6 @@ TEST_F(RefreshDriver, ASignInThatAskedForThePasswordAndThenFailedIsToldAsAborted
     EXPECT_FALSE(refreshrunning());
 }
 
-} // namespace bm::refreshdriver_test
-
-namespace bm::refreshdriver_test {
 
 // Whether an item with a sale in another folder is a store or multi-quantity one is read from its
 // page. A page that could not be read says nothing: the item is not added, or a second read that
@@ -1348,9 +1333,6 @@ TEST_F(ManualAdd, AnItemWithASaleElsewhereWhosePageFailsOnceIsNotAddedAgain)
     EXPECT_LT(rowOf(typed), 0);
 }
 
-} // namespace bm::refreshdriver_test
-
-namespace bm::refreshdriver_test {
 
 // Manual add ended early (here the program is told to end while the second item is read, so every
 // web step stops): the sales recorded before stay in the folder, which the program saves as it
@@ -1379,9 +1361,6 @@ TEST_F(ManualAdd, AnAddingEndedEarlySavesTheStoreSalesItRecorded)
     EXPECT_FALSE(isBusy());
 }
 
-} // namespace bm::refreshdriver_test
-
-namespace bm::refreshdriver_test {
 
 // The mark a sale carries from a manually added store item's listing row to the one added again
 // behind it belongs to that listing: an item that sold out and ended takes it nowhere, not even to
