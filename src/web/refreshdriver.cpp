@@ -59,6 +59,9 @@ struct RefreshRun {
     // `unreadTold`: what stopped it told the seller already.
     bool unread = false;
     bool unreadTold = false;
+    // The eBay variables table lacked a key the refresh needed: the seller was told which (or the
+    // program is ending), and the refresh did not go well.
+    bool tableStop = false;
 };
 
 RefreshRun& run()
@@ -422,6 +425,7 @@ void refreshsellerlist()
         g().dialogcancelled = false;
         afterrefresh();
     } catch (const EbayVarsStop&) {
+        run().tableStop = true;
         closerefresh(false);
     } catch (const TransferError& e) {
         // A transfer Stop cancelled is the seller's own stop, not a failed page.
@@ -491,13 +495,14 @@ void finishrefresh()
     const int failedPage = r.failedPage;
     const bool unread = r.unread;
     const bool unreadTold = r.unreadTold;
+    const bool tableStop = r.tableStop;
     r = RefreshRun{};
     webg().refreshproblem.clear();
     if (failedPage > 0)
         reportincompleterefresh(failedPage);
     else if (unread && !unreadTold && !cancelled) // the seller who pressed Stop knows
         reportunreadrefresh();
-    else if (!unread)
+    else if (!unread && !tableStop)
         playsound(QStringLiteral("done"));
 }
 

@@ -1390,4 +1390,31 @@ TEST_F(ManualAdd, AStoreItemThatSoldOutLeavesNoMarkForALaterListingOfItsNumber)
     EXPECT_EQ(rows.markedListingRows, 0) << "the seller's list shows it; no one added it by hand";
 }
 
+// A refresh that stops because the eBay variables table lacks a key it needs (told by the message
+// naming the key, once the download of a fresh table still lacks it) read no seller list: it must
+// not end with the done sound, which tells the seller the refresh went well.
+TEST_F(RefreshDriver, ARefreshStoppedByAMissingTableKeyPlaysNoDoneSound)
+{
+    freshDemoSeller();
+    // The vendor's table too lacks the row markers of the seller's list.
+    Grid& table = ebayvarsgrid();
+    for (int r = table.Rows() - 1; r >= 1; --r)
+        if (table.TextMatrix(r, 0).compare(QLatin1String("sellerlist_getdata"), Qt::CaseInsensitive) == 0)
+            table.RemoveItem(r);
+    saveTableFile(ebayvarsPath(), table);
+    QFile file(ebayvarsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    sim->setEbayvarsBytes(file.readAll());
+    file.close();
+    loadebayvars();
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Variable Not Found", test::containing(QStringLiteral("sellerlist_getdata")), MsgResult::Ok);
+        refreshdata();
+    }
+    EXPECT_TRUE(played.isEmpty()) << played.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(refreshrunning());
+    EXPECT_TRUE(g().inetdone);
+}
+
 } // namespace bm::refreshdriver_test
