@@ -1417,4 +1417,25 @@ TEST_F(RefreshDriver, ARefreshStoppedByAMissingTableKeyPlaysNoDoneSound)
     EXPECT_TRUE(g().inetdone);
 }
 
+// A manually added item whose pages cannot be read when the refresh reads it again keeps its rows
+// as they were: nothing is merged from a page that was never read.
+TEST_F(ManualAdd, AManuallyAddedItemWhosePagesCannotBeReadKeepsItsRowsAtTheNextRefresh)
+{
+    settings().storeqtyone = 0;
+    typed = QStringLiteral("110245780101, 110245750501"); // a single item and a store item with sales
+    manuallyaddauctions();
+    ASSERT_EQ(cellOf(rowOf(QStringLiteral("110245780101")), "Manually Added"), QStringLiteral("1"));
+    ASSERT_EQ(itemRows(QStringLiteral("110245750501")).markedListingRows, 1);
+    const std::vector<std::string> before = folderRows();
+    for (const char* page : {"/itm", "/bids"}) {
+        for (const BrokenPage& broken : kBrokenPages) {
+            SCOPED_TRACE(std::string(page) + ": " + broken.name);
+            sim->setFailure(Site::Ebay, QString::fromLatin1(page), broken.mode);
+            refreshmanualitems();
+            sim->setFailure(Site::Ebay, QString::fromLatin1(page), sim::PageMode::Normal);
+            EXPECT_EQ(folderRows(), before);
+        }
+    }
+}
+
 } // namespace bm::refreshdriver_test
