@@ -36,10 +36,10 @@ void MainTimers::Timer1_Timer()
     if (yieldDepth() > 0 || !g().inetdone || getnetform().Inet1->StillExecuting())
         return;
     const int interval = settings().autorefreshinterval;
-    QString text = autorefreshcountdown(interval - autorefreshticks);
-    if (!webg().autorefreshnotice.isEmpty())
-        text += QStringLiteral("  |  ") + webg().autorefreshnotice;
-    windowstate().status.setText(text);
+    // A refresh that did not finish told it on the status line: it stays beside the countdown.
+    const QString& problem = webg().refreshproblem;
+    windowstate().status.setText(autorefreshcountdown(interval - autorefreshticks)
+                                 + (problem.isEmpty() ? QString() : QStringLiteral("  |  ") + problem));
     const int before = autorefreshticks;
     ++autorefreshticks;
     if (before == interval) {

@@ -217,6 +217,7 @@ MsgResult PromptCounter::message(const QString& text, const QString& title, MsgB
                                  int defaultButton)
 {
     ++m_shown;
+    ++m_messages;
     return m_inner.message(text, title, buttons, icon, defaultButton);
 }
 

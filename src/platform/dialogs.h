@@ -77,6 +77,8 @@ public:
     PromptCounter(const PromptCounter&) = delete;
     PromptCounter& operator=(const PromptCounter&) = delete;
     int shown() const { return m_shown; }
+    // Of them, the message boxes: what told the seller something, as against a window that asked.
+    int messages() const { return m_messages; }
 
     MsgResult message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
                       int defaultButton) override;
@@ -92,6 +94,7 @@ private:
     DialogHost& m_inner;
     DialogHost* m_before = nullptr;
     int m_shown = 0;
+    int m_messages = 0;
 };
 
 // The installed host (the real one unless a test installed another).

@@ -69,14 +69,16 @@ std::vector<int> rowsofitem(const QString& item)
     return itemrowindex().rowsOf(fromgrid(), item);
 }
 
-// Whether the item's page shows a store or multi-quantity item (read only for an item whose sales
-// may have to be kept: the usual add reads the page once, in readbidhistory).
-bool isstoreormulti(const QString& number)
+// Whether the item may be a store or multi-quantity one by its page (read only for an item whose
+// sales may have to be kept: the usual add reads the page once, in readbidhistory). A page that
+// cannot be read tells nothing, so the item may be one: a later read that succeeds would record
+// its sales here a second time.
+bool maybestoreormulti(const QString& number)
 {
     resetCurItem();
     QString item = number;
-    const bool multi = readitempage(item)
-                       && (curitem().store == QLatin1String("1") || curitem().dutch == QLatin1String("1"));
+    const bool multi = !readitempage(item) || curitem().store == QLatin1String("1")
+                       || curitem().dutch == QLatin1String("1");
     resetCurItem();
     return multi;
 }
@@ -190,6 +192,13 @@ void manuallyaddauctions()
         loadendedgrid();
         beginsellerlistmerge();
         if (!ebaysignin()) {
+            // A sign-in stopped by the update notice has ended the busy state and set the stop of the
+            // refresh it would belong to: that is no Stop of the seller's, and the items are read
+            // anyway, still busy. A Stop pressed during the sign-in leaves the busy state on.
+            if (!windowstate().busy.isBusy()) {
+                gl.dialogcancelled = false;
+                disabletoolbar();
+            }
             windowstate().progress.setValue(0);
             msgbox(QStringLiteral("Couldn't Sign in to eBay. Make sure your UserID and Password are correct in Setup."),
                    MsgButtons::OkOnly, QStringLiteral("eBay Sign-in Failed"), MsgIcon::Exclamation);
@@ -202,7 +211,7 @@ void manuallyaddauctions()
                 continue;
             // A store or multi-quantity item with a sale in another folder: its sales would be
             // recorded here a second time.
-            if (kept.mustkeep(number) && isstoreormulti(number)) {
+            if (kept.mustkeep(number) && maybestoreormulti(number)) {
                 kept.skip(number);
                 continue;
             }
@@ -228,8 +237,6 @@ void manuallyaddauctions()
                 marklistingrow(item.itemnumber);
             }
         }
-        cleanendedgrid();
-        savestorewinners();
         wg.manualadding = false;
     } catch (const EbayVarsStop&) {
         wg.manualadding = false;
@@ -240,6 +247,10 @@ void manuallyaddauctions()
         wg.manualadding = false;
         showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Adding Items"));
     }
+    // On every way out: the sales recorded before an early end stay in the folder, which is saved
+    // with them, so the store-winner list that says they are recorded is saved too.
+    cleanendedgrid();
+    savestorewinners();
     gl.dialogcancelled = false;
     kept.tellseller(QStringLiteral("Not Added"), QStringLiteral("Items Not Added"));
 }

@@ -59,6 +59,9 @@ struct RefreshRun {
     // `unreadTold`: what stopped it told the seller already.
     bool unread = false;
     bool unreadTold = false;
+    // The eBay variables table lacked a key the refresh needed: the seller was told which (or the
+    // program is ending), and the refresh did not go well.
+    bool tableStop = false;
 };
 
 RefreshRun& run()
@@ -170,10 +173,9 @@ void requiresellerlistpage(const QString& page)
 void tellrefreshend(const QString& text, const QString& title)
 {
     if (g().autorefreshon) {
-        webg().autorefreshnotice = text;
+        webg().refreshproblem = text;
         windowstate().status.setText(text);
-    }
-    else
+    } else
         msgbox(text, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
 }
 
@@ -340,7 +342,6 @@ void refreshsellerlist()
     RefreshRun& r = run();
     r = RefreshRun{};
     r.running = true;
-    webg().autorefreshnotice.clear();
     g().dialogcancelled = false;
     if (!preparerefresh()) {
         r.unprepared = true;
@@ -352,16 +353,17 @@ void refreshsellerlist()
     RecordKeyBlock keys;
     int page = 1;
     try {
-        // A sign-in that showed the seller anything (the clock check, the maintenance notice, the
-        // image code, the password dialog) has said why it stopped. Any other stop may have been
-        // quiet: a failed transfer leaves a status text that the closing steps replace, and once the
-        // program is ending every web step stops without a word.
+        // A sign-in that showed the seller a message (the clock check, the maintenance notice, the
+        // update notice) has said why it stopped. Any other stop may have been quiet: a failed
+        // transfer leaves a status text that the closing steps replace, also after the password
+        // dialog or the image code asked something, and once the program is ending every web step
+        // stops without a word.
         bool signedin = false;
         int prompts = 0;
         {
             PromptCounter counter;
             signedin = ebaysignin();
-            prompts = counter.shown();
+            prompts = counter.messages();
         }
         if (!signedin) {
             toolbar.setPressed(commandkeys::RefreshData, false);
@@ -423,6 +425,7 @@ void refreshsellerlist()
         g().dialogcancelled = false;
         afterrefresh();
     } catch (const EbayVarsStop&) {
+        run().tableStop = true;
         closerefresh(false);
     } catch (const TransferError& e) {
         // A transfer Stop cancelled is the seller's own stop, not a failed page.
@@ -492,12 +495,14 @@ void finishrefresh()
     const int failedPage = r.failedPage;
     const bool unread = r.unread;
     const bool unreadTold = r.unreadTold;
+    const bool tableStop = r.tableStop;
     r = RefreshRun{};
+    webg().refreshproblem.clear();
     if (failedPage > 0)
         reportincompleterefresh(failedPage);
     else if (unread && !unreadTold && !cancelled) // the seller who pressed Stop knows
         reportunreadrefresh();
-    else if (!unread)
+    else if (!unread && !tableStop)
         playsound(QStringLiteral("done"));
 }
 

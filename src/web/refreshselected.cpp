@@ -11,6 +11,7 @@
 #include "core/recordtotals.h"
 #include "core/refreshbook.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/money.h"
@@ -108,6 +109,43 @@ void writeendstate(QString& itemnumber, int row)
 
 } // namespace
 
+namespace refreshselected_detail {
+
+// What dropping an item's store rows took away before its pages were read: its rows of the folder
+// and its entries of the store-winner list, each with the place it held. An item whose pages cannot
+// be read gets them back as they were; nothing else would record those sales again (an ended item
+// is no longer on the seller's list).
+struct DroppedSales {
+    std::vector<std::pair<int, QStringList>> rows;    // top to bottom
+    std::vector<std::pair<int, QStringList>> entries; // first to last
+
+    static std::vector<std::pair<int, QStringList>> entriesOf(const QString& item)
+    {
+        std::vector<std::pair<int, QStringList>> entries;
+        const Grid& list = newstorewinnersgrid();
+        for (int r = 0; r < list.Rows(); ++r)
+            if (list.TextMatrix(r, 1).compare(item, Qt::CaseInsensitive) == 0)
+                entries.emplace_back(r, list.rowTexts(r));
+        return entries;
+    }
+
+    void putback() const
+    {
+        Grid& list = newstorewinnersgrid();
+        for (const auto& [at, cells] : entries)
+            list.AddItem(cells, at);
+        Grid& from = fromgrid();
+        for (const auto& [at, cells] : rows)
+            from.AddItem(cells, at);
+        if (!rows.empty())
+            itemrowschanged();
+    }
+};
+
+} // namespace refreshselected_detail
+
+namespace rsd = refreshselected_detail;
+
 bool isebayitemnumber(const QString& item)
 {
     bool ok = false;
@@ -115,7 +153,7 @@ bool isebayitemnumber(const QString& item)
     return ok && value > 100000 && !item.contains(QLatin1String("BA"));
 }
 
-void removestorerows(QString& itemnumber)
+std::vector<std::pair<int, QStringList>> removestorerows(QString& itemnumber)
 {
     Grid& from = fromgrid();
     const int itemCol = from.colIndexOf(col::ItemNumber);
@@ -128,10 +166,14 @@ void removestorerows(QString& itemnumber)
         g().poststockid = from.text(r, col::StockID);
         rows.push_back(r);
     }
+    std::vector<std::pair<int, QStringList>> removed;
     if (rows.empty())
-        return;
+        return removed;
+    for (int r : rows)
+        removed.emplace_back(r, from.rowTexts(r));
     from.removeRows(rows);
     itemrowschanged();
+    return removed;
 }
 
 void refreshselecteditems()
@@ -143,13 +185,18 @@ void refreshselecteditems()
                MsgIcon::Question)
         != MsgResult::Yes)
         return;
+    // Busy from here to the end: a command, a folder chosen in the tree or a tick that arrives in a
+    // yield of the sign-in or of the reads would otherwise run over the grid this works on.
+    BusyScope busy;
     doevents();
     if (g().currentfolderkey == QLatin1String("ST-Current & Recent"))
         backupbeforerefresh();
     webg().postinginprogress = false;
-    if (!ebaysignin())
+    if (!ebaysignin()) {
+        // The sign-in's own word stays on the status line.
+        busy.setExitStatusText(windowstate().status.text());
         return;
-    disabletoolbar();
+    }
     KeptSales kept;
     // A store item's sales are replaced by new records, each with a new key: reserved in blocks.
     RecordKeyBlock keys;
@@ -183,9 +230,14 @@ void refreshselecteditems()
             g().postvendorid.clear();
             g().poststockid.clear();
             resetCurItem();
+            rsd::DroppedSales dropped;
+            dropped.entries = rsd::DroppedSales::entriesOf(item);
             forgetstorewinners(item);
-            removestorerows(item);
-            readbidhistory(item);
+            dropped.rows = removestorerows(item);
+            if (!readbidhistory(item)) {
+                dropped.putback();
+                continue;
+            }
             if (marked && !curitem().ended)
                 marklistingrow(item);
             if (curitem().description.contains(QLatin1String("ERROR|")) || !curitem().store.isEmpty())
@@ -201,19 +253,16 @@ void refreshselecteditems()
         }
         cleanendedgrid();
         savestorewinners();
-        enabletoolbar();
-        webStatus(QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced"));
+        busy.setExitStatusText(QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced"));
     } catch (const EbayVarsStop&) {
         cleanendedgrid();
         savestorewinners();
-        enabletoolbar();
     } catch (const std::exception& e) {
         webg().postinginprogress = false;
         cleanendedgrid();
         savestorewinners();
         g().groupsortorder = 1;
         hooks().mainwindow.groupsort();
-        enabletoolbar();
         const auto* transfer = dynamic_cast<const TransferError*>(&e);
         showErrorBox(transfer ? transfer->number() : 5,
                      transfer ? transfer->description() : QString::fromUtf8(e.what()),

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 namespace bm {
 
 // Brings the selected records up to date from their items' eBay pages without a full refresh.
@@ -13,8 +16,8 @@ namespace bm {
 // told which items were skipped.
 void refreshselecteditems();
 // Removes every row of the item whose "Store" is "1"; the last removed row's inventory link is left
-// in postvendorid and poststockid.
-void removestorerows(QString& itemnumber);
+// in postvendorid and poststockid. Answers the rows removed (place and cells, top to bottom).
+std::vector<std::pair<int, QStringList>> removestorerows(QString& itemnumber);
 // Whether a selected row's item number is an eBay one (a number above 100000, without "BA").
 bool isebayitemnumber(const QString& item);
 

@@ -309,7 +309,10 @@ void addstorewinner(bool& isnew)
                 gl.postvendorid = from.text(r, col::VendorID);
                 gl.poststockid = from.text(r, col::StockID);
                 swd::linkItem() = item.itemnumber;
-                swd::markedItem() = from.text(r, col::ManuallyAdded) == QLatin1String("1") ? item.itemnumber : QString();
+                // An item that ended with this sale gets no listing row again: its mark goes nowhere.
+                swd::markedItem() = from.text(r, col::ManuallyAdded) == QLatin1String("1") && !item.ended
+                                        ? item.itemnumber
+                                        : QString();
                 from.RemoveItem(r);
                 itemrowschanged();
                 sawRow = false;

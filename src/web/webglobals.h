@@ -21,10 +21,10 @@ struct WebGlobals {
     QString ebaypass;                // eBay's pass value ("[PASS]"); "problem" after a failed fetch
     long auctionsprocessed = 0;      // seller-list rows merged in this refresh
     QString sellerrating;            // the seller's own feedback score (status bar panel 4), read by each refresh
-    // What went wrong in the last auto-refresh ("Refresh Incomplete: ..."); the countdown keeps it on
-    // the status line until the next refresh starts, so a seller who was away still reads it.
-    QString autorefreshnotice;
     bool manualadding = false;       // items are being added by hand: new winner rows go to the top
+    // What the last refresh during auto-refresh told on the status line because it did not finish
+    // ("Refresh Incomplete: ..."); the countdown shows it beside itself until a refresh ends well.
+    QString refreshproblem;
     // Domain names sitefix swaps while listing to the UK site.
     QString ebayusdomain = QStringLiteral("ebay.com");
     QString ebayukdomain = QStringLiteral("ebay.co.uk");

@@ -18,7 +18,6 @@
 #include "sim/server.h"
 #include "support/waitfor.h"
 #include "web/ebayvars.h"
-#include "web/refreshdriver.h"
 #include "web/siteaddresses.h"
 
 #include <QAction>
@@ -110,49 +109,6 @@ TEST_F(AutoRefresh, TheCountdownRefreshesAgainAndAgainWithoutUndoCopiesUntilStop
 }
 
 
-// A refresh of the countdown that could not read the seller's list says so on the status line, and
-// the countdown after it keeps saying so until the next refresh starts: the seller may be away.
-TEST_F(AutoRefresh, AnIncompleteRefreshStaysOnTheStatusLineBesideTheCountdownUntilTheNextRefresh)
-{
-    settings().autorefreshinterval = 2;
-    sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Missing);
-    int refreshes = 0;
-    hooks().web.refreshdata.replaceForTests([&] {
-        ++refreshes;
-        if (refreshes == 2)
-            sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Normal);
-        refreshdata();
-    });
-    button(commandkeys::AutoRefresh)->trigger();
-    ASSERT_TRUE(g().autorefreshon);
-    // The first refresh fails; the countdown after it shows both.
-    ASSERT_TRUE(test::waitFor(
-        [&] {
-            return refreshes == 1 && !refreshrunning()
-                   && windowstate().status.text().startsWith(QLatin1String("Auto-Refresh Starts in"));
-        },
-        30000));
-    EXPECT_TRUE(windowstate().status.text().contains(QLatin1String("Refresh Incomplete: page 1 of the Seller List")))
-        << windowstate().status.text().toStdString();
-    EXPECT_TRUE(played.isEmpty());
-    // The second one reads the list: the countdown after it is the countdown alone.
-    ASSERT_TRUE(test::waitFor([this] { return played.size() >= 1; }, 30000));
-    ASSERT_TRUE(test::waitFor(
-        [&] {
-            return !refreshrunning()
-                   && windowstate().status.text().startsWith(QLatin1String("Auto-Refresh Starts in"));
-        },
-        30000));
-    EXPECT_EQ(refreshes, 2);
-    EXPECT_FALSE(windowstate().status.text().contains(QLatin1String("Refresh Incomplete")))
-        << windowstate().status.text().toStdString();
-    EXPECT_GT(fromgrid().Rows() - 1, 30);
-
-    ASSERT_TRUE(test::waitFor([] { return g().inetdone; }, 20000));
-    button(commandkeys::Stop)->trigger();
-    EXPECT_FALSE(g().autorefreshon);
-}
-
 // Adding items by number reads their pages in the busy state: a folder clicked in the tree
 // meanwhile is not shown, and the items land in the folder that was shown when the command began.
 TEST_F(AutoRefresh, AFolderClickedWhileItemsAreAddedByNumberDoesNotTakeThem)
@@ -182,6 +138,34 @@ TEST_F(AutoRefresh, AFolderClickedWhileItemsAreAddedByNumberDoesNotTakeThem)
     EXPECT_EQ(g().currentfolderkey, shown);
     EXPECT_GT(fromgrid().FindRow(QStringLiteral("110245780101"), 1, fromgrid().colIndexOf(QStringLiteral("Item #"))), 0);
     EXPECT_FALSE(isBusy());
+}
+
+// During auto-refresh a refresh that did not finish is told on the status line, since no one may be
+// there to close a message. The countdown that follows writes the status line every second: the
+// report stays beside it until a refresh ends well, or the seller who comes back never sees it.
+TEST_F(AutoRefresh, AnIncompleteRefreshStaysToldBesideTheCountdown)
+{
+    settings().autorefreshinterval = 3;
+    sim->setFailure(sim::Site::Ebay, QStringLiteral("/sellerlist"), sim::PageMode::Down);
+    button(commandkeys::AutoRefresh)->trigger();
+    ASSERT_TRUE(g().autorefreshon);
+    ASSERT_TRUE(test::waitFor([] { return windowstate().status.text().startsWith(QLatin1String("Refresh Incomplete")); },
+                              20000));
+    // The next tick of the countdown.
+    ASSERT_TRUE(test::waitFor([] { return windowstate().status.text().startsWith(QLatin1String("Auto-Refresh Starts in")); },
+                              5000));
+    EXPECT_TRUE(windowstate().status.text().contains(QLatin1String("Refresh Incomplete: page 1")))
+        << windowstate().status.text().toStdString();
+
+    // A refresh that ends well takes the report away.
+    sim->setFailure(sim::Site::Ebay, QStringLiteral("/sellerlist"), sim::PageMode::Normal);
+    ASSERT_TRUE(test::waitFor([this] { return played.contains(QLatin1String("done")); }, 20000));
+    ASSERT_TRUE(test::waitFor([] { return windowstate().status.text().startsWith(QLatin1String("Auto-Refresh Starts in")); },
+                              5000));
+    EXPECT_FALSE(windowstate().status.text().contains(QLatin1String("Refresh Incomplete")));
+    ASSERT_TRUE(test::waitFor([] { return g().inetdone; }, 20000));
+    button(commandkeys::Stop)->trigger();
+    EXPECT_FALSE(g().autorefreshon);
 }
 
 } // namespace

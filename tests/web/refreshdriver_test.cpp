@@ -1,5 +1,7 @@
 #include "webtestenv.h"
 
+#include "support/controls.h"
+
 #include "core/busyscope.h"
 #include "core/folderstore.h"
 #include "core/recordcolumnkeys.h"
@@ -21,6 +23,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QTimeZone>
 #include <QUrlQuery>
@@ -1116,6 +1120,320 @@ TEST_F(RefreshSelected, AnItemWithASaleInAnotherFolderKeepsItsRowsWhateverTheSto
         } else {
             // Rebuilt from the pages: both sales again, the deleted one among them.
             EXPECT_EQ(buyers, (QSet<QString>{"ann", "bob"}));
+        }
+    }
+}
+
+
+// The rows of the folder as they stand: every cell of every record, in order.
+std::vector<std::string> folderRows()
+{
+    std::vector<std::string> rows;
+    const Grid& from = fromgrid();
+    for (int r = 1; r < from.Rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < from.Cols(); ++c)
+            cells << from.TextMatrix(r, c);
+        rows.push_back(cells.join(QLatin1Char('|')).toStdString());
+    }
+    return rows;
+}
+
+// An item whose pages cannot be read when it is refreshed keeps its rows as they were: a store
+// item's sales were dropped before its pages were asked for, so they come back, and so do its
+// store-winner entries; a single item's row is not written from a page that was never read.
+TEST_F(RefreshSelected, AnItemWhosePagesCannotBeReadKeepsItsRowsAndRecordedSales)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store",
+        "price": "25.00", "quantity": 6, "starts": "-5d",
+        "purchases": [{"buyer": "ann", "at": "-2d"}, {"buyer": "bob", "at": "-1d"}]},
+        {"itemnumber": "1100009401", "title": "Oak Chair", "startingbid": "20.00", "starts": "-2d", "ends": "+2d",
+         "bids": [{"bidder": "cid", "amount": "25.00", "at": "-1d"}]}])"));
+    useSeller();
+    settings().storeqtyone = 0;
+    const QString store = QStringLiteral("1100009102");
+    const QString single = QStringLiteral("1100009401");
+    for (const char* page : {"/itm", "/bids"}) {
+        SCOPED_TRACE(page);
+        fromgrid().setRows(1);
+        newstorewinnersgrid().setRows(0);
+        // The items as a refresh left them: both sales recorded, the listing row behind them.
+        typed = store + QStringLiteral(",") + single;
+        manuallyaddauctions();
+        ASSERT_EQ(itemRows(store).buyers, (QSet<QString>{"ann", "bob"}));
+        ASSERT_EQ(cellOf(rowOf(single), "UserID"), QStringLiteral("cid"));
+        const std::vector<std::string> before = folderRows();
+        const int entries = newstorewinnersgrid().Rows();
+        ASSERT_EQ(entries, 2);
+
+        // A single item has no bid-history page to miss: only its item page may fail it.
+        const bool itemPage = QLatin1String(page) == QLatin1String("/itm");
+        sim->setFailure(Site::Ebay, QString::fromLatin1(page), sim::PageMode::Missing);
+        fromgrid().setSelectedRows(itemPage ? std::vector<int>{rowOf(store), rowOf(single)} : std::vector<int>{rowOf(store)});
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+            refreshselecteditems();
+        }
+        sim->setFailure(Site::Ebay, QString::fromLatin1(page), sim::PageMode::Normal);
+        EXPECT_EQ(folderRows(), before) << "an item whose pages were not read keeps its rows";
+        EXPECT_EQ(newstorewinnersgrid().Rows(), entries) << "and its sales stay recorded";
+    }
+}
+
+
+// From the answer to its end, Refresh Selected Items is busy: a command, a tree click or a tick
+// that arrives in a yield of its sign-in or of its page reads does nothing (a Refresh Data or a
+// folder switch in the middle of the sign-in would otherwise run over the grid it works on).
+TEST_F(RefreshSelected, ItIsBusyFromTheSignInToItsEnd)
+{
+    storekit::addRecord(fromgrid(), {{"Item #", "110245780101"}, {"Key", "1"}});
+    fromgrid().setSelectedRows({1});
+    QStringList notBusy;
+    int yields = 0;
+    onStatus = [&](const QString& shown) {
+        if (shown.isEmpty() || shown.startsWith(QLatin1String("Any eBay Store Items")))
+            return; // the closing word, written as the busy state ends
+        ++yields;
+        if (!isBusy() || !windowstate().tree.ignoresClicks())
+            notBusy << shown;
+    };
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    }
+    onStatus = nullptr;
+    EXPECT_GT(yields, 2);
+    EXPECT_TRUE(notBusy.isEmpty()) << notBusy.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_FALSE(isBusy());
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced"));
+    EXPECT_EQ(cellOf(1, "UserID"), QStringLiteral("camera_doc"));
+
+    // A sign-in that fails leaves the busy state and its word on the status line.
+    sim->setFailure(Site::Ebay, QStringLiteral("/ws/signinanswer"), sim::PageMode::Down);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    }
+    EXPECT_FALSE(isBusy());
+    EXPECT_FALSE(windowstate().status.text().isEmpty());
+}
+
+
+// The day's update check, run by the sign-in, finds a newer version: the sign-in stops, and by the
+// rule of a failed sign-in the items are read anyway. The check's stop of the refresh it thinks it
+// runs is not a Stop of the adding, and it must not end the busy state the adding runs in.
+TEST_F(ManualAdd, AnUpdateNoticeAtTheSignInStillAddsTheItemsWhileBusy)
+{
+    settings().checkupdate = true;
+    settings().updatecheckdate = QStringLiteral("Mar-03-2026");
+    sim->setUpdateVersion(QStringLiteral("99.0"));
+    typed = QStringLiteral("110245780101, 110245780106");
+    int reads = 0;
+    int readsWhileBusy = 0;
+    onStatus = [&](const QString& shown) {
+        if (!shown.startsWith(QLatin1String("Accessing Item #")))
+            return;
+        ++reads;
+        readsWhileBusy += isBusy() && windowstate().busy.isBusy() ? 1 : 0;
+    };
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Update Available", "Please Update your Brindlemark!", MsgResult::Ok);
+        host.expectMessage("eBay Sign-in Failed", test::containing("Couldn't Sign in to eBay"), MsgResult::Ok);
+        manuallyaddauctions();
+    }
+    onStatus = nullptr;
+    EXPECT_GT(rowOf(QStringLiteral("110245780101")), 0);
+    EXPECT_GT(rowOf(QStringLiteral("110245780106")), 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(readsWhileBusy, reads) << "the grids stay closed to edits while the pages are read";
+    EXPECT_FALSE(g().dialogcancelled);
+    EXPECT_FALSE(isBusy());
+
+    // The seller's own Stop during a sign-in that then fails is still a Stop: nothing is read.
+    fromgrid().setRows(1);
+    reads = 0;
+    sim->setFailure(Site::Ebay, QStringLiteral("/ws/signinanswer"), sim::PageMode::Down);
+    onStatus = [&](const QString& shown) {
+        if (shown == QLatin1String("Signing in to eBay..."))
+            g().dialogcancelled = true; // Stop, as the command sets it while the window is busy
+        reads += shown.startsWith(QLatin1String("Accessing Item #")) ? 1 : 0;
+    };
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("eBay Sign-in Failed", test::containing("Couldn't Sign in to eBay"), MsgResult::Ok);
+        manuallyaddauctions();
+    }
+    onStatus = nullptr;
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(recordsOf(fromgrid()), 0);
+    EXPECT_FALSE(g().dialogcancelled);
+    EXPECT_FALSE(isBusy());
+}
+
+
+// The password dialog is a question, not the reason the refresh stopped: a sign-in that asked for
+// the password and then failed quietly still ends the refresh as aborted, never in silence.
+TEST_F(RefreshDriver, ASignInThatAskedForThePasswordAndThenFailedIsToldAsAborted)
+{
+    freshDemoSeller();
+    const QString right = settings().ebaypassword;
+    settings().ebaypassword = QStringLiteral("wrong one");
+    settings().rememberpassword = 1; // the dialog opens with the password filled in, for correcting
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("Useridform"), [&](QDialog& dialog) {
+            test::control<QLineEdit>(dialog, "Text2").setText(right);
+            test::control<QPushButton>(dialog, "Command1").click();
+            // eBay goes down before the next attempt.
+            sim->setFailure(Site::Ebay, QStringLiteral("/ws/signinanswer"), sim::PageMode::Down);
+            return static_cast<int>(QDialog::Accepted);
+        });
+        host.expectMessage("Refresh Aborted", test::containing(QStringLiteral("the Seller List was not read")),
+                           MsgResult::Ok);
+        refreshdata();
+    }
+    EXPECT_TRUE(pagesRead().isEmpty());
+    EXPECT_TRUE(played.isEmpty());
+    EXPECT_FALSE(refreshrunning());
+}
+
+
+// Whether an item with a sale in another folder is a store or multi-quantity one is read from its
+// page. A page that could not be read says nothing: the item is not added, or a second read that
+// succeeds would record the sale that lives in the other folder here once more.
+TEST_F(ManualAdd, AnItemWithASaleElsewhereWhosePageFailsOnceIsNotAddedAgain)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store",
+        "price": "25.00", "quantity": 6, "starts": "-5d", "purchases": [{"buyer": "ann", "at": "-2d"}]}])"));
+    useSeller();
+    settings().storeqtyone = 0;
+    writeFolder(QStringLiteral("ST-Shipped"), [](Grid& shipped) {
+        storekit::addRecord(shipped, {{"Item #", "1100009102"}, {"Key", "40"}, {"UserID", "ann"}, {"Store", "1"}});
+    });
+    typed = QStringLiteral("1100009102");
+    // The item page fails for the first look (both its attempts, under one status text) and
+    // answers from then on.
+    sim->setFailure(Site::Ebay, QStringLiteral("/itm"), sim::PageMode::Garbage);
+    int looks = 0;
+    onStatus = [&](const QString& shown) {
+        if (shown.startsWith(QLatin1String("Accessing Item #")) && ++looks == 2)
+            sim->setFailure(Site::Ebay, QStringLiteral("/itm"), sim::PageMode::Normal);
+    };
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Items Not Added", test::containing(QStringLiteral("1100009102")), MsgResult::Ok);
+        manuallyaddauctions();
+    }
+    onStatus = nullptr;
+    EXPECT_TRUE(itemRows(typed).buyers.isEmpty()) << "ann's sale lives in Shipped";
+    EXPECT_LT(rowOf(typed), 0);
+}
+
+
+// Manual add ended early (here the program is told to end while the second item is read, so every
+// web step stops): the sales recorded before stay in the folder, which the program saves as it
+// closes, so the store-winner file must hold them too, or the next refresh records them again.
+TEST_F(ManualAdd, AnAddingEndedEarlySavesTheStoreSalesItRecorded)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store",
+        "price": "25.00", "quantity": 6, "starts": "-5d", "purchases": [{"buyer": "ann", "at": "-2d"}]},
+        {"itemnumber": "1100009401", "title": "Oak Chair", "startingbid": "20.00", "starts": "-2d", "ends": "+2d"}])"));
+    useSeller();
+    settings().storeqtyone = 0;
+    typed = QStringLiteral("1100009102, 1100009401");
+    onStatus = [](const QString& shown) {
+        if (shown == QLatin1String("Accessing Item #1100009401"))
+            webg().programending = true;
+    };
+    manuallyaddauctions();
+    onStatus = nullptr;
+    webg().programending = false;
+    ASSERT_EQ(itemRows(QStringLiteral("1100009102")).buyers, (QSet<QString>{"ann"}));
+    Grid saved;
+    ASSERT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Data/storewin.dat")));
+    saved.LoadGrid(g().apppath + QStringLiteral("/Data/storewin.dat"));
+    EXPECT_EQ(saved.Rows(), 1);
+    EXPECT_FALSE(webg().manualadding);
+    EXPECT_FALSE(isBusy());
+}
+
+
+// The mark a sale carries from a manually added store item's listing row to the one added again
+// behind it belongs to that listing: an item that sold out and ended takes it nowhere, not even to
+// a listing of the same number that the seller's list brings later.
+TEST_F(ManualAdd, AStoreItemThatSoldOutLeavesNoMarkForALaterListingOfItsNumber)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "9402", "title": "Tin Sign", "format": "store",
+        "price": "15.00", "quantity": 1, "starts": "-9d", "purchases": [{"buyer": "ann", "at": "+1h"}]}])"));
+    useSeller();
+    settings().storeqtyone = 0;
+    typed = QStringLiteral("9402");
+    manuallyaddauctions();
+    ASSERT_EQ(itemRows(typed).markedListingRows, 1);
+    // ann buys the only one: the item ends sold.
+    sim->advanceClock(2 * 3600);
+    refreshmanualitems();
+    ASSERT_EQ(itemRows(typed).buyers, (QSet<QString>{"ann"}));
+    ASSERT_EQ(itemRows(typed).listingRows, 0);
+
+    // Listed again under the same number, found by the seller's list.
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "9402", "title": "Tin Sign", "format": "store",
+        "price": "15.00", "quantity": 1, "starts": "-1h", "ends": "+5d"}])"));
+    useSeller();
+    refreshdata();
+    const ItemRows rows = itemRows(typed);
+    EXPECT_EQ(rows.listingRows, 1);
+    EXPECT_EQ(rows.markedListingRows, 0) << "the seller's list shows it; no one added it by hand";
+}
+
+// A refresh that stops because the eBay variables table lacks a key it needs (told by the message
+// naming the key, once the download of a fresh table still lacks it) read no seller list: it must
+// not end with the done sound, which tells the seller the refresh went well.
+TEST_F(RefreshDriver, ARefreshStoppedByAMissingTableKeyPlaysNoDoneSound)
+{
+    freshDemoSeller();
+    // The vendor's table too lacks the row markers of the seller's list.
+    Grid& table = ebayvarsgrid();
+    for (int r = table.Rows() - 1; r >= 1; --r)
+        if (table.TextMatrix(r, 0).compare(QLatin1String("sellerlist_getdata"), Qt::CaseInsensitive) == 0)
+            table.RemoveItem(r);
+    saveTableFile(ebayvarsPath(), table);
+    QFile file(ebayvarsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    sim->setEbayvarsBytes(file.readAll());
+    file.close();
+    loadebayvars();
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Variable Not Found", test::containing(QStringLiteral("sellerlist_getdata")), MsgResult::Ok);
+        refreshdata();
+    }
+    EXPECT_TRUE(played.isEmpty()) << played.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(refreshrunning());
+    EXPECT_TRUE(g().inetdone);
+}
+
+// A manually added item whose pages cannot be read when the refresh reads it again keeps its rows
+// as they were: nothing is merged from a page that was never read.
+TEST_F(ManualAdd, AManuallyAddedItemWhosePagesCannotBeReadKeepsItsRowsAtTheNextRefresh)
+{
+    settings().storeqtyone = 0;
+    typed = QStringLiteral("110245780101, 110245750501"); // a single item and a store item with sales
+    manuallyaddauctions();
+    ASSERT_EQ(cellOf(rowOf(QStringLiteral("110245780101")), "Manually Added"), QStringLiteral("1"));
+    ASSERT_EQ(itemRows(QStringLiteral("110245750501")).markedListingRows, 1);
+    const std::vector<std::string> before = folderRows();
+    for (const char* page : {"/itm", "/bids"}) {
+        for (const BrokenPage& broken : kBrokenPages) {
+            SCOPED_TRACE(std::string(page) + ": " + broken.name);
+            sim->setFailure(Site::Ebay, QString::fromLatin1(page), broken.mode);
+            refreshmanualitems();
+            sim->setFailure(Site::Ebay, QString::fromLatin1(page), sim::PageMode::Normal);
+            EXPECT_EQ(folderRows(), before);
         }
     }
 }
