@@ -212,6 +212,69 @@ TEST_F(BrowserPane, KeysMoveAlongThePagesTabOrderTypeIntoTheFocusedBoxAndEnterSe
     EXPECT_FALSE(browser->sendKey(Qt::Key_Escape));
 }
 
+
+// TAB stops where a browser's TAB stops, so that the counts of presses found with a browser put each
+// text into its own box. Each page has a box at the top (where a lost focus would start again),
+// the user ID box "u" with the focus and, TABs later, the box the text must reach.
+TEST_F(BrowserPane, TabStopsWhereABrowsersTabStopsSoTheTextGoesIntoItsOwnBox)
+{
+    const struct {
+        const char* name;
+        const char* page;    // between the top box and the rest
+        const char* setup;   // run after the user ID was typed into "u"
+        int tabs;
+        const char* into;    // the box the text lands in
+    } cases[] = {
+        {"a box under a parent hidden by visibility is no stop",
+         "<input id=u><div style='visibility:hidden'><input id=v></div><input id=p type=password>", "", 1, "p"},
+        {"a box in a disabled fieldset is no stop",
+         "<input id=u><fieldset disabled><input id=d></fieldset><input id=p type=password>", "", 1, "p"},
+        {"the content of a closed details element is no stop",
+         "<input id=u><details><summary>more</summary><input id=d></details><input id=p type=password>", "", 2, "p"},
+        {"a radio group without a checked button is one stop",
+         "<input id=u><input type=radio name=r><input type=radio name=r><input type=radio name=r>"
+         "<input id=p type=password>",
+         "", 2, "p"},
+        {"a radio group is one stop at its checked button",
+         "<input id=u><input type=radio name=r><input type=radio name=r checked><input type=radio name=r>"
+         "<input id=p type=password>",
+         "", 2, "p"},
+        {"an editing host is a stop", "<input id=u><div contenteditable>note</div><input id=p type=password>", "", 2,
+         "p"},
+        {"a box in an open shadow tree is a stop and takes the text",
+         "<input id=u><span id=host></span><input id=p type=password><script>document.getElementById('host')"
+         ".attachShadow({mode:'open'}).innerHTML='<input id=s>';</script>",
+         "", 1, "s"},
+        {"the focused box taken out of the page: TAB goes on from where it was",
+         "<input id=u><input id=p type=password>", "document.getElementById('u').remove()", 1, "p"},
+        {"the page takes the box out as it is typed into", "<input id=u oninput='this.remove()'><input id=p type=password>",
+         "", 1, "p"},
+        {"the page took the focus off the box: TAB goes on from it", "<input id=u><input id=p type=password>",
+         "document.getElementById('u').blur()", 1, "p"},
+        {"from an element outside the order TAB goes to the next stop in the document, a positive one too",
+         "<input id=u><div id=m tabindex=-1>notice</div><input id=p type=password tabindex=1><input id=after>",
+         "document.getElementById('m').focus()", 1, "p"},
+    };
+    // The boxes, in the document and in its shadow trees, that hold the typed text.
+    const QString holding = QStringLiteral(
+        "(function(){var out=[];function scan(root){root.querySelectorAll('*').forEach(function(e){"
+        "if(e.value==='typed'||(e.isContentEditable&&e.textContent.indexOf('typed')>=0))out.push(e.id||e.tagName);"
+        "if(e.shadowRoot)scan(e.shadowRoot);});}scan(document);return out.join(',');})()");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString page = QStringLiteral("<html><body><input id=top>%1</body></html>").arg(QLatin1String(c.page));
+        ASSERT_TRUE(browser->navigateAndWait(
+            ebay(QStringLiteral("/sim/bytes?hex=") + QString::fromLatin1(page.toUtf8().toHex())), 20000));
+        browser->runScript(QStringLiteral("document.getElementById('u').focus();true"));
+        ASSERT_TRUE(browser->sendText(QStringLiteral("id")));
+        browser->runScript(QStringLiteral("%1;true").arg(QLatin1String(c.setup)));
+        for (int i = 0; i < c.tabs; ++i)
+            ASSERT_TRUE(browser->sendKey(Qt::Key_Tab));
+        ASSERT_TRUE(browser->sendText(QStringLiteral("typed")));
+        EXPECT_EQ(browser->runScript(holding).toString(), QLatin1String(c.into));
+    }
+}
+
 TEST_F(BrowserPane, ASignInTypedIntoThePageIsASignInOfTheTransferControls)
 {
     const sim::SimState world = sim->state();
