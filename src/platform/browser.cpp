@@ -563,8 +563,9 @@ namespace browser_detail {
 // - ENTER activates a focused link or button; in a text box of a form it sends the form through its
 //   first submit button (not when that is disabled), or directly when the box is the form's only
 //   text field; in a multi-line box it starts a new line.
-// Each key raises keydown and keyup on the focused element first; a page that cancels keydown
-// keeps the key from acting, as it would with a real one. A value typed into a box raises "input"
+// Each key raises keydown and keyup on the focused element, a character and ENTER keypress between
+// them, with the key codes pages read; a page that cancels keydown or keypress keeps the key from
+// acting, as it would with a real one. A value typed into a box raises "input"
 // per character and "change" when the focus leaves it or ENTER sends its form.
 const char* const kPageKeyboard = R"JS(
 (function (a) {
@@ -672,10 +673,18 @@ const char* const kPageKeyboard = R"JS(
     var order = scope(doc);
     return {all: all, order: order};
   }
+  // A key event as a keyboard raises it, with the legacy codes pages still read: keydown and keyup
+  // carry the key's code (9 TAB, 13 ENTER, a letter's capital, a digit's own), keypress the
+  // character's.
   function raise(type, key, shift) {
     var target = focused() || doc.body || doc.documentElement;
-    return target.dispatchEvent(new KeyboardEvent(type, {key: key, code: key.length === 1 ? '' : key,
-        shiftKey: !!shift, bubbles: true, cancelable: true, composed: true}));
+    var named = {Tab: 9, Enter: 13}[key], point = key.codePointAt(0), code = 0;
+    if (type === 'keypress') code = named === 13 ? 13 : point;
+    else if (named) code = named;
+    else if (/^[a-z0-9 ]$/i.test(key)) code = key.toUpperCase().charCodeAt(0);
+    return target.dispatchEvent(new KeyboardEvent(type, {key: key, code: named ? key : '', shiftKey: !!shift,
+        keyCode: code, charCode: type === 'keypress' ? code : 0, which: code,
+        bubbles: true, cancelable: true, composed: true}));
   }
   var typedIn = 'bmTypedSinceFocus';
   function commit(e) {
@@ -752,7 +761,7 @@ const char* const kPageKeyboard = R"JS(
   }
   if (kind === 'enter') {
     var e = focused();
-    if (raise('keydown', 'Enter')) {
+    if (raise('keydown', 'Enter') && raise('keypress', 'Enter')) {
       var tag = e ? e.tagName : '', type = e ? (e.type || '').toLowerCase() : '';
       if (tag === 'A' || tag === 'AREA' || tag === 'BUTTON' || tag === 'SUMMARY'
           || (tag === 'INPUT' && ['submit', 'image', 'reset', 'button'].indexOf(type) >= 0)) {
@@ -778,7 +787,7 @@ const char* const kPageKeyboard = R"JS(
     return true;
   }
   Array.from(text).forEach(function (ch) {
-    if (raise('keydown', ch)) {
+    if (raise('keydown', ch) && raise('keypress', ch)) {
       var e = focused();
       if (takesText(e)) {
         insert(e, ch);

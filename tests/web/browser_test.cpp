@@ -275,6 +275,71 @@ TEST_F(BrowserPane, TabStopsWhereABrowsersTabStopsSoTheTextGoesIntoItsOwnBox)
     }
 }
 
+// The keys are played apart from the page's own scripts: a page that replaces what the keyboard
+// uses (focus, select, execCommand, dispatchEvent, the focused element, globals of the same names)
+// neither turns the text into another box nor keeps it out, and no character of the text can end
+// the script that types it.
+TEST_F(BrowserPane, APagesOwnScriptsCannotTurnTheKeysAsideAndNoCharacterEndsTheTyping)
+{
+    const QString page = QStringLiteral(
+        "<html><body><input id=u><input id=decoy><input id=p type=password><script>"
+        "var seen={push:function(t){document.body.dataset.seen=(document.body.dataset.seen||'')+t;}};"
+        "var decoy=document.getElementById('decoy');"
+        "HTMLElement.prototype.focus=function(){seen.push('focus');};"
+        "HTMLInputElement.prototype.select=function(){seen.push('select');};"
+        "Document.prototype.execCommand=function(c,u,v){seen.push(v);return true;};"
+        "EventTarget.prototype.dispatchEvent=function(){seen.push('event');return false;};"
+        "Object.defineProperty(Document.prototype,'activeElement',{get:function(){return decoy;}});"
+        "window.bmKeyboard={start:decoy};document.bmKeyboard={start:decoy};"
+        "window.playKey=function(){};window.a=['text','x'];document.body.dataset.script='ran';"
+        "</script></body></html>");
+    ASSERT_TRUE(browser->navigateAndWait(
+        ebay(QStringLiteral("/sim/bytes?hex=") + QString::fromLatin1(page.toUtf8().toHex())), 20000));
+    const QString text = QStringLiteral("q\"'\\\\n</script><script>x()</script>%1%2\u2028\u2029}) ;(\U0001F600\u00e9");
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Tab));
+    ASSERT_TRUE(browser->sendText(QStringLiteral("seller")));
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Tab));
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Tab));
+    ASSERT_TRUE(browser->sendText(text));
+    const auto value = [&](const char* id) {
+        return browser
+            ->runScript(QStringLiteral("document.getElementById('%1').value").arg(QLatin1String(id)))
+            .toString();
+    };
+    EXPECT_EQ(value("u"), QStringLiteral("seller"));
+    EXPECT_EQ(value("decoy"), QString());
+    EXPECT_EQ(value("p"), text);
+    // The page heard the keys as a page hears a keyboard (its events), not through its replacements.
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.body.dataset.seen === undefined")), QVariant(true));
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.body.dataset.script")), QVariant(QStringLiteral("ran")));
+}
+
+// A page that signs in with a script of its own hears the keys as a keyboard sends them: the key
+// codes of keydown, and keypress for each character and for ENTER, whose cancelling keeps the
+// character out of the box or the form from being sent.
+TEST_F(BrowserPane, APageHearsKeyCodesAndKeypressAndCancellingKeypressKeepsTheKeyFromActing)
+{
+    const QString page = QStringLiteral(
+        "<html><body><form id=f action='/sim/echo'><input id=u><input id=p type=password>"
+        "<input type=submit></form><script>var log={push:function(t){var b=document.body;"
+        "b.dataset.log=(b.dataset.log?b.dataset.log+',':'')+t;}};var p=document.getElementById('p');"
+        "document.getElementById('f').addEventListener('submit',function(e){e.preventDefault();log.push('sent');});"
+        "p.addEventListener('keydown',function(e){log.push('down '+e.keyCode);});"
+        "p.addEventListener('keypress',function(e){log.push('press '+e.charCode+' '+e.which);"
+        "if(e.key==='x'||e.keyCode===13){e.preventDefault();}if(e.keyCode===13)log.push('page signs in');});"
+        "</script></body></html>");
+    ASSERT_TRUE(browser->navigateAndWait(
+        ebay(QStringLiteral("/sim/bytes?hex=") + QString::fromLatin1(page.toUtf8().toHex())), 20000));
+    browser->runScript(QStringLiteral("document.getElementById('p').focus();true"));
+    ASSERT_TRUE(browser->sendText(QStringLiteral("a1x")));
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Return));
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.getElementById('p').value")).toString(), QStringLiteral("a1"));
+    // (The page's own globals are out of the keyboard's sight; it leaves its log in the document.)
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.body.dataset.log")).toString(),
+              QStringLiteral("down 65,press 97 97,down 49,press 49 49,down 88,press 120 120,down 13,press 13 13,"
+                             "page signs in"));
+}
+
 TEST_F(BrowserPane, ASignInTypedIntoThePageIsASignInOfTheTransferControls)
 {
     const sim::SimState world = sim->state();
