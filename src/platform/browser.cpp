@@ -557,7 +557,8 @@ namespace browser_detail {
 //   remembers it; from an element outside the order at the next stop in tree order. From the
 //   document itself the first TAB goes to the first element; past the last the focus leaves the
 //   page, and the next TAB starts at the top again. A text box reached by TAB has its text
-//   selected, so typing replaces it.
+//   selected, so typing replaces it. A page without the system's focus hears blur/focusout and
+//   focus/focusin from the keyboard, as it would with the focus (a box writable once focused).
 // - Characters go into the focused text box at its selection (its maximum length honoured), as
 //   typing does; into nothing when the focus is not in a box that takes text.
 // - ENTER activates a focused link or button; in a text box of a form it sends the form through its
@@ -725,9 +726,23 @@ const char* const kPageKeyboard = R"JS(
     }
     return back ? order.length - 1 : 0;
   }
+  // A page in the background (its view without the system's focus, as the pane often is while
+  // the keys are played) moves its focus without telling anyone; the page hears what it would hear
+  // with the focus: blur and focusout on the element left, focus and focusin on the one reached.
+  function tellMoved(from, to) {
+    if (from) {
+      from.dispatchEvent(new FocusEvent('blur', {relatedTarget: to, composed: true}));
+      from.dispatchEvent(new FocusEvent('focusout', {relatedTarget: to, bubbles: true, composed: true}));
+    }
+    if (to) {
+      to.dispatchEvent(new FocusEvent('focus', {relatedTarget: from, composed: true}));
+      to.dispatchEvent(new FocusEvent('focusin', {relatedTarget: from, bubbles: true, composed: true}));
+    }
+  }
   if (kind === 'tab' || kind === 'backtab') {
     var back = kind === 'backtab';
     if (raise('keydown', 'Tab', back)) {
+      var heard = doc.hasFocus();
       var cur = focused(), start = cur;
       if (!start && state.start && state.start.startContainer.isConnected && !state.start.collapsed) {
         var held = state.start.startContainer.childNodes[state.start.startOffset];
@@ -746,12 +761,14 @@ const char* const kPageKeyboard = R"JS(
         if (got || focused() === next) moved = next;
       }
       if (moved) {
+        if (!heard && focused() === moved) tellMoved(cur, moved);
         if (focused() === moved && moved.tagName === 'INPUT' && takesText(moved)) {
           try { moved.select(); } catch (x) {}
         }
       } else {
         // Past the last stop the focus leaves the page; the next TAB comes back in at the top.
         if (cur && cur.blur) cur.blur();
+        if (!heard && cur) tellMoved(cur, null);
         state.start = null;
       }
     }

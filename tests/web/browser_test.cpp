@@ -340,6 +340,27 @@ TEST_F(BrowserPane, APageHearsKeyCodesAndKeypressAndCancellingKeypressKeepsTheKe
                              "page signs in"));
 }
 
+// The pane's page does not have the system's focus while the keys are played (the engine hears of
+// it late or not at all), so the page would hear no focus moving: a box that becomes writable when
+// it gets the focus, or a check when one is left, must still see TAB as a person's TAB.
+TEST_F(BrowserPane, TabRaisesTheFocusEventsAPageInTheBackgroundWouldMiss)
+{
+    const QString page = QStringLiteral(
+        "<html><body><input id=u onblur=\"document.body.dataset.left=this.value\" "
+        "onfocus=\"document.body.dataset.entered=this.id\">"
+        "<input id=p type=password readonly onfocus=\"this.removeAttribute('readonly')\"></body></html>");
+    ASSERT_TRUE(browser->navigateAndWait(
+        ebay(QStringLiteral("/sim/bytes?hex=") + QString::fromLatin1(page.toUtf8().toHex())), 20000));
+    ASSERT_EQ(browser->runScript(QStringLiteral("document.hasFocus()")), QVariant(false));
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Tab));
+    ASSERT_TRUE(browser->sendText(QStringLiteral("seller")));
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Tab));
+    ASSERT_TRUE(browser->sendText(QStringLiteral("secret")));
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.getElementById('p').value")), QVariant(QStringLiteral("secret")));
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.body.dataset.entered")), QVariant(QStringLiteral("u")));
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.body.dataset.left")), QVariant(QStringLiteral("seller")));
+}
+
 TEST_F(BrowserPane, ASignInTypedIntoThePageIsASignInOfTheTransferControls)
 {
     const sim::SimState world = sim->state();
