@@ -1,8 +1,10 @@
 #include "web/browsersignin.h"
 
+#include "core/busyscope.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/eventloop.h"
 #include "platform/textvalues.h"
 #include "web/ebaysignin.h"
@@ -74,6 +76,9 @@ void type(const QString& text)
     send(BrowserKey{BrowserKey::Kind::Text, text});
 }
 
+// The attempts of webbrowsersignin, in its busy state.
+bool signinattempts();
+
 void showbrowserview()
 {
     if (g().viewmode != QLatin1String("BROWSER")) {
@@ -116,6 +121,19 @@ bool webbrowsersignin()
     }
     if (!h.browservisible())
         return false;
+    // Busy while it waits for pages: a click that arrives in a wait (the sign-in button again, a
+    // dispute page) would otherwise start a second sign-in whose pages this one then types into.
+    BusyScope busy;
+    const bool signedIn = signinattempts();
+    busy.setExitStatusText(windowstate().status.text());
+    return signedIn;
+}
+
+namespace browsersignin_detail {
+
+bool signinattempts()
+{
+    MainWindowHooks& h = pane();
     try {
         for (int attempt = 1; attempt <= kAttempts; ++attempt) {
             h.focustreeview();
@@ -159,6 +177,8 @@ bool webbrowsersignin()
         return false;
     }
 }
+
+} // namespace browsersignin_detail
 
 void openunpaiditem(const QString& itemnumber)
 {

@@ -10,11 +10,17 @@
 #include "platform/browser.h"
 #include "web/browsersignin.h"
 
+#include "core/busyscope.h"
+#include "core/commandtable.h"
+
 #include <QLineEdit>
+#include <QTimer>
 #include <QTest>
 #include <QUrlQuery>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace bm::browsersignin_window_test {
 namespace {
@@ -127,6 +133,42 @@ TEST_F(BrowserSignInWindow, ARefusedPasswordThenTheRightOneTypesEachIntoItsOwnBo
     EXPECT_EQ(fields(posted.at(1)), (QStringList{settings().ebayuserid, right}));
     EXPECT_TRUE(browser().LocationURL().endsWith(QStringLiteral("/ws/welcome")));
     EXPECT_TRUE(other.text().isEmpty());
+}
+
+TEST_F(BrowserSignInWindow, AClickOnSignInWhileTheSignInWaitsIsRefusedAndTheKeysStayOnTheSignInPage)
+{
+    // The seller clicks the toolbar's sign-in again while the first one waits for the page: a second
+    // sign-in run in that wait would leave the first typing into the page the second reached.
+    std::optional<CommandResult> second;
+    bool clicked = false;
+    hooks().mainwindow.browserfocus.replaceForTests([&] {
+        browser().takeFocus();
+        if (!std::exchange(clicked, true))
+            QTimer::singleShot(0, [&] { second = commandtable().run(commandkeys::Signin); });
+    });
+    // Where each text typed went.
+    QStringList typedInto;
+    hooks().mainwindow.browsersendkey.replaceForTests([&](const BrowserKey& key) {
+        switch (key.kind) {
+        case BrowserKey::Kind::Tab:
+            return browser().sendKey(Qt::Key_Tab);
+        case BrowserKey::Kind::BackTab:
+            return browser().sendKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        case BrowserKey::Kind::Enter:
+            return browser().sendKey(Qt::Key_Return);
+        case BrowserKey::Kind::Text:
+            typedInto << QUrl(browser().LocationURL()).path();
+            return browser().sendText(key.text);
+        }
+        return false;
+    });
+    EXPECT_TRUE(webbrowsersignin()) << statusLine().toStdString();
+    EXPECT_EQ(typedInto, (QStringList{QStringLiteral("/ws/signin"), QStringLiteral("/ws/signin")}));
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*second, CommandResult::RefusedBusy);
+    EXPECT_EQ(postedSignIns().size(), 1);
+    EXPECT_FALSE(isBusy()) << "the busy state ends with the sign-in";
+    EXPECT_EQ(statusLine(), browser().LocationURL()) << "the status line keeps what the sign-in wrote";
 }
 
 } // namespace
