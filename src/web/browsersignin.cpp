@@ -32,6 +32,18 @@ MainWindowHooks& pane()
     return hooks().mainwindow;
 }
 
+// Stop pressed while the sign-in waits (it sets dialogcancelled and stops the pane's page, which
+// then reports its stopped load as complete) ends the sign-in before anything more is typed: the
+// page on the screen may be the one shown before the sign-in page, not the sign-in page.
+struct Stopped {
+};
+
+void stopifasked()
+{
+    if (g().dialogcancelled)
+        throw Stopped{};
+}
+
 // Waits for the pane's page-complete event, at most as long as a request may take: a pane that
 // never reports a loaded page must not hold the program for ever.
 void waitforpage()
@@ -42,6 +54,7 @@ void waitforpage()
     QObject::connect(&timer, &QTimer::timeout, [&late] { late = true; });
     timer.start(requesttimeoutseconds(settings().inettimeout) * 1000);
     doeventsUntil([&late] { return g().pageloaded || late; });
+    stopifasked();
     if (!g().pageloaded)
         throw std::runtime_error("The browser did not finish loading the page.");
 }
@@ -60,6 +73,7 @@ void ensurecredentialpage()
 
 void send(const BrowserKey& key)
 {
+    stopifasked();
     if (!pane().browsersendkey(key))
         throw std::runtime_error("The browser's page did not take the key presses.");
 }
@@ -134,6 +148,7 @@ namespace browsersignin_detail {
 bool signinattempts()
 {
     MainWindowHooks& h = pane();
+    g().dialogcancelled = false;
     try {
         for (int attempt = 1; attempt <= kAttempts; ++attempt) {
             h.focustreeview();
@@ -171,6 +186,9 @@ bool signinattempts()
         }
         return false;
     } catch (const EbayVarsStop&) {
+        return false;
+    } catch (const Stopped&) {
+        // The flag stays up for the operation that asked for the sign-in.
         return false;
     } catch (const std::exception& e) {
         webStatus(QString::fromUtf8(e.what()));
