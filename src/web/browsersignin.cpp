@@ -1,8 +1,10 @@
 #include "web/browsersignin.h"
 
+#include "core/busyscope.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/eventloop.h"
 #include "platform/textvalues.h"
 #include "web/ebaysignin.h"
@@ -30,6 +32,18 @@ MainWindowHooks& pane()
     return hooks().mainwindow;
 }
 
+// Stop pressed while the sign-in waits (it sets dialogcancelled and stops the pane's page, which
+// then reports its stopped load as complete) ends the sign-in before anything more is typed: the
+// page on the screen may be the one shown before the sign-in page, not the sign-in page.
+struct Stopped {
+};
+
+void stopifasked()
+{
+    if (g().dialogcancelled)
+        throw Stopped{};
+}
+
 // Waits for the pane's page-complete event, at most as long as a request may take: a pane that
 // never reports a loaded page must not hold the program for ever.
 void waitforpage()
@@ -40,6 +54,7 @@ void waitforpage()
     QObject::connect(&timer, &QTimer::timeout, [&late] { late = true; });
     timer.start(requesttimeoutseconds(settings().inettimeout) * 1000);
     doeventsUntil([&late] { return g().pageloaded || late; });
+    stopifasked();
     if (!g().pageloaded)
         throw std::runtime_error("The browser did not finish loading the page.");
 }
@@ -58,6 +73,7 @@ void ensurecredentialpage()
 
 void send(const BrowserKey& key)
 {
+    stopifasked();
     if (!pane().browsersendkey(key))
         throw std::runtime_error("The browser's page did not take the key presses.");
 }
@@ -73,6 +89,9 @@ void type(const QString& text)
     ensurecredentialpage();
     send(BrowserKey{BrowserKey::Kind::Text, text});
 }
+
+// The attempts of webbrowsersignin, in its busy state.
+bool signinattempts();
 
 void showbrowserview()
 {
@@ -116,6 +135,20 @@ bool webbrowsersignin()
     }
     if (!h.browservisible())
         return false;
+    // Busy while it waits for pages: a click that arrives in a wait (the sign-in button again, a
+    // dispute page) would otherwise start a second sign-in whose pages this one then types into.
+    BusyScope busy;
+    const bool signedIn = signinattempts();
+    busy.setExitStatusText(windowstate().status.text());
+    return signedIn;
+}
+
+namespace browsersignin_detail {
+
+bool signinattempts()
+{
+    MainWindowHooks& h = pane();
+    g().dialogcancelled = false;
     try {
         for (int attempt = 1; attempt <= kAttempts; ++attempt) {
             h.focustreeview();
@@ -154,11 +187,16 @@ bool webbrowsersignin()
         return false;
     } catch (const EbayVarsStop&) {
         return false;
+    } catch (const Stopped&) {
+        // The flag stays up for the operation that asked for the sign-in.
+        return false;
     } catch (const std::exception& e) {
         webStatus(QString::fromUtf8(e.what()));
         return false;
     }
 }
+
+} // namespace browsersignin_detail
 
 void openunpaiditem(const QString& itemnumber)
 {

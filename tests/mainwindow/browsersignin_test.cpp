@@ -10,11 +10,17 @@
 #include "platform/browser.h"
 #include "web/browsersignin.h"
 
+#include "core/busyscope.h"
+#include "core/commandtable.h"
+
 #include <QLineEdit>
+#include <QTimer>
 #include <QTest>
 #include <QUrlQuery>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace bm::browsersignin_window_test {
 namespace {
@@ -127,6 +133,84 @@ TEST_F(BrowserSignInWindow, ARefusedPasswordThenTheRightOneTypesEachIntoItsOwnBo
     EXPECT_EQ(fields(posted.at(1)), (QStringList{settings().ebayuserid, right}));
     EXPECT_TRUE(browser().LocationURL().endsWith(QStringLiteral("/ws/welcome")));
     EXPECT_TRUE(other.text().isEmpty());
+}
+
+TEST_F(BrowserSignInWindow, AClickOnSignInWhileTheSignInWaitsIsRefusedAndTheKeysStayOnTheSignInPage)
+{
+    // The seller clicks the toolbar's sign-in again while the first one waits for the page: a second
+    // sign-in run in that wait would leave the first typing into the page the second reached.
+    std::optional<CommandResult> second;
+    bool clicked = false;
+    hooks().mainwindow.browserfocus.replaceForTests([&] {
+        browser().takeFocus();
+        if (!std::exchange(clicked, true))
+            QTimer::singleShot(0, [&] { second = commandtable().run(commandkeys::Signin); });
+    });
+    // Where each text typed went.
+    QStringList typedInto;
+    hooks().mainwindow.browsersendkey.replaceForTests([&](const BrowserKey& key) {
+        switch (key.kind) {
+        case BrowserKey::Kind::Tab:
+            return browser().sendKey(Qt::Key_Tab);
+        case BrowserKey::Kind::BackTab:
+            return browser().sendKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        case BrowserKey::Kind::Enter:
+            return browser().sendKey(Qt::Key_Return);
+        case BrowserKey::Kind::Text:
+            typedInto << QUrl(browser().LocationURL()).path();
+            return browser().sendText(key.text);
+        }
+        return false;
+    });
+    EXPECT_TRUE(webbrowsersignin()) << statusLine().toStdString();
+    EXPECT_EQ(typedInto, (QStringList{QStringLiteral("/ws/signin"), QStringLiteral("/ws/signin")}));
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*second, CommandResult::RefusedBusy);
+    EXPECT_EQ(postedSignIns().size(), 1);
+    EXPECT_FALSE(isBusy()) << "the busy state ends with the sign-in";
+    EXPECT_EQ(statusLine(), browser().LocationURL()) << "the status line keeps what the sign-in wrote";
+}
+
+TEST_F(BrowserSignInWindow, StopWhileTheSignInPageLoadsEndsTheSignInWithNothingTyped)
+{
+    // The pane shows a page of eBay with a search form; eBay's sign-in page is slow to come and the
+    // seller presses Stop whenever it loads. A stopped load leaves the search page on the screen,
+    // which must not get the user ID and password.
+    QString boxes;
+    for (int i = 0; i < 12; ++i)
+        boxes += QStringLiteral("<input name=\"q%1\">").arg(i);
+    const QString search = QStringLiteral("<html><body><form action=\"/sim/echo\">%1<input type=\"submit\"></form>"
+                                          "</body></html>")
+                               .arg(boxes);
+    ASSERT_TRUE(browser().navigateAndWait(
+        sim->siteUrl(sim::Site::Ebay) + QStringLiteral("/sim/bytes?hex=")
+            + QString::fromLatin1(search.toUtf8().toHex()),
+        20000));
+    sim->setSlowDelayMs(5000);
+    sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/signin"), sim::PageMode::Slow);
+    QList<CommandResult> stops;
+    int loads = 0;
+    hooks().mainwindow.navigate.replaceForTests([&](const QString& address) {
+        bm::navigatebrowser(address);
+        ++loads;
+        QTimer::singleShot(300, [&] { stops << commandtable().run(commandkeys::Stop); });
+    });
+    QStringList typedInto;
+    hooks().mainwindow.browsersendkey.replaceForTests([&](const BrowserKey& key) {
+        if (key.kind == BrowserKey::Kind::Text) {
+            typedInto << QUrl(browser().LocationURL()).path();
+            return browser().sendText(key.text);
+        }
+        return key.kind == BrowserKey::Kind::Enter ? browser().sendKey(Qt::Key_Return) : browser().sendKey(Qt::Key_Tab);
+    });
+    EXPECT_FALSE(webbrowsersignin());
+    EXPECT_EQ(stops, QList<CommandResult>{CommandResult::Ran});
+    EXPECT_TRUE(typedInto.isEmpty()) << typedInto.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(loads, 1) << "nothing more is loaded after Stop";
+    for (const auto& r : sim->requests())
+        EXPECT_FALSE(r.path.startsWith(QStringLiteral("/sim/echo"))) << "the search form was sent";
+    EXPECT_TRUE(g().dialogcancelled) << "the caller sees the Stop too";
+    EXPECT_TRUE(browser().LocationURL().contains(QStringLiteral("/sim/bytes")));
 }
 
 } // namespace

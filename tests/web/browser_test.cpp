@@ -212,6 +212,155 @@ TEST_F(BrowserPane, KeysMoveAlongThePagesTabOrderTypeIntoTheFocusedBoxAndEnterSe
     EXPECT_FALSE(browser->sendKey(Qt::Key_Escape));
 }
 
+
+// TAB stops where a browser's TAB stops, so that the counts of presses found with a browser put each
+// text into its own box. Each page has a box at the top (where a lost focus would start again),
+// the user ID box "u" with the focus and, TABs later, the box the text must reach.
+TEST_F(BrowserPane, TabStopsWhereABrowsersTabStopsSoTheTextGoesIntoItsOwnBox)
+{
+    const struct {
+        const char* name;
+        const char* page;    // between the top box and the rest
+        const char* setup;   // run after the user ID was typed into "u"
+        int tabs;
+        const char* into;    // the box the text lands in
+    } cases[] = {
+        {"a box under a parent hidden by visibility is no stop",
+         "<input id=u><div style='visibility:hidden'><input id=v></div><input id=p type=password>", "", 1, "p"},
+        {"a box in a disabled fieldset is no stop",
+         "<input id=u><fieldset disabled><input id=d></fieldset><input id=p type=password>", "", 1, "p"},
+        {"the content of a closed details element is no stop",
+         "<input id=u><details><summary>more</summary><input id=d></details><input id=p type=password>", "", 2, "p"},
+        {"a radio group without a checked button is one stop",
+         "<input id=u><input type=radio name=r><input type=radio name=r><input type=radio name=r>"
+         "<input id=p type=password>",
+         "", 2, "p"},
+        {"a radio group is one stop at its checked button",
+         "<input id=u><input type=radio name=r><input type=radio name=r checked><input type=radio name=r>"
+         "<input id=p type=password>",
+         "", 2, "p"},
+        {"an editing host is a stop", "<input id=u><div contenteditable>note</div><input id=p type=password>", "", 2,
+         "p"},
+        {"a box in an open shadow tree is a stop and takes the text",
+         "<input id=u><span id=host></span><input id=p type=password><script>document.getElementById('host')"
+         ".attachShadow({mode:'open'}).innerHTML='<input id=s>';</script>",
+         "", 1, "s"},
+        {"the focused box taken out of the page: TAB goes on from where it was",
+         "<input id=u><input id=p type=password>", "document.getElementById('u').remove()", 1, "p"},
+        {"the page takes the box out as it is typed into", "<input id=u oninput='this.remove()'><input id=p type=password>",
+         "", 1, "p"},
+        {"the page took the focus off the box: TAB goes on from it", "<input id=u><input id=p type=password>",
+         "document.getElementById('u').blur()", 1, "p"},
+        {"from an element outside the order TAB goes to the next stop in the document, a positive one too",
+         "<input id=u><div id=m tabindex=-1>notice</div><input id=p type=password tabindex=1><input id=after>",
+         "document.getElementById('m').focus()", 1, "p"},
+    };
+    // The boxes, in the document and in its shadow trees, that hold the typed text.
+    const QString holding = QStringLiteral(
+        "(function(){var out=[];function scan(root){root.querySelectorAll('*').forEach(function(e){"
+        "if(e.value==='typed'||(e.isContentEditable&&e.textContent.indexOf('typed')>=0))out.push(e.id||e.tagName);"
+        "if(e.shadowRoot)scan(e.shadowRoot);});}scan(document);return out.join(',');})()");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString page = QStringLiteral("<html><body><input id=top>%1</body></html>").arg(QLatin1String(c.page));
+        ASSERT_TRUE(browser->navigateAndWait(
+            ebay(QStringLiteral("/sim/bytes?hex=") + QString::fromLatin1(page.toUtf8().toHex())), 20000));
+        browser->runScript(QStringLiteral("document.getElementById('u').focus();true"));
+        ASSERT_TRUE(browser->sendText(QStringLiteral("id")));
+        browser->runScript(QStringLiteral("%1;true").arg(QLatin1String(c.setup)));
+        for (int i = 0; i < c.tabs; ++i)
+            ASSERT_TRUE(browser->sendKey(Qt::Key_Tab));
+        ASSERT_TRUE(browser->sendText(QStringLiteral("typed")));
+        EXPECT_EQ(browser->runScript(holding).toString(), QLatin1String(c.into));
+    }
+}
+
+// The keys are played apart from the page's own scripts: a page that replaces what the keyboard
+// uses (focus, select, execCommand, dispatchEvent, the focused element, globals of the same names)
+// neither turns the text into another box nor keeps it out, and no character of the text can end
+// the script that types it.
+TEST_F(BrowserPane, APagesOwnScriptsCannotTurnTheKeysAsideAndNoCharacterEndsTheTyping)
+{
+    const QString page = QStringLiteral(
+        "<html><body><input id=u><input id=decoy><input id=p type=password><script>"
+        "var seen={push:function(t){document.body.dataset.seen=(document.body.dataset.seen||'')+t;}};"
+        "var decoy=document.getElementById('decoy');"
+        "HTMLElement.prototype.focus=function(){seen.push('focus');};"
+        "HTMLInputElement.prototype.select=function(){seen.push('select');};"
+        "Document.prototype.execCommand=function(c,u,v){seen.push(v);return true;};"
+        "EventTarget.prototype.dispatchEvent=function(){seen.push('event');return false;};"
+        "Object.defineProperty(Document.prototype,'activeElement',{get:function(){return decoy;}});"
+        "window.bmKeyboard={start:decoy};document.bmKeyboard={start:decoy};"
+        "window.playKey=function(){};window.a=['text','x'];document.body.dataset.script='ran';"
+        "</script></body></html>");
+    ASSERT_TRUE(browser->navigateAndWait(
+        ebay(QStringLiteral("/sim/bytes?hex=") + QString::fromLatin1(page.toUtf8().toHex())), 20000));
+    const QString text = QStringLiteral("q\"'\\\\n</script><script>x()</script>%1%2\u2028\u2029}) ;(\U0001F600\u00e9");
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Tab));
+    ASSERT_TRUE(browser->sendText(QStringLiteral("seller")));
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Tab));
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Tab));
+    ASSERT_TRUE(browser->sendText(text));
+    const auto value = [&](const char* id) {
+        return browser
+            ->runScript(QStringLiteral("document.getElementById('%1').value").arg(QLatin1String(id)))
+            .toString();
+    };
+    EXPECT_EQ(value("u"), QStringLiteral("seller"));
+    EXPECT_EQ(value("decoy"), QString());
+    EXPECT_EQ(value("p"), text);
+    // The page heard the keys as a page hears a keyboard (its events), not through its replacements.
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.body.dataset.seen === undefined")), QVariant(true));
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.body.dataset.script")), QVariant(QStringLiteral("ran")));
+}
+
+// A page that signs in with a script of its own hears the keys as a keyboard sends them: the key
+// codes of keydown, and keypress for each character and for ENTER, whose cancelling keeps the
+// character out of the box or the form from being sent.
+TEST_F(BrowserPane, APageHearsKeyCodesAndKeypressAndCancellingKeypressKeepsTheKeyFromActing)
+{
+    const QString page = QStringLiteral(
+        "<html><body><form id=f action='/sim/echo'><input id=u><input id=p type=password>"
+        "<input type=submit></form><script>var log={push:function(t){var b=document.body;"
+        "b.dataset.log=(b.dataset.log?b.dataset.log+',':'')+t;}};var p=document.getElementById('p');"
+        "document.getElementById('f').addEventListener('submit',function(e){e.preventDefault();log.push('sent');});"
+        "p.addEventListener('keydown',function(e){log.push('down '+e.keyCode);});"
+        "p.addEventListener('keypress',function(e){log.push('press '+e.charCode+' '+e.which);"
+        "if(e.key==='x'||e.keyCode===13){e.preventDefault();}if(e.keyCode===13)log.push('page signs in');});"
+        "</script></body></html>");
+    ASSERT_TRUE(browser->navigateAndWait(
+        ebay(QStringLiteral("/sim/bytes?hex=") + QString::fromLatin1(page.toUtf8().toHex())), 20000));
+    browser->runScript(QStringLiteral("document.getElementById('p').focus();true"));
+    ASSERT_TRUE(browser->sendText(QStringLiteral("a1x")));
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Return));
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.getElementById('p').value")).toString(), QStringLiteral("a1"));
+    // (The page's own globals are out of the keyboard's sight; it leaves its log in the document.)
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.body.dataset.log")).toString(),
+              QStringLiteral("down 65,press 97 97,down 49,press 49 49,down 88,press 120 120,down 13,press 13 13,"
+                             "page signs in"));
+}
+
+// The pane's page does not have the system's focus while the keys are played (the engine hears of
+// it late or not at all), so the page would hear no focus moving: a box that becomes writable when
+// it gets the focus, or a check when one is left, must still see TAB as a person's TAB.
+TEST_F(BrowserPane, TabRaisesTheFocusEventsAPageInTheBackgroundWouldMiss)
+{
+    const QString page = QStringLiteral(
+        "<html><body><input id=u onblur=\"document.body.dataset.left=this.value\" "
+        "onfocus=\"document.body.dataset.entered=this.id\">"
+        "<input id=p type=password readonly onfocus=\"this.removeAttribute('readonly')\"></body></html>");
+    ASSERT_TRUE(browser->navigateAndWait(
+        ebay(QStringLiteral("/sim/bytes?hex=") + QString::fromLatin1(page.toUtf8().toHex())), 20000));
+    ASSERT_EQ(browser->runScript(QStringLiteral("document.hasFocus()")), QVariant(false));
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Tab));
+    ASSERT_TRUE(browser->sendText(QStringLiteral("seller")));
+    ASSERT_TRUE(browser->sendKey(Qt::Key_Tab));
+    ASSERT_TRUE(browser->sendText(QStringLiteral("secret")));
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.getElementById('p').value")), QVariant(QStringLiteral("secret")));
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.body.dataset.entered")), QVariant(QStringLiteral("u")));
+    EXPECT_EQ(browser->runScript(QStringLiteral("document.body.dataset.left")), QVariant(QStringLiteral("seller")));
+}
+
 TEST_F(BrowserPane, ASignInTypedIntoThePageIsASignInOfTheTransferControls)
 {
     const sim::SimState world = sim->state();
