@@ -202,64 +202,56 @@ MsgResult msgBackOutAnswer(MsgButtons buttons)
     return dialogs_detail::buttonSetOf(buttons).backOut;
 }
 
-PromptCounter::PromptCounter()
+MessageCounter::MessageCounter()
     : m_inner(dialogs())
 {
     m_before = installDialogHost(this);
 }
 
-PromptCounter::~PromptCounter()
+MessageCounter::~MessageCounter()
 {
     installDialogHost(m_before);
 }
 
-MsgResult PromptCounter::message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
-                                 int defaultButton)
+MsgResult MessageCounter::message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
+                                  int defaultButton)
 {
-    ++m_shown;
     ++m_messages;
     return m_inner.message(text, title, buttons, icon, defaultButton);
 }
 
-std::optional<QString> PromptCounter::input(const QString& prompt, const QString& title, const QString& preset)
+std::optional<QString> MessageCounter::input(const QString& prompt, const QString& title, const QString& preset)
 {
-    ++m_shown;
     return m_inner.input(prompt, title, preset);
 }
 
-QString PromptCounter::openFileName(const QString& title, const QString& folder, const QString& filter)
+QString MessageCounter::openFileName(const QString& title, const QString& folder, const QString& filter)
 {
-    ++m_shown;
     return m_inner.openFileName(title, folder, filter);
 }
 
-QString PromptCounter::saveFileName(const QString& title, const QString& suggested, const QString& filter)
+QString MessageCounter::saveFileName(const QString& title, const QString& suggested, const QString& filter)
 {
-    ++m_shown;
     return m_inner.saveFileName(title, suggested, filter);
 }
 
-QString PromptCounter::folderName(const QString& title, const QString& folder)
+QString MessageCounter::folderName(const QString& title, const QString& folder)
 {
-    ++m_shown;
     return m_inner.folderName(title, folder);
 }
 
-std::optional<QColor> PromptCounter::color(const QColor& initial, const QString& title)
+std::optional<QColor> MessageCounter::color(const QColor& initial, const QString& title)
 {
-    ++m_shown;
     return m_inner.color(initial, title);
 }
 
-std::optional<QFont> PromptCounter::font(const QFont& initial, const QString& title)
+std::optional<QFont> MessageCounter::font(const QFont& initial, const QString& title)
 {
-    ++m_shown;
     return m_inner.font(initial, title);
 }
 
-int PromptCounter::exec(QDialog& dialog)
+int MessageCounter::exec(QDialog& dialog)
 {
-    ++m_shown;
     return m_inner.exec(dialog);
 }
 

@@ -67,17 +67,16 @@ private:
     std::function<MsgResult(MsgButtons)> m_answer;
 };
 
-// Counts the prompts shown while it lives, each passed on to the host installed before it (which
-// answers it as it would have): for a step that may or may not have told the seller something.
-class PromptCounter final : public DialogHost
+// Counts the message boxes shown while it lives, every prompt passed on to the host installed
+// before it (which answers it as it would have): for a step that may or may not have told the seller
+// why it stopped. A window or input box that only asked something is not counted.
+class MessageCounter final : public DialogHost
 {
 public:
-    PromptCounter();
-    ~PromptCounter() override;
-    PromptCounter(const PromptCounter&) = delete;
-    PromptCounter& operator=(const PromptCounter&) = delete;
-    int shown() const { return m_shown; }
-    // Of them, the message boxes: what told the seller something, as against a window that asked.
+    MessageCounter();
+    ~MessageCounter() override;
+    MessageCounter(const MessageCounter&) = delete;
+    MessageCounter& operator=(const MessageCounter&) = delete;
     int messages() const { return m_messages; }
 
     MsgResult message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
@@ -93,7 +92,6 @@ public:
 private:
     DialogHost& m_inner;
     DialogHost* m_before = nullptr;
-    int m_shown = 0;
     int m_messages = 0;
 };
 

@@ -359,17 +359,17 @@ void refreshsellerlist()
         // dialog or the image code asked something, and once the program is ending every web step
         // stops without a word.
         bool signedin = false;
-        int prompts = 0;
+        int messages = 0;
         {
-            PromptCounter counter;
+            MessageCounter counter;
             signedin = ebaysignin();
-            prompts = counter.messages();
+            messages = counter.messages();
         }
         if (!signedin) {
             toolbar.setPressed(commandkeys::RefreshData, false);
             windowstate().progress.setValue(0);
             r.unread = true;
-            r.unreadTold = prompts > 0;
+            r.unreadTold = messages > 0;
             closerefresh(false);
             return;
         }
