@@ -272,7 +272,12 @@ void invoiceform::initializeinvoicebuttons()
 {
     // Until the window's commands are part of the program the buttons are shown, disabled, with the
     // tip that says so.
+    const QList<QAction*> old = Toolbar1->actions();
     Toolbar1->clear();
+    for (QAction* action : old) {
+        delete action->menu();
+        delete action;
+    }
     for (const ifd::ToolbarButton& button : ifd::toolbarButtons()) {
         QAction* action = Toolbar1->addAction(QString::fromUtf8(button.caption));
         action->setObjectName(QString::fromUtf8(button.key));

@@ -1,6 +1,7 @@
 #include "invoicekit.h"
 
 #include "core/configfile.h"
+#include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "invoice/invoiceform.h"
@@ -11,6 +12,7 @@
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
 #include "support/controls.h"
+#include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
 #include "support/valueprinters.h"
 
@@ -621,6 +623,17 @@ TEST_F(InvoiceWindow, TheCloseBoxWritesAChangedInvoiceBackAndKeepsTheWindowsSize
     EXPECT_FALSE(invoiceformloaded());
 }
 
+TEST_F(InvoiceWindow, AMinimisedWindowKeepsTheSizeSavedBefore)
+{
+    saveinvoicescreensize({Twips(9000), Twips(7000)});
+    invoicekit::putDemoBuyer(items());
+    open();
+    form->showMinimized();
+    ASSERT_TRUE(form->isMinimized());
+    ASSERT_TRUE(unloadinvoiceform());
+    EXPECT_EQ(loadinvoicescreensize(), (InvoiceWindowSize{Twips(9000), Twips(7000)}));
+}
+
 TEST_F(InvoiceWindow, TheSellersCloseEndsTheRunAndIsRefusedWhileFeedbackOrATransferRuns)
 {
     bool feedback = true;
@@ -709,6 +722,35 @@ TEST_F(InvoiceWindow, TheRulesDialogShowsZeroAsEmptyFormatsWhatIsTypedAndApplySt
     EXPECT_EQ(settings().shiprulecharge, Cents(0));
     EXPECT_EQ(settings().shiprulesenabled, 1);
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Config/config.cfg")));
+}
+
+TEST_F(InvoiceWindow, TheRulesDialogsHelpOpensTheVendorsPageOnShippingRules)
+{
+    ScriptedDialogHost host;
+    host.expectDialog("shiprulesform", [](QDialog& d) {
+        control<QPushButton>(d, "Command3").click();
+        EXPECT_FALSE(d.result()) << "the dialog stays open";
+        control<QPushButton>(d, "Command2").click();
+        return d.result();
+    });
+    showshiprulesform();
+    ASSERT_EQ(test::openedUrls().size(), 1u);
+    EXPECT_EQ(test::openedUrls().front().toString(), vendorsite() + QStringLiteral("/Help/shippingrules.htm"));
+}
+
+TEST_F(InvoiceWindow, TabGoesThroughTheControlsInTheOrderTheyAreRead)
+{
+    invoicekit::putDemoBuyer(items());
+    open();
+    const QStringList named = {"Text2", "Check1",      "Combo3", "Combo1", "Combo2", "Text1",
+                               "Text4", "invoicegrid", "totalsgrid", "Text3", "Check2", "Check3"};
+    QStringList order;
+    QWidget* w = &control<QPlainTextEdit>(*form, "Text2");
+    for (int i = 0; i < 200 && order.size() < named.size(); ++i, w = w->nextInFocusChain()) {
+        if (named.contains(w->objectName()) && !order.contains(w->objectName()))
+            order.append(w->objectName());
+    }
+    EXPECT_EQ(order, named);
 }
 
 TEST_F(InvoiceWindow, TheRulesDialogRefusesTextThatIsNoAmountAndCancelStoresNothing)
