@@ -614,6 +614,7 @@ bool invoiceform::typedtextaccepted(const QString& typed)
 void invoiceform::invoicegrid_BeforeEdit(int row, int col, bool& cancel)
 {
     enabletoolbar(false);
+    m_itemsDelegate->takeCommitted();   // what an earlier edit left says nothing about this one
     m_editRow = row;
     m_editCol = col;
     m_editPrepared = false;
@@ -699,6 +700,7 @@ void invoiceform::invoicegrid_AfterUserResize(int, int)
 void invoiceform::totalsgrid_BeforeEdit(int row, int col, bool& cancel)
 {
     enabletoolbar(false);
+    m_totalsDelegate->takeCommitted();
     m_editRow = row;
     m_editCol = col;
     m_editPrepared = false;
