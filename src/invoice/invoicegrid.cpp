@@ -135,9 +135,9 @@ void loadinvoicegridcolwidths(Grid& grid)
     QFile file(path);
     if (!file.exists())
         return;
-    SavedColumnWidths saved;
-    if (file.open(QIODevice::ReadOnly))
-        saved = parseinvoicecolwidths(file.readAll());
+    if (!file.open(QIODevice::ReadOnly))
+        return;   // unreadable now, not damaged: left for the next set-up
+    const SavedColumnWidths saved = parseinvoicecolwidths(file.readAll());
     file.close();
     for (size_t i = 0; i < saved.widths.size(); ++i)
         grid.setColWidth(grid.colIndexOf(kSavedWidthKeys[i]), saved.widths[i]);
