@@ -10,6 +10,9 @@
 #include "core/settings.h"
 #include "core/shippers.h"
 #include "core/statustable.h"
+#include "invoice/invoicegrid.h"
+#include "invoice/invoicescreen.h"
+#include "invoice/invoicetotals.h"
 #include "platform/grid.h"
 #include "platform/recordfile.h"
 #include "platform/tablefile.h"
@@ -249,6 +252,14 @@ int main(int argc, char** argv)
          QByteArray(1, '\2') + bm::listofitemscfgbytes(QStringLiteral("<QTY> <ITEMNUMBER> <DESCRIPTION>"), 45));
     bm::createdefaultshippers();
     seed("settingsfiles", QStringLiteral("Shippers.cfg"), QByteArray(1, '\3') + fileBytes(bm::shippersfilepath()));
+    seed("settingsfiles", QStringLiteral("Invoice_Screen.cfg"),
+         QByteArray(1, '\4') + bm::invoicescreencfgbytes({bm::Twips(8844), bm::Twips(5964)}));
+    seed("settingsfiles", QStringLiteral("Invoice_Colwidths.cfg"),
+         QByteArray(1, '\5') + bm::invoicecolwidthsbytes({bm::Twips(400), bm::Twips(3150), bm::Twips(1000), bm::Twips(1000)}));
+    bm::Grid totals;
+    bm::initializetotalsgrid(totals);
+    totals.setTextMatrix(bm::shippingrow, 0, QStringLiteral("Postage"));
+    seed("settingsfiles", QStringLiteral("Invoice.cfg"), QByteArray(1, '\6') + savedTable(totals));
 
     // Page text: the simulator's pages as the program dumps them into \Troubleshooting.
     QDirIterator pages(QStringLiteral(BM_SOURCE_DIR "/sim/fixtures"), {QStringLiteral("*.htm")}, QDir::Files,

@@ -335,6 +335,11 @@ struct WebHooks : HookGroup {
     Hook<void()> webbrowsersignin{this, "webbrowsersignin", Optional};
     // Signs the transfer controls in to eBay (the clock check first); false when it did not.
     Hook<bool()> ebaysignin{this, "ebaysignin", Optional, false};
+    // Whether a feedback download or leaving feedback runs now, and whether the transfers that the
+    // invoice window's own commands start (Inet1, Inet7) are still executing: the invoice window
+    // cannot be closed under either.
+    Hook<bool()> feedbackrunning{this, "feedbackrunning", Optional, false};
+    Hook<bool()> invoicetransfersbusy{this, "invoicetransfersbusy", Optional, false};
 };
 
 // ---- buyer communication: the address book, buyer notes and card records ----------
@@ -355,6 +360,10 @@ struct BuyersHooks : HookGroup {
     Hook<QString(const QString& userid, const QString& cardrecord, bool store)> creditcardmagic{
         this, "creditcardmagic", Optional, QString()};
     Hook<void(const QString& userid, const QString& flag)> applycreditcard{this, "applycreditcard", Optional};
+    // The buyer's stored address (lines joined by CR LF) and card number, as the address book and
+    // the card file hold them; empty for a buyer without one.
+    Hook<QString(const QString& userid)> addresstext{this, "addresstext", Optional, QString()};
+    Hook<QString(const QString& userid)> creditcardnumber{this, "creditcardnumber", Optional, QString()};
 };
 
 // ---- the other subsystems, none of them part of the program yet -----------------------------------
@@ -434,6 +443,11 @@ struct InvoiceRecordsHooks : HookGroup {
     {
     }
     Hook<void()> showinvoices{this, "showinvoices", Optional};
+    // Puts a non-eBay item into row `row` of the invoice window's item grid after asking the seller;
+    // true when the row now holds one.
+    Hook<bool(int row)> addnonebayitem{this, "addnonebayitem", Optional, false};
+    // Writes the invoice window's item rows back into the record store.
+    Hook<void()> applyinfofrominvoicegrid{this, "applyinfofrominvoicegrid", Optional};
     Hook<void()> defaultsform{this, "defaultsform", Optional};
     Hook<void()> ebayemailinvoice{this, "ebayemailinvoice", Optional};
     Hook<void()> createnonebayinvoice{this, "createnonebayinvoice", Optional};

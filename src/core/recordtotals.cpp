@@ -77,7 +77,7 @@ std::optional<int> cellWholeNumber(const QString& text)
     return static_cast<int>(*value);
 }
 
-bool recalcRecordRow(Grid& grid, int row, const QString& zip)
+bool recalcRecordRow(Grid& grid, int row, const QString& zip, UnsoldCharges unsold)
 {
     if (row < 1 || row > grid.Rows() - 1)
         return false;
@@ -140,7 +140,7 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip)
         soldMarked = true;
     }
     // An item that ended without a sale owes no shipping or insurance.
-    if (endState == QLatin1String("1") && bidCents == Cents(0)
+    if (unsold == UnsoldCharges::Cleared && endState == QLatin1String("1") && bidCents == Cents(0)
         && (rtd::centsOf(grid, row, col::Shipping) > Cents(0) || rtd::centsOf(grid, row, col::Insurance) > Cents(0))) {
         grid.setText(row, col::Shipping, formatmoney(Cents(0)));
         grid.setText(row, col::Insurance, formatmoney(Cents(0)));

@@ -13,6 +13,7 @@
 #include "core/startup.h"
 #include "core/windowstate.h"
 #include "dialogs/dialoghooks.h"
+#include "invoice/invoiceform.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
 #include "core/foldertree.h"
@@ -231,6 +232,7 @@ void mainform::fillHooks()
 {
     fillwebhooks();
     filldialoghooks();
+    fillinvoicehooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.searchentry.fill([] { searchentry(); });
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });

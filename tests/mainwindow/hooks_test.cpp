@@ -37,6 +37,12 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
     }
     // The subsystems this program is built of; the others' hooks stay optional until they are.
     EXPECT_EQ(owners, (std::set<std::string>{"mainwindow", "web"}));
+    // The optional hooks that the built subsystems answer: the invoice window's, and the web engine's
+    // answers to the invoice window.
+    for (const HookBase* hook : {static_cast<const HookBase*>(&hooks().invoice.unloadinvoiceform),
+                                 static_cast<const HookBase*>(&hooks().web.feedbackrunning),
+                                 static_cast<const HookBase*>(&hooks().web.invoicetransfersbusy)})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     window.close();
     setDesktopFolderForTests(QString());
 }
