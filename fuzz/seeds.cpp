@@ -1,6 +1,7 @@
-// Writes the first inputs of every fuzz target, each made by the program's own writers, into
-// <folder>/<target>/: `fuzz_seeds <folder>`. CI makes them fresh before each fuzzing run, so the
-// seeds always have the layout the program writes today.
+// Writes the first inputs of every fuzz target into <folder>/<target>/: `fuzz_seeds <folder>`. The
+// program's files are made by the program's own writers, the sites' pages and the eBay variables
+// table by the simulator, as it serves them. CI makes them fresh before each fuzzing run, so the
+// seeds always have the layout the program writes and the pages the simulator serves today.
 
 #include "fuzzsupport.h"
 
@@ -19,8 +20,18 @@
 #include "web/netform.h"
 
 #include <QDirIterator>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
 
+#include <httplib.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -48,6 +59,134 @@ QByteArray savedTable(const bm::Grid& grid)
     const QString path = bm::g().apppath + QStringLiteral("/Data/seed.dat");
     grid.SaveGrid(path);
     return fileBytes(path);
+}
+
+[[noreturn]] void fail(const std::string& what)
+{
+    std::fprintf(stderr, "fuzz_seeds: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// The simulator's eBay playing the demo seller, signed in, with the addresses of its own table.
+class DemoEbay
+{
+public:
+    DemoEbay()
+    {
+        if (!m_server.start())
+            fail("the simulator does not start: " + m_server.startError().toStdString());
+        m_server.loadScenario(QStringLiteral("demo"));
+        m_client = std::make_unique<httplib::Client>(m_server.siteUrl(bm::sim::Site::Ebay).toStdString());
+        const bm::sim::World w = m_server.state();
+        const httplib::Result r = m_client->Post("/signin", httplib::Params{{"userid", w.sellerid.toStdString()},
+                                                                           {"pass", w.password.toStdString()},
+                                                                           {"ru", "/"}});
+        if (!r || r->get_header_value("Set-Cookie").empty())
+            fail("the demo seller cannot sign in to the simulator's eBay");
+        m_cookie = r->get_header_value("Set-Cookie");
+        m_cookie = m_cookie.substr(0, m_cookie.find(';'));
+        for (const QStringList& row : bm::sim::Catalog().tableRows(m_server.addresses()))
+            m_table.insert(row.value(0), row);
+    }
+
+    bm::sim::World state() const { return m_server.state(); }
+    // Column `col` of the table's row `key`, its placeholders filled.
+    QString address(const char* key, int col, const QHash<QString, QString>& fill) const
+    {
+        QString text = m_table.value(QLatin1String(key)).value(col);
+        for (auto it = fill.begin(); it != fill.end(); ++it)
+            text.replace(it.key(), QString::fromLatin1(QUrl::toPercentEncoding(it.value())));
+        return text;
+    }
+    // The page at an address as the site sends it (Windows-1252 bytes).
+    QByteArray page(const QString& address) const
+    {
+        const QUrl url(address);
+        const std::string path = url.path(QUrl::FullyEncoded).toStdString() + "?" + url.query(QUrl::FullyEncoded).toStdString();
+        // Whatever the status: a page the site answers with an error is a page the readers meet too.
+        const httplib::Result r = m_client->Get(path, httplib::Headers{{"Cookie", m_cookie}});
+        if (!r)
+            fail("the simulator does not answer " + path);
+        return QByteArray::fromStdString(r->body);
+    }
+
+private:
+    bm::sim::Server m_server;
+    std::unique_ptr<httplib::Client> m_client;
+    std::string m_cookie;
+    QHash<QString, QStringList> m_table;
+};
+
+// Inputs of fuzz_refreshpages: for each listing of the demo seller a seller list of that one row,
+// its item page, its bid history, the checkout page of its first sale and its high bidder's e-mail
+// page, each as the simulator serves it, joined by NUL bytes.
+void seedRefreshPages()
+{
+    const DemoEbay ebay;
+    const bm::sim::World w = ebay.state();
+    static const QRegularExpression itemOfRow(QStringLiteral("item=(\\d+)\">View"));
+    for (int listed = 1;; ++listed) {
+        const QByteArray list = ebay.page(ebay.address("sellerlist_url_chunks", 1,
+                                                       {{QStringLiteral("[USERID]"), w.sellerid},
+                                                        {QStringLiteral("[PERIOD]"), QStringLiteral("90")},
+                                                        {QStringLiteral("[ROWS]"), QStringLiteral("1")},
+                                                        {QStringLiteral("[PAGE]"), QString::number(listed)}}));
+        const QRegularExpressionMatch m = itemOfRow.match(QString::fromLatin1(list));
+        if (!m.hasMatch())
+            break;
+        const QString item = m.captured(1);
+        QString transid = QStringLiteral("0");
+        for (const bm::sim::SimSale& sale : w.sales())
+            if (sale.itemnumber == item) {
+                transid = sale.transid;
+                break;
+            }
+        const bm::sim::SimItem* listing = w.item(item);
+        const QString bidder = listing ? w.view(*listing).highbidder : QString();
+        const QHash<QString, QString> fill{{QStringLiteral("[ITEMNUMBER]"), item},
+                                           {QStringLiteral("[TRANSID]"), transid},
+                                           {QStringLiteral("[USERID]"), bidder}};
+        QByteArray input = list;
+        for (const QString& address : {ebay.address("pageurl", 1, fill) + item, ebay.address("pageurl", 2, fill),
+                                       ebay.address("store_additional_url", 1, fill),
+                                       ebay.address("email_private_url", 1, fill)})
+            input += '\0' + ebay.page(address);
+        seed("refreshpages", QStringLiteral("listing%1-%2.htm").arg(listed, 2, 10, QLatin1Char('0')).arg(item), input);
+    }
+}
+
+// A libFuzzer dictionary for fuzz_refreshpages: every marker and value the eBay pages' rows of the
+// table declare, so that mutations put the readers' markers where a random byte rarely would.
+QByteArray refreshPagesDictionary()
+{
+    QSet<QByteArray> words;
+    for (const bm::sim::PageInfo& page : bm::sim::Server().pages()) {
+        if (page.site != bm::sim::Site::Ebay)
+            continue;
+        for (const bm::sim::VarsRow& row : page.rows) {
+            if (!row.addresses.empty())
+                continue;
+            for (int c = 1; c <= 4; ++c)
+                if (!row.col(c).isEmpty())
+                    words.insert(row.col(c).toLatin1());
+        }
+    }
+    QList<QByteArray> sorted = words.values();
+    std::sort(sorted.begin(), sorted.end());
+    QByteArray dict;
+    for (const QByteArray& word : sorted) {
+        dict += '"';
+        for (const char c : word) {
+            if (c == '"' || c == '\\')
+                dict += '\\';
+            if (c >= 0x20 && c < 0x7F)
+                dict += c;
+            else
+                dict += "\\x" + QByteArray::number(static_cast<uchar>(c), 16).rightJustified(2, '0');
+        }
+        dict += "\"\n";
+    }
+    return dict;
 }
 
 } // namespace
@@ -131,5 +270,11 @@ int main(int argc, char** argv)
         bm::TroubleshootingDump(name, QString::fromUtf8(fileBytes(page)));
         seed("pagetext", name, fileBytes(bm::troubleshootingPath(name)) + QByteArray("\0Item number:\0<\0>", 17));
     }
+
+    seedRefreshPages();
+    QFile dict(g_out + QStringLiteral("/refreshpages.dict"));
+    const QByteArray words = refreshPagesDictionary();
+    if (!dict.open(QIODevice::WriteOnly) || dict.write(words) != words.size())
+        fail("cannot write the dictionary of fuzz_refreshpages");
     return 0;
 }
