@@ -13,6 +13,7 @@
 #include "core/startup.h"
 #include "core/windowstate.h"
 #include "dialogs/dialoghooks.h"
+#include "listing/listinghooks.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
 #include "core/foldertree.h"
@@ -230,6 +231,7 @@ mainform::~mainform()
 void mainform::fillHooks()
 {
     fillwebhooks();
+    filllistinghooks();
     filldialoghooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.searchentry.fill([] { searchentry(); });

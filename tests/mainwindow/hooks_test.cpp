@@ -37,6 +37,11 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
     }
     // The subsystems this program is built of; the others' hooks stay optional until they are.
     EXPECT_EQ(owners, (std::set<std::string>{"mainwindow", "web"}));
+    // The listing editor, built in part, fills the optional hooks of its parts once.
+    for (const HookBase* hook : {static_cast<const HookBase*>(&hooks().listing.enablepostertoolbar),
+                                 static_cast<const HookBase*>(&hooks().listing.postform),
+                                 static_cast<const HookBase*>(&hooks().listing.removeoldspecifics)})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     window.close();
     setDesktopFolderForTests(QString());
 }
