@@ -57,7 +57,6 @@ namespace pdd = postdefaults_detail;
 
 void writebuiltindefaults(Grid& grid, const ListingType& type)
 {
-    Grid::UpdateGuard guard(grid);
     for (const pdd::DefaultCell& cell : pdd::defaultCells()) {
         if (!cell.types.contains(pdd::letterOf(type)) || cell.row >= grid.Rows())
             continue;
@@ -108,7 +107,6 @@ void showrowsfortype(Grid& grid, const QString& auctiontype, const QStringList& 
     const bool store = auctiontype == QLatin1String("Store");
     const bool fixed = auctiontype == QLatin1String("Fixed Price");
     const bool regular = auctiontype == QLatin1String("Regular");
-    Grid::UpdateGuard guard(grid);
     if (store || fixed || regular) {
         if (store) {
             grid.setTextMatrix(31, kLabelCol, QStringLiteral("Featured Store"));

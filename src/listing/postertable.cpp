@@ -93,7 +93,6 @@ void writeposterlabels(Grid& grid)
 
 void initpostgrid(Grid& grid)
 {
-    Grid::UpdateGuard guard(grid);
     grid.setCols(kPosterCols);
     grid.setRows(kPosterRows);
     grid.setFixedRows(0);
@@ -226,7 +225,6 @@ void showposterrow(Grid& grid, int row, const QStringList& hidden)
 
 void hiderows(Grid& grid, const QStringList& lines)
 {
-    Grid::UpdateGuard guard(grid);
     for (const QString& line : lines) {
         if (line.isEmpty())
             continue;

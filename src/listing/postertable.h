@@ -91,7 +91,8 @@ const std::vector<PosterRow>& posterrows();
 
 // The grid that holds the poster's listing. It lives apart from the poster window, so that the
 // operations that work on a saved listing without showing it (batch posting, mass edits) use it
-// as their work area; the window shows it.
+// as their work area; the window shows it. The listing code changes it cell by cell, never inside a
+// Grid::UpdateGuard, whose closing reset would take the seller's cursor back to the top.
 Grid& postgrid();
 
 // Gives the grid the shape and look of an empty listing: 3 columns, 82 rows, column 0 fixed and

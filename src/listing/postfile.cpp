@@ -123,23 +123,20 @@ void loadpostfile(Grid& grid, const QString& path)
     if (correctimmediatepayment(table))
         savepostfile(table, path);
     migratelisting(table);
-    {
-        Grid::UpdateGuard guard(grid);
-        if (grid.Cols() != kPosterCols)
-            grid.setCols(kPosterCols);
-        if (grid.Rows() != kPosterRows)
-            grid.setRows(kPosterRows);
-        for (int row = 0; row < kPosterRows; ++row) {
-            for (int col = 0; col < kPosterCols; ++col) {
-                grid.setTextMatrix(row, col, table.TextMatrix(row, col));
-                grid.setCellChecked(row, col, table.CellChecked(row, col));
-            }
+    if (grid.Cols() != kPosterCols)
+        grid.setCols(kPosterCols);
+    if (grid.Rows() != kPosterRows)
+        grid.setRows(kPosterRows);
+    for (int row = 0; row < kPosterRows; ++row) {
+        for (int col = 0; col < kPosterCols; ++col) {
+            grid.setTextMatrix(row, col, table.TextMatrix(row, col));
+            grid.setCellChecked(row, col, table.CellChecked(row, col));
         }
-        for (const int row : {51, 54, 53, 50})
-            hideposterrow(grid, row);
-        grid.setRowHeight(postrow::ReturnPolicy, Twips(400));
-        grid.setRowHeight(postrow::AdvancedShipping, Twips(400));
     }
+    for (const int row : {51, 54, 53, 50})
+        hideposterrow(grid, row);
+    grid.setRowHeight(postrow::ReturnPolicy, Twips(400));
+    grid.setRowHeight(postrow::AdvancedShipping, Twips(400));
     g().postvendorid = grid.TextMatrix(postrow::Vendor, kValueCol);
     g().poststockid = grid.TextMatrix(postrow::Catalogue, kValueCol);
     finditemspecsfile(grid);

@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -109,7 +110,7 @@ postform::postform(QWidget* parent)
     palette.setColor(QPalette::HighlightedText, Qt::black);
     postgrid->setPalette(palette);
     postgrid->frozenColumnsView()->setPalette(palette);
-    postgrid->installEventFilter(this);
+    postgrid->viewport()->installEventFilter(this);
 
     connect(postgrid, &GridView::BeforeEdit, this, &postform::postgrid_BeforeEdit);
     connect(postgrid, &GridView::AfterEdit, this, &postform::postgrid_AfterEdit);
@@ -128,6 +129,9 @@ postform::postform(QWidget* parent)
                 postgrid_RowChange(before.row(), before.column(), now.row(), now.column());
             });
     connect(List1, &QListWidget::itemDoubleClicked, this, [this] { List1_DblClick(); });
+    // The grid's own widths come back with every new layout of the listing; the window widens its
+    // columns again.
+    connect(&bm::postgrid(), &Grid::layoutSettingsChanged, this, &postform::fitValueColumn);
 
     PosterModel& model = postermodel();
     connect(&model.toolbar(), &CommandModel::commandChanged, this, &postform::followToolbar);
@@ -399,7 +403,7 @@ bool postform::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::Hide && m_listWait) {
             m_listWait->finish();
         }
-    } else if (watched == postgrid && event->type() == QEvent::Resize) {
+    } else if (watched == postgrid->viewport() && event->type() == QEvent::Resize) {
         fitValueColumn();
     }
     return QDialog::eventFilter(watched, event);
@@ -410,6 +414,14 @@ void postform::fitValueColumn()
     Grid& grid = bm::postgrid();
     if (grid.Cols() < kPosterCols)
         return;
+    // The labels stand whole in their column whatever the desktop's type, however wide its letters.
+    QFont font = postgrid->font();
+    font.setPointSize(10);
+    int widest = 0;
+    for (int row = 0; row < grid.Rows(); ++row)
+        widest = std::max(widest, QFontMetrics(font).horizontalAdvance(grid.TextMatrix(row, kLabelCol)));
+    if (twipsToPixels(grid.ColWidth(kLabelCol)) < widest + 12)
+        grid.setColWidth(kLabelCol, pixelsToTwips(widest + 12));
     const int labels = twipsToPixels(grid.ColWidth(kLabelCol));
     const int rest = std::max(postgrid->viewport()->width() - labels, 40);
     if (twipsToPixels(grid.ColWidth(kValueCol)) != rest)
@@ -423,7 +435,6 @@ void postform::showpostericons()
     Grid& grid = bm::postgrid();
     if (grid.Rows() < kPosterRows)
         return;
-    Grid::UpdateGuard guard(grid);
     grid.setCellPicture(postrow::Description, kLabelCol,
                         grid.TextMatrix(postrow::ItemSpecifics, kCodeCol).contains(QStringLiteral("att"))
                             ? picture(QStringLiteral("itemspecs"))
@@ -445,18 +456,19 @@ void postform::placeGrid(int row, int topRow)
     postgrid->setVisible(true);
     if (row >= 0 && row < grid.Rows()) {
         // Placing the cursor is not the seller moving it: the status bar keeps what it says.
-        QSignalBlocker quiet(postgrid->selectionModel());
+        m_placing = true;
         postgrid->setCurrentIndex(grid.index(row, kValueCol));
-        postgrid->viewport()->update();
+        m_placing = false;
     }
     postgrid->setTopRow(topRow);
     postgrid->setFocus();
 }
 
-void postform::postgrid_RowChange(int, int, int newRow, int)
+void postform::postgrid_RowChange(int oldRow, int, int newRow, int)
 {
     Grid& grid = bm::postgrid();
-    if (newRow < 0 || newRow >= grid.Rows())
+    // A move within the row (the label and value columns share the cursor) tells nothing new.
+    if (m_placing || newRow == oldRow || newRow < 0 || newRow >= grid.Rows())
         return;
     const Settings& s = settings();
     if (const std::optional<QString> help =
@@ -557,9 +569,19 @@ void postform::placeList(PosterList list, int row)
     int top = grid.top() + (place->fromCell ? cellTop.y() - grid.top() : 0) + twipsToPixels(Twips(place->top));
     if (place->list == PosterList::GiftIcon)
         top = grid.top() + grid.height() / 4;
-    const int height = place->height < 0 ? grid.height() + twipsToPixels(Twips(place->height))
-                                         : twipsToPixels(Twips(place->height));
-    const int width = twipsToPixels(Twips(place->width));
+    int height = place->height < 0 ? grid.height() + twipsToPixels(Twips(place->height))
+                                   : twipsToPixels(Twips(place->height));
+    int width = twipsToPixels(Twips(place->width));
+    // The sizes were made for the small type of another desktop: a list is made large enough to
+    // show every entry whole (the long region lists scroll within the grid's height).
+    const int frame = 2 * List1->frameWidth();
+    if (List1->count() > 0) {
+        height = std::max(height, List1->sizeHintForRow(0) * List1->count() + frame);
+        width = std::max(width, List1->sizeHintForColumn(0) + frame + 8);
+    }
+    height = std::min(height, grid.height());
+    if (List1->sizeHintForRow(0) * List1->count() + frame > height)
+        width += List1->verticalScrollBar()->sizeHint().width();
     // The list stays whole inside the window, however near its edge the row lies.
     QRect rect(cellTop.x(), top, width, std::max(height, 40));
     rect.moveRight(std::min(rect.right(), this->rect().right()));

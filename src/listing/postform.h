@@ -97,6 +97,7 @@ private:
     EventWait* m_listWait = nullptr;
     bool m_unloading = false;
     bool m_closed = false;
+    bool m_placing = false;   // the program places the cursor: no row help
 };
 
 // The one poster window, loaded (not shown) on first use, as other parts of the program refer to it.

@@ -204,7 +204,9 @@ TEST_F(PosterWindowTest, ActivationHidesTheRowsTheSellerHidesAndShowsTheMarkers)
     writeBytes(appFile(QStringLiteral("Post/Config/hiderows.cfg")), "PIC URL\r\ngallery image\r\n");
     postgrid().setTextMatrix(19, 2, QStringLiteral("&attr3801_10=38011"));
     postgrid().setTextMatrix(52, 2, QStringLiteral("&ReturnPolicy=1"));
+    grid().setCurrentIndex(postgrid().index(37, 1));
     window->Form_Activate();
+    EXPECT_EQ(grid().currentIndex().row(), 37) << "the seller's cursor stays where it was";
     EXPECT_TRUE(grid().isRowHidden(17));
     EXPECT_TRUE(grid().isRowHidden(18));
     EXPECT_TRUE(grid().isRowHidden(9));
