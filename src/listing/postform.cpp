@@ -12,7 +12,6 @@
 #include "listing/postermodel.h"
 #include "listing/posterprefs.h"
 #include "listing/postertable.h"
-#include "listing/postfile.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
 #include "platform/tablefile.h"
@@ -26,12 +25,10 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
-#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
-#include <QWindowStateChangeEvent>
 
 #include <algorithm>
 
@@ -501,6 +498,13 @@ void postform::postgrid_BeforeEdit(int row, int col, bool& cancel)
         const std::optional<PosterList> list = posterlistnamed(editor.list);
         if (!list)
             break;
+        // Picture names typed by hand: the gallery takes the first image's unless it has one.
+        if (*list == PosterList::Gallery && settings().manualimagenames != 0) {
+            if (grid.TextMatrix(row, kValueCol).isEmpty())
+                grid.setTextMatrix(row, kValueCol, grid.TextMatrix(postrow::Image1, kValueCol));
+            cancel = false;
+            break;
+        }
         const QString result = showvaluelist(*list, row);
         if (m_unloading)
             return;

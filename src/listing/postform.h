@@ -9,7 +9,6 @@
 #include <QString>
 
 class QAction;
-class QToolButton;
 
 namespace bm {
 

@@ -168,6 +168,19 @@ TEST_F(PosterWindowTest, TheGalleryListOffersTheImagesAndLeavesItsEditorOpen)
     EXPECT_TRUE(test::waitFor([&] { return grid().viewport()->findChild<QLineEdit*>() != nullptr; }, 5000));
 }
 
+TEST_F(PosterWindowTest, WithImageNamesTypedTheGalleryTakesTheFirstImageInsteadOfAList)
+{
+    settings().manualimagenames = 1;
+    postgrid().setTextMatrix(13, 1, QStringLiteral("vase1.jpg"));
+    clickCell(18);
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(test::waitFor([&] { return (editor = grid().viewport()->findChild<QLineEdit*>()) != nullptr; }, 5000));
+    EXPECT_EQ(editor->text(), QStringLiteral("vase1.jpg"));
+    EXPECT_FALSE(list().isVisible());
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(cell(18), QStringLiteral("vase1.jpg"));
+}
+
 TEST_F(PosterWindowTest, ACheckRowFlipsWithAClickAndAnItemSpecificsRowCannotBeEdited)
 {
     postgrid().setCellChecked(58, 1, CellCheck::Checked);
