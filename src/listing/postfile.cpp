@@ -56,7 +56,9 @@ QString cleanlistingtitle(const QString& title)
 
 QString postfilename(const QString& title, const QString& code)
 {
-    return safefilename(title) + QStringLiteral("__") + code + QStringLiteral(".dat");
+    // The code comes from the listing's own row 23, which a listing file brings along: it passes
+    // the same rule as the title, so no file can name a path outside \Post\Data.
+    return safefilename(title) + QStringLiteral("__") + safefilename(code) + QStringLiteral(".dat");
 }
 
 QString postfilepath(const QString& title, const QString& code)

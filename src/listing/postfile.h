@@ -16,7 +16,8 @@ namespace bm {
 // tab, a lone CR or LF) becomes a blank, so no title carries one into a page or a file name.
 QString cleanlistingtitle(const QString& title);
 // "<safe title>__<code>.dat": the title trimmed and made safe (every character a file name cannot
-// hold, a blank and a control character become "_"), two underscores, the type code unchanged.
+// hold, a blank and a control character become "_"), two underscores, the type code ("0", "7",
+// "9" unchanged; anything else made safe the same way).
 QString postfilename(const QString& title, const QString& code);
 // The listing file under \Post\Data, found whatever the letter case of its name on disk (so that
 // "Blue Vase" finds the file an earlier save named "blue vase"); the name itself when none exists.

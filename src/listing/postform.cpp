@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -296,6 +297,13 @@ void postform::loadposterprefs()
         size.setHeight(twipsToPixels(*prefs.height));
     if (prefs.width)
         size.setWidth(twipsToPixels(*prefs.width));
+    // A place written on a larger screen, or by hand, still leaves the whole window on this one.
+    if (const QScreen* screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        size = size.boundedTo(available.size());
+        place.setX(std::clamp(place.x(), available.left(), std::max(available.left(), available.right() - size.width())));
+        place.setY(std::clamp(place.y(), available.top(), std::max(available.top(), available.bottom() - size.height())));
+    }
     move(place);
     resize(size);
 }

@@ -155,6 +155,10 @@ TEST_F(ListingTest, TitlesThatTheSafeNameRuleJoinsNameOneFileFoundWhateverItsLet
     EXPECT_EQ(postfilename(QStringLiteral("  Blue Vase "), QStringLiteral("9")), QStringLiteral("Blue_Vase__9.dat"));
     EXPECT_EQ(postfilename(QStringLiteral("Tab\there\r\nand\nthere"), QStringLiteral("7")),
               QStringLiteral("Tab_here__and_there__7.dat"));
+    // A type code a listing file brought along names no other folder.
+    EXPECT_EQ(postfilename(QStringLiteral("Lamp"), QStringLiteral("/../../evil")), QStringLiteral("Lamp___.._.._evil.dat"));
+    EXPECT_EQ(QFileInfo(postfilepath(QStringLiteral("../x"), QStringLiteral("../y"))).dir().path(),
+              appFile(QStringLiteral("Post/Data")));
     // A listing saved by an earlier copy under another letter case is the same listing.
     writeBytes(appFile(QStringLiteral("Post/Data/blue_vase__7.dat")), "x");
     EXPECT_EQ(postfilepath(QStringLiteral("Blue Vase"), QStringLiteral("7")),

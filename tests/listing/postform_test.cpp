@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 
 namespace bm::postform_test {
@@ -292,6 +293,12 @@ TEST_F(PosterWindowTest, OpeningWithASavedPlaceUsesEveryMeasureAboveZero)
     EXPECT_EQ(again.pos().x(), twipsToPixels(Twips(1500)));
     EXPECT_EQ(again.height(), twipsToPixels(Twips(6000)));
     EXPECT_EQ(again.width(), twipsToPixels(Twips(7500)));
+    delete postformloaded();
+    writeBytes(posterprefsfile(), "False\r\nFalse\r\n100\r\n100\r\n900000\r\n900000\r\n");
+    postform& huge = loadpostform();
+    const QRect screen = huge.screen()->availableGeometry();
+    EXPECT_LE(huge.width(), screen.width()) << "a place written by hand still fits the screen";
+    EXPECT_LE(huge.height(), screen.height());
     delete postformloaded();
     writeBytes(posterprefsfile(), "Maybe\r\n");
     ScriptedDialogHost host;
