@@ -13,6 +13,9 @@
 #include "invoice/invoicegrid.h"
 #include "invoice/invoicescreen.h"
 #include "invoice/invoicetotals.h"
+#include "listing/posterprefs.h"
+#include "listing/postertable.h"
+#include "listing/postfile.h"
 #include "platform/grid.h"
 #include "platform/recordfile.h"
 #include "platform/tablefile.h"
@@ -276,5 +279,32 @@ int main(int argc, char** argv)
     const QByteArray words = refreshPagesDictionary();
     if (!dict.open(QIODevice::WriteOnly) || dict.write(words) != words.size())
         fail("cannot write the dictionary of fuzz_refreshpages");
+
+    // The listing editor's files: the first byte chooses the reader. A listing saved by the
+    // program, one of an earlier layout (old labels, fewer rows), the vendor's category and
+    // item-specifics files as the simulator serves them, post.cfg and the hidden rows.
+    bm::Grid listing;
+    bm::initpostgrid(listing);
+    listing.setTextMatrix(0, 1, QStringLiteral("Blue Vase é"));
+    listing.setTextMatrix(1, 1, QStringLiteral("<b>Two</b>\r\nlines\twith a tab"));
+    listing.setTextMatrix(19, 2, QStringLiteral("&attr3801_10=38011&attr_t3801_30=A%26B"));
+    listing.setCellChecked(26, 1, bm::CellCheck::Checked);
+    listing.setCellChecked(58, 1, bm::CellCheck::Unchecked);
+    const QString listingPath = bm::g().apppath + QStringLiteral("/Post/Data/seed__0.dat");
+    bm::savepostfile(listing, listingPath);
+    seed("listingfiles", QStringLiteral("listing.dat"), QByteArray(1, '\0') + fileBytes(listingPath));
+    listing.setRows(70);
+    listing.setTextMatrix(52, 0, QStringLiteral("Buyer Pays Shipping"));
+    listing.setTextMatrix(65, 0, QStringLiteral("Other"));
+    bm::savepostfile(listing, listingPath);
+    seed("listingfiles", QStringLiteral("older.dat"), QByteArray(1, '\0') + fileBytes(listingPath));
+    seed("listingfiles", QStringLiteral("ebaycats.dat"),
+         QByteArray(1, '\1') + fileBytes(QStringLiteral(BM_SOURCE_DIR "/sim/fixtures/vendor/ebaycats_UK.dat")));
+    seed("listingfiles", QStringLiteral("itemspecs.dat"),
+         QByteArray(1, '\2') + fileBytes(QStringLiteral(BM_SOURCE_DIR "/sim/fixtures/vendor/itemspecs/us-02.dat")));
+    seed("listingfiles", QStringLiteral("post.cfg"),
+         QByteArray(1, '\3')
+             + bm::posterprefsbytes(true, false, {bm::Twips(300), bm::Twips(200), bm::Twips(9000), bm::Twips(8000)}));
+    seed("listingfiles", QStringLiteral("hiderows.cfg"), QByteArray(1, '\4') + "PIC URL\r\nregion\r\n\r\nTitle\r\n");
     return 0;
 }

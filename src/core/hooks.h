@@ -366,7 +366,7 @@ struct BuyersHooks : HookGroup {
     Hook<QString(const QString& userid)> creditcardnumber{this, "creditcardnumber", Optional, QString()};
 };
 
-// ---- the other subsystems, none of them part of the program yet -----------------------------------
+// ---- the listing editor -------------------------------------------------------------------------
 struct ListingHooks : HookGroup {
     ListingHooks()
         : HookGroup("listing")
@@ -375,14 +375,17 @@ struct ListingHooks : HookGroup {
     // Closes the category selector, whose categories belong to the site it was opened for.
     Hook<void()> unloadcatselectorform{this, "unloadcatselectorform", Optional};
     Hook<void()> removeoldspecifics{this, "removeoldspecifics", Optional};
+    // The poster window loaded (not shown) with its toolbar following the listing type.
     Hook<void()> enablepostertoolbar{this, "enablepostertoolbar", Optional};
-    Hook<void()> postform{this, "postform", Optional}; // the poster window, modal
+    // The poster window shown modally for a listing tied to no inventory row.
+    Hook<void()> postform{this, "postform", Optional};
     // Hides and unloads the category window and the poster window, which hold the category data.
     Hook<void()> unloadcategorydata{this, "unloadcategorydata", Optional};
     Hook<void()> retrievestorecategories{this, "retrievestorecategories", Optional};
     Hook<void()> posterprefsform{this, "posterprefsform", Optional};
 };
 
+// ---- the other subsystems, none of them part of the program yet -----------------------------------
 struct InventoryHooks : HookGroup {
     InventoryHooks()
         : HookGroup("inventory")
@@ -405,6 +408,9 @@ struct InventoryHooks : HookGroup {
     // The refresh's follow-ups: inventory counts of items sold or relisted, then their costs.
     Hook<void()> updateinventoryup{this, "updateinventoryup", Optional};
     Hook<void()> updateitemcosts{this, "updateitemcosts", Optional};
+    // The poster's "Inventory" button: the listing in the poster added to the inventory, or its
+    // inventory item (listingg().editinventoryrow) updated, and its listing file saved.
+    Hook<void()> addtoinventory{this, "addtoinventory", Optional};
 };
 
 struct PublicationHooks : HookGroup {
@@ -425,6 +431,16 @@ struct PublicationHooks : HookGroup {
     Hook<void()> repostselecteditems{this, "repostselecteditems", Optional};
     // After a refresh: the relisted items' rows take what their relisting recorded.
     Hook<void()> applyrelistdata{this, "applyrelistdata", Optional};
+    // The poster's commands of the listing publication: posting the listing in the poster, its
+    // pictures' upload (whether any waits), the preview of the next inventory item.
+    Hook<void()> postcurrentitem{this, "postcurrentitem", Optional};
+    Hook<bool()> haspixestoupload{this, "haspixestoupload", Optional, false};
+    Hook<void()> uploadpostpixes{this, "uploadpostpixes", Optional};
+    Hook<void()> previewnextitem{this, "previewnextitem", Optional};
+    // The description editor over the poster's description (row 1), modal; it writes the row itself.
+    Hook<void()> biginputform{this, "biginputform", Optional};
+    // The picture chooser: the chosen picture's upload name, "|" and its full path; "" when none was chosen.
+    Hook<QString(int row)> choosepicture{this, "choosepicture", Optional, QString()};
 };
 
 struct InvoiceHooks : HookGroup {

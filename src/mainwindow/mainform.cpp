@@ -14,6 +14,7 @@
 #include "core/windowstate.h"
 #include "dialogs/dialoghooks.h"
 #include "invoice/invoiceform.h"
+#include "listing/listinghooks.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
 #include "core/foldertree.h"
@@ -231,6 +232,7 @@ mainform::~mainform()
 void mainform::fillHooks()
 {
     fillwebhooks();
+    filllistinghooks();
     filldialoghooks();
     fillinvoicehooks();
     MainWindowHooks& h = hooks().mainwindow;

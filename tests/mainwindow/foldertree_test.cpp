@@ -186,7 +186,8 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
 
 TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
 {
-    // Every hook a posting command may call records its name.
+    // Every hook a posting command may call records its name ("AP-Post" opens the poster itself,
+    // which posting_test.cpp clicks with the mouse).
     QStringList reached;
     for (const HookBase* hook : hooks().all()) {
         const QString owner = QString::fromLatin1(hook->owner());
@@ -199,7 +200,6 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     const std::map<QString, QString> expected = {
         {"AP-Inventory", "inventory.showinventorygrid"},
         {"AP-Search Inventory", "inventory.searchinventory"},
-        {"AP-Post", "listing.enablepostertoolbar listing.postform"},
         {"AP-Sale", "inventory.inventorygridvisible"},
         {"AP-Vendors", "inventory.vendorform"},
         {"AP-Post Selected", "publication.postselecteditems"},
