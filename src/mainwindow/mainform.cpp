@@ -129,7 +129,11 @@ mainform::mainform(QWidget* parent)
                               this);
 
     connect(m_treeBinder, &TreeBinder::NodeClick, this, [](const QString& key) { treeview_NodeClick(key); });
-    connect(m_treeBinder, &TreeBinder::MouseDown, this, [](int button) { treeview_MouseDown(button); });
+    connect(m_treeBinder, &TreeBinder::MouseDown, this,
+            [](int button, const QString& key) { treeview_MouseDown(button, key); });
+    connect(m_treeBinder, &TreeBinder::DragDrop, this, [](const QString& key) { treeview_DragDrop(key); });
+    // The shown folder's selected records are dragged onto a status folder of the tree.
+    fromgrid->setDragsSelectedRows(true);
     connect(m_treeBinder, &TreeBinder::Expand, this, [](const QString& key) { setnodeexpanded(key, true); });
     connect(m_treeBinder, &TreeBinder::Collapse, this, [](const QString& key) { setnodeexpanded(key, false); });
     // Checked when the window is made; the wallpaper then decides.

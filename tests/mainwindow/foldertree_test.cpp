@@ -238,40 +238,26 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     }
 }
 
-TEST_F(FolderTree, ARightPressMovesTheSelectedRecordsToTheSelectedFolderOnlyFromTheFolderView)
+TEST_F(FolderTree, ARightPressMovesTheSelectedRecordsToThePressedFolderOnlyFromTheFolderView)
 {
     const QString target = statusfoldernodekeys().value(1);
     Grid& grid = fromgrid();
     grid.setRows(2);
     grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
     grid.setSelectedRows({1});
-    windowstate().tree.select(target);
 
     bool inventoryShown = true;
     hooks().inventory.inventorygridvisible.fill([&] { return inventoryShown; });
-    treeview_MouseDown(2); // the inventory is shown: nothing asked
+    treeview_MouseDown(2, target); // the inventory is shown: nothing asked
     inventoryShown = false;
-    treeview_MouseDown(1); // not the right button
+    treeview_MouseDown(1, target); // not the right button
     {
         ScriptedDialogHost host;
         host.expectMessage(containing(QString()), containing(QStringLiteral("Update Selected Items to")),
                            MsgResult::No);
-        treeview_MouseDown(2);
+        treeview_MouseDown(2, target);
         EXPECT_EQ(host.pending(), 0);
     }
-    // The window's tree hands a right press on without moving the selection.
-    QTreeWidget* view = window->findChild<QTreeWidget*>(QStringLiteral("treeview"));
-    ASSERT_NE(view, nullptr);
-    window->show();
-    QTreeWidgetItem* other = window->treeBinder().item(QStringLiteral("Auction Data"));
-    {
-        ScriptedDialogHost host;
-        host.expectMessage(containing(QString()), containing(QStringLiteral("Update Selected Items to")),
-                           MsgResult::No);
-        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualItemRect(other).center());
-        EXPECT_EQ(host.pending(), 0);
-    }
-    EXPECT_EQ(windowstate().tree.selectedKey(), target);
 }
 
 TEST_F(FolderTree, DeleteRemovesWhatBelongsToTheSelectedNodesKind)
@@ -508,10 +494,9 @@ TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecor
     grid.setRows(2);
     grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
     grid.setSelectedRows({1});
-    windowstate().tree.select(QStringLiteral("ST-Current & Recent"));
     ScriptedDialogHost host;
     host.expectMessage(containing(QString()), containing(QStringLiteral("Update Selected Items to")), MsgResult::No);
-    treeview_MouseDown(2);
+    treeview_MouseDown(2, QStringLiteral("ST-Current & Recent"));
     EXPECT_EQ(host.pending(), 0);
 }
 
