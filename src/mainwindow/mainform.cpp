@@ -54,7 +54,9 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace bm {
 
@@ -94,6 +96,36 @@ void styleRecordGrid(GridView& view)
     view.setPalette(palette);
     view.setAlternatingRowColors(true);
 }
+
+// A failure of the browser engine as it starts ends the program inside the engine: its message
+// reaches the seller in a box first, instead of only the terminal (or nothing) before the program is gone.
+QtMessageHandler& handlerBeforeEngineStart()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+void tellEngineStartFailure(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        dialogs().message(QStringLiteral("Error # 1 | The browser engine could not start: ") + message,
+                          QStringLiteral("Error Starting the Browser Engine"), MsgButtons::OkOnly, MsgIcon::Critical);
+    }
+    if (QtMessageHandler previous = handlerBeforeEngineStart())
+        previous(type, context, message);
+    else
+        std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')), stderr);
+}
+
+// Watches the engine's start: from the window's creation until its first page is asked for.
+class EngineStartWatch
+{
+public:
+    EngineStartWatch() { handlerBeforeEngineStart() = qInstallMessageHandler(tellEngineStartFailure); }
+    ~EngineStartWatch() { qInstallMessageHandler(handlerBeforeEngineStart()); }
+    EngineStartWatch(const EngineStartWatch&) = delete;
+    EngineStartWatch& operator=(const EngineStartWatch&) = delete;
+};
 
 } // namespace mainform_detail
 
@@ -152,6 +184,14 @@ mainform::mainform(QWidget* parent)
     // The cells' own events; made after the handlers above, so a right click on the key row runs the
     // column's alignment before the item number is copied.
     m_gridEvents = new RecordGridEvents(*fromgrid, grid, this);
+    // The engine's page process may fail to start, or end later: the seller learns why the pane is blank.
+    connect(WebBrowser, &Browser::PageProcessEnded, this, [](const QString& why) {
+        QTimer::singleShot(0, [why] {
+            dialogs().message(QStringLiteral("The browser pane's page process ") + why
+                                  + QStringLiteral(".\n\nThe pane opens pages again at the next address."),
+                              QStringLiteral("Browser Engine Error"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+        });
+    });
     // Auto-refresh counts down exactly while its button is pressed.
     connect(&ws.toolbar, &CommandModel::commandChanged, this, [this](const QString& key) {
         if (key != commandkeys::AutoRefresh)
@@ -416,9 +456,11 @@ void mainform::closeEvent(QCloseEvent* event)
 
 int runMainWindow(QApplication& app)
 {
+    std::optional<mainform_detail::EngineStartWatch> watch(std::in_place);
     mainform window;
     if (!window.Form_Load())
         return window.endedOnError() ? 1 : 0;
+    watch.reset();
     return app.exec();
 }
 

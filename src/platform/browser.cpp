@@ -365,6 +365,23 @@ Browser::Browser(QWidget* parent)
     });
     connect(m_page, &QWebEnginePage::titleChanged, this, &Browser::TitleChange);
     connect(m_page, &QWebEnginePage::linkHovered, this, &Browser::StatusTextChange);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                m_busy = false;
+                const char* how = status == QWebEnginePage::CrashedTerminationStatus ? "crashed"
+                    : status == QWebEnginePage::KilledTerminationStatus              ? "was killed"
+                                                                                     : "ended abnormally";
+                Q_EMIT PageProcessEnded(QLatin1String(how) + QStringLiteral(", exit code ")
+                                        + QString::number(exitCode));
+            });
+}
+
+qint64 pageProcessId(const Browser& browser)
+{
+    const auto* view = browser.findChild<QWebEngineView*>();
+    return view && view->page() ? view->page()->renderProcessPid() : 0;
 }
 
 Browser::~Browser()

@@ -109,6 +109,9 @@ Q_SIGNALS:
     void StatusTextChange(const QString& text);
     // Every navigation the control starts, before it loads (the address as it will be loaded).
     void BeforeNavigate(const QUrl& url);
+    // The engine's process that shows the pages ended other than normally: why, in words
+    // ("crashed, exit code 11"). The next navigation starts a new one.
+    void PageProcessEnded(const QString& why);
 
 private:
     void beforeLoad(const QUrl& url);
@@ -120,6 +123,9 @@ private:
     bool m_silent = false;
     bool m_busy = false;
 };
+
+// The engine's process id for the pages of this browser (0 while none runs).
+qint64 pageProcessId(const Browser& browser);
 
 // The one profile of every browser of the program: off the record, its cookies shared with the
 // transfer layer's jar.
