@@ -267,6 +267,23 @@ void mainform::onGridMouseDown(int button, int shift, int x, int y)
 
 mainform::~mainform()
 {
+    // The binders and the work area watch the form's widgets with event filters, and would go after
+    // them as children made later: a widget's last events then reached a filter that took the
+    // half-destroyed widget for what it had been. They go first, while every widget is whole.
+    delete m_gridEvents;
+    delete m_workArea;
+    delete m_timers;
+    delete m_gridBinder;
+    delete m_statusBinder;
+    delete m_commandsBinder;
+    delete m_treeBinder;
+    m_gridEvents = nullptr;
+    m_workArea = nullptr;
+    m_timers = nullptr;
+    m_gridBinder = nullptr;
+    m_statusBinder = nullptr;
+    m_commandsBinder = nullptr;
+    m_treeBinder = nullptr;
     resetHooks();
     unregisterMainWindowCommands();
 }

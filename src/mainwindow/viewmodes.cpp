@@ -73,7 +73,8 @@ WorkArea::WorkArea(QMainWindow& window, const Parts& parts, QObject* parent)
     // Every change of the status line, typed or written by a procedure, is its Change event.
     connect(&windowstate().status, &StatusLineModel::textChanged, this, [this] { browsertext_Change(); });
     m_browsertext->installEventFilter(this);
-    m_fromgrid->viewport()->installEventFilter(this);
+    m_fromgridViewport = m_fromgrid->viewport();
+    m_fromgridViewport->installEventFilter(this);
 }
 
 WorkArea::~WorkArea()
@@ -111,7 +112,7 @@ bool WorkArea::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == m_fromgrid->viewport() && event->type() == QEvent::Resize && !m_wallpaper.isNull()
+    if (watched == m_fromgridViewport && event->type() == QEvent::Resize && !m_wallpaper.isNull()
         && m_wallpaperCentred)
         paintWallpaper();
     return QObject::eventFilter(watched, event);

@@ -79,6 +79,7 @@ private:
     QPointer<Browser> m_browser;
     QPointer<QLineEdit> m_browsertext;
     QPointer<GridView> m_fromgrid; // watched until the window takes them down
+    QPointer<QWidget> m_fromgridViewport; // compared by address: never asked of a grid that is going
     GridView* m_endedView = nullptr;
     GridView* m_winnersView = nullptr;
     Grid* m_winnersShown = nullptr; // the store-winner list as its view shows it, sorted
