@@ -387,6 +387,7 @@ struct InventoryHooks : HookGroup {
     Hook<int()> inventoryselectedcount{this, "inventoryselectedcount", Optional, 0};
     // Makes the inventory grid the shown one (the others hidden) with its rows' pictures and colours.
     Hook<void()> showinventorygrid{this, "showinventorygrid", Optional};
+    Hook<void()> hideinventorygrid{this, "hideinventorygrid", Optional}; // the record grid shows again
     Hook<void()> searchinventory{this, "searchinventory", Optional};
     Hook<void()> inventorysaleform{this, "inventorysaleform", Optional};
     Hook<void(const QString& vendor)> vendorform{this, "vendorform", Optional};

@@ -349,6 +349,23 @@ void mainform::fillHooks()
     });
     h.iconpicture.fill([this](const QString& key) { return ImageList1.picture(key).toImage(); });
     h.initgrids.fill([] { bm::initgrids(); });
+    // The record grid's own set-up again, for a folder file that brought no key row: the key row as
+    // its one fixed row, no frozen columns, and its look.
+    h.initfromgrid.fill([this] {
+        Grid& grid = bm::fromgrid();
+        grid.setFixedRows(1);
+        grid.setFixedCols(0);
+        mainform_detail::styleRecordGrid(*m_fromgridView);
+    });
+    // The shown folder's records take the work area back from the inventory and an archive month.
+    h.showfromgrid.fill([this] {
+        Hooks& all = hooks();
+        if (all.archive.archivegridvisible())
+            all.archive.hidearchivegrid();
+        if (all.inventory.inventorygridvisible())
+            all.inventory.hideinventorygrid();
+        m_fromgridView->setVisible(true);
+    });
     h.setheadericons.fill(
         [this] { bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button)); });
     h.savecolumnsettings.fill([this](const QString& folderKey) {

@@ -467,6 +467,16 @@ TEST_F(FolderTree, APressLetGoAwayFromAMonthNodeNeverLetsDeleteWriteIntoThatMont
 
 TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecords)
 {
+    // A folder file that brought no key row gets the record grid's own set-up back.
+    fromgrid().setFixedCols(5);
+    QPalette odd = window->fromgridView()->palette();
+    odd.setColor(QPalette::Highlight, Qt::red);
+    window->fromgridView()->setPalette(odd);
+    hooks().mainwindow.initfromgrid();
+    EXPECT_EQ(fromgrid().FixedCols(), 0);
+    EXPECT_EQ(fromgrid().FixedRows(), 1);
+    EXPECT_EQ(window->fromgridView()->palette().color(QPalette::Highlight), QColor(200, 250, 250));
+
     bool inventoryShown = false;
     bool archiveShown = false;
     Hooks& h = hooks();
@@ -474,7 +484,9 @@ TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecor
     h.inventory.inventorygridvisible.fill([&] { return inventoryShown; });
     h.archive.openarchive.fill([&](const QString&, const QString&) { archiveShown = true; });
     h.archive.archivegridvisible.fill([&] { return archiveShown; });
-    h.mainwindow.showfromgrid.fill([&] { inventoryShown = archiveShown = false; });
+    // The window's own showfromgrid hides them through their hooks.
+    h.inventory.hideinventorygrid.fill([&] { inventoryShown = false; });
+    h.archive.hidearchivegrid.fill([&] { archiveShown = false; });
     addArchives();
     const QString other = statusfoldernodekeys().value(1);
     ASSERT_FALSE(other.isEmpty());

@@ -225,7 +225,7 @@ TEST_F(MenuOptions, ThePaymentProcessorNeedsThePayPalSignInAndShowsTheFolderFirs
 {
     QStringList calls;
     hooks().paypal.paypalpaymentsform.fill([&] { calls << "processor " + g().viewmode; });
-    hooks().mainwindow.showfromgrid.fill([&] { calls << "folder grid"; });
+    hooks().mainwindow.showfromgrid.replaceForTests([&] { calls << "folder grid"; });
     hooks().mainwindow.setviewmode.replaceForTests([&] { calls << "view " + g().viewmode; });
     window->commandsBinder().refreshAvailability();
     settings().paypalemail = QStringLiteral("seller@example.com");
