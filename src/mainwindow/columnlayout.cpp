@@ -89,10 +89,17 @@ QString columnlayoutpath(const QString& folderKey)
 {
     const QString status = statusnameofkey(folderKey);
     // A status refused a folder file (named like one of the program's own files) has no layout file
-    // either: "Archive" would be the archive grid's layout.
+    // either.
     if (!statusnameallowed(status, {}, nullptr))
         return {};
-    return g().apppath + QStringLiteral("/Config/") + safefilename(status) + QStringLiteral("_Set.cfg");
+    QString name = safefilename(status);
+    // "Archive" and "Inventory" would be the archive grid's and the inventory grid's own layouts. Such a
+    // status keeps its layout under a name with a blank, which no status's safe file name holds.
+    for (const char* grid : {"Archive", "Inventory"}) {
+        if (name.compare(QLatin1String(grid), Qt::CaseInsensitive) == 0)
+            name = QStringLiteral("Status ") + name;
+    }
+    return g().apppath + QStringLiteral("/Config/") + name + QStringLiteral("_Set.cfg");
 }
 
 QByteArray columnlayouttext(const Grid& grid, int leftCol)

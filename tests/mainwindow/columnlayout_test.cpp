@@ -95,18 +95,24 @@ TEST_F(ColumnLayout, NumberLinesMayHaveBlanksAndAFolderWithoutAStatusWritesNothi
     EXPECT_FALSE(QFile::exists(g().apppath + QStringLiteral("/Config/_Set.cfg")));
 }
 
-TEST_F(ColumnLayout, AStatusNamedLikeTheArchiveOrInventoryNeverWritesTheirLayoutFiles)
+TEST_F(ColumnLayout, AStatusNamedLikeTheArchiveOrInventoryKeepsItsLayoutApartFromTheirs)
 {
-    for (const char* status : {"Archive", "Inventory"}) {
-        const QString other = g().apppath + QStringLiteral("/Config/") + QString::fromLatin1(status)
-                              + QStringLiteral("_Set.cfg");
-        storekit::writeBytes(other, "their own layout\r\n");
+    for (const char* status : {"Archive", "Inventory", "inventory"}) {
+        SCOPED_TRACE(status);
+        const QString theirs = g().apppath + QStringLiteral("/Config/") + QString::fromLatin1(status)
+                               + QStringLiteral("_Set.cfg");
+        storekit::writeBytes(theirs, "their own layout\r\n");
         const QString folder = QStringLiteral("ST-") + QString::fromLatin1(status);
-        EXPECT_TRUE(columnlayoutpath(folder).isEmpty()) << status;
+        const QString own = columnlayoutpath(folder);
+        EXPECT_EQ(QFileInfo(own).fileName(), QStringLiteral("Status ") + QString::fromLatin1(status)
+                                                 + QStringLiteral("_Set.cfg"));
+        grid->setColWidth(0, Twips(1234));
         savecolumnsettings(*grid, folder, 0);
-        EXPECT_EQ(storekit::fileBytes(other), QByteArray("their own layout\r\n")) << status;
+        EXPECT_EQ(storekit::fileBytes(theirs), QByteArray("their own layout\r\n"));
+        grid->setColWidth(0, Twips(99));
         loadcolumnsettings(*grid, folder);
-        EXPECT_TRUE(QFile::exists(other)) << status << ": not read as this folder's layout, nor deleted";
+        EXPECT_EQ(grid->ColWidth(0), Twips(1234)) << "the folder's own layout comes back";
+        EXPECT_TRUE(QFile::exists(theirs)) << "not read as this folder's layout, nor deleted";
     }
 }
 
