@@ -17,6 +17,7 @@
 #include "support/desktopopener.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -142,6 +143,29 @@ TEST_F(FolderTree, AMissingTreePictureEndsTheProgramWithItsMessage)
     host.expectMessage("Error Initializing Treeview", containing(QStringLiteral("paid")), MsgResult::Ok);
     EXPECT_THROW(inittreeview(), StartupStepEnded);
     EXPECT_TRUE(window->endedOnError());
+}
+
+TEST_F(FolderTree, TheSellersOwnPicturesNeverPushTheTreesPicturesOutOfItsList)
+{
+    // Forty of the seller's pictures whose names sort before "paid", and the program starts again.
+    const QByteArray ico = [] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        drawIcon(QStringLiteral("paid")).toImage().save(&buffer, "ICO");
+        return bytes;
+    }();
+    for (int i = 0; i < 40; ++i) {
+        QFile f(g().apppath + QStringLiteral("/Icons/a%1.ico").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ico);
+    }
+    restart(); // a message box at the start (Error Initializing Treeview) would fail the test
+    ASSERT_FALSE(window->endedOnError());
+    for (const QString& key : treeIconKeys())
+        EXPECT_TRUE(window->ImageList1.contains(key)) << key.toStdString();
+    EXPECT_TRUE(window->ImageList1.contains(QStringLiteral("a00")));
+    EXPECT_LE(window->ImageList1.keys().size(), kMaxTreeIcons);
 }
 
 TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
