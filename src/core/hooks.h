@@ -487,11 +487,8 @@ struct PrintingHooks : HookGroup {
         : HookGroup("printing")
     {
     }
-    Hook<void()> loadselleraddress{this, "loadselleraddress", Optional};
     Hook<void()> loadcsvaddressqueue{this, "loadcsvaddressqueue", Optional};
     Hook<void()> loadcustomlabel{this, "loadcustomlabel", Optional};
-    // Writes selleraddress to \Config\SellerAddress.cfg.
-    Hook<void()> saveselleraddress{this, "saveselleraddress", Optional};
     Hook<void()> printersetupform{this, "printersetupform", Optional}; // initialised, filled and shown
     Hook<void()> queueform{this, "queueform", Optional};               // the print queue, modal
     Hook<void()> invoicesetupform{this, "invoicesetupform", Optional};

@@ -8,6 +8,7 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/refreshbook.h"
+#include "core/selleraddress.h"
 #include "core/settings.h"
 #include "core/shippers.h"
 #include "core/statustable.h"
@@ -60,7 +61,7 @@ StartupResult initprogram()
         gl.sortorder = 2;
         gl.groupsortorder = 1;
         h.mainwindow.setmaincaption(maincaption());
-        h.printing.loadselleraddress();
+        loadselleraddress();
         ws.status.setText(QString());
         h.mainwindow.hidebrowserpane();
         h.mainwindow.setmainwindowgeometry(defaultwindowgeometry(screentwips()));

@@ -296,7 +296,7 @@ TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
     Hooks& h = hooks();
     QStringList& calls = test::standInWindow().calls;
     for (Hook<void()>* step :
-         {&h.mainwindow.setbrowsersilent, &h.printing.loadselleraddress, &h.mainwindow.hidebrowserpane,
+         {&h.mainwindow.setbrowsersilent, &h.mainwindow.hidebrowserpane,
           &h.letters.createdefaultformletters, &h.mainwindow.loadicons, &h.mainwindow.initbookmarks,
           &h.mainwindow.inittoolbar, &h.mainwindow.initgrids, &h.archive.buildarchivetree,
           &h.inventory.initinventorygrid, &h.printing.loadcsvaddressqueue, &h.publication.loadftpconfig,
@@ -313,9 +313,13 @@ TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
                          if (key.startsWith(QLatin1String("ST-")))
                              calls.append(QStringLiteral("caption ") + key);
                      });
+    // The seller's address typed at an earlier run is read back by the core itself.
+    ASSERT_TRUE(QDir().mkpath(applicationfolder() + QStringLiteral("/Config")));
+    writeBytes(applicationfolder() + QStringLiteral("/Config/SellerAddress.cfg"), "Jo Seller\r\n1 Main St\r\n");
     ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    EXPECT_EQ(g().selleraddress, QStringLiteral("Jo Seller\r\n1 Main St"));
     const QStringList expected = {
-        "setbrowsersilent", "updateebayclock", "loadselleraddress", "hidebrowserpane",
+        "setbrowsersilent", "updateebayclock", "hidebrowserpane",
         "createdefaultformletters", "loadicons", "initbookmarks", "inittoolbar", "initgrids",
         "buildarchivetree", "initinventorygrid", "loadcsvaddressqueue", "loadftpconfig", "setviewmode",
         "showstartpage", "applyinetsettings", "resetfromgridscroll", "caption ST-Current & Recent",
