@@ -47,18 +47,11 @@ std::optional<int> shortOf(const QByteArray& line)
     return static_cast<int>(r);
 }
 
+// Every code is kept as written: one the program does not set itself (a layout written by another
+// copy, or by hand) must come back unchanged from a load and a save.
 ColAlign alignOf(int code)
 {
-    switch (code) {
-    case 1:
-        return ColAlign::Left;
-    case 4:
-        return ColAlign::Center;
-    case 7:
-        return ColAlign::Right;
-    default:
-        return ColAlign::General;
-    }
+    return static_cast<ColAlign>(code);
 }
 
 void applyDefaults(Grid& grid)

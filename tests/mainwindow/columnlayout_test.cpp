@@ -25,6 +25,31 @@ protected:
     Grid* grid = nullptr;
 };
 
+TEST_F(ColumnLayout, EveryAlignmentCodeOfALayoutFileComesBackUnchanged)
+{
+    const int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, 12};
+    for (int i = 0; i < int(std::size(codes)); ++i)
+        grid->setColAlignment(i, static_cast<ColAlign>(codes[i]));
+    savecolumnsettings(*grid, key, 0);
+    const QByteArray written = storekit::fileBytes(file());
+    for (int i = 0; i < int(std::size(codes)); ++i)
+        grid->setColAlignment(i, ColAlign::General);
+    loadcolumnsettings(*grid, key);
+    for (int i = 0; i < int(std::size(codes)); ++i)
+        EXPECT_EQ(static_cast<int>(grid->ColAlignment(i)), codes[i]) << "column " << i;
+    savecolumnsettings(*grid, key, 0);
+    EXPECT_EQ(storekit::fileBytes(file()), written);
+    // Shown by its side.
+    grid->setRows(2);
+    const struct { int code; int shown; } sides[] = {
+        {0, int(Qt::AlignLeft | Qt::AlignVCenter)}, {5, int(Qt::AlignCenter)},
+        {8, int(Qt::AlignRight | Qt::AlignVCenter)}, {9, 0}};
+    for (const auto& side : sides) {
+        grid->setColAlignment(0, static_cast<ColAlign>(side.code));
+        EXPECT_EQ(grid->data(grid->index(0, 0), Qt::TextAlignmentRole).toInt(), side.shown) << side.code;
+    }
+}
+
 TEST_F(ColumnLayout, OrderWidthsAlignmentsAndFrozenColumnsComeBackByKey)
 {
     grid->moveCol(col("Description"), 0); // the seller dragged a column
