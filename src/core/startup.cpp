@@ -54,6 +54,7 @@ StartupResult initprogram()
             return StartupResult::Declined;
         gl.inetdone = true;
         makefolders();
+        installsounds();
         // A change of several folders that an earlier run left half done is finished or undone
         // before any folder is read, so that every record is in exactly one folder.
         recoverStoreTransaction();

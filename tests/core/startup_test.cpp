@@ -109,6 +109,13 @@ TEST(Startup, AnAcceptedFirstRunMakesTheFoldersAndDefaultFilesAndShowsCurrentAnd
                              "Config/_listofitems.cfg"})
         EXPECT_TRUE(QFileInfo::exists(g().apppath + QLatin1Char('/') + QLatin1String(file))) << file;
     EXPECT_TRUE(QFileInfo::exists(suDesktop() + QStringLiteral("/Brindlemark.desktop")));
+    // The program's own sounds, so that "Sound Enabled" has something to play.
+    for (const char* sound : {"bid", "gavel", "done"}) {
+        QFile wav(g().apppath + QStringLiteral("/Sounds/") + QLatin1String(sound) + QStringLiteral(".wav"));
+        ASSERT_TRUE(wav.open(QIODevice::ReadOnly)) << sound;
+        const QByteArray head = wav.read(12);
+        EXPECT_TRUE(head.startsWith("RIFF") && head.endsWith("WAVE")) << sound;
+    }
 
     // The settings file of the first start is written at once in this version's layout.
     EXPECT_EQ(suConfigLine(66), QStringLiteral("5.61"));
@@ -290,6 +297,18 @@ TEST(Startup, AFailingStepStopsTheStartWithItsMessageAndSavesNothing)
 
 namespace bm::startup_test {
 namespace {
+
+TEST(Startup, ASoundTheSellerReplacedIsKeptAndAMissingOneComesBack)
+{
+    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    const QString sounds = g().apppath + QStringLiteral("/Sounds/");
+    writeBytes(sounds + QStringLiteral("bid.wav"), "the seller's own");
+    ASSERT_TRUE(QFile::remove(sounds + QStringLiteral("done.wav")));
+    suRestart();
+    ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
+    EXPECT_EQ(fileBytes(sounds + QStringLiteral("bid.wav")), QByteArray("the seller's own"));
+    EXPECT_TRUE(QFileInfo::exists(sounds + QStringLiteral("done.wav")));
+}
 
 TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
 {
