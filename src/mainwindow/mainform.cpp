@@ -52,6 +52,7 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 
 #include <cstdio>
@@ -184,6 +185,9 @@ mainform::mainform(QWidget* parent)
     // The cells' own events; made after the handlers above, so a right click on the key row runs the
     // column's alignment before the item number is copied.
     m_gridEvents = new RecordGridEvents(*fromgrid, grid, this);
+    // Ctrl+F in the browser pane is the menu's Search WebBrowser Document.
+    auto* find = new QShortcut(QKeySequence::Find, WebBrowser, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [] { commandtable().run(QStringLiteral("searchbrowser")); });
     // The engine's page process may fail to start, or end later: the seller learns why the pane is blank.
     connect(WebBrowser, &Browser::PageProcessEnded, this, [](const QString& why) {
         QTimer::singleShot(0, [why] {
@@ -393,6 +397,7 @@ void mainform::fillHooks()
     h.browserforward.fill([] { bm::browserforward(); });
     h.browserstop.fill([] { bm::browserstop(); });
     h.browserrefresh.fill([] { bm::browserrefresh(); });
+    h.browserfind.fill([] { bm::browserfind(); });
     h.browsertitle.fill([] { return bm::browsertitle(); });
     h.browserlocationurl.fill([] { return bm::browserlocation(); });
     h.choosewallpaper.fill([] { bm::choosewallpaper(); });

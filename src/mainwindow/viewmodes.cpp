@@ -291,6 +291,27 @@ void browserrefresh()
     vmd::onPane([](Browser& b) { b.Refresh(); });
 }
 
+void browserfind()
+{
+    WorkArea* area = WorkArea::current();
+    if (!area)
+        return;
+    const std::optional<QString> text = dialogs().input(QStringLiteral("Find in the Page:"),
+                                                        QStringLiteral("Search WebBrowser Document"), area->lastFind());
+    if (!text)
+        return;
+    area->setLastFind(*text);
+    area->WebBrowser().takeFocus();
+    // An empty text takes the marks away and says nothing.
+    findInPage(area->WebBrowser(), *text, [shown = *text](int matches, int active) {
+        if (shown.isEmpty())
+            return;
+        const QString quoted = QLatin1Char('"') + shown + QLatin1Char('"');
+        windowstate().status.setText(matches > 0 ? quoted + QStringLiteral(" Found: %1 of %2").arg(active).arg(matches)
+                                                 : quoted + QStringLiteral(" Not Found"));
+    });
+}
+
 bool typeditemnumber(const QString& typed)
 {
     const std::optional<DecimalNumber> n = leadingDecimal(typed, NumberRule::Plain);

@@ -60,6 +60,10 @@ public:
     tipform* tipWindow() const;
     void setTipWindow(tipform* tip);
 
+    // The text the seller last looked for in the page (offered again by the next find).
+    QString lastFind() const { return m_lastFind; }
+    void setLastFind(const QString& text) { m_lastFind = text; }
+
     // The address line's events.
     void browsertext_Change();
     void browsertext_KeyDown(int keyCode, int shift);
@@ -87,6 +91,7 @@ private:
     QPixmap m_wallpaper;
     bool m_wallpaperCentred = false;
     QPointer<QWidget> m_tip;
+    QString m_lastFind;
 };
 
 // ---- view modes and layout ----
@@ -114,6 +119,9 @@ void browserback();
 void browserforward();
 void browserstop();
 void browserrefresh();
+// Finds a text the seller types in the page of the browser pane: the same text again marks the next
+// match; the status line tells which match of how many, or that there is none.
+void browserfind();
 
 // The eBay item page's address for a number typed into the address line (the whole text after
 // "item=").

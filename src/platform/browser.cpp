@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
+#include <QWebEngineFindTextResult>
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -376,6 +377,20 @@ Browser::Browser(QWidget* parent)
                 Q_EMIT PageProcessEnded(QLatin1String(how) + QStringLiteral(", exit code ")
                                         + QString::number(exitCode));
             });
+}
+
+void findInPage(Browser& browser, const QString& text, std::function<void(int matches, int active)> done)
+{
+    auto* view = browser.findChild<QWebEngineView*>();
+    if (!view || !view->page()) {
+        if (done)
+            done(0, 0);
+        return;
+    }
+    view->page()->findText(text, {}, [done](const QWebEngineFindTextResult& result) {
+        if (done)
+            done(result.numberOfMatches(), result.activeMatch());
+    });
 }
 
 qint64 pageProcessId(const Browser& browser)

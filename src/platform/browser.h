@@ -124,6 +124,12 @@ private:
     bool m_busy = false;
 };
 
+// Finds a text in the shown page, as a browser's own find does: the first search of a text marks
+// its first match, the same text again the next one (around to the first after the last); an empty
+// text takes the marks away. `done` hears how many matches the page holds and which one is marked
+// (0 for none); it is called later, from the event loop.
+void findInPage(Browser& browser, const QString& text, std::function<void(int matches, int active)> done);
+
 // The engine's process id for the pages of this browser (0 while none runs).
 qint64 pageProcessId(const Browser& browser);
 

@@ -11,6 +11,7 @@
 #include "core/recordmodel.h"
 #include "core/refreshbook.h"
 #include "core/windowstate.h"
+#include "mainwindow/commandsbinder.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/tipform.h"
 #include "mainwindow/workarea.h"
