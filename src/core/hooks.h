@@ -399,6 +399,7 @@ struct InventoryHooks : HookGroup {
     Hook<int()> inventoryselectedcount{this, "inventoryselectedcount", Optional, 0};
     // Makes the inventory grid the shown one (the others hidden) with its rows' pictures and colours.
     Hook<void()> showinventorygrid{this, "showinventorygrid", Optional};
+    Hook<void()> hideinventorygrid{this, "hideinventorygrid", Optional}; // the record grid shows again
     Hook<void()> searchinventory{this, "searchinventory", Optional};
     Hook<void()> inventorysaleform{this, "inventorysaleform", Optional};
     Hook<void(const QString& vendor)> vendorform{this, "vendorform", Optional};
@@ -516,11 +517,8 @@ struct PrintingHooks : HookGroup {
         : HookGroup("printing")
     {
     }
-    Hook<void()> loadselleraddress{this, "loadselleraddress", Optional};
     Hook<void()> loadcsvaddressqueue{this, "loadcsvaddressqueue", Optional};
     Hook<void()> loadcustomlabel{this, "loadcustomlabel", Optional};
-    // Writes selleraddress to \Config\SellerAddress.cfg.
-    Hook<void()> saveselleraddress{this, "saveselleraddress", Optional};
     Hook<void()> printersetupform{this, "printersetupform", Optional}; // initialised, filled and shown
     Hook<void()> queueform{this, "queueform", Optional};               // the print queue, modal
     Hook<void()> invoicesetupform{this, "invoicesetupform", Optional};

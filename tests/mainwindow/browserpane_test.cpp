@@ -11,6 +11,7 @@
 #include "core/recordmodel.h"
 #include "core/refreshbook.h"
 #include "core/windowstate.h"
+#include "mainwindow/commandsbinder.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/tipform.h"
 #include "mainwindow/workarea.h"
@@ -27,10 +28,13 @@
 
 #include <memory>
 
+#include <signal.h>
+
 namespace bm::browserpane_test {
 namespace {
 
 using namespace bm::webtest;
+using test::containing;
 using test::ScriptedDialogHost;
 
 // The main window on the screen against the simulator; the browser pane loads only from loopback.
@@ -295,6 +299,20 @@ TEST_F(BrowserPaneWindow, StopEndsAPageThatDoesNotCome)
     EXPECT_FALSE(browser().Busy());
     // Nothing long was running: no stop flag is left for the next operation to trip over.
     EXPECT_FALSE(g().dialogcancelled);
+}
+
+// The engine's page process dies (a crash, a kill, a failed start): the seller is told why the
+// pane stays blank, and the next address opens again.
+TEST_F(BrowserPaneWindow, AnEndedPageProcessIsToldAndTheNextAddressOpensAgain)
+{
+    ASSERT_TRUE(loads([&] { navigatebrowser(ebay(QStringLiteral("/itm?item=")) + anItem()); }));
+    const qint64 pid = pageProcessId(browser());
+    ASSERT_GT(pid, 0);
+    ScriptedDialogHost host;
+    host.expectMessage("Browser Engine Error", containing(QStringLiteral("was killed")), MsgResult::Ok);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(test::waitFor([&] { return host.pending() == 0; }, 20000));
+    EXPECT_TRUE(loads([&] { navigatebrowser(ebay(QStringLiteral("/itm?item=")) + anItem()); }));
 }
 
 TEST(BrowserPaneServices, CompletingAnAddressAndTellingItemNumbers)
