@@ -223,6 +223,32 @@ TEST_F(InvoiceWindow, ATypedBidIsRewrittenAsMoneyAndTheRowAndTheTotalsFollow)
     EXPECT_EQ(total(subtotalrow), QStringLiteral("1055.75"));
 }
 
+TEST_F(InvoiceWindow, TabEndsACellEditAsReturnDoesAndTheNextCellsEditCountsToo)
+{
+    invoicekit::putDemoBuyer(items());
+    open();
+    // A description, Tab into the bid beside it, a bid: both are edits of the invoice.
+    typeInto(itemsView(), 2, itemCol("Description"), QStringLiteral("Pewter pair"), Qt::Key_Tab);
+    EXPECT_TRUE(form->changed);
+    QLineEdit* editor = editorOf(itemsView());
+    ASSERT_NE(editor, nullptr) << "Tab opens the next cell";
+    EXPECT_EQ(itemsView().currentIndex().column(), itemCol("Current Bid"));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("7"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    finishEdit();
+    EXPECT_EQ(cell(items(), 2, "Description"), QStringLiteral("Pewter pair"));
+    EXPECT_EQ(cell(items(), 2, "Current Bid"), QStringLiteral("7.00"));
+    EXPECT_EQ(cell(items(), 2, "SubTotal"), QStringLiteral("7.00"));
+    EXPECT_EQ(total(subtotalrow), QStringLiteral("44.00"));
+    EXPECT_TRUE(toolbar().isEnabled());
+
+    typeInto(totalsView(), shippingrow, 1, QStringLiteral("9"), Qt::Key_Tab);
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Shipping"), (QStringList{"3.00", "3.00", "3.00"}));
+    EXPECT_EQ(total(shippingrow), QStringLiteral("9.00"));
+    EXPECT_TRUE(toolbar().isEnabled());
+}
+
 TEST_F(InvoiceWindow, TextThatIsNoAmountIsRefusedAndTheCellKeepsItsValue)
 {
     invoicekit::putDemoBuyer(items());
