@@ -54,6 +54,12 @@ class CellDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_editor = editor;
+        return editor;
+    }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         m_committed = true;
@@ -61,9 +67,18 @@ public:
     }
     // Whether the edit that just ended was committed; asking forgets it.
     bool takeCommitted() { return std::exchange(m_committed, false); }
+    // Ends an edit still open as a click elsewhere ends it: what was typed is committed.
+    void commitOpenEdit()
+    {
+        if (QWidget* editor = m_editor.data(); editor && editor->isVisible()) {
+            Q_EMIT commitData(editor);
+            Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
 
 private:
     mutable bool m_committed = false;
+    mutable QPointer<QWidget> m_editor;
 };
 
 QPointer<invoiceform>& instance()
@@ -877,6 +892,10 @@ bool invoiceform::Form_Unload()
 {
     if (hooks().web.invoicetransfersbusy())
         return false;
+    // The close box takes no focus from a cell still being edited: its edit ends here, so that what
+    // the window shows (an amount typed, a tax its start applied) is what is written back.
+    m_itemsDelegate->commitOpenEdit();
+    m_totalsDelegate->commitOpenEdit();
     saveinvoicescreensettings();
     if (changed)
         hooks().invoicerecords.applyinfofrominvoicegrid();

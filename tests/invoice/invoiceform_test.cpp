@@ -649,6 +649,41 @@ TEST_F(InvoiceWindow, TheCloseBoxWritesAChangedInvoiceBackAndKeepsTheWindowsSize
     EXPECT_FALSE(invoiceformloaded());
 }
 
+TEST_F(InvoiceWindow, TheCloseBoxDuringACellEditWritesBackWhatTheEditShows)
+{
+    setSetting(&Settings::salestaxrate, Rate::fromMillionths(82500));
+    QStringList written;
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
+        written = column(getinvoiceform().items(), {1, 2, 3}, "Sales Tax") + column(getinvoiceform().items(), {1, 2, 3}, "Amount Paid");
+    });
+    const struct {
+        const char* name;
+        int row;
+        const char* typed;   // nullptr: the seller types nothing
+        QStringList expected;
+    } cases[] = {
+        {"the tax its start applied", salestaxrow, nullptr, {"2.02", "1.49", "1.03", ".00", ".00", ".00"}},
+        {"a payment typed", amountpaidrow, "30", {".00", ".00", ".00", "24.50", "5.50", ".00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        written.clear();
+        form = &getinvoiceform();
+        form->initialize();
+        invoicekit::putDemoBuyer(items());
+        open();
+        QLineEdit* editor = startEdit(totalsView(), c.row, 1);
+        ASSERT_NE(editor, nullptr);
+        if (c.typed) {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        }
+        EXPECT_TRUE(form->close());   // the close box, the editor still open
+        EXPECT_EQ(written, c.expected);
+        EXPECT_FALSE(invoiceformloaded());
+    }
+}
+
 TEST_F(InvoiceWindow, AMinimisedWindowKeepsTheSizeSavedBefore)
 {
     saveinvoicescreensize({Twips(9000), Twips(7000)});
