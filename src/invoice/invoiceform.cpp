@@ -335,9 +335,12 @@ void invoiceform::activatestuff()
     const int head = first > 0 ? first : 1;
     const QString userid = m_items.text(head, col::UserID).trimmed();
     Label5->setText(userid);
+    // An empty user ID names no buyer: asked for, it would find an entry of the buyer files whose
+    // user ID is empty.
     BuyersHooks& buyers = hooks().buyers;
-    Label12->setText(maskedcardnumber(ifd::cutAtNul(buyers.creditcardnumber(userid))));
-    QString address = ifd::cutAtNul(buyers.addresstext(userid));
+    const bool buyer = !userid.isEmpty();
+    Label12->setText(buyer ? maskedcardnumber(ifd::cutAtNul(buyers.creditcardnumber(userid))) : QString());
+    QString address = buyer ? ifd::cutAtNul(buyers.addresstext(userid)) : QString();
     // An address stored with a line end after its last line shows without it.
     address = trimBlanks(address).endsWith(QLatin1Char('\r')) ? address.left(address.lastIndexOf(QLatin1Char('\r')))
                                                                 : address;
@@ -356,7 +359,7 @@ void invoiceform::activatestuff()
     Check2->setChecked(selfInsured || (!insured && settings().defaultselfinsured == 1));
     Check3->setChecked(flags.contains(QLatin1Char('<')));
     oldstatus = Combo3->currentText();
-    Image1->setVisible(!userid.isEmpty() && buyers.usernotesmagic(userid, QString(), false) == QLatin1String("1"));
+    Image1->setVisible(buyer && buyers.usernotesmagic(userid, QString(), false) == QLatin1String("1"));
     Combo1->setEditText(m_items.text(head, col::PaidVia));
     Combo2->setEditText(m_items.text(head, col::ShipVia));
     Label10->setText(m_items.text(head, col::StatusDate));

@@ -153,13 +153,15 @@ TEST_F(InvoiceWindow, ADemoBuyersRecordsFillThePanelsTheGridsAndTheTotals)
 
 TEST_F(InvoiceWindow, TheNextBuyerShowsOnlyWhatHeHasAndHisOwnFlags)
 {
-    hooks().buyers.addresstext.fill([](const QString& userid) {
-        return userid == QLatin1String("first") ? QStringLiteral("Ann Smith\r\n1 Main St\r\nTown CA 90001") : QString();
+    // The buyer files may hold an entry whose user ID is empty; a sale without a user ID is nobody's.
+    const auto known = [](const QString& userid) { return userid == QLatin1String("first") || userid.isEmpty(); };
+    hooks().buyers.addresstext.fill([known](const QString& userid) {
+        return known(userid) ? QStringLiteral("Ann Smith\r\n1 Main St\r\nTown CA 90001") : QString();
     });
     hooks().buyers.creditcardnumber.fill(
-        [](const QString& userid) { return userid == QLatin1String("first") ? QStringLiteral("5500000000000004") : QString(); });
-    hooks().buyers.usernotesmagic.fill([](const QString& userid, const QString&, bool) {
-        return userid == QLatin1String("first") ? QStringLiteral("1") : QString();
+        [known](const QString& userid) { return known(userid) ? QStringLiteral("5500000000000004") : QString(); });
+    hooks().buyers.usernotesmagic.fill([known](const QString& userid, const QString&, bool) {
+        return known(userid) ? QStringLiteral("1") : QString();
     });
     const struct {
         const char* name;
@@ -176,6 +178,7 @@ TEST_F(InvoiceWindow, TheNextBuyerShowsOnlyWhatHeHasAndHisOwnFlags)
         {"neither letter with self-insurance the default", "second", "", 1, false, true, false},
         {"neither letter", "second", "", 0, false, false, false},
         {"small letters are no flags", "second", "vs", 1, false, true, false},
+        {"a sale without a user ID", "", "V", 0, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
