@@ -629,6 +629,32 @@ bool invoiceform::typedtextaccepted(const QString& typed)
     return false;
 }
 
+void invoiceform::keeprowsbeforeedit()
+{
+    m_rowsBeforeEdit.clear();
+    for (int r = 0; r < m_items.Rows(); ++r)
+        m_rowsBeforeEdit.push_back(m_items.rowTexts(r));
+    m_totalsFitBeforeEdit = invoicetotalsfit(m_items);
+}
+
+bool invoiceform::editkepttotalscomputable(const QString& typed)
+{
+    // A total that cannot be computed keeps the figure it showed before: the amounts on the screen
+    // would no longer add up. An invoice that already held such an amount is left to the seller.
+    if (!m_totalsFitBeforeEdit || invoicetotalsfit(m_items))
+        return true;
+    for (int r = 0; r < m_items.Rows() && r < static_cast<int>(m_rowsBeforeEdit.size()); ++r) {
+        const QStringList& cells = m_rowsBeforeEdit[static_cast<size_t>(r)];
+        for (int c = 0; c < m_items.Cols() && c < cells.size(); ++c)
+            m_items.setTextMatrix(r, c, cells[c]);
+    }
+    calculatetotalsgridtotals();
+    msgbox(QStringLiteral("\"%1\" takes the invoice beyond the largest amount it can hold; the invoice is as it was.")
+               .arg(typed),
+           MsgButtons::OkOnly, QStringLiteral("Amount Too Large"), MsgIcon::Exclamation);
+    return false;
+}
+
 void invoiceform::invoicegrid_BeforeEdit(int row, int col, bool& cancel)
 {
     enabletoolbar(false);
@@ -680,6 +706,7 @@ void invoiceform::invoicegrid_BeforeEdit(int row, int col, bool& cancel)
         return;
     }
     m_editOld = m_items.TextMatrix(row, col);
+    keeprowsbeforeedit();
 }
 
 void invoiceform::invoicegrid_AfterEdit(int row, int col)
@@ -696,6 +723,7 @@ void invoiceform::invoicegrid_AfterEdit(int row, int col)
         enabletoolbar(true);
         return;
     }
+    const bool changedBefore = changed;
     changed = true;
     enabletoolbar(true);
     if (key == col::CurrentBid)
@@ -707,6 +735,8 @@ void invoiceform::invoicegrid_AfterEdit(int row, int col)
         applyshippingrules();
         showtotals();
     }
+    if (!editkepttotalscomputable(typed))
+        changed = changedBefore;
 }
 
 void invoiceform::invoicegrid_AfterUserResize(int, int)
@@ -730,14 +760,16 @@ void invoiceform::totalsgrid_BeforeEdit(int row, int col, bool& cancel)
         enabletoolbar(true);
         return;
     }
-    if (label)
-        return;
-    if (row == salestaxrow)
+    if (label) {
+        // A label only.
+    } else if (row == salestaxrow) {
         m_editPrepared = applydefaulttax();
-    else if (row == othertaxrow)
+    } else if (row == othertaxrow) {
         m_editPrepared = applydefaultothertax();
-    else if (row == amountpaidrow)
+    } else if (row == amountpaidrow) {
         m_totals.setTextMatrix(amountpaidrow, 1, m_totals.TextMatrix(totalchargesrow, 1));
+    }
+    keeprowsbeforeedit();
 }
 
 void invoiceform::totalsgrid_AfterEdit(int row, int col)
@@ -751,6 +783,8 @@ void invoiceform::totalsgrid_AfterEdit(int row, int col)
         editabandoned(true, row, col);
         return;
     }
+    const bool changedBefore = changed;
+    const QString typed = m_totals.TextMatrix(row, col);
     changed = true;
     enabletoolbar(true);
     const bool zero = col == 1 && totalsamount(m_totals, row) == Cents(0);
@@ -790,6 +824,9 @@ void invoiceform::totalsgrid_AfterEdit(int row, int col)
     default:
         break;
     }
+    // The rows stay as the edit's start left them, a tax it applied too.
+    if (!editkepttotalscomputable(typed))
+        changed = changedBefore || m_editPrepared;
 }
 
 void invoiceform::editabandoned(bool totalsGrid, int, int)

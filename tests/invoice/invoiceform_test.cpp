@@ -270,6 +270,45 @@ TEST_F(InvoiceWindow, TextThatIsNoAmountIsRefusedAndTheCellKeepsItsValue)
     }
 }
 
+TEST_F(InvoiceWindow, AnAmountThatTakesTheInvoiceBeyondWhatItsTotalsHoldIsRefusedAndTheInvoiceIsAsItWas)
+{
+    invoicekit::putDemoBuyer(items());
+    open();
+    // Each amount fits 64-bit cents on its own; what the row or the invoice makes of it does not.
+    const struct {
+        const char* name;
+        bool totalsGrid;
+        int row;
+        const char* key;   // the item cell, or the totals row's own amount
+        const char* typed;
+    } cases[] = {
+        {"a quantity beyond a 32-bit count", false, 1, "Qty", "99999999999"},
+        {"a bid that the quantity takes beyond", false, 3, "Current Bid", "50000000000000000"},
+        {"a shipping that the other charges take beyond", true, shippingrow, nullptr, "92233720368547758"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QStringList> before;
+        for (int r = 1; r <= 3; ++r)
+            before.push_back(items().rowTexts(r));
+        ScriptedDialogHost host;
+        host.expectMessage("Amount Too Large", containing(QStringLiteral("\"%1\"").arg(QString::fromUtf8(c.typed))),
+                           MsgResult::Ok);
+        if (c.totalsGrid)
+            typeInto(totalsView(), c.row, 1, QString::fromUtf8(c.typed));
+        else
+            typeInto(itemsView(), c.row, itemCol(c.key), QString::fromUtf8(c.typed));
+        EXPECT_EQ(host.pending(), 0);
+        for (int r = 1; r <= 3; ++r)
+            EXPECT_EQ(items().rowTexts(r), before[static_cast<size_t>(r - 1)]) << "row " << r;
+        EXPECT_EQ(total(shippingrow), QStringLiteral(".00"));
+        EXPECT_EQ(total(totalchargesrow), QStringLiteral("55.00"));
+        EXPECT_EQ(total(amountduerow), QStringLiteral("55.00"));
+        EXPECT_FALSE(form->changed);
+        EXPECT_TRUE(toolbar().isEnabled());
+    }
+}
+
 TEST_F(InvoiceWindow, AnItemNumberIsNeverTypedOverItOpensThePageAndSubTotalIsComputed)
 {
     QStringList opened;
