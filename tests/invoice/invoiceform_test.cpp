@@ -196,6 +196,33 @@ TEST_F(InvoiceWindow, TheNextBuyerShowsOnlyWhatHeHasAndHisOwnFlags)
     }
 }
 
+TEST_F(InvoiceWindow, ChoiceListsKeptByHandInOlderTextAreListedAsWritten)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        const char* combo;
+        QByteArray bytes;
+        QStringList entries;
+    } cases[] = {
+        {"the shippers", "Shippers.cfg", "Combo2", "UPS\r\nHermes P\xE4" "ckchen\r\n", {"UPS", "Hermes P\u00E4ckchen"}},
+        {"the payment methods", "PayMethods.cfg", "Combo1", "PayPal\r\nCh\xE8que\r\n", {"PayPal", "Ch\u00E8que"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(g().apppath + QStringLiteral("/Config/") + QLatin1String(c.file));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        form->initialize();
+        const auto& box = control<QComboBox>(*form, c.combo);
+        QStringList listed;
+        for (int i = 0; i < box.count(); ++i)
+            listed.append(box.itemText(i));
+        EXPECT_EQ(listed, c.entries);
+    }
+}
+
 TEST_F(InvoiceWindow, SixItemsGetASeventhFreeRowAndANumberedInvoiceShowsItsNumber)
 {
     for (int i = 0; i < 6; ++i)
