@@ -54,6 +54,12 @@ class CellDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_editor = editor;
+        return editor;
+    }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         m_committed = true;
@@ -61,9 +67,18 @@ public:
     }
     // Whether the edit that just ended was committed; asking forgets it.
     bool takeCommitted() { return std::exchange(m_committed, false); }
+    // Ends an edit still open as a click elsewhere ends it: what was typed is committed.
+    void commitOpenEdit()
+    {
+        if (QWidget* editor = m_editor.data(); editor && editor->isVisible()) {
+            Q_EMIT commitData(editor);
+            Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
 
 private:
     mutable bool m_committed = false;
+    mutable QPointer<QWidget> m_editor;
 };
 
 QPointer<invoiceform>& instance()
@@ -320,9 +335,12 @@ void invoiceform::activatestuff()
     const int head = first > 0 ? first : 1;
     const QString userid = m_items.text(head, col::UserID).trimmed();
     Label5->setText(userid);
+    // An empty user ID names no buyer: asked for, it would find an entry of the buyer files whose
+    // user ID is empty.
     BuyersHooks& buyers = hooks().buyers;
-    Label12->setText(maskedcardnumber(ifd::cutAtNul(buyers.creditcardnumber(userid))));
-    QString address = ifd::cutAtNul(buyers.addresstext(userid));
+    const bool buyer = !userid.isEmpty();
+    Label12->setText(buyer ? maskedcardnumber(ifd::cutAtNul(buyers.creditcardnumber(userid))) : QString());
+    QString address = buyer ? ifd::cutAtNul(buyers.addresstext(userid)) : QString();
     // An address stored with a line end after its last line shows without it.
     address = trimBlanks(address).endsWith(QLatin1Char('\r')) ? address.left(address.lastIndexOf(QLatin1Char('\r')))
                                                                 : address;
@@ -341,7 +359,7 @@ void invoiceform::activatestuff()
     Check2->setChecked(selfInsured || (!insured && settings().defaultselfinsured == 1));
     Check3->setChecked(flags.contains(QLatin1Char('<')));
     oldstatus = Combo3->currentText();
-    Image1->setVisible(!userid.isEmpty() && buyers.usernotesmagic(userid, QString(), false) == QLatin1String("1"));
+    Image1->setVisible(buyer && buyers.usernotesmagic(userid, QString(), false) == QLatin1String("1"));
     Combo1->setEditText(m_items.text(head, col::PaidVia));
     Combo2->setEditText(m_items.text(head, col::ShipVia));
     Label10->setText(m_items.text(head, col::StatusDate));
@@ -611,6 +629,32 @@ bool invoiceform::typedtextaccepted(const QString& typed)
     return false;
 }
 
+void invoiceform::keeprowsbeforeedit()
+{
+    m_rowsBeforeEdit.clear();
+    for (int r = 0; r < m_items.Rows(); ++r)
+        m_rowsBeforeEdit.push_back(m_items.rowTexts(r));
+    m_totalsFitBeforeEdit = invoicetotalsfit(m_items);
+}
+
+bool invoiceform::editkepttotalscomputable(const QString& typed)
+{
+    // A total that cannot be computed keeps the figure it showed before: the amounts on the screen
+    // would no longer add up. An invoice that already held such an amount is left to the seller.
+    if (!m_totalsFitBeforeEdit || invoicetotalsfit(m_items))
+        return true;
+    for (int r = 0; r < m_items.Rows() && r < static_cast<int>(m_rowsBeforeEdit.size()); ++r) {
+        const QStringList& cells = m_rowsBeforeEdit[static_cast<size_t>(r)];
+        for (int c = 0; c < m_items.Cols() && c < cells.size(); ++c)
+            m_items.setTextMatrix(r, c, cells[c]);
+    }
+    calculatetotalsgridtotals();
+    msgbox(QStringLiteral("\"%1\" takes the invoice beyond the largest amount it can hold; the invoice is as it was.")
+               .arg(typed),
+           MsgButtons::OkOnly, QStringLiteral("Amount Too Large"), MsgIcon::Exclamation);
+    return false;
+}
+
 void invoiceform::invoicegrid_BeforeEdit(int row, int col, bool& cancel)
 {
     enabletoolbar(false);
@@ -662,6 +706,7 @@ void invoiceform::invoicegrid_BeforeEdit(int row, int col, bool& cancel)
         return;
     }
     m_editOld = m_items.TextMatrix(row, col);
+    keeprowsbeforeedit();
 }
 
 void invoiceform::invoicegrid_AfterEdit(int row, int col)
@@ -678,6 +723,7 @@ void invoiceform::invoicegrid_AfterEdit(int row, int col)
         enabletoolbar(true);
         return;
     }
+    const bool changedBefore = changed;
     changed = true;
     enabletoolbar(true);
     if (key == col::CurrentBid)
@@ -689,6 +735,8 @@ void invoiceform::invoicegrid_AfterEdit(int row, int col)
         applyshippingrules();
         showtotals();
     }
+    if (!editkepttotalscomputable(typed))
+        changed = changedBefore;
 }
 
 void invoiceform::invoicegrid_AfterUserResize(int, int)
@@ -712,14 +760,16 @@ void invoiceform::totalsgrid_BeforeEdit(int row, int col, bool& cancel)
         enabletoolbar(true);
         return;
     }
-    if (label)
-        return;
-    if (row == salestaxrow)
+    if (label) {
+        // A label only.
+    } else if (row == salestaxrow) {
         m_editPrepared = applydefaulttax();
-    else if (row == othertaxrow)
+    } else if (row == othertaxrow) {
         m_editPrepared = applydefaultothertax();
-    else if (row == amountpaidrow)
+    } else if (row == amountpaidrow) {
         m_totals.setTextMatrix(amountpaidrow, 1, m_totals.TextMatrix(totalchargesrow, 1));
+    }
+    keeprowsbeforeedit();
 }
 
 void invoiceform::totalsgrid_AfterEdit(int row, int col)
@@ -733,6 +783,8 @@ void invoiceform::totalsgrid_AfterEdit(int row, int col)
         editabandoned(true, row, col);
         return;
     }
+    const bool changedBefore = changed;
+    const QString typed = m_totals.TextMatrix(row, col);
     changed = true;
     enabletoolbar(true);
     const bool zero = col == 1 && totalsamount(m_totals, row) == Cents(0);
@@ -772,6 +824,9 @@ void invoiceform::totalsgrid_AfterEdit(int row, int col)
     default:
         break;
     }
+    // The rows stay as the edit's start left them, a tax it applied too.
+    if (!editkepttotalscomputable(typed))
+        changed = changedBefore || m_editPrepared;
 }
 
 void invoiceform::editabandoned(bool totalsGrid, int, int)
@@ -877,6 +932,10 @@ bool invoiceform::Form_Unload()
 {
     if (hooks().web.invoicetransfersbusy())
         return false;
+    // The close box takes no focus from a cell still being edited: its edit ends here, so that what
+    // the window shows (an amount typed, a tax its start applied) is what is written back.
+    m_itemsDelegate->commitOpenEdit();
+    m_totalsDelegate->commitOpenEdit();
     saveinvoicescreensettings();
     if (changed)
         hooks().invoicerecords.applyinfofrominvoicegrid();

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QCloseEvent;
 class QResizeEvent;
@@ -125,6 +126,11 @@ private:
     void editabandoned(bool totalsGrid, int row, int col);
     // Whether typed text may stand in the cell (an amount cell takes an amount); a refusal is told.
     bool typedtextaccepted(const QString& typed);
+    // The item rows as an edit found them once it opened (after what its start prepared).
+    void keeprowsbeforeedit();
+    // False, with the rows put back as the edit found them and the seller told, when what `typed`
+    // made of the rows leaves a total that cannot be computed (while every total could be before).
+    bool editkepttotalscomputable(const QString& typed);
     // The item grid as wide as its shown columns, the totals grid under it as wide as its two.
     void sizegrids();
     void fititemnumbers();
@@ -143,6 +149,8 @@ private:
     int m_editCol = -1;
     QString m_editOld;
     bool m_editPrepared = false;
+    std::vector<QStringList> m_rowsBeforeEdit;
+    bool m_totalsFitBeforeEdit = true;
 };
 
 // The one invoice window: made, hidden, by the first call; released by unloadinvoiceform, after

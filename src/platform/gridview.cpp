@@ -197,8 +197,10 @@ protected:
     {
         if (!ownsEditor(*this, editor))
             return;
-        QTableView::closeEditor(editor, hint);
+        // As the owner does: the edit that ended is told before Tab opens the next one.
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
         m_owner.raiseAfterEdit();
+        QTableView::closeEditor(nullptr, hint);
     }
 
 private:
@@ -653,8 +655,12 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
 {
     if (!gvd::ownsEditor(*this, editor))
         return;
-    QTableView::closeEditor(editor, hint);
+    // The editor closes first and its AfterEdit is raised; only then does the hint run (Tab and
+    // Backtab move to the next cell and open its editor, with its own BeforeEdit). Run in one go, the
+    // next cell's BeforeEdit would come first and AfterEdit would name the next cell.
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     raiseAfterEdit();
+    QTableView::closeEditor(nullptr, hint);
 }
 
 void GridView::scrollContentsBy(int dx, int dy)
