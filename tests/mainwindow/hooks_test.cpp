@@ -40,6 +40,7 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
     // The optional hooks that the built subsystems answer: the invoice window's, and the web engine's
     // answers to the invoice window.
     for (const HookBase* hook : {static_cast<const HookBase*>(&hooks().invoice.unloadinvoiceform),
+                                 static_cast<const HookBase*>(&hooks().invoice.shippingform),
                                  static_cast<const HookBase*>(&hooks().web.feedbackrunning),
                                  static_cast<const HookBase*>(&hooks().web.invoicetransfersbusy)})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();

@@ -6,7 +6,15 @@
 #include "platform/money.h"
 #include "platform/twips.h"
 
+#include <QString>
+
 #include <ostream>
+
+// Qt's strings as their text (QString lives in the global namespace, where look-up finds this).
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace bm {
 
