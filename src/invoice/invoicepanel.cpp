@@ -23,6 +23,7 @@
 
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTextCursor>
 
@@ -101,6 +102,8 @@ void invoiceform::findemailtype()
 
 void invoiceform::Combo3_Click()
 {
+    if (m_commandrunning)
+        return;
     findemailtype();
     if (cleanstatus(Combo3->currentText()) == oldstatus)
         return;
@@ -110,6 +113,8 @@ void invoiceform::Combo3_Click()
 
 void invoiceform::update()
 {
+    // Its yields take no second command, and no click of the panel, until it ends.
+    const QScopedValueRollback running(m_commandrunning, true);
     enabletoolbar(false);
     doevents();
     try {
@@ -458,7 +463,8 @@ void invoiceform::notesaction()
     if (userid.isEmpty())
         return;
     BuyersHooks& buyers = hooks().buyers;
-    if (!buyers.usernotesmagic.filled()) {
+    // A note that cannot be read is never written over with what the seller typed into an empty box.
+    if (!buyers.usernotesmagic.filled() || !buyers.usernotestext.filled()) {
         ipd::notavailable(QStringLiteral("Buyer notes"));
         return;
     }
@@ -514,6 +520,9 @@ InvoicePanel invoiceform::panel() const
 bool invoiceform::panelevent(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (m_commandrunning && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+                             || type == QEvent::MouseButtonDblClick))
+        return false;
     const auto button = [event] { return static_cast<QMouseEvent*>(event)->button(); };
     if (type == QEvent::FocusIn) {
         // Entering the tracking, notes or e-mail box is taken as an edit of the invoice; coming back

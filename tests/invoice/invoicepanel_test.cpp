@@ -620,6 +620,17 @@ TEST_F(BuyerPanel, AnActionOfABuyerFileNotBuiltYetSaysSo)
             clickOn(w);
         EXPECT_EQ(windowstate().status.text(), QString::fromUtf8(c.what) + QStringLiteral(" is not available in this version yet"));
     }
+
+    // A note that cannot be read is not offered for writing over.
+    int stored = 0;
+    hooks().buyers.usernotesmagic.fill([&](const QString&, const QString&, bool store) {
+        stored += store ? 1 : 0;
+        return QString();
+    });
+    windowstate().status.setText(QString());
+    clickOn(ctl<QLabel>("Label5"));
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Buyer notes is not available in this version yet"));
+    EXPECT_EQ(stored, 0);
 }
 
 } // namespace
