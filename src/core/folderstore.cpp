@@ -59,6 +59,7 @@ constexpr ReservedName kReservedNames[] = {
     {"undoinv", "\\Data\\undoinv.dat"},
     {"undoended", "\\Data\\undoended.dat"},
     {"undostorewin", "\\Data\\undostorewin.dat"},
+    {"undoset", "\\Data\\undoset.dat"},
     {"Archive", "\\Config\\Archive_Set.cfg"},
     {"Inventory", "\\Config\\Inventory_Set.cfg"},
 };

@@ -682,7 +682,12 @@ TEST_F(RefreshDriver, StopWhileManuallyAddedItemsAreReadAgainEndsBetweenThem)
             hooks().web.finishrefresh();
         }
     };
-    refreshdata();
+    {
+        // eBay knows none of these numbers: the item read has no page, and the refresh says so.
+        ScriptedDialogHost host;
+        host.expectMessage("Refresh Incomplete", test::containing("the item page of item 3000000001"), MsgResult::Ok);
+        refreshdata();
+    }
     const auto asked = [this](const char* item) {
         int n = 0;
         for (const auto& r : sim->requests())
@@ -693,7 +698,7 @@ TEST_F(RefreshDriver, StopWhileManuallyAddedItemsAreReadAgainEndsBetweenThem)
     EXPECT_EQ(asked("3000000002"), 0) << "nothing after the item being read when Stop came";
     EXPECT_EQ(asked("3000000003"), 0);
     EXPECT_EQ(itemsStarted, 2);
-    EXPECT_EQ(played, QStringList{"done"}) << "the closing steps ran once";
+    EXPECT_TRUE(played.isEmpty()) << "an item page was not read";
     EXPECT_EQ(savedRecords(), 6) << "the folder was still saved";
     expectClosed();
 }
@@ -1173,6 +1178,10 @@ TEST_F(RefreshSelected, AnItemWhosePagesCannotBeReadKeepsItsRowsAndRecordedSales
         {
             ScriptedDialogHost host;
             host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+            host.expectMessage("Refresh Incomplete",
+                               test::containing(itemPage ? QStringLiteral("the item page of item ") + store
+                                                         : QStringLiteral("the bid history of item ") + store),
+                               MsgResult::Ok);
             refreshselecteditems();
         }
         sim->setFailure(Site::Ebay, QString::fromLatin1(page), sim::PageMode::Normal);
