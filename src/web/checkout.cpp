@@ -3,11 +3,8 @@
 #include "core/curitem.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
-#include "core/recordcolumnkeys.h"
 #include "core/recordtotals.h"
 #include "core/settings.h"
-#include "platform/grid.h"
-#include "platform/textvalues.h"
 #include "platform/transfer.h"
 #include "web/ebaytime.h"
 #include "web/ebayvars.h"
@@ -146,12 +143,6 @@ bool autocheckoutdetails(int& row)
         return false;
     applydefaultcharges(row);
     return true;
-}
-
-bool saleawaitscharges(const Grid& grid, int row)
-{
-    return !grid.text(row, col::UserID).isEmpty() && cellExactWhole(grid.text(row, col::ES)) == 3
-           && grid.text(row, col::Shipping).isEmpty() && grid.text(row, col::PackingCharge).isEmpty();
 }
 
 QString cleanaddress(QString& address)

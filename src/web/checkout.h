@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/grid.h"
-
 #include <QString>
 
 namespace bm {
@@ -24,10 +22,6 @@ void refreshbuyerflags(const QString& userid, const QString& addressFlag);
 // then the row's empty charges from them or from the defaults. False when the checkout page was not
 // read: the row's charges are left alone.
 bool autocheckoutdetails(int& row);
-// A sale row (a buyer, "ES" 3) whose charges were never filled because its checkout page could not
-// be read when it was recorded: its "Shipping" and "Packing Charge" are both empty, which no filled
-// sale has (both are written, ".00" at the least).
-bool saleawaitscharges(const Grid& grid, int row);
 // The address text of a checkout page made plain; "" when it cannot be used.
 QString cleanaddress(QString& address);
 // A US address of exactly three lines in its fixed form (names in proper case, "CITY, ST ZIP").

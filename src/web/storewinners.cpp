@@ -163,34 +163,6 @@ void writeSaleCharges(int row)
         from.setText(row, col::SalesTax, item.salestax);
 }
 
-// The recorded sale in curitem, when its row still waits for the charges its checkout page did not
-// give when the sale was recorded: the page is read now and the charges written.
-void fillPendingCharges()
-{
-    CurItem& item = curitem();
-    Grid& from = fromgrid();
-    for (int r = firstRowOfItem(from, item.itemnumber); r > 0; r = firstRowOfItem(from, item.itemnumber, r + 1)) {
-        if (from.text(r, col::UserID) != item.userid || from.text(r, col::AuctionEnd) != item.purchasedate
-            || Cents::ofCell(from.text(r, col::CurrentBid)) != Cents::ofCell(item.bid) || !saleawaitscharges(from, r))
-            continue;
-        item.shipping.clear();
-        item.insurance.clear();
-        item.salestax.clear();
-        const QString key = from.text(r, col::Key);
-        if (!getcheckoutdetails())
-            return;
-        // The page's read yields: the row is found again by its key.
-        const int row = rowofrecordkey(from, key);
-        if (row < 1)
-            return;
-        writeSaleCharges(row);
-        int charged = row;
-        applydefaultcharges(charged);
-        recalcrow(charged);
-        return;
-    }
-}
-
 // The sale's key, or where its purchase date cannot be read, the buyer and the date as written:
 // the same text each time the page is read, so that such a sale too is recorded only once.
 QString saleKey()
@@ -202,12 +174,16 @@ QString saleKey()
     }
 }
 
+const QString kAwaitsCharges = QStringLiteral("charges");
+
 // A sale's identity beside its winner key (the list's third column): "t:<transaction id>" when the
 // page gives one, and always "q:<quantity> p:<price>". Purchases of one buyer in one minute share a
 // winner key; these tell them apart whatever order the page lists them in.
 struct SaleIdentity {
     QString transid;
     QString amounts;
+    // The sale's checkout page could not be read when it was recorded: its row waits for its charges.
+    bool awaitsCharges = false;
 
     static SaleIdentity of(const QString& transid, const QString& quantity, const QString& price)
     {
@@ -220,6 +196,8 @@ struct SaleIdentity {
         for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             if (part.startsWith(QLatin1String("t:")))
                 id.transid = part.mid(2);
+            else if (part == kAwaitsCharges)
+                id.awaitsCharges = true;
             else
                 id.amounts = part;
         }
@@ -227,7 +205,13 @@ struct SaleIdentity {
     }
     QString text() const
     {
-        return transid.isEmpty() ? amounts : QStringLiteral("t:") + transid + QLatin1Char(';') + amounts;
+        QStringList parts;
+        if (!transid.isEmpty())
+            parts << QStringLiteral("t:") + transid;
+        parts << amounts;
+        if (awaitsCharges)
+            parts << kAwaitsCharges;
+        return parts.join(QLatin1Char(';'));
     }
     bool legacy() const { return transid.isEmpty() && amounts.isEmpty(); }
 };
@@ -260,12 +244,12 @@ struct PageSale {
     SaleIdentity identity;
 };
 
-// Which of the item's purchases (all of one page, in its order) the store-winner list records
-// already. Each entry answers for one purchase: first by transaction id, then by quantity and price
+// For each of the item's purchases (all of one page, in its order) the store-winner list's entry that
+// records it, -1 for a purchase not recorded yet. Each entry answers for one purchase: first by transaction id, then by quantity and price
 // where either side has no transaction id (so purchases alike in buyer, minute, quantity and price
 // are counted as a multiset), last the entries an earlier version wrote without an identity, which
 // then get the identity of the purchase they answered for.
-std::vector<bool> recordedSales(const std::vector<PageSale>& sales, const QString& itemnumber)
+std::vector<int> recordedSales(const std::vector<PageSale>& sales, const QString& itemnumber)
 {
     Grid& list = newstorewinnersgrid();
     if (list.Cols() < 3)
@@ -280,19 +264,21 @@ std::vector<bool> recordedSales(const std::vector<PageSale>& sales, const QStrin
     for (int r = 0; r < list.Rows(); ++r)
         if (list.TextMatrix(r, 1) == itemnumber)
             entries.push_back({r, baseKey(list.TextMatrix(r, 0)), SaleIdentity::parse(list.TextMatrix(r, 2))});
-    std::vector<bool> recorded(sales.size(), false);
+    std::vector<int> recorded(sales.size(), -1);
     const auto claim = [&](const std::function<bool(const PageSale&, const Entry&)>& matches, bool adopt) {
         for (size_t i = 0; i < sales.size(); ++i) {
-            if (recorded[i])
+            if (recorded[i] >= 0)
                 continue;
             for (Entry& e : entries) {
                 if (e.claimed || e.key.compare(sales[i].key, Qt::CaseInsensitive) != 0 || !matches(sales[i], e))
                     continue;
                 e.claimed = true;
-                recorded[i] = true;
+                recorded[i] = e.row;
                 if (adopt) {
+                    SaleIdentity identity = sales[i].identity;
+                    identity.awaitsCharges = e.identity.awaitsCharges;
                     list.setTextMatrix(e.row, 0, sales[i].key);
-                    list.setTextMatrix(e.row, 2, sales[i].identity.text());
+                    list.setTextMatrix(e.row, 2, identity.text());
                 }
                 break;
             }
@@ -307,6 +293,42 @@ std::vector<bool> recordedSales(const std::vector<PageSale>& sales, const QStrin
     }, true);
     claim([](const PageSale&, const Entry& e) { return e.identity.legacy(); }, true);
     return recorded;
+}
+
+// The recorded sale in curitem, when its entry of the list (`entry`) says it waits for the charges its
+// checkout page did not give when it was recorded: the page is read now and its row, found by the
+// buyer, the purchase time and the price, gets them. Found no more (moved to another folder), it
+// waits no more.
+void fillPendingCharges(int entry)
+{
+    Grid& list = newstorewinnersgrid();
+    SaleIdentity identity = SaleIdentity::parse(list.TextMatrix(entry, 2));
+    if (!identity.awaitsCharges)
+        return;
+    CurItem& item = curitem();
+    Grid& from = fromgrid();
+    int row = -1;
+    for (int r = firstRowOfItem(from, item.itemnumber); r > 0 && row < 0; r = firstRowOfItem(from, item.itemnumber, r + 1))
+        if (from.text(r, col::UserID) == item.userid && from.text(r, col::AuctionEnd) == item.purchasedate
+            && Cents::ofCell(from.text(r, col::CurrentBid)) == Cents::ofCell(item.bid))
+            row = r;
+    if (row > 0) {
+        item.shipping.clear();
+        item.insurance.clear();
+        item.salestax.clear();
+        const QString key = from.text(row, col::Key);
+        if (!getcheckoutdetails())
+            return;
+        // The page's read yields: the row is found again by its key.
+        row = rowofrecordkey(from, key);
+        if (row > 0) {
+            writeSaleCharges(row);
+            applydefaultcharges(row);
+            recalcrow(row);
+        }
+    }
+    identity.awaitsCharges = false;
+    list.setTextMatrix(entry, 2, identity.text());
 }
 
 } // namespace storewinners_detail
@@ -372,12 +394,12 @@ void parsestorewinners(QString& page)
     }
     // The whole table first: which purchase is new is told by what identifies it, never by the
     // place the page lists it in (eBay lists the newest first).
-    const std::vector<bool> recorded = swd::recordedSales(sales, item.itemnumber);
+    const std::vector<int> recorded = swd::recordedSales(sales, item.itemnumber);
     const CurItem after = item;
     for (size_t i = 0; i < sales.size(); ++i) {
         curitem() = sales[i].fields;
-        if (recorded[i]) {
-            swd::fillPendingCharges();
+        if (recorded[i] >= 0) {
+            swd::fillPendingCharges(recorded[i]);
             continue;
         }
         swd::saleIdentity() = sales[i].identity.text();
@@ -385,11 +407,8 @@ void parsestorewinners(QString& page)
         addstorewinner(isnew);
         swd::saleIdentity().clear();
     }
-    // The item's own fields as the table left them (the last buyer's), as the readers after expect.
-    if (!sales.empty())
-        curitem() = sales.back().fields;
-    else
-        curitem() = after;
+    // curitem as the table left it, as the readers after expect.
+    curitem() = after;
 }
 
 void parsedutchwinners(QString& page)
@@ -467,8 +486,9 @@ int dutchwinnersadded()
 void newstorewinnerkey()
 {
     const CurItem& item = curitem();
-    if (swd::recordedSales({{item, swd::saleKey(), swd::currentSaleIdentity()}}, item.itemnumber).front()) {
-        swd::fillPendingCharges();
+    const int entry = swd::recordedSales({{item, swd::saleKey(), swd::currentSaleIdentity()}}, item.itemnumber).front();
+    if (entry >= 0) {
+        swd::fillPendingCharges(entry);
         return;
     }
     bool isnew = true;
@@ -484,8 +504,9 @@ void addstorewinner(bool& isnew)
         // The record key first: a sale that cannot have one is neither listed nor given a row, so
         // the next refresh records it.
         const QString key = QString::number(getnextkey());
+        Grid& list = newstorewinnersgrid();
+        const int entry = isnew ? list.Rows() : -1;
         if (isnew) {
-            Grid& list = newstorewinnersgrid();
             if (list.Cols() < 3)
                 list.setCols(3);
             list.AddItem({swd::saleKey(), item.itemnumber, swd::currentSaleIdentity().text()});
@@ -576,11 +597,16 @@ void addstorewinner(bool& isnew)
             bool changed = settings().storeqtyone == 0;
             checknewbid(r, changed);
             from.setText(row, col::ES, QStringLiteral("3"));
-            // Without its checkout page the sale keeps no charges at all, not the defaults: the next
-            // refresh finds it recorded and waiting for them (saleawaitscharges) and fills them.
+            // Without its checkout page the sale keeps no charges at all, not the defaults: its entry
+            // says it waits for them, and the next read of the item finds it recorded and fills them.
             charged = getcheckoutdetails();
-            if (charged)
+            if (charged) {
                 swd::writeSaleCharges(row);
+            } else if (entry >= 0 && entry < list.Rows()) {
+                swd::SaleIdentity waiting = swd::SaleIdentity::parse(list.TextMatrix(entry, 2));
+                waiting.awaitsCharges = true;
+                list.setTextMatrix(entry, 2, waiting.text());
+            }
             if (swd::isPositiveNumber(item.quantity))
                 from.setText(row, col::Qty, item.quantity);
         }

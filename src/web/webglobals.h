@@ -39,6 +39,8 @@ WebGlobals& webg();
 // Back to the starting values; also forgets the secrets registered for masking and empties the
 // eBay variables table.
 void resetWebGlobals();
+// Every message box and status text is masked (maskSecrets) before it is shown (platform/dialogs.h).
+void installsecretmasking();
 
 // The eBay clock from bm::clock() and the hour offset to eBay time, as "mmm-dd-yyyy hh:mm:ss";
 // also stored in webg().ebayclock.
