@@ -240,14 +240,18 @@ void backupbeforerefresh()
         return;
     windowstate().status.setText(QStringLiteral("Backing Up Current & Recent Data..."));
     // Without its undo copy this refresh could not be taken back: the seller must know.
+    QString failed;
     try {
         refreshbook_detail::makeUndoCopies();
     } catch (const TableFileError& e) {
-        showErrorBox(75, e.message() + QStringLiteral(" The undo copies of the previous refresh were kept."),
-                     QStringLiteral("Error Backing Up Data"));
-        return;
+        failed = e.message();
     } catch (const StoreTransactionError& e) {
-        showErrorBox(75, e.message() + QStringLiteral(" The undo copies of the previous refresh were kept."),
+        failed = e.message();
+    } catch (const StoreBusyError& e) {
+        failed = e.message();
+    }
+    if (!failed.isEmpty()) {
+        showErrorBox(75, failed + QStringLiteral(" The undo copies of the previous refresh were kept."),
                      QStringLiteral("Error Backing Up Data"));
         return;
     }

@@ -162,10 +162,12 @@ void manuallyadditem()
             getcheckoutdetails();
         // The checkout may have signed in again and yielded: the row is found again by its item.
         row = itemrow(item.itemnumber);
-        // An ended sale whose checkout page was not read keeps the mark, so that the next refresh
-        // reads it again and fills its charges.
-        if (row > 0 && item.ended && itemhasunreadpages(item.itemnumber))
+        // An ended sale whose checkout page was not read keeps the mark and stays off the Ended list,
+        // so that the next refresh reads it again and fills its charges.
+        if (row > 0 && item.ended && itemhasunreadpages(item.itemnumber)) {
             fromgrid().setText(row, col::ManuallyAdded, QStringLiteral("1"));
+            leaveforthenextrefresh(item.itemnumber);
+        }
         if (row > 0) {
             recalcrow(row);
             if (single) {

@@ -547,8 +547,7 @@ void finishrefresh()
     if (!unsaved.isEmpty()) {
         r.saveFailed = true;
         showErrorBox(75,
-                     unsaved.join(QLatin1Char(' '))
-                         + QStringLiteral(" The refreshed records were kept; the list is written again at the next refresh."),
+                     unsaved.join(QLatin1Char(' ')) + QStringLiteral(" The list is written again at the next refresh."),
                      QStringLiteral("Error Saving Data"));
     }
     closingStep([&gl] {
