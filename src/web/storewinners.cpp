@@ -245,10 +245,10 @@ struct PageSale {
 };
 
 // For each of the item's purchases (all of one page, in its order) the store-winner list's entry that
-// records it, -1 for a purchase not recorded yet. Each entry answers for one purchase: first by transaction id, then by quantity and price
-// where either side has no transaction id (so purchases alike in buyer, minute, quantity and price
-// are counted as a multiset), last the entries an earlier version wrote without an identity, which
-// then get the identity of the purchase they answered for.
+// records it, -1 for a purchase not recorded yet. Each entry answers for one purchase: first by
+// transaction id, then by quantity and price where either side has no transaction id (so purchases
+// alike in buyer, minute, quantity and price are counted as a multiset), last the entries an earlier
+// version wrote without an identity, which then get the identity of the purchase they answered for.
 std::vector<int> recordedSales(const std::vector<PageSale>& sales, const QString& itemnumber)
 {
     Grid& list = newstorewinnersgrid();
@@ -297,8 +297,8 @@ std::vector<int> recordedSales(const std::vector<PageSale>& sales, const QString
 
 // The recorded sale in curitem, when its entry of the list (`entry`) says it waits for the charges its
 // checkout page did not give when it was recorded: the page is read now and its row, found by the
-// buyer, the purchase time and the price, gets them. Found no more (moved to another folder), it
-// waits no more.
+// buyer, the purchase time, the quantity and the price, gets them. Found no more (moved to another
+// folder), it waits no more.
 void fillPendingCharges(int entry)
 {
     Grid& list = newstorewinnersgrid();
@@ -310,7 +310,8 @@ void fillPendingCharges(int entry)
     int row = -1;
     for (int r = firstRowOfItem(from, item.itemnumber); r > 0 && row < 0; r = firstRowOfItem(from, item.itemnumber, r + 1))
         if (from.text(r, col::UserID) == item.userid && from.text(r, col::AuctionEnd) == item.purchasedate
-            && Cents::ofCell(from.text(r, col::CurrentBid)) == Cents::ofCell(item.bid))
+            && Cents::ofCell(from.text(r, col::CurrentBid)) == Cents::ofCell(item.bid)
+            && SaleIdentity::of(QString(), from.text(r, col::Qty), item.bid).amounts == identity.amounts)
             row = r;
     if (row > 0) {
         item.shipping.clear();
