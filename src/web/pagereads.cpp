@@ -101,8 +101,13 @@ void tellunreaditempages(const QString& title)
 
 QString unreadpagesmessage()
 {
-    return QStringLiteral("These eBay pages could not be read, so what they hold was not brought up to date; their "
-                          "items are read again at the next refresh:\n")
+    const qsizetype pages = webg().unreadpages.size();
+    return QStringLiteral("%1 eBay page%2 of items could not be read, so what %3 was not brought up to date; %4 "
+                          "read again at the next refresh:\n")
+               .arg(pages)
+               .arg(pages == 1 ? QString() : QStringLiteral("s"))
+               .arg(pages == 1 ? QStringLiteral("it holds") : QStringLiteral("they hold"))
+               .arg(pages == 1 ? QStringLiteral("its item is") : QStringLiteral("their items are"))
            + unreaditempagelines();
 }
 

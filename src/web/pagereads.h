@@ -32,7 +32,7 @@ void forgetunreaditem(const QString& itemnumber);
 QStringList unreaditempages();
 // The unread pages as lines for a message (at most a dozen named, then how many more).
 QString unreaditempagelines();
-// "These eBay pages could not be read ..." and the lines.
+// "3 eBay pages of items could not be read, ...:" and the pages, one a line.
 QString unreadpagesmessage();
 // Tells the seller, in a message titled `title`, which pages of items were not read; nothing when
 // every page was read.

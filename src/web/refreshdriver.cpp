@@ -204,18 +204,13 @@ void reportincompleterefresh(int page)
 {
     QStringList lines;
     if (page > 0)
-        lines << QStringLiteral("Refresh Incomplete: page ") + QString::number(page)
+        lines << QStringLiteral("page ") + QString::number(page)
                      + QStringLiteral(" of the Seller List could not be read; items from that page on were not refreshed");
-    const QStringList unread = unreaditempages();
-    if (!unread.isEmpty()) {
-        if (lines.isEmpty())
-            lines << QStringLiteral("Refresh Incomplete: %1 eBay page%2 of items could not be read")
-                         .arg(unread.size())
-                         .arg(unread.size() == 1 ? QString() : QStringLiteral("s"));
+    if (!unreaditempages().isEmpty())
         lines << unreadpagesmessage();
-    }
     // The status line (auto-refresh) shows the first line, which says the most.
-    tellrefreshend(lines.join(QLatin1Char('\n')), QStringLiteral("Refresh Incomplete"));
+    tellrefreshend(QStringLiteral("Refresh Incomplete: ") + lines.join(QLatin1Char('\n')),
+                   QStringLiteral("Refresh Incomplete"));
 }
 
 // The refreshed records or the refresh's lists could not be saved: the seller was shown why, and the
