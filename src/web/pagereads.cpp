@@ -1,8 +1,7 @@
 #include "web/pagereads.h"
 
-#include "web/webglobals.h"
-
 #include "platform/dialogs.h"
+#include "web/webglobals.h"
 
 namespace bm {
 namespace pagereads_detail {
@@ -73,9 +72,8 @@ void forgetunreaditem(const QString& itemnumber)
     if (!wg.unreaditems.removeAll(item))
         return;
     const QString named = QStringLiteral(" of item ") + item;
-    wg.unreadpages.removeIf([&named](const QString& page) {
-        return page.endsWith(named) || page.contains(named + QStringLiteral(" ("));
-    });
+    wg.unreadpages.removeIf(
+        [&named](const QString& page) { return page.endsWith(named) || page.contains(named + QStringLiteral(" (")); });
 }
 
 QStringList unreaditempages()

@@ -191,8 +191,8 @@ TEST_F(UndoKilled, AtAnyStepTheNextStartFindsTheUndoCopiesOfOneRefreshWhole)
         const FileSet copies = undoFiles();
         EXPECT_EQ(dataFiles(), state) << "the data files are not touched";
         EXPECT_EQ(leftovers(), QStringList());
-        const bool madeNow = copies.value(QStringLiteral("undocurrent.dat"))
-                             == state.value(QStringLiteral("Current_&_Recent.dat"));
+        const bool madeNow =
+            copies.value(QStringLiteral("undocurrent.dat")) == state.value(QStringLiteral("Current_&_Recent.dat"));
         if (madeNow) {
             EXPECT_EQ(copies.value(QStringLiteral("undoended.dat")), state.value(QStringLiteral("Ended.dat")));
             EXPECT_EQ(copies.value(QStringLiteral("undostorewin.dat")), state.value(QStringLiteral("storewin.dat")));
