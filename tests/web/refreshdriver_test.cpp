@@ -257,6 +257,9 @@ TEST_F(RefreshDriver, ThePageCountIsReadFromTheThirtyCharactersBeforeTheMarker)
         {"Items found: 450 <!--count-->", 200, 3},
         {"Items found: 200 <!--count-->", 200, 2},
         {"Items found: 37 <!--count-->", 50, 1},
+        // eBay writes a count of thousands with its separator; read as the 1 before it, every page
+        // after the first would go unread without a word.
+        {"Items found: 1,250 <!--count-->", 200, 7},
         {"no count on this page", 200, 0},
         {"Items found: 40000 <!--count-->", 200, 0},
         {"Items found: lots <!--count-->", 200, 0},
