@@ -50,9 +50,10 @@ bool gridloadedwhole(const Grid& grid);
 // A damaged folder file is kept aside as "<file>.damaged-<mmm-dd-yyyy>" (plus "-2", "-3"... when
 // taken), the seller is told, and the folder starts empty; that load answers true.
 bool savefolder(QString folderKey);
-// The same, for a switch to another folder: a shown folder that holds its file unchanged since it
-// was loaded or last saved (Grid::holdsUnchanged) is not written again; its count and column
-// layout are, as savefolder writes them. Every other case is savefolder's.
+// The same, for a switch to another folder, each folder of a search's walk and the close: a shown
+// folder that holds its file unchanged since it was loaded or last saved (Grid::holdsUnchanged, the
+// file itself still the one it was then) is neither written nor synced again; its count is shown
+// and its column layout saved (when it changed) as savefolder does. Every other case is savefolder's.
 bool saveFolderIfChanged(QString folderKey);
 bool loadfolder(QString folderKey);
 bool savetogrid(QString folderKey);

@@ -72,10 +72,10 @@ void runShutdownStep(Step&& step)
 }
 
 // The shown folder, then the settings once they were loaded (never the first-start values over a
-// file that was never read).
+// file that was never read). What holds its file unchanged is not written again.
 void saveFolderAndSettings()
 {
-    runShutdownStep([] { savefolder(g().currentfolderkey); });
+    runShutdownStep([] { saveFolderIfChanged(g().currentfolderkey); });
     if (g().configloaded)
         runShutdownStep([] { saveconfig(); });
 }

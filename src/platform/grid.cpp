@@ -1116,19 +1116,21 @@ void Grid::setCellChecked(int row, int col, CellCheck state)
 
 bool Grid::holdsUnchanged(const QString& path) const
 {
-    return !m_modified && !m_tableFile.isEmpty() && m_tableFile == path;
+    return !m_modified && !m_tableFile.isEmpty() && m_tableFile == path && fileStamp(path) == m_tableStamp;
 }
 
 void Grid::markUnchangedFrom(const QString& path)
 {
     m_tableFile = path;
     m_modified = false;
+    m_tableStamp = fileStamp(path);
 }
 
 void Grid::setFileState(const FileState& state)
 {
     m_tableFile = state.file;
     m_modified = state.modified;
+    m_tableStamp = state.stamp;
 }
 
 void Grid::SaveGrid(const QString& path) const
@@ -1136,6 +1138,7 @@ void Grid::SaveGrid(const QString& path) const
     saveTableFile(path, *this);
     m_tableFile = path;
     m_modified = false;
+    m_tableStamp = fileStamp(path);
 }
 
 void Grid::LoadGrid(const QString& path)

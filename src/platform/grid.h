@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/savefile.h"
 #include "platform/twips.h"
 
 #include <QAbstractTableModel>
@@ -164,7 +165,11 @@ public:
     // that throws leaves the state as it was.
     bool isModified() const { return m_modified; }
     const QString& tableFile() const { return m_tableFile; }
-    // True when the grid was last loaded from or saved to `path` and has not changed since.
+    // True when the grid was last loaded from or saved to `path`, has not changed since, and the
+    // file is still the one it was then (its FileStamp): a file another writer replaced meanwhile (an
+    // undo copy put back, a restore) is not held, so a save skipped for "unchanged" never leaves the
+    // disk with content the grid does not show. A folder never saved loads from no file, and its
+    // grid holds that absence until the file appears.
     bool holdsUnchanged(const QString& path) const;
     // For code that writes the grid to its file by other means (a store transaction), or that
     // arranges a grid it has just loaded as a part of its load (a folder's column layout and default
@@ -174,8 +179,9 @@ public:
     struct FileState {
         QString file;
         bool modified = false;
+        FileStamp stamp;
     };
-    FileState fileState() const { return {m_tableFile, m_modified}; }
+    FileState fileState() const { return {m_tableFile, m_modified, m_tableStamp}; }
     void setFileState(const FileState& state);
 
     // Whole-grid file functions (cell data and check states only). Both throw TableFileError; a load
@@ -293,6 +299,7 @@ private:
     // is const (it changes nothing the grid holds), so these two are mutable.
     mutable QString m_tableFile;
     mutable bool m_modified = false;
+    mutable FileStamp m_tableStamp;           // the file as it was then
 };
 
 } // namespace bm

@@ -107,6 +107,8 @@ TEST_F(MainWindowBinding, TheMenuAndTheToolbarRunTheMainWindowsCommands)
     EXPECT_FALSE(binder.toolbarAction(commandkeys::AutoRefresh)->isChecked());
     EXPECT_TRUE(g().dialogcancelled);
 
+    // A folder with a change to save: the unload event writes it (an unchanged one it leaves alone).
+    bm::fromgrid().setRows(2);
     binder.menuAction(QStringLiteral("fileclose"))->trigger();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Data/Current_&_Recent.dat")))

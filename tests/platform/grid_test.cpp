@@ -703,6 +703,20 @@ TEST(GridModified, ASaveOrLoadRecordsTheFileAndAFailedOneLeavesTheStateAsItWas)
     EXPECT_TRUE(grid.holdsUnchanged(other));
     grid.markUnchangedFrom(path);
     EXPECT_TRUE(grid.holdsUnchanged(path));
+
+    // A file another writer replaced (an undo copy put back, a restore) or removed since is no
+    // longer held, even with the very same bytes: a skipped save must never leave it as it is.
+    const QByteArray bytes = bm::test::fileBytes(path);
+    bm::writeFileAtomically(path, bytes);
+    EXPECT_FALSE(grid.holdsUnchanged(path));
+    grid.markUnchangedFrom(path);
+    QFile::remove(path);
+    EXPECT_FALSE(grid.holdsUnchanged(path));
+    // A folder never saved loads from no file: its grid holds the absence until a file appears.
+    grid.markUnchangedFrom(path);
+    EXPECT_TRUE(grid.holdsUnchanged(path));
+    bm::writeFileAtomically(path, bytes);
+    EXPECT_FALSE(grid.holdsUnchanged(path));
 }
 
 } // namespace
