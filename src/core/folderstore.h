@@ -64,6 +64,25 @@ bool loadtogrid(QString folderKey);
 // records, copies nothing, shows "Error Transfering Data. Transfer Incomplete" and answers false.
 bool copyrecordrow(int targetRow, int sourceRow);
 
+// copyrecordrow for many records between the same two grids: the columns are matched by key once,
+// and each record is copied as bytes into one new row block.
+class RecordRowCopy
+{
+public:
+    RecordRowCopy(const Grid& from, Grid& to);
+    // Empty when both grids have every record column; else the sentence copyrecordrow shows.
+    const QString& problem() const { return m_problem; }
+    // copyrecordrow's copy, for rows the caller knows are records of both grids.
+    void copy(int targetRow, int sourceRow) const;
+
+private:
+    const Grid& m_from;
+    Grid& m_to;
+    std::vector<int> m_sourceOf;   // per target column: the source column of its key, or -1
+    int m_itemTarget = -1;
+    QString m_problem;
+};
+
 // A change of several folders at once, as one store transaction (storetransaction.h): enlist the
 // loaded grids with their folder keys, change the grids, then commit. enlist refuses, with the
 // message of a failed save, a grid that was not loaded whole or a refused status name. commit

@@ -89,6 +89,11 @@ void StatusBinder::showProgress()
     // The bar cannot show a value outside its range; it shows the nearest end.
     bar->setValue(std::clamp(s.value, bar->minimum(), bar->maximum()));
     bar->setVisible(s.visible);
+    // A long operation moves the value once per record; the colours change once per operation, and
+    // a new palette makes the bar work out its whole style again.
+    if (m_progressColorsShown && s.bar == m_progressColorsShown->first && s.back == m_progressColorsShown->second)
+        return;
+    m_progressColorsShown = std::make_pair(s.bar, s.back);
     QPalette palette = m_progressPalette;
     palette.setColor(QPalette::Highlight, s.bar.isValid() ? s.bar : m_progressPalette.color(QPalette::Highlight));
     palette.setColor(QPalette::Base, s.back.isValid() ? s.back : m_progressPalette.color(QPalette::Base));

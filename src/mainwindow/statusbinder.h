@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QPalette>
 
+#include <optional>
+#include <utility>
+
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -47,6 +50,7 @@ private:
     WindowState& m_state;
     QPalette m_textPalette;     // browsertext's own palette, for the idle colour
     QPalette m_progressPalette; // the progress bar's own palette, for colours left at their default
+    std::optional<std::pair<QColor, QColor>> m_progressColorsShown;   // bar and back colour applied last
 };
 
 } // namespace bm

@@ -492,6 +492,49 @@ QByteArray Grid::cellBytes(int row, int col) const
     return grd::packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols).toByteArray();
 }
 
+QByteArrayView Grid::cellView(int row, int col) const
+{
+    checkCell(row, col);
+    return grd::packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols);
+}
+
+void Grid::setRowCells(int row, const std::vector<QByteArrayView>& cells)
+{
+    checkRow(row);
+    qsizetype total = 0;
+    for (int c = 0; c < m_cols && c < static_cast<int>(cells.size()); ++c)
+        total += cells[static_cast<size_t>(c)].size();
+    QByteArray packed;
+    if (total > 0) {
+        packed = QByteArray(static_cast<qsizetype>(m_cols) * 4 + total, Qt::Uninitialized);
+        char* text = packed.data() + static_cast<size_t>(m_cols) * 4;
+        std::uint32_t end = 0;
+        for (int c = 0; c < m_cols; ++c) {
+            if (c < static_cast<int>(cells.size())) {
+                const QByteArrayView cell = cells[static_cast<size_t>(c)];
+                std::memcpy(text + end, cell.data(), static_cast<size_t>(cell.size()));
+                end += static_cast<std::uint32_t>(cell.size());
+            }
+            std::memcpy(packed.data() + static_cast<size_t>(c) * 4, &end, 4);
+        }
+    }
+    setPackedRow(row, packed);
+}
+
+void Grid::setPackedRow(int row, const QByteArray& packed)
+{
+    checkRow(row);
+    m_rows[static_cast<size_t>(row)].data = packed;
+    contentChanged();
+    if (m_bulkDepth > 0) {
+        m_bulkDirty = true;
+    } else if (row < m_fixedRows) {
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, std::max(m_cols - 1, 0));
+    } else if (m_cols > 0) {
+        Q_EMIT dataChanged(index(row - m_fixedRows, 0), index(row - m_fixedRows, m_cols - 1));
+    }
+}
+
 QString Grid::TextMatrix(int row, int col) const
 {
     checkCell(row, col);

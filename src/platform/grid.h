@@ -79,6 +79,11 @@ public:
     void setText(int row, QStringView key, const QString& text);
     // The UTF-8 bytes of a cell, without conversion (fast path for searches and files).
     QByteArray cellBytes(int row, int col) const;
+    // The same bytes without a copy: valid until the row is next changed.
+    QByteArrayView cellView(int row, int col) const;
+    // Writes every cell of a row at once from UTF-8 bytes (one per column; fewer leave the rest
+    // empty), as one change of the row: for code that copies whole records.
+    void setRowCells(int row, const std::vector<QByteArrayView>& cells);
 
     // Column keys. ColIndex answers -1 for an unknown key; colIndexOf throws std::out_of_range.
     QString ColKey(int col) const;
@@ -200,6 +205,9 @@ public:
     // Bulk access used by the table file code.
     void replaceAll(int rows, int cols, std::vector<QByteArray>&& packedRows);
     const QByteArray& packedRow(int row) const { return m_rows[static_cast<size_t>(row)].data; }
+    // Puts back the cells of a row as packedRow gave them (sharing their bytes, no copy) while the
+    // columns are the same; a change like any other.
+    void setPackedRow(int row, const QByteArray& packed);
     // Whether any cell of the row has a colour, picture, bold text or check box (cheap test).
     bool hasCellExtras(int row) const { return m_rows[static_cast<size_t>(row)].extra != nullptr; }
     static QByteArray packRow(const std::vector<QByteArray>& cells);

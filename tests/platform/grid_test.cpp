@@ -603,6 +603,9 @@ TEST(GridModified, EveryChangeOfWhatASaveWritesSetsItAndNothingElseDoes)
              g.setCols(g.Cols());
              g.removeRows({});
          }},
+        {"a row's cells written at once", true,
+         [](Grid& g) { g.setRowCells(2, {QByteArrayView("9"), QByteArrayView("zed")}); }},
+        {"a row block put back from another row", true, [](Grid& g) { g.setPackedRow(1, g.packedRow(3)); }},
         {"widths, alignments, types, heights", false,
          [](Grid& g) {
              g.setColWidth(0, Twips(2000));
