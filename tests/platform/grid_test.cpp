@@ -111,6 +111,42 @@ TEST(GridSort, ComparesEachColumnByItsDataType)
     }
 }
 
+TEST(GridSort, TextsSharingTheirFirstLettersOrLongerThanAShortCellSortByTheirWholeText)
+{
+    // Cells whose first four letters tie, letters beyond ASCII, a letter outside the basic plane,
+    // cells longer than the short-cell buffer and equal cells in another case (kept in their order).
+    const QString longA = QString(300, QLatin1Char('x')) + QStringLiteral("a");
+    const QString longB = QString(300, QLatin1Char('X')) + QStringLiteral("B");
+    const QStringList texts = {QStringLiteral("abcdZ"), QStringLiteral("abcda"), QStringLiteral("ABCD"), QStringLiteral("abcd"),
+                               QString::fromUtf8("\xc3\xa9cole"), QStringLiteral("ecole"), QString::fromUtf8("\xf0\x9f\x98\x80"),
+                               QString::fromUtf8("\xee\x80\x80"), longB, longA, QStringLiteral("ab"), QString()};
+    for (const SortOrder order : {SortOrder::StringNoCaseAscending, SortOrder::StringNoCaseDescending,
+                                  SortOrder::StringAscending, SortOrder::GenericDescending}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        Grid grid;
+        grid.setCols(1);
+        for (const QString& t : texts)
+            grid.AddItem({t});
+        grid.Sort(0, grid.Rows() - 1, 0, order);
+        // The order the whole texts give, by UTF-16 units, folded unless letter case counts.
+        const bool caseCounts = order == SortOrder::StringAscending;
+        const bool descending = order == SortOrder::StringNoCaseDescending || order == SortOrder::GenericDescending;
+        QStringList expected = texts;
+        std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+            const bool emptyA = a.isEmpty() && order == SortOrder::GenericDescending;
+            const bool emptyB = b.isEmpty() && order == SortOrder::GenericDescending;
+            if (emptyA != emptyB)   // the generic order puts empty cells before all text
+                return descending ? emptyB : emptyA;
+            const int cmp = caseCounts ? a.compare(b) : a.toCaseFolded().compare(b.toCaseFolded());
+            return descending ? cmp > 0 : cmp < 0;
+        });
+        QStringList sorted;
+        for (int r = 0; r < grid.Rows(); ++r)
+            sorted << grid.TextMatrix(r, 0);
+        EXPECT_EQ(sorted, expected);
+    }
+}
+
 TEST(GridSort, IsStableAndBreaksTiesWithLaterKeys)
 {
     Grid grid;
