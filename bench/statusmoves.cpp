@@ -1,7 +1,6 @@
 // Moving every tenth record of the shown folder into another folder of the same size (10,000 of
 // 100,000 by default), against the floor any move must pay: reading the target's file and writing
-// both files with a synced streaming write. Also the share of the move that showing its progress
-// costs.
+// both files with a synced streaming write. Also the share of the move spent showing its progress.
 
 #include "benchsetup.h"
 
@@ -15,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
 
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTemporaryDir>
 
@@ -96,9 +96,15 @@ void BM_MoveFloor(benchmark::State& state)
     }
 }
 
-// The move of every tenth record of the shown folder, with the progress bar bound or not: the
-// difference is what showing the progress costs.
-void moveTenPercent(benchmark::State& state, bool showProgress)
+// What showing the progress cost during the moves: the time spent in the progress bar's binder
+// (its values, repaints included), taken between a slot connected before it and one after it.
+std::int64_t progressNs = 0;        // in the binder, the loads before the moves included
+std::int64_t progressInMovesNs = 0;
+std::int64_t moveNs = 0;
+
+// The move of every tenth record of the shown folder, with the progress bar shown as the window
+// shows it.
+void BM_MoveTenPercent(benchmark::State& state)
 {
     Fixture& f = fixture();
     // Yes to the move's question and OK to anything else.
@@ -106,13 +112,15 @@ void moveTenPercent(benchmark::State& state, bool showProgress)
         [](bm::MsgButtons buttons) { return buttons == bm::MsgButtons::YesNo ? bm::MsgResult::Yes : bm::MsgResult::Ok; });
     bm::DialogHost* previous = bm::installDialogHost(&host);
     QProgressBar bar;
-    std::unique_ptr<bm::StatusBinder> binder;
-    if (showProgress) {
-        bm::StatusWidgets widgets;
-        widgets.progressBar = &bar;
-        binder = std::make_unique<bm::StatusBinder>(widgets, bm::windowstate());
-        bar.show();
-    }
+    QElapsedTimer inBinder;
+    QObject context;
+    QObject::connect(&bm::windowstate().progress, &bm::ProgressModel::changed, &context, [&] { inBinder.start(); });
+    bm::StatusWidgets widgets;
+    widgets.progressBar = &bar;
+    auto binder = std::make_unique<bm::StatusBinder>(widgets, bm::windowstate());
+    QObject::connect(&bm::windowstate().progress, &bm::ProgressModel::changed, &context,
+                     [&] { progressNs += inBinder.nsecsElapsed(); });
+    bar.show();
     for (auto _ : state) {
         state.PauseTiming();
         f.restoreFiles();
@@ -122,11 +130,16 @@ void moveTenPercent(benchmark::State& state, bool showProgress)
         for (int r = 1; r <= kRecords; r += kSelectedEvery)
             rows.push_back(r);
         bm::fromgrid().setSelectedRows(rows);
+        const std::int64_t progressBefore = progressNs;
+        QElapsedTimer move;
+        move.start();
         state.ResumeTiming();
 
         bm::updateselectedstatus(kTarget);
 
         state.PauseTiming();
+        moveNs += move.nsecsElapsed();
+        progressInMovesNs += progressNs - progressBefore;
         if (bm::fromgrid().Rows() != kRecords + 1 - static_cast<int>(rows.size()))
             state.SkipWithError("the move did not move every selected record");
         state.ResumeTiming();
@@ -135,12 +148,8 @@ void moveTenPercent(benchmark::State& state, bool showProgress)
     bm::installDialogHost(previous);
 }
 
-void BM_MoveTenPercent(benchmark::State& state) { moveTenPercent(state, true); }
-void BM_MoveTenPercentWithoutProgressBar(benchmark::State& state) { moveTenPercent(state, false); }
-
 BENCHMARK(BM_MoveFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MoveTenPercent)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MoveTenPercentWithoutProgressBar)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -149,10 +158,7 @@ int main(int argc, char** argv)
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
         bm::bench::goalLine(3, "status move of 10% into an equal folder / read target + synced write of both",
                             reporter.ratio("BM_MoveTenPercent", "BM_MoveFloor"), 1.2);
-        const double with = reporter.timeOf("BM_MoveTenPercent");
-        const double without = reporter.timeOf("BM_MoveTenPercentWithoutProgressBar");
-        // Both are measured on a loaded machine: a negative difference is noise, shown as 0.
-        bm::bench::goalLine(3, "progress bar updates / the move", with > 0 ? std::max(with - without, 0.0) / with + 1e-9 : -1,
-                            0.02);
+        bm::bench::goalLine(3, "progress bar updates / the move",
+                            moveNs > 0 ? static_cast<double>(progressInMovesNs) / static_cast<double>(moveNs) : -1, 0.02);
     });
 }

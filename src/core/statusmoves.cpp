@@ -56,8 +56,12 @@ public:
             add(grid.cellView(r, keyCol), r);
     }
 
+    // An empty key is no record's key: it matches nothing, so a record without one is never taken
+    // for another record without one.
     int firstRow(QByteArrayView key) const
     {
+        if (key.isEmpty())
+            return -1;
         const std::uint64_t hash = hashOf(key);
         int first = -1;
         for (size_t i = hash & mask(); m_slots[i].row != kEmpty; i = (i + 1) & mask()) {

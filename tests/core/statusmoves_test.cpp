@@ -266,6 +266,23 @@ TEST_F(StatusMove, KeysAreMatchedIgnoringLetterCaseBeyondAsciiToo)
     EXPECT_EQ(columnTexts(fromgrid(), "Item #"), (QStringList{"item4", "item5"}));
 }
 
+TEST_F(StatusMove, ARecordWithoutAKeyIsNeverTakenForTheTargetsRecordWithoutOne)
+{
+    // Found by an empty key, the target's keyless record of the same item was overwritten with the
+    // moved one (and one of another item renumbered): an empty key matches nothing.
+    fromgrid().setText(2, QStringLiteral("Key"), QString());
+    writeTarget(paid, {{"", "item2"}, {"", "other"}});
+    fromgrid().setSelectedRows({2});
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+    updateselectedstatus(paid);
+
+    const auto after = loadFolder(paid);
+    EXPECT_EQ(columnTexts(*after, "Item #"), (QStringList{"item2", "other", "item2"}));
+    EXPECT_EQ(columnTexts(*after, "Key"), (QStringList{"", "", ""}));
+    EXPECT_EQ(columnTexts(*after, "Status"), (QStringList{"Paid", "Paid", "Paid"}));
+}
+
 TEST_F(StatusMove, AMoveThatNeedsAKeyNoRepairCanIssueLeavesEverythingAsItWas)
 {
     // The key counter is unusable and one folder the repair must read is damaged: a key rebuilt from
