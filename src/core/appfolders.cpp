@@ -361,9 +361,12 @@ void savescreencfg()
     if (!screencfgsavable(placement))
         return;
     const QString path = afd::screenCfgPath();
+    const QByteArray bytes = screencfgbytes(placement.geometry);
+    if (fileHolds(path, bytes))
+        return;   // saved with the settings at every close: the same place is not written again
     afd::makeWritable(path);
     try {
-        writeFileAtomically(path, screencfgbytes(placement.geometry));
+        writeFileAtomically(path, bytes);
     } catch (const TableFileError&) {
         // the previous geometry file stays
     }

@@ -591,11 +591,16 @@ QString writtenLine(const ConfigLine& line)
 bool writeConfigFileNow()
 {
     const QString path = configfilepath();
+    const QByteArray bytes = configfilebytes();
+    // Saved at every close and after many commands: a file that holds these settings already is
+    // neither written nor synced again.
+    if (fileHolds(path, bytes))
+        return true;
     // A read-only file is rewritten all the same, as the seller expects their change to stick.
     if (QFile::exists(path))
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     try {
-        writeFileAtomically(path, configfilebytes());
+        writeFileAtomically(path, bytes);
     } catch (const TableFileError& e) {
         // The previous file stays whole: a half-written or deleted config.cfg would lose every setting.
         showErrorBox(kFileAccessError, e.message(), QStringLiteral("Error Saving Config File"));

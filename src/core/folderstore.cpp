@@ -491,36 +491,65 @@ void FolderChange::rollback()
     m_change->rollback();
 }
 
+RecordRowCopy::RecordRowCopy(const Grid& from, Grid& to)
+    : m_from(from)
+    , m_to(to)
+    , m_sourceOf(static_cast<size_t>(std::max(to.Cols(), 0)), -1)
+{
+    for (const QString& key : SaleRecordKeys()) {
+        const int t = to.ColIndex(key);
+        const int s = from.ColIndex(key);
+        if (t < 0 || s < 0) {
+            m_problem = QStringLiteral("The %1 folder has no column \"%2\".")
+                            .arg(t < 0 ? QStringLiteral("target") : QStringLiteral("shown"), key);
+            return;
+        }
+        m_sourceOf[static_cast<size_t>(t)] = s;
+    }
+    m_itemTarget = to.ColIndex(col::ItemNumber);
+}
+
+void RecordRowCopy::copy(int targetRow, int sourceRow) const
+{
+    std::vector<QByteArrayView> cells(m_sourceOf.size());
+    QByteArray trimmedItem;   // keeps the bytes of a trim that needed a conversion
+    for (size_t t = 0; t < cells.size(); ++t) {
+        const int s = m_sourceOf[t];
+        // A column that is no record column keeps what the target row holds.
+        cells[t] = s < 0 ? m_to.cellView(targetRow, static_cast<int>(t)) : m_from.cellView(sourceRow, s);
+        if (static_cast<int>(t) != m_itemTarget || cells[t].isEmpty())
+            continue;
+        // "Item #" loses its surrounding blanks as QString::trimmed takes them; for an ASCII end
+        // that is the bytes' own trim, anything else goes through the text.
+        const QByteArrayView item = cells[t];
+        if (static_cast<unsigned char>(item.front()) < 0x80 && static_cast<unsigned char>(item.back()) < 0x80) {
+            cells[t] = item.trimmed();
+        } else {
+            trimmedItem = QString::fromUtf8(item).trimmed().toUtf8();
+            cells[t] = trimmedItem;
+        }
+    }
+    m_to.setRowCells(targetRow, cells);
+}
+
 bool copyrecordrow(int targetRow, int sourceRow)
 {
     const Grid& from = fromgrid();
     Grid& to = togrid();
-    const QStringList& keys = SaleRecordKeys();
-    std::vector<std::pair<int, int>> columns;   // (target column, source column) per key
-    columns.reserve(static_cast<size_t>(keys.size()));
     QString problem;
     if (targetRow < 1 || targetRow >= to.Rows())
         problem = QStringLiteral("Row %1 is not a record of the target folder.").arg(targetRow);
     else if (sourceRow < 1 || sourceRow >= from.Rows())
         problem = QStringLiteral("Row %1 is not a record of the shown folder.").arg(sourceRow);
-    for (int k = 0; problem.isEmpty() && k < keys.size(); ++k) {
-        const int t = to.ColIndex(keys[k]);
-        const int s = from.ColIndex(keys[k]);
-        if (t < 0 || s < 0)
-            problem = QStringLiteral("The %1 folder has no column \"%2\".")
-                          .arg(t < 0 ? QStringLiteral("target") : QStringLiteral("shown"), keys[k]);
-        columns.emplace_back(t, s);
-    }
+    const RecordRowCopy copier(from, to);
+    if (problem.isEmpty())
+        problem = copier.problem();
     if (!problem.isEmpty()) {
         // Nothing was copied: a half-copied record must never reach a folder file.
         showErrorBox(381, problem, QStringLiteral("Error Transfering Data. Transfer Incomplete"));
         return false;
     }
-    const int itemCol = from.ColIndex(col::ItemNumber);
-    for (const auto& [t, s] : columns) {
-        const QString text = from.TextMatrix(sourceRow, s);
-        to.setTextMatrix(targetRow, t, s == itemCol ? text.trimmed() : text);
-    }
+    copier.copy(targetRow, sourceRow);
     return true;
 }
 

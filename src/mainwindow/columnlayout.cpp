@@ -120,7 +120,8 @@ void savecolumnsettings(const Grid& grid, const QString& folderKey, int leftCol)
     if (path.isEmpty())
         return;
     try {
-        writeFileAtomically(path, columnlayouttext(grid, leftCol));
+        // Saved at every save of the folder: a layout the file holds already is not written again.
+        writeFileIfChanged(path, columnlayouttext(grid, leftCol));
     } catch (const TableFileError&) {
         QFile::remove(path);
     }

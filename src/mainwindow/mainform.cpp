@@ -77,10 +77,10 @@ void runShutdownStep(Step&& step)
 }
 
 // The shown folder, then the settings once they were loaded (never the first-start values over a
-// file that was never read).
+// file that was never read). What holds its file unchanged is not written again.
 void saveFolderAndSettings()
 {
-    runShutdownStep([] { savefolder(g().currentfolderkey); });
+    runShutdownStep([] { saveFolderIfChanged(g().currentfolderkey); });
     if (g().configloaded)
         runShutdownStep([] { saveconfig(); });
 }
@@ -447,6 +447,8 @@ bool mainform::Form_Load()
     hide();
     fillHooks();
     m_commandsBinder->refreshAvailability();
+    // The records come first: no browser engine starts before the grid (or the pane) was painted.
+    Browser::holdEnginesUntilPainted(this, {fromgrid->viewport(), WebBrowser});
     const StartupResult result = initprogram();
     if (result != StartupResult::Ready || m_ending) {
         m_skipshutdownsave = true;

@@ -42,6 +42,11 @@ protected:
         g().viewmode = QStringLiteral("SPLIT");
         setDesktopFolderForTests(bm::test::dataHome() + QStringLiteral("/Desktop"));
         window = std::make_unique<mainform>();
+        // The start page loads once the window was first painted; a sign-in begun while it still
+        // loads would race it, so the tests begin after it.
+        bool startPageDone = false;
+        const QMetaObject::Connection startPage =
+            QObject::connect(&browser(), &Browser::DocumentComplete, window.get(), [&] { startPageDone = true; });
         {
             // The program as it starts: the main window fills its hooks and the web engine's.
             test::ScriptedDialogHost host;
@@ -57,6 +62,8 @@ protected:
         settings().ebaypasswordunknown = false;
         window->resize(1100, 750);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(test::waitFor([&] { return startPageDone; }, 20000));
+        QObject::disconnect(startPage);
     }
     void TearDown() override
     {

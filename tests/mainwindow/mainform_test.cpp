@@ -11,6 +11,7 @@
 #include "mainwindow/workarea.h"
 #include "platform/desktop.h"
 #include "platform/gridview.h"
+#include "platform/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,6 +126,42 @@ TEST_F(MainForm, ClosingSavesTheShownFolderAndTheSettings)
     EXPECT_EQ(reread.text(1, QStringLiteral("Item #")), QStringLiteral("123456789"));
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Config/config.cfg")));
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Config/Screen.cfg")));
+}
+
+TEST_F(MainForm, ClosingWithNothingChangedWritesAndSyncsNoFile)
+{
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+        mainform window;
+        ASSERT_TRUE(window.Form_Load());
+        fromgrid().setRows(2);
+        fromgrid().setText(1, QStringLiteral("Key"), QStringLiteral("1"));
+        window.close();
+    }
+    {
+        // The first start's settings, read back, come out corrected (an empty currency symbol is
+        // "$"): this close writes the corrected file, and only the next one finds nothing changed.
+        mainform window;
+        ASSERT_TRUE(window.Form_Load());
+        window.close();
+    }
+    const QStringList files = {QStringLiteral("/Data/Current_&_Recent.dat"), QStringLiteral("/Config/config.cfg"),
+                               QStringLiteral("/Config/Screen.cfg"), QStringLiteral("/Config/Current_&_Recent_Set.cfg")};
+    mainform window;
+    ASSERT_TRUE(window.Form_Load());
+    std::vector<FileStamp> before;
+    for (const QString& file : files) {
+        before.push_back(fileStamp(g().apppath + file));
+        ASSERT_TRUE(before.back().exists) << file.toStdString();
+    }
+    // Every disk step of a save fails from here: a close that wrote or synced anything would fail
+    // with a message no host answers.
+    setSaveStepFailureForTests([](SaveStep) { return 5; });
+    EXPECT_TRUE(window.close());
+    setSaveStepFailureForTests({});
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(fileStamp(g().apppath + files[static_cast<qsizetype>(i)]), before[i]) << files[static_cast<qsizetype>(i)].toStdString();
 }
 
 TEST_F(MainForm, AFolderSaveThatThrowsWhileClosingStillLetsTheSettingsBeSavedAndTheWindowClose)

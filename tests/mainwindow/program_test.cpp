@@ -108,6 +108,11 @@ TEST(Program, ABrowserEngineThatCannotStartIsToldInABoxNamingTheFailure)
         GTEST_SKIP() << "no display to start the program on (ctest runs under xvfb-run)";
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
+    // The disclaimer was accepted before: the engine starts once the main window has painted.
+    ASSERT_TRUE(QDir().mkpath(data.path() + QStringLiteral("/Brindlemark")));
+    QFile agreed(data.path() + QStringLiteral("/Brindlemark/agreed.txt"));
+    ASSERT_TRUE(agreed.open(QIODevice::WriteOnly));
+    agreed.close();
     QProcessEnvironment env = cleanEnvironment(display, data.path());
     // The engine's helper program is not where the engine looks for it.
     env.insert(QStringLiteral("QTWEBENGINEPROCESS_PATH"), data.path() + QStringLiteral("/none"));

@@ -164,6 +164,28 @@ TEST_F(SimSites, ItemPagesShowTheWorldAsItIsNow)
     EXPECT_TRUE(get(Site::Ebay, QStringLiteral("/itm?item=999")).contains(QStringLiteral("Invalid Item")));
 }
 
+TEST_F(SimSites, PagesServedAsFirstRenderedStillShowEveryChangeOfTheWorldMadeThroughTheServer)
+{
+    // Served as first rendered (for benchmarks), a page comes back as it was drawn until the world
+    // changes; the clock moved through the server shows the bid placed in the future as before.
+    sim->setServesPrerendered(true);
+    const sim::SimItem& lionel = item("Lionel 2046");
+    const QString bids = QStringLiteral("/bids?item=") + lionel.itemnumber;
+    const QString first = get(Site::Ebay, bids);
+    EXPECT_EQ(first.count(QStringLiteral("</td><td>US $")), 4);
+    EXPECT_EQ(get(Site::Ebay, bids), first);
+    sim->advanceClock(3 * 3600);
+    EXPECT_EQ(get(Site::Ebay, bids).count(QStringLiteral("</td><td>US $")), 5);
+    sim->updateState([&](sim::SimState& w) {
+        for (sim::SimItem& it : w.items) {
+            if (it.itemnumber == lionel.itemnumber)
+                it.title = QStringLiteral("Renamed Lionel");
+        }
+    });
+    EXPECT_TRUE(get(Site::Ebay, QStringLiteral("/itm?item=") + lionel.itemnumber).contains(QStringLiteral("Renamed Lionel")));
+    sim->setServesPrerendered(false);
+}
+
 TEST_F(SimSites, TheSellersOwnPagesListSalesPaymentsAndFees)
 {
     signIn(Site::Ebay, world.sellerid, world.password, QStringLiteral("/myebay"));
