@@ -23,6 +23,9 @@ struct ListingGlobals {
     QString prepostsessionid;
     // The inventory row whose listing the poster holds; 0 for a listing tied to no inventory row.
     int editinventoryrow = 0;
+    // The listing file the poster's listing was opened from or last saved to; "" for a new listing.
+    // Saving writes over no other file: two titles can name one file.
+    QString listingfile;
 };
 
 ListingGlobals& listingg();

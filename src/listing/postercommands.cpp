@@ -155,6 +155,7 @@ void selectauctiontype()
         dialogs().exec(selector);
         if (!g().dialogcancelled) {
             lg.auctiontype = selector.chosentype();
+            lg.listingfile.clear();
             loadpostdefaults();
             enablepostertoolbar();
             postermodel().placeGrid(postrow::Title, 0);
@@ -198,12 +199,21 @@ bool savelisting()
     if (grid.TextMatrix(postrow::AuctionType, kCodeCol).isEmpty())
         grid.setTextMatrix(postrow::AuctionType, kCodeCol, QStringLiteral("0"));
     const QString path = postfilepath(grid);
+    // Titles that differ only in letter case or in the characters the safe-file-name rule replaces
+    // name one file: a file there that is not this listing's own is another listing.
+    ListingGlobals& lg = listingg();
+    if (QFileInfo::exists(path) && (lg.listingfile.isEmpty() || QFileInfo(path) != QFileInfo(lg.listingfile))) {
+        dialogs().message(QStringLiteral("Title and Auction Type Matches an Existing Listing"),
+                          QStringLiteral("Save Aborted"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+        return false;
+    }
     try {
         savepostfile(grid, path);
     } catch (const std::exception& e) {
         showlistingerror(e, QStringLiteral("Error Saving Listing"), KeepDamaged::No);
         return false;
     }
+    lg.listingfile = path;
     postermodel().setStatusText(QStringLiteral("Listing Saved as ") + QFileInfo(path).fileName());
     setinventorybuttontied();
     return true;
@@ -238,6 +248,7 @@ bool openlistingfile(const QString& path)
     lg.postreserve = grid.TextMatrix(postrow::ReservePrice, kValueCol);
     lg.prepostsessionid.clear();
     lg.editinventoryrow = 0;
+    lg.listingfile = path;
     grid.setTextMatrix(postrow::AuctionType, kCodeCol, type.code);
     enablepostertoolbar();
     showrowsfortype(grid, type.text, readhiddenrowlabels().value_or(QStringList()));

@@ -343,6 +343,7 @@ bool postform::Form_Unload()
         return false;
     m_unloading = true;
     listingg().auctiontype.clear();
+    listingg().listingfile.clear();
     saveposterprefs();
     // A value list waiting for the seller ends now, and writes nothing.
     List1->hide();

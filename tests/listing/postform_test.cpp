@@ -365,6 +365,64 @@ TEST_F(PosterWindowTest, SavingRefusesAListingThatFailsItsChecks)
     EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
 }
 
+TEST_F(PosterWindowTest, SavingANewListingNeverReplacesAnotherListingsFile)
+{
+    const struct {
+        const char* name;
+        const char* saved; // the title of the listing saved before
+        const char* typed; // the title of the new one
+    } cases[] = {
+        {"titles the safe-file-name rule joins", "A/B", "A:B"},
+        {"titles apart only in letter case", "Blue Vase", "BLUE VASE"},
+        {"the same title", "Lamp", "Lamp"},
+    };
+    ScriptedDialogHost host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid other;
+        listing_test::fillListing(other, {{0, 1, c.saved}, {1, 1, "The first."}, {2, 2, "7"}, {4, 1, "1"},
+                                          {23, 1, "Auction Item"}, {23, 2, "0"}});
+        const QString path = postfilepath(other);
+        savepostfile(other, path);
+        const QByteArray before = readBytes(path);
+
+        host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option1"));
+        press("CreateAuction");
+        typeInto(0, QString::fromUtf8(c.typed));
+        postgrid().setTextMatrix(1, 1, QStringLiteral("The second."));
+        postgrid().setTextMatrix(6, 1, QStringLiteral("5.00"));
+        postgrid().setTextMatrix(10, 2, QStringLiteral("4700"));
+        host.expectMessage("Save Aborted", "Title and Auction Type Matches an Existing Listing", MsgResult::Ok);
+        press("Inventory");
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_TRUE(readBytes(path) == before) << "the first listing is still in its file";
+        EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
+
+        // Under a title of its own it is saved, and saved again into its own file.
+        typeInto(0, QString::fromUtf8(c.name));
+        press("Inventory");
+        EXPECT_EQ(action("Inventory").text(), QStringLiteral("Update Listing"));
+        typeInto(0, QString::fromUtf8(c.name).toUpper());
+        press("Inventory");
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(QDir(appFile(QStringLiteral("Post/Data"))).entryList({postfilename(QString::fromUtf8(c.name), QStringLiteral("0"))},
+                                                                       QDir::Files | QDir::CaseSensitive).size(),
+                  1);
+    }
+    // A listing opened from its file is saved back into it.
+    host.expectOpenFile(appFile(QStringLiteral("Post/Data/Blue_Vase__0.dat")), "Open Listing");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(&grid(), Qt::Key_O, Qt::ControlModifier);
+    typeInto(6, QStringLiteral("7.00"));
+    postgrid().setTextMatrix(10, 2, QStringLiteral("4700"));
+    press("Inventory");
+    EXPECT_EQ(host.pending(), 0);
+    Grid reopened;
+    loadpostfile(reopened, appFile(QStringLiteral("Post/Data/Blue_Vase__0.dat")));
+    EXPECT_EQ(reopened.TextMatrix(6, 1), QStringLiteral("7.00"));
+}
+
 TEST_F(PosterWindowTest, WithTheInventoryBuiltTheButtonAddsToItUnderItsOwnCaption)
 {
     int added = 0;
