@@ -154,11 +154,17 @@ void selectauctiontype()
         g().dialogcancelled = false;
         dialogs().exec(selector);
         if (!g().dialogcancelled) {
+            const QString shown = lg.auctiontype;
             lg.auctiontype = selector.chosentype();
-            lg.listingfile.clear();
-            loadpostdefaults();
-            enablepostertoolbar();
-            postermodel().placeGrid(postrow::Title, 0);
+            if (loadpostdefaults()) {
+                lg.listingfile.clear();
+                enablepostertoolbar();
+                postermodel().placeGrid(postrow::Title, 0);
+            } else {
+                // Defaults that failed to load changed nothing in the grid: it still shows the
+                // listing of the type before, which is checked and saved as what it is.
+                lg.auctiontype = shown;
+            }
         }
         g().dialogcancelled = false;
     }   // the selector unloads here, which leaves dialogcancelled set, as every unloading does

@@ -351,6 +351,28 @@ TEST_F(PosterWindowTest, ASavedListingReopensWithItsTypeAndAFailedOpenKeepsTheLi
     EXPECT_TRUE(QFileInfo::exists(appFile(QStringLiteral("Post/Data/Broken__0.dat"))));
 }
 
+TEST_F(PosterWindowTest, ATypeWhoseDefaultsFailToLoadLeavesThePosterOnTheListingItShows)
+{
+    Grid saved;
+    listing_test::fillListing(saved, {{0, 1, "Lamp"}, {1, 1, "Brass."}, {2, 2, "7"}, {4, 1, "1"}, {8, 1, "30.00"},
+                                      {10, 2, "4700"}, {23, 1, "Fixed Price Item"}, {23, 2, "9"}});
+    const QString path = appFile(QStringLiteral("Post/Data/Lamp__9.dat"));
+    savepostfile(saved, path);
+    ASSERT_TRUE(openlistingfile(path));
+    writeBytes(defaultsfilepath(*listingtypeoftext(QStringLiteral("Store"))), "not a table");
+
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option2"));
+    host.expectMessage("Error Loading Post Defaults", test::containing(QStringLiteral("Error #62 | ")), MsgResult::Ok);
+    press("CreateAuction");
+    EXPECT_EQ(listingg().auctiontype, QStringLiteral("Fixed Price"));
+    EXPECT_TRUE(grid().isRowHidden(6)) << "the fixed-price listing shows without a starting bid";
+    // It is still the fixed-price listing, checked and saved as one.
+    press("Inventory");
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(action("Inventory").text(), QStringLiteral("Update Listing"));
+}
+
 TEST_F(PosterWindowTest, SavingRefusesAListingThatFailsItsChecks)
 {
     ScriptedDialogHost host;
