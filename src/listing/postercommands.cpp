@@ -37,6 +37,20 @@ void forgotToSave()
                       MsgButtons::OkOnly, MsgIcon::Exclamation);
 }
 
+// Titles apart only in letter case or in the characters the safe-file-name rule replaces name one
+// file: a file there other than the one the listing was opened from or saved to is another
+// listing's, which the save would replace. The seller is told.
+bool takesAnotherListingsFile(const Grid& grid)
+{
+    const QString path = postfilepath(grid);
+    const QString& own = listingg().listingfile;
+    if (!QFileInfo::exists(path) || (!own.isEmpty() && QFileInfo(path) == QFileInfo(own)))
+        return false;
+    dialogs().message(QStringLiteral("Title and Auction Type Matches an Existing Listing"), QStringLiteral("Save Aborted"),
+                      MsgButtons::OkOnly, MsgIcon::Exclamation);
+    return true;
+}
+
 void own(const QString& key, std::function<void()> handler, const QString& procedure)
 {
     postercommands().add({key, QString(), QKeySequence(), std::move(handler), {}, kOwner, procedure, {}});
@@ -150,21 +164,20 @@ void selectauctiontype()
     setinventorybuttonuntied();
     {
         auctiontypeselectorform selector;
+        const QString shown = lg.auctiontype;
         selector.preset(lg.auctiontype);
         g().dialogcancelled = false;
         dialogs().exec(selector);
         if (!g().dialogcancelled) {
-            const QString shown = lg.auctiontype;
             lg.auctiontype = selector.chosentype();
-            if (loadpostdefaults()) {
+            // Defaults that failed to load changed nothing in the grid: it still shows the listing
+            // of the type before, which is checked and saved as what it is.
+            if (loadpostdefaults())
                 lg.listingfile.clear();
-                enablepostertoolbar();
-                postermodel().placeGrid(postrow::Title, 0);
-            } else {
-                // Defaults that failed to load changed nothing in the grid: it still shows the
-                // listing of the type before, which is checked and saved as what it is.
+            else
                 lg.auctiontype = shown;
-            }
+            enablepostertoolbar();
+            postermodel().placeGrid(postrow::Title, 0);
         }
         g().dialogcancelled = false;
     }   // the selector unloads here, which leaves dialogcancelled set, as every unloading does
@@ -204,22 +217,16 @@ bool savelisting()
         grid.setTextMatrix(postrow::Title, kValueCol, cleanlistingtitle(title));
     if (grid.TextMatrix(postrow::AuctionType, kCodeCol).isEmpty())
         grid.setTextMatrix(postrow::AuctionType, kCodeCol, QStringLiteral("0"));
-    const QString path = postfilepath(grid);
-    // Titles that differ only in letter case or in the characters the safe-file-name rule replaces
-    // name one file: a file there that is not this listing's own is another listing.
-    ListingGlobals& lg = listingg();
-    if (QFileInfo::exists(path) && (lg.listingfile.isEmpty() || QFileInfo(path) != QFileInfo(lg.listingfile))) {
-        dialogs().message(QStringLiteral("Title and Auction Type Matches an Existing Listing"),
-                          QStringLiteral("Save Aborted"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+    if (pcd::takesAnotherListingsFile(grid))
         return false;
-    }
+    const QString path = postfilepath(grid);
     try {
         savepostfile(grid, path);
     } catch (const std::exception& e) {
         showlistingerror(e, QStringLiteral("Error Saving Listing"), KeepDamaged::No);
         return false;
     }
-    lg.listingfile = path;
+    listingg().listingfile = path;
     postermodel().setStatusText(QStringLiteral("Listing Saved as ") + QFileInfo(path).fileName());
     setinventorybuttontied();
     return true;

@@ -21,8 +21,7 @@ void initpostertoolbar();
 void enablepostertoolbar();
 // The seller chooses the type of a new listing in the type selector, which opens on the current
 // type; unless cancelled, `auctiontype` becomes the choice, its defaults are loaded, the toolbar
-// follows and the grid's cursor goes to the title. Defaults that fail to load leave the type as it
-// was.
+// follows and the grid's cursor goes to the title.
 void selectauctiontype();
 // Whether the listing in the poster may be replaced by another: false while a listing of a chosen
 // type was never saved (the "Inventory" button enabled and still offering to add it).

@@ -635,15 +635,14 @@ std::optional<QString> postform::showvaluelist(PosterList list, int row)
             m_unloading = true;
     }
     postgrid->setEnabled(true);
-    std::optional<QString> result;
+    std::optional<QString> result = QString();
     const int chosen = List1->currentRow();
     if (!m_unloading && chosen >= 0 && chosen < static_cast<int>(choice.entries.size())) {
         const PosterListEntry& entry = choice.entries[static_cast<size_t>(chosen)];
         result = entry.result;
         if (entry.choosesPicture) {
             List1->clear();
-            // Without a picture chooser nothing was chosen: the row keeps its picture, which an
-            // empty answer would take away.
+            // Without a picture chooser nothing was chosen, not "no picture": the row stays.
             if (hooks().publication.choosepicture.filled()) {
                 result = hooks().publication.choosepicture(row);
             } else {

@@ -62,8 +62,7 @@ public:
     QString showcountrylist(int row);
     QString showshiptolist(int row);
     QString showgifticonlist(int row);
-    // The answer to write into the row; none when nothing is to be written: the window closed
-    // meanwhile, or the entry chosen needs a chooser this version does not have.
+    // None when the entry chosen asks for a chooser this version does not have.
     std::optional<QString> showvaluelist(PosterList list, int row);
     void List1_DblClick();
     void List1_KeyDown(int keyCode);
