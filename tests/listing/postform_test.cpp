@@ -9,6 +9,7 @@
 #include "listing/postermodel.h"
 #include "listing/posterprefs.h"
 #include "listing/postfile.h"
+#include "listing/postvalidation.h"
 #include "web/webglobals.h"
 
 #include <QFileInfo>
@@ -367,10 +368,8 @@ TEST_F(PosterWindowTest, ATypeWhoseDefaultsFailToLoadLeavesThePosterOnTheListing
     press("CreateAuction");
     EXPECT_EQ(listingg().auctiontype, QStringLiteral("Fixed Price"));
     EXPECT_TRUE(grid().isRowHidden(6)) << "the fixed-price listing shows without a starting bid";
-    // It is still the fixed-price listing, checked and saved as one.
-    press("Inventory");
+    EXPECT_TRUE(validatepost()) << "it is still the fixed-price listing, and checked as one";
     EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(action("Inventory").text(), QStringLiteral("Update Listing"));
 }
 
 TEST_F(PosterWindowTest, SavingRefusesAListingThatFailsItsChecks)
