@@ -37,6 +37,20 @@ void forgotToSave()
                       MsgButtons::OkOnly, MsgIcon::Exclamation);
 }
 
+// Titles apart only in letter case or in the characters the safe-file-name rule replaces name one
+// file: a file there other than the one the listing was opened from or saved to is another
+// listing's, which the save would replace. The seller is told.
+bool takesAnotherListingsFile(const Grid& grid)
+{
+    const QString path = postfilepath(grid);
+    const QString& own = listingg().listingfile;
+    if (!QFileInfo::exists(path) || (!own.isEmpty() && QFileInfo(path) == QFileInfo(own)))
+        return false;
+    dialogs().message(QStringLiteral("Title and Auction Type Matches an Existing Listing"), QStringLiteral("Save Aborted"),
+                      MsgButtons::OkOnly, MsgIcon::Exclamation);
+    return true;
+}
+
 void own(const QString& key, std::function<void()> handler, const QString& procedure)
 {
     postercommands().add({key, QString(), QKeySequence(), std::move(handler), {}, kOwner, procedure, {}});
@@ -150,12 +164,18 @@ void selectauctiontype()
     setinventorybuttonuntied();
     {
         auctiontypeselectorform selector;
+        const QString shown = lg.auctiontype;
         selector.preset(lg.auctiontype);
         g().dialogcancelled = false;
         dialogs().exec(selector);
         if (!g().dialogcancelled) {
             lg.auctiontype = selector.chosentype();
-            loadpostdefaults();
+            // Defaults that failed to load changed nothing in the grid: it still shows the listing
+            // of the type before, which is checked and saved as what it is.
+            if (loadpostdefaults())
+                lg.listingfile.clear();
+            else
+                lg.auctiontype = shown;
             enablepostertoolbar();
             postermodel().placeGrid(postrow::Title, 0);
         }
@@ -197,6 +217,8 @@ bool savelisting()
         grid.setTextMatrix(postrow::Title, kValueCol, cleanlistingtitle(title));
     if (grid.TextMatrix(postrow::AuctionType, kCodeCol).isEmpty())
         grid.setTextMatrix(postrow::AuctionType, kCodeCol, QStringLiteral("0"));
+    if (pcd::takesAnotherListingsFile(grid))
+        return false;
     const QString path = postfilepath(grid);
     try {
         savepostfile(grid, path);
@@ -204,6 +226,7 @@ bool savelisting()
         showlistingerror(e, QStringLiteral("Error Saving Listing"), KeepDamaged::No);
         return false;
     }
+    listingg().listingfile = path;
     postermodel().setStatusText(QStringLiteral("Listing Saved as ") + QFileInfo(path).fileName());
     setinventorybuttontied();
     return true;
@@ -238,6 +261,7 @@ bool openlistingfile(const QString& path)
     lg.postreserve = grid.TextMatrix(postrow::ReservePrice, kValueCol);
     lg.prepostsessionid.clear();
     lg.editinventoryrow = 0;
+    lg.listingfile = path;
     grid.setTextMatrix(postrow::AuctionType, kCodeCol, type.code);
     enablepostertoolbar();
     showrowsfortype(grid, type.text, readhiddenrowlabels().value_or(QStringList()));

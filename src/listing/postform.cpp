@@ -343,6 +343,7 @@ bool postform::Form_Unload()
         return false;
     m_unloading = true;
     listingg().auctiontype.clear();
+    listingg().listingfile.clear();
     saveposterprefs();
     // A value list waiting for the seller ends now, and writes nothing.
     List1->hide();
@@ -513,14 +514,16 @@ void postform::postgrid_BeforeEdit(int row, int col, bool& cancel)
             cancel = false;
             break;
         }
-        const QString result = showvaluelist(*list, row);
+        const std::optional<QString> result = showvaluelist(*list, row);
         if (m_unloading)
             return;
-        if (*list == PosterList::Gallery && result.isEmpty()) {
+        if (!result)
+            break;
+        if (*list == PosterList::Gallery && result->isEmpty()) {
             grid.setTextMatrix(row, kValueCol, QString());
             grid.setTextMatrix(row, kCodeCol, QString());
         } else {
-            applylistresult(grid, row, *list, result);
+            applylistresult(grid, row, *list, *result);
         }
         // The gallery's editor opens on the value chosen, so the seller can still change it.
         cancel = *list != PosterList::Gallery;
@@ -603,7 +606,7 @@ void postform::placeList(PosterList list, int row)
     List1->setGeometry(rect);
 }
 
-QString postform::showvaluelist(PosterList list, int row)
+std::optional<QString> postform::showvaluelist(PosterList list, int row)
 {
     Grid& grid = bm::postgrid();
     const Settings& s = settings();
@@ -632,16 +635,20 @@ QString postform::showvaluelist(PosterList list, int row)
             m_unloading = true;
     }
     postgrid->setEnabled(true);
-    QString result;
+    std::optional<QString> result = QString();
     const int chosen = List1->currentRow();
     if (!m_unloading && chosen >= 0 && chosen < static_cast<int>(choice.entries.size())) {
         const PosterListEntry& entry = choice.entries[static_cast<size_t>(chosen)];
         result = entry.result;
         if (entry.choosesPicture) {
             List1->clear();
-            if (!hooks().publication.choosepicture.filled())
+            // Without a picture chooser nothing was chosen, not "no picture": the row stays.
+            if (hooks().publication.choosepicture.filled()) {
+                result = hooks().publication.choosepicture(row);
+            } else {
                 postermodel().setStatusText(kNotAvailableTip);
-            result = hooks().publication.choosepicture(row);
+                result.reset();
+            }
         }
     }
     List1->clear();
@@ -652,52 +659,52 @@ QString postform::showvaluelist(PosterList list, int row)
 
 QString postform::showdurationlist(int row)
 {
-    return showvaluelist(PosterList::Duration, row);
+    return showvaluelist(PosterList::Duration, row).value_or(QString());
 }
 
 QString postform::showgalleryimagelist(int row)
 {
-    return showvaluelist(PosterList::Gallery, row);
+    return showvaluelist(PosterList::Gallery, row).value_or(QString());
 }
 
 QString postform::showcounterlist(int row)
 {
-    return showvaluelist(PosterList::Counter, row);
+    return showvaluelist(PosterList::Counter, row).value_or(QString());
 }
 
 QString postform::showlistingsitelist(int row)
 {
-    return showvaluelist(PosterList::AuctionType, row);
+    return showvaluelist(PosterList::AuctionType, row).value_or(QString());
 }
 
 QString postform::showinsurancelist(int row)
 {
-    return showvaluelist(PosterList::Insurance, row);
+    return showvaluelist(PosterList::Insurance, row).value_or(QString());
 }
 
 QString postform::showescrowlist(int row)
 {
-    return showvaluelist(PosterList::Escrow, row);
+    return showvaluelist(PosterList::Escrow, row).value_or(QString());
 }
 
 QString postform::showregionlist(int row)
 {
-    return showvaluelist(PosterList::Region, row);
+    return showvaluelist(PosterList::Region, row).value_or(QString());
 }
 
 QString postform::showcountrylist(int row)
 {
-    return showvaluelist(PosterList::Country, row);
+    return showvaluelist(PosterList::Country, row).value_or(QString());
 }
 
 QString postform::showshiptolist(int row)
 {
-    return showvaluelist(PosterList::ShipTo, row);
+    return showvaluelist(PosterList::ShipTo, row).value_or(QString());
 }
 
 QString postform::showgifticonlist(int row)
 {
-    return showvaluelist(PosterList::GiftIcon, row);
+    return showvaluelist(PosterList::GiftIcon, row).value_or(QString());
 }
 
 void postform::List1_DblClick()

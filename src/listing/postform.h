@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include <optional>
+
 class QAction;
 
 namespace bm {
@@ -60,7 +62,8 @@ public:
     QString showcountrylist(int row);
     QString showshiptolist(int row);
     QString showgifticonlist(int row);
-    QString showvaluelist(PosterList list, int row);
+    // None when the entry chosen asks for a chooser this version does not have.
+    std::optional<QString> showvaluelist(PosterList list, int row);
     void List1_DblClick();
     void List1_KeyDown(int keyCode);
 
