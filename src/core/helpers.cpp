@@ -1,5 +1,6 @@
 #include "core/helpers.h"
 
+#include "core/casefile.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "platform/clock.h"
@@ -185,7 +186,8 @@ void playsound(const QString& name)
 {
     if (!settings().soundenabled)
         return;
-    const QString path = g().apppath + QStringLiteral("/Sounds/") + name + QStringLiteral(".wav");
+    // Found whatever the letter case of the file's name, as the program's other files are.
+    const QString path = casefile(g().apppath, QStringLiteral("Sounds/") + name + QStringLiteral(".wav"));
     if (!QFileInfo(path).isFile())
         return;
     const SoundPlayer& player = helpers_detail::overrides().soundPlayer;

@@ -169,6 +169,7 @@ mainform::mainform(QWidget* parent)
     connect(m_treeBinder, &TreeBinder::DragDrop, this, [](const QString& key) { treeview_DragDrop(key); });
     // The shown folder's selected records are dragged onto a status folder of the tree.
     fromgrid->setDragsSelectedRows(true);
+    m_treeBinder->setRecordDragSource(fromgrid);
     connect(m_treeBinder, &TreeBinder::Expand, this, [](const QString& key) { setnodeexpanded(key, true); });
     connect(m_treeBinder, &TreeBinder::Collapse, this, [](const QString& key) { setnodeexpanded(key, false); });
     // Checked when the window is made; the wallpaper then decides.

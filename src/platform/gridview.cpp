@@ -17,12 +17,6 @@ namespace bm {
 
 namespace gridview_detail {
 
-std::function<Qt::DropAction(QDrag&)>& rowDragRunner()
-{
-    static std::function<Qt::DropAction(QDrag&)> runner;
-    return runner;
-}
-
 int gridMouseButtonCode(Qt::MouseButtons buttons)
 {
     return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) | (buttons & Qt::MiddleButton ? 4 : 0);
@@ -212,11 +206,6 @@ private:
 namespace gvd = gridview_detail;
 
 const QString GridView::kRowsMimeType = QStringLiteral("application/x-brindlemark-rows");
-
-void GridView::setRowDragRunnerForTests(std::function<Qt::DropAction(QDrag& drag)> runner)
-{
-    gvd::rowDragRunner() = std::move(runner);
-}
 
 int twipsToPixels(Twips length)
 {
@@ -602,10 +591,7 @@ void GridView::startRowDrag()
     {
         // The drag runs an event loop of its own until the rows are dropped.
         YieldScope nested;
-        if (gvd::rowDragRunner())
-            gvd::rowDragRunner()(*drag);
-        else
-            drag->exec(Qt::MoveAction, Qt::MoveAction);
+        drag->exec(Qt::MoveAction, Qt::MoveAction);
     }
     drag->deleteLater();
     // The press that began it was let go inside the drag: the view hears of no release.

@@ -6,10 +6,7 @@
 #include <QList>
 #include <QTableView>
 
-#include <functional>
 #include <optional>
-
-class QDrag;
 
 namespace bm {
 
@@ -55,13 +52,11 @@ public:
     // Dragging the selected rows: a press on a selected row (without Shift or Ctrl) that moves on
     // drags the selection out of the grid instead of selecting anew; a press on another row still
     // drags a selection over the rows. Off until set. The drag carries kRowsMimeType with the number
-    // of rows; whoever takes the drop takes the rows from the grid's selection.
+    // of rows; whoever takes the drop takes the rows from the grid's selection, so it must take only
+    // a drag whose source is this view.
     static const QString kRowsMimeType;
     void setDragsSelectedRows(bool drags) { m_dragsRows = drags; }
     bool dragsSelectedRows() const { return m_dragsRows; }
-    // Tests stand in for the windowing system's drag, which offscreen windows do not have: the
-    // runner is handed each drag the view starts and answers the action taken (nothing: the real drag).
-    static void setRowDragRunnerForTests(std::function<Qt::DropAction(QDrag& drag)> runner);
 
 Q_SIGNALS:
     void Click();
