@@ -303,7 +303,7 @@ void undorefresh()
     if (operation.refused())
         return;
     if (msgbox(QStringLiteral("Restore Data to Prior to last Refresh?"), MsgButtons::YesNo,
-               QStringLiteral("Confirm Undo Refresh"), MsgIcon::Question)
+               QStringLiteral("Confirm Undo Refresh"), MsgIcon::Question, kNoByDefault)
         == MsgResult::No)
         return;
     if (!QFile::exists(refreshbook_detail::undoTable().front().undo))

@@ -285,7 +285,8 @@ void deletebookmark()
         return;
     const QString title = tree.caption(key);
     if (dialogs().message(QStringLiteral("Delete ") + title + QStringLiteral(" Bookmark ?"),
-                          QStringLiteral("Confirm Bookmark Delete"), MsgButtons::YesNo, MsgIcon::Question)
+                          QStringLiteral("Confirm Bookmark Delete"), MsgButtons::YesNo, MsgIcon::Question,
+                          kNoByDefault)
         == MsgResult::No)
         return;
     tree.removeNode(key);

@@ -206,7 +206,7 @@ void deletearchiverecords(Grid& archivegrid)
     const QString path =
         g().apppath + QStringLiteral("/Archive/") + archiveyearofkey(key) + QLatin1Char('/') + archivefileofkey(key);
     if (dialogs().message(QStringLiteral("Delete Selected Archive Records ?"), QStringLiteral("Confirm Delete Records"),
-                          MsgButtons::YesNo, MsgIcon::Question)
+                          MsgButtons::YesNo, MsgIcon::Question, kNoByDefault)
         == MsgResult::No)
         return;
     // Another month opened while the question was up holds other rows in the same grid: nothing of

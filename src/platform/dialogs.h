@@ -95,6 +95,10 @@ private:
     int m_messages = 0;
 };
 
+// The default button of a Yes/No question whose Yes loses something (deletes, restores over): Enter,
+// pressed by habit, answers No.
+inline constexpr int kNoByDefault = 2;
+
 // The installed host (the real one unless a test installed another).
 DialogHost& dialogs();
 // Installs a host; the caller keeps ownership. nullptr puts the real host back. Answers the host
