@@ -31,6 +31,7 @@ namespace bm::browserpane_test {
 namespace {
 
 using namespace bm::webtest;
+using test::containing;
 using test::ScriptedDialogHost;
 
 // The main window on the screen against the simulator; the browser pane loads only from loopback.
@@ -126,8 +127,12 @@ TEST_F(BrowserPaneWindow, TypedCommandsRunWhateverTheirLetterCaseButNotWithBlank
     EXPECT_FALSE(area().newstorewinnersgridView()->isVisible());
     EXPECT_TRUE(navigated.isEmpty());
 
-    // With a blank around it the word is an address without a dot.
-    enter(QStringLiteral(" SHOWTROUBLE"));
+    // With a blank around it the word is an address without a dot, and no address the pane opens.
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Address Not Opened", containing(QStringLiteral("\"SHOWTROUBLE\"")), MsgResult::Ok);
+        enter(QStringLiteral(" SHOWTROUBLE"));
+    }
     EXPECT_FALSE(area().endedgridView()->isVisible());
 }
 
@@ -203,6 +208,22 @@ TEST_F(BrowserPaneWindow, TypedAddressesAndItemNumbersOpenTheirPages)
     const QString typed = ebay(QStringLiteral("/itm?item=")).mid(7) + anItem();
     ASSERT_TRUE(loads([&] { enter(typed); }));
     EXPECT_EQ(browser().LocationURL(), QStringLiteral("http://") + typed);
+}
+
+TEST_F(BrowserPaneWindow, AnAddressThePaneRefusesIsToldToTheSellerAndStaysInTheLine)
+{
+    for (const char* typed : {"mailto:buyer@example.com", "ftp://files.example.com/list.txt", "javascript:alert(1)",
+                              "  news:comp.lang  "}) {
+        SCOPED_TRACE(typed);
+        navigated.clear();
+        ScriptedDialogHost host;
+        host.expectMessage("Address Not Opened",
+                           containing(QStringLiteral("\"") + QString::fromUtf8(typed).trimmed() + QStringLiteral("\"")),
+                           MsgResult::Ok);
+        enter(QString::fromUtf8(typed));
+        EXPECT_TRUE(navigated.isEmpty());
+        EXPECT_EQ(windowstate().status.text(), QString::fromUtf8(typed)) << "the seller can correct what was typed";
+    }
 }
 
 TEST_F(BrowserPaneWindow, OnlyTheFirstLineOfATextOfSeveralLinesStays)
