@@ -257,7 +257,8 @@ void mainform::fillHooks()
         return placement;
     });
     h.setmainwindowgeometry.fill([this](const WindowGeometry& w) {
-        setGeometry(twipsToPixels(w.left), twipsToPixels(w.top), twipsToPixels(w.width), twipsToPixels(w.height));
+        placewindow(*this, QRect(twipsToPixels(w.left), twipsToPixels(w.top), twipsToPixels(w.width),
+                                 twipsToPixels(w.height)));
     });
     h.mainwindowminimised.fill([this] { return isMinimized(); });
     // Measured on the window's client area, which holds its size as soon as it is set: the child

@@ -19,7 +19,9 @@
 #include "platform/recordfile.h"
 #include "web/storewinners.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPointer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -444,6 +446,24 @@ TEST_F(BrowserPaneWindow, TheTipOfTheDayStepsToTheNextTipAndBackToTheFirstAfterT
     }
     EXPECT_EQ(nexttipnumber(120, 120), 1);
     EXPECT_EQ(nexttipnumber(0, 0), 1);
+}
+
+TEST_F(BrowserPaneWindow, TheTipOfTheDayOpensOverTheMainWindowAndEscapeClosesIt)
+{
+    installTable(QStringLiteral("key\tcol1\nmaxtip\t25\t\t\t\t\n"));
+    settings().tod = true;
+    window->setGeometry(40, 40, 700, 500);
+    showtipoftheday();
+    QPointer<tipform> tip = area().tipWindow();
+    ASSERT_FALSE(tip.isNull());
+    EXPECT_TRUE(window->geometry().contains(tip->geometry())) << "over the main window";
+    EXPECT_LE((tip->geometry().center() - window->geometry().center()).manhattanLength(), 2);
+    // The tip is the window in front; Escape is pressed while the focus is on its page.
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == tip.data(); }, 5000));
+    tip->browser().setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitFor([&] { return tip.isNull(); }, 5000)) << "Escape closed the tip";
+    EXPECT_TRUE(settings().tod) << "the check box was not ticked";
 }
 
 TEST_F(BrowserPaneWindow, TickingDoNotShowAndClosingTakesTheTickOffTheMenuItem)
