@@ -80,15 +80,18 @@ void saveFolderAndSettings()
         runShutdownStep([] { saveconfig(); });
 }
 
-// The record grid's look: 8-point text, selected rows pale cyan with black text, every second
-// record on a pale blue.
+// The record grid's look: 8-point text in the desktop's face, its widths in the measure that lets
+// them hold their captions in that face, every second record on a pale blue. Selected rows are a
+// clear cyan with black text: the pale cyan of earlier versions could hardly be told from the pale
+// blue of the rows around it.
 void styleRecordGrid(GridView& view)
 {
     QFont font = view.font();
     font.setPointSize(8);
     view.setFont(font);
+    view.setColumnScale(recordcolumnscale(view));
     QPalette palette = view.palette();
-    palette.setColor(QPalette::Highlight, QColor(200, 250, 250));
+    palette.setColor(QPalette::Highlight, QColor(120, 200, 220));
     palette.setColor(QPalette::HighlightedText, Qt::black);
     palette.setColor(QPalette::AlternateBase, QColor(240, 250, 255));
     view.setPalette(palette);
@@ -289,8 +292,11 @@ void mainform::fillHooks()
     });
     h.iconpicture.fill([this](const QString& key) { return ImageList1.picture(key).toImage(); });
     h.initgrids.fill([] { bm::initgrids(); });
-    h.setheadericons.fill(
-        [this] { bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button)); });
+    h.setheadericons.fill([this] {
+        bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button));
+        // A picture in place of a caption needs other room.
+        m_fromgridView->setColumnScale(recordcolumnscale(*m_fromgridView));
+    });
     h.savecolumnsettings.fill([this](const QString& folderKey) {
         bm::savecolumnsettings(bm::fromgrid(), folderKey, m_fromgridView->LeftCol());
     });

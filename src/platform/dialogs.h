@@ -110,6 +110,11 @@ DialogHost* installDialogHost(DialogHost* host);
 std::vector<MsgResult> msgAnswers(MsgButtons buttons);
 MsgResult msgBackOutAnswer(MsgButtons buttons);
 
+// The width a window needs for its title in the window system's title bar (the title and the
+// bar's buttons). The real host makes every modal window at least this wide, and offers no minimise
+// or maximise button on it.
+int titlebarwidth(const QString& title);
+
 // Shorthands used across the program. The real host shows the program's name where a title is empty.
 MsgResult msgbox(const QString& text, MsgButtons buttons = MsgButtons::OkOnly, const QString& title = QString(),
                  MsgIcon icon = MsgIcon::None, int defaultButton = 1);

@@ -150,6 +150,7 @@ TEST_F(MainWindowBinding, TheWindowShowsTheModelsAndFollowsTheBusyState)
     EXPECT_EQ(tree.currentItem()->text(0), QStringLiteral("Current & Recent (2)"));
     EXPECT_EQ(browsertext.text(), QStringLiteral("\"Current & Recent\"  2 Records"));
     EXPECT_EQ(progress.value(), 3);
+    view.scrollTo(grid.index(1, grid.ColIndex(QStringLiteral("UserID"))));
     const QImage shown = window.grab().toImage();
     const QRect flagged = view.visualRect(grid.index(1, grid.ColIndex(QStringLiteral("UserID"))));
     const QPoint inWindow = view.viewport()->mapTo(&window, QPoint(flagged.right() - 3, flagged.top() + 3));

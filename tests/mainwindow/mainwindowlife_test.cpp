@@ -154,7 +154,7 @@ TEST_F(MainWindowLife, TheFirstRunInstallsThePicturesAndTheRecordGridHasItsLook)
     const GridView* view = window->fromgridView();
     EXPECT_TRUE(view->alternatingRowColors());
     EXPECT_EQ(view->palette().color(QPalette::AlternateBase), QColor(240, 250, 255));
-    EXPECT_EQ(view->palette().color(QPalette::Highlight), QColor(200, 250, 250));
+    EXPECT_EQ(view->palette().color(QPalette::Highlight), QColor(120, 200, 220));
 }
 
 TEST_F(MainWindowLife, AFolderClickSavesTheShownFolderWithItsCountAndLoadsTheOther)

@@ -164,8 +164,10 @@ TEST_F(RecordDecoration, TheKeyRowOfThePictureColumnsShowsTheirPicturesAndHidesT
         EXPECT_EQ(grid.CellPicture(0, col).cacheKey(), pictures.picture(QString::fromLatin1(picture)).cacheKey())
             << key;
         EXPECT_EQ(grid.CellForeColor(0, col), back) << key;
-        // The header the seller sees shows the picture, its key in the key row's own colour.
+        // The header the seller sees shows the picture alone; the key row keeps the key.
         EXPECT_FALSE(grid.headerData(col, Qt::Horizontal, Qt::DecorationRole).value<QPixmap>().isNull()) << key;
+        EXPECT_EQ(grid.headerData(col, Qt::Horizontal, Qt::DisplayRole).toString(), QString()) << key;
+        EXPECT_EQ(grid.TextMatrix(0, col), QString::fromLatin1(key));
         EXPECT_EQ(grid.headerData(col, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), back) << key;
     }
 }
