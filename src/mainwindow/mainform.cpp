@@ -104,6 +104,10 @@ mainform::mainform(QWidget* parent)
     : QMainWindow(parent)
 {
     setupUi(this);
+    // The pictures are shown at the size they are drawn: the tree's 24 pixels square, the
+    // toolbar's 22 (iconset.h).
+    treeview->setIconSize(QSize(24, 24));
+    Toolbar1->setIconSize(QSize(22, 22));
     m_fromgridView = fromgrid;
     statusbar->setFixedHeight(browsertext->sizeHint().height() + 6);
     Grid& grid = bm::fromgrid();
