@@ -33,10 +33,26 @@ void renderShipments(Call& call)
     call.html(page + QStringLiteral("</table>\n") + QLatin1String(kPageEnd));
 }
 
+// A carrier's tracking page: a form for the number and, once one is asked for, what the carrier
+// knows of it. The world ships nothing by either carrier yet, so no number is known.
+void renderTracking(Call& call, const QString& carrier, const QString& page, const char* numberField)
+{
+    QString body = pageStart(carrier + QStringLiteral(" - Tracking"), carrier, QString())
+                   + QStringLiteral("<h2>Track a Package</h2>\n<form method=\"get\" action=\"%1\">\n"
+                                    "<label>Tracking number <input name=\"%2\" value=\"%3\"></label>\n"
+                                    "<input type=\"submit\" value=\"Track\">\n</form>\n")
+                         .arg(page, QLatin1String(numberField), call.param(numberField).toHtmlEscaped());
+    const QString number = call.param(numberField).trimmed();
+    if (!number.isEmpty())
+        body += QStringLiteral("<p class=\"status\">No package with the tracking number %1 was found.</p>\n")
+                    .arg(number.toHtmlEscaped());
+    call.html(body + QLatin1String(kPageEnd));
+}
+
 } // namespace postalsite_detail
 
-// The postal service: a landing page and the signed-in shipper's list of packages to send. Label
-// and tracking pages extend it.
+// The postal service: a landing page, the tracking page and the signed-in shipper's list of packages
+// to send. Label pages extend it.
 void addPostalSite(SiteRouter& router)
 {
     using namespace postalsite_detail;
@@ -47,7 +63,32 @@ void addPostalSite(SiteRouter& router)
                               + QLatin1String(kPageEnd));
                 }});
     router.add({.path = QStringLiteral("/shipments"), .signIn = true, .sample = QStringLiteral("/shipments"), .render = renderShipments});
+    router.add({.path = QStringLiteral("/shipping/trackandconfirm.htm"),
+                .sample = QStringLiteral("/shipping/trackandconfirm.htm"),
+                .render = [](Call& call) {
+                    renderTracking(call, QStringLiteral("Postal Service"),
+                                   QStringLiteral("/shipping/trackandconfirm.htm"), "label");
+                }});
     addSignInPages(router, QStringLiteral("/shipments"));
+}
+
+// UPS: its home page and its tracking page.
+void addUpsSite(SiteRouter& router)
+{
+    using namespace postalsite_detail;
+    router.add({.path = QStringLiteral("/"), .sample = QStringLiteral("/"), .render = [](Call& call) {
+                    call.html(pageStart(QStringLiteral("UPS"), QStringLiteral("UPS"),
+                                        QStringLiteral("<a href=\"/tracking/tracking.html\">Tracking</a>"))
+                              + QStringLiteral("<h2>UPS</h2>\n<p><a href=\"/tracking/tracking.html\">Track a "
+                                               "package</a>.</p>\n")
+                              + QLatin1String(kPageEnd));
+                }});
+    router.add({.path = QStringLiteral("/tracking/tracking.html"),
+                .sample = QStringLiteral("/tracking/tracking.html"),
+                .render = [](Call& call) {
+                    renderTracking(call, QStringLiteral("UPS"), QStringLiteral("/tracking/tracking.html"),
+                                   "tracknum");
+                }});
 }
 
 } // namespace bm::sim

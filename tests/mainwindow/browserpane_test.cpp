@@ -11,12 +11,14 @@
 #include "core/recordmodel.h"
 #include "core/refreshbook.h"
 #include "core/windowstate.h"
+#include "mainwindow/bookmarks.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/tipform.h"
 #include "mainwindow/workarea.h"
 #include "platform/browser.h"
 #include "platform/gridview.h"
 #include "platform/recordfile.h"
+#include "platform/transfer.h"
 #include "web/storewinners.h"
 
 #include <QApplication>
@@ -225,6 +227,25 @@ TEST_F(BrowserPaneWindow, AnAddressThePaneRefusesIsToldToTheSellerAndStaysInTheL
         enter(QString::fromUtf8(typed));
         EXPECT_TRUE(navigated.isEmpty());
         EXPECT_EQ(windowstate().status.text(), QString::fromUtf8(typed)) << "the seller can correct what was typed";
+    }
+}
+
+TEST_F(BrowserPaneWindow, EveryDefaultBookmarkOpensAPageTheSimulatorServes)
+{
+    Transfer transfer(QStringLiteral("bookmarks"));
+    const auto bookmarks = defaultbookmarks();
+    ASSERT_EQ(bookmarks.size(), 6u);
+    for (const auto& [address, title] : bookmarks) {
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_TRUE(QUrl(address).host().startsWith(QLatin1String("127."))) << address.toStdString();
+        // Served: an error status would raise.
+        try {
+            EXPECT_TRUE(transfer.getText(QUrl(address)).contains(QLatin1String("<html"), Qt::CaseInsensitive));
+        } catch (const TransferError& e) {
+            ADD_FAILURE() << address.toStdString() << ": " << e.what();
+        }
+        ASSERT_TRUE(loads([&] { navigatebrowser(address); }));
+        EXPECT_EQ(browser().LocationURL(), address);
     }
 }
 
@@ -489,7 +510,8 @@ TEST_F(BrowserPaneWindow, TickingDoNotShowAndClosingTakesTheTickOffTheMenuItem)
 TEST_F(BrowserPaneWindow, WithoutATableAndWithoutTheVendorTheTipIsSkippedAndTheProgramGoesOn)
 {
     setSiteAddressesForTests(WebSites{QStringLiteral("http://127.0.0.1:9"), sim->siteUrl(sim::Site::Ebay),
-                                      sim->siteUrl(sim::Site::PayPal), sim->siteUrl(sim::Site::Postal)});
+                                      sim->siteUrl(sim::Site::PayPal), sim->siteUrl(sim::Site::Postal),
+                                      sim->siteUrl(sim::Site::Ups)});
     settings().tod = true;
     showtipoftheday();
     EXPECT_EQ(area().tipWindow(), nullptr);
@@ -500,7 +522,7 @@ TEST_F(BrowserPaneWindow, WithoutATableAndWithoutTheVendorTheTipIsSkippedAndTheP
 
     // With the vendor back, the table is fetched and the tip shows.
     setSiteAddressesForTests(WebSites{sim->baseUrl(), sim->siteUrl(sim::Site::Ebay), sim->siteUrl(sim::Site::PayPal),
-                                      sim->siteUrl(sim::Site::Postal)});
+                                      sim->siteUrl(sim::Site::Postal), sim->siteUrl(sim::Site::Ups)});
     showtipoftheday();
     EXPECT_TRUE(QFile::exists(ebayvarsPath()));
     ASSERT_NE(area().tipWindow(), nullptr);
