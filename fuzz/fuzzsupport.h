@@ -46,11 +46,16 @@ private:
 inline void setUp(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
-    static QTemporaryDir folder;
+    // In memory where the machine has a folder for it: the readers save atomically, and a sync of
+    // every file to a disk would make each input take milliseconds.
+    static const std::unique_ptr<QTemporaryDir> folder = [] {
+        auto inMemory = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/brindlemark-fuzz-XXXXXX"));
+        return inMemory->isValid() ? std::move(inMemory) : std::make_unique<QTemporaryDir>();
+    }();
     // Every message box answered as a closed one is.
     static UnattendedDialogHost dialogs([](MsgButtons) { return MsgResult::Cancel; });
     static MemorySecrets secrets;
-    g().apppath = folder.path() + QStringLiteral("/Brindlemark");
+    g().apppath = folder->path() + QStringLiteral("/Brindlemark");
     makefolders();
     installDialogHost(&dialogs);
     installSecretStore(&secrets);

@@ -1,6 +1,7 @@
-// Writes the first inputs of every fuzz target, each made by the program's own writers, into
-// <folder>/<target>/: `fuzz_seeds <folder>`. CI makes them fresh before each fuzzing run, so the
-// seeds always have the layout the program writes today.
+// Writes the first inputs of every fuzz target into <folder>/<target>/: `fuzz_seeds <folder>`. The
+// program's files are made by the program's own writers, the sites' pages and the eBay variables
+// table by the simulator, as it serves them. CI makes them fresh before each fuzzing run, so the
+// seeds always have the layout the program writes and the pages the simulator serves today.
 
 #include "fuzzsupport.h"
 
@@ -9,6 +10,12 @@
 #include "core/settings.h"
 #include "core/shippers.h"
 #include "core/statustable.h"
+#include "invoice/invoicegrid.h"
+#include "invoice/invoicescreen.h"
+#include "invoice/invoicetotals.h"
+#include "listing/posterprefs.h"
+#include "listing/postertable.h"
+#include "listing/postfile.h"
 #include "platform/grid.h"
 #include "platform/recordfile.h"
 #include "platform/tablefile.h"
@@ -16,8 +23,18 @@
 #include "web/netform.h"
 
 #include <QDirIterator>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
 
+#include <httplib.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -45,6 +62,134 @@ QByteArray savedTable(const bm::Grid& grid)
     const QString path = bm::g().apppath + QStringLiteral("/Data/seed.dat");
     grid.SaveGrid(path);
     return fileBytes(path);
+}
+
+[[noreturn]] void fail(const std::string& what)
+{
+    std::fprintf(stderr, "fuzz_seeds: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// The simulator's eBay playing the demo seller, signed in, with the addresses of its own table.
+class DemoEbay
+{
+public:
+    DemoEbay()
+    {
+        if (!m_server.start())
+            fail("the simulator does not start: " + m_server.startError().toStdString());
+        m_server.loadScenario(QStringLiteral("demo"));
+        m_client = std::make_unique<httplib::Client>(m_server.siteUrl(bm::sim::Site::Ebay).toStdString());
+        const bm::sim::World w = m_server.state();
+        const httplib::Result r = m_client->Post("/signin", httplib::Params{{"userid", w.sellerid.toStdString()},
+                                                                           {"pass", w.password.toStdString()},
+                                                                           {"ru", "/"}});
+        if (!r || r->get_header_value("Set-Cookie").empty())
+            fail("the demo seller cannot sign in to the simulator's eBay");
+        m_cookie = r->get_header_value("Set-Cookie");
+        m_cookie = m_cookie.substr(0, m_cookie.find(';'));
+        for (const QStringList& row : bm::sim::Catalog().tableRows(m_server.addresses()))
+            m_table.insert(row.value(0), row);
+    }
+
+    bm::sim::World state() const { return m_server.state(); }
+    // Column `col` of the table's row `key`, its placeholders filled.
+    QString address(const char* key, int col, const QHash<QString, QString>& fill) const
+    {
+        QString text = m_table.value(QLatin1String(key)).value(col);
+        for (auto it = fill.begin(); it != fill.end(); ++it)
+            text.replace(it.key(), QString::fromLatin1(QUrl::toPercentEncoding(it.value())));
+        return text;
+    }
+    // The page at an address as the site sends it (Windows-1252 bytes).
+    QByteArray page(const QString& address) const
+    {
+        const QUrl url(address);
+        const std::string path = url.path(QUrl::FullyEncoded).toStdString() + "?" + url.query(QUrl::FullyEncoded).toStdString();
+        // Whatever the status: a page the site answers with an error is a page the readers meet too.
+        const httplib::Result r = m_client->Get(path, httplib::Headers{{"Cookie", m_cookie}});
+        if (!r)
+            fail("the simulator does not answer " + path);
+        return QByteArray::fromStdString(r->body);
+    }
+
+private:
+    bm::sim::Server m_server;
+    std::unique_ptr<httplib::Client> m_client;
+    std::string m_cookie;
+    QHash<QString, QStringList> m_table;
+};
+
+// Inputs of fuzz_refreshpages: for each listing of the demo seller a seller list of that one row,
+// its item page, its bid history, the checkout page of its first sale and its high bidder's e-mail
+// page, each as the simulator serves it, joined by NUL bytes.
+void seedRefreshPages()
+{
+    const DemoEbay ebay;
+    const bm::sim::World w = ebay.state();
+    static const QRegularExpression itemOfRow(QStringLiteral("item=(\\d+)\">View"));
+    for (int listed = 1;; ++listed) {
+        const QByteArray list = ebay.page(ebay.address("sellerlist_url_chunks", 1,
+                                                       {{QStringLiteral("[USERID]"), w.sellerid},
+                                                        {QStringLiteral("[PERIOD]"), QStringLiteral("90")},
+                                                        {QStringLiteral("[ROWS]"), QStringLiteral("1")},
+                                                        {QStringLiteral("[PAGE]"), QString::number(listed)}}));
+        const QRegularExpressionMatch m = itemOfRow.match(QString::fromLatin1(list));
+        if (!m.hasMatch())
+            break;
+        const QString item = m.captured(1);
+        QString transid = QStringLiteral("0");
+        for (const bm::sim::SimSale& sale : w.sales())
+            if (sale.itemnumber == item) {
+                transid = sale.transid;
+                break;
+            }
+        const bm::sim::SimItem* listing = w.item(item);
+        const QString bidder = listing ? w.view(*listing).highbidder : QString();
+        const QHash<QString, QString> fill{{QStringLiteral("[ITEMNUMBER]"), item},
+                                           {QStringLiteral("[TRANSID]"), transid},
+                                           {QStringLiteral("[USERID]"), bidder}};
+        QByteArray input = list;
+        for (const QString& address : {ebay.address("pageurl", 1, fill) + item, ebay.address("pageurl", 2, fill),
+                                       ebay.address("store_additional_url", 1, fill),
+                                       ebay.address("email_private_url", 1, fill)})
+            input += '\0' + ebay.page(address);
+        seed("refreshpages", QStringLiteral("listing%1-%2.htm").arg(listed, 2, 10, QLatin1Char('0')).arg(item), input);
+    }
+}
+
+// A libFuzzer dictionary for fuzz_refreshpages: every marker and value the eBay pages' rows of the
+// table declare, so that mutations put the readers' markers where a random byte rarely would.
+QByteArray refreshPagesDictionary()
+{
+    QSet<QByteArray> words;
+    for (const bm::sim::PageInfo& page : bm::sim::Server().pages()) {
+        if (page.site != bm::sim::Site::Ebay)
+            continue;
+        for (const bm::sim::VarsRow& row : page.rows) {
+            if (!row.addresses.empty())
+                continue;
+            for (int c = 1; c <= 4; ++c)
+                if (!row.col(c).isEmpty())
+                    words.insert(row.col(c).toLatin1());
+        }
+    }
+    QList<QByteArray> sorted = words.values();
+    std::sort(sorted.begin(), sorted.end());
+    QByteArray dict;
+    for (const QByteArray& word : sorted) {
+        dict += '"';
+        for (const char c : word) {
+            if (c == '"' || c == '\\')
+                dict += '\\';
+            if (c >= 0x20 && c < 0x7F)
+                dict += c;
+            else
+                dict += "\\x" + QByteArray::number(static_cast<uchar>(c), 16).rightJustified(2, '0');
+        }
+        dict += "\"\n";
+    }
+    return dict;
 }
 
 } // namespace
@@ -110,6 +255,14 @@ int main(int argc, char** argv)
          QByteArray(1, '\2') + bm::listofitemscfgbytes(QStringLiteral("<QTY> <ITEMNUMBER> <DESCRIPTION>"), 45));
     bm::createdefaultshippers();
     seed("settingsfiles", QStringLiteral("Shippers.cfg"), QByteArray(1, '\3') + fileBytes(bm::shippersfilepath()));
+    seed("settingsfiles", QStringLiteral("Invoice_Screen.cfg"),
+         QByteArray(1, '\4') + bm::invoicescreencfgbytes({bm::Twips(8844), bm::Twips(5964)}));
+    seed("settingsfiles", QStringLiteral("Invoice_Colwidths.cfg"),
+         QByteArray(1, '\5') + bm::invoicecolwidthsbytes({bm::Twips(400), bm::Twips(3150), bm::Twips(1000), bm::Twips(1000)}));
+    bm::Grid totals;
+    bm::initializetotalsgrid(totals);
+    totals.setTextMatrix(bm::shippingrow, 0, QStringLiteral("Postage"));
+    seed("settingsfiles", QStringLiteral("Invoice.cfg"), QByteArray(1, '\6') + savedTable(totals));
 
     // Page text: the simulator's pages as the program dumps them into \Troubleshooting.
     QDirIterator pages(QStringLiteral(BM_SOURCE_DIR "/sim/fixtures"), {QStringLiteral("*.htm")}, QDir::Files,
@@ -120,5 +273,38 @@ int main(int argc, char** argv)
         bm::TroubleshootingDump(name, QString::fromUtf8(fileBytes(page)));
         seed("pagetext", name, fileBytes(bm::troubleshootingPath(name)) + QByteArray("\0Item number:\0<\0>", 17));
     }
+
+    seedRefreshPages();
+    QFile dict(g_out + QStringLiteral("/refreshpages.dict"));
+    const QByteArray words = refreshPagesDictionary();
+    if (!dict.open(QIODevice::WriteOnly) || dict.write(words) != words.size())
+        fail("cannot write the dictionary of fuzz_refreshpages");
+
+    // The listing editor's files: the first byte chooses the reader. A listing saved by the
+    // program, one of an earlier layout (old labels, fewer rows), the vendor's category and
+    // item-specifics files as the simulator serves them, post.cfg and the hidden rows.
+    bm::Grid listing;
+    bm::initpostgrid(listing);
+    listing.setTextMatrix(0, 1, QStringLiteral("Blue Vase é"));
+    listing.setTextMatrix(1, 1, QStringLiteral("<b>Two</b>\r\nlines\twith a tab"));
+    listing.setTextMatrix(19, 2, QStringLiteral("&attr3801_10=38011&attr_t3801_30=A%26B"));
+    listing.setCellChecked(26, 1, bm::CellCheck::Checked);
+    listing.setCellChecked(58, 1, bm::CellCheck::Unchecked);
+    const QString listingPath = bm::g().apppath + QStringLiteral("/Post/Data/seed__0.dat");
+    bm::savepostfile(listing, listingPath);
+    seed("listingfiles", QStringLiteral("listing.dat"), QByteArray(1, '\0') + fileBytes(listingPath));
+    listing.setRows(70);
+    listing.setTextMatrix(52, 0, QStringLiteral("Buyer Pays Shipping"));
+    listing.setTextMatrix(65, 0, QStringLiteral("Other"));
+    bm::savepostfile(listing, listingPath);
+    seed("listingfiles", QStringLiteral("older.dat"), QByteArray(1, '\0') + fileBytes(listingPath));
+    seed("listingfiles", QStringLiteral("ebaycats.dat"),
+         QByteArray(1, '\1') + fileBytes(QStringLiteral(BM_SOURCE_DIR "/sim/fixtures/vendor/ebaycats_UK.dat")));
+    seed("listingfiles", QStringLiteral("itemspecs.dat"),
+         QByteArray(1, '\2') + fileBytes(QStringLiteral(BM_SOURCE_DIR "/sim/fixtures/vendor/itemspecs/us-02.dat")));
+    seed("listingfiles", QStringLiteral("post.cfg"),
+         QByteArray(1, '\3')
+             + bm::posterprefsbytes(true, false, {bm::Twips(300), bm::Twips(200), bm::Twips(9000), bm::Twips(8000)}));
+    seed("listingfiles", QStringLiteral("hiderows.cfg"), QByteArray(1, '\4') + "PIC URL\r\nregion\r\n\r\nTitle\r\n");
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "sim/catalog.h"
 
-#include "platform/grid.h"
-#include "platform/tablefile.h"
+#include "sim/tablewriter.h"
 
 #include <QSet>
 
@@ -103,30 +102,12 @@ std::vector<QStringList> Catalog::tableRows(const SiteAddresses& sites) const
 
 QByteArray Catalog::tableBytes(const SiteAddresses& sites) const
 {
-    return tableFromRows(tableRows(sites));
-}
-
-QByteArray Catalog::tableFromRows(const std::vector<QStringList>& rows)
-{
-    qsizetype cols = 0;
-    for (const QStringList& row : rows)
-        cols = std::max(cols, row.size());
-    // Written by the program's own table-file writer, so that the served table is always in the
-    // layout the program loads.
-    Grid grid;
-    grid.setCols(static_cast<int>(cols));
-    grid.setRows(static_cast<int>(rows.size()));
-    for (int r = 0; r < grid.Rows(); ++r) {
-        const QStringList& row = rows[static_cast<size_t>(r)];
-        for (int c = 0; c < row.size(); ++c)
-            grid.setTextMatrix(r, c, row.at(c));
-    }
-    return serializeTable(grid);
+    return tableFileBytes(tableRows(sites));
 }
 
 QByteArray Catalog::tableFromTsv(const QString& tsv)
 {
-    return tableFromRows(catalog_detail::tsvRows(tsv));
+    return tableFileBytes(catalog_detail::tsvRows(tsv));
 }
 
 } // namespace bm::sim

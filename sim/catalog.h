@@ -30,9 +30,7 @@ public:
     // The keys whose rows the pages declare, in table order.
     QStringList servedKeys() const;
 
-    // The table-file bytes of rows of cells, written by the program's own table-file writer.
-    static QByteArray tableFromRows(const std::vector<QStringList>& rows);
-    // The same of a TSV text (one row per line, cells copied as they are).
+    // The table-file bytes (tablewriter.h) of a TSV text (one row per line, cells copied as they are).
     static QByteArray tableFromTsv(const QString& tsv);
 
 private:

@@ -1,8 +1,7 @@
 #include "sim/catalog.h"
 #include "sim/core.h"
+#include "sim/format.h"
 #include "sim/scenario.h"
-
-#include "platform/textvalues.h"
 
 #include <httplib.h>
 
@@ -109,14 +108,14 @@ void setClock(Call& call)
     } else if (call.param("set") == QLatin1String("real")) {
         clock = SimClock();
     } else {
-        const auto when = parseDateTimeText(call.param("set"));
+        const auto when = readDateTimeText(call.param("set"));
         if (!when) {
             refuse(call, QStringLiteral("set takes \"mmm-dd-yyyy hh:mm:ss\" or \"real\""));
             return;
         }
-        clock.fixed = QDateTime(when->date(), when->time(), Qt::UTC);
+        clock.fixed = *when;
     }
-    reply(call, QStringLiteral("eBay time %1").arg(formatDateTimeText(clock.now())));
+    reply(call, QStringLiteral("eBay time %1").arg(dateTimeText(clock.now())));
 }
 
 void setFailure(Call& call)
@@ -154,7 +153,7 @@ void setVendor(Call& call)
         v.version = call.param("version");
     }
     if (call.hasParam("stamp")) {
-        if (!parseDateTimeText(call.param("stamp"))) {
+        if (!readDateTimeText(call.param("stamp"))) {
             refuse(call, QStringLiteral("stamp takes \"mmm-dd-yyyy hh:mm:ss\""));
             return;
         }

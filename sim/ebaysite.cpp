@@ -57,11 +57,11 @@ void renderTime(Call& call)
     const QDateTime ebay = call.world.now();
     QString page = QString::fromUtf8(fixture(QStringLiteral("ebay/timeshow.htm")));
     page.replace(QStringLiteral("{EBAYDAY}"), dayName(ebay.date()));
-    page.replace(QStringLiteral("{EBAYTIME}"), formatDateTimeText(ebay));
+    page.replace(QStringLiteral("{EBAYTIME}"), dateTimeText(ebay));
     for (const char* site : {"CA", "UK", "AU"}) {
         const QDateTime local = ebay.addSecs(qint64(call.world.siteOffsets.value(QLatin1String(site))) * 3600);
         page.replace(QStringLiteral("{%1DAY}").arg(QLatin1String(site)), dayName(local.date()));
-        page.replace(QStringLiteral("{%1TIME}").arg(QLatin1String(site)), formatDateTimeText(local));
+        page.replace(QStringLiteral("{%1TIME}").arg(QLatin1String(site)), dateTimeText(local));
     }
     call.html(page);
 }

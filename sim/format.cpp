@@ -1,12 +1,52 @@
 #include "sim/format.h"
 
-#include "platform/textvalues.h"
-#include "platform/transfer.h"
-
 #include <QHash>
 #include <QTimeZone>
 
+#include <array>
+
 namespace bm::sim {
+
+namespace format_detail {
+
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// The characters Windows-1252 puts on bytes 0x80 to 0x9F, where Latin-1 has control codes; 0 where
+// it puts none (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+constexpr std::array<char16_t, 32> kHighBytes = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// The digits of text[from, from + count) as a number; -1 when any is not a digit.
+int digitsAt(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// "Mar-04-2026 09:00:00", or "Mar-04-26 09:00:00" with a two-digit year.
+QString dateAndTime(const QDate& d, const QTime& t, bool fourDigitYear)
+{
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(QLatin1String(kMonths[d.month() - 1]))
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(fourDigitYear ? d.year() : d.year() % 100, fourDigitYear ? 4 : 2, 10, QLatin1Char('0'))
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(t.second(), 2, 10, QLatin1Char('0'));
+}
+
+} // namespace format_detail
+
+namespace fmd = format_detail;
 
 QString moneyText(std::int64_t cents)
 {
@@ -19,12 +59,50 @@ QString moneyText(std::int64_t cents)
            + QStringLiteral("%1").arg((negative ? -cents : cents) % 100, 2, 10, QLatin1Char('0'));
 }
 
+QString monthAbbrev(int month)
+{
+    return month >= 1 && month <= 12 ? QLatin1String(fmd::kMonths[month - 1]) : QString();
+}
+
+QString dateTimeText(const QDateTime& when)
+{
+    return fmd::dateAndTime(when.date(), when.time(), true);
+}
+
+std::optional<QDateTime> readDateTimeText(QStringView text)
+{
+    const QStringView s = text.trimmed();
+    if (s.size() != 11 && s.size() != 20)
+        return std::nullopt;
+    int month = 0;
+    for (int m = 1; m <= 12 && month == 0; ++m)
+        if (s.left(3).compare(QLatin1String(fmd::kMonths[m - 1]), Qt::CaseInsensitive) == 0)
+            month = m;
+    if (month == 0 || s[3] != u'-' || s[6] != u'-')
+        return std::nullopt;
+    const int day = fmd::digitsAt(s, 4, 2);
+    const int year = fmd::digitsAt(s, 7, 4);
+    int hour = 0, minute = 0, second = 0;
+    if (s.size() == 20) {
+        if (s[11] != u' ' || s[14] != u':' || s[17] != u':')
+            return std::nullopt;
+        hour = fmd::digitsAt(s, 12, 2);
+        minute = fmd::digitsAt(s, 15, 2);
+        second = fmd::digitsAt(s, 18, 2);
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (day < 0 || year < 1 || !date.isValid() || hour < 0 || minute < 0 || second < 0 || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC);
+}
+
 QString ebayDateText(const QDateTime& ebay)
 {
     static const QTimeZone pacific(QByteArrayLiteral("America/Los_Angeles"));
+    // The world's times are Pacific wall-clock times already: the zone only says which of its names.
     const bool summer = QDateTime(ebay.date(), ebay.time(), pacific).isDaylightTime();
-    return englishMonthAbbrev(ebay.date().month()) + ebay.toString(QStringLiteral("-dd-yy hh:mm:ss "))
-           + (summer ? QStringLiteral("PDT") : QStringLiteral("PST"));
+    return fmd::dateAndTime(ebay.date(), ebay.time(), false) + (summer ? QStringLiteral(" PDT") : QStringLiteral(" PST"));
 }
 
 QString dayName(const QDate& date)
@@ -42,11 +120,12 @@ QString pageStart(const QString& title, const QString& home, const QString& link
 
 QByteArray windows1252Page(const QString& text)
 {
-    // Bytes 0x80 to 0x9F by the program's own reading of them; the rest of Latin-1 is itself.
+    // Latin-1's other characters are their own bytes.
     static const QHash<char32_t, char> high = [] {
         QHash<char32_t, char> map;
-        for (int b = 0x80; b <= 0x9F; ++b)
-            map.insert(decodeWindows1252(QByteArray(1, static_cast<char>(b))).at(0).unicode(), static_cast<char>(b));
+        for (size_t i = 0; i < fmd::kHighBytes.size(); ++i)
+            if (fmd::kHighBytes[i] != 0)
+                map.insert(fmd::kHighBytes[i], static_cast<char>(0x80 + i));
         return map;
     }();
     QByteArray out;

@@ -1,9 +1,7 @@
 #include "sim/scenario.h"
 
 #include "sim/catalog.h"
-
-#include "platform/money.h"
-#include "platform/textvalues.h"
+#include "sim/format.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,11 +116,12 @@ public:
         const QString s = text(o, key, where, required);
         if (s.isEmpty() && !required)
             return 0;
-        static const QRegularExpression amount(QStringLiteral("^\\d{1,7}(\\.\\d{1,2})?$"));
-        const std::optional<Cents> cents = amount.match(s).hasMatch() ? Cents::ofMoneyText(s) : std::nullopt;
-        if (!cents)
+        static const QRegularExpression amount(QStringLiteral("^([0-9]{1,7})(?:\\.([0-9]{1,2}))?$"));
+        const QRegularExpressionMatch m = amount.match(s);
+        if (!m.hasMatch())
             fail(at(where, key), QStringLiteral("\"%1\" is not an amount such as \"12.50\"").arg(s));
-        return cents->count();
+        // At most seven digits and two decimals: whole cents, nothing near a binary fraction.
+        return m.captured(1).toLongLong() * 100 + m.captured(2).leftJustified(2, QLatin1Char('0')).toLongLong();
     }
 
     // "now", "+2d4h30m", "-3d" from the scenario's clock, or "mmm-dd-yyyy hh:mm:ss".
@@ -144,8 +143,8 @@ public:
                 fail(at(where, key), QStringLiteral("\"%1\" is outside the years 0001 to 9999").arg(s));
             return when;
         }
-        if (const auto when = parseDateTimeText(s))
-            return QDateTime(when->date(), when->time(), Qt::UTC);
+        if (const auto when = readDateTimeText(s))
+            return *when;
         fail(at(where, key), QStringLiteral("\"%1\" is not a time (\"now\", \"+2d4h\", \"-30m\" or "
                                             "\"mmm-dd-yyyy hh:mm:ss\")")
                                  .arg(s));
@@ -448,10 +447,10 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         first.text(root, "description", QString(), false);
         const QString clock = first.text(root, "clock", QString(), false, QStringLiteral("real")).trimmed();
         if (clock != QLatin1String("real")) {
-            const auto when = parseDateTimeText(clock);
+            const auto when = readDateTimeText(clock);
             if (!when)
                 first.fail(QStringLiteral("clock"), QStringLiteral("\"%1\" is neither \"real\" nor a time").arg(clock));
-            w.clock.fixed = QDateTime(when->date(), when->time(), Qt::UTC);
+            w.clock.fixed = *when;
         }
     }
     const Reader r(name, w.clock.now());
@@ -460,7 +459,7 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         const QJsonObject v = r.object(root.value(QLatin1String("vendor")), QStringLiteral("vendor"));
         r.onlyKnown(v, QStringLiteral("vendor"), {"stamp", "version"});
         w.vendor.stamp = r.text(v, "stamp", QStringLiteral("vendor"), false, w.vendor.stamp, 25);
-        if (!parseDateTimeText(w.vendor.stamp))
+        if (!readDateTimeText(w.vendor.stamp))
             r.fail(QStringLiteral("vendor.stamp"), QStringLiteral("not a time"));
         w.vendor.version = r.text(v, "version", QStringLiteral("vendor"), false, w.vendor.version, 16);
         if (!isVersionText(w.vendor.version))

@@ -1,7 +1,5 @@
 #include "sim/world.h"
 
-#include "platform/clock.h"
-
 #include <QCryptographicHash>
 #include <QTimeZone>
 
@@ -11,10 +9,26 @@
 
 namespace bm::sim {
 
+namespace world_detail {
+
+std::function<QDateTime()>& realTimeSource()
+{
+    static std::function<QDateTime()> source;
+    return source;
+}
+
+} // namespace world_detail
+
+void setRealTimeSource(std::function<QDateTime()> source)
+{
+    world_detail::realTimeSource() = std::move(source);
+}
+
 QDateTime realEbayNow()
 {
     static const QTimeZone pacific(QByteArrayLiteral("America/Los_Angeles"));
-    const QDateTime there = bm::clock().now().toTimeZone(pacific);
+    const auto& source = world_detail::realTimeSource();
+    const QDateTime there = (source ? source() : QDateTime::currentDateTimeUtc()).toTimeZone(pacific);
     const QTime t = there.time();
     return QDateTime(there.date(), QTime(t.hour(), t.minute(), t.second()), Qt::UTC);
 }

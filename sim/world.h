@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -134,8 +135,12 @@ struct SimClock {
     QDateTime now() const;
     void advance(qint64 seconds);
 };
-// The real time in eBay's zone, from the program's clock.
+// The real time in eBay's zone, from the real-time source.
 QDateTime realEbayNow();
+// Where the simulator takes the real time from: the computer's clock unless a test gives it the
+// clock the test sets for the program too (both sides of one computer read one time). Set before a
+// server starts; an empty source is the computer's clock again.
+void setRealTimeSource(std::function<QDateTime()> source);
 // Whether a time lies in the years 0001 to 9999, the ones "mmm-dd-yyyy" writes and the program reads.
 bool writableTime(const QDateTime& when);
 

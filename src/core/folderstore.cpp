@@ -33,9 +33,9 @@ const QString kCurrentAndRecentKey = QStringLiteral("ST-Current & Recent");
 const QString kSavingTitle = QStringLiteral("Error Saving Data");
 const QString kLoadingTitle = QStringLiteral("Error Loading Data :(");
 
-// Names (as the safe file name of a status) that belong to the program's own files. The \Data
-// files sit next to the folder files; Archive and Inventory would take the column layout file of
-// the archive grid and the inventory grid (\Config\<name>_Set.cfg).
+// Names (as the safe file name of a status) that belong to the program's own files: the \Data
+// files sit next to the folder files. (Only the column layout of a status named like the archive
+// or the inventory grid would meet theirs; the layout file's name takes care of that.)
 struct ReservedName {
     const char* name;
     const char* file;
@@ -59,8 +59,6 @@ constexpr ReservedName kReservedNames[] = {
     {"undoinv", "\\Data\\undoinv.dat"},
     {"undoended", "\\Data\\undoended.dat"},
     {"undostorewin", "\\Data\\undostorewin.dat"},
-    {"Archive", "\\Config\\Archive_Set.cfg"},
-    {"Inventory", "\\Config\\Inventory_Set.cfg"},
 };
 
 // A grid whose last load failed carries the name of the file it failed on. Such a grid holds

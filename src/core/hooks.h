@@ -335,6 +335,11 @@ struct WebHooks : HookGroup {
     Hook<void()> webbrowsersignin{this, "webbrowsersignin", Optional};
     // Signs the transfer controls in to eBay (the clock check first); false when it did not.
     Hook<bool()> ebaysignin{this, "ebaysignin", Optional, false};
+    // Whether a feedback download or leaving feedback runs now, and whether the transfers that the
+    // invoice window's own commands start (Inet1, Inet7) are still executing: the invoice window
+    // cannot be closed under either.
+    Hook<bool()> feedbackrunning{this, "feedbackrunning", Optional, false};
+    Hook<bool()> invoicetransfersbusy{this, "invoicetransfersbusy", Optional, false};
 };
 
 // ---- buyer communication: the address book, buyer notes and card records ----------
@@ -355,9 +360,13 @@ struct BuyersHooks : HookGroup {
     Hook<QString(const QString& userid, const QString& cardrecord, bool store)> creditcardmagic{
         this, "creditcardmagic", Optional, QString()};
     Hook<void(const QString& userid, const QString& flag)> applycreditcard{this, "applycreditcard", Optional};
+    // The buyer's stored address (lines joined by CR LF) and card number, as the address book and
+    // the card file hold them; empty for a buyer without one.
+    Hook<QString(const QString& userid)> addresstext{this, "addresstext", Optional, QString()};
+    Hook<QString(const QString& userid)> creditcardnumber{this, "creditcardnumber", Optional, QString()};
 };
 
-// ---- the other subsystems, none of them part of the program yet -----------------------------------
+// ---- the listing editor -------------------------------------------------------------------------
 struct ListingHooks : HookGroup {
     ListingHooks()
         : HookGroup("listing")
@@ -366,14 +375,17 @@ struct ListingHooks : HookGroup {
     // Closes the category selector, whose categories belong to the site it was opened for.
     Hook<void()> unloadcatselectorform{this, "unloadcatselectorform", Optional};
     Hook<void()> removeoldspecifics{this, "removeoldspecifics", Optional};
+    // The poster window loaded (not shown) with its toolbar following the listing type.
     Hook<void()> enablepostertoolbar{this, "enablepostertoolbar", Optional};
-    Hook<void()> postform{this, "postform", Optional}; // the poster window, modal
+    // The poster window shown modally for a listing tied to no inventory row.
+    Hook<void()> postform{this, "postform", Optional};
     // Hides and unloads the category window and the poster window, which hold the category data.
     Hook<void()> unloadcategorydata{this, "unloadcategorydata", Optional};
     Hook<void()> retrievestorecategories{this, "retrievestorecategories", Optional};
     Hook<void()> posterprefsform{this, "posterprefsform", Optional};
 };
 
+// ---- the other subsystems, none of them part of the program yet -----------------------------------
 struct InventoryHooks : HookGroup {
     InventoryHooks()
         : HookGroup("inventory")
@@ -387,6 +399,7 @@ struct InventoryHooks : HookGroup {
     Hook<int()> inventoryselectedcount{this, "inventoryselectedcount", Optional, 0};
     // Makes the inventory grid the shown one (the others hidden) with its rows' pictures and colours.
     Hook<void()> showinventorygrid{this, "showinventorygrid", Optional};
+    Hook<void()> hideinventorygrid{this, "hideinventorygrid", Optional}; // the record grid shows again
     Hook<void()> searchinventory{this, "searchinventory", Optional};
     Hook<void()> inventorysaleform{this, "inventorysaleform", Optional};
     Hook<void(const QString& vendor)> vendorform{this, "vendorform", Optional};
@@ -396,6 +409,9 @@ struct InventoryHooks : HookGroup {
     // The refresh's follow-ups: inventory counts of items sold or relisted, then their costs.
     Hook<void()> updateinventoryup{this, "updateinventoryup", Optional};
     Hook<void()> updateitemcosts{this, "updateitemcosts", Optional};
+    // The poster's "Inventory" button: the listing in the poster added to the inventory, or its
+    // inventory item (listingg().editinventoryrow) updated, and its listing file saved.
+    Hook<void()> addtoinventory{this, "addtoinventory", Optional};
 };
 
 struct PublicationHooks : HookGroup {
@@ -416,6 +432,16 @@ struct PublicationHooks : HookGroup {
     Hook<void()> repostselecteditems{this, "repostselecteditems", Optional};
     // After a refresh: the relisted items' rows take what their relisting recorded.
     Hook<void()> applyrelistdata{this, "applyrelistdata", Optional};
+    // The poster's commands of the listing publication: posting the listing in the poster, its
+    // pictures' upload (whether any waits), the preview of the next inventory item.
+    Hook<void()> postcurrentitem{this, "postcurrentitem", Optional};
+    Hook<bool()> haspixestoupload{this, "haspixestoupload", Optional, false};
+    Hook<void()> uploadpostpixes{this, "uploadpostpixes", Optional};
+    Hook<void()> previewnextitem{this, "previewnextitem", Optional};
+    // The description editor over the poster's description (row 1), modal; it writes the row itself.
+    Hook<void()> biginputform{this, "biginputform", Optional};
+    // The picture chooser: the chosen picture's upload name, "|" and its full path; "" when none was chosen.
+    Hook<QString(int row)> choosepicture{this, "choosepicture", Optional, QString()};
 };
 
 struct InvoiceHooks : HookGroup {
@@ -434,6 +460,11 @@ struct InvoiceRecordsHooks : HookGroup {
     {
     }
     Hook<void()> showinvoices{this, "showinvoices", Optional};
+    // Puts a non-eBay item into row `row` of the invoice window's item grid after asking the seller;
+    // true when the row now holds one.
+    Hook<bool(int row)> addnonebayitem{this, "addnonebayitem", Optional, false};
+    // Writes the invoice window's item rows back into the record store.
+    Hook<void()> applyinfofrominvoicegrid{this, "applyinfofrominvoicegrid", Optional};
     Hook<void()> defaultsform{this, "defaultsform", Optional};
     Hook<void()> ebayemailinvoice{this, "ebayemailinvoice", Optional};
     Hook<void()> createnonebayinvoice{this, "createnonebayinvoice", Optional};
@@ -486,11 +517,8 @@ struct PrintingHooks : HookGroup {
         : HookGroup("printing")
     {
     }
-    Hook<void()> loadselleraddress{this, "loadselleraddress", Optional};
     Hook<void()> loadcsvaddressqueue{this, "loadcsvaddressqueue", Optional};
     Hook<void()> loadcustomlabel{this, "loadcustomlabel", Optional};
-    // Writes selleraddress to \Config\SellerAddress.cfg.
-    Hook<void()> saveselleraddress{this, "saveselleraddress", Optional};
     Hook<void()> printersetupform{this, "printersetupform", Optional}; // initialised, filled and shown
     Hook<void()> queueform{this, "queueform", Optional};               // the print queue, modal
     Hook<void()> invoicesetupform{this, "invoicesetupform", Optional};

@@ -17,12 +17,29 @@ namespace bm {
 // number with halves to the even neighbour; empty when it does not fit a 32-bit integer.
 std::optional<int> cellWholeNumber(const QString& text);
 
+// What the totals do with the shipping and insurance of an item that ended unsold ("ES" 1, no bid):
+// a record of the folders owes none, so they are cleared; an invoice row keeps what the seller put
+// on it, so that the stored invoice adds up to the one the invoice window showed.
+enum class UnsoldCharges { Cleared, Kept };
+
+// The computed totals of one record row from its cells as they stand, as recalcRecordRow writes
+// them; each empty when a part of it is beyond 64-bit cents or the quantity beyond a 32-bit count
+// (recalcRecordRow then leaves that cell as it was).
+struct RecordRowTotals {
+    std::optional<Cents> subTotal;
+    std::optional<Cents> total;
+    std::optional<Cents> due;
+    std::optional<Cents> profit;
+};
+RecordRowTotals recordrowtotals(const Grid& grid, int row);
+
 // Recomputes SubTotal, Total Charges, Amount Due and Profit of one record row of `grid` and writes
 // its input money cells back in money form. A non-empty `zip` is noted once in "Item Notes"
 // ("ZipCode=" and the code); only the refresh merge passes one. Answers true when the row's "ES"
 // was turned from ended-unsold to sold, so that the caller redraws the rows. Rows outside
 // 1..Rows-1 are left alone.
-bool recalcRecordRow(Grid& grid, int row, const QString& zip = QString());
+bool recalcRecordRow(Grid& grid, int row, const QString& zip = QString(),
+                     UnsoldCharges unsold = UnsoldCharges::Cleared);
 
 // The same on the shown folder, redrawing it when the end state changed.
 void recalcrow(int& row);

@@ -36,10 +36,11 @@ double recordcolumnscale(const GridView& view)
     const QHeaderView& header = *view.horizontalHeader();
     const Grid* grid = view.grid();
     if (!grid)
-        return 1.0;
+        return 0.0;
     // The room the cells' delegate keeps beside a cell's text.
     const int cellMargin = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
     double scale = 1.0;
+    int measured = 0;
     for (const RecordColumn& column : recordColumns()) {
         const int col = grid->ColIndex(column.key);
         // The width in pixels of the screen, unrounded, so that the scaled width rounds to no less
@@ -53,8 +54,9 @@ double recordcolumnscale(const GridView& view)
         if (column.key == col::ItemNumber)
             needed = std::max(needed, view.fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + cellMargin);
         scale = std::max(scale, needed / available);
+        ++measured;
     }
-    return scale;
+    return measured > 0 ? scale : 0.0;
 }
 
 } // namespace bm

@@ -14,7 +14,8 @@ class GridView;
 // smallest that lets each shown column's default width hold what its header section needs (the
 // caption in bold, as the header shows the column of the cell cursor, or a picture column's
 // picture) and "Item #" a whole twelve-digit item number in the cells' font; never below 1. Measured
-// while no sort arrow shows (at start-up, and again once the header pictures are in).
+// while no sort arrow shows (at start-up, and again once the header pictures are in); 0 while the
+// grid holds no key row to measure (a folder file loaded without one), whose view keeps its measure.
 double recordcolumnscale(const GridView& view);
 
 } // namespace bm

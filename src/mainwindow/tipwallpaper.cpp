@@ -15,6 +15,7 @@
 #include "platform/recordfile.h"
 #include "platform/textdecoding.h"
 #include "platform/textvalues.h"
+#include "platform/windowplace.h"
 #include "web/ebayvars.h"
 
 #include <QCloseEvent>

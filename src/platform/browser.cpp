@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
+#include <QWebEngineFindTextResult>
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -365,6 +366,37 @@ Browser::Browser(QWidget* parent)
     });
     connect(m_page, &QWebEnginePage::titleChanged, this, &Browser::TitleChange);
     connect(m_page, &QWebEnginePage::linkHovered, this, &Browser::StatusTextChange);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                m_busy = false;
+                const char* how = status == QWebEnginePage::CrashedTerminationStatus ? "crashed"
+                    : status == QWebEnginePage::KilledTerminationStatus              ? "was killed"
+                                                                                     : "ended abnormally";
+                Q_EMIT PageProcessEnded(QLatin1String(how) + QStringLiteral(", exit code ")
+                                        + QString::number(exitCode));
+            });
+}
+
+void findInPage(Browser& browser, const QString& text, std::function<void(int matches, int active)> done)
+{
+    auto* view = browser.findChild<QWebEngineView*>();
+    if (!view || !view->page()) {
+        if (done)
+            done(0, 0);
+        return;
+    }
+    view->page()->findText(text, {}, [done](const QWebEngineFindTextResult& result) {
+        if (done)
+            done(result.numberOfMatches(), result.activeMatch());
+    });
+}
+
+qint64 pageProcessId(const Browser& browser)
+{
+    const auto* view = browser.findChild<QWebEngineView*>();
+    return view && view->page() ? view->page()->renderProcessPid() : 0;
 }
 
 Browser::~Browser()

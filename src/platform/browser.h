@@ -109,6 +109,9 @@ Q_SIGNALS:
     void StatusTextChange(const QString& text);
     // Every navigation the control starts, before it loads (the address as it will be loaded).
     void BeforeNavigate(const QUrl& url);
+    // The engine's process that shows the pages ended other than normally: why, in words
+    // ("crashed, exit code 11"). The next navigation starts a new one.
+    void PageProcessEnded(const QString& why);
 
 private:
     void beforeLoad(const QUrl& url);
@@ -120,6 +123,15 @@ private:
     bool m_silent = false;
     bool m_busy = false;
 };
+
+// Finds a text in the shown page, as a browser's own find does: the first search of a text marks
+// its first match, the same text again the next one (around to the first after the last); an empty
+// text takes the marks away. `done` hears how many matches the page holds and which one is marked
+// (0 for none); it is called later, from the event loop.
+void findInPage(Browser& browser, const QString& text, std::function<void(int matches, int active)> done);
+
+// The engine's process id for the pages of this browser (0 while none runs).
+qint64 pageProcessId(const Browser& browser);
 
 // The one profile of every browser of the program: off the record, its cookies shared with the
 // transfer layer's jar.

@@ -1269,12 +1269,12 @@ QVariant Grid::data(const QModelIndex& index, int role) const
             return {};
         return e->check == CellCheck::Checked ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole: {
-        const ColAlign a = m_colData[static_cast<size_t>(col)].align;
-        if (a == ColAlign::Left)
+        const int code = static_cast<int>(m_colData[static_cast<size_t>(col)].align);
+        if (code >= 0 && code <= 2)
             return int(Qt::AlignLeft | Qt::AlignVCenter);
-        if (a == ColAlign::Center)
+        if (code >= 3 && code <= 5)
             return int(Qt::AlignCenter);
-        if (a == ColAlign::Right)
+        if (code >= 6 && code <= 8)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     }

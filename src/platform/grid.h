@@ -32,6 +32,9 @@ enum class SortOrder {
     StringDescending = 8,
 };
 
+// A column's alignment as the grid control's code: the program sets the three named ones; a layout
+// file may hold any other code of the control (0 left and top, 9 general, ...), which is kept as it is
+// (static_cast) and shown by its side: 0 to 2 left, 3 to 5 centred, 6 to 8 right, others general.
 enum class ColAlign { General = -1, Left = 1, Center = 4, Right = 7 };
 
 // Check box state of a cell; stored with the grid in its table file.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace bm {
 
@@ -28,6 +29,12 @@ std::unique_ptr<netform>& instance()
 {
     static std::unique_ptr<netform> form;
     return form;
+}
+
+PageSource& pageSource()
+{
+    static PageSource source;
+    return source;
 }
 
 const QString kRefusedTitle = QStringLiteral("Request Refused");
@@ -317,7 +324,14 @@ QString inetGetText(Transfer& control, const QString& address)
 {
     const QUrl url(address);
     netform_detail::ensureSafeDestination(control, url, address, QByteArray());
+    if (const PageSource& source = netform_detail::pageSource())
+        return source(address);
     return control.getText(url);
+}
+
+void setPageSourceForTests(PageSource source)
+{
+    netform_detail::pageSource() = std::move(source);
 }
 
 QByteArray inetGetBytes(Transfer& control, const QString& address)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 namespace bm {
 
@@ -75,6 +76,12 @@ int requesttimeoutseconds(int inettimeout);
 // that carries the eBay password or the pass unless credentialhostallowed.
 QString inetGetText(Transfer& control, const QString& address);
 QByteArray inetGetBytes(Transfer& control, const QString& address);
+// Where inetGetText takes its pages from in place of the network, by address (after the checks
+// above): for the fuzz target of the refresh's page readers, which hands them its input as the pages
+// they fetch. The source throws TransferError for an address it has no page for. Empty (the
+// program, the tests): the network.
+using PageSource = std::function<QString(const QString& address)>;
+void setPageSourceForTests(PageSource source);
 
 // The POST conversation on Inet9: empties `inetresponse`, dumps the request under `requestDump`,
 // sets `inetdone` False, posts the form-encoded body, waits with the event loop running until

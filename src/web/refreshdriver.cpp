@@ -304,7 +304,10 @@ bool preparerefresh()
                 for (int r = 1; r < from.Rows(); ++r)
                     from.setCellBackColor(r, bidCol, QColor());
         }
-        gl.savedviewmode = gl.viewmode;
+        // During auto-refresh the view kept is the one from before it was switched on (its own
+        // GRID view would otherwise become the view that Stop or the switch-off brings back).
+        if (!gl.autorefreshon)
+            gl.savedviewmode = gl.viewmode;
         if (gl.viewmode != QLatin1String("GRID"))
             setviewmodeTo(QStringLiteral("GRID"));
         if (gl.currentfolderkey != kCurrentAndRecent) {
@@ -482,8 +485,11 @@ void finishrefresh()
     closingStep([] { autosortgrid(); });
     closingStep([] { cleanendedgrid(); });
     closingStep([] { savestorewinners(); });
+    // The automatic refresh keeps its GRID view from one refresh to the next; a Stop or the update
+    // check switched it off before this step, which then brings the view from before it back.
     closingStep([&gl] {
-        if (hooks().mainwindow.browserlocationurl() != refreshproblemhelpaddress() && !gl.savedviewmode.isEmpty())
+        if (!gl.autorefreshon && hooks().mainwindow.browserlocationurl() != refreshproblemhelpaddress()
+            && !gl.savedviewmode.isEmpty())
             setviewmodeTo(gl.savedviewmode);
     });
     if (!gl.autorefreshon)

@@ -63,6 +63,11 @@ void fillwebhooks()
     h.ebaysignin.fill([] { return ebaysignin(); });
     h.endselectedauctions.fill([] { endselectedauctions(); });
     h.cancelselectedbids.fill([] { cancelselectedbids(); });
+    h.feedbackrunning.fill([] { return !webg().feedbackidle; });
+    h.invoicetransfersbusy.fill([] {
+        const netform& net = getnetform();
+        return net.Inet1->StillExecuting() || net.Inet7->StillExecuting();
+    });
     fillrefreshhooks();
 }
 

@@ -12,6 +12,7 @@
 #include "core/refreshbook.h"
 #include "core/windowstate.h"
 #include "mainwindow/bookmarks.h"
+#include "mainwindow/commandsbinder.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/tipform.h"
 #include "mainwindow/workarea.h"
@@ -30,6 +31,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <signal.h>
 
 namespace bm::browserpane_test {
 namespace {
@@ -339,6 +342,20 @@ TEST_F(BrowserPaneWindow, StopEndsAPageThatDoesNotCome)
     EXPECT_FALSE(browser().Busy());
     // Nothing long was running: no stop flag is left for the next operation to trip over.
     EXPECT_FALSE(g().dialogcancelled);
+}
+
+// The engine's page process dies (a crash, a kill, a failed start): the seller is told why the
+// pane stays blank, and the next address opens again.
+TEST_F(BrowserPaneWindow, AnEndedPageProcessIsToldAndTheNextAddressOpensAgain)
+{
+    ASSERT_TRUE(loads([&] { navigatebrowser(ebay(QStringLiteral("/itm?item=")) + anItem()); }));
+    const qint64 pid = pageProcessId(browser());
+    ASSERT_GT(pid, 0);
+    ScriptedDialogHost host;
+    host.expectMessage("Browser Engine Error", containing(QStringLiteral("was killed")), MsgResult::Ok);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(test::waitFor([&] { return host.pending() == 0; }, 20000));
+    EXPECT_TRUE(loads([&] { navigatebrowser(ebay(QStringLiteral("/itm?item=")) + anItem()); }));
 }
 
 TEST(BrowserPaneServices, CompletingAnAddressAndTellingItemNumbers)

@@ -139,12 +139,17 @@ TEST_F(BrowserSignInWindow, AClickOnSignInWhileTheSignInWaitsIsRefusedAndTheKeys
 {
     // The seller clicks the toolbar's sign-in again while the first one waits for the page: a second
     // sign-in run in that wait would leave the first typing into the page the second reached.
+    // The click is delivered in the first yield after the sign-in took the pane's focus, wherever the
+    // sign-in waits then: a click queued for later could come after the sign-in ended on a busy machine.
     std::optional<CommandResult> second;
-    bool clicked = false;
+    bool focused = false;
     hooks().mainwindow.browserfocus.replaceForTests([&] {
         browser().takeFocus();
-        if (!std::exchange(clicked, true))
-            QTimer::singleShot(0, [&] { second = commandtable().run(commandkeys::Signin); });
+        focused = true;
+    });
+    setYieldProbe([&] {
+        if (focused && !second)
+            second = commandtable().run(commandkeys::Signin);
     });
     // Where each text typed went.
     QStringList typedInto;
@@ -163,6 +168,7 @@ TEST_F(BrowserSignInWindow, AClickOnSignInWhileTheSignInWaitsIsRefusedAndTheKeys
         return false;
     });
     EXPECT_TRUE(webbrowsersignin()) << statusLine().toStdString();
+    setYieldProbe({});
     EXPECT_EQ(typedInto, (QStringList{QStringLiteral("/ws/signin"), QStringLiteral("/ws/signin")}));
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(*second, CommandResult::RefusedBusy);

@@ -37,6 +37,15 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
     }
     // The subsystems this program is built of; the others' hooks stay optional until they are.
     EXPECT_EQ(owners, (std::set<std::string>{"mainwindow", "web"}));
+    // The optional hooks that the built subsystems answer: the invoice window's, the web engine's
+    // answers to the invoice window, and the listing editor's (built in part).
+    for (const HookBase* hook : {static_cast<const HookBase*>(&hooks().invoice.unloadinvoiceform),
+                                 static_cast<const HookBase*>(&hooks().web.feedbackrunning),
+                                 static_cast<const HookBase*>(&hooks().web.invoicetransfersbusy),
+                                 static_cast<const HookBase*>(&hooks().listing.enablepostertoolbar),
+                                 static_cast<const HookBase*>(&hooks().listing.postform),
+                                 static_cast<const HookBase*>(&hooks().listing.removeoldspecifics)})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     window.close();
     setDesktopFolderForTests(QString());
 }

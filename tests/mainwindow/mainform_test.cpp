@@ -8,6 +8,7 @@
 #include "core/recordmodel.h"
 #include "core/windowstate.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/workarea.h"
 #include "platform/desktop.h"
 #include "platform/gridview.h"
 
@@ -184,6 +185,43 @@ TEST_F(MainForm, ASecondCopyRefusedByTheSellerEndsWithoutSaving)
     window.close();
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Data/Current_&_Recent.dat")));
     EXPECT_EQ(test::everythingUnder(bm::test::dataHome()), before) << "the second copy wrote nothing";
+}
+
+} // namespace
+
+namespace {
+
+// Watches the record grid's viewport while the window goes: whether an event reached it once the grid
+// around it was half destroyed while the work area, which filters the viewport's events, still lived.
+class HalfDestroyedProbe : public QObject
+{
+public:
+    explicit HalfDestroyedProbe(QWidget& viewport)
+    {
+        viewport.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* viewport = static_cast<QWidget*>(watched);
+        // Past the grid's own destructor its object is only a QWidget: qobject_cast says so.
+        if (viewport->parent() && !qobject_cast<GridView*>(viewport->parent()) && WorkArea::current())
+            reachedAfterGridWent = true;
+        return QObject::eventFilter(watched, event);
+    }
+    bool reachedAfterGridWent = false;
+};
+
+TEST_F(MainForm, TakingTheWindowDownLeavesNoFilterOfItsOwnWatchingAGridThatIsGoing)
+{
+    ScriptedDialogHost host;
+    host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+    auto window = std::make_unique<mainform>();
+    ASSERT_TRUE(window->Form_Load());
+    window->show();
+    HalfDestroyedProbe probe(*window->fromgridView()->viewport());
+    window.reset();
+    EXPECT_FALSE(probe.reachedAfterGridWent);
+    EXPECT_EQ(WorkArea::current(), nullptr);
 }
 
 } // namespace

@@ -116,19 +116,34 @@ TEST_F(RecordGridWindow, EachDefaultWidthHoldsItsCaptionAndTheWholeItemNumber)
     EXPECT_EQ(QFontInfo(header.font()).pointSize(), QFontInfo(view.font()).pointSize())
         << "the header shows the grid's face";
     Grid& grid = fromgrid();
-    int shown = 0;
-    for (const RecordColumn& column : recordColumns()) {
-        const int col = grid.colIndexOf(column.key);
-        if (column.fromWidth == Twips(0)) {
-            EXPECT_TRUE(view.isColumnHidden(col)) << column.key.toStdString();
-            continue;
+    const auto eachCaptionWhole = [&] {
+        int shown = 0;
+        for (const RecordColumn& column : recordColumns()) {
+            const int col = grid.colIndexOf(column.key);
+            if (column.fromWidth == Twips(0)) {
+                EXPECT_TRUE(view.isColumnHidden(col)) << column.key.toStdString();
+                continue;
+            }
+            ++shown;
+            // What the header itself says the caption needs (in bold, as it shows the cell cursor's
+            // column), or the picture of a picture column.
+            EXPECT_GE(header.sectionSize(col), header.sectionSizeHint(col)) << column.key.toStdString();
         }
-        ++shown;
-        // What the header itself says the caption needs (in bold, as it shows the cell cursor's
-        // column), or the picture of a picture column.
-        EXPECT_GE(header.sectionSize(col), header.sectionSizeHint(col)) << column.key.toStdString();
+        EXPECT_GT(shown, 30);
+    };
+    eachCaptionWhole();
+    // A folder file that brought no key row is given the grid's set-up again: its widths still
+    // hold their captions.
+    {
+        Grid keyless;
+        keyless.setRows(2);
+        keyless.setCols(kRecordColumnCount);
+        keyless.setTextMatrix(1, 1, QStringLiteral("110123456789"));
+        keyless.SaveGrid(folderfilepath(g().currentfolderkey));
     }
-    EXPECT_GT(shown, 30);
+    ASSERT_TRUE(loadfolder(g().currentfolderkey));
+    ASSERT_EQ(grid.ColIndex(QStringLiteral("Packing Charge")) >= 0, true);
+    eachCaptionWhole();
     // A whole item number of today's twelve digits, as the cells' delegate lays it out.
     grid.setText(1, QStringLiteral("Item #"), QStringLiteral("110123456789"));
     const int item = grid.colIndexOf(QStringLiteral("Item #"));

@@ -8,6 +8,7 @@
 #include "mainwindow/workarea.h"
 #include "platform/browser.h"
 #include "platform/gridview.h"
+#include "platform/windowplace.h"
 
 #include <QTest>
 #include <QToolBar>

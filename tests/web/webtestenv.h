@@ -55,6 +55,9 @@ protected:
         resetWebGlobals();
         resetnetform();
         clearTransferSession();
+        // The simulator keeps its own time; here its real time is the clock the test sets for the
+        // program, as both sides of one computer read one time.
+        sim::setRealTimeSource([] { return bm::clock().now(); });
         sim = std::make_unique<sim::Server>();
         ASSERT_TRUE(sim->start());
         setSiteAddressesForTests(WebSites{sim->baseUrl(), sim->siteUrl(sim::Site::Ebay), sim->siteUrl(sim::Site::PayPal),

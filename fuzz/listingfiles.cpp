@@ -1,0 +1,128 @@
+// The listing editor's readers of outside bytes: the first byte chooses the file, the rest is its
+// content. 0: a listing file (loaded into the poster's grid, migrated, saved and loaded again);
+// 1: the vendor's category file; 2: an item-specifics file; 3: \Post\Config\post.cfg; 4: the
+// hidden-rows file applied to a listing.
+
+#include "fuzzsupport.h"
+
+#include "listing/categoryfile.h"
+#include "listing/itemspecifics.h"
+#include "listing/posterprefs.h"
+#include "listing/postertable.h"
+#include "listing/postfile.h"
+#include "platform/grid.h"
+
+#include <cstdlib>
+
+namespace {
+
+void stop(const char* why)
+{
+    std::fprintf(stderr, "%s\n", why);
+    std::abort();
+}
+
+void listingFile(const QByteArray& bytes)
+{
+    const QString path = bm::fuzz::writeInput(QStringLiteral("Post/Data/Fuzz__0.dat"), bytes);
+    bm::Grid grid;
+    bm::initpostgrid(grid);
+    grid.setTextMatrix(0, 1, QStringLiteral("before"));
+    try {
+        bm::loadpostfile(grid, path);
+    } catch (const bm::TableFileError&) {
+        // Refused: the grid keeps the listing it held.
+        if (grid.TextMatrix(0, 1) != QLatin1String("before") || grid.Rows() != bm::kPosterRows)
+            stop("a refused listing changed the grid");
+        return;
+    }
+    if (grid.Rows() != bm::kPosterRows || grid.Cols() != bm::kPosterCols)
+        stop("a loaded listing is not the whole record");
+    // What was loaded saves, and loads back the same.
+    const QString again = bm::g().apppath + QStringLiteral("/Post/Data/Again__0.dat");
+    bm::savepostfile(grid, again);
+    bm::Grid reloaded;
+    bm::loadpostfile(reloaded, again);
+    for (int row = 0; row < bm::kPosterRows; ++row) {
+        for (int col = 0; col < bm::kPosterCols; ++col) {
+            if (reloaded.TextMatrix(row, col) != grid.TextMatrix(row, col)
+                || reloaded.CellChecked(row, col) != grid.CellChecked(row, col))
+                stop("a saved listing loads back otherwise");
+        }
+    }
+}
+
+void categoryFile(const QByteArray& bytes)
+{
+    const QString path = bm::fuzz::writeInput(QStringLiteral("Post/Config/ebaycats.dat"), bytes);
+    try {
+        const bm::CategoryTable table = bm::readcategorytable(path);
+        for (int i = 0; i < static_cast<int>(table.entries.size()); ++i) {
+            table.pathOf(i);
+            table.isLeaf(table.entries[static_cast<size_t>(i)].nodeKey());
+        }
+    } catch (const bm::TableFileError&) {
+    }
+}
+
+void itemSpecificsFile(const QByteArray& bytes)
+{
+    const QString path = bm::fuzz::writeInput(QStringLiteral("Post/Item Specifics/Fuzz.dat"), bytes);
+    try {
+        bm::readitemspecstable(path);
+    } catch (const bm::TableFileError&) {
+    }
+    // The string's pieces read whatever the text.
+    const QString text = QString::fromUtf8(bytes);
+    for (const bm::ItemSpecificsEntry& entry : bm::splititemspecifics(text)) {
+        if (bm::decodeitemspecificstext(bm::encodeitemspecificstext(entry.value)) != entry.value)
+            stop("a free text does not come back");
+    }
+}
+
+void posterPrefs(const QByteArray& bytes)
+{
+    try {
+        bm::parseposterprefs(bytes);
+    } catch (const bm::PosterPrefsError&) {
+    }
+}
+
+void hiddenRows(const QByteArray& bytes)
+{
+    bm::Grid grid;
+    bm::initpostgrid(grid);
+    bm::hiderows(grid, QString::fromUtf8(bytes).split(QLatin1Char('\n')));
+    if (bm::posterrowhidden(grid, 0))
+        stop("the title was hidden");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const QByteArray bytes = bm::fuzz::bytesOf(data + 1, size - 1);
+    switch (data[0] % 5) {
+    case 0:
+        listingFile(bytes);
+        break;
+    case 1:
+        categoryFile(bytes);
+        break;
+    case 2:
+        itemSpecificsFile(bytes);
+        break;
+    case 3:
+        posterPrefs(bytes);
+        break;
+    default:
+        hiddenRows(bytes);
+        break;
+    }
+    bm::fuzz::emptyFolder(QStringLiteral("Post/Data"));
+    bm::fuzz::emptyFolder(QStringLiteral("Post/Config"));
+    bm::fuzz::emptyFolder(QStringLiteral("Post/Item Specifics"));
+    return 0;
+}

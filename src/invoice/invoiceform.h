@@ -1,0 +1,170 @@
+#pragma once
+
+#include "platform/grid.h"
+#include "platform/money.h"
+#include "ui_invoiceform.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QCloseEvent;
+class QResizeEvent;
+
+namespace bm {
+
+namespace invoiceform_detail {
+class CellDelegate;
+}
+
+// The invoice window: the sale records of one buyer that make up one invoice, in the item grid
+// `invoicegrid` (one record per row, by column key), the nine totals in `totalsgrid` under it, and
+// the buyer and shipping panels above. The window only reads its controls, calls the invoice logic
+// (invoicetotals, invoicetaxes, invoicespread, shippingrules, combinedpayment) and shows the result.
+//
+// An edit in either grid starts with BeforeEdit, which may prepare the cell (the default tax, the
+// full amount to pay) or refuse it, and ends with AfterEdit when the seller commits it; an edit the
+// seller abandons (Escape) leaves the window as it was, apart from a tax its start applied, which
+// stays and counts as a change.
+class invoiceform : public QDialog, private Ui::invoiceform
+{
+    Q_OBJECT
+
+public:
+    explicit invoiceform(QWidget* parent = nullptr);
+    ~invoiceform() override;
+
+    // ---- filling the window ----
+    // Clears and sets up the whole window: lists, both grids, the toolbar.
+    void initialize();
+    // Between two buyers: the per-invoice fields and both grids, the lists kept.
+    void initialize2();
+    // Fills the window from the item rows once they are in the item grid.
+    void activatestuff();
+    void setinvoicenumberdisplay();
+    int itemsininvoice() const;
+    void loadshipperlist();
+    void loadpaymethodlist();
+    void initializestatuslist();
+    bool notinstatuslist(const QString& status) const;
+    void initializeinvoicebuttons();
+
+    // ---- totals, taxes, charges and payments ----
+    void calculateinvoicegridtotals();
+    void calculatetotalsgridtotals();
+    void initializeinvoicegrid();
+    void initializetotalsgrid();
+    void savetotalsgrid();
+    void settotalsgridwidth();
+    // True when the tax was applied (false: cancelled, or the second tax is off).
+    bool applydefaulttax();
+    bool applydefaultothertax();
+    void clearsalestax();
+    void clearothertax();
+    void applyshipping();
+    void applypacking();
+    void applyinsurance();
+    void applyothercharge();
+    void applyamountpaid();
+    // Asks for the amount paid when something is due and nothing is paid yet.
+    void checkpaidamount();
+    void applyshippingrules();
+    void applybuyercombinedpayment();
+
+    // ---- window settings ----
+    void loadinvoicescreensettings();
+    void saveinvoicescreensettings();
+
+    // ---- the grids' events ----
+    void invoicegrid_BeforeEdit(int row, int col, bool& cancel);
+    void invoicegrid_AfterEdit(int row, int col);
+    void invoicegrid_AfterUserResize(int row, int col);
+    void totalsgrid_BeforeEdit(int row, int col, bool& cancel);
+    void totalsgrid_AfterEdit(int row, int col);
+    void totalsgrid_KeyUp(int keycode, int shift);
+    void totalsgrid_MouseDown(int button, int shift, int x, int y);
+
+    // Closing: stores what the window keeps and writes a changed invoice back. False, with the
+    // window kept, while a transfer that the window's commands started is still executing.
+    bool Form_Unload();
+
+    // ---- form-level state ----
+    bool changed = false;
+    QString oldstatus;
+    QString oldaddress;
+    QString invoicenumber;
+    bool altdown = false;
+    bool dazzlepending = false;
+    QString dazzledcc;
+
+    // The item grid's and the totals grid's records, for the logic and for tests.
+    Grid& items() { return m_items; }
+    const Grid& items() const { return m_items; }
+    Grid& totals() { return m_totals; }
+    const Grid& totals() const { return m_totals; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape does not close the invoice: it ends a cell edit, and the seller leaves the window by
+    // its close box (or, once they are built, by Next and Close).
+    void reject() override;
+
+private:
+    void Form_Resize();
+    // The amount a totals cell holds, or a message with the operation's title when it is none.
+    std::optional<Cents> typedtotal(int row, const QString& title);
+    // Spreads the amount of a totals row over the items' cell `key`; a message with `title` when it
+    // cannot.
+    void spreadtotal(int row, QStringView key, const QString& title);
+    // After every change of the item rows: the totals grid shows their sums.
+    void showtotals();
+    // An edit that ended without a commit.
+    void editabandoned(bool totalsGrid, int row, int col);
+    // Whether typed text may stand in the cell (an amount cell takes an amount); a refusal is told.
+    bool typedtextaccepted(const QString& typed);
+    // The item rows as an edit found them once it opened (after what its start prepared).
+    void keeprowsbeforeedit();
+    // False, with the rows put back as the edit found them and the seller told, when what `typed`
+    // made of the rows leaves a total that cannot be computed (while every total could be before).
+    bool editkepttotalscomputable(const QString& typed);
+    // The item grid as wide as its shown columns, the totals grid under it as wide as its two.
+    void sizegrids();
+    void fititemnumbers();
+    // The tax `taxKey` at the stored rate (or the rate the seller types when asked); false when the
+    // seller cancelled.
+    bool applytaxat(Rate stored, QStringView taxKey);
+    void enabletoolbar(bool enabled);
+
+    Grid m_items;
+    Grid m_totals;
+    invoiceform_detail::CellDelegate* m_itemsDelegate = nullptr;
+    invoiceform_detail::CellDelegate* m_totalsDelegate = nullptr;
+    // The cell being edited, its text before the edit began, and whether its start changed the rows
+    // (a tax applied).
+    int m_editRow = -1;
+    int m_editCol = -1;
+    QString m_editOld;
+    bool m_editPrepared = false;
+    std::vector<QStringList> m_rowsBeforeEdit;
+    bool m_totalsFitBeforeEdit = true;
+};
+
+// The one invoice window: made, hidden, by the first call; released by unloadinvoiceform, after
+// which the next call makes a fresh one.
+invoiceform& getinvoiceform();
+// Whether the window exists now.
+bool invoiceformloaded();
+// Unloads the window as its Form_Unload does; false when that refused and the window stays.
+bool unloadinvoiceform();
+// The hooks the invoice window fills.
+void fillinvoicehooks();
+
+// "****" and the last four digits of a card number; "" for a number without digits. The full
+// number is shown only in the card dialog.
+QString maskedcardnumber(const QString& number);
+
+} // namespace bm

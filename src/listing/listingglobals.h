@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace bm {
+
+// The listing editor's shared state, under the names the program uses; the inventory and the
+// listing publication, which sit above the listing editor, read and write it too.
+struct ListingGlobals {
+    // The poster's listing type: "Regular", "Store", "Fixed Price", or "" while none is chosen (and
+    // after the poster window closes).
+    QString auctiontype;
+    QString postformat;      // the listing format of the item to be posted
+    QString postreserve;     // the reserve price of the listing loaded for posting
+    int postgridtoprow = 0;  // the poster grid's top row after the seller's last scroll
+    // The item-specifics file (with ".dat") chosen for the listing's category; "" when it has none.
+    QString itemspecsfile;
+    // Lines 1 and 2 of \Post\Config\post.cfg, read and written back; nothing depends on them.
+    bool postcfgflag1 = false;
+    bool postcfgflag2 = false;
+    QString edittitle;
+    // The sell-form session of a pre-posted listing; emptied whenever the listing is edited.
+    QString prepostsessionid;
+    // The inventory row whose listing the poster holds; 0 for a listing tied to no inventory row.
+    int editinventoryrow = 0;
+};
+
+ListingGlobals& listingg();
+// Back to the starting values (tests, and a fresh start-up).
+void resetListingGlobals();
+
+} // namespace bm

@@ -1,0 +1,252 @@
+#include "listing/postercommands.h"
+
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "listing/auctiontypeselectorform.h"
+#include "listing/listingerrors.h"
+#include "listing/listingglobals.h"
+#include "listing/listingtypes.h"
+#include "listing/postdefaults.h"
+#include "listing/postermodel.h"
+#include "listing/postertable.h"
+#include "listing/postfile.h"
+#include "listing/postvalidation.h"
+#include "platform/dialogs.h"
+
+#include <QFileInfo>
+
+namespace bm {
+
+namespace postercommands_detail {
+
+const QString kOwner = QStringLiteral("listing");
+const QString kAddCaption = QStringLiteral("  Add to Inventory");
+const QString kSaveCaption = QStringLiteral("  Save Listing");
+
+// The five buttons that need a listing type.
+const char* const kTypeButtons[] = {"SaveDefaults", "PostAuction", "Inventory", "ScheduledPost", "Dupe"};
+
+bool inventoryBuilt()
+{
+    return hooks().inventory.addtoinventory.filled();
+}
+
+void forgotToSave()
+{
+    dialogs().message(QStringLiteral("You forgot to save current Auction!"), QStringLiteral("Operation Aborted"),
+                      MsgButtons::OkOnly, MsgIcon::Exclamation);
+}
+
+void own(const QString& key, std::function<void()> handler, const QString& procedure)
+{
+    postercommands().add({key, QString(), QKeySequence(), std::move(handler), {}, kOwner, procedure, {}});
+}
+
+template <typename Signature>
+void hooked(const QString& key, const Hook<Signature>& hook, std::function<void()> handler)
+{
+    postercommands().add({key, QString(), QKeySequence(), std::move(handler), {},
+                          QString::fromUtf8(hook.owner()), QString::fromStdString(hook.fullName()),
+                          [&hook] { return hook.filled(); }});
+}
+
+// A command of the listing editor that this version does not have yet.
+void later(const QString& key, const QString& procedure)
+{
+    postercommands().add({key, QString(), QKeySequence(), [] {}, {}, kOwner, procedure, [] { return false; }});
+}
+
+void uploadPixes()
+{
+    PublicationHooks& h = hooks().publication;
+    if (!h.haspixestoupload()) {
+        dialogs().message(QStringLiteral("There are no Pixes to Upload"), QStringLiteral("Upload Aborted"),
+                          MsgButtons::OkOnly, MsgIcon::Information);
+        return;
+    }
+    h.uploadpostpixes();
+}
+
+} // namespace postercommands_detail
+
+namespace pcd = postercommands_detail;
+
+CommandTable& postercommands()
+{
+    static CommandTable table;
+    return table;
+}
+
+void registerpostercommands()
+{
+    CommandTable& table = postercommands();
+    table.clear();
+    PublicationHooks& h = hooks().publication;
+    pcd::own(QStringLiteral("SaveDefaults"), [] { savepostdefaults(); }, QStringLiteral("savepostdefaults"));
+    pcd::own(QStringLiteral("CreateAuction"), CreateAuction_Click, QStringLiteral("selectauctiontype"));
+    pcd::hooked(QStringLiteral("PostAuction"), h.postcurrentitem, [&h] { h.postcurrentitem(); });
+    pcd::hooked(QStringLiteral("Upload Pixes"), h.uploadpostpixes, pcd::uploadPixes);
+    pcd::hooked(QStringLiteral("previewnext"), h.previewnextitem, [&h] { h.previewnextitem(); });
+    pcd::later(QStringLiteral("ScheduledPost"), QStringLiteral("scheduleform"));
+    pcd::later(QStringLiteral("Dupe"), QStringLiteral("Dupe"));
+    pcd::later(QStringLiteral("Convertstore"), QStringLiteral("converttostore"));
+    pcd::later(QStringLiteral("Convertreg"), QStringLiteral("converttoreg"));
+    pcd::later(QStringLiteral("Convertfixed"), QStringLiteral("converttofixed"));
+    pcd::own(QStringLiteral("Inventory"), Inventory_Click, QStringLiteral("addtoinventory"));
+}
+
+void initpostertoolbar()
+{
+    postermodel().reset();
+    setinventorybuttonuntied();
+}
+
+void enablepostertoolbar()
+{
+    CommandModel& toolbar = postermodel().toolbar();
+    const bool typed = !listingg().auctiontype.isEmpty();
+    for (const char* key : pcd::kTypeButtons)
+        toolbar.setEnabled(QString::fromLatin1(key), typed);
+    toolbar.setEnabled(QStringLiteral("CreateAuction"), true);
+}
+
+void setinventorybuttonuntied()
+{
+    PosterModel& model = postermodel();
+    if (pcd::inventoryBuilt()) {
+        model.toolbar().setCaption(QStringLiteral("Inventory"), pcd::kAddCaption);
+        model.setTooltip(QStringLiteral("Inventory"), QStringLiteral("Add Current Item Inventory"));
+    } else {
+        model.toolbar().setCaption(QStringLiteral("Inventory"), pcd::kSaveCaption);
+        model.setTooltip(QStringLiteral("Inventory"), QStringLiteral("Save Current Item as a Listing File"));
+    }
+}
+
+void setinventorybuttontied()
+{
+    PosterModel& model = postermodel();
+    if (pcd::inventoryBuilt()) {
+        model.toolbar().setCaption(QStringLiteral("Inventory"), QStringLiteral("Update Inventory"));
+        model.setTooltip(QStringLiteral("Inventory"), QStringLiteral("Save Changes to Inventory Database"));
+    } else {
+        model.toolbar().setCaption(QStringLiteral("Inventory"), QStringLiteral("Update Listing"));
+        model.setTooltip(QStringLiteral("Inventory"), QStringLiteral("Save Changes to the Listing File"));
+    }
+}
+
+bool checkadd()
+{
+    const CommandModel& toolbar = postermodel().toolbar();
+    const QString inventory = QStringLiteral("Inventory");
+    if (!toolbar.isEnabled(inventory))
+        return true;
+    const QString caption = toolbar.caption(inventory);
+    return caption != pcd::kAddCaption && caption != pcd::kSaveCaption;
+}
+
+void selectauctiontype()
+{
+    ListingGlobals& lg = listingg();
+    setinventorybuttonuntied();
+    {
+        auctiontypeselectorform selector;
+        selector.preset(lg.auctiontype);
+        g().dialogcancelled = false;
+        dialogs().exec(selector);
+        if (!g().dialogcancelled) {
+            lg.auctiontype = selector.chosentype();
+            loadpostdefaults();
+            enablepostertoolbar();
+            postermodel().placeGrid(postrow::Title, 0);
+        }
+        g().dialogcancelled = false;
+    }   // the selector unloads here, which leaves dialogcancelled set, as every unloading does
+}
+
+void CreateAuction_Click()
+{
+    if (!checkadd()) {
+        pcd::forgotToSave();
+        return;
+    }
+    ListingGlobals& lg = listingg();
+    lg.edittitle.clear();
+    lg.prepostsessionid.clear();
+    lg.editinventoryrow = 0;
+    selectauctiontype();
+}
+
+void Inventory_Click()
+{
+    if (pcd::inventoryBuilt()) {
+        hooks().inventory.addtoinventory();
+        if (listingg().editinventoryrow >= 1)
+            setinventorybuttontied();
+        return;
+    }
+    savelisting();
+}
+
+bool savelisting()
+{
+    if (!validatepost())
+        return false;
+    Grid& grid = postgrid();
+    const QString title = grid.TextMatrix(postrow::Title, kValueCol);
+    if (cleanlistingtitle(title) != title)
+        grid.setTextMatrix(postrow::Title, kValueCol, cleanlistingtitle(title));
+    if (grid.TextMatrix(postrow::AuctionType, kCodeCol).isEmpty())
+        grid.setTextMatrix(postrow::AuctionType, kCodeCol, QStringLiteral("0"));
+    const QString path = postfilepath(grid);
+    try {
+        savepostfile(grid, path);
+    } catch (const std::exception& e) {
+        showlistingerror(e, QStringLiteral("Error Saving Listing"), KeepDamaged::No);
+        return false;
+    }
+    postermodel().setStatusText(QStringLiteral("Listing Saved as ") + QFileInfo(path).fileName());
+    setinventorybuttontied();
+    return true;
+}
+
+void openlisting()
+{
+    if (!checkadd()) {
+        pcd::forgotToSave();
+        return;
+    }
+    const QString path = dialogs().openFileName(QStringLiteral("Open Listing"), g().apppath + QStringLiteral("/Post/Data"),
+                                                QStringLiteral("Listings (*.dat)"));
+    if (!path.isEmpty())
+        openlistingfile(path);
+}
+
+bool openlistingfile(const QString& path)
+{
+    Grid& grid = postgrid();
+    try {
+        initpostgrid(grid);
+        loadpostfile(grid, path);
+    } catch (const std::exception& e) {
+        showlistingerror(e, QStringLiteral("Error Opening Listing"), KeepDamaged::No);
+        return false;
+    }
+    ListingGlobals& lg = listingg();
+    const ListingType& type = listingtypeforopening(grid.TextMatrix(postrow::AuctionType, kCodeCol));
+    lg.auctiontype = type.text;
+    lg.postformat = type.text;
+    lg.postreserve = grid.TextMatrix(postrow::ReservePrice, kValueCol);
+    lg.prepostsessionid.clear();
+    lg.editinventoryrow = 0;
+    grid.setTextMatrix(postrow::AuctionType, kCodeCol, type.code);
+    enablepostertoolbar();
+    showrowsfortype(grid, type.text, readhiddenrowlabels().value_or(QStringList()));
+    for (const int row : {postrow::ItemSpecifics, 60, 54, 51})
+        hideposterrow(grid, row);
+    postermodel().setStatusText(QStringLiteral("Listing Opened: ") + QFileInfo(path).fileName());
+    setinventorybuttontied();
+    postermodel().placeGrid(postrow::Title, 0);
+    return true;
+}
+
+} // namespace bm

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/commandtable.h"
+
+#include <QString>
+
+namespace bm {
+
+// The poster's commands: its toolbar's buttons and menu entries run through a command table of
+// their own (the poster is a window of its own, not part of the main window's menus), so the busy
+// rules hold for them as for the main window's. A command of a part not built yet ends in its hook
+// or is not available, and its button is shown disabled with the tip "Not available yet".
+CommandTable& postercommands();
+// Registers every command of the poster's toolbar (again after a reset of the table).
+void registerpostercommands();
+
+// The toolbar as built: the captions and tooltips of its data, every button enabled.
+void initpostertoolbar();
+// "SaveDefaults", "PostAuction", "Inventory", "ScheduledPost" and "Dupe" enabled exactly while a
+// listing type is chosen; "CreateAuction" always.
+void enablepostertoolbar();
+// The seller chooses the type of a new listing in the type selector, which opens on the current
+// type; unless cancelled, `auctiontype` becomes the choice, its defaults are loaded, the toolbar
+// follows and the grid's cursor goes to the title.
+void selectauctiontype();
+// Whether the listing in the poster may be replaced by another: false while a listing of a chosen
+// type was never saved (the "Inventory" button enabled and still offering to add it).
+bool checkadd();
+
+// The "Inventory" button. It adds the listing to the inventory (or updates the inventory item it
+// came from). Until the inventory is part of the program it saves the listing file itself: its
+// caption then offers "  Save Listing" and, once saved, "Update Listing".
+void setinventorybuttonuntied();
+void setinventorybuttontied();
+void Inventory_Click();
+// "Create Auction": a new listing, unless the open one was never saved.
+void CreateAuction_Click();
+// Checks the listing (validatepost) and saves it as its listing file; false when it was refused or
+// could not be written (the seller was told why).
+bool savelisting();
+// Opens a saved listing chosen in a file dialog (Ctrl+O in the poster), unless the open one was
+// never saved.
+void openlisting();
+// Loads a listing file into the poster with its type's rows; false (the seller told why, the
+// poster's listing unchanged) when the file cannot be read.
+bool openlistingfile(const QString& path);
+
+} // namespace bm

@@ -1,0 +1,765 @@
+#include "listing/postform.h"
+
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "listing/listingerrors.h"
+#include "listing/listingglobals.h"
+#include "listing/postdefaults.h"
+#include "listing/postercommands.h"
+#include "listing/posteredits.h"
+#include "listing/postermodel.h"
+#include "listing/posterprefs.h"
+#include "listing/postertable.h"
+#include "platform/eventloop.h"
+#include "platform/gridview.h"
+#include "platform/tablefile.h"
+#include "web/netform.h"
+#include "web/webglobals.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace bm {
+
+namespace postform_detail {
+
+postform* g_window = nullptr;
+
+// Draws the poster's cells with their sizes and alignments (a header in 12 points, the description
+// at the top of its tall row), and leaves the check boxes to the edit handler: a click on a box
+// starts an edit like a click anywhere in the cell, which flips it.
+class PosterDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->font.setPointSize(postercellpoints(index.row(), index.column()));
+        option->displayAlignment = postercellalignment(index.row(), index.column());
+    }
+    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) override
+    {
+        return false;
+    }
+};
+
+// Where a value list lies over the grid, in twips: its top from the grid's top (the edited cell's
+// top added unless the list is placed on the grid), its height (a negative one: the grid's height
+// less that much) and its width. The gift-icon list lies a quarter of the grid down.
+struct ListPlace {
+    PosterList list;
+    bool fromCell;
+    int top;
+    int height;
+    int width;
+};
+const ListPlace kPlaces[] = {
+    {PosterList::Region, false, 600, -700, 3000},  {PosterList::Country, true, -400, 1500, 3000},
+    {PosterList::Counter, true, 0, 800, 1500},     {PosterList::Gallery, true, 0, 1200, 2000},
+    {PosterList::Insurance, true, 0, 1000, 1500},  {PosterList::AuctionType, true, 0, 500, 1500},
+    {PosterList::Duration, true, 0, 800, 1500},    {PosterList::Escrow, true, 0, 750, 4100},
+    {PosterList::GiftIcon, false, 0, 3300, 2500},  {PosterList::ShipTo, true, 0, 850, 1800},
+};
+
+} // namespace postform_detail
+
+namespace pfm = postform_detail;
+
+postform::postform(QWidget* parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    setObjectName(QStringLiteral("postform"));
+    StatusBar1->addWidget(pb, 1);
+    StatusBar1->addWidget(Panel2, 4);
+    List1->hide();
+    List1->installEventFilter(this);
+
+    postgrid->setGrid(&bm::postgrid());
+    postgrid->setItemDelegate(new pfm::PosterDelegate(postgrid));
+    postgrid->horizontalHeader()->hide();
+    postgrid->verticalHeader()->hide();
+    postgrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    postgrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    postgrid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    postgrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QFont font = postgrid->font();
+    font.setPointSize(10);
+    postgrid->setFont(font);
+    QPalette palette = postgrid->palette();
+    palette.setColor(QPalette::Highlight, QColor(240, 250, 240));
+    palette.setColor(QPalette::HighlightedText, Qt::black);
+    postgrid->setPalette(palette);
+    postgrid->frozenColumnsView()->setPalette(palette);
+    postgrid->viewport()->installEventFilter(this);
+
+    connect(postgrid, &GridView::BeforeEdit, this, &postform::postgrid_BeforeEdit);
+    connect(postgrid, &GridView::AfterEdit, this, &postform::postgrid_AfterEdit);
+    connect(postgrid, &GridView::AfterScroll, this, &postform::postgrid_AfterScroll);
+    connect(postgrid, &GridView::Click, this, [this] {
+        // A click into the value column starts the edit of its row, as on the grid the program was
+        // made for; it runs once the press is handled, so a list that waits does not wait in it.
+        const QModelIndex current = postgrid->currentIndex();
+        if (current.isValid() && current.column() == kValueCol && postgrid->isEnabled())
+            QMetaObject::invokeMethod(
+                this, [this, current] { if (!m_unloading && postgrid->currentIndex() == current) postgrid->startEdit(current); },
+                Qt::QueuedConnection);
+    });
+    connect(postgrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) {
+                postgrid_RowChange(before.row(), before.column(), now.row(), now.column());
+            });
+    connect(List1, &QListWidget::itemDoubleClicked, this, [this] { List1_DblClick(); });
+    // The grid's own widths come back with every new layout of the listing; the window widens its
+    // columns again.
+    connect(&bm::postgrid(), &Grid::layoutSettingsChanged, this, &postform::fitValueColumn);
+
+    PosterModel& model = postermodel();
+    connect(&model.toolbar(), &CommandModel::commandChanged, this, &postform::followToolbar);
+    connect(&model.toolbar(), &CommandModel::commandsChanged, this, &postform::followAllToolbar);
+    connect(&model, &PosterModel::tooltipChanged, this, &postform::followToolbar);
+    connect(&model, &PosterModel::statusTextChanged, Panel2, &QLabel::setText);
+    connect(&model.progress(), &ProgressModel::changed, this, [this] {
+        const ProgressModel& bar = postermodel().progress();
+        pb->setRange(bar.minimum(), bar.maximum());
+        pb->setValue(std::clamp(bar.value(), bar.minimum(), bar.maximum()));
+    });
+    connect(&model, &PosterModel::gridPlaced, this, &postform::placeGrid);
+    connect(&model, &PosterModel::gridScrolled, this, [this](int topRow) { postgrid->setTopRow(topRow); });
+
+    // Opens a saved listing: the one way back to a listing file while the inventory, which lists
+    // them, is not part of the program.
+    auto* open = new QAction(this);
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    open->setShortcutContext(Qt::WindowShortcut);
+    connect(open, &QAction::triggered, this, [this] {
+        if (!List1->isVisible())
+            openlisting();
+    });
+    addAction(open);
+
+    registerpostercommands();
+    buildToolbar();
+    Form_Load();
+    Panel2->setText(model.statusText());
+}
+
+postform::~postform()
+{
+    if (pfm::g_window == this)
+        pfm::g_window = nullptr;
+}
+
+QPixmap postform::picture(const QString& key) const
+{
+    return m_pictures.value(key);
+}
+
+void postform::buildToolbar()
+{
+    // The toolbar's pictures (ImageList1) and the row markers, from the desktop style's own set.
+    const auto icon = [this](QStyle::StandardPixmap which, int size) { return style()->standardIcon(which).pixmap(size); };
+    m_pictures = {
+        {QStringLiteral("save"), icon(QStyle::SP_DialogSaveButton, 24)},
+        {QStringLiteral("create"), icon(QStyle::SP_FileIcon, 24)},
+        {QStringLiteral("post"), icon(QStyle::SP_ArrowUp, 24)},
+        {QStringLiteral("schedule"), icon(QStyle::SP_BrowserReload, 24)},
+        {QStringLiteral("dupe"), icon(QStyle::SP_FileDialogNewFolder, 24)},
+        {QStringLiteral("inventory"), icon(QStyle::SP_DirIcon, 24)},
+        {QStringLiteral("itemspecs"), icon(QStyle::SP_FileDialogDetailedView, 16)},
+        {QStringLiteral("returns"), icon(QStyle::SP_ArrowBack, 16)},
+    };
+    Toolbar1->clear();
+    m_actions.clear();
+    QMenu* menu = nullptr;
+    for (const PosterToolbarItem& item : postertoolbaritems()) {
+        using Style = PosterToolbarItem::Style;
+        switch (item.style) {
+        case Style::Separator:
+            Toolbar1->addSeparator();
+            menu = nullptr;
+            break;
+        case Style::MenuSeparator:
+            if (menu)
+                menu->addSeparator();
+            break;
+        case Style::MenuEntry:
+            if (menu) {
+                QAction* entry = menu->addAction(item.tooltip);
+                entry->setObjectName(item.key);
+                connect(entry, &QAction::triggered, this, [this, key = item.key] { Toolbar1_ButtonMenuClick(key); });
+                m_actions.insert(item.key, entry);
+            }
+            break;
+        case Style::Button:
+        case Style::Dropdown: {
+            QAction* action = Toolbar1->addAction(QIcon(picture(item.picture)), item.caption);
+            action->setObjectName(item.key);
+            connect(action, &QAction::triggered, this, [this, key = item.key] { Toolbar1_ButtonClick(key); });
+            m_actions.insert(item.key, action);
+            menu = nullptr;
+            if (item.style == Style::Dropdown) {
+                menu = new QMenu(this);
+                action->setMenu(menu);
+                if (auto* button = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(action)))
+                    button->setPopupMode(QToolButton::MenuButtonPopup);
+            }
+            break;
+        }
+        }
+    }
+    followAllToolbar();
+}
+
+void postform::followToolbar(const QString& key)
+{
+    QAction* action = m_actions.value(key);
+    const PosterModel& model = postermodel();
+    if (!action || !model.toolbar().contains(key))
+        return;
+    const bool available = postercommands().isAvailable(key);
+    action->setEnabled(model.toolbar().isEnabled(key) && available);
+    if (!model.toolbar().caption(key).isEmpty())
+        action->setText(model.toolbar().caption(key));
+    const QString tip = available ? model.tooltip(key) : kNotAvailableTip;
+    if (action->menu() || Toolbar1->widgetForAction(action))
+        action->setToolTip(tip);
+    action->setStatusTip(available ? QString() : kNotAvailableTip);
+}
+
+void postform::followAllToolbar()
+{
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
+        followToolbar(it.key());
+}
+
+// ---- load, activation, closing -------------------------------------------------------------------
+
+void postform::Form_Load()
+{
+    initposter();
+}
+
+void postform::initposter()
+{
+    try {
+        initpostgrid();
+    } catch (const std::exception& e) {
+        showlistingerror(e, QStringLiteral("Error Initializing PostGrid"), KeepDamaged::No);
+    }
+    try {
+        initpostertoolbar();
+    } catch (const std::exception& e) {
+        showlistingerror(e, QStringLiteral("Error Initializing ToolBar"), KeepDamaged::No);
+    }
+    try {
+        enablepostertoolbar();
+        createpostdefaults();
+        loadposterprefs();
+    } catch (const std::exception& e) {
+        showlistingerror(e, QStringLiteral("Error Initializing Poster"), KeepDamaged::No);
+    }
+}
+
+void postform::loadposterprefs()
+{
+    const QString path = posterprefsfile();
+    if (!QFileInfo::exists(path))
+        return;
+    const PosterPrefs prefs = parseposterprefs(readWholeFile(path));
+    ListingGlobals& lg = listingg();
+    lg.postcfgflag1 = prefs.flag1;
+    lg.postcfgflag2 = prefs.flag2;
+    QPoint place = pos();
+    QSize size = this->size();
+    if (prefs.top)
+        place.setY(twipsToPixels(*prefs.top));
+    if (prefs.left)
+        place.setX(twipsToPixels(*prefs.left));
+    if (prefs.height)
+        size.setHeight(twipsToPixels(*prefs.height));
+    if (prefs.width)
+        size.setWidth(twipsToPixels(*prefs.width));
+    // A place written on a larger screen, or by hand, still leaves the whole window on this one.
+    if (const QScreen* screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        size = size.boundedTo(available.size());
+        place.setX(std::clamp(place.x(), available.left(), std::max(available.left(), available.right() - size.width())));
+        place.setY(std::clamp(place.y(), available.top(), std::max(available.top(), available.bottom() - size.height())));
+    }
+    move(place);
+    resize(size);
+}
+
+void postform::saveposterprefs()
+{
+    const WindowGeometry place{pixelsToTwips(pos().x()), pixelsToTwips(pos().y()), pixelsToTwips(width()),
+                               pixelsToTwips(height())};
+    if (!posterplacekept(place, !isMinimized() && !isMaximized()))
+        return;
+    try {
+        const ListingGlobals& lg = listingg();
+        writeFileAtomically(posterprefsfile(), posterprefsbytes(lg.postcfgflag1, lg.postcfgflag2, place));
+    } catch (const TableFileError&) {
+        // The file keeps the last place that could be written; the window opens there next time.
+    }
+}
+
+void postform::Form_Activate()
+{
+    if (isMinimized())
+        showNormal();
+    hiderows();
+    Toolbar1->setEnabled(true);
+    followAllToolbar();
+    showpostericons();
+}
+
+bool postform::Form_QueryUnload()
+{
+    return !webg().postinginprogress;
+}
+
+bool postform::Form_Unload()
+{
+    if (getnetform().Inet9->StillExecuting())
+        return false;
+    m_unloading = true;
+    listingg().auctiontype.clear();
+    saveposterprefs();
+    // A value list waiting for the seller ends now, and writes nothing.
+    List1->hide();
+    Grid& grid = bm::postgrid();
+    Grid::UpdateGuard guard(grid);
+    grid.Clear();
+    grid.setRows(0);
+    return true;
+}
+
+void postform::Form_KeyDown(int keyCode)
+{
+    // Escape asks a running listing operation to stop; at any other time it does nothing here.
+    if (keyCode == Qt::Key_Escape && webg().postinginprogress)
+        g().dialogcancelled = true;
+}
+
+void postform::reject()
+{
+    close();
+}
+
+bool postform::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate && !m_unloading)
+        Form_Activate();
+    return handled;
+}
+
+void postform::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (!Form_QueryUnload() || !Form_Unload()) {
+        event->ignore();
+        return;
+    }
+    m_closed = true;
+    event->accept();
+    done(QDialog::Rejected);
+}
+
+void postform::keyPressEvent(QKeyEvent* event)
+{
+    // Escape never closes the poster.
+    Form_KeyDown(event->key());
+    if (event->key() != Qt::Key_Escape)
+        QDialog::keyPressEvent(event);
+}
+
+bool postform::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == List1) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            List1_KeyDown(key);
+            // Escape does nothing while a list is open, and must not reach the window.
+            if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)
+                return true;
+        } else if (event->type() == QEvent::Hide && m_listWait) {
+            m_listWait->finish();
+        }
+    } else if (watched == postgrid->viewport() && event->type() == QEvent::Resize) {
+        fitValueColumn();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void postform::fitValueColumn()
+{
+    Grid& grid = bm::postgrid();
+    if (grid.Cols() < kPosterCols)
+        return;
+    // The labels stand whole in their column whatever the desktop's type, however wide its letters.
+    QFont font = postgrid->font();
+    font.setPointSize(10);
+    int widest = 0;
+    for (int row = 0; row < grid.Rows(); ++row)
+        widest = std::max(widest, QFontMetrics(font).horizontalAdvance(grid.TextMatrix(row, kLabelCol)));
+    if (twipsToPixels(grid.ColWidth(kLabelCol)) < widest + 12)
+        grid.setColWidth(kLabelCol, pixelsToTwips(widest + 12));
+    const int labels = twipsToPixels(grid.ColWidth(kLabelCol));
+    const int rest = std::max(postgrid->viewport()->width() - labels, 40);
+    if (twipsToPixels(grid.ColWidth(kValueCol)) != rest)
+        grid.setColWidth(kValueCol, pixelsToTwips(rest));
+}
+
+// ---- the grid --------------------------------------------------------------------------------
+
+void postform::showpostericons()
+{
+    Grid& grid = bm::postgrid();
+    if (grid.Rows() < kPosterRows)
+        return;
+    grid.setCellPicture(postrow::Description, kLabelCol,
+                        grid.TextMatrix(postrow::ItemSpecifics, kCodeCol).contains(QStringLiteral("att"))
+                            ? picture(QStringLiteral("itemspecs"))
+                            : QPixmap());
+    for (const int row : {postrow::ReturnPolicy, postrow::AdvancedShipping})
+        grid.setCellPicture(row, kValueCol,
+                            grid.TextMatrix(row, kCodeCol).isEmpty() ? QPixmap() : picture(QStringLiteral("returns")));
+}
+
+void postform::hiderows()
+{
+    if (const std::optional<QStringList> lines = readhiddenrowlabels())
+        bm::hiderows(bm::postgrid(), *lines);
+}
+
+void postform::placeGrid(int row, int topRow)
+{
+    Grid& grid = bm::postgrid();
+    postgrid->setVisible(true);
+    if (row >= 0 && row < grid.Rows()) {
+        // Placing the cursor is not the seller moving it: the status bar keeps what it says.
+        m_placing = true;
+        postgrid->setCurrentIndex(grid.index(row, kValueCol));
+        m_placing = false;
+    }
+    postgrid->setTopRow(topRow);
+    postgrid->setFocus();
+}
+
+void postform::postgrid_RowChange(int oldRow, int, int newRow, int)
+{
+    Grid& grid = bm::postgrid();
+    // A move within the row (the label and value columns share the cursor) tells nothing new.
+    if (m_placing || newRow == oldRow || newRow < 0 || newRow >= grid.Rows())
+        return;
+    const Settings& s = settings();
+    if (const std::optional<QString> help =
+            posterrowhelp(grid.TextMatrix(newRow, kLabelCol), s.manualcategory != 0, s.manualimagenames != 0))
+        postermodel().setStatusText(*help);
+}
+
+void postform::postgrid_AfterScroll()
+{
+    listingg().postgridtoprow = postgrid->TopRow();
+}
+
+void postform::postgrid_BeforeEdit(int row, int col, bool& cancel)
+{
+    cancel = true;
+    Grid& grid = bm::postgrid();
+    if (col != kValueCol || row < 0 || row >= grid.Rows() || List1->isVisible() || m_unloading)
+        return;
+    Toolbar1->setEnabled(false);
+    listingg().prepostsessionid.clear();
+    const PosterEditor editor = postereditor(grid.TextMatrix(row, kLabelCol));
+    switch (editor.kind) {
+    case PosterEditor::Kind::Typed:
+        cancel = false;
+        break;
+    case PosterEditor::Kind::Check:
+        togglepostcheck(grid, row);
+        break;
+    case PosterEditor::Kind::List: {
+        const std::optional<PosterList> list = posterlistnamed(editor.list);
+        if (!list)
+            break;
+        // Picture names typed by hand: the gallery takes the first image's unless it has one.
+        if (*list == PosterList::Gallery && settings().manualimagenames != 0) {
+            if (grid.TextMatrix(row, kValueCol).isEmpty())
+                grid.setTextMatrix(row, kValueCol, grid.TextMatrix(postrow::Image1, kValueCol));
+            cancel = false;
+            break;
+        }
+        const QString result = showvaluelist(*list, row);
+        if (m_unloading)
+            return;
+        if (*list == PosterList::Gallery && result.isEmpty()) {
+            grid.setTextMatrix(row, kValueCol, QString());
+            grid.setTextMatrix(row, kCodeCol, QString());
+        } else {
+            applylistresult(grid, row, *list, result);
+        }
+        // The gallery's editor opens on the value chosen, so the seller can still change it.
+        cancel = *list != PosterList::Gallery;
+        break;
+    }
+    case PosterEditor::Kind::Description:
+        if (hooks().publication.biginputform.filled())
+            hooks().publication.biginputform();
+        else
+            cancel = false;
+        break;
+    case PosterEditor::Kind::Category:
+        // A new category may have other item specifics: the old ones go.
+        if (row == postrow::Category) {
+            grid.setTextMatrix(postrow::ItemSpecifics, kCodeCol, QString());
+            showpostericons();
+            doevents();
+        }
+        cancel = false;
+        break;
+    case PosterEditor::Kind::Later:
+        postermodel().setStatusText(kNotAvailableTip);
+        break;
+    case PosterEditor::Kind::None:
+        break;
+    }
+    if (cancel) {
+        Toolbar1->setEnabled(true);
+        showpostericons();
+    }
+}
+
+void postform::postgrid_AfterEdit(int row, int col)
+{
+    Toolbar1->setEnabled(true);
+    listingg().prepostsessionid.clear();
+    Grid& grid = bm::postgrid();
+    if (col == kValueCol && row >= 0 && row < grid.Rows()) {
+        const QString label = grid.TextMatrix(row, kLabelCol);
+        const QString text = grid.TextMatrix(row, kValueCol);
+        if (label == QLatin1String("Title") && cleanlistingtitle(text) != text)
+            grid.setTextMatrix(row, kValueCol, cleanlistingtitle(text));
+        if (postereditor(label).kind == PosterEditor::Kind::Category)
+            grid.setTextMatrix(row, kCodeCol, text.trimmed());
+    }
+    showpostericons();
+}
+
+// ---- the value lists -------------------------------------------------------------------------
+
+void postform::placeList(PosterList list, int row)
+{
+    const auto* place = std::find_if(std::begin(pfm::kPlaces), std::end(pfm::kPlaces),
+                                     [list](const pfm::ListPlace& p) { return p.list == list; });
+    const QRect grid = postgrid->geometry();
+    const QRect cell = postgrid->visualRect(bm::postgrid().index(row, kValueCol));
+    const QPoint cellTop = postgrid->viewport()->mapTo(this, cell.topLeft());
+    int top = grid.top() + (place->fromCell ? cellTop.y() - grid.top() : 0) + twipsToPixels(Twips(place->top));
+    if (place->list == PosterList::GiftIcon)
+        top = grid.top() + grid.height() / 4;
+    int height = place->height < 0 ? grid.height() + twipsToPixels(Twips(place->height))
+                                   : twipsToPixels(Twips(place->height));
+    int width = twipsToPixels(Twips(place->width));
+    // The sizes were made for the small type of another desktop: a list is made large enough to
+    // show every entry whole (the long region lists scroll within the grid's height).
+    const int frame = 2 * List1->frameWidth();
+    if (List1->count() > 0) {
+        height = std::max(height, List1->sizeHintForRow(0) * List1->count() + frame);
+        width = std::max(width, List1->sizeHintForColumn(0) + frame + 8);
+    }
+    height = std::min(height, grid.height());
+    if (List1->sizeHintForRow(0) * List1->count() + frame > height)
+        width += List1->verticalScrollBar()->sizeHint().width();
+    // The list stays whole inside the window, however near its edge the row lies.
+    QRect rect(cellTop.x(), top, width, std::max(height, 40));
+    rect.moveRight(std::min(rect.right(), this->rect().right()));
+    rect.moveLeft(std::max(rect.left(), 0));
+    rect.moveBottom(std::min(rect.bottom(), grid.bottom()));
+    rect.moveTop(std::max(rect.top(), grid.top()));
+    List1->setGeometry(rect);
+}
+
+QString postform::showvaluelist(PosterList list, int row)
+{
+    Grid& grid = bm::postgrid();
+    const Settings& s = settings();
+    PosterListContext context{listingg().auctiontype, s.postsite, s.ebayserver, s.postselectedserver, {}, {}};
+    for (int i = 0; i < 4; ++i)
+        context.images[static_cast<size_t>(i)] = grid.TextMatrix(postrow::Image1 + i, kValueCol);
+    context.current = grid.TextMatrix(row, kValueCol);
+    const PosterListChoice choice = posterlist(list, context);
+
+    List1->clear();
+    for (const PosterListEntry& entry : choice.entries)
+        List1->addItem(entry.text);
+    postgrid->setCurrentIndex(grid.index(row, kValueCol));
+    placeList(list, row);
+    List1->setCurrentRow(choice.selected);
+    postgrid->setEnabled(false);
+    List1->show();
+    List1->raise();
+    List1->setFocus();
+    {
+        EventWait wait;
+        m_listWait = &wait;
+        const bool finished = wait.wait();
+        m_listWait = nullptr;
+        if (!finished)
+            m_unloading = true;
+    }
+    postgrid->setEnabled(true);
+    QString result;
+    const int chosen = List1->currentRow();
+    if (!m_unloading && chosen >= 0 && chosen < static_cast<int>(choice.entries.size())) {
+        const PosterListEntry& entry = choice.entries[static_cast<size_t>(chosen)];
+        result = entry.result;
+        if (entry.choosesPicture) {
+            List1->clear();
+            if (!hooks().publication.choosepicture.filled())
+                postermodel().setStatusText(kNotAvailableTip);
+            result = hooks().publication.choosepicture(row);
+        }
+    }
+    List1->clear();
+    if (!m_unloading)
+        postgrid->setFocus();
+    return result;
+}
+
+QString postform::showdurationlist(int row)
+{
+    return showvaluelist(PosterList::Duration, row);
+}
+
+QString postform::showgalleryimagelist(int row)
+{
+    return showvaluelist(PosterList::Gallery, row);
+}
+
+QString postform::showcounterlist(int row)
+{
+    return showvaluelist(PosterList::Counter, row);
+}
+
+QString postform::showlistingsitelist(int row)
+{
+    return showvaluelist(PosterList::AuctionType, row);
+}
+
+QString postform::showinsurancelist(int row)
+{
+    return showvaluelist(PosterList::Insurance, row);
+}
+
+QString postform::showescrowlist(int row)
+{
+    return showvaluelist(PosterList::Escrow, row);
+}
+
+QString postform::showregionlist(int row)
+{
+    return showvaluelist(PosterList::Region, row);
+}
+
+QString postform::showcountrylist(int row)
+{
+    return showvaluelist(PosterList::Country, row);
+}
+
+QString postform::showshiptolist(int row)
+{
+    return showvaluelist(PosterList::ShipTo, row);
+}
+
+QString postform::showgifticonlist(int row)
+{
+    return showvaluelist(PosterList::GiftIcon, row);
+}
+
+void postform::List1_DblClick()
+{
+    List1->hide();
+}
+
+void postform::List1_KeyDown(int keyCode)
+{
+    if (keyCode == Qt::Key_Return || keyCode == Qt::Key_Enter)
+        List1->hide();
+}
+
+// ---- the toolbar and the upload progress ---------------------------------------------------------
+
+void postform::Toolbar1_ButtonClick(const QString& key)
+{
+    // While a value list waits, the toolbar ignores every button.
+    if (List1->isVisible() || !postercommands().contains(key))
+        return;
+    postercommands().run(key);
+}
+
+void postform::Toolbar1_ButtonMenuClick(const QString& key)
+{
+    Toolbar1_ButtonClick(key);
+}
+
+void postform::mFTP_FileTransferProgress(qint64 current, qint64 total)
+{
+    const auto clamp = [](qint64 n) { return static_cast<int>(std::clamp<qint64>(n, 0, INT32_MAX)); };
+    for (ProgressModel* bar : {&postermodel().progress(), &windowstate().progress}) {
+        bar->setMaximum(clamp(total));
+        bar->setMinimum(0);
+        if (total > current)
+            bar->setValue(clamp(current));
+    }
+}
+
+// ---- the one window ----------------------------------------------------------------------------
+
+postform& loadpostform()
+{
+    if (!pfm::g_window)
+        pfm::g_window = new postform();
+    return *pfm::g_window;
+}
+
+postform* postformloaded()
+{
+    return pfm::g_window;
+}
+
+void showpostform()
+{
+    postform& window = loadpostform();
+    dialogs().exec(window);
+    if (window.unloading()) {
+        window.hide();
+        doevents();
+        delete pfm::g_window;
+    }
+}
+
+} // namespace bm

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "listing/valuelists.h"
+#include "ui_postform.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QPixmap>
+#include <QString>
+
+class QAction;
+
+namespace bm {
+
+class EventWait;
+
+// The poster window: one listing (the poster grid `postgrid`, one row per field) under the toolbar
+// `Toolbar1` and above the status bar `StatusBar1` (the upload progress bar `pb` over panel 1, the
+// texts in panel 2). The value lists use the list box `List1`, laid over the grid beside the row.
+// The listing itself and the toolbar's state live apart from the window (postgrid(),
+// postermodel()); the window shows them and turns the seller's input into the procedures' calls.
+class postform : public QDialog, private Ui::postform
+{
+    Q_OBJECT
+
+public:
+    explicit postform(QWidget* parent = nullptr);
+    ~postform() override;
+
+    // ---- load, activation, closing ----
+    void Form_Load();
+    void initposter();
+    void loadposterprefs();
+    void saveposterprefs();
+    void Form_Activate();
+    // False while a listing operation runs: the window refuses to close.
+    bool Form_QueryUnload();
+    // False while the posting transfer still runs; otherwise the listing type is cleared, the
+    // window's place saved and the grid emptied.
+    bool Form_Unload();
+    void Form_KeyDown(int keyCode);
+
+    // ---- the grid ----
+    void showpostericons();
+    void hiderows();
+    void postgrid_RowChange(int oldRow, int oldCol, int newRow, int newCol);
+    void postgrid_AfterScroll();
+    void postgrid_BeforeEdit(int row, int col, bool& cancel);
+    void postgrid_AfterEdit(int row, int col);
+
+    // ---- the value lists: each fills List1, waits until the seller picks an entry and answers it
+    // (empty when the window closed meanwhile) ----
+    QString showdurationlist(int row);
+    QString showgalleryimagelist(int row);
+    QString showcounterlist(int row);
+    QString showlistingsitelist(int row);
+    QString showinsurancelist(int row);
+    QString showescrowlist(int row);
+    QString showregionlist(int row);
+    QString showcountrylist(int row);
+    QString showshiptolist(int row);
+    QString showgifticonlist(int row);
+    QString showvaluelist(PosterList list, int row);
+    void List1_DblClick();
+    void List1_KeyDown(int keyCode);
+
+    // ---- the toolbar ----
+    void Toolbar1_ButtonClick(const QString& key);
+    void Toolbar1_ButtonMenuClick(const QString& key);
+
+    // The FTP client's progress during an upload, relayed to this window's bar and the main one's.
+    void mFTP_FileTransferProgress(qint64 current, qint64 total);
+
+    // Whether the window is going (its waits end without writing to the grid).
+    bool unloading() const { return m_unloading; }
+
+    void reject() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolbar();
+    void followToolbar(const QString& key);
+    void followAllToolbar();
+    void placeGrid(int row, int topRow);
+    void fitValueColumn();
+    void placeList(PosterList list, int row);
+    QPixmap picture(const QString& key) const;
+
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, QPixmap> m_pictures;
+    EventWait* m_listWait = nullptr;
+    bool m_unloading = false;
+    bool m_closed = false;
+    bool m_placing = false;   // the program places the cursor: no row help
+};
+
+// The one poster window, loaded (not shown) on first use, as other parts of the program refer to it.
+postform& loadpostform();
+// The loaded poster window, or nullptr.
+postform* postformloaded();
+// Shows the poster modally and returns when it was hidden or closed; a closed window is released,
+// so that the next use loads a fresh one with an empty grid.
+void showpostform();
+
+} // namespace bm

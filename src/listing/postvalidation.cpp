@@ -1,0 +1,119 @@
+#include "listing/postvalidation.h"
+
+#include "listing/listingglobals.h"
+#include "listing/postertable.h"
+#include "platform/dialogs.h"
+
+namespace bm {
+
+namespace postvalidation_detail {
+
+DecimalNumber numberOf(const Grid& grid, int row, int col)
+{
+    return postnumber(grid.TextMatrix(row, col));
+}
+
+int compareDigits(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int compareMagnitudes(const DecimalNumber& a, const DecimalNumber& b)
+{
+    if (const int whole = compareDigits(a.whole, b.whole))
+        return whole;
+    const size_t digits = std::max(a.fraction.size(), b.fraction.size());
+    std::string fa = a.fraction;
+    std::string fb = b.fraction;
+    fa.resize(digits, '0');
+    fb.resize(digits, '0');
+    const int c = fa.compare(fb);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+DecimalNumber numberFrom(const char* text)
+{
+    return postnumber(QString::fromLatin1(text));
+}
+
+// The money rows a listing may not hold a negative amount in.
+const int kPriceRows[] = {postrow::StartingBid,   postrow::ReservePrice,       postrow::BuyItNow,
+                          postrow::ShippingFirst, postrow::ShippingAdditional, postrow::InsurancePerItem};
+
+} // namespace postvalidation_detail
+
+namespace pvd = postvalidation_detail;
+
+DecimalNumber postnumber(const QString& text)
+{
+    return leadingDecimal(text, NumberRule::Plain).value_or(DecimalNumber{});
+}
+
+int comparenumbers(const DecimalNumber& a, const DecimalNumber& b)
+{
+    if (a.isZero() && b.isZero())
+        return 0;
+    if (a.negative != b.negative)
+        return a.negative ? -1 : 1;
+    const int magnitude = pvd::compareMagnitudes(a, b);
+    return a.negative ? -magnitude : magnitude;
+}
+
+std::optional<QString> listingproblem(const Grid& grid, const QString& auctiontype)
+{
+    const DecimalNumber zero;
+    const auto value = [&grid](int row) { return grid.TextMatrix(row, kValueCol); };
+    if (value(postrow::Title).isEmpty())
+        return QStringLiteral("Title Missing !");
+    if (postchecked(grid, postrow::PayPal) && !value(postrow::PayPalEmail).contains(QLatin1Char('@')))
+        return QStringLiteral("PayPal Email Address Missing !");
+    if (value(postrow::Description).isEmpty())
+        return QStringLiteral("Description Missing !");
+    const QString duration = grid.TextMatrix(postrow::Duration, kCodeCol);
+    if (pvd::numberOf(grid, postrow::Duration, kCodeCol).isZero() && duration.trimmed() != QLatin1String("GTC"))
+        return QStringLiteral("Duration Not Set !");
+    const DecimalNumber quantity = pvd::numberOf(grid, postrow::Quantity, kValueCol);
+    if (quantity.isZero())
+        return QStringLiteral("Quantity Missing !");
+    if (comparenumbers(quantity, pvd::numberFrom("1")) < 0)
+        return QStringLiteral("Quantity for Sale must be 1 or more !");
+    for (const int row : pvd::kPriceRows) {
+        if (comparenumbers(pvd::numberOf(grid, row, kValueCol), zero) < 0)
+            return grid.TextMatrix(row, kLabelCol) + QStringLiteral(" Cannot be Negative !");
+    }
+    const DecimalNumber start = pvd::numberOf(grid, postrow::StartingBid, kValueCol);
+    const DecimalNumber buyItNow = pvd::numberOf(grid, postrow::BuyItNow, kValueCol);
+    const bool regular = auctiontype == QLatin1String("Regular");
+    const bool fixedPrice = auctiontype == QLatin1String("Fixed Price");
+    if (start.isZero() && !fixedPrice)
+        return QStringLiteral("Starting Bid Missing !");
+    if (regular && comparenumbers(buyItNow, zero) > 0 && comparenumbers(start, buyItNow) > 0)
+        return QStringLiteral("Buy it Now Price Less than Starting Bid!");
+    if (fixedPrice && buyItNow.isZero())
+        return QStringLiteral("Buy it Now Price Missing !");
+    if (pvd::numberOf(grid, postrow::Category, kCodeCol).isZero())
+        return QStringLiteral("Category Missing !");
+    if (regular && comparenumbers(quantity, pvd::numberFrom("1")) > 0
+        && comparenumbers(start, pvd::numberFrom("0.99")) < 0)
+        return QStringLiteral("Minimum Starting Price for Dutch Auctions is 99 cents !");
+    return std::nullopt;
+}
+
+bool validatepost()
+{
+    std::optional<QString> problem;
+    try {
+        problem = listingproblem(postgrid(), listingg().auctiontype);
+    } catch (const std::exception&) {
+        problem = QStringLiteral("Unknown Error !");
+    }
+    if (!problem)
+        return true;
+    dialogs().message(*problem, QStringLiteral("Post Error"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+    return false;
+}
+
+} // namespace bm

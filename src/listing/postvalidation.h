@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/grid.h"
+#include "platform/textvalues.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace bm {
+
+// The number of a listing cell: the number its text starts with (blanks before it ignored); 0 when
+// it starts with none, so "GTC", "" and "$5" are 0. Exact, as written.
+DecimalNumber postnumber(const QString& text);
+// -1, 0 or 1 as a is below, equal to or above b, exactly.
+int comparenumbers(const DecimalNumber& a, const DecimalNumber& b);
+
+// The first reason the listing in the grid cannot be added or posted, checked in a fixed order
+// (title, PayPal address, description, duration, quantity, prices, category, the least starting
+// price of a multi-quantity auction); empty when it passes every check.
+std::optional<QString> listingproblem(const Grid& grid, const QString& auctiontype);
+// Checks the listing in the poster; shows the first problem ("Post Error", warning icon) and
+// answers false, or answers true without a word.
+bool validatepost();
+
+} // namespace bm

@@ -1,0 +1,238 @@
+#include "listingkit.h"
+
+#include "core/globals.h"
+#include "listing/listingglobals.h"
+#include "listing/postfile.h"
+
+#include <QFileInfo>
+
+namespace bm::postfile_test {
+
+using listing_test::fillListing;
+using listing_test::ListingTest;
+using listing_test::readBytes;
+using listing_test::writeBytes;
+using listing_test::writeTable;
+
+namespace {
+
+// The rows of an earlier version's listing file: `count` rows, the labels it had, a few values.
+std::vector<QStringList> olderRows(int count)
+{
+    std::vector<QStringList> rows(static_cast<size_t>(count), QStringList{QString(), QString(), QString()});
+    Grid current;
+    initpostgrid(current);
+    for (int row = 0; row < count && row < 82; ++row)
+        rows[static_cast<size_t>(row)][0] = current.TextMatrix(row, 0);
+    if (count > 54) {
+        rows[51][0] = QStringLiteral("Buyer Pays Fixed Shipping");
+        rows[52][0] = QStringLiteral("Buyer Pays Shipping");
+        rows[53][0] = QStringLiteral("Seller Pays Shipping");
+        rows[54][0] = QStringLiteral("See Description for Shipping");
+    }
+    if (count > 65)
+        rows[65][0] = QStringLiteral("Other");
+    rows[0][1] = QStringLiteral("Old Lamp");
+    if (count > 9)
+        rows[9][0] = QStringLiteral("Gift Icon");
+    return rows;
+}
+
+} // namespace
+
+TEST_F(ListingTest, AListingSavedAndLoadedComesBackWithItsCellsAndCheckStates)
+{
+    Grid saved;
+    fillListing(saved, {{0, 1, "Blue Vase"},
+                        {1, 1, "<b>A blue vase</b>\r\nwith two lines\tand a tab"},
+                        {2, 1, "7 Days"},
+                        {2, 2, "7"},
+                        {13, 1, "vase1.jpg"},
+                        {13, 2, "/home/seller/Pictures/vase 1.jpg"},
+                        {18, 1, "vase1.jpg"},
+                        {18, 2, "/home/seller/Pictures/vase 1.jpg"},
+                        {19, 2, "&attr3801_10=38011&attr_t3801_30=EOS%26Co"},
+                        {23, 1, "Store Item"},
+                        {23, 2, "7"},
+                        {69, 2, "gallery-set-aside.jpg"}});
+    saved.setCellChecked(26, 1, CellCheck::Checked);
+    saved.setCellChecked(27, 1, CellCheck::Unchecked);
+    const QString path = postfilepath(saved);
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("Blue_Vase__7.dat"));
+    savepostfile(saved, path);
+    const QByteArray bytes = readBytes(path);
+
+    Grid loaded;
+    initpostgrid(loaded);
+    loadpostfile(loaded, path);
+    for (int row = 0; row < 82; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            EXPECT_EQ(loaded.TextMatrix(row, col), saved.TextMatrix(row, col)) << row << "," << col;
+            EXPECT_EQ(loaded.CellChecked(row, col), saved.CellChecked(row, col)) << row << "," << col;
+        }
+    }
+    EXPECT_EQ(readBytes(path), bytes) << "a current file is loaded without being written";
+    savepostfile(loaded, path);
+    EXPECT_EQ(readBytes(path), bytes) << "write, read, write again: the same bytes";
+}
+
+TEST_F(ListingTest, AnOlderFileIsBroughtUpToDateAndOnlyItsRow65IsWrittenBackAtOnce)
+{
+    const QString path = appFile(QStringLiteral("Post/Data/Old_Lamp__0.dat"));
+    writeTable(path, olderRows(82), {{{51, 1}, CellCheck::Checked}, {{52, 1}, CellCheck::Checked},
+                                     {{53, 1}, CellCheck::Unchecked}, {{54, 1}, CellCheck::Checked},
+                                     {{65, 1}, CellCheck::Checked}});
+    g().postvendorid = QStringLiteral("left over");
+    Grid grid;
+    initpostgrid(grid);
+    loadpostfile(grid, path);
+
+    EXPECT_EQ(grid.TextMatrix(65, 0), QStringLiteral("Immediate Payment Req"));
+    EXPECT_EQ(grid.CellChecked(65, 1), CellCheck::Unchecked);
+    EXPECT_EQ(grid.TextMatrix(52, 0), QStringLiteral("Return Policy"));
+    EXPECT_EQ(grid.CellChecked(52, 1), CellCheck::None);
+    for (const int row : {51, 53, 54}) {
+        EXPECT_EQ(grid.TextMatrix(row, 0), QString()) << row;
+        EXPECT_EQ(grid.CellChecked(row, 1), CellCheck::None) << row;
+    }
+    for (const int row : {50, 51, 53, 54})
+        EXPECT_TRUE(posterrowhidden(grid, row)) << row;
+    EXPECT_EQ(grid.RowHeight(52), Twips(400));
+    EXPECT_EQ(grid.RowHeight(34), Twips(400));
+    EXPECT_EQ(grid.TextMatrix(9, 0), QStringLiteral("Gift Icon")) << "a spacer keeps the file's label";
+    EXPECT_EQ(g().postvendorid, QString()) << "set from the file, also when empty";
+
+    // The file: row 65 corrected, the other old labels still there until the next save.
+    Grid onDisk;
+    onDisk.LoadGrid(path);
+    EXPECT_EQ(onDisk.TextMatrix(65, 0), QStringLiteral("Immediate Payment Req"));
+    EXPECT_EQ(onDisk.CellChecked(65, 1), CellCheck::Unchecked);
+    EXPECT_EQ(onDisk.TextMatrix(52, 0), QStringLiteral("Buyer Pays Shipping"));
+    EXPECT_EQ(onDisk.TextMatrix(51, 0), QStringLiteral("Buyer Pays Fixed Shipping"));
+    const QByteArray corrected = readBytes(path);
+    loadpostfile(grid, path);
+    EXPECT_EQ(readBytes(path), corrected) << "a corrected file is not written again";
+}
+
+TEST_F(ListingTest, ShortFilesAreExtendedToTheWholeRecord)
+{
+    for (const int count : {75, 40, 1}) {
+        SCOPED_TRACE(count);
+        const QString path = appFile(QStringLiteral("Post/Data/Short__0.dat"));
+        std::vector<QStringList> rows = olderRows(count);
+        writeTable(path, rows);
+        Grid grid;
+        initpostgrid(grid);
+        grid.setTextMatrix(80, 1, QStringLiteral("7"));
+        loadpostfile(grid, path);
+        EXPECT_EQ(grid.Rows(), 82);
+        EXPECT_EQ(grid.TextMatrix(0, 1), QStringLiteral("Old Lamp"));
+        for (int row = count; row < 82; ++row) {
+            if (row != 48 && row != 55 && row != 68) {   // the header texts are the record's own
+                EXPECT_EQ(grid.TextMatrix(row, 1), QString()) << row;
+            }
+        }
+        EXPECT_EQ(grid.TextMatrix(81, 0), QStringLiteral("Unit Cost"));
+    }
+}
+
+TEST_F(ListingTest, VendorAndCatalogueOfTheLoadedListingBecomeTheInventoryLink)
+{
+    Grid saved;
+    fillListing(saved, {{0, 1, "Lamp"}, {75, 1, "ACME"}, {76, 1, "L-100"}});
+    const QString path = appFile(QStringLiteral("Post/Data/Lamp__0.dat"));
+    savepostfile(saved, path);
+    Grid grid;
+    loadpostfile(grid, path);
+    EXPECT_EQ(g().postvendorid, QStringLiteral("ACME"));
+    EXPECT_EQ(g().poststockid, QStringLiteral("L-100"));
+}
+
+TEST_F(ListingTest, TitlesThatTheSafeNameRuleJoinsNameOneFileFoundWhateverItsLetterCase)
+{
+    EXPECT_EQ(postfilename(QStringLiteral("A/B"), QStringLiteral("0")), QStringLiteral("A_B__0.dat"));
+    EXPECT_EQ(postfilename(QStringLiteral("A:B"), QStringLiteral("0")), QStringLiteral("A_B__0.dat"));
+    EXPECT_EQ(postfilename(QStringLiteral("  Blue Vase "), QStringLiteral("9")), QStringLiteral("Blue_Vase__9.dat"));
+    EXPECT_EQ(postfilename(QStringLiteral("Tab\there\r\nand\nthere"), QStringLiteral("7")),
+              QStringLiteral("Tab_here__and_there__7.dat"));
+    // A type code a listing file brought along names no other folder.
+    EXPECT_EQ(postfilename(QStringLiteral("Lamp"), QStringLiteral("/../../evil")), QStringLiteral("Lamp___.._.._evil.dat"));
+    EXPECT_EQ(QFileInfo(postfilepath(QStringLiteral("../x"), QStringLiteral("../y"))).dir().path(),
+              appFile(QStringLiteral("Post/Data")));
+    // A listing saved by an earlier copy under another letter case is the same listing.
+    writeBytes(appFile(QStringLiteral("Post/Data/blue_vase__7.dat")), "x");
+    EXPECT_EQ(postfilepath(QStringLiteral("Blue Vase"), QStringLiteral("7")),
+              appFile(QStringLiteral("Post/Data/blue_vase__7.dat")));
+    EXPECT_EQ(postfilepath(QStringLiteral("Red Vase"), QStringLiteral("7")),
+              appFile(QStringLiteral("Post/Data/Red_Vase__7.dat")));
+}
+
+TEST(PostFile, TitlesLoseTheirControlCharacters)
+{
+    EXPECT_EQ(cleanlistingtitle(QStringLiteral("Blue\tVase\r\nset\rof\ntwo")), QStringLiteral("Blue Vaseset of two"));
+    EXPECT_EQ(cleanlistingtitle(QStringLiteral("Plain title")), QStringLiteral("Plain title"));
+}
+
+TEST_F(ListingTest, AFileThatIsNoListingIsRefusedAndTheGridKeepsThePreviousListing)
+{
+    const QString path = appFile(QStringLiteral("Post/Data/Broken__0.dat"));
+    QByteArray huge = "BMTABLE\t1\t100000\t3\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"foreign", "GIF89a\x01\x00\x01\x00"},
+        {"truncated", "BMTABLE\t1\t82\t3\nTitle\tLamp\t\n"},
+        {"a header that lies", "BMTABLE\t1\t2000000000\t2000000000\nx\n"},
+        {"more rows than any listing", huge + "END\n"},
+        {"no end marker", "BMTABLE\t1\t1\t3\nTitle\tLamp\t\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, c.bytes);
+        Grid grid;
+        fillListing(grid, {{0, 1, "Previous listing"}});
+        grid.setCellChecked(26, 1, CellCheck::Checked);
+        EXPECT_THROW(loadpostfile(grid, path), TableFileError);
+        EXPECT_EQ(grid.TextMatrix(0, 1), QStringLiteral("Previous listing"));
+        EXPECT_EQ(grid.CellChecked(26, 1), CellCheck::Checked);
+        EXPECT_EQ(grid.Rows(), 82);
+    }
+    Grid grid;
+    EXPECT_THROW(loadpostfile(grid, appFile(QStringLiteral("Post/Data/Missing__0.dat"))), TableFileError);
+}
+
+TEST_F(ListingTest, AFileLargerThanAnyListingIsNotRead)
+{
+    const QString path = appFile(QStringLiteral("Post/Data/Huge__0.dat"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BMTABLE\t1\t82\t3\n");
+    ASSERT_TRUE(file.resize(kMaxListingFileBytes + 1));
+    file.close();
+    try {
+        readlistingtable(path);
+        FAIL() << "read";
+    } catch (const TableFileError& e) {
+        EXPECT_EQ(e.kind(), TableFileError::Kind::Damaged);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("larger than any listing")));
+    }
+}
+
+TEST_F(ListingTest, ExtraColumnsAndCellsWithEveryEscapeLoad)
+{
+    std::vector<QStringList> rows = olderRows(82);
+    for (QStringList& row : rows)
+        row << QStringLiteral("extra");
+    rows[0][1] = QStringLiteral("back\\slash\ttab\nline\rreturn");
+    rows[65][0] = QStringLiteral("Immediate Payment Req");
+    const QString path = appFile(QStringLiteral("Post/Data/Wide__0.dat"));
+    writeTable(path, rows);
+    Grid grid;
+    loadpostfile(grid, path);
+    EXPECT_EQ(grid.Cols(), 3);
+    EXPECT_EQ(grid.TextMatrix(0, 1), QStringLiteral("back\\slash\ttab\nline\rreturn"));
+}
+
+} // namespace bm::postfile_test

@@ -1,0 +1,410 @@
+#include "posterwindow.h"
+
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "listing/listingglobals.h"
+#include "listing/listingtypes.h"
+#include "listing/postercommands.h"
+#include "listing/postermodel.h"
+#include "listing/posterprefs.h"
+#include "listing/postfile.h"
+#include "web/webglobals.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+
+namespace bm::postform_test {
+
+using listing_test::chooseType;
+using listing_test::PosterWindowTest;
+using listing_test::readBytes;
+using listing_test::writeBytes;
+using test::ScriptedDialogHost;
+
+TEST_F(PosterWindowTest, OpensWithAnEmptyListingAndOnlyCreateAuctionEnabled)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Brindlemark  Poster"));
+    EXPECT_EQ(postgrid().Rows(), 82);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("Title"));
+    QStringList keys;
+    for (QAction* a : test::control<QToolBar>(*window, "Toolbar1").actions())
+        keys << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    EXPECT_EQ(keys, (QStringList{"SaveDefaults", "CreateAuction", "PostAuction", "ScheduledPost", "-", "Dupe", "-",
+                                 "Inventory"}));
+    EXPECT_EQ(action("CreateAuction").text(), QStringLiteral("Create Auction"));
+    EXPECT_EQ(action("CreateAuction").toolTip(), QStringLiteral("Create New Auction"));
+    EXPECT_EQ(action("Upload Pixes").text(), QStringLiteral("Upload Pixes Now"));
+    EXPECT_EQ(action("Convertfixed").text(), QStringLiteral("Convert to Fixed Price Item"));
+    EXPECT_TRUE(action("CreateAuction").isEnabled());
+    for (const char* key : {"SaveDefaults", "PostAuction", "Inventory", "ScheduledPost", "Dupe"})
+        EXPECT_FALSE(action(key).isEnabled()) << key;
+    // The defaults files are made on the first opening.
+    for (const ListingType& type : listingtypes())
+        EXPECT_TRUE(QFileInfo::exists(defaultsfilepath(type))) << type.text.toStdString();
+    EXPECT_TRUE(grid().horizontalHeader()->isHidden());
+    EXPECT_TRUE(grid().isColumnHidden(2)) << "column 2 is never shown";
+}
+
+TEST_F(PosterWindowTest, CreateAuctionChoosesATypeLoadsItsDefaultsAndSwitchingNeedsASaveFirst)
+{
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("auctiontypeselectorform"), [](QDialog& selector) {
+        // It opens on "Regular Auction" while no type is chosen.
+        EXPECT_TRUE(test::control<QRadioButton>(selector, "Option1").isChecked());
+        return chooseType("Option2")(selector);
+    });
+    press("CreateAuction");
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(listingg().auctiontype, QStringLiteral("Store"));
+    EXPECT_EQ(cell(2), QStringLiteral("30 Days"));
+    EXPECT_EQ(cell(23, 2), QStringLiteral("7"));
+    EXPECT_EQ(test::control<QLabel>(*window, "Panel2").text(), QStringLiteral("Store Auction Defaults Loaded"));
+    EXPECT_TRUE(grid().isRowHidden(8)) << "a store item has no Buy It Now row";
+    EXPECT_FALSE(grid().isRowHidden(31));
+    for (const char* key : {"SaveDefaults", "Inventory"})
+        EXPECT_TRUE(action(key).isEnabled()) << key;
+    EXPECT_FALSE(action("PostAuction").isEnabled()) << "posting is not part of this version";
+    EXPECT_EQ(action("PostAuction").toolTip(), kNotAvailableTip);
+    EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
+    EXPECT_EQ(grid().currentIndex().row(), 0);
+
+    // The listing was never saved: another cannot replace it.
+    host.expectMessage("Operation Aborted", "You forgot to save current Auction!", MsgResult::Ok);
+    press("CreateAuction");
+    EXPECT_EQ(host.pending(), 0);
+
+    typeInto(0, QStringLiteral("Blue Vase"));
+    typeInto(1, QStringLiteral("A tall blue vase."));
+    typeInto(6, QStringLiteral("12.50"));
+    typeInto(10, QStringLiteral("4700"));
+    EXPECT_EQ(cell(10, 2), QStringLiteral("4700")) << "the typed category number is its code";
+    press("Inventory");
+    EXPECT_TRUE(QFileInfo::exists(appFile(QStringLiteral("Post/Data/Blue_Vase__7.dat"))));
+    EXPECT_EQ(action("Inventory").text(), QStringLiteral("Update Listing"));
+    EXPECT_EQ(test::control<QLabel>(*window, "Panel2").text(), QStringLiteral("Listing Saved as Blue_Vase__7.dat"));
+
+    host.expectDialog(QStringLiteral("auctiontypeselectorform"), [](QDialog& selector) {
+        EXPECT_TRUE(test::control<QRadioButton>(selector, "Option2").isChecked()) << "it opens on the current type";
+        return chooseType("Option1")(selector);
+    });
+    press("CreateAuction");
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(listingg().auctiontype, QStringLiteral("Regular"));
+    EXPECT_EQ(cell(23, 2), QStringLiteral("0"));
+    EXPECT_EQ(cell(2), QStringLiteral("7 Days"));
+    EXPECT_FALSE(grid().isRowHidden(8));
+    EXPECT_FALSE(grid().isRowHidden(7));
+    EXPECT_TRUE(grid().isRowHidden(31));
+    EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
+}
+
+TEST_F(PosterWindowTest, CancellingTheTypeSelectorChangesNothingButTheInventoryButton)
+{
+    const QString duration = cell(2);
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("auctiontypeselectorform"), [](QDialog& selector) {
+        selector.show();
+        selector.close();   // the close box is Cancel
+        return selector.result();
+    });
+    press("CreateAuction");
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(listingg().auctiontype, QString());
+    EXPECT_FALSE(action("Inventory").isEnabled());
+    EXPECT_EQ(cell(2), duration);
+}
+
+TEST_F(PosterWindowTest, TheValueListsOpenOverTheirRowsAndCloseOnlyWithEnterOrADoubleClick)
+{
+    listingg().auctiontype = QStringLiteral("Regular");
+    postgrid().setTextMatrix(37, 1, QStringLiteral("Optional"));
+    pickFromList(37, [&](QListWidget& list) {
+        EXPECT_FALSE(grid().isEnabled()) << "the grid waits while the list is open";
+        EXPECT_EQ(list.count(), 4);
+        EXPECT_EQ(list.currentItem()->text(), QStringLiteral("Optional"));
+        QTest::keyClick(&list, Qt::Key_Escape);
+        EXPECT_TRUE(list.isVisible()) << "Escape does nothing";
+        // Toolbar buttons are ignored while a list waits.
+        action("CreateAuction").trigger();
+        QTest::keyClick(&list, Qt::Key_Down);
+        QTest::keyClick(&list, Qt::Key_Return);
+    });
+    EXPECT_EQ(cell(37), QStringLiteral("Required"));
+    EXPECT_EQ(cell(37, 2), QStringLiteral("2"));
+    EXPECT_EQ(listingg().auctiontype, QStringLiteral("Regular"));
+
+    pickFromList(47, [](QListWidget& list) {
+        QListWidgetItem* israel = list.item(6);
+        const QRect rect = list.visualItemRect(israel);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rect.center());
+        EXPECT_TRUE(list.isVisible()) << "a single click only selects";
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, rect.center());
+    });
+    EXPECT_EQ(cell(47), QStringLiteral("Israel"));
+    EXPECT_EQ(cell(47, 2), QStringLiteral("100"));
+
+    pickFromList(2, [](QListWidget& list) {
+        EXPECT_EQ(list.count(), 5);
+        list.setCurrentRow(4);
+        QTest::keyClick(&list, Qt::Key_Enter);
+    });
+    EXPECT_EQ(cell(2), QStringLiteral("10 Days"));
+    EXPECT_EQ(cell(2, 2), QStringLiteral("10"));
+}
+
+TEST_F(PosterWindowTest, TheGalleryListOffersTheImagesAndLeavesItsEditorOpen)
+{
+    postgrid().setTextMatrix(14, 1, QStringLiteral("vase2.jpg"));
+    postgrid().setTextMatrix(18, 2, QStringLiteral("/home/me/old.jpg"));
+    pickFromList(18, [](QListWidget& list) {
+        EXPECT_EQ(list.item(0)->text(), QStringLiteral("Use Image 2"));
+        QTest::keyClick(&list, Qt::Key_Return);
+    });
+    EXPECT_EQ(cell(18), QStringLiteral("vase2.jpg"));
+    EXPECT_EQ(cell(18, 2), QString());
+    EXPECT_TRUE(test::waitFor([&] { return grid().viewport()->findChild<QLineEdit*>() != nullptr; }, 5000));
+}
+
+TEST_F(PosterWindowTest, WithImageNamesTypedTheGalleryTakesTheFirstImageInsteadOfAList)
+{
+    settings().manualimagenames = 1;
+    postgrid().setTextMatrix(13, 1, QStringLiteral("vase1.jpg"));
+    clickCell(18);
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(test::waitFor([&] { return (editor = grid().viewport()->findChild<QLineEdit*>()) != nullptr; }, 5000));
+    EXPECT_EQ(editor->text(), QStringLiteral("vase1.jpg"));
+    EXPECT_FALSE(list().isVisible());
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(cell(18), QStringLiteral("vase1.jpg"));
+}
+
+TEST_F(PosterWindowTest, ACheckRowFlipsWithAClickAndAnItemSpecificsRowCannotBeEdited)
+{
+    postgrid().setCellChecked(58, 1, CellCheck::Checked);
+    clickCell(58);
+    ASSERT_TRUE(test::waitFor([&] { return postgrid().CellChecked(58, 1) == CellCheck::Unchecked; }, 5000));
+    clickCell(58);
+    ASSERT_TRUE(test::waitFor([&] { return postgrid().CellChecked(58, 1) == CellCheck::Checked; }, 5000));
+    clickCell(26);   // no box yet: an unticked one
+    ASSERT_TRUE(test::waitFor([&] { return postgrid().CellChecked(26, 1) == CellCheck::Unchecked; }, 5000));
+    EXPECT_TRUE(test::control<QToolBar>(*window, "Toolbar1").isEnabled());
+}
+
+TEST_F(PosterWindowTest, TheStatusBarHelpsWithTheRowUnderTheCursor)
+{
+    QLabel& panel = test::control<QLabel>(*window, "Panel2");
+    grid().setFocus();
+    grid().setCurrentIndex(postgrid().index(8, 1));
+    EXPECT_EQ(panel.text(), QStringLiteral("Enter Buy it Now Price (Must be higher than Starting Bid)"));
+    QTest::keyClick(&grid(), Qt::Key_Down);   // row 9 is a spacer: the panel empties
+    EXPECT_EQ(panel.text(), QString());
+    grid().setCurrentIndex(postgrid().index(10, 1));
+    EXPECT_EQ(panel.text(), QStringLiteral("Select Category"));
+    settings().manualcategory = 1;
+    grid().setCurrentIndex(postgrid().index(11, 1));
+    EXPECT_EQ(panel.text(), QStringLiteral("Enter Category Number"));
+    grid().setCurrentIndex(postgrid().index(1, 1));
+    EXPECT_EQ(panel.text(), QStringLiteral("Enter Category Number")) << "the description leaves the text";
+    grid().setCurrentIndex(postgrid().index(3, 1));
+    EXPECT_EQ(panel.text(), QString());
+}
+
+TEST_F(PosterWindowTest, ActivationHidesTheRowsTheSellerHidesAndShowsTheMarkers)
+{
+    writeBytes(appFile(QStringLiteral("Post/Config/hiderows.cfg")), "PIC URL\r\ngallery image\r\n");
+    postgrid().setTextMatrix(19, 2, QStringLiteral("&attr3801_10=38011"));
+    postgrid().setTextMatrix(52, 2, QStringLiteral("&ReturnPolicy=1"));
+    grid().setCurrentIndex(postgrid().index(37, 1));
+    window->Form_Activate();
+    EXPECT_EQ(grid().currentIndex().row(), 37) << "the seller's cursor stays where it was";
+    EXPECT_TRUE(grid().isRowHidden(17));
+    EXPECT_TRUE(grid().isRowHidden(18));
+    EXPECT_TRUE(grid().isRowHidden(9));
+    EXPECT_FALSE(grid().isRowHidden(16));
+    EXPECT_FALSE(postgrid().CellPicture(1, 0).isNull());
+    EXPECT_FALSE(postgrid().CellPicture(52, 1).isNull());
+    EXPECT_TRUE(postgrid().CellPicture(34, 1).isNull());
+    postgrid().setTextMatrix(19, 2, QString());
+    window->Form_Activate();
+    EXPECT_TRUE(postgrid().CellPicture(1, 0).isNull());
+}
+
+TEST_F(PosterWindowTest, EscapeOnlyAsksARunningListingOperationToStop)
+{
+    grid().setFocus();
+    QTest::keyClick(&grid(), Qt::Key_Escape);
+    EXPECT_FALSE(g().dialogcancelled);
+    EXPECT_TRUE(window->isVisible());
+    webg().postinginprogress = true;
+    QTest::keyClick(&grid(), Qt::Key_Escape);
+    EXPECT_TRUE(g().dialogcancelled);
+    // Nor can the window close meanwhile.
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    webg().postinginprogress = false;
+}
+
+TEST_F(PosterWindowTest, UploadProgressMovesBothBarsAndAFullReportKeepsTheValue)
+{
+    window->mFTP_FileTransferProgress(500, 1000);
+    auto& bar = test::control<QProgressBar>(*window, "pb");
+    EXPECT_EQ(bar.maximum(), 1000);
+    EXPECT_EQ(bar.value(), 500);
+    EXPECT_EQ(windowstate().progress.value(), 500);
+    window->mFTP_FileTransferProgress(1000, 1000);
+    EXPECT_EQ(bar.value(), 500);
+    EXPECT_EQ(windowstate().progress.maximum(), 1000);
+}
+
+TEST_F(PosterWindowTest, ClosingClearsTheTypeRemembersThePlaceAndEndsAWaitingList)
+{
+    listingg().auctiontype = QStringLiteral("Store");
+    window->move(60, 40);
+    window->resize(700, 650);
+    postgrid().setTextMatrix(21, 1, QStringLiteral("Hidden"));
+    pickFromList(21, [&](QListWidget&) { window->close(); });
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(listingg().auctiontype, QString());
+    EXPECT_EQ(postgrid().Rows(), 0) << "the listing goes with the window";
+    const PosterPrefs prefs = parseposterprefs(readBytes(posterprefsfile()));
+    EXPECT_EQ(prefs.left, pixelsToTwips(window->pos().x()));
+    EXPECT_EQ(prefs.width, pixelsToTwips(700));
+}
+
+TEST_F(PosterWindowTest, AMaximisedWindowLeavesThePlaceAsItWas)
+{
+    writeBytes(posterprefsfile(), "False\r\nFalse\r\n100\r\n100\r\n5000\r\n5000\r\n");
+    const QByteArray before = readBytes(posterprefsfile());
+    window->showMaximized();
+    window->close();
+    EXPECT_EQ(readBytes(posterprefsfile()), before);
+}
+
+TEST_F(PosterWindowTest, OpeningWithASavedPlaceUsesEveryMeasureAboveZero)
+{
+    delete postformloaded();
+    writeBytes(posterprefsfile(), "True\r\nFalse\r\n0\r\n1500\r\n6000\r\n7500\r\n");
+    postform& again = loadpostform();
+    EXPECT_TRUE(listingg().postcfgflag1);
+    EXPECT_EQ(again.pos().x(), twipsToPixels(Twips(1500)));
+    EXPECT_EQ(again.height(), twipsToPixels(Twips(6000)));
+    EXPECT_EQ(again.width(), twipsToPixels(Twips(7500)));
+    delete postformloaded();
+    writeBytes(posterprefsfile(), "False\r\nFalse\r\n100\r\n100\r\n900000\r\n900000\r\n");
+    postform& huge = loadpostform();
+    const QRect screen = huge.screen()->availableGeometry();
+    EXPECT_LE(huge.width(), screen.width()) << "a place written by hand still fits the screen";
+    EXPECT_LE(huge.height(), screen.height());
+    delete postformloaded();
+    writeBytes(posterprefsfile(), "Maybe\r\n");
+    ScriptedDialogHost host;
+    host.expectMessage("Error Initializing Poster", test::containing(QStringLiteral("Error #5 | ")), MsgResult::Ok);
+    loadpostform();
+    EXPECT_EQ(host.pending(), 0);
+}
+
+TEST_F(PosterWindowTest, ASavedListingReopensWithItsTypeAndAFailedOpenKeepsTheListingShown)
+{
+    Grid saved;
+    listing_test::fillListing(saved, {{0, 1, "Lamp"}, {1, 1, "Brass."}, {8, 1, "30.00"}, {23, 1, "Fixed Price Item"},
+                                      {23, 2, "9"}, {75, 1, "ACME"}});
+    saved.setCellChecked(58, 1, CellCheck::Checked);
+    const QString path = appFile(QStringLiteral("Post/Data/Lamp__9.dat"));
+    savepostfile(saved, path);
+
+    ScriptedDialogHost host;
+    host.expectOpenFile(path, "Open Listing");
+    QTest::keyClick(&grid(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(listingg().auctiontype, QStringLiteral("Fixed Price"));
+    EXPECT_EQ(cell(0), QStringLiteral("Lamp"));
+    EXPECT_EQ(postgrid().CellChecked(58, 1), CellCheck::Checked);
+    EXPECT_TRUE(grid().isRowHidden(6));
+    EXPECT_EQ(g().postvendorid, QStringLiteral("ACME"));
+    EXPECT_EQ(action("Inventory").text(), QStringLiteral("Update Listing"));
+    EXPECT_TRUE(action("SaveDefaults").isEnabled());
+
+    writeBytes(appFile(QStringLiteral("Post/Data/Broken__0.dat")), "GIF89a");
+    host.expectOpenFile(appFile(QStringLiteral("Post/Data/Broken__0.dat")), "Open Listing");
+    host.expectMessage("Error Opening Listing", test::containing(QStringLiteral("Error #62 | ")), MsgResult::Ok);
+    QTest::keyClick(&grid(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(cell(0), QStringLiteral("Lamp"));
+    EXPECT_EQ(listingg().auctiontype, QStringLiteral("Fixed Price"));
+    EXPECT_TRUE(QFileInfo::exists(appFile(QStringLiteral("Post/Data/Broken__0.dat"))));
+}
+
+TEST_F(PosterWindowTest, SavingRefusesAListingThatFailsItsChecks)
+{
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option3"));
+    press("CreateAuction");
+    // A title pasted with a tab and a line break in it.
+    typeInto(0, QStringLiteral("Tab\there\nand"), QStringLiteral("Tab here and"), true);
+    host.expectMessage("Post Error", "Description Missing !", MsgResult::Ok);
+    press("Inventory");
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_TRUE(QDir(appFile(QStringLiteral("Post/Data"))).isEmpty());
+    EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
+}
+
+TEST_F(PosterWindowTest, WithTheInventoryBuiltTheButtonAddsToItUnderItsOwnCaption)
+{
+    int added = 0;
+    hooks().inventory.addtoinventory.fill([&] {
+        ++added;
+        listingg().editinventoryrow = 3;
+    });
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option1"));
+    press("CreateAuction");
+    EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Add to Inventory"));
+    EXPECT_EQ(action("Inventory").toolTip(), QStringLiteral("Add Current Item Inventory"));
+    EXPECT_FALSE(checkadd());
+    press("Inventory");
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(action("Inventory").text(), QStringLiteral("Update Inventory"));
+    EXPECT_EQ(action("Inventory").toolTip(), QStringLiteral("Save Changes to Inventory Database"));
+    EXPECT_TRUE(checkadd());
+}
+
+TEST_F(PosterWindowTest, SavingDefaultsFromTheToolbarAsksFirst)
+{
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option1"));
+    press("CreateAuction");
+    typeInto(45, QStringLiteral("Springfield, IL"));
+    host.expectMessage("Confirm Save Defaults", "Save Current Settings as Regular Auction Default Settings ?",
+                       MsgResult::Yes);
+    press("SaveDefaults");
+    EXPECT_EQ(host.pending(), 0);
+    Grid regular;
+    regular.LoadGrid(defaultsfilepath(*listingtypeoftext(QStringLiteral("Regular"))));
+    EXPECT_EQ(regular.TextMatrix(45, 1), QStringLiteral("Springfield, IL"));
+}
+
+TEST(PosterModal, ThePosterShownModallyIsReleasedWhenItClosesAndTheNextOneStartsEmpty)
+{
+    g().apppath = applicationfolder();
+    makefolders();
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("postform"), [](QDialog& poster) {
+        EXPECT_EQ(postformloaded(), &poster);
+        postgrid().setTextMatrix(0, 1, QStringLiteral("Unsaved"));
+        poster.show();
+        poster.close();
+        return poster.result();
+    });
+    showpostform();
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(postformloaded(), nullptr);
+    loadpostform();
+    EXPECT_EQ(postgrid().TextMatrix(0, 1), QString());
+    EXPECT_EQ(postgrid().Rows(), 82);
+}
+
+} // namespace bm::postform_test
