@@ -145,6 +145,8 @@ QStringList toolbarIconKeys()
 QPixmap drawIcon(const QString& key)
 {
     const isd::Picture* picture = isd::find(std::begin(isd::kGrid), std::end(isd::kGrid), key);
+    if (!picture)
+        picture = isd::find(std::begin(isd::kTree), std::end(isd::kTree), key);
     return picture ? isd::render(*picture) : QPixmap();
 }
 

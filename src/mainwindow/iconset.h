@@ -16,7 +16,8 @@ class ImageList;
 // record grid's (16) are drawn into their list. The keys are the program's own.
 QStringList treeIconKeys();    // the pictures installed into the Icons folder
 QStringList toolbarIconKeys(); // ImageList2: toolbar buttons and the record grid's indicators
-// A picture of ImageList2 by its key, and one of the tree's set; empty for another key.
+// A picture by its key: ImageList2's first (a key in both lists, "address", gives the grid's), then
+// the tree's; drawTreeIcon the tree's only. Empty for another key.
 QPixmap drawIcon(const QString& key);
 QPixmap drawTreeIcon(const QString& key);
 // The icon set's file a key's picture is drawn from (the tree's first), below :/mainwindow/icons/

@@ -227,10 +227,9 @@ TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClic
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
         return windowstate().status.text();
     };
-    // Form letters, archives, posting and inventory are not part of the program yet.
-    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat"), QStringLiteral("AP-Post"),
-                               QStringLiteral("AP-Inventory"), QStringLiteral("AP-Sale"),
-                               QStringLiteral("AP-Preferences")}) {
+    // Form letters, archives, inventory and batch posting are not part of the program yet.
+    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat"), QStringLiteral("AP-Inventory"),
+                               QStringLiteral("AP-Sale"), QStringLiteral("AP-Post Selected")}) {
         SCOPED_TRACE(key.toStdString());
         EXPECT_EQ(click(key), kNotAvailableTip);
         EXPECT_EQ(windowstate().tree.selectedKey(), key);
@@ -542,7 +541,7 @@ TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecor
     hooks().mainwindow.initfromgrid();
     EXPECT_EQ(fromgrid().FixedCols(), 0);
     EXPECT_EQ(fromgrid().FixedRows(), 1);
-    EXPECT_EQ(window->fromgridView()->palette().color(QPalette::Highlight), QColor(200, 250, 250));
+    EXPECT_EQ(window->fromgridView()->palette().color(QPalette::Highlight), QColor(120, 200, 220));
 
     bool inventoryShown = false;
     bool archiveShown = false;
