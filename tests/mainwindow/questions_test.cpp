@@ -1,18 +1,14 @@
 #include "mainwindow/windowkit.h"
 
-#include "core/folderstore.h"
-#include "core/foldertree.h"
 #include "core/recordgrids.h"
 #include "core/statustable.h"
 #include "core/storekit.h"
 #include "core/windowstate.h"
-#include "dialogs/statusform.h"
 #include "mainwindow/commandsbinder.h"
 #include "platform/grid.h"
 #include "support/controls.h"
 
 #include <QAction>
-#include <QDir>
 #include <QFile>
 #include <QPushButton>
 
@@ -29,7 +25,6 @@ class DestructiveQuestions : public LoadedWindow
 {
 protected:
     void choose(const char* menuItem) { window->commandsBinder().menuAction(QLatin1String(menuItem))->trigger(); }
-    static QString dataFile(const char* name) { return g().apppath + QStringLiteral("/Data/") + QLatin1String(name); }
 };
 
 TEST_F(DestructiveQuestions, AnswerNoWhenEnterIsPressedAndKeepTheirTexts)
