@@ -276,9 +276,17 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
                 waitUnlessStopping(lock, std::chrono::minutes(5));
                 res.status = 503;
                 return;
+            case PageMode::SignedOut: {
+                // As a page that needs a session answers when the session has run out.
+                Call call(req, res, m_core, m_catalog, m_addresses, site, page);
+                call.redirect(QStringLiteral("/signin?ru=")
+                              + QString::fromLatin1(QUrl::toPercentEncoding(targetOf(req))));
+                return;
+            }
             case PageMode::Normal:
             case PageMode::Garbage:
             case PageMode::Short:
+            case PageMode::Cut:
                 break;
             }
             Call call(req, res, m_core, m_catalog, m_addresses, site, page);
@@ -288,7 +296,7 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
             }
             page.render(call);
         }
-        if (mode == PageMode::Garbage || mode == PageMode::Short) {
+        if (mode == PageMode::Garbage || mode == PageMode::Short || mode == PageMode::Cut) {
             // Both are answers of 200: a page that would have sent the client on elsewhere does not.
             res.status = 200;
             res.headers.erase("Location");
@@ -301,6 +309,8 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
             res.set_content(bytes, "application/octet-stream");
         } else if (mode == PageMode::Short) {
             res.body = res.body.substr(0, std::min<size_t>(10, res.body.size() / 2));
+        } else if (mode == PageMode::Cut) {
+            res.body = res.body.substr(0, res.body.size() / 2);
         }
     } catch (const std::exception& e) {
         // A page that cannot be made is a fault of the simulator: loud on its console and in the reply.

@@ -59,6 +59,7 @@ constexpr ReservedName kReservedNames[] = {
     {"undoinv", "\\Data\\undoinv.dat"},
     {"undoended", "\\Data\\undoended.dat"},
     {"undostorewin", "\\Data\\undostorewin.dat"},
+    {"undoset", "\\Data\\undoset.dat"},
 };
 
 // A grid whose last load failed carries the name of the file it failed on. Such a grid holds

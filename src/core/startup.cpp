@@ -59,6 +59,7 @@ StartupResult initprogram()
         // before any folder is read, so that every record is in exactly one folder.
         recoverStoreTransaction();
         removeleftoversaves();
+        removeleftoverundofiles();
         gl.sortorder = 2;
         gl.groupsortorder = 1;
         h.mainwindow.setmaincaption(maincaption());

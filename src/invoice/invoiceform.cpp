@@ -12,6 +12,7 @@
 #include "core/windowstate.h"
 #include "dialogs/modaldialogs.h"
 #include "invoice/addresslines.h"
+#include "invoice/buyerpanel.h"
 #include "invoice/combinedpayment.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicegrid.h"
@@ -20,12 +21,14 @@
 #include "invoice/invoicespread.h"
 #include "invoice/invoicetaxes.h"
 #include "invoice/invoicetotals.h"
+#include "invoice/shippingform.h"
 #include "invoice/shippingrules.h"
 #include "invoice/taxrateform.h"
 #include "platform/dialogs.h"
 #include "platform/gridview.h"
 #include "platform/tablefile.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -93,12 +96,6 @@ QString shownText(const QString& kept)
     QString text = kept;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return text;
-}
-
-QString cutAtNul(const QString& text)
-{
-    const qsizetype nul = text.indexOf(QChar(0));
-    return nul < 0 ? text : text.left(nul);
 }
 
 // The buttons of the window's toolbar: key, caption, tool tip, and the menu entries (key, text) of
@@ -212,6 +209,20 @@ invoiceform::invoiceform(QWidget* parent)
     connect(totalsgrid, &GridView::MouseDown, this, &invoiceform::totalsgrid_MouseDown);
     totalsgrid->installEventFilter(this);
 
+    // The panel.
+    connect(Combo3, &QComboBox::activated, this, &invoiceform::Combo3_Click);
+    connect(Combo1, &QComboBox::activated, this, &invoiceform::Combo1_Click);
+    connect(Combo2, &QComboBox::activated, this, &invoiceform::Combo2_Click);
+    connect(Check1, &QCheckBox::clicked, this, &invoiceform::Check1_Click);
+    connect(Check2, &QCheckBox::clicked, this, &invoiceform::Check2_Click);
+    connect(Check3, &QCheckBox::clicked, this, &invoiceform::Check3_Click);
+    connect(Text2, &QPlainTextEdit::textChanged, this, &invoiceform::Text2_Change);
+    for (QWidget* w : std::initializer_list<QWidget*>{Text2->viewport(), Label2, Label5, Image1, Label8, Label10, Label12,
+                                                      Text1, Text3, Text4})
+        w->installEventFilter(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label5, Image1, Label10, Label12})
+        w->setCursor(Qt::PointingHandCursor);
+
     // Form_Load
     loadinvoicescreensettings();
 }
@@ -237,6 +248,7 @@ void invoiceform::initialize()
     initializetotalsgrid();
     initializestatuslist();
     initializeinvoicebuttons();
+    initializesendmaillist();
 }
 
 void invoiceform::initialize2()
@@ -285,29 +297,40 @@ void invoiceform::initializestatuslist()
 
 void invoiceform::initializeinvoicebuttons()
 {
-    // Until the window's commands are part of the program the buttons are shown, disabled, with the
-    // tip that says so.
     const QList<QAction*> old = Toolbar1->actions();
     Toolbar1->clear();
     for (QAction* action : old) {
         delete action->menu();
         delete action;
     }
+    registercommands();
     for (const ifd::ToolbarButton& button : ifd::toolbarButtons()) {
+        const QString key = QString::fromUtf8(button.key);
         QAction* action = Toolbar1->addAction(QString::fromUtf8(button.caption));
-        action->setObjectName(QString::fromUtf8(button.key));
+        action->setObjectName(key);
         action->setToolTip(QString::fromUtf8(button.tip));
-        action->setStatusTip(kNotAvailableTip);
-        action->setEnabled(false);
+        action->setData(QString::fromUtf8(button.tip));   // the tip as given, which availability extends
+        // The Alt keys are the buttons' own: a key does exactly what its button does, and nothing
+        // while the button cannot be used.
+        action->setShortcut(m_commands.command(key).shortcut);
+        connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
         if (button.dropDown) {
             auto* menu = new QMenu(Toolbar1);
-            for (const auto& [key, text] : button.menu)
-                menu->addAction(QString::fromUtf8(text))->setObjectName(QString::fromUtf8(key));
+            for (const auto& [entryKey, text] : button.menu) {
+                QAction* entry = menu->addAction(QString::fromUtf8(text));
+                entry->setObjectName(QString::fromUtf8(entryKey));
+                connect(entry, &QAction::triggered, this,
+                        [this, k = entry->objectName()] { Toolbar1_ButtonMenuClick(k); });
+            }
+            // The Priority Mail entry calls what the setting of the moment asks for.
+            connect(menu, &QMenu::aboutToShow, this, &invoiceform::refreshtoolbar);
             action->setMenu(menu);
             if (auto* tool = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(action)))
                 tool->setPopupMode(QToolButton::MenuButtonPopup);
         }
     }
+    m_heldback.clear();
+    refreshtoolbar();
 }
 
 int invoiceform::itemsininvoice() const
@@ -339,13 +362,13 @@ void invoiceform::activatestuff()
     // user ID is empty.
     BuyersHooks& buyers = hooks().buyers;
     const bool buyer = !userid.isEmpty();
-    Label12->setText(buyer ? maskedcardnumber(ifd::cutAtNul(buyers.creditcardnumber(userid))) : QString());
-    QString address = buyer ? ifd::cutAtNul(buyers.addresstext(userid)) : QString();
+    Label12->setText(buyer ? maskedcardnumber(trimnul(buyers.creditcardnumber(userid))) : QString());
+    QString address = buyer ? trimnul(buyers.addresstext(userid)) : QString();
     // An address stored with a line end after its last line shows without it.
     address = trimBlanks(address).endsWith(QLatin1Char('\r')) ? address.left(address.lastIndexOf(QLatin1Char('\r')))
                                                                 : address;
-    Text2->setPlainText(ifd::shownText(address));
-    oldaddress = address;
+    showaddress(address);
+    oldaddress = addresstext();
 
     calculateinvoicegridtotals();
     calculatetotalsgridtotals();
@@ -365,6 +388,8 @@ void invoiceform::activatestuff()
     Label10->setText(m_items.text(head, col::StatusDate));
     Text1->setText(m_items.text(head, col::TrackingNumber));
     g().calendardate.clear();
+    isrunning();
+    feedbackstatus();
     changed = false;
     Text3->setPlainText(ifd::shownText(m_items.text(head, col::ItemNotes)));
     applybuyercombinedpayment();
@@ -867,6 +892,8 @@ bool invoiceform::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         totalsgrid_KeyUp(key->key(), static_cast<int>(key->modifiers()));
     }
+    if (panelevent(watched, event))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 
@@ -936,7 +963,16 @@ bool invoiceform::Form_Unload()
     // the window shows (an amount typed, a tax its start applied) is what is written back.
     m_itemsDelegate->commitOpenEdit();
     m_totalsDelegate->commitOpenEdit();
+    try {
+        updateaddress();
+    } catch (const std::exception&) {
+        // The address book reports its own failures; the window still closes.
+    }
     saveinvoicescreensettings();
+    try {
+        hooks().printing.checkdazzleop();
+    } catch (const std::exception&) {
+    }
     if (changed)
         hooks().invoicerecords.applyinfofrominvoicegrid();
     windowstate().progress.setValue(0);
@@ -975,6 +1011,7 @@ bool unloadinvoiceform()
 void fillinvoicehooks()
 {
     hooks().invoice.unloadinvoiceform.fill([] { unloadinvoiceform(); });
+    hooks().invoice.shippingform.fill(showshippingform);
 }
 
 } // namespace bm

@@ -8,8 +8,6 @@ namespace siteaddresses_detail {
 
 struct Overrides {
     QString paypal;
-    QString postal;
-    QString ups;
 };
 
 Overrides& overrides()
@@ -33,22 +31,12 @@ QString paypalsite()
     return siteaddresses_detail::siteAddress(siteaddresses_detail::overrides().paypal, BM_PAYPAL_SITE);
 }
 
-QString postalsite()
-{
-    return siteaddresses_detail::siteAddress(siteaddresses_detail::overrides().postal, BM_POSTAL_SITE);
-}
-
-QString upssite()
-{
-    return siteaddresses_detail::siteAddress(siteaddresses_detail::overrides().ups, BM_UPS_SITE);
-}
-
 void setSiteAddressesForTests(const WebSites& sites)
 {
     setSiteAddressesForTests(sites.vendor, sites.ebayFixed);
     siteaddresses_detail::overrides().paypal = sites.paypal;
-    siteaddresses_detail::overrides().postal = sites.postal;
-    siteaddresses_detail::overrides().ups = sites.ups;
+    setPostalSiteForTests(sites.postal);
+    setUpsSiteForTests(sites.ups);
 }
 
 } // namespace bm

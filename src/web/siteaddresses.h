@@ -1,15 +1,16 @@
 #pragma once
 
+#include "core/helpers.h"
+
 #include <QString>
 
 namespace bm {
 
-// PayPal's site, the postal service's and UPS's, without a trailing slash: build settings
-// (BM_PAYPAL_SITE, BM_POSTAL_SITE, BM_UPS_SITE) that default to the simulator; tests override them.
-// The vendor's site and eBay's fixed pages are vendorsite() and ebayfixedsite().
+// PayPal's site, without a trailing slash: a build setting (BM_PAYPAL_SITE) that defaults to the
+// simulator; tests override it. The vendor's site, eBay's fixed pages and the carriers' sites are
+// the core's vendorsite(), ebayfixedsite(), postalsite() and upssite(), since the invoice window,
+// which sits beside the web engine, opens the postal service's calculator.
 QString paypalsite();
-QString postalsite();
-QString upssite();
 
 // The address of every site the program talks to, as a test sets them.
 struct WebSites {

@@ -376,19 +376,9 @@ protected:
     QByteArray oldCurrent;
     QByteArray oldPaid;
 
-    // A start as the main window's load event makes it; the first one accepts the disclaimer.
-    static StartupResult start(bool first)
-    {
-        setDesktopFolderForTests(test::dataHome() + QStringLiteral("/Desktop"));
-        test::ScriptedDialogHost dialogs;
-        if (first)
-            dialogs.expectMessage("Brindlemark Disclaimer", test::TextMatch(), MsgResult::Yes);
-        return initprogram();
-    }
-
     void SetUp() override
     {
-        ASSERT_EQ(start(true), StartupResult::Ready);
+        ASSERT_EQ(storekit::startProgram(true), StartupResult::Ready);
         for (int i = 1; i <= 5; ++i) {
             const QByteArray n = QByteArray::number(i);
             addRecord(fromgrid(), {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}});
@@ -424,7 +414,7 @@ protected:
         resetWindowState();
         test::resetTestHooks();
         setCommitProbe({});
-        ASSERT_EQ(start(false), StartupResult::Ready);
+        ASSERT_EQ(storekit::startProgram(false), StartupResult::Ready);
     }
 
     void restoreFiles() const

@@ -11,6 +11,7 @@
 #include "core/recordmodel.h"
 #include "core/refreshbook.h"
 #include "core/windowstate.h"
+#include "invoice/invoiceform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/commandsbinder.h"
 #include "mainwindow/mainform.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPointer>
 #include <QImage>
 #include <QLineEdit>
@@ -250,6 +252,38 @@ TEST_F(BrowserPaneWindow, EveryDefaultBookmarkOpensAPageTheSimulatorServes)
         ASSERT_TRUE(loads([&] { navigatebrowser(address); }));
         EXPECT_EQ(browser().LocationURL(), address);
     }
+}
+
+// The main menu's "&Calculate USPS Shipping Charge": the calculator's query reaches the postal
+// service (the simulator), whose answer the pane shows.
+TEST_F(BrowserPaneWindow, TheShippingCalculatorShowsThePostalServicesAnswerInThePane)
+{
+    settings().originzip = QStringLiteral("10001");
+    // The hooks the window's start-up fills (this window is shown without it).
+    fillinvoicehooks();
+    hooks().mainwindow.navigate.fill([](const QString& address) { navigatebrowser(address); });
+    window->commandsBinder().refreshAvailability();
+    QAction* menu = window->commandsBinder().menuAction(QStringLiteral("calcsh"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isEnabled()) << "the calculator is part of the program";
+    ScriptedDialogHost host;
+    host.expectDialog("shippingform", [](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        auto& destination = test::control<QComboBox>(d, "Combo2");
+        destination.setFocus();
+        QTest::keyClicks(destination.lineEdit(), QStringLiteral("90012"));
+        QTest::keyClicks(&test::control<QLineEdit>(d, "Text4"), QStringLiteral("4"));
+        QTest::mouseClick(&test::control<QPushButton>(d, "Command1"), Qt::LeftButton);
+        return d.result();
+    });
+    ASSERT_TRUE(loads([&] { menu->trigger(); }));
+    EXPECT_EQ(host.pending(), 0);
+    ASSERT_FALSE(navigated.isEmpty());
+    EXPECT_EQ(navigated.back().path(), QStringLiteral("/speed.asp"));
+    const QString page = browser().html();
+    EXPECT_TRUE(page.contains(QStringLiteral("From ZIP Code 10001 to ZIP Code 90012, 1 lb 4 oz"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Priority Mail")));
 }
 
 TEST_F(BrowserPaneWindow, OnlyTheFirstLineOfATextOfSeveralLinesStays)
