@@ -208,6 +208,48 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
     EXPECT_EQ(calls, QStringList{"archive columns"});
 }
 
+TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClicked)
+{
+    addArchives();
+    window->resize(900, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* view = window->findChild<QTreeWidget*>(QStringLiteral("treeview"));
+    ASSERT_NE(view, nullptr);
+    for (const char* group : {"Archives", "ARC-2023", "Form Letters", "Auction Posting"})
+        setnodeexpanded(QLatin1String(group), true);
+    const QString letter = windowstate().tree.children(QStringLiteral("Form Letters")).value(0);
+    ASSERT_FALSE(letter.isEmpty());
+    const auto click = [&](const QString& key) {
+        windowstate().status.setText(QStringLiteral("before"));
+        QTreeWidgetItem* item = window->treeBinder().item(key);
+        view->scrollToItem(item);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
+        return windowstate().status.text();
+    };
+    // Form letters, archives, inventory and batch posting are not part of the program yet.
+    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat"), QStringLiteral("AP-Inventory"),
+                               QStringLiteral("AP-Sale"), QStringLiteral("AP-Post Selected")}) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(click(key), kNotAvailableTip);
+        EXPECT_EQ(windowstate().tree.selectedKey(), key);
+    }
+    // What the program has does what it always did, without the word.
+    test::openedUrls().clear();
+    EXPECT_EQ(click(QStringLiteral("AP-Help")), QStringLiteral("before"));
+    EXPECT_EQ(test::openedUrls().size(), 1u);
+    const QString folder = statusfoldernodekeys().value(1);
+    EXPECT_NE(click(folder), kNotAvailableTip);
+    EXPECT_EQ(g().currentfolderkey, folder);
+    EXPECT_EQ(click(QStringLiteral("Auction Posting")), QStringLiteral("before"));
+    // Once a subsystem fills its hook, its nodes run.
+    QStringList letters;
+    hooks().letters.showformletterform.fill([&](const QStringList&, const QStringList&, const QString& title, int,
+                                                const QString&, const QString&) { letters << title; });
+    EXPECT_EQ(click(letter), QStringLiteral("before"));
+    EXPECT_EQ(letters, QStringList{letter.mid(3)});
+}
+
 TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
 {
     // Every hook a posting command may call records its name ("AP-Post" opens the poster itself,
@@ -499,7 +541,7 @@ TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecor
     hooks().mainwindow.initfromgrid();
     EXPECT_EQ(fromgrid().FixedCols(), 0);
     EXPECT_EQ(fromgrid().FixedRows(), 1);
-    EXPECT_EQ(window->fromgridView()->palette().color(QPalette::Highlight), QColor(200, 250, 250));
+    EXPECT_EQ(window->fromgridView()->palette().color(QPalette::Highlight), QColor(120, 200, 220));
 
     bool inventoryShown = false;
     bool archiveShown = false;
