@@ -77,7 +77,8 @@ void loadfavorites(Grid& favorites, const QString& path)
 bool addfavorite(Grid& favorites, const CategoryTable& table, int entry)
 {
     const CategoryEntry& category = table.entries[static_cast<size_t>(entry)];
-    if (favorites.FindRow(category.catNumber, 0, 1, true, true) >= 0)
+    // A header has no number: it is no favourite, and its empty number must not match a row's.
+    if (category.catNumber.isEmpty() || favorites.FindRow(category.catNumber, 0, 1, true, true) >= 0)
         return false;
     favorites.AddItem({table.pathOf(entry), category.catNumber});
     favorites.Sort(0, SortOrder::StringAscending);

@@ -42,7 +42,8 @@ void initfavoritesgrid(Grid& favorites);
 // cannot be read or is no table file; the list is then empty.
 void loadfavorites(Grid& favorites, const QString& path);
 // Adds the entry unless a favourite has its number already, keeping the list in ascending order of
-// the paths (letter case counting: "Zip" before "apple"); false when it was there already.
+// the paths (letter case counting: "Zip" before "apple"); false when it was there already or is a
+// header.
 bool addfavorite(Grid& favorites, const CategoryTable& table, int entry);
 // Removes the rows given (any order).
 void removefavorites(Grid& favorites, const std::vector<int>& rows);

@@ -56,6 +56,7 @@ catselectorform::catselectorform(QWidget* parent)
     setupUi(this);
     setObjectName(QStringLiteral("catselectorform"));
     StatusBar1->addWidget(Panel1, 1);
+    Panel1->setContentsMargins(4, 0, 4, 0);
 
     initfavoritesgrid(m_favorites);
     favoritecatsgrid->setGrid(&m_favorites);

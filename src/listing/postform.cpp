@@ -515,17 +515,20 @@ void postform::postgrid_BeforeEdit(int row, int col, bool& cancel)
 {
     cancel = true;
     Grid& grid = bm::postgrid();
-    if (col != kValueCol || row < 0 || row >= grid.Rows() || List1->isVisible() || m_unloading)
+    // One start at a time: a click handled while a chooser waits (in its yield) starts nothing.
+    if (col != kValueCol || row < 0 || row >= grid.Rows() || List1->isVisible() || m_unloading || m_startingEdit)
         return;
     Toolbar1->setEnabled(false);
     listingg().prepostsessionid.clear();
     m_editLimit = 0;
+    m_startingEdit = true;
     try {
         cancel = !startrowedit(row);
     } catch (const std::exception& e) {
         showlistingerror(e, QStringLiteral("Error Editing Postgrid"), KeepDamaged::No);
         cancel = true;
     }
+    m_startingEdit = false;
     if (m_unloading) {
         cancel = true;
         return;

@@ -114,6 +114,7 @@ private:
     bool m_closed = false;
     bool m_placing = false;   // the program places the cursor: no row help
     int m_editLimit = 0;
+    bool m_startingEdit = false;
     int m_editRow = -1;
     QString m_editBefore;     // the edited cell as its editor opened on it
 };

@@ -161,6 +161,7 @@ TEST_F(ListingTest, FavouritesKeepOneRowANumberInTheOrderOfTheirPathsWithLetterC
     EXPECT_TRUE(addfavorite(favorites, table, 4));
     EXPECT_TRUE(addfavorite(favorites, table, 2));
     EXPECT_FALSE(addfavorite(favorites, table, 2)) << "its number is among them already";
+    EXPECT_FALSE(addfavorite(favorites, table, 0)) << "a header is no favourite";
     ASSERT_EQ(favorites.Rows(), 3);
     EXPECT_EQ(favorites.TextMatrix(0, 0), QStringLiteral("Pottery & Glass\\Glass\\Art Glass"));
     EXPECT_EQ(favorites.TextMatrix(1, 0), QStringLiteral("Stamps"));
@@ -196,6 +197,10 @@ TEST_F(CategorySelector, TheTreeOfTheCategoryFileOpensFromTheCategoryRowAndOkTak
         EXPECT_EQ(topLevelNames(selector), (QStringList{"Pottery & Glass", "Stamps", "apple"}));
         EXPECT_EQ(panel1(selector), QStringLiteral("Select Category from Tree and Click OK or Double Click on Favorite"));
         EXPECT_EQ(cell(postrow::ItemSpecifics, 2), QString()) << "the old item specifics go before a new category";
+        // A second edit started while the selector waits starts nothing.
+        bool cancel = false;
+        window->postgrid_BeforeEdit(postrow::Category2, 1, cancel);
+        EXPECT_TRUE(cancel);
         clickNode(selector, QStringLiteral("Pottery & Glass"));
         pressButton(selector, "Select");
         EXPECT_EQ(panel1(selector), QStringLiteral("This isn't a Category, just a Header"));
@@ -219,6 +224,8 @@ TEST_F(CategorySelector, TheTreeOfTheCategoryFileOpensFromTheCategoryRowAndOkTak
     catselectorform* loaded = catselectorformloaded();
     host.expectDialog(QStringLiteral("catselectorform"), inSelector([&](QDialog& selector) {
         EXPECT_EQ(&selector, loaded);
+        EXPECT_EQ(panel1(selector), QStringLiteral("Select Category from Tree and Click OK or Double Click on Favorite"))
+            << "every opening starts with the hint";
         clickNode(selector, QStringLiteral("Stamps"));
         QTest::keyClick(&tree(selector), Qt::Key_Return);
     }));
