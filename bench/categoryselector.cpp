@@ -4,9 +4,9 @@
 #include "benchsetup.h"
 
 #include "core/globals.h"
-#include "listing/catselectorform.h"
 #include "listing/categoryfile.h"
 #include "listing/categoryselector.h"
+#include "listing/catselectorform.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 

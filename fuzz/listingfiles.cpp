@@ -72,7 +72,8 @@ void categoryFile(const QByteArray& bytes)
         const QSet<QString> parents = bm::foldedparentkeys(table);
         for (int i = 0; i < static_cast<int>(table.entries.size()); ++i) {
             const QString key = table.entries[static_cast<size_t>(i)].nodeKey();
-            if (bm::categoryproblem(key, parents).isEmpty() && !bm::categorychoice(table, i).endsWith(key.mid(key.indexOf(QLatin1Char('|')))))
+            if (bm::categoryproblem(key, parents).isEmpty()
+                && !bm::categorychoice(table, i).endsWith(key.mid(key.indexOf(QLatin1Char('|')))))
                 stop("a choice does not end in its category's number");
         }
     } catch (const bm::TableFileError&) {
@@ -99,7 +100,8 @@ void favoritesFile(const QByteArray& bytes)
     if (again.Rows() != favorites.Rows())
         stop("saved favourites read back otherwise");
     for (int row = 0; row < favorites.Rows(); ++row) {
-        if (again.TextMatrix(row, 0) != favorites.TextMatrix(row, 0) || again.TextMatrix(row, 1) != favorites.TextMatrix(row, 1))
+        if (again.TextMatrix(row, 0) != favorites.TextMatrix(row, 0)
+            || again.TextMatrix(row, 1) != favorites.TextMatrix(row, 1))
             stop("saved favourites read back otherwise");
     }
 }

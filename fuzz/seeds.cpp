@@ -315,6 +315,7 @@ int main(int argc, char** argv)
     bm::saveTableFile(favoritesPath, favorites);
     seed("listingfiles", QStringLiteral("ebayfavs.dat"), QByteArray(1, '\5') + fileBytes(favoritesPath));
     seed("listingfiles", QStringLiteral("CatSelector.cfg"),
-         QByteArray(1, '\6') + bm::catselectorconfigbytes({bm::Twips(300), bm::Twips(200), bm::Twips(9000), bm::Twips(8000)}));
+         QByteArray(1, '\6')
+             + bm::catselectorconfigbytes({bm::Twips(300), bm::Twips(200), bm::Twips(9000), bm::Twips(8000)}));
     return 0;
 }

@@ -210,7 +210,8 @@ void catselectorform::iskeygood(bool& good)
     const int entry = selectedEntry();
     if (entry < 0)
         return;
-    const QString problem = categoryproblem(m_categories.entries[static_cast<size_t>(entry)].nodeKey(), m_foldedParents);
+    const QString problem =
+        categoryproblem(m_categories.entries[static_cast<size_t>(entry)].nodeKey(), m_foldedParents);
     if (!problem.isEmpty()) {
         status(problem);
         return;

@@ -85,7 +85,7 @@ private:
 
     CategoryTable m_categories; // the work table `categorygrid`: the category file as read
     QSet<QString> m_foldedParents;
-    Grid m_favorites;           // what the list `favoritecatsgrid` shows
+    Grid m_favorites; // what the list `favoritecatsgrid` shows
     QHash<QString, QTreeWidgetItem*> m_nodes;
     QHash<QString, QAction*> m_actions;
     QHash<QString, QPixmap> m_pictures; // ImageList1

@@ -249,15 +249,16 @@ void openlisting()
         pcd::forgotToSave();
         return;
     }
-    const QString path = dialogs().openFileName(QStringLiteral("Open Listing"), g().apppath + QStringLiteral("/Post/Data"),
-                                                QStringLiteral("Listings (*.dat)"));
+    const QString path = dialogs().openFileName(
+        QStringLiteral("Open Listing"), g().apppath + QStringLiteral("/Post/Data"), QStringLiteral("Listings (*.dat)"));
     if (!path.isEmpty())
         openlistingfile(path);
 }
 
 QString choosetemplatefile()
 {
-    return dialogs().openFileName(QStringLiteral("Choose Template File"), g().apppath + QStringLiteral("/Post/Templates"),
+    return dialogs().openFileName(QStringLiteral("Choose Template File"),
+                                  g().apppath + QStringLiteral("/Post/Templates"),
                                   QStringLiteral("HTML Files (*.htm *.html)"));
 }
 

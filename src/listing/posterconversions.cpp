@@ -13,12 +13,12 @@ namespace posterconversions_detail {
 
 // What each conversion says and writes besides the prices.
 struct Conversion {
-    const char* type;        // the `auctiontype` text of the target
-    const char* already;     // "This is already a ..."
+    const char* type;    // the `auctiontype` text of the target
+    const char* already; // "This is already a ..."
     const char* question;
     const char* title;
-    const char* duration;    // row 2, column 1; column 2 is its part before the blank
-    const char* done;        // the status bar afterwards
+    const char* duration; // row 2, column 1; column 2 is its part before the blank
+    const char* done;     // the status bar afterwards
 };
 
 const Conversion kConversions[] = {

@@ -144,11 +144,11 @@ PosterEditor postereditor(const QString& label)
 {
     static const QHash<QString, PosterEditor> editors = [] {
         QHash<QString, PosterEditor> out;
-        for (const QStringList& cells : readResourceTable(QStringLiteral(":/listing/posteredits.tsv"), 4,
-                                                          QStringLiteral("poster's edit table")))
-            out.insert(cells[0], PosterEditor{ped::kindOf(cells[1]),
-                                              cells[2] == QLatin1String("-") ? QString() : cells[2],
-                                              ped::afterOf(cells[3])});
+        for (const QStringList& cells :
+             readResourceTable(QStringLiteral(":/listing/posteredits.tsv"), 4, QStringLiteral("poster's edit table")))
+            out.insert(cells[0],
+                       PosterEditor{ped::kindOf(cells[1]), cells[2] == QLatin1String("-") ? QString() : cells[2],
+                                    ped::afterOf(cells[3])});
         return out;
     }();
     return editors.value(label);

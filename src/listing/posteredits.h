@@ -37,13 +37,13 @@ struct PosterEditor {
         LotSize,
         HostUrl,
         Price,
-        Shipping,  // a price; a charge above 0 replaces the advanced shipping
+        Shipping, // a price; a charge above 0 replaces the advanced shipping
         Quantity,
         UnitCost,
         Stock,
         Insurance,
         Percent,
-        Category,  // the typed category number is the row's code
+        Category, // the typed category number is the row's code
         Image,
         PicUrl,
         Gallery,
@@ -68,11 +68,11 @@ QString nextpicurl(const QString& current);
 
 // How a typed number is written back into its row.
 enum class TypedNumber {
-    Money,      // "#######.00": 0 is ".00"
+    Money,        // "#######.00": 0 is ".00"
     MoneyOrEmpty, // the same, but 0 empties the row
-    Quantity,   // a whole number, rounded; 0 empties the row
-    Percent,    // "##.000": 7.25 is "7.250", 0 is ".000"
-    LotSize,    // below 2 empties the row; otherwise the number in its shortest form
+    Quantity,     // a whole number, rounded; 0 empties the row
+    Percent,      // "##.000": 7.25 is "7.250", 0 is ".000"
+    LotSize,      // below 2 empties the row; otherwise the number in its shortest form
 };
 // The row text of a typed number: the text cleaned, "$" and thousands separators allowed in an
 // amount ("$1,250.50" is 1250.50), "%" after a percentage. Empty text counts as 0. None when the text

@@ -65,9 +65,10 @@ public:
         const int limit = m_window.editLimit();
         if (line && limit > 0) {
             line->setMaxLength(std::max(limit, static_cast<int>(index.data(Qt::EditRole).toString().size())));
-            QObject::connect(line, &QLineEdit::textEdited, &m_window, [this, row = index.row(), col = index.column()](const QString& text) {
-                m_window.postgrid_EditKey(row, col, text);
-            });
+            QObject::connect(line, &QLineEdit::textEdited, &m_window,
+                             [this, row = index.row(), col = index.column()](const QString& text) {
+                                 m_window.postgrid_EditKey(row, col, text);
+                             });
         }
         return editor;
     }
@@ -425,7 +426,9 @@ bool postform::eventFilter(QObject* watched, QEvent* event)
                && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         // The right button opens a row's tools; it does not move the cursor, whose row they act on.
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint at = static_cast<QWidget*>(watched)->mapTo(postgrid->viewport(), mouse->position().toPoint());
+        // The frozen labels lie over the grid: their point is taken to the grid's own viewport.
+        const QPoint at = postgrid->viewport()->mapFromGlobal(
+            static_cast<QWidget*>(watched)->mapToGlobal(mouse->position().toPoint()));
         int shift = 0;
         if (mouse->modifiers() & Qt::ShiftModifier)
             shift |= 1;
@@ -619,8 +622,9 @@ bool postform::startrowedit(int row)
             return notAvailable();
         const std::int64_t quantity =
             postnumber(grid.TextMatrix(postrow::Quantity, kValueCol)).scaled(0, Halves::AwayFromZero).value_or(0);
-        const QString fields = listing.buildadvshipfields(static_cast<int>(std::clamp<std::int64_t>(quantity, -32768, 32767)),
-                                                          grid.TextMatrix(postrow::AdvancedShipping, kCodeCol));
+        const QString fields =
+            listing.buildadvshipfields(static_cast<int>(std::clamp<std::int64_t>(quantity, -32768, 32767)),
+                                       grid.TextMatrix(postrow::AdvancedShipping, kCodeCol));
         // A cancelled dialog answers "": the listing then has no advanced shipping.
         grid.setTextMatrix(postrow::AdvancedShipping, kCodeCol, fields);
         if (!fields.isEmpty()) {
@@ -773,7 +777,8 @@ void postform::postgrid_MouseDown(int button, int, int, int y)
             if (!publication.buildhtmltable.filled()) {
                 postermodel().setStatusText(kNotAvailableTip);
             } else {
-                const QString table = publication.buildhtmltable(grid.TextMatrix(current, kValueCol), current - postrow::TemplateFile);
+                const QString table =
+                    publication.buildhtmltable(grid.TextMatrix(current, kValueCol), current - postrow::TemplateFile);
                 if (!table.isEmpty()) {
                     listingg().prepostsessionid.clear();
                     grid.setTextMatrix(current, kValueCol, table);

@@ -24,8 +24,10 @@ void applywindowplace(QWidget& window, const WindowPlace& place)
     if (const QScreen* screen = window.screen()) {
         const QRect available = screen->availableGeometry();
         size = size.boundedTo(available.size());
-        corner.setX(std::clamp(corner.x(), available.left(), std::max(available.left(), available.right() - size.width())));
-        corner.setY(std::clamp(corner.y(), available.top(), std::max(available.top(), available.bottom() - size.height())));
+        corner.setX(
+            std::clamp(corner.x(), available.left(), std::max(available.left(), available.right() - size.width())));
+        corner.setY(
+            std::clamp(corner.y(), available.top(), std::max(available.top(), available.bottom() - size.height())));
     }
     window.move(corner);
     window.resize(size);

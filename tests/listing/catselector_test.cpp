@@ -402,6 +402,21 @@ TEST_F(CategorySelector, ADamagedFavouritesFileIsKeptAsideBeforeAnythingWritesOv
     EXPECT_EQ(readBytes(appFile(QStringLiteral("Post/Data/") + kept[0])), QByteArray("GIF89a"));
 }
 
+TEST_F(CategorySelector, TheKeyboardGoesFromTheTreeToTheFavourites)
+{
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("catselectorform"), inSelector([](QDialog& selector) {
+        selector.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&selector));
+        EXPECT_EQ(selector.focusWidget(), &tree(selector)) << "it opens on the tree";
+        QTest::keyClick(&tree(selector), Qt::Key_Tab);
+        EXPECT_EQ(selector.focusWidget(), &favoritesView(selector));
+        pressButton(selector, "Cancel");
+    }));
+    clickStartsEditor(postrow::Category);
+    EXPECT_EQ(host.pending(), 0);
+}
+
 TEST_F(ListingTest, UpdatingTheCategoriesUnloadsTheSelectorAndThePosterSoTheNewFileIsRead)
 {
     writeUsFile(g().apppath);

@@ -294,6 +294,11 @@ TEST_F(PosterRowEditing, TheRightButtonOpensTheTemplateTheShippingCalculatorAndT
     rightClick(postrow::TemplateFile);
     ASSERT_EQ(test::openedUrls().size(), 1u);
     EXPECT_EQ(test::openedUrls()[0].toLocalFile(), templateFile);
+    // Its label, where the frozen column lies, as well.
+    QTableView* labels = grid().frozenColumnsView();
+    QTest::mouseClick(labels->viewport(), Qt::RightButton, {},
+                      labels->visualRect(postgrid().index(postrow::TemplateFile, 0)).center());
+    EXPECT_EQ(test::openedUrls().size(), 2u);
 
     // The tools act on the cursor's row, which a right click does not move.
     grid().setCurrentIndex(postgrid().index(postrow::Title, 1));
