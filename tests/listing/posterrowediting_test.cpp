@@ -159,6 +159,20 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
     EXPECT_EQ(quantityAsked, 3) << "the advanced shipping is asked for the quantity rounded";
 }
 
+TEST_F(PosterRowEditing, ChoosingAGalleryPictureWithoutAPictureChooserLeavesTheGalleryAsItWas)
+{
+    postgrid().setTextMatrix(postrow::Gallery, 1, QStringLiteral("vase.jpg"));
+    postgrid().setTextMatrix(postrow::Gallery, 2, QStringLiteral("/home/me/vase.jpg"));
+    pickFromList(postrow::Gallery, [](QListWidget& list) {
+        list.setCurrentRow(list.count() - 2);
+        ASSERT_EQ(list.currentItem()->text(), QStringLiteral("Select Gallery Image"));
+        QTest::keyClick(&list, Qt::Key_Return);
+    });
+    EXPECT_EQ(cell(postrow::Gallery), QStringLiteral("vase.jpg"));
+    EXPECT_EQ(cell(postrow::Gallery, 2), QStringLiteral("/home/me/vase.jpg"));
+    EXPECT_EQ(panel(), QStringLiteral("Not available yet"));
+}
+
 TEST_F(PosterRowEditing, AnAmountTypedWithItsSignAndSeparatorsReadsAsTheAmount)
 {
     typeInto(postrow::StartingBid, QStringLiteral("$1,250.50"), QStringLiteral("1250.50"));
