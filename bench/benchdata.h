@@ -24,7 +24,9 @@
 
 namespace bm::bench {
 
-inline constexpr int kRecords = 100000;
+// Records of a folder: 100,000 unless the command line says "--records=N" (scripts/bench runs
+// each program with 100,000 and with 1,000,000).
+inline int kRecords = 100000;
 
 // The record store calls up into the main window (a folder shown scrolls it to the top); the
 // benchmarks have no window, so a stand-in answers that call and does nothing.

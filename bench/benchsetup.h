@@ -7,10 +7,17 @@
 #include "benchdata.h"
 
 #include "app/appstart.h"
+#include "core/appfolders.h"
+#include "core/commandtable.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
+#include "core/recordgrids.h"
 #include "core/refreshbook.h"
+#include "core/settings.h"
+#include "core/statustable.h"
+#include "core/windowstate.h"
 #include "platform/dialogs.h"
+#include "platform/tablefile.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -21,8 +28,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 namespace bm::bench {
 
@@ -52,14 +64,124 @@ inline void reloadPristineFolder(const QString& pristine, const QString& folderK
     resetRefreshBook();
 }
 
+// A seller's application folder (the program's own, applicationfolder()): the default statuses and
+// three more, ten folders with "Current & Recent", the first folders holding `sizes` records each
+// and every further one the last size; `files` lists the folder files, "Current & Recent" first.
+struct BenchSeller {
+    QString app;
+    QStringList files;
+
+    explicit BenchSeller(const std::vector<int>& sizes)
+    {
+        app = applicationfolder();
+        useAppFolder(app, {"Data", "Config", "FormLetters", "Sounds", "Icons"});
+        writeFileAtomically(app + QStringLiteral("/agreed.txt"), "Jan-01-2026 10:00:00\r\n");
+        Grid table;
+        const auto& rows = defaultStatusTableRows();
+        table.setCols(static_cast<int>(rows.front().size()));
+        table.setRows(0);
+        for (const QStringList& row : rows)
+            table.AddItem(row);
+        for (const char* status : {"Awaiting Pickup", "Refund Sent", "On Hold"}) {
+            QStringList row = rows.back();
+            row[1] = QLatin1String(status);
+            table.AddItem(row);
+        }
+        table.SaveGrid(statustablepath());
+        QStringList keys{QStringLiteral("ST-Current & Recent")};
+        for (int r = 0; r < table.Rows(); ++r)
+            keys.append(QStringLiteral("ST-") + table.TextMatrix(r, 1));
+        int firstKey = 1;
+        long long total = 0;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const int count = sizes.at(std::min(static_cast<size_t>(i), sizes.size() - 1));
+            Grid grid;
+            fillBenchFolder(grid, count, firstKey, 20050305u + static_cast<unsigned>(i));
+            files.append(folderfilepath(keys[i]));
+            grid.SaveGrid(files.last());
+            firstKey += count;
+            total += count;
+        }
+        std::printf("seller: %lld records in %lld folders\n", total, static_cast<long long>(keys.size()));
+    }
+};
+
+// The program's state as a new start finds it, before a main window is made.
+inline void freshProgram()
+{
+    resetGlobals();
+    resetSettings();
+    resetRecordGrids();
+    resetHooks();
+    resetWindowState();
+    resetCommandTable();
+    resetStatusTable();
+    resetRefreshBook();
+}
+
 // Called once the benchmarks have run, while the application still lives: prints a program's
 // ratios from the kept times, and stops what must end before the application does.
 using AfterRuns = std::function<void(const RecordingReporter&)>;
+
+// Takes "--records=N" off the command line into kRecords, before Google Benchmark reads the rest.
+inline void takeRecordCount(int& argc, char** argv)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg.startsWith("--records="))
+            kRecords = std::max(1, arg.mid(10).toInt());
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+}
+
+// The machine's limits every goal is measured against, in the same run as what is measured.
+// Reading a file as any reader must: 1 MB at a time into one buffer, every byte looked at once.
+inline std::size_t chunkedRead(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return 0;
+    static QByteArray buffer(1 << 20, Qt::Uninitialized);
+    std::size_t sum = 0;
+    for (qint64 n; (n = file.read(buffer.data(), buffer.size())) > 0;) {
+        for (qint64 i = 0; i < n; i += 64)
+            sum += static_cast<unsigned char>(buffer[i]);
+    }
+    benchmark::DoNotOptimize(sum);
+    return sum;
+}
+
+// Putting bytes on the disk so that they survive a power cut: written 1 MB at a time, then one wait
+// for the disk (fdatasync), as any save that must last pays.
+inline void syncedStreamingWrite(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return;
+    for (qsizetype at = 0; at < bytes.size(); at += 1 << 20)
+        file.write(bytes.constData() + at, std::min<qsizetype>(1 << 20, bytes.size() - at));
+    ::fdatasync(file.handle());
+}
+
+// One line per goal, the form scripts/bench collects: what was measured against what, the ratio
+// and the goal. A ratio that could not be measured (-1) is not met.
+inline bool goalLine(int goal, const char* what, double ratio, double limit)
+{
+    const bool met = ratio > 0 && ratio <= limit;
+    std::printf("goal %d | %d records | %s | %.2fx | <= %.2fx | %s\n", goal, kRecords, what, ratio, limit,
+                met ? "met" : "NOT met");
+    std::fflush(stdout);
+    return met;
+}
 
 // Runs the benchmarks the command line names. Without `afterRuns` the figures are printed as
 // Google Benchmark prints them by default (its --benchmark_format applies).
 inline int runBenchmarks(int& argc, char** argv, const AfterRuns& afterRuns)
 {
+    takeRecordCount(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (afterRuns) {
         RecordingReporter reporter;
@@ -85,6 +207,10 @@ inline int runWithoutWindow(int argc, char** argv, const AfterRuns& afterRuns = 
 // answer (the benchmark has no one to click).
 inline int runWithMainWindow(int argc, char** argv, const AfterRuns& afterRuns = {})
 {
+    // The browser engine refuses to start as root with its sandbox on; the benchmarks run as root
+    // and as a normal user alike.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());

@@ -90,10 +90,16 @@ BENCHMARK(BM_first_opening_of_the_selector)->Unit(benchmark::kMillisecond)->Iter
 
 int main(int argc, char** argv)
 {
+    // The goal is the seller's wait, a second, whatever the record count scripts/bench passes: the
+    // line takes the form of the other goals, the opening's time against that second.
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
-        std::printf("a category file of %d entries: read in %.0f ms, the selector's first opening %.0f ms "
-                    "(goal under 1000 ms)\n",
-                    kEntries, reporter.timeOf("BM_read_category_file"),
-                    reporter.timeOf("BM_first_opening_of_the_selector"));
+        const double readMs = reporter.timeOf("BM_read_category_file");
+        const double openMs = reporter.timeOf("BM_first_opening_of_the_selector");
+        std::printf("a category file of %d entries: read in %.0f ms, the selector's first opening %.0f ms\n", kEntries,
+                    readMs, openMs);
+        const double ratio = openMs > 0 ? openMs / 1000.0 : -1.0;
+        std::printf(
+            "goal selector | %d entries | category selector's first opening / one second | %.2fx | <= 1.00x | %s\n",
+            kEntries, ratio, ratio > 0 && ratio <= 1.0 ? "met" : "NOT met");
     });
 }

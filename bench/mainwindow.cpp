@@ -21,6 +21,9 @@
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -31,54 +34,13 @@ namespace {
 
 using bm::bench::kRecords;
 
-const QStringList kExtraStatuses = {"Awaiting Pickup", "Refund Sent", "On Hold"};
+bool engineBeforeFirstPaint = false;
 
 struct Seller {
-    QString app;
-    QString current; // "Current & Recent"
-    QString a;       // two 100,000-record status folders to switch between
-    QString b;
-    QStringList others;
-
-    Seller()
-    {
-        app = bm::applicationfolder();
-        bm::bench::useAppFolder(app, {"Data", "Config", "FormLetters", "Sounds", "Icons"});
-        bm::writeFileAtomically(app + QStringLiteral("/agreed.txt"), "Jan-01-2026 10:00:00\r\n");
-        // The default statuses and three more: ten folders with "Current & Recent".
-        bm::Grid table;
-        const auto& rows = bm::defaultStatusTableRows();
-        table.setCols(static_cast<int>(rows.front().size()));
-        table.setRows(0);
-        for (const QStringList& row : rows)
-            table.AddItem(row);
-        for (const QString& status : kExtraStatuses) {
-            QStringList row = rows.back();
-            row[1] = status;
-            table.AddItem(row);
-        }
-        table.SaveGrid(bm::statustablepath());
-        QStringList statuses;
-        for (int r = 0; r < table.Rows(); ++r)
-            statuses.append(table.TextMatrix(r, 1));
-        current = bm::folderfilepath(QStringLiteral("ST-Current & Recent"));
-        a = bm::folderfilepath(QStringLiteral("ST-") + statuses[0]);
-        b = bm::folderfilepath(QStringLiteral("ST-") + statuses[1]);
-        bm::Grid grid;
-        bm::bench::fillBenchFolder(grid, kRecords, 1);
-        grid.SaveGrid(current);
-        bm::bench::fillBenchFolder(grid, kRecords, kRecords + 1, 7);
-        grid.SaveGrid(a);
-        bm::bench::fillBenchFolder(grid, kRecords, 2 * kRecords + 1, 11);
-        grid.SaveGrid(b);
-        bm::bench::fillBenchFolder(grid, 5000, 3 * kRecords + 1, 13);
-        for (int i = 2; i < statuses.size(); ++i) {
-            others.append(bm::folderfilepath(QStringLiteral("ST-") + statuses[i]));
-            grid.SaveGrid(others.last());
-        }
-        std::printf("seller: Current & Recent %d records, two folders of %d, %lld of 5000\n", kRecords, kRecords,
-                    static_cast<long long>(others.size()));
-    }
+    bm::bench::BenchSeller data{{kRecords, kRecords, kRecords, 5000}};
+    QString current = data.files.value(0); // "Current & Recent"
+    QString a = data.files.value(1);       // two folders of kRecords to switch between
+    QString b = data.files.value(2);
 };
 
 Seller& seller()
@@ -87,17 +49,7 @@ Seller& seller()
     return s;
 }
 
-void freshProgram()
-{
-    bm::resetGlobals();
-    bm::resetSettings();
-    bm::resetRecordGrids();
-    bm::resetHooks();
-    bm::resetWindowState();
-    bm::resetCommandTable();
-    bm::resetStatusTable();
-    bm::resetRefreshBook();
-}
+using bm::bench::freshProgram;
 
 void BM_startup_to_shown_window(benchmark::State& state)
 {
@@ -115,6 +67,31 @@ void BM_startup_to_shown_window(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+// A process started and timed until it ends itself at its first paint (bench_startprobe, beside
+// this program), with this program's environment: its display, its application folder.
+void timeProcessToFirstPaint(benchmark::State& state, const QString& mode)
+{
+    seller();
+    const QString probe = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startprobe");
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(probe, {mode});
+        if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+            state.SkipWithError("the process did not reach its first paint");
+            break;
+        }
+        state.PauseTiming();
+        const QByteArray said = process.readAllStandardOutput();
+        if (said.contains("engine started before it: yes"))
+            engineBeforeFirstPaint = true;
+        state.ResumeTiming();
+    }
+}
+
+void BM_startup_process_to_first_paint(benchmark::State& state) { timeProcessToFirstPaint(state, QStringLiteral("program")); }
+void BM_empty_qt_process_to_first_paint(benchmark::State& state) { timeProcessToFirstPaint(state, QStringLiteral("empty")); }
 
 void BM_plain_load_current(benchmark::State& state)
 {
@@ -179,6 +156,8 @@ void BM_plain_load_switched(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_plain_load_current)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_empty_qt_process_to_first_paint)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_startup_process_to_first_paint)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_startup_to_shown_window)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_plain_load_switched)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_plain_load_and_save)->Unit(benchmark::kMillisecond)->Iterations(6);
@@ -190,6 +169,13 @@ int main(int argc, char** argv)
     return bm::bench::runWithMainWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
         std::printf("start-up / plain load of Current & Recent: %.2fx (goal 2x)\n",
                     reporter.ratio("BM_startup_to_shown_window", "BM_plain_load_current"));
+        const double floor =
+            reporter.timeOf("BM_empty_qt_process_to_first_paint") + reporter.timeOf("BM_plain_load_current");
+        const double startup = reporter.timeOf("BM_startup_process_to_first_paint");
+        bm::bench::goalLine(4, "start-up to the first painted grid / empty Qt program to first paint + one load",
+                            startup > 0 && floor > 0 ? startup / floor : -1, 1.5);
+        std::printf("goal 4 | %d records | browser engine started before the first paint | %s | no | %s\n", kRecords,
+                    engineBeforeFirstPaint ? "yes" : "no", engineBeforeFirstPaint ? "NOT met" : "met");
         std::printf("folder switch / plain load of the folder shown: %.2fx (goal 1.5x)\n",
                     reporter.ratio("BM_folder_switch", "BM_plain_load_switched"));
         std::printf("folder switch after an edit / plain save of the one and load of the other: %.2fx\n",

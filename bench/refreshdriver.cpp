@@ -1,7 +1,7 @@
-// A whole refresh of a 2,000-item seller list (20 pages of 100) into a 100,000-record "Current &
-// Recent", against the simulator on loopback, beside the transfers of those pages alone. The
-// refresh's own work (sign-in aside: the pages' rows cut and merged, the closing steps, the folder
-// saved) should stay within 1.5x of the transfers.
+// A whole refresh of a 2,000-item seller list (20 pages of 100) into a "Current & Recent" of
+// kRecords records, against the simulator on loopback serving its pages as first rendered, beside
+// the transfers of those pages alone. The refresh's own work (the pages' rows cut and merged, the
+// closing steps, the folder saved) should stay within 1.5x of the transfers.
 
 #include "benchsetup.h"
 
@@ -114,6 +114,14 @@ struct Fixture {
         pristine = dir.path() + QStringLiteral("/folder.pristine");
         bm::saveTableFile(pristine, grid);
         ready = bm::ebaysignin();
+        // Pages served as first rendered: the drawing of pages is in neither figure. One refresh,
+        // not timed, has every page it asks for drawn once.
+        sim->setServesPrerendered(true);
+        if (ready) {
+            bm::g().currentfolderkey = kFolder;
+            bm::bench::reloadPristineFolder(pristine, kFolder);
+            bm::refreshdata();
+        }
     }
     ~Fixture()
     {
@@ -186,11 +194,8 @@ BENCHMARK(BM_FullRefresh)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
-        std::printf("\nfull refresh of %d items (%d pages) into %d records / the page transfers alone: %.2fx  (goal: "
-                    "within 1.5x)\n",
-                    kListItems, kListItems / kRowsPerPage, kRecords,
-                    reporter.ratio("BM_FullRefresh", "BM_TransfersAlone"));
-        std::fflush(stdout);
+        bm::bench::goalLine(7, "refresh of 2,000 items / the transfers alone (pages served pre-rendered)",
+                            reporter.ratio("BM_FullRefresh", "BM_TransfersAlone"), 1.5);
         // The simulator's threads end while the application still lives.
         fixture().sim->stop();
         fixture().sim.reset();

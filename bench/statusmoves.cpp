@@ -1,6 +1,6 @@
-// Moving 10,000 selected records of a 100,000-record folder into another 100,000-record folder,
-// against loading and saving the same two folders. The move must stay within a small factor of that
-// (it reads and writes the same files once), never grow with selected x target rows.
+// Moving every tenth record of the shown folder into another folder of the same size (10,000 of
+// 100,000 by default), against the floor any move must pay: reading the target's file and writing
+// both files with a synced streaming write. Also the share of the move spent showing its progress.
 
 #include "benchsetup.h"
 
@@ -9,13 +9,18 @@
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/statusmoves.h"
+#include "core/windowstate.h"
+#include "mainwindow/statusbinder.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
 
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -40,6 +45,17 @@ struct Fixture {
         targetPristine = dir.path() + QStringLiteral("/target.pristine");
         writeFolder(sourcePristine, 1, 1);
         writeFolder(targetPristine, kRecords + 1, 2);
+        bm::Grid source, target;
+        source.LoadGrid(sourcePristine);
+        target.LoadGrid(targetPristine);
+        std::vector<int> moved;
+        for (int r = 1; r <= kRecords; r += kSelectedEvery) {
+            target.AddItem(source.rowTexts(r));
+            moved.push_back(r);
+        }
+        source.removeRows(moved);
+        sourceAfter = bm::serializeTable(source);
+        targetAfter = bm::serializeTable(target);
     }
 
     // The two folders hold different records with keys that do not meet (1.. and kRecords + 1..).
@@ -49,6 +65,10 @@ struct Fixture {
         bm::bench::fillBenchFolder(grid, kRecords, firstKey, seed);
         bm::saveTableFile(path, grid);
     }
+
+    // Both files as the move leaves them, for the floor's writes.
+    QByteArray sourceAfter;
+    QByteArray targetAfter;
 
     void restoreFiles() const
     {
@@ -63,56 +83,82 @@ Fixture& fixture()
     return f;
 }
 
-void BM_LoadAndSaveBothFolders(benchmark::State& state)
+// The floor of a move: the target's file read (the shown folder is in memory already) and both
+// files, as the move leaves them, written and synced, each once.
+void BM_MoveFloor(benchmark::State& state)
 {
     Fixture& f = fixture();
-    f.restoreFiles();
+    const QString out = f.dir.path() + QStringLiteral("/floor.out");
     for (auto _ : state) {
-        bm::g().currentfolderkey = kSource;
-        bm::loadfolder(kSource);
-        bm::loadtogrid(kTarget);
-        bm::savetogrid(kTarget);
-        bm::savefolder(kSource);
+        bm::bench::chunkedRead(f.targetPristine);
+        bm::bench::syncedStreamingWrite(out, f.targetAfter);
+        bm::bench::syncedStreamingWrite(out, f.sourceAfter);
     }
 }
 
-void BM_MoveTenThousandSelectedRecords(benchmark::State& state)
+// What showing the progress cost during the moves: the time spent in the progress bar's binder
+// (its values, repaints included), taken between a slot connected before it and one after it.
+std::int64_t progressNs = 0;        // in the binder, the loads before the moves included
+std::int64_t progressInMovesNs = 0;
+std::int64_t moveNs = 0;
+
+// The move of every tenth record of the shown folder, with the progress bar shown as the window
+// shows it.
+void BM_MoveTenPercent(benchmark::State& state)
 {
     Fixture& f = fixture();
     // Yes to the move's question and OK to anything else.
     bm::UnattendedDialogHost host(
         [](bm::MsgButtons buttons) { return buttons == bm::MsgButtons::YesNo ? bm::MsgResult::Yes : bm::MsgResult::Ok; });
     bm::DialogHost* previous = bm::installDialogHost(&host);
+    QProgressBar bar;
+    QElapsedTimer inBinder;
+    QObject context;
+    QObject::connect(&bm::windowstate().progress, &bm::ProgressModel::changed, &context, [&] { inBinder.start(); });
+    bm::StatusWidgets widgets;
+    widgets.progressBar = &bar;
+    auto binder = std::make_unique<bm::StatusBinder>(widgets, bm::windowstate());
+    QObject::connect(&bm::windowstate().progress, &bm::ProgressModel::changed, &context,
+                     [&] { progressNs += inBinder.nsecsElapsed(); });
+    bar.show();
     for (auto _ : state) {
         state.PauseTiming();
         f.restoreFiles();
         bm::g().currentfolderkey = kSource;
+        bm::loadfolder(kSource);   // the folder the seller sees, shown before the move
         std::vector<int> rows;
         for (int r = 1; r <= kRecords; r += kSelectedEvery)
             rows.push_back(r);
+        bm::fromgrid().setSelectedRows(rows);
+        const std::int64_t progressBefore = progressNs;
+        QElapsedTimer move;
+        move.start();
         state.ResumeTiming();
 
-        bm::loadfolder(kSource);   // the seller's view of the folder, as the baseline has it
-        bm::fromgrid().setSelectedRows(rows);
         bm::updateselectedstatus(kTarget);
 
         state.PauseTiming();
+        moveNs += move.nsecsElapsed();
+        progressInMovesNs += progressNs - progressBefore;
         if (bm::fromgrid().Rows() != kRecords + 1 - static_cast<int>(rows.size()))
             state.SkipWithError("the move did not move every selected record");
         state.ResumeTiming();
     }
+    binder.reset();
     bm::installDialogHost(previous);
 }
 
-BENCHMARK(BM_LoadAndSaveBothFolders)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MoveTenThousandSelectedRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MoveFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MoveTenPercent)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
-        std::printf("\nmove / load and save of both folders: %.2fx  (the move reads and writes the same two files)\n",
-                    reporter.ratio("BM_MoveTenThousandSelectedRecords", "BM_LoadAndSaveBothFolders"));
+        bm::bench::goalLine(3, "status move of 10% into an equal folder / read target + synced write of both",
+                            reporter.ratio("BM_MoveTenPercent", "BM_MoveFloor"), 1.2);
+        bm::bench::goalLine(3, "progress bar updates / the move",
+                            moveNs > 0 ? static_cast<double>(progressInMovesNs) / static_cast<double>(moveNs) : -1, 0.02);
     });
 }

@@ -6,12 +6,13 @@
 // whole-number and a plain-text column, the numeric sort of amounts and FindRow on "Key" are measured
 // alongside. The summary at the end prints the ratios and the memory figures.
 
-#include "benchdata.h"
+#include "benchsetup.h"
 
 #include "core/recordcolumnkeys.h"
 #include "core/recordmodel.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "platform/textvalues.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -46,6 +48,7 @@ struct Fixture {
     int bidCol = 0;
     int invoiceCol = 0;
     int subTotalCol = 0;
+    int descriptionCol = 0;
 
     Fixture()
     {
@@ -60,6 +63,7 @@ struct Fixture {
         bidCol = grid->colIndexOf(bm::col::CurrentBid);
         invoiceCol = grid->colIndexOf(bm::col::InvoiceNumber);
         subTotalCol = grid->colIndexOf(bm::col::SubTotal);
+        descriptionCol = grid->colIndexOf(bm::col::Description);
         grid->SaveGrid(path);
         QFile file(path);
         file.open(QIODevice::ReadOnly);
@@ -208,6 +212,44 @@ void BM_SortCurrentBidNumeric(benchmark::State& state)
     sortBenchmark(state, fixture().bidCol, bm::SortOrder::NumericAscending);
 }
 
+void BM_SortDescription(benchmark::State& state) { sortBenchmark(state, fixture().descriptionCol); }
+
+// The floor of a sort: std::sort of the column's keys prepared beforehand (not timed), the way the
+// grid's sort orders them: dates as seconds, amounts as cents, texts case-folded.
+template <typename Key, typename Prepare>
+void stdSortOfPreparedKeys(benchmark::State& state, int col, Prepare prepare)
+{
+    Fixture& f = fixture();
+    std::vector<Key> prepared;
+    for (int r = 1; r < f.grid->Rows(); ++r)
+        prepared.push_back(prepare(f.grid->TextMatrix(r, col)));
+    std::vector<Key> keys;
+    for (auto _ : state) {
+        state.PauseTiming();
+        keys = prepared;
+        state.ResumeTiming();
+        std::sort(keys.begin(), keys.end());
+        benchmark::DoNotOptimize(keys.data());
+    }
+}
+
+void BM_StdSortDateKeys(benchmark::State& state)
+{
+    stdSortOfPreparedKeys<std::int64_t>(state, fixture().endCol,
+                                        [](const QString& t) { return bm::dateTimeTextSeconds(t).value_or(0); });
+}
+void BM_StdSortMoneyKeys(benchmark::State& state)
+{
+    stdSortOfPreparedKeys<std::int64_t>(state, fixture().bidCol, [](const QString& t) {
+        const auto n = bm::leadingDecimal(t, bm::NumberRule::Cell);
+        return n ? n->scaled(2, bm::Halves::AwayFromZero).value_or(0) : 0;
+    });
+}
+void BM_StdSortTextKeys(benchmark::State& state)
+{
+    stdSortOfPreparedKeys<QString>(state, fixture().descriptionCol, [](const QString& t) { return t.toCaseFolded(); });
+}
+
 void BM_FindRowKey(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -230,6 +272,10 @@ BENCHMARK(BM_SortCurrentBid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortInvoiceNumber)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortSubTotalGeneric)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortCurrentBidNumeric)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortDescription)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSortDateKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSortMoneyKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSortTextKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRowKey)->Unit(benchmark::kMillisecond);
 
 long long rssBytes()
@@ -288,14 +334,17 @@ void printMemorySummary()
     std::printf("file: %d records of %d cells, %.1f MB\n", grid->Rows() - 1, grid->Cols(), fileMb);
     std::printf("loaded grid holds: heap %.1f MB (%.2fx the file), RSS %.1f MB (%.2fx)\n", heapHeld / 1e6,
                 heapHeld / 1e6 / fileMb, rssHeld / 1e6, rssHeld / 1e6 / fileMb);
-    std::printf("peak during the load (file bytes and grid together): RSS +%.1f MB (%.2fx the file)  [goal <= 1.8x]\n",
+    std::printf("peak during the load (file bytes and grid together): RSS +%.1f MB (%.2fx the file)\n",
                 peak / 1e6, peak / 1e6 / fileMb);
+    bm::bench::goalLine(5, "a loaded folder holds (heap) / its file", heapHeld / 1e6 / fileMb, 1.3);
+    bm::bench::goalLine(5, "peak during a load (RSS) / the file", peak / 1e6 / fileMb, 1.6);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    bm::bench::takeRecordCount(argc, argv);
     benchmark::Initialize(&argc, argv);
     printMemorySummary();
     bm::bench::RecordingReporter reporter;
@@ -307,6 +356,17 @@ int main(int argc, char** argv)
                 reporter.ratio("BM_SaveGrid", "BM_PlainWriteSynced"));
     std::printf("unsynced table write / plain write: %.2fx  (the format's own cost)\n",
                 reporter.ratio("BM_WriteTableUnsynced", "BM_PlainWrite/"));
+    bm::bench::goalLine(2, "sort by a text column / std::sort of its prepared keys",
+                        reporter.ratio("BM_SortDescription", "BM_StdSortTextKeys"), 1.5);
+    bm::bench::goalLine(2, "sort by a date column / std::sort of its prepared keys",
+                        reporter.ratio("BM_SortAuctionEnd", "BM_StdSortDateKeys"), 1.5);
+    bm::bench::goalLine(2, "sort by a money column / std::sort of its prepared keys",
+                        reporter.ratio("BM_SortCurrentBid", "BM_StdSortMoneyKeys"), 1.5);
+    // Growth: time per n log2 n, which scripts/bench compares between 100,000 and 1,000,000 records.
+    const double nlogn = kRecords * std::log2(static_cast<double>(kRecords));
+    std::printf("growth | %d records | text %.3f date %.3f money %.3f ns per n log2 n\n", kRecords,
+                reporter.timeOf("BM_SortDescription") * 1e6 / nlogn, reporter.timeOf("BM_SortAuctionEnd") * 1e6 / nlogn,
+                reporter.timeOf("BM_SortCurrentBid") * 1e6 / nlogn);
     benchmark::Shutdown();
     return 0;
 }

@@ -20,7 +20,7 @@ const char* const kHelp =
     "POST   /sim/control/clock?set=mmm-dd-yyyy hh:mm:ss|real\n"
     "POST   /sim/control/failure?site=ebay&path=/itm&mode=garbage[&slowms=2000]\n"
     "         site: vendor, ebay, paypal, postal; path: a page of the site or *;\n"
-    "         mode: normal, missing, garbage, truncated, slow, never, maintenance, down\n"
+    "         mode: normal, missing, garbage, truncated, cut, slow, never, maintenance, down, signedout\n"
     "POST   /sim/control/vendor?version=5.62&stamp=mmm-dd-yyyy hh:mm:ss\n"
     "GET    /sim/control/requests?last=100      the newest requests, oldest first\n"
     "DELETE /sim/control/requests               forget them\n";

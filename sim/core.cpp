@@ -12,7 +12,8 @@ const struct {
 } kModeNames[] = {
     {PageMode::Normal, "normal"},   {PageMode::Missing, "missing"},         {PageMode::Garbage, "garbage"},
     {PageMode::Short, "truncated"}, {PageMode::Slow, "slow"},               {PageMode::NeverAnswers, "never"},
-    {PageMode::Maintenance, "maintenance"}, {PageMode::Down, "down"},
+    {PageMode::Maintenance, "maintenance"}, {PageMode::Down, "down"},   {PageMode::Cut, "cut"},
+    {PageMode::SignedOut, "signedout"},
 };
 
 QString switchKey(Site site, const QString& path)

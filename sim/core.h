@@ -23,9 +23,12 @@ enum class PageMode {
     NeverAnswers,  // no answer until the simulator stops
     Maintenance,   // 200 with the site's maintenance notice instead of the page
     Down,          // 503 on every request
+    Cut,           // 200 with the page cut off half way, as a connection that drops mid-page leaves it
+    SignedOut,     // the session has run out: a redirect to the site's sign-in page, whoever asks
 };
 
-// "normal", "missing", "garbage", "truncated", "slow", "never", "maintenance", "down".
+// "normal", "missing", "garbage", "truncated", "slow", "never", "maintenance", "down", "cut",
+// "signedout".
 QString pageModeName(PageMode mode);
 std::optional<PageMode> pageModeFromName(const QString& name);
 

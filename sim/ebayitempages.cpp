@@ -5,6 +5,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace bm::sim {
 
 namespace ebayitempages_detail {
@@ -259,9 +261,13 @@ void renderPurchases(Call& call, const SimItem& item, const ItemView& v)
     QString table = QStringLiteral(
         "<TABLE>\n<TR><TH>User ID</TH><TH>E-mail</TH><TH>Price</TH><TH>Quantity</TH><TH>Date of Purchase</TH>"
         "<TH>Transaction</TH><TH>PayPal</TH><TH>Feedback</TH><TH>ZIP</TH></TR>\n");
-    for (const SimSale& sale : w.sales()) {
-        if (sale.itemnumber != item.itemnumber)
-            continue;
+    std::vector<SimSale> sales;
+    for (const SimSale& sale : w.sales())
+        if (sale.itemnumber == item.itemnumber)
+            sales.push_back(sale);
+    if (w.purchasesNewestFirst)
+        std::reverse(sales.begin(), sales.end());
+    for (const SimSale& sale : sales) {
         const SimBuyer* b = w.buyer(sale.buyer);
         const SimCheckout* c = w.checkout(sale.itemnumber, sale.buyer);
         const bool paidByPayPal =

@@ -4,6 +4,10 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
 namespace bm::sim {
 
 namespace postalsite_detail {
@@ -33,10 +37,86 @@ void renderShipments(Call& call)
     call.html(page + QStringLiteral("</table>\n") + QLatin1String(kPageEnd));
 }
 
+// The domestic postage calculator: the answer to a query of origin and destination ZIP codes, a
+// weight in pounds and ounces and a package size (MT 2 normal, 3 large, 7 extra large). Its rates are
+// the simulator's own: a base per service, a charge per started pound, a zone from how far apart the
+// first digits of the two ZIP codes lie, and a surcharge for the larger sizes.
+struct Service {
+    const char* name;
+    std::int64_t baseCents;
+    std::int64_t perPoundCents;
+    int maxPounds;
+};
+constexpr Service kServices[] = {
+    {"Priority Mail", 385, 110, 70},
+    {"Parcel Post", 410, 75, 70},
+    {"Media Mail", 213, 42, 70},
+    {"First-Class Mail", 63, 0, 0},
+};
+
+bool isZip(const QString& text)
+{
+    if (text.size() != 5)
+        return false;
+    for (QChar c : text) {
+        if (!c.isDigit())
+            return false;
+    }
+    return true;
+}
+
+void renderCalculator(Call& call)
+{
+    QString page = pageTop(QStringLiteral("Domestic Postage Calculator"));
+    page += QStringLiteral("<h2>Domestic Postage Calculator</h2>\n");
+    const QString origin = call.param("OZ").trimmed();
+    const QString destination = call.param("DZ").trimmed();
+    bool poundsOk = false;
+    bool ouncesOk = false;
+    const int pounds = call.param("P").trimmed().isEmpty() ? 0 : call.param("P").trimmed().toInt(&poundsOk);
+    const int ounces = call.param("O").trimmed().isEmpty() ? 0 : call.param("O").trimmed().toInt(&ouncesOk);
+    poundsOk = poundsOk || call.param("P").trimmed().isEmpty();
+    ouncesOk = ouncesOk || call.param("O").trimmed().isEmpty();
+    const QString size = call.param("MT");
+    QStringList problems;
+    if (!isZip(origin))
+        problems << QStringLiteral("Please enter a valid 5-digit origin ZIP Code.");
+    if (!isZip(destination))
+        problems << QStringLiteral("Please enter a valid 5-digit destination ZIP Code.");
+    if (!poundsOk || !ouncesOk || pounds < 0 || ounces < 0 || ounces > 15 || pounds * 16 + ounces == 0)
+        problems << QStringLiteral("Please enter a weight of whole pounds and ounces (0 to 15).");
+    if (size != QLatin1String("2") && size != QLatin1String("3") && size != QLatin1String("7"))
+        problems << QStringLiteral("Please choose a package size.");
+    if (!problems.isEmpty()) {
+        page += QStringLiteral("<p class=\"error\">") + problems.join(QStringLiteral("<br>\n")) + QStringLiteral("</p>\n");
+        call.html(page + QLatin1String(kPageEnd));
+        return;
+    }
+    const int zone = 1 + std::abs(origin.at(0).digitValue() - destination.at(0).digitValue());
+    const int startedPounds = pounds + (ounces > 0 ? 1 : 0);
+    const std::int64_t sizeCents = size == QLatin1String("3") ? 750 : size == QLatin1String("7") ? 2250 : 0;
+    page += QStringLiteral("<p>From ZIP Code %1 to ZIP Code %2, %3 lb %4 oz, zone %5</p>\n<table>\n"
+                           "<tr><th>Service</th><th>Postage</th></tr>\n")
+                .arg(origin, destination)
+                .arg(pounds)
+                .arg(ounces)
+                .arg(zone);
+    for (const Service& service : kServices) {
+        const bool firstClass = service.maxPounds == 0;
+        if (firstClass ? (pounds > 0 || size != QLatin1String("2")) : startedPounds > service.maxPounds)
+            continue;
+        const std::int64_t cents = firstClass
+                                       ? service.baseCents + 17 * std::max(0, ounces - 1)
+                                       : service.baseCents + service.perPoundCents * startedPounds * zone + sizeCents;
+        page += QStringLiteral("<tr><td>%1</td><td>$%2</td></tr>\n").arg(QString::fromUtf8(service.name), moneyText(cents));
+    }
+    call.html(page + QStringLiteral("</table>\n") + QLatin1String(kPageEnd));
+}
+
 } // namespace postalsite_detail
 
-// The postal service: a landing page and the signed-in shipper's list of packages to send. Label
-// and tracking pages extend it.
+// The postal service: a landing page, the signed-in shipper's list of packages to send and the
+// postage calculator. Label and tracking pages extend it.
 void addPostalSite(SiteRouter& router)
 {
     using namespace postalsite_detail;
@@ -47,6 +127,9 @@ void addPostalSite(SiteRouter& router)
                               + QLatin1String(kPageEnd));
                 }});
     router.add({.path = QStringLiteral("/shipments"), .signIn = true, .sample = QStringLiteral("/shipments"), .render = renderShipments});
+    router.add({.path = QStringLiteral("/speed.asp"),
+                .sample = QStringLiteral("/speed.asp?length=&height=&width=&MT=2&M=0&P=1&O=4&OZ=10001&DZ=90012&x=28&y=8"),
+                .render = renderCalculator});
     addSignInPages(router, QStringLiteral("/shipments"));
 }
 

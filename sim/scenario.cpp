@@ -443,7 +443,7 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         const Reader first(name, QDateTime());
         first.onlyKnown(root, QStringLiteral("scenario"),
                         {"description", "clock", "seller", "vendor", "siteOffsets", "signin", "buyers", "items", "checkouts",
-                         "failures"});
+                         "failures", "purchasesListed"});
         first.text(root, "description", QString(), false);
         const QString clock = first.text(root, "clock", QString(), false, QStringLiteral("real")).trimmed();
         if (clock != QLatin1String("real")) {
@@ -480,6 +480,11 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         w.signin.imageCodeAfterFailures =
             r.number(o, "imageCodeAfterFailures", QStringLiteral("signin"), 1, 1000000, w.signin.imageCodeAfterFailures);
     }
+    // The order of a purchase history: eBay's pages list the newest purchase first or the oldest.
+    const QString listed = r.text(root, "purchasesListed", QString(), false, QStringLiteral("oldest first"));
+    if (listed != QLatin1String("oldest first") && listed != QLatin1String("newest first"))
+        r.fail(QStringLiteral("purchasesListed"), QStringLiteral("neither \"oldest first\" nor \"newest first\""));
+    w.purchasesNewestFirst = listed == QLatin1String("newest first");
     readBuyers(r, root, w);
     readItems(r, root, w);
     readCheckouts(r, root, w);

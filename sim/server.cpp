@@ -241,6 +241,7 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
                 return;
             }
             std::lock_guard lock(m_mutex);
+            m_kept.clear();   // whatever the control route changes, the kept pages are of before
             Call call(req, res, m_core, m_catalog, m_addresses, site, page);
             page.render(call);
             return;
@@ -276,9 +277,17 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
                 waitUnlessStopping(lock, std::chrono::minutes(5));
                 res.status = 503;
                 return;
+            case PageMode::SignedOut: {
+                // As a page that needs a session answers when the session has run out.
+                Call call(req, res, m_core, m_catalog, m_addresses, site, page);
+                call.redirect(QStringLiteral("/signin?ru=")
+                              + QString::fromLatin1(QUrl::toPercentEncoding(targetOf(req))));
+                return;
+            }
             case PageMode::Normal:
             case PageMode::Garbage:
             case PageMode::Short:
+            case PageMode::Cut:
                 break;
             }
             Call call(req, res, m_core, m_catalog, m_addresses, site, page);
@@ -286,9 +295,24 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
                 call.redirect(QStringLiteral("/signin?ru=") + QString::fromLatin1(QUrl::toPercentEncoding(targetOf(req))));
                 return;
             }
+            const bool keep = m_prerendered && mode == PageMode::Normal && req.method == "GET";
+            const std::string key = keep ? siteName(site).toStdString() + ' ' + targetOf(req).toStdString() + ' '
+                                               + call.user().toStdString()
+                                         : std::string();
+            if (keep) {
+                if (const auto kept = m_kept.find(key); kept != m_kept.end()) {
+                    res.status = kept->second.status;
+                    for (const auto& [name, value] : kept->second.headers)
+                        res.headers.emplace(name, value);
+                    res.body = kept->second.body;
+                    return;
+                }
+            }
             page.render(call);
+            if (keep && (res.status == -1 || res.status == 200) && !res.has_header("Set-Cookie"))
+                m_kept[key] = KeptPage{200, {res.headers.begin(), res.headers.end()}, res.body};
         }
-        if (mode == PageMode::Garbage || mode == PageMode::Short) {
+        if (mode == PageMode::Garbage || mode == PageMode::Short || mode == PageMode::Cut) {
             // Both are answers of 200: a page that would have sent the client on elsewhere does not.
             res.status = 200;
             res.headers.erase("Location");
@@ -301,6 +325,8 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
             res.set_content(bytes, "application/octet-stream");
         } else if (mode == PageMode::Short) {
             res.body = res.body.substr(0, std::min<size_t>(10, res.body.size() / 2));
+        } else if (mode == PageMode::Cut) {
+            res.body = res.body.substr(0, res.body.size() / 2);
         }
     } catch (const std::exception& e) {
         // A page that cannot be made is a fault of the simulator: loud on its console and in the reply.
@@ -314,6 +340,7 @@ void Server::loadScenario(const QString& nameOrPath)
 {
     const Scenario scenario = readScenario(scenarioText(nameOrPath), nameOrPath, m_catalog);
     std::lock_guard lock(m_mutex);
+    m_kept.clear();
     applyScenario(m_core, scenario);
 }
 
@@ -321,6 +348,7 @@ void Server::loadScenarioJson(const QByteArray& json, const QString& name)
 {
     const Scenario scenario = readScenario(json, name, m_catalog);
     std::lock_guard lock(m_mutex);
+    m_kept.clear();
     applyScenario(m_core, scenario);
 }
 
@@ -333,12 +361,14 @@ SimState Server::state() const
 void Server::updateState(const std::function<void(SimState&)>& change)
 {
     std::lock_guard lock(m_mutex);
+    m_kept.clear();
     change(m_core.world);
 }
 
 void Server::advanceClock(qint64 seconds)
 {
     std::lock_guard lock(m_mutex);
+    m_kept.clear();
     m_core.world.clock.advance(seconds);
 }
 
@@ -374,9 +404,17 @@ void Server::setNeedvarsBody(const QByteArray& body)
     m_core.world.vendor.needvarsBody = body;
 }
 
+void Server::setServesPrerendered(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_prerendered = on;
+    m_kept.clear();
+}
+
 void Server::setEbayTime(const QDateTime& pacific)
 {
     std::lock_guard lock(m_mutex);
+    m_kept.clear();
     if (pacific.isValid())
         m_core.world.clock.fixed = QDateTime(pacific.date(), pacific.time(), Qt::UTC);
     else

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
+#include <utility>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,6 +92,15 @@ public:
     // The pages of every site, for walking the table's contract.
     std::vector<PageInfo> pages() const;
 
+    // ---- pages served as first rendered ----
+    // On: a page asked for with GET and answered 200 without a cookie is kept (by site, address and
+    // the signed-in user), and the same request later gets the kept answer without rendering, so a
+    // benchmark times the transfers and the program's side alone. The kept pages are forgotten when
+    // the world changes through this class (a scenario, the clock, updateState, eBay's time, a
+    // control route) or the option goes off; a conversation that changes the world by posting
+    // forms is not one to run with it.
+    void setServesPrerendered(bool on);
+
     std::vector<LoggedRequest> requests() const;
     void clearRequests();
 
@@ -113,6 +124,13 @@ private:
     std::condition_variable m_wake;
     bool m_stopping = false;
     Core m_core;
+    struct KeptPage {
+        int status = 200;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+    };
+    bool m_prerendered = false;
+    std::map<std::string, KeptPage> m_kept;   // by site, address and user; under m_mutex
 };
 
 } // namespace bm::sim

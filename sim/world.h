@@ -223,6 +223,7 @@ struct World {
     std::vector<SimDispute> disputes;
     std::vector<SimEndedItem> endedItems;
     std::vector<SimCancelledBid> cancelledBids;
+    bool purchasesNewestFirst = false;  // how a purchase history lists them
 
     QDateTime now() const { return clock.now(); }
     const SimItem* item(const QString& itemnumber) const;

@@ -195,6 +195,28 @@ void makefolders()
         makePrivateFolder(g().apppath + QLatin1Char('/') + folder);   // what cannot be made is skipped
 }
 
+QStringList programsoundnames()
+{
+    return {QStringLiteral("bid"), QStringLiteral("gavel"), QStringLiteral("done")};
+}
+
+void installsounds()
+{
+    for (const QString& name : programsoundnames()) {
+        const QString path = g().apppath + QStringLiteral("/Sounds/") + name + QStringLiteral(".wav");
+        if (QFileInfo::exists(path))
+            continue;
+        QFile sound(QStringLiteral(":/core/sounds/") + name + QStringLiteral(".wav"));
+        if (!sound.open(QIODevice::ReadOnly))
+            continue;
+        try {
+            writeFileAtomically(path, sound.readAll());
+        } catch (const std::exception&) {
+            // the sound stays silent; nothing the seller made is lost
+        }
+    }
+}
+
 int removeleftoversaves()
 {
     int removed = removeLeftoverSaveFiles(g().apppath);
@@ -339,9 +361,12 @@ void savescreencfg()
     if (!screencfgsavable(placement))
         return;
     const QString path = afd::screenCfgPath();
+    const QByteArray bytes = screencfgbytes(placement.geometry);
+    if (fileHolds(path, bytes))
+        return;   // saved with the settings at every close: the same place is not written again
     afd::makeWritable(path);
     try {
-        writeFileAtomically(path, screencfgbytes(placement.geometry));
+        writeFileAtomically(path, bytes);
     } catch (const TableFileError&) {
         // the previous geometry file stays
     }

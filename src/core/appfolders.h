@@ -19,6 +19,11 @@ const QStringList& applicationfolders();
 // Creates apppath and every missing application folder, each readable by the seller alone (0700);
 // what cannot be made is skipped.
 void makefolders();
+// The program's own sounds, "bid", "gavel" and "done", written into \Sounds\ as <name>.wav where
+// missing (the first start, or one that went missing); a sound the seller replaced is kept. A file
+// that cannot be written is skipped: the sound then stays silent.
+QStringList programsoundnames();
+void installsounds();
 // Deletes the temporary files that saves interrupted before their rename left in apppath and the
 // application folders; answers how many.
 int removeleftoversaves();

@@ -358,13 +358,33 @@ void applyConfigActions(const ConfigLine& line)
     }
 }
 
-void correctNumber(const ConfigLine& line, std::int64_t& value)
+// The whole numbers just below and just above the number as written (the number itself when whole).
+// Only for a number whose rounding fits the line, so its whole digits fit 64 bits.
+std::pair<std::int64_t, std::int64_t> floorAndCeiling(const DecimalNumber& number)
+{
+    const bool fraction = number.fraction.find_first_not_of('0') != std::string::npos;
+    std::int64_t truncated = 0;
+    for (const char digit : number.whole)
+        truncated = truncated * 10 + (digit - '0');
+    if (number.negative)
+        truncated = -truncated;
+    if (!fraction)
+        return {truncated, truncated};
+    return number.negative ? std::pair{truncated - 1, truncated} : std::pair{truncated, truncated + 1};
+}
+
+// A bound compares the number as written, before it is rounded to the line's whole number: a tree
+// width of 1499.5 is below 1500 though it would be stored as 1500. A number too large for the line
+// (stored as 0) is compared as stored.
+void correctNumber(const ConfigLine& line, std::int64_t& value, const std::optional<DecimalNumber>& written)
 {
     for (const ConfigStep& step : line.corrections) {
         const std::vector<std::int64_t>& n = step.numbers;
-        if (step.word == ConfigStep::Word::Below && value < n[0])
+        const auto [low, high] = written && written->rounded() == value ? floorAndCeiling(*written)
+                                                                         : std::pair{value, value};
+        if (step.word == ConfigStep::Word::Below && low < n[0])
             value = n[1];
-        else if (step.word == ConfigStep::Word::Outside && (value < n[0] || value > n[1]))
+        else if (step.word == ConfigStep::Word::Outside && (low < n[0] || high > n[1]))
             value = n[2];
         else if (step.word == ConfigStep::Word::Zero && value == 0)
             value = n[0];
@@ -454,7 +474,7 @@ void storeNumber(const ConfigLine& line, const QString& text, bool corrections)
     }
     std::int64_t value = wholeNumberOfLine(line, number);
     if (corrections)
-        correctNumber(line, value);
+        correctNumber(line, value, number);
     if (!field)
         settings().passthrough[line.line] = QString::number(value);
     else if (auto p = std::get_if<std::int16_t*>(field))
@@ -571,11 +591,16 @@ QString writtenLine(const ConfigLine& line)
 bool writeConfigFileNow()
 {
     const QString path = configfilepath();
+    const QByteArray bytes = configfilebytes();
+    // Saved at every close and after many commands: a file that holds these settings already is
+    // neither written nor synced again.
+    if (fileHolds(path, bytes))
+        return true;
     // A read-only file is rewritten all the same, as the seller expects their change to stick.
     if (QFile::exists(path))
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     try {
-        writeFileAtomically(path, configfilebytes());
+        writeFileAtomically(path, bytes);
     } catch (const TableFileError& e) {
         // The previous file stays whole: a half-written or deleted config.cfg would lose every setting.
         showErrorBox(kFileAccessError, e.message(), QStringLiteral("Error Saving Config File"));

@@ -33,9 +33,9 @@ const QString kCurrentAndRecentKey = QStringLiteral("ST-Current & Recent");
 const QString kSavingTitle = QStringLiteral("Error Saving Data");
 const QString kLoadingTitle = QStringLiteral("Error Loading Data :(");
 
-// Names (as the safe file name of a status) that belong to the program's own files. The \Data
-// files sit next to the folder files; Archive and Inventory would take the column layout file of
-// the archive grid and the inventory grid (\Config\<name>_Set.cfg).
+// Names (as the safe file name of a status) that belong to the program's own files: the \Data
+// files sit next to the folder files. (Only the column layout of a status named like the archive
+// or the inventory grid would meet theirs; the layout file's name takes care of that.)
 struct ReservedName {
     const char* name;
     const char* file;
@@ -59,8 +59,7 @@ constexpr ReservedName kReservedNames[] = {
     {"undoinv", "\\Data\\undoinv.dat"},
     {"undoended", "\\Data\\undoended.dat"},
     {"undostorewin", "\\Data\\undostorewin.dat"},
-    {"Archive", "\\Config\\Archive_Set.cfg"},
-    {"Inventory", "\\Config\\Inventory_Set.cfg"},
+    {"undoset", "\\Data\\undoset.dat"},
 };
 
 // A grid whose last load failed carries the name of the file it failed on. Such a grid holds
@@ -492,36 +491,65 @@ void FolderChange::rollback()
     m_change->rollback();
 }
 
+RecordRowCopy::RecordRowCopy(const Grid& from, Grid& to)
+    : m_from(from)
+    , m_to(to)
+    , m_sourceOf(static_cast<size_t>(std::max(to.Cols(), 0)), -1)
+{
+    for (const QString& key : SaleRecordKeys()) {
+        const int t = to.ColIndex(key);
+        const int s = from.ColIndex(key);
+        if (t < 0 || s < 0) {
+            m_problem = QStringLiteral("The %1 folder has no column \"%2\".")
+                            .arg(t < 0 ? QStringLiteral("target") : QStringLiteral("shown"), key);
+            return;
+        }
+        m_sourceOf[static_cast<size_t>(t)] = s;
+    }
+    m_itemTarget = to.ColIndex(col::ItemNumber);
+}
+
+void RecordRowCopy::copy(int targetRow, int sourceRow) const
+{
+    std::vector<QByteArrayView> cells(m_sourceOf.size());
+    QByteArray trimmedItem;   // keeps the bytes of a trim that needed a conversion
+    for (size_t t = 0; t < cells.size(); ++t) {
+        const int s = m_sourceOf[t];
+        // A column that is no record column keeps what the target row holds.
+        cells[t] = s < 0 ? m_to.cellView(targetRow, static_cast<int>(t)) : m_from.cellView(sourceRow, s);
+        if (static_cast<int>(t) != m_itemTarget || cells[t].isEmpty())
+            continue;
+        // "Item #" loses its surrounding blanks as QString::trimmed takes them; for an ASCII end
+        // that is the bytes' own trim, anything else goes through the text.
+        const QByteArrayView item = cells[t];
+        if (static_cast<unsigned char>(item.front()) < 0x80 && static_cast<unsigned char>(item.back()) < 0x80) {
+            cells[t] = item.trimmed();
+        } else {
+            trimmedItem = QString::fromUtf8(item).trimmed().toUtf8();
+            cells[t] = trimmedItem;
+        }
+    }
+    m_to.setRowCells(targetRow, cells);
+}
+
 bool copyrecordrow(int targetRow, int sourceRow)
 {
     const Grid& from = fromgrid();
     Grid& to = togrid();
-    const QStringList& keys = SaleRecordKeys();
-    std::vector<std::pair<int, int>> columns;   // (target column, source column) per key
-    columns.reserve(static_cast<size_t>(keys.size()));
     QString problem;
     if (targetRow < 1 || targetRow >= to.Rows())
         problem = QStringLiteral("Row %1 is not a record of the target folder.").arg(targetRow);
     else if (sourceRow < 1 || sourceRow >= from.Rows())
         problem = QStringLiteral("Row %1 is not a record of the shown folder.").arg(sourceRow);
-    for (int k = 0; problem.isEmpty() && k < keys.size(); ++k) {
-        const int t = to.ColIndex(keys[k]);
-        const int s = from.ColIndex(keys[k]);
-        if (t < 0 || s < 0)
-            problem = QStringLiteral("The %1 folder has no column \"%2\".")
-                          .arg(t < 0 ? QStringLiteral("target") : QStringLiteral("shown"), keys[k]);
-        columns.emplace_back(t, s);
-    }
+    const RecordRowCopy copier(from, to);
+    if (problem.isEmpty())
+        problem = copier.problem();
     if (!problem.isEmpty()) {
         // Nothing was copied: a half-copied record must never reach a folder file.
         showErrorBox(381, problem, QStringLiteral("Error Transfering Data. Transfer Incomplete"));
         return false;
     }
-    const int itemCol = from.ColIndex(col::ItemNumber);
-    for (const auto& [t, s] : columns) {
-        const QString text = from.TextMatrix(sourceRow, s);
-        to.setTextMatrix(targetRow, t, s == itemCol ? text.trimmed() : text);
-    }
+    copier.copy(targetRow, sourceRow);
     return true;
 }
 

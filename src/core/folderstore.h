@@ -50,9 +50,10 @@ bool gridloadedwhole(const Grid& grid);
 // A damaged folder file is kept aside as "<file>.damaged-<mmm-dd-yyyy>" (plus "-2", "-3"... when
 // taken), the seller is told, and the folder starts empty; that load answers true.
 bool savefolder(QString folderKey);
-// The same, for a switch to another folder: a shown folder that holds its file unchanged since it
-// was loaded or last saved (Grid::holdsUnchanged) is not written again; its count and column
-// layout are, as savefolder writes them. Every other case is savefolder's.
+// The same, for a switch to another folder, each folder of a search's walk and the close: a shown
+// folder that holds its file unchanged since it was loaded or last saved (Grid::holdsUnchanged, the
+// file itself still the one it was then) is neither written nor synced again; its count is shown
+// and its column layout saved (when it changed) as savefolder does. Every other case is savefolder's.
 bool saveFolderIfChanged(QString folderKey);
 bool loadfolder(QString folderKey);
 bool savetogrid(QString folderKey);
@@ -62,6 +63,25 @@ bool loadtogrid(QString folderKey);
 // "Item #" loses its surrounding spaces. A key that either grid lacks, or a row outside a grid's
 // records, copies nothing, shows "Error Transfering Data. Transfer Incomplete" and answers false.
 bool copyrecordrow(int targetRow, int sourceRow);
+
+// copyrecordrow for many records between the same two grids: the columns are matched by key once,
+// and each record is copied as bytes into one new row block.
+class RecordRowCopy
+{
+public:
+    RecordRowCopy(const Grid& from, Grid& to);
+    // Empty when both grids have every record column; else the sentence copyrecordrow shows.
+    const QString& problem() const { return m_problem; }
+    // copyrecordrow's copy, for rows the caller knows are records of both grids.
+    void copy(int targetRow, int sourceRow) const;
+
+private:
+    const Grid& m_from;
+    Grid& m_to;
+    std::vector<int> m_sourceOf;   // per target column: the source column of its key, or -1
+    int m_itemTarget = -1;
+    QString m_problem;
+};
 
 // A change of several folders at once, as one store transaction (storetransaction.h): enlist the
 // loaded grids with their folder keys, change the grids, then commit. enlist refuses, with the

@@ -23,6 +23,7 @@ void FolderTreeModel::clear()
     m_nodes.clear();
     m_topLevel.clear();
     m_selected.reset();
+    m_dropHighlight.clear();
     Q_EMIT cleared();
     if (hadSelection)
         Q_EMIT selectionChanged(QString());
@@ -69,6 +70,8 @@ void FolderTreeModel::removeNode(const QString& key)
     for (const QString& k : subtree)
         m_nodes.remove(k);
     Q_EMIT nodeRemoved(key);
+    if (subtree.contains(m_dropHighlight))
+        clearDropHighlight();
     if (selectionGone) {
         m_selected.reset();
         Q_EMIT selectionChanged(QString());
@@ -161,6 +164,8 @@ bool FolderTreeModel::setKey(const QString& key, const QString& newKey)
     m_nodes.insert(newKey, node);
     if (m_selected == key)
         m_selected = newKey;
+    if (m_dropHighlight == key)
+        m_dropHighlight = newKey;
     Q_EMIT nodeRekeyed(key, newKey);
     return true;
 }
@@ -266,6 +271,25 @@ void FolderTreeModel::setIgnoresClicks(bool ignore)
         return;
     m_ignoresClicks = ignore;
     Q_EMIT ignoresClicksChanged(ignore);
+}
+
+bool FolderTreeModel::setDropHighlight(const QString& key)
+{
+    if (!m_nodes.contains(key))
+        return false;
+    if (m_dropHighlight != key) {
+        m_dropHighlight = key;
+        Q_EMIT dropHighlightChanged(key);
+    }
+    return true;
+}
+
+void FolderTreeModel::clearDropHighlight()
+{
+    if (m_dropHighlight.isEmpty())
+        return;
+    m_dropHighlight.clear();
+    Q_EMIT dropHighlightChanged(QString());
 }
 
 } // namespace bm

@@ -74,6 +74,12 @@ public:
     bool ignoresClicks() const { return m_ignoresClicks; }
     void setIgnoresClicks(bool ignore);
 
+    // The node marked as the target of records dragged over the tree ("" for none). It is only a mark:
+    // the selection stays where it is. A key not in the tree changes nothing and answers false.
+    QString dropHighlight() const { return m_dropHighlight; }
+    bool setDropHighlight(const QString& key);
+    void clearDropHighlight();
+
 Q_SIGNALS:
     void nodeAdded(const QString& key);
     // Sent once for the removed node; its subtree went with it.
@@ -90,6 +96,8 @@ Q_SIGNALS:
     void nodeRekeyed(const QString& key, const QString& newKey);
     // The children of the node (the top level for "") are in a new order.
     void childrenReordered(const QString& parentKey);
+    // The drop target's mark moved to the node ("" when no node is marked).
+    void dropHighlightChanged(const QString& key);
 
 private:
     struct Node {
@@ -109,6 +117,7 @@ private:
     std::optional<QString> m_selected;
     bool m_enabled = true;
     bool m_ignoresClicks = false;
+    QString m_dropHighlight;
     quint64 m_made = 0;
 };
 

@@ -22,6 +22,7 @@ namespace helpers_detail {
 // What tests put in place of the build settings and of the sound output; empty means the real one.
 struct HelperOverrides {
     QString vendorSiteOverride;
+    QString postalSiteOverride;
     QString ebayFixedSiteOverride;
     SoundPlayer soundPlayer;
 };
@@ -255,10 +256,21 @@ QString ebayfixedsite()
     return helpers_detail::withoutTrailingSlash(value.isEmpty() ? QStringLiteral(BM_EBAY_FIXED_SITE) : value);
 }
 
+QString postalsite()
+{
+    const QString& value = helpers_detail::overrides().postalSiteOverride;
+    return helpers_detail::withoutTrailingSlash(value.isEmpty() ? QStringLiteral(BM_POSTAL_SITE) : value);
+}
+
 void setSiteAddressesForTests(const QString& vendor, const QString& ebayFixed)
 {
     helpers_detail::overrides().vendorSiteOverride = vendor;
     helpers_detail::overrides().ebayFixedSiteOverride = ebayFixed;
+}
+
+void setPostalSiteForTests(const QString& postal)
+{
+    helpers_detail::overrides().postalSiteOverride = postal;
 }
 
 void setSoundPlayerForTests(SoundPlayer player)

@@ -364,6 +364,8 @@ struct BuyersHooks : HookGroup {
     // the card file hold them; empty for a buyer without one.
     Hook<QString(const QString& userid)> addresstext{this, "addresstext", Optional, QString()};
     Hook<QString(const QString& userid)> creditcardnumber{this, "creditcardnumber", Optional, QString()};
+    // The buyer's user note as the notes file holds it (CR LF between lines); empty for none.
+    Hook<QString(const QString& userid)> usernotestext{this, "usernotestext", Optional, QString()};
 };
 
 // ---- the listing editor -------------------------------------------------------------------------
@@ -415,6 +417,7 @@ struct InventoryHooks : HookGroup {
     Hook<int()> inventoryselectedcount{this, "inventoryselectedcount", Optional, 0};
     // Makes the inventory grid the shown one (the others hidden) with its rows' pictures and colours.
     Hook<void()> showinventorygrid{this, "showinventorygrid", Optional};
+    Hook<void()> hideinventorygrid{this, "hideinventorygrid", Optional}; // the record grid shows again
     Hook<void()> searchinventory{this, "searchinventory", Optional};
     Hook<void()> inventorysaleform{this, "inventorysaleform", Optional};
     Hook<void(const QString& vendor)> vendorform{this, "vendorform", Optional};
@@ -471,6 +474,11 @@ struct InvoiceHooks : HookGroup {
     Hook<void()> shippingform{this, "shippingform", Optional}; // the USPS shipping calculator, modal
 };
 
+// What the invoice window asks of the subsystems above it (invoice records, letters, printing,
+// PayPal). Those subsystems link the invoice window, so a hook without arguments acts on the open
+// window (getinvoiceform()): its panel (invoiceform::panel()), its item and totals grids and its
+// form-level state. The window shows a command whose hook is empty disabled, "Not available yet".
+
 // ---- invoice records and creation ----------------------------------------------------------------
 struct InvoiceRecordsHooks : HookGroup {
     InvoiceRecordsHooks()
@@ -481,8 +489,20 @@ struct InvoiceRecordsHooks : HookGroup {
     // Puts a non-eBay item into row `row` of the invoice window's item grid after asking the seller;
     // true when the row now holds one.
     Hook<bool(int row)> addnonebayitem{this, "addnonebayitem", Optional, false};
-    // Writes the invoice window's item rows back into the record store.
+    // Writes the invoice window's item rows back into the record store, and clears the window's
+    // `changed` once every row is stored (a failed write-back leaves it set, so that it is tried again).
     Hook<void()> applyinfofrominvoicegrid{this, "applyinfofrominvoicegrid", Optional};
+    // Copies the invoice window's panel (status, date, notes, payment, shipping, address flag, flag
+    // letters) into each of its item rows.
+    Hook<void()> applyinfotoinvoicegrid{this, "applyinfotoinvoicegrid", Optional};
+    // The next invoice number from the counter (while the invoice window is shown, also written into
+    // "Invoice #" of each of its item rows); empty when no number could be given.
+    Hook<QString()> getnextinvoicenumber{this, "getnextinvoicenumber", Optional, QString()};
+    // \Invoices\<number>.htm of the invoice the window shows.
+    Hook<void()> writehtmlinvoice{this, "writehtmlinvoice", Optional};
+    // Whether the "Congratulations Sent" folder, as the opener of invoices loaded it, holds a row of
+    // the buyer.
+    Hook<bool(const QString& userid)> wascongratulated{this, "wascongratulated", Optional, false};
     Hook<void()> defaultsform{this, "defaultsform", Optional};
     Hook<void()> ebayemailinvoice{this, "ebayemailinvoice", Optional};
     Hook<void()> createnonebayinvoice{this, "createnonebayinvoice", Optional};
@@ -507,6 +527,10 @@ struct CommunicationHooks : HookGroup {
     Hook<void()> leavefeedbackselected{this, "leavefeedbackselected", Optional};
     Hook<void()> secondchanceform{this, "secondchanceform", Optional};
     Hook<void()> showblockedbidders{this, "showblockedbidders", Optional};
+    // Leaves feedback for the invoice window's items after asking for its type and comment.
+    Hook<void()> leavefeedbackfrominvoice{this, "leavefeedbackfrominvoice", Optional};
+    // Whether an address yields a first and last name, a city, a two-letter state and a ZIP code.
+    Hook<bool(const QString& address)> isaddressparsable{this, "isaddressparsable", Optional, false};
 };
 
 struct LettersHooks : HookGroup {
@@ -526,6 +550,8 @@ struct LettersHooks : HookGroup {
     Hook<void(int row)> editaddress{this, "editaddress", Optional};
     Hook<void(int row)> editusernotes{this, "editusernotes", Optional};
     Hook<void(const QString& userid)> editcreditcard{this, "editcreditcard", Optional};
+    // Sends the form letter titled invoiceg().emailtype to the invoice window's buyer.
+    Hook<void()> sendemailprocessing{this, "sendemailprocessing", Optional};
     // The user ID of the first buyer of the name index whose name holds the text; empty for none.
     Hook<QString(const QString& text)> namesearch{this, "namesearch", Optional, QString()};
 };
@@ -535,11 +561,8 @@ struct PrintingHooks : HookGroup {
         : HookGroup("printing")
     {
     }
-    Hook<void()> loadselleraddress{this, "loadselleraddress", Optional};
     Hook<void()> loadcsvaddressqueue{this, "loadcsvaddressqueue", Optional};
     Hook<void()> loadcustomlabel{this, "loadcustomlabel", Optional};
-    // Writes selleraddress to \Config\SellerAddress.cfg.
-    Hook<void()> saveselleraddress{this, "saveselleraddress", Optional};
     Hook<void()> printersetupform{this, "printersetupform", Optional}; // initialised, filled and shown
     Hook<void()> queueform{this, "queueform", Optional};               // the print queue, modal
     Hook<void()> invoicesetupform{this, "invoicesetupform", Optional};
@@ -551,6 +574,24 @@ struct PrintingHooks : HookGroup {
     Hook<void()> queueselectedavery{this, "queueselectedavery", Optional};
     Hook<void()> queueselectedinvoices{this, "queueselectedinvoices", Optional};
     Hook<void()> createshippinglist{this, "createshippinglist", Optional};
+    // The invoice window's printing: the invoice (condensed while settings().condensedinvoice is 1),
+    // the label of the kind invoiceg().labeltype, a job queued for later ("Avery", "Priority" or
+    // "Invoice" for a user ID or invoice number; `quiet`: without asking), a Priority Mail label at
+    // once, the label with free delivery confirmation, the DAZzle hand-off and the pick-up of the
+    // confirmation number DAZzle wrote for it.
+    Hook<void()> printinvoice{this, "printinvoice", Optional};
+    Hook<void()> printcondensedinvoice{this, "printcondensedinvoice", Optional};
+    Hook<void()> printlabel{this, "printlabel", Optional};
+    Hook<void(const QString& kind, const QString& text, bool quiet)> addprintjob{this, "addprintjob", Optional};
+    Hook<void(const QString& address)> confirmprioritylabel{this, "confirmprioritylabel", Optional};
+    Hook<void()> priorityIIprint{this, "priorityIIprint", Optional};
+    Hook<void()> sendtodazzle{this, "sendtodazzle", Optional};
+    Hook<void()> checkdazzleop{this, "checkdazzleop", Optional};
+    // Adds a buyer to the address-book queue (\Data\_csvaddress.dat) and saves it, unless the queue
+    // holds the user ID already (whole cell, letter case counts).
+    Hook<void(const QString& userid, const QString& invoicenumber, const QString& shipvia, const QString& email,
+              const QString& description)>
+        queuebuyeraddress{this, "queuebuyeraddress", Optional};
 };
 
 // ---- PayPal payments -----------------------------------------------------------------------------
@@ -564,6 +605,10 @@ struct PaypalHooks : HookGroup {
     Hook<void()> paypalform{this, "paypalform", Optional};                 // PayPal fees
     // The buyer's shipping address of a PayPal transaction; "" when PayPal gave none.
     Hook<QString(const QString& paypalid)> getpaypaladdress{this, "getpaypaladdress", Optional, QString()};
+    // The buyer's address as PayPal gives it for one eBay item (found through the item's bid history
+    // for a store item, `store` not empty, else through its checkout page); "" when not found.
+    Hook<QString(const QString& userid, const QString& itemnumber, const QString& store)> getitempaypaladdress{
+        this, "getitempaypaladdress", Optional, QString()};
 };
 
 // ---- eBay fees and sales accounting --------------------------------------------------------------

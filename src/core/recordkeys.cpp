@@ -203,6 +203,14 @@ std::optional<std::int32_t> keyFromBlock()
 
 namespace rkd = recordkeys_detail;
 
+int rowofrecordkey(const Grid& grid, const QString& key)
+{
+    const int keyCol = grid.ColIndex(col::Key);
+    if (keyCol < 0 || key.trimmed().isEmpty())
+        return -1;
+    return grid.FindRow(key, 1, keyCol);
+}
+
 std::int64_t keycellvalue(const QString& text)
 {
     const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Plain);

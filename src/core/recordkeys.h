@@ -63,6 +63,10 @@ std::int32_t repairkeynumber();
 // for text that does not start with a number. Keys outside the 32-bit range count 0.
 std::int64_t keycellvalue(const QString& text);
 
+// The row of `grid` whose "Key" cell holds `key` (whole cell), -1 for none. An empty key names no
+// record: it is never taken to mean the first record without a key.
+int rowofrecordkey(const Grid& grid, const QString& key);
+
 // Folder keys of the status folders a repair reads: the tree's status nodes, or, before the tree
 // is built, every folder file in \Data other than the program's own files.
 QStringList statusfolderkeysforrepair();

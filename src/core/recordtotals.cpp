@@ -77,11 +77,8 @@ std::optional<int> cellWholeNumber(const QString& text)
     return static_cast<int>(*value);
 }
 
-bool recalcRecordRow(Grid& grid, int row, const QString& zip, UnsoldCharges unsold)
+RecordRowTotals recordrowtotals(const Grid& grid, int row)
 {
-    if (row < 1 || row > grid.Rows() - 1)
-        return false;
-
     const QString userId = grid.text(row, col::UserID);
     // Empty when the count is beyond 32 bits: like an amount too long to add, it feeds no total.
     std::optional<int> q;
@@ -103,15 +100,26 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip, UnsoldCharges unso
     const std::optional<Cents> ebayFees = rtd::addendOf(grid, row, col::EBayFees);
     const std::optional<Cents> miscFees = rtd::addendOf(grid, row, col::MiscFees);
     const std::optional<Cents> cost = rtd::addendOf(grid, row, col::ItemCost);
-    const QString endState = grid.text(row, col::ES);
 
     // A total is computed only from amounts that could all be read; one that cannot is left alone.
-    const std::optional<Cents> subTotal = bid && q ? bid->times(*q) : std::nullopt;
-    const std::optional<Cents> total = rtd::sumOf({subTotal, tax, other, packing, shipping, insurance});
-    const std::optional<Cents> due = total && paid ? total->minus(*paid) : std::nullopt;
+    RecordRowTotals t;
+    t.subTotal = bid && q ? bid->times(*q) : std::nullopt;
+    t.total = rtd::sumOf({t.subTotal, tax, other, packing, shipping, insurance});
+    t.due = t.total && paid ? t.total->minus(*paid) : std::nullopt;
     const std::optional<Cents> outgoings =
         rtd::sumOf({ebayFees, miscFees, insurance, packing, shipping, tax, other, cost});
-    const std::optional<Cents> profit = paid && outgoings ? paid->minus(*outgoings) : std::nullopt;
+    t.profit = paid && outgoings ? paid->minus(*outgoings) : std::nullopt;
+    return t;
+}
+
+bool recalcRecordRow(Grid& grid, int row, const QString& zip, UnsoldCharges unsold)
+{
+    if (row < 1 || row > grid.Rows() - 1)
+        return false;
+
+    const QString userId = grid.text(row, col::UserID);
+    const QString endState = grid.text(row, col::ES);
+    const auto [subTotal, total, due, profit] = recordrowtotals(grid, row);
 
     // The input cells come back in money form with every digit they had.
     for (QStringView key : {col::CurrentBid, col::SalesTax, col::OtherCharge, col::Shipping, col::PackingCharge,

@@ -22,6 +22,17 @@ std::optional<int> cellWholeNumber(const QString& text);
 // on it, so that the stored invoice adds up to the one the invoice window showed.
 enum class UnsoldCharges { Cleared, Kept };
 
+// The computed totals of one record row from its cells as they stand, as recalcRecordRow writes
+// them; each empty when a part of it is beyond 64-bit cents or the quantity beyond a 32-bit count
+// (recalcRecordRow then leaves that cell as it was).
+struct RecordRowTotals {
+    std::optional<Cents> subTotal;
+    std::optional<Cents> total;
+    std::optional<Cents> due;
+    std::optional<Cents> profit;
+};
+RecordRowTotals recordrowtotals(const Grid& grid, int row);
+
 // Recomputes SubTotal, Total Charges, Amount Due and Profit of one record row of `grid` and writes
 // its input money cells back in money form. A non-empty `zip` is noted once in "Item Notes"
 // ("ZipCode=" and the code); only the refresh merge passes one. Answers true when the row's "ES"

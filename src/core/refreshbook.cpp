@@ -11,6 +11,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/statustable.h"
+#include "core/storetransaction.h"
 #include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -62,124 +64,6 @@ QString storewinPath()
     return g().apppath + QStringLiteral("/Data/storewin.dat");
 }
 
-// Files replaced as a set: each new content is first written next to its file ("<file>.staged"),
-// and only when every one is written are they moved into place, one rename each. A failure while
-// staging (a full disk, a source that is not a whole table) leaves every file as it was; staged
-// files never outlive the set.
-class StagedFiles
-{
-public:
-    StagedFiles() = default;
-    StagedFiles(const StagedFiles&) = delete;
-    StagedFiles& operator=(const StagedFiles&) = delete;
-    ~StagedFiles() { discard(); }
-
-    // Stages a byte copy of `source` for `target`; with `wholeTable` the source must be a whole table
-    // file. Throws TableFileError: Damaged or Unreadable naming the source, Unwritable the target.
-    void stage(const QString& source, const QString& target, bool wholeTable)
-    {
-        const QByteArray bytes = readWholeFile(source);
-        if (wholeTable)
-            parseTable(bytes, source);
-        const QString staged = target + QStringLiteral(".staged");
-        try {
-            writeFileAtomically(staged, bytes);
-        } catch (const TableFileError& e) {
-            throw TableFileError(TableFileError::Kind::Unwritable, target, e.detail());
-        }
-        m_files.push_back({staged, target});
-    }
-
-    // Moves every staged file over its target (a read-only target too), all of them or none: each
-    // target is kept beside itself until the last one is in place, and when a move fails the
-    // targets moved before it get their kept content back. Throws TableFileError(Unwritable) naming
-    // the target that failed.
-    void commit()
-    {
-        size_t next = 0;
-        std::vector<bool> kept(m_files.size(), false);
-        try {
-            for (; next < m_files.size(); ++next) {
-                const QString target = m_files[next].second;
-                if (QFileInfo::exists(target)) {
-                    if (!keepBeside(target, keptPath(target)))
-                        throw TableFileError(TableFileError::Kind::Unwritable, target,
-                                             QStringLiteral("its content could not be kept while it is replaced"));
-                    kept[next] = true;
-                }
-                if (!renameOver(m_files[next].first, target))
-                    throw TableFileError(TableFileError::Kind::Unwritable, target,
-                                         QString::fromLocal8Bit(std::strerror(errno)));
-            }
-            // The set counts as in place only once its renames are on the disk; a failed sync puts
-            // every file back like a failed rename.
-            QSet<QString> folders;
-            for (const auto& file : m_files)
-                folders.insert(QFileInfo(file.second).absolutePath());
-            for (const QString& folder : folders)
-                syncFolder(folder);
-        } catch (const TableFileError&) {
-            putBack(next, kept);
-            throw;
-        }
-        for (size_t i = 0; i < m_files.size(); ++i)
-            if (kept[i])
-                QFile::remove(keptPath(m_files[i].second));
-        m_moved = static_cast<int>(m_files.size());
-        m_files.clear();
-    }
-
-    // How many staged files commit() left in place: all of them after a commit, none after a failed
-    // one unless a target could not be given its content back.
-    int moved() const { return m_moved; }
-
-    void discard()
-    {
-        for (const auto& file : m_files)
-            QFile::remove(file.first);
-        m_files.clear();
-    }
-
-private:
-    static QString keptPath(const QString& target) { return target + QStringLiteral(".previous"); }
-
-    // rename(2): `to` is replaced in one step, whatever its read-only mark. False with errno set.
-    static bool renameOver(const QString& from, const QString& to)
-    {
-        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-    }
-
-    // `path` under a second name as well: a hard link, or a copy where the file system has none.
-    static bool keepBeside(const QString& path, const QString& kept)
-    {
-        QFile::remove(kept);
-        std::error_code error;
-        std::filesystem::create_hard_link(QFile::encodeName(path).toStdString(), QFile::encodeName(kept).toStdString(),
-                                          error);
-        return !error || QFile::copy(path, kept);
-    }
-
-    // After the move of file `failed` failed: the targets before it get their old content back (or
-    // go, when they did not exist), and nothing staged or kept is left behind.
-    void putBack(size_t failed, const std::vector<bool>& kept)
-    {
-        int left = 0;
-        for (size_t i = failed; i-- > 0;) {
-            const QString& target = m_files[i].second;
-            const bool back = kept[i] ? renameOver(keptPath(target), target) : QFile::remove(target);
-            if (!back)
-                ++left;
-        }
-        if (failed < m_files.size() && kept[failed])
-            QFile::remove(keptPath(m_files[failed].second));
-        m_moved = left;
-        discard();
-    }
-
-    std::vector<std::pair<QString, QString>> m_files;   // staged file, its target
-    int m_moved = 0;
-};
-
 void setupEndedGrid(Grid& ended)
 {
     ended.setRows(0);
@@ -206,24 +90,90 @@ void keepUnreadableListAside(const TableFileError& e, const QString& path, const
     msgbox(text, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
 }
 
-// The undo copies as a set: each existing data file over its undo copy. A data file that is
-// missing leaves its old undo copy in place.
+// The undo set's own record, \Data\undoset.dat, made with the copies: for each data file of the
+// undo table whether it existed before the refresh. An undo removes a file the refresh made from
+// nothing (an Ended list the refresh started would otherwise keep its sold items from coming back).
+// Copies an earlier version made have no record: their copies are restored and nothing is removed.
+const QString kUndoSetSignature = QStringLiteral("BMUNDOSET");
+const QString kUndoSetVersion = QStringLiteral("1");
+
+QString undoSetPath()
+{
+    return g().apppath + QStringLiteral("/Data/undoset.dat");
+}
+
+QString fileNameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// The data files that existed before the refresh, by name; nothing when there is no record. Throws
+// TableFileError(Damaged) for a record that is not whole or names another set.
+std::optional<QSet<QString>> readUndoSet()
+{
+    const QString path = undoSetPath();
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    Grid record;
+    record.LoadGrid(path);
+    if (record.Rows() < 1 || record.Cols() != 2 || record.TextMatrix(0, 0) != kUndoSetSignature
+        || record.TextMatrix(0, 1) != kUndoSetVersion)
+        throw TableFileError(TableFileError::Kind::Damaged, path, QStringLiteral("it is not the record of an undo set"));
+    QSet<QString> existed;
+    QSet<QString> named;
+    for (int r = 1; r < record.Rows(); ++r) {
+        const QString flag = record.TextMatrix(r, 1);
+        if (flag != QLatin1String("0") && flag != QLatin1String("1"))
+            throw TableFileError(TableFileError::Kind::Damaged, path, QStringLiteral("a line of the record is damaged"));
+        named.insert(record.TextMatrix(r, 0));
+        if (flag == QLatin1String("1"))
+            existed.insert(record.TextMatrix(r, 0));
+    }
+    for (const UndoPair& pair : undoTable())
+        if (!named.contains(fileNameOf(pair.data)))
+            throw TableFileError(TableFileError::Kind::Damaged, path,
+                                 QStringLiteral("it does not name %1").arg(fileNameOf(pair.data)));
+    return existed;
+}
+
+// The undo copies as one set, through the store journal: each data file's copy, a data file that
+// does not exist removes its old copy (so no copy of an earlier refresh can come back), and the
+// record of which existed. All of it or nothing, also when the program is killed meanwhile.
 void makeUndoCopies()
 {
-    StagedFiles set;
+    DataFileSet set(QStringLiteral("making the undo copies"));
+    Grid record;
+    record.setCols(2);
+    record.AddItem({kUndoSetSignature, kUndoSetVersion});
     for (const UndoPair& pair : undoTable()) {
-        if (QFile::exists(pair.data))
-            set.stage(pair.data, pair.undo, false);
+        const bool existed = QFileInfo::exists(pair.data);
+        if (existed)
+            set.write(pair.undo, readWholeFile(pair.data));
+        else
+            set.remove(pair.undo);
+        record.AddItem({fileNameOf(pair.data), existed ? QStringLiteral("1") : QStringLiteral("0")});
     }
+    set.write(undoSetPath(), serializeTable(record));
     set.commit();
 }
 
-// Stages every existing undo copy for its data file, each checked to be a whole table.
-void stageUndoRestore(StagedFiles& set)
+// The restore of the undo set: every copy read and checked to be a whole table before anything
+// changes. Throws TableFileError naming the copy that cannot be used.
+void stageUndoRestore(DataFileSet& set, const std::optional<QSet<QString>>& existed)
 {
     for (const UndoPair& pair : undoTable()) {
-        if (QFile::exists(pair.undo))
-            set.stage(pair.undo, pair.data, true);
+        if (existed && !existed->contains(fileNameOf(pair.data))) {
+            set.remove(pair.data);
+            continue;
+        }
+        if (!QFileInfo::exists(pair.undo)) {
+            if (existed)
+                throw TableFileError(TableFileError::Kind::Unreadable, pair.undo, QStringLiteral("it is missing"));
+            continue; // an earlier version's set: a copy it never made restores nothing
+        }
+        const QByteArray bytes = readWholeFile(pair.undo);
+        parseTable(bytes, pair.undo);
+        set.write(pair.data, bytes);
     }
 }
 
@@ -232,8 +182,11 @@ struct EndedListGrid : Grid {
     EndedListGrid() { setupEndedGrid(*this); }
 };
 
+// Three columns: the winner key, the item number and the sale's identity (web/storewinners.h).
+constexpr int kStoreWinnerCols = 3;
+
 struct StoreWinnersGrid : Grid {
-    StoreWinnersGrid() { setCols(2); }
+    StoreWinnersGrid() { setCols(kStoreWinnerCols); }
 };
 
 // The item's rows come from the item index: a refresh asks for every item of the seller's list,
@@ -273,7 +226,7 @@ void resetRefreshBook()
 {
     refreshbook_detail::setupEndedGrid(endedgrid());
     newstorewinnersgrid().setRows(0);
-    newstorewinnersgrid().setCols(2);
+    newstorewinnersgrid().setCols(refreshbook_detail::kStoreWinnerCols);
 }
 
 QDate ebaydate()
@@ -287,10 +240,18 @@ void backupbeforerefresh()
         return;
     windowstate().status.setText(QStringLiteral("Backing Up Current & Recent Data..."));
     // Without its undo copy this refresh could not be taken back: the seller must know.
+    QString failed;
     try {
         refreshbook_detail::makeUndoCopies();
     } catch (const TableFileError& e) {
-        showErrorBox(75, e.message() + QStringLiteral(" The undo copies of the previous refresh were kept."),
+        failed = e.message();
+    } catch (const StoreTransactionError& e) {
+        failed = e.message();
+    } catch (const StoreBusyError& e) {
+        failed = e.message();
+    }
+    if (!failed.isEmpty()) {
+        showErrorBox(75, failed + QStringLiteral(" The undo copies of the previous refresh were kept."),
                      QStringLiteral("Error Backing Up Data"));
         return;
     }
@@ -306,20 +267,20 @@ void undorefresh()
                QStringLiteral("Confirm Undo Refresh"), MsgIcon::Question)
         == MsgResult::No)
         return;
-    if (!QFile::exists(refreshbook_detail::undoTable().front().undo))
-        return;
     // Every copy is read, checked and staged before anything changes: a damaged copy restored over a
     // good file would leave an empty folder behind a message saying the data was restored.
-    refreshbook_detail::StagedFiles restore;
+    std::optional<DataFileSet> restore;
     try {
-        refreshbook_detail::stageUndoRestore(restore);
+        const std::optional<QSet<QString>> existed = refreshbook_detail::readUndoSet();
+        if (!existed && !QFile::exists(refreshbook_detail::undoTable().front().undo))
+            return;
+        restore.emplace(QStringLiteral("undoing the refresh"));
+        refreshbook_detail::stageUndoRestore(*restore, existed);
     } catch (const TableFileError& e) {
-        const bool copyUnusable = e.kind() != TableFileError::Kind::Unwritable;
         showErrorBox(e.kind() == TableFileError::Kind::Damaged ? 62 : 75,
                      e.message()
-                         + (copyUnusable ? QStringLiteral(" The undo copy %1 cannot be used, so no file was restored.")
-                                               .arg(QFileInfo(e.fileName()).fileName())
-                                         : QStringLiteral(" No file was restored.")),
+                         + QStringLiteral(" The undo copy %1 cannot be used, so no file was restored.")
+                               .arg(QFileInfo(e.fileName()).fileName()),
                      QStringLiteral("Error Undoing Refresh"));
         return;
     }
@@ -331,27 +292,40 @@ void undorefresh()
     if (otherFolderShown && !savefolder(gl.currentfolderkey))
         return;
     try {
-        restore.commit();
+        restore->commit();
     } catch (const TableFileError& e) {
-        showErrorBox(75,
-                     e.message()
-                         + (restore.moved() == 0
-                                ? QStringLiteral(" No file was restored.")
-                                : QStringLiteral(" Some files restored before it could not be put back as they were.")),
-                     QStringLiteral("Error Undoing Refresh"));
+        showErrorBox(75, e.message() + QStringLiteral(" No file was restored."), QStringLiteral("Error Undoing Refresh"));
+        return;
+    } catch (const StoreTransactionError& e) {
+        showErrorBox(75, e.message(), QStringLiteral("Error Undoing Refresh"));
         return;
     }
     if (otherFolderShown) {
         windowstate().tree.select(refreshbook_detail::kCurrentAndRecentKey);
         gl.currentfolderkey = refreshbook_detail::kCurrentAndRecentKey;
     }
-    if (QFile::exists(folderfilepath(refreshbook_detail::kCurrentAndRecentKey)) && !loadfolder(gl.currentfolderkey))
+    // Loaded also when the refresh had made the folder from nothing and the undo removed it: the
+    // grid must not keep the refreshed records, which its next save would write back.
+    if (!loadfolder(gl.currentfolderkey))
         return;
     hooks().inventory.loadinventorygrid();
     loadendedgrid();
     loadstorewin();
     msgbox(QStringLiteral("Current & Recent Data Restored"), MsgButtons::OkOnly, QStringLiteral("Refresh Undone"),
            MsgIcon::Exclamation);
+}
+
+void removeleftoverundofiles()
+{
+    // An earlier version staged the undo set as "<file>.staged" and kept each replaced file as
+    // "<file>.previous" until the set was in place; killed meanwhile, it left them. Each file
+    // itself is always whole (renamed in one step), so they are leftovers only.
+    for (const refreshbook_detail::UndoPair& pair : refreshbook_detail::undoTable()) {
+        for (const QString& file : {pair.data, pair.undo}) {
+            QFile::remove(file + QStringLiteral(".staged"));
+            QFile::remove(file + QStringLiteral(".previous"));
+        }
+    }
 }
 
 void loadendedgrid()
@@ -374,17 +348,20 @@ void loadendedgrid()
     }
 }
 
-void saveendedgrid()
+bool saveendedgrid(QString* why)
 {
     const Grid& ended = endedgrid();
     // An empty list is never written: Ended.dat keeps its last entries.
     if (ended.Rows() < 2 || ended.TextMatrix(1, 0).isEmpty())
-        return;
+        return true;
     try {
         saveTableFile(refreshbook_detail::endedPath(), ended);
-    } catch (const TableFileError&) {
-        // The list is written again at the end of the next refresh.
+    } catch (const TableFileError& e) {
+        if (why)
+            *why = e.message();
+        return false;
     }
+    return true;
 }
 
 void cleanEndedList(Grid& ended, const QDate& ebayDate)
@@ -403,16 +380,17 @@ void cleanEndedList(Grid& ended, const QDate& ebayDate)
     ended.removeRows(old);
 }
 
-void cleanendedgrid()
+bool cleanendedgrid(QString* why)
 {
     try {
         if (endedgrid().Rows() <= 1)
-            return;
+            return true;
         cleanEndedList(endedgrid(), ebaydate());
-        saveendedgrid();
+        return saveendedgrid(why);
     } catch (const std::exception& e) {
         showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Cleaning Out Ended Grid"));
     }
+    return true;
 }
 
 bool endedrowisrunning()
@@ -475,7 +453,7 @@ void loadstorewin()
 {
     Grid& list = newstorewinnersgrid();
     list.setRows(0);
-    list.setCols(2);
+    list.setCols(refreshbook_detail::kStoreWinnerCols);
     list.setFixedRows(0);
     list.setFixedCols(0);
     const QString path = refreshbook_detail::storewinPath();
@@ -483,10 +461,10 @@ void loadstorewin()
         return;
     try {
         list.LoadGrid(path);
-        // A narrower file (keys alone) is read as it is; its entries name no item and match no sale,
-        // but the list keeps its two columns, which every look-up of an item number reads.
-        if (list.Cols() < 2)
-            list.setCols(2);
+        // A narrower file (keys alone, or keys and items as earlier versions wrote it) is read as it
+        // is; the list keeps its three columns, which the look-ups read.
+        if (list.Cols() < refreshbook_detail::kStoreWinnerCols)
+            list.setCols(refreshbook_detail::kStoreWinnerCols);
     } catch (const TableFileError& e) {
         refreshbook_detail::keepUnreadableListAside(e, path, QStringLiteral("Error Loading Store Winners"));
     }

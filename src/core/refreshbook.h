@@ -14,32 +14,39 @@ namespace bm {
 // the bid and gavel signals, the row look-ups of the merge and the sort after a refresh.
 
 Grid& endedgrid();             // key row "Item #", "Auction End" (date), then one row per ended item
-Grid& newstorewinnersgrid();   // two columns, no key row
+Grid& newstorewinnersgrid();   // winner key, item number, sale identity; no key row
 void resetRefreshBook();
 
 // Today in eBay's time: the clock moved by ebayhouroffset hours.
 QDate ebaydate();
 
 // Copies the four data files over their undo copies, unless the automatic refresh is running. The
-// copies are made as a set: each is written beside its undo copy ("<file>.staged") and all are then
-// renamed into place (all or none, as for undorefresh), so when one cannot be written or moved the
-// seller is told and the undo copies of the previous refresh stay as they were, all of them.
+// copies are made as one set through the store journal (core/storetransaction.h) together with a
+// record of which data files existed (\Data\undoset.dat): all of them or none, also when the program
+// is killed meanwhile (the next start finishes or undoes the set). A data file that does not exist
+// removes its old copy. When the set cannot be made the seller is told and the undo copies of the
+// previous refresh stay as they were, all of them.
 void backupbeforerefresh();
-// Copies the undo copies back after the seller confirms and shows "Current & Recent". Every copy
-// is read, checked to be a whole table and staged beside its data file first; a copy that is not
-// whole, or cannot be staged, leaves every file as it was and the seller is told which. Another
-// shown folder is then saved; when it cannot be, nothing is restored. Then the staged files are
-// renamed into place, all or none: each replaced file is kept beside itself ("<file>.previous")
-// until the last one is in place, and a rename that fails puts the earlier ones back.
+// Puts the data back as it was before the last refresh after the seller confirms, and shows
+// "Current & Recent". Every copy is read and checked to be a whole table first; a copy that is not
+// whole, or missing, leaves every file as it was and the seller is told which. Another shown folder
+// is then saved; when it cannot be, nothing is restored. Then the files are restored as one set
+// through the store journal: a data file that did not exist before the refresh is removed.
 void undorefresh();
+// Removes what an earlier version's undo, killed between its renames, left beside the data files
+// and their copies ("<file>.staged", "<file>.previous"). For the start-up, after the journal's recovery.
+void removeleftoverundofiles();
 
 // A list file that cannot be read is kept aside under a new name and the seller told; the list
 // then starts empty.
 void loadendedgrid();
-void saveendedgrid();
+// Writes the list (not when it is empty: Ended.dat keeps its last entries). False when it could not
+// be written, with the reason for the seller in `why`; the list stays in memory.
+bool saveendedgrid(QString* why = nullptr);
 // Sorts the list newest first and drops every entry dated on or before `ebayDate` minus 35 days.
 void cleanEndedList(Grid& ended, const QDate& ebayDate);
-void cleanendedgrid();
+// Cleans and saves the list; false when the save failed (`why` as for saveendedgrid).
+bool cleanendedgrid(QString* why = nullptr);
 // True when the item in curitem still needs merging; registers newly ended items.
 bool noteendeditem();
 bool endedrowisrunning();

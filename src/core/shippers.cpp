@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
+#include "platform/textdecoding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +22,9 @@ constexpr int kShipperWriteAttempts = 3;
 QStringList splitChoiceLines(const QByteArray& bytes)
 {
     static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\n|\\r"));
-    QStringList lines = QString::fromUtf8(bytes).split(lineEnd);
+    // Lists kept by hand, or by an earlier version, may be 8-bit Windows text: "Päckchen" stays
+    // itself instead of becoming a replacement character that a chosen entry would carry into records.
+    QStringList lines = decodeUtf8OrWindows1252(bytes).split(lineEnd);
     // The line end of the last line does not start another entry.
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();

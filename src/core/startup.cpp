@@ -8,6 +8,7 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/refreshbook.h"
+#include "core/selleraddress.h"
 #include "core/settings.h"
 #include "core/shippers.h"
 #include "core/statustable.h"
@@ -53,14 +54,16 @@ StartupResult initprogram()
             return StartupResult::Declined;
         gl.inetdone = true;
         makefolders();
+        installsounds();
         // A change of several folders that an earlier run left half done is finished or undone
         // before any folder is read, so that every record is in exactly one folder.
         recoverStoreTransaction();
         removeleftoversaves();
+        removeleftoverundofiles();
         gl.sortorder = 2;
         gl.groupsortorder = 1;
         h.mainwindow.setmaincaption(maincaption());
-        h.printing.loadselleraddress();
+        loadselleraddress();
         ws.status.setText(QString());
         h.mainwindow.hidebrowserpane();
         h.mainwindow.setmainwindowgeometry(defaultwindowgeometry(screentwips()));

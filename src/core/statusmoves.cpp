@@ -14,8 +14,10 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 
-#include <QHash>
+#include <QByteArrayView>
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -35,40 +37,118 @@ struct BulkUpdating {
     BulkUpdating& operator=(const BulkUpdating&) = delete;
 };
 
-// Rows of the target folder by record key (letter case ignored, as the grid's search compares),
-// each key with its rows top to bottom, so the first holder is found without a scan per record.
+// Rows of the target folder by record key (letter case ignored, as the grid's search compares), so
+// the first holder of a key is found without a scan per record. One open-addressing table of (hash,
+// row) slots made once for the move, sized for every row it can gain: no allocation per key. Keys
+// are compared on the grid's own bytes; only a key with letters beyond ASCII is folded as text.
 class TargetKeyIndex
 {
 public:
-    TargetKeyIndex(const Grid& grid, int keyCol)
+    TargetKeyIndex(const Grid& grid, int keyCol, int rowsToCome)
+        : m_grid(grid)
+        , m_keyCol(keyCol)
     {
+        size_t capacity = 16;
+        while (capacity < 2 * static_cast<size_t>(grid.Rows() + std::max(rowsToCome, 0)))
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{});
         for (int r = 1; r < grid.Rows(); ++r)
-            m_rows[fold(grid.TextMatrix(r, keyCol))].push_back(r);
+            add(grid.cellView(r, keyCol), r);
     }
 
-    int firstRow(const QString& key) const
+    // An empty key is no record's key: it matches nothing, so a record without one is never taken
+    // for another record without one.
+    int firstRow(QByteArrayView key) const
     {
-        const auto it = m_rows.constFind(fold(key));
-        return it == m_rows.cend() || it->empty() ? -1 : it->front();
+        if (key.isEmpty())
+            return -1;
+        const std::uint64_t hash = hashOf(key);
+        int first = -1;
+        for (size_t i = hash & mask(); m_slots[i].row != kEmpty; i = (i + 1) & mask()) {
+            const Slot& slot = m_slots[i];
+            if (slot.row > 0 && slot.hash == hash && (first < 0 || slot.row < first)
+                && sameKey(m_grid.cellView(slot.row, m_keyCol), key))
+                first = slot.row;
+        }
+        return first;
     }
 
-    void remove(const QString& key, int row)
+    // Before the row's key cell changes: the slot is found by the key it still holds.
+    void remove(int row)
     {
-        auto it = m_rows.find(fold(key));
-        if (it == m_rows.end())
-            return;
-        std::erase(*it, row);
+        const std::uint64_t hash = hashOf(m_grid.cellView(row, m_keyCol));
+        for (size_t i = hash & mask(); m_slots[i].row != kEmpty; i = (i + 1) & mask()) {
+            if (m_slots[i].row == row) {
+                m_slots[i].row = kRemoved;
+                return;
+            }
+        }
     }
 
-    void add(const QString& key, int row)
+    void add(QByteArrayView key, int row)
     {
-        std::vector<int>& rows = m_rows[fold(key)];
-        rows.insert(std::upper_bound(rows.begin(), rows.end(), row), row);
+        size_t i = hashOf(key) & mask();
+        while (m_slots[i].row > 0)
+            i = (i + 1) & mask();
+        m_slots[i] = Slot{hashOf(key), row};
     }
 
 private:
-    static QString fold(const QString& key) { return key.toCaseFolded(); }
-    QHash<QString, std::vector<int>> m_rows;
+    static constexpr int kEmpty = 0;      // row 0 is the key row, never a record
+    static constexpr int kRemoved = -1;
+    struct Slot {
+        std::uint64_t hash = 0;
+        int row = kEmpty;
+    };
+
+    size_t mask() const { return m_slots.size() - 1; }
+
+    static bool isAscii(QByteArrayView key)
+    {
+        for (char c : key) {
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+        }
+        return true;
+    }
+    static char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+    // FNV-1a of the key with ASCII letters in lower case; a key beyond ASCII hashes its case-folded
+    // text, so that every spelling the fold makes equal lands on one hash.
+    static std::uint64_t hashOf(QByteArrayView key)
+    {
+        std::uint64_t hash = 1469598103934665603ULL;
+        const auto mix = [&hash](char c) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ULL;
+        };
+        if (isAscii(key)) {
+            for (char c : key)
+                mix(lower(c));
+        } else {
+            for (char c : QString::fromUtf8(key).toCaseFolded().toUtf8())
+                mix(c);
+        }
+        return hash;
+    }
+
+    static bool sameKey(QByteArrayView a, QByteArrayView b)
+    {
+        if (isAscii(a) && isAscii(b)) {
+            if (a.size() != b.size())
+                return false;
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                if (lower(a[i]) != lower(b[i]))
+                    return false;
+            }
+            return true;
+        }
+        return QString::fromUtf8(a).toCaseFolded() == QString::fromUtf8(b).toCaseFolded();
+    }
+
+    const Grid& m_grid;
+    int m_keyCol;
+    std::vector<Slot> m_slots;
 };
 
 // What a failed move reports; the rows moved before it stay moved.
@@ -223,24 +303,24 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
     const int itemFrom = columnOf(from, col::ItemNumber);
     const int keyTo = columnOf(to, col::Key);
     const int itemTo = columnOf(to, col::ItemNumber);
-    TargetKeyIndex index(to, keyTo);
+    // Every row a record can take: one appended per record, and one new key per record at most.
+    TargetKeyIndex index(to, keyTo, 2 * static_cast<int>(selected.size()));
+    const RecordRowCopy copier(from, to);
     ProgressModel& progress = windowstate().progress;
 
     int done = 0;
     for (int i : selected) {
-        const QStringList sourceBefore = from.rowTexts(i);
-        const auto putSourceBack = [&] {
-            for (int c = 0; c < sourceBefore.size(); ++c)
-                from.setTextMatrix(i, c, sourceBefore[c]);
-        };
+        // The row blocks share their bytes: keeping them to put back costs no copy.
+        const QByteArray sourceBefore = from.packedRow(i);
+        const auto putSourceBack = [&] { from.setPackedRow(i, sourceBefore); };
         restamp(i);
 
-        const QString key = from.TextMatrix(i, keyFrom);
+        const QByteArrayView key = from.cellView(i, keyFrom);
         int target = index.firstRow(key);
-        QStringList targetBefore;
+        QByteArray targetBefore;
         bool appended = false;
-        if (target > 0 && to.TextMatrix(target, itemTo) == from.TextMatrix(i, itemFrom)) {
-            targetBefore = to.rowTexts(target);
+        if (target > 0 && to.cellView(target, itemTo) == from.cellView(i, itemFrom)) {
+            targetBefore = to.packedRow(target);
         } else {
             if (target > 0) {
                 // Another sale holds this key in the target: it gets a new one, both stay. When no
@@ -252,29 +332,32 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
                     putSourceBack();
                     throw;
                 }
+                index.remove(target);
                 to.setTextMatrix(target, keyTo, newKey);
-                index.remove(key, target);
-                index.add(newKey, target);
+                index.add(to.cellView(target, keyTo), target);
             }
             to.setRows(to.Rows() + 1);
             target = to.Rows() - 1;
             appended = true;
         }
 
-        if (!copyrecordrow(target, i)) {
-            // The record stays where it was, as it was; the target loses the half-made copy.
-            if (appended) {
+        if (!copier.problem().isEmpty()) {
+            // Nothing was copied: a half-copied record must never reach a folder file. The record
+            // stays where it was, as it was; the target loses the half-made copy.
+            showErrorBox(381, copier.problem(), QStringLiteral("Error Transfering Data. Transfer Incomplete"));
+            if (appended)
                 to.setRows(to.Rows() - 1);
-            } else {
-                for (int c = 0; c < targetBefore.size(); ++c)
-                    to.setTextMatrix(target, c, targetBefore[c]);
-            }
+            else
+                to.setPackedRow(target, targetBefore);
+            const QString item = from.TextMatrix(i, itemFrom);
+            const QString keyText = from.TextMatrix(i, keyFrom);
             putSourceBack();
             throw MoveFailure(9, QStringLiteral("Item # %1 (record %2) could not be copied and stays in \"%3\"")
-                                     .arg(from.TextMatrix(i, itemFrom), key, shownKey.mid(3)));
+                                     .arg(item, keyText, shownKey.mid(3)));
         }
+        copier.copy(target, i);
         if (appended)
-            index.add(key, target);
+            index.add(to.cellView(target, keyTo), target);
         moved.push_back(i);
         progress.setValue(++done);
     }

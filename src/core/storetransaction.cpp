@@ -25,7 +25,11 @@ namespace storetransaction_detail {
 namespace fs = std::filesystem;
 
 const QString kJournalSignature = QStringLiteral("BMJOURNAL");
-const QString kJournalVersion = QStringLiteral("1");
+// Version 2 adds the fourth column (a file the change removes); a version 1 journal (three columns)
+// is still read, as an earlier run may have left one.
+const QString kJournalVersion = QStringLiteral("2");
+const QString kJournalVersionOne = QStringLiteral("1");
+const QString kRemoved = QStringLiteral("remove");
 
 std::function<void(CommitStep, int)>& probe()
 {
@@ -146,12 +150,15 @@ void discardStaged(const StoreJournal& journal)
         removeFile(stagedFilePath(absolutePath(file)));
 }
 
-// After the commit point: every file still staged takes its folder file's place.
+// After the commit point: every file still staged takes its folder file's place, and every file
+// the change removes goes.
 void finishSwitching(const StoreJournal& journal)
 {
     for (const JournalFile& file : journal.files) {
         const QString path = absolutePath(file);
-        if (exists(stagedFilePath(path)))
+        if (file.removed)
+            removeFile(path);
+        else if (exists(stagedFilePath(path)))
             replaceFile(stagedFilePath(path), path);
     }
     for (const JournalFile& file : journal.files)
@@ -265,6 +272,114 @@ struct GridSnapshot {
     }
 };
 
+// One file of a journaled change: its new content written to the staged path by `stage`, or, with
+// `remove`, no new content: the file goes.
+struct ChangedFile {
+    QString path;     // absolute
+    QString relative; // "Data/<file>"
+    bool remove = false;
+    std::function<void(const QString& staged)> stage;
+};
+
+// The change of `files` through the journal, in their order: the journal ("prepare"), each new
+// content staged, the journal rewritten as "commit" (the commit point), each old content kept and
+// each file switched (or removed), the folders synced. A failure before the commit point discards
+// what was staged; after it the journal becomes "undo" and every switched file gets its old content
+// back. Either way `undone` runs and the error is thrown; when not even the undo could be recorded,
+// `leftCommitted` runs instead (the next start completes the change). Leaves the kept files and the
+// journal for finishCommit.
+void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()>& undone,
+                     const std::function<void()>& leftCommitted)
+{
+    if (QFileInfo::exists(storeJournalPath())) {
+        undone();
+        throw StoreTransactionError(QStringLiteral("An earlier change of the records was interrupted and is finished "
+                                                   "when the program starts again; nothing was changed now."));
+    }
+
+    StoreJournal journal;
+    for (const ChangedFile& file : files)
+        journal.files.push_back({file.relative, QFileInfo::exists(file.path), {}, file.remove});
+
+    // Before the commit point: the old files stand; a failure discards what was staged.
+    try {
+        step(CommitStep::Journal);
+        writeStoreJournal(journal);
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (files[i].remove)
+                continue;
+            step(CommitStep::Stage, static_cast<int>(i));
+            files[i].stage(stagedFilePath(files[i].path));
+            // Only a file the change creates is told apart by its content (an undo removes it only
+            // when it is this change's); the others are put back from their kept old content.
+            if (!journal.files[i].existed)
+                journal.files[i].sha256 = sha256Of(stagedFilePath(files[i].path));
+        }
+        step(CommitStep::CommitPoint);
+        journal.state = JournalState::Commit;
+        writeStoreJournal(journal);
+    } catch (...) {
+        try {
+            discardStaged(journal);
+            removeFile(storeJournalPath());
+        } catch (const StoreTransactionError&) {
+            // The journal still says "prepare": the next start discards what is left.
+        }
+        undone();
+        throw;
+    }
+
+    // After it: the change is made, now or by the next start.
+    try {
+        for (size_t i = 0; i < files.size(); ++i) {
+            const int index = static_cast<int>(i);
+            if (journal.files[i].existed) {
+                step(CommitStep::Keep, index);
+                keepOldContent(files[i].path, keptFilePath(files[i].path));
+            }
+            step(CommitStep::Switch, index);
+            if (files[i].remove)
+                removeFile(files[i].path);
+            else
+                replaceFile(stagedFilePath(files[i].path), files[i].path);
+        }
+        syncFolders(journal);
+    } catch (...) {
+        journal.state = JournalState::Undo;
+        bool undoRecorded = false;
+        try {
+            writeStoreJournal(journal);
+            undoRecorded = true;
+            undoSwitching(journal);
+            syncFolders(journal);
+            removeFile(storeJournalPath());
+        } catch (const std::exception&) {
+            // The journal says what is left to do and the next start does it; until then the grids
+            // show what the files will hold.
+            if (undoRecorded) {
+                undone();
+                throw StoreTransactionError(QStringLiteral("The records could not all be saved; the change is undone "
+                                                           "when the program starts again."));
+            }
+            leftCommitted();
+            throw StoreTransactionError(QStringLiteral("The records could not all be saved; the change is completed "
+                                                       "when the program starts again."));
+        }
+        undone();
+        throw;
+    }
+}
+
+// What is left after a commit is tidying: a start after a stop here finds every file switched.
+void finishCommit(const std::vector<ChangedFile>& files)
+{
+    step(CommitStep::Cleanup);
+    for (const ChangedFile& file : files)
+        removeQuietly(keptFilePath(file.path));
+    removeQuietly(storeJournalPath());
+    step(CommitStep::Done);
+}
+
 } // namespace storetransaction_detail
 
 namespace stx = storetransaction_detail;
@@ -295,11 +410,11 @@ QString keptFilePath(const QString& path)
 void writeStoreJournal(const StoreJournal& journal)
 {
     Grid table;
-    table.setCols(3);
-    table.AddItem({stx::kJournalSignature, stx::kJournalVersion, stx::stateWord(journal.state)});
+    table.setCols(4);
+    table.AddItem({stx::kJournalSignature, stx::kJournalVersion, stx::stateWord(journal.state), QString()});
     for (const JournalFile& file : journal.files)
-        table.AddItem(
-            {file.path, file.existed ? QStringLiteral("1") : QStringLiteral("0"), QString::fromLatin1(file.sha256)});
+        table.AddItem({file.path, file.existed ? QStringLiteral("1") : QStringLiteral("0"),
+                       QString::fromLatin1(file.sha256), file.removed ? stx::kRemoved : QString()});
     saveTableFile(storeJournalPath(), table);
 }
 
@@ -313,8 +428,9 @@ std::optional<StoreJournal> readStoreJournal()
     auto damaged = [&path](const char* detail) {
         return TableFileError(TableFileError::Kind::Damaged, path, QString::fromLatin1(detail));
     };
-    if (table.Rows() < 1 || table.Cols() != 3 || table.TextMatrix(0, 0) != stx::kJournalSignature
-        || table.TextMatrix(0, 1) != stx::kJournalVersion)
+    const bool versionOne = table.Cols() == 3 && table.Rows() >= 1 && table.TextMatrix(0, 1) == stx::kJournalVersionOne;
+    const bool versionTwo = table.Cols() == 4 && table.Rows() >= 1 && table.TextMatrix(0, 1) == stx::kJournalVersion;
+    if (table.Rows() < 1 || (!versionOne && !versionTwo) || table.TextMatrix(0, 0) != stx::kJournalSignature)
         throw damaged("not a store journal");
     const std::optional<JournalState> state = stx::stateOfWord(table.TextMatrix(0, 2));
     if (!state)
@@ -330,6 +446,13 @@ std::optional<StoreJournal> readStoreJournal()
             throw damaged("a file line of the journal is damaged");
         file.existed = existed == QLatin1String("1");
         file.sha256 = table.TextMatrix(r, 2).toLatin1();
+        if (versionTwo) {
+            const QString action = table.TextMatrix(r, 3);
+            // Only a file that existed can be removed; anything else is not a journal this program wrote.
+            if ((!action.isEmpty() && action != stx::kRemoved) || (action == stx::kRemoved && !file.existed))
+                throw damaged("a file line of the journal is damaged");
+            file.removed = action == stx::kRemoved;
+        }
         journal.files.push_back(file);
     }
     return journal;
@@ -430,7 +553,7 @@ void RecordStoreTransaction::enlist(Grid& grid, const QString& path)
         throw StoreTransactionError(QStringLiteral("The folder %1 was not loaded whole, so it is not saved: no file "
                                                    "was changed.")
                                         .arg(QDir::toNativeSeparators(relative)));
-    m_members.push_back(std::make_unique<Member>(grid, stx::absolutePath({relative, false, {}}), relative));
+    m_members.push_back(std::make_unique<Member>(grid, stx::absolutePath({relative, false, {}, false}), relative));
 }
 
 void RecordStoreTransaction::restoreGrids()
@@ -472,86 +595,80 @@ void RecordStoreTransaction::commit()
                > b->grid.Rows() - static_cast<int>(b->snapshot.rows.size());
     });
 
-    if (QFileInfo::exists(storeJournalPath())) {
-        rollback();
-        throw StoreTransactionError(QStringLiteral("An earlier change of the records was interrupted and is finished "
-                                                   "when the program starts again; nothing was changed now."));
+    std::vector<stx::ChangedFile> files;
+    for (Member* member : order) {
+        Grid& grid = member->grid;
+        files.push_back({member->path, member->relativePath, false,
+                         [&grid](const QString& staged) { saveTableFile(staged, grid); }});
     }
-
-    StoreJournal journal;
-    for (const Member* member : order)
-        journal.files.push_back({member->relativePath, QFileInfo::exists(member->path), {}});
-
-    // Before the commit point: the old files stand; a failure discards what was staged.
-    try {
-        stx::step(CommitStep::Journal);
-        writeStoreJournal(journal);
-        for (size_t i = 0; i < order.size(); ++i) {
-            stx::step(CommitStep::Stage, static_cast<int>(i));
-            saveTableFile(stagedFilePath(order[i]->path), order[i]->grid);
-            // Only a file the change creates is told apart by its content (an undo removes it only
-            // when it is this change's); the others are put back from their kept old content.
-            if (!journal.files[i].existed)
-                journal.files[i].sha256 = stx::sha256Of(stagedFilePath(order[i]->path));
-        }
-        stx::step(CommitStep::CommitPoint);
-        journal.state = JournalState::Commit;
-        writeStoreJournal(journal);
-    } catch (...) {
-        try {
-            stx::discardStaged(journal);
-            stx::removeFile(storeJournalPath());
-        } catch (const StoreTransactionError&) {
-            // The journal still says "prepare": the next start discards what is left.
-        }
-        rollback();
-        throw;
-    }
-
-    // After it: the change is made, now or by the next start.
-    try {
-        for (size_t i = 0; i < order.size(); ++i) {
-            const int index = static_cast<int>(i);
-            if (journal.files[i].existed) {
-                stx::step(CommitStep::Keep, index);
-                stx::keepOldContent(order[i]->path, keptFilePath(order[i]->path));
-            }
-            stx::step(CommitStep::Switch, index);
-            stx::replaceFile(stagedFilePath(order[i]->path), order[i]->path);
-        }
-        stx::syncFolders(journal);
-    } catch (...) {
-        journal.state = JournalState::Undo;
-        bool undoRecorded = false;
-        try {
-            writeStoreJournal(journal);
-            undoRecorded = true;
-            stx::undoSwitching(journal);
-            stx::syncFolders(journal);
-            stx::removeFile(storeJournalPath());
-        } catch (const std::exception&) {
-            // The journal says what is left to do and the next start does it; until then the grids
-            // show what the files will hold.
-            if (undoRecorded) {
-                rollback();
-                throw StoreTransactionError(QStringLiteral("The records could not all be saved; the change is undone "
-                                                           "when the program starts again."));
-            }
-            release();
-            throw StoreTransactionError(QStringLiteral("The records could not all be saved; the change is completed "
-                                                       "when the program starts again."));
-        }
-        rollback();
-        throw;
-    }
+    stx::commitJournaled(files, [this] { rollback(); }, [this] { release(); });
     release();
+    stx::finishCommit(files);
+}
 
-    // What is left is tidying: a start after a stop here finds every file switched.
-    stx::step(CommitStep::Cleanup);
-    for (const Member* member : order)
-        stx::removeQuietly(keptFilePath(member->path));
-    stx::removeQuietly(storeJournalPath());
-    stx::step(CommitStep::Done);
+// ---- a set of whole data files ----------------------------------------------------------------
+
+struct DataFileSet::Member {
+    QString path;
+    QString relativePath;
+    bool remove = false;
+    QByteArray bytes;
+};
+
+DataFileSet::DataFileSet(const QString& name)
+    : m_operation(name)
+{
+    m_operation.throwIfRefused();
+}
+
+DataFileSet::~DataFileSet() = default;
+
+void DataFileSet::add(Member member)
+{
+    const QString relative =
+        QDir(g().apppath).relativeFilePath(QDir::cleanPath(QFileInfo(member.path).absoluteFilePath()));
+    if (g().apppath.isEmpty() || !stx::isDataFilePath(relative))
+        throw std::invalid_argument("the file " + member.path.toStdString() + " is not in the data folder");
+    for (const Member& other : m_members)
+        if (other.relativePath == relative)
+            throw std::invalid_argument("the file " + member.path.toStdString() + " is already part of the change");
+    member.relativePath = relative;
+    member.path = stx::absolutePath({relative, false, {}, false});
+    m_members.push_back(std::move(member));
+}
+
+void DataFileSet::write(const QString& path, const QByteArray& bytes)
+{
+    add({path, QString(), false, bytes});
+}
+
+void DataFileSet::remove(const QString& path)
+{
+    add({path, QString(), true, QByteArray()});
+}
+
+void DataFileSet::commit()
+{
+    std::vector<stx::ChangedFile> files;
+    for (const Member& member : m_members) {
+        // Removing a file that is not there changes nothing.
+        if (member.remove && !stx::exists(member.path))
+            continue;
+        const QByteArray& bytes = member.bytes;
+        const QString& path = member.path;
+        files.push_back({member.path, member.relativePath, member.remove, [&bytes, &path](const QString& staged) {
+                             // Named as the file it was to become: the staged name means nothing to the seller.
+                             try {
+                                 writeFileAtomically(staged, bytes);
+                             } catch (const TableFileError& e) {
+                                 throw TableFileError(TableFileError::Kind::Unwritable, path, e.detail());
+                             }
+                         }});
+    }
+    if (files.empty())
+        return;
+    stx::commitJournaled(files, [] {}, [] {});
+    stx::finishCommit(files);
 }
 
 } // namespace bm

@@ -74,14 +74,48 @@ private:
     bool m_finished = false;
 };
 
-// The journal, \Data\store.journal: a table file naming each folder file of the change (relative
-// to the application folder), whether it existed before, and, for a file the change creates, the
-// SHA-256 of its staged new content.
+// Whole files of \Data replaced or removed together, completely or not at all, through the same
+// journal as RecordStoreTransaction (the undo copies of a refresh and the undo itself):
+//
+//     DataFileSet restore(QStringLiteral("undoing the refresh"));
+//     restore.write(currentPath, undoBytes);   // new content, staged beside the file
+//     restore.remove(endedPath);               // a file the refresh made from nothing goes
+//     restore.commit();                        // all of them, or none
+//
+// A program killed at any point is put right by recoverStoreTransaction() at the next start.
+class DataFileSet
+{
+public:
+    // Throws StoreBusyError when another store operation runs (see StoreOperation).
+    explicit DataFileSet(const QString& name);
+    ~DataFileSet();
+    DataFileSet(const DataFileSet&) = delete;
+    DataFileSet& operator=(const DataFileSet&) = delete;
+
+    // `path` is a file directly in the \Data folder, named once (std::invalid_argument otherwise).
+    void write(const QString& path, const QByteArray& bytes);
+    void remove(const QString& path);
+    // Throws TableFileError for a file that could not be written, StoreTransactionError otherwise;
+    // every file is then as it was (or is put back by the next start, as the message says).
+    void commit();
+
+private:
+    struct Member;
+    void add(Member member);
+
+    StoreOperation m_operation;
+    std::vector<Member> m_members;
+};
+
+// The journal, \Data\store.journal: a table file naming each file of the change (relative to the
+// application folder), whether it existed before, for a file the change creates the SHA-256 of its
+// staged new content, and whether the change removes the file instead of writing it.
 enum class JournalState { Prepare, Commit, Undo };
 struct JournalFile {
     QString path; // relative to the application folder, '/' between parts: "Data/<file>", nothing else
     bool existed = false;
     QByteArray sha256; // hex, of the staged content of a file that did not exist; empty otherwise
+    bool removed = false; // the change removes the file (it existed); nothing is staged for it
     bool operator==(const JournalFile&) const = default;
 };
 struct StoreJournal {

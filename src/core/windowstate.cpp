@@ -1,6 +1,7 @@
 #include "core/windowstate.h"
 
 #include "core/globals.h"
+#include "platform/dialogs.h"
 
 #include <stdexcept>
 
@@ -153,8 +154,10 @@ void StatusLineModel::reset()
     m_panels.clear();
 }
 
-void StatusLineModel::setText(const QString& text)
+void StatusLineModel::setText(const QString& shown)
 {
+    // A status text may carry an address or an error that carries a password.
+    const QString text = maskedForShowing(shown);
     if (m_text == text)
         return;
     m_text = text;

@@ -5,6 +5,7 @@
 #include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
+#include "core/selleraddress.h"
 #include "core/statusmoves.h"
 #include "dialogs/calendarform.h"
 #include "platform/clock.h"
@@ -200,7 +201,7 @@ void editselleraddress()
     if (!g().dialogcancelled) {
         // Blanks at the ends go; the line breaks stay, the last one too.
         g().selleraddress = trimBlanks(form.entryText());
-        hooks().printing.saveselleraddress();
+        saveselleraddress();
     }
 }
 

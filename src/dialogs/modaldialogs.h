@@ -87,7 +87,7 @@ QString inputdialog(bool usecombo, const QString& prompt, const QString& title, 
 // 1 yes, 2 no, 3 help; 0 without showing anything when the question is empty.
 int askquestion(const QString& question, const QString& title);
 // Edits selleraddress in the multi-line window; Apply keeps the text without blanks at its ends and
-// has it saved (printing.saveselleraddress). Afterwards dialogcancelled is true either way.
+// has it saved (saveselleraddress, \Config\SellerAddress.cfg). Afterwards dialogcancelled is true either way.
 void editselleraddress();
 // Picks a new Status Date for record `row` of fromgrid with the calendar (today when the cell is
 // empty) and gives the line of the record's current status in its history that date. Cancel leaves

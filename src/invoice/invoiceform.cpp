@@ -12,6 +12,7 @@
 #include "core/windowstate.h"
 #include "dialogs/modaldialogs.h"
 #include "invoice/addresslines.h"
+#include "invoice/buyerpanel.h"
 #include "invoice/combinedpayment.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicegrid.h"
@@ -20,12 +21,14 @@
 #include "invoice/invoicespread.h"
 #include "invoice/invoicetaxes.h"
 #include "invoice/invoicetotals.h"
+#include "invoice/shippingform.h"
 #include "invoice/shippingrules.h"
 #include "invoice/taxrateform.h"
 #include "platform/dialogs.h"
 #include "platform/gridview.h"
 #include "platform/tablefile.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -54,6 +57,12 @@ class CellDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_editor = editor;
+        return editor;
+    }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         m_committed = true;
@@ -61,9 +70,18 @@ public:
     }
     // Whether the edit that just ended was committed; asking forgets it.
     bool takeCommitted() { return std::exchange(m_committed, false); }
+    // Ends an edit still open as a click elsewhere ends it: what was typed is committed.
+    void commitOpenEdit()
+    {
+        if (QWidget* editor = m_editor.data(); editor && editor->isVisible()) {
+            Q_EMIT commitData(editor);
+            Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
 
 private:
     mutable bool m_committed = false;
+    mutable QPointer<QWidget> m_editor;
 };
 
 QPointer<invoiceform>& instance()
@@ -78,12 +96,6 @@ QString shownText(const QString& kept)
     QString text = kept;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return text;
-}
-
-QString cutAtNul(const QString& text)
-{
-    const qsizetype nul = text.indexOf(QChar(0));
-    return nul < 0 ? text : text.left(nul);
 }
 
 // The buttons of the window's toolbar: key, caption, tool tip, and the menu entries (key, text) of
@@ -197,6 +209,20 @@ invoiceform::invoiceform(QWidget* parent)
     connect(totalsgrid, &GridView::MouseDown, this, &invoiceform::totalsgrid_MouseDown);
     totalsgrid->installEventFilter(this);
 
+    // The panel.
+    connect(Combo3, &QComboBox::activated, this, &invoiceform::Combo3_Click);
+    connect(Combo1, &QComboBox::activated, this, &invoiceform::Combo1_Click);
+    connect(Combo2, &QComboBox::activated, this, &invoiceform::Combo2_Click);
+    connect(Check1, &QCheckBox::clicked, this, &invoiceform::Check1_Click);
+    connect(Check2, &QCheckBox::clicked, this, &invoiceform::Check2_Click);
+    connect(Check3, &QCheckBox::clicked, this, &invoiceform::Check3_Click);
+    connect(Text2, &QPlainTextEdit::textChanged, this, &invoiceform::Text2_Change);
+    for (QWidget* w : std::initializer_list<QWidget*>{Text2->viewport(), Label2, Label5, Image1, Label8, Label10, Label12,
+                                                      Text1, Text3, Text4})
+        w->installEventFilter(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label5, Image1, Label10, Label12})
+        w->setCursor(Qt::PointingHandCursor);
+
     // Form_Load
     loadinvoicescreensettings();
 }
@@ -222,6 +248,7 @@ void invoiceform::initialize()
     initializetotalsgrid();
     initializestatuslist();
     initializeinvoicebuttons();
+    initializesendmaillist();
 }
 
 void invoiceform::initialize2()
@@ -270,29 +297,40 @@ void invoiceform::initializestatuslist()
 
 void invoiceform::initializeinvoicebuttons()
 {
-    // Until the window's commands are part of the program the buttons are shown, disabled, with the
-    // tip that says so.
     const QList<QAction*> old = Toolbar1->actions();
     Toolbar1->clear();
     for (QAction* action : old) {
         delete action->menu();
         delete action;
     }
+    registercommands();
     for (const ifd::ToolbarButton& button : ifd::toolbarButtons()) {
+        const QString key = QString::fromUtf8(button.key);
         QAction* action = Toolbar1->addAction(QString::fromUtf8(button.caption));
-        action->setObjectName(QString::fromUtf8(button.key));
+        action->setObjectName(key);
         action->setToolTip(QString::fromUtf8(button.tip));
-        action->setStatusTip(kNotAvailableTip);
-        action->setEnabled(false);
+        action->setData(QString::fromUtf8(button.tip));   // the tip as given, which availability extends
+        // The Alt keys are the buttons' own: a key does exactly what its button does, and nothing
+        // while the button cannot be used.
+        action->setShortcut(m_commands.command(key).shortcut);
+        connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
         if (button.dropDown) {
             auto* menu = new QMenu(Toolbar1);
-            for (const auto& [key, text] : button.menu)
-                menu->addAction(QString::fromUtf8(text))->setObjectName(QString::fromUtf8(key));
+            for (const auto& [entryKey, text] : button.menu) {
+                QAction* entry = menu->addAction(QString::fromUtf8(text));
+                entry->setObjectName(QString::fromUtf8(entryKey));
+                connect(entry, &QAction::triggered, this,
+                        [this, k = entry->objectName()] { Toolbar1_ButtonMenuClick(k); });
+            }
+            // The Priority Mail entry calls what the setting of the moment asks for.
+            connect(menu, &QMenu::aboutToShow, this, &invoiceform::refreshtoolbar);
             action->setMenu(menu);
             if (auto* tool = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(action)))
                 tool->setPopupMode(QToolButton::MenuButtonPopup);
         }
     }
+    m_heldback.clear();
+    refreshtoolbar();
 }
 
 int invoiceform::itemsininvoice() const
@@ -320,14 +358,17 @@ void invoiceform::activatestuff()
     const int head = first > 0 ? first : 1;
     const QString userid = m_items.text(head, col::UserID).trimmed();
     Label5->setText(userid);
+    // An empty user ID names no buyer: asked for, it would find an entry of the buyer files whose
+    // user ID is empty.
     BuyersHooks& buyers = hooks().buyers;
-    Label12->setText(maskedcardnumber(ifd::cutAtNul(buyers.creditcardnumber(userid))));
-    QString address = ifd::cutAtNul(buyers.addresstext(userid));
+    const bool buyer = !userid.isEmpty();
+    Label12->setText(buyer ? maskedcardnumber(trimnul(buyers.creditcardnumber(userid))) : QString());
+    QString address = buyer ? trimnul(buyers.addresstext(userid)) : QString();
     // An address stored with a line end after its last line shows without it.
     address = trimBlanks(address).endsWith(QLatin1Char('\r')) ? address.left(address.lastIndexOf(QLatin1Char('\r')))
                                                                 : address;
-    Text2->setPlainText(ifd::shownText(address));
-    oldaddress = address;
+    showaddress(address);
+    oldaddress = addresstext();
 
     calculateinvoicegridtotals();
     calculatetotalsgridtotals();
@@ -341,12 +382,14 @@ void invoiceform::activatestuff()
     Check2->setChecked(selfInsured || (!insured && settings().defaultselfinsured == 1));
     Check3->setChecked(flags.contains(QLatin1Char('<')));
     oldstatus = Combo3->currentText();
-    Image1->setVisible(!userid.isEmpty() && buyers.usernotesmagic(userid, QString(), false) == QLatin1String("1"));
+    Image1->setVisible(buyer && buyers.usernotesmagic(userid, QString(), false) == QLatin1String("1"));
     Combo1->setEditText(m_items.text(head, col::PaidVia));
     Combo2->setEditText(m_items.text(head, col::ShipVia));
     Label10->setText(m_items.text(head, col::StatusDate));
     Text1->setText(m_items.text(head, col::TrackingNumber));
     g().calendardate.clear();
+    isrunning();
+    feedbackstatus();
     changed = false;
     Text3->setPlainText(ifd::shownText(m_items.text(head, col::ItemNotes)));
     applybuyercombinedpayment();
@@ -611,6 +654,32 @@ bool invoiceform::typedtextaccepted(const QString& typed)
     return false;
 }
 
+void invoiceform::keeprowsbeforeedit()
+{
+    m_rowsBeforeEdit.clear();
+    for (int r = 0; r < m_items.Rows(); ++r)
+        m_rowsBeforeEdit.push_back(m_items.rowTexts(r));
+    m_totalsFitBeforeEdit = invoicetotalsfit(m_items);
+}
+
+bool invoiceform::editkepttotalscomputable(const QString& typed)
+{
+    // A total that cannot be computed keeps the figure it showed before: the amounts on the screen
+    // would no longer add up. An invoice that already held such an amount is left to the seller.
+    if (!m_totalsFitBeforeEdit || invoicetotalsfit(m_items))
+        return true;
+    for (int r = 0; r < m_items.Rows() && r < static_cast<int>(m_rowsBeforeEdit.size()); ++r) {
+        const QStringList& cells = m_rowsBeforeEdit[static_cast<size_t>(r)];
+        for (int c = 0; c < m_items.Cols() && c < cells.size(); ++c)
+            m_items.setTextMatrix(r, c, cells[c]);
+    }
+    calculatetotalsgridtotals();
+    msgbox(QStringLiteral("\"%1\" takes the invoice beyond the largest amount it can hold; the invoice is as it was.")
+               .arg(typed),
+           MsgButtons::OkOnly, QStringLiteral("Amount Too Large"), MsgIcon::Exclamation);
+    return false;
+}
+
 void invoiceform::invoicegrid_BeforeEdit(int row, int col, bool& cancel)
 {
     enabletoolbar(false);
@@ -662,6 +731,7 @@ void invoiceform::invoicegrid_BeforeEdit(int row, int col, bool& cancel)
         return;
     }
     m_editOld = m_items.TextMatrix(row, col);
+    keeprowsbeforeedit();
 }
 
 void invoiceform::invoicegrid_AfterEdit(int row, int col)
@@ -678,6 +748,7 @@ void invoiceform::invoicegrid_AfterEdit(int row, int col)
         enabletoolbar(true);
         return;
     }
+    const bool changedBefore = changed;
     changed = true;
     enabletoolbar(true);
     if (key == col::CurrentBid)
@@ -689,6 +760,8 @@ void invoiceform::invoicegrid_AfterEdit(int row, int col)
         applyshippingrules();
         showtotals();
     }
+    if (!editkepttotalscomputable(typed))
+        changed = changedBefore;
 }
 
 void invoiceform::invoicegrid_AfterUserResize(int, int)
@@ -712,14 +785,16 @@ void invoiceform::totalsgrid_BeforeEdit(int row, int col, bool& cancel)
         enabletoolbar(true);
         return;
     }
-    if (label)
-        return;
-    if (row == salestaxrow)
+    if (label) {
+        // A label only.
+    } else if (row == salestaxrow) {
         m_editPrepared = applydefaulttax();
-    else if (row == othertaxrow)
+    } else if (row == othertaxrow) {
         m_editPrepared = applydefaultothertax();
-    else if (row == amountpaidrow)
+    } else if (row == amountpaidrow) {
         m_totals.setTextMatrix(amountpaidrow, 1, m_totals.TextMatrix(totalchargesrow, 1));
+    }
+    keeprowsbeforeedit();
 }
 
 void invoiceform::totalsgrid_AfterEdit(int row, int col)
@@ -733,6 +808,8 @@ void invoiceform::totalsgrid_AfterEdit(int row, int col)
         editabandoned(true, row, col);
         return;
     }
+    const bool changedBefore = changed;
+    const QString typed = m_totals.TextMatrix(row, col);
     changed = true;
     enabletoolbar(true);
     const bool zero = col == 1 && totalsamount(m_totals, row) == Cents(0);
@@ -772,6 +849,9 @@ void invoiceform::totalsgrid_AfterEdit(int row, int col)
     default:
         break;
     }
+    // The rows stay as the edit's start left them, a tax it applied too.
+    if (!editkepttotalscomputable(typed))
+        changed = changedBefore || m_editPrepared;
 }
 
 void invoiceform::editabandoned(bool totalsGrid, int, int)
@@ -812,6 +892,8 @@ bool invoiceform::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         totalsgrid_KeyUp(key->key(), static_cast<int>(key->modifiers()));
     }
+    if (panelevent(watched, event))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 
@@ -877,7 +959,20 @@ bool invoiceform::Form_Unload()
 {
     if (hooks().web.invoicetransfersbusy())
         return false;
+    // The close box takes no focus from a cell still being edited: its edit ends here, so that what
+    // the window shows (an amount typed, a tax its start applied) is what is written back.
+    m_itemsDelegate->commitOpenEdit();
+    m_totalsDelegate->commitOpenEdit();
+    try {
+        updateaddress();
+    } catch (const std::exception&) {
+        // The address book reports its own failures; the window still closes.
+    }
     saveinvoicescreensettings();
+    try {
+        hooks().printing.checkdazzleop();
+    } catch (const std::exception&) {
+    }
     if (changed)
         hooks().invoicerecords.applyinfofrominvoicegrid();
     windowstate().progress.setValue(0);
@@ -916,6 +1011,7 @@ bool unloadinvoiceform()
 void fillinvoicehooks()
 {
     hooks().invoice.unloadinvoiceform.fill([] { unloadinvoiceform(); });
+    hooks().invoice.shippingform.fill(showshippingform);
 }
 
 } // namespace bm

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "core/commandtable.h"
 #include "platform/grid.h"
 #include "platform/money.h"
 #include "ui_invoiceform.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QCloseEvent;
 class QResizeEvent;
@@ -17,6 +20,25 @@ namespace bm {
 namespace invoiceform_detail {
 class CellDelegate;
 }
+
+// What the panel of the invoice window holds, as the invoice records copy it into the item rows and
+// the letters and printouts read it. Multi-line texts have CR LF between their lines.
+struct InvoicePanel {
+    QString status;          // without the blanks around it
+    bool statusvalid = false; // an entry of the status list
+    QString oldstatus;       // the status when the invoice was filled in
+    QString statusdate;      // Label10
+    QString invoicenumber;
+    QString notes;
+    QString paidvia;
+    QString shipvia;
+    QString tracking;
+    QString email;
+    QString address;
+    Qt::CheckState verified = Qt::Unchecked;    // Check1, "Flags" letter "V"
+    Qt::CheckState selfinsured = Qt::Unchecked; // Check2, "S" or "I"
+    Qt::CheckState flagged = Qt::Unchecked;     // Check3, "<"
+};
 
 // The invoice window: the sale records of one buyer that make up one invoice, in the item grid
 // `invoicegrid` (one record per row, by column key), the nine totals in `totalsgrid` under it, and
@@ -49,6 +71,8 @@ public:
     void initializestatuslist();
     bool notinstatuslist(const QString& status) const;
     void initializeinvoicebuttons();
+    // The Send Email menu: one entry per form letter of the status table.
+    void initializesendmaillist();
 
     // ---- totals, taxes, charges and payments ----
     void calculateinvoicegridtotals();
@@ -71,6 +95,59 @@ public:
     void checkpaidamount();
     void applyshippingrules();
     void applybuyercombinedpayment();
+
+    // ---- the status update ----
+    // The seller chose a status from the list (or typed one and pressed Enter).
+    void Combo3_Click();
+    // Numbers the invoice, marks its items sold, writes the HTML invoice, insists on an amount, a
+    // payment method and a shipper for the paid and shipped statuses, and copies the panel into the
+    // item rows. A question the seller cancels puts the status and date back as the rows hold them.
+    void update();
+    void updatetowinningstatus();
+    void checkpaidvia();
+    void checkshipvia();
+    bool invalidstatus() const;
+    void updatestatushist(const QString& history);
+    // While an item runs: no status, status date, letter, printout or feedback.
+    void isrunning();
+    void updateinvoicenumber();
+    // The form letter of the chosen status becomes the one Send Email sends.
+    void findemailtype();
+
+    // ---- the buyer panel ----
+    void Check1_Click();
+    void Check2_Click();
+    void Check3_Click();
+    void Combo1_Click();
+    void Combo2_Click();
+    void Text2_Change();
+    void Text2_DblClick();
+    void Label2_DblClick();
+    void Label5_Click();
+    void Image1_Click();
+    void Label8_DblClick();
+    void Label10_MouseDown(int button);
+    void Label12_Click();
+    // Stores an edited address in the buyer's address book entry.
+    void updateaddress();
+    void addtoaddressbookque();
+    void updateaddressfrompaypal();
+    void notesaction();
+    void shownotesicon();
+    void applynotestoinvoicegrid(const QString& flag);
+    InvoicePanel panel() const;
+
+    // ---- the toolbar and its keys ----
+    // A button (or its Alt key) and an entry of a button's menu: the command of that key.
+    void Toolbar1_ButtonClick(const QString& key);
+    void Toolbar1_ButtonMenuClick(const QString& key);
+    // The window's commands: every button and menu entry of the toolbar by its key.
+    const CommandTable& commands() const { return m_commands; }
+
+    // ---- the buyer's other items ----
+    void seeifwinningotheritems();
+    void seeifincongrats();
+    void feedbackstatus();
 
     // ---- window settings ----
     void loadinvoicescreensettings();
@@ -125,6 +202,11 @@ private:
     void editabandoned(bool totalsGrid, int row, int col);
     // Whether typed text may stand in the cell (an amount cell takes an amount); a refusal is told.
     bool typedtextaccepted(const QString& typed);
+    // The item rows as an edit found them once it opened (after what its start prepared).
+    void keeprowsbeforeedit();
+    // False, with the rows put back as the edit found them and the seller told, when what `typed`
+    // made of the rows leaves a total that cannot be computed (while every total could be before).
+    bool editkepttotalscomputable(const QString& typed);
     // The item grid as wide as its shown columns, the totals grid under it as wide as its two.
     void sizegrids();
     void fititemnumbers();
@@ -132,6 +214,24 @@ private:
     // seller cancelled.
     bool applytaxat(Rate stored, QStringView taxKey);
     void enabletoolbar(bool enabled);
+
+    // The toolbar's commands, and each button shown as its command and the rules allow.
+    void registercommands();
+    void refreshtoolbar();
+    // A button's command (`button`) or a menu entry's: the label program's number picked up first.
+    void runtoolbarcommand(const QString& key, bool button);
+    void nextinvoice();
+    void closeinvoice();
+    void printcondensed();
+    void sendletter(const QString& title);
+    void labelcommand(const QString& key);
+    // The address box in the form the program keeps (CR LF), and shown.
+    QString addresstext() const;
+    void showaddress(const QString& address);
+    // The status box: the seller's choice withdrawn, the status and date as the rows hold them.
+    void withdrawstatus();
+    // The panel's clickable labels and boxes that tell when they are clicked or entered.
+    bool panelevent(QObject* watched, QEvent* event);
 
     Grid m_items;
     Grid m_totals;
@@ -143,6 +243,13 @@ private:
     int m_editCol = -1;
     QString m_editOld;
     bool m_editPrepared = false;
+    std::vector<QStringList> m_rowsBeforeEdit;
+    bool m_totalsFitBeforeEdit = true;
+    CommandTable m_commands;
+    // Buttons that the invoice's items hold back (running items, feedback given), by key.
+    QSet<QString> m_heldback;
+    // A command of the window runs: no second one starts from a key or a click in its yields.
+    bool m_commandrunning = false;
 };
 
 // The one invoice window: made, hidden, by the first call; released by unloadinvoiceform, after

@@ -76,6 +76,23 @@ InvoiceTotals suminvoicetotals(const Grid& invoicegrid)
     return t;
 }
 
+bool invoicetotalsfit(const Grid& invoicegrid)
+{
+    for (int row : itemrows(invoicegrid)) {
+        const RecordRowTotals own = recordrowtotals(invoicegrid, row);
+        if (!own.subTotal || !own.total || !own.due)
+            return false;
+    }
+    // Every row's own totals are computed, so the cells the sums read are current.
+    const InvoiceTotals t = suminvoicetotals(invoicegrid);
+    for (const std::optional<Cents>* sum : {&t.subtotal, &t.salestax, &t.shipping, &t.packing, &t.insurance, &t.other,
+                                            &t.total, &t.paid, &t.due}) {
+        if (!*sum)
+            return false;
+    }
+    return true;
+}
+
 void calculatetotalsgridtotals(const Grid& invoicegrid, Grid& totalsgrid)
 {
     const InvoiceTotals t = suminvoicetotals(invoicegrid);

@@ -56,6 +56,10 @@ struct InvoiceTotals {
     std::optional<Cents> due;
 };
 InvoiceTotals suminvoicetotals(const Grid& invoicegrid);
+// Whether every total of the rows as calculateinvoicegridtotals left them can be computed, each
+// row's own and the invoice's: no amount, product or sum beyond 64-bit cents and no quantity beyond
+// a 32-bit count. Where one cannot, its cell still shows what it was before.
+bool invoicetotalsfit(const Grid& invoicegrid);
 // The sums into column 1 of the totals grid; a total that cannot be computed keeps its cell.
 void calculatetotalsgridtotals(const Grid& invoicegrid, Grid& totalsgrid);
 

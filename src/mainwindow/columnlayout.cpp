@@ -47,18 +47,11 @@ std::optional<int> shortOf(const QByteArray& line)
     return static_cast<int>(r);
 }
 
+// Every code is kept as written: one the program does not set itself (a layout written by another
+// copy, or by hand) must come back unchanged from a load and a save.
 ColAlign alignOf(int code)
 {
-    switch (code) {
-    case 1:
-        return ColAlign::Left;
-    case 4:
-        return ColAlign::Center;
-    case 7:
-        return ColAlign::Right;
-    default:
-        return ColAlign::General;
-    }
+    return static_cast<ColAlign>(code);
 }
 
 void applyDefaults(Grid& grid)
@@ -89,10 +82,17 @@ QString columnlayoutpath(const QString& folderKey)
 {
     const QString status = statusnameofkey(folderKey);
     // A status refused a folder file (named like one of the program's own files) has no layout file
-    // either: "Archive" would be the archive grid's layout.
+    // either.
     if (!statusnameallowed(status, {}, nullptr))
         return {};
-    return g().apppath + QStringLiteral("/Config/") + safefilename(status) + QStringLiteral("_Set.cfg");
+    QString name = safefilename(status);
+    // "Archive" and "Inventory" would be the archive grid's and the inventory grid's own layouts. Such a
+    // status keeps its layout under a name with a blank, which no status's safe file name holds.
+    for (const char* grid : {"Archive", "Inventory"}) {
+        if (name.compare(QLatin1String(grid), Qt::CaseInsensitive) == 0)
+            name = QStringLiteral("Status ") + name;
+    }
+    return g().apppath + QStringLiteral("/Config/") + name + QStringLiteral("_Set.cfg");
 }
 
 QByteArray columnlayouttext(const Grid& grid, int leftCol)
@@ -120,7 +120,8 @@ void savecolumnsettings(const Grid& grid, const QString& folderKey, int leftCol)
     if (path.isEmpty())
         return;
     try {
-        writeFileAtomically(path, columnlayouttext(grid, leftCol));
+        // Saved at every save of the folder: a layout the file holds already is not written again.
+        writeFileIfChanged(path, columnlayouttext(grid, leftCol));
     } catch (const TableFileError&) {
         QFile::remove(path);
     }

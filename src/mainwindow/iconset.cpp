@@ -204,8 +204,16 @@ void loadicons(ImageList& treePictures, ImageList& gridPictures)
     for (const QString& key : toolbarIconKeys())
         gridPictures.add(key, drawIcon(key));
     treePictures.clear();
-    QStringList files =
+    const QStringList all =
         QDir(isd::iconsFolder()).entryList({QStringLiteral("*.ico")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // The program's own pictures first, whatever their names' place: the tree cannot be built without
+    // them, and forty of the seller's pictures named before "paid" must not push them out of the list.
+    const QStringList own = treeIconKeys();
+    QStringList files;
+    QStringList others;
+    for (const QString& file : all)
+        (own.contains(iconkeyoffile(file)) ? files : others).append(file);
+    files += others;
     if (files.size() > kMaxTreeIcons)
         files = files.mid(0, kMaxTreeIcons);
     for (const QString& file : files) {

@@ -24,9 +24,10 @@ inline constexpr int kMaxTreeIcons = 51;
 void installicons();
 // The key of an icon file: its name up to the first period, in lower case ("Paid.ico" is "paid").
 QString iconkeyoffile(const QString& fileName);
-// ImageList1 from the *.ico files of \Icons\ in alphabetical order, at most the first 51, each under
-// its file's key (a file added later joins at the next start); a file that cannot be read ends the
-// loading with the error box "Error Initializing Imagelist". ImageList2 from the drawn pictures.
+// ImageList1 from the *.ico files of \Icons\, at most 51, each under its file's key (a file added
+// later joins at the next start): the program's own set first, then the others in alphabetical
+// order; a file that cannot be read ends the loading with the error box "Error Initializing
+// Imagelist". ImageList2 from the drawn pictures.
 void loadicons(ImageList& treePictures, ImageList& gridPictures);
 
 } // namespace bm

@@ -54,9 +54,12 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 
+#include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace bm {
 
@@ -74,10 +77,10 @@ void runShutdownStep(Step&& step)
 }
 
 // The shown folder, then the settings once they were loaded (never the first-start values over a
-// file that was never read).
+// file that was never read). What holds its file unchanged is not written again.
 void saveFolderAndSettings()
 {
-    runShutdownStep([] { savefolder(g().currentfolderkey); });
+    runShutdownStep([] { saveFolderIfChanged(g().currentfolderkey); });
     if (g().configloaded)
         runShutdownStep([] { saveconfig(); });
 }
@@ -96,6 +99,36 @@ void styleRecordGrid(GridView& view)
     view.setPalette(palette);
     view.setAlternatingRowColors(true);
 }
+
+// A failure of the browser engine as it starts ends the program inside the engine: its message
+// reaches the seller in a box first, instead of only the terminal (or nothing) before the program is gone.
+QtMessageHandler& handlerBeforeEngineStart()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+void tellEngineStartFailure(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        dialogs().message(QStringLiteral("Error # 1 | The browser engine could not start: ") + message,
+                          QStringLiteral("Error Starting the Browser Engine"), MsgButtons::OkOnly, MsgIcon::Critical);
+    }
+    if (QtMessageHandler previous = handlerBeforeEngineStart())
+        previous(type, context, message);
+    else
+        std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')), stderr);
+}
+
+// Watches the engine's start: from the window's creation until its first page is asked for.
+class EngineStartWatch
+{
+public:
+    EngineStartWatch() { handlerBeforeEngineStart() = qInstallMessageHandler(tellEngineStartFailure); }
+    ~EngineStartWatch() { qInstallMessageHandler(handlerBeforeEngineStart()); }
+    EngineStartWatch(const EngineStartWatch&) = delete;
+    EngineStartWatch& operator=(const EngineStartWatch&) = delete;
+};
 
 } // namespace mainform_detail
 
@@ -131,7 +164,11 @@ mainform::mainform(QWidget* parent)
                               this);
 
     connect(m_treeBinder, &TreeBinder::NodeClick, this, [](const QString& key) { treeview_NodeClick(key); });
-    connect(m_treeBinder, &TreeBinder::MouseDown, this, [](int button) { treeview_MouseDown(button); });
+    connect(m_treeBinder, &TreeBinder::MouseDown, this,
+            [](int button, const QString& key) { treeview_MouseDown(button, key); });
+    connect(m_treeBinder, &TreeBinder::DragDrop, this, [](const QString& key) { treeview_DragDrop(key); });
+    // The shown folder's selected records are dragged onto a status folder of the tree.
+    fromgrid->setDragsSelectedRows(true);
     connect(m_treeBinder, &TreeBinder::Expand, this, [](const QString& key) { setnodeexpanded(key, true); });
     connect(m_treeBinder, &TreeBinder::Collapse, this, [](const QString& key) { setnodeexpanded(key, false); });
     // Checked when the window is made; the wallpaper then decides.
@@ -150,6 +187,17 @@ mainform::mainform(QWidget* parent)
     // The cells' own events; made after the handlers above, so a right click on the key row runs the
     // column's alignment before the item number is copied.
     m_gridEvents = new RecordGridEvents(*fromgrid, grid, this);
+    // Ctrl+F in the browser pane is the menu's Search WebBrowser Document.
+    auto* find = new QShortcut(QKeySequence::Find, WebBrowser, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [] { commandtable().run(QStringLiteral("searchbrowser")); });
+    // The engine's page process may fail to start, or end later: the seller learns why the pane is blank.
+    connect(WebBrowser, &Browser::PageProcessEnded, this, [](const QString& why) {
+        QTimer::singleShot(0, [why] {
+            dialogs().message(QStringLiteral("The browser pane's page process ") + why
+                                  + QStringLiteral(".\n\nThe pane opens pages again at the next address."),
+                              QStringLiteral("Browser Engine Error"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+        });
+    });
     // Auto-refresh counts down exactly while its button is pressed.
     connect(&ws.toolbar, &CommandModel::commandChanged, this, [this](const QString& key) {
         if (key != commandkeys::AutoRefresh)
@@ -225,6 +273,23 @@ void mainform::onGridMouseDown(int button, int shift, int x, int y)
 
 mainform::~mainform()
 {
+    // The binders and the work area watch the form's widgets with event filters, and would go after
+    // them as children made later: a widget's last events then reached a filter that took the
+    // half-destroyed widget for what it had been. They go first, while every widget is whole.
+    delete m_gridEvents;
+    delete m_workArea;
+    delete m_timers;
+    delete m_gridBinder;
+    delete m_statusBinder;
+    delete m_commandsBinder;
+    delete m_treeBinder;
+    m_gridEvents = nullptr;
+    m_workArea = nullptr;
+    m_timers = nullptr;
+    m_gridBinder = nullptr;
+    m_statusBinder = nullptr;
+    m_commandsBinder = nullptr;
+    m_treeBinder = nullptr;
     resetHooks();
     unregisterMainWindowCommands();
 }
@@ -292,6 +357,23 @@ void mainform::fillHooks()
     });
     h.iconpicture.fill([this](const QString& key) { return ImageList1.picture(key).toImage(); });
     h.initgrids.fill([] { bm::initgrids(); });
+    // The record grid's own set-up again, for a folder file that brought no key row: the key row as
+    // its one fixed row, no frozen columns, and its look.
+    h.initfromgrid.fill([this] {
+        Grid& grid = bm::fromgrid();
+        grid.setFixedRows(1);
+        grid.setFixedCols(0);
+        mainform_detail::styleRecordGrid(*m_fromgridView);
+    });
+    // The shown folder's records take the work area back from the inventory and an archive month.
+    h.showfromgrid.fill([this] {
+        Hooks& all = hooks();
+        if (all.archive.archivegridvisible())
+            all.archive.hidearchivegrid();
+        if (all.inventory.inventorygridvisible())
+            all.inventory.hideinventorygrid();
+        m_fromgridView->setVisible(true);
+    });
     h.setheadericons.fill(
         [this] { bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button)); });
     h.savecolumnsettings.fill([this](const QString& folderKey) {
@@ -319,6 +401,7 @@ void mainform::fillHooks()
     h.browserforward.fill([] { bm::browserforward(); });
     h.browserstop.fill([] { bm::browserstop(); });
     h.browserrefresh.fill([] { bm::browserrefresh(); });
+    h.browserfind.fill([] { bm::browserfind(); });
     h.browsertitle.fill([] { return bm::browsertitle(); });
     h.browserlocationurl.fill([] { return bm::browserlocation(); });
     h.choosewallpaper.fill([] { bm::choosewallpaper(); });
@@ -364,6 +447,8 @@ bool mainform::Form_Load()
     hide();
     fillHooks();
     m_commandsBinder->refreshAvailability();
+    // The records come first: no browser engine starts before the grid (or the pane) was painted.
+    Browser::holdEnginesUntilPainted(this, {fromgrid->viewport(), WebBrowser});
     const StartupResult result = initprogram();
     if (result != StartupResult::Ready || m_ending) {
         m_skipshutdownsave = true;
@@ -416,9 +501,11 @@ void mainform::closeEvent(QCloseEvent* event)
 
 int runMainWindow(QApplication& app)
 {
+    std::optional<mainform_detail::EngineStartWatch> watch(std::in_place);
     mainform window;
     if (!window.Form_Load())
         return window.endedOnError() ? 1 : 0;
+    watch.reset();
     return app.exec();
 }
 

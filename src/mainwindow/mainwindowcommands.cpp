@@ -9,6 +9,7 @@
 #include "mainwindow/workarea.h"
 #include "core/windowstate.h"
 #include "mainwindow/menucommands.h"
+#include "mainwindow/toolbarcommands.h"
 #include "web/internetsetupform.h"
 #include "web/netform.h"
 
@@ -21,9 +22,10 @@ void stopcommand()
     Globals& gl = g();
     const bool countingDown = gl.autorefreshon;
     if (countingDown) {
-        // The countdown timer follows the button.
+        // The countdown timer follows the button; the countdown's last text must not stay behind.
         gl.autorefreshon = false;
         windowstate().toolbar.setPressed(commandkeys::AutoRefresh, false);
+        tellautorefreshstopped();
     }
     if (hooks().web.refreshrunning()) {
         // The flag first: the closing steps and the refresh's own checks see it.

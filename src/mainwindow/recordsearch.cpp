@@ -202,8 +202,9 @@ void searchdescription(const QString& term, bool allfolders)
             hooks().invoicerecords.showinvoices();
             const bool stopped = std::exchange(g().dialogcancelled, false);
             // A folder that could not be saved stays shown (the seller was told): loading another
-            // over it would lose what the invoices changed in it.
-            if (!savefolder(g().currentfolderkey))
+            // over it would lose what the invoices changed in it. One they left unchanged is not
+            // written again.
+            if (!saveFolderIfChanged(g().currentfolderkey))
                 return;
             if (stopped)
                 break;
@@ -248,7 +249,7 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
             }
             grid.setSelectedRows(matches);
             hooks().invoicerecords.showinvoices();
-            if (allfolders && !savefolder(g().currentfolderkey)) {
+            if (allfolders && !saveFolderIfChanged(g().currentfolderkey)) {
                 windowstate().status.setText(QString());
                 return;
             }

@@ -34,6 +34,9 @@ StatusBinder::StatusBinder(const StatusWidgets& widgets, WindowState& state, QOb
     if (QProgressBar* bar = m_widgets.progressBar) {
         m_progressPalette = bar->palette();
         bar->setTextVisible(false);
+        m_progressLater.setSingleShot(true);
+        m_progressLater.setInterval(kProgressRepaintMs);
+        connect(&m_progressLater, &QTimer::timeout, this, &StatusBinder::showProgress);
         connect(&state.progress, &ProgressModel::changed, this, &StatusBinder::showProgress);
         showProgress();
     }
@@ -56,6 +59,7 @@ void StatusBinder::stopFollowing()
 {
     for (QObject* model : std::initializer_list<QObject*>{&m_state.status, &m_state.progress, &m_state.pointer})
         disconnect(model, nullptr, this, nullptr);
+    m_progressLater.stop();
 }
 
 void StatusBinder::showText(const QString& text)
@@ -84,11 +88,30 @@ void StatusBinder::showProgress()
 {
     QProgressBar* bar = m_widgets.progressBar;
     const ProgressModel::State& s = m_state.progress.state();
+    // A long operation moves the value once per record, and every move the bar can show is a
+    // repaint done there and then; the colours change once per operation, and a new palette makes
+    // the bar work out its whole style again.
+    const bool sameOtherwise = m_progressShown && s.minimum == m_progressShown->minimum
+                            && s.maximum == m_progressShown->maximum && s.visible == m_progressShown->visible
+                            && s.bar == m_progressShown->bar && s.back == m_progressShown->back;
+    const bool atAnEnd = s.value <= std::min(s.minimum, s.maximum) || s.value >= std::max(s.minimum, s.maximum);
+    if (sameOtherwise && !atAnEnd && m_progressShownSince.isValid()
+        && m_progressShownSince.elapsed() < kProgressRepaintMs) {
+        if (!m_progressLater.isActive())
+            m_progressLater.start();
+        return;
+    }
+    m_progressLater.stop();
+    m_progressShownSince.start();
+    const bool coloursShown = m_progressShown && s.bar == m_progressShown->bar && s.back == m_progressShown->back;
+    m_progressShown = s;
     const int minimum = std::min(s.minimum, s.maximum);
     bar->setRange(minimum, std::max(s.minimum, s.maximum));
     // The bar cannot show a value outside its range; it shows the nearest end.
     bar->setValue(std::clamp(s.value, bar->minimum(), bar->maximum()));
     bar->setVisible(s.visible);
+    if (coloursShown)
+        return;
     QPalette palette = m_progressPalette;
     palette.setColor(QPalette::Highlight, s.bar.isValid() ? s.bar : m_progressPalette.color(QPalette::Highlight));
     palette.setColor(QPalette::Base, s.back.isValid() ? s.back : m_progressPalette.color(QPalette::Base));

@@ -4,7 +4,11 @@
 
 #include <QMap>
 #include <QObject>
+#include <QElapsedTimer>
 #include <QPalette>
+#include <QTimer>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -47,6 +51,13 @@ private:
     WindowState& m_state;
     QPalette m_textPalette;     // browsertext's own palette, for the idle colour
     QPalette m_progressPalette; // the progress bar's own palette, for colours left at their default
+    // What the bar shows, and since when: a value alone moves the bar at most once per
+    // kProgressRepaintMs (the bar repaints at once, in the middle of the operation); the latest value
+    // follows when that time is up, and a range, visibility, colour or end of the range at once.
+    static constexpr int kProgressRepaintMs = 40;
+    std::optional<ProgressModel::State> m_progressShown;
+    QElapsedTimer m_progressShownSince;
+    QTimer m_progressLater;
 };
 
 } // namespace bm

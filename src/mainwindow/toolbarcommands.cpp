@@ -7,6 +7,7 @@
 #include "core/windowstate.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "web/webglobals.h"
 
 namespace bm {
 
@@ -64,10 +65,21 @@ void autorefreshcommand()
         if (!gl.autorefreshon)
             return;
         gl.autorefreshon = false;
+        tellautorefreshstopped();
         enabletoolbar();
         tbc::applyviewmode(gl.savedviewmode);
         doevents();
     }
+}
+
+void tellautorefreshstopped()
+{
+    // Only the countdown's own text is replaced: a refresh's report beside it stays to be read.
+    StatusLineModel& status = windowstate().status;
+    const QString problem = webg().refreshproblem;
+    if (status.text().startsWith(QLatin1String("Auto-Refresh Starts in")))
+        status.setText(QStringLiteral("Auto-Refresh Stopped")
+                       + (problem.isEmpty() ? QString() : QStringLiteral("  |  ") + problem));
 }
 
 void refreshdatacommand()

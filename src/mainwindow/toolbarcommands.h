@@ -13,6 +13,9 @@ namespace bm {
 // setup or another folder than "Current & Recent" is shown; cannot be switched off while a posted
 // request runs. Reads the button's pressed value, which the press has set.
 void autorefreshcommand();
+// The status line once the automatic refresh is switched off: the countdown's text gives way to
+// "Auto-Refresh Stopped" (a refresh's report that stood beside it stays).
+void tellautorefreshstopped();
 // "RefreshData": refused with a message while the refresh is disabled; otherwise, while the button
 // is pressed, the refresh of seller data.
 void refreshdatacommand();

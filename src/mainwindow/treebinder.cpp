@@ -1,10 +1,16 @@
 #include "mainwindow/treebinder.h"
 
+#include "core/foldertree.h"
 #include "core/foldertreemodel.h"
 #include "mainwindow/imagelist.h"
+#include "platform/gridview.h"
 
+#include <QDropEvent>
 #include <QEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPalette>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -46,6 +52,8 @@ TreeBinder::TreeBinder(QTreeWidget& tree, FolderTreeModel& model, const ImageLis
     tree.setSelectionMode(QAbstractItemView::SingleSelection);
     tree.installEventFilter(this);
     tree.viewport()->installEventFilter(this);
+    // Records are dropped on a folder; the tree's own drag and drop of its items stays off.
+    tree.viewport()->setAcceptDrops(true);
 
     connect(&model, &FolderTreeModel::nodeAdded, this, &TreeBinder::addItem);
     connect(&model, &FolderTreeModel::nodeRemoved, this, &TreeBinder::removeItem);
@@ -56,6 +64,7 @@ TreeBinder::TreeBinder(QTreeWidget& tree, FolderTreeModel& model, const ImageLis
     connect(&model, &FolderTreeModel::expansionChanged, this, &TreeBinder::showExpansion);
     connect(&model, &FolderTreeModel::nodeRekeyed, this, &TreeBinder::rekeyItem);
     connect(&model, &FolderTreeModel::childrenReordered, this, &TreeBinder::reorderChildren);
+    connect(&model, &FolderTreeModel::dropHighlightChanged, this, &TreeBinder::showDropHighlight);
 
     // A window takes its tree down before its binders: from then on the model has no one to show it.
     connect(&tree, &QObject::destroyed, this, [this] { disconnect(&m_model, nullptr, this, nullptr); });
@@ -91,6 +100,8 @@ void TreeBinder::rebuild()
         showExpansion(key, m_model.isExpanded(key));
     m_tree.setEnabled(m_model.isEnabled());
     showSelection(m_model.selectedKey().value_or(QString()));
+    m_highlighted.clear();
+    showDropHighlight(m_model.dropHighlight());
 }
 
 void TreeBinder::addItem(const QString& key)
@@ -126,6 +137,8 @@ void TreeBinder::rekeyItem(const QString& key, const QString& newKey)
         return;
     item->setData(0, tbd::kKeyRole, newKey);
     m_items.insert(newKey, item);
+    if (m_highlighted == key)
+        m_highlighted = newKey;
 }
 
 void TreeBinder::reorderChildren(const QString& parentKey)
@@ -188,6 +201,52 @@ void TreeBinder::showSelection(const QString& key)
     m_syncing = false;
 }
 
+void TreeBinder::showDropHighlight(const QString& key)
+{
+    // The mark is the selection's colours on the node, so that the seller sees where the records go
+    // while the selection stays on the folder shown.
+    if (QTreeWidgetItem* was = m_items.value(m_highlighted)) {
+        was->setData(0, Qt::BackgroundRole, QVariant());
+        was->setData(0, Qt::ForegroundRole, QVariant());
+    }
+    m_highlighted = key;
+    if (QTreeWidgetItem* item = m_items.value(key)) {
+        const QPalette palette = m_tree.palette();
+        item->setBackground(0, palette.brush(QPalette::Active, QPalette::Highlight));
+        item->setForeground(0, palette.brush(QPalette::Active, QPalette::HighlightedText));
+    }
+}
+
+bool TreeBinder::dragEvent(QEvent* event)
+{
+    if (event->type() == QEvent::DragLeave) {
+        m_model.clearDropHighlight();
+        return true;
+    }
+    auto* drop = static_cast<QDropEvent*>(event);
+    const bool records = drop->mimeData() && drop->mimeData()->hasFormat(GridView::kRowsMimeType);
+    const QString key = keyOf(m_tree.itemAt(drop->position().toPoint()));
+    // Only a status folder takes records, and none while a long operation runs.
+    if (!records || m_model.ignoresClicks() || nodekind(key) != NodeKind::StatusFolder) {
+        m_model.clearDropHighlight();
+        // Entering is taken all the same, or the tree would hear nothing of the drag moving on.
+        if (event->type() == QEvent::DragEnter && records)
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
+    }
+    if (event->type() != QEvent::Drop) {
+        m_model.setDropHighlight(key);
+        drop->acceptProposedAction();
+        return true;
+    }
+    drop->acceptProposedAction();
+    // The drag still runs its own event loop: the move (with its question) waits until it is over.
+    QTimer::singleShot(0, this, [this, key] { Q_EMIT DragDrop(key); });
+    return true;
+}
+
 void TreeBinder::onCurrentItemChanged(QTreeWidgetItem* current)
 {
     // A mouse choice is made by the click that ends it (so that clicking the chosen node again is a
@@ -212,6 +271,17 @@ void TreeBinder::onItemClicked(QTreeWidgetItem* item)
 
 bool TreeBinder::eventFilter(QObject* watched, QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        if (watched == m_tree.viewport())
+            return dragEvent(event);
+        break;
+    default:
+        break;
+    }
     if (!isChoosingInput(event->type()))
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonRelease && m_mouseChoice) {
@@ -227,14 +297,15 @@ bool TreeBinder::eventFilter(QObject* watched, QEvent* event)
         return true;
     if (event->type() == QEvent::MouseButtonPress) {
         const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QString under = watched == m_tree.viewport() ? keyOf(m_tree.itemAt(at)) : QString();
         if (button == Qt::RightButton) {
-            Q_EMIT MouseDown(2);
+            Q_EMIT MouseDown(2, under);
             return true;
         }
         m_mouseChoice = true;
-        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-        m_pressedKey = watched == m_tree.viewport() ? keyOf(m_tree.itemAt(at)) : QString();
-        Q_EMIT MouseDown(button == Qt::MiddleButton ? 4 : 1);
+        m_pressedKey = under;
+        Q_EMIT MouseDown(button == Qt::MiddleButton ? 4 : 1, under);
     }
     else if (event->type() == QEvent::KeyPress)
         m_mouseChoice = false;

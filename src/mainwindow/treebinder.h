@@ -40,9 +40,12 @@ Q_SIGNALS:
     void NodeClick(const QString& key);
     void Expand(const QString& key);
     void Collapse(const QString& key);
-    // A mouse button pressed over the tree: 1 left, 2 right, 4 middle. A right press does not
-    // change the selection.
-    void MouseDown(int button);
+    // A mouse button pressed over the tree: 1 left, 2 right, 4 middle, with the node under the
+    // pointer ("" for none). A right press changes neither the selection nor anything else.
+    void MouseDown(int button, const QString& key);
+    // Rows dragged from the record grid were dropped on this node (a status folder). Sent once the
+    // drag is over, never from inside it.
+    void DragDrop(const QString& key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,6 +61,9 @@ private:
     void onCurrentItemChanged(QTreeWidgetItem* current);
     void onItemClicked(QTreeWidgetItem* item);
     void forget(QTreeWidgetItem* item);
+    void showDropHighlight(const QString& key);
+    // The drag of records over the tree: the status folder under it is marked as the target.
+    bool dragEvent(QEvent* event);
 
     QTreeWidget& m_tree;
     FolderTreeModel& m_model;
@@ -66,6 +72,7 @@ private:
     bool m_syncing = false;
     bool m_mouseChoice = false; // the current change comes from a mouse press (a click may follow)
     QString m_pressedKey;       // the node under that press ("" for none)
+    QString m_highlighted;      // the node showing the drop target's mark
 };
 
 } // namespace bm

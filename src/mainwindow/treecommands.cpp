@@ -153,15 +153,26 @@ void runpostingcommand(const QString& key)
     }
 }
 
-void treeview_MouseDown(int button)
+void treeview_MouseDown(int button, const QString& key)
 {
     if (tcd::busyNow() || button != 2)
         return;
-    dropontostatusfolder(tcd::selectedNodeKey());
+    dropontostatusfolder(key);
+}
+
+void treeview_DragDrop(const QString& key)
+{
+    if (tcd::busyNow()) {
+        windowstate().tree.clearDropHighlight();
+        return;
+    }
+    dropontostatusfolder(key);
 }
 
 void dropontostatusfolder(const QString& folderkey)
 {
+    // The mark goes whatever follows: a drop refused here must not leave a node marked.
+    windowstate().tree.clearDropHighlight();
     // Records move only from the folder view.
     if (hooks().archive.archivegridvisible() || hooks().inventory.inventorygridvisible())
         return;

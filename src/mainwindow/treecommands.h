@@ -14,11 +14,15 @@ class Grid;
 // bookmarked page, form letter or archive month is shown, or its posting command runs. Does nothing
 // while the window is busy.
 void treeview_NodeClick(const QString& key);
-// A press of a mouse button over the tree (1 left, 2 right): the right button hands the records
-// selected in the record grid to the status folder of the selected node.
-void treeview_MouseDown(int button);
-// Moves the selected records of the shown folder to the status folder of that key, after the move's
-// own confirmation; nothing while the inventory or archive grid is shown or for any other node.
+// A press of a mouse button over the tree (1 left, 2 right) on the node `key` ("" for none): the
+// right button hands the records selected in the record grid to that node's status folder. The
+// node pressed, not the selected one: the selected node is the folder shown. Nothing while busy.
+void treeview_MouseDown(int button, const QString& key);
+// Records dragged from the record grid were dropped on the node: the same move. Nothing while busy.
+void treeview_DragDrop(const QString& key);
+// Takes the drop target's mark off the tree, then moves the selected records of the shown folder to
+// the status folder of that key, after the move's own confirmation; nothing while the inventory or
+// archive grid is shown or for any other node.
 void dropontostatusfolder(const QString& folderkey);
 // Runs one of the sixteen posting commands ("AP-Post"); another key does nothing.
 void runpostingcommand(const QString& key);

@@ -73,7 +73,8 @@ WorkArea::WorkArea(QMainWindow& window, const Parts& parts, QObject* parent)
     // Every change of the status line, typed or written by a procedure, is its Change event.
     connect(&windowstate().status, &StatusLineModel::textChanged, this, [this] { browsertext_Change(); });
     m_browsertext->installEventFilter(this);
-    m_fromgrid->viewport()->installEventFilter(this);
+    m_fromgridViewport = m_fromgrid->viewport();
+    m_fromgridViewport->installEventFilter(this);
 }
 
 WorkArea::~WorkArea()
@@ -111,7 +112,7 @@ bool WorkArea::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == m_fromgrid->viewport() && event->type() == QEvent::Resize && !m_wallpaper.isNull()
+    if (watched == m_fromgridViewport && event->type() == QEvent::Resize && !m_wallpaper.isNull()
         && m_wallpaperCentred)
         paintWallpaper();
     return QObject::eventFilter(watched, event);
@@ -288,6 +289,27 @@ void browserstop()
 void browserrefresh()
 {
     vmd::onPane([](Browser& b) { b.Refresh(); });
+}
+
+void browserfind()
+{
+    WorkArea* area = WorkArea::current();
+    if (!area)
+        return;
+    const std::optional<QString> text = dialogs().input(QStringLiteral("Find in the Page:"),
+                                                        QStringLiteral("Search WebBrowser Document"), area->lastFind());
+    if (!text)
+        return;
+    area->setLastFind(*text);
+    area->WebBrowser().takeFocus();
+    // An empty text takes the marks away and says nothing.
+    findInPage(area->WebBrowser(), *text, [shown = *text](int matches, int active) {
+        if (shown.isEmpty())
+            return;
+        const QString quoted = QLatin1Char('"') + shown + QLatin1Char('"');
+        windowstate().status.setText(matches > 0 ? quoted + QStringLiteral(" Found: %1 of %2").arg(active).arg(matches)
+                                                 : quoted + QStringLiteral(" Not Found"));
+    });
 }
 
 bool typeditemnumber(const QString& typed)

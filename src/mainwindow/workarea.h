@@ -60,6 +60,10 @@ public:
     tipform* tipWindow() const;
     void setTipWindow(tipform* tip);
 
+    // The text the seller last looked for in the page (offered again by the next find).
+    QString lastFind() const { return m_lastFind; }
+    void setLastFind(const QString& text) { m_lastFind = text; }
+
     // The address line's events.
     void browsertext_Change();
     void browsertext_KeyDown(int keyCode, int shift);
@@ -79,6 +83,7 @@ private:
     QPointer<Browser> m_browser;
     QPointer<QLineEdit> m_browsertext;
     QPointer<GridView> m_fromgrid; // watched until the window takes them down
+    QPointer<QWidget> m_fromgridViewport; // compared by address: never asked of a grid that is going
     GridView* m_endedView = nullptr;
     GridView* m_winnersView = nullptr;
     Grid* m_winnersShown = nullptr; // the store-winner list as its view shows it, sorted
@@ -86,6 +91,7 @@ private:
     QPixmap m_wallpaper;
     bool m_wallpaperCentred = false;
     QPointer<QWidget> m_tip;
+    QString m_lastFind;
 };
 
 // ---- view modes and layout ----
@@ -113,6 +119,9 @@ void browserback();
 void browserforward();
 void browserstop();
 void browserrefresh();
+// Finds a text the seller types in the page of the browser pane: the same text again marks the next
+// match; the status line tells which match of how many, or that there is none.
+void browserfind();
 
 // The eBay item page's address for a number typed into the address line (the whole text after
 // "item=").

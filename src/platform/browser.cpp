@@ -9,10 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPrinter>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
+#include <QWebEngineFindTextResult>
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -23,6 +25,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <utility>
 
 namespace bm {
 
@@ -346,32 +349,139 @@ QUrl browserUrlFromText(const QString& address)
 
 Browser::Browser(QWidget* parent)
     : QWidget(parent)
-    , m_view(new QWebEngineView(this))
-    , m_page(new BrowserPage(&browserProfile(), this))
 {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(m_view);
-    m_view->setPage(m_page);
-    connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
-        m_busy = true;
-        Q_EMIT DownloadBegin();
+}
+
+void Browser::startEngine() const
+{
+    if (m_view.made)
+        return;
+    // Made here rather than in the constructor, at the first use (const members included), as the
+    // control's own parts.
+    auto* self = const_cast<Browser*>(this);
+    self->m_view.made = new QWebEngineView(self);
+    self->m_page.made = new BrowserPage(&browserProfile(), self);
+    self->layout()->addWidget(m_view.made);
+    m_view.made->setPage(m_page.made);
+    connect(m_page.made, &QWebEnginePage::loadStarted, self, [self] {
+        self->m_busy = true;
+        Q_EMIT self->DownloadBegin();
     });
-    connect(m_page, &QWebEnginePage::loadProgress, this, &Browser::ProgressChange);
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool) {
-        m_busy = false;
-        Q_EMIT DownloadComplete();
-        Q_EMIT DocumentComplete(LocationURL());
+    connect(m_page.made, &QWebEnginePage::loadProgress, self, &Browser::ProgressChange);
+    connect(m_page.made, &QWebEnginePage::loadFinished, self, [self](bool) {
+        self->m_busy = false;
+        Q_EMIT self->DownloadComplete();
+        Q_EMIT self->DocumentComplete(self->LocationURL());
     });
-    connect(m_page, &QWebEnginePage::titleChanged, this, &Browser::TitleChange);
-    connect(m_page, &QWebEnginePage::linkHovered, this, &Browser::StatusTextChange);
+    connect(m_page.made, &QWebEnginePage::titleChanged, self, &Browser::TitleChange);
+    connect(m_page.made, &QWebEnginePage::linkHovered, self, &Browser::StatusTextChange);
+    connect(m_page.made, &QWebEnginePage::renderProcessTerminated, self,
+            [self](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                self->m_busy = false;
+                const char* how = status == QWebEnginePage::CrashedTerminationStatus ? "crashed"
+                    : status == QWebEnginePage::KilledTerminationStatus              ? "was killed"
+                                                                                     : "ended abnormally";
+                Q_EMIT self->PageProcessEnded(QLatin1String(how) + QStringLiteral(", exit code ")
+                                        + QString::number(exitCode));
+            });
+    if (!m_pendingUrl.isEmpty()) {
+        // BeforeNavigate was told when the navigation was asked for.
+        const QUrl url = std::exchange(self->m_pendingUrl, QUrl());
+        m_page.made->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, BrowserPage::scriptsAllowed(url));
+        m_page.made->load(url);
+    }
+}
+
+namespace browser_detail {
+
+bool& enginesHeld()
+{
+    static bool held = false;
+    return held;
+}
+
+// The browsers that navigated while held, started when the hold ends.
+QList<QPointer<Browser>>& heldBrowsers()
+{
+    static QList<QPointer<Browser>> browsers;
+    return browsers;
+}
+
+// Ends the hold at the first paint of any of the watched widgets: the release is posted from inside
+// that paint, so it runs once the window's paint is done. A holder that goes first ends the hold
+// too, so no later browser waits for it.
+class ReleaseEnginesAtFirstPaint : public QObject
+{
+public:
+    using QObject::QObject;
+    ~ReleaseEnginesAtFirstPaint() override
+    {
+        if (!m_released)
+            enginesHeld() = false;
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_released) {
+            m_released = true;
+            QTimer::singleShot(0, [] { Browser::releaseEngines(); });
+        }
+        return false;
+    }
+
+private:
+    bool m_released = false;
+};
+
+} // namespace browser_detail
+
+void Browser::holdEnginesUntilPainted(QObject* holder, const QList<QWidget*>& painted)
+{
+    browser_detail::enginesHeld() = true;
+    auto* release = new browser_detail::ReleaseEnginesAtFirstPaint(holder);
+    for (QWidget* widget : painted)
+        widget->installEventFilter(release);
+}
+
+void Browser::releaseEngines()
+{
+    browser_detail::enginesHeld() = false;
+    for (const QPointer<Browser>& browser : std::exchange(browser_detail::heldBrowsers(), {})) {
+        if (browser)
+            (void)browser->view();
+    }
+}
+
+void findInPage(Browser& browser, const QString& text, std::function<void(int matches, int active)> done)
+{
+    auto* view = browser.findChild<QWebEngineView*>();
+    if (!view || !view->page()) {
+        if (done)
+            done(0, 0);
+        return;
+    }
+    view->page()->findText(text, {}, [done](const QWebEngineFindTextResult& result) {
+        if (done)
+            done(result.numberOfMatches(), result.activeMatch());
+    });
+}
+
+qint64 pageProcessId(const Browser& browser)
+{
+    const auto* view = browser.findChild<QWebEngineView*>();
+    return view && view->page() ? view->page()->renderProcessPid() : 0;
 }
 
 Browser::~Browser()
 {
+    if (!m_view.made)
+        return;   // never started: nothing of the engine to take down
     // The page goes before the view that shows it.
-    m_view->setPage(nullptr);
-    delete m_page;
+    m_view.made->setPage(nullptr);
+    delete m_page.made;
 }
 
 void Browser::beforeLoad(const QUrl& url)
@@ -389,6 +499,12 @@ bool Browser::navigateUrl(const QUrl& url)
 {
     if (!url.isValid() || url.isEmpty() || !BrowserPage::showsPage(url))
         return false;
+    if (!m_view.made && browser_detail::enginesHeld()) {
+        m_pendingUrl = url;
+        browser_detail::heldBrowsers().append(this);
+        Q_EMIT BeforeNavigate(url);
+        return true;
+    }
     beforeLoad(url);
     m_page->load(url);
     return true;
@@ -420,6 +536,10 @@ void Browser::GoForward()
 
 void Browser::Stop()
 {
+    if (!m_view.made) {
+        m_pendingUrl.clear();   // a navigation still waiting for the engine is the one stopped
+        return;
+    }
     m_page->triggerAction(QWebEnginePage::Stop);
 }
 
@@ -430,21 +550,26 @@ void Browser::Refresh()
 
 bool Browser::canGoBack() const
 {
-    return m_page->action(QWebEnginePage::Back)->isEnabled();
+    // Without its engine a browser has no history yet.
+    return m_view.made && m_page->action(QWebEnginePage::Back)->isEnabled();
 }
 
 bool Browser::canGoForward() const
 {
-    return m_page->action(QWebEnginePage::Forward)->isEnabled();
+    return m_view.made && m_page->action(QWebEnginePage::Forward)->isEnabled();
 }
 
 QString Browser::LocationURL() const
 {
+    if (!m_view.made)
+        return m_pendingUrl.toString();   // "" before the first page, without starting the engine
     return m_page->url().toString();
 }
 
 QString Browser::LocationName() const
 {
+    if (!m_view.made)
+        return QString();
     return m_page->title();
 }
 
@@ -533,7 +658,7 @@ void Browser::takeFocus()
     if (QWindow* handle = top->windowHandle())
         handle->requestActivate();
     QApplication::setActiveWindow(top);
-    QWidget* target = m_view->focusProxy() ? m_view->focusProxy() : m_view;
+    QWidget* target = m_view->focusProxy() ? m_view->focusProxy() : m_view.get();
     target->setFocus(Qt::OtherFocusReason);
 }
 

@@ -13,7 +13,28 @@ class QWebEngineView;
 
 namespace bm {
 
+class Browser;
 class BrowserPage;
+
+// The engine's view or page of a browser: both are made at the first use of either, so that a
+// browser the seller does not use yet costs nothing while the program starts.
+template <typename T>
+class BrowserEnginePart
+{
+public:
+    explicit BrowserEnginePart(const Browser* owner)
+        : m_owner(owner)
+    {
+    }
+    T* get() const;
+    T* operator->() const { return get(); }
+    operator T*() const { return get(); }
+
+    T* made = nullptr;   // set by the browser when it starts its engine
+
+private:
+    const Browser* m_owner;
+};
 
 // The web browser control: a page shown in the program's own windows (the main window's pane, the
 // tip of the day, previews). Navigation in the control's words, its events as signals, and what the
@@ -97,6 +118,14 @@ public:
     // The engine's view, for the window that lays the control out.
     QWebEngineView* view() const { return m_view; }
 
+    // The main window holds every browser's engine back until the first paint of one of `painted`
+    // (its records or its pane), so the records are on the screen before the engine starts: a
+    // navigation meanwhile waits and loads once the engine is up (LocationURL already names it);
+    // any other use starts that browser's engine at once. The hold ends with `holder` too.
+    static void holdEnginesUntilPainted(QObject* holder, const QList<QWidget*>& painted);
+    static void releaseEngines();
+    bool engineStarted() const { return m_view.made != nullptr; }
+
 Q_SIGNALS:
     // The control's events: a navigation starts, its download ends, its document is complete
     // (with the address), the page's progress in percent, the title, a status text (a link's
@@ -109,17 +138,41 @@ Q_SIGNALS:
     void StatusTextChange(const QString& text);
     // Every navigation the control starts, before it loads (the address as it will be loaded).
     void BeforeNavigate(const QUrl& url);
+    // The engine's process that shows the pages ended other than normally: why, in words
+    // ("crashed, exit code 11"). The next navigation starts a new one.
+    void PageProcessEnded(const QString& why);
 
 private:
     void beforeLoad(const QUrl& url);
     // Runs `start`; when it started something, waits for the next document to complete.
     bool completesAfter(const std::function<bool()>& start, int timeoutMs);
 
-    QWebEngineView* m_view = nullptr;
-    BrowserPage* m_page = nullptr;
+    template <typename T>
+    friend class BrowserEnginePart;
+    void startEngine() const;
+
+    BrowserEnginePart<QWebEngineView> m_view{this};
+    BrowserEnginePart<BrowserPage> m_page{this};
+    QUrl m_pendingUrl;   // a navigation made while the engines were held
     bool m_silent = false;
     bool m_busy = false;
 };
+
+template <typename T>
+T* BrowserEnginePart<T>::get() const
+{
+    m_owner->startEngine();
+    return made;
+}
+
+// Finds a text in the shown page, as a browser's own find does: the first search of a text marks
+// its first match, the same text again the next one (around to the first after the last); an empty
+// text takes the marks away. `done` hears how many matches the page holds and which one is marked
+// (0 for none); it is called later, from the event loop.
+void findInPage(Browser& browser, const QString& text, std::function<void(int matches, int active)> done);
+
+// The engine's process id for the pages of this browser (0 while none runs).
+qint64 pageProcessId(const Browser& browser);
 
 // The one profile of every browser of the program: off the record, its cookies shared with the
 // transfer layer's jar.

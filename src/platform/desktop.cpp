@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QLockFile>
 #include <QMediaDevices>
 #include <QSoundEffect>
@@ -63,6 +64,17 @@ bool isWebAddress(const QString& text)
     const QString scheme = url.scheme().toLower();
     const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
     return url.isValid() && !url.host().isEmpty() && web;
+}
+
+bool isLoopbackAddress(const QUrl& url)
+{
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+        return false;
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 bool openUrlOrFile(const QString& target, QString* why)

@@ -13,6 +13,9 @@ namespace bm {
 // True for an http or https address naming a host: the only addresses the program opens in a
 // browser, its own pane or the desktop's.
 bool isWebAddress(const QString& text);
+// True for http(s) addresses of this computer (the simulator): the one place where an address that
+// must be https may be plain http.
+bool isLoopbackAddress(const QUrl& url);
 
 // Opens an http(s) address in the desktop's browser, or an existing local file (or folder) in its
 // program. Anything else (another scheme, a missing file, a command line) is refused: answers false

@@ -177,6 +177,12 @@ DialogHost*& installedHost()
     return host;
 }
 
+std::function<QString(const QString&)>& shownTextMask()
+{
+    static std::function<QString(const QString&)> mask;
+    return mask;
+}
+
 } // namespace dialogs_detail
 
 DialogHost& dialogs()
@@ -255,15 +261,27 @@ int MessageCounter::exec(QDialog& dialog)
     return m_inner.exec(dialog);
 }
 
+void setShownTextMask(std::function<QString(const QString&)> mask)
+{
+    dialogs_detail::shownTextMask() = std::move(mask);
+}
+
+QString maskedForShowing(const QString& text)
+{
+    const auto& mask = dialogs_detail::shownTextMask();
+    return mask ? mask(text) : text;
+}
+
 MsgResult msgbox(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon, int defaultButton)
 {
-    return dialogs().message(text, title, buttons, icon, defaultButton);
+    return dialogs().message(maskedForShowing(text), maskedForShowing(title), buttons, icon, defaultButton);
 }
 
 void showErrorBox(int number, const QString& description, const QString& title)
 {
-    dialogs().message(QStringLiteral("Error #") + QString::number(number) + QStringLiteral(" | ") + description, title,
-                      MsgButtons::OkOnly, MsgIcon::Critical);
+    dialogs().message(maskedForShowing(QStringLiteral("Error #") + QString::number(number) + QStringLiteral(" | ")
+                                       + description),
+                      maskedForShowing(title), MsgButtons::OkOnly, MsgIcon::Critical);
 }
 
 } // namespace bm

@@ -106,6 +106,13 @@ DialogHost* installDialogHost(DialogHost* host);
 std::vector<MsgResult> msgAnswers(MsgButtons buttons);
 MsgResult msgBackOutAnswer(MsgButtons buttons);
 
+// What a message box or the status line shows passes this mask first. The web engine installs the
+// masking of passwords and other secrets, so that an address or an error text that carries one
+// (a request sent on elsewhere with the password in its address) never shows it. Without a mask
+// the text is shown as it is.
+void setShownTextMask(std::function<QString(const QString&)> mask);
+QString maskedForShowing(const QString& text);
+
 // Shorthands used across the program. The real host shows the program's name where a title is empty.
 MsgResult msgbox(const QString& text, MsgButtons buttons = MsgButtons::OkOnly, const QString& title = QString(),
                  MsgIcon icon = MsgIcon::None, int defaultButton = 1);

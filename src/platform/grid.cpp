@@ -52,11 +52,11 @@ bool isCaseSensitiveOrder(SortOrder order)
     return order == SortOrder::StringAscending || order == SortOrder::StringDescending;
 }
 
-GridSortCell textGridSortCell(const QString& text, SortOrder order)
+GridSortCell textGridSortCell(QStringView text, SortOrder order)
 {
     GridSortCell cell;
     cell.kind = 2;
-    cell.text = isCaseSensitiveOrder(order) ? text : text.toCaseFolded();
+    cell.text = isCaseSensitiveOrder(order) ? text.toString() : text.toString().toCaseFolded();
     return cell;
 }
 
@@ -83,10 +83,9 @@ GridSortCell numberGridSortCell(const DecimalNumber& number)
     return cell;
 }
 
-GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder order)
+GridSortCell makeGridSortCell(QStringView text, ColDataType type, SortOrder order)
 {
     GridSortCell cell;
-    const QString text = QString::fromUtf8(bytes);
     switch (order) {
     case SortOrder::NumericAscending:
     case SortOrder::NumericDescending:
@@ -103,7 +102,7 @@ GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder 
     default:
         break;
     }
-    const QString trimmed = text.trimmed();
+    const QStringView trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return cell;
     switch (type) {
@@ -135,8 +134,9 @@ GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder 
         cell.kind = 1;
         cell.whole = number.value;
         cell.limitKey = number.limitKey;
-        const QString rest = trimmed.sliced(number.end);
-        cell.text = isCaseSensitiveOrder(order) ? rest : rest.toCaseFolded();
+        const QStringView rest = trimmed.sliced(number.end);
+        if (!rest.isEmpty())
+            cell.text = isCaseSensitiveOrder(order) ? rest.toString() : rest.toString().toCaseFolded();
         return cell;
     }
     case ColDataType::Text:
@@ -146,6 +146,63 @@ GridSortCell makeGridSortCell(QByteArrayView bytes, ColDataType type, SortOrder 
         break;
     }
     return textGridSortCell(text, order);
+}
+
+// The cell's text for its sort key. Most cells are short ASCII: they are widened into the caller's
+// buffer, so that only a cell whose key keeps text (or a long or non-ASCII cell) costs an allocation.
+QStringView sortKeyText(QByteArrayView bytes, char16_t* buffer, qsizetype capacity, QString& heap)
+{
+    if (bytes.size() <= capacity) {
+        qsizetype i = 0;
+        for (; i < bytes.size(); ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c >= 0x80)
+                break;
+            buffer[i] = c;
+        }
+        if (i == bytes.size())
+            return QStringView(buffer, i);
+    }
+    heap = QString::fromUtf8(bytes);
+    return heap;
+}
+
+// What the comparisons of a sort look at first, in one small block per row: the kind, the numbers
+// and the first four UTF-16 units of the text. Only rows that tie on all of it look at the whole
+// key, so a sort walks a compact array instead of chasing every row's strings.
+struct SortEntry {
+    std::int64_t whole;
+    std::int64_t decimals;
+    std::uint64_t prefix;   // text units 0-3, the first in the top bits: orders as the text does
+    std::uint32_t index;    // the row, counted from the first row sorted
+    std::uint8_t kind;
+    bool tieNeedsWholeKey;  // a limit key or a text follows the numbers
+};
+
+SortEntry sortEntryOf(const GridSortCell& cell, std::uint32_t index)
+{
+    SortEntry e{cell.whole, cell.decimals, 0, index, static_cast<std::uint8_t>(cell.kind),
+                !cell.limitKey.isEmpty() || !cell.text.isEmpty()};
+    for (qsizetype i = 0; i < 4; ++i)
+        e.prefix = (e.prefix << 16) | (i < cell.text.size() ? cell.text[i].unicode() : 0u);
+    return e;
+}
+
+// compareGridSortCells on the compact parts: the same order where they differ, 0 where the whole
+// keys must decide.
+int compareSortEntries(const SortEntry& a, const SortEntry& b)
+{
+    if (a.kind != b.kind)
+        return a.kind < b.kind ? -1 : 1;
+    if (a.whole != b.whole)
+        return a.whole < b.whole ? -1 : 1;
+    if (a.decimals != b.decimals)
+        return a.decimals < b.decimals ? -1 : 1;
+    if (a.kind == 1 && (a.tieNeedsWholeKey || b.tieNeedsWholeKey))
+        return 0;   // a limit key comes before the text in the whole key
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix ? -1 : 1;
+    return 0;
 }
 
 bool isDescendingOrder(SortOrder order)
@@ -492,6 +549,49 @@ QByteArray Grid::cellBytes(int row, int col) const
     return grd::packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols).toByteArray();
 }
 
+QByteArrayView Grid::cellView(int row, int col) const
+{
+    checkCell(row, col);
+    return grd::packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols);
+}
+
+void Grid::setRowCells(int row, const std::vector<QByteArrayView>& cells)
+{
+    checkRow(row);
+    qsizetype total = 0;
+    for (int c = 0; c < m_cols && c < static_cast<int>(cells.size()); ++c)
+        total += cells[static_cast<size_t>(c)].size();
+    QByteArray packed;
+    if (total > 0) {
+        packed = QByteArray(static_cast<qsizetype>(m_cols) * 4 + total, Qt::Uninitialized);
+        char* text = packed.data() + static_cast<size_t>(m_cols) * 4;
+        std::uint32_t end = 0;
+        for (int c = 0; c < m_cols; ++c) {
+            if (c < static_cast<int>(cells.size())) {
+                const QByteArrayView cell = cells[static_cast<size_t>(c)];
+                std::memcpy(text + end, cell.data(), static_cast<size_t>(cell.size()));
+                end += static_cast<std::uint32_t>(cell.size());
+            }
+            std::memcpy(packed.data() + static_cast<size_t>(c) * 4, &end, 4);
+        }
+    }
+    setPackedRow(row, packed);
+}
+
+void Grid::setPackedRow(int row, const QByteArray& packed)
+{
+    checkRow(row);
+    m_rows[static_cast<size_t>(row)].data = packed;
+    contentChanged();
+    if (m_bulkDepth > 0) {
+        m_bulkDirty = true;
+    } else if (row < m_fixedRows) {
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, std::max(m_cols - 1, 0));
+    } else if (m_cols > 0) {
+        Q_EMIT dataChanged(index(row - m_fixedRows, 0), index(row - m_fixedRows, m_cols - 1));
+    }
+}
+
 QString Grid::TextMatrix(int row, int col) const
 {
     checkCell(row, col);
@@ -825,20 +925,40 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
     }
     const int count = last - first + 1;
     std::vector<std::vector<grd::GridSortCell>> cells(keys.size());
+    char16_t buffer[256];
+    QString heap;
     for (size_t k = 0; k < keys.size(); ++k) {
         cells[k].reserve(static_cast<size_t>(count));
         const ColDataType type = m_colData[static_cast<size_t>(keys[k].col)].type;
-        for (int r = first; r <= last; ++r)
-            cells[k].push_back(grd::makeGridSortCell(
-                grd::packedCellView(m_rows[static_cast<size_t>(r)].data, keys[k].col, m_cols), type, keys[k].order));
+        for (int r = first; r <= last; ++r) {
+            const QByteArrayView bytes = grd::packedCellView(m_rows[static_cast<size_t>(r)].data, keys[k].col, m_cols);
+            cells[k].push_back(grd::makeGridSortCell(grd::sortKeyText(bytes, buffer, 256, heap), type, keys[k].order));
+        }
     }
-    std::vector<int> order(static_cast<size_t>(count));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        for (size_t k = 0; k < keys.size(); ++k) {
+    // The first key that orders anything decides most comparisons on its compact entries.
+    size_t lead = 0;
+    while (lead < keys.size() && keys[lead].order == SortOrder::None)
+        ++lead;
+    std::vector<grd::SortEntry> entries;
+    entries.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        entries.push_back(lead < keys.size() ? grd::sortEntryOf(cells[lead][static_cast<size_t>(i)], static_cast<std::uint32_t>(i))
+                                             : grd::SortEntry{0, 0, 0, static_cast<std::uint32_t>(i), 0, false});
+    }
+    const bool leadDescending = lead < keys.size() && grd::isDescendingOrder(keys[lead].order);
+    std::stable_sort(entries.begin(), entries.end(), [&](const grd::SortEntry& ea, const grd::SortEntry& eb) {
+        if (lead < keys.size()) {
+            if (int cmp = grd::compareSortEntries(ea, eb)) {
+                return leadDescending ? cmp > 0 : cmp < 0;
+            }
+        }
+        const size_t a = ea.index, b = eb.index;
+        for (size_t k = lead; k < keys.size(); ++k) {
             if (keys[k].order == SortOrder::None)
                 continue;
-            int cmp = grd::compareGridSortCells(cells[k][static_cast<size_t>(a)], cells[k][static_cast<size_t>(b)]);
+            if (k == lead && !ea.tieNeedsWholeKey && !eb.tieNeedsWholeKey)
+                continue;   // the compact entries were the whole keys, and they tie
+            int cmp = grd::compareGridSortCells(cells[k][a], cells[k][b]);
             if (grd::isDescendingOrder(keys[k].order))
                 cmp = -cmp;
             if (cmp != 0)
@@ -846,6 +966,9 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         }
         return false;
     });
+    std::vector<int> order(static_cast<size_t>(count));
+    for (size_t i = 0; i < entries.size(); ++i)
+        order[i] = static_cast<int>(entries[i].index);
     // Rows saved in another order are another file: a sort that moved any row is a change.
     if (!std::is_sorted(order.begin(), order.end()))
         contentChanged();
@@ -1116,19 +1239,21 @@ void Grid::setCellChecked(int row, int col, CellCheck state)
 
 bool Grid::holdsUnchanged(const QString& path) const
 {
-    return !m_modified && !m_tableFile.isEmpty() && m_tableFile == path;
+    return !m_modified && !m_tableFile.isEmpty() && m_tableFile == path && fileStamp(path) == m_tableStamp;
 }
 
 void Grid::markUnchangedFrom(const QString& path)
 {
     m_tableFile = path;
     m_modified = false;
+    m_tableStamp = fileStamp(path);
 }
 
 void Grid::setFileState(const FileState& state)
 {
     m_tableFile = state.file;
     m_modified = state.modified;
+    m_tableStamp = state.stamp;
 }
 
 void Grid::SaveGrid(const QString& path) const
@@ -1136,6 +1261,7 @@ void Grid::SaveGrid(const QString& path) const
     saveTableFile(path, *this);
     m_tableFile = path;
     m_modified = false;
+    m_tableStamp = fileStamp(path);
 }
 
 void Grid::LoadGrid(const QString& path)
@@ -1269,12 +1395,12 @@ QVariant Grid::data(const QModelIndex& index, int role) const
             return {};
         return e->check == CellCheck::Checked ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole: {
-        const ColAlign a = m_colData[static_cast<size_t>(col)].align;
-        if (a == ColAlign::Left)
+        const int code = static_cast<int>(m_colData[static_cast<size_t>(col)].align);
+        if (code >= 0 && code <= 2)
             return int(Qt::AlignLeft | Qt::AlignVCenter);
-        if (a == ColAlign::Center)
+        if (code >= 3 && code <= 5)
             return int(Qt::AlignCenter);
-        if (a == ColAlign::Right)
+        if (code >= 6 && code <= 8)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     }

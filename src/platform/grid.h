@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/savefile.h"
 #include "platform/twips.h"
 
 #include <QAbstractTableModel>
@@ -32,6 +33,9 @@ enum class SortOrder {
     StringDescending = 8,
 };
 
+// A column's alignment as the grid control's code: the program sets the three named ones; a layout
+// file may hold any other code of the control (0 left and top, 9 general, ...), which is kept as it is
+// (static_cast) and shown by its side: 0 to 2 left, 3 to 5 centred, 6 to 8 right, others general.
 enum class ColAlign { General = -1, Left = 1, Center = 4, Right = 7 };
 
 // Check box state of a cell; stored with the grid in its table file.
@@ -78,6 +82,11 @@ public:
     void setText(int row, QStringView key, const QString& text);
     // The UTF-8 bytes of a cell, without conversion (fast path for searches and files).
     QByteArray cellBytes(int row, int col) const;
+    // The same bytes without a copy: valid until the row is next changed.
+    QByteArrayView cellView(int row, int col) const;
+    // Writes every cell of a row at once from UTF-8 bytes (one per column; fewer leave the rest
+    // empty), as one change of the row: for code that copies whole records.
+    void setRowCells(int row, const std::vector<QByteArrayView>& cells);
 
     // Column keys. ColIndex answers -1 for an unknown key; colIndexOf throws std::out_of_range.
     QString ColKey(int col) const;
@@ -164,7 +173,11 @@ public:
     // that throws leaves the state as it was.
     bool isModified() const { return m_modified; }
     const QString& tableFile() const { return m_tableFile; }
-    // True when the grid was last loaded from or saved to `path` and has not changed since.
+    // True when the grid was last loaded from or saved to `path`, has not changed since, and the
+    // file is still the one it was then (its FileStamp): a file another writer replaced meanwhile (an
+    // undo copy put back, a restore) is not held, so a save skipped for "unchanged" never leaves the
+    // disk with content the grid does not show. A folder never saved loads from no file, and its
+    // grid holds that absence until the file appears.
     bool holdsUnchanged(const QString& path) const;
     // For code that writes the grid to its file by other means (a store transaction), or that
     // arranges a grid it has just loaded as a part of its load (a folder's column layout and default
@@ -174,8 +187,9 @@ public:
     struct FileState {
         QString file;
         bool modified = false;
+        FileStamp stamp;
     };
-    FileState fileState() const { return {m_tableFile, m_modified}; }
+    FileState fileState() const { return {m_tableFile, m_modified, m_tableStamp}; }
     void setFileState(const FileState& state);
 
     // Whole-grid file functions (cell data and check states only). Both throw TableFileError; a load
@@ -194,6 +208,9 @@ public:
     // Bulk access used by the table file code.
     void replaceAll(int rows, int cols, std::vector<QByteArray>&& packedRows);
     const QByteArray& packedRow(int row) const { return m_rows[static_cast<size_t>(row)].data; }
+    // Puts back the cells of a row as packedRow gave them (sharing their bytes, no copy) while the
+    // columns are the same; a change like any other.
+    void setPackedRow(int row, const QByteArray& packed);
     // Whether any cell of the row has a colour, picture, bold text or check box (cheap test).
     bool hasCellExtras(int row) const { return m_rows[static_cast<size_t>(row)].extra != nullptr; }
     static QByteArray packRow(const std::vector<QByteArray>& cells);
@@ -293,6 +310,7 @@ private:
     // is const (it changes nothing the grid holds), so these two are mutable.
     mutable QString m_tableFile;
     mutable bool m_modified = false;
+    mutable FileStamp m_tableStamp;           // the file as it was then
 };
 
 } // namespace bm

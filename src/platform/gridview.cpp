@@ -1,8 +1,13 @@
 #include "platform/gridview.h"
 
+#include "platform/eventloop.h"
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDrag>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -11,6 +16,13 @@
 namespace bm {
 
 namespace gridview_detail {
+
+std::function<Qt::DropAction(QDrag&)>& rowDragRunner()
+{
+    static std::function<Qt::DropAction(QDrag&)> runner;
+    return runner;
+}
+
 int gridMouseButtonCode(Qt::MouseButtons buttons)
 {
     return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) | (buttons & Qt::MiddleButton ? 4 : 0);
@@ -141,6 +153,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         m_owner.raiseMouse(*event, inOwnerViewport(event->position()), true);
+        m_owner.armRowDrag(*this, *event);
         QTableView::mousePressEvent(event);
         m_owner.setFocus(Qt::MouseFocusReason);
         m_owner.followChosenRow(*event, m_owner);
@@ -162,7 +175,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override
     {
         m_owner.raiseMouse(*event, inOwnerViewport(event->position()), false);
-        QTableView::mouseMoveEvent(event);
+        if (!m_owner.followRowDrag(*this, *event))
+            QTableView::mouseMoveEvent(event);
     }
 
     // The wheel scrolls the owner, which this view follows.
@@ -183,8 +197,10 @@ protected:
     {
         if (!ownsEditor(*this, editor))
             return;
-        QTableView::closeEditor(editor, hint);
+        // As the owner does: the edit that ended is told before Tab opens the next one.
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
         m_owner.raiseAfterEdit();
+        QTableView::closeEditor(nullptr, hint);
     }
 
 private:
@@ -194,6 +210,13 @@ private:
 } // namespace gridview_detail
 
 namespace gvd = gridview_detail;
+
+const QString GridView::kRowsMimeType = QStringLiteral("application/x-brindlemark-rows");
+
+void GridView::setRowDragRunnerForTests(std::function<Qt::DropAction(QDrag& drag)> runner)
+{
+    gvd::rowDragRunner() = std::move(runner);
+}
 
 int twipsToPixels(Twips length)
 {
@@ -467,6 +490,7 @@ void GridView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
     raiseMouse(*event, p, true);
+    armRowDrag(*this, *event);
     QTableView::mousePressEvent(event);
     if (m_frozen)
         followChosenRow(*event, *m_frozen);
@@ -530,7 +554,62 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* event)
 void GridView::mouseMoveEvent(QMouseEvent* event)
 {
     raiseMouse(*event, event->position().toPoint(), false);
-    QTableView::mouseMoveEvent(event);
+    if (!followRowDrag(*this, *event))
+        QTableView::mouseMoveEvent(event);
+}
+
+void GridView::armRowDrag(const QAbstractItemView& view, const QMouseEvent& event)
+{
+    m_rowDragFrom.reset();
+    m_rowDragView = nullptr;
+    if (!m_dragsRows || !m_grid || event.button() != Qt::LeftButton
+        || (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
+        return;
+    // The view's own press leaves a selected row's selection as it is (a release without a move
+    // then chooses that row alone), so the rows are still selected when the drag starts.
+    const QPoint at = event.position().toPoint();
+    const QModelIndex index = view.indexAt(at);
+    if (!index.isValid() || !selectionModel() || !selectionModel()->isRowSelected(index.row(), {}))
+        return;
+    m_rowDragFrom = at;
+    m_rowDragView = &view;
+}
+
+bool GridView::followRowDrag(const QAbstractItemView& view, const QMouseEvent& event)
+{
+    if (!m_rowDragFrom || m_rowDragView != &view)
+        return false;
+    if (!(event.buttons() & Qt::LeftButton)) {
+        m_rowDragFrom.reset();
+        return false;
+    }
+    if ((event.position().toPoint() - *m_rowDragFrom).manhattanLength() < QApplication::startDragDistance())
+        return true;
+    m_rowDragFrom.reset();
+    startRowDrag();
+    return true;
+}
+
+void GridView::startRowDrag()
+{
+    const int rows = static_cast<int>(m_grid->selectedRowsTopDown().size());
+    if (rows == 0)
+        return;
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setData(kRowsMimeType, QByteArray::number(rows));
+    drag->setMimeData(mime);
+    {
+        // The drag runs an event loop of its own until the rows are dropped.
+        YieldScope nested;
+        if (gvd::rowDragRunner())
+            gvd::rowDragRunner()(*drag);
+        else
+            drag->exec(Qt::MoveAction, Qt::MoveAction);
+    }
+    drag->deleteLater();
+    // The press that began it was let go inside the drag: the view hears of no release.
+    setState(QAbstractItemView::NoState);
 }
 
 bool GridView::askBeforeEdit(const QModelIndex& index, EditTrigger trigger)
@@ -576,8 +655,12 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
 {
     if (!gvd::ownsEditor(*this, editor))
         return;
-    QTableView::closeEditor(editor, hint);
+    // The editor closes first and its AfterEdit is raised; only then does the hint run (Tab and
+    // Backtab move to the next cell and open its editor, with its own BeforeEdit). Run in one go, the
+    // next cell's BeforeEdit would come first and AfterEdit would name the next cell.
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     raiseAfterEdit();
+    QTableView::closeEditor(nullptr, hint);
 }
 
 void GridView::scrollContentsBy(int dx, int dy)

@@ -6,6 +6,11 @@
 #include <QList>
 #include <QTableView>
 
+#include <functional>
+#include <optional>
+
+class QDrag;
+
 namespace bm {
 
 namespace gridview_detail {
@@ -46,6 +51,17 @@ public:
     // What is shown at a point of the viewport: over the frozen columns, their cell.
     QModelIndex indexAt(const QPoint& point) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+    // Dragging the selected rows: a press on a selected row (without Shift or Ctrl) that moves on
+    // drags the selection out of the grid instead of selecting anew; a press on another row still
+    // drags a selection over the rows. Off until set. The drag carries kRowsMimeType with the number
+    // of rows; whoever takes the drop takes the rows from the grid's selection.
+    static const QString kRowsMimeType;
+    void setDragsSelectedRows(bool drags) { m_dragsRows = drags; }
+    bool dragsSelectedRows() const { return m_dragsRows; }
+    // Tests stand in for the windowing system's drag, which offscreen windows do not have: the
+    // runner is handed each drag the view starts and answers the action taken (nothing: the real drag).
+    static void setRowDragRunnerForTests(std::function<Qt::DropAction(QDrag& drag)> runner);
 
 Q_SIGNALS:
     void Click();
@@ -94,6 +110,11 @@ private:
     void raiseAfterEdit();
     // After a click or key in one view: the other view extends a Shift-selection from the same row.
     void followChosenRow(const QInputEvent& event, QAbstractItemView& other);
+    // A press on a selected row of either view may begin a drag of the rows; a move of that press
+    // far enough starts it. True while the move belongs to the drag (no selection is dragged then).
+    void armRowDrag(const QAbstractItemView& view, const QMouseEvent& event);
+    bool followRowDrag(const QAbstractItemView& view, const QMouseEvent& event);
+    void startRowDrag();
     int frozenCount() const;
     // The frozen columns' width in pixels; 0 while none is shown.
     int frozenWidth() const;
@@ -109,6 +130,9 @@ private:
     bool m_givingAnchor = false;      // followChosenRow at work: setting the current cell selects nothing
     bool m_gridHasOwnRows = false;    // a row hidden or of its own height at the last layout
     bool m_frozenHasOwnRows = false;  // such rows were given to the frozen columns
+    bool m_dragsRows = false;
+    std::optional<QPoint> m_rowDragFrom;            // the press that may become a drag, in its view
+    const QAbstractItemView* m_rowDragView = nullptr; // the view that took it
     int m_lastSortCol = -1;
     int m_lastSortOrder = 0;
 };

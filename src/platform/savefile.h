@@ -65,6 +65,20 @@ qsizetype longestFileNameIn(const QString& folder);
 // done). The SyncFolder step of tests applies. Throws TableFileError(Unwritable) naming the folder.
 void syncFolder(const QString& folder);
 
+// What tells a file's content apart on disk without reading it: the file the name leads to (device
+// and inode), its size and when it was last written, to the nanosecond. Every save renames a new
+// file over the old one, so any save, ours or another program's, gives another stamp. An absent
+// file has the stamp of absence.
+struct FileStamp {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(const QString& path);
+
 // Creates `path` and its missing parents readable and writable by this user alone (0700). A folder
 // that exists already keeps its permissions. Answers whether the folder exists afterwards.
 bool makePrivateFolder(const QString& path);

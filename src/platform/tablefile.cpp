@@ -739,6 +739,22 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
     tablefile_detail::saveAtomically(path, [&](auto& put) { put(bytes.constData(), bytes.size()); });
 }
 
+bool fileHolds(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() == bytes.size() && file.readAll() == bytes;
+}
+
+bool writeFileIfChanged(const QString& path, const QByteArray& bytes)
+{
+    // Compared with the disk as it is now, never with what was written last: another program may
+    // have changed the file since.
+    if (fileHolds(path, bytes))
+        return false;
+    writeFileAtomically(path, bytes);
+    return true;
+}
+
 void saveTableFile(const QString& path, const Grid& grid)
 {
     tablefile_detail::saveAtomically(path, [&](auto& put) { tablefile_detail::writeTable(grid, put); });

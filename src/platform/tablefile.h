@@ -92,5 +92,11 @@ QByteArray readWholeFile(const QString& path);
 
 // Writes bytes to a file atomically (same guarantee as saveTableFile); throws TableFileError(Unwritable).
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
+// The same for a small file that is saved again and again with what it holds already (settings,
+// column layouts): when the file holds exactly these bytes nothing is written or synced. Answers
+// whether it wrote; throws like writeFileAtomically.
+bool writeFileIfChanged(const QString& path, const QByteArray& bytes);
+// Whether the file holds exactly these bytes now (false when it cannot be read).
+bool fileHolds(const QString& path, const QByteArray& bytes);
 
 } // namespace bm

@@ -274,7 +274,8 @@ void Transfer::onFinished()
         return;
     }
     if (m_redirectRefused) {
-        fail(kTransferRefused, QStringLiteral("The request was not sent on to %1").arg(m_refusedTarget.toDisplayString()));
+        // The host alone: the refused address may carry what the request carried (a password).
+        fail(kTransferRefused, QStringLiteral("The request was not sent on to %1").arg(m_refusedTarget.host()));
         return;
     }
     if (m_cancelled) {

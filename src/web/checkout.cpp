@@ -8,7 +8,9 @@
 #include "platform/transfer.h"
 #include "web/ebaytime.h"
 #include "web/ebayvars.h"
+#include "web/itempage.h"
 #include "web/netform.h"
+#include "web/pagereads.h"
 #include "web/pagetext.h"
 #include "web/webhooks.h"
 
@@ -34,16 +36,20 @@ QStringList textList(const QString& key)
 
 namespace cod = checkout_detail;
 
-void getcheckoutdetails()
+bool getcheckoutdetails()
 {
     CurItem& item = curitem();
     Settings& set = settings();
     QString page;
+    bool timedOut = false;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         if (set.autocheckout != 1) {
             page.clear();
             break;
         }
+        // A checkout page that once did not answer within the time-out is not asked again.
+        if (timedOut || !itempagesanswer(ItemPageKind::Checkout))
+            break;
         webStatus(QStringLiteral("Retrieving Checkout Details..."));
         try {
             QString address = getebayvar(QStringLiteral("store_additional_url"), 1);
@@ -60,12 +66,18 @@ void getcheckoutdetails()
                     break;
                 continue;
             }
+            // A page cut short or garbage tells nothing of the sale's charges: read as a page on
+            // which the buyer cannot be found, it would leave the sale with the default charges.
+            if (!pageiswhole(page)) {
+                page.clear();
+                continue;
+            }
             page = normalizehtml(page);
             const QString buyer = parsepagevalue(page, QStringLiteral("store_additional_buyer"));
             // Charges are the buyer's own: nothing is taken from another buyer's page.
             if (item.userid != buyer) {
                 webStatus(QStringLiteral("eBay Error"));
-                return;
+                return true;
             }
             item.shipping = cod::chargeOf(page, QStringLiteral("store_additional_shipping"));
             item.insurance = cod::chargeOf(page, QStringLiteral("store_additional_insurance"));
@@ -79,18 +91,17 @@ void getcheckoutdetails()
             break;
         } catch (const EbayVarsStop&) {
             throw;
-        } catch (const TransferError&) {
+        } catch (const TransferError& e) {
             getnetform().Inet1->Cancel();
             page.clear();
-            if (attempt == 2) {
-                webStatus(QString());
-                return;
-            }
+            timedOut = e.number() == kTransferTimedOut;
         }
     }
     if (set.autocheckout == 1 && page.isEmpty()) {
         webStatus(QString());
-        return;
+        noteunreaditempage(ItemPageKind::Checkout, item.itemnumber, item.userid, timedOut);
+        leaveforthenextrefresh(item.itemnumber);
+        return false;
     }
     QString address = page.isEmpty() ? QString() : parsepagevalue(page, QStringLiteral("store_additional_address"));
     address = cleanaddress(address);
@@ -109,6 +120,7 @@ void getcheckoutdetails()
         item.zip.clear();
     refreshbuyerflags(item.userid, flag);
     webStatus(QString());
+    return true;
 }
 
 void refreshbuyerflags(const QString& userid, const QString& addressFlag)
@@ -121,14 +133,16 @@ void refreshbuyerflags(const QString& userid, const QString& addressFlag)
     buyers.applycreditcard(userid, buyers.creditcardmagic(userid, cardRecord, false));
 }
 
-void autocheckoutdetails(int& row)
+bool autocheckoutdetails(int& row)
 {
     const CurItem& item = curitem();
     if (settings().autocheckout == 0 || item.store == QLatin1String("1") || item.dutch == QLatin1String("1")
         || item.itemnumber.isEmpty() || item.itemnumber.contains(QLatin1String("BV")))
-        return;
-    getcheckoutdetails();
+        return true;
+    if (!getcheckoutdetails())
+        return false;
     applydefaultcharges(row);
+    return true;
 }
 
 QString cleanaddress(QString& address)

@@ -11,13 +11,17 @@ namespace bm {
 // charges, the ZIP code and the PayPal id are taken only from a page of that buyer; another
 // buyer's page shows "eBay Error" and changes nothing. eBay's sign-in page met on the way signs in
 // again and starts over, twice at most. Stores the address when the buyer has none, then refreshes
-// the buyer's address, notes and card flags on every row of the buyer.
-void getcheckoutdetails();
+// the buyer's address, notes and card flags on every row of the buyer. False when the page was asked
+// for and not read (it failed, timed out, or is not a checkout page): curitem's charges tell nothing
+// then, the page is noted as unread (web/pagereads.h) and the item leaves the Ended list, so the
+// caller leaves the sale's charge cells as they are and the next refresh fills them.
+bool getcheckoutdetails();
 // Writes the buyer's address flag, notes flag and card flag into every record row of the buyer.
 void refreshbuyerflags(const QString& userid, const QString& addressFlag);
 // For an auction row just marked sold: the checkout details when "Retrieve on Auction End" is on,
-// then the row's empty charges from them or from the defaults.
-void autocheckoutdetails(int& row);
+// then the row's empty charges from them or from the defaults. False when the checkout page was not
+// read: the row's charges are left alone.
+bool autocheckoutdetails(int& row);
 // The address text of a checkout page made plain; "" when it cannot be used.
 QString cleanaddress(QString& address);
 // A US address of exactly three lines in its fixed form (names in proper case, "CITY, ST ZIP").

@@ -144,12 +144,13 @@ bool enditemrequests(const QString& itemnumber)
     }
 }
 
-// The end state of a record whose item eBay ended, at `now` (eBay's clock).
-void markended(int row, const QString& now)
+// The end state of a record whose item eBay ended, at `now` (eBay's clock). False for a record the
+// end leaves as it was.
+bool markended(int row, const QString& now)
 {
     // A sale already made is not undone by ending the listing.
     if (recordsasale(row))
-        return;
+        return false;
     clearbuyercells(row);
     setrecordcells(fromgrid(), row,
                    {{col::ES, QStringLiteral("1")},
@@ -158,6 +159,7 @@ void markended(int row, const QString& now)
                     {col::AuctionEnd, now}});
     int recalc = row;
     recalcrow(recalc);
+    return true;
 }
 
 } // namespace enditems_detail
@@ -243,10 +245,9 @@ void endselectedauctions()
                 noteendeditem();
             }
         }
-        if (!known->second)
-            continue;
-        ++count;
-        markended(row, *known->second);
+        // Counted are the records the end changed: a selected sale of the item stays as it was.
+        if (known->second && markended(row, *known->second))
+            ++count;
     }
     g().dialogcancelled = false;
     webProgress(0);

@@ -8,6 +8,7 @@
 #include "web/checkout.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
+#include "web/pagereads.h"
 #include "web/pagetext.h"
 #include "web/storewinners.h"
 #include "web/webhooks.h"
@@ -18,18 +19,6 @@ namespace bm {
 namespace itempage_detail {
 
 const QString kOne = QStringLiteral("1");
-
-// Takes the item off the Ended list so that the next refresh handles it again. Its rows keep their
-// end state: a page that could not be read says nothing about the sale.
-void handleAgainNextTime(const QString& itemnumber)
-{
-    Grid& ended = endedgrid();
-    const int row = ended.FindRow(itemnumber.trimmed(), 1, ended.colIndexOf(col::ItemNumber));
-    if (row < 1)
-        return;
-    ended.RemoveItem(row);
-    saveendedgrid();
-}
 
 bool pageHasAny(const QString& page, const QString& key)
 {
@@ -49,7 +38,8 @@ bool readItemInto(CurItem& item, const QString& itemnumber, QString& page)
                          QStringLiteral("auctionpage.htm"));
     item.itemnumber = itemnumber;
     const QString description = parsepagevalue(page, QStringLiteral("description"));
-    if (description == QLatin1String("ERROR|") || description.isEmpty())
+    // A page cut short may still show the title while the bids, the bidder or the end are lost.
+    if (description == QLatin1String("ERROR|") || description.isEmpty() || !pageiswhole(page))
         return false;
     item.description = description;
     item.enddate = parsepagevalue(page, QStringLiteral("enddate"), true);
@@ -77,6 +67,16 @@ bool readItemInto(CurItem& item, const QString& itemnumber, QString& page)
 
 namespace ipd = itempage_detail;
 
+void leaveforthenextrefresh(const QString& itemnumber)
+{
+    Grid& ended = endedgrid();
+    const int row = ended.FindRow(itemnumber.trimmed(), 1, ended.colIndexOf(col::ItemNumber));
+    if (row < 1)
+        return;
+    ended.RemoveItem(row);
+    saveendedgrid();
+}
+
 QString fetchebaypage(const QString& address, const QString& dumpName)
 {
     const QString page = normalizehtml(inetGetText(*getnetform().Inet1, sitefix(address)));
@@ -87,7 +87,8 @@ QString fetchebaypage(const QString& address, const QString& dumpName)
 bool readitempage(QString& itemnumber)
 {
     const QString number = itemnumber;
-    for (int attempt = 1; attempt <= 2; ++attempt) {
+    bool timedOut = false;
+    for (int attempt = 1; attempt <= 2 && !timedOut && itempagesanswer(ItemPageKind::ItemPage); ++attempt) {
         try {
             // Read into a copy: a page that fails half way leaves the item as it was.
             CurItem item = curitem();
@@ -115,12 +116,16 @@ bool readitempage(QString& itemnumber)
             return true;
         } catch (const EbayVarsStop&) {
             throw;
+        } catch (const TransferError& e) {
+            // A page that did not answer within the time-out is not asked twice.
+            timedOut = e.number() == kTransferTimedOut;
         } catch (const std::exception&) {
             // Tried once more; then the item waits for the next refresh.
         }
     }
     webStatus(QString());
-    ipd::handleAgainNextTime(number);
+    noteunreaditempage(ItemPageKind::ItemPage, number, QString(), timedOut);
+    leaveforthenextrefresh(number);
     return false;
 }
 
@@ -133,6 +138,7 @@ bool readbidhistory(QString& itemnumber)
             return false;
     }
     if (item.store.isEmpty() && item.dutch.isEmpty()) {
+        // A checkout page that cannot be read is noted; the caller leaves the sale's charges alone.
         if (!item.userid.isEmpty() && item.ended)
             getcheckoutdetails();
         return true;
@@ -140,26 +146,32 @@ bool readbidhistory(QString& itemnumber)
     QString address = getebayvar(QStringLiteral("pageurl"), 2);
     address.replace(QStringLiteral("[ITEMNUMBER]"), urlencode(number));
     QString page;
-    for (int attempt = 1; attempt <= 2 && page.isEmpty(); ++attempt) {
+    bool timedOut = false;
+    for (int attempt = 1; attempt <= 2 && page.isEmpty() && !timedOut && itempagesanswer(ItemPageKind::BidHistory);
+         ++attempt) {
         try {
             webStatus(QStringLiteral("Accessing History for Item # ") + number);
             QString fetched = fetchebaypage(address, QStringLiteral("bidhistorypage.htm"));
             webProgress(0);
             webStatus(QString());
             // A page that does not show the item's history (a broken or foreign page) is a failure:
-            // reading its empty tables would end the item unsold or drop its rows.
+            // reading its empty tables would end the item unsold or drop its rows. So is one cut
+            // short, whose table would lose the buyers after the cut.
             const QString mark = item.store == ipd::kOne ? parsepagevalue(fetched, QStringLiteral("quantityleft"))
                                                          : parsepagevalue(fetched, QStringLiteral("trimdutch"));
-            if (!mark.isEmpty())
+            if (!mark.isEmpty() && pageiswhole(fetched))
                 page = fetched;
         } catch (const EbayVarsStop&) {
             throw;
+        } catch (const TransferError& e) {
+            timedOut = e.number() == kTransferTimedOut;
         } catch (const std::exception&) {
         }
     }
     if (page.isEmpty()) {
         webStatus(QString());
-        ipd::handleAgainNextTime(number);
+        noteunreaditempage(ItemPageKind::BidHistory, number, QString(), timedOut);
+        leaveforthenextrefresh(number);
         return false;
     }
     if (item.store == ipd::kOne) {
@@ -186,9 +198,15 @@ bool readbidhistory(QString& itemnumber)
                 markunsolditem();
             else
                 removeitemrows();
-            noteendeditem();
-            QString forget = item.itemnumber;
-            forgetstorewinners(forget);
+            if (itemhasunreadpages(item.itemnumber)) {
+                // A sale whose checkout was not read waits for its charges: the item is read again
+                // at the next refresh, and its recorded sales stay on the list meanwhile.
+                leaveforthenextrefresh(item.itemnumber);
+            } else {
+                noteendeditem();
+                QString forget = item.itemnumber;
+                forgetstorewinners(forget);
+            }
         } else if (markstoreitem()) {
             bool isnew = false;
             addstorewinner(isnew);
@@ -218,16 +236,27 @@ void getprivateemail(QString& itemnumber)
         return;
     }
     webStatus(QStringLiteral("Retrieving Email for Private User..."));
+    bool read = false;
+    bool timedOut = false;
     try {
-        QString address = getebayvar(QStringLiteral("email_private_url"), 1);
-        address.replace(QStringLiteral("[USERID]"), urlencode(item.userid));
-        address.replace(QStringLiteral("[ITEMNUMBER]"), urlencode(itemnumber));
-        const QString page = fetchebaypage(address, QStringLiteral("private.htm"));
-        item.email = parsepagevalue(page, QStringLiteral("email_private"));
+        if (itempagesanswer(ItemPageKind::PrivateEmail)) {
+            QString address = getebayvar(QStringLiteral("email_private_url"), 1);
+            address.replace(QStringLiteral("[USERID]"), urlencode(item.userid));
+            address.replace(QStringLiteral("[ITEMNUMBER]"), urlencode(itemnumber));
+            const QString page = fetchebaypage(address, QStringLiteral("private.htm"));
+            item.email = parsepagevalue(page, QStringLiteral("email_private"));
+            read = true;
+        }
     } catch (const EbayVarsStop&) {
         throw;
+    } catch (const TransferError& e) {
+        timedOut = e.number() == kTransferTimedOut;
     } catch (const std::exception&) {
-        // Without the page the bidder stays without an address.
+    }
+    if (!read) {
+        // Without the page the bidder stays without an address until the item is read again.
+        noteunreaditempage(ItemPageKind::PrivateEmail, itemnumber, QString(), timedOut);
+        leaveforthenextrefresh(itemnumber);
     }
     if (item.rating.isEmpty())
         item.rating = QStringLiteral("?");

@@ -11,9 +11,14 @@ namespace bm {
 // cannot be had.
 QString fetchebaypage(const QString& address, const QString& dumpName);
 
+// Takes the item off the Ended list (its rows keep their end state) so that the next refresh reads
+// it again: a page of it could not be read, and that says nothing about the sale.
+void leaveforthenextrefresh(const QString& itemnumber);
+
 // Fills curitem from the item page (two attempts). A page that cannot be had, or that does not
 // describe the item, changes nothing in curitem: the item is taken off the Ended list (its rows
-// are left as they are) so that the next refresh reads it again, and the answer is false.
+// are left as they are) so that the next refresh reads it again, the page is noted as unread
+// (web/pagereads.h), and the answer is false. A page that timed out is not asked a second time.
 bool readitempage(QString& itemnumber);
 // For a store or multi-quantity item, reads its bid history and records its buyers; for any other
 // item the item page (and, when it ended with a buyer, the checkout details). False when a page

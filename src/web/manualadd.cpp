@@ -2,6 +2,7 @@
 
 #include "core/busyscope.h"
 #include "core/curitem.h"
+#include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/itemrowindex.h"
@@ -21,6 +22,7 @@
 #include "web/itempage.h"
 #include "web/keptsales.h"
 #include "web/pagecells.h"
+#include "web/pagereads.h"
 #include "web/sellerrows.h"
 #include "web/storewinners.h"
 #include "web/webglobals.h"
@@ -84,6 +86,11 @@ bool maybestoreormulti(const QString& number)
 }
 
 } // namespace
+
+bool addedfolderisreadagain()
+{
+    return samefolderfile(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+}
 
 void marklistingrow(const QString& item)
 {
@@ -155,6 +162,12 @@ void manuallyadditem()
             getcheckoutdetails();
         // The checkout may have signed in again and yielded: the row is found again by its item.
         row = itemrow(item.itemnumber);
+        // An ended sale whose checkout page was not read keeps the mark and stays off the Ended list,
+        // so that the next refresh reads it again and fills its charges.
+        if (row > 0 && item.ended && itemhasunreadpages(item.itemnumber)) {
+            fromgrid().setText(row, col::ManuallyAdded, QStringLiteral("1"));
+            leaveforthenextrefresh(item.itemnumber);
+        }
         if (row > 0) {
             recalcrow(row);
             if (single) {
@@ -177,6 +190,16 @@ void manuallyaddauctions()
     const QStringList numbers = manualitemnumbers(answer);
     if (numbers.isEmpty())
         return;
+    if (!addedfolderisreadagain()) {
+        const QString shown = g().currentfolderkey.mid(3); // the status after "ST-"
+        if (msgbox(QStringLiteral("The items are added to \"%1\", the folder shown. Refresh Data reads again only the "
+                                  "items added to \"Current & Recent\", so these will not be brought up to date "
+                                  "there.\nAdd them to \"%1\" anyway?")
+                       .arg(shown),
+                   MsgButtons::YesNo, QStringLiteral("Manually Add Auctions"), MsgIcon::Question)
+            != MsgResult::Yes)
+            return;
+    }
     WebGlobals& wg = webg();
     Globals& gl = g();
     // The busy state: a folder chosen in the tree while the pages are read would have the items
@@ -187,6 +210,7 @@ void manuallyaddauctions()
     // Every item added takes a key: reserved in blocks rather than one synced write each.
     RecordKeyBlock keys;
     KeptSales kept;
+    beginitempagereads();
     try {
         fromgrid().clearSelection();
         loadendedgrid();
@@ -213,6 +237,7 @@ void manuallyaddauctions()
             // recorded here a second time.
             if (kept.mustkeep(number) && maybestoreormulti(number)) {
                 kept.skip(number);
+                forgetunreaditem(number); // told among the items not added
                 continue;
             }
             resetCurItem();
@@ -222,9 +247,11 @@ void manuallyaddauctions()
             readbidhistory(number);
             CurItem& item = curitem();
             if (item.itemnumber.isEmpty()) {
-                // No page of the item: refused as not the seller's, under the number typed.
+                // No page of the item: refused as not the seller's, under the number typed, which
+                // tells the seller the page is not to be had.
                 item.itemnumber = number;
                 manuallyadditem();
+                forgetunreaditem(number);
                 continue;
             }
             if (item.store.isEmpty() && item.dutch.isEmpty()) {
@@ -253,6 +280,7 @@ void manuallyaddauctions()
     savestorewinners();
     gl.dialogcancelled = false;
     kept.tellseller(QStringLiteral("Not Added"), QStringLiteral("Items Not Added"));
+    tellunreaditempages(QStringLiteral("Manual Add Incomplete"));
 }
 
 } // namespace bm

@@ -13,6 +13,9 @@ void manuallyaddauctions();
 // Adds the item in curitem as a new record at the top of the grid (ended single items with their
 // checkout details). Refused for another seller's item and for one the folder already holds.
 void manuallyadditem();
+// Whether the folder shown is the one whose manually added items every refresh reads again
+// ("Current & Recent"): items added to another stay as they were added. The command asks first.
+bool addedfolderisreadagain();
 // Marks the item's listing row (its row for what is still for sale) "Manually Added", so every
 // refresh reads the item again; nothing when it has none.
 void marklistingrow(const QString& item);

@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -117,17 +116,6 @@ void showConnectionProblem()
 }
 
 } // namespace netform_detail
-
-bool isLoopbackAddress(const QUrl& url)
-{
-    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
-        return false;
-    const QString host = url.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 bool credentialhostallowed(const QUrl& url)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktop.h"
 #include "platform/transfer.h"
 
 #include <QByteArray>
@@ -97,8 +98,6 @@ QString inetWaitInet9();
 // nor this computer: the stamp and the table must come from the vendor with verified certificates.
 QString vendorpage(const QString& path);
 
-// True for http(s) addresses of this computer (the simulator).
-bool isLoopbackAddress(const QUrl& url);
 // Where the eBay password and the pass value may go: over https to a host of the credential list
 // (settings().credentialhosts: a host matches a name or ends in "." and the name), or to this
 // computer (the simulator). Every request and redirect that carries one is held to it.

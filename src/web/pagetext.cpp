@@ -185,6 +185,11 @@ QString normalizehtml(const QString& page)
     return out;
 }
 
+bool pageiswhole(const QString& page)
+{
+    return page.contains(QLatin1String("</html>"), Qt::CaseInsensitive);
+}
+
 CutResult cutpagevalue(const QString& page, const QString& m1, const QString& m2, const QString& m3,
                        const QString& m4)
 {

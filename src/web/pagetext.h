@@ -11,6 +11,9 @@ namespace bm {
 
 // The 24 plain replacements that make eBay's tag spelling uniform (upper-case TD, TR, B, A, ...).
 QString normalizehtml(const QString& page);
+// Whether a received page is whole: it holds the end of its HTML document. A page cut short on the
+// way, or bytes that are no page at all, do not; what they seem to hold or lack says nothing.
+bool pageiswhole(const QString& page);
 
 // The value named `key` in a normalised page: a date "mmm-dd-yyyy hh:mm:ss" (isdate), money
 // "#######.00" (ismoney), "True"/"False" for the key "ended", "1"/"" for "reserve", otherwise the

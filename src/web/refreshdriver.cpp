@@ -17,6 +17,7 @@
 #include "core/windowstate.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/textvalues.h"
 #include "platform/transfer.h"
 #include "web/ebaysignin.h"
 #include "web/ebayprefsform.h"
@@ -24,6 +25,7 @@
 #include "web/itempage.h"
 #include "web/manualadd.h"
 #include "web/netform.h"
+#include "web/pagereads.h"
 #include "web/pagetext.h"
 #include "web/refreshselected.h"
 #include "web/sellerrows.h"
@@ -34,6 +36,8 @@
 #include <QColor>
 #include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <exception>
 #include <functional>
@@ -62,6 +66,8 @@ struct RefreshRun {
     // The eBay variables table lacked a key the refresh needed: the seller was told which (or the
     // program is ending), and the refresh did not go well.
     bool tableStop = false;
+    // The refreshed folder or a list of the refresh could not be written (the seller was told).
+    bool saveFailed = false;
 };
 
 RefreshRun& run()
@@ -121,23 +127,10 @@ void readsellerrating(const QString& page)
 
 enum class RowsEnd { Done, Cancelled };
 
-// Merges every row of one page. `yieldEachRow`: after each row the event loop runs (the later pages).
-RowsEnd mergepagerows(QString page, bool yieldEachRow)
+// Merges the rows of one page. `yieldEachRow`: after each row the event loop runs (the later pages).
+RowsEnd mergepagerows(const QStringList& rows, bool yieldEachRow)
 {
-    const QString start = getebayvar(QStringLiteral("sellerlist_getdata"), 1);
-    const QString end = getebayvar(QStringLiteral("sellerlist_getdata"), 2);
-    if (start.isEmpty() || end.isEmpty())
-        return RowsEnd::Done;
-    for (;;) {
-        const qsizetype at = page.indexOf(start);
-        if (at < 0)
-            break;
-        const qsizetype endAt = page.indexOf(end, at);
-        // A row without its end marker ends the page: nothing after it can be cut.
-        if (endAt < 0)
-            break;
-        QString row = page.mid(at, endAt + end.size() - at);
-        page = page.mid(endAt + end.size());
+    for (QString row : rows) {
         parsesellerrow(row);
         if (yieldEachRow)
             doevents();
@@ -147,11 +140,12 @@ RowsEnd mergepagerows(QString page, bool yieldEachRow)
     return RowsEnd::Done;
 }
 
-// A page of the seller's list that eBay answered with its maintenance notice instead: it was not
-// read, like a failed transfer, so the refresh is reported incomplete rather than done.
-struct SellerListUnavailable : std::runtime_error {
-    SellerListUnavailable()
-        : std::runtime_error("eBay answered the seller list with its maintenance notice")
+// A page of the seller's list that arrived but is not one whole: eBay's maintenance notice or
+// sign-in page, an error page, garbage, a page cut short. It was not read, like a failed transfer,
+// so the refresh is reported incomplete rather than done, and none of its rows is merged.
+struct SellerListPageUnread : std::runtime_error {
+    SellerListPageUnread()
+        : std::runtime_error("the page is not a whole page of the seller's list")
     {
     }
 };
@@ -161,11 +155,36 @@ QString fetchsellerlistpage(int page, int rows)
     return normalizehtml(inetGetText(*getnetform().Inet12, sellerlistaddress(page, rows)));
 }
 
-void requiresellerlistpage(const QString& page)
+// The rows of page `number` of the seller's list, cut but not merged, when the page is whole: it
+// shows the list's item count, and it holds every row that count leaves for it (`rows` a page, the
+// last page the rest). Rows are cut from their start marker to their end marker; a row without its
+// end marker ends the cutting, so a page cut short holds fewer rows than it should. Throws
+// SellerListPageUnread for any other page.
+QStringList wholesellerlistrows(const QString& page, int number, int rows)
 {
     const QString notice = getebayvar(QStringLiteral("signinurl"), 4);
     if (!notice.isEmpty() && page.contains(notice))
-        throw SellerListUnavailable();
+        throw SellerListPageUnread();
+    const std::optional<int> total = sellerlisttotal(page);
+    if (!total)
+        throw SellerListPageUnread();
+    const QString start = getebayvar(QStringLiteral("sellerlist_getdata"), 1);
+    const QString end = getebayvar(QStringLiteral("sellerlist_getdata"), 2);
+    QStringList cut;
+    if (!start.isEmpty() && !end.isEmpty()) {
+        for (qsizetype at = page.indexOf(start); at >= 0; at = page.indexOf(start, at)) {
+            const qsizetype endAt = page.indexOf(end, at);
+            if (endAt < 0)
+                break;
+            cut.append(page.mid(at, endAt + end.size() - at));
+            at = endAt + end.size();
+        }
+    }
+    const qint64 before = qint64(number - 1) * rows;
+    const qint64 expected = std::clamp<qint64>(*total - before, 0, rows);
+    if (cut.size() < expected)
+        throw SellerListPageUnread();
+    return cut;
 }
 
 // How a refresh that did not finish tells the seller: on the status line while auto-refresh runs,
@@ -179,13 +198,29 @@ void tellrefreshend(const QString& text, const QString& title)
         msgbox(text, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
 }
 
-// A page of the seller's list that could not be read: the rows merged before it stay and are
-// saved, and the seller learns the refresh is incomplete.
+// A page of the seller's list, or pages of items, that could not be read: what was merged stays and
+// is saved, and the seller learns the refresh is incomplete and what it did not read.
 void reportincompleterefresh(int page)
 {
-    tellrefreshend(QStringLiteral("Refresh Incomplete: page ") + QString::number(page)
-                       + QStringLiteral(" of the Seller List could not be read; items from that page on were not refreshed"),
+    QStringList lines;
+    if (page > 0)
+        lines << QStringLiteral("page ") + QString::number(page)
+                     + QStringLiteral(" of the Seller List could not be read; items from that page on were not refreshed");
+    if (!unreaditempages().isEmpty())
+        lines << unreadpagesmessage();
+    // The status line (auto-refresh) shows the first line, which says the most.
+    tellrefreshend(QStringLiteral("Refresh Incomplete: ") + lines.join(QLatin1Char('\n')),
                    QStringLiteral("Refresh Incomplete"));
+}
+
+// The refreshed records or the refresh's lists could not be saved: the seller was shown why, and the
+// refresh ends as failed, never with the done sound.
+void reportfailedrefresh()
+{
+    const QString text = QStringLiteral("Refresh Failed: the refreshed data could not all be saved");
+    if (g().autorefreshon)
+        webg().refreshproblem = text;
+    windowstate().status.setText(text);
 }
 
 // A refresh stopped before the seller's list was read: nothing was refreshed, and it must not end
@@ -233,29 +268,36 @@ void requestrefreshstop()
     getnetform().Inet12->Cancel();
 }
 
-int sellerlistpagecount(QString& page, int& rows)
+std::optional<int> sellerlisttotal(const QString& page)
 {
     const QString marker1 = getebayvar(QStringLiteral("sellerlist_pagecount"), 1);
     const QString marker2 = getebayvar(QStringLiteral("sellerlist_pagecount"), 2);
-    if (marker1.isEmpty() || marker2.isEmpty() || rows < 1)
-        return 0;
+    if (marker1.isEmpty() || marker2.isEmpty())
+        return std::nullopt;
     const qsizetype at = page.indexOf(marker1);
     if (at < 30)
-        return 0;
+        return std::nullopt;
     const QString window = page.mid(at - 30, 30);
     const qsizetype m2 = window.indexOf(marker2);
     if (m2 < 0)
+        return std::nullopt;
+    // eBay writes a count of thousands with its separator ("1,250"): read as the number it is, not
+    // as the 1 before the comma, which would leave every later page unread without a word.
+    const std::optional<DecimalNumber> n = leadingDecimal(trimBlanks(window.mid(m2 + marker2.size())), NumberRule::Cell);
+    if (!n || n->negative || !n->fraction.empty())
+        return std::nullopt;
+    const std::optional<std::int64_t> total = n->exactWhole();
+    if (!total || *total > 32767)
+        return std::nullopt;
+    return static_cast<int>(*total);
+}
+
+int sellerlistpagecount(QString& page, int& rows)
+{
+    const std::optional<int> total = sellerlisttotal(page);
+    if (!total || rows < 1)
         return 0;
-    const QString after = trimBlanks(window.mid(m2 + marker2.size()));
-    qsizetype digits = 0;
-    while (digits < after.size() && after.at(digits).isDigit())
-        ++digits;
-    if (digits == 0 || digits > 5)
-        return 0;
-    const int total = after.left(digits).toInt();
-    if (total > 32767)
-        return 0;
-    return total / rows + 1;
+    return *total / rows + 1;
 }
 
 void refreshdata()
@@ -304,7 +346,10 @@ bool preparerefresh()
                 for (int r = 1; r < from.Rows(); ++r)
                     from.setCellBackColor(r, bidCol, QColor());
         }
-        gl.savedviewmode = gl.viewmode;
+        // During auto-refresh the view kept is the one from before it was switched on (its own
+        // GRID view would otherwise become the view that Stop or the switch-off brings back).
+        if (!gl.autorefreshon)
+            gl.savedviewmode = gl.viewmode;
         if (gl.viewmode != QLatin1String("GRID"))
             setviewmodeTo(QStringLiteral("GRID"));
         if (gl.currentfolderkey != kCurrentAndRecent) {
@@ -343,6 +388,7 @@ void refreshsellerlist()
     r = RefreshRun{};
     r.running = true;
     g().dialogcancelled = false;
+    beginitempagereads();
     if (!preparerefresh()) {
         r.unprepared = true;
         closerefresh(false);
@@ -400,10 +446,10 @@ void refreshsellerlist()
         beginsellerlistmerge();
         QString first = fetchsellerlistpage(1, rows);
         TroubleshootingDump(QStringLiteral("sellerlist.htm"), first);
-        requiresellerlistpage(first);
+        const QStringList firstRows = wholesellerlistrows(first, 1, rows);
         readsellerrating(first);
         const int pages = sellerlistpagecount(first, rows);
-        if (mergepagerows(first, false) == RowsEnd::Cancelled) {
+        if (mergepagerows(firstRows, false) == RowsEnd::Cancelled) {
             closerefresh(false);
             return;
         }
@@ -416,8 +462,7 @@ void refreshsellerlist()
             webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page) + QStringLiteral(" of ")
                       + QString::number(pages) + QStringLiteral("..."));
             const QString next = fetchsellerlistpage(page, rows);
-            requiresellerlistpage(next);
-            if (mergepagerows(next, true) == RowsEnd::Cancelled) {
+            if (mergepagerows(wholesellerlistrows(next, page, rows), true) == RowsEnd::Cancelled) {
                 closerefresh(true);
                 return;
             }
@@ -471,8 +516,12 @@ void finishrefresh()
     closingStep([] { hooks().inventory.updateitemcosts(); });
     closingStep([] { hooks().publication.applyrelistdata(); });
     // A folder the preparation could not save (or load) was reported once; nothing was merged into it.
+    // A save that fails was reported by the save; the refresh then ends as failed.
     if (!r.unprepared)
-        closingStep([&gl] { savefolder(gl.currentfolderkey); });
+        closingStep([&gl, &r] {
+            if (!savefolder(gl.currentfolderkey))
+                r.saveFailed = true;
+        });
     closingStep([] {
         ProgressModel& progress = windowstate().progress;
         progress.setColors(kRefreshGreen, QColor());
@@ -480,10 +529,30 @@ void finishrefresh()
     });
     toolbar.setPressed(commandkeys::RefreshData, false);
     closingStep([] { autosortgrid(); });
-    closingStep([] { cleanendedgrid(); });
-    closingStep([] { savestorewinners(); });
+    // The lists say which sales are recorded: one that is not written while the folder is would have
+    // the next refresh record its sales again (or, lost, miss them), so the seller must know.
+    QStringList unsaved;
+    closingStep([&unsaved] {
+        QString why;
+        if (!cleanendedgrid(&why))
+            unsaved << why;
+    });
+    closingStep([&unsaved] {
+        QString why;
+        if (!savestorewinners(&why))
+            unsaved << why;
+    });
+    if (!unsaved.isEmpty()) {
+        r.saveFailed = true;
+        showErrorBox(75,
+                     unsaved.join(QLatin1Char(' ')) + QStringLiteral(" The list is written again at the next refresh."),
+                     QStringLiteral("Error Saving Data"));
+    }
+    // The automatic refresh keeps its GRID view from one refresh to the next; a Stop or the update
+    // check switched it off before this step, which then brings the view from before it back.
     closingStep([&gl] {
-        if (hooks().mainwindow.browserlocationurl() != refreshproblemhelpaddress() && !gl.savedviewmode.isEmpty())
+        if (!gl.autorefreshon && hooks().mainwindow.browserlocationurl() != refreshproblemhelpaddress()
+            && !gl.savedviewmode.isEmpty())
             setviewmodeTo(gl.savedviewmode);
     });
     if (!gl.autorefreshon)
@@ -496,9 +565,12 @@ void finishrefresh()
     const bool unread = r.unread;
     const bool unreadTold = r.unreadTold;
     const bool tableStop = r.tableStop;
+    const bool saveFailed = r.saveFailed;
     r = RefreshRun{};
     webg().refreshproblem.clear();
-    if (failedPage > 0)
+    if (saveFailed)
+        reportfailedrefresh();
+    else if (failedPage > 0 || !unreaditempages().isEmpty())
         reportincompleterefresh(failedPage);
     else if (unread && !unreadTold && !cancelled) // the seller who pressed Stop knows
         reportunreadrefresh();
@@ -536,9 +608,15 @@ void refreshmanualitems()
                 return;
             resetCurItem();
             curitem().itemnumber = item;
-            readbidhistory(item);
-            mergesellerrow();
-            if (curitem().ended) {
+            if (!readbidhistory(item))
+                continue; // its rows stay as they were; the item is read again next time
+            // A store item's rows are done: its bid history recorded the sales and set its listing
+            // row. Merged again, it would be read a second time with curitem holding the last
+            // buyer's values instead of the item's, which its listing row would take.
+            if (curitem().store != QLatin1String("1"))
+                mergesellerrow();
+            // An ended item is read no more, unless a page of it was not read this time.
+            if (curitem().ended && !itemhasunreadpages(item)) {
                 Grid& grid = fromgrid();
                 for (int row : itemrowindex().rowsOf(grid, item))
                     grid.setText(row, col::ManuallyAdded, QString());

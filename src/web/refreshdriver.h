@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace bm {
 
 // One refresh of the seller's data from eBay, from the command to the saved folder: the checks,
@@ -18,6 +20,9 @@ void refreshdata();
 bool preparerefresh();
 // Sign-in, paging and the row loop.
 void refreshsellerlist();
+// The item count a page of the seller's list shows ("Items found: 1,250"), nothing when the page
+// has none that can be read.
+std::optional<int> sellerlisttotal(const QString& page);
 // Pages of the seller's list to read, from the count on its first page; 0 when it cannot be read.
 int sellerlistpagecount(QString& page, int& rows);
 // The feedback download (when set), then the closing steps.

@@ -22,6 +22,7 @@
 #include "web/keptsales.h"
 #include "web/manualadd.h"
 #include "web/pagecells.h"
+#include "web/pagereads.h"
 #include "web/sellerrows.h"
 #include "web/storewinners.h"
 #include "web/webglobals.h"
@@ -68,6 +69,9 @@ void writeitemcells(int row)
         from.setText(row, col::DutchBids, item.dutchbids);
     from.setText(row, col::AR, hooks().buyers.addressmagic(item.userid, QString(), false));
     from.setText(row, col::Bids, item.bids);
+    // The charges come from the checkout page: without it they stay as they are.
+    if (itemhasunreadpages(item.itemnumber))
+        return;
     if (zeroOrEmpty(from.text(row, col::Shipping)))
         from.setText(row, col::Shipping, item.shipping);
     if (zeroOrEmpty(from.text(row, col::Insurance)))
@@ -86,14 +90,24 @@ void writeendstate(QString& itemnumber, int row)
 {
     Grid& from = fromgrid();
     CurItem& item = curitem();
-    if (item.ended) {
+    if (item.ended && item.dutch == QLatin1String("1")) {
+        // An ended multi-quantity lot sells through its winners, who get rows of their own and
+        // replace the lot's; a lot row still standing sold nothing, whatever price its page shows.
+        if (!itemhasunreadpages(itemnumber))
+            noteendeditem();
+        from.setText(row, col::ES, QStringLiteral("1"));
+    } else if (item.ended) {
         if (settings().reservepriceinfo == 1)
             setreservefrompage(itemnumber, row);
-        noteendeditem();
+        // An item with a page not read is read again at the next refresh, so it stays off the list.
+        const bool unread = itemhasunreadpages(itemnumber);
+        if (!unread)
+            noteendeditem();
         const bool hasBid = Cents::ofCell(item.bid) > Cents(0);
         if (hasBid && item.reserve.isEmpty()) {
             from.setText(row, col::ES, QStringLiteral("3"));
-            applydefaultcharges(row);
+            if (!unread)
+                applydefaultcharges(row);
         } else if (hasBid && item.reserve == QLatin1String("1")) {
             from.setText(row, col::ES, QStringLiteral("2"));
         } else {
@@ -198,6 +212,7 @@ void refreshselecteditems()
         return;
     }
     KeptSales kept;
+    beginitempagereads();
     // A store item's sales are replaced by new records, each with a new key: reserved in blocks.
     RecordKeyBlock keys;
     try {
@@ -214,7 +229,7 @@ void refreshselecteditems()
         beginsellerlistmerge();
         for (auto& [itemText, key] : entries) {
             QString item = itemText.trimmed();
-            const int listed = from.FindRow(key, 1, from.colIndexOf(col::Key));
+            const int listed = rowofrecordkey(from, key);
             const bool multi = listed > 0
                                && (from.text(listed, col::Store) == QLatin1String("1")
                                    || from.text(listed, col::DI) == QLatin1String("1"));
@@ -238,14 +253,21 @@ void refreshselecteditems()
                 dropped.putback();
                 continue;
             }
+            // A lot whose winners could not all be read keeps its rows as they were.
+            if (curitem().dutch == QLatin1String("1") && curitem().ended && dutchwinnersadded() < 0)
+                continue;
             if (marked && !curitem().ended)
                 marklistingrow(item);
             if (curitem().description.contains(QLatin1String("ERROR|")) || !curitem().store.isEmpty())
                 continue;
-            // Found again by its key: reading the winners may have replaced the item's rows.
-            const int row = from.FindRow(key, 1, from.colIndexOf(col::Key));
+            // Found again by its key: reading the winners may have replaced the item's rows. A record
+            // without a key is not written at all: an empty key would find another keyless record.
+            const int row = rowofrecordkey(from, key);
             if (row < 1)
                 continue;
+            // A lot that ended without a winner: its page shows the starting price, which no one paid.
+            if (curitem().ended && curitem().dutch == QLatin1String("1"))
+                curitem().bid = QStringLiteral(".00");
             writeitemcells(row);
             writeendstate(item, row);
             int recalc = row;
@@ -254,6 +276,7 @@ void refreshselecteditems()
         cleanendedgrid();
         savestorewinners();
         busy.setExitStatusText(QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced"));
+        tellunreaditempages(QStringLiteral("Refresh Incomplete"));
     } catch (const EbayVarsStop&) {
         cleanendedgrid();
         savestorewinners();

@@ -253,8 +253,9 @@ void mergesellerrow()
             from.setText(row, col::ES, QStringLiteral("0"));
         } else if (hasBid && from.text(row, col::RS).isEmpty()) {
             from.setText(row, col::ES, QStringLiteral("3"));
-            autocheckoutdetails(row);
-            applydefaultcharges(row);
+            // An unread checkout page leaves the charges as they are; the item is read again.
+            if (autocheckoutdetails(row))
+                applydefaultcharges(row);
         } else if (hasBid && from.text(row, col::RS) == srd::kOne) {
             from.setText(row, col::ES, QStringLiteral("2"));
         } else {

@@ -8,7 +8,6 @@ namespace siteaddresses_detail {
 
 struct Overrides {
     QString paypal;
-    QString postal;
 };
 
 Overrides& overrides()
@@ -32,16 +31,11 @@ QString paypalsite()
     return siteaddresses_detail::siteAddress(siteaddresses_detail::overrides().paypal, BM_PAYPAL_SITE);
 }
 
-QString postalsite()
-{
-    return siteaddresses_detail::siteAddress(siteaddresses_detail::overrides().postal, BM_POSTAL_SITE);
-}
-
 void setSiteAddressesForTests(const WebSites& sites)
 {
     setSiteAddressesForTests(sites.vendor, sites.ebayFixed);
     siteaddresses_detail::overrides().paypal = sites.paypal;
-    siteaddresses_detail::overrides().postal = sites.postal;
+    setPostalSiteForTests(sites.postal);
 }
 
 } // namespace bm

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "core/helpers.h"
+
 #include <QString>
 
 namespace bm {
 
-// PayPal's site and the postal service's, without a trailing slash: build settings (BM_PAYPAL_SITE,
-// BM_POSTAL_SITE) that default to the simulator; tests override them. The vendor's site and eBay's
-// fixed pages are vendorsite() and ebayfixedsite().
+// PayPal's site, without a trailing slash: a build setting (BM_PAYPAL_SITE) that defaults to the
+// simulator; tests override it. The vendor's site, eBay's fixed pages and the postal service's site
+// are the core's vendorsite(), ebayfixedsite() and postalsite(), since the invoice window, which
+// sits beside the web engine, opens the postal service's calculator.
 QString paypalsite();
-QString postalsite();
 
 // The address of every site the program talks to, as a test sets them.
 struct WebSites {

@@ -11,12 +11,14 @@
 #include "core/refreshbook.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
+#include "platform/money.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
 #include "web/checkout.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
 #include "web/pagecells.h"
+#include "web/pagereads.h"
 #include "web/pagetext.h"
 #include "web/sellerrows.h"
 #include "web/webglobals.h"
@@ -25,6 +27,7 @@
 #include <QHash>
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 namespace bm {
@@ -34,12 +37,12 @@ constexpr int kWinnerCells = 15;
 constexpr int kListLimit = 10000;
 constexpr int kListKept = 9999;
 
-// Which purchase of the same buyer in the same minute the sale in curitem is on its page (1: the
-// first); set by parsestorewinners for each row it hands on.
-int& saleRepeat()
+// The identity of the sale in curitem as its page gave it (its transaction id, its quantity and
+// price), set by whoever hands a sale on to be recorded; empty: taken from curitem.
+QString& saleIdentity()
 {
-    static int repeat = 1;
-    return repeat;
+    static QString identity;
+    return identity;
 }
 
 int& winnersAdded()
@@ -132,15 +135,32 @@ int firstRowOfItem(const Grid& grid, const QString& item, int from = 1)
     return grid.FindRow(item, from, grid.colIndexOf(col::ItemNumber));
 }
 
-void finishNewRow(int row)
+// `charged`: the sale's charges may be filled (its checkout page was read, or none was asked).
+void finishNewRow(int row, bool charged = true)
 {
     int r = row;
-    applydefaultcharges(r);
+    if (charged)
+        applydefaultcharges(r);
     recalcrow(r);
     if (webg().manualadding && row > 1) {
         fromgrid().moveRow(row, 1);
         itemrowschanged();
     }
+}
+
+// A store sale's charges from its checkout page (in curitem), the defaults where the page gave none.
+void writeSaleCharges(int row)
+{
+    const CurItem& item = curitem();
+    Grid& from = fromgrid();
+    setrecordcells(from, row,
+                   {{col::Shipping, !item.shipping.isEmpty() ? item.shipping : formatmoney(settings().defaultshipping)},
+                    {col::Insurance,
+                     !item.insurance.isEmpty() ? item.insurance : formatmoney(settings().defaultinsurance)},
+                    {col::PackingCharge, formatmoney(settings().defaultpacking)},
+                    {col::ShipVia, settings().defaultshipper}});
+    if (!item.salestax.isEmpty())
+        from.setText(row, col::SalesTax, item.salestax);
 }
 
 // The sale's key, or where its purchase date cannot be read, the buyer and the date as written:
@@ -152,6 +172,164 @@ QString saleKey()
     } catch (const std::runtime_error&) {
         return curitem().userid + curitem().purchasedate;
     }
+}
+
+const QString kAwaitsCharges = QStringLiteral("charges");
+
+// A sale's identity beside its winner key (the list's third column): "t:<transaction id>" when the
+// page gives one, and always "q:<quantity> p:<price>". Purchases of one buyer in one minute share a
+// winner key; these tell them apart whatever order the page lists them in.
+struct SaleIdentity {
+    QString transid;
+    QString amounts;
+    // The sale's checkout page could not be read when it was recorded: its row waits for its charges.
+    bool awaitsCharges = false;
+
+    static SaleIdentity of(const QString& transid, const QString& quantity, const QString& price)
+    {
+        const QString pieces = isPositiveNumber(quantity) ? quantity.trimmed() : QStringLiteral("1");
+        return {transid.trimmed(), QStringLiteral("q:") + pieces + QStringLiteral(" p:") + Cents::ofCell(price).text()};
+    }
+    static SaleIdentity parse(const QString& text)
+    {
+        SaleIdentity id;
+        for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (part.startsWith(QLatin1String("t:")))
+                id.transid = part.mid(2);
+            else if (part == kAwaitsCharges)
+                id.awaitsCharges = true;
+            else
+                id.amounts = part;
+        }
+        return id;
+    }
+    QString text() const
+    {
+        QStringList parts;
+        if (!transid.isEmpty())
+            parts << QStringLiteral("t:") + transid;
+        parts << amounts;
+        if (awaitsCharges)
+            parts << kAwaitsCharges;
+        return parts.join(QLatin1Char(';'));
+    }
+    bool legacy() const { return transid.isEmpty() && amounts.isEmpty(); }
+};
+
+SaleIdentity currentSaleIdentity()
+{
+    const CurItem& item = curitem();
+    if (!saleIdentity().isEmpty())
+        return SaleIdentity::parse(saleIdentity());
+    return SaleIdentity::of(item.transid, item.quantity, item.bid);
+}
+
+// The winner key of an entry as an earlier version wrote it: a second purchase in the same minute
+// carried "~2" after the key.
+QString baseKey(const QString& entry)
+{
+    const qsizetype tilde = entry.lastIndexOf(QLatin1Char('~'));
+    if (tilde <= 0 || tilde == entry.size() - 1)
+        return entry;
+    for (qsizetype i = tilde + 1; i < entry.size(); ++i)
+        if (!entry.at(i).isDigit())
+            return entry;
+    return entry.left(tilde);
+}
+
+// One purchase of an item as its page lists it.
+struct PageSale {
+    CurItem fields;   // curitem as it stood when the purchase was read
+    QString key;
+    SaleIdentity identity;
+};
+
+// For each of the item's purchases (all of one page, in its order) the store-winner list's entry that
+// records it, -1 for a purchase not recorded yet. Each entry answers for one purchase: first by
+// transaction id, then by quantity and price where either side has no transaction id (so purchases
+// alike in buyer, minute, quantity and price are counted as a multiset), last the entries an earlier
+// version wrote without an identity, which then get the identity of the purchase they answered for.
+std::vector<int> recordedSales(const std::vector<PageSale>& sales, const QString& itemnumber)
+{
+    Grid& list = newstorewinnersgrid();
+    if (list.Cols() < 3)
+        list.setCols(3);
+    struct Entry {
+        int row;
+        QString key;
+        SaleIdentity identity;
+        bool claimed = false;
+    };
+    std::vector<Entry> entries;
+    for (int r = 0; r < list.Rows(); ++r)
+        if (list.TextMatrix(r, 1) == itemnumber)
+            entries.push_back({r, baseKey(list.TextMatrix(r, 0)), SaleIdentity::parse(list.TextMatrix(r, 2))});
+    std::vector<int> recorded(sales.size(), -1);
+    const auto claim = [&](const std::function<bool(const PageSale&, const Entry&)>& matches, bool adopt) {
+        for (size_t i = 0; i < sales.size(); ++i) {
+            if (recorded[i] >= 0)
+                continue;
+            for (Entry& e : entries) {
+                if (e.claimed || e.key.compare(sales[i].key, Qt::CaseInsensitive) != 0 || !matches(sales[i], e))
+                    continue;
+                e.claimed = true;
+                recorded[i] = e.row;
+                if (adopt) {
+                    SaleIdentity identity = sales[i].identity;
+                    identity.awaitsCharges = e.identity.awaitsCharges;
+                    list.setTextMatrix(e.row, 0, sales[i].key);
+                    list.setTextMatrix(e.row, 2, identity.text());
+                }
+                break;
+            }
+        }
+    };
+    claim([](const PageSale& s, const Entry& e) {
+        return !s.identity.transid.isEmpty() && s.identity.transid == e.identity.transid;
+    }, false);
+    claim([](const PageSale& s, const Entry& e) {
+        return !e.identity.legacy() && (s.identity.transid.isEmpty() || e.identity.transid.isEmpty())
+               && s.identity.amounts == e.identity.amounts;
+    }, true);
+    claim([](const PageSale&, const Entry& e) { return e.identity.legacy(); }, true);
+    return recorded;
+}
+
+// The recorded sale in curitem, when its entry of the list (`entry`) says it waits for the charges its
+// checkout page did not give when it was recorded: the page is read now and its row, found by the
+// buyer, the purchase time, the quantity and the price, gets them. Found no more (moved to another
+// folder), it waits no more.
+void fillPendingCharges(int entry)
+{
+    Grid& list = newstorewinnersgrid();
+    SaleIdentity identity = SaleIdentity::parse(list.TextMatrix(entry, 2));
+    if (!identity.awaitsCharges)
+        return;
+    CurItem& item = curitem();
+    Grid& from = fromgrid();
+    int row = -1;
+    for (int r = firstRowOfItem(from, item.itemnumber); r > 0 && row < 0; r = firstRowOfItem(from, item.itemnumber, r + 1))
+        if (from.text(r, col::UserID) == item.userid && from.text(r, col::AuctionEnd) == item.purchasedate
+            && Cents::ofCell(from.text(r, col::CurrentBid)) == Cents::ofCell(item.bid)
+            && SaleIdentity::of(QString(), from.text(r, col::Qty), item.bid).amounts == identity.amounts)
+            row = r;
+    if (row > 0) {
+        item.shipping.clear();
+        item.insurance.clear();
+        item.salestax.clear();
+        const QString key = from.text(row, col::Key);
+        if (!getcheckoutdetails())
+            return;
+        // The page's read yields: the row is found again by its key.
+        row = rowofrecordkey(from, key);
+        if (row > 0) {
+            writeSaleCharges(row);
+            applydefaultcharges(row);
+            recalcrow(row);
+        }
+    }
+    identity.awaitsCharges = false;
+    list.setTextMatrix(entry, 2, identity.text());
 }
 
 } // namespace storewinners_detail
@@ -166,10 +344,7 @@ QString storewinnerkey()
         throw std::runtime_error("the purchase date is not a date");
     if (settings().viewonselectedserver == 1)
         when = when->addSecs(qint64(webg().siteoffsethours) * 3600);
-    QString key = item.userid + when->toString(QStringLiteral("MMddyyHHmm"));
-    if (swd::saleRepeat() > 1)
-        key += QLatin1Char('~') + QString::number(swd::saleRepeat());
-    return key;
+    return item.userid + when->toString(QStringLiteral("MMddyyHHmm"));
 }
 
 void forgetstorewinners(QString& itemnumber)
@@ -185,7 +360,7 @@ void forgetstorewinners(QString& itemnumber)
 void parsestorewinners(QString& page)
 {
     CurItem& item = curitem();
-    QHash<QString, int> seen; // purchases of one buyer in one minute met on this page
+    std::vector<swd::PageSale> sales;
     const std::vector<swd::WinnerField> fields = {
         {&item.userid, "store_table_userid", "store_userid"},
         {&item.email, "store_table_email", "store_email"},
@@ -202,24 +377,39 @@ void parsestorewinners(QString& page)
                              [&](const QStringList& cells) {
                                  if (item.transid.isEmpty())
                                      item.transid = swd::readField(cells, fields[5], 2);
+                                 // Told apart by the page's own transaction id, not by a PayPal id
+                                 // that appears only once the buyer has paid.
+                                 const swd::SaleIdentity identity =
+                                     swd::SaleIdentity::of(item.transid, item.quantity, item.bid);
                                  if (item.transid.isEmpty() && !item.userid.isEmpty() && !item.email.isEmpty()
                                      && !item.purchasedate.isEmpty() && !item.paypalid.isEmpty())
                                      item.transid = item.paypalid;
                                  if (item.purchasedate.isEmpty() || item.userid.isEmpty())
                                      return;
-                                 swd::saleRepeat() = 1;
-                                 const QString plain = storewinnerkey();
-                                 swd::saleRepeat() = ++seen[plain];
-                                 newstorewinnerkey();
-                                 swd::saleRepeat() = 1;
+                                 sales.push_back({item, swd::saleKey(), identity});
                              });
     } catch (const EbayVarsStop&) {
-        swd::saleRepeat() = 1;
         throw;
     } catch (const std::exception&) {
-        // The rows handled before stay recorded.
+        // The rows read before are recorded.
     }
-    swd::saleRepeat() = 1;
+    // The whole table first: which purchase is new is told by what identifies it, never by the
+    // place the page lists it in (eBay lists the newest first).
+    const std::vector<int> recorded = swd::recordedSales(sales, item.itemnumber);
+    const CurItem after = item;
+    for (size_t i = 0; i < sales.size(); ++i) {
+        curitem() = sales[i].fields;
+        if (recorded[i] >= 0) {
+            swd::fillPendingCharges(recorded[i]);
+            continue;
+        }
+        swd::saleIdentity() = sales[i].identity.text();
+        bool isnew = true;
+        addstorewinner(isnew);
+        swd::saleIdentity().clear();
+    }
+    // curitem as the table left it, as the readers after expect.
+    curitem() = after;
 }
 
 void parsedutchwinners(QString& page)
@@ -236,29 +426,12 @@ void parsedutchwinners(QString& page)
         {&item.quantity, "dutch_table_qty", "dutch_qty"},     {&item.transid, "dutch_table_transid", "store_transid"},
         {&item.rating, "dutch_table_rating", "dutch_rating"}, {&item.zip, "dutch_table_zip", "dutch_zip"},
     };
+    std::vector<CurItem> winners; // the bidders who won a piece, as the table gives them
     try {
         swd::walkWinnerTable(page, "dutch_table_data.txt", "dutch_parsetable", "dutch_parsetr", fields,
                              [&](const QStringList&) {
-                                 if (swd::isPositiveNumber(item.quantity)) {
-                                     // The item's rows go only once a winner replaces them: a table
-                                     // of winners without a piece leaves the lot unsold.
-                                     if (swd::winnersAdded() == 0) {
-                                         g().postvendorid.clear();
-                                         g().poststockid.clear();
-                                         getinventorylink();
-                                     }
-                                     // Each winner's charges and payment come from that winner's
-                                     // checkout alone: a PayPal id left from the winner before would
-                                     // fetch that buyer's address for this one.
-                                     item.shipping.clear();
-                                     item.insurance.clear();
-                                     item.salestax.clear();
-                                     item.paypalid.clear();
-                                     if (!item.transid.isEmpty())
-                                         getcheckoutdetails();
-                                     adddutchwinnerrow();
-                                     ++swd::winnersAdded();
-                                 }
+                                 if (swd::isPositiveNumber(item.quantity))
+                                     winners.push_back(item);
                                  item.transid.clear();
                                  item.userid.clear();
                              });
@@ -266,10 +439,43 @@ void parsedutchwinners(QString& page)
         throw;
     } catch (const std::exception&) {
         webStatus(QStringLiteral("Error Processing Dutch Winners"));
-        if (swd::winnersAdded() == 0)
-            swd::winnersAdded() = -1; // not read: the lot is not known to be unsold
+        swd::winnersAdded() = -1; // not read: the lot is not known to be unsold
         return;
     }
+    const CurItem after = item;
+    // Every winner's checkout first: the lot's rows are replaced by its winners only when each
+    // winner's charges could be read. A winner whose page was not read would otherwise stand without
+    // charges that no later refresh brings (the lot, once its winners have rows, is not read again).
+    std::vector<CurItem> checkedOut;
+    for (const CurItem& winner : winners) {
+        curitem() = winner;
+        // Each winner's charges and payment come from that winner's checkout alone: a PayPal id left
+        // from the winner before would fetch that buyer's address for this one.
+        item.shipping.clear();
+        item.insurance.clear();
+        item.salestax.clear();
+        item.paypalid.clear();
+        if (!item.transid.isEmpty() && !getcheckoutdetails()) {
+            curitem() = after;
+            webStatus(QString());
+            swd::winnersAdded() = -1; // left as it was, to be read again
+            return;
+        }
+        checkedOut.push_back(curitem());
+    }
+    for (const CurItem& winner : checkedOut) {
+        curitem() = winner;
+        // The item's rows go only once a winner replaces them: a table of winners without a piece
+        // leaves the lot unsold.
+        if (swd::winnersAdded() == 0) {
+            g().postvendorid.clear();
+            g().poststockid.clear();
+            getinventorylink();
+        }
+        adddutchwinnerrow();
+        ++swd::winnersAdded();
+    }
+    curitem() = after;
     webStatus(QString());
 }
 
@@ -281,12 +487,12 @@ int dutchwinnersadded()
 void newstorewinnerkey()
 {
     const CurItem& item = curitem();
+    const int entry = swd::recordedSales({{item, swd::saleKey(), swd::currentSaleIdentity()}}, item.itemnumber).front();
+    if (entry >= 0) {
+        swd::fillPendingCharges(entry);
+        return;
+    }
     bool isnew = true;
-    const QString key = swd::saleKey();
-    const Grid& list = newstorewinnersgrid();
-    for (int r = list.FindRow(key, 0, 0); r >= 0; r = list.FindRow(key, r + 1, 0))
-        if (list.TextMatrix(r, 1) == item.itemnumber)
-            return;
     addstorewinner(isnew);
 }
 
@@ -299,12 +505,19 @@ void addstorewinner(bool& isnew)
         // The record key first: a sale that cannot have one is neither listed nor given a row, so
         // the next refresh records it.
         const QString key = QString::number(getnextkey());
-        if (isnew)
-            newstorewinnersgrid().AddItem({swd::saleKey(), item.itemnumber});
+        Grid& list = newstorewinnersgrid();
+        const int entry = isnew ? list.Rows() : -1;
+        if (isnew) {
+            if (list.Cols() < 3)
+                list.setCols(3);
+            list.AddItem({swd::saleKey(), item.itemnumber, swd::currentSaleIdentity().text()});
+        }
         bool sawRow = false;
+        bool sawSale = false;
         for (int r = swd::firstRowOfItem(from, item.itemnumber); r > 0;
              r = swd::firstRowOfItem(from, item.itemnumber, r + 1)) {
             sawRow = true;
+            sawSale = sawSale || !from.text(r, col::UserID).isEmpty();
             if (from.text(r, col::UserID).isEmpty()) {
                 gl.postvendorid = from.text(r, col::VendorID);
                 gl.poststockid = from.text(r, col::StockID);
@@ -318,6 +531,12 @@ void addstorewinner(bool& isnew)
                 sawRow = false;
                 break;
             }
+        }
+        // The listing row put back behind the item's sales has no inventory link: the sale that
+        // replaced it took it, and the inventory gives the running row its link again.
+        if (!isnew && sawSale) {
+            gl.postvendorid.clear();
+            gl.poststockid.clear();
         }
         // Another sale of the same item keeps the link its listing row had; nothing carries over
         // from another item.
@@ -373,24 +592,26 @@ void addstorewinner(bool& isnew)
             from.setText(row, col::ES, QStringLiteral("0"));
             if (std::exchange(swd::markedItem(), QString()) == item.itemnumber)
                 from.setText(row, col::ManuallyAdded, QStringLiteral("1"));
-        } else {
+        }
+        bool charged = true;
+        if (isnew) {
             bool changed = settings().storeqtyone == 0;
             checknewbid(r, changed);
             from.setText(row, col::ES, QStringLiteral("3"));
-            getcheckoutdetails();
-            setrecordcells(
-                from, row,
-                {{col::Shipping, !item.shipping.isEmpty() ? item.shipping : formatmoney(settings().defaultshipping)},
-                 {col::Insurance,
-                  !item.insurance.isEmpty() ? item.insurance : formatmoney(settings().defaultinsurance)},
-                 {col::PackingCharge, formatmoney(settings().defaultpacking)},
-                 {col::ShipVia, settings().defaultshipper}});
-            if (!item.salestax.isEmpty())
-                from.setText(row, col::SalesTax, item.salestax);
+            // Without its checkout page the sale keeps no charges at all, not the defaults: its entry
+            // says it waits for them, and the next read of the item finds it recorded and fills them.
+            charged = getcheckoutdetails();
+            if (charged) {
+                swd::writeSaleCharges(row);
+            } else if (entry >= 0 && entry < list.Rows()) {
+                swd::SaleIdentity waiting = swd::SaleIdentity::parse(list.TextMatrix(entry, 2));
+                waiting.awaitsCharges = true;
+                list.setTextMatrix(entry, 2, waiting.text());
+            }
             if (swd::isPositiveNumber(item.quantity))
                 from.setText(row, col::Qty, item.quantity);
         }
-        swd::finishNewRow(row);
+        swd::finishNewRow(row, charged);
     } catch (const EbayVarsStop&) {
         throw;
     } catch (const std::exception& e) {
@@ -499,7 +720,7 @@ void adddutchwinnerrow()
     swd::finishNewRow(row);
 }
 
-void savestorewinners()
+bool savestorewinners(QString* why)
 {
     Grid& list = newstorewinnersgrid();
     if (list.Rows() > swd::kListLimit) {
@@ -510,9 +731,12 @@ void savestorewinners()
     }
     try {
         saveTableFile(swd::storewinPath(), list);
-    } catch (const TableFileError&) {
-        // The list is written again after the next refresh.
+    } catch (const TableFileError& e) {
+        if (why)
+            *why = e.message();
+        return false;
     }
+    return true;
 }
 
 } // namespace bm

@@ -7,23 +7,29 @@ namespace bm {
 // Store and multi-quantity sales: every buyer a bid-history page lists becomes a record row of its
 // own in the shown folder (fromgrid, "Current & Recent" during a refresh), and each store sale
 // becomes one exactly once: the store-winner list (newstorewinnersgrid, \Data\storewin.dat) holds
-// the sales already recorded, as (winner key, item number).
+// the sales already recorded, as (winner key, item number, identity). The identity ("t:<transaction
+// id>;q:<quantity> p:<price>") tells apart the purchases of one buyer in one minute, which share a
+// winner key, whatever order the page lists them in; entries without one (written by an earlier
+// version, which numbered such purchases "~2", "~3" by their place on the page) are matched to what
+// the page shows and take its identity.
 
 // The winner key of the sale in curitem: the buyer's user id as read, then the purchase date as
-// "mmddyyhhmm" (moved by siteoffsethours when viewonselectedserver is 1). A buyer's second purchase
-// of the item in the same minute, met on the same page, gets "~2" after it (the third "~3"...),
-// so that it is a sale of its own and the page read again finds each one recorded.
+// "mmddyyhhmm" (moved by siteoffsethours when viewonselectedserver is 1).
 QString storewinnerkey();
 
 // Takes every entry of the item off the store-winner list.
 void forgetstorewinners(QString& itemnumber);
-// The purchase table of a store item's bid history (consumed from the front): each new sale is
-// recorded through newstorewinnerkey. curitem holds the item's own fields before the call.
+// The purchase table of a store item's bid history (consumed from the front): the whole table is
+// read, then each purchase the list does not record yet is recorded, and a recorded one whose row
+// still waits for its charges (its checkout page was not read) gets them. curitem holds the item's
+// own fields before the call.
 void parsestorewinners(QString& page);
 // The winners of an ended multi-quantity auction: the item's rows are replaced by one row per
-// winner. A table without a winner who bought a piece leaves the item's rows as they are.
+// winner. A table without a winner who bought a piece leaves the item's rows as they are, and so
+// does a winner's checkout page that cannot be read (dutchwinnersadded() is then -1).
 void parsedutchwinners(QString& page);
-// How many winner rows the last parsedutchwinners added.
+// How many winner rows the last parsedutchwinners added; -1 when its table or a winner's checkout
+// could not be read.
 int dutchwinnersadded();
 // Records the sale in curitem unless the store-winner list holds it already.
 void newstorewinnerkey();
@@ -36,7 +42,8 @@ bool isnewstorewinner();
 // Removes every row of curitem's item, keeping its inventory link in postvendorid/poststockid.
 void getinventorylink();
 void adddutchwinnerrow();
-// Keeps the newest 9,999 entries when the list holds more than 10,000, then writes it.
-void savestorewinners();
+// Keeps the newest 9,999 entries when the list holds more than 10,000, then writes it. False when it
+// could not be written, with the reason for the seller in `why`; the list stays in memory.
+bool savestorewinners(QString* why = nullptr);
 
 } // namespace bm

@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/textvalues.h"
 #include "platform/transfer.h"
 #include "web/ebayvars.h"
@@ -142,6 +143,12 @@ void resetWebGlobals()
     webglobals_detail::secrets().clear();
     webglobals_detail::credentials().clear();
     clearebayvars();
+    installsecretmasking();
+}
+
+void installsecretmasking()
+{
+    setShownTextMask([](const QString& text) { return maskSecrets(text); });
 }
 
 QString updateebayclock()

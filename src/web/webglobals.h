@@ -25,6 +25,11 @@ struct WebGlobals {
     // What the last refresh during auto-refresh told on the status line because it did not finish
     // ("Refresh Incomplete: ..."); the countdown shows it beside itself until a refresh ends well.
     QString refreshproblem;
+    // The pages of items the running command could not read (web/pagereads.h): what to tell the
+    // seller, the items concerned, and the kinds of page that did not answer within the time-out.
+    QStringList unreadpages;
+    QStringList unreaditems;
+    unsigned silentpagekinds = 0;
     // Domain names sitefix swaps while listing to the UK site.
     QString ebayusdomain = QStringLiteral("ebay.com");
     QString ebayukdomain = QStringLiteral("ebay.co.uk");
@@ -34,6 +39,8 @@ WebGlobals& webg();
 // Back to the starting values; also forgets the secrets registered for masking and empties the
 // eBay variables table.
 void resetWebGlobals();
+// Every message box and status text is masked (maskSecrets) before it is shown (platform/dialogs.h).
+void installsecretmasking();
 
 // The eBay clock from bm::clock() and the hour offset to eBay time, as "mmm-dd-yyyy hh:mm:ss";
 // also stored in webg().ebayclock.

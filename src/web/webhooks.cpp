@@ -51,6 +51,7 @@ void webEndProgram()
 
 void fillwebhooks()
 {
+    installsecretmasking();
     WebHooks& h = hooks().web;
     h.updateebayclock.fill([] { updateebayclock(); });
     h.applyinetsettings.fill([] { applyinetsettings(); });

@@ -640,7 +640,8 @@ TEST(FolderStore, RefusesStatusNamesWhoseFileWouldBeAnotherFile)
         {"Invoice", false, "\\Data\\Invoice.dat"},
         {"undocurrent", false, "\\Data\\undocurrent.dat"},
         {" _inventory ", false, "\\Data\\_inventory.dat"},
-        {"Inventory", false, "\\Config\\Inventory_Set.cfg"},
+        {"Inventory", true, ""},                       // only a layout file was named so
+        {"archive", true, ""},
         {"paid out", false, "\"Paid Out\""},           // differs only by letter case
         {"Paid_Out", false, "\"Paid Out\""},           // the same safe name
         {"   ", false, "needs a name"},
@@ -651,6 +652,31 @@ TEST(FolderStore, RefusesStatusNamesWhoseFileWouldBeAnotherFile)
         EXPECT_EQ(statusnameallowed(QString::fromUtf8(c.status), existing, &why), c.allowed);
         EXPECT_TRUE(why.contains(QString::fromUtf8(c.why))) << why.toStdString();
     }
+}
+
+// A status table restored, imported or edited by hand may name a status "Inventory" or "Archive": only
+// the grids' layout files carry those names, so its folder loads, counts and is saved as any other.
+TEST(FolderStore, AStatusNamedLikeTheInventoryOrArchiveGridHasAFolderLikeAnyOther)
+{
+    fsFreshStore();
+    for (const char* status : {"Inventory", "Archive"}) {
+        SCOPED_TRACE(status);
+        const QString name = QString::fromUtf8(status);
+        const QString key = QStringLiteral("ST-") + name;
+        windowstate().tree.addNode(QStringLiteral("Auction Data"), key, name);
+        fsWriteFolder(name, {{{"Item #", "111"}, {"Key", "7"}}, {{"Item #", "222"}, {"Key", "8"}}});
+        fsShow(key);
+        EXPECT_EQ(fromgrid().Rows(), 3);
+        EXPECT_EQ(fsCaption(status), name + QStringLiteral(" (2)"));
+        fromgrid().setText(1, QStringLiteral("Description"), QStringLiteral("kept"));
+        ASSERT_TRUE(savefolder(key));
+        EXPECT_EQ(cell(*fsReadFolder(name), 1, "Description"), QStringLiteral("kept"));
+    }
+    // Every folder after them is counted too.
+    fsWriteFolder(QStringLiteral("Shipped"), {{{"Item #", "333"}, {"Key", "9"}}});
+    refreshfoldernodes();
+    EXPECT_EQ(fsCaption("Inventory"), QStringLiteral("Inventory (2)"));
+    EXPECT_EQ(fsCaption("Shipped"), QStringLiteral("Shipped (1)"));
 }
 
 TEST(FolderStore, NeverWritesAFolderOverTheProgramsOwnFiles)

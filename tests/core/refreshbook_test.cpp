@@ -102,7 +102,14 @@ TEST_F(RefreshBook, BackupCopiesTheDataFilesThatExist)
     EXPECT_EQ(storekit::fileBytes(path("undocurrent.dat")), QByteArray("current"));
     EXPECT_EQ(storekit::fileBytes(path("undoinv.dat")), QByteArray("inventory"));
     EXPECT_EQ(storekit::fileBytes(path("undoended.dat")), QByteArray("ended"));
-    EXPECT_EQ(storekit::fileBytes(path("undostorewin.dat")), QByteArray("older store winners"));
+    // No store-winner list before this refresh: an older copy would bring back another refresh's
+    // list at an undo, so it goes, and the set records that the list did not exist.
+    EXPECT_FALSE(QFile::exists(path("undostorewin.dat")));
+    Grid record;
+    record.LoadGrid(path("undoset.dat"));
+    ASSERT_EQ(record.Rows(), 5);
+    EXPECT_EQ(record.rowTexts(4), (QStringList{"storewin.dat", "0"}));
+    EXPECT_EQ(record.rowTexts(1), (QStringList{"Current_&_Recent.dat", "1"}));
 }
 
 TEST_F(RefreshBook, AutomaticRefreshesNeverReplaceTheUndoCopy)
@@ -555,10 +562,14 @@ TEST_F(RefreshBook, AnUndoWhoseRenamesCannotReachTheDiskRestoresNoneOfThem)
     ASSERT_NO_FATAL_FAILURE(storeAfterARefresh());
     const QHash<QString, QByteArray> before = dataEntries(dataDir);
     // The folder sync that follows the renames fails: it is the one made while the replaced files
-    // are still kept beside their new content.
-    setSaveStepFailureForTests([this](SaveStep step) {
-        const bool renamed = !QDir(dataDir).entryList({QStringLiteral("*.previous")}, QDir::Files).isEmpty();
-        return step == SaveStep::SyncFolder && renamed ? EIO : 0;
+    // are still kept beside their new content. (The journal that records the undo is then written.)
+    bool failed = false;
+    setSaveStepFailureForTests([this, &failed](SaveStep step) {
+        const bool renamed = !QDir(dataDir).entryList({QStringLiteral("*.txn-old")}, QDir::Files).isEmpty();
+        if (step != SaveStep::SyncFolder || !renamed || failed)
+            return 0;
+        failed = true;
+        return EIO;
     });
 
     test::ScriptedDialogHost host;
@@ -593,6 +604,9 @@ TEST_F(RefreshBook, ABackupThatCannotMoveACopyIntoPlaceKeepsThePreviousSetWhole)
     }
 }
 
+// An earlier version staged undo sets as "<file>.staged" and kept replaced files as
+// "<file>.previous"; stopped meanwhile, it left them. They block nothing, leak into nothing, and the
+// start-up removes them.
 TEST_F(RefreshBook, StagedFilesLeftByAnEarlierStopNeitherBlockNorLeakIntoAnUndo)
 {
     const QString current = folderfilepath(QStringLiteral("ST-Current & Recent"));
@@ -603,9 +617,9 @@ TEST_F(RefreshBook, StagedFilesLeftByAnEarlierStopNeitherBlockNorLeakIntoAnUndo)
     storekit::writeBytes(path("undocurrent.dat.staged"), "left over");
     QFile::setPermissions(path("undocurrent.dat.staged"), QFileDevice::ReadOwner);
     storekit::writeBytes(current + QStringLiteral(".staged"), "left over too");
+    storekit::writeBytes(path("Ended.dat.previous"), "kept by a stopped undo");
     backupbeforerefresh();
     EXPECT_EQ(storekit::fileBytes(path("undocurrent.dat")), storekit::fileBytes(current));
-    EXPECT_FALSE(QFile::exists(path("undocurrent.dat.staged")));
 
     fromgrid().setText(1, QStringLiteral("Item #"), QStringLiteral("after"));
     ASSERT_TRUE(savefolder(g().currentfolderkey));
@@ -614,7 +628,12 @@ TEST_F(RefreshBook, StagedFilesLeftByAnEarlierStopNeitherBlockNorLeakIntoAnUndo)
     host.expectMessage("Refresh Undone", "Current & Recent Data Restored", MsgResult::Ok);
     undorefresh();
     EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("before"));
+
+    removeleftoverundofiles();
+    for (const char* left : {"undocurrent.dat.staged", "Ended.dat.previous"})
+        EXPECT_FALSE(QFile::exists(path(left))) << left;
     EXPECT_FALSE(QFile::exists(current + QStringLiteral(".staged")));
+    EXPECT_EQ(cell(*storekit::readFolderFile(current), 1, "Item #"), QStringLiteral("before"));
 }
 
 } // namespace

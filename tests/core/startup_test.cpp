@@ -109,6 +109,13 @@ TEST(Startup, AnAcceptedFirstRunMakesTheFoldersAndDefaultFilesAndShowsCurrentAnd
                              "Config/_listofitems.cfg"})
         EXPECT_TRUE(QFileInfo::exists(g().apppath + QLatin1Char('/') + QLatin1String(file))) << file;
     EXPECT_TRUE(QFileInfo::exists(suDesktop() + QStringLiteral("/Brindlemark.desktop")));
+    // The program's own sounds, so that "Sound Enabled" has something to play.
+    for (const char* sound : {"bid", "gavel", "done"}) {
+        QFile wav(g().apppath + QStringLiteral("/Sounds/") + QLatin1String(sound) + QStringLiteral(".wav"));
+        ASSERT_TRUE(wav.open(QIODevice::ReadOnly)) << sound;
+        const QByteArray head = wav.read(12);
+        EXPECT_TRUE(head.startsWith("RIFF") && head.endsWith("WAVE")) << sound;
+    }
 
     // The settings file of the first start is written at once in this version's layout.
     EXPECT_EQ(suConfigLine(66), QStringLiteral("5.61"));
@@ -291,12 +298,24 @@ TEST(Startup, AFailingStepStopsTheStartWithItsMessageAndSavesNothing)
 namespace bm::startup_test {
 namespace {
 
+TEST(Startup, ASoundTheSellerReplacedIsKeptAndAMissingOneComesBack)
+{
+    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    const QString sounds = g().apppath + QStringLiteral("/Sounds/");
+    writeBytes(sounds + QStringLiteral("bid.wav"), "the seller's own");
+    ASSERT_TRUE(QFile::remove(sounds + QStringLiteral("done.wav")));
+    suRestart();
+    ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
+    EXPECT_EQ(fileBytes(sounds + QStringLiteral("bid.wav")), QByteArray("the seller's own"));
+    EXPECT_TRUE(QFileInfo::exists(sounds + QStringLiteral("done.wav")));
+}
+
 TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
 {
     Hooks& h = hooks();
     QStringList& calls = test::standInWindow().calls;
     for (Hook<void()>* step :
-         {&h.mainwindow.setbrowsersilent, &h.printing.loadselleraddress, &h.mainwindow.hidebrowserpane,
+         {&h.mainwindow.setbrowsersilent, &h.mainwindow.hidebrowserpane,
           &h.letters.createdefaultformletters, &h.mainwindow.loadicons, &h.mainwindow.initbookmarks,
           &h.mainwindow.inittoolbar, &h.mainwindow.initgrids, &h.archive.buildarchivetree,
           &h.inventory.initinventorygrid, &h.printing.loadcsvaddressqueue, &h.publication.loadftpconfig,
@@ -313,9 +332,13 @@ TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
                          if (key.startsWith(QLatin1String("ST-")))
                              calls.append(QStringLiteral("caption ") + key);
                      });
+    // The seller's address typed at an earlier run is read back by the core itself.
+    ASSERT_TRUE(QDir().mkpath(applicationfolder() + QStringLiteral("/Config")));
+    writeBytes(applicationfolder() + QStringLiteral("/Config/SellerAddress.cfg"), "Jo Seller\r\n1 Main St\r\n");
     ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    EXPECT_EQ(g().selleraddress, QStringLiteral("Jo Seller\r\n1 Main St"));
     const QStringList expected = {
-        "setbrowsersilent", "updateebayclock", "loadselleraddress", "hidebrowserpane",
+        "setbrowsersilent", "updateebayclock", "hidebrowserpane",
         "createdefaultformletters", "loadicons", "initbookmarks", "inittoolbar", "initgrids",
         "buildarchivetree", "initinventorygrid", "loadcsvaddressqueue", "loadftpconfig", "setviewmode",
         "showstartpage", "applyinetsettings", "resetfromgridscroll", "caption ST-Current & Recent",

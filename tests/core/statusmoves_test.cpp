@@ -239,6 +239,50 @@ TEST_F(StatusMove, KeyCollisionsReplaceTheSameSaleAndRenumberAnother)
     EXPECT_FALSE(keys.mid(0, 1).contains(keys[1]));
 }
 
+TEST_F(StatusMove, KeysAreMatchedIgnoringLetterCaseBeyondAsciiToo)
+{
+    // Keys as an older or hand-edited folder may hold them: in other letter cases, beyond ASCII.
+    fromgrid().setText(1, QStringLiteral("Key"), QStringLiteral("k1"));
+    fromgrid().setText(2, QStringLiteral("Key"), QString::fromUtf8("\xc3\xa9t\xc3\xa9"));   // "été"
+    fromgrid().setText(3, QStringLiteral("Key"), QStringLiteral("d3"));
+    writeTarget(paid, {{"x", "other"},
+                       {"K1", "item1"},
+                       {"\xc3\x89T\xc3\x89", "item2"},   // "ÉTÉ"
+                       {"D3", "someone else"}});
+    fromgrid().setSelectedRows({1, 2, 3});
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+    updateselectedstatus(paid);
+
+    const auto target = loadFolder(paid);
+    // The same sale under any case is replaced in place; "D3" is another sale's, so it gets a new
+    // key and the moved record is added at the end with its own.
+    EXPECT_EQ(columnTexts(*target, "Item #"), (QStringList{"other", "item1", "item2", "someone else", "item3"}));
+    const QStringList keys = columnTexts(*target, "Key");
+    EXPECT_EQ(keys[1], QStringLiteral("k1"));
+    EXPECT_EQ(keys[2], QString::fromUtf8("\xc3\xa9t\xc3\xa9"));
+    EXPECT_NE(keys[3].toLower(), QStringLiteral("d3"));
+    EXPECT_EQ(keys[4], QStringLiteral("d3"));
+    EXPECT_EQ(columnTexts(fromgrid(), "Item #"), (QStringList{"item4", "item5"}));
+}
+
+TEST_F(StatusMove, ARecordWithoutAKeyIsNeverTakenForTheTargetsRecordWithoutOne)
+{
+    // Found by an empty key, the target's keyless record of the same item was overwritten with the
+    // moved one (and one of another item renumbered): an empty key matches nothing.
+    fromgrid().setText(2, QStringLiteral("Key"), QString());
+    writeTarget(paid, {{"", "item2"}, {"", "other"}});
+    fromgrid().setSelectedRows({2});
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+    updateselectedstatus(paid);
+
+    const auto after = loadFolder(paid);
+    EXPECT_EQ(columnTexts(*after, "Item #"), (QStringList{"item2", "other", "item2"}));
+    EXPECT_EQ(columnTexts(*after, "Key"), (QStringList{"", "", ""}));
+    EXPECT_EQ(columnTexts(*after, "Status"), (QStringList{"Paid", "Paid", "Paid"}));
+}
+
 TEST_F(StatusMove, AMoveThatNeedsAKeyNoRepairCanIssueLeavesEverythingAsItWas)
 {
     // The key counter is unusable and one folder the repair must read is damaged: a key rebuilt from
@@ -376,19 +420,9 @@ protected:
     QByteArray oldCurrent;
     QByteArray oldPaid;
 
-    // A start as the main window's load event makes it; the first one accepts the disclaimer.
-    static StartupResult start(bool first)
-    {
-        setDesktopFolderForTests(test::dataHome() + QStringLiteral("/Desktop"));
-        test::ScriptedDialogHost dialogs;
-        if (first)
-            dialogs.expectMessage("Brindlemark Disclaimer", test::TextMatch(), MsgResult::Yes);
-        return initprogram();
-    }
-
     void SetUp() override
     {
-        ASSERT_EQ(start(true), StartupResult::Ready);
+        ASSERT_EQ(storekit::startProgram(true), StartupResult::Ready);
         for (int i = 1; i <= 5; ++i) {
             const QByteArray n = QByteArray::number(i);
             addRecord(fromgrid(), {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}});
@@ -424,7 +458,7 @@ protected:
         resetWindowState();
         test::resetTestHooks();
         setCommitProbe({});
-        ASSERT_EQ(start(false), StartupResult::Ready);
+        ASSERT_EQ(storekit::startProgram(false), StartupResult::Ready);
     }
 
     void restoreFiles() const

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "core/appfolders.h"
 #include "core/curitem.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/refreshbook.h"
+#include "core/startup.h"
 #include "core/statustable.h"
 #include "core/storetransaction.h"
 #include "platform/grid.h"
+#include "support/scripteddialoghost.h"
 #include "support/standins.h"
 #include "support/testenv.h"
 
@@ -90,6 +93,17 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(bytes);
+}
+
+// A start as the main window's load event makes it (initprogram); the first one accepts the
+// disclaimer. For the tests that kill the program and start it again.
+inline StartupResult startProgram(bool first)
+{
+    setDesktopFolderForTests(test::dataHome() + QStringLiteral("/Desktop"));
+    test::ScriptedDialogHost dialogs;
+    if (first)
+        dialogs.expectMessage("Brindlemark Disclaimer", test::TextMatch(), MsgResult::Yes);
+    return initprogram();
 }
 
 // The kill harness, in the child: from now on a byte goes to the pipe `steps` as each step of a

@@ -1,8 +1,10 @@
 #include "dialogs/modaldialogs.h"
 
+#include "core/appfolders.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
+#include "core/selleraddress.h"
 #include "core/storekit.h"
 #include "dialogs/calendarform.h"
 #include "platform/clock.h"
@@ -10,6 +12,7 @@
 #include "support/scripteddialoghost.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -122,10 +125,18 @@ class SellerAddress : public ::testing::Test
 protected:
     void SetUp() override
     {
+        setapppath();
+        makefolders();
         g().selleraddress = QStringLiteral("Jo Seller\r\n1 Main St");
-        hooks().printing.saveselleraddress.fill([this] { saved.append(g().selleraddress); });
     }
-    QStringList saved;
+    // What the next start reads back.
+    static QString addressAtNextStart()
+    {
+        g().selleraddress = QStringLiteral("left from before");
+        loadselleraddress();
+        return g().selleraddress;
+    }
+    static QString path() { return g().apppath + QStringLiteral("/Config/SellerAddress.cfg"); }
 };
 
 TEST_F(SellerAddress, ApplyKeepsTheTextWithoutOuterBlanksAndSavesIt)
@@ -142,7 +153,10 @@ TEST_F(SellerAddress, ApplyKeepsTheTextWithoutOuterBlanksAndSavesIt)
     });
     editselleraddress();
     EXPECT_EQ(g().selleraddress, QStringLiteral("Jo Seller\r\n2 Elm St"));
-    EXPECT_EQ(saved, QStringList{g().selleraddress});
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("Jo Seller\r\n2 Elm St\r\n"));
+    EXPECT_EQ(addressAtNextStart(), QStringLiteral("Jo Seller\r\n2 Elm St"));
     EXPECT_TRUE(g().dialogcancelled) << "the window has gone, whichever button ended it";
 }
 
@@ -156,6 +170,7 @@ TEST_F(SellerAddress, OnlyBlanksAtTheEndsGoAndALastLineBreakStays)
     });
     editselleraddress();
     EXPECT_EQ(g().selleraddress, QStringLiteral("Jo Seller\r\n2 Elm St\r\n"));
+    EXPECT_EQ(addressAtNextStart(), QStringLiteral("Jo Seller\r\n2 Elm St\r\n")) << "saved and read back unchanged";
 }
 
 TEST_F(SellerAddress, CloseChangesNothingAndSavesNothing)
@@ -168,7 +183,7 @@ TEST_F(SellerAddress, CloseChangesNothingAndSavesNothing)
     });
     editselleraddress();
     EXPECT_EQ(g().selleraddress, QStringLiteral("Jo Seller\r\n1 Main St"));
-    EXPECT_TRUE(saved.empty());
+    EXPECT_FALSE(QFile::exists(path()));
     EXPECT_TRUE(g().dialogcancelled);
 }
 

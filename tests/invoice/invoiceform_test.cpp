@@ -153,13 +153,15 @@ TEST_F(InvoiceWindow, ADemoBuyersRecordsFillThePanelsTheGridsAndTheTotals)
 
 TEST_F(InvoiceWindow, TheNextBuyerShowsOnlyWhatHeHasAndHisOwnFlags)
 {
-    hooks().buyers.addresstext.fill([](const QString& userid) {
-        return userid == QLatin1String("first") ? QStringLiteral("Ann Smith\r\n1 Main St\r\nTown CA 90001") : QString();
+    // The buyer files may hold an entry whose user ID is empty; a sale without a user ID is nobody's.
+    const auto known = [](const QString& userid) { return userid == QLatin1String("first") || userid.isEmpty(); };
+    hooks().buyers.addresstext.fill([known](const QString& userid) {
+        return known(userid) ? QStringLiteral("Ann Smith\r\n1 Main St\r\nTown CA 90001") : QString();
     });
     hooks().buyers.creditcardnumber.fill(
-        [](const QString& userid) { return userid == QLatin1String("first") ? QStringLiteral("5500000000000004") : QString(); });
-    hooks().buyers.usernotesmagic.fill([](const QString& userid, const QString&, bool) {
-        return userid == QLatin1String("first") ? QStringLiteral("1") : QString();
+        [known](const QString& userid) { return known(userid) ? QStringLiteral("5500000000000004") : QString(); });
+    hooks().buyers.usernotesmagic.fill([known](const QString& userid, const QString&, bool) {
+        return known(userid) ? QStringLiteral("1") : QString();
     });
     const struct {
         const char* name;
@@ -176,6 +178,7 @@ TEST_F(InvoiceWindow, TheNextBuyerShowsOnlyWhatHeHasAndHisOwnFlags)
         {"neither letter with self-insurance the default", "second", "", 1, false, true, false},
         {"neither letter", "second", "", 0, false, false, false},
         {"small letters are no flags", "second", "vs", 1, false, true, false},
+        {"a sale without a user ID", "", "V", 0, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,6 +193,33 @@ TEST_F(InvoiceWindow, TheNextBuyerShowsOnlyWhatHeHasAndHisOwnFlags)
         EXPECT_EQ(control<QPlainTextEdit>(*form, "Text2").toPlainText().isEmpty(), !everything);
         EXPECT_EQ(control<QLabel>(*form, "Label12").text(), everything ? QStringLiteral("****0004") : QString());
         EXPECT_EQ(control<QLabel>(*form, "Image1").isHidden(), !everything);
+    }
+}
+
+TEST_F(InvoiceWindow, ChoiceListsKeptByHandInOlderTextAreListedAsWritten)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        const char* combo;
+        QByteArray bytes;
+        QStringList entries;
+    } cases[] = {
+        {"the shippers", "Shippers.cfg", "Combo2", "UPS\r\nHermes P\xE4" "ckchen\r\n", {"UPS", "Hermes P\u00E4ckchen"}},
+        {"the payment methods", "PayMethods.cfg", "Combo1", "PayPal\r\nCh\xE8que\r\n", {"PayPal", "Ch\u00E8que"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(g().apppath + QStringLiteral("/Config/") + QLatin1String(c.file));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        form->initialize();
+        const auto& box = control<QComboBox>(*form, c.combo);
+        QStringList listed;
+        for (int i = 0; i < box.count(); ++i)
+            listed.append(box.itemText(i));
+        EXPECT_EQ(listed, c.entries);
     }
 }
 
@@ -223,6 +253,32 @@ TEST_F(InvoiceWindow, ATypedBidIsRewrittenAsMoneyAndTheRowAndTheTotalsFollow)
     EXPECT_EQ(total(subtotalrow), QStringLiteral("1055.75"));
 }
 
+TEST_F(InvoiceWindow, TabEndsACellEditAsReturnDoesAndTheNextCellsEditCountsToo)
+{
+    invoicekit::putDemoBuyer(items());
+    open();
+    // A description, Tab into the bid beside it, a bid: both are edits of the invoice.
+    typeInto(itemsView(), 2, itemCol("Description"), QStringLiteral("Pewter pair"), Qt::Key_Tab);
+    EXPECT_TRUE(form->changed);
+    QLineEdit* editor = editorOf(itemsView());
+    ASSERT_NE(editor, nullptr) << "Tab opens the next cell";
+    EXPECT_EQ(itemsView().currentIndex().column(), itemCol("Current Bid"));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("7"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    finishEdit();
+    EXPECT_EQ(cell(items(), 2, "Description"), QStringLiteral("Pewter pair"));
+    EXPECT_EQ(cell(items(), 2, "Current Bid"), QStringLiteral("7.00"));
+    EXPECT_EQ(cell(items(), 2, "SubTotal"), QStringLiteral("7.00"));
+    EXPECT_EQ(total(subtotalrow), QStringLiteral("44.00"));
+    EXPECT_TRUE(toolbar().isEnabled());
+
+    typeInto(totalsView(), shippingrow, 1, QStringLiteral("9"), Qt::Key_Tab);
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Shipping"), (QStringList{"3.00", "3.00", "3.00"}));
+    EXPECT_EQ(total(shippingrow), QStringLiteral("9.00"));
+    EXPECT_TRUE(toolbar().isEnabled());
+}
+
 TEST_F(InvoiceWindow, TextThatIsNoAmountIsRefusedAndTheCellKeepsItsValue)
 {
     invoicekit::putDemoBuyer(items());
@@ -236,6 +292,45 @@ TEST_F(InvoiceWindow, TextThatIsNoAmountIsRefusedAndTheCellKeepsItsValue)
         EXPECT_EQ(host.pending(), 0);
         EXPECT_EQ(cell(items(), 1, key), before);
         EXPECT_EQ(total(subtotalrow), QStringLiteral("55.00"));
+        EXPECT_FALSE(form->changed);
+        EXPECT_TRUE(toolbar().isEnabled());
+    }
+}
+
+TEST_F(InvoiceWindow, AnAmountThatTakesTheInvoiceBeyondWhatItsTotalsHoldIsRefusedAndTheInvoiceIsAsItWas)
+{
+    invoicekit::putDemoBuyer(items());
+    open();
+    // Each amount fits 64-bit cents on its own; what the row or the invoice makes of it does not.
+    const struct {
+        const char* name;
+        bool totalsGrid;
+        int row;
+        const char* key;   // the item cell, or the totals row's own amount
+        const char* typed;
+    } cases[] = {
+        {"a quantity beyond a 32-bit count", false, 1, "Qty", "99999999999"},
+        {"a bid that the quantity takes beyond", false, 3, "Current Bid", "50000000000000000"},
+        {"a shipping that the other charges take beyond", true, shippingrow, nullptr, "92233720368547758"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QStringList> before;
+        for (int r = 1; r <= 3; ++r)
+            before.push_back(items().rowTexts(r));
+        ScriptedDialogHost host;
+        host.expectMessage("Amount Too Large", containing(QStringLiteral("\"%1\"").arg(QString::fromUtf8(c.typed))),
+                           MsgResult::Ok);
+        if (c.totalsGrid)
+            typeInto(totalsView(), c.row, 1, QString::fromUtf8(c.typed));
+        else
+            typeInto(itemsView(), c.row, itemCol(c.key), QString::fromUtf8(c.typed));
+        EXPECT_EQ(host.pending(), 0);
+        for (int r = 1; r <= 3; ++r)
+            EXPECT_EQ(items().rowTexts(r), before[static_cast<size_t>(r - 1)]) << "row " << r;
+        EXPECT_EQ(total(shippingrow), QStringLiteral(".00"));
+        EXPECT_EQ(total(totalchargesrow), QStringLiteral("55.00"));
+        EXPECT_EQ(total(amountduerow), QStringLiteral("55.00"));
         EXPECT_FALSE(form->changed);
         EXPECT_TRUE(toolbar().isEnabled());
     }
@@ -621,6 +716,41 @@ TEST_F(InvoiceWindow, TheCloseBoxWritesAChangedInvoiceBackAndKeepsTheWindowsSize
     hooks().invoice.unloadinvoiceform();
     EXPECT_EQ(writeBacks, 1) << "nothing changed, nothing written";
     EXPECT_FALSE(invoiceformloaded());
+}
+
+TEST_F(InvoiceWindow, TheCloseBoxDuringACellEditWritesBackWhatTheEditShows)
+{
+    setSetting(&Settings::salestaxrate, Rate::fromMillionths(82500));
+    QStringList written;
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
+        written = column(getinvoiceform().items(), {1, 2, 3}, "Sales Tax") + column(getinvoiceform().items(), {1, 2, 3}, "Amount Paid");
+    });
+    const struct {
+        const char* name;
+        int row;
+        const char* typed;   // nullptr: the seller types nothing
+        QStringList expected;
+    } cases[] = {
+        {"the tax its start applied", salestaxrow, nullptr, {"2.02", "1.49", "1.03", ".00", ".00", ".00"}},
+        {"a payment typed", amountpaidrow, "30", {".00", ".00", ".00", "24.50", "5.50", ".00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        written.clear();
+        form = &getinvoiceform();
+        form->initialize();
+        invoicekit::putDemoBuyer(items());
+        open();
+        QLineEdit* editor = startEdit(totalsView(), c.row, 1);
+        ASSERT_NE(editor, nullptr);
+        if (c.typed) {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        }
+        EXPECT_TRUE(form->close());   // the close box, the editor still open
+        EXPECT_EQ(written, c.expected);
+        EXPECT_FALSE(invoiceformloaded());
+    }
 }
 
 TEST_F(InvoiceWindow, AMinimisedWindowKeepsTheSizeSavedBefore)

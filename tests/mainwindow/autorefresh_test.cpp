@@ -12,6 +12,7 @@
 #include "mainwindow/commandsbinder.h"
 #include "mainwindow/lifecycle.h"
 #include "mainwindow/treecommands.h"
+#include "mainwindow/workarea.h"
 #include "platform/eventloop.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
@@ -22,6 +23,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QTest>
+#include <QToolBar>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTimeZone>
@@ -77,6 +80,30 @@ protected:
         LoadedWindow::TearDown();
     }
     QAction* button(const QString& key) const { return window->commandsBinder().toolbarAction(key); }
+    // A click on the toolbar button itself, as the seller's mouse gives it.
+    void clickButton(const QString& key) const
+    {
+        QToolBar* bar = window->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+        ASSERT_NE(bar, nullptr);
+        QWidget* widget = bar->widgetForAction(button(key));
+        ASSERT_NE(widget, nullptr) << key.toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+    // The window as it was before the automatic refresh was switched on: the split view with the
+    // browser pane and its buttons, every command usable, nothing counting down.
+    void expectBackAsBefore() const
+    {
+        EXPECT_FALSE(g().autorefreshon);
+        EXPECT_FALSE(window->timers().Timer1.isActive());
+        EXPECT_FALSE(windowstate().toolbar.isPressed(commandkeys::AutoRefresh));
+        EXPECT_FALSE(isBusy());
+        EXPECT_EQ(g().viewmode, QStringLiteral("SPLIT"));
+        EXPECT_TRUE(window->workArea().WebBrowser().isVisibleTo(window.get()));
+        for (const QString& key : toolbarButtonKeys())
+            EXPECT_TRUE(windowstate().toolbar.isEnabled(key)) << key.toStdString();
+        EXPECT_FALSE(windowstate().status.text().startsWith(QLatin1String("Auto-Refresh Starts in")))
+            << windowstate().status.text().toStdString();
+    }
 
     std::unique_ptr<sim::Server> sim;
     QStringList played;
@@ -166,6 +193,56 @@ TEST_F(AutoRefresh, AnIncompleteRefreshStaysToldBesideTheCountdown)
     ASSERT_TRUE(test::waitFor([] { return g().inetdone; }, 20000));
     button(commandkeys::Stop)->trigger();
     EXPECT_FALSE(g().autorefreshon);
+}
+
+// Stop switches the automatic refresh off, whether it counts down or one of its refreshes runs: the
+// countdown is gone and says so, and the window is as it was before the switch-on.
+TEST_F(AutoRefresh, StopDuringTheCountdownOrItsRefreshPutsTheWindowBackAndLeavesNoCountdownBehind)
+{
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_EQ(g().viewmode, QStringLiteral("SPLIT"));
+    const QString countdown = QStringLiteral("Auto-Refresh Starts in");
+    for (const bool duringRefresh : {false, true}) {
+        SCOPED_TRACE(duringRefresh ? "a refresh of the countdown runs" : "counting down");
+        settings().autorefreshinterval = duringRefresh ? 1 : 60;
+        clickButton(commandkeys::AutoRefresh);
+        ASSERT_TRUE(g().autorefreshon);
+        ASSERT_TRUE(test::waitFor([&] { return windowstate().status.text().startsWith(countdown); }, 10000));
+        // Refresh Data by its key while the countdown runs: refused, as every command but these two.
+        QTest::keyClick(window.get(), Qt::Key_F2);
+        EXPECT_TRUE(g().autorefreshon);
+        bool stopped = false;
+        if (duringRefresh) {
+            // The countdown's refresh runs inside its tick: the seller's click comes in one of its yields.
+            setYieldProbe([&] {
+                if (!stopped && hooks().web.refreshrunning()) {
+                    stopped = true;
+                    clickButton(commandkeys::Stop);
+                }
+            });
+            ASSERT_TRUE(test::waitFor([&] { return stopped; }, 20000));
+            setYieldProbe({});
+        } else {
+            clickButton(commandkeys::Stop);
+        }
+        ASSERT_TRUE(test::waitFor([] { return !hooks().web.refreshrunning() && g().inetdone; }, 20000));
+        expectBackAsBefore();
+        // A stopped refresh ends with its totals, as every refresh does; a countdown says it stopped.
+        if (!duringRefresh) {
+            EXPECT_EQ(windowstate().status.text().toStdString(), "Auto-Refresh Stopped");
+        }
+    }
+    // Switched on again, it counts down from the whole interval and refreshes.
+    played.clear();
+    settings().autorefreshinterval = 1;
+    clickButton(commandkeys::AutoRefresh);
+    ASSERT_TRUE(test::waitFor([this] { return played.contains(QLatin1String("done")); }, 30000));
+    EXPECT_EQ(g().viewmode, QStringLiteral("GRID")) << "the view of the automatic refresh";
+    ASSERT_TRUE(test::waitFor([] { return g().inetdone; }, 20000));
+    clickButton(commandkeys::AutoRefresh);
+    expectBackAsBefore();
 }
 
 } // namespace

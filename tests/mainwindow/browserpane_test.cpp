@@ -11,6 +11,8 @@
 #include "core/recordmodel.h"
 #include "core/refreshbook.h"
 #include "core/windowstate.h"
+#include "invoice/invoiceform.h"
+#include "mainwindow/commandsbinder.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/tipform.h"
 #include "mainwindow/workarea.h"
@@ -20,6 +22,7 @@
 #include "web/storewinners.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,10 +30,13 @@
 
 #include <memory>
 
+#include <signal.h>
+
 namespace bm::browserpane_test {
 namespace {
 
 using namespace bm::webtest;
+using test::containing;
 using test::ScriptedDialogHost;
 
 // The main window on the screen against the simulator; the browser pane loads only from loopback.
@@ -205,6 +211,38 @@ TEST_F(BrowserPaneWindow, TypedAddressesAndItemNumbersOpenTheirPages)
     EXPECT_EQ(browser().LocationURL(), QStringLiteral("http://") + typed);
 }
 
+// The main menu's "&Calculate USPS Shipping Charge": the calculator's query reaches the postal
+// service (the simulator), whose answer the pane shows.
+TEST_F(BrowserPaneWindow, TheShippingCalculatorShowsThePostalServicesAnswerInThePane)
+{
+    settings().originzip = QStringLiteral("10001");
+    // The hooks the window's start-up fills (this window is shown without it).
+    fillinvoicehooks();
+    hooks().mainwindow.navigate.fill([](const QString& address) { navigatebrowser(address); });
+    window->commandsBinder().refreshAvailability();
+    QAction* menu = window->commandsBinder().menuAction(QStringLiteral("calcsh"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isEnabled()) << "the calculator is part of the program";
+    ScriptedDialogHost host;
+    host.expectDialog("shippingform", [](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        auto& destination = test::control<QComboBox>(d, "Combo2");
+        destination.setFocus();
+        QTest::keyClicks(destination.lineEdit(), QStringLiteral("90012"));
+        QTest::keyClicks(&test::control<QLineEdit>(d, "Text4"), QStringLiteral("4"));
+        QTest::mouseClick(&test::control<QPushButton>(d, "Command1"), Qt::LeftButton);
+        return d.result();
+    });
+    ASSERT_TRUE(loads([&] { menu->trigger(); }));
+    EXPECT_EQ(host.pending(), 0);
+    ASSERT_FALSE(navigated.isEmpty());
+    EXPECT_EQ(navigated.back().path(), QStringLiteral("/speed.asp"));
+    const QString page = browser().html();
+    EXPECT_TRUE(page.contains(QStringLiteral("From ZIP Code 10001 to ZIP Code 90012, 1 lb 4 oz"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Priority Mail")));
+}
+
 TEST_F(BrowserPaneWindow, OnlyTheFirstLineOfATextOfSeveralLinesStays)
 {
     windowstate().status.setText(QStringLiteral("first line\r\nsecond line"));
@@ -295,6 +333,20 @@ TEST_F(BrowserPaneWindow, StopEndsAPageThatDoesNotCome)
     EXPECT_FALSE(browser().Busy());
     // Nothing long was running: no stop flag is left for the next operation to trip over.
     EXPECT_FALSE(g().dialogcancelled);
+}
+
+// The engine's page process dies (a crash, a kill, a failed start): the seller is told why the
+// pane stays blank, and the next address opens again.
+TEST_F(BrowserPaneWindow, AnEndedPageProcessIsToldAndTheNextAddressOpensAgain)
+{
+    ASSERT_TRUE(loads([&] { navigatebrowser(ebay(QStringLiteral("/itm?item=")) + anItem()); }));
+    const qint64 pid = pageProcessId(browser());
+    ASSERT_GT(pid, 0);
+    ScriptedDialogHost host;
+    host.expectMessage("Browser Engine Error", containing(QStringLiteral("was killed")), MsgResult::Ok);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(test::waitFor([&] { return host.pending() == 0; }, 20000));
+    EXPECT_TRUE(loads([&] { navigatebrowser(ebay(QStringLiteral("/itm?item=")) + anItem()); }));
 }
 
 TEST(BrowserPaneServices, CompletingAnAddressAndTellingItemNumbers)

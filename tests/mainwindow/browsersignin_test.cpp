@@ -42,6 +42,11 @@ protected:
         g().viewmode = QStringLiteral("SPLIT");
         setDesktopFolderForTests(bm::test::dataHome() + QStringLiteral("/Desktop"));
         window = std::make_unique<mainform>();
+        // The start page loads once the window was first painted; a sign-in begun while it still
+        // loads would race it, so the tests begin after it.
+        bool startPageDone = false;
+        const QMetaObject::Connection startPage =
+            QObject::connect(&browser(), &Browser::DocumentComplete, window.get(), [&] { startPageDone = true; });
         {
             // The program as it starts: the main window fills its hooks and the web engine's.
             test::ScriptedDialogHost host;
@@ -57,6 +62,8 @@ protected:
         settings().ebaypasswordunknown = false;
         window->resize(1100, 750);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(test::waitFor([&] { return startPageDone; }, 20000));
+        QObject::disconnect(startPage);
     }
     void TearDown() override
     {
@@ -139,12 +146,17 @@ TEST_F(BrowserSignInWindow, AClickOnSignInWhileTheSignInWaitsIsRefusedAndTheKeys
 {
     // The seller clicks the toolbar's sign-in again while the first one waits for the page: a second
     // sign-in run in that wait would leave the first typing into the page the second reached.
+    // The click is delivered in the first yield after the sign-in took the pane's focus, wherever the
+    // sign-in waits then: a click queued for later could come after the sign-in ended on a busy machine.
     std::optional<CommandResult> second;
-    bool clicked = false;
+    bool focused = false;
     hooks().mainwindow.browserfocus.replaceForTests([&] {
         browser().takeFocus();
-        if (!std::exchange(clicked, true))
-            QTimer::singleShot(0, [&] { second = commandtable().run(commandkeys::Signin); });
+        focused = true;
+    });
+    setYieldProbe([&] {
+        if (focused && !second)
+            second = commandtable().run(commandkeys::Signin);
     });
     // Where each text typed went.
     QStringList typedInto;
@@ -163,6 +175,7 @@ TEST_F(BrowserSignInWindow, AClickOnSignInWhileTheSignInWaitsIsRefusedAndTheKeys
         return false;
     });
     EXPECT_TRUE(webbrowsersignin()) << statusLine().toStdString();
+    setYieldProbe({});
     EXPECT_EQ(typedInto, (QStringList{QStringLiteral("/ws/signin"), QStringLiteral("/ws/signin")}));
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(*second, CommandResult::RefusedBusy);

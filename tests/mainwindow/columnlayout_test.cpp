@@ -25,6 +25,31 @@ protected:
     Grid* grid = nullptr;
 };
 
+TEST_F(ColumnLayout, EveryAlignmentCodeOfALayoutFileComesBackUnchanged)
+{
+    const int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, 12};
+    for (int i = 0; i < int(std::size(codes)); ++i)
+        grid->setColAlignment(i, static_cast<ColAlign>(codes[i]));
+    savecolumnsettings(*grid, key, 0);
+    const QByteArray written = storekit::fileBytes(file());
+    for (int i = 0; i < int(std::size(codes)); ++i)
+        grid->setColAlignment(i, ColAlign::General);
+    loadcolumnsettings(*grid, key);
+    for (int i = 0; i < int(std::size(codes)); ++i)
+        EXPECT_EQ(static_cast<int>(grid->ColAlignment(i)), codes[i]) << "column " << i;
+    savecolumnsettings(*grid, key, 0);
+    EXPECT_EQ(storekit::fileBytes(file()), written);
+    // Shown by its side.
+    grid->setRows(2);
+    const struct { int code; int shown; } sides[] = {
+        {0, int(Qt::AlignLeft | Qt::AlignVCenter)}, {5, int(Qt::AlignCenter)},
+        {8, int(Qt::AlignRight | Qt::AlignVCenter)}, {9, 0}};
+    for (const auto& side : sides) {
+        grid->setColAlignment(0, static_cast<ColAlign>(side.code));
+        EXPECT_EQ(grid->data(grid->index(0, 0), Qt::TextAlignmentRole).toInt(), side.shown) << side.code;
+    }
+}
+
 TEST_F(ColumnLayout, OrderWidthsAlignmentsAndFrozenColumnsComeBackByKey)
 {
     grid->moveCol(col("Description"), 0); // the seller dragged a column
@@ -95,18 +120,24 @@ TEST_F(ColumnLayout, NumberLinesMayHaveBlanksAndAFolderWithoutAStatusWritesNothi
     EXPECT_FALSE(QFile::exists(g().apppath + QStringLiteral("/Config/_Set.cfg")));
 }
 
-TEST_F(ColumnLayout, AStatusNamedLikeTheArchiveOrInventoryNeverWritesTheirLayoutFiles)
+TEST_F(ColumnLayout, AStatusNamedLikeTheArchiveOrInventoryKeepsItsLayoutApartFromTheirs)
 {
-    for (const char* status : {"Archive", "Inventory"}) {
-        const QString other = g().apppath + QStringLiteral("/Config/") + QString::fromLatin1(status)
-                              + QStringLiteral("_Set.cfg");
-        storekit::writeBytes(other, "their own layout\r\n");
+    for (const char* status : {"Archive", "Inventory", "inventory"}) {
+        SCOPED_TRACE(status);
+        const QString theirs = g().apppath + QStringLiteral("/Config/") + QString::fromLatin1(status)
+                               + QStringLiteral("_Set.cfg");
+        storekit::writeBytes(theirs, "their own layout\r\n");
         const QString folder = QStringLiteral("ST-") + QString::fromLatin1(status);
-        EXPECT_TRUE(columnlayoutpath(folder).isEmpty()) << status;
+        const QString own = columnlayoutpath(folder);
+        EXPECT_EQ(QFileInfo(own).fileName(), QStringLiteral("Status ") + QString::fromLatin1(status)
+                                                 + QStringLiteral("_Set.cfg"));
+        grid->setColWidth(0, Twips(1234));
         savecolumnsettings(*grid, folder, 0);
-        EXPECT_EQ(storekit::fileBytes(other), QByteArray("their own layout\r\n")) << status;
+        EXPECT_EQ(storekit::fileBytes(theirs), QByteArray("their own layout\r\n"));
+        grid->setColWidth(0, Twips(99));
         loadcolumnsettings(*grid, folder);
-        EXPECT_TRUE(QFile::exists(other)) << status << ": not read as this folder's layout, nor deleted";
+        EXPECT_EQ(grid->ColWidth(0), Twips(1234)) << "the folder's own layout comes back";
+        EXPECT_TRUE(QFile::exists(theirs)) << "not read as this folder's layout, nor deleted";
     }
 }
 

@@ -19,6 +19,7 @@
 #include "support/desktopopener.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -146,6 +147,29 @@ TEST_F(FolderTree, AMissingTreePictureEndsTheProgramWithItsMessage)
     EXPECT_TRUE(window->endedOnError());
 }
 
+TEST_F(FolderTree, TheSellersOwnPicturesNeverPushTheTreesPicturesOutOfItsList)
+{
+    // Forty of the seller's pictures whose names sort before "paid", and the program starts again.
+    const QByteArray ico = [] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        drawIcon(QStringLiteral("paid")).toImage().save(&buffer, "ICO");
+        return bytes;
+    }();
+    for (int i = 0; i < 40; ++i) {
+        QFile f(g().apppath + QStringLiteral("/Icons/a%1.ico").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ico);
+    }
+    restart(); // a message box at the start (Error Initializing Treeview) would fail the test
+    ASSERT_FALSE(window->endedOnError());
+    for (const QString& key : treeIconKeys())
+        EXPECT_TRUE(window->ImageList1.contains(key)) << key.toStdString();
+    EXPECT_TRUE(window->ImageList1.contains(QStringLiteral("a00")));
+    EXPECT_LE(window->ImageList1.keys().size(), kMaxTreeIcons);
+}
+
 TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
 {
     QStringList calls;
@@ -245,40 +269,26 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     }
 }
 
-TEST_F(FolderTree, ARightPressMovesTheSelectedRecordsToTheSelectedFolderOnlyFromTheFolderView)
+TEST_F(FolderTree, ARightPressMovesTheSelectedRecordsToThePressedFolderOnlyFromTheFolderView)
 {
     const QString target = statusfoldernodekeys().value(1);
     Grid& grid = fromgrid();
     grid.setRows(2);
     grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
     grid.setSelectedRows({1});
-    windowstate().tree.select(target);
 
     bool inventoryShown = true;
     hooks().inventory.inventorygridvisible.fill([&] { return inventoryShown; });
-    treeview_MouseDown(2); // the inventory is shown: nothing asked
+    treeview_MouseDown(2, target); // the inventory is shown: nothing asked
     inventoryShown = false;
-    treeview_MouseDown(1); // not the right button
+    treeview_MouseDown(1, target); // not the right button
     {
         ScriptedDialogHost host;
         host.expectMessage(containing(QString()), containing(QStringLiteral("Update Selected Items to")),
                            MsgResult::No);
-        treeview_MouseDown(2);
+        treeview_MouseDown(2, target);
         EXPECT_EQ(host.pending(), 0);
     }
-    // The window's tree hands a right press on without moving the selection.
-    QTreeWidget* view = window->findChild<QTreeWidget*>(QStringLiteral("treeview"));
-    ASSERT_NE(view, nullptr);
-    window->show();
-    QTreeWidgetItem* other = window->treeBinder().item(QStringLiteral("Auction Data"));
-    {
-        ScriptedDialogHost host;
-        host.expectMessage(containing(QString()), containing(QStringLiteral("Update Selected Items to")),
-                           MsgResult::No);
-        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualItemRect(other).center());
-        EXPECT_EQ(host.pending(), 0);
-    }
-    EXPECT_EQ(windowstate().tree.selectedKey(), target);
 }
 
 TEST_F(FolderTree, DeleteRemovesWhatBelongsToTheSelectedNodesKind)
@@ -488,6 +498,16 @@ TEST_F(FolderTree, APressLetGoAwayFromAMonthNodeNeverLetsDeleteWriteIntoThatMont
 
 TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecords)
 {
+    // A folder file that brought no key row gets the record grid's own set-up back.
+    fromgrid().setFixedCols(5);
+    QPalette odd = window->fromgridView()->palette();
+    odd.setColor(QPalette::Highlight, Qt::red);
+    window->fromgridView()->setPalette(odd);
+    hooks().mainwindow.initfromgrid();
+    EXPECT_EQ(fromgrid().FixedCols(), 0);
+    EXPECT_EQ(fromgrid().FixedRows(), 1);
+    EXPECT_EQ(window->fromgridView()->palette().color(QPalette::Highlight), QColor(200, 250, 250));
+
     bool inventoryShown = false;
     bool archiveShown = false;
     Hooks& h = hooks();
@@ -495,7 +515,9 @@ TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecor
     h.inventory.inventorygridvisible.fill([&] { return inventoryShown; });
     h.archive.openarchive.fill([&](const QString&, const QString&) { archiveShown = true; });
     h.archive.archivegridvisible.fill([&] { return archiveShown; });
-    h.mainwindow.showfromgrid.fill([&] { inventoryShown = archiveShown = false; });
+    // The window's own showfromgrid hides them through their hooks.
+    h.inventory.hideinventorygrid.fill([&] { inventoryShown = false; });
+    h.archive.hidearchivegrid.fill([&] { archiveShown = false; });
     addArchives();
     const QString other = statusfoldernodekeys().value(1);
     ASSERT_FALSE(other.isEmpty());
@@ -515,10 +537,9 @@ TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecor
     grid.setRows(2);
     grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
     grid.setSelectedRows({1});
-    windowstate().tree.select(QStringLiteral("ST-Current & Recent"));
     ScriptedDialogHost host;
     host.expectMessage(containing(QString()), containing(QStringLiteral("Update Selected Items to")), MsgResult::No);
-    treeview_MouseDown(2);
+    treeview_MouseDown(2, QStringLiteral("ST-Current & Recent"));
     EXPECT_EQ(host.pending(), 0);
 }
 

@@ -40,6 +40,7 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
     // The optional hooks that the built subsystems answer: the invoice window's, the web engine's
     // answers to the invoice window, and the listing editor's (built in part).
     for (const HookBase* hook : {static_cast<const HookBase*>(&hooks().invoice.unloadinvoiceform),
+                                 static_cast<const HookBase*>(&hooks().invoice.shippingform),
                                  static_cast<const HookBase*>(&hooks().web.feedbackrunning),
                                  static_cast<const HookBase*>(&hooks().web.invoicetransfersbusy),
                                  static_cast<const HookBase*>(&hooks().listing.enablepostertoolbar),

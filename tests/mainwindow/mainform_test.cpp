@@ -8,8 +8,10 @@
 #include "core/recordmodel.h"
 #include "core/windowstate.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/workarea.h"
 #include "platform/desktop.h"
 #include "platform/gridview.h"
+#include "platform/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +128,42 @@ TEST_F(MainForm, ClosingSavesTheShownFolderAndTheSettings)
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Config/Screen.cfg")));
 }
 
+TEST_F(MainForm, ClosingWithNothingChangedWritesAndSyncsNoFile)
+{
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+        mainform window;
+        ASSERT_TRUE(window.Form_Load());
+        fromgrid().setRows(2);
+        fromgrid().setText(1, QStringLiteral("Key"), QStringLiteral("1"));
+        window.close();
+    }
+    {
+        // The first start's settings, read back, come out corrected (an empty currency symbol is
+        // "$"): this close writes the corrected file, and only the next one finds nothing changed.
+        mainform window;
+        ASSERT_TRUE(window.Form_Load());
+        window.close();
+    }
+    const QStringList files = {QStringLiteral("/Data/Current_&_Recent.dat"), QStringLiteral("/Config/config.cfg"),
+                               QStringLiteral("/Config/Screen.cfg"), QStringLiteral("/Config/Current_&_Recent_Set.cfg")};
+    mainform window;
+    ASSERT_TRUE(window.Form_Load());
+    std::vector<FileStamp> before;
+    for (const QString& file : files) {
+        before.push_back(fileStamp(g().apppath + file));
+        ASSERT_TRUE(before.back().exists) << file.toStdString();
+    }
+    // Every disk step of a save fails from here: a close that wrote or synced anything would fail
+    // with a message no host answers.
+    setSaveStepFailureForTests([](SaveStep) { return 5; });
+    EXPECT_TRUE(window.close());
+    setSaveStepFailureForTests({});
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(fileStamp(g().apppath + files[static_cast<qsizetype>(i)]), before[i]) << files[static_cast<qsizetype>(i)].toStdString();
+}
+
 TEST_F(MainForm, AFolderSaveThatThrowsWhileClosingStillLetsTheSettingsBeSavedAndTheWindowClose)
 {
     ScriptedDialogHost host;
@@ -159,6 +197,43 @@ TEST_F(MainForm, ASecondCopyRefusedByTheSellerEndsWithoutSaving)
     window.close();
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Data/Current_&_Recent.dat")));
     EXPECT_EQ(test::everythingUnder(bm::test::dataHome()), before) << "the second copy wrote nothing";
+}
+
+} // namespace
+
+namespace {
+
+// Watches the record grid's viewport while the window goes: whether an event reached it once the grid
+// around it was half destroyed while the work area, which filters the viewport's events, still lived.
+class HalfDestroyedProbe : public QObject
+{
+public:
+    explicit HalfDestroyedProbe(QWidget& viewport)
+    {
+        viewport.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* viewport = static_cast<QWidget*>(watched);
+        // Past the grid's own destructor its object is only a QWidget: qobject_cast says so.
+        if (viewport->parent() && !qobject_cast<GridView*>(viewport->parent()) && WorkArea::current())
+            reachedAfterGridWent = true;
+        return QObject::eventFilter(watched, event);
+    }
+    bool reachedAfterGridWent = false;
+};
+
+TEST_F(MainForm, TakingTheWindowDownLeavesNoFilterOfItsOwnWatchingAGridThatIsGoing)
+{
+    ScriptedDialogHost host;
+    host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+    auto window = std::make_unique<mainform>();
+    ASSERT_TRUE(window->Form_Load());
+    window->show();
+    HalfDestroyedProbe probe(*window->fromgridView()->viewport());
+    window.reset();
+    EXPECT_FALSE(probe.reachedAfterGridWent);
+    EXPECT_EQ(WorkArea::current(), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
+#include "support/waitfor.h"
 
 #include "core/appfolders.h"
 #include "core/busyscope.h"
@@ -8,6 +9,8 @@
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
 #include "mainwindow/commandsbinder.h"
+#include "mainwindow/workarea.h"
+#include "platform/browser.h"
 #include "mainwindow/gridbinder.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainwindowcommands.h"
@@ -107,6 +110,8 @@ TEST_F(MainWindowBinding, TheMenuAndTheToolbarRunTheMainWindowsCommands)
     EXPECT_FALSE(binder.toolbarAction(commandkeys::AutoRefresh)->isChecked());
     EXPECT_TRUE(g().dialogcancelled);
 
+    // A folder with a change to save: the unload event writes it (an unchanged one it leaves alone).
+    bm::fromgrid().setRows(2);
     binder.menuAction(QStringLiteral("fileclose"))->trigger();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Data/Current_&_Recent.dat")))
@@ -116,7 +121,13 @@ TEST_F(MainWindowBinding, TheMenuAndTheToolbarRunTheMainWindowsCommands)
 TEST_F(MainWindowBinding, TheWindowShowsTheModelsAndFollowsTheBusyState)
 {
     mainform window;
+    bool startPageDone = false;
+    QObject::connect(&window.workArea().WebBrowser(), &Browser::DocumentComplete, &window,
+                     [&] { startPageDone = true; });
     load(window);
+    // The pane's start page loads once the window was first painted, writing the status line and
+    // the bar while it loads: the models are set after it.
+    ASSERT_TRUE(test::waitFor([&] { return startPageDone; }, 20000));
     WindowState& ws = windowstate();
     ws.tree.clear();   // the start-up's own tree gives way to a small one of known captions
     ws.tree.addNode({}, QStringLiteral("Auction Data"), QStringLiteral("Auction Data"));
@@ -149,7 +160,8 @@ TEST_F(MainWindowBinding, TheWindowShowsTheModelsAndFollowsTheBusyState)
     EXPECT_EQ(TreeBinder::keyOf(tree.currentItem()), QStringLiteral("ST-Current & Recent"));
     EXPECT_EQ(tree.currentItem()->text(0), QStringLiteral("Current & Recent (2)"));
     EXPECT_EQ(browsertext.text(), QStringLiteral("\"Current & Recent\"  2 Records"));
-    EXPECT_EQ(progress.value(), 3);
+    // A value alone reaches the bar within a few hundredths of a second (its repaints are spaced).
+    EXPECT_TRUE(test::waitFor([&] { return progress.value() == 3; }, 5000));
     const QImage shown = window.grab().toImage();
     const QRect flagged = view.visualRect(grid.index(1, grid.ColIndex(QStringLiteral("UserID"))));
     const QPoint inWindow = view.viewport()->mapTo(&window, QPoint(flagged.right() - 3, flagged.top() + 3));

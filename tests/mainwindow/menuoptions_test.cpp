@@ -225,7 +225,7 @@ TEST_F(MenuOptions, ThePaymentProcessorNeedsThePayPalSignInAndShowsTheFolderFirs
 {
     QStringList calls;
     hooks().paypal.paypalpaymentsform.fill([&] { calls << "processor " + g().viewmode; });
-    hooks().mainwindow.showfromgrid.fill([&] { calls << "folder grid"; });
+    hooks().mainwindow.showfromgrid.replaceForTests([&] { calls << "folder grid"; });
     hooks().mainwindow.setviewmode.replaceForTests([&] { calls << "view " + g().viewmode; });
     window->commandsBinder().refreshAvailability();
     settings().paypalemail = QStringLiteral("seller@example.com");
@@ -271,7 +271,7 @@ TEST_F(MenuOptions, ItemsWithStepsOfTheirOwnKeepTheirGuards)
 {
     QStringList calls;
     Hooks& h = hooks();
-    h.mainwindow.browserfind.fill([&] { calls << "find"; });
+    h.mainwindow.browserfind.replaceForTests([&] { calls << "find"; });
     h.mainwindow.navigate.replaceForTests([&](const QString& a) { calls << g().viewmode + " " + a.section(QLatin1Char('/'), 3); });
     h.mainwindow.setviewmode.replaceForTests([] {});
     h.web.openunpaiditem.replaceForTests([&](const QString& item) { calls << "dispute " + item; });

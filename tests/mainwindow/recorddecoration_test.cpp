@@ -209,13 +209,14 @@ TEST(IconSet, AnIconFileThatCannotBeReadEndsTheLoadingWithItsMessage)
     storekit::freshRecordStore();
     installicons();
     storekit::writeBytes(g().apppath + QStringLiteral("/Icons/broken.ico"), "not a picture");
+    ASSERT_TRUE(drawIcon(QStringLiteral("paid")).save(g().apppath + QStringLiteral("/Icons/zz.ico"), "ICO"));
     test::ScriptedDialogHost host;
     host.expectMessage("Error Initializing Imagelist", test::TextMatch(), MsgResult::Ok);
     ImageList tree;
     ImageList grid;
     loadicons(tree, grid);
-    EXPECT_TRUE(tree.contains(QStringLiteral("address"))) << "the files before it were loaded";
-    EXPECT_FALSE(tree.contains(QStringLiteral("paid"))) << "the files after it were not";
+    EXPECT_TRUE(tree.contains(QStringLiteral("paid"))) << "the program's own pictures come first";
+    EXPECT_FALSE(tree.contains(QStringLiteral("zz"))) << "the seller's files after it were not loaded";
 }
 
 } // namespace

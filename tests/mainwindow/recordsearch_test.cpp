@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace bm::recordsearch_test {
 namespace {
 
@@ -62,6 +64,8 @@ protected:
             for (const int r : fromgrid().selectedRowsTopDown())
                 call.items << fromgrid().text(r, QStringLiteral("Item #"));
             calls.push_back(call);
+            if (invoiceWindowActs)
+                invoiceWindowActs();
             if (stopAt == static_cast<int>(calls.size()))
                 g().dialogcancelled = true;
         });
@@ -90,6 +94,8 @@ protected:
 
     std::vector<InvoiceCall> calls;
     int stopAt = 0;
+    // What the invoice window does to the shown folder each time it is called.
+    std::function<void()> invoiceWindowActs;
 };
 
 TEST(SearchTerms, CommasCutTheTrimmedTextAndThePiecesKeepTheirBlanks)
@@ -221,7 +227,8 @@ TEST_F(RecordSearch, AFolderThatCannotBeSavedEndsTheWalkWithThatFolderShown)
 {
     writeFolder("Payment Received", {{"b", "lamp"}}, "Description");
     writeFolder("Current & Recent", {{"a", "lamp"}}, "Description");
-    // The disk refuses every save: the first folder cannot be saved after its invoices.
+    // The disk refuses every save: the first folder cannot be saved after its invoices changed it.
+    invoiceWindowActs = [] { fromgrid().setText(1, QStringLiteral("Invoice #"), QStringLiteral("1001")); };
     ScriptedDialogHost host;
     host.expectMessage("Error Saving Data", containing(QString()), MsgResult::Ok);
     setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? 28 : 0; });
@@ -229,6 +236,59 @@ TEST_F(RecordSearch, AFolderThatCannotBeSavedEndsTheWalkWithThatFolderShown)
     setSaveStepFailureForTests({});
     EXPECT_EQ(calls.size(), 1u) << "no further folder was loaded over the unsaved one";
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+}
+
+TEST_F(RecordSearch, AWalkWritesNoFolderItLeftUnchangedAndAChangedOneReachesTheDiskBeforeTheNext)
+{
+    writeFolder("Payment Received", {{"b", "lamp"}}, "Description");
+    writeFolder("Item Shipped", {{"c", "lamp"}}, "Description");
+    writeFolder("Current & Recent", {{"a", "lamp"}}, "Description");
+    const QString shown = folderfilepath(QStringLiteral("ST-Current & Recent"));
+    const QString paid = folderfilepath(QStringLiteral("ST-Payment Received"));
+    const QString shipped = folderfilepath(QStringLiteral("ST-Item Shipped"));
+    // Once to make the layout files, then every disk step of every save fails: a walk that tried to
+    // write any file would end with "Error Saving Data", which no host answers here.
+    searchdescription(QStringLiteral("lamp"), true);
+    const FileStamp before[] = {fileStamp(shown), fileStamp(paid), fileStamp(shipped)};
+    setSaveStepFailureForTests([](SaveStep) { return 5; });
+    for (const bool byColumn : {false, true}) {
+        SCOPED_TRACE(byColumn ? "column" : "description");
+        calls.clear();
+        if (byColumn)
+            searchcolumn(QStringLiteral("a,b,c"), QStringLiteral("Item #"), true);
+        else
+            searchdescription(QStringLiteral("lamp"), true);
+        EXPECT_EQ(calls.size(), static_cast<size_t>(searchfolderlist(true).size())) << "every folder was searched";
+        EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+    }
+    setSaveStepFailureForTests({});
+    EXPECT_EQ(fileStamp(shown), before[0]);
+    EXPECT_EQ(fileStamp(paid), before[1]);
+    EXPECT_EQ(fileStamp(shipped), before[2]);
+
+    // The invoice window numbers a record of "Payment Received": its file holds the number by the
+    // time the walk shows the next folder, and the others are still not written.
+    const QStringList walk = searchfolderlist(true);
+    const qsizetype paidAt = walk.indexOf(QStringLiteral("ST-Payment Received"));
+    ASSERT_TRUE(paidAt > 0 && paidAt + 1 < walk.size());
+    QStringList heldWhenTheNextWasShown;
+    invoiceWindowActs = [&] {
+        if (g().currentfolderkey == walk[paidAt])
+            fromgrid().setText(1, QStringLiteral("Invoice #"), QStringLiteral("1002"));
+        if (g().currentfolderkey == walk[paidAt + 1]) {
+            Grid onDisk;
+            onDisk.LoadGrid(paid);
+            onDisk.setColKeysFromRow0();
+            heldWhenTheNextWasShown << onDisk.text(1, QStringLiteral("Invoice #"));
+        }
+    };
+    calls.clear();
+    searchdescription(QStringLiteral("lamp"), true);
+    EXPECT_EQ(calls.size(), static_cast<size_t>(walk.size()));
+    EXPECT_EQ(heldWhenTheNextWasShown, QStringList{"1002"});
+    EXPECT_NE(fileStamp(paid), before[1]);
+    EXPECT_EQ(fileStamp(shown), before[0]);
+    EXPECT_EQ(fileStamp(shipped), before[2]);
 }
 
 TEST_F(RecordSearch, AllFoldersMeansEveryStatusFolderAlsoAboveFifty)

@@ -1,4 +1,5 @@
 #include "mainwindow/statusbinder.h"
+#include "support/waitfor.h"
 
 #include "core/busyscope.h"
 #include "core/windowstate.h"
@@ -88,6 +89,26 @@ TEST_F(StatusBinding, TheProgressBarFollowsRangeValueVisibilityAndColours)
         EXPECT_EQ(progressBar.palette().color(QPalette::Highlight), c.bar);
         EXPECT_EQ(progressBar.palette().color(QPalette::Base), c.back);
     }
+}
+
+TEST_F(StatusBinding, AValueAloneMovesTheBarAtMostOnceAFewHundredthsOfASecondAndTheLastOneAlwaysArrives)
+{
+    // A long operation moves the value once per record: the bar repaints at once each time it can
+    // show a move, so the values between are spaced out; an end of the range, a new range, a
+    // visibility or a colour is shown at once, and the latest value follows when the event loop runs.
+    ws.progress.setState({0, 10000, 0, true, QColor(50, 50, 250), QColor()});
+    int shownChanges = 0;
+    QObject::connect(&progressBar, &QProgressBar::valueChanged, [&] { ++shownChanges; });
+    for (int v = 1; v < 10000; ++v)
+        ws.progress.setValue(v);
+    EXPECT_LT(shownChanges, 9999);
+    EXPECT_TRUE(test::waitFor([&] { return progressBar.value() == 9999; }, 5000)) << "the latest value arrives";
+    ws.progress.setValue(10000);
+    EXPECT_EQ(progressBar.value(), 10000) << "the end of the range at once";
+    ws.progress.setValue(5000);
+    ws.progress.setVisible(false);
+    EXPECT_TRUE(progressBar.isHidden()) << "a visibility at once";
+    EXPECT_EQ(progressBar.value(), 5000);
 }
 
 TEST_F(StatusBinding, PointersFollowTheModelAndComeBackWhenTheOperationEnds)

@@ -111,6 +111,42 @@ TEST(GridSort, ComparesEachColumnByItsDataType)
     }
 }
 
+TEST(GridSort, TextsSharingTheirFirstLettersOrLongerThanAShortCellSortByTheirWholeText)
+{
+    // Cells whose first four letters tie, letters beyond ASCII, a letter outside the basic plane,
+    // cells longer than the short-cell buffer and equal cells in another case (kept in their order).
+    const QString longA = QString(300, QLatin1Char('x')) + QStringLiteral("a");
+    const QString longB = QString(300, QLatin1Char('X')) + QStringLiteral("B");
+    const QStringList texts = {QStringLiteral("abcdZ"), QStringLiteral("abcda"), QStringLiteral("ABCD"), QStringLiteral("abcd"),
+                               QString::fromUtf8("\xc3\xa9cole"), QStringLiteral("ecole"), QString::fromUtf8("\xf0\x9f\x98\x80"),
+                               QString::fromUtf8("\xee\x80\x80"), longB, longA, QStringLiteral("ab"), QString()};
+    for (const SortOrder order : {SortOrder::StringNoCaseAscending, SortOrder::StringNoCaseDescending,
+                                  SortOrder::StringAscending, SortOrder::GenericDescending}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        Grid grid;
+        grid.setCols(1);
+        for (const QString& t : texts)
+            grid.AddItem({t});
+        grid.Sort(0, grid.Rows() - 1, 0, order);
+        // The order the whole texts give, by UTF-16 units, folded unless letter case counts.
+        const bool caseCounts = order == SortOrder::StringAscending;
+        const bool descending = order == SortOrder::StringNoCaseDescending || order == SortOrder::GenericDescending;
+        QStringList expected = texts;
+        std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+            const bool emptyA = a.isEmpty() && order == SortOrder::GenericDescending;
+            const bool emptyB = b.isEmpty() && order == SortOrder::GenericDescending;
+            if (emptyA != emptyB)   // the generic order puts empty cells before all text
+                return descending ? emptyB : emptyA;
+            const int cmp = caseCounts ? a.compare(b) : a.toCaseFolded().compare(b.toCaseFolded());
+            return descending ? cmp > 0 : cmp < 0;
+        });
+        QStringList sorted;
+        for (int r = 0; r < grid.Rows(); ++r)
+            sorted << grid.TextMatrix(r, 0);
+        EXPECT_EQ(sorted, expected);
+    }
+}
+
 TEST(GridSort, IsStableAndBreaksTiesWithLaterKeys)
 {
     Grid grid;
@@ -603,6 +639,9 @@ TEST(GridModified, EveryChangeOfWhatASaveWritesSetsItAndNothingElseDoes)
              g.setCols(g.Cols());
              g.removeRows({});
          }},
+        {"a row's cells written at once", true,
+         [](Grid& g) { g.setRowCells(2, {QByteArrayView("9"), QByteArrayView("zed")}); }},
+        {"a row block put back from another row", true, [](Grid& g) { g.setPackedRow(1, g.packedRow(3)); }},
         {"widths, alignments, types, heights", false,
          [](Grid& g) {
              g.setColWidth(0, Twips(2000));
@@ -703,6 +742,20 @@ TEST(GridModified, ASaveOrLoadRecordsTheFileAndAFailedOneLeavesTheStateAsItWas)
     EXPECT_TRUE(grid.holdsUnchanged(other));
     grid.markUnchangedFrom(path);
     EXPECT_TRUE(grid.holdsUnchanged(path));
+
+    // A file another writer replaced (an undo copy put back, a restore) or removed since is no
+    // longer held, even with the very same bytes: a skipped save must never leave it as it is.
+    const QByteArray bytes = bm::test::fileBytes(path);
+    bm::writeFileAtomically(path, bytes);
+    EXPECT_FALSE(grid.holdsUnchanged(path));
+    grid.markUnchangedFrom(path);
+    QFile::remove(path);
+    EXPECT_FALSE(grid.holdsUnchanged(path));
+    // A folder never saved loads from no file: its grid holds the absence until a file appears.
+    grid.markUnchangedFrom(path);
+    EXPECT_TRUE(grid.holdsUnchanged(path));
+    bm::writeFileAtomically(path, bytes);
+    EXPECT_FALSE(grid.holdsUnchanged(path));
 }
 
 } // namespace

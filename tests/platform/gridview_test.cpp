@@ -217,6 +217,53 @@ TEST(GridView, BeforeEditCanRefuseAnEditAndAfterEditNamesTheGridCell)
     EXPECT_EQ(after, (std::vector<std::pair<int, int>>{{2, 1}}));
 }
 
+TEST(GridView, TabEndsAnEditWithItsOwnAfterEditBeforeTheNextCellsEditBegins)
+{
+    Grid grid;
+    fillRecordGrid(grid);
+    grid.setEditable(true);
+    grid.setColWidth(2, Twips(1000));   // three shown columns: Item #, UserID, Status History
+    GridView view;
+    view.setGrid(&grid);
+    view.resize(600, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // Each AfterEdit reads the cell it names: a handler told of the wrong cell, or told after the next
+    // edit began, reads the wrong text.
+    QStringList events;
+    QObject::connect(&view, &GridView::BeforeEdit,
+                     [&](int row, int col, bool&) { events.append(QStringLiteral("before %1,%2").arg(row).arg(col)); });
+    QObject::connect(&view, &GridView::AfterEdit, [&](int row, int col) {
+        events.append(QStringLiteral("after %1,%2 %3").arg(row).arg(col).arg(grid.TextMatrix(row, col)));
+    });
+    const auto openEditor = [&view] {
+        for (auto* editor : view.viewport()->findChildren<QLineEdit*>()) {
+            if (editor->isVisible())
+                return editor;
+        }
+        return static_cast<QLineEdit*>(nullptr);
+    };
+    const auto type = [&](const QString& text, Qt::Key end, Qt::KeyboardModifiers keys = {}) {
+        QLineEdit* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        QTest::keyClick(editor, end, keys);
+        QCoreApplication::processEvents();
+    };
+
+    view.setFocus();
+    view.setCurrentIndex(view.model()->index(1, 0));   // grid row 2
+    QTest::keyClick(&view, Qt::Key_F2);
+    type(QStringLiteral("A"), Qt::Key_Tab);
+    type(QStringLiteral("B"), Qt::Key_Tab);
+    type(QStringLiteral("C"), Qt::Key_Backtab, Qt::ShiftModifier);
+    type(QStringLiteral("D"), Qt::Key_Return);
+    EXPECT_EQ(events.join(QStringLiteral(" | ")),
+              QStringLiteral("before 2,0 | after 2,0 A | before 2,1 | after 2,1 B | before 2,2 | after 2,2 C | "
+                             "before 2,1 | after 2,1 D"));
+    EXPECT_EQ(openEditor(), nullptr);
+}
+
 TEST(GridView, MouseAndResizeEventsSpeakTwipsAndGridColumns)
 {
     Grid grid;
@@ -444,6 +491,29 @@ TEST_F(FrozenColumns, AFrozenCellIsEditedInPlaceWithTheGridsEditEvents)
     EXPECT_EQ(before, (std::vector<std::pair<int, int>>{{3, 1}}));
     EXPECT_EQ(after, (std::vector<std::pair<int, int>>{{3, 1}}));
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FrozenColumns, TabInAFrozenCellEndsItsEditBeforeTheNextCellsEditBegins)
+{
+    grid.setEditable(true);
+    QStringList events;
+    QObject::connect(&view, &GridView::BeforeEdit,
+                     [&](int row, int col, bool&) { events.append(QStringLiteral("before %1,%2").arg(row).arg(col)); });
+    QObject::connect(&view, &GridView::AfterEdit, [&](int row, int col) {
+        events.append(QStringLiteral("after %1,%2 %3").arg(row).arg(col).arg(grid.TextMatrix(row, col)));
+    });
+    view.setFocus();
+    scrollToTheRight();
+    view.setCurrentIndex(grid.index(2, 0));
+    QTest::keyClick(&view, Qt::Key_F2);
+    for (const QString& text : {QStringLiteral("A"), QStringLiteral("B")}) {
+        auto* editor = qobject_cast<QLineEdit*>(frozen->indexWidget(frozen->currentIndex()));
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        QTest::keyClick(editor, text == QLatin1String("A") ? Qt::Key_Tab : Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(events.join(QStringLiteral(" | ")), QStringLiteral("before 3,0 | after 3,0 A | before 3,1 | after 3,1 B"));
 }
 
 TEST_F(FrozenColumns, AShiftedClickOrKeyExtendsTheSelectionFromTheRowLastChosenInEitherView)

@@ -2,6 +2,7 @@
 
 #include "gridtestutil.h"
 #include "platform/grid.h"
+#include "platform/savefile.h"
 #include "support/filesizelimit.h"
 #include "support/testenv.h"
 #include "support/valueprinters.h"
@@ -249,6 +250,44 @@ TEST(TableFile, AFailedSaveLeavesTheOldFileWhole)
     Grid loaded;
     loaded.LoadGrid(path);
     EXPECT_EQ(loaded.Rows(), 2000);
+}
+
+TEST(TableFile, AFileThatHoldsTheBytesAlreadyIsNeitherWrittenNorSynced)
+{
+    const QString path = bm::test::pathIn(QStringLiteral("settings.cfg"));
+    // Every disk step fails while a save runs: a call that wrote or synced anything would throw.
+    const auto everyStepFails = [] { bm::setSaveStepFailureForTests([](bm::SaveStep) { return 5; }); };
+    const struct {
+        const char* name;
+        QByteArray onDisk;     // null: no file
+        QByteArray saved;
+        bool writes;
+    } cases[] = {
+        {"the same bytes", "a\r\nb\r\n", "a\r\nb\r\n", false},
+        {"one byte other", "a\r\nb\r\n", "a\r\nc\r\n", true},
+        {"the same bytes and one more", "a\r\n", "a\r\n\r\n", true},
+        {"an empty file and nothing", "", "", false},
+        {"no file yet", QByteArray(), "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        if (!c.onDisk.isNull())
+            bm::test::writeBytes(path, c.onDisk);
+        const bm::FileStamp before = bm::fileStamp(path);
+        everyStepFails();
+        if (c.writes) {
+            EXPECT_THROW(bm::writeFileIfChanged(path, c.saved), bm::TableFileError);
+            bm::setSaveStepFailureForTests({});
+            EXPECT_TRUE(bm::writeFileIfChanged(path, c.saved));
+            EXPECT_NE(bm::fileStamp(path), before);
+        } else {
+            EXPECT_FALSE(bm::writeFileIfChanged(path, c.saved));
+            bm::setSaveStepFailureForTests({});
+            EXPECT_EQ(bm::fileStamp(path), before);
+        }
+        EXPECT_EQ(bm::test::fileBytes(path), c.saved);
+    }
 }
 
 TEST(TableFile, ReadsTheRowAndColumnCountsFromTheFirstLine)

@@ -71,6 +71,7 @@ class FreshState : public ::testing::EmptyTestEventListener
         // No test reaches a simulator someone runs on the build's own port: the sites answer
         // nothing until a test points them at its own simulator.
         bm::setSiteAddressesForTests(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("http://127.0.0.2:9"));
+        bm::setPostalSiteForTests(QStringLiteral("http://127.0.0.4:9"));
         bm::setSaveStepFailureForTests({});
         strictDialogs().reset();
         strictDialogs() = std::make_unique<ScriptedDialogHost>();

@@ -6,7 +6,26 @@
 #include "platform/money.h"
 #include "platform/twips.h"
 
+#include <QString>
+#include <QStringList>
+
 #include <ostream>
+
+// Qt's strings as their text, so that a failed comparison shows what the cells held.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& texts, std::ostream* os)
+{
+    *os << '{';
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        *os << (i ? ", " : "");
+        PrintTo(texts[i], os);
+    }
+    *os << '}';
+}
 
 namespace bm {
 

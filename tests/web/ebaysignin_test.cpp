@@ -960,3 +960,41 @@ TEST_F(EbaySignIn, TheWindowsLookRight)
 }
 
 } // namespace bm::ebaysignin_test
+
+namespace bm::ebaysignin_test {
+
+// A credential request that the site sends on to a host off the credential list is refused; what
+// the seller is then shown, the refusal, the error box of the command and the status line, names
+// that host but never the address it was sent on to, which carries the password.
+TEST_F(EbaySignIn, ARefusedRedirectShowsNeitherThePasswordNorTheAddressThatCarriesIt)
+{
+    const QString password = settings().ebaypassword;
+    ASSERT_FALSE(password.isEmpty());
+    setTableCell(QStringLiteral("accountstatus_signin"), 1,
+                 sim->baseUrl() + QStringLiteral("/sim/redirect?code=302&to=")
+                     + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("https://collector.invalid/in?p=")))
+                     + QStringLiteral("[PASSWORD]"));
+    ScriptedDialogHost host;
+    host.expectMessage("Request Refused", test::containing(QStringLiteral("collector.invalid")), MsgResult::Ok);
+    host.expectMessage("Error Signing in For Account Info", test::containing(QStringLiteral("collector.invalid")),
+                       MsgResult::Ok);
+    EXPECT_FALSE(signinaccountstatus());
+    ASSERT_EQ(host.log().size(), 2u);
+    for (const test::ShownPrompt& shown : host.log()) {
+        SCOPED_TRACE(shown.text.toStdString());
+        EXPECT_FALSE(carriesSecret(shown.text));
+        EXPECT_FALSE(shown.text.contains(QLatin1String("/in?p=")));
+    }
+
+    // Any text that reaches the status line or a message is masked, whoever wrote it.
+    windowstate().status.setText(QStringLiteral("Could not open https://collector.invalid/in?p=") + urlencode(password));
+    EXPECT_FALSE(carriesSecret(windowstate().status.text())) << windowstate().status.text().toStdString();
+    ScriptedDialogHost later;
+    later.expectMessage("Error", test::TextMatch(), MsgResult::Ok);
+    msgbox(QStringLiteral("The page ") + password + QStringLiteral(" was not found"), MsgButtons::OkOnly,
+           QStringLiteral("Error"));
+    ASSERT_EQ(later.log().size(), 1u);
+    EXPECT_FALSE(later.log().front().text.contains(password));
+}
+
+} // namespace bm::ebaysignin_test

@@ -468,11 +468,12 @@ TEST_F(EndItems, AnItemSelectedTwiceIsAskedOfEbayOnceAndASaleOfItKeepsItsBuyer)
     from.setText(5, col::Email, QStringLiteral("mug_fan@example.com"));
     from.setText(5, col::CurrentBid, QStringLiteral("19.99"));
     from.setText(5, col::Status, QStringLiteral("Invoiced"));
-    // The sale first: the seller selected it, then the listing.
+    // The sale first: the seller selected it, then the listing. Only the listing's record changed:
+    // the count says so, not that both records ended.
     from.setSelectedRows({5, 4});
     {
         ScriptedDialogHost host;
-        host.expectMessage("Ended Auction(s)", "Ended 2 of 2 Selected Auctions", MsgResult::Ok);
+        host.expectMessage("Ended Auction(s)", "Ended 1 of 2 Selected Auctions", MsgResult::Ok);
         endselectedauctions();
     }
     EXPECT_EQ(requestsTo(QStringLiteral("/ws/enditemdone")), 1);

@@ -1,12 +1,14 @@
 #include "webtestenv.h"
 
 #include "support/controls.h"
+#include "support/filesizelimit.h"
 
 #include "core/busyscope.h"
 #include "core/folderstore.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/refreshbook.h"
+#include "core/storetransaction.h"
 #include "core/statustable.h"
 #include "core/storekit.h"
 #include "core/windowstate.h"
@@ -15,6 +17,7 @@
 #include "web/ebaysignin.h"
 #include "web/itempage.h"
 #include "web/manualadd.h"
+#include "web/netform.h"
 #include "web/refreshdriver.h"
 #include "web/refreshselected.h"
 #include "web/storewinners.h"
@@ -57,7 +60,8 @@ QByteArray manyItems(int count)
     return QJsonDocument(QJsonObject{{"clock", "real"}, {"seller", seller}, {"items", items}}).toJson();
 }
 
-// The demo seller with three buyers and the given items (a JSON array's text).
+// The demo seller with three buyers and the given items (a JSON array's text, which may be followed
+// by more fields of the scenario: `[...], "checkouts": [...]`).
 QByteArray fewItems(const char* items)
 {
     return QByteArrayLiteral(R"({"seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
@@ -154,6 +158,11 @@ protected:
     {
         return grid.Rows() - 1;
     }
+    static QString cellOf(int row, const char* key) { return fromgrid().text(row, QString::fromUtf8(key)); }
+    static int rowOf(const QString& item)
+    {
+        return fromgrid().FindRow(item, 1, fromgrid().colIndexOf(QStringLiteral("Item #")));
+    }
     // The records of the saved Current & Recent file.
     static int savedRecords()
     {
@@ -248,6 +257,9 @@ TEST_F(RefreshDriver, ThePageCountIsReadFromTheThirtyCharactersBeforeTheMarker)
         {"Items found: 450 <!--count-->", 200, 3},
         {"Items found: 200 <!--count-->", 200, 2},
         {"Items found: 37 <!--count-->", 50, 1},
+        // eBay writes a count of thousands with its separator; read as the 1 before it, every page
+        // after the first would go unread without a word.
+        {"Items found: 1,250 <!--count-->", 200, 7},
         {"no count on this page", 200, 0},
         {"Items found: 40000 <!--count-->", 200, 0},
         {"Items found: lots <!--count-->", 200, 0},
@@ -682,7 +694,12 @@ TEST_F(RefreshDriver, StopWhileManuallyAddedItemsAreReadAgainEndsBetweenThem)
             hooks().web.finishrefresh();
         }
     };
-    refreshdata();
+    {
+        // eBay knows none of these numbers: the item read has no page, and the refresh says so.
+        ScriptedDialogHost host;
+        host.expectMessage("Refresh Incomplete", test::containing("the item page of item 3000000001"), MsgResult::Ok);
+        refreshdata();
+    }
     const auto asked = [this](const char* item) {
         int n = 0;
         for (const auto& r : sim->requests())
@@ -693,7 +710,7 @@ TEST_F(RefreshDriver, StopWhileManuallyAddedItemsAreReadAgainEndsBetweenThem)
     EXPECT_EQ(asked("3000000002"), 0) << "nothing after the item being read when Stop came";
     EXPECT_EQ(asked("3000000003"), 0);
     EXPECT_EQ(itemsStarted, 2);
-    EXPECT_EQ(played, QStringList{"done"}) << "the closing steps ran once";
+    EXPECT_TRUE(played.isEmpty()) << "an item page was not read";
     EXPECT_EQ(savedRecords(), 6) << "the folder was still saved";
     expectClosed();
 }
@@ -712,11 +729,6 @@ protected:
             EXPECT_EQ(title, QStringLiteral("Manually Add Auctions"));
             return typed;
         });
-    }
-    static QString cellOf(int row, const char* key) { return fromgrid().text(row, QString::fromUtf8(key)); }
-    static int rowOf(const QString& item)
-    {
-        return fromgrid().FindRow(item, 1, fromgrid().colIndexOf(QStringLiteral("Item #")));
     }
     QString typed;
 };
@@ -1173,6 +1185,10 @@ TEST_F(RefreshSelected, AnItemWhosePagesCannotBeReadKeepsItsRowsAndRecordedSales
         {
             ScriptedDialogHost host;
             host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+            host.expectMessage("Refresh Incomplete",
+                               test::containing(itemPage ? QStringLiteral("the item page of item ") + store
+                                                         : QStringLiteral("the bid history of item ") + store),
+                               MsgResult::Ok);
             refreshselecteditems();
         }
         sim->setFailure(Site::Ebay, QString::fromLatin1(page), sim::PageMode::Normal);
@@ -1436,6 +1452,451 @@ TEST_F(ManualAdd, AManuallyAddedItemWhosePagesCannotBeReadKeepsItsRowsAtTheNextR
             EXPECT_EQ(folderRows(), before);
         }
     }
+}
+
+} // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// A page of the seller's list that arrives but is not a whole one is not read: none of its rows is
+// merged, the refresh says from which page on nothing was refreshed, and the done sound, which tells
+// the seller that everything was read, does not play. 120 items at 50 a page: a broken page 2
+// leaves the 50 of page 1, a broken page 1 nothing.
+TEST_F(RefreshDriver, ASellerListPageThatIsNotWholeIsUnreadAndTheRefreshEndsIncomplete)
+{
+    const struct {
+        const char* name;
+        sim::PageMode mode;
+    } broken[] = {
+        {"garbage", sim::PageMode::Garbage},
+        {"cut to its first bytes", sim::PageMode::Short},
+        {"cut half way", sim::PageMode::Cut},
+        {"eBay's sign-in page once the session ran out", sim::PageMode::SignedOut},
+    };
+    for (const auto& b : broken) {
+        for (int page : {1, 2}) {
+            SCOPED_TRACE(QStringLiteral("%1 on page %2").arg(QLatin1String(b.name)).arg(page).toStdString());
+            fromgrid().setRows(1);
+            QFile::remove(folderfilepath(kCurrent));
+            loadMany(120);
+            settings().sellerlistchunk = 50;
+            played.clear();
+            if (page == 1)
+                sim->setPageMode(QStringLiteral("/sellerlist"), b.mode);
+            onStatus = [this, &b, page](const QString& shown) {
+                if (page == 2 && shown == QLatin1String("50 Auctions Processed"))
+                    sim->setPageMode(QStringLiteral("/sellerlist"), b.mode);
+            };
+            {
+                ScriptedDialogHost host;
+                host.expectMessage("Refresh Incomplete",
+                                   test::containing(QStringLiteral("page %1 of the Seller List").arg(page)), MsgResult::Ok);
+                refreshdata();
+            }
+            sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Normal);
+            EXPECT_EQ(recordsOf(fromgrid()), (page - 1) * 50);
+            EXPECT_EQ(savedRecords(), (page - 1) * 50) << "the rows merged before the broken page are kept";
+            EXPECT_TRUE(played.isEmpty()) << "no done sound";
+            expectClosed();
+        }
+    }
+    // The list whole again: the next refresh reads every page and ends well.
+    onStatus = nullptr;
+    refreshdata();
+    EXPECT_EQ(recordsOf(fromgrid()), 120);
+    EXPECT_EQ(played, QStringList{"done"});
+}
+
+// The demo seller's three buyers with a sold auction, a store sale and a multi-quantity lot won, each
+// with its checkout: every sale has a checkout page of its own.
+QByteArray threeSales()
+{
+    return fewItems(R"([{"itemnumber": "1100007001", "title": "Brass Telescope", "startingbid": "20.00", "shipping": "7.50",
+                   "starts": "-5d", "ends": "-1d", "bids": [{"bidder": "ann", "amount": "30.00", "at": "-2d"}]},
+                  {"itemnumber": "1100007002", "title": "Tin Whistle", "format": "store", "price": "10.00",
+                   "shipping": "4.00", "quantity": 5, "starts": "-5d", "purchases": [{"buyer": "bob", "at": "-1d"}]},
+                  {"itemnumber": "1100007003", "title": "Lot of Marbles", "startingbid": "5.00", "quantity": 2,
+                   "shipping": "3.25", "starts": "-5d", "ends": "-1h",
+                   "bids": [{"bidder": "cid", "amount": "6.00", "quantity": 2, "at": "-3h"}]}],
+        "checkouts": [{"item": "1100007001", "buyer": "ann", "insurance": "1.25", "completed": "-20h", "paid": "-20h"},
+                      {"item": "1100007002", "buyer": "bob", "completed": "-20h", "paid": "-20h"},
+                      {"item": "1100007003", "buyer": "cid", "tax": "0.60", "completed": "-30m"}])");
+}
+
+// Every record of the folder without its key (a refresh issues new ones), in order of their cells.
+QStringList recordsWithoutKeys()
+{
+    const Grid& from = fromgrid();
+    const int keyCol = from.colIndexOf(QStringLiteral("Key"));
+    QStringList records;
+    for (int r = 1; r < from.Rows(); ++r) {
+        QStringList cells = from.rowTexts(r);
+        cells.removeAt(keyCol);
+        records << cells.join(QLatin1Char('|'));
+    }
+    records.sort();
+    return records;
+}
+
+// A sale whose checkout page (or its item's bid history) cannot be read keeps no made-up charges:
+// its charge cells stay as they are, the refresh ends incomplete naming the page, and the next refresh
+// that reads it fills them, so that the two refreshes leave the records one good refresh leaves.
+TEST_F(RefreshDriver, AnUnreadCheckoutOrHistoryPageChangesNoChargesAndTheNextRefreshFillsThem)
+{
+    settings().storeqtyone = 0;
+    settings().defaultpacking = Cents(50);
+    sim->loadScenarioJson(threeSales());
+    useSeller();
+    refreshdata();
+    ASSERT_EQ(played.count(QStringLiteral("done")), 1);
+    const QStringList oneGoodRefresh = recordsWithoutKeys();
+    const int telescope = rowOf(QStringLiteral("1100007001"));
+    ASSERT_GT(telescope, 0);
+    ASSERT_EQ(cellOf(telescope, "Shipping"), QStringLiteral("7.50"));
+    ASSERT_EQ(cellOf(telescope, "Insurance"), QStringLiteral("1.25"));
+
+    const struct {
+        const char* name;
+        const char* path;
+        QStringList told;
+    } cases[] = {
+        {"checkout pages", "/checkout",
+         {"the checkout page of item 1100007001 (buyer ann)", "the checkout page of item 1100007002 (buyer bob)",
+          "the checkout page of item 1100007003 (buyer cid)"}},
+        {"bid histories", "/bids", {"the bid history of item 1100007002", "the bid history of item 1100007003"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshDemoSeller();
+        sim->loadScenarioJson(threeSales());
+        useSeller();
+        sim->setFailure(Site::Ebay, QString::fromLatin1(c.path), sim::PageMode::Garbage);
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Refresh Incomplete", test::containing(c.told.join(QLatin1Char('\n'))), MsgResult::Ok);
+            refreshdata();
+        }
+        EXPECT_FALSE(played.contains(QStringLiteral("done")));
+        // No sale stands with charges that no checkout page gave (the defaults would add the packing).
+        for (int r = 1; r < fromgrid().Rows() && QLatin1String(c.path) == QLatin1String("/checkout"); ++r) {
+            if (cellOf(r, "UserID").isEmpty())
+                continue;
+            SCOPED_TRACE(cellOf(r, "Item #").toStdString());
+            EXPECT_EQ(Cents::ofCell(cellOf(r, "Shipping")), Cents(0));
+            EXPECT_EQ(Cents::ofCell(cellOf(r, "Packing Charge")), Cents(0));
+        }
+        EXPECT_EQ(savedRecords(), recordsOf(fromgrid()));
+
+        // The page reads again: the next refresh fills what the first left, and records nothing twice.
+        sim->setFailure(Site::Ebay, QString::fromLatin1(c.path), sim::PageMode::Normal);
+        played.clear();
+        refreshdata();
+        EXPECT_EQ(played.count(QStringLiteral("done")), 1);
+        EXPECT_EQ(recordsWithoutKeys(), oneGoodRefresh);
+    }
+}
+
+// A page that never answers costs the request time-out once: the refresh asks no further page of
+// its kind, ends in the time of one time-out, incomplete, and names every page it did not read.
+TEST_F(RefreshDriver, APageKindThatDoesNotAnswerCostsOneTimeOutAndTheRefreshEndsIncomplete)
+{
+    settings().storeqtyone = 0;
+    sim->loadScenarioJson(threeSales());
+    useSeller();
+    settings().inettimeout = netform::kMinTimeoutSeconds;
+    applyinetsettings();
+    sim->setFailure(Site::Ebay, QStringLiteral("/checkout"), sim::PageMode::NeverAnswers);
+    {
+        ScriptedDialogHost host;
+        // What the request that timed out tells, once.
+        host.expectMessage("Internet Connection Problem", test::TextMatch(), MsgResult::Ok);
+        host.expectMessage("Refresh Incomplete",
+                           test::containing(QStringLiteral("the checkout page of item 1100007001 (buyer ann)\n"
+                                                           "the checkout page of item 1100007002 (buyer bob)\n"
+                                                           "the checkout page of item 1100007003 (buyer cid)")),
+                           MsgResult::Ok);
+        refreshdata();
+    }
+    int checkouts = 0;
+    for (const auto& r : sim->requests())
+        checkouts += r.path.startsWith(QLatin1String("/checkout")) ? 1 : 0;
+    EXPECT_EQ(checkouts, 1) << "one time-out, not one or two for every sale";
+    EXPECT_TRUE(played.isEmpty());
+    expectClosed();
+}
+
+// A refresh whose save fails (the disk is full) has not kept what it read: the save says why, and
+// the refresh ends as failed, on the status line too, never with the done sound.
+TEST_F(RefreshDriver, ARefreshWhoseSaveFailsEndsAsFailedWithoutTheDoneSound)
+{
+    // The disk fills up after the rows are merged, just before the closing steps save.
+    std::unique_ptr<test::FileSizeLimit> diskFull;
+    hooks().inventory.updateinventoryup.fill([&diskFull] { diskFull = std::make_unique<test::FileSizeLimit>(2048); });
+    for (bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "during auto-refresh" : "by hand");
+        fromgrid().setRows(1);
+        loadMany(120);
+        settings().sellerlistchunk = 50;
+        played.clear();
+        g().autorefreshon = automatic;
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Error Saving Data", test::TextMatch(), MsgResult::Ok);
+            refreshdata();
+        }
+        diskFull.reset();
+        EXPECT_TRUE(played.isEmpty()) << "no done sound after a failed save";
+        EXPECT_TRUE(windowstate().status.text().startsWith(QLatin1String("Refresh Failed")))
+            << windowstate().status.text().toStdString();
+        if (automatic) {
+            EXPECT_TRUE(webg().refreshproblem.startsWith(QLatin1String("Refresh Failed")));
+        }
+        g().autorefreshon = false;
+    }
+}
+
+} // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// A selected record without a key is found by no key: an empty key would find the first other
+// record without one and write this item's description, buyer and bid over that sale.
+TEST_F(RefreshSelected, ARecordWithoutAKeyIsNeverFoundByItsEmptyKey)
+{
+    storekit::addRecord(fromgrid(), {{"Item #", "999001"}, {"Description", "A sale typed in by hand"},
+                                     {"UserID", "zed"}, {"Current Bid", "5.00"}, {"ES", "3"}});
+    storekit::addRecord(fromgrid(), {{"Item #", "110245780101"}});
+    const QStringList other = fromgrid().rowTexts(1);
+    fromgrid().setSelectedRows({2});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    }
+    EXPECT_EQ(fromgrid().rowTexts(1), other) << "the other record is left as it was";
+    EXPECT_GT(itemPageRequests(QStringLiteral("110245780101")), 0) << "the item was read";
+}
+
+// A multi-quantity lot that ended without a bid sold nothing: read again it stays unsold, as the
+// refresh leaves it, not sold at its starting price with the default charges.
+TEST_F(RefreshSelected, AnEndedLotWithoutABidStaysUnsold)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100006601", "title": "Lot of Spoons", "startingbid": "2.00",
+        "quantity": 6, "starts": "-8d", "ends": "-1d"}])"));
+    useSeller();
+    settings().defaultpacking = Cents(50);
+    refreshdata();
+    const int row = rowOf(QStringLiteral("1100006601"));
+    ASSERT_GT(row, 0);
+    ASSERT_EQ(cellOf(row, "ES"), QStringLiteral("1"));
+    const QStringList asTheRefreshLeftIt = fromgrid().rowTexts(row);
+    fromgrid().setSelectedRows({row});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    }
+    ASSERT_EQ(recordsOf(fromgrid()), 1);
+    EXPECT_EQ(cellOf(1, "ES"), QStringLiteral("1"));
+    EXPECT_EQ(Cents::ofCell(cellOf(1, "Current Bid")), Cents(0));
+    EXPECT_EQ(Cents::ofCell(cellOf(1, "Packing Charge")), Cents(0)) << "no default charges for a sale not made";
+    EXPECT_EQ(cellOf(1, "Total Charges"), asTheRefreshLeftIt.at(fromgrid().colIndexOf(QStringLiteral("Total Charges"))));
+}
+
+// A running store item added by hand is read again at every refresh; its listing row keeps the
+// starting bid it was added with, as an item the seller's list brings does.
+TEST_F(ManualAdd, ARunningStoreItemAddedByHandKeepsItsStartingBidAtEveryRefresh)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store",
+        "price": "25.00", "quantity": 6, "starts": "-5d", "purchases": [{"buyer": "ann", "at": "-2d"}]}])"));
+    useSeller();
+    settings().storeqtyone = 0;
+    typed = QStringLiteral("1100009102");
+    const auto listingStartingBid = [this] {
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            if (cellOf(r, "Item #") == typed && cellOf(r, "UserID").isEmpty())
+                return cellOf(r, "Starting Bid");
+        return QStringLiteral("<no listing row>");
+    };
+    manuallyaddauctions();
+    const QString added = listingStartingBid();
+    ASSERT_FALSE(added.isEmpty());
+    for (int refresh = 1; refresh <= 2; ++refresh) {
+        SCOPED_TRACE(refresh);
+        refreshdata();
+        EXPECT_EQ(listingStartingBid(), added);
+    }
+    // The same as the starting bid of the item brought by the seller's list alone.
+    fromgrid().setRows(1);
+    resetRefreshBook();
+    refreshdata();
+    EXPECT_EQ(listingStartingBid(), added);
+}
+
+// Manual Add adds to the folder shown, but the refresh reads again only the items added to
+// "Current & Recent": shown another folder, the seller is asked first.
+TEST_F(ManualAdd, AddingToAFolderTheRefreshDoesNotReadAgainAsksFirst)
+{
+    g().currentfolderkey = QStringLiteral("ST-Completed");
+    typed = QStringLiteral("110245780101");
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Manually Add Auctions", test::containing(QStringLiteral("\"Completed\"")), MsgResult::No);
+        manuallyaddauctions();
+    }
+    EXPECT_TRUE(sim->requests().empty()) << "No: nothing is read or added";
+    EXPECT_EQ(recordsOf(fromgrid()), 0);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Manually Add Auctions", test::containing(QStringLiteral("\"Current & Recent\"")),
+                           MsgResult::Yes);
+        manuallyaddauctions();
+    }
+    EXPECT_EQ(recordsOf(fromgrid()), 1);
+    EXPECT_EQ(cellOf(1, "Manually Added"), QStringLiteral("1"));
+}
+
+} // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// The lists a refresh keeps beside the folder, as their files hold them: the Ended list's items and
+// the store-winner list's entries.
+QStringList listFiles()
+{
+    QStringList lines;
+    for (const char* name : {"Ended.dat", "storewin.dat"}) {
+        const QString path = g().apppath + QStringLiteral("/Data/") + QLatin1String(name);
+        if (!QFile::exists(path)) {
+            lines << QLatin1String(name) + QStringLiteral(": none");
+            continue;
+        }
+        Grid list;
+        list.LoadGrid(path);
+        QStringList rows;
+        for (int r = 0; r < list.Rows(); ++r)
+            rows << list.rowTexts(r).join(QLatin1Char('|'));
+        rows.sort();
+        lines << QLatin1String(name) + QStringLiteral(": ") + rows.join(QLatin1Char(' '));
+    }
+    return lines;
+}
+
+// An undo takes back everything the refresh did, the files it made from nothing too: a refresh, its
+// undo and a refresh again leave every file as one refresh does. (An Ended list left behind by the
+// undo would keep the ended sales from coming back.)
+TEST_F(RefreshDriver, ARefreshItsUndoAndARefreshLeaveWhatOneRefreshLeaves)
+{
+    for (bool listsBefore : {false, true}) {
+        SCOPED_TRACE(listsBefore ? "lists there before" : "nothing there before");
+        freshDemoSeller();
+        QFile::remove(g().apppath + QStringLiteral("/Data/storewin.dat"));
+        for (const char* copy : {"undocurrent.dat", "undoended.dat", "undostorewin.dat", "undoset.dat"})
+            QFile::remove(g().apppath + QStringLiteral("/Data/") + QLatin1String(copy));
+        if (listsBefore) {
+            // An item that ended long ago and a sale recorded by an earlier refresh.
+            endedgrid().AddItem({QStringLiteral("110200000001"), QStringLiteral("Jan-01-2026")});
+            saveendedgrid();
+            newstorewinnersgrid().AddItem({QStringLiteral("zed0101261200"), QStringLiteral("110200000002")});
+            savestorewinners();
+        }
+        const QStringList listsBeforeRefresh = listFiles();
+        refreshdata();
+        const QStringList records = recordsWithoutKeys();
+        const QStringList lists = listFiles();
+        ASSERT_GT(records.size(), 10);
+        ASSERT_NE(lists, listsBeforeRefresh) << "the refresh changed the lists";
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+            host.expectMessage("Refresh Undone", "Current & Recent Data Restored", MsgResult::Ok);
+            undorefresh();
+        }
+        EXPECT_EQ(listFiles(), listsBeforeRefresh) << "every list as it was before the refresh";
+        EXPECT_EQ(recordsOf(fromgrid()), 0);
+        EXPECT_EQ(QFile::exists(folderfilepath(kCurrent)), false) << "the folder the refresh made from nothing is gone";
+        refreshdata();
+        EXPECT_EQ(recordsWithoutKeys(), records);
+        EXPECT_EQ(listFiles(), lists);
+    }
+}
+
+// Copies every file of one folder into another, emptied first.
+void copyFolder(const QString& from, const QString& to)
+{
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden))
+        QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
+}
+
+// A store item sold once before the last refresh and once in it: an undo brings the folder and the
+// store-winner list back together, or neither, however it is stopped. The \Data folder as it stands
+// when each step of the undo begins is what a program killed there leaves; the next start puts it
+// right, and the next refresh records each sale exactly once.
+TEST_F(RefreshDriver, AnUndoStoppedAtAnyStepLosesNoSaleAfterTheNextStartAndRefresh)
+{
+    settings().storeqtyone = 0;
+    settings().autocheckout = 0;
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store",
+        "price": "25.00", "quantity": 6, "starts": "-5d", "purchases": [{"buyer": "ann", "at": "-2d"}, {"buyer": "bob", "at": "+1h"}]}])"));
+    useSeller();
+    refreshdata();
+    sim->advanceClock(2 * 3600);
+    refreshdata(); // bob's sale: the refresh the undo takes back
+    const QString dataDir = g().apppath + QStringLiteral("/Data");
+    const QString afterRefresh = test::dataHome() + QStringLiteral("/after-refresh");
+    const QString atStep = test::dataHome() + QStringLiteral("/at-step");
+    copyFolder(dataDir, afterRefresh);
+    const auto buyers = [] {
+        QStringList found;
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            if (!cellOf(r, "UserID").isEmpty())
+                found << cellOf(r, "UserID");
+        found.sort();
+        return found;
+    };
+    ASSERT_EQ(buyers(), (QStringList{"ann", "bob"}));
+
+    int steps = 0;
+    for (int stopAt = 0;; ++stopAt) {
+        SCOPED_TRACE("stopped at step " + std::to_string(stopAt));
+        copyFolder(afterRefresh, dataDir);
+        loadfolder(kCurrent);
+        loadendedgrid();
+        loadstorewin();
+        int step = 0;
+        bool taken = false;
+        setCommitProbe([&](CommitStep, int) {
+            if (step++ == stopAt) {
+                copyFolder(dataDir, atStep);
+                taken = true;
+            }
+        });
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+            host.expectMessage("Refresh Undone", "Current & Recent Data Restored", MsgResult::Ok);
+            undorefresh();
+        }
+        setCommitProbe({});
+        if (!taken)
+            break; // every step stopped at once: the last run went through
+        ++steps;
+        // The next start: what the stop left on the disk, put right before anything is read.
+        copyFolder(atStep, dataDir);
+        recoverStoreTransaction();
+        removeleftoverundofiles();
+        ASSERT_TRUE(loadfolder(kCurrent));
+        loadendedgrid();
+        loadstorewin();
+        const QStringList shown = buyers();
+        EXPECT_TRUE(shown == QStringList{"ann"} || shown == (QStringList{"ann", "bob"}))
+            << shown.join(QLatin1Char(',')).toStdString();
+        refreshdata();
+        EXPECT_EQ(buyers(), (QStringList{"ann", "bob"})) << "every sale once, none lost";
+    }
+    EXPECT_GE(steps, 8);
 }
 
 } // namespace bm::refreshdriver_test

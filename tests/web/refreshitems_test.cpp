@@ -934,3 +934,128 @@ TEST(MailtoAddress, TheAddressRunsToTheQuoteAfterMailto)
 
 } // namespace
 } // namespace bm::refreshitems_test
+
+namespace bm::refreshitems_test {
+namespace {
+
+// A buyer's two purchases of one item in one minute share a winner key. Which of them is new is
+// told by what identifies it, the transaction id where the page gives one and otherwise its
+// quantity and price, never by the place the page lists it in: eBay lists the newest first.
+TEST_F(RefreshItems, TwoPurchasesOfOneBuyerInOneMinuteAreEachRecordedOnceInEitherOrderOfThePage)
+{
+    const struct {
+        const char* name;
+        const char* order;
+        const char* transids; // the purchases' "transid" fields ("" for none on the page)
+    } cases[] = {
+        {"newest first, with transaction ids", "newest first", R"("transid": "71001")"},
+        {"oldest first, with transaction ids", "oldest first", R"("transid": "71001")"},
+        {"newest first, without transaction ids", "newest first", R"("transid": "")"},
+        {"oldest first, without transaction ids", "oldest first", R"("transid": "")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshGrid();
+        resetRefreshBook();
+        QByteArray second = QByteArray(c.transids).replace("71001", "71002");
+        sim->loadScenarioJson(QByteArrayLiteral(R"({"clock": "Mar-04-2024 12:00:30", "purchasesListed": ")")
+                              + c.order + QByteArrayLiteral(R"(",
+            "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+            "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St",
+                        "city": "Salem", "state": "OR", "zip": "97301"}],
+            "items": [{"itemnumber": "5501", "title": "Brass Compass", "format": "store", "price": "9.00",
+                       "quantity": 10, "starts": "-5d", "ends": "+5d",
+                       "purchases": [{"buyer": "ann", "at": "Mar-04-2024 12:00:10", )") + c.transids
+                              + QByteArrayLiteral(R"(},
+                                     {"buyer": "ann", "quantity": 2, "at": "Mar-04-2024 12:00:50", )") + second
+                              + "}]}]}");
+        ASSERT_TRUE(signIn());
+        settings().storeqtyone = 0;
+        settings().autocheckout = 0;
+        refresh();
+        const auto sales = [] {
+            QStringList quantities;
+            for (int r : rowsOf(QStringLiteral("5501")))
+                if (!fromgrid().text(r, col::UserID).isEmpty())
+                    quantities << fromgrid().text(r, col::Qty);
+            quantities.sort();
+            return quantities;
+        };
+        EXPECT_EQ(sales(), QStringList{"1"});
+        // The second purchase is made in the same minute, and read with the first.
+        sim->advanceClock(30);
+        refresh();
+        EXPECT_EQ(sales(), (QStringList{"1", "2"}));
+        refresh();
+        EXPECT_EQ(sales(), (QStringList{"1", "2"})) << "read again, nothing is recorded twice";
+        EXPECT_EQ(newstorewinnersgrid().Rows(), 2);
+    }
+}
+
+// An earlier version numbered the second purchase of a buyer in one minute "~2" by its place on the
+// page and kept no identity: such entries still answer for the purchases they recorded, and take
+// their identity, so that the page read in the other order records nothing again.
+TEST_F(RefreshItems, EntriesOfAnEarlierVersionStillRecordTheirPurchasesOnce)
+{
+    sim->loadScenarioJson(QByteArrayLiteral(R"({"clock": "Mar-04-2024 12:00:55", "purchasesListed": "newest first",
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St",
+                    "city": "Salem", "state": "OR", "zip": "97301"}],
+        "items": [{"itemnumber": "5501", "title": "Brass Compass", "format": "store", "price": "9.00",
+                   "quantity": 10, "starts": "-5d", "ends": "+5d",
+                   "purchases": [{"buyer": "ann", "at": "Mar-04-2024 12:00:10"},
+                                 {"buyer": "ann", "quantity": 2, "at": "Mar-04-2024 12:00:50"}]}]})"));
+    ASSERT_TRUE(signIn());
+    settings().storeqtyone = 0;
+    settings().autocheckout = 0;
+    Grid old;
+    old.setCols(2);
+    old.AddItem({QStringLiteral("ann0304241200"), QStringLiteral("5501")});
+    old.AddItem({QStringLiteral("ann0304241200~2"), QStringLiteral("5501")});
+    saveTableFile(g().apppath + QStringLiteral("/Data/storewin.dat"), old);
+    loadstorewin();
+    refresh();
+    int sales = 0;
+    for (int r : rowsOf(QStringLiteral("5501")))
+        sales += fromgrid().text(r, col::UserID).isEmpty() ? 0 : 1;
+    EXPECT_EQ(sales, 0) << "both purchases were recorded before";
+    ASSERT_EQ(newstorewinnersgrid().Rows(), 2);
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(newstorewinnersgrid().TextMatrix(r, 0), QStringLiteral("ann0304241200"));
+        EXPECT_FALSE(newstorewinnersgrid().TextMatrix(r, 2).isEmpty()) << "the entry has its purchase's identity now";
+    }
+}
+
+// The listing row a store sale puts back behind the item's sales carries no inventory link: the sale
+// that replaced the listing took it (the inventory gives the running row its link again).
+TEST_F(RefreshItems, TheListingRowPutBackAfterAStoreSaleHasNoInventoryLink)
+{
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St", "city": "Salem",
+                    "state": "OR", "zip": "97301"}],
+        "items": [{"itemnumber": "5601", "title": "Tin Lantern", "format": "store", "price": "12.00", "quantity": 4,
+                   "starts": "-5d", "ends": "+5d", "purchases": [{"buyer": "ann", "at": "+1h"}]}]})"));
+    ASSERT_TRUE(signIn());
+    settings().storeqtyone = 0;
+    settings().autocheckout = 0;
+    refresh();
+    ASSERT_EQ(rowsOf(QStringLiteral("5601")).size(), 1u);
+    const int listing = rowsOf(QStringLiteral("5601")).front();
+    fromgrid().setText(listing, col::VendorID, QStringLiteral("Harbor Supply"));
+    fromgrid().setText(listing, col::StockID, QStringLiteral("HS-77"));
+    sim->advanceClock(2 * 3600);
+    refresh();
+    const std::vector<int> rows = rowsOf(QStringLiteral("5601"));
+    ASSERT_EQ(rows.size(), 2u);
+    const int sale = fromgrid().text(rows[0], col::UserID).isEmpty() ? rows[1] : rows[0];
+    const int putBack = sale == rows[0] ? rows[1] : rows[0];
+    EXPECT_EQ(fromgrid().text(sale, col::VendorID), QStringLiteral("Harbor Supply"));
+    EXPECT_EQ(fromgrid().text(sale, col::StockID), QStringLiteral("HS-77"));
+    EXPECT_TRUE(fromgrid().text(putBack, col::VendorID).isEmpty());
+    EXPECT_TRUE(fromgrid().text(putBack, col::StockID).isEmpty());
+    EXPECT_EQ(fromgrid().text(putBack, col::ES), QStringLiteral("0"));
+}
+
+} // namespace
+} // namespace bm::refreshitems_test

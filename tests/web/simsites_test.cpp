@@ -164,6 +164,28 @@ TEST_F(SimSites, ItemPagesShowTheWorldAsItIsNow)
     EXPECT_TRUE(get(Site::Ebay, QStringLiteral("/itm?item=999")).contains(QStringLiteral("Invalid Item")));
 }
 
+TEST_F(SimSites, PagesServedAsFirstRenderedStillShowEveryChangeOfTheWorldMadeThroughTheServer)
+{
+    // Served as first rendered (for benchmarks), a page comes back as it was drawn until the world
+    // changes; the clock moved through the server shows the bid placed in the future as before.
+    sim->setServesPrerendered(true);
+    const sim::SimItem& lionel = item("Lionel 2046");
+    const QString bids = QStringLiteral("/bids?item=") + lionel.itemnumber;
+    const QString first = get(Site::Ebay, bids);
+    EXPECT_EQ(first.count(QStringLiteral("</td><td>US $")), 4);
+    EXPECT_EQ(get(Site::Ebay, bids), first);
+    sim->advanceClock(3 * 3600);
+    EXPECT_EQ(get(Site::Ebay, bids).count(QStringLiteral("</td><td>US $")), 5);
+    sim->updateState([&](sim::SimState& w) {
+        for (sim::SimItem& it : w.items) {
+            if (it.itemnumber == lionel.itemnumber)
+                it.title = QStringLiteral("Renamed Lionel");
+        }
+    });
+    EXPECT_TRUE(get(Site::Ebay, QStringLiteral("/itm?item=") + lionel.itemnumber).contains(QStringLiteral("Renamed Lionel")));
+    sim->setServesPrerendered(false);
+}
+
 TEST_F(SimSites, TheSellersOwnPagesListSalesPaymentsAndFees)
 {
     signIn(Site::Ebay, world.sellerid, world.password, QStringLiteral("/myebay"));
@@ -223,6 +245,27 @@ TEST_F(SimSites, TheSellersOwnPagesListSalesPaymentsAndFees)
     const QString shipments = get(Site::Postal, QStringLiteral("/shipments"));
     EXPECT_EQ(shipments.count(QStringLiteral("<tr><td>1102")), static_cast<qsizetype>(world.payments().size()));
     EXPECT_TRUE(shipments.contains(QStringLiteral("45 Chapel St, Burlington VT")));
+}
+
+// The postal service's postage calculator answers the query the Shipping Calculator sends (every
+// value percent-encoded) with its rates, and says what is wrong with a query it cannot answer.
+TEST_F(SimSites, ThePostageCalculatorAnswersAQueryAndNamesWhatIsWrong)
+{
+    const QString rates =
+        get(Site::Postal, QStringLiteral("/speed.asp?length=&height=&width=&MT=2&M=0&P=1&O=4&OZ=10001&DZ=90012&x=28&y=8"));
+    EXPECT_TRUE(rates.contains(QStringLiteral("From ZIP Code 10001 to ZIP Code 90012, 1 lb 4 oz, zone 9")));
+    EXPECT_TRUE(rates.contains(QStringLiteral("<tr><td>Priority Mail</td><td>$23.65</td></tr>")));
+    EXPECT_TRUE(rates.contains(QStringLiteral("<tr><td>Media Mail</td><td>$9.69</td></tr>")));
+    EXPECT_FALSE(rates.contains(QStringLiteral("First-Class"))) << "over a pound";
+    const QString large =
+        get(Site::Postal, QStringLiteral("/speed.asp?length=&height=&width=&MT=7&M=0&P=1&O=4&OZ=10001&DZ=90012&x=28&y=8"));
+    EXPECT_TRUE(large.contains(QStringLiteral("<tr><td>Priority Mail</td><td>$46.15</td></tr>")));
+
+    const QString wrong =
+        get(Site::Postal, QStringLiteral("/speed.asp?length=&height=&width=&MT=2&M=0&P=1%20lb&O=&OZ=10001&DZ=9001&x=28&y=8"));
+    EXPECT_TRUE(wrong.contains(QStringLiteral("Please enter a valid 5-digit destination ZIP Code.")));
+    EXPECT_TRUE(wrong.contains(QStringLiteral("Please enter a weight of whole pounds and ounces (0 to 15).")));
+    EXPECT_FALSE(wrong.contains(QStringLiteral("Priority Mail")));
 }
 
 // The pages say Windows-1252. Its characters beyond Latin-1 (curly quotes, dashes, the euro sign)

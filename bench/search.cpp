@@ -1,0 +1,99 @@
+// A search across all folders of a seller's database (kRecords records in ten folders: "Current &
+// Recent" 40%, two folders of 20% and seven sharing the rest), by a column, against reading every
+// folder file once. The walk shows every folder as the seller sees it and must write none of them:
+// the files' stamps are compared before and after.
+
+#include "benchsetup.h"
+
+#include "core/commandtable.h"
+#include "core/foldertree.h"
+#include "core/globals.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/statustable.h"
+#include "core/windowstate.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/recordsearch.h"
+#include "platform/savefile.h"
+
+#include <QDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using bm::bench::kRecords;
+
+bm::bench::BenchSeller& seller()
+{
+    static bm::bench::BenchSeller s({kRecords * 4 / 10, kRecords * 2 / 10, kRecords * 2 / 10, kRecords * 2 / 70});
+    return s;
+}
+
+// Every file of the seller's Data and Config folders with its stamp.
+std::vector<std::pair<QString, bm::FileStamp>> stamps()
+{
+    std::vector<std::pair<QString, bm::FileStamp>> out;
+    for (const char* sub : {"/Data", "/Config"}) {
+        const QString dir = seller().app + QLatin1String(sub);
+        for (const QString& name : QDir(dir).entryList(QDir::Files, QDir::Name))
+            out.emplace_back(name, bm::fileStamp(dir + QLatin1Char('/') + name));
+    }
+    return out;
+}
+
+int writtenFiles = -1;
+
+void BM_ReadEveryFolderFile(benchmark::State& state)
+{
+    seller();
+    for (auto _ : state) {
+        for (const QString& file : seller().files)
+            bm::bench::chunkedRead(file);
+    }
+}
+
+void BM_SearchAllFoldersByUserID(benchmark::State& state)
+{
+    seller();
+    bm::bench::freshProgram();
+    auto window = std::make_unique<bm::mainform>();
+    if (!window->Form_Load()) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    // Once, so that every folder's layout file exists as the walk leaves it.
+    bm::searchcolumn(QStringLiteral("buyer_1234"), QStringLiteral("UserID"), true);
+    const auto before = stamps();
+    for (auto _ : state)
+        bm::searchcolumn(QStringLiteral("buyer_1234"), QStringLiteral("UserID"), true);
+    const auto after = stamps();
+    writtenFiles = 0;
+    for (const auto& [name, stamp] : after) {
+        const auto was = std::find_if(before.begin(), before.end(), [&](const auto& b) { return b.first == name; });
+        if (was == before.end() || !(was->second == stamp)) {
+            std::printf("written by a search: %s\n", qPrintable(name));
+            ++writtenFiles;
+        }
+    }
+    window.reset();
+}
+
+BENCHMARK(BM_ReadEveryFolderFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchAllFoldersByUserID)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bm::bench::runWithMainWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
+        std::printf("goal 1 | %d records | files written by the searches (folders, layouts, config.cfg) | %d | 0 | %s\n",
+                    kRecords, writtenFiles, writtenFiles == 0 ? "met" : "NOT met");
+        bm::bench::goalLine(1, "search across all folders / reading every folder file once",
+                            reporter.ratio("BM_SearchAllFoldersByUserID", "BM_ReadEveryFolderFile"), 1.5);
+    });
+}

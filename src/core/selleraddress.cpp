@@ -1,0 +1,50 @@
+#include "core/selleraddress.h"
+
+#include "core/globals.h"
+#include "platform/dialogs.h"
+#include "platform/tablefile.h"
+#include "platform/textdecoding.h"
+
+#include <QFileInfo>
+
+namespace bm {
+
+namespace selleraddress_detail {
+
+QString selleraddresspath()
+{
+    return g().apppath + QStringLiteral("/Config/SellerAddress.cfg");
+}
+
+} // namespace selleraddress_detail
+
+namespace sad = selleraddress_detail;
+
+void loadselleraddress()
+{
+    Globals& gl = g();
+    gl.selleraddress.clear();
+    const QString path = sad::selleraddresspath();
+    if (!QFileInfo::exists(path))
+        return;
+    try {
+        QString text = decodeUtf8OrWindows1252(readWholeFile(path));
+        // The line break the save adds after the address; a line break of the address itself stays.
+        if (text.endsWith(QLatin1String("\r\n")))
+            text.chop(2);
+        gl.selleraddress = text;
+    } catch (const TableFileError& e) {
+        showErrorBox(53, e.message(), QStringLiteral("Error Loading Seller Address. Address Deleted"));
+    }
+}
+
+void saveselleraddress()
+{
+    try {
+        writeFileAtomically(sad::selleraddresspath(), (g().selleraddress + QStringLiteral("\r\n")).toUtf8());
+    } catch (const TableFileError& e) {
+        showErrorBox(75, e.message(), QStringLiteral("Error Saving Seller Address"));
+    }
+}
+
+} // namespace bm

@@ -1,0 +1,232 @@
+#include "invoice/invoiceform.h"
+
+#include "core/commandtable.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/settings.h"
+#include "core/statustable.h"
+#include "invoice/invoiceglobals.h"
+#include "platform/dialogs.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QScopedValueRollback>
+#include <QToolButton>
+
+// The invoice window's toolbar: its commands by key, the buttons and menu entries that run them and
+// their Alt keys (the class is declared in invoiceform.h).
+
+namespace bm {
+
+// ---- the toolbar and its keys ------------------------------------------------------------------------
+
+void invoiceform::registercommands()
+{
+    m_commands.clear();
+    Hooks& h = hooks();
+    const auto own = [this](const char* key, const char* shortcut, const char* procedure, std::function<void()> run) {
+        m_commands.add({QString::fromUtf8(key), QString(), QKeySequence(QString::fromUtf8(shortcut)), std::move(run),
+                        alwaysRunsWhileBusy, QStringLiteral("invoice"), QString::fromUtf8(procedure)});
+    };
+    // A command that ends in the hook of a subsystem that may not be part of the program yet: shown
+    // disabled, "Not available yet", while the hook is empty.
+    const auto hooked = [this](const char* key, const char* shortcut, const HookBase& hook, std::function<void()> run,
+                               std::function<bool()> available = {}) {
+        if (!available)
+            available = [&hook] { return hook.filled(); };
+        m_commands.add({QString::fromUtf8(key), QString(), QKeySequence(QString::fromUtf8(shortcut)), std::move(run),
+                        alwaysRunsWhileBusy, QString::fromUtf8(hook.owner()), QString::fromStdString(hook.fullName()),
+                        std::move(available)});
+    };
+    own("Update Info", "Alt+U", "update", [this] { update(); });
+    hooked("Print Invoice", "Alt+I", h.printing.printinvoice, [] { hooks().printing.printinvoice(); });
+    hooked("Condensed", "", h.printing.printcondensedinvoice, [this] { printcondensed(); });
+    hooked("Print Label", "Alt+L", h.printing.printlabel, [] { hooks().printing.printlabel(); });
+    hooked("Avery Label", "", h.printing.addprintjob, [this] { labelcommand(QStringLiteral("Avery Label")); });
+    hooked("Priority Label", "", h.printing.addprintjob, [this] { labelcommand(QStringLiteral("Priority Label")); }, [] {
+        // Queued, or printed at once as the seller set it.
+        return settings().dontqueueprioritylabels == 1 ? hooks().printing.confirmprioritylabel.filled()
+                                                       : hooks().printing.addprintjob.filled();
+    });
+    hooked("Priority LabelII", "", h.printing.priorityIIprint, [this] { labelcommand(QStringLiteral("Priority LabelII")); });
+    hooked("Addressbook Label", "", h.printing.queuebuyeraddress, [this] { addtoaddressbookque(); }, [] {
+        return hooks().printing.queuebuyeraddress.filled() && hooks().communication.isaddressparsable.filled();
+    });
+    hooked("Dazzle Label", "", h.printing.sendtodazzle, [this] { labelcommand(QStringLiteral("Dazzle Label")); });
+    hooked("Send Email", "Alt+S", h.letters.sendemailprocessing, [] { hooks().letters.sendemailprocessing(); });
+    hooked("Feedback", "", h.communication.leavefeedbackfrominvoice, [this] {
+        hooks().communication.leavefeedbackfrominvoice();
+        changed = true;
+        feedbackstatus();
+    });
+    own("Next", "Alt+N", "next", [this] { nextinvoice(); });
+    own("Close", "Alt+X", "close", [this] { closeinvoice(); });
+}
+
+void invoiceform::initializesendmaillist()
+{
+    QAction* button = nullptr;
+    for (QAction* action : Toolbar1->actions()) {
+        if (action->objectName() == QLatin1String("Send Email"))
+            button = action;
+    }
+    if (!button || !button->menu())
+        return;
+    QMenu* menu = button->menu();
+    qDeleteAll(menu->actions());
+    const Grid& table = brindgrid();
+    QStringList keys;
+    for (int r = 0; r < table.Rows() && table.Cols() >= 2; ++r) {
+        const QString title = table.TextMatrix(r, 0);
+        if (title.trimmed().isEmpty())
+            continue;
+        // An entry is a letter because it stands in this menu, whatever its title holds ("Label"
+        // included); its key is the letter's status and title, and a second letter of the same
+        // status and title is the same entry.
+        const QString key = table.TextMatrix(r, 1) + QLatin1Char('|') + title;
+        if (keys.contains(key))
+            continue;
+        keys.append(key);
+        if (!m_commands.contains(key)) {
+            const HookBase& hook = hooks().letters.sendemailprocessing;
+            m_commands.add({key, title, QKeySequence(), [this, title] { sendletter(title); }, alwaysRunsWhileBusy,
+                            QString::fromUtf8(hook.owner()), QString::fromStdString(hook.fullName()),
+                            [&hook] { return hook.filled(); }});
+        }
+        QAction* entry = menu->addAction(title);
+        entry->setObjectName(key);
+        connect(entry, &QAction::triggered, this, [this, key] { Toolbar1_ButtonMenuClick(key); });
+    }
+    refreshtoolbar();
+}
+
+void invoiceform::refreshtoolbar()
+{
+    for (QAction* action : Toolbar1->actions()) {
+        const QString key = action->objectName();
+        if (!m_commands.contains(key))
+            continue;
+        const bool own = m_commands.isAvailable(key);
+        bool entries = false;
+        if (QMenu* menu = action->menu()) {
+            for (QAction* entry : menu->actions()) {
+                const bool available = m_commands.isAvailable(entry->objectName());
+                entry->setEnabled(available);
+                entry->setStatusTip(available ? QString() : kNotAvailableTip);
+                entries = entries || available;
+            }
+            // A button whose own command is not there yet still opens its menu of what is.
+            if (auto* tool = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(action)))
+                tool->setPopupMode(own ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
+        }
+        const bool live = own || entries;
+        action->setEnabled(live && !m_heldback.contains(key));
+        action->setStatusTip(live ? QString() : kNotAvailableTip);
+        const QString tip = action->data().toString();
+        action->setToolTip(live ? tip : tip + QStringLiteral(" (") + kNotAvailableTip + QLatin1Char(')'));
+    }
+}
+
+void invoiceform::Toolbar1_ButtonClick(const QString& key)
+{
+    runtoolbarcommand(key, true);
+}
+
+void invoiceform::Toolbar1_ButtonMenuClick(const QString& key)
+{
+    runtoolbarcommand(key, false);
+}
+
+void invoiceform::runtoolbarcommand(const QString& key, bool button)
+{
+    // A command runs only from a usable toolbar: not during a cell edit or another command's yields,
+    // and not for a button its rules hold back.
+    if (m_commandrunning || !Toolbar1->isEnabled() || !m_commands.isAvailable(key) || m_heldback.contains(key))
+        return;
+    const QScopedValueRollback running(m_commandrunning, true);
+    // A combined invoice is written back whatever button ends it.
+    if (button && invoiceg().combininginvoices)
+        changed = true;
+    try {
+        hooks().printing.checkdazzleop();
+    } catch (const std::exception&) {
+        // The label program's log reports its own failures; the command goes on.
+    }
+    m_commands.run(key);
+}
+
+void invoiceform::nextinvoice()
+{
+    updateaddress();
+    if (changed) {
+        hooks().invoicerecords.applyinfotoinvoicegrid();
+        hooks().invoicerecords.applyinfofrominvoicegrid();
+    }
+    Image1->hide();
+    invoiceg().invoicedone = true;
+    if (settings().showinvoicemodal == 1)
+        hide();
+}
+
+void invoiceform::closeinvoice()
+{
+    if (changed) {
+        hooks().invoicerecords.applyinfotoinvoicegrid();
+        hooks().invoicerecords.applyinfofrominvoicegrid();
+    }
+    invoiceg().invoicedone = true;
+    g().dialogcancelled = true;
+    if (invoiceformloaded() && &getinvoiceform() == this)
+        unloadinvoiceform();
+    else if (Form_Unload())
+        hide();
+}
+
+void invoiceform::printcondensed()
+{
+    if (msgbox(QStringLiteral("Print Condensed Invoice ?"), MsgButtons::YesNo, QStringLiteral("Confirm Print Invoice"),
+               MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    // The condensed layout for this one printout: the seller's own choice comes back however it ends.
+    const QScopedValueRollback condensed(settings().condensedinvoice, std::int16_t(1));
+    hooks().printing.printcondensedinvoice();
+}
+
+void invoiceform::sendletter(const QString& title)
+{
+    invoiceg().emailtype = title;
+    hooks().letters.sendemailprocessing();
+}
+
+void invoiceform::labelcommand(const QString& key)
+{
+    const QString userid = Label5->text().trimmed();
+    const QString address = addresstext();
+    const bool both = !userid.isEmpty() && !address.trimmed().isEmpty();
+    PrintingHooks& printing = hooks().printing;
+    if (key == QLatin1String("Avery Label")) {
+        if (!both)
+            return;
+        invoiceg().labeltype = QStringLiteral("Avery");
+        printing.addprintjob(QStringLiteral("Avery"), userid, false);
+    } else if (key == QLatin1String("Priority Label")) {
+        if (!both)
+            return;
+        if (settings().dontqueueprioritylabels != 1) {
+            invoiceg().labeltype = QStringLiteral("Priority");
+            printing.addprintjob(QStringLiteral("Priority"), userid, false);
+        } else {
+            printing.confirmprioritylabel(address);
+        }
+    } else if (key == QLatin1String("Priority LabelII")) {
+        invoiceg().labeltype = QStringLiteral("PriorityII");
+        if (!address.trimmed().isEmpty())
+            printing.priorityIIprint();
+    } else if (key == QLatin1String("Dazzle Label")) {
+        invoiceg().labeltype = QStringLiteral("Dazzle");
+        printing.sendtodazzle();
+    }
+}
+
+} // namespace bm

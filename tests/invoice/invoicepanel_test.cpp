@@ -1,0 +1,637 @@
+#include "panelkit.h"
+
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "dialogs/calendarform.h"
+#include "invoice/invoiceglobals.h"
+#include "invoice/invoicetotals.h"
+#include "platform/clock.h"
+#include "platform/desktop.h"
+#include "support/scripteddialoghost.h"
+#include "support/valueprinters.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace bm::invoicepanel_test {
+namespace {
+
+using invoicekit::cell;
+using invoicekit::column;
+using invoicekit::putRecord;
+using panelkit::press;
+using test::containing;
+using test::control;
+using test::ScriptedDialogHost;
+
+// What the invoice records were asked while the window worked: the panel as it stood each time the
+// window copied it into the rows.
+struct RecordsProbe {
+    std::vector<InvoicePanel> applied;
+    int htmlWritten = 0;
+    int numbersGiven = 0;
+};
+
+class StatusUpdate : public panelkit::PanelWindow
+{
+protected:
+    void SetUp() override
+    {
+        PanelWindow::SetUp();
+        clock().setNow(QDateTime(QDate(2024, 3, 9), QTime(10, 0)));
+        InvoiceRecordsHooks& records = hooks().invoicerecords;
+        records.applyinfotoinvoicegrid.fill([this] { probe.applied.push_back(getinvoiceform().panel()); });
+        records.writehtmlinvoice.fill([this] { ++probe.htmlWritten; });
+        // The counter writes the number into the rows of the window that is shown.
+        records.getnextinvoicenumber.fill([this] {
+            const QString number = QString::number(1001 + probe.numbersGiven++);
+            for (int row : itemrows(items()))
+                items().setText(row, col::InvoiceNumber, number);
+            return number;
+        });
+    }
+    QComboBox& status() { return ctl<QComboBox>("Combo3"); }
+    QString statusDate() { return ctl<QLabel>("Label10").text(); }
+    // The status typed into the box over what it held.
+    void typeStatus(const QString& text)
+    {
+        QLineEdit* edit = status().lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+
+    RecordsProbe probe;
+};
+
+TEST_F(StatusUpdate, ChoosingAStatusNumbersTheInvoiceMarksItsItemsSoldAndCopiesThePanel)
+{
+    invoicekit::putDemoBuyer(items());
+    for (int row : {1, 2, 3})
+        items().setText(row, col::ES, QStringLiteral("2"));   // the reserve was not met
+    open();
+    pick(status(), QStringLiteral("Item Shipped"));   // the demo buyer ships by Priority Mail: nothing to ask
+
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Invoice # 1001"));
+    EXPECT_EQ(form->invoicenumber, QStringLiteral("1001"));
+    EXPECT_EQ(column(items(), {1, 2, 3}, "ES"), (QStringList{"3", "3", "3"}));
+    EXPECT_EQ(statusDate(), QStringLiteral("Mar-09-2024"));
+    EXPECT_EQ(probe.htmlWritten, 1);
+    ASSERT_EQ(probe.applied.size(), 1u);
+    EXPECT_EQ(probe.applied[0].status, QStringLiteral("Item Shipped"));
+    EXPECT_TRUE(probe.applied[0].statusvalid);
+    EXPECT_EQ(probe.applied[0].invoicenumber, QStringLiteral("1001"));
+    EXPECT_EQ(invoiceg().emailtype, QStringLiteral("Item Shipped")) << "the letter of the status";
+    EXPECT_TRUE(form->changed);
+    EXPECT_TRUE(ctl<QToolBar>("Toolbar1").isEnabled());
+
+    // The number stays with the invoice; "Completed" leaves the end states as they are.
+    for (int row : {1, 2, 3})
+        items().setText(row, col::ES, QStringLiteral("2"));
+    pick(status(), QStringLiteral("Completed"));
+    EXPECT_EQ(probe.numbersGiven, 1);
+    EXPECT_EQ(column(items(), {1, 2, 3}, "ES"), (QStringList{"2", "2", "2"}));
+    EXPECT_EQ(probe.htmlWritten, 2);
+}
+
+TEST_F(StatusUpdate, ChoosingTheStatusTheInvoiceOpenedWithOnlyPicksItsLetter)
+{
+    invoicekit::putDemoBuyer(items());
+    open();
+    invoiceg().emailtype = QStringLiteral("Item Shipped");
+    pick(status(), QStringLiteral("Item Shipped"));
+    ASSERT_EQ(probe.applied.size(), 1u);
+    pick(status(), QStringLiteral("Congratulations Sent"));   // what it opened with
+    EXPECT_EQ(invoiceg().emailtype, QStringLiteral("Congratulatory"));
+    EXPECT_EQ(probe.applied.size(), 1u) << "no second update";
+}
+
+TEST_F(StatusUpdate, CancellingTheAmountPaidChangesNeitherStatusNorStatusDate)
+{
+    invoicekit::putDemoBuyer(items());
+    open();
+    ScriptedDialogHost host;
+    host.expectDialog("inputform", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Payment Received"));
+        EXPECT_EQ(control<QLineEdit>(d, "Text1").text(), QStringLiteral("55.00"));
+        press(d, "Command2");
+        return d.result();
+    });
+    pick(status(), QStringLiteral("Payment Received"));
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(status().currentText(), QStringLiteral("Congratulations Sent"));
+    EXPECT_EQ(statusDate(), QStringLiteral("Mar-02-2024"));
+    ASSERT_EQ(probe.applied.size(), 1u);
+    EXPECT_EQ(probe.applied[0].status, form->oldstatus) << "the rows keep their status and date";
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Amount Paid"), (QStringList{".00", ".00", ".00"}));
+
+    // Answered, the payment is spread and the payment method asked.
+    host.expectDialog("inputform", [](QDialog& d) {
+        control<QLineEdit>(d, "Text1").setText(QStringLiteral("55.00"));
+        press(d, "Command1");
+        return d.result();
+    });
+    host.expectDialog("inputform", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Paid Via"));
+        EXPECT_EQ(control<QGroupBox>(d, "Frame1").title(), QStringLiteral("Select Payment Method"));
+        EXPECT_EQ(control<QComboBox>(d, "Combo1").currentText(), QStringLiteral("PayPal"));
+        press(d, "Command1");
+        return d.result();
+    });
+    pick(status(), QStringLiteral("Payment Received"));
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(status().currentText(), QStringLiteral("Payment Received"));
+    EXPECT_EQ(ctl<QComboBox>("Combo1").currentText(), QStringLiteral("PayPal"));
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Amount Paid"), (QStringList{"24.50", "18.00", "12.50"}));
+    EXPECT_EQ(probe.applied.back().status, QStringLiteral("Payment Received"));
+}
+
+TEST_F(StatusUpdate, AnInvoiceWithNothingDueCanBeMarkedPaid)
+{
+    putRecord(items(), {{"Item #", "4500123401"}, {"Qty", "1"}, {"Current Bid", "0"}, {"UserID", "tinkerbell_42"},
+                        {"Status", "Congratulations Sent"}, {"Paid Via", "Cash"}});
+    open();
+    pick(status(), QStringLiteral("Payment Received"));   // nothing due, nothing asked
+    EXPECT_EQ(status().currentText(), QStringLiteral("Payment Received"));
+    ASSERT_EQ(probe.applied.size(), 1u);
+    EXPECT_EQ(probe.applied[0].status, QStringLiteral("Payment Received"));
+}
+
+TEST_F(StatusUpdate, AStatusTypedWithBlanksIsUsedWithoutThem)
+{
+    invoicekit::putDemoBuyer(items());
+    items().setText(1, col::ShipVia, QString());
+    for (int row : {1, 2, 3})
+        items().setText(row, col::ES, QStringLiteral("2"));
+    open();
+    setSetting(&Settings::defaultshipper, QStringLiteral("UPS Ground"));
+    typeStatus(QStringLiteral("  Item Shipped  "));
+    ScriptedDialogHost host;
+    host.expectDialog("inputform", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Shipped Via"));
+        EXPECT_EQ(control<QGroupBox>(d, "Frame1").title(), QStringLiteral("Select Shipper"));
+        EXPECT_EQ(control<QComboBox>(d, "Combo1").currentText(), QStringLiteral("UPS Ground"));
+        press(d, "Command1");
+        return d.result();
+    });
+    click("Update Info");
+    EXPECT_EQ(host.pending(), 0) << "the shipper question comes for the status without its blanks";
+    EXPECT_EQ(status().currentText(), QStringLiteral("Item Shipped"));
+    EXPECT_EQ(form->invoicenumber, QStringLiteral("1001")) << "a list status";
+    EXPECT_EQ(column(items(), {1, 2, 3}, "ES"), (QStringList{"3", "3", "3"}));
+    ASSERT_EQ(probe.applied.size(), 1u);
+    EXPECT_EQ(probe.applied[0].status, QStringLiteral("Item Shipped"));
+    EXPECT_EQ(ctl<QComboBox>("Combo2").currentText(), QStringLiteral("UPS Ground"));
+}
+
+TEST_F(StatusUpdate, CancellingTheShipperPutsTheStatusBackAsTheRowsHoldIt)
+{
+    invoicekit::putDemoBuyer(items());
+    items().setText(1, col::ShipVia, QString());
+    open();
+    ScriptedDialogHost host;
+    host.expectDialog("inputform", [](QDialog& d) {
+        press(d, "Command2");
+        return d.result();
+    });
+    pick(status(), QStringLiteral("Item Shipped"));
+    EXPECT_EQ(status().currentText(), QStringLiteral("Congratulations Sent"));
+    EXPECT_EQ(statusDate(), QStringLiteral("Mar-02-2024"));
+    ASSERT_EQ(probe.applied.size(), 1u);
+    EXPECT_EQ(probe.applied[0].status, QStringLiteral("Congratulations Sent"));
+}
+
+TEST_F(StatusUpdate, PaidViaPayPalInSmallLettersAsksForThePaymentButIsNoStatusOfTheList)
+{
+    invoicekit::putDemoBuyer(items());
+    for (int row : {1, 2, 3})
+        items().setText(row, col::ES, QStringLiteral("2"));
+    open();
+    typeStatus(QStringLiteral("paid via paypal"));
+    ScriptedDialogHost host;
+    host.expectDialog("inputform", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Payment Received"));
+        press(d, "Command1");
+        return d.result();
+    });
+    host.expectDialog("inputform", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Paid Via"));
+        press(d, "Command2");
+        return d.result();
+    });
+    click("Update Info");
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(form->invoicenumber, QString()) << "not a status of the list: no number";
+    EXPECT_EQ(column(items(), {1, 2, 3}, "ES"), (QStringList{"2", "2", "2"}));
+    EXPECT_EQ(probe.htmlWritten, 1) << "the HTML invoice is written all the same";
+    EXPECT_EQ(status().currentText(), QStringLiteral("paid via paypal")) << "paid in full: the status stands";
+    ASSERT_EQ(probe.applied.size(), 1u);
+    EXPECT_FALSE(probe.applied[0].statusvalid);
+}
+
+TEST_F(StatusUpdate, AnEmptyStatusSaysSoAndTheRestOfTheUpdateStillRuns)
+{
+    QStringList stored;
+    hooks().buyers.addressmagic.fill([&](const QString& user, const QString& address, bool store) {
+        stored.append(user + QLatin1Char('|') + address + (store ? "|store" : ""));
+        return QStringLiteral("1");
+    });
+    invoicekit::putDemoBuyer(items());
+    open();
+    typeStatus(QString());
+    ctl<QPlainTextEdit>("Text2").setPlainText(QStringLiteral("Tina Bell\n12 Elm St"));
+    ScriptedDialogHost host;
+    host.expectMessage("No Invoice Assigned", "Update Status to Assign Invoice #", MsgResult::Ok);
+    altKey(Qt::Key_U);
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(probe.htmlWritten, 0);
+    EXPECT_EQ(form->invoicenumber, QString());
+    EXPECT_EQ(stored, (QStringList{"tinkerbell_42|Tina Bell\r\n12 Elm St|store"}));
+    EXPECT_EQ(probe.applied.size(), 1u);
+    EXPECT_TRUE(form->changed);
+}
+
+TEST_F(StatusUpdate, WithoutABuyerThereIsNoNumberAndNoQuestionButTheHtmlInvoice)
+{
+    putRecord(items(), {{"Item #", "N/A"}, {"Qty", "1"}, {"Current Bid", "5.00"}});
+    open();
+    pick(status(), QStringLiteral("Payment Received"));
+    EXPECT_EQ(form->invoicenumber, QString());
+    EXPECT_EQ(probe.htmlWritten, 1);
+    EXPECT_EQ(probe.applied.size(), 1u);
+}
+
+TEST_F(StatusUpdate, ARunningItemHoldsTheStatusTheDateAndFourButtonsBackForTheWholeInvoice)
+{
+    invoicekit::putDemoBuyer(items());
+    items().setText(2, col::ES, QStringLiteral("0"));
+    open();
+    EXPECT_FALSE(status().isEnabled());
+    EXPECT_FALSE(ctl<QLabel>("Label10").isEnabled());
+    for (const char* key : {"Send Email", "Print Invoice", "Print Label", "Feedback"})
+        EXPECT_FALSE(action(QString::fromUtf8(key))->isEnabled()) << key;
+    for (const char* key : {"Update Info", "Next", "Close"})
+        EXPECT_TRUE(action(QString::fromUtf8(key))->isEnabled()) << key;
+
+    // The next buyer has no running item: the status can be chosen again.
+    form->initialize2();
+    invoicekit::putDemoBuyer(items());
+    open();
+    EXPECT_TRUE(status().isEnabled());
+    EXPECT_TRUE(ctl<QLabel>("Label10").isEnabled());
+}
+
+// ---- the buyer panel -----------------------------------------------------------------------------
+
+class BuyerPanel : public panelkit::PanelWindow
+{
+protected:
+    QPlainTextEdit& address() { return ctl<QPlainTextEdit>("Text2"); }
+    static void clickOn(QWidget& w, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(&w, button, {}, w.rect().center());
+        settle();
+    }
+    static void doubleClickOn(QWidget& w)
+    {
+        QTest::mouseDClick(&w, Qt::LeftButton, {}, w.rect().center());
+        settle();
+    }
+};
+
+TEST_F(BuyerPanel, TheAddressBoxKeepsSingleBlanksAnd105CharactersAndMarksNothingChanged)
+{
+    invoicekit::putDemoBuyer(items());
+    open();
+    address().setFocus();
+    QTest::keyClicks(&address(), QStringLiteral("Tina  Bell"));
+    EXPECT_EQ(address().toPlainText(), QStringLiteral("Tina Bell"));
+    QTest::keyClicks(&address(), QStringLiteral("e"));
+    EXPECT_EQ(address().toPlainText(), QStringLiteral("Tina Belle")) << "typing goes on where the cursor was";
+    EXPECT_FALSE(form->changed);
+
+    ScriptedDialogHost host;
+    host.expectMessage("Address Exceeds 105 Characters", "Address Too Long. Trimmed to 105 Characters", MsgResult::Ok);
+    setClipboardText(QStringLiteral("Tina Bell\n") + QString(100, QLatin1Char('x')));
+    QTest::keyClick(&address(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(host.pending(), 0) << "told once";
+    EXPECT_EQ(address().toPlainText().size(), 104) << "105 characters with CR LF between the lines";
+    EXPECT_TRUE(address().toPlainText().startsWith(QStringLiteral("Tina Belle")));
+}
+
+TEST_F(BuyerPanel, AnEditedAddressIsStoredWithoutItsBlankEndsAndANineCharacterOneBlanksTheEntry)
+{
+    QStringList asked;
+    QStringList flagged;
+    hooks().buyers.addresstext.fill([](const QString&) { return QStringLiteral("Tina Bell\r\n12 Elm St"); });
+    hooks().buyers.addressmagic.fill([&](const QString& user, const QString& text, bool store) {
+        asked.append(user + QLatin1Char('|') + text + (store ? "|store" : "|look"));
+        return text.isEmpty() ? QString() : QStringLiteral("1");
+    });
+    hooks().buyers.applyaddress.fill([&](const QString& user, const QString& flag) { flagged.append(user + "=" + flag); });
+    invoicekit::putDemoBuyer(items());
+    open();
+    form->updateaddress();
+    EXPECT_TRUE(asked.isEmpty()) << "an unchanged address is not stored again";
+
+    address().setPlainText(QStringLiteral("\nTina Bell\n14 Elm St  "));
+    form->updateaddress();
+    EXPECT_EQ(address().toPlainText(), QStringLiteral("Tina Bell\n14 Elm St"));
+    address().setPlainText(QStringLiteral("Tina Bell"));
+    form->updateaddress();
+    EXPECT_EQ(asked, (QStringList{"tinkerbell_42|Tina Bell\r\n14 Elm St|store", "tinkerbell_42||store"}));
+    EXPECT_EQ(flagged, (QStringList{"tinkerbell_42=1", "tinkerbell_42="}));
+}
+
+TEST_F(BuyerPanel, TickingVerifiedWithoutAnAddressLeavesItUntickedButChanged)
+{
+    invoicekit::putDemoBuyer(items());
+    open();
+    QCheckBox& verified = ctl<QCheckBox>("Check1");
+    tick(verified);
+    EXPECT_FALSE(verified.isChecked());
+    EXPECT_TRUE(form->changed);
+
+    address().setPlainText(QStringLiteral("Tina Bell\n12 Elm St"));
+    tick(verified);
+    EXPECT_TRUE(verified.isChecked());
+}
+
+TEST_F(BuyerPanel, CheckAsPaymentAsksTheCheckNumberAndCreditCardOpensTheCardOnlyWithoutOne)
+{
+    int cardDialogs = 0;
+    QString card;
+    hooks().letters.editcreditcard.fill([&](const QString&) {
+        ++cardDialogs;
+        card = QStringLiteral("4111111111111111");
+    });
+    hooks().buyers.creditcardnumber.fill([&](const QString&) { return card; });
+    invoicekit::putDemoBuyer(items());
+    open();
+    ScriptedDialogHost host;
+    host.expectDialog("inputform", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Check Number Please"));
+        EXPECT_EQ(control<QGroupBox>(d, "Frame1").title(), QStringLiteral("Enter Check #"));
+        control<QLineEdit>(d, "Text1").setText(QStringLiteral("1187"));
+        press(d, "Command1");
+        return d.result();
+    });
+    pick(ctl<QComboBox>("Combo1"), QStringLiteral("Check"));
+    EXPECT_EQ(column(items(), {1, 2, 3, 4}, "Check #"), (QStringList{"1187", "1187", "1187", ""}));
+    EXPECT_TRUE(form->changed);
+    host.expectDialog("inputform", [](QDialog& d) {
+        press(d, "Command2");
+        return d.result();
+    });
+    pick(ctl<QComboBox>("Combo1"), QStringLiteral("PayPal"));
+    pick(ctl<QComboBox>("Combo1"), QStringLiteral("Check"));
+    EXPECT_EQ(cell(items(), 1, "Check #"), QStringLiteral("1187")) << "cancelled: unchanged";
+    EXPECT_EQ(host.pending(), 0);
+
+    pick(ctl<QComboBox>("Combo1"), QStringLiteral("Credit Card"));
+    EXPECT_EQ(cardDialogs, 1);
+    EXPECT_EQ(ctl<QLabel>("Label12").text(), QStringLiteral("****1111"));
+    pick(ctl<QComboBox>("Combo1"), QStringLiteral("PayPal"));
+    pick(ctl<QComboBox>("Combo1"), QStringLiteral("Credit Card"));
+    EXPECT_EQ(cardDialogs, 1) << "a card is shown: no dialog";
+    clickOn(ctl<QLabel>("Label12"));
+    EXPECT_EQ(cardDialogs, 2) << "the card number opens it";
+}
+
+TEST_F(BuyerPanel, TheUserIdOpensTheNoteAndANoteEmptiedBlanksItWithoutTouchingATypedAddress)
+{
+    QString note = QStringLiteral("Prefers Tuesday delivery");
+    QStringList applied;
+    hooks().buyers.usernotestext.fill([&](const QString&) { return note; });
+    hooks().buyers.usernotesmagic.fill([&](const QString&, const QString& text, bool store) {
+        if (store)
+            note = text;
+        return note.isEmpty() ? QString() : QStringLiteral("1");
+    });
+    hooks().buyers.applyusernotes.fill([&](const QString& user, const QString& flag) { applied.append(user + "=" + flag); });
+    hooks().buyers.addresstext.fill([](const QString&) { return QStringLiteral("Tina Bell\r\n12 Elm St"); });
+    invoicekit::putDemoBuyer(items());
+    open();
+    EXPECT_FALSE(ctl<QLabel>("Image1").isHidden());
+    address().setPlainText(QStringLiteral("Tina Bell\n99 New Rd"));   // typed, not stored yet
+
+    ScriptedDialogHost host;
+    host.expectDialog("multientryform", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Notes for:tinkerbell_42"));
+        EXPECT_EQ(control<QGroupBox>(d, "Frame1").title(), QStringLiteral("Edit Notes"));
+        auto& text = control<QPlainTextEdit>(d, "Text1");
+        EXPECT_EQ(text.toPlainText(), QStringLiteral("Prefers Tuesday delivery"));
+        text.clear();
+        press(d, "Command1");
+        return d.result();
+    });
+    clickOn(ctl<QLabel>("Label5"));
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(note, QString());
+    EXPECT_EQ(column(items(), {1, 2, 3, 4}, "UNR"), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(applied, (QStringList{"tinkerbell_42="}));
+    EXPECT_TRUE(ctl<QLabel>("Image1").isHidden());
+    EXPECT_EQ(address().toPlainText(), QStringLiteral("Tina Bell\n99 New Rd")) << "the typed address stays";
+    EXPECT_FALSE(g().dialogcancelled);
+
+    host.expectDialog("multientryform", [](QDialog& d) {
+        control<QPlainTextEdit>(d, "Text1").setPlainText(QStringLiteral("Pays by check"));
+        press(d, "Command1");
+        return d.result();
+    });
+    clickOn(ctl<QLabel>("Label5"));
+    EXPECT_EQ(note, QStringLiteral("Pays by check"));
+    EXPECT_EQ(column(items(), {1, 2, 3}, "UNR"), (QStringList{"1", "1", "1"}));
+    EXPECT_FALSE(ctl<QLabel>("Image1").isHidden());
+
+    host.expectDialog("multientryform", [](QDialog& d) {
+        control<QPlainTextEdit>(d, "Text1").setPlainText(QStringLiteral("Something else"));
+        press(d, "Command2");
+        return d.result();
+    });
+    clickOn(ctl<QLabel>("Image1"));
+    EXPECT_EQ(note, QStringLiteral("Pays by check")) << "closed: nothing stored";
+    EXPECT_EQ(applied.size(), 2);
+}
+
+TEST_F(BuyerPanel, TheStatusDateOpensTheCalendarAndTheHistoryBothForEveryItem)
+{
+    invoicekit::putDemoBuyer(items());
+    for (int row : {1, 2, 3})
+        items().setText(row, col::StatusHistory, QStringLiteral("Congratulations Sent Mar-02-2024\r\n"));
+    open();
+    ScriptedDialogHost host;
+    host.expectDialog("calendarform", [](QDialog& d) {
+        auto& calendar = dynamic_cast<calendarform&>(d);
+        EXPECT_EQ(calendar.currentDate(), QDate(2024, 3, 2));
+        // The 5th of March 2024 (the 1st is a Friday) is in row 2, column "Tue".
+        calendar.days().setRow(2);
+        calendar.days().setCol(2);
+        calendar.calendargrid_Click();
+        press(d, "Command1");
+        return d.result();
+    });
+    clickOn(ctl<QLabel>("Label10"));
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(ctl<QLabel>("Label10").text(), QStringLiteral("Mar-05-2024"));
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Status Date"), (QStringList{"Mar-05-2024", "Mar-05-2024", "Mar-05-2024"}));
+    EXPECT_EQ(cell(items(), 2, "Status History"), QStringLiteral("Congratulations Sent Mar-05-2024\r\n"));
+    EXPECT_TRUE(form->changed);
+    EXPECT_FALSE(g().dialogcancelled);
+
+    host.expectDialog("multientryform", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Status History"));
+        EXPECT_EQ(control<QGroupBox>(d, "Frame1").title(), QStringLiteral("View/Edit Status History"));
+        auto& text = control<QPlainTextEdit>(d, "Text1");
+        EXPECT_FALSE(text.isReadOnly());
+        text.setPlainText(QStringLiteral("Congratulations Sent Mar-05-2024\nPhoned Mar-06-2024"));
+        press(d, "Command1");
+        return d.result();
+    });
+    clickOn(ctl<QLabel>("Label10"), Qt::RightButton);
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(column(items(), {1, 3, 6}, "Status History"),
+              (QStringList(3, QStringLiteral("Congratulations Sent Mar-05-2024\r\nPhoned Mar-06-2024"))));
+
+    // Without a date or a history, nothing opens.
+    form->initialize2();
+    putRecord(items(), {{"Item #", "1"}, {"Qty", "1"}, {"UserID", "x"}});
+    open();
+    clickOn(ctl<QLabel>("Label10"));
+    clickOn(ctl<QLabel>("Label10"), Qt::RightButton);
+    EXPECT_TRUE(form->changed) << "a click on the date counts as an edit";
+}
+
+TEST_F(BuyerPanel, TheTrackingCaptionTracksWithTheCarrierOfTheShipVia)
+{
+    QStringList tracked;
+    hooks().letters.trackpackage.fill([&](const QString& number, const QString& carrier) {
+        tracked.append(number + QLatin1Char('|') + carrier);
+    });
+    invoicekit::putDemoBuyer(items());
+    open();
+    auto& tracking = ctl<QLineEdit>("Text1");
+    tracking.setText(QStringLiteral("1234"));
+    doubleClickOn(ctl<QLabel>("Label8"));
+    EXPECT_TRUE(tracked.isEmpty()) << "four characters are no tracking number";
+    tracking.setText(QStringLiteral("1Z999AA10123456784"));
+    doubleClickOn(ctl<QLabel>("Label8"));
+    ctl<QComboBox>("Combo2").setEditText(QStringLiteral("ups ground"));
+    doubleClickOn(ctl<QLabel>("Label8"));
+    EXPECT_EQ(tracked, (QStringList{"1Z999AA10123456784|", "1Z999AA10123456784|UPS"}));
+    EXPECT_FALSE(form->changed);
+}
+
+TEST_F(BuyerPanel, TheAddressCaptionAsksPayPalForTheAddressOfTheFirstAuction)
+{
+    QStringList asked;
+    QString answer = QStringLiteral("Tina Bell\r\n40 Oak Ave\r\nSpringfield IL 62704");
+    hooks().paypal.getitempaypaladdress.fill([&](const QString& user, const QString& item, const QString& store) {
+        asked.append(user + QLatin1Char('|') + item + QLatin1Char('|') + store);
+        return answer;
+    });
+    invoicekit::putDemoBuyer(items());
+    open();
+    ScriptedDialogHost host;
+    host.expectMessage("PayPal Preferences Not Set", "Set your PayPal Preferences First", MsgResult::Ok);
+    doubleClickOn(ctl<QLabel>("Label2"));
+    EXPECT_TRUE(asked.isEmpty());
+
+    setSetting(&Settings::paypalgetaddress, std::int16_t(1));
+    host.expectMessage("Confirm Retrieve Address", "Retrieve Address from PayPal ?", MsgResult::No);
+    doubleClickOn(ctl<QLabel>("Label2"));
+    EXPECT_TRUE(asked.isEmpty());
+    host.expectMessage("Confirm Retrieve Address", "Retrieve Address from PayPal ?", MsgResult::Yes);
+    host.expectMessage("Address Updated", "Address Retrieved from PayPal", MsgResult::Ok);
+    doubleClickOn(ctl<QLabel>("Label2"));
+    EXPECT_EQ(asked, (QStringList{"tinkerbell_42|4500123401|"}));
+    EXPECT_EQ(address().toPlainText(), QStringLiteral("Tina Bell\n40 Oak Ave\nSpringfield IL 62704"));
+    EXPECT_TRUE(ctl<QLabel>("Label2").isEnabled());
+
+    answer.clear();
+    host.expectMessage("Confirm Retrieve Address", "Retrieve Address from PayPal ?", MsgResult::Yes);
+    host.expectMessage("Could Not Retrieve PayPal Address", "PayPal Address Unavailable", MsgResult::Ok);
+    doubleClickOn(ctl<QLabel>("Label2"));
+    EXPECT_EQ(host.pending(), 0);
+
+    // An invoice of a sale made outside eBay: asked, then nothing.
+    form->initialize2();
+    putRecord(items(), {{"Item #", "N/A"}, {"Qty", "1"}, {"UserID", "tinkerbell_42"}});
+    open();
+    host.expectMessage("Confirm Retrieve Address", "Retrieve Address from PayPal ?", MsgResult::Yes);
+    doubleClickOn(ctl<QLabel>("Label2"));
+    EXPECT_EQ(asked.size(), 2);
+}
+
+TEST_F(BuyerPanel, ADoubleClickOnTheAddressCopiesIt)
+{
+    hooks().buyers.addresstext.fill([](const QString&) { return QStringLiteral("Tina Bell\r\n12 Elm St"); });
+    invoicekit::putDemoBuyer(items());
+    open();
+    setClipboardText(QStringLiteral("something else"));
+    doubleClickOn(*address().viewport());
+    EXPECT_EQ(clipboardText(), QStringLiteral("Tina Bell\n12 Elm St"));
+    EXPECT_FALSE(form->changed);
+}
+
+TEST_F(BuyerPanel, EnteringTheTrackingNotesOrEmailBoxIsAnEditTheOtherBoxesAreNot)
+{
+    invoicekit::putDemoBuyer(items());
+    open();
+    for (const char* name : {"Text2", "Combo3"}) {
+        form->findChild<QWidget*>(QString::fromUtf8(name))->setFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(form->changed) << name;
+    }
+    for (const char* name : {"Text1", "Text3", "Text4"}) {
+        SCOPED_TRACE(name);
+        form->changed = false;
+        form->findChild<QWidget*>(QString::fromUtf8(name))->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(form->changed);
+    }
+}
+
+TEST_F(BuyerPanel, AnActionOfABuyerFileNotBuiltYetSaysSo)
+{
+    invoicekit::putDemoBuyer(items());
+    open();
+    const struct {
+        const char* control;
+        bool doubleClick;
+        const char* what;
+    } cases[] = {
+        {"Label5", false, "Buyer notes"},
+        {"Label12", false, "Card data"},
+        {"Label2", true, "Retrieving an address from PayPal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        windowstate().status.setText(QString());
+        QWidget& w = ctl<QWidget>(c.control);
+        if (c.doubleClick)
+            doubleClickOn(w);
+        else
+            clickOn(w);
+        EXPECT_EQ(windowstate().status.text(), QString::fromUtf8(c.what) + QStringLiteral(" is not available in this version yet"));
+    }
+
+    // A note that cannot be read is not offered for writing over.
+    int stored = 0;
+    hooks().buyers.usernotesmagic.fill([&](const QString&, const QString&, bool store) {
+        stored += store ? 1 : 0;
+        return QString();
+    });
+    windowstate().status.setText(QString());
+    clickOn(ctl<QLabel>("Label5"));
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Buyer notes is not available in this version yet"));
+    EXPECT_EQ(stored, 0);
+}
+
+} // namespace
+} // namespace bm::invoicepanel_test

@@ -1,0 +1,391 @@
+#include "panelkit.h"
+
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/statustable.h"
+#include "invoice/invoiceglobals.h"
+#include "support/scripteddialoghost.h"
+#include "support/valueprinters.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace bm::invoicetoolbar_test {
+namespace {
+
+using invoicekit::cell;
+using invoicekit::column;
+using invoicekit::putRecord;
+using test::containing;
+using test::ScriptedDialogHost;
+
+class Toolbar : public panelkit::PanelWindow
+{
+protected:
+    // The hook a command ends in, by the procedure it names.
+    static HookBase* hookOf(const Command& command)
+    {
+        for (const HookBase* hook : hooks().all()) {
+            if (QString::fromStdString(hook->fullName()) == command.procedure)
+                return const_cast<HookBase*>(hook);
+        }
+        return nullptr;
+    }
+    // The buyer's address as the address book holds it.
+    static void buyerHasAnAddress()
+    {
+        hooks().buyers.addresstext.fill([](const QString&) { return QStringLiteral("Tina Bell\r\n12 Elm St\r\nSpringfield IL 62704"); });
+    }
+};
+
+TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystemOnceThatIsBuilt)
+{
+    invoicekit::putDemoBuyer(items());
+    open();
+    const CommandTable& table = form->commands();
+    const QStringList own = {"Update Info", "Next", "Close"};
+    std::map<QString, HookBase*> hookOfKey;
+    for (const QString& key : table.keys()) {
+        SCOPED_TRACE(key.toStdString());
+        QAction* control = action(key);
+        ASSERT_NE(control, nullptr) << "a command without a control";
+        const bool available = table.isAvailable(key);
+        EXPECT_EQ(available, own.contains(key)) << "nothing of the subsystems above is built in this program";
+        EXPECT_EQ(control->isEnabled(), available);
+        EXPECT_EQ(control->statusTip(), available ? QString() : kNotAvailableTip);
+        if (!own.contains(key)) {
+            HookBase* hook = hookOf(table.command(key));
+            ASSERT_NE(hook, nullptr) << table.command(key).procedure.toStdString();
+            hookOfKey[key] = hook;
+        }
+    }
+    EXPECT_EQ(table.keys().size(), 7 + 6 + 5) << "seven buttons, six fixed menu entries, five letters";
+
+    // Built, each subsystem's command reaches it from its button or its menu entry.
+    std::vector<std::string> reached;
+    for (const auto& [key, hook] : hookOfKey) {
+        if (!hook->filled())
+            hook->fillWithProbe([&reached, name = hook->fullName()] { reached.push_back(name); });
+    }
+    hooks().communication.isaddressparsable.fill([&reached](const QString&) {
+        reached.push_back("communication.isaddressparsable");
+        return true;
+    });
+    buyerHasAnAddress();
+    form->initialize2();
+    invoicekit::putDemoBuyer(items());
+    open();
+    for (const auto& [key, hook] : hookOfKey) {
+        SCOPED_TRACE(key.toStdString());
+        QAction* control = action(key);
+        EXPECT_TRUE(control->isEnabled());
+        EXPECT_EQ(control->statusTip(), QString());
+        reached.clear();
+        ScriptedDialogHost host;
+        if (key == QLatin1String("Condensed"))
+            host.expectMessage("Confirm Print Invoice", "Print Condensed Invoice ?", MsgResult::Yes);
+        if (key == QLatin1String("Addressbook Label"))
+            host.expectMessage("Confirm Add to Addressbook", "Add Buyer's Address to Addressbook Queue ?", MsgResult::Yes);
+        const bool entry = !ctl<QToolBar>("Toolbar1").actions().contains(control);
+        if (entry)
+            choose(key == QLatin1String("Condensed")                                 ? "Print Invoice"
+                   : key.contains(QLatin1Char('|'))                                  ? "Send Email"
+                                                                                     : "Print Label",
+                   key);
+        else
+            click(key.toUtf8().constData());
+        EXPECT_NE(std::find(reached.begin(), reached.end(), hook->fullName()), reached.end())
+            << "did not reach " << hook->fullName();
+        EXPECT_EQ(host.pending(), 0);
+    }
+}
+
+TEST_F(Toolbar, TheAltKeysRunTheirButtonsCommandsAndNothingWhileAltIsUp)
+{
+    QStringList ran;
+    hooks().printing.printinvoice.fill([&] { ran.append("print invoice"); });
+    hooks().printing.printlabel.fill([&] { ran.append("print label"); });
+    hooks().letters.sendemailprocessing.fill([&] { ran.append("send " + invoiceg().emailtype); });
+    hooks().invoicerecords.applyinfotoinvoicegrid.fill([&] { ran.append("apply"); });
+    invoicekit::putDemoBuyer(items());
+    open();
+    invoiceg().emailtype = QStringLiteral("Congratulatory");
+    altKey(Qt::Key_I);
+    altKey(Qt::Key_L);
+    altKey(Qt::Key_S);
+    altKey(Qt::Key_U);   // the update with the status the invoice has
+    EXPECT_EQ(ran, (QStringList{"print invoice", "print label", "send Congratulatory", "apply"}));
+
+    // Alt pressed and let go, then the letter alone: no command.
+    ran.clear();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyPress(focus, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(focus, Qt::Key_Alt);
+    QTest::keyClick(focus, Qt::Key_I);
+    settle();
+    EXPECT_TRUE(ran.isEmpty());
+
+    // A button its items hold back takes its key with it.
+    form->initialize2();
+    invoicekit::putDemoBuyer(items());
+    items().setText(3, col::ES, QStringLiteral("0"));
+    open();
+    altKey(Qt::Key_I);
+    altKey(Qt::Key_S);
+    EXPECT_TRUE(ran.isEmpty());
+}
+
+// Next and Close by their buttons and by their keys alike.
+struct Way {
+    const char* name;
+    bool key;
+};
+const Way kWays[] = {{"the button", false}, {"the Alt key", true}};
+
+TEST_F(Toolbar, NextStoresATypedAddressAndWritesAChangedInvoiceBackOnce)
+{
+    QStringList done;
+    hooks().buyers.addressmagic.fill([&](const QString& user, const QString& text, bool) {
+        done.append("address " + user + "|" + text);
+        return QStringLiteral("1");
+    });
+    hooks().invoicerecords.applyinfotoinvoicegrid.fill([&] { done.append("panel into rows"); });
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
+        done.append("rows into folders");
+        getinvoiceform().changed = false;
+    });
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        done.clear();
+        invoiceg().invoicedone = false;
+        form->initialize2();
+        invoicekit::putDemoBuyer(items());
+        open();
+        ctl<QPlainTextEdit>("Text2").setPlainText(QStringLiteral("Tina Bell\n12 Elm St"));
+        const auto next = [&] { way.key ? altKey(Qt::Key_N) : click("Next"); };
+        next();
+        EXPECT_EQ(done, (QStringList{"address tinkerbell_42|Tina Bell\r\n12 Elm St"})) << "unchanged: nothing written back";
+        EXPECT_TRUE(invoiceg().invoicedone);
+        EXPECT_TRUE(form->isVisible()) << "modeless: the opener shows the next buyer in it";
+        EXPECT_TRUE(ctl<QLabel>("Image1").isHidden());
+
+        done.clear();
+        tick(ctl<QCheckBox>("Check3"));
+        next();
+        EXPECT_EQ(done, (QStringList{"address tinkerbell_42|Tina Bell\r\n12 Elm St", "panel into rows", "rows into folders"}));
+        EXPECT_FALSE(form->changed);
+    }
+
+    // Shown modally, Next hides the window, which ends its showing.
+    setSetting(&Settings::showinvoicemodal, std::int16_t(1));
+    altKey(Qt::Key_N);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(invoiceformloaded());
+}
+
+TEST_F(Toolbar, CloseWritesAChangedInvoiceBackOnceAndEndsTheRun)
+{
+    int panels = 0;
+    int writeBacks = 0;
+    QStringList addresses;
+    bool writeBackWorks = true;
+    hooks().buyers.addressmagic.fill([&](const QString&, const QString& text, bool) {
+        addresses.append(text);
+        return QStringLiteral("1");
+    });
+    hooks().invoicerecords.applyinfotoinvoicegrid.fill([&] { ++panels; });
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
+        ++writeBacks;
+        if (writeBackWorks)
+            getinvoiceform().changed = false;
+    });
+    fillinvoicehooks();
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        panels = writeBacks = 0;
+        addresses.clear();
+        g().dialogcancelled = false;
+        form = &getinvoiceform();
+        form->initialize();
+        invoicekit::putDemoBuyer(items());
+        open();
+        ctl<QPlainTextEdit>("Text2").setPlainText(QStringLiteral("Tina Bell\n12 Elm St"));
+        tick(ctl<QCheckBox>("Check2"));
+        way.key ? altKey(Qt::Key_X) : click("Close");
+        EXPECT_EQ(panels, 1);
+        EXPECT_EQ(writeBacks, 1) << "the window's going writes nothing again";
+        EXPECT_EQ(addresses, (QStringList{"Tina Bell\r\n12 Elm St"})) << "stored as the window goes";
+        EXPECT_TRUE(invoiceg().invoicedone);
+        EXPECT_TRUE(g().dialogcancelled) << "no further buyer is shown";
+        EXPECT_FALSE(invoiceformloaded());
+    }
+
+    // A write-back that failed leaves the invoice changed: the window's going tries once more.
+    writeBackWorks = false;
+    writeBacks = 0;
+    form = &getinvoiceform();
+    form->initialize();
+    invoicekit::putDemoBuyer(items());
+    open();
+    tick(ctl<QCheckBox>("Check2"));
+    click("Close");
+    EXPECT_EQ(writeBacks, 2);
+}
+
+TEST_F(Toolbar, ACombinedInvoiceIsWrittenBackByNextEvenUnedited)
+{
+    int writeBacks = 0;
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] { ++writeBacks; });
+    invoicekit::putDemoBuyer(items());
+    open();
+    click("Next");
+    EXPECT_EQ(writeBacks, 0);
+    invoiceg().combininginvoices = true;
+    click("Next");
+    EXPECT_EQ(writeBacks, 1);
+}
+
+TEST_F(Toolbar, TheLabelKindChosenLastIsWhatPrintLabelPrints)
+{
+    QStringList printed;
+    PrintingHooks& printing = hooks().printing;
+    printing.printlabel.fill([&] { printed.append("label " + invoiceg().labeltype); });
+    printing.sendtodazzle.fill([&] { printed.append("dazzle"); });
+    printing.addprintjob.fill([&](const QString& kind, const QString& text, bool quiet) {
+        printed.append("job " + kind + "|" + text + (quiet ? "|quiet" : ""));
+    });
+    printing.confirmprioritylabel.fill([&](const QString& address) { printed.append("priority now " + address); });
+    printing.priorityIIprint.fill([&] { printed.append("priority II"); });
+    invoicekit::putDemoBuyer(items());
+    open();
+    choose("Print Label", QStringLiteral("Avery Label"));
+    EXPECT_TRUE(printed.isEmpty()) << "no address: no label";
+
+    ctl<QPlainTextEdit>("Text2").setPlainText(QStringLiteral("Tina Bell\n12 Elm St"));
+    choose("Print Label", QStringLiteral("Dazzle Label"));
+    click("Print Label");
+    altKey(Qt::Key_L);
+    choose("Print Label", QStringLiteral("Avery Label"));
+    setSetting(&Settings::dontqueueprioritylabels, std::int16_t(1));
+    choose("Print Label", QStringLiteral("Priority Label"));
+    click("Print Label");
+    setSetting(&Settings::dontqueueprioritylabels, std::int16_t(0));
+    choose("Print Label", QStringLiteral("Priority Label"));
+    choose("Print Label", QStringLiteral("Priority LabelII"));
+    EXPECT_EQ(printed, (QStringList{"dazzle", "label Dazzle", "label Dazzle", "job Avery|tinkerbell_42",
+                                    "priority now Tina Bell\r\n12 Elm St", "label Avery", "job Priority|tinkerbell_42",
+                                    "priority II"}));
+    EXPECT_EQ(invoiceg().labeltype, QStringLiteral("PriorityII"));
+}
+
+TEST_F(Toolbar, ALetterWhoseTitleSaysLabelIsSentAsALetter)
+{
+    QStringList sent;
+    hooks().letters.sendemailprocessing.fill([&] { sent.append(invoiceg().emailtype); });
+    brindgrid().AddItem({QStringLiteral("Shipping Label Printed"), QStringLiteral("Item Shipped"), QString(), QString()});
+    brindgrid().AddItem({QStringLiteral("   "), QStringLiteral("Label Only"), QString(), QString()});
+    form->initialize();
+    invoicekit::putDemoBuyer(items());
+    open();
+    QStringList entries;
+    for (QAction* entry : action(QStringLiteral("Send Email"))->menu()->actions())
+        entries.append(entry->objectName());
+    EXPECT_EQ(entries, (QStringList{"Address Requested|Address Request", "Congratulations Sent|Congratulatory",
+                                    "Payment Received|Payment Received", "Not Paid!|Not Paid", "Item Shipped|Item Shipped",
+                                    "Item Shipped|Shipping Label Printed"}));
+    choose("Send Email", QStringLiteral("Item Shipped|Shipping Label Printed"));
+    choose("Send Email", QStringLiteral("Not Paid!|Not Paid"));
+    click("Send Email");
+    EXPECT_EQ(sent, (QStringList{"Shipping Label Printed", "Not Paid", "Not Paid"}));
+    EXPECT_EQ(invoiceg().labeltype, QString());
+}
+
+TEST_F(Toolbar, CondensedPrintsOneCondensedInvoiceAndPutsTheSettingBack)
+{
+    std::vector<int> condensed;
+    hooks().printing.printcondensedinvoice.fill([&] { condensed.push_back(settings().condensedinvoice); });
+    invoicekit::putDemoBuyer(items());
+    open();
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Print Invoice", "Print Condensed Invoice ?", MsgResult::No);
+    choose("Print Invoice", QStringLiteral("Condensed"));
+    host.expectMessage("Confirm Print Invoice", "Print Condensed Invoice ?", MsgResult::Yes);
+    choose("Print Invoice", QStringLiteral("Condensed"));
+    EXPECT_EQ(condensed, (std::vector<int>{1}));
+    EXPECT_EQ(settings().condensedinvoice, 0);
+}
+
+TEST_F(Toolbar, AFailingCommandLeavesTheOthersUsable)
+{
+    int printed = 0;
+    hooks().printing.printinvoice.fill([] { throw std::runtime_error("the printer went away"); });
+    hooks().printing.printlabel.fill([&] { ++printed; });
+    invoicekit::putDemoBuyer(items());
+    open();
+    click("Print Invoice");
+    click("Print Label");
+    EXPECT_EQ(printed, 1);
+    EXPECT_TRUE(ctl<QToolBar>("Toolbar1").isEnabled());
+}
+
+// ---- the buyer's other items and the feedback button ----------------------------------------------
+
+TEST_F(Toolbar, TheSellerIsToldOfTheBuyersOtherSalesWhenTheInvoiceOpens)
+{
+    g().currentfolderkey = QStringLiteral("ST-Current & Recent");
+    panelkit::fillRecordFolder(fromgrid(), {{{"UserID", "tinkerbell_42"}, {"Key", "501"}, {"ES", "3"}},
+                                         {{"UserID", "Tinkerbell_42"}, {"Key", "777"}, {"ES", "0"}},
+                                         {{"UserID", "someone_else"}, {"Key", "778"}, {"ES", "3"}}});
+    QStringList congratulated;
+    hooks().invoicerecords.wascongratulated.fill([&](const QString& user) {
+        congratulated.append(user);
+        return true;
+    });
+    invoicekit::putDemoBuyer(items());
+    ScriptedDialogHost host;
+    host.expectMessage("Winning Bidder Notice", "\"tinkerbell_42\" is Winning Bidder on Other Running Auctions",
+                       MsgResult::Ok);
+    host.expectMessage("Other Items Invoiced", "\"tinkerbell_42\" has other Items in Congratulations Sent", MsgResult::Ok);
+    form->seeifwinningotheritems();
+    form->seeifincongrats();
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(congratulated, (QStringList{"tinkerbell_42"}));
+
+    // A numbered invoice: neither.
+    items().setText(1, col::InvoiceNumber, QStringLiteral("1001"));
+    form->seeifwinningotheritems();
+    form->seeifincongrats();
+    EXPECT_EQ(congratulated.size(), 1);
+}
+
+TEST_F(Toolbar, TheFeedbackButtonIsLiveWhileAnItemAwaitsFeedback)
+{
+    hooks().communication.leavefeedbackfrominvoice.fill([this] {
+        for (int row : itemrows(items()))
+            items().setText(row, col::FGS, QStringLiteral("1"));
+    });
+    invoicekit::putDemoBuyer(items());
+    open();
+    QAction* feedback = action(QStringLiteral("Feedback"));
+    EXPECT_TRUE(feedback->isEnabled());
+    click("Feedback");
+    EXPECT_EQ(column(items(), {1, 2, 3}, "FGS"), (QStringList{"1", "1", "1"}));
+    EXPECT_FALSE(feedback->isEnabled()) << "every item has its feedback now";
+    EXPECT_TRUE(form->changed);
+
+    // Running items only: nothing to leave feedback for.
+    form->initialize2();
+    putRecord(items(), {{"Item #", "4500123401"}, {"UserID", "tinkerbell_42"}, {"ES", "0"}});
+    open();
+    EXPECT_FALSE(action(QStringLiteral("Feedback"))->isEnabled());
+}
+
+} // namespace
+} // namespace bm::invoicetoolbar_test
