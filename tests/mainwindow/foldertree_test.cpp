@@ -8,6 +8,8 @@
 #include "core/startup.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
+#include "listing/catselectorform.h"
+#include "listing/postform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/iconset.h"
 #include "mainwindow/treebinder.h"
@@ -290,16 +292,21 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     EXPECT_TRUE(test::openedUrls()[0].toString().endsWith(QStringLiteral("/Help/createauction.htm")));
     EXPECT_TRUE(test::openedUrls()[1].toString().endsWith(QStringLiteral("/itemspecs.htm")));
 
-    // "Update eBay Categories": No leaves the poster's windows alone; Yes unloads them and opens the page.
+    // "Update eBay Categories": No leaves the poster's windows alone; Yes unloads them (the listing
+    // editor's hook) and opens the page.
     {
-        reached.clear();
+        ASSERT_TRUE(hooks().listing.unloadcategorydata.filled());
+        loadpostform();
+        loadcatselectorform();
         ScriptedDialogHost host;
         host.expectMessage("Confirm Download eBay Categories", "Download Latest eBay Categories ?", MsgResult::No);
         treeview_NodeClick(QStringLiteral("AP-Update Cats"));
-        EXPECT_TRUE(reached.isEmpty());
+        EXPECT_NE(postformloaded(), nullptr);
+        EXPECT_NE(catselectorformloaded(), nullptr);
         host.expectMessage("Confirm Download eBay Categories", "Download Latest eBay Categories ?", MsgResult::Yes);
         treeview_NodeClick(QStringLiteral("AP-Update Cats"));
-        EXPECT_EQ(reached, QStringList{"listing.unloadcategorydata"});
+        EXPECT_EQ(postformloaded(), nullptr);
+        EXPECT_EQ(catselectorformloaded(), nullptr);
         EXPECT_EQ(test::openedUrls().size(), 3u);
     }
 }
