@@ -8,6 +8,7 @@
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/windowstate.h"
+#include "mainwindow/iconset.h"
 #include "mainwindow/mainform.h"
 #include "platform/desktop.h"
 #include "platform/gridview.h"
@@ -144,9 +145,11 @@ TEST_F(RecordGridWindow, EachDefaultWidthHoldsItsCaptionAndTheWholeItemNumber)
     ASSERT_TRUE(loadfolder(g().currentfolderkey));
     ASSERT_EQ(grid.ColIndex(QStringLiteral("Packing Charge")) >= 0, true);
     eachCaptionWhole();
-    // A whole item number of today's twelve digits, as the cells' delegate lays it out.
+    // A whole item number of today's twelve digits beside the picture of a store item, as the cells'
+    // delegate lays them out.
     grid.setText(1, QStringLiteral("Item #"), QStringLiteral("110123456789"));
     const int item = grid.colIndexOf(QStringLiteral("Item #"));
+    grid.setCellPicture(1, item, drawIcon(QStringLiteral("stores")));
     QStyleOptionViewItem option;
     option.initFrom(&view);
     option.font = view.font();
