@@ -147,6 +147,11 @@ postform::postform(QWidget* parent)
         // A click into the value column starts the edit of its row, as on the grid the program was
         // made for; it runs once the press is handled, so a list that waits does not wait in it.
         const QModelIndex current = postgrid->currentIndex();
+        // A label takes no typing: a click on one puts the cursor on its value.
+        if (current.isValid() && current.column() == kLabelCol) {
+            postgrid->setCurrentIndex(current.siblingAtColumn(kValueCol));
+            return;
+        }
         if (current.isValid() && current.column() == kValueCol && postgrid->isEnabled())
             QMetaObject::invokeMethod(
                 this, [this, current] { if (!m_unloading && postgrid->currentIndex() == current) postgrid->startEdit(current); },
@@ -313,7 +318,7 @@ void postform::loadposterprefs()
     const QString path = posterprefsfile();
     if (!QFileInfo::exists(path))
         return;
-    const PosterPrefs prefs = parseposterprefs(readWholeFile(path));
+    const PosterPrefs prefs = parseposterprefs(readFileStart(path, kMaxPosterSettingsBytes));
     ListingGlobals& lg = listingg();
     lg.postcfgflag1 = prefs.flag1;
     lg.postcfgflag2 = prefs.flag2;

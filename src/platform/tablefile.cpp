@@ -719,6 +719,17 @@ QByteArray readWholeFile(const QString& path)
     return bytes;
 }
 
+QByteArray readFileStart(const QString& path, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    const QByteArray bytes = file.read(maxBytes);
+    if (file.error() != QFileDevice::NoError)
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    return bytes;
+}
+
 namespace tablefile_detail {
 
 // Lets `produce` write through `put` into a SaveFile and commits it. Any failure deletes the

@@ -89,6 +89,9 @@ std::vector<QStringList> parseCommaText(const QByteArray& bytes);
 
 // The whole content of a file; throws TableFileError(Unreadable).
 QByteArray readWholeFile(const QString& path);
+// At most the first `maxBytes` of a file, for a settings file of a few lines whose size is not
+// trusted (a damaged one is not read whole into memory); throws TableFileError(Unreadable).
+QByteArray readFileStart(const QString& path, qint64 maxBytes);
 
 // Writes bytes to a file atomically (same guarantee as saveTableFile); throws TableFileError(Unwritable).
 void writeFileAtomically(const QString& path, const QByteArray& bytes);

@@ -14,6 +14,7 @@
 
 #include "platform/windowplace.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -249,6 +250,47 @@ TEST_F(PosterWindowTest, ActivationHidesTheRowsTheSellerHidesAndShowsTheMarkers)
     postgrid().setTextMatrix(19, 2, QString());
     window->Form_Activate();
     EXPECT_TRUE(postgrid().CellPicture(1, 0).isNull());
+}
+
+// A damaged row-hiding file of 256 MB (mostly nothing) is read only as far as any such file goes: the
+// labels at its start still hide their rows, and the rest is never held in memory.
+TEST_F(PosterWindowTest, AHugeRowHidingFileIsReadOnlyAtItsStart)
+{
+    const QString path = appFile(QStringLiteral("Post/Config/hiderows.cfg"));
+    writeBytes(path, "PIC URL\r\nGallery Image\r\n");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(qint64(256) << 20));   // sparse: no disk taken
+    }
+    const std::optional<QStringList> labels = readhiddenrowlabels();
+    ASSERT_TRUE(labels.has_value());
+    EXPECT_EQ(labels->mid(0, 2), (QStringList{"PIC URL", "Gallery Image"}));
+    qsizetype read = 0;
+    for (const QString& label : *labels)
+        read += label.size();
+    EXPECT_LE(read, kMaxPosterSettingsBytes);
+    window->Form_Activate();
+    EXPECT_TRUE(grid().isRowHidden(postrow::PicUrl));
+    EXPECT_TRUE(grid().isRowHidden(postrow::Gallery));
+    EXPECT_FALSE(grid().isRowHidden(postrow::Image4));
+}
+
+// A title of a no-break space is cleaned into a blank, which names no listing: the save refuses it
+// instead of writing "__0.dat", the file every such title would share.
+TEST_F(PosterWindowTest, ATitleTypedAsANoBreakSpaceIsMissingAndSavesNothing)
+{
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option1"));
+    press("CreateAuction");
+    ASSERT_EQ(host.pending(), 0);
+    postgrid().setTextMatrix(postrow::Description, 1, QStringLiteral("A vase."));
+    typeInto(postrow::Title, QString(QChar(0xA0)), QStringLiteral(" "), true);
+    host.expectMessage("Post Error", "Title Missing !", MsgResult::Ok);
+    press("Inventory");
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_TRUE(QDir(appFile(QStringLiteral("Post/Data"))).isEmpty());
+    EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
 }
 
 TEST_F(PosterWindowTest, EscapeOnlyAsksARunningListingOperationToStop)
