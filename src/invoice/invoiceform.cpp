@@ -253,6 +253,11 @@ void invoiceform::initialize()
 
 void invoiceform::initialize2()
 {
+    // An edit still open belongs to the invoice that is going: it ends before the grids are set up
+    // again, so that nothing of it is left holding the toolbar back.
+    m_itemsDelegate->commitOpenEdit();
+    m_totalsDelegate->commitOpenEdit();
+    enabletoolbar(true);
     for (QComboBox* box : {Combo1, Combo2, Combo3})
         box->setEditText(QString());
     Text1->clear();
@@ -363,7 +368,11 @@ void invoiceform::activatestuff()
     BuyersHooks& buyers = hooks().buyers;
     const bool buyer = !userid.isEmpty();
     Label12->setText(buyer ? maskedcardnumber(trimnul(buyers.creditcardnumber(userid))) : QString());
-    QString address = buyer ? trimnul(buyers.addresstext(userid)) : QString();
+    const std::optional<QString> stored = buyer ? buyers.addresstext(userid) : std::optional<QString>(QString());
+    // An address book that could not be read says nothing of the address: the box stays empty, and
+    // what the rows say of it (the address flag, the verified letter) is left as it is.
+    addressknown = stored.has_value();
+    QString address = trimnul(stored.value_or(QString()));
     // An address stored with a line end after its last line shows without it.
     address = trimBlanks(address).endsWith(QLatin1Char('\r')) ? address.left(address.lastIndexOf(QLatin1Char('\r')))
                                                                 : address;
@@ -376,7 +385,12 @@ void invoiceform::activatestuff()
     Combo3->setEditText(m_items.text(head, col::Status));
     Text4->setText(m_items.text(head, col::Email));
     const QString flags = m_items.text(head, col::Flags);
-    Check1->setChecked(flags.contains(QLatin1Char('V')) && !Text2->toPlainText().isEmpty());
+    const bool verified = flags.contains(QLatin1Char('V'));
+    Check1->setTristate(!addressknown && verified);
+    if (!addressknown && verified)
+        Check1->setCheckState(Qt::PartiallyChecked);
+    else
+        Check1->setChecked(verified && !Text2->toPlainText().isEmpty());
     const bool selfInsured = flags.contains(QLatin1Char('S'));
     const bool insured = flags.contains(QLatin1Char('I'));
     Check2->setChecked(selfInsured || (!insured && settings().defaultselfinsured == 1));

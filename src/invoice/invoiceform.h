@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -35,6 +36,8 @@ struct InvoicePanel {
     QString tracking;
     QString email;
     QString address;
+    bool addressknown = true;  // false: the address book could not be read, the box says nothing
+    QStringList statuslist;    // the entries of the status list
     Qt::CheckState verified = Qt::Unchecked;    // Check1, "Flags" letter "V"
     Qt::CheckState selfinsured = Qt::Unchecked; // Check2, "S" or "I"
     Qt::CheckState flagged = Qt::Unchecked;     // Check3, "<"
@@ -170,6 +173,8 @@ public:
     bool changed = false;
     QString oldstatus;
     QString oldaddress;
+    // Whether the address box shows what the address book holds (false when it could not be read).
+    bool addressknown = true;
     QString invoicenumber;
     bool altdown = false;
     bool dazzlepending = false;
