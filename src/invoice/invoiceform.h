@@ -15,6 +15,7 @@
 
 class QCloseEvent;
 class QResizeEvent;
+class QShortcut;
 
 namespace bm {
 
@@ -219,6 +220,8 @@ private:
     // seller cancelled.
     bool applytaxat(Rate stored, QStringView taxKey);
     void enabletoolbar(bool enabled);
+    // Next or Close by key while a cell is edited: the edit is committed, then the command runs.
+    void leaveduringedit(const QString& key);
 
     // The toolbar's commands, and each button shown as its command and the rules allow.
     void registercommands();
@@ -245,6 +248,8 @@ private:
     // The cell being edited, its text before the edit began, and whether its start changed the rows
     // (a tax applied).
     int m_editRow = -1;
+    std::vector<QShortcut*> m_editShortcuts;
+    QString m_typedKey;   // the text of the last key pressed on the item grid
     int m_editCol = -1;
     QString m_editOld;
     bool m_editPrepared = false;

@@ -461,6 +461,27 @@ TEST_F(WriteBack, ATargetFolderThatCannotBeLoadedKeepsItsRecordsInTheShownFolder
     EXPECT_EQ(cell(*shown, 1, "Status"), QStringLiteral("Payment Received")) << "the invoice's data is kept";
 }
 
+TEST_F(WriteBack, FoldersThatCannotBeWrittenKeepEveryRecordWhereItWasAndTheSellerIsTold)
+{
+    {
+        InvoiceRun run;
+        ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
+        ScriptedDialogHost host;
+        host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
+        host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
+        setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? 28 : 0; });
+        run.commit();
+        setSaveStepFailureForTests({});
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(folderOnDisk(QStringLiteral("Payment Received")), nullptr);
+    const std::unique_ptr<Grid> shown = folderOnDisk(QStringLiteral("Congratulations Sent"));
+    EXPECT_EQ(keysOf(shown.get()), QStringList({"11", "12", "13"}));
+    EXPECT_EQ(cell(*shown, 1, "Status"), QStringLiteral("Congratulations Sent")) << "the file as it was";
+    EXPECT_EQ(keysOf(&fromgrid()), QStringList({"11", "12", "13"})) << "no record left the shown folder";
+    EXPECT_EQ(cell(fromgrid(), 1, "Status"), QStringLiteral("Payment Received")) << "the invoice's data is kept to be saved";
+}
+
 TEST_F(WriteBack, ARecordMovedTwiceInOneRunGoesOnlyWhereItWasMovedLast)
 {
     {
