@@ -8,12 +8,14 @@
 #include <QDialog>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
 
 class QCloseEvent;
 class QResizeEvent;
+class QShortcut;
 
 namespace bm {
 
@@ -35,6 +37,8 @@ struct InvoicePanel {
     QString tracking;
     QString email;
     QString address;
+    bool addressknown = true;  // false: the address book could not be read, the box says nothing
+    QStringList statuslist;    // the entries of the status list
     Qt::CheckState verified = Qt::Unchecked;    // Check1, "Flags" letter "V"
     Qt::CheckState selfinsured = Qt::Unchecked; // Check2, "S" or "I"
     Qt::CheckState flagged = Qt::Unchecked;     // Check3, "<"
@@ -170,6 +174,8 @@ public:
     bool changed = false;
     QString oldstatus;
     QString oldaddress;
+    // Whether the address box shows what the address book holds (false when it could not be read).
+    bool addressknown = true;
     QString invoicenumber;
     bool altdown = false;
     bool dazzlepending = false;
@@ -214,6 +220,8 @@ private:
     // seller cancelled.
     bool applytaxat(Rate stored, QStringView taxKey);
     void enabletoolbar(bool enabled);
+    // Next or Close by key while a cell is edited: the edit is committed, then the command runs.
+    void leaveduringedit(const QString& key);
 
     // The toolbar's commands, and each button shown as its command and the rules allow.
     void registercommands();
@@ -240,6 +248,8 @@ private:
     // The cell being edited, its text before the edit began, and whether its start changed the rows
     // (a tax applied).
     int m_editRow = -1;
+    std::vector<QShortcut*> m_editShortcuts;
+    QString m_typedKey;   // the text of the last key pressed on the item grid
     int m_editCol = -1;
     QString m_editOld;
     bool m_editPrepared = false;

@@ -1,5 +1,6 @@
 #include "mainwindow/mainform.h"
 
+#include "buyers/buyershooks.h"
 #include "core/appfolders.h"
 #include "core/busyscope.h"
 #include "core/commandtable.h"
@@ -14,6 +15,7 @@
 #include "core/windowstate.h"
 #include "dialogs/dialoghooks.h"
 #include "invoice/invoiceform.h"
+#include "invoice/showinvoices.h"
 #include "listing/listinghooks.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
@@ -309,6 +311,8 @@ void mainform::fillHooks()
     filllistinghooks();
     filldialoghooks();
     fillinvoicehooks();
+    fillinvoicerecordshooks();
+    fillbuyershooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.searchentry.fill([] { searchentry(); });
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });
