@@ -220,6 +220,8 @@ private:
     void refreshtoolbar();
     // A button's command (`button`) or a menu entry's: the label program's number picked up first.
     void runtoolbarcommand(const QString& key, bool button);
+    // Next and Close: a changed invoice copied into its rows and written back; false while it is not.
+    bool writtenback();
     void nextinvoice();
     void closeinvoice();
     void printcondensed();

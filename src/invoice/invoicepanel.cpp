@@ -164,8 +164,10 @@ void invoiceform::update()
 
 void invoiceform::withdrawstatus()
 {
-    Combo3->setEditText(oldstatus);
+    // The rows, not the status the invoice was opened with: an earlier update of this invoice may have
+    // given them another.
     const int first = firstitemrow(m_items);
+    Combo3->setEditText(first > 0 ? m_items.text(first, col::Status) : oldstatus);
     Label10->setText(first > 0 ? m_items.text(first, col::StatusDate) : QString());
 }
 
@@ -576,6 +578,9 @@ void invoiceform::seeifincongrats()
     if (first == 0 || !m_items.text(first, col::InvoiceNumber).isEmpty())
         return;
     const QString userid = m_items.text(first, col::UserID);
+    // A sale without a user ID has no buyer: looked up, it would find the other sales without one.
+    if (trimBlanks(userid).isEmpty())
+        return;
     if (hooks().invoicerecords.wascongratulated(userid))
         msgbox(QLatin1Char('"') + userid + QStringLiteral("\" has other Items in Congratulations Sent"),
                MsgButtons::OkOnly, QStringLiteral("Other Items Invoiced"), MsgIcon::Information);

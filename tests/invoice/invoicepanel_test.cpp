@@ -46,7 +46,17 @@ protected:
         PanelWindow::SetUp();
         clock().setNow(QDateTime(QDate(2024, 3, 9), QTime(10, 0)));
         InvoiceRecordsHooks& records = hooks().invoicerecords;
-        records.applyinfotoinvoicegrid.fill([this] { probe.applied.push_back(getinvoiceform().panel()); });
+        records.applyinfotoinvoicegrid.fill([this] {
+            const InvoicePanel panel = getinvoiceform().panel();
+            probe.applied.push_back(panel);
+            // As the invoice records copy it: a new list status with its date into every item.
+            if (!statusIntoRows || !panel.statusvalid || panel.status == panel.oldstatus)
+                return;
+            for (int row : itemrows(items())) {
+                items().setText(row, col::Status, panel.status);
+                items().setText(row, col::StatusDate, panel.statusdate);
+            }
+        });
         records.writehtmlinvoice.fill([this] { ++probe.htmlWritten; });
         // The counter writes the number into the rows of the window that is shown.
         records.getnextinvoicenumber.fill([this] {
@@ -69,6 +79,7 @@ protected:
     }
 
     RecordsProbe probe;
+    bool statusIntoRows = false;
 };
 
 TEST_F(StatusUpdate, ChoosingAStatusNumbersTheInvoiceMarksItsItemsSoldAndCopiesThePanel)
@@ -151,6 +162,35 @@ TEST_F(StatusUpdate, CancellingTheAmountPaidChangesNeitherStatusNorStatusDate)
     EXPECT_EQ(ctl<QComboBox>("Combo1").currentText(), QStringLiteral("PayPal"));
     EXPECT_EQ(column(items(), {1, 2, 3}, "Amount Paid"), (QStringList{"24.50", "18.00", "12.50"}));
     EXPECT_EQ(probe.applied.back().status, QStringLiteral("Payment Received"));
+}
+
+TEST_F(StatusUpdate, ACancelledQuestionLeavesTheStatusAnEarlierUpdateGaveTheRows)
+{
+    statusIntoRows = true;
+    const struct {
+        const char* question;
+        const char* status;
+    } cases[] = {{"the amount paid", "Payment Received"}, {"the shipper", "Item Shipped"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        form->initialize2();
+        invoicekit::putDemoBuyer(items());
+        items().setText(1, col::ShipVia, QString());
+        open();
+        pick(status(), QStringLiteral("Address Requested"));   // stored in the rows on Mar 9
+        clock().setNow(QDateTime(QDate(2024, 3, 11), QTime(10, 0)));
+        ScriptedDialogHost host;
+        host.expectDialog("inputform", [](QDialog& d) {
+            press(d, "Command2");
+            return d.result();
+        });
+        pick(status(), QString::fromUtf8(c.status));
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(status().currentText(), QStringLiteral("Address Requested")) << "what the rows hold";
+        EXPECT_EQ(statusDate(), QStringLiteral("Mar-09-2024"));
+        EXPECT_EQ(column(items(), {1, 2, 3}, "Status"), QStringList(3, QStringLiteral("Address Requested")));
+        clock().setNow(QDateTime(QDate(2024, 3, 9), QTime(10, 0)));
+    }
 }
 
 TEST_F(StatusUpdate, AnInvoiceWithNothingDueCanBeMarkedPaid)

@@ -5,6 +5,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/statustable.h"
+#include "core/windowstate.h"
 #include "invoice/invoiceglobals.h"
 #include "support/scripteddialoghost.h"
 #include "support/valueprinters.h"
@@ -227,16 +228,66 @@ TEST_F(Toolbar, CloseWritesAChangedInvoiceBackOnceAndEndsTheRun)
         EXPECT_FALSE(invoiceformloaded());
     }
 
-    // A write-back that failed leaves the invoice changed: the window's going tries once more.
+    // A write-back that failed leaves the invoice changed and the window open; Close once it works
+    // writes it and ends the run.
     writeBackWorks = false;
     writeBacks = 0;
+    g().dialogcancelled = false;
     form = &getinvoiceform();
     form->initialize();
     invoicekit::putDemoBuyer(items());
     open();
     tick(ctl<QCheckBox>("Check2"));
     click("Close");
+    EXPECT_EQ(writeBacks, 1);
+    ASSERT_TRUE(invoiceformloaded());
+    writeBackWorks = true;
+    click("Close");
     EXPECT_EQ(writeBacks, 2);
+    EXPECT_TRUE(g().dialogcancelled);
+    EXPECT_FALSE(invoiceformloaded());
+}
+
+// A changed invoice that the write-back did not store keeps its buyer on the screen: the opener
+// would fill the window with the next buyer over the seller's edits.
+TEST_F(Toolbar, NextAndCloseLeaveNoBuyerWhoseChangedInvoiceWasNotWrittenBack)
+{
+    fillinvoicehooks();
+    const struct {
+        const char* name;
+        const char* button;
+        Qt::Key key;
+    } commands[] = {{"Next", "Next", Qt::Key_N}, {"Close", "Close", Qt::Key_X}};
+    const auto leaveEachWay = [&](const char* writeBack) {
+        for (const auto& command : commands) {
+            for (const Way& way : kWays) {
+                SCOPED_TRACE(std::string(writeBack) + ", " + command.name + " by " + way.name);
+                invoiceg().invoicedone = false;
+                g().dialogcancelled = false;
+                windowstate().status.setText(QString());
+                form = &getinvoiceform();
+                form->initialize();
+                invoicekit::putDemoBuyer(items());
+                open();
+                tick(ctl<QCheckBox>("Check3"));
+                way.key ? altKey(command.key) : click(command.button);
+                ASSERT_TRUE(invoiceformloaded());
+                EXPECT_TRUE(form->isVisible());
+                EXPECT_TRUE(form->changed);
+                EXPECT_FALSE(invoiceg().invoicedone);
+                EXPECT_FALSE(g().dialogcancelled) << "the run of buyers goes on once the invoice is stored";
+            }
+        }
+    };
+    leaveEachWay("no write-back in this program");
+    EXPECT_EQ(windowstate().status.text(),
+              QStringLiteral("Writing the invoice back is not available in this version yet"));
+
+    // The write-back reports its own failure and leaves the invoice changed.
+    int writeBacks = 0;
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] { ++writeBacks; });
+    leaveEachWay("a write-back that fails");
+    EXPECT_EQ(writeBacks, 4) << "once per command: the window did not go and try again";
 }
 
 TEST_F(Toolbar, ACombinedInvoiceIsWrittenBackByNextEvenUnedited)
@@ -363,6 +414,28 @@ TEST_F(Toolbar, TheSellerIsToldOfTheBuyersOtherSalesWhenTheInvoiceOpens)
     form->seeifwinningotheritems();
     form->seeifincongrats();
     EXPECT_EQ(congratulated.size(), 1);
+}
+
+TEST_F(Toolbar, ASaleWithoutABuyerHasNoOtherItemsInCongratulationsSent)
+{
+    // "Congratulations Sent" as the opener loaded it: a sale of the buyer, and one of nobody (a sale
+    // added by hand before its buyer was known).
+    Grid congratulated;
+    panelkit::fillRecordFolder(congratulated, {{{"UserID", "tinkerbell_42"}, {"Key", "601"}}, {{"Key", "602"}}});
+    QStringList asked;
+    hooks().invoicerecords.wascongratulated.fill([&](const QString& user) {
+        asked.append(user);
+        return congratulated.FindRow(user, 1, congratulated.colIndexOf(col::UserID)) > 0;
+    });
+    for (const char* userid : {"", "   "}) {
+        SCOPED_TRACE(std::string("user ID \"") + userid + "\"");
+        form->initialize2();
+        putRecord(items(), {{"Item #", "N/A"}, {"Qty", "1"}, {"Current Bid", "5.00"}, {"UserID", userid}});
+        ScriptedDialogHost host;   // no message expected
+        form->seeifincongrats();
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_TRUE(asked.isEmpty()) << "an empty user ID names no buyer to look up";
 }
 
 TEST_F(Toolbar, TheFeedbackButtonIsLiveWhileAnItemAwaitsFeedback)
