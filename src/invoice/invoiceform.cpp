@@ -38,6 +38,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
@@ -933,11 +934,22 @@ void invoiceform::reject()
 {
 }
 
+void invoiceform::setVisible(bool visible)
+{
+    const QSignalBlocker leaving(visible ? nullptr : Combo3);
+    QDialog::setVisible(visible);
+}
+
 void invoiceform::closeEvent(QCloseEvent* event)
 {
     // Form_QueryUnload. The program unloads the window without a close event (unloadinvoiceform),
     // so a close event is the seller's close box: it ends the run of invoices, also when it is
-    // refused.
+    // refused. A click of it while a command runs is no click at all, as on the panel: the command's
+    // yields let it through, and the window it closed would drop what the command goes on to store.
+    if (m_commandrunning) {
+        event->ignore();
+        return;
+    }
     g().dialogcancelled = true;
     if (hooks().web.feedbackrunning()) {
         event->ignore();

@@ -189,6 +189,12 @@ protected:
     // its close box (or, once they are built, by Next and Close).
     void reject() override;
 
+public:
+    // The status box commits a typed status when it loses the focus, also when the window goes (Next
+    // hides it, the close box unloads it): an update then would number and change rows that were
+    // already written back, so a window going away takes no status from the box.
+    void setVisible(bool visible) override;
+
 private:
     void Form_Resize();
     // The amount a totals cell holds, or a message with the operation's title when it is none.

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,34 @@ TEST_F(StatusUpdate, ACancelledQuestionLeavesTheStatusAnEarlierUpdateGaveTheRows
         EXPECT_EQ(column(items(), {1, 2, 3}, "Status"), QStringList(3, QStringLiteral("Address Requested")));
         clock().setNow(QDateTime(QDate(2024, 3, 9), QTime(10, 0)));
     }
+}
+
+TEST_F(StatusUpdate, TheCloseBoxClickedAsAnUpdateStartsLeavesTheWindowToIt)
+{
+    int writeBacks = 0;
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
+        ++writeBacks;
+        getinvoiceform().changed = false;
+    });
+    fillinvoicehooks();
+    invoicekit::putDemoBuyer(items());
+    open();
+    typeStatus(QStringLiteral("Item Shipped"));
+    const QPointer<invoiceform> window = form;
+    // The close box's click arrives while the update lets the events run.
+    QCoreApplication::postEvent(form, new QCloseEvent);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+    settle();
+    ASSERT_FALSE(window.isNull()) << "closed under the update, the window drops what the update stores";
+    ASSERT_EQ(probe.applied.size(), 1u);
+    EXPECT_TRUE(form->changed);
+    EXPECT_EQ(writeBacks, 0);
+
+    // Clicked again, the close box writes the updated invoice back.
+    EXPECT_TRUE(form->close());
+    settle();
+    EXPECT_EQ(writeBacks, 1);
+    EXPECT_FALSE(invoiceformloaded());
 }
 
 TEST_F(StatusUpdate, AnInvoiceWithNothingDueCanBeMarkedPaid)

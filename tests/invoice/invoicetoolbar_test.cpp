@@ -124,6 +124,16 @@ TEST_F(Toolbar, TheAltKeysRunTheirButtonsCommandsAndNothingWhileAltIsUp)
     altKey(Qt::Key_U);   // the update with the status the invoice has
     EXPECT_EQ(ran, (QStringList{"print invoice", "print label", "send Congratulatory", "apply"}));
 
+    // Wherever the seller types in the window, the key reaches the command once.
+    for (const char* name : {"Text3", "Text1", "Text4", "Combo3", "Combo1", "invoicegrid", "totalsgrid", "Check2", "Text2"}) {
+        SCOPED_TRACE(name);
+        ran.clear();
+        form->findChild<QWidget*>(QString::fromUtf8(name))->setFocus(Qt::TabFocusReason);
+        settle();
+        altKey(Qt::Key_I);
+        EXPECT_EQ(ran, QStringList{"print invoice"});
+    }
+
     // Alt pressed and let go, then the letter alone: no command.
     ran.clear();
     QWidget* focus = QApplication::focusWidget();
