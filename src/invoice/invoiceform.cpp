@@ -30,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -43,6 +44,7 @@
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -132,6 +134,42 @@ const std::vector<ToolbarButton>& toolbarButtons()
 }
 
 const QString kNoItemText = QStringLiteral("This invoice has no item to put the amount on.");
+
+// The window's Alt keys are commands, never text: a key whose command cannot run just now (its button
+// held back, the toolbar waiting for a cell edit or an update) reaches the box with the focus as a
+// plain key press, which would type its letter into the tracking number or the amount being edited.
+class CommandKeyKeeper : public QObject
+{
+public:
+    CommandKeyKeeper(QWidget* window, QToolBar* toolbar)
+        : QObject(window), m_window(window), m_toolbar(toolbar)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != m_window)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() != Qt::AltModifier)
+            return false;
+        const QKeySequence typed(key->keyCombination());
+        for (const QAction* action : m_toolbar->actions()) {
+            if (!action->shortcut().isEmpty() && action->shortcut() == typed)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QToolBar* m_toolbar;
+};
 
 } // namespace invoiceform_detail
 
@@ -223,6 +261,8 @@ invoiceform::invoiceform(QWidget* parent)
         w->installEventFilter(this);
     for (QWidget* w : std::initializer_list<QWidget*>{Label5, Image1, Label10, Label12})
         w->setCursor(Qt::PointingHandCursor);
+
+    new ifd::CommandKeyKeeper(this, Toolbar1);
 
     // Form_Load
     loadinvoicescreensettings();
@@ -946,7 +986,8 @@ void invoiceform::closeEvent(QCloseEvent* event)
     // so a close event is the seller's close box: it ends the run of invoices, also when it is
     // refused. A click of it while a command runs is no click at all, as on the panel: the command's
     // yields let it through, and the window it closed would drop what the command goes on to store.
-    if (m_commandrunning) {
+    // An address this program cannot store yet keeps the window, as Next and Close keep it.
+    if (m_commandrunning || addressunstored()) {
         event->ignore();
         return;
     }

@@ -376,12 +376,20 @@ void invoiceform::updateaddress()
         showaddress(address);
     }
     const QString userid = Label5->text();
-    if (address == oldaddress || userid.isEmpty() || !hooks().buyers.addressmagic.filled())
+    if (address == oldaddress || userid.isEmpty() || addressunstored())
         return;
     const int first = firstitemrow(m_items);
     const QString owner = first > 0 ? m_items.text(first, col::UserID).trimmed() : userid;
     const QString flag = hooks().buyers.addressmagic(owner, storedaddress(address), true);
     hooks().buyers.applyaddress(owner, flag);
+}
+
+bool invoiceform::addressunstored()
+{
+    if (addresstext().trimmed() == oldaddress || Label5->text().isEmpty() || hooks().buyers.addressmagic.filled())
+        return false;
+    ipd::notavailable(QStringLiteral("Storing the buyer's address"));
+    return true;
 }
 
 void invoiceform::addtoaddressbookque()

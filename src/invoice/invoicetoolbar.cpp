@@ -171,8 +171,11 @@ bool invoiceform::writtenback()
 
 void invoiceform::nextinvoice()
 {
+    // The buyer stays until the invoice and its address are stored: the next one would be filled in
+    // over the edits.
+    if (addressunstored())
+        return;
     updateaddress();
-    // The buyer stays until the invoice is stored: the next one would be filled in over the edits.
     if (!writtenback())
         return;
     Image1->hide();
@@ -183,7 +186,7 @@ void invoiceform::nextinvoice()
 
 void invoiceform::closeinvoice()
 {
-    if (!writtenback())
+    if (addressunstored() || !writtenback())
         return;
     invoiceg().invoicedone = true;
     g().dialogcancelled = true;

@@ -215,10 +215,12 @@ TEST_F(StatusUpdate, TheCloseBoxClickedAsAnUpdateStartsLeavesTheWindowToIt)
     EXPECT_TRUE(form->changed);
     EXPECT_EQ(writeBacks, 0);
 
-    // Clicked again, the close box writes the updated invoice back.
+    // Clicked again, the close box writes the updated invoice back; the status box losing the focus
+    // as the window goes runs no second update on the rows written back.
     EXPECT_TRUE(form->close());
     settle();
     EXPECT_EQ(writeBacks, 1);
+    EXPECT_EQ(probe.applied.size(), 1u);
     EXPECT_FALSE(invoiceformloaded());
 }
 

@@ -7,16 +7,20 @@
 #include "core/statustable.h"
 #include "core/windowstate.h"
 #include "invoice/invoiceglobals.h"
+#include "invoice/invoicetotals.h"
 #include "support/scripteddialoghost.h"
 #include "support/valueprinters.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace bm::invoicetoolbar_test {
 namespace {
@@ -38,6 +42,29 @@ protected:
                 return const_cast<HookBase*>(hook);
         }
         return nullptr;
+    }
+    // The demo buyer in a window of its own, at the start of a run of buyers.
+    void freshBuyer()
+    {
+        invoiceg().invoicedone = false;
+        g().dialogcancelled = false;
+        windowstate().status.setText(QString());
+        form = &getinvoiceform();
+        form->initialize();
+        invoicekit::putDemoBuyer(items());
+        open();
+    }
+    // Next and Close, each by its button and by its key.
+    struct Leaving {
+        const char* name;
+        std::function<void()> run;
+    };
+    std::vector<Leaving> leavingWays()
+    {
+        return {{"Next by its button", [this] { click("Next"); }},
+                {"Next by Alt+N", [this] { altKey(Qt::Key_N); }},
+                {"Close by its button", [this] { click("Close"); }},
+                {"Close by Alt+X", [this] { altKey(Qt::Key_X); }}};
     }
     // The buyer's address as the address book holds it.
     static void buyerHasAnAddress()
@@ -148,9 +175,13 @@ TEST_F(Toolbar, TheAltKeysRunTheirButtonsCommandsAndNothingWhileAltIsUp)
     invoicekit::putDemoBuyer(items());
     items().setText(3, col::ES, QStringLiteral("0"));
     open();
+    auto& tracking = ctl<QLineEdit>("Text1");
+    tracking.setFocus();
+    const QString number = tracking.text();
     altKey(Qt::Key_I);
     altKey(Qt::Key_S);
     EXPECT_TRUE(ran.isEmpty());
+    EXPECT_EQ(tracking.text(), number) << "a key held back is no letter typed either";
 }
 
 // Next and Close by their buttons and by their keys alike.
@@ -272,13 +303,7 @@ TEST_F(Toolbar, NextAndCloseLeaveNoBuyerWhoseChangedInvoiceWasNotWrittenBack)
         for (const auto& command : commands) {
             for (const Way& way : kWays) {
                 SCOPED_TRACE(std::string(writeBack) + ", " + command.name + " by " + way.name);
-                invoiceg().invoicedone = false;
-                g().dialogcancelled = false;
-                windowstate().status.setText(QString());
-                form = &getinvoiceform();
-                form->initialize();
-                invoicekit::putDemoBuyer(items());
-                open();
+                freshBuyer();
                 tick(ctl<QCheckBox>("Check3"));
                 way.key ? altKey(command.key) : click(command.button);
                 ASSERT_TRUE(invoiceformloaded());
@@ -298,6 +323,95 @@ TEST_F(Toolbar, NextAndCloseLeaveNoBuyerWhoseChangedInvoiceWasNotWrittenBack)
     hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] { ++writeBacks; });
     leaveEachWay("a write-back that fails");
     EXPECT_EQ(writeBacks, 4) << "once per command: the window did not go and try again";
+}
+
+// While a cell is being edited the toolbar waits: a command then would see the rows without what
+// the cell shows, and Next would fill the window with the next buyer over the open edit.
+TEST_F(Toolbar, WhileACellIsEditedTheCommandsWaitAndTheTypedAmountIsKept)
+{
+    QStringList written;
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
+        written = column(getinvoiceform().items(), {1, 2, 3}, "Shipping");
+        getinvoiceform().changed = false;
+    });
+    int printed = 0;
+    hooks().printing.printinvoice.fill([&] { ++printed; });
+    fillinvoicehooks();
+    const auto openEditor = [this]() -> QLineEdit* {
+        auto& view = ctl<QAbstractItemView>("totalsgrid");
+        for (QLineEdit* box : view.viewport()->findChildren<QLineEdit*>()) {
+            if (box->isVisible())
+                return box;
+        }
+        return nullptr;
+    };
+    std::vector<Leaving> commands = leavingWays();
+    commands.push_back({"Print Invoice by Alt+I", [this] { altKey(Qt::Key_I); }});
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.name);
+        written.clear();
+        printed = 0;
+        freshBuyer();
+        auto& view = ctl<QAbstractItemView>("totalsgrid");
+        view.setFocus();
+        view.setCurrentIndex(view.model()->index(shippingrow - totals().FixedRows(), 1));
+        QTest::keyClick(&view, Qt::Key_F2);
+        QLineEdit* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("6"));
+
+        command.run();
+        ASSERT_TRUE(invoiceformloaded());
+        EXPECT_FALSE(invoiceg().invoicedone);
+        EXPECT_FALSE(g().dialogcancelled);
+        EXPECT_EQ(printed, 0);
+        EXPECT_TRUE(written.isEmpty());
+        ASSERT_EQ(openEditor(), editor) << "the edit is still open";
+        EXPECT_EQ(editor->text(), QStringLiteral("6"));
+
+        // Ended with Return, the amount is in the rows and the next command stores it.
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        click("Next");
+        EXPECT_EQ(written, (QStringList{"2.00", "2.00", "2.00"}));
+        EXPECT_TRUE(invoiceg().invoicedone);
+    }
+}
+
+// Without an address book in the program, an address the seller typed cannot be stored: the buyer
+// stays on the screen with it, however the seller leaves, and the status line says why.
+TEST_F(Toolbar, AnAddressTypedThatCannotBeStoredKeepsTheBuyerOnTheScreen)
+{
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([] { getinvoiceform().changed = false; });
+    fillinvoicehooks();
+    std::vector<Leaving> ways = leavingWays();
+    ways.push_back({"the close box", [this] {
+                        form->close();
+                        settle();
+                    }});
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        freshBuyer();
+        auto& address = ctl<QPlainTextEdit>("Text2");
+        address.setFocus();
+        QTest::keyClicks(&address, QStringLiteral("Tina Bell"));
+        QTest::keyClick(&address, Qt::Key_Return);
+        QTest::keyClicks(&address, QStringLiteral("12 Elm St"));
+        way.run();
+        ASSERT_TRUE(invoiceformloaded());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(invoiceg().invoicedone);
+        EXPECT_FALSE(g().dialogcancelled);
+        EXPECT_EQ(address.toPlainText(), QStringLiteral("Tina Bell\n12 Elm St"));
+        EXPECT_EQ(windowstate().status.text(),
+                  QStringLiteral("Storing the buyer's address is not available in this version yet"));
+
+        // The address as it was: the seller goes on.
+        address.clear();
+        way.run();
+        EXPECT_TRUE(invoiceg().invoicedone || !invoiceformloaded());
+    }
 }
 
 TEST_F(Toolbar, ACombinedInvoiceIsWrittenBackByNextEvenUnedited)
