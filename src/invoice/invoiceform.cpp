@@ -983,19 +983,28 @@ void invoiceform::setVisible(bool visible)
 void invoiceform::closeEvent(QCloseEvent* event)
 {
     // Form_QueryUnload. The program unloads the window without a close event (unloadinvoiceform),
-    // so a close event is the seller's close box: it ends the run of invoices, also when it is
-    // refused. A click of it while a command runs is no click at all, as on the panel: the command's
-    // yields let it through, and the window it closed would drop what the command goes on to store.
-    // An address this program cannot store yet keeps the window, as Next and Close keep it.
+    // so a close event is the seller's close box: it ends the run of invoices, also when a feedback
+    // run refuses it. A click of it while a command runs is no click at all, as on the panel: the
+    // command's yields let it through, and the window it closed would drop what the command goes on
+    // to store. An address this program cannot store yet keeps the window, as Next and Close keep it.
     if (m_commandrunning || addressunstored()) {
         event->ignore();
         return;
     }
-    g().dialogcancelled = true;
     if (hooks().web.feedbackrunning()) {
+        g().dialogcancelled = true;
         event->ignore();
         return;
     }
+    // The close box ends the invoice as Close does: what the panel shows (a tracking number typed, a
+    // box ticked) goes into the rows before they are written back, and a changed invoice that was not
+    // written back keeps the window and the run of buyers.
+    commitopenedits();
+    if (!hooks().web.invoicetransfersbusy() && !writtenback()) {
+        event->ignore();
+        return;
+    }
+    g().dialogcancelled = true;
     if (ifd::instance() == this) {
         if (!unloadinvoiceform()) {
             event->ignore();
@@ -1008,14 +1017,19 @@ void invoiceform::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void invoiceform::commitopenedits()
+{
+    m_itemsDelegate->commitOpenEdit();
+    m_totalsDelegate->commitOpenEdit();
+}
+
 bool invoiceform::Form_Unload()
 {
     if (hooks().web.invoicetransfersbusy())
         return false;
     // The close box takes no focus from a cell still being edited: its edit ends here, so that what
     // the window shows (an amount typed, a tax its start applied) is what is written back.
-    m_itemsDelegate->commitOpenEdit();
-    m_totalsDelegate->commitOpenEdit();
+    commitopenedits();
     try {
         updateaddress();
     } catch (const std::exception&) {

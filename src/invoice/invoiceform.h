@@ -228,6 +228,8 @@ private:
     void runtoolbarcommand(const QString& key, bool button);
     // Next and Close: a changed invoice copied into its rows and written back; false while it is not.
     bool writtenback();
+    // Ends a cell edit still open as a click elsewhere ends it (the close box takes no focus from it).
+    void commitopenedits();
     // An edited address that this program cannot store (no address book yet): the status line says so.
     bool addressunstored();
     void nextinvoice();

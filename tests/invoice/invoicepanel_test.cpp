@@ -220,7 +220,7 @@ TEST_F(StatusUpdate, TheCloseBoxClickedAsAnUpdateStartsLeavesTheWindowToIt)
     EXPECT_TRUE(form->close());
     settle();
     EXPECT_EQ(writeBacks, 1);
-    EXPECT_EQ(probe.applied.size(), 1u);
+    EXPECT_EQ(probe.htmlWritten, 1) << "one update only";
     EXPECT_FALSE(invoiceformloaded());
 }
 

@@ -414,6 +414,42 @@ TEST_F(Toolbar, AnAddressTypedThatCannotBeStoredKeepsTheBuyerOnTheScreen)
     }
 }
 
+// The close box ends the invoice as Close does: the panel goes into the rows before they are
+// written back, and an invoice that was not written back keeps the window and the run of buyers.
+TEST_F(Toolbar, TheCloseBoxWritesThePanelBackAsCloseDoes)
+{
+    QStringList written;
+    bool writeBackWorks = false;
+    hooks().invoicerecords.applyinfotoinvoicegrid.fill([this] {
+        for (int row : itemrows(items()))
+            items().setText(row, col::TrackingNumber, form->panel().tracking);
+    });
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
+        written = column(getinvoiceform().items(), {1, 2, 3}, "Tracking #");
+        if (writeBackWorks)
+            getinvoiceform().changed = false;
+    });
+    fillinvoicehooks();
+    freshBuyer();
+    auto& tracking = ctl<QLineEdit>("Text1");
+    tracking.setFocus();
+    QTest::keyClicks(&tracking, QStringLiteral("1Z999AA10123456784"));
+    const QStringList typed(3, QStringLiteral("1Z999AA10123456784"));
+
+    EXPECT_FALSE(form->close()) << "the write-back failed";
+    EXPECT_EQ(written, typed);
+    ASSERT_TRUE(invoiceformloaded());
+    EXPECT_TRUE(form->changed);
+    EXPECT_FALSE(g().dialogcancelled) << "the run of buyers goes on once the invoice is stored";
+
+    writeBackWorks = true;
+    written.clear();
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(written, typed);
+    EXPECT_FALSE(invoiceformloaded());
+    EXPECT_TRUE(g().dialogcancelled);
+}
+
 TEST_F(Toolbar, ACombinedInvoiceIsWrittenBackByNextEvenUnedited)
 {
     int writeBacks = 0;
