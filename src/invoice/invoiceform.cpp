@@ -30,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -39,10 +40,12 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -133,6 +136,42 @@ const std::vector<ToolbarButton>& toolbarButtons()
 }
 
 const QString kNoItemText = QStringLiteral("This invoice has no item to put the amount on.");
+
+// The window's Alt keys are commands, never text: a key whose command cannot run just now (its button
+// held back, the toolbar waiting for a cell edit or an update) reaches the box with the focus as a
+// plain key press, which would type its letter into the tracking number or the amount being edited.
+class CommandKeyKeeper : public QObject
+{
+public:
+    CommandKeyKeeper(QWidget* window, QToolBar* toolbar)
+        : QObject(window), m_window(window), m_toolbar(toolbar)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != m_window)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() != Qt::AltModifier)
+            return false;
+        const QKeySequence typed(key->keyCombination());
+        for (const QAction* action : m_toolbar->actions()) {
+            if (!action->shortcut().isEmpty() && action->shortcut() == typed)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QToolBar* m_toolbar;
+};
 
 } // namespace invoiceform_detail
 
@@ -234,6 +273,8 @@ invoiceform::invoiceform(QWidget* parent)
         w->installEventFilter(this);
     for (QWidget* w : std::initializer_list<QWidget*>{Label5, Image1, Label10, Label12})
         w->setCursor(Qt::PointingHandCursor);
+
+    new ifd::CommandKeyKeeper(this, Toolbar1);
 
     // Form_Load
     loadinvoicescreensettings();
@@ -980,16 +1021,37 @@ void invoiceform::reject()
 {
 }
 
+void invoiceform::setVisible(bool visible)
+{
+    const QSignalBlocker leaving(visible ? nullptr : Combo3);
+    QDialog::setVisible(visible);
+}
+
 void invoiceform::closeEvent(QCloseEvent* event)
 {
     // Form_QueryUnload. The program unloads the window without a close event (unloadinvoiceform),
-    // so a close event is the seller's close box: it ends the run of invoices, also when it is
-    // refused.
-    g().dialogcancelled = true;
-    if (hooks().web.feedbackrunning()) {
+    // so a close event is the seller's close box: it ends the run of invoices, also when a feedback
+    // run refuses it. A click of it while a command runs is no click at all, as on the panel: the
+    // command's yields let it through, and the window it closed would drop what the command goes on
+    // to store. An address this program cannot store yet keeps the window, as Next and Close keep it.
+    if (m_commandrunning || addressunstored()) {
         event->ignore();
         return;
     }
+    if (hooks().web.feedbackrunning()) {
+        g().dialogcancelled = true;
+        event->ignore();
+        return;
+    }
+    // The close box ends the invoice as Close does: what the panel shows (a tracking number typed, a
+    // box ticked) goes into the rows before they are written back, and a changed invoice that was not
+    // written back keeps the window and the run of buyers.
+    commitopenedits();
+    if (!hooks().web.invoicetransfersbusy() && !writtenback()) {
+        event->ignore();
+        return;
+    }
+    g().dialogcancelled = true;
     if (ifd::instance() == this) {
         if (!unloadinvoiceform()) {
             event->ignore();
@@ -1002,14 +1064,19 @@ void invoiceform::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void invoiceform::commitopenedits()
+{
+    m_itemsDelegate->commitOpenEdit();
+    m_totalsDelegate->commitOpenEdit();
+}
+
 bool invoiceform::Form_Unload()
 {
     if (hooks().web.invoicetransfersbusy())
         return false;
     // The close box takes no focus from a cell still being edited: its edit ends here, so that what
     // the window shows (an amount typed, a tax its start applied) is what is written back.
-    m_itemsDelegate->commitOpenEdit();
-    m_totalsDelegate->commitOpenEdit();
+    commitopenedits();
     try {
         updateaddress();
     } catch (const std::exception&) {

@@ -195,6 +195,12 @@ protected:
     // its close box (or, once they are built, by Next and Close).
     void reject() override;
 
+public:
+    // The status box commits a typed status when it loses the focus, also when the window goes (Next
+    // hides it, the close box unloads it): an update then would number and change rows that were
+    // already written back, so a window going away takes no status from the box.
+    void setVisible(bool visible) override;
+
 private:
     void Form_Resize();
     // The amount a totals cell holds, or a message with the operation's title when it is none.
@@ -228,6 +234,12 @@ private:
     void refreshtoolbar();
     // A button's command (`button`) or a menu entry's: the label program's number picked up first.
     void runtoolbarcommand(const QString& key, bool button);
+    // Next and Close: a changed invoice copied into its rows and written back; false while it is not.
+    bool writtenback();
+    // Ends a cell edit still open as a click elsewhere ends it (the close box takes no focus from it).
+    void commitopenedits();
+    // An edited address that this program cannot store (no address book yet): the status line says so.
+    bool addressunstored();
     void nextinvoice();
     void closeinvoice();
     void printcondensed();

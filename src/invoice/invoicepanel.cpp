@@ -164,8 +164,10 @@ void invoiceform::update()
 
 void invoiceform::withdrawstatus()
 {
-    Combo3->setEditText(oldstatus);
+    // The rows, not the status the invoice was opened with: an earlier update of this invoice may have
+    // given them another.
     const int first = firstitemrow(m_items);
+    Combo3->setEditText(first > 0 ? m_items.text(first, col::Status) : oldstatus);
     Label10->setText(first > 0 ? m_items.text(first, col::StatusDate) : QString());
 }
 
@@ -379,12 +381,21 @@ void invoiceform::updateaddress()
     }
     const QString userid = Label5->text();
     // Both in the form the program keeps (CR LF), without the blanks and line ends around them.
-    if (address == oldaddress.trimmed() || userid.isEmpty() || !hooks().buyers.addressmagic.filled())
+    if (address == oldaddress.trimmed() || userid.isEmpty() || addressunstored())
         return;
     const int first = firstitemrow(m_items);
     const QString owner = first > 0 ? m_items.text(first, col::UserID).trimmed() : userid;
     const QString flag = hooks().buyers.addressmagic(owner, storedaddress(address), true);
     hooks().buyers.applyaddress(owner, flag);
+}
+
+bool invoiceform::addressunstored()
+{
+    if (addresstext().trimmed() == oldaddress.trimmed() || Label5->text().isEmpty()
+        || hooks().buyers.addressmagic.filled())
+        return false;
+    ipd::notavailable(QStringLiteral("Storing the buyer's address"));
+    return true;
 }
 
 void invoiceform::addtoaddressbookque()
@@ -587,6 +598,9 @@ void invoiceform::seeifincongrats()
     if (first == 0 || !m_items.text(first, col::InvoiceNumber).isEmpty())
         return;
     const QString userid = m_items.text(first, col::UserID);
+    // A sale without a user ID has no buyer: looked up, it would find the other sales without one.
+    if (trimBlanks(userid).isEmpty())
+        return;
     if (hooks().invoicerecords.wascongratulated(userid))
         msgbox(QLatin1Char('"') + userid + QStringLiteral("\" has other Items in Congratulations Sent"),
                MsgButtons::OkOnly, QStringLiteral("Other Items Invoiced"), MsgIcon::Information);
