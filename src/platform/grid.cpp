@@ -1,6 +1,7 @@
 #include "platform/grid.h"
 
 #include "platform/tablefile.h"
+#include "platform/tableline.h"
 #include "platform/textvalues.h"
 
 #include <QFont>
@@ -15,22 +16,16 @@ namespace bm {
 
 namespace grid_detail {
 
-// A packed row: Cols end offsets (uint32, relative to the cell area), then the cells' UTF-8 bytes.
-// An empty QByteArray stands for a row whose cells are all empty.
-inline std::uint32_t packedEndAt(const QByteArray& data, int col)
+// A cell's text for a moment: its bytes in the line where it has no escape, else read into
+// `buffer` (grown as needed).
+inline QByteArrayView cellText(const RowBytes& line, int col, std::vector<char>& buffer)
 {
-    std::uint32_t end;
-    std::memcpy(&end, data.constData() + static_cast<size_t>(col) * 4, 4);
-    return end;
-}
-
-inline QByteArrayView packedCellView(const QByteArray& data, int col, int cols)
-{
-    if (data.isEmpty())
-        return {};
-    const std::uint32_t begin = col == 0 ? 0 : packedEndAt(data, col - 1);
-    const std::uint32_t end = packedEndAt(data, col);
-    return QByteArrayView(data.constData() + static_cast<size_t>(cols) * 4 + begin, end - begin);
+    const tableline::CellSpan span = tableline::cellOf(line, col);
+    if (!span.escaped)
+        return span.written();
+    if (buffer.size() < static_cast<size_t>(span.size))
+        buffer.resize(static_cast<size_t>(span.size));
+    return QByteArrayView(buffer.data(), tableline::unescapeInto(buffer.data(), span));
 }
 
 // Sort keys, computed once per row: a kind (empty < number < text), then the value of that kind.
@@ -413,43 +408,47 @@ void Grid::rearrangeCols(const std::vector<int>& from)
         if (from[static_cast<size_t>(c)] >= 0)
             colData[static_cast<size_t>(c)] = m_colData[static_cast<size_t>(from[static_cast<size_t>(c)])];
     }
+    std::vector<tableline::CellSpan> cells;
     for (auto& row : m_rows) {
-        if (!row.data.isEmpty()) {
-            // Cells are copied straight from the old packed row into the new one.
-            qsizetype total = 0;
+        if (!row.line.isEmpty()) {
+            // Cells are copied as written from the old line into the new one.
+            tableline::cellsOf(row.line, oldCols, cells);
+            qsizetype total = std::max(cols - 1, 0);
+            bool any = false;
             for (int src : from) {
-                if (src >= 0)
-                    total += grd::packedCellView(row.data, src, oldCols).size();
+                if (src >= 0) {
+                    total += cells[static_cast<size_t>(src)].size;
+                    any = any || cells[static_cast<size_t>(src)].size > 0;
+                }
             }
-            if (total == 0) {
-                row.data.clear();
+            if (!any) {
+                setLine(row, RowBytes());
             } else {
-                QByteArray packed(static_cast<qsizetype>(cols) * 4 + total, Qt::Uninitialized);
-                char* text = packed.data() + static_cast<size_t>(cols) * 4;
-                std::uint32_t end = 0;
+                RowBlock block(total);
+                char* w = block.data();
                 for (int c = 0; c < cols; ++c) {
+                    if (c > 0)
+                        *w++ = '\t';
                     const int src = from[static_cast<size_t>(c)];
                     if (src >= 0) {
-                        const QByteArrayView cell = grd::packedCellView(row.data, src, oldCols);
-                        std::memcpy(text + end, cell.data(), static_cast<size_t>(cell.size()));
-                        end += static_cast<std::uint32_t>(cell.size());
+                        const tableline::CellSpan& cell = cells[static_cast<size_t>(src)];
+                        std::memcpy(w, cell.begin, static_cast<size_t>(cell.size));
+                        w += cell.size;
                     }
-                    std::memcpy(packed.data() + static_cast<size_t>(c) * 4, &end, 4);
                 }
-                row.data = std::move(packed);
+                setLine(row, block.take(total));
             }
         }
-        if (row.extra) {
+        if (row.side && !row.side->extras.isEmpty()) {
             QHash<int, CellExtra> remapped;
-            for (auto it = row.extra->begin(); it != row.extra->end(); ++it) {
+            for (auto it = row.side->extras.begin(); it != row.side->extras.end(); ++it) {
                 const int to = (it.key() >= 0 && it.key() < oldCols) ? newIndexOf[static_cast<size_t>(it.key())] : -1;
                 if (to >= 0)
                     remapped.insert(to, it.value());
             }
-            if (remapped.isEmpty())
-                row.extra.reset();
-            else
-                *row.extra = std::move(remapped);
+            row.side->extras = std::move(remapped);
+            if (row.side->extras.isEmpty() && row.side->unescaped.empty())
+                row.side.reset();
         }
     }
     m_colData = std::move(colData);
@@ -489,8 +488,8 @@ void Grid::layoutChanged()
 void Grid::Clear()
 {
     for (auto& row : m_rows) {
-        row.data.clear();
-        row.extra.reset();
+        row.line = RowBytes();
+        row.side.reset();
     }
     contentChanged();
     structureChanged();
@@ -511,77 +510,66 @@ void Grid::checkCell(int row, int col) const
                                 + ") is outside the grid");
 }
 
-QByteArray Grid::packRow(const std::vector<QByteArray>& cells)
+void Grid::setLine(RowData& row, RowBytes line)
 {
-    const int cols = static_cast<int>(cells.size());
-    qsizetype total = 0;
-    bool allEmpty = true;
-    for (const auto& c : cells) {
-        total += c.size();
-        allEmpty = allEmpty && c.isEmpty();
+    row.line = std::move(line);
+    if (row.side) {
+        row.side->unescaped.clear();
+        if (row.side->extras.isEmpty())
+            row.side.reset();
     }
-    if (allEmpty)
-        return {};
-    QByteArray data(static_cast<qsizetype>(cols) * 4 + total, Qt::Uninitialized);
-    char* out = data.data();
-    char* text = out + static_cast<size_t>(cols) * 4;
-    std::uint32_t end = 0;
-    for (int c = 0; c < cols; ++c) {
-        const QByteArray& cell = cells[static_cast<size_t>(c)];
-        std::memcpy(text + end, cell.constData(), static_cast<size_t>(cell.size()));
-        end += static_cast<std::uint32_t>(cell.size());
-        std::memcpy(out + static_cast<size_t>(c) * 4, &end, 4);
-    }
-    return data;
 }
 
-QByteArray Grid::packRow(const QStringList& cells, int cols)
+RowBytes Grid::packRow(const std::vector<QByteArray>& cells)
 {
-    std::vector<QByteArray> bytes(static_cast<size_t>(cols));
-    for (int c = 0; c < cols && c < cells.size(); ++c)
-        bytes[static_cast<size_t>(c)] = cells[c].toUtf8();
-    return packRow(bytes);
+    std::vector<QByteArrayView> texts(cells.begin(), cells.end());
+    return tableline::lineOf(texts, static_cast<int>(cells.size()));
+}
+
+RowBytes Grid::packRow(const QStringList& cells, int cols)
+{
+    std::vector<QByteArray> bytes(static_cast<size_t>(std::min<qsizetype>(cols, cells.size())));
+    for (size_t c = 0; c < bytes.size(); ++c)
+        bytes[c] = cells[static_cast<qsizetype>(c)].toUtf8();
+    std::vector<QByteArrayView> texts(bytes.begin(), bytes.end());
+    return tableline::lineOf(texts, cols);
 }
 
 QByteArray Grid::cellBytes(int row, int col) const
 {
     checkCell(row, col);
-    return grd::packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols).toByteArray();
+    return tableline::unescaped(tableline::cellOf(m_rows[static_cast<size_t>(row)].line, col));
 }
 
 QByteArrayView Grid::cellView(int row, int col) const
 {
     checkCell(row, col);
-    return grd::packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols);
+    const RowData& data = m_rows[static_cast<size_t>(row)];
+    const tableline::CellSpan span = tableline::cellOf(data.line, col);
+    if (!span.escaped)
+        return span.written();
+    // The text differs from what the line holds: read once, kept by the row until its line changes.
+    auto& side = const_cast<RowData&>(data).side;
+    if (!side)
+        side = std::make_unique<RowSide>();
+    for (const auto& [c, text] : side->unescaped) {
+        if (c == col)
+            return text;
+    }
+    side->unescaped.emplace_back(col, tableline::unescaped(span));
+    return side->unescaped.back().second;
 }
 
 void Grid::setRowCells(int row, const std::vector<QByteArrayView>& cells)
 {
     checkRow(row);
-    qsizetype total = 0;
-    for (int c = 0; c < m_cols && c < static_cast<int>(cells.size()); ++c)
-        total += cells[static_cast<size_t>(c)].size();
-    QByteArray packed;
-    if (total > 0) {
-        packed = QByteArray(static_cast<qsizetype>(m_cols) * 4 + total, Qt::Uninitialized);
-        char* text = packed.data() + static_cast<size_t>(m_cols) * 4;
-        std::uint32_t end = 0;
-        for (int c = 0; c < m_cols; ++c) {
-            if (c < static_cast<int>(cells.size())) {
-                const QByteArrayView cell = cells[static_cast<size_t>(c)];
-                std::memcpy(text + end, cell.data(), static_cast<size_t>(cell.size()));
-                end += static_cast<std::uint32_t>(cell.size());
-            }
-            std::memcpy(packed.data() + static_cast<size_t>(c) * 4, &end, 4);
-        }
-    }
-    setPackedRow(row, packed);
+    setPackedRow(row, tableline::lineOf(cells, m_cols));
 }
 
-void Grid::setPackedRow(int row, const QByteArray& packed)
+void Grid::setPackedRow(int row, const RowBytes& packed)
 {
     checkRow(row);
-    m_rows[static_cast<size_t>(row)].data = packed;
+    setLine(m_rows[static_cast<size_t>(row)], packed);
     contentChanged();
     if (m_bulkDepth > 0) {
         m_bulkDirty = true;
@@ -595,34 +583,18 @@ void Grid::setPackedRow(int row, const QByteArray& packed)
 QString Grid::TextMatrix(int row, int col) const
 {
     checkCell(row, col);
-    return QString::fromUtf8(grd::packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols));
+    const tableline::CellSpan span = tableline::cellOf(m_rows[static_cast<size_t>(row)].line, col);
+    if (!span.escaped)
+        return QString::fromUtf8(span.begin, span.size);
+    return QString::fromUtf8(tableline::unescaped(span));
 }
 
 void Grid::setCellBytes(int row, int col, const QByteArray& bytes)
 {
-    QByteArray& data = m_rows[static_cast<size_t>(row)].data;
-    if (data.isEmpty()) {
-        if (bytes.isEmpty())
-            return;
-        std::vector<QByteArray> cells(static_cast<size_t>(m_cols));
-        cells[static_cast<size_t>(col)] = bytes;
-        data = packRow(cells);
+    RowData& data = m_rows[static_cast<size_t>(row)];
+    if (data.line.isEmpty() && bytes.isEmpty())
         return;
-    }
-    const QByteArrayView old = grd::packedCellView(data, col, m_cols);
-    const qsizetype delta = bytes.size() - old.size();
-    const qsizetype header = static_cast<qsizetype>(m_cols) * 4;
-    const qsizetype begin = header + (old.data() - (data.constData() + header));
-    data.replace(begin, old.size(), bytes);
-    if (delta != 0) {
-        char* out = data.data();
-        for (int c = col; c < m_cols; ++c) {
-            std::uint32_t end;
-            std::memcpy(&end, out + static_cast<size_t>(c) * 4, 4);
-            end = static_cast<std::uint32_t>(static_cast<qsizetype>(end) + delta);
-            std::memcpy(out + static_cast<size_t>(c) * 4, &end, 4);
-        }
-    }
+    setLine(data, tableline::withCell(data.line, m_cols, col, bytes));
 }
 
 void Grid::setTextMatrix(int row, int col, const QString& text)
@@ -645,10 +617,13 @@ void Grid::setText(int row, QStringView key, const QString& value)
 
 QStringList Grid::rowTexts(int row) const
 {
+    checkRow(row);
+    std::vector<tableline::CellSpan> cells;
+    tableline::cellsOf(m_rows[static_cast<size_t>(row)].line, m_cols, cells);
     QStringList out;
     out.reserve(m_cols);
-    for (int c = 0; c < m_cols; ++c)
-        out.append(TextMatrix(row, c));
+    for (const tableline::CellSpan& cell : cells)
+        out.append(cell.escaped ? QString::fromUtf8(tableline::unescaped(cell)) : QString::fromUtf8(cell.begin, cell.size));
     return out;
 }
 
@@ -779,7 +754,7 @@ void Grid::AddItem(const QStringList& cells, int before)
     if (!m_newRowsRefused.isEmpty())
         throw std::runtime_error(m_newRowsRefused.toStdString());
     RowData row;
-    row.data = packRow(cells, m_cols);
+    row.line = packRow(cells, m_cols);
     const int at = (before < 0 || before > Rows()) ? Rows() : before;
     const int viewAt = at - m_fixedRows;
     const bool notify = m_bulkDepth == 0 && viewAt >= 0;
@@ -927,11 +902,12 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
     std::vector<std::vector<grd::GridSortCell>> cells(keys.size());
     char16_t buffer[256];
     QString heap;
+    std::vector<char> unescaped;
     for (size_t k = 0; k < keys.size(); ++k) {
         cells[k].reserve(static_cast<size_t>(count));
         const ColDataType type = m_colData[static_cast<size_t>(keys[k].col)].type;
         for (int r = first; r <= last; ++r) {
-            const QByteArrayView bytes = grd::packedCellView(m_rows[static_cast<size_t>(r)].data, keys[k].col, m_cols);
+            const QByteArrayView bytes = grd::cellText(m_rows[static_cast<size_t>(r)].line, keys[k].col, unescaped);
             cells[k].push_back(grd::makeGridSortCell(grd::sortKeyText(bytes, buffer, 256, heap), type, keys[k].order));
         }
     }
@@ -988,8 +964,9 @@ int Grid::FindRow(const QString& text, int fromRow, int col, bool caseSensitive,
         return -1;
     const QByteArray needle = text.toUtf8();
     const bool needleAscii = grd::isAsciiOnly(needle);
+    std::vector<char> unescaped;
     for (int r = std::max(fromRow, 0); r < Rows(); ++r) {
-        const QByteArrayView cell = grd::packedCellView(m_rows[static_cast<size_t>(r)].data, col, m_cols);
+        const QByteArrayView cell = grd::cellText(m_rows[static_cast<size_t>(r)].line, col, unescaped);
         if (caseSensitive) {
             if (wholeCell ? cell == QByteArrayView(needle) : cell.startsWith(needle))
                 return r;
@@ -1138,20 +1115,20 @@ const Grid::CellExtra* Grid::extraAt(int row, int col) const
 {
     if (row < 0 || row >= Rows())
         return nullptr;
-    const auto& extra = m_rows[static_cast<size_t>(row)].extra;
-    if (!extra)
+    const auto& side = m_rows[static_cast<size_t>(row)].side;
+    if (!side)
         return nullptr;
-    const auto it = extra->constFind(col);
-    return it == extra->constEnd() ? nullptr : &it.value();
+    const auto it = side->extras.constFind(col);
+    return it == side->extras.constEnd() ? nullptr : &it.value();
 }
 
 Grid::CellExtra& Grid::extraFor(int row, int col)
 {
     checkCell(row, col);
-    auto& extra = m_rows[static_cast<size_t>(row)].extra;
-    if (!extra)
-        extra = std::make_unique<QHash<int, CellExtra>>();
-    return (*extra)[col];
+    auto& side = m_rows[static_cast<size_t>(row)].side;
+    if (!side)
+        side = std::make_unique<RowSide>();
+    return side->extras[col];
 }
 
 QColor Grid::CellForeColor(int row, int col) const
@@ -1205,12 +1182,12 @@ void Grid::setCellPicture(int row, int col, const QPixmap& picture)
 void Grid::clearRowDecoration(int row)
 {
     checkRow(row);
-    auto& extra = m_rows[static_cast<size_t>(row)].extra;
-    if (!extra)
+    auto& side = m_rows[static_cast<size_t>(row)].side;
+    if (!side)
         return;
-    for (auto it = extra->begin(); it != extra->end();) {
+    for (auto it = side->extras.begin(); it != side->extras.end();) {
         if (it->check == CellCheck::None) {
-            it = extra->erase(it);
+            it = side->extras.erase(it);
         } else {
             it->fore = QColor();
             it->back = QColor();
@@ -1288,7 +1265,7 @@ void Grid::LoadGridCommaText(const QString& path)
         cols = std::max(cols, static_cast<int>(line.size()));
     if (lines.empty())
         cols = m_cols;
-    std::vector<QByteArray> packed;
+    std::vector<RowBytes> packed;
     packed.reserve(lines.size());
     for (const auto& line : lines)
         packed.push_back(packRow(line, cols));
@@ -1296,7 +1273,7 @@ void Grid::LoadGridCommaText(const QString& path)
     replaceAll(static_cast<int>(lines.size()), cols, std::move(packed));
 }
 
-std::vector<Grid::ColData> Grid::settingsForLoadedColumns(int cols, const QByteArray& packedKeyRow) const
+std::vector<Grid::ColData> Grid::settingsForLoadedColumns(int cols, const RowBytes& keyRow) const
 {
     // Old columns by key, each key's columns left to right (a key may stand twice).
     QHash<QString, std::vector<int>> oldByKey;
@@ -1308,9 +1285,11 @@ std::vector<Grid::ColData> Grid::settingsForLoadedColumns(int cols, const QByteA
     std::vector<ColData> colData(static_cast<size_t>(cols));
     bool keyed = false;
     if (!oldByKey.isEmpty()) {
+        std::vector<tableline::CellSpan> keys;
+        tableline::cellsOf(keyRow, cols, keys);
         for (int c = 0; c < cols; ++c) {
             ColData& column = colData[static_cast<size_t>(c)];
-            column.key = QString::fromUtf8(grd::packedCellView(packedKeyRow, c, cols));
+            column.key = QString::fromUtf8(tableline::unescaped(keys[static_cast<size_t>(c)]));
             auto it = oldByKey.find(column.key);
             if (it == oldByKey.end() || it->empty())
                 continue;
@@ -1327,15 +1306,15 @@ std::vector<Grid::ColData> Grid::settingsForLoadedColumns(int cols, const QByteA
     return colData;
 }
 
-void Grid::replaceAll(int rows, int cols, std::vector<QByteArray>&& packedRows)
+void Grid::replaceAll(int rows, int cols, std::vector<RowBytes>&& packedRows)
 {
     // Everything that can fail (allocation) happens before the grid is touched.
     std::vector<RowData> fresh(static_cast<size_t>(std::max(rows, 0)));
     std::vector<ColData> colData = settingsForLoadedColumns(std::max(cols, 0), rows > 0 && !packedRows.empty()
                                                                                     ? packedRows.front()
-                                                                                    : QByteArray());
+                                                                                    : RowBytes());
     for (size_t r = 0; r < fresh.size() && r < packedRows.size(); ++r)
-        fresh[r].data = std::move(packedRows[r]);
+        fresh[r].line = std::move(packedRows[r]);
     const bool hadSelection = m_selectedCount > 0;
     m_rows.swap(fresh);
     m_colData.swap(colData);
