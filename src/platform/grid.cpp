@@ -33,13 +33,20 @@ inline QByteArrayView cellText(const RowBytes& line, int col, std::vector<char>&
 // amounts as cents, invoice numbers as the number itself, and the numbers of plain text as their
 // whole part and their first 18 decimals (so "0.1" and "0.10" tie and nothing passes through a
 // double). Texts compared without regard to letter case are folded here once instead of in every
-// comparison.
+// comparison. The texts of all rows go one after another into one buffer (SortTexts), so that
+// preparing a key makes no allocation of its own.
+struct SortTexts {
+    std::u16string units;
+    QStringView at(std::uint32_t offset, std::uint32_t size) const { return {units.data() + offset, size}; }
+};
+
 struct GridSortCell {
     int kind = 0;
     std::int64_t whole = 0;
     std::int64_t decimals = 0; // the first 18 decimals of a plain number, with its sign
     QString limitKey;          // numbers at a 64-bit limit (beyond it or on it): their order there
-    QString text;
+    std::uint32_t textAt = 0;  // the text in the sort's SortTexts
+    std::uint32_t textSize = 0;
 };
 
 bool isCaseSensitiveOrder(SortOrder order)
@@ -47,11 +54,30 @@ bool isCaseSensitiveOrder(SortOrder order)
     return order == SortOrder::StringAscending || order == SortOrder::StringDescending;
 }
 
-GridSortCell textGridSortCell(QStringView text, SortOrder order)
+// Puts the key's text into `texts`: as it is, or folded where letter case does not count (ASCII
+// letters folded here; other text as Unicode folds it).
+void putSortText(GridSortCell& cell, QStringView text, SortOrder order, SortTexts& texts)
+{
+    cell.textAt = static_cast<std::uint32_t>(texts.units.size());
+    if (isCaseSensitiveOrder(order)) {
+        texts.units.append(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+    } else if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            texts.units.push_back(u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u);
+        }
+    } else {
+        const QString folded = text.toString().toCaseFolded();
+        texts.units.append(reinterpret_cast<const char16_t*>(folded.utf16()), static_cast<size_t>(folded.size()));
+    }
+    cell.textSize = static_cast<std::uint32_t>(texts.units.size() - cell.textAt);
+}
+
+GridSortCell textGridSortCell(QStringView text, SortOrder order, SortTexts& texts)
 {
     GridSortCell cell;
     cell.kind = 2;
-    cell.text = isCaseSensitiveOrder(order) ? text.toString() : text.toString().toCaseFolded();
+    putSortText(cell, text, order, texts);
     return cell;
 }
 
@@ -78,7 +104,7 @@ GridSortCell numberGridSortCell(const DecimalNumber& number)
     return cell;
 }
 
-GridSortCell makeGridSortCell(QStringView text, ColDataType type, SortOrder order)
+GridSortCell makeGridSortCell(QStringView text, ColDataType type, SortOrder order, SortTexts& texts)
 {
     GridSortCell cell;
     switch (order) {
@@ -93,7 +119,7 @@ GridSortCell makeGridSortCell(QStringView text, ColDataType type, SortOrder orde
     case SortOrder::StringDescending:
     case SortOrder::StringNoCaseAscending:
     case SortOrder::StringNoCaseDescending:
-        return textGridSortCell(text, order);
+        return textGridSortCell(text, order, texts);
     default:
         break;
     }
@@ -131,7 +157,7 @@ GridSortCell makeGridSortCell(QStringView text, ColDataType type, SortOrder orde
         cell.limitKey = number.limitKey;
         const QStringView rest = trimmed.sliced(number.end);
         if (!rest.isEmpty())
-            cell.text = isCaseSensitiveOrder(order) ? rest.toString() : rest.toString().toCaseFolded();
+            putSortText(cell, rest, order, texts);
         return cell;
     }
     case ColDataType::Text:
@@ -140,7 +166,7 @@ GridSortCell makeGridSortCell(QStringView text, ColDataType type, SortOrder orde
             return numberGridSortCell(*number);
         break;
     }
-    return textGridSortCell(text, order);
+    return textGridSortCell(text, order, texts);
 }
 
 // The cell's text for its sort key. Most cells are short ASCII: they are widened into the caller's
@@ -174,12 +200,13 @@ struct SortEntry {
     bool tieNeedsWholeKey;  // a limit key or a text follows the numbers
 };
 
-SortEntry sortEntryOf(const GridSortCell& cell, std::uint32_t index)
+SortEntry sortEntryOf(const GridSortCell& cell, std::uint32_t index, const SortTexts& texts)
 {
     SortEntry e{cell.whole, cell.decimals, 0, index, static_cast<std::uint8_t>(cell.kind),
-                !cell.limitKey.isEmpty() || !cell.text.isEmpty()};
-    for (qsizetype i = 0; i < 4; ++i)
-        e.prefix = (e.prefix << 16) | (i < cell.text.size() ? cell.text[i].unicode() : 0u);
+                !cell.limitKey.isEmpty() || cell.textSize > 0};
+    const char16_t* text = texts.units.data() + cell.textAt;
+    for (std::uint32_t i = 0; i < 4; ++i)
+        e.prefix = (e.prefix << 16) | (i < cell.textSize ? text[i] : 0u);
     return e;
 }
 
@@ -206,8 +233,9 @@ bool isDescendingOrder(SortOrder order)
         || order == SortOrder::StringNoCaseDescending || order == SortOrder::StringDescending;
 }
 
-int compareGridSortCells(const GridSortCell& a, const GridSortCell& b)
+int compareGridSortCells(const GridSortCell& a, const GridSortCell& b, const SortTexts& texts)
 {
+    const auto text = [&](const GridSortCell& cell) { return texts.at(cell.textAt, cell.textSize); };
     if (a.kind != b.kind)
         return a.kind < b.kind ? -1 : 1;
     if (a.kind == 1) {
@@ -217,10 +245,10 @@ int compareGridSortCells(const GridSortCell& a, const GridSortCell& b)
             return a.decimals < b.decimals ? -1 : 1;
         if (const int limit = a.limitKey.compare(b.limitKey, Qt::CaseSensitive))
             return limit;
-        return a.text.compare(b.text, Qt::CaseSensitive); // what follows a whole number ("1001B")
+        return text(a).compare(text(b), Qt::CaseSensitive); // what follows a whole number ("1001B")
     }
     if (a.kind == 2)
-        return a.text.compare(b.text, Qt::CaseSensitive);
+        return text(a).compare(text(b), Qt::CaseSensitive);
     return 0;
 }
 
@@ -903,12 +931,13 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
     char16_t buffer[256];
     QString heap;
     std::vector<char> unescaped;
+    grd::SortTexts texts;
     for (size_t k = 0; k < keys.size(); ++k) {
         cells[k].reserve(static_cast<size_t>(count));
         const ColDataType type = m_colData[static_cast<size_t>(keys[k].col)].type;
         for (int r = first; r <= last; ++r) {
             const QByteArrayView bytes = grd::cellText(m_rows[static_cast<size_t>(r)].line, keys[k].col, unescaped);
-            cells[k].push_back(grd::makeGridSortCell(grd::sortKeyText(bytes, buffer, 256, heap), type, keys[k].order));
+            cells[k].push_back(grd::makeGridSortCell(grd::sortKeyText(bytes, buffer, 256, heap), type, keys[k].order, texts));
         }
     }
     // The first key that orders anything decides most comparisons on its compact entries.
@@ -918,7 +947,7 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
     std::vector<grd::SortEntry> entries;
     entries.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        entries.push_back(lead < keys.size() ? grd::sortEntryOf(cells[lead][static_cast<size_t>(i)], static_cast<std::uint32_t>(i))
+        entries.push_back(lead < keys.size() ? grd::sortEntryOf(cells[lead][static_cast<size_t>(i)], static_cast<std::uint32_t>(i), texts)
                                              : grd::SortEntry{0, 0, 0, static_cast<std::uint32_t>(i), 0, false});
     }
     const bool leadDescending = lead < keys.size() && grd::isDescendingOrder(keys[lead].order);
@@ -934,7 +963,7 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
                 continue;
             if (k == lead && !ea.tieNeedsWholeKey && !eb.tieNeedsWholeKey)
                 continue;   // the compact entries were the whole keys, and they tie
-            int cmp = grd::compareGridSortCells(cells[k][a], cells[k][b]);
+            int cmp = grd::compareGridSortCells(cells[k][a], cells[k][b], texts);
             if (grd::isDescendingOrder(keys[k].order))
                 cmp = -cmp;
             if (cmp != 0)
@@ -948,11 +977,21 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
     // Rows saved in another order are another file: a sort that moved any row is a change.
     if (!std::is_sorted(order.begin(), order.end()))
         contentChanged();
-    std::vector<RowData> sorted;
-    sorted.reserve(static_cast<size_t>(count));
-    for (int i : order)
-        sorted.push_back(std::move(m_rows[static_cast<size_t>(first + i)]));
-    std::move(sorted.begin(), sorted.end(), m_rows.begin() + first);
+    // The rows are permuted in place, cycle by cycle (no second list of all rows).
+    std::vector<bool> placed(static_cast<size_t>(count));
+    for (int start = 0; start < count; ++start) {
+        if (placed[static_cast<size_t>(start)] || order[static_cast<size_t>(start)] == start)
+            continue;
+        RowData held = std::move(m_rows[static_cast<size_t>(first + start)]);
+        int at = start;
+        for (int from = order[static_cast<size_t>(at)]; from != start; from = order[static_cast<size_t>(at)]) {
+            m_rows[static_cast<size_t>(first + at)] = std::move(m_rows[static_cast<size_t>(first + from)]);
+            placed[static_cast<size_t>(at)] = true;
+            at = from;
+        }
+        m_rows[static_cast<size_t>(first + at)] = std::move(held);
+        placed[static_cast<size_t>(at)] = true;
+    }
     structureChanged();
 }
 

@@ -15,9 +15,6 @@ struct RowBytes::Block {
 
 namespace {
 
-// What an empty RowBytes points at: readable like the slack of every block.
-alignas(64) const char kNoBytes[RowBytes::kReadSlack] = {};
-
 RowBytes::Block* allocateBlock(qsizetype capacity, RowBytes::Block* old = nullptr)
 {
     static_assert(sizeof(RowBytes::Block) % 16 == 0, "the bytes start aligned for vector loads");
@@ -58,15 +55,6 @@ RowBytes::RowBytes(const RowBytes& other) noexcept
         ++m_block->refs;
 }
 
-RowBytes::RowBytes(RowBytes&& other) noexcept
-    : m_block(other.m_block)
-    , m_data(other.m_data)
-    , m_size(other.m_size)
-{
-    other.m_block = nullptr;
-    other.m_data = kNoBytes;
-    other.m_size = 0;
-}
 
 RowBytes& RowBytes::operator=(const RowBytes& other) noexcept
 {

@@ -21,7 +21,15 @@ public:
 
     RowBytes() noexcept;
     RowBytes(const RowBytes& other) noexcept;
-    RowBytes(RowBytes&& other) noexcept;
+    RowBytes(RowBytes&& other) noexcept
+        : m_block(other.m_block)
+        , m_data(other.m_data)
+        , m_size(other.m_size)
+    {
+        other.m_block = nullptr;
+        other.m_data = kNoBytes;
+        other.m_size = 0;
+    }
     RowBytes& operator=(const RowBytes& other) noexcept;
     RowBytes& operator=(RowBytes&& other) noexcept;
     ~RowBytes();
@@ -39,6 +47,8 @@ public:
     struct Block;   // the count, the capacity, then the bytes (rowbytes.cpp)
 
 private:
+    // What an empty RowBytes points at: readable like the slack of every block.
+    alignas(64) static constexpr char kNoBytes[kReadSlack] = {};
     friend class RowBlock;
     RowBytes(Block* block, const char* data, qsizetype size) noexcept;
     void release() noexcept;

@@ -504,7 +504,9 @@ TableData readTableFromFile(const QString& path, qsizetype chunkBytes, TableScan
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    RowBlock block(std::max<qint64>(file.size(), 0));
+    // One byte more than the file holds: the read that finds its end then needs no more room, and
+    // a block of twice the file is made only for a file that grew since its size was asked.
+    RowBlock block(std::max<qint64>(file.size(), 0) + 1);
     qsizetype have = 0;
     chunkBytes = std::max<qsizetype>(chunkBytes, 1);
     for (;;) {

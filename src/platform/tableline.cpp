@@ -43,15 +43,13 @@ inline std::uint32_t bytesBefore(qsizetype n)
 // The byte after the `count`-th tab from p, or end when the line has fewer.
 const char* afterTabs(const char* p, const char* end, int count)
 {
+    // Tab by tab rather than by counting the block's tabs: a count of bits is a library call on
+    // processors the build does not assume to have the instruction.
     while (p < end) {
-        std::uint32_t tabs = marksAt(p).tabs & bytesBefore(end - p);
-        const int n = std::popcount(tabs);
-        if (n >= count) {
-            for (int i = 1; i < count; ++i)
-                tabs &= tabs - 1;
-            return p + std::countr_zero(tabs) + 1;
+        for (std::uint32_t tabs = marksAt(p).tabs & bytesBefore(end - p); tabs; tabs &= tabs - 1) {
+            if (--count == 0)
+                return p + std::countr_zero(tabs) + 1;
         }
-        count -= n;
         p += 16;
     }
     return end;
