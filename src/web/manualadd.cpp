@@ -276,8 +276,7 @@ void manuallyaddauctions()
     }
     // On every way out: the sales recorded before an early end stay in the folder, which is saved
     // with them, so the store-winner list that says they are recorded is saved too.
-    cleanendedgrid();
-    savestorewinners();
+    saveitemlists();
     gl.dialogcancelled = false;
     kept.tellseller(QStringLiteral("Not Added"), QStringLiteral("Items Not Added"));
     tellunreaditempages(QStringLiteral("Manual Add Incomplete"));
