@@ -273,14 +273,14 @@ void refreshselecteditems()
             int recalc = row;
             recalcrow(recalc);
         }
-        saveitemlists();
+        savefolderanditemlists();
         busy.setExitStatusText(QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced"));
         tellunreaditempages(QStringLiteral("Refresh Incomplete"));
     } catch (const EbayVarsStop&) {
-        saveitemlists();
+        savefolderanditemlists();
     } catch (const std::exception& e) {
         webg().postinginprogress = false;
-        saveitemlists();
+        savefolderanditemlists();
         g().groupsortorder = 1;
         hooks().mainwindow.groupsort();
         const auto* transfer = dynamic_cast<const TransferError*>(&e);

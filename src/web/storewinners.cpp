@@ -1,6 +1,7 @@
 #include "web/storewinners.h"
 
 #include "core/curitem.h"
+#include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
@@ -794,6 +795,14 @@ bool saveitemlists()
     showErrorBox(75, unsaved.join(QLatin1Char(' ')) + QStringLiteral(" The list is written again at the next refresh."),
                  QStringLiteral("Error Saving Data"));
     return false;
+}
+
+bool savefolderanditemlists()
+{
+    // The lists are written even when the folder is not: kept from the disk, they would have the
+    // folder, once saved, hold sales the next refresh records a second time.
+    const bool folderSaved = saveFolderIfChanged(g().currentfolderkey);
+    return saveitemlists() && folderSaved;
 }
 
 } // namespace bm

@@ -50,5 +50,11 @@ bool savestorewinners(QString* why = nullptr);
 // written is told to the seller ("Error Saving Data"), as the folder saved with the sales it lists
 // would otherwise have the next refresh record them again; false then.
 bool saveitemlists();
+// The end of a command that read items into the shown folder outside a refresh (Refresh Selected
+// Items, Manual Add): the folder is saved when it changed, then the lists (saveitemlists). The lists
+// name the sales recorded and the items ended; written while the folder waits in memory, a program
+// stopped before the folder's next save would have the next refresh take those sales and ends for
+// recorded and never write them. False when either could not be saved (the seller was told).
+bool savefolderanditemlists();
 
 } // namespace bm

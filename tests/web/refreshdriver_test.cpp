@@ -1932,13 +1932,14 @@ TEST_F(ManualAdd, AStoreWinnerListThatCannotBeSavedIsToldAfterAddingOrRefreshing
         manuallyaddauctions();
     }
     ASSERT_EQ(itemRows(typed).buyers, QSet<QString>{"ann"});
-    g().currentfolderkey = QStringLiteral("ST-Completed"); // no undo copies, which would read the list's file
     for (int r = 1; r < fromgrid().Rows(); ++r)
         if (cellOf(r, "Item #") == typed)
             fromgrid().setSelectedRows({r});
     {
         ScriptedDialogHost host;
         host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        // The list's undo copy cannot be made either.
+        host.expectMessage("Error Backing Up Data", test::containing(QStringLiteral("storewin.dat")), MsgResult::Ok);
         host.expectMessage("Error Saving Data", test::containing(QStringLiteral("storewin.dat")), MsgResult::Ok);
         refreshselecteditems();
     }
@@ -2044,6 +2045,85 @@ TEST_F(RefreshDriver, ASellerListThatGrowsWhileItIsReadIsReadToItsNewEnd)
     EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "3", "4"}));
     EXPECT_EQ(recordsOf(fromgrid()), 180);
     EXPECT_EQ(played, QStringList{"done"});
+}
+
+} // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// Refresh Selected Items and Manual Add write the lists that say which sales are recorded and which
+// items ended. A program that stops right after either (a crash, the power gone) must not leave those
+// lists ahead of the folder: the next refresh would take the sales and ends they name for recorded
+// and never write them. The \Data folder as the command leaves it is what the next start reads.
+TEST_F(RefreshSelected, AStopRightAfterTheCommandLosesNoSaleOrEndItRecorded)
+{
+    const auto buyersOf = [](const char* item) {
+        QStringList found;
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            if (cellOf(r, "Item #") == QLatin1String(item) && !cellOf(r, "UserID").isEmpty())
+                found << cellOf(r, "UserID") + QLatin1Char('/') + cellOf(r, "ES");
+        found.sort();
+        return found;
+    };
+    const auto selectItem = [](const char* item) {
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            if (cellOf(r, "Item #") == QLatin1String(item)
+                && (cellOf(r, "Store") != QLatin1String("1") || cellOf(r, "UserID").isEmpty()))
+                fromgrid().setSelectedRows({r}); // a store item's listing row, an auction's only row
+        ASSERT_EQ(fromgrid().SelectedRows(), 1);
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    };
+    const struct {
+        const char* name;
+        const char* item;
+        std::function<void()> before; // the state the command starts from, two hours before it
+        std::function<void()> command;
+        QStringList expected; // buyer/ES of the item's sale rows
+    } cases[] = {
+        {"a store sale read by Refresh Selected Items", "1100009102", [] { refreshdata(); },
+         [&selectItem] { selectItem("1100009102"); }, {"ann/3", "bob/3"}},
+        {"an auction ended since, read by Refresh Selected Items", "1100009401", [] { refreshdata(); },
+         [&selectItem] { selectItem("1100009401"); }, {"cid/3"}},
+        {"a store item added by hand", "1100009102", [] {},
+         [this] {
+             typed = QStringLiteral("1100009102");
+             manuallyaddauctions();
+         },
+         {"ann/3", "bob/3"}},
+    };
+    const QString dataDir = g().apppath + QStringLiteral("/Data");
+    const QString afterCommand = test::dataHome() + QStringLiteral("/after-command");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        QDir(dataDir).removeRecursively();
+        QDir().mkpath(dataDir);
+        resetRefreshBook();
+        sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store",
+            "price": "25.00", "quantity": 6, "starts": "-5d",
+            "purchases": [{"buyer": "ann", "at": "-2d"}, {"buyer": "bob", "at": "+1h"}]},
+            {"itemnumber": "1100009401", "title": "Oak Chair", "startingbid": "20.00", "starts": "-5d", "ends": "+1h",
+             "bids": [{"bidder": "cid", "amount": "25.00", "at": "-3h"}]}])"));
+        useSeller();
+        settings().storeqtyone = 0;
+        settings().autocheckout = 0;
+        c.before();
+        sim->advanceClock(2 * 3600);
+        c.command();
+        ASSERT_EQ(buyersOf(c.item), c.expected) << "the command itself read the item";
+        copyFolder(dataDir, afterCommand);
+
+        // The next start finds on the disk what the command left there, and refreshes.
+        fromgrid().setRows(1);
+        copyFolder(afterCommand, dataDir);
+        ASSERT_TRUE(loadfolder(kCurrent));
+        loadendedgrid();
+        loadstorewin();
+        refreshdata();
+        EXPECT_EQ(buyersOf(c.item), c.expected);
+    }
 }
 
 } // namespace bm::refreshdriver_test
