@@ -273,8 +273,10 @@ void refreshselecteditems()
             int recalc = row;
             recalcrow(recalc);
         }
-        savefolderanditemlists();
-        busy.setExitStatusText(QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced"));
+        // A save that failed told the seller why; the status line must not then say that all went well.
+        busy.setExitStatusText(savefolderanditemlists()
+                                   ? QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced")
+                                   : QStringLiteral("Refresh Failed: the refreshed data could not all be saved"));
         tellunreaditempages(QStringLiteral("Refresh Incomplete"));
     } catch (const EbayVarsStop&) {
         savefolderanditemlists();

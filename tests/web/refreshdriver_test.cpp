@@ -2127,3 +2127,36 @@ TEST_F(RefreshSelected, AStopRightAfterTheCommandLosesNoSaleOrEndItRecorded)
 }
 
 } // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// Refresh Selected Items whose save fails (the disk filled up after its undo copies) kept nothing it
+// read: the save says why, and the status line says the refresh failed rather than that the items
+// were replaced. The folder's file stays the whole one it was.
+TEST_F(RefreshSelected, ARefreshOfSelectedItemsWhoseSaveFailsSaysSo)
+{
+    loadMany(120);
+    refreshdata();
+    ASSERT_EQ(savedRecords(), 120);
+    std::unique_ptr<test::FileSizeLimit> diskFull;
+    onStatus = [&diskFull](const QString& shown) {
+        if (!diskFull && !shown.isEmpty() && !shown.startsWith(QLatin1String("Backing Up")))
+            diskFull = std::make_unique<test::FileSizeLimit>(2048);
+    };
+    fromgrid().setSelectedRows({1, 2});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        host.expectMessage("Error Saving Data", test::TextMatch(), MsgResult::Ok);
+        refreshselecteditems();
+    }
+    onStatus = nullptr;
+    ASSERT_TRUE(diskFull) << "the disk filled up during the command";
+    diskFull.reset();
+    EXPECT_TRUE(windowstate().status.text().startsWith(QLatin1String("Refresh Failed")))
+        << windowstate().status.text().toStdString();
+    EXPECT_EQ(savedRecords(), 120);
+    EXPECT_FALSE(windowstate().busy.isBusy());
+}
+
+} // namespace bm::refreshdriver_test
