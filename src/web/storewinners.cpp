@@ -281,8 +281,9 @@ bool takeRow(std::multiset<QString>& rows, const PageSale& sale)
 // For each of the item's purchases (all of one page, in its order) the store-winner list's entry that
 // records it, -1 for a purchase not recorded yet. Each entry answers for one purchase: first by
 // transaction id, then by quantity and price where either side has no transaction id (so purchases
-// alike in buyer, minute, quantity and price are counted as a multiset), last the entries an earlier
-// version wrote without an identity, which then get the identity of the purchase they answered for.
+// alike in buyer, minute, quantity and price are counted as a multiset), then the entries an earlier
+// version wrote without an identity, which then get the identity of the purchase they answered for;
+// last a purchase without an entry whose record row the folder holds gets its entry back.
 std::vector<int> recordedSales(const std::vector<PageSale>& sales, const QString& itemnumber)
 {
     Grid& list = newstorewinnersgrid();
@@ -334,6 +335,15 @@ std::vector<int> recordedSales(const std::vector<PageSale>& sales, const QString
             takeRow(rows, sales[i]);
     claim([&rows](const PageSale& s, const Entry& e) { return e.identity.legacy() && takeRow(rows, s); }, true);
     claim([](const PageSale&, const Entry& e) { return e.identity.legacy(); }, true);
+    // A purchase no entry names whose record row the folder holds all the same (a row no entry
+    // accounts for): the folder was saved with it and the program stopped before the list was. The
+    // row is its record; the list names it again rather than the sale getting a second row.
+    for (size_t i = 0; i < sales.size(); ++i) {
+        if (recorded[i] >= 0 || !takeRow(rows, sales[i]))
+            continue;
+        list.AddItem({sales[i].key, itemnumber, sales[i].identity.text()});
+        recorded[i] = list.Rows() - 1;
+    }
     return recorded;
 }
 

@@ -2160,3 +2160,58 @@ TEST_F(RefreshSelected, ARefreshOfSelectedItemsWhoseSaveFailsSaysSo)
 }
 
 } // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// The refresh saves the folder, then the store-winner list. A program stopped between the two leaves
+// a folder that holds the new store sale and a list that does not name it: the next refresh takes the
+// sale's row for its record and does not record it a second time, in either order of the page.
+TEST_F(RefreshDriver, AStopBetweenTheFolderAndTheStoreWinnerListRecordsNoStoreSaleTwice)
+{
+    settings().storeqtyone = 0;
+    settings().autocheckout = 0;
+    const QString list = g().apppath + QStringLiteral("/Data/storewin.dat");
+    const QString listBefore = test::dataHome() + QStringLiteral("/storewin-before.dat");
+    for (const char* order : {"newest first", "oldest first"}) {
+        SCOPED_TRACE(order);
+        fromgrid().setRows(1);
+        QFile::remove(folderfilepath(kCurrent));
+        QFile::remove(list);
+        resetRefreshBook();
+        QByteArray scenario = fewItems(R"([{"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store",
+            "price": "25.00", "quantity": 6, "starts": "-5d",
+            "purchases": [{"buyer": "ann", "at": "-2d", "transid": ""}, {"buyer": "bob", "at": "+1h", "transid": ""},
+                          {"buyer": "bob", "at": "+1h", "quantity": 2, "transid": ""}]}])");
+        scenario.insert(1, QByteArray(R"("purchasesListed": ")") + order + "\", ");
+        sim->loadScenarioJson(scenario);
+        useSeller();
+        refreshdata();
+        QFile::remove(listBefore);
+        ASSERT_TRUE(QFile::copy(list, listBefore));
+        sim->advanceClock(2 * 3600);
+        refreshdata(); // bob's two purchases: the folder is saved with them, then the list
+        const auto sales = [] {
+            QStringList found;
+            for (int r = 1; r < fromgrid().Rows(); ++r)
+                if (!cellOf(r, "UserID").isEmpty())
+                    found << cellOf(r, "UserID") + QLatin1Char('/') + cellOf(r, "Qty");
+            found.sort();
+            return found;
+        };
+        const QStringList once = {"ann/1", "bob/1", "bob/2"};
+        ASSERT_EQ(sales(), once);
+
+        // The next start: the folder as saved, the list as it was before that refresh.
+        QFile::remove(list);
+        ASSERT_TRUE(QFile::copy(listBefore, list));
+        ASSERT_TRUE(loadfolder(kCurrent));
+        loadendedgrid();
+        loadstorewin();
+        refreshdata();
+        EXPECT_EQ(sales(), once);
+        refreshdata();
+        EXPECT_EQ(sales(), once) << "the list names them again";
+    }
+}
+
+} // namespace bm::refreshdriver_test
