@@ -1,42 +1,33 @@
 #include "listing/windowplace.h"
 
 #include "platform/gridview.h"
+#include "platform/windowplace.h"
 
-#include <QScreen>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace bm {
 
 void applywindowplace(QWidget& window, const WindowPlace& place)
 {
-    QPoint corner = window.pos();
-    QSize size = window.size();
+    QRect wanted = window.geometry();
     if (place.top)
-        corner.setY(twipsToPixels(*place.top));
+        wanted.moveTop(twipsToPixels(*place.top));
     if (place.left)
-        corner.setX(twipsToPixels(*place.left));
+        wanted.moveLeft(twipsToPixels(*place.left));
     if (place.height)
-        size.setHeight(twipsToPixels(*place.height));
+        wanted.setHeight(twipsToPixels(*place.height));
     if (place.width)
-        size.setWidth(twipsToPixels(*place.width));
-    if (const QScreen* screen = window.screen()) {
-        const QRect available = screen->availableGeometry();
-        size = size.boundedTo(available.size());
-        corner.setX(
-            std::clamp(corner.x(), available.left(), std::max(available.left(), available.right() - size.width())));
-        corner.setY(
-            std::clamp(corner.y(), available.top(), std::max(available.top(), available.bottom() - size.height())));
-    }
-    window.move(corner);
-    window.resize(size);
+        wanted.setWidth(twipsToPixels(*place.width));
+    placewindow(window, wanted);
 }
 
 WindowGeometry windowplaceof(const QWidget& window)
 {
-    return {pixelsToTwips(window.pos().x()), pixelsToTwips(window.pos().y()), pixelsToTwips(window.width()),
-            pixelsToTwips(window.height())};
+    // The inner area, as placewindow takes it back: a place read from the frame's corner would move
+    // the window by its title bar at every opening.
+    const QRect inner = window.geometry();
+    return {pixelsToTwips(inner.x()), pixelsToTwips(inner.y()), pixelsToTwips(inner.width()),
+            pixelsToTwips(inner.height())};
 }
 
 } // namespace bm

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QString>
+
 namespace bm {
 
 // The start-up set-up of the main window's grids, before any folder is loaded: the record grid's
@@ -9,13 +12,13 @@ void initgrids();
 
 class GridView;
 
-// The measure of the record grid's column widths on this screen (GridView::setColumnScale). The
-// default widths were written for a smaller face than today's desktops show: the scale is the
-// smallest that lets each shown column's default width hold what its header section needs (the
-// caption in bold, as the header shows the column of the cell cursor, or a picture column's
-// picture) and "Item #" a whole twelve-digit item number in the cells' font; never below 1. Measured
-// while no sort arrow shows (at start-up, and again once the header pictures are in); 0 while the
-// grid holds no key row to measure (a folder file loaded without one), whose view keeps its measure.
-double recordcolumnscale(const GridView& view);
+// The measures of the record grid's columns on this screen (GridView::setColumnScales). The default
+// widths were written for a smaller face than today's desktops show: a column whose default width
+// cannot hold what its header section needs (the caption in bold, as the header shows the column of
+// the cell cursor, or a picture column's picture), or "Item #" a whole twelve-digit item number in
+// the cells' font, is given the scale that makes it just wide enough; every other column keeps its
+// width. Measured while no sort arrow shows (at start-up, and again once the header pictures are in);
+// a column hidden now keeps the scale it has.
+QHash<QString, double> recordcolumnscales(const GridView& view);
 
 } // namespace bm

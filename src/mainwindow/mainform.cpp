@@ -86,8 +86,8 @@ void saveFolderAndSettings()
         runShutdownStep([] { saveconfig(); });
 }
 
-// The record grid's look: 8-point text in the desktop's face, its widths in the measure that lets
-// them hold their captions in that face, every second record on a pale blue. Selected rows are a
+// The record grid's look: 8-point text in the desktop's face, the columns too narrow for their
+// captions in that face widened to hold them, every second record on a pale blue. Selected rows are a
 // clear cyan with black text: the pale cyan of earlier versions could hardly be told from the pale
 // blue of the rows around it.
 void styleRecordGrid(GridView& view)
@@ -95,8 +95,7 @@ void styleRecordGrid(GridView& view)
     QFont font = view.font();
     font.setPointSize(8);
     view.setFont(font);
-    if (const double scale = recordcolumnscale(view); scale > 0)
-        view.setColumnScale(scale);
+    view.setColumnScales(recordcolumnscales(view));
     QPalette palette = view.palette();
     palette.setColor(QPalette::Highlight, QColor(120, 200, 220));
     palette.setColor(QPalette::HighlightedText, Qt::black);
@@ -388,8 +387,7 @@ void mainform::fillHooks()
     h.setheadericons.fill([this] {
         bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button));
         // A picture in place of a caption needs other room.
-        if (const double scale = recordcolumnscale(*m_fromgridView); scale > 0)
-            m_fromgridView->setColumnScale(scale);
+        m_fromgridView->setColumnScales(recordcolumnscales(*m_fromgridView));
     });
     h.savecolumnsettings.fill([this](const QString& folderKey) {
         bm::savecolumnsettings(bm::fromgrid(), folderKey, m_fromgridView->LeftCol());

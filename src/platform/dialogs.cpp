@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,16 @@ void fitTitle(QDialog& window)
     }
     if (window.minimumWidth() < needed && window.maximumWidth() >= needed)
         window.setMinimumWidth(needed);
+    // A wrapped label needs more lines the narrower the window is, and the layout's minimum height
+    // does not know it: the window would open squeezing the boxes above the label. At its narrowest
+    // the window needs the most height, so that height holds at every width it may have.
+    if (layout && layout->hasHeightForWidth()) {
+        layout->activate();
+        const int narrowest = std::max(window.minimumWidth(), layout->minimumSize().width());
+        const int tallest = layout->totalHeightForWidth(narrowest);
+        if (tallest > window.minimumHeight() && tallest <= window.maximumHeight())
+            window.setMinimumHeight(tallest);
+    }
 }
 
 // Fits the title once the window is shown: some windows make their layout only then (an input box).

@@ -40,7 +40,7 @@ bool applyGridLayout(QTableView& view, const GridView& owner, const Grid& grid, 
         const bool hidden = width == Twips(0) || c >= shownCols;
         if (view.isColumnHidden(c) != hidden)
             view.setColumnHidden(c, hidden);
-        const int pixels = owner.columnPixels(width);
+        const int pixels = owner.columnPixels(c, width);
         if (!hidden && view.columnWidth(c) != pixels)
             view.setColumnWidth(c, pixels);
     }
@@ -322,22 +322,28 @@ void GridView::applyColumnLayout()
     m_applyingLayout = false;
 }
 
-void GridView::setColumnScale(double scale)
+void GridView::setColumnScales(const QHash<QString, double>& scales)
 {
-    if (scale <= 0 || scale == m_columnScale)
+    if (scales == m_columnScales)
         return;
-    m_columnScale = scale;
+    m_columnScales = scales;
     applyColumnLayout();
 }
 
-int GridView::columnPixels(Twips width) const
+double GridView::columnScale(int col) const
 {
-    return static_cast<int>(std::lround(width.count() * screenDpi() * m_columnScale / 1440.0));
+    const double scale = m_grid ? m_columnScales.value(m_grid->ColKey(col), 1.0) : 1.0;
+    return scale > 0 ? scale : 1.0;
 }
 
-Twips GridView::columnTwips(int pixels) const
+int GridView::columnPixels(int col, Twips width) const
 {
-    return Twips(static_cast<int>(std::lround(pixels * 1440.0 / (screenDpi() * m_columnScale))));
+    return static_cast<int>(std::lround(width.count() * screenDpi() * columnScale(col) / 1440.0));
+}
+
+Twips GridView::columnTwips(int col, int pixels) const
+{
+    return Twips(static_cast<int>(std::lround(pixels * 1440.0 / (screenDpi() * columnScale(col)))));
 }
 
 int GridView::frozenCount() const
@@ -837,7 +843,7 @@ void GridView::onSectionResized(int section, int, int newSize)
 {
     if (!m_grid || m_applyingLayout || section >= m_grid->Cols())
         return;
-    m_grid->setColWidth(section, columnTwips(newSize));
+    m_grid->setColWidth(section, columnTwips(section, newSize));
     Q_EMIT AfterUserResize(-1, section);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/grid.h"
 
+#include <QHash>
 #include <QInputEvent>
 #include <QList>
 #include <QTableView>
@@ -30,14 +31,15 @@ public:
 
     void setGrid(Grid* grid);
     Grid* grid() const { return m_grid; }
-    // Column widths are twips of the grid's own measure: a twip of width is `scale` times a twip of
-    // the screen (1 by default). Widths written for a smaller face than the one shown are made to
-    // hold what they held by a larger scale; the grid keeps its twips, and a column the seller drags
-    // is written back in the same measure.
-    void setColumnScale(double scale);
-    double columnScale() const { return m_columnScale; }
-    int columnPixels(Twips width) const;
-    Twips columnTwips(int pixels) const;
+    // Column widths are twips of the grid's own measure: a twip of a column's width is the column's
+    // scale times a twip of the screen (1 unless set). A column whose width was written for a smaller
+    // face than the one shown is made to hold what it held by a larger scale of its own; the grid
+    // keeps its twips, and a column the seller drags is written back in the same measure. Scales go by
+    // column key (Grid::ColKey), so they follow a column the seller moved; a column without one is at 1.
+    void setColumnScales(const QHash<QString, double>& scales);
+    double columnScale(int col) const;
+    int columnPixels(int col, Twips width) const;
+    Twips columnTwips(int col, int pixels) const;
     // Re-reads column widths (0 hides a column), row heights (0 hides a row) and the frozen columns
     // from the grid.
     void applyColumnLayout();
@@ -146,7 +148,7 @@ private:
     int m_lastSortCol = -1;
     int m_lastSortOrder = 0;
     bool m_sorting = false; // a header click's own sort is under way
-    double m_columnScale = 1.0;
+    QHash<QString, double> m_columnScales; // by column key
 };
 
 // Twips to pixels of the screen (at screenDpi()), and back.

@@ -12,7 +12,10 @@
 #include "listing/postvalidation.h"
 #include "web/webglobals.h"
 
+#include "platform/windowplace.h"
+
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
@@ -286,7 +289,7 @@ TEST_F(PosterWindowTest, ClosingClearsTheTypeRemembersThePlaceAndEndsAWaitingLis
     EXPECT_EQ(listingg().auctiontype, QString());
     EXPECT_EQ(postgrid().Rows(), 0) << "the listing goes with the window";
     const PosterPrefs prefs = parseposterprefs(readBytes(posterprefsfile()));
-    EXPECT_EQ(prefs.left, pixelsToTwips(window->pos().x()));
+    EXPECT_EQ(prefs.left, pixelsToTwips(window->geometry().x())) << "the inner area, as the main window keeps its own";
     EXPECT_EQ(prefs.width, pixelsToTwips(700));
 }
 
@@ -320,6 +323,41 @@ TEST_F(PosterWindowTest, OpeningWithASavedPlaceUsesEveryMeasureAboveZero)
     host.expectMessage("Error Initializing Poster", test::containing(QStringLiteral("Error #5 | ")), MsgResult::Ok);
     loadpostform();
     EXPECT_EQ(host.pending(), 0);
+}
+
+TEST_F(PosterWindowTest, ASavedPlacePastTheScreensEdgesOpensWhollyOnTheScreenTitleBarAndBordersToo)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto twips = [](int pixels) { return QByteArray::number(pixelsToTwips(pixels).count()); };
+    const struct {
+        const char* name;
+        QRect saved; // the inner area written in the settings file
+        bool fits;   // kept as written
+    } cases[] = {
+        {"well inside", QRect(area.left() + 150, area.top() + 120, 600, 400), true},
+        {"past the right and bottom edges", QRect(area.right() - 150, area.bottom() - 100, 600, 400), false},
+        {"its frame past the bottom edge", QRect(area.left() + 100, area.bottom() - 400, 600, 400), false},
+        {"larger than the screen", QRect(area.left() + 100, area.top() + 100, area.width() + 300, area.height() + 200),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete postformloaded();
+        writeBytes(posterprefsfile(), "False\r\nFalse\r\n" + twips(c.saved.top()) + "\r\n" + twips(c.saved.left())
+                                          + "\r\n" + twips(c.saved.height()) + "\r\n" + twips(c.saved.width())
+                                          + "\r\n");
+        postform& poster = loadpostform();
+        const QRect placed = poster.geometry();
+        // The frame the window system will put around it, as the window is placed before it shows.
+        const QMargins frame = windowframe(poster);
+        EXPECT_TRUE(area.contains(placed.marginsAdded(frame)))
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+        if (c.fits) {
+            EXPECT_EQ(placed, c.saved);
+        }
+        // The main window's place is fitted by the same rule.
+        EXPECT_EQ(placed, fitwindowtoscreen(c.saved, screenareafor(c.saved), frame));
+    }
 }
 
 TEST_F(PosterWindowTest, ASavedListingReopensWithItsTypeAndAFailedOpenKeepsTheListingShown)

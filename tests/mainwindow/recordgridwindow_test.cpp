@@ -8,6 +8,7 @@
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/windowstate.h"
+#include "mainwindow/iconset.h"
 #include "mainwindow/mainform.h"
 #include "platform/desktop.h"
 #include "platform/gridview.h"
@@ -144,9 +145,11 @@ TEST_F(RecordGridWindow, EachDefaultWidthHoldsItsCaptionAndTheWholeItemNumber)
     ASSERT_TRUE(loadfolder(g().currentfolderkey));
     ASSERT_EQ(grid.ColIndex(QStringLiteral("Packing Charge")) >= 0, true);
     eachCaptionWhole();
-    // A whole item number of today's twelve digits, as the cells' delegate lays it out.
+    // A whole item number of today's twelve digits beside the picture of a store item, as the cells'
+    // delegate lays them out.
     grid.setText(1, QStringLiteral("Item #"), QStringLiteral("110123456789"));
     const int item = grid.colIndexOf(QStringLiteral("Item #"));
+    grid.setCellPicture(1, item, drawIcon(QStringLiteral("stores")));
     QStyleOptionViewItem option;
     option.initFrom(&view);
     option.font = view.font();
@@ -154,6 +157,61 @@ TEST_F(RecordGridWindow, EachDefaultWidthHoldsItsCaptionAndTheWholeItemNumber)
     EXPECT_GE(view.columnWidth(item), view.itemDelegate()->sizeHint(option, grid.index(0, item)).width());
     // A caption that no longer fits (a column the seller narrowed) loses its end.
     EXPECT_EQ(header.textElideMode(), Qt::ElideRight);
+}
+
+TEST_F(RecordGridWindow, OnlyTheColumnsTooNarrowForTheirCaptionsGrowEachToWhatItNeeds)
+{
+    GridView& view = *window->fromgridView();
+    QHeaderView& header = *view.horizontalHeader();
+    Grid& grid = fromgrid();
+    // Each shown column as wide as its default width when that holds the caption, else just as wide
+    // as the caption needs.
+    const auto eachAsItNeeds = [&] {
+        int kept = 0;
+        int widened = 0;
+        for (const RecordColumn& column : recordColumns()) {
+            if (column.fromWidth == Twips(0) || column.key == QLatin1String("Item #"))
+                continue;
+            SCOPED_TRACE(column.key.toStdString());
+            const int col = grid.colIndexOf(column.key);
+            const int asWritten = twipsToPixels(column.fromWidth);
+            const int needed = header.sectionSizeHint(col);
+            if (needed <= asWritten) {
+                EXPECT_EQ(view.columnWidth(col), asWritten);
+                ++kept;
+            } else {
+                EXPECT_GE(view.columnWidth(col), needed);
+                EXPECT_LE(view.columnWidth(col), needed + 1);
+                ++widened;
+            }
+        }
+        EXPECT_GT(kept, 10);
+        EXPECT_GT(widened, 0);
+    };
+    eachAsItNeeds();
+
+    // The seller drags "Current Bid" to the front: the width goes with the column, and the column now
+    // in its place keeps its own, also once the folder is read again from its files.
+    const QString folder = g().currentfolderkey;
+    const int bid = grid.colIndexOf(QStringLiteral("Current Bid"));
+    const int bidWidth = view.columnWidth(bid);
+    ASSERT_GT(bidWidth, twipsToPixels(Twips(850))) << "the caption needs more than the written width";
+    header.moveSection(header.visualIndex(bid), 0);
+    ASSERT_EQ(grid.colIndexOf(QStringLiteral("Current Bid")), 0);
+    EXPECT_EQ(view.columnWidth(0), bidWidth);
+    ASSERT_TRUE(savefolder(folder));
+    ASSERT_TRUE(loadfolder(folder));
+    ASSERT_EQ(grid.colIndexOf(QStringLiteral("Current Bid")), 0);
+    eachAsItNeeds();
+
+    // A width the seller drags is kept as dragged through the layout file.
+    const int description = grid.colIndexOf(QStringLiteral("Description"));
+    header.resizeSection(0, 150);
+    header.resizeSection(description, 300);
+    ASSERT_TRUE(savefolder(folder));
+    ASSERT_TRUE(loadfolder(folder));
+    EXPECT_EQ(view.columnWidth(grid.colIndexOf(QStringLiteral("Current Bid"))), 150);
+    EXPECT_EQ(view.columnWidth(grid.colIndexOf(QStringLiteral("Description"))), 300);
 }
 
 TEST_F(RecordGridWindow, TheHeaderShowsTheDirectionOfTheLastSortByItsColumn)

@@ -4,13 +4,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -226,6 +231,47 @@ TEST(RealDialogHost, EveryModalWindowHoldsItsTitleAndOffersNoMinimiseOrMaximise)
         EXPECT_FALSE(seen.flags & Qt::WindowContextHelpButtonHint);
         EXPECT_TRUE(seen.flags & Qt::WindowCloseButtonHint);
         EXPECT_TRUE(seen.flags & Qt::CustomizeWindowHint) << "the window system shows only what is asked for";
+    }
+}
+
+TEST(RealDialogHost, AWindowWithAWrappedLabelOpensTallEnoughForEveryBoxAboveIt)
+{
+    bm::installDialogHost(nullptr);
+    // Stacked boxes above a long wrapped note, under a title wider than the boxes: the note's lines
+    // at the window's width must not be taken from the boxes' heights.
+    QDialog window;
+    window.setWindowTitle(QStringLiteral("Preferences of the Refresh of the Seller's Listings"));
+    auto* layout = new QVBoxLayout(&window);
+    std::vector<QWidget*> controls;
+    for (int i = 0; i < 5; ++i) {
+        auto* box = new QGroupBox(QStringLiteral("Box %1").arg(i), &window);
+        auto* inner = new QVBoxLayout(box);
+        auto* combo = new QComboBox(box);
+        combo->setEditable(true);
+        inner->addWidget(combo);
+        inner->addWidget(new QCheckBox(QStringLiteral("Choice"), box));
+        layout->addWidget(box);
+        controls.push_back(box);
+        controls.push_back(combo);
+    }
+    auto* note = new QLabel(QStringLiteral("If you sell with reserve prices it is very important that you set the "
+                                           "reserve price setting. If you run a store it is very important that "
+                                           "you set the store setting, or store sales are read as auctions."),
+                            &window);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    std::vector<std::pair<int, int>> seen;   // height, needed
+    actOnNextModalWindow([&](QWidget& shown) {
+        for (QWidget* control : controls)
+            seen.emplace_back(control->height(), control->minimumSizeHint().height());
+        seen.emplace_back(note->height(), note->heightForWidth(note->width()));
+        static_cast<QDialog&>(shown).reject();
+    });
+    bm::dialogs().exec(window);
+    ASSERT_EQ(seen.size(), controls.size() + 1);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(seen[i].first, seen[i].second);
     }
 }
 
