@@ -1026,6 +1026,65 @@ TEST_F(RefreshItems, EntriesOfAnEarlierVersionStillRecordTheirPurchasesOnce)
     }
 }
 
+// An earlier version recorded a buyer's first purchase with an entry of the key alone. A second
+// purchase in the same minute shares that key; a page listing the newest first shows it before the
+// one recorded. The entry answers for the purchase whose record the folder holds (its quantity and
+// price), not for the one the page happens to list first, so the new purchase is recorded and the old
+// one is not recorded again, in either order of the page, with or without transaction ids.
+TEST_F(RefreshItems, AnEntryOfAnEarlierVersionAnswersForThePurchaseItRecordedWhateverThePageListsFirst)
+{
+    const struct {
+        const char* name;
+        const char* order;
+        const char* transid; // the purchases' "transid" field ("" for none on the page)
+    } cases[] = {
+        {"newest first, without transaction ids", "newest first", ""},
+        {"oldest first, without transaction ids", "oldest first", ""},
+        {"newest first, with transaction ids", "newest first", "7100"},
+        {"oldest first, with transaction ids", "oldest first", "7100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshGrid();
+        resetRefreshBook();
+        const QByteArray id = c.transid;
+        sim->loadScenarioJson(QByteArrayLiteral(R"({"clock": "Mar-04-2024 12:00:30", "purchasesListed": ")") + c.order
+                              + QByteArrayLiteral(R"(",
+            "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+            "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St",
+                        "city": "Salem", "state": "OR", "zip": "97301"}],
+            "items": [{"itemnumber": "5501", "title": "Brass Compass", "format": "store", "price": "9.00",
+                       "quantity": 10, "starts": "-5d", "ends": "+5d",
+                       "purchases": [{"buyer": "ann", "at": "Mar-04-2024 12:00:10", "transid": ")")
+                              + (id.isEmpty() ? id : id + "1") + QByteArrayLiteral(R"("},
+                                     {"buyer": "ann", "quantity": 2, "at": "Mar-04-2024 12:00:50", "transid": ")")
+                              + (id.isEmpty() ? id : id + "2") + "\"}]}]}");
+        ASSERT_TRUE(signIn());
+        settings().storeqtyone = 0;
+        settings().autocheckout = 0;
+        refresh();
+        // The list as the earlier version wrote it: the winner key and the item, nothing more.
+        Grid old;
+        old.setCols(2);
+        old.AddItem({QStringLiteral("ann0304241200"), QStringLiteral("5501")});
+        saveTableFile(g().apppath + QStringLiteral("/Data/storewin.dat"), old);
+        loadstorewin();
+        sim->advanceClock(30);
+        const auto quantities = [] {
+            QStringList found;
+            for (int r : rowsOf(QStringLiteral("5501")))
+                if (!fromgrid().text(r, col::UserID).isEmpty())
+                    found << fromgrid().text(r, col::Qty);
+            found.sort();
+            return found;
+        };
+        refresh();
+        EXPECT_EQ(quantities(), (QStringList{"1", "2"}));
+        refresh();
+        EXPECT_EQ(quantities(), (QStringList{"1", "2"})) << "read again, nothing is recorded twice";
+    }
+}
+
 // The listing row a store sale puts back behind the item's sales carries no inventory link: the sale
 // that replaced the listing took it (the inventory gives the running row its link again).
 TEST_F(RefreshItems, TheListingRowPutBackAfterAStoreSaleHasNoInventoryLink)
