@@ -28,8 +28,9 @@ void selectauctiontype();
 bool checkadd();
 
 // The "Inventory" button. It adds the listing to the inventory (or updates the inventory item it
-// came from). Until the inventory is part of the program it saves the listing file itself: its
-// caption then offers "  Save Listing" and, once saved, "Update Listing".
+// came from); a saved listing is opened again from the inventory. In a program without the
+// inventory (the listing editor's own tests) it saves the listing file itself: its caption then
+// offers "  Save Listing" and, once saved, "Update Listing".
 void setinventorybuttonuntied();
 void setinventorybuttontied();
 void Inventory_Click();
@@ -38,11 +39,5 @@ void CreateAuction_Click();
 // Checks the listing (validatepost) and saves it as its listing file; false when it was refused or
 // could not be written (the seller was told why).
 bool savelisting();
-// Opens a saved listing chosen in a file dialog (Ctrl+O in the poster), unless the open one was
-// never saved.
-void openlisting();
-// Loads a listing file into the poster with its type's rows; false (the seller told why, the
-// poster's listing unchanged) when the file cannot be read.
-bool openlistingfile(const QString& path);
 
 } // namespace bm

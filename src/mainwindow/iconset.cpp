@@ -62,6 +62,7 @@ constexpr Recipe kGrid[] = {
     {"ccsmall", Shape::Square, 0xff3a6ab0, "CC"},
     {"stores", Shape::Square, 0xff2f8f5f, "S"},
     {"dutchs", Shape::Square, 0xffe07020, "D"},
+    {"fixed", Shape::Square, 0xff2a6ab0, "F"},
     {"2ndchance", Shape::Square, 0xff9a4ac0, "2"},
     {"endswith", Shape::Circle, 0xff2ea04a, "\u2713"},
     {"rnm", Shape::Circle, 0xffe0a020, "R"},

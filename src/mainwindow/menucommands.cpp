@@ -463,7 +463,12 @@ void wsvhelp_Click()
 
 void restoredefaultcolwidths_Click()
 {
-    if (restoredefaultcolumns(fromgrid()))
+    // The grid shown gets its default widths: the inventory's while the inventory is shown.
+    if (!mcd::inventoryShown()) {
+        restoredefaultcolumns(fromgrid());
+        return;
+    }
+    if (confirmrestoredefaults())
         hooks().inventory.setinventorywidths();
 }
 
