@@ -298,7 +298,8 @@ bool showdisclaimer()
     if (!isfirstrun())
         return true;
     // No is the default: Enter must not accept the disclaimer.
-    if (msgbox(disclaimertext(), MsgButtons::YesNo, QStringLiteral("Brindlemark Disclaimer"), MsgIcon::Critical, 2)
+    if (msgbox(disclaimertext(), MsgButtons::YesNo, QStringLiteral("Brindlemark Disclaimer"), MsgIcon::Critical,
+               kNoByDefault)
         != MsgResult::Yes)
         return false;
     makePrivateFolder(g().apppath);

@@ -24,6 +24,7 @@ namespace helpers_detail {
 struct HelperOverrides {
     QString vendorSiteOverride;
     QString postalSiteOverride;
+    QString upsSiteOverride;
     QString ebayFixedSiteOverride;
     SoundPlayer soundPlayer;
 };
@@ -278,6 +279,12 @@ QString postalsite()
     return helpers_detail::withoutTrailingSlash(value.isEmpty() ? QStringLiteral(BM_POSTAL_SITE) : value);
 }
 
+QString upssite()
+{
+    const QString& value = helpers_detail::overrides().upsSiteOverride;
+    return helpers_detail::withoutTrailingSlash(value.isEmpty() ? QStringLiteral(BM_UPS_SITE) : value);
+}
+
 void setSiteAddressesForTests(const QString& vendor, const QString& ebayFixed)
 {
     helpers_detail::overrides().vendorSiteOverride = vendor;
@@ -287,6 +294,11 @@ void setSiteAddressesForTests(const QString& vendor, const QString& ebayFixed)
 void setPostalSiteForTests(const QString& postal)
 {
     helpers_detail::overrides().postalSiteOverride = postal;
+}
+
+void setUpsSiteForTests(const QString& ups)
+{
+    helpers_detail::overrides().upsSiteOverride = ups;
 }
 
 void setSoundPlayerForTests(SoundPlayer player)

@@ -81,6 +81,9 @@ void sortinventorygrid(Grid& grid, int col)
     if (rows.empty() || col < 0 || col >= grid.Cols())
         return;
     grid.Sort(rows.front(), rows.back(), col, order == 1 ? SortOrder::GenericAscending : SortOrder::GenericDescending);
+    // The selection stays on its places, not on the records sorted away from them: the next click on
+    // a header sorts the same block again.
+    grid.setSelectedRows(rows);
 }
 
 void sortinventorygrid(int col)

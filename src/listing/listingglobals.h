@@ -26,6 +26,9 @@ struct ListingGlobals {
     QString prepostsessionid;
     // The inventory row whose listing the poster holds; 0 for a listing tied to no inventory row.
     int editinventoryrow = 0;
+    // The category the category selector hands back: its path of names joined by "\", "|" and its
+    // number; "" when the seller chose none.
+    QString chosencategory;
 };
 
 ListingGlobals& listingg();

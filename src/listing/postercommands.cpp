@@ -7,6 +7,7 @@
 #include "listing/listingglobals.h"
 #include "listing/listingtypes.h"
 #include "listing/postdefaults.h"
+#include "listing/posterconversions.h"
 #include "listing/postermodel.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
@@ -64,12 +65,6 @@ void hooked(const QString& key, const Hook<Signature>& hook, std::function<void(
                           [&hook] { return hook.filled(); }});
 }
 
-// A command of the listing editor that this version does not have yet.
-void later(const QString& key, const QString& procedure)
-{
-    postercommands().add({key, QString(), QKeySequence(), [] {}, {}, kOwner, procedure, [] { return false; }});
-}
-
 void uploadPixes()
 {
     PublicationHooks& h = hooks().publication;
@@ -101,11 +96,12 @@ void registerpostercommands()
     pcd::hooked(QStringLiteral("PostAuction"), h.postcurrentitem, [&h] { h.postcurrentitem(); });
     pcd::hooked(QStringLiteral("Upload Pixes"), h.uploadpostpixes, pcd::uploadPixes);
     pcd::hooked(QStringLiteral("previewnext"), h.previewnextitem, [&h] { h.previewnextitem(); });
-    pcd::later(QStringLiteral("ScheduledPost"), QStringLiteral("scheduleform"));
-    pcd::later(QStringLiteral("Dupe"), QStringLiteral("Dupe"));
-    pcd::later(QStringLiteral("Convertstore"), QStringLiteral("converttostore"));
-    pcd::later(QStringLiteral("Convertreg"), QStringLiteral("converttoreg"));
-    pcd::later(QStringLiteral("Convertfixed"), QStringLiteral("converttofixed"));
+    ListingHooks& listing = hooks().listing;
+    pcd::hooked(QStringLiteral("ScheduledPost"), listing.scheduleform, [&listing] { listing.scheduleform(); });
+    pcd::own(QStringLiteral("Dupe"), Dupe_Click, QStringLiteral("Dupe"));
+    pcd::own(QStringLiteral("Convertstore"), converttostore, QStringLiteral("converttostore"));
+    pcd::own(QStringLiteral("Convertreg"), converttoreg, QStringLiteral("converttoreg"));
+    pcd::own(QStringLiteral("Convertfixed"), converttofixed, QStringLiteral("converttofixed"));
     pcd::own(QStringLiteral("Inventory"), Inventory_Click, QStringLiteral("addtoinventory"));
 }
 
@@ -158,29 +154,43 @@ bool checkadd()
     return caption != pcd::kAddCaption && caption != pcd::kSaveCaption;
 }
 
-void selectauctiontype()
+bool selectauctiontype()
 {
     ListingGlobals& lg = listingg();
+    PosterModel& model = postermodel();
+    const QString inventory = QStringLiteral("Inventory");
+    const QString caption = model.toolbar().caption(inventory);
+    const QString tooltip = model.tooltip(inventory);
     setinventorybuttonuntied();
+    bool chosen = false;
     {
         auctiontypeselectorform selector;
         const QString shown = lg.auctiontype;
         selector.preset(lg.auctiontype);
         g().dialogcancelled = false;
         dialogs().exec(selector);
-        if (!g().dialogcancelled) {
+        chosen = !g().dialogcancelled;
+        if (chosen) {
             lg.auctiontype = selector.chosentype();
             // Defaults that failed to load changed nothing in the grid: it still shows the listing
             // of the type before, which is checked and saved as what it is.
-            if (loadpostdefaults())
+            if (loadpostdefaults()) {
                 lg.listingfile.clear();
-            else
+            } else {
                 lg.auctiontype = shown;
+                chosen = false;
+            }
             enablepostertoolbar();
-            postermodel().placeGrid(postrow::Title, 0);
+            model.placeGrid(postrow::Title, 0);
         }
         g().dialogcancelled = false;
     }   // the selector unloads here, which leaves dialogcancelled set, as every unloading does
+    if (!chosen) {
+        // Nothing was started: the listing shown stays tied to its inventory item.
+        model.toolbar().setCaption(inventory, caption);
+        model.setTooltip(inventory, tooltip);
+    }
+    return chosen;
 }
 
 void CreateAuction_Click()
@@ -190,10 +200,29 @@ void CreateAuction_Click()
         return;
     }
     ListingGlobals& lg = listingg();
+    const QString edittitle = lg.edittitle;
+    const int editinventoryrow = lg.editinventoryrow;
     lg.edittitle.clear();
     lg.prepostsessionid.clear();
     lg.editinventoryrow = 0;
-    selectauctiontype();
+    if (!selectauctiontype()) {
+        lg.edittitle = edittitle;
+        lg.editinventoryrow = editinventoryrow;
+    }
+}
+
+void Dupe_Click()
+{
+    if (!checkadd()) {
+        pcd::forgotToSave();
+        return;
+    }
+    ListingGlobals& lg = listingg();
+    lg.editinventoryrow = 0;
+    // The copy is a listing of its own: posting it must not finish the original's pre-posted session.
+    lg.prepostsessionid.clear();
+    setinventorybuttonuntied();
+    postermodel().placeGrid(postrow::Title, 0);
 }
 
 void Inventory_Click()
@@ -220,6 +249,13 @@ bool savelisting()
     if (pcd::takesAnotherListingsFile(grid))
         return false;
     const QString path = postfilepath(grid);
+    // A new listing (a duplicate, say) that has the title and type of one saved before would take its file.
+    if (postermodel().toolbar().caption(QStringLiteral("Inventory")) == pcd::kSaveCaption && QFileInfo::exists(path)
+        && dialogs().message(QStringLiteral("A listing with this title and type is saved already as ")
+                                 + QFileInfo(path).fileName() + QStringLiteral(".\r\nReplace it with this one ?"),
+                             QStringLiteral("Confirm Replace Listing"), MsgButtons::YesNo, MsgIcon::Question)
+               != MsgResult::Yes)
+        return false;
     try {
         savepostfile(grid, path);
     } catch (const std::exception& e) {
@@ -230,6 +266,13 @@ bool savelisting()
     postermodel().setStatusText(QStringLiteral("Listing Saved as ") + QFileInfo(path).fileName());
     setinventorybuttontied();
     return true;
+}
+
+QString choosetemplatefile()
+{
+    return dialogs().openFileName(QStringLiteral("Choose Template File"),
+                                  g().apppath + QStringLiteral("/Post/Templates"),
+                                  QStringLiteral("HTML Files (*.htm *.html)"));
 }
 
 } // namespace bm

@@ -81,6 +81,7 @@ TEST_F(PosterWindowTest, CreateAuctionChoosesATypeLoadsItsDefaultsAndSwitchingNe
     typeInto(0, QStringLiteral("Blue Vase"));
     typeInto(1, QStringLiteral("A tall blue vase."));
     typeInto(6, QStringLiteral("12.50"));
+    settings().manualcategory = 1;
     typeInto(10, QStringLiteral("4700"));
     EXPECT_EQ(cell(10, 2), QStringLiteral("4700")) << "the typed category number is its code";
     press("Inventory");
