@@ -59,16 +59,11 @@ bool setcolumnalignment(Grid& grid, int col, int leftCol)
     return true;
 }
 
-bool confirmrestoredefaults()
-{
-    return dialogs().message(QStringLiteral("Restore Default Column Widths ?"), QStringLiteral("Confirm Restore Defaults"),
-                             MsgButtons::YesNo, MsgIcon::Question)
-           != MsgResult::No;
-}
-
 bool restoredefaultcolumns(Grid& grid)
 {
-    if (!confirmrestoredefaults())
+    if (dialogs().message(QStringLiteral("Restore Default Column Widths ?"), QStringLiteral("Confirm Restore Defaults"),
+                          MsgButtons::YesNo, MsgIcon::Question)
+        == MsgResult::No)
         return false;
     applydefaultwidths(grid);
     return true;

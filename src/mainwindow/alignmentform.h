@@ -30,11 +30,9 @@ public:
 // the chosen one and writes the shown folder's layout file at once. Answers whether it changed.
 bool setcolumnalignment(Grid& grid, int col, int leftCol);
 
-// The menu command "Restore Default Column &Widths" asks first ("Restore Default Column Widths ?":
-// whether the seller answered anything but No).
-bool confirmrestoredefaults();
-// Then Yes gives the record grid's columns their default widths. Nothing is written until the
-// shown folder is next saved. Answers whether the seller said Yes.
+// The menu command "Restore Default Column &Widths": asked first; Yes gives the record grid's
+// columns their default widths. Nothing is written until the shown folder is next saved. Answers
+// whether the seller said Yes.
 bool restoredefaultcolumns(Grid& grid);
 
 } // namespace bm

@@ -64,6 +64,11 @@ InventoryBinder::InventoryBinder(QWidget& frame, GridView& fromgridView, WorkAre
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     m_view->horizontalHeader()->setSectionsMovable(true);
+    // The header row is two lines high, and its keys wrap into them: "Qty In", "Qty Min" and "Unit
+    // Cost" stand whole over their narrow default columns.
+    m_view->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    m_view->horizontalHeader()->setTextElideMode(Qt::ElideNone);
+    m_view->horizontalHeader()->setFixedHeight(2 * m_view->fontMetrics().lineSpacing() + 6);
     m_binder = new GridBinder(*m_view, inventorygrid(), windowstate().busy, this);
     addInventoryDecoration(m_binder->decoration(), pictures);
     workArea.layout().setGridWidget(0, m_view);

@@ -463,12 +463,7 @@ void wsvhelp_Click()
 
 void restoredefaultcolwidths_Click()
 {
-    // The grid shown gets its default widths: the inventory's while the inventory is shown.
-    if (!mcd::inventoryShown()) {
-        restoredefaultcolumns(fromgrid());
-        return;
-    }
-    if (confirmrestoredefaults())
+    if (restoredefaultcolumns(fromgrid()))
         hooks().inventory.setinventorywidths();
 }
 
