@@ -276,7 +276,7 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     });
     const std::map<QString, QString> expected = {
         {"AP-Inventory", "inventory.showinventorygrid"},
-        {"AP-Search Inventory", "inventory.searchinventory"},
+        {"AP-Search Inventory", "inventory.showinventorygrid inventory.searchinventory"},
         {"AP-Sale", "inventory.inventorygridvisible"},
         {"AP-Vendors", "inventory.vendorform"},
         {"AP-Post Selected", "publication.postselecteditems"},
