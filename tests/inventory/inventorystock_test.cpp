@@ -1,6 +1,9 @@
 #include "inventorykit.h"
 
+#include "core/folderstore.h"
 #include "core/recordcolumnkeys.h"
+#include "core/storekit.h"
+#include "core/windowstate.h"
 #include "core/recordmodel.h"
 #include "inventory/inventorystock.h"
 
@@ -185,6 +188,40 @@ TEST_F(InventoryStockTest, AShoppingCartSaleFindsItsItemByCatalogueNumberOrExact
         SCOPED_TRACE(c.name);
         EXPECT_EQ(sellinventoryitem(inv(), c.quantity, c.item, c.catalogue), c.cost);
         EXPECT_EQ(qtyIn(c.row), c.qtyInAfter);
+    }
+}
+
+TEST_F(InventoryStockTest, TheRefreshStepsSaveTheStockWithTheSalesMarksAndTakeASaleOffOnce)
+{
+    // "Current & Recent" shown, with a running and a sold record of a store item, as a refresh
+    // leaves it.
+    storekit::freshRecordStore();
+    const QString folder = QStringLiteral("ST-Current & Recent");
+    g().currentfolderkey = folder;
+    storekit::addRecord(fromgrid(), {{"Key", "1"}, {"Item #", "501"}, {"ES", "0"}, {"Description", "Strap"},
+                                     {"Qty", "18"}, {"Store", "1"}});
+    storekit::addRecord(fromgrid(), {{"Key", "2"}, {"Item #", "501"}, {"ES", "3"}, {"Description", "Strap"},
+                                     {"Qty", "7"}, {"Store", "1"}});
+    ASSERT_TRUE(savefolder(folder));
+    ASSERT_TRUE(loadfolder(folder));
+    setupinventorygrid(inv());
+    addItem(inv(), {{invcol::Item, "Strap"}, {invcol::Type, "Fixed Price"}, {invcol::QtyIn, "25"},
+                    {invcol::UnitCost, "3.10"}});
+    ASSERT_TRUE(saveinventorygrid());
+
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        SCOPED_TRACE(refresh == 0 ? "first refresh" : "second refresh");
+        updateinventoryup();
+        updateitemcosts();
+        EXPECT_EQ(windowstate().status.text(), QString());
+        Grid saved;
+        saved.LoadGrid(inventorydatafile());
+        saved.setColKeysFromRow0();
+        EXPECT_EQ(invcell(saved, 1, invcol::QtyIn), QStringLiteral("18"));
+        EXPECT_EQ(invcell(saved, 1, invcol::Up), QStringLiteral("18"));
+        const auto records = storekit::readFolderFile(folderfilepath(folder));
+        EXPECT_EQ(storekit::columnTexts(*records, "Flags"), (QStringList{"", "U"}));
+        EXPECT_EQ(storekit::columnTexts(*records, "Item Cost"), (QStringList{"", "21.70"}));
     }
 }
 
