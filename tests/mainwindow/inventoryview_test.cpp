@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -164,6 +165,22 @@ TEST_F(InventoryView, TheToolbarsSearchAndDeleteWorkOnTheInventoryShown)
     Grid saved;
     saved.LoadGrid(inventorydatafile());
     EXPECT_EQ(saved.Rows(), 3);
+}
+
+TEST_F(InventoryView, AHeaderClickWithRowsSelectedSortsOnlyTheirBlock)
+{
+    showInventory();
+    // The vase and the clock, picked with the mouse; a sort of every row would put the clock first.
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, cellRect(2, invcol::Type).center());
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::ControlModifier, cellRect(3, invcol::Type).center());
+    ASSERT_EQ(inventorygrid().SelectedRows(), 2);
+    QHeaderView* header = view().horizontalHeader();
+    const int item = inventorygrid().ColIndex(invcol::Item);
+    const QPoint at(header->sectionViewportPosition(item) + header->sectionSize(item) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(items(), (QStringList{"Lamp", "Clock", "Vase"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(items(), (QStringList{"Lamp", "Vase", "Clock"})) << "the same block, the other way";
 }
 
 TEST_F(InventoryView, ADoubleClickOnAnItemOpensItsListingInThePoster)
