@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/money.h"
 #include "platform/twips.h"
 
 #include <QImage>
@@ -412,7 +413,7 @@ struct ListingHooks : HookGroup {
     Hook<void()> scheduleform{this, "scheduleform", Optional};
 };
 
-// ---- the other subsystems, none of them part of the program yet -----------------------------------
+// ---- the inventory (built in part) --------------------------------------------------------------
 struct InventoryHooks : HookGroup {
     InventoryHooks()
         : HookGroup("inventory")
@@ -439,8 +440,13 @@ struct InventoryHooks : HookGroup {
     // The poster's "Inventory" button: the listing in the poster added to the inventory, or its
     // inventory item (listingg().editinventoryrow) updated, and its listing file saved.
     Hook<void()> addtoinventory{this, "addtoinventory", Optional};
+    // A sale recorded outside a refresh (a shopping-cart payment): the units leave the stock of the
+    // item with that catalogue number or title; the answer is its unit cost (0 when none was taken).
+    Hook<Cents(const QString& quantity, const QString& item, const QString& catalogue)> sellinventoryitem{
+        this, "sellinventoryitem", Optional, Cents(0)};
 };
 
+// ---- the other subsystems, none of them part of the program yet -----------------------------------
 struct PublicationHooks : HookGroup {
     PublicationHooks()
         : HookGroup("publication")

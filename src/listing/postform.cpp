@@ -179,17 +179,6 @@ postform::postform(QWidget* parent)
     connect(&model, &PosterModel::gridPlaced, this, &postform::placeGrid);
     connect(&model, &PosterModel::gridScrolled, this, [this](int topRow) { postgrid->setTopRow(topRow); });
 
-    // Opens a saved listing: the one way back to a listing file while the inventory, which lists
-    // them, is not part of the program.
-    auto* open = new QAction(this);
-    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    open->setShortcutContext(Qt::WindowShortcut);
-    connect(open, &QAction::triggered, this, [this] {
-        if (!List1->isVisible())
-            openlisting();
-    });
-    addAction(open);
-
     registerpostercommands();
     buildToolbar();
     Form_Load();

@@ -402,48 +402,18 @@ TEST_F(PosterWindowTest, ASavedPlacePastTheScreensEdgesOpensWhollyOnTheScreenTit
     }
 }
 
-TEST_F(PosterWindowTest, ASavedListingReopensWithItsTypeAndAFailedOpenKeepsTheListingShown)
-{
-    Grid saved;
-    listing_test::fillListing(saved, {{0, 1, "Lamp"}, {1, 1, "Brass."}, {8, 1, "30.00"}, {23, 1, "Fixed Price Item"},
-                                      {23, 2, "9"}, {75, 1, "ACME"}});
-    saved.setCellChecked(58, 1, CellCheck::Checked);
-    const QString path = appFile(QStringLiteral("Post/Data/Lamp__9.dat"));
-    savepostfile(saved, path);
-
-    ScriptedDialogHost host;
-    host.expectOpenFile(path, "Open Listing");
-    QTest::keyClick(&grid(), Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(listingg().auctiontype, QStringLiteral("Fixed Price"));
-    EXPECT_EQ(cell(0), QStringLiteral("Lamp"));
-    EXPECT_EQ(postgrid().CellChecked(58, 1), CellCheck::Checked);
-    EXPECT_TRUE(grid().isRowHidden(6));
-    EXPECT_EQ(g().postvendorid, QStringLiteral("ACME"));
-    EXPECT_EQ(action("Inventory").text(), QStringLiteral("Update Listing"));
-    EXPECT_TRUE(action("SaveDefaults").isEnabled());
-
-    writeBytes(appFile(QStringLiteral("Post/Data/Broken__0.dat")), "GIF89a");
-    host.expectOpenFile(appFile(QStringLiteral("Post/Data/Broken__0.dat")), "Open Listing");
-    host.expectMessage("Error Opening Listing", test::containing(QStringLiteral("Error #62 | ")), MsgResult::Ok);
-    QTest::keyClick(&grid(), Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(cell(0), QStringLiteral("Lamp"));
-    EXPECT_EQ(listingg().auctiontype, QStringLiteral("Fixed Price"));
-    EXPECT_TRUE(QFileInfo::exists(appFile(QStringLiteral("Post/Data/Broken__0.dat"))));
-}
-
 TEST_F(PosterWindowTest, ATypeWhoseDefaultsFailToLoadLeavesThePosterOnTheListingItShows)
 {
-    Grid saved;
-    listing_test::fillListing(saved, {{0, 1, "Lamp"}, {1, 1, "Brass."}, {2, 2, "7"}, {4, 1, "1"}, {8, 1, "30.00"},
-                                      {10, 2, "4700"}, {23, 1, "Fixed Price Item"}, {23, 2, "9"}});
-    const QString path = appFile(QStringLiteral("Post/Data/Lamp__9.dat"));
-    savepostfile(saved, path);
-    ASSERT_TRUE(openlistingfile(path));
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option3"));
+    press("CreateAuction");
+    for (const auto& [row, col, text] : std::vector<std::tuple<int, int, QString>>{
+             {0, 1, "Lamp"}, {1, 1, "Brass."}, {2, 2, "7"}, {4, 1, "1"}, {8, 1, "30.00"}, {10, 2, "4700"}})
+        postgrid().setTextMatrix(row, col, text);
+    press("Inventory");
+    ASSERT_EQ(action("Inventory").text(), QStringLiteral("Update Listing")) << "saved";
     writeBytes(defaultsfilepath(*listingtypeoftext(QStringLiteral("Store"))), "not a table");
 
-    ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option2"));
     host.expectMessage("Error Loading Post Defaults", test::containing(QStringLiteral("Error #62 | ")), MsgResult::Ok);
     press("CreateAuction");
@@ -511,18 +481,6 @@ TEST_F(PosterWindowTest, SavingANewListingNeverReplacesAnotherListingsFile)
                                                                        QDir::Files | QDir::CaseSensitive).size(),
                   1);
     }
-    // A listing opened from its file is saved back into it.
-    host.expectOpenFile(appFile(QStringLiteral("Post/Data/Blue_Vase__0.dat")), "Open Listing");
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(&grid(), Qt::Key_O, Qt::ControlModifier);
-    typeInto(6, QStringLiteral("7.00"));
-    postgrid().setTextMatrix(10, 2, QStringLiteral("4700"));
-    press("Inventory");
-    EXPECT_EQ(host.pending(), 0);
-    Grid reopened;
-    loadpostfile(reopened, appFile(QStringLiteral("Post/Data/Blue_Vase__0.dat")));
-    EXPECT_EQ(reopened.TextMatrix(6, 1), QStringLiteral("7.00"));
 }
 
 TEST_F(PosterWindowTest, WithTheInventoryBuiltTheButtonAddsToItUnderItsOwnCaption)
