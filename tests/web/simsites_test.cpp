@@ -137,7 +137,7 @@ TEST_F(SimSites, ItemPagesShowTheWorldAsItIsNow)
     const sim::SimItem& nikon = item("Nikon F Photomic");
     QString page = withoutMarkers(get(Site::Ebay, QStringLiteral("/itm?item=") + nikon.itemnumber));
     EXPECT_TRUE(page.contains(QStringLiteral("<h1>Nikon F Photomic FTn Body Chrome Serviced</h1>")));
-    EXPECT_TRUE(page.contains(QStringLiteral("Winning bidder: camera_doc (1120)")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Winning bidder: camera_doc (1,120)")));
     EXPECT_TRUE(page.contains(QStringLiteral("<td>Winning bid:</td><td><b>US $141.50</b>")));
 
     const sim::SimItem& omega = item("Omega Seamaster");
