@@ -75,7 +75,8 @@ struct Fixture {
         sim->loadScenarioJson(sellerWithManyItems());
         bm::setSiteAddressesForTests(bm::WebSites{sim->baseUrl(), sim->siteUrl(bm::sim::Site::Ebay),
                                                   sim->siteUrl(bm::sim::Site::PayPal),
-                                                  sim->siteUrl(bm::sim::Site::Postal)});
+                                                  sim->siteUrl(bm::sim::Site::Postal),
+                                                  sim->siteUrl(bm::sim::Site::Ups)});
         const bm::sim::World w = sim->state();
         const QTimeZone utc(QByteArrayLiteral("UTC"));
         const QDateTime now = w.now().toTimeZone(utc);

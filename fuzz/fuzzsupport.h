@@ -63,7 +63,7 @@ inline void setUp(int* argc, char*** argv)
     // the vendor's help page it would open goes nowhere.
     setSiteAddressesForTests(WebSites{QStringLiteral("http://vendor.invalid"), QStringLiteral("http://ebay.invalid"),
                                       QStringLiteral("http://paypal.invalid"),
-                                      QStringLiteral("http://postal.invalid")});
+                                      QStringLiteral("http://postal.invalid"), QStringLiteral("http://ups.invalid")});
     setUrlOpener([](const QUrl&) { return true; });
     // The main window's answers the settings files ask for while they are read and written (a line
     // absent from config.cfg takes its value from the window's size or the printer; Screen.cfg places

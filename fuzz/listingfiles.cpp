@@ -1,11 +1,13 @@
 // The listing editor's readers of outside bytes: the first byte chooses the file, the rest is its
 // content. 0: a listing file (loaded into the poster's grid, migrated, saved and loaded again);
 // 1: the vendor's category file; 2: an item-specifics file; 3: \Post\Config\post.cfg; 4: the
-// hidden-rows file applied to a listing.
+// hidden-rows file applied to a listing; 5: the category selector's favourites file; 6: its
+// \Post\Config\CatSelector.cfg.
 
 #include "fuzzsupport.h"
 
 #include "listing/categoryfile.h"
+#include "listing/categoryselector.h"
 #include "listing/itemspecifics.h"
 #include "listing/posterprefs.h"
 #include "listing/postertable.h"
@@ -63,6 +65,54 @@ void categoryFile(const QByteArray& bytes)
         }
     } catch (const bm::TableFileError&) {
     }
+    // The selector reads what it can: the entries before a row that breaks the tree.
+    try {
+        std::optional<bm::TableFileError> problem;
+        const bm::CategoryTable table = bm::readcategorytableupto(path, problem);
+        const QSet<QString> parents = bm::foldedparentkeys(table);
+        for (int i = 0; i < static_cast<int>(table.entries.size()); ++i) {
+            const QString key = table.entries[static_cast<size_t>(i)].nodeKey();
+            if (bm::categoryproblem(key, parents).isEmpty()
+                && !bm::categorychoice(table, i).endsWith(key.mid(key.indexOf(QLatin1Char('|')))))
+                stop("a choice does not end in its category's number");
+        }
+    } catch (const bm::TableFileError&) {
+    }
+}
+
+void favoritesFile(const QByteArray& bytes)
+{
+    const QString path = bm::fuzz::writeInput(QStringLiteral("Post/Data/ebayfavs.dat"), bytes);
+    bm::Grid favorites;
+    try {
+        bm::loadfavorites(favorites, path);
+    } catch (const bm::TableFileError&) {
+        if (favorites.Rows() != 0)
+            stop("a refused favourites file left rows");
+        return;
+    }
+    if (favorites.Cols() != 2)
+        stop("the favourites are not two columns");
+    // What was read saves and reads back the same.
+    bm::saveTableFile(path, favorites);
+    bm::Grid again;
+    bm::loadfavorites(again, path);
+    if (again.Rows() != favorites.Rows())
+        stop("saved favourites read back otherwise");
+    for (int row = 0; row < favorites.Rows(); ++row) {
+        if (again.TextMatrix(row, 0) != favorites.TextMatrix(row, 0)
+            || again.TextMatrix(row, 1) != favorites.TextMatrix(row, 1))
+            stop("saved favourites read back otherwise");
+    }
+}
+
+void selectorPlace(const QByteArray& bytes)
+{
+    const bm::WindowPlace place = bm::parsecatselectorconfig(bytes);
+    for (const std::optional<bm::Twips>* measure : {&place.top, &place.left, &place.height, &place.width}) {
+        if (*measure && **measure <= bm::Twips(0))
+            stop("a measure not above 0 was taken");
+    }
 }
 
 void itemSpecificsFile(const QByteArray& bytes)
@@ -104,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const QByteArray bytes = bm::fuzz::bytesOf(data + 1, size - 1);
-    switch (data[0] % 5) {
+    switch (data[0] % 7) {
     case 0:
         listingFile(bytes);
         break;
@@ -116,6 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case 3:
         posterPrefs(bytes);
+        break;
+    case 5:
+        favoritesFile(bytes);
+        break;
+    case 6:
+        selectorPlace(bytes);
         break;
     default:
         hiddenRows(bytes);

@@ -13,6 +13,7 @@
 #include "invoice/invoicegrid.h"
 #include "invoice/invoicescreen.h"
 #include "invoice/invoicetotals.h"
+#include "listing/categoryselector.h"
 #include "listing/posterprefs.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
@@ -306,5 +307,15 @@ int main(int argc, char** argv)
          QByteArray(1, '\3')
              + bm::posterprefsbytes(true, false, {bm::Twips(300), bm::Twips(200), bm::Twips(9000), bm::Twips(8000)}));
     seed("listingfiles", QStringLiteral("hiderows.cfg"), QByteArray(1, '\4') + "PIC URL\r\nregion\r\n\r\nTitle\r\n");
+    bm::Grid favorites;
+    bm::initfavoritesgrid(favorites);
+    favorites.AddItem({QStringLiteral("Antiques\\Clocks"), QStringLiteral("13")});
+    favorites.AddItem({QStringLiteral("Stamps"), QStringLiteral("260")});
+    const QString favoritesPath = bm::g().apppath + QStringLiteral("/Post/Data/ebayfavs.dat");
+    bm::saveTableFile(favoritesPath, favorites);
+    seed("listingfiles", QStringLiteral("ebayfavs.dat"), QByteArray(1, '\5') + fileBytes(favoritesPath));
+    seed("listingfiles", QStringLiteral("CatSelector.cfg"),
+         QByteArray(1, '\6')
+             + bm::catselectorconfigbytes({bm::Twips(300), bm::Twips(200), bm::Twips(9000), bm::Twips(8000)}));
     return 0;
 }

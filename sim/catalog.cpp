@@ -46,6 +46,7 @@ Catalog::Catalog()
     add(Site::Ebay, addEbaySite);
     add(Site::PayPal, addPayPalSite);
     add(Site::Postal, addPostalSite);
+    add(Site::Ups, addUpsSite);
     for (Site site : kSites)
         add(site, addTestPages);
 

@@ -37,6 +37,22 @@ void renderShipments(Call& call)
     call.html(page + QStringLiteral("</table>\n") + QLatin1String(kPageEnd));
 }
 
+// A carrier's tracking page: a form for the number and, once one is asked for, what the carrier
+// knows of it. The world ships nothing by either carrier yet, so no number is known.
+void renderTracking(Call& call, const QString& carrier, const QString& page, const char* numberField)
+{
+    QString body = pageStart(carrier + QStringLiteral(" - Tracking"), carrier, QString())
+                   + QStringLiteral("<h2>Track a Package</h2>\n<form method=\"get\" action=\"%1\">\n"
+                                    "<label>Tracking number <input name=\"%2\" value=\"%3\"></label>\n"
+                                    "<input type=\"submit\" value=\"Track\">\n</form>\n")
+                         .arg(page, QLatin1String(numberField), call.param(numberField).toHtmlEscaped());
+    const QString number = call.param(numberField).trimmed();
+    if (!number.isEmpty())
+        body += QStringLiteral("<p class=\"status\">No package with the tracking number %1 was found.</p>\n")
+                    .arg(number.toHtmlEscaped());
+    call.html(body + QLatin1String(kPageEnd));
+}
+
 // The domestic postage calculator: the answer to a query of origin and destination ZIP codes, a
 // weight in pounds and ounces and a package size (MT 2 normal, 3 large, 7 extra large). Its rates are
 // the simulator's own: a base per service, a charge per started pound, a zone from how far apart the
@@ -115,8 +131,8 @@ void renderCalculator(Call& call)
 
 } // namespace postalsite_detail
 
-// The postal service: a landing page, the signed-in shipper's list of packages to send and the
-// postage calculator. Label and tracking pages extend it.
+// The postal service: a landing page, the tracking page, the signed-in shipper's list of packages to
+// send and the postage calculator. Label pages extend it.
 void addPostalSite(SiteRouter& router)
 {
     using namespace postalsite_detail;
@@ -127,10 +143,35 @@ void addPostalSite(SiteRouter& router)
                               + QLatin1String(kPageEnd));
                 }});
     router.add({.path = QStringLiteral("/shipments"), .signIn = true, .sample = QStringLiteral("/shipments"), .render = renderShipments});
+    router.add({.path = QStringLiteral("/shipping/trackandconfirm.htm"),
+                .sample = QStringLiteral("/shipping/trackandconfirm.htm"),
+                .render = [](Call& call) {
+                    renderTracking(call, QStringLiteral("Postal Service"),
+                                   QStringLiteral("/shipping/trackandconfirm.htm"), "label");
+                }});
     router.add({.path = QStringLiteral("/speed.asp"),
                 .sample = QStringLiteral("/speed.asp?length=&height=&width=&MT=2&M=0&P=1&O=4&OZ=10001&DZ=90012&x=28&y=8"),
                 .render = renderCalculator});
     addSignInPages(router, QStringLiteral("/shipments"));
+}
+
+// UPS: its home page and its tracking page.
+void addUpsSite(SiteRouter& router)
+{
+    using namespace postalsite_detail;
+    router.add({.path = QStringLiteral("/"), .sample = QStringLiteral("/"), .render = [](Call& call) {
+                    call.html(pageStart(QStringLiteral("UPS"), QStringLiteral("UPS"),
+                                        QStringLiteral("<a href=\"/tracking/tracking.html\">Tracking</a>"))
+                              + QStringLiteral("<h2>UPS</h2>\n<p><a href=\"/tracking/tracking.html\">Track a "
+                                               "package</a>.</p>\n")
+                              + QLatin1String(kPageEnd));
+                }});
+    router.add({.path = QStringLiteral("/tracking/tracking.html"),
+                .sample = QStringLiteral("/tracking/tracking.html"),
+                .render = [](Call& call) {
+                    renderTracking(call, QStringLiteral("UPS"), QStringLiteral("/tracking/tracking.html"),
+                                   "tracknum");
+                }});
 }
 
 } // namespace bm::sim

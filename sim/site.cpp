@@ -26,6 +26,7 @@ const struct {
     {Site::Ebay, "ebay", "eBay", "127.0.0.2"},
     {Site::PayPal, "paypal", "PayPal", "127.0.0.3"},
     {Site::Postal, "postal", "the postal service", "127.0.0.4"},
+    {Site::Ups, "ups", "UPS", "127.0.0.5"},
 };
 
 bool isFormBody(const httplib::Request& req)
@@ -98,6 +99,7 @@ QString SiteAddresses::fill(QString text) const
     text.replace(QStringLiteral("{EBAY}"), of(Site::Ebay));
     text.replace(QStringLiteral("{PAYPAL}"), of(Site::PayPal));
     text.replace(QStringLiteral("{POSTAL}"), of(Site::Postal));
+    text.replace(QStringLiteral("{UPS}"), of(Site::Ups));
     return text;
 }
 

@@ -22,8 +22,8 @@ struct World;
 
 // The sites the simulator plays. Each answers on its own loopback address, so that hosts and
 // cookies are as separate as on the real web.
-enum class Site { Vendor, Ebay, PayPal, Postal };
-inline constexpr std::array<Site, 4> kSites = {Site::Vendor, Site::Ebay, Site::PayPal, Site::Postal};
+enum class Site { Vendor, Ebay, PayPal, Postal, Ups };
+inline constexpr std::array<Site, 5> kSites = {Site::Vendor, Site::Ebay, Site::PayPal, Site::Postal, Site::Ups};
 inline constexpr int kSiteCount = static_cast<int>(kSites.size());
 inline int siteIndex(Site site) { return static_cast<int>(site); }
 
@@ -115,6 +115,8 @@ void addEbaySite(SiteRouter& router);
 void addEbayItemPages(SiteRouter& router, const std::function<void(Call&)>& auctionHistory);
 void addPayPalSite(SiteRouter& router);
 void addPostalSite(SiteRouter& router);
+// UPS's tracking page (the other carrier of the program's shipping).
+void addUpsSite(SiteRouter& router);
 // Test pages of the transfer layer (echo, cookie, raw bytes), on every site.
 void addTestPages(SiteRouter& router);
 // The sign-in, sign-out and session pages of a site whose pages need a signed-in user. `home` is

@@ -147,7 +147,11 @@ void addVendorSite(SiteRouter& router)
                                   .arg(n)
                                   .arg(kTips[(n - 1) % std::size(kTips)]));
                 }});
-    // The vendor's help and tip pages, as files under their paths.
+    // The support page.
+    router.add({.path = QStringLiteral("/support.asp"), .sample = QStringLiteral("/support.asp"), .render = [](Call& call) {
+                    call.html(call.sites.fill(QString::fromUtf8(fixture(QStringLiteral("vendor/support.asp")))));
+                }});
+    // The vendor's home, help and tip pages, as files under their paths.
     router.add({.path = QStringLiteral("/((?:Help/|Tips/)?[A-Za-z0-9_]+\\.htm)"),
                 .sample = QStringLiteral("/Help/Internetsettings.htm"),
                 .render = [](Call& call) {

@@ -314,6 +314,7 @@ bool World::acceptsSignIn(Site site, const QString& userid, const QString& pass)
     case Site::Postal:
         return matches(postalUserid, postalPassword);
     case Site::Vendor:
+    case Site::Ups:
         break;
     }
     return false;

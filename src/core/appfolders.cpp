@@ -1,5 +1,6 @@
 #include "core/appfolders.h"
 
+#include "core/casefile.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/recordkeys.h"
@@ -203,7 +204,8 @@ QStringList programsoundnames()
 void installsounds()
 {
     for (const QString& name : programsoundnames()) {
-        const QString path = g().apppath + QStringLiteral("/Sounds/") + name + QStringLiteral(".wav");
+        // A sound the seller put in under other letters ("Gavel.WAV") is the one that plays.
+        const QString path = casefile(g().apppath, QStringLiteral("Sounds/") + name + QStringLiteral(".wav"));
         if (QFileInfo::exists(path))
             continue;
         QFile sound(QStringLiteral(":/core/sounds/") + name + QStringLiteral(".wav"));
@@ -296,7 +298,8 @@ bool showdisclaimer()
     if (!isfirstrun())
         return true;
     // No is the default: Enter must not accept the disclaimer.
-    if (msgbox(disclaimertext(), MsgButtons::YesNo, QStringLiteral("Brindlemark Disclaimer"), MsgIcon::Critical, 2)
+    if (msgbox(disclaimertext(), MsgButtons::YesNo, QStringLiteral("Brindlemark Disclaimer"), MsgIcon::Critical,
+               kNoByDefault)
         != MsgResult::Yes)
         return false;
     makePrivateFolder(g().apppath);

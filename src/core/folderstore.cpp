@@ -598,8 +598,9 @@ void deleteselectedrecords()
     // The rows are taken before the confirmation: a click handled under its box changes nothing.
     std::vector<int> rows = grid.selectedRowsTopDown();
     rows.erase(std::remove(rows.begin(), rows.end(), 0), rows.end());   // the key row is never a record
+    // No is what Enter answers: a key pressed by habit must not delete records.
     if (msgbox(QStringLiteral("Delete Selected Records ?"), MsgButtons::YesNo,
-               QStringLiteral("Confirm Delete Selected Database Records"), MsgIcon::Question)
+               QStringLiteral("Confirm Delete Selected Database Records"), MsgIcon::Question, kNoByDefault)
         != MsgResult::Yes)
         return;
 

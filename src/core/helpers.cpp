@@ -1,5 +1,6 @@
 #include "core/helpers.h"
 
+#include "core/casefile.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "platform/clock.h"
@@ -23,6 +24,7 @@ namespace helpers_detail {
 struct HelperOverrides {
     QString vendorSiteOverride;
     QString postalSiteOverride;
+    QString upsSiteOverride;
     QString ebayFixedSiteOverride;
     SoundPlayer soundPlayer;
 };
@@ -185,7 +187,8 @@ void playsound(const QString& name)
 {
     if (!settings().soundenabled)
         return;
-    const QString path = g().apppath + QStringLiteral("/Sounds/") + name + QStringLiteral(".wav");
+    // Found whatever the letter case of the file's name, as the program's other files are.
+    const QString path = casefile(g().apppath, QStringLiteral("Sounds/") + name + QStringLiteral(".wav"));
     if (!QFileInfo(path).isFile())
         return;
     const SoundPlayer& player = helpers_detail::overrides().soundPlayer;
@@ -262,6 +265,12 @@ QString postalsite()
     return helpers_detail::withoutTrailingSlash(value.isEmpty() ? QStringLiteral(BM_POSTAL_SITE) : value);
 }
 
+QString upssite()
+{
+    const QString& value = helpers_detail::overrides().upsSiteOverride;
+    return helpers_detail::withoutTrailingSlash(value.isEmpty() ? QStringLiteral(BM_UPS_SITE) : value);
+}
+
 void setSiteAddressesForTests(const QString& vendor, const QString& ebayFixed)
 {
     helpers_detail::overrides().vendorSiteOverride = vendor;
@@ -271,6 +280,11 @@ void setSiteAddressesForTests(const QString& vendor, const QString& ebayFixed)
 void setPostalSiteForTests(const QString& postal)
 {
     helpers_detail::overrides().postalSiteOverride = postal;
+}
+
+void setUpsSiteForTests(const QString& ups)
+{
+    helpers_detail::overrides().upsSiteOverride = ups;
 }
 
 void setSoundPlayerForTests(SoundPlayer player)

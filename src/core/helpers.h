@@ -76,13 +76,15 @@ QString unscramble(const QString& text);
 
 void opencategorydownloadpage();
 
-// The vendor's web site, eBay's fixed pages and the postal service's site, without a trailing slash
-// (build settings; tests override). Empty texts put the build settings back.
+// The vendor's web site, eBay's fixed pages, the postal service's site and UPS's, without a trailing
+// slash (build settings; tests override). Empty texts put the build settings back.
 QString vendorsite();
 QString ebayfixedsite();
 QString postalsite();
+QString upssite();
 void setSiteAddressesForTests(const QString& vendor, const QString& ebayFixed);
 void setPostalSiteForTests(const QString& postal);
+void setUpsSiteForTests(const QString& ups);
 
 // Test seam: what playsound plays with; an empty function puts bm::playWavFile back. (shellx hands
 // its target to bm::openUrlOrFile, whose desktop opener tests replace with bm::setUrlOpener.)

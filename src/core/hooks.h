@@ -385,6 +385,22 @@ struct ListingHooks : HookGroup {
     Hook<void()> unloadcategorydata{this, "unloadcategorydata", Optional};
     Hook<void()> retrievestorecategories{this, "retrievestorecategories", Optional};
     Hook<void()> posterprefsform{this, "posterprefsform", Optional};
+    // The poster's own dialogs and lists that this version does not have yet; while one is empty,
+    // the row or button that opens it says "Not available yet" and the listing keeps its values.
+    // The return-policy dialog writes row 52 itself.
+    Hook<void()> applyreturnpolicy{this, "applyreturnpolicy", Optional};
+    // The advanced-shipping dialog for an item quantity, preset from the fragment held so far; the new
+    // fragment, "" when cancelled.
+    Hook<QString(int quantity, const QString& current)> buildadvshipfields{this, "buildadvshipfields", Optional,
+                                                                          QString()};
+    // The shipping-calculator dialog preset from row 35's code; the new fields, "" when cancelled.
+    Hook<QString(const QString& current)> buildshipcalcfields{this, "buildshipcalcfields", Optional, QString()};
+    // The store-category list over the row: the name, "|" and its number; "" when there is none.
+    Hook<QString(int row)> showstorecatlist{this, "showstorecatlist", Optional, QString()};
+    // The sales-tax state list over the row: a state code or "none".
+    Hook<QString(int row)> showstatelist{this, "showstatelist", Optional, QString()};
+    // The "Scheduled Post" dialog, modal; it posts the listing at the chosen day and time itself.
+    Hook<void()> scheduleform{this, "scheduleform", Optional};
 };
 
 // ---- the other subsystems, none of them part of the program yet -----------------------------------
@@ -444,6 +460,9 @@ struct PublicationHooks : HookGroup {
     Hook<void()> biginputform{this, "biginputform", Optional};
     // The picture chooser: the chosen picture's upload name, "|" and its full path; "" when none was chosen.
     Hook<QString(int row)> choosepicture{this, "choosepicture", Optional, QString()};
+    // The HTML table editor over a <MISC1> to <MISC5> row's text, with that row's table defaults
+    // (n 1 to 5); the new table, "" when cancelled or empty.
+    Hook<QString(const QString& text, int n)> buildhtmltable{this, "buildhtmltable", Optional, QString()};
 };
 
 struct InvoiceHooks : HookGroup {

@@ -264,7 +264,7 @@ void undorefresh()
     if (operation.refused())
         return;
     if (msgbox(QStringLiteral("Restore Data to Prior to last Refresh?"), MsgButtons::YesNo,
-               QStringLiteral("Confirm Undo Refresh"), MsgIcon::Question)
+               QStringLiteral("Confirm Undo Refresh"), MsgIcon::Question, kNoByDefault)
         == MsgResult::No)
         return;
     // Every copy is read, checked and staged before anything changes: a damaged copy restored over a

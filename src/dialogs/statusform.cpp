@@ -376,7 +376,7 @@ bool statusform::deleteanyway(const QString& status)
         return true;
     if (msgbox(QStringLiteral("Data Exists for Status \"") + status
                    + QStringLiteral("\"\r\n          Delete this Status anyway ?"),
-               MsgButtons::YesNo, QStringLiteral("Confirm Delete Status"), MsgIcon::Critical)
+               MsgButtons::YesNo, QStringLiteral("Confirm Delete Status"), MsgIcon::Critical, kNoByDefault)
         == MsgResult::No)
         return false;
     // The file goes only when no other status keeps its records in it ("Paid" going, "paid" staying
@@ -398,7 +398,7 @@ void statusform::Command3_Click()
         return;
     }
     if (msgbox(QStringLiteral("Delete \"") + status + QStringLiteral("\" Status ?"), MsgButtons::YesNo,
-               QStringLiteral("Confirm Delete Status"), MsgIcon::Question)
+               QStringLiteral("Confirm Delete Status"), MsgIcon::Question, kNoByDefault)
         == MsgResult::No)
         return;
     try {

@@ -8,9 +8,9 @@ namespace bm {
 
 namespace categoryfile_detail {
 
-[[noreturn]] void refuse(const QString& name, int row, const QString& why)
+TableFileError refusal(const QString& name, int row, const QString& why)
 {
-    throw TableFileError(TableFileError::Kind::Damaged, name, QStringLiteral("row %1 %2").arg(row + 1).arg(why));
+    return TableFileError(TableFileError::Kind::Damaged, name, QStringLiteral("row %1 %2").arg(row + 1).arg(why));
 }
 
 bool digitsOnly(const QString& text)
@@ -50,6 +50,15 @@ QString CategoryTable::pathOf(int entry) const
 
 CategoryTable categorytablefromdata(TableData&& data, const QString& name)
 {
+    std::optional<TableFileError> problem;
+    CategoryTable table = categorytableupto(std::move(data), name, problem);
+    if (problem)
+        throw *problem;
+    return table;
+}
+
+CategoryTable categorytableupto(TableData&& data, const QString& name, std::optional<TableFileError>& problem)
+{
     Grid grid;
     grid.replaceAll(data.rows, data.cols, std::move(data.packedRows));
     if (grid.Rows() < 1)
@@ -64,23 +73,27 @@ CategoryTable categorytablefromdata(TableData&& data, const QString& name)
                              QStringLiteral("its key row lacks \"Name\", \"Parent\" or \"CatNumber\""));
     CategoryTable table;
     table.entries.reserve(static_cast<size_t>(grid.Rows() - 1));
+    const auto refuse = [&](int row, const QString& why) {
+        problem = cfd::refusal(name, row, why);
+        return table;
+    };
     for (int row = 1; row < grid.Rows(); ++row) {
         CategoryEntry entry{grid.TextMatrix(row, nameCol), grid.TextMatrix(row, parentCol),
                             grid.TextMatrix(row, numberCol),
                             parentNumberCol >= 0 ? grid.TextMatrix(row, parentNumberCol) : QString()};
         if (entry.name.isEmpty())
-            cfd::refuse(name, row, QStringLiteral("has no name"));
+            return refuse(row, QStringLiteral("has no name"));
         if (entry.name.contains(QLatin1Char('|')) || entry.name.contains(QLatin1Char('\\')))
-            cfd::refuse(name, row, QStringLiteral("has a name with \"|\" or \"\\\": %1").arg(entry.name));
+            return refuse(row, QStringLiteral("has a name with \"|\" or \"\\\": %1").arg(entry.name));
         if (!cfd::digitsOnly(entry.catNumber))
-            cfd::refuse(name, row, QStringLiteral("has a category number that is not a number: %1").arg(entry.catNumber));
+            return refuse(row, QStringLiteral("has a category number that is not a number: %1").arg(entry.catNumber));
         if (!entry.parent.trimmed().isEmpty() && !table.indexOfKey.contains(entry.parent))
-            cfd::refuse(name, row, QStringLiteral("names a parent no earlier row is: %1").arg(entry.parent));
+            return refuse(row, QStringLiteral("names a parent no earlier row is: %1").arg(entry.parent));
         const QString key = entry.nodeKey();
         if (table.indexOfKey.contains(key))
-            cfd::refuse(name, row, QStringLiteral("repeats the category %1 of row %2")
-                                       .arg(key)
-                                       .arg(table.indexOfKey.value(key) + 2));
+            return refuse(row, QStringLiteral("repeats the category %1 of row %2")
+                                   .arg(key)
+                                   .arg(table.indexOfKey.value(key) + 2));
         table.indexOfKey.insert(key, static_cast<int>(table.entries.size()));
         if (!entry.parent.trimmed().isEmpty())
             table.parentKeys.insert(entry.parent);
@@ -90,6 +103,15 @@ CategoryTable categorytablefromdata(TableData&& data, const QString& name)
 }
 
 CategoryTable readcategorytable(const QString& path)
+{
+    std::optional<TableFileError> problem;
+    CategoryTable table = readcategorytableupto(path, problem);
+    if (problem)
+        throw *problem;
+    return table;
+}
+
+CategoryTable readcategorytableupto(const QString& path, std::optional<TableFileError>& problem)
 {
     const QFileInfo info(path);
     if (info.exists() && info.size() > kMaxCategoryFileBytes)
@@ -101,7 +123,7 @@ CategoryTable readcategorytable(const QString& path)
                              QStringLiteral("it holds %1 rows of %2 cells, more than any category file")
                                  .arg(rows)
                                  .arg(cols));
-    return categorytablefromdata(readTableFile(path), path);
+    return categorytableupto(readTableFile(path), path, problem);
 }
 
 } // namespace bm

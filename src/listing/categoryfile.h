@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace bm {
@@ -43,5 +44,10 @@ inline constexpr int kMaxCategoryRows = 200000;
 CategoryTable readcategorytable(const QString& path);
 // The same checks on a table already read (`name` names it in the error).
 CategoryTable categorytablefromdata(TableData&& data, const QString& name);
+// The same, but a row that breaks the tree ends the reading there: the entries before it are kept
+// and `problem` names the row. A file that cannot be read at all, or is no category file, still
+// throws.
+CategoryTable readcategorytableupto(const QString& path, std::optional<TableFileError>& problem);
+CategoryTable categorytableupto(TableData&& data, const QString& name, std::optional<TableFileError>& problem);
 
 } // namespace bm

@@ -12,6 +12,9 @@ struct ListingGlobals {
     QString auctiontype;
     QString postformat;      // the listing format of the item to be posted
     QString postreserve;     // the reserve price of the listing loaded for posting
+    // The listing file the poster's listing was opened from or last saved to; "" for a new listing.
+    // A save writes over no other file: two titles can name one file.
+    QString listingfile;
     int postgridtoprow = 0;  // the poster grid's top row after the seller's last scroll
     // The item-specifics file (with ".dat") chosen for the listing's category; "" when it has none.
     QString itemspecsfile;
@@ -23,6 +26,9 @@ struct ListingGlobals {
     QString prepostsessionid;
     // The inventory row whose listing the poster holds; 0 for a listing tied to no inventory row.
     int editinventoryrow = 0;
+    // The category the category selector hands back: its path of names joined by "\", "|" and its
+    // number; "" when the seller chose none.
+    QString chosencategory;
 };
 
 ListingGlobals& listingg();

@@ -1,6 +1,7 @@
 #include "listing/listinghooks.h"
 
 #include "core/hooks.h"
+#include "listing/catselectorform.h"
 #include "listing/itemspecifics.h"
 #include "listing/listingglobals.h"
 #include "listing/postercommands.h"
@@ -20,6 +21,12 @@ void filllistinghooks()
         showpostform();
     });
     h.removeoldspecifics.fill([] { removeoldspecifics(); });
+    h.unloadcatselectorform.fill([] { unloadcatselectorform(); });
+    // A new category file is on its way: the selector and the poster, which hold the old categories, go.
+    h.unloadcategorydata.fill([] {
+        unloadcatselectorform();
+        unloadpostform();
+    });
 }
 
 } // namespace bm

@@ -3,7 +3,9 @@
 namespace bm {
 
 // Fills the hooks the listing editor owns: the poster window the folder tree's "Create / Post
-// Auction" opens, and the start-up's removal of obsolete item-specifics files. The main window
+// Auction" opens, the start-up's removal of obsolete item-specifics files, and the unloading of the
+// category selector (a preference changed the site) and of the category data with the poster (a
+// new category file is downloaded). The main window
 // calls it with its own.
 void filllistinghooks();
 

@@ -127,7 +127,7 @@ void showrowsfortype(Grid& grid, const QString& auctiontype, const QStringList& 
         hideposterrow(grid, row);
 }
 
-void loadpostdefaults()
+bool loadpostdefaults()
 {
     ListingGlobals& lg = listingg();
     Grid& grid = postgrid();
@@ -144,7 +144,9 @@ void loadpostdefaults()
         showrowsfortype(grid, lg.auctiontype, readhiddenrowlabels().value_or(QStringList()));
     } catch (const std::exception& e) {
         showlistingerror(e, QStringLiteral("Error Loading Post Defaults"), KeepDamaged::Aside);
+        return false;
     }
+    return true;
 }
 
 void savepostdefaults()

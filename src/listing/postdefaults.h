@@ -28,9 +28,9 @@ void showrowsfortype(Grid& grid, const QString& auctiontype, const QStringList& 
 
 // Loads the defaults of `auctiontype` into the poster (when its file exists) and shows the rows of
 // the type; "<type> Auction Defaults Loaded" in the status bar either way. A failure shows "Error
-// Loading Post Defaults"; a damaged defaults file is then kept aside, so that the next opening of
-// the poster makes it anew from the built-in values.
-void loadpostdefaults();
+// Loading Post Defaults" and answers false; a damaged defaults file is then kept aside, so that the
+// next opening of the poster makes it anew from the built-in values.
+bool loadpostdefaults();
 // After "Save Current Settings as <type> Auction Default Settings ?", saves the poster's listing as
 // the defaults of `auctiontype` (a store item's Buy It Now price emptied first). A failure shows
 // "Error Saving Post Defaults".

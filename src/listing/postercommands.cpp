@@ -7,6 +7,7 @@
 #include "listing/listingglobals.h"
 #include "listing/listingtypes.h"
 #include "listing/postdefaults.h"
+#include "listing/posterconversions.h"
 #include "listing/postermodel.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
@@ -37,6 +38,20 @@ void forgotToSave()
                       MsgButtons::OkOnly, MsgIcon::Exclamation);
 }
 
+// Titles apart only in letter case or in the characters the safe-file-name rule replaces name one
+// file: a file there other than the one the listing was opened from or saved to is another
+// listing's, which the save would replace. The seller is told.
+bool takesAnotherListingsFile(const Grid& grid)
+{
+    const QString path = postfilepath(grid);
+    const QString& own = listingg().listingfile;
+    if (!QFileInfo::exists(path) || (!own.isEmpty() && QFileInfo(path) == QFileInfo(own)))
+        return false;
+    dialogs().message(QStringLiteral("Title and Auction Type Matches an Existing Listing"), QStringLiteral("Save Aborted"),
+                      MsgButtons::OkOnly, MsgIcon::Exclamation);
+    return true;
+}
+
 void own(const QString& key, std::function<void()> handler, const QString& procedure)
 {
     postercommands().add({key, QString(), QKeySequence(), std::move(handler), {}, kOwner, procedure, {}});
@@ -48,12 +63,6 @@ void hooked(const QString& key, const Hook<Signature>& hook, std::function<void(
     postercommands().add({key, QString(), QKeySequence(), std::move(handler), {},
                           QString::fromUtf8(hook.owner()), QString::fromStdString(hook.fullName()),
                           [&hook] { return hook.filled(); }});
-}
-
-// A command of the listing editor that this version does not have yet.
-void later(const QString& key, const QString& procedure)
-{
-    postercommands().add({key, QString(), QKeySequence(), [] {}, {}, kOwner, procedure, [] { return false; }});
 }
 
 void uploadPixes()
@@ -87,11 +96,12 @@ void registerpostercommands()
     pcd::hooked(QStringLiteral("PostAuction"), h.postcurrentitem, [&h] { h.postcurrentitem(); });
     pcd::hooked(QStringLiteral("Upload Pixes"), h.uploadpostpixes, pcd::uploadPixes);
     pcd::hooked(QStringLiteral("previewnext"), h.previewnextitem, [&h] { h.previewnextitem(); });
-    pcd::later(QStringLiteral("ScheduledPost"), QStringLiteral("scheduleform"));
-    pcd::later(QStringLiteral("Dupe"), QStringLiteral("Dupe"));
-    pcd::later(QStringLiteral("Convertstore"), QStringLiteral("converttostore"));
-    pcd::later(QStringLiteral("Convertreg"), QStringLiteral("converttoreg"));
-    pcd::later(QStringLiteral("Convertfixed"), QStringLiteral("converttofixed"));
+    ListingHooks& listing = hooks().listing;
+    pcd::hooked(QStringLiteral("ScheduledPost"), listing.scheduleform, [&listing] { listing.scheduleform(); });
+    pcd::own(QStringLiteral("Dupe"), Dupe_Click, QStringLiteral("Dupe"));
+    pcd::own(QStringLiteral("Convertstore"), converttostore, QStringLiteral("converttostore"));
+    pcd::own(QStringLiteral("Convertreg"), converttoreg, QStringLiteral("converttoreg"));
+    pcd::own(QStringLiteral("Convertfixed"), converttofixed, QStringLiteral("converttofixed"));
     pcd::own(QStringLiteral("Inventory"), Inventory_Click, QStringLiteral("addtoinventory"));
 }
 
@@ -144,23 +154,43 @@ bool checkadd()
     return caption != pcd::kAddCaption && caption != pcd::kSaveCaption;
 }
 
-void selectauctiontype()
+bool selectauctiontype()
 {
     ListingGlobals& lg = listingg();
+    PosterModel& model = postermodel();
+    const QString inventory = QStringLiteral("Inventory");
+    const QString caption = model.toolbar().caption(inventory);
+    const QString tooltip = model.tooltip(inventory);
     setinventorybuttonuntied();
+    bool chosen = false;
     {
         auctiontypeselectorform selector;
+        const QString shown = lg.auctiontype;
         selector.preset(lg.auctiontype);
         g().dialogcancelled = false;
         dialogs().exec(selector);
-        if (!g().dialogcancelled) {
+        chosen = !g().dialogcancelled;
+        if (chosen) {
             lg.auctiontype = selector.chosentype();
-            loadpostdefaults();
+            // Defaults that failed to load changed nothing in the grid: it still shows the listing
+            // of the type before, which is checked and saved as what it is.
+            if (loadpostdefaults()) {
+                lg.listingfile.clear();
+            } else {
+                lg.auctiontype = shown;
+                chosen = false;
+            }
             enablepostertoolbar();
-            postermodel().placeGrid(postrow::Title, 0);
+            model.placeGrid(postrow::Title, 0);
         }
         g().dialogcancelled = false;
     }   // the selector unloads here, which leaves dialogcancelled set, as every unloading does
+    if (!chosen) {
+        // Nothing was started: the listing shown stays tied to its inventory item.
+        model.toolbar().setCaption(inventory, caption);
+        model.setTooltip(inventory, tooltip);
+    }
+    return chosen;
 }
 
 void CreateAuction_Click()
@@ -170,10 +200,29 @@ void CreateAuction_Click()
         return;
     }
     ListingGlobals& lg = listingg();
+    const QString edittitle = lg.edittitle;
+    const int editinventoryrow = lg.editinventoryrow;
     lg.edittitle.clear();
     lg.prepostsessionid.clear();
     lg.editinventoryrow = 0;
-    selectauctiontype();
+    if (!selectauctiontype()) {
+        lg.edittitle = edittitle;
+        lg.editinventoryrow = editinventoryrow;
+    }
+}
+
+void Dupe_Click()
+{
+    if (!checkadd()) {
+        pcd::forgotToSave();
+        return;
+    }
+    ListingGlobals& lg = listingg();
+    lg.editinventoryrow = 0;
+    // The copy is a listing of its own: posting it must not finish the original's pre-posted session.
+    lg.prepostsessionid.clear();
+    setinventorybuttonuntied();
+    postermodel().placeGrid(postrow::Title, 0);
 }
 
 void Inventory_Click()
@@ -197,13 +246,23 @@ bool savelisting()
         grid.setTextMatrix(postrow::Title, kValueCol, cleanlistingtitle(title));
     if (grid.TextMatrix(postrow::AuctionType, kCodeCol).isEmpty())
         grid.setTextMatrix(postrow::AuctionType, kCodeCol, QStringLiteral("0"));
+    if (pcd::takesAnotherListingsFile(grid))
+        return false;
     const QString path = postfilepath(grid);
+    // A new listing (a duplicate, say) that has the title and type of one saved before would take its file.
+    if (postermodel().toolbar().caption(QStringLiteral("Inventory")) == pcd::kSaveCaption && QFileInfo::exists(path)
+        && dialogs().message(QStringLiteral("A listing with this title and type is saved already as ")
+                                 + QFileInfo(path).fileName() + QStringLiteral(".\r\nReplace it with this one ?"),
+                             QStringLiteral("Confirm Replace Listing"), MsgButtons::YesNo, MsgIcon::Question)
+               != MsgResult::Yes)
+        return false;
     try {
         savepostfile(grid, path);
     } catch (const std::exception& e) {
         showlistingerror(e, QStringLiteral("Error Saving Listing"), KeepDamaged::No);
         return false;
     }
+    listingg().listingfile = path;
     postermodel().setStatusText(QStringLiteral("Listing Saved as ") + QFileInfo(path).fileName());
     setinventorybuttontied();
     return true;
@@ -215,10 +274,17 @@ void openlisting()
         pcd::forgotToSave();
         return;
     }
-    const QString path = dialogs().openFileName(QStringLiteral("Open Listing"), g().apppath + QStringLiteral("/Post/Data"),
-                                                QStringLiteral("Listings (*.dat)"));
+    const QString path = dialogs().openFileName(
+        QStringLiteral("Open Listing"), g().apppath + QStringLiteral("/Post/Data"), QStringLiteral("Listings (*.dat)"));
     if (!path.isEmpty())
         openlistingfile(path);
+}
+
+QString choosetemplatefile()
+{
+    return dialogs().openFileName(QStringLiteral("Choose Template File"),
+                                  g().apppath + QStringLiteral("/Post/Templates"),
+                                  QStringLiteral("HTML Files (*.htm *.html)"));
 }
 
 bool openlistingfile(const QString& path)
@@ -238,6 +304,7 @@ bool openlistingfile(const QString& path)
     lg.postreserve = grid.TextMatrix(postrow::ReservePrice, kValueCol);
     lg.prepostsessionid.clear();
     lg.editinventoryrow = 0;
+    lg.listingfile = path;
     grid.setTextMatrix(postrow::AuctionType, kCodeCol, type.code);
     enablepostertoolbar();
     showrowsfortype(grid, type.text, readhiddenrowlabels().value_or(QStringList()));

@@ -21,8 +21,9 @@ void initpostertoolbar();
 void enablepostertoolbar();
 // The seller chooses the type of a new listing in the type selector, which opens on the current
 // type; unless cancelled, `auctiontype` becomes the choice, its defaults are loaded, the toolbar
-// follows and the grid's cursor goes to the title.
-void selectauctiontype();
+// follows and the grid's cursor goes to the title. False when cancelled: the "Inventory" button
+// then still tells the listing's tie to its inventory item as before.
+bool selectauctiontype();
 // Whether the listing in the poster may be replaced by another: false while a listing of a chosen
 // type was never saved (the "Inventory" button enabled and still offering to add it).
 bool checkadd();
@@ -33,14 +34,21 @@ bool checkadd();
 void setinventorybuttonuntied();
 void setinventorybuttontied();
 void Inventory_Click();
-// "Create Auction": a new listing, unless the open one was never saved.
+// "Create Auction": a new listing, unless the open one was never saved. A cancelled type selector
+// leaves the listing shown tied to its inventory item.
 void CreateAuction_Click();
+// "Duplicate": the listing shown becomes a new one of the same content, tied to no inventory item,
+// with the cursor on its title (unless the open one was never saved).
+void Dupe_Click();
 // Checks the listing (validatepost) and saves it as its listing file; false when it was refused or
 // could not be written (the seller was told why).
 bool savelisting();
 // Opens a saved listing chosen in a file dialog (Ctrl+O in the poster), unless the open one was
 // never saved.
 void openlisting();
+// The file dialog "Choose Template File" on \Post\Templates: the chosen template's full path, ""
+// when cancelled.
+QString choosetemplatefile();
 // Loads a listing file into the poster with its type's rows; false (the seller told why, the
 // poster's listing unchanged) when the file cannot be read.
 bool openlistingfile(const QString& path);

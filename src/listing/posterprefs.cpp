@@ -23,7 +23,11 @@ bool flagOf(const QString& line, int number)
     throw PosterPrefsError(QStringLiteral("line %1 of post.cfg is no yes or no: %2").arg(number).arg(text));
 }
 
-std::optional<Twips> measureOf(const QString& line)
+} // namespace posterprefs_detail
+
+namespace ppd = posterprefs_detail;
+
+std::optional<Twips> windowmeasure(const QString& line)
 {
     const std::optional<DecimalNumber> value = leadingDecimal(line, NumberRule::Plain);
     if (!value || value->negative || value->isZero())
@@ -33,10 +37,6 @@ std::optional<Twips> measureOf(const QString& line)
         return std::nullopt;
     return Twips(static_cast<int>(*twips));
 }
-
-} // namespace posterprefs_detail
-
-namespace ppd = posterprefs_detail;
 
 QString posterprefsfile()
 {
@@ -53,10 +53,10 @@ PosterPrefs parseposterprefs(const QByteArray& bytes)
     PosterPrefs prefs;
     prefs.flag1 = ppd::flagOf(lines[0], 1);
     prefs.flag2 = ppd::flagOf(lines[1], 2);
-    prefs.top = ppd::measureOf(lines[2]);
-    prefs.left = ppd::measureOf(lines[3]);
-    prefs.height = ppd::measureOf(lines[4]);
-    prefs.width = ppd::measureOf(lines[5]);
+    prefs.top = windowmeasure(lines[2]);
+    prefs.left = windowmeasure(lines[3]);
+    prefs.height = windowmeasure(lines[4]);
+    prefs.width = windowmeasure(lines[5]);
     return prefs;
 }
 

@@ -10,6 +10,18 @@
 
 namespace bm {
 
+// A window's remembered measures, in twips: each only when its line held a number above 0; otherwise
+// the window keeps its own.
+struct WindowPlace {
+    std::optional<Twips> top;
+    std::optional<Twips> left;
+    std::optional<Twips> height;
+    std::optional<Twips> width;
+};
+// A measure line of a window's settings file: the number at its start, blanks around it ignored;
+// none when it holds none or one not above 0.
+std::optional<Twips> windowmeasure(const QString& line);
+
 // \Post\Config\post.cfg: where the poster window was left, and two flags read and written back.
 // One value a line: flag 1, flag 2 ("True"/"False"), the window's top, left, height and width in
 // twips, then ten lines "False".

@@ -1,9 +1,11 @@
 #include "listing/postform.h"
 
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "listing/catselectorform.h"
 #include "listing/listingerrors.h"
 #include "listing/listingglobals.h"
 #include "listing/postdefaults.h"
@@ -12,6 +14,9 @@
 #include "listing/postermodel.h"
 #include "listing/posterprefs.h"
 #include "listing/postertable.h"
+#include "listing/postvalidation.h"
+#include "listing/windowplace.h"
+#include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
 #include "platform/tablefile.h"
@@ -23,9 +28,9 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -45,7 +50,28 @@ postform* g_window = nullptr;
 class PosterDelegate final : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit PosterDelegate(postform& window, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_window(window)
+    {
+    }
+
+    // The title rows' editor takes at most 55 characters (never fewer than a title already holds,
+    // which is not cut), and every key in it counts them in the status bar.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        const int limit = m_window.editLimit();
+        if (line && limit > 0) {
+            line->setMaxLength(std::max(limit, static_cast<int>(index.data(Qt::EditRole).toString().size())));
+            QObject::connect(line, &QLineEdit::textEdited, &m_window,
+                             [this, row = index.row(), col = index.column()](const QString& text) {
+                                 m_window.postgrid_EditKey(row, col, text);
+                             });
+        }
+        return editor;
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
@@ -58,6 +84,9 @@ protected:
     {
         return false;
     }
+
+private:
+    postform& m_window;
 };
 
 // Where a value list lies over the grid, in twips: its top from the grid's top (the edited cell's
@@ -93,7 +122,7 @@ postform::postform(QWidget* parent)
     List1->installEventFilter(this);
 
     postgrid->setGrid(&bm::postgrid());
-    postgrid->setItemDelegate(new pfm::PosterDelegate(postgrid));
+    postgrid->setItemDelegate(new pfm::PosterDelegate(*this, postgrid));
     postgrid->horizontalHeader()->hide();
     postgrid->verticalHeader()->hide();
     postgrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -109,6 +138,7 @@ postform::postform(QWidget* parent)
     postgrid->setPalette(palette);
     postgrid->frozenColumnsView()->setPalette(palette);
     postgrid->viewport()->installEventFilter(this);
+    postgrid->frozenColumnsView()->viewport()->installEventFilter(this);
 
     connect(postgrid, &GridView::BeforeEdit, this, &postform::postgrid_BeforeEdit);
     connect(postgrid, &GridView::AfterEdit, this, &postform::postgrid_AfterEdit);
@@ -287,31 +317,12 @@ void postform::loadposterprefs()
     ListingGlobals& lg = listingg();
     lg.postcfgflag1 = prefs.flag1;
     lg.postcfgflag2 = prefs.flag2;
-    QPoint place = pos();
-    QSize size = this->size();
-    if (prefs.top)
-        place.setY(twipsToPixels(*prefs.top));
-    if (prefs.left)
-        place.setX(twipsToPixels(*prefs.left));
-    if (prefs.height)
-        size.setHeight(twipsToPixels(*prefs.height));
-    if (prefs.width)
-        size.setWidth(twipsToPixels(*prefs.width));
-    // A place written on a larger screen, or by hand, still leaves the whole window on this one.
-    if (const QScreen* screen = this->screen()) {
-        const QRect available = screen->availableGeometry();
-        size = size.boundedTo(available.size());
-        place.setX(std::clamp(place.x(), available.left(), std::max(available.left(), available.right() - size.width())));
-        place.setY(std::clamp(place.y(), available.top(), std::max(available.top(), available.bottom() - size.height())));
-    }
-    move(place);
-    resize(size);
+    applywindowplace(*this, WindowPlace{prefs.top, prefs.left, prefs.height, prefs.width});
 }
 
 void postform::saveposterprefs()
 {
-    const WindowGeometry place{pixelsToTwips(pos().x()), pixelsToTwips(pos().y()), pixelsToTwips(width()),
-                               pixelsToTwips(height())};
+    const WindowGeometry place = windowplaceof(*this);
     if (!posterplacekept(place, !isMinimized() && !isMaximized()))
         return;
     try {
@@ -343,6 +354,7 @@ bool postform::Form_Unload()
         return false;
     m_unloading = true;
     listingg().auctiontype.clear();
+    listingg().listingfile.clear();
     saveposterprefs();
     // A value list waiting for the seller ends now, and writes nothing.
     List1->hide();
@@ -410,6 +422,23 @@ bool postform::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == postgrid->viewport() && event->type() == QEvent::Resize) {
         fitValueColumn();
+    } else if ((watched == postgrid->viewport() || watched == postgrid->frozenColumnsView()->viewport())
+               && event->type() == QEvent::MouseButtonPress
+               && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        // The right button opens a row's tools; it does not move the cursor, whose row they act on.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        // The frozen labels lie over the grid: their point is taken to the grid's own viewport.
+        const QPoint at = postgrid->viewport()->mapFromGlobal(
+            static_cast<QWidget*>(watched)->mapToGlobal(mouse->position().toPoint()));
+        int shift = 0;
+        if (mouse->modifiers() & Qt::ShiftModifier)
+            shift |= 1;
+        if (mouse->modifiers() & Qt::ControlModifier)
+            shift |= 2;
+        if (mouse->modifiers() & Qt::AltModifier)
+            shift |= 4;
+        postgrid_MouseDown(2, shift, pixelsToTwips(at.x()).count(), pixelsToTwips(at.y()).count());
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -490,81 +519,274 @@ void postform::postgrid_BeforeEdit(int row, int col, bool& cancel)
 {
     cancel = true;
     Grid& grid = bm::postgrid();
-    if (col != kValueCol || row < 0 || row >= grid.Rows() || List1->isVisible() || m_unloading)
+    // One start at a time: a click handled while a chooser waits (in its yield) starts nothing.
+    if (col != kValueCol || row < 0 || row >= grid.Rows() || List1->isVisible() || m_unloading || m_startingEdit)
         return;
     Toolbar1->setEnabled(false);
     listingg().prepostsessionid.clear();
-    const PosterEditor editor = postereditor(grid.TextMatrix(row, kLabelCol));
-    switch (editor.kind) {
-    case PosterEditor::Kind::Typed:
-        cancel = false;
-        break;
-    case PosterEditor::Kind::Check:
-        togglepostcheck(grid, row);
-        break;
-    case PosterEditor::Kind::List: {
-        const std::optional<PosterList> list = posterlistnamed(editor.list);
-        if (!list)
-            break;
-        // Picture names typed by hand: the gallery takes the first image's unless it has one.
-        if (*list == PosterList::Gallery && settings().manualimagenames != 0) {
-            if (grid.TextMatrix(row, kValueCol).isEmpty())
-                grid.setTextMatrix(row, kValueCol, grid.TextMatrix(postrow::Image1, kValueCol));
-            cancel = false;
-            break;
-        }
-        const QString result = showvaluelist(*list, row);
-        if (m_unloading)
-            return;
-        if (*list == PosterList::Gallery && result.isEmpty()) {
-            grid.setTextMatrix(row, kValueCol, QString());
-            grid.setTextMatrix(row, kCodeCol, QString());
-        } else {
-            applylistresult(grid, row, *list, result);
-        }
-        // The gallery's editor opens on the value chosen, so the seller can still change it.
-        cancel = *list != PosterList::Gallery;
-        break;
+    m_editLimit = 0;
+    m_startingEdit = true;
+    try {
+        cancel = !startrowedit(row);
+    } catch (const std::exception& e) {
+        showlistingerror(e, QStringLiteral("Error Editing Postgrid"), KeepDamaged::No);
+        cancel = true;
     }
-    case PosterEditor::Kind::Description:
-        if (hooks().publication.biginputform.filled())
-            hooks().publication.biginputform();
-        else
-            cancel = false;
-        break;
-    case PosterEditor::Kind::Category:
-        // A new category may have other item specifics: the old ones go.
-        if (row == postrow::Category) {
-            grid.setTextMatrix(postrow::ItemSpecifics, kCodeCol, QString());
-            showpostericons();
-            doevents();
-        }
-        cancel = false;
-        break;
-    case PosterEditor::Kind::Later:
-        postermodel().setStatusText(kNotAvailableTip);
-        break;
-    case PosterEditor::Kind::None:
-        break;
+    m_startingEdit = false;
+    if (m_unloading) {
+        cancel = true;
+        return;
     }
     if (cancel) {
         Toolbar1->setEnabled(true);
         showpostericons();
+        return;
     }
+    // What the editor opens on: an edit that changes nothing formats nothing.
+    m_editRow = row;
+    m_editBefore = grid.TextMatrix(row, kValueCol);
+}
+
+bool postform::startrowedit(int row)
+{
+    Grid& grid = bm::postgrid();
+    const Settings& s = settings();
+    ListingHooks& listing = hooks().listing;
+    PublicationHooks& publication = hooks().publication;
+    const auto value = [&grid, row] { return grid.TextMatrix(row, kValueCol); };
+    const auto setValue = [&grid, row](const QString& text) { grid.setTextMatrix(row, kValueCol, text); };
+    // A chooser of a part this version does not have: the row keeps what it holds.
+    const auto notAvailable = [] {
+        postermodel().setStatusText(kNotAvailableTip);
+        return false;
+    };
+    const PosterEditor editor = postereditor(grid.TextMatrix(row, kLabelCol));
+    switch (editor.kind) {
+    case PosterEditor::Kind::Typed:
+        return true;
+    case PosterEditor::Kind::Title:
+        m_editLimit = kTitleLimit;
+        postgrid_EditKey(row, kValueCol, value());
+        return true;
+    case PosterEditor::Kind::Check:
+        togglepostcheck(grid, row);
+        return false;
+    case PosterEditor::Kind::List:
+        return startlistedit(row, editor.list);
+    case PosterEditor::Kind::Description:
+        if (!publication.biginputform.filled())
+            return true;   // typed in place while the program has no description editor
+        publication.biginputform();
+        return false;
+    case PosterEditor::Kind::PicUrl: {
+        QString next = nextpicurl(value());
+        setValue(cleantext(next));
+        return true;
+    }
+    case PosterEditor::Kind::Template:
+        // Cancelling the chooser removes the template.
+        setValue(choosetemplatefile());
+        return false;
+    case PosterEditor::Kind::Image: {
+        if (s.manualimagenames != 0) {
+            Toolbar1->setEnabled(true);
+            return true;
+        }
+        if (!publication.choosepicture.filled())
+            return notAvailable();
+        // No picture chosen empties the row, as no answer does.
+        splitintorow(grid, row, publication.choosepicture(row));
+        QString name = value();
+        setValue(cleantext(name));
+        return false;
+    }
+    case PosterEditor::Kind::Category:
+        return startcategoryedit(row);
+    case PosterEditor::Kind::StoreCategory: {
+        if (!listing.showstorecatlist.filled())
+            return notAvailable();
+        splitintorow(grid, row, listing.showstorecatlist(row));
+        return false;
+    }
+    case PosterEditor::Kind::ReturnPolicy:
+        if (!listing.applyreturnpolicy.filled())
+            return notAvailable();
+        listing.applyreturnpolicy();
+        return false;
+    case PosterEditor::Kind::AdvancedShipping: {
+        if (s.postsite == QLatin1String("UK")) {
+            dialogs().message(QStringLiteral("Not Available for UK Posting"), QStringLiteral("Feature Disabled"),
+                              MsgButtons::OkOnly, MsgIcon::Information);
+            return false;
+        }
+        if (!listing.buildadvshipfields.filled())
+            return notAvailable();
+        const std::int64_t quantity =
+            postnumber(grid.TextMatrix(postrow::Quantity, kValueCol)).scaled(0, Halves::AwayFromZero).value_or(0);
+        const QString fields =
+            listing.buildadvshipfields(static_cast<int>(std::clamp<std::int64_t>(quantity, -32768, 32767)),
+                                       grid.TextMatrix(postrow::AdvancedShipping, kCodeCol));
+        // A cancelled dialog answers "": the listing then has no advanced shipping.
+        grid.setTextMatrix(postrow::AdvancedShipping, kCodeCol, fields);
+        if (!fields.isEmpty()) {
+            emptyrow(grid, postrow::ShippingFirst);
+            grid.setTextMatrix(postrow::ShippingAdditional, kValueCol, QString());
+        }
+        return false;
+    }
+    case PosterEditor::Kind::SalesTax:
+        if (!listing.showstatelist.filled())
+            return notAvailable();
+        setValue(listing.showstatelist(row));
+        return false;
+    case PosterEditor::Kind::None:
+        break;
+    }
+    return false;
+}
+
+bool postform::startlistedit(int row, const QString& name)
+{
+    Grid& grid = bm::postgrid();
+    const std::optional<PosterList> list = posterlistnamed(name);
+    if (!list)
+        return false;
+    // Picture names typed by hand: the gallery takes the first image's unless it has one.
+    if (*list == PosterList::Gallery && settings().manualimagenames != 0) {
+        if (grid.TextMatrix(row, kValueCol).isEmpty())
+            grid.setTextMatrix(row, kValueCol, grid.TextMatrix(postrow::Image1, kValueCol));
+        return true;
+    }
+    const std::optional<QString> result = showvaluelist(*list, row);
+    if (m_unloading || !result)
+        return false;
+    if (*list == PosterList::Gallery && result->isEmpty())
+        emptyrow(grid, row);
+    else
+        applylistresult(grid, row, *list, *result);
+    // The gallery's editor opens on the value chosen, so the seller can still change it.
+    return *list == PosterList::Gallery;
+}
+
+bool postform::startcategoryedit(int row)
+{
+    Grid& grid = bm::postgrid();
+    const bool manual = settings().manualcategory != 0;
+    if (row == postrow::Category) {
+        // Another category has other item specifics: the old ones go, and their marker with them.
+        const QString specifics = grid.TextMatrix(postrow::ItemSpecifics, kCodeCol);
+        grid.setTextMatrix(postrow::ItemSpecifics, kCodeCol, QString());
+        showpostericons();
+        doevents();
+        if (m_unloading)
+            return false;
+        if (manual) {
+            Toolbar1->setEnabled(true);
+            return true;
+        }
+        const std::optional<QString> choice = pickcategory();
+        if (choice && !choice->isEmpty()) {
+            splitintorow(grid, row, *choice);
+        } else {
+            // Nothing chosen: the category stays, and so do its item specifics.
+            grid.setTextMatrix(postrow::ItemSpecifics, kCodeCol, specifics);
+        }
+        return false;
+    }
+    if (manual) {
+        Toolbar1->setEnabled(true);
+        return true;
+    }
+    const std::optional<QString> choice = pickcategory();
+    // Cancelling the selector removes the second category; a selector that could not open (no
+    // category file) leaves it.
+    if (choice)
+        splitintorow(grid, row, *choice);
+    return false;
 }
 
 void postform::postgrid_AfterEdit(int row, int col)
 {
     Toolbar1->setEnabled(true);
     listingg().prepostsessionid.clear();
+    m_editLimit = 0;
     Grid& grid = bm::postgrid();
     if (col == kValueCol && row >= 0 && row < grid.Rows()) {
-        const QString label = grid.TextMatrix(row, kLabelCol);
-        const QString text = grid.TextMatrix(row, kValueCol);
-        if (label == QLatin1String("Title") && cleanlistingtitle(text) != text)
-            grid.setTextMatrix(row, kValueCol, cleanlistingtitle(text));
-        if (postereditor(label).kind == PosterEditor::Kind::Category)
-            grid.setTextMatrix(row, kCodeCol, text.trimmed());
+        const QString before = row == m_editRow ? m_editBefore : grid.TextMatrix(row, kValueCol);
+        Globals& globals = g();
+        const AfterEditOutcome outcome = aftereditrow(grid, row, before, globals.postvendorid, globals.poststockid);
+        if (!outcome.message.isEmpty()) {
+            // Told once the editor is gone, not from inside its closing.
+            QMetaObject::invokeMethod(
+                this,
+                [outcome] {
+                    dialogs().message(outcome.message, outcome.title, MsgButtons::OkOnly, MsgIcon::Exclamation);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    m_editRow = -1;
+    showpostericons();
+}
+
+void postform::postgrid_EditKey(int row, int, const QString& editorText)
+{
+    if (row == postrow::Title)
+        postermodel().setStatusText(QStringLiteral("Title is currently %1 characters").arg(editorText.size()));
+    else if (row == postrow::SubTitle)
+        postermodel().setStatusText(QStringLiteral("Sub-Title is currently %1 characters").arg(editorText.size()));
+}
+
+void postform::postgrid_MouseDown(int button, int, int, int y)
+{
+    if (button != 2 || List1->isVisible() || m_unloading)
+        return;
+    Grid& grid = bm::postgrid();
+    if (grid.Rows() < kPosterRows)
+        return;
+    // Each step on its own: a failing one is passed over.
+    const int under = postgrid->rowAt(twipsToPixels(Twips(y))) + grid.FixedRows();
+    try {
+        const QString templateFile = grid.TextMatrix(postrow::TemplateFile, kValueCol);
+        if (under == postrow::TemplateFile && !templateFile.isEmpty())
+            shellx(templateFile, QStringLiteral("edit"));
+    } catch (const std::exception&) {
+    }
+    const int current = postgrid->currentIndex().row();
+    try {
+        if (current == postrow::ShippingFirst) {
+            ListingHooks& listing = hooks().listing;
+            if (!listing.buildshipcalcfields.filled()) {
+                postermodel().setStatusText(kNotAvailableTip);
+            } else {
+                const QString fields = listing.buildshipcalcfields(grid.TextMatrix(postrow::ShippingFirst, kCodeCol));
+                listingg().prepostsessionid.clear();
+                if (fields.isEmpty()) {
+                    emptyrow(grid, postrow::ShippingFirst);
+                } else {
+                    grid.setTextMatrix(postrow::ShippingFirst, kCodeCol, fields);
+                    grid.setTextMatrix(postrow::ShippingFirst, kValueCol, QStringLiteral("eBay Shipping Calculator"));
+                    grid.setTextMatrix(postrow::AdvancedShipping, kCodeCol, QString());
+                }
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        if (current >= postrow::Misc1 && current <= postrow::Misc5) {
+            PublicationHooks& publication = hooks().publication;
+            if (!publication.buildhtmltable.filled()) {
+                postermodel().setStatusText(kNotAvailableTip);
+            } else {
+                const QString table =
+                    publication.buildhtmltable(grid.TextMatrix(current, kValueCol), current - postrow::TemplateFile);
+                if (!table.isEmpty()) {
+                    listingg().prepostsessionid.clear();
+                    grid.setTextMatrix(current, kValueCol, table);
+                }
+            }
+        }
+    } catch (const std::exception&) {
     }
     showpostericons();
 }
@@ -603,7 +825,7 @@ void postform::placeList(PosterList list, int row)
     List1->setGeometry(rect);
 }
 
-QString postform::showvaluelist(PosterList list, int row)
+std::optional<QString> postform::showvaluelist(PosterList list, int row)
 {
     Grid& grid = bm::postgrid();
     const Settings& s = settings();
@@ -632,16 +854,20 @@ QString postform::showvaluelist(PosterList list, int row)
             m_unloading = true;
     }
     postgrid->setEnabled(true);
-    QString result;
+    std::optional<QString> result = QString();
     const int chosen = List1->currentRow();
     if (!m_unloading && chosen >= 0 && chosen < static_cast<int>(choice.entries.size())) {
         const PosterListEntry& entry = choice.entries[static_cast<size_t>(chosen)];
         result = entry.result;
         if (entry.choosesPicture) {
             List1->clear();
-            if (!hooks().publication.choosepicture.filled())
+            // Without a picture chooser nothing was chosen, not "no picture": the row stays.
+            if (hooks().publication.choosepicture.filled()) {
+                result = hooks().publication.choosepicture(row);
+            } else {
                 postermodel().setStatusText(kNotAvailableTip);
-            result = hooks().publication.choosepicture(row);
+                result.reset();
+            }
         }
     }
     List1->clear();
@@ -652,52 +878,52 @@ QString postform::showvaluelist(PosterList list, int row)
 
 QString postform::showdurationlist(int row)
 {
-    return showvaluelist(PosterList::Duration, row);
+    return showvaluelist(PosterList::Duration, row).value_or(QString());
 }
 
 QString postform::showgalleryimagelist(int row)
 {
-    return showvaluelist(PosterList::Gallery, row);
+    return showvaluelist(PosterList::Gallery, row).value_or(QString());
 }
 
 QString postform::showcounterlist(int row)
 {
-    return showvaluelist(PosterList::Counter, row);
+    return showvaluelist(PosterList::Counter, row).value_or(QString());
 }
 
 QString postform::showlistingsitelist(int row)
 {
-    return showvaluelist(PosterList::AuctionType, row);
+    return showvaluelist(PosterList::AuctionType, row).value_or(QString());
 }
 
 QString postform::showinsurancelist(int row)
 {
-    return showvaluelist(PosterList::Insurance, row);
+    return showvaluelist(PosterList::Insurance, row).value_or(QString());
 }
 
 QString postform::showescrowlist(int row)
 {
-    return showvaluelist(PosterList::Escrow, row);
+    return showvaluelist(PosterList::Escrow, row).value_or(QString());
 }
 
 QString postform::showregionlist(int row)
 {
-    return showvaluelist(PosterList::Region, row);
+    return showvaluelist(PosterList::Region, row).value_or(QString());
 }
 
 QString postform::showcountrylist(int row)
 {
-    return showvaluelist(PosterList::Country, row);
+    return showvaluelist(PosterList::Country, row).value_or(QString());
 }
 
 QString postform::showshiptolist(int row)
 {
-    return showvaluelist(PosterList::ShipTo, row);
+    return showvaluelist(PosterList::ShipTo, row).value_or(QString());
 }
 
 QString postform::showgifticonlist(int row)
 {
-    return showvaluelist(PosterList::GiftIcon, row);
+    return showvaluelist(PosterList::GiftIcon, row).value_or(QString());
 }
 
 void postform::List1_DblClick()
@@ -749,6 +975,23 @@ postform& loadpostform()
 postform* postformloaded()
 {
     return pfm::g_window;
+}
+
+void unloadpostform()
+{
+    postform* window = pfm::g_window;
+    if (!window)
+        return;
+    // A poster on screen closes as its close box would; its modal show then releases it.
+    if (window->isVisible()) {
+        window->close();
+        return;
+    }
+    if (!window->Form_QueryUnload() || !window->Form_Unload())
+        return;
+    doevents();
+    if (pfm::g_window == window)
+        delete window;
 }
 
 void showpostform()

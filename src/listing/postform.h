@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include <optional>
+
 class QAction;
 
 namespace bm {
@@ -45,8 +47,18 @@ public:
     void hiderows();
     void postgrid_RowChange(int oldRow, int oldCol, int newRow, int newCol);
     void postgrid_AfterScroll();
+    // Starting an edit: the row's label decides (a typed edit, a check box flipped, a list, a chooser
+    // or dialog, or nothing); `cancel` true when the cell's editor does not open.
     void postgrid_BeforeEdit(int row, int col, bool& cancel);
+    // The end of a typed edit: the text cleaned and brought into its row's form.
     void postgrid_AfterEdit(int row, int col);
+    // A key in the title rows' editor (its text as it now stands): their length in the status bar.
+    void postgrid_EditKey(int row, int col, const QString& editorText);
+    // The right button over the grid (x and y in twips in the grid): the template opened for editing
+    // from its row, the shipping calculator and the HTML table editor for the cursor's row.
+    void postgrid_MouseDown(int button, int shift, int x, int y);
+    // The editor's length limit of the edit now open; 0 for none.
+    int editLimit() const { return m_editLimit; }
 
     // ---- the value lists: each fills List1, waits until the seller picks an entry and answers it
     // (empty when the window closed meanwhile) ----
@@ -60,7 +72,8 @@ public:
     QString showcountrylist(int row);
     QString showshiptolist(int row);
     QString showgifticonlist(int row);
-    QString showvaluelist(PosterList list, int row);
+    // None when the entry chosen asks for a chooser this version does not have.
+    std::optional<QString> showvaluelist(PosterList list, int row);
     void List1_DblClick();
     void List1_KeyDown(int keyCode);
 
@@ -83,6 +96,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool startrowedit(int row);
+    bool startlistedit(int row, const QString& name);
+    bool startcategoryedit(int row);
     void buildToolbar();
     void followToolbar(const QString& key);
     void followAllToolbar();
@@ -97,12 +113,19 @@ private:
     bool m_unloading = false;
     bool m_closed = false;
     bool m_placing = false;   // the program places the cursor: no row help
+    int m_editLimit = 0;
+    bool m_startingEdit = false;
+    int m_editRow = -1;
+    QString m_editBefore;     // the edited cell as its editor opened on it
 };
 
 // The one poster window, loaded (not shown) on first use, as other parts of the program refer to it.
 postform& loadpostform();
 // The loaded poster window, or nullptr.
 postform* postformloaded();
+// Unloads the loaded poster window (a shown one closes as its close box would); nothing when it
+// is not loaded or refuses to close.
+void unloadpostform();
 // Shows the poster modally and returns when it was hidden or closed; a closed window is released,
 // so that the next use loads a fresh one with an empty grid.
 void showpostform();

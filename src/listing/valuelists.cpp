@@ -1,6 +1,7 @@
 #include "listing/valuelists.h"
 
 #include "core/resourcetable.h"
+#include "listing/posteredits.h"
 #include "listing/postertable.h"
 
 #include <QHash>
@@ -105,13 +106,9 @@ void applylistresult(Grid& grid, int row, PosterList list, const QString& result
         grid.setTextMatrix(row, kCodeCol, blank < 0 ? result : result.left(blank));
         return;
     }
-    const qsizetype bar = result.indexOf(QLatin1Char('|'));
-    QString text = bar < 0 ? result : result.left(bar);
-    QString code = bar < 0 ? QString() : result.mid(bar + 1);
+    splitintorow(grid, row, result);
     if (list == PosterList::AuctionType)
-        code = code.trimmed();
-    grid.setTextMatrix(row, kValueCol, text);
-    grid.setTextMatrix(row, kCodeCol, code);
+        grid.setTextMatrix(row, kCodeCol, grid.TextMatrix(row, kCodeCol).trimmed());
 }
 
 } // namespace bm

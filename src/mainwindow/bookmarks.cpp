@@ -146,7 +146,7 @@ std::vector<std::pair<QString, QString>> defaultbookmarks()
         {vendor + QStringLiteral("/update.htm"), QStringLiteral("Brindlemark Updates")},
         {vendor + QStringLiteral("/support.asp"), QStringLiteral("Brindlemark Support")},
         {postalsite() + QStringLiteral("/shipping/trackandconfirm.htm"), QStringLiteral("USPS Tracking")},
-        {QStringLiteral("https://www.ups.com/tracking/tracking.html"), QStringLiteral("UPS Tracking")},
+        {upssite() + QStringLiteral("/tracking/tracking.html"), QStringLiteral("UPS Tracking")},
     };
 }
 
@@ -285,7 +285,8 @@ void deletebookmark()
         return;
     const QString title = tree.caption(key);
     if (dialogs().message(QStringLiteral("Delete ") + title + QStringLiteral(" Bookmark ?"),
-                          QStringLiteral("Confirm Bookmark Delete"), MsgButtons::YesNo, MsgIcon::Question)
+                          QStringLiteral("Confirm Bookmark Delete"), MsgButtons::YesNo, MsgIcon::Question,
+                          kNoByDefault)
         == MsgResult::No)
         return;
     tree.removeNode(key);

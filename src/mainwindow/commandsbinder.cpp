@@ -41,12 +41,27 @@ MenuPlace::Kind menuKind(const QString& word)
 {
     using K = MenuPlace::Kind;
     static const QHash<QString, K> kinds = {{QStringLiteral("item"), K::Item},
+                                            {QStringLiteral("check"), K::Item},
                                             {QStringLiteral("submenu"), K::Submenu},
                                             {QStringLiteral("separator"), K::Separator}};
     const auto it = kinds.constFind(word);
     if (it == kinds.cend())
         throw std::runtime_error("the menu table names an unknown kind: " + word.toStdString());
     return *it;
+}
+
+// The tool tip and status tip of a control: its own tool tip while its command is available (none
+// for a menu item), and "Not available yet" after it while not.
+void showAvailability(QAction& action, bool available, const QString& ownToolTip)
+{
+    if (available) {
+        action.setToolTip(ownToolTip);
+        action.setStatusTip(QString());
+        return;
+    }
+    action.setToolTip(ownToolTip.isEmpty() ? kNotAvailableTip
+                                           : ownToolTip + QStringLiteral(" (") + kNotAvailableTip + QLatin1Char(')'));
+    action.setStatusTip(kNotAvailableTip);
 }
 
 } // namespace commandsbinder_detail
@@ -76,7 +91,7 @@ std::vector<MenuPlace> menuBarLayout()
             throw std::runtime_error("the menu table has a broken level: " + row.join(QLatin1Char(' ')).toStdString());
         const MenuPlace::Kind kind = cbd::menuKind(row[2]);
         places.push_back({row[0], level, kind, kind == MenuPlace::Kind::Separator ? QString() : cbd::cell(row[3]),
-                          cbd::cell(row[4])});
+                          cbd::cell(row[4]), row[2] == QLatin1String("check")});
     }
     return places;
 }
@@ -117,10 +132,11 @@ void CommandsBinder::show(QAction* action)
     const CommandState& state = it->model->state(it->key);
     // A button without a picture would show nothing at all: it shows its key as text instead.
     action->setText(state.caption.isEmpty() && action->icon().isNull() ? it->fallbackText : state.caption);
-    // A command whose procedure is not part of the program yet is shown, but cannot be chosen.
+    // A command whose procedure is not part of the program yet is shown, but cannot be chosen; its
+    // tool tip says why, since a disabled action shows no status tip.
     const bool available = !m_table.contains(it->key) || m_table.isAvailable(it->key);
     action->setEnabled(state.enabled && available);
-    action->setStatusTip(available ? QString() : kNotAvailableTip);
+    cbd::showAvailability(*action, available, it->toolTip);
     action->setVisible(state.visible);
     // A drop-down button's entries can be chosen exactly while the button can and their own
     // commands are available.
@@ -129,11 +145,11 @@ void CommandsBinder::show(QAction* action)
             const QString key = entry->objectName();
             const bool entryAvailable = !m_table.contains(key) || m_table.isAvailable(key);
             entry->setEnabled(action->isEnabled() && entryAvailable);
-            entry->setStatusTip(entryAvailable ? QString() : kNotAvailableTip);
+            cbd::showAvailability(*entry, entryAvailable, QString());
         }
     }
     const bool checked = it->pressable ? state.pressed : state.checked;
-    action->setCheckable(it->pressable || checked);
+    action->setCheckable(it->pressable || it->checkable || checked);
     action->setChecked(checked);
 }
 
@@ -185,8 +201,7 @@ void CommandsBinder::buildToolbar(QToolBar& toolbar, const std::vector<ToolbarPl
             throw std::invalid_argument("the toolbar button \"" + place.key.toStdString() + "\" is not declared");
         auto* action = new QAction(&toolbar);
         action->setIcon(m_pictures.icon(place.pictureKey));
-        action->setToolTip(place.toolTip);
-        bind(action, {&m_toolbarModel, place.key, place.style == S::Check, place.key});
+        bind(action, {&m_toolbarModel, place.key, place.style == S::Check, place.key, false, place.toolTip});
         m_toolbarActions.insert(place.key, action);
         toolbar.addAction(action);
         connect(action, &QAction::triggered, this,
@@ -194,6 +209,7 @@ void CommandsBinder::buildToolbar(QToolBar& toolbar, const std::vector<ToolbarPl
         dropDown = nullptr;
         if (place.style == S::DropDown) {
             dropDown = new QMenu(&toolbar);
+            dropDown->setToolTipsVisible(true);
             action->setMenu(dropDown);
             if (auto* button = qobject_cast<QToolButton*>(toolbar.widgetForAction(action)))
                 button->setPopupMode(QToolButton::MenuButtonPopup);
@@ -228,11 +244,13 @@ void CommandsBinder::buildMenuBar(QMenuBar& menuBar, const std::vector<MenuPlace
     for (const QString& name : topMenuKeys()) {
         auto* menu = menuBar.addMenu(QString());
         menu->setObjectName(name);
+        // An item's tool tip is only ever "Not available yet", which it shows while disabled.
+        menu->setToolTipsVisible(true);
         // A hook filled since the last look makes its items available.
         connect(menu, &QMenu::aboutToShow, this, &CommandsBinder::refreshAvailability);
         topMenus.insert(name, menu);
         m_menuActions.insert(name, menu->menuAction());
-        bind(menu->menuAction(), {&m_menuModel, name, false, QString()});
+        bind(menu->menuAction(), {&m_menuModel, name, false, QString(), false, QString()});
     }
     std::vector<QMenu*> open; // open[i]: the menu that takes items of level i + 1
     QString currentTop;
@@ -256,9 +274,10 @@ void CommandsBinder::buildMenuBar(QMenuBar& menuBar, const std::vector<MenuPlace
         case K::Submenu: {
             QMenu* sub = menu->addMenu(QString());
             sub->setObjectName(place.name);
+            sub->setToolTipsVisible(true);
             m_menuModel.declare(place.name, place.caption);
             m_menuActions.insert(place.name, sub->menuAction());
-            bind(sub->menuAction(), {&m_menuModel, place.name, false, QString()});
+            bind(sub->menuAction(), {&m_menuModel, place.name, false, QString(), false, QString()});
             open.push_back(sub);
             break;
         }
@@ -271,7 +290,7 @@ void CommandsBinder::buildMenuBar(QMenuBar& menuBar, const std::vector<MenuPlace
             action->setShortcut(command.shortcut);
             m_menuActions.insert(place.name, action);
             m_menuItems.append(place.name);
-            bind(action, {&m_menuModel, place.name, false, QString()});
+            bind(action, {&m_menuModel, place.name, false, QString(), place.checkable, QString()});
             connect(action, &QAction::triggered, this, [this, action] { runMenuCommand(action); });
             break;
         }

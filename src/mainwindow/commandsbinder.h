@@ -33,7 +33,8 @@ struct MenuPlace {
     int level = 1;
     Kind kind = Kind::Item;
     QString name;
-    QString caption; // a submenu's; an item takes its command's
+    QString caption;        // a submenu's; an item takes its command's
+    bool checkable = false; // an item that carries a check mark (an option, a choice of a group)
 };
 
 // The program's toolbar and menu bar, read from the built-in tables. A broken table throws
@@ -46,7 +47,10 @@ std::vector<MenuPlace> menuBarLayout();
 // checked (a menu item) or pressed (a check button) and visible state, and choosing it runs the
 // command of its key through the table, which refuses what the busy rules refuse. A check button's
 // press is its model's pressed value before the command runs (the command reads it); a menu item's
-// check mark stays as its model says, since its command decides.
+// check mark stays as its model says, since its command decides. A menu item that carries a check
+// mark is checkable whether ticked or not, so that screen readers announce it as a toggle. A control
+// whose command is not available yet is disabled with "Not available yet" as its tool tip (a
+// disabled action shows no status tip) and its status tip.
 class CommandsBinder : public QObject
 {
     Q_OBJECT
@@ -81,6 +85,8 @@ private:
         QString key;
         bool pressable = false; // a check button: its model's pressed value is the action's checked
         QString fallbackText;   // shown where the button has neither caption nor picture
+        bool checkable = false; // a menu item that carries a check mark
+        QString toolTip;        // a button's own tool tip
     };
 
     void bind(QAction* action, const Binding& binding);

@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
+#include <QSvgRenderer>
 
 #include <iterator>
 #include <utility>
@@ -20,69 +20,94 @@ namespace bm {
 
 namespace iconset_detail {
 
-enum class Shape { Circle, Square, Folder, Page, Arrow };
-
-struct Recipe {
+// A picture of the icon set, copied unchanged into the program's resources under the theme's own
+// path (data/icons/, with the set's licence beside the files), and the size it is shown at.
+struct Picture {
     const char* key;
-    Shape shape;
-    QRgb colour;
-    const char* mark; // one or two characters drawn on the shape
+    const char* file; // below :/mainwindow/icons/
+    int size;         // pixels, square
 };
 
-// Tree pictures first, then the toolbar's and the grid's.
-constexpr Recipe kTree[] = {
-    {"open", Shape::Folder, 0xffe8b84a, ""},           {"close", Shape::Folder, 0xffc99a2e, ""},
-    {"c&r", Shape::Folder, 0xff4a90d9, "C"},           {"paid", Shape::Folder, 0xff3a9d5d, "$"},
-    {"complete", Shape::Folder, 0xff6b7b8c, "\u2713"}, {"address", Shape::Page, 0xff8a6fc9, "@"},
-    {"congrats", Shape::Page, 0xffe0703a, "!"},        {"notpaid", Shape::Page, 0xffd04545, "$"},
-    {"shipped", Shape::Page, 0xff2f8f8f, "S"},         {"letter", Shape::Page, 0xff7d7d7d, "L"},
-    {"check", Shape::Page, 0xff3a8a3a, "\u2713"},
-    {"booked", Shape::Page, 0xffd9a520, "B"},          {"archive", Shape::Folder, 0xff8a7a5a, "A"},
+// The tree's pictures are 24 pixels square, drawn from the set's coloured 32-pixel folders.
+constexpr int kTreeSize = 24;
+
+constexpr Picture kTree[] = {
+    {"open", "places/32/folder-open.svg", kTreeSize},
+    {"close", "places/32/folder.svg", kTreeSize},
+    {"c&r", "places/32/folder-recent.svg", kTreeSize},
+    {"paid", "places/32/folder-green.svg", kTreeSize},
+    {"complete", "places/32/folder-grey.svg", kTreeSize},
+    {"address", "mimetypes/32/x-office-address-book.svg", kTreeSize},
+    {"congrats", "places/32/folder-mail.svg", kTreeSize},
+    {"notpaid", "places/32/folder-red.svg", kTreeSize},
+    {"shipped", "places/32/folder-brown.svg", kTreeSize},
+    {"letter", "mimetypes/32/message.svg", kTreeSize},
+    {"check", "places/32/folder-violet.svg", kTreeSize},
+    {"booked", "places/32/folder-bookmark.svg", kTreeSize},
+    {"archive", "places/32/folder-tar.svg", kTreeSize},
 };
 
-constexpr Recipe kGrid[] = {
-    {"exit", Shape::Square, 0xffb03a3a, "X"},
-    {"autoref", Shape::Circle, 0xff3a7bd5, "A"},
-    {"refreshdata", Shape::Circle, 0xff2f9e6a, "R"},
-    {"ppp", Shape::Square, 0xff1f5fa8, "P"},
-    {"delete", Shape::Square, 0xffc43c3c, "D"},
-    {"print", Shape::Square, 0xff555f6b, "Pr"},
-    {"invoice", Shape::Page, 0xff8a6a2a, "$"},
-    {"viewmode", Shape::Square, 0xff6a5acd, "V"},
-    {"back", Shape::Arrow, 0xff3a7bd5, "<"},
-    {"forward", Shape::Arrow, 0xff3a7bd5, ">"},
-    {"stop", Shape::Circle, 0xffd03030, "\u25a0"},
-    {"refresh", Shape::Circle, 0xff3aa05a, "\u21bb"},
-    {"bookmark", Shape::Page, 0xffd9a520, "B"},
-    {"signin", Shape::Square, 0xff2a8aa0, "In"},
-    {"search", Shape::Circle, 0xff4a6a8a, "?"},
-    {"picture", Shape::Square, 0xff8a8a3a, "Pi"},
-    {"notess", Shape::Page, 0xffe0c040, "N"},
-    {"address", Shape::Page, 0xff8a6fc9, "@"},
-    {"ccsmall", Shape::Square, 0xff3a6ab0, "CC"},
-    {"stores", Shape::Square, 0xff2f8f5f, "S"},
-    {"dutchs", Shape::Square, 0xffe07020, "D"},
-    {"2ndchance", Shape::Square, 0xff9a4ac0, "2"},
-    {"endswith", Shape::Circle, 0xff2ea04a, "\u2713"},
-    {"rnm", Shape::Circle, 0xffe0a020, "R"},
-    {"endswo", Shape::Circle, 0xff8a8a8a, "\u2715"},
-    {"running", Shape::Circle, 0xff3a8ad9, "\u25b6"},
-    {"runrnm", Shape::Circle, 0xffd98a3a, "\u25b6"},
-    {"fp", Shape::Circle, 0xff2ea04a, "+"},
-    {"fn", Shape::Circle, 0xff9a9a9a, "o"},
-    {"fneg", Shape::Circle, 0xffd03030, "-"},
+// The toolbar's pictures at the toolbar's 22 pixels, the record grid's at a cell's 16.
+constexpr Picture kGrid[] = {
+    {"exit", "actions/22/application-exit.svg", 22},
+    {"autoref", "actions/22/chronometer.svg", 22},
+    {"refreshdata", "actions/22/cloud-download.svg", 22},
+    {"ppp", "actions/22/wallet-open.svg", 22},
+    {"delete", "actions/22/edit-delete.svg", 22},
+    {"print", "actions/22/document-print.svg", 22},
+    {"invoice", "actions/22/view-financial-list.svg", 22},
+    {"viewmode", "actions/22/view-split-top-bottom.svg", 22},
+    {"back", "actions/22/go-previous.svg", 22},
+    {"forward", "actions/22/go-next.svg", 22},
+    {"stop", "actions/22/process-stop.svg", 22},
+    {"refresh", "actions/22/view-refresh.svg", 22},
+    {"bookmark", "actions/22/bookmark-new.svg", 22},
+    {"signin", "actions/22/im-user-online.svg", 22},
+    {"search", "actions/22/edit-find.svg", 22},
+    {"picture", "mimetypes/16/image-x-generic.svg", 16},
+    {"notess", "actions/16/view-pim-notes.svg", 16},
+    {"address", "mimetypes/16/x-office-address-book.svg", 16},
+    {"ccsmall", "actions/22/view-financial-account-credit-card.svg", 16},
+    {"stores", "actions/16/amarok_cart_view.svg", 16},
+    {"dutchs", "actions/16/view-list-details.svg", 16},
+    {"2ndchance", "actions/16/edit-redo.svg", 16},
+    {"endswith", "emblems/16/emblem-success.svg", 16},
+    {"rnm", "emblems/16/emblem-warning.svg", 16},
+    {"endswo", "emblems/16/emblem-error.svg", 16},
+    {"running", "actions/16/media-playback-start.svg", 16},
+    {"runrnm", "actions/16/chronometer-start.svg", 16},
+    {"fp", "emotes/22/face-smile.svg", 16},
+    {"fn", "emotes/22/face-plain.svg", 16},
+    {"fneg", "emotes/22/face-sad.svg", 16},
 };
 
-const Recipe* find(const QString& key)
+const Picture* find(const Picture* first, const Picture* last, const QString& key)
 {
-    for (const auto& [first, last] :
-         {std::pair{std::begin(kTree), std::end(kTree)}, std::pair{std::begin(kGrid), std::end(kGrid)}}) {
-        for (const Recipe* r = first; r != last; ++r) {
-            if (key == QLatin1String(r->key))
-                return r;
-        }
+    for (const Picture* p = first; p != last; ++p) {
+        if (key == QLatin1String(p->key))
+            return p;
     }
     return nullptr;
+}
+
+// The picture drawn from its file at its size: a drawing made for a smaller size sits in the middle
+// at its own size, on the pixel grid it was drawn for; a larger one is drawn smaller. An empty picture
+// when the file cannot be drawn.
+QPixmap render(const Picture& picture)
+{
+    QSvgRenderer renderer(QStringLiteral(":/mainwindow/icons/") + QLatin1String(picture.file));
+    if (!renderer.isValid())
+        return {};
+    const QSize size(picture.size, picture.size);
+    QSize art = renderer.defaultSize();
+    if (art.width() > size.width() || art.height() > size.height() || art.isEmpty())
+        art = art.scaled(size, Qt::KeepAspectRatio);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    renderer.render(&p, QRectF(QPointF((size.width() - art.width()) / 2, (size.height() - art.height()) / 2), art));
+    p.end();
+    return QPixmap::fromImage(image);
 }
 
 QString iconsFolder()
@@ -95,11 +120,11 @@ QString iconPath(const QString& key)
     return iconsFolder() + QLatin1Char('/') + key + QStringLiteral(".ico");
 }
 
-QStringList keysOf(const Recipe* first, const Recipe* last)
+QStringList keysOf(const Picture* first, const Picture* last)
 {
     QStringList keys;
-    for (const Recipe* r = first; r != last; ++r)
-        keys.append(QString::fromUtf8(r->key));
+    for (const Picture* p = first; p != last; ++p)
+        keys.append(QString::fromUtf8(p->key));
     return keys;
 }
 
@@ -119,57 +144,24 @@ QStringList toolbarIconKeys()
 
 QPixmap drawIcon(const QString& key)
 {
-    const isd::Recipe* recipe = isd::find(key);
-    if (!recipe)
-        return {};
-    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = QColor::fromRgba(recipe->colour);
-    p.setPen(QPen(colour.darker(150), 1));
-    p.setBrush(colour);
-    switch (recipe->shape) {
-    case isd::Shape::Circle:
-        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-        break;
-    case isd::Shape::Square:
-        p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-        break;
-    case isd::Shape::Folder: {
-        QPainterPath path;
-        path.moveTo(1.5, 4.5);
-        path.lineTo(6, 4.5);
-        path.lineTo(7.5, 2.5);
-        path.lineTo(14.5, 2.5);
-        path.lineTo(14.5, 13.5);
-        path.lineTo(1.5, 13.5);
-        path.closeSubpath();
-        p.drawPath(path);
-        break;
-    }
-    case isd::Shape::Page:
-        p.setBrush(colour.lighter(160));
-        p.drawRect(QRectF(2.5, 1.5, 11, 13));
-        break;
-    case isd::Shape::Arrow: {
-        QPainterPath path;
-        path.addEllipse(QRectF(1.5, 1.5, 13, 13));
-        p.drawPath(path);
-        break;
-    }
-    }
-    const QString mark = QString::fromUtf8(recipe->mark);
-    if (!mark.isEmpty()) {
-        QFont font = p.font();
-        font.setPixelSize(mark.size() > 1 ? 7 : 10);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(recipe->shape == isd::Shape::Page ? colour.darker(200) : QColor(Qt::white));
-        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, mark);
-    }
-    p.end();
-    return QPixmap::fromImage(image);
+    const isd::Picture* picture = isd::find(std::begin(isd::kGrid), std::end(isd::kGrid), key);
+    if (!picture)
+        picture = isd::find(std::begin(isd::kTree), std::end(isd::kTree), key);
+    return picture ? isd::render(*picture) : QPixmap();
+}
+
+QPixmap drawTreeIcon(const QString& key)
+{
+    const isd::Picture* picture = isd::find(std::begin(isd::kTree), std::end(isd::kTree), key);
+    return picture ? isd::render(*picture) : QPixmap();
+}
+
+QString iconfile(const QString& key)
+{
+    const isd::Picture* picture = isd::find(std::begin(isd::kTree), std::end(isd::kTree), key);
+    if (!picture)
+        picture = isd::find(std::begin(isd::kGrid), std::end(isd::kGrid), key);
+    return picture ? QString::fromLatin1(picture->file) : QString();
 }
 
 void installicons()
@@ -183,7 +175,7 @@ void installicons()
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (!drawIcon(key).toImage().save(&buffer, "ICO"))
+        if (!drawTreeIcon(key).toImage().save(&buffer, "ICO"))
             continue;
         try {
             writeFileAtomically(path, bytes);

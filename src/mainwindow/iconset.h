@@ -8,13 +8,21 @@ namespace bm {
 
 class ImageList;
 
-// The program's own pictures: simple shapes drawn here for this program. The folder tree's set is
-// written into the application folder's \Icons\ as <key>.ico (first run; a removed file comes
-// back), where the seller may replace or add pictures; the toolbar's and the record grid's are
-// drawn into their list.
+// The program's pictures, from a real icon set: the desktop's Breeze icons, whose few files used here
+// are copied unchanged into the program's resources (data/icons/, under the theme's own paths, with
+// the set's licence beside them) and drawn at the sizes shown. The folder tree's set (24 pixels
+// square) is written into the application folder's \Icons\ as <key>.ico (first run; a removed file
+// comes back), where the seller may replace or add pictures; the toolbar's (22 pixels) and the
+// record grid's (16) are drawn into their list. The keys are the program's own.
 QStringList treeIconKeys();    // the pictures installed into the Icons folder
 QStringList toolbarIconKeys(); // ImageList2: toolbar buttons and the record grid's indicators
+// A picture by its key: ImageList2's first (a key in both lists, "address", gives the grid's), then
+// the tree's; drawTreeIcon the tree's only. Empty for another key.
 QPixmap drawIcon(const QString& key);
+QPixmap drawTreeIcon(const QString& key);
+// The icon set's file a key's picture is drawn from (the tree's first), below :/mainwindow/icons/
+// and below the theme's folder alike; empty for another key.
+QString iconfile(const QString& key);
 
 // The folder tree's list holds at most this many pictures.
 inline constexpr int kMaxTreeIcons = 51;

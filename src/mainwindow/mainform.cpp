@@ -42,6 +42,7 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
+#include "platform/windowplace.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
 
@@ -85,15 +86,19 @@ void saveFolderAndSettings()
         runShutdownStep([] { saveconfig(); });
 }
 
-// The record grid's look: 8-point text, selected rows pale cyan with black text, every second
-// record on a pale blue.
+// The record grid's look: 8-point text in the desktop's face, its widths in the measure that lets
+// them hold their captions in that face, every second record on a pale blue. Selected rows are a
+// clear cyan with black text: the pale cyan of earlier versions could hardly be told from the pale
+// blue of the rows around it.
 void styleRecordGrid(GridView& view)
 {
     QFont font = view.font();
     font.setPointSize(8);
     view.setFont(font);
+    if (const double scale = recordcolumnscale(view); scale > 0)
+        view.setColumnScale(scale);
     QPalette palette = view.palette();
-    palette.setColor(QPalette::Highlight, QColor(200, 250, 250));
+    palette.setColor(QPalette::Highlight, QColor(120, 200, 220));
     palette.setColor(QPalette::HighlightedText, Qt::black);
     palette.setColor(QPalette::AlternateBase, QColor(240, 250, 255));
     view.setPalette(palette);
@@ -136,6 +141,10 @@ mainform::mainform(QWidget* parent)
     : QMainWindow(parent)
 {
     setupUi(this);
+    // The pictures are shown at the size they are drawn: the tree's 24 pixels square, the
+    // toolbar's 22 (iconset.h).
+    treeview->setIconSize(QSize(24, 24));
+    Toolbar1->setIconSize(QSize(22, 22));
     m_fromgridView = fromgrid;
     statusbar->setFixedHeight(browsertext->sizeHint().height() + 6);
     Grid& grid = bm::fromgrid();
@@ -169,6 +178,7 @@ mainform::mainform(QWidget* parent)
     connect(m_treeBinder, &TreeBinder::DragDrop, this, [](const QString& key) { treeview_DragDrop(key); });
     // The shown folder's selected records are dragged onto a status folder of the tree.
     fromgrid->setDragsSelectedRows(true);
+    m_treeBinder->setRecordDragSource(fromgrid);
     connect(m_treeBinder, &TreeBinder::Expand, this, [](const QString& key) { setnodeexpanded(key, true); });
     connect(m_treeBinder, &TreeBinder::Collapse, this, [](const QString& key) { setnodeexpanded(key, false); });
     // Checked when the window is made; the wallpaper then decides.
@@ -326,7 +336,8 @@ void mainform::fillHooks()
         return placement;
     });
     h.setmainwindowgeometry.fill([this](const WindowGeometry& w) {
-        setGeometry(twipsToPixels(w.left), twipsToPixels(w.top), twipsToPixels(w.width), twipsToPixels(w.height));
+        placewindow(*this, QRect(twipsToPixels(w.left), twipsToPixels(w.top), twipsToPixels(w.width),
+                                 twipsToPixels(w.height)));
     });
     h.mainwindowminimised.fill([this] { return isMinimized(); });
     // Measured on the window's client area, which holds its size as soon as it is set: the child
@@ -374,8 +385,12 @@ void mainform::fillHooks()
             all.inventory.hideinventorygrid();
         m_fromgridView->setVisible(true);
     });
-    h.setheadericons.fill(
-        [this] { bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button)); });
+    h.setheadericons.fill([this] {
+        bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button));
+        // A picture in place of a caption needs other room.
+        if (const double scale = recordcolumnscale(*m_fromgridView); scale > 0)
+            m_fromgridView->setColumnScale(scale);
+    });
     h.savecolumnsettings.fill([this](const QString& folderKey) {
         bm::savecolumnsettings(bm::fromgrid(), folderKey, m_fromgridView->LeftCol());
     });

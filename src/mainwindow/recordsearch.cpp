@@ -9,8 +9,10 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "mainwindow/workarea.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
+#include "platform/gridview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,7 +21,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -46,6 +50,62 @@ void searchFailed(const std::exception& e, const QString& title)
 {
     msgbox(QStringLiteral("Error #5 | ") + QString::fromUtf8(e.what()), MsgButtons::OkOnly, title,
            MsgIcon::Exclamation);
+}
+
+// The record keys of the selected rows: what finds them again once the folder was read anew. A
+// record without a key cannot be told from another one and is left out.
+QSet<QString> selectedRecordKeys(const Grid& grid)
+{
+    QSet<QString> keys;
+    const int column = grid.ColIndex(col::Key);
+    if (column < 0)
+        return keys;
+    for (const int r : grid.selectedRowsTopDown()) {
+        const QString key = grid.TextMatrix(r, column).trimmed();
+        if (r >= grid.FixedRows() && !key.isEmpty())
+            keys.insert(key);
+    }
+    return keys;
+}
+
+void selectRecordsByKey(Grid& grid, const QSet<QString>& keys)
+{
+    std::vector<int> rows;
+    const int column = grid.ColIndex(col::Key);
+    for (int r = grid.FixedRows(); column >= 0 && r < grid.Rows() && !keys.isEmpty(); ++r) {
+        if (keys.contains(grid.TextMatrix(r, column).trimmed()))
+            rows.push_back(r);
+    }
+    grid.setSelectedRows(rows);
+}
+
+QString recordCount(int count)
+{
+    return count == 1 ? QStringLiteral("1 record") : QString::number(count) + QStringLiteral(" records");
+}
+
+// The outcome of a search, told on the status line once the first folder is shown again with its
+// matches selected, and the first of them brought into view.
+void tellFound(int found, bool allfolders)
+{
+    Grid& grid = fromgrid();
+    const int here = grid.SelectedRows();
+    QString text;
+    if (found == 0)
+        text = allfolders ? QStringLiteral("No records found in any folder") : QStringLiteral("No records found");
+    else if (!allfolders)
+        text = recordCount(found) + QStringLiteral(" found");
+    else
+        text = recordCount(found) + QStringLiteral(" found in all folders, ") + QString::number(here)
+               + QStringLiteral(" of them in this folder");
+    windowstate().status.setText(text);
+    if (here == 0)
+        return;
+    if (WorkArea* area = WorkArea::current()) {
+        GridView& view = area->fromgridView();
+        const int first = grid.selectedRowsTopDown().front();
+        view.scrollTo(grid.index(first - grid.FixedRows(), std::max(view.LeftCol(), 0)));
+    }
 }
 
 } // namespace recordsearch_detail
@@ -86,6 +146,9 @@ searchform::searchform(QWidget* parent)
     Combo1->setCurrentIndex(0);
     connect(Command1, &QPushButton::clicked, this, &searchform::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &searchform::Command2_Click);
+    // An editable field box keeps Enter to itself instead of handing it to the default button: a
+    // seller who typed or chose the field there and pressed Enter means Search.
+    connect(Combo1->lineEdit(), &QLineEdit::returnPressed, this, &searchform::Command1_Click);
 }
 
 void searchform::Form_Activate()
@@ -190,15 +253,23 @@ void searchdescription(const QString& term, bool allfolders)
         const QStringList folders = searchfolderlist(allfolders);
         const QString upper = term.toUpper();
         Grid& grid = fromgrid();
+        // The first folder's matches, found again by their keys once it is read anew at the end.
+        QSet<QString> firstMatches;
+        int found = 0;
+        qsizetype walked = 0;
         for (qsizetype i = 0; i < folders.size(); ++i) {
             if (i > 0)
                 rsearch::showSearchedFolder(folders[i]);
+            walked = i;
             const int column = grid.colIndexOf(col::Description);
             std::vector<int> matches;
             for (int r = 1; r < grid.Rows(); ++r)
                 if (grid.TextMatrix(r, column).toUpper().contains(upper))
                     matches.push_back(r);
             grid.setSelectedRows(matches);
+            found += static_cast<int>(matches.size());
+            if (i == 0)
+                firstMatches = rsearch::selectedRecordKeys(grid);
             hooks().invoicerecords.showinvoices();
             const bool stopped = std::exchange(g().dialogcancelled, false);
             // A folder that could not be saved stays shown (the seller was told): loading another
@@ -209,7 +280,13 @@ void searchdescription(const QString& term, bool allfolders)
             if (stopped)
                 break;
         }
-        rsearch::showSearchedFolder(folders.front());
+        // The grid holds the first folder as just saved when the walk never left it: reading it
+        // again would only lose the selection the search made.
+        if (walked > 0) {
+            rsearch::showSearchedFolder(folders.front());
+            rsearch::selectRecordsByKey(grid, firstMatches);
+        }
+        rsearch::tellFound(found, allfolders);
     } catch (const std::exception& e) {
         rsearch::searchFailed(e, QStringLiteral("Error Searching Description"));
     }
@@ -226,6 +303,8 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
         Grid& grid = fromgrid();
         // Whether the walk saved the shown folder: only then may it be read again at the end.
         bool saved = false;
+        QSet<QString> firstMatches;
+        int found = 0;
         for (qsizetype i = 0; i < folders.size(); ++i) {
             if (std::none_of(terms.cbegin(), terms.cend(), [](const QString& t) { return !t.isEmpty(); }))
                 break;
@@ -248,6 +327,10 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
                     t.clear();
             }
             grid.setSelectedRows(matches);
+            // A row two terms both match is one record found.
+            found += grid.SelectedRows();
+            if (i == 0)
+                firstMatches = rsearch::selectedRecordKeys(grid);
             hooks().invoicerecords.showinvoices();
             if (allfolders && !saveFolderIfChanged(g().currentfolderkey)) {
                 windowstate().status.setText(QString());
@@ -262,9 +345,11 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
         g().currentfolderkey = folders.front();
         // Terms that are all empty ("," typed) search no folder: the shown one, with whatever the
         // seller changed in it, stays as it is.
-        if (saved)
+        if (saved) {
             rsearch::showSearchedFolder(folders.front());
-        windowstate().status.setText(QString());
+            rsearch::selectRecordsByKey(grid, firstMatches);
+        }
+        rsearch::tellFound(found, allfolders);
     } catch (const std::exception& e) {
         windowstate().status.setText(QStringLiteral("Error Searching Data"));
         rsearch::searchFailed(e, QStringLiteral("Error Searching Database"));

@@ -46,9 +46,13 @@ void unloadsearchform();
 // One search with the dialog (the "&Search Database" menu command and the "Search" toolbar
 // button); with "Keep Search Box Open" ticked the dialog comes back after each search.
 void searchentry();
+// Both searches end with the first folder shown, its matches selected and the first of them in
+// view, and the count of what was found on the status line ("No records found", "3 records found",
+// "5 records found in all folders, 2 of them in this folder").
+
 // Selects, folder by folder, the records whose "Description" holds the upper-cased term anywhere
 // (commas are part of the term), saving each folder after its invoices; the first folder is shown
-// again at the end.
+// again at the end (read again only when the walk left it).
 void searchdescription(const QString& term, bool allfolders);
 // Selects the records whose cell in the column keyed `field` begins with one of the comma-separated
 // terms (letter case ignored); an invoice number found is not looked for in later folders.

@@ -15,6 +15,7 @@
 #include "platform/recordfile.h"
 #include "platform/textdecoding.h"
 #include "platform/textvalues.h"
+#include "platform/windowplace.h"
 #include "web/ebayvars.h"
 
 #include <QCloseEvent>
@@ -22,6 +23,7 @@
 #include <QImageReader>
 #include <QMainWindow>
 #include <QPainter>
+#include <QShortcut>
 
 #include <exception>
 
@@ -95,6 +97,10 @@ tipform::tipform(QWidget* parent)
 {
     setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Escape closes it as it closes any small window, wherever the focus is (the tip's page too).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     StatusBar1->setFixedHeight(twipsToPixels(Twips(360)));
     // Laid out before the first page loads: the engine holds back a page of no size.
     Form_Resize();
@@ -106,7 +112,16 @@ void tipform::Form_Load(int maxtip)
     setSetting(&Settings::tipnumber, static_cast<std::int16_t>(next));
     WebBrowser1->Navigate(tippageaddress(next));
     doevents();
+    // Over the middle of the main window, where the seller looks after the start; a window of its
+    // own would otherwise open wherever the window system puts new windows.
+    if (const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) {
+        QRect place = geometry();
+        place.moveCenter(main->geometry().center());
+        placewindow(*this, place);
+    }
     show();
+    raise();
+    activateWindow();
 }
 
 void tipform::Form_Resize()

@@ -224,7 +224,10 @@ bool TreeBinder::dragEvent(QEvent* event)
         return true;
     }
     auto* drop = static_cast<QDropEvent*>(event);
-    const bool records = drop->mimeData() && drop->mimeData()->hasFormat(GridView::kRowsMimeType);
+    // The drop takes the rows from the record grid's selection, so the drag must be that grid's own:
+    // the source is known only for drags of this program.
+    const bool records = m_recordDragSource && drop->source() == m_recordDragSource && drop->mimeData()
+        && drop->mimeData()->hasFormat(GridView::kRowsMimeType);
     const QString key = keyOf(m_tree.itemAt(drop->position().toPoint()));
     // Only a status folder takes records, and none while a long operation runs.
     if (!records || m_model.ignoresClicks() || nodekind(key) != NodeKind::StatusFolder) {

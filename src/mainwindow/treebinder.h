@@ -34,6 +34,10 @@ public:
     static QString keyOf(const QTreeWidgetItem* item);
     // Builds every node again from the model (after the pictures changed).
     void rebuild();
+    // The record grid whose drags of rows the tree takes. A drag of the same kind from anywhere else
+    // (another program, a second copy of this one) is refused: the drop would move the records
+    // selected here, which were never dragged.
+    void setRecordDragSource(const QObject* view) { m_recordDragSource = view; }
 
 Q_SIGNALS:
     // The seller chose a node with the mouse or the keyboard; the model's selection is already that node.
@@ -73,6 +77,7 @@ private:
     bool m_mouseChoice = false; // the current change comes from a mouse press (a click may follow)
     QString m_pressedKey;       // the node under that press ("" for none)
     QString m_highlighted;      // the node showing the drop target's mark
+    const QObject* m_recordDragSource = nullptr;
 };
 
 } // namespace bm

@@ -157,8 +157,12 @@ void WorkArea::browsertext_KeyDown(int keyCode, int shift)
             text = itemviewaddress(text);
             status.setText(text);
         }
-        if (!text.trimmed().isEmpty())
-            m_browser->Navigate(completeurl(text));
+        // An address the pane will not open (another scheme: mail, FTP, a script) would otherwise
+        // leave the seller looking at the page before, with the typed text as if it had gone.
+        if (!text.trimmed().isEmpty() && !m_browser->Navigate(completeurl(text)))
+            msgbox(QStringLiteral("The browser cannot open \"") + text.trimmed()
+                       + QStringLiteral("\".\nIt opens web pages (http:// and https://) and files on this computer."),
+                   MsgButtons::OkOnly, QStringLiteral("Address Not Opened"), MsgIcon::Exclamation);
     } catch (const std::exception& e) {
         status.setText(QStringLiteral("Error | ") + QString::fromStdString(e.what()));
     }

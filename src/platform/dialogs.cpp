@@ -7,9 +7,14 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLayout>
+#include <QVariant>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <utility>
 #include <vector>
@@ -28,6 +33,76 @@ QWidget* promptParent()
 QString shownTitle(const QString& title)
 {
     return title.isEmpty() ? QApplication::applicationName() : title;
+}
+
+// A modal window offers its title and a close button, and nothing to minimise, maximise or ask for
+// help with: a minimised modal window would leave the seller with a program that takes no input.
+void decorateModal(QWidget& window)
+{
+    window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint);
+}
+
+// A window at least as wide as its title needs: a box sized to a short question would cut a long
+// title off ("Confirm Delete Selected Database Records"). A window whose layout sets its size (a
+// message box, an input box) is held wide by a spacer in the layout, kept with the window and
+// resized to each title it is shown with; another one by its minimum width.
+void fitTitle(QDialog& window)
+{
+    const int needed = titlebarwidth(window.windowTitle());
+    QLayout* layout = window.layout();
+    if (layout && layout->sizeConstraint() != QLayout::SetDefaultConstraint) {
+        auto* spacer = static_cast<QSpacerItem*>(window.property("bmTitleSpacer").value<void*>());
+        if (!spacer) {
+            spacer = new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+            if (auto* grid = qobject_cast<QGridLayout*>(layout))
+                grid->addItem(spacer, grid->rowCount(), 0, 1, grid->columnCount());
+            else
+                layout->addItem(spacer);
+            window.setProperty("bmTitleSpacer", QVariant::fromValue(static_cast<void*>(spacer)));
+        }
+        spacer->changeSize(needed, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+        layout->invalidate();
+        layout->activate();
+        return;
+    }
+    if (window.minimumWidth() < needed && window.maximumWidth() >= needed)
+        window.setMinimumWidth(needed);
+}
+
+// Fits the title once the window is shown: some windows make their layout only then (an input box).
+class TitleFitter final : public QObject
+{
+public:
+    explicit TitleFitter(QDialog& window)
+        : m_window(window)
+    {
+        window.installEventFilter(this);
+    }
+    ~TitleFitter() override { m_window.removeEventFilter(this); }
+    TitleFitter(const TitleFitter&) = delete;
+    TitleFitter& operator=(const TitleFitter&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Show)
+            fitTitle(m_window);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDialog& m_window;
+};
+
+// Shows a modal window as every modal window of the program is shown.
+int execModal(QDialog& window)
+{
+    decorateModal(window);
+    fitTitle(window);
+    const TitleFitter fitter(window);
+    YieldScope modal;
+    return window.exec();
 }
 
 // Each set of buttons with its answers, first button first, and the answer of a box closed without
@@ -104,10 +179,7 @@ public:
             ? static_cast<size_t>(defaultButton - 1)
             : 0;
         box.setDefaultButton(standardButtonOf(answers[chosen]));
-        {
-            YieldScope modal;
-            box.exec();
-        }
+        execModal(box);
         const auto clicked = box.standardButton(box.clickedButton());
         for (const MsgResult answer : answers) {
             if (standardButtonOf(answer) == clicked)
@@ -118,13 +190,14 @@ public:
 
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& preset) override
     {
-        bool ok = false;
-        YieldScope modal;
-        const QString text =
-            QInputDialog::getText(promptParent(), shownTitle(title), prompt, QLineEdit::Normal, preset, &ok);
-        if (!ok)
+        QInputDialog dialog(promptParent());
+        decorateModal(dialog);
+        dialog.setWindowTitle(shownTitle(title));
+        dialog.setLabelText(prompt);
+        dialog.setTextValue(preset);
+        if (execModal(dialog) != QDialog::Accepted)
             return std::nullopt;
-        return text;
+        return dialog.textValue();
     }
 
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override
@@ -147,27 +220,28 @@ public:
 
     std::optional<QColor> color(const QColor& initial, const QString& title) override
     {
-        YieldScope modal;
-        const QColor chosen = QColorDialog::getColor(initial, promptParent(), title);
-        if (!chosen.isValid())
+        QColorDialog dialog(initial, promptParent());
+        if (!title.isEmpty())
+            dialog.setWindowTitle(title);
+        if (execModal(dialog) != QDialog::Accepted || !dialog.selectedColor().isValid())
             return std::nullopt;
-        return chosen;
+        return dialog.selectedColor();
     }
 
     std::optional<QFont> font(const QFont& initial, const QString& title) override
     {
-        bool ok = false;
-        YieldScope modal;
-        const QFont chosen = QFontDialog::getFont(&ok, initial, promptParent(), title);
-        if (!ok)
+        QFontDialog dialog(initial, promptParent());
+        if (!title.isEmpty())
+            dialog.setWindowTitle(title);
+        if (execModal(dialog) != QDialog::Accepted)
             return std::nullopt;
-        return chosen;
+        return dialog.selectedFont();
     }
 
+    // The program's own windows are made modal here; their parent stays as the window made them.
     int exec(QDialog& dialog) override
     {
-        YieldScope modal;
-        return dialog.exec();
+        return execModal(dialog);
     }
 };
 
@@ -196,6 +270,18 @@ DialogHost& dialogs()
 DialogHost* installDialogHost(DialogHost* host)
 {
     return std::exchange(dialogs_detail::installedHost(), host);
+}
+
+int titlebarwidth(const QString& title)
+{
+    // The window system's title font is not known here: the application's, bold and a point larger,
+    // stands in, with room for the window's icon and its close button beside the title.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() + 1);
+    constexpr int kButtonsAndIcon = 100;
+    return QFontMetrics(font).horizontalAdvance(title) + kButtonsAndIcon;
 }
 
 std::vector<MsgResult> msgAnswers(MsgButtons buttons)

@@ -95,6 +95,10 @@ private:
     int m_messages = 0;
 };
 
+// The default button of a Yes/No question whose Yes loses something (deletes, restores over): Enter,
+// pressed by habit, answers No.
+inline constexpr int kNoByDefault = 2;
+
 // The installed host (the real one unless a test installed another).
 DialogHost& dialogs();
 // Installs a host; the caller keeps ownership. nullptr puts the real host back. Answers the host
@@ -105,6 +109,11 @@ DialogHost* installDialogHost(DialogHost* host);
 // a box closed without a button (Escape, the close box): the one that backs out and changes nothing.
 std::vector<MsgResult> msgAnswers(MsgButtons buttons);
 MsgResult msgBackOutAnswer(MsgButtons buttons);
+
+// The width a window needs for its title in the window system's title bar (the title and the
+// bar's buttons). The real host makes every modal window at least this wide, and offers no minimise
+// or maximise button on it.
+int titlebarwidth(const QString& title);
 
 // What a message box or the status line shows passes this mask first. The web engine installs the
 // masking of passwords and other secrets, so that an address or an error text that carries one

@@ -1432,7 +1432,9 @@ QVariant Grid::headerData(int section, Qt::Orientation orientation, int role) co
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return TextMatrix(0, section);
+        // A column that shows a picture in its key row shows the picture alone: its key beside it
+        // would take the narrow column's room and push the picture out of view.
+        return CellPicture(0, section).isNull() ? TextMatrix(0, section) : QString();
     case Qt::DecorationRole: {
         // A key-row picture stands for a column that exists for its pictures.
         const QPixmap picture = CellPicture(0, section);

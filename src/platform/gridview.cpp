@@ -12,16 +12,11 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace bm {
 
 namespace gridview_detail {
-
-std::function<Qt::DropAction(QDrag&)>& rowDragRunner()
-{
-    static std::function<Qt::DropAction(QDrag&)> runner;
-    return runner;
-}
 
 int gridMouseButtonCode(Qt::MouseButtons buttons)
 {
@@ -37,15 +32,17 @@ int gridShiftCode(Qt::KeyboardModifiers modifiers)
 // Widths (0 hides a column) and row heights (0 hides a row) of the grid on one of its views;
 // columns from `shownCols` on are hidden there. The rows are walked only when `rows` says so;
 // answers whether any row is hidden or of its own height.
-bool applyGridLayout(QTableView& view, const Grid& grid, int shownCols, int defaultHeight, bool rows)
+bool applyGridLayout(QTableView& view, const GridView& owner, const Grid& grid, int shownCols, int defaultHeight,
+                     bool rows)
 {
     for (int c = 0; c < grid.Cols(); ++c) {
         const Twips width = grid.ColWidth(c);
         const bool hidden = width == Twips(0) || c >= shownCols;
         if (view.isColumnHidden(c) != hidden)
             view.setColumnHidden(c, hidden);
-        if (!hidden && view.columnWidth(c) != twipsToPixels(width))
-            view.setColumnWidth(c, twipsToPixels(width));
+        const int pixels = owner.columnPixels(width);
+        if (!hidden && view.columnWidth(c) != pixels)
+            view.setColumnWidth(c, pixels);
     }
     if (!rows)
         return false;
@@ -98,6 +95,7 @@ public:
         horizontalHeader()->setSectionsClickable(true);
         horizontalHeader()->setSectionsMovable(false);
         horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+        horizontalHeader()->setTextElideMode(Qt::ElideRight);
         hide();
     }
 
@@ -122,6 +120,14 @@ public:
         const int narrowest = m_owner.horizontalHeader()->minimumSectionSize();
         if (horizontalHeader()->minimumSectionSize() != narrowest)
             horizontalHeader()->setMinimumSectionSize(narrowest);
+        // The same arrow of the last sort, where the sorted column is a frozen one.
+        const QHeaderView* own = m_owner.horizontalHeader();
+        QHeaderView* header = horizontalHeader();
+        if (header->isSortIndicatorShown() != own->isSortIndicatorShown())
+            header->setSortIndicatorShown(own->isSortIndicatorShown());
+        if (header->sortIndicatorSection() != own->sortIndicatorSection()
+            || header->sortIndicatorOrder() != own->sortIndicatorOrder())
+            header->setSortIndicator(own->sortIndicatorSection(), own->sortIndicatorOrder());
     }
 
     // An edit the owner was asked for on a frozen cell: the editor opens here, over the cell the
@@ -213,11 +219,6 @@ namespace gvd = gridview_detail;
 
 const QString GridView::kRowsMimeType = QStringLiteral("application/x-brindlemark-rows");
 
-void GridView::setRowDragRunnerForTests(std::function<Qt::DropAction(QDrag& drag)> runner)
-{
-    gvd::rowDragRunner() = std::move(runner);
-}
-
 int twipsToPixels(Twips length)
 {
     return length.toPixels(screenDpi());
@@ -238,6 +239,8 @@ GridView::GridView(QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setSectionsClickable(true);
+    // A caption wider than its column loses its end, not its start and end.
+    horizontalHeader()->setTextElideMode(Qt::ElideRight);
     setWordWrap(false);
     // By pixels, so that the columns slide under the frozen ones instead of jumping past them.
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -278,6 +281,7 @@ void GridView::setGrid(Grid* grid)
     if (m_grid)
         disconnect(m_grid, nullptr, this, nullptr);
     m_grid = grid;
+    clearSortIndicator();
     setModel(grid);
     // The frozen columns share the model and the selection. Their own reset is connected before
     // this view's re-reading of the layout below, so that it does not undo what that sets.
@@ -295,8 +299,13 @@ void GridView::setGrid(Grid* grid)
     connect(grid, &Grid::selectionChanged, this, &GridView::onGridSelectionChanged);
     connect(grid, &Grid::layoutSettingsChanged, this, &GridView::applyColumnLayout);
     connect(grid, &QAbstractItemModel::modelReset, this, [this] {
+        clearSortIndicator();
         applyColumnLayout();
         onGridSelectionChanged();
+    });
+    connect(grid, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (!m_sorting)
+            clearSortIndicator();
     });
     applyColumnLayout();
     onGridSelectionChanged();
@@ -308,9 +317,27 @@ void GridView::applyColumnLayout()
         return;
     m_applyingLayout = true;
     m_gridHasOwnRows =
-        gvd::applyGridLayout(*this, *m_grid, m_grid->Cols(), verticalHeader()->defaultSectionSize(), true);
+        gvd::applyGridLayout(*this, *this, *m_grid, m_grid->Cols(), verticalHeader()->defaultSectionSize(), true);
     updateFrozenColumns();
     m_applyingLayout = false;
+}
+
+void GridView::setColumnScale(double scale)
+{
+    if (scale <= 0 || scale == m_columnScale)
+        return;
+    m_columnScale = scale;
+    applyColumnLayout();
+}
+
+int GridView::columnPixels(Twips width) const
+{
+    return static_cast<int>(std::lround(width.count() * screenDpi() * m_columnScale / 1440.0));
+}
+
+Twips GridView::columnTwips(int pixels) const
+{
+    return Twips(static_cast<int>(std::lround(pixels * 1440.0 / (screenDpi() * m_columnScale))));
 }
 
 int GridView::frozenCount() const
@@ -340,7 +367,7 @@ void GridView::updateFrozenColumns()
     // Rows of their own height (or hidden) are rare: while the grid and the frozen view have none,
     // the walk over every row is spared (it costs as much as the view's own walk on a long folder).
     const bool rows = m_gridHasOwnRows || m_frozenHasOwnRows;
-    gvd::applyGridLayout(*m_frozen, *m_grid, frozenCount(), verticalHeader()->defaultSectionSize(), rows);
+    gvd::applyGridLayout(*m_frozen, *this, *m_grid, frozenCount(), verticalHeader()->defaultSectionSize(), rows);
     m_frozenHasOwnRows = m_gridHasOwnRows;
     placeFrozenColumns();
 }
@@ -378,6 +405,21 @@ void GridView::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
     placeFrozenColumns();
+}
+
+void GridView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() != QEvent::FontChange)
+        return;
+    // A header takes the desktop's font for headers, not its view's, unless given this one.
+    horizontalHeader()->setFont(font());
+    if (m_frozen) {
+        m_frozen->setFont(font());
+        m_frozen->horizontalHeader()->setFont(font());
+    }
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    applyColumnLayout();
 }
 
 bool GridView::viewportEvent(QEvent* event)
@@ -602,10 +644,7 @@ void GridView::startRowDrag()
     {
         // The drag runs an event loop of its own until the rows are dropped.
         YieldScope nested;
-        if (gvd::rowDragRunner())
-            gvd::rowDragRunner()(*drag);
-        else
-            drag->exec(Qt::MoveAction, Qt::MoveAction);
+        drag->exec(Qt::MoveAction, Qt::MoveAction);
     }
     drag->deleteLater();
     // The press that began it was let go inside the drag: the view hears of no release.
@@ -733,14 +772,53 @@ void GridView::onHeaderClicked(int section)
         : static_cast<int>(SortOrder::GenericAscending);
     bool cancel = false;
     Q_EMIT BeforeSort(section, order, cancel);
-    // A handler may also answer with the order "none", which leaves the rows as they are.
-    if (cancel || order == static_cast<int>(SortOrder::None))
+    // A handler may also answer with the order "none", which leaves the rows as they are. Either
+    // way no column is in the order the header's arrow (which the click itself turned) would say.
+    if (cancel || order == static_cast<int>(SortOrder::None)) {
+        clearSortIndicator();
         return;
+    }
     m_grid->setCol(section);
+    m_sorting = true;
     m_grid->Sort(section, static_cast<SortOrder>(order));
+    m_sorting = false;
     m_lastSortCol = section;
     m_lastSortOrder = order;
+    showSortIndicator(section, static_cast<SortOrder>(order));
     Q_EMIT AfterSort(section, order);
+}
+
+void GridView::showSortIndicator(int section, SortOrder order)
+{
+    bool descending = false;
+    switch (order) {
+    case SortOrder::GenericDescending:
+    case SortOrder::NumericDescending:
+    case SortOrder::StringNoCaseDescending:
+    case SortOrder::StringDescending:
+        descending = true;
+        break;
+    case SortOrder::None:
+    case SortOrder::GenericAscending:
+    case SortOrder::NumericAscending:
+    case SortOrder::StringNoCaseAscending:
+    case SortOrder::StringAscending:
+        break;
+    }
+    QHeaderView* header = horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(section, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    if (m_frozen)
+        m_frozen->followOwner();
+}
+
+void GridView::clearSortIndicator()
+{
+    QHeaderView* header = horizontalHeader();
+    header->setSortIndicatorShown(false);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    if (m_frozen)
+        m_frozen->followOwner();
 }
 
 void GridView::onSectionMoved(int logical, int oldVisual, int newVisual)
@@ -759,7 +837,7 @@ void GridView::onSectionResized(int section, int, int newSize)
 {
     if (!m_grid || m_applyingLayout || section >= m_grid->Cols())
         return;
-    m_grid->setColWidth(section, pixelsToTwips(newSize));
+    m_grid->setColWidth(section, columnTwips(newSize));
     Q_EMIT AfterUserResize(-1, section);
 }
 

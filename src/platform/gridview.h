@@ -6,10 +6,7 @@
 #include <QList>
 #include <QTableView>
 
-#include <functional>
 #include <optional>
-
-class QDrag;
 
 namespace bm {
 
@@ -33,6 +30,14 @@ public:
 
     void setGrid(Grid* grid);
     Grid* grid() const { return m_grid; }
+    // Column widths are twips of the grid's own measure: a twip of width is `scale` times a twip of
+    // the screen (1 by default). Widths written for a smaller face than the one shown are made to
+    // hold what they held by a larger scale; the grid keeps its twips, and a column the seller drags
+    // is written back in the same measure.
+    void setColumnScale(double scale);
+    double columnScale() const { return m_columnScale; }
+    int columnPixels(Twips width) const;
+    Twips columnTwips(int pixels) const;
     // Re-reads column widths (0 hides a column), row heights (0 hides a row) and the frozen columns
     // from the grid.
     void applyColumnLayout();
@@ -55,13 +60,11 @@ public:
     // Dragging the selected rows: a press on a selected row (without Shift or Ctrl) that moves on
     // drags the selection out of the grid instead of selecting anew; a press on another row still
     // drags a selection over the rows. Off until set. The drag carries kRowsMimeType with the number
-    // of rows; whoever takes the drop takes the rows from the grid's selection.
+    // of rows; whoever takes the drop takes the rows from the grid's selection, so it must take only
+    // a drag whose source is this view.
     static const QString kRowsMimeType;
     void setDragsSelectedRows(bool drags) { m_dragsRows = drags; }
     bool dragsSelectedRows() const { return m_dragsRows; }
-    // Tests stand in for the windowing system's drag, which offscreen windows do not have: the
-    // runner is handed each drag the view starts and answers the action taken (nothing: the real drag).
-    static void setRowDragRunnerForTests(std::function<Qt::DropAction(QDrag& drag)> runner);
 
 Q_SIGNALS:
     void Click();
@@ -92,6 +95,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* event) override;
+    // The view's font is the grid's: its header and the frozen columns show it too, and a row is as
+    // high as its text needs.
+    void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
@@ -100,6 +106,10 @@ private:
     void onViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void onGridSelectionChanged();
     void onHeaderClicked(int section);
+    // The header's arrow of the last sort by a header click; any other order of the rows (a load, a
+    // sort of the program's own) takes it away.
+    void showSortIndicator(int section, SortOrder order);
+    void clearSortIndicator();
     void onSectionResized(int section, int oldSize, int newSize);
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     // The grid control's events, raised for this view and for the frozen columns alike; a point is
@@ -135,6 +145,8 @@ private:
     const QAbstractItemView* m_rowDragView = nullptr; // the view that took it
     int m_lastSortCol = -1;
     int m_lastSortOrder = 0;
+    bool m_sorting = false; // a header click's own sort is under way
+    double m_columnScale = 1.0;
 };
 
 // Twips to pixels of the screen (at screenDpi()), and back.

@@ -36,6 +36,7 @@ void setSiteAddressesForTests(const WebSites& sites)
     setSiteAddressesForTests(sites.vendor, sites.ebayFixed);
     siteaddresses_detail::overrides().paypal = sites.paypal;
     setPostalSiteForTests(sites.postal);
+    setUpsSiteForTests(sites.ups);
 }
 
 } // namespace bm

@@ -5,6 +5,7 @@
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
@@ -18,6 +19,7 @@
 #include "support/scripteddialoghost.h"
 #include "support/standins.h"
 #include "support/testenv.h"
+#include "support/valueprinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -298,16 +300,28 @@ TEST(Startup, AFailingStepStopsTheStartWithItsMessageAndSavesNothing)
 namespace bm::startup_test {
 namespace {
 
-TEST(Startup, ASoundTheSellerReplacedIsKeptAndAMissingOneComesBack)
+// A sound the seller put in is the one that plays, also under a name in other letters (a Sounds
+// folder brought from a system that never told "Gavel.WAV" from "gavel.wav"): the program's own is
+// installed only where the folder has none of that name.
+TEST(Startup, ASoundTheSellerReplacedIsKeptAndPlayedAndAMissingOneComesBack)
 {
     ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
     const QString sounds = g().apppath + QStringLiteral("/Sounds/");
-    writeBytes(sounds + QStringLiteral("bid.wav"), "the seller's own");
+    writeBytes(sounds + QStringLiteral("bid.wav"), "the seller's bid");
+    ASSERT_TRUE(QFile::remove(sounds + QStringLiteral("gavel.wav")));
+    writeBytes(sounds + QStringLiteral("Gavel.WAV"), "the seller's gavel");
     ASSERT_TRUE(QFile::remove(sounds + QStringLiteral("done.wav")));
     suRestart();
     ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
-    EXPECT_EQ(fileBytes(sounds + QStringLiteral("bid.wav")), QByteArray("the seller's own"));
-    EXPECT_TRUE(QFileInfo::exists(sounds + QStringLiteral("done.wav")));
+    EXPECT_EQ(QDir(sounds).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("Gavel.WAV"), QStringLiteral("bid.wav"), QStringLiteral("done.wav")}));
+    settings().soundenabled = true;
+    QByteArrayList played;
+    setSoundPlayerForTests([&](const QString& path) { played << fileBytes(path); });
+    for (const char* sound : {"bid", "gavel"})
+        playsound(QLatin1String(sound));
+    setSoundPlayerForTests({});
+    EXPECT_EQ(played, (QByteArrayList{"the seller's bid", "the seller's gavel"}));
 }
 
 TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)

@@ -8,8 +8,11 @@
 #include "platform/gridview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +21,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
 
 namespace bm::listing_test {
 
@@ -94,6 +98,59 @@ protected:
     }
     // Clicks a toolbar button.
     void press(const char* key) { QTest::mouseClick(&button(key), Qt::LeftButton); }
+    // Opens a drop-down button's menu with a click on its arrow and clicks the entry; returns when the
+    // entry has run.
+    void chooseFromMenu(const char* key, const char* entry)
+    {
+        bool chosen = false;
+        auto* poll = new QTimer(window);
+        poll->setInterval(1);
+        QObject::connect(poll, &QTimer::timeout, window, [&, poll] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(&action(entry)).center());
+            chosen = true;
+        });
+        poll->start();
+        QToolButton& dropdown = button(key);
+        QTest::mouseClick(&dropdown, Qt::LeftButton, {}, QPoint(dropdown.width() - 4, dropdown.height() / 2));
+        ASSERT_TRUE(test::waitFor([&] { return chosen && !QApplication::activePopupWidget(); }, 5000));
+    }
+    // Clicks a row's value cell and answers whether the edit it started opened the cell's editor
+    // (false: a chooser, list, dialog or check box did the work, or the row cannot be edited).
+    bool clickStartsEditor(int row)
+    {
+        std::optional<bool> opened;
+        const QMetaObject::Connection seen =
+            QObject::connect(&grid(), &GridView::BeforeEdit, window, [&](int r, int, bool& cancel) {
+                if (r == row)
+                    opened = !cancel;
+            });
+        clickCell(row);
+        const bool handled = test::waitFor([&] { return opened.has_value(); }, 5000);
+        QObject::disconnect(seen);
+        EXPECT_TRUE(handled) << "the click on row " << row << " started no edit";
+        return opened.value_or(false);
+    }
+    // Ends the open cell editor as Enter does.
+    void pressEnterInEditor()
+    {
+        QPointer<QLineEdit> editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(test::waitFor([&] { return !editor || !editor->isVisible(); }, 5000));
+    }
+    // The cell editor open now, or nullptr.
+    QLineEdit* openEditor()
+    {
+        for (QLineEdit* editor : grid().viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
+    }
 
     postform* window = nullptr;
 };

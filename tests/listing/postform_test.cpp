@@ -9,6 +9,7 @@
 #include "listing/postermodel.h"
 #include "listing/posterprefs.h"
 #include "listing/postfile.h"
+#include "listing/postvalidation.h"
 #include "web/webglobals.h"
 
 #include <QFileInfo>
@@ -80,6 +81,7 @@ TEST_F(PosterWindowTest, CreateAuctionChoosesATypeLoadsItsDefaultsAndSwitchingNe
     typeInto(0, QStringLiteral("Blue Vase"));
     typeInto(1, QStringLiteral("A tall blue vase."));
     typeInto(6, QStringLiteral("12.50"));
+    settings().manualcategory = 1;
     typeInto(10, QStringLiteral("4700"));
     EXPECT_EQ(cell(10, 2), QStringLiteral("4700")) << "the typed category number is its code";
     press("Inventory");
@@ -167,6 +169,19 @@ TEST_F(PosterWindowTest, TheGalleryListOffersTheImagesAndLeavesItsEditorOpen)
     EXPECT_EQ(cell(18), QStringLiteral("vase2.jpg"));
     EXPECT_EQ(cell(18, 2), QString());
     EXPECT_TRUE(test::waitFor([&] { return grid().viewport()->findChild<QLineEdit*>() != nullptr; }, 5000));
+}
+
+TEST_F(PosterWindowTest, ChoosingAGalleryPictureWithoutAPictureChooserKeepsTheGalleryPicture)
+{
+    postgrid().setTextMatrix(18, 1, QStringLiteral("vase.jpg"));
+    postgrid().setTextMatrix(18, 2, QStringLiteral("/home/me/vase.jpg"));
+    pickFromList(18, [](QListWidget& list) {
+        ASSERT_EQ(list.item(0)->text(), QStringLiteral("Select Gallery Image"));
+        QTest::keyClick(&list, Qt::Key_Return);
+    });
+    EXPECT_EQ(cell(18), QStringLiteral("vase.jpg"));
+    EXPECT_EQ(cell(18, 2), QStringLiteral("/home/me/vase.jpg"));
+    EXPECT_EQ(test::control<QLabel>(*window, "Panel2").text(), kNotAvailableTip);
 }
 
 TEST_F(PosterWindowTest, WithImageNamesTypedTheGalleryTakesTheFirstImageInsteadOfAList)
@@ -338,6 +353,26 @@ TEST_F(PosterWindowTest, ASavedListingReopensWithItsTypeAndAFailedOpenKeepsTheLi
     EXPECT_TRUE(QFileInfo::exists(appFile(QStringLiteral("Post/Data/Broken__0.dat"))));
 }
 
+TEST_F(PosterWindowTest, ATypeWhoseDefaultsFailToLoadLeavesThePosterOnTheListingItShows)
+{
+    Grid saved;
+    listing_test::fillListing(saved, {{0, 1, "Lamp"}, {1, 1, "Brass."}, {2, 2, "7"}, {4, 1, "1"}, {8, 1, "30.00"},
+                                      {10, 2, "4700"}, {23, 1, "Fixed Price Item"}, {23, 2, "9"}});
+    const QString path = appFile(QStringLiteral("Post/Data/Lamp__9.dat"));
+    savepostfile(saved, path);
+    ASSERT_TRUE(openlistingfile(path));
+    writeBytes(defaultsfilepath(*listingtypeoftext(QStringLiteral("Store"))), "not a table");
+
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option2"));
+    host.expectMessage("Error Loading Post Defaults", test::containing(QStringLiteral("Error #62 | ")), MsgResult::Ok);
+    press("CreateAuction");
+    EXPECT_EQ(listingg().auctiontype, QStringLiteral("Fixed Price"));
+    EXPECT_TRUE(grid().isRowHidden(6)) << "the fixed-price listing shows without a starting bid";
+    EXPECT_TRUE(validatepost()) << "it is still the fixed-price listing, and checked as one";
+    EXPECT_EQ(host.pending(), 0);
+}
+
 TEST_F(PosterWindowTest, SavingRefusesAListingThatFailsItsChecks)
 {
     ScriptedDialogHost host;
@@ -350,6 +385,64 @@ TEST_F(PosterWindowTest, SavingRefusesAListingThatFailsItsChecks)
     EXPECT_EQ(host.pending(), 0);
     EXPECT_TRUE(QDir(appFile(QStringLiteral("Post/Data"))).isEmpty());
     EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
+}
+
+TEST_F(PosterWindowTest, SavingANewListingNeverReplacesAnotherListingsFile)
+{
+    const struct {
+        const char* name;
+        const char* saved; // the title of the listing saved before
+        const char* typed; // the title of the new one
+    } cases[] = {
+        {"titles the safe-file-name rule joins", "A/B", "A:B"},
+        {"titles apart only in letter case", "Blue Vase", "BLUE VASE"},
+        {"the same title", "Lamp", "Lamp"},
+    };
+    ScriptedDialogHost host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid other;
+        listing_test::fillListing(other, {{0, 1, c.saved}, {1, 1, "The first."}, {2, 2, "7"}, {4, 1, "1"},
+                                          {23, 1, "Auction Item"}, {23, 2, "0"}});
+        const QString path = postfilepath(other);
+        savepostfile(other, path);
+        const QByteArray before = readBytes(path);
+
+        host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option1"));
+        press("CreateAuction");
+        typeInto(0, QString::fromUtf8(c.typed));
+        postgrid().setTextMatrix(1, 1, QStringLiteral("The second."));
+        postgrid().setTextMatrix(6, 1, QStringLiteral("5.00"));
+        postgrid().setTextMatrix(10, 2, QStringLiteral("4700"));
+        host.expectMessage("Save Aborted", "Title and Auction Type Matches an Existing Listing", MsgResult::Ok);
+        press("Inventory");
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_TRUE(readBytes(path) == before) << "the first listing is still in its file";
+        EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
+
+        // Under a title of its own it is saved, and saved again into its own file.
+        typeInto(0, QString::fromUtf8(c.name));
+        press("Inventory");
+        EXPECT_EQ(action("Inventory").text(), QStringLiteral("Update Listing"));
+        typeInto(0, QString::fromUtf8(c.name).toUpper());
+        press("Inventory");
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(QDir(appFile(QStringLiteral("Post/Data"))).entryList({postfilename(QString::fromUtf8(c.name), QStringLiteral("0"))},
+                                                                       QDir::Files | QDir::CaseSensitive).size(),
+                  1);
+    }
+    // A listing opened from its file is saved back into it.
+    host.expectOpenFile(appFile(QStringLiteral("Post/Data/Blue_Vase__0.dat")), "Open Listing");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(&grid(), Qt::Key_O, Qt::ControlModifier);
+    typeInto(6, QStringLiteral("7.00"));
+    postgrid().setTextMatrix(10, 2, QStringLiteral("4700"));
+    press("Inventory");
+    EXPECT_EQ(host.pending(), 0);
+    Grid reopened;
+    loadpostfile(reopened, appFile(QStringLiteral("Post/Data/Blue_Vase__0.dat")));
+    EXPECT_EQ(reopened.TextMatrix(6, 1), QStringLiteral("7.00"));
 }
 
 TEST_F(PosterWindowTest, WithTheInventoryBuiltTheButtonAddsToItUnderItsOwnCaption)

@@ -1,6 +1,7 @@
 #include "support/standins.h"
 #include "support/testenv.h"
 
+#include "listing/catselectorform.h"
 #include "listing/listingglobals.h"
 #include "listing/postercommands.h"
 #include "listing/postermodel.h"
@@ -16,6 +17,7 @@ const bool listingStandIns = useStandIns(MainWindowStandIns);
 const bool listingReset = [] {
     addResetHook([] {
         delete postformloaded();
+        delete catselectorformloaded();
         resetListingGlobals();
         Grid& grid = postgrid();
         grid.Clear();

@@ -47,7 +47,8 @@ protected:
         ASSERT_TRUE(sim->start());
         sim->loadScenario(QStringLiteral("demo"));
         setSiteAddressesForTests(WebSites{sim->baseUrl(), sim->siteUrl(sim::Site::Ebay),
-                                          sim->siteUrl(sim::Site::PayPal), sim->siteUrl(sim::Site::Postal)});
+                                          sim->siteUrl(sim::Site::PayPal), sim->siteUrl(sim::Site::Postal),
+                                          sim->siteUrl(sim::Site::Ups)});
         // The program's clock is the world's, so the demo's listings are as recent to it as to eBay.
         const sim::World w = sim->state();
         const QTimeZone utc(QByteArrayLiteral("UTC"));

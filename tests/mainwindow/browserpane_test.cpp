@@ -12,6 +12,7 @@
 #include "core/refreshbook.h"
 #include "core/windowstate.h"
 #include "invoice/invoiceform.h"
+#include "mainwindow/bookmarks.h"
 #include "mainwindow/commandsbinder.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/tipform.h"
@@ -19,10 +20,13 @@
 #include "platform/browser.h"
 #include "platform/gridview.h"
 #include "platform/recordfile.h"
+#include "platform/transfer.h"
 #include "web/storewinners.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPointer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,8 +136,12 @@ TEST_F(BrowserPaneWindow, TypedCommandsRunWhateverTheirLetterCaseButNotWithBlank
     EXPECT_FALSE(area().newstorewinnersgridView()->isVisible());
     EXPECT_TRUE(navigated.isEmpty());
 
-    // With a blank around it the word is an address without a dot.
-    enter(QStringLiteral(" SHOWTROUBLE"));
+    // With a blank around it the word is an address without a dot, and no address the pane opens.
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Address Not Opened", containing(QStringLiteral("\"SHOWTROUBLE\"")), MsgResult::Ok);
+        enter(QStringLiteral(" SHOWTROUBLE"));
+    }
     EXPECT_FALSE(area().endedgridView()->isVisible());
 }
 
@@ -209,6 +217,41 @@ TEST_F(BrowserPaneWindow, TypedAddressesAndItemNumbersOpenTheirPages)
     const QString typed = ebay(QStringLiteral("/itm?item=")).mid(7) + anItem();
     ASSERT_TRUE(loads([&] { enter(typed); }));
     EXPECT_EQ(browser().LocationURL(), QStringLiteral("http://") + typed);
+}
+
+TEST_F(BrowserPaneWindow, AnAddressThePaneRefusesIsToldToTheSellerAndStaysInTheLine)
+{
+    for (const char* typed : {"mailto:buyer@example.com", "ftp://files.example.com/list.txt", "javascript:alert(1)",
+                              "  news:comp.lang  "}) {
+        SCOPED_TRACE(typed);
+        navigated.clear();
+        ScriptedDialogHost host;
+        host.expectMessage("Address Not Opened",
+                           containing(QStringLiteral("\"") + QString::fromUtf8(typed).trimmed() + QStringLiteral("\"")),
+                           MsgResult::Ok);
+        enter(QString::fromUtf8(typed));
+        EXPECT_TRUE(navigated.isEmpty());
+        EXPECT_EQ(windowstate().status.text(), QString::fromUtf8(typed)) << "the seller can correct what was typed";
+    }
+}
+
+TEST_F(BrowserPaneWindow, EveryDefaultBookmarkOpensAPageTheSimulatorServes)
+{
+    Transfer transfer(QStringLiteral("bookmarks"));
+    const auto bookmarks = defaultbookmarks();
+    ASSERT_EQ(bookmarks.size(), 6u);
+    for (const auto& [address, title] : bookmarks) {
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_TRUE(QUrl(address).host().startsWith(QLatin1String("127."))) << address.toStdString();
+        // Served: an error status would raise.
+        try {
+            EXPECT_TRUE(transfer.getText(QUrl(address)).contains(QLatin1String("<html"), Qt::CaseInsensitive));
+        } catch (const TransferError& e) {
+            ADD_FAILURE() << address.toStdString() << ": " << e.what();
+        }
+        ASSERT_TRUE(loads([&] { navigatebrowser(address); }));
+        EXPECT_EQ(browser().LocationURL(), address);
+    }
 }
 
 // The main menu's "&Calculate USPS Shipping Charge": the calculator's query reaches the postal
@@ -477,6 +520,24 @@ TEST_F(BrowserPaneWindow, TheTipOfTheDayStepsToTheNextTipAndBackToTheFirstAfterT
     EXPECT_EQ(nexttipnumber(0, 0), 1);
 }
 
+TEST_F(BrowserPaneWindow, TheTipOfTheDayOpensOverTheMainWindowAndEscapeClosesIt)
+{
+    installTable(QStringLiteral("key\tcol1\nmaxtip\t25\t\t\t\t\n"));
+    settings().tod = true;
+    window->setGeometry(40, 40, 700, 500);
+    showtipoftheday();
+    QPointer<tipform> tip = area().tipWindow();
+    ASSERT_FALSE(tip.isNull());
+    EXPECT_TRUE(window->geometry().contains(tip->geometry())) << "over the main window";
+    EXPECT_LE((tip->geometry().center() - window->geometry().center()).manhattanLength(), 2);
+    // The tip is the window in front; Escape is pressed while the focus is on its page.
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == tip.data(); }, 5000));
+    tip->browser().setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitFor([&] { return tip.isNull(); }, 5000)) << "Escape closed the tip";
+    EXPECT_TRUE(settings().tod) << "the check box was not ticked";
+}
+
 TEST_F(BrowserPaneWindow, TickingDoNotShowAndClosingTakesTheTickOffTheMenuItem)
 {
     installTable(QStringLiteral("key\tcol1\nmaxtip\t25\t\t\t\t\n"));
@@ -500,7 +561,8 @@ TEST_F(BrowserPaneWindow, TickingDoNotShowAndClosingTakesTheTickOffTheMenuItem)
 TEST_F(BrowserPaneWindow, WithoutATableAndWithoutTheVendorTheTipIsSkippedAndTheProgramGoesOn)
 {
     setSiteAddressesForTests(WebSites{QStringLiteral("http://127.0.0.1:9"), sim->siteUrl(sim::Site::Ebay),
-                                      sim->siteUrl(sim::Site::PayPal), sim->siteUrl(sim::Site::Postal)});
+                                      sim->siteUrl(sim::Site::PayPal), sim->siteUrl(sim::Site::Postal),
+                                      sim->siteUrl(sim::Site::Ups)});
     settings().tod = true;
     showtipoftheday();
     EXPECT_EQ(area().tipWindow(), nullptr);
@@ -511,7 +573,7 @@ TEST_F(BrowserPaneWindow, WithoutATableAndWithoutTheVendorTheTipIsSkippedAndTheP
 
     // With the vendor back, the table is fetched and the tip shows.
     setSiteAddressesForTests(WebSites{sim->baseUrl(), sim->siteUrl(sim::Site::Ebay), sim->siteUrl(sim::Site::PayPal),
-                                      sim->siteUrl(sim::Site::Postal)});
+                                      sim->siteUrl(sim::Site::Postal), sim->siteUrl(sim::Site::Ups)});
     showtipoftheday();
     EXPECT_TRUE(QFile::exists(ebayvarsPath()));
     ASSERT_NE(area().tipWindow(), nullptr);

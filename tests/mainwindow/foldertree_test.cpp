@@ -8,6 +8,8 @@
 #include "core/startup.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
+#include "listing/catselectorform.h"
+#include "listing/postform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/iconset.h"
 #include "mainwindow/treebinder.h"
@@ -208,6 +210,48 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
     EXPECT_EQ(calls, QStringList{"archive columns"});
 }
 
+TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClicked)
+{
+    addArchives();
+    window->resize(900, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* view = window->findChild<QTreeWidget*>(QStringLiteral("treeview"));
+    ASSERT_NE(view, nullptr);
+    for (const char* group : {"Archives", "ARC-2023", "Form Letters", "Auction Posting"})
+        setnodeexpanded(QLatin1String(group), true);
+    const QString letter = windowstate().tree.children(QStringLiteral("Form Letters")).value(0);
+    ASSERT_FALSE(letter.isEmpty());
+    const auto click = [&](const QString& key) {
+        windowstate().status.setText(QStringLiteral("before"));
+        QTreeWidgetItem* item = window->treeBinder().item(key);
+        view->scrollToItem(item);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
+        return windowstate().status.text();
+    };
+    // Form letters, archives, inventory and batch posting are not part of the program yet.
+    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat"), QStringLiteral("AP-Inventory"),
+                               QStringLiteral("AP-Sale"), QStringLiteral("AP-Post Selected")}) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(click(key), kNotAvailableTip);
+        EXPECT_EQ(windowstate().tree.selectedKey(), key);
+    }
+    // What the program has does what it always did, without the word.
+    test::openedUrls().clear();
+    EXPECT_EQ(click(QStringLiteral("AP-Help")), QStringLiteral("before"));
+    EXPECT_EQ(test::openedUrls().size(), 1u);
+    const QString folder = statusfoldernodekeys().value(1);
+    EXPECT_NE(click(folder), kNotAvailableTip);
+    EXPECT_EQ(g().currentfolderkey, folder);
+    EXPECT_EQ(click(QStringLiteral("Auction Posting")), QStringLiteral("before"));
+    // Once a subsystem fills its hook, its nodes run.
+    QStringList letters;
+    hooks().letters.showformletterform.fill([&](const QStringList&, const QStringList&, const QString& title, int,
+                                                const QString&, const QString&) { letters << title; });
+    EXPECT_EQ(click(letter), QStringLiteral("before"));
+    EXPECT_EQ(letters, QStringList{letter.mid(3)});
+}
+
 TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
 {
     // Every hook a posting command may call records its name ("AP-Post" opens the poster itself,
@@ -248,16 +292,21 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     EXPECT_TRUE(test::openedUrls()[0].toString().endsWith(QStringLiteral("/Help/createauction.htm")));
     EXPECT_TRUE(test::openedUrls()[1].toString().endsWith(QStringLiteral("/itemspecs.htm")));
 
-    // "Update eBay Categories": No leaves the poster's windows alone; Yes unloads them and opens the page.
+    // "Update eBay Categories": No leaves the poster's windows alone; Yes unloads them (the listing
+    // editor's hook) and opens the page.
     {
-        reached.clear();
+        ASSERT_TRUE(hooks().listing.unloadcategorydata.filled());
+        loadpostform();
+        loadcatselectorform();
         ScriptedDialogHost host;
         host.expectMessage("Confirm Download eBay Categories", "Download Latest eBay Categories ?", MsgResult::No);
         treeview_NodeClick(QStringLiteral("AP-Update Cats"));
-        EXPECT_TRUE(reached.isEmpty());
+        EXPECT_NE(postformloaded(), nullptr);
+        EXPECT_NE(catselectorformloaded(), nullptr);
         host.expectMessage("Confirm Download eBay Categories", "Download Latest eBay Categories ?", MsgResult::Yes);
         treeview_NodeClick(QStringLiteral("AP-Update Cats"));
-        EXPECT_EQ(reached, QStringList{"listing.unloadcategorydata"});
+        EXPECT_EQ(postformloaded(), nullptr);
+        EXPECT_EQ(catselectorformloaded(), nullptr);
         EXPECT_EQ(test::openedUrls().size(), 3u);
     }
 }
@@ -499,7 +548,7 @@ TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecor
     hooks().mainwindow.initfromgrid();
     EXPECT_EQ(fromgrid().FixedCols(), 0);
     EXPECT_EQ(fromgrid().FixedRows(), 1);
-    EXPECT_EQ(window->fromgridView()->palette().color(QPalette::Highlight), QColor(200, 250, 250));
+    EXPECT_EQ(window->fromgridView()->palette().color(QPalette::Highlight), QColor(120, 200, 220));
 
     bool inventoryShown = false;
     bool archiveShown = false;

@@ -45,7 +45,9 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
                                  static_cast<const HookBase*>(&hooks().web.invoicetransfersbusy),
                                  static_cast<const HookBase*>(&hooks().listing.enablepostertoolbar),
                                  static_cast<const HookBase*>(&hooks().listing.postform),
-                                 static_cast<const HookBase*>(&hooks().listing.removeoldspecifics)})
+                                 static_cast<const HookBase*>(&hooks().listing.removeoldspecifics),
+                                 static_cast<const HookBase*>(&hooks().listing.unloadcatselectorform),
+                                 static_cast<const HookBase*>(&hooks().listing.unloadcategorydata)})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     window.close();
     setDesktopFolderForTests(QString());

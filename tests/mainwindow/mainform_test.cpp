@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -181,6 +183,29 @@ TEST_F(MainForm, AFolderSaveThatThrowsWhileClosingStillLetsTheSettingsBeSavedAnd
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Data/Current_&_Recent.dat")));
     EXPECT_TRUE(QFile::exists(config)) << "the settings are saved although the folder step failed";
+}
+
+TEST_F(MainForm, AWindowSavedOnALargerScreenOpensWithinThisOne)
+{
+    // Saved on a screen four times this one's size, partly beyond its right edge (twips).
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int wide = pixelsToTwips(screen.width() * 4).count();
+    const int high = pixelsToTwips(screen.height() * 4).count();
+    QDir().mkpath(applicationfolder() + QStringLiteral("/Config"));
+    QFile file(applicationfolder() + QStringLiteral("/Config/Screen.cfg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("%1\r\n600\r\n%2\r\n%3\r\n").arg(wide / 2).arg(wide).arg(high).toUtf8());
+    file.close();
+
+    ScriptedDialogHost host;
+    host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+    mainform window;
+    ASSERT_TRUE(window.Form_Load());
+    EXPECT_TRUE(screen.contains(window.geometry())) << "placed at " << window.geometry().x() << ","
+                                                    << window.geometry().y() << " " << window.geometry().width()
+                                                    << "x" << window.geometry().height();
+    EXPECT_TRUE(screen.contains(window.frameGeometry()));
+    EXPECT_GT(window.width(), screen.width() / 2) << "as large as the screen allows";
 }
 
 TEST_F(MainForm, ASecondCopyRefusedByTheSellerEndsWithoutSaving)

@@ -162,6 +162,7 @@ TEST_F(MainWindowBinding, TheWindowShowsTheModelsAndFollowsTheBusyState)
     EXPECT_EQ(browsertext.text(), QStringLiteral("\"Current & Recent\"  2 Records"));
     // A value alone reaches the bar within a few hundredths of a second (its repaints are spaced).
     EXPECT_TRUE(test::waitFor([&] { return progress.value() == 3; }, 5000));
+    view.scrollTo(grid.index(1, grid.ColIndex(QStringLiteral("UserID"))));
     const QImage shown = window.grab().toImage();
     const QRect flagged = view.visualRect(grid.index(1, grid.ColIndex(QStringLiteral("UserID"))));
     const QPoint inWindow = view.viewport()->mapTo(&window, QPoint(flagged.right() - 3, flagged.top() + 3));

@@ -37,6 +37,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -149,12 +150,17 @@ TEST_F(MainWindowLife, TheFirstRunInstallsThePicturesAndTheRecordGridHasItsLook)
             QFile::exists(g().apppath + QStringLiteral("/Icons/") + QLatin1String(key) + QStringLiteral(".ico")))
             << key;
     EXPECT_TRUE(window->ImageList2.contains(QStringLiteral("runrnm")));
+    // Shown at the size they are drawn, never scaled.
+    EXPECT_EQ(window->findChild<QTreeWidget*>(QStringLiteral("treeview"))->iconSize(),
+              window->ImageList1.picture(QStringLiteral("c&r")).size());
+    EXPECT_EQ(window->findChild<QToolBar*>(QStringLiteral("Toolbar1"))->iconSize(),
+              window->ImageList2.picture(QStringLiteral("exit")).size());
     EXPECT_EQ(colorgrid().Rows(), 1) << "no status colours without the colour file";
     EXPECT_EQ(togrid().Cols(), 56);
     const GridView* view = window->fromgridView();
     EXPECT_TRUE(view->alternatingRowColors());
     EXPECT_EQ(view->palette().color(QPalette::AlternateBase), QColor(240, 250, 255));
-    EXPECT_EQ(view->palette().color(QPalette::Highlight), QColor(200, 250, 250));
+    EXPECT_EQ(view->palette().color(QPalette::Highlight), QColor(120, 200, 220));
 }
 
 TEST_F(MainWindowLife, AFolderClickSavesTheShownFolderWithItsCountAndLoadsTheOther)

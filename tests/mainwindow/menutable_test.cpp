@@ -1,6 +1,7 @@
 #include "mainwindow/windowkit.h"
 
 #include "core/commandtable.h"
+#include "core/configfile.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
@@ -10,8 +11,13 @@
 #include "mainwindow/mainwindowcommands.h"
 #include "platform/grid.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolTip>
 
 #include <iostream>
 #include <map>
@@ -291,6 +297,8 @@ TEST_F(MenuTable, EveryCommandReachesItsProcedureAndTheUnbuiltOnesAreShownDisabl
         EXPECT_EQ(available, !hook || hook->filled());
         EXPECT_EQ(action->isEnabled(), available);
         EXPECT_EQ(action->statusTip(), available ? QString() : kNotAvailableTip);
+        // A disabled action shows no status tip: its tool tip says it too.
+        EXPECT_EQ(action->toolTip().contains(kNotAvailableTip), !available) << action->toolTip().toStdString();
         if (!available)
             disabled.append(key + QStringLiteral(" -> ") + command.procedure);
     }
@@ -334,6 +342,82 @@ TEST_F(MenuTable, EveryCommandReachesItsProcedureAndTheUnbuiltOnesAreShownDisabl
         if (g().autorefreshon)
             table.run(commandkeys::Stop);
     }
+}
+
+TEST_F(MenuTable, ADisabledControlOfAnUnbuiltSubsystemSaysWhyWhenThePointerRestsOnIt)
+{
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    CommandsBinder& binder = window->commandsBinder();
+    // The tip the widget shows for the pointer resting at `at`. A tip being hidden lingers a moment,
+    // so a marker tip stands before: still there, the widget showed none.
+    const auto tipAt = [](QWidget& widget, const QPoint& at) {
+        const QString marker = QStringLiteral("(no tip)");
+        QToolTip::showText(widget.mapToGlobal(at), marker, &widget);
+        QHelpEvent help(QEvent::ToolTip, at, widget.mapToGlobal(at));
+        QCoreApplication::sendEvent(&widget, &help);
+        return QToolTip::text() == marker ? QString() : QToolTip::text();
+    };
+
+    // The PayPal payment processor's button: its own tip, and why it cannot be pressed.
+    QAction* ppp = binder.toolbarAction(QStringLiteral("PPP"));
+    ASSERT_FALSE(ppp->isEnabled());
+    auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+    QWidget* button = toolbar->widgetForAction(ppp);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(tipAt(*button, button->rect().center()),
+              QStringLiteral("PayPal Payment Processor (") + kNotAvailableTip + QLatin1Char(')'));
+    QAction* close = binder.toolbarAction(commandkeys::Close);
+    EXPECT_EQ(tipAt(*toolbar->widgetForAction(close), QPoint(3, 3)), QStringLiteral("Close"));
+
+    // A menu item of an unbuilt subsystem, and one the program has: only the first has a tip.
+    QMenu* file = binder.menuAction(QStringLiteral("Filemain"))->menu();
+    file->popup(window->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    QAction* archive = binder.menuAction(QStringLiteral("archivedata"));
+    QAction* undo = binder.menuAction(QStringLiteral("undoit"));
+    ASSERT_FALSE(archive->isEnabled());
+    ASSERT_TRUE(undo->isEnabled());
+    EXPECT_EQ(tipAt(*file, file->actionGeometry(archive).center()), kNotAvailableTip);
+    EXPECT_EQ(tipAt(*file, file->actionGeometry(undo).center()), QString());
+    file->close();
+}
+
+TEST_F(MenuTable, ItemsThatCarryACheckMarkAreTogglesWhetherTickedOrNot)
+{
+    CommandsBinder& binder = window->commandsBinder();
+    QStringList marked{QStringLiteral("nowallp")};
+    for (const MenuCheck& check : optionmenuchecks(settings()))
+        marked.append(check.item);
+    for (const QString& name : marked) {
+        SCOPED_TRACE(name.toStdString());
+        QAction* item = binder.menuAction(name);
+        ASSERT_NE(item, nullptr);
+        for (const bool ticked : {true, false}) {
+            windowstate().menus.setChecked(name, ticked);
+            EXPECT_TRUE(item->isCheckable());
+            EXPECT_EQ(item->isChecked(), ticked);
+        }
+    }
+    // An item that carries no mark is no toggle.
+    for (const char* name : {"refr", "undoit", "delitems"})
+        EXPECT_FALSE(binder.menuAction(QLatin1String(name))->isCheckable()) << name;
+
+    // A screen reader hears the unticked option as a toggle that is off.
+    QMenu* file = binder.menuAction(QStringLiteral("Filemain"))->menu();
+    QMenu* setup = binder.menuAction(QStringLiteral("filesetup"))->menu();
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(setup, nullptr);
+    setSetting(&Settings::soundenabled, false);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(setup);
+    ASSERT_NE(menu, nullptr);
+    const int index = static_cast<int>(setup->actions().indexOf(binder.menuAction(QStringLiteral("enablesound"))));
+    QAccessibleInterface* sound = menu->child(index);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->text(QAccessible::Name), QStringLiteral("Sound Enabled"));
+    EXPECT_TRUE(sound->state().checkable);
+    EXPECT_FALSE(sound->state().checked);
 }
 
 } // namespace

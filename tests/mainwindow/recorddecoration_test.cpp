@@ -1,6 +1,7 @@
 #include "core/storekit.h"
 #include "support/scripteddialoghost.h"
 
+#include "mainwindow/commandsbinder.h"
 #include "mainwindow/griddecoration.h"
 #include "mainwindow/iconset.h"
 #include "mainwindow/imagelist.h"
@@ -9,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -164,8 +168,10 @@ TEST_F(RecordDecoration, TheKeyRowOfThePictureColumnsShowsTheirPicturesAndHidesT
         EXPECT_EQ(grid.CellPicture(0, col).cacheKey(), pictures.picture(QString::fromLatin1(picture)).cacheKey())
             << key;
         EXPECT_EQ(grid.CellForeColor(0, col), back) << key;
-        // The header the seller sees shows the picture, its key in the key row's own colour.
+        // The header the seller sees shows the picture alone; the key row keeps the key.
         EXPECT_FALSE(grid.headerData(col, Qt::Horizontal, Qt::DecorationRole).value<QPixmap>().isNull()) << key;
+        EXPECT_EQ(grid.headerData(col, Qt::Horizontal, Qt::DisplayRole).toString(), QString()) << key;
+        EXPECT_EQ(grid.TextMatrix(0, col), QString::fromLatin1(key));
         EXPECT_EQ(grid.headerData(col, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), back) << key;
     }
 }
@@ -175,7 +181,9 @@ TEST(IconSet, TheTreeSetIsInstalledOnceAndTheListIsReadFromTheIconsFolder)
     storekit::freshRecordStore();
     installicons();
     const QString folder = g().apppath + QStringLiteral("/Icons/");
-    for (const QString& key : treeIconKeys() + toolbarIconKeys())
+    for (const QString& key : treeIconKeys())
+        EXPECT_EQ(drawTreeIcon(key).size(), QSize(24, 24)) << key.toStdString();
+    for (const QString& key : toolbarIconKeys())
         EXPECT_FALSE(drawIcon(key).isNull()) << key.toStdString();
     for (const QString& key : treeIconKeys())
         EXPECT_TRUE(QFile::exists(folder + key + QStringLiteral(".ico"))) << key.toStdString();
@@ -202,6 +210,52 @@ TEST(IconSet, TheTreeSetIsInstalledOnceAndTheListIsReadFromTheIconsFolder)
     EXPECT_EQ(tree.keys().size(), kMaxTreeIcons);
     EXPECT_TRUE(tree.contains(QStringLiteral("c&r")));
     EXPECT_FALSE(tree.contains(QStringLiteral("zz59")));
+}
+
+TEST(IconSet, ThePicturesAreTheIconSetsOwnFilesWithItsLicenceBesideThem)
+{
+    const QString theme = QStringLiteral("/usr/share/icons/breeze/");
+    const bool themeInstalled = QFileInfo::exists(theme + QStringLiteral("index.theme"));
+    // Every key the toolbar's table and the tree name has a picture of the set.
+    QStringList keys = treeIconKeys() + toolbarIconKeys();
+    for (const ToolbarPlace& place : toolbarLayout()) {
+        if (!place.pictureKey.isEmpty()) {
+            EXPECT_TRUE(toolbarIconKeys().contains(place.pictureKey)) << place.pictureKey.toStdString();
+        }
+    }
+    for (const QString& key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        const QString file = iconfile(key);
+        ASSERT_FALSE(file.isEmpty());
+        QFile copy(QStringLiteral(":/mainwindow/icons/") + file);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << "the copy is in the program's resources";
+        // The copy is the set's file as it is, which the theme's licence allows to pass on.
+        if (themeInstalled) {
+            QFile original(theme + file);
+            ASSERT_TRUE(original.open(QIODevice::ReadOnly)) << (theme + file).toStdString();
+            EXPECT_EQ(copy.readAll(), original.readAll());
+        }
+        // Drawn, it is a picture (something on it), not an empty square.
+        const QImage drawn = (treeIconKeys().contains(key) ? drawTreeIcon(key) : drawIcon(key)).toImage();
+        int painted = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                painted += qAlpha(drawn.pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GE(painted, 8) << "an empty picture"; // a thin arrow is a few pixels
+    }
+    if (!themeInstalled)
+        std::cout << "The icon theme is not installed here (scripts/setup installs it): the copies were not compared.\n";
+    // The set's licence travels with the copies.
+    for (const char* licence : {"LGPL-3", "GPL-3", "copyright"}) {
+        QFile text(QStringLiteral(":/mainwindow/icons/") + QLatin1String(licence));
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << licence;
+        EXPECT_GT(text.size(), 1000) << licence;
+    }
+    QFile copyright(QStringLiteral(":/mainwindow/icons/copyright"));
+    ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
+    const QByteArray notice = copyright.readAll();
+    EXPECT_TRUE(notice.contains("breeze-icons"));
+    EXPECT_TRUE(notice.contains("LGPL-3+"));
 }
 
 TEST(IconSet, AnIconFileThatCannotBeReadEndsTheLoadingWithItsMessage)

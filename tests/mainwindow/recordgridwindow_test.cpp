@@ -2,20 +2,26 @@
 #include "support/testenv.h"
 
 #include "core/appfolders.h"
+#include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
+#include "core/recordmodel.h"
 #include "core/windowstate.h"
 #include "mainwindow/mainform.h"
 #include "platform/desktop.h"
 #include "platform/gridview.h"
 
 #include <QDialog>
+#include <QFontInfo>
+#include <QStyleOptionViewItem>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace bm::recordgridwindow_test {
 namespace {
@@ -101,6 +107,127 @@ TEST_F(RecordGridWindow, AHeaderClickWithOneRowSelectedSortsTheWholeFolderAndWit
     Q_EMIT view.horizontalHeader()->sectionClicked(item);
     EXPECT_EQ(items(), QStringLiteral("7 8 9")) << "the grid's own sort of the whole folder";
     EXPECT_EQ(windowstate().pointer.shape(PointerTarget::FromGrid), PointerShape::Default);
+}
+
+TEST_F(RecordGridWindow, EachDefaultWidthHoldsItsCaptionAndTheWholeItemNumber)
+{
+    const GridView& view = *window->fromgridView();
+    const QHeaderView& header = *view.horizontalHeader();
+    EXPECT_EQ(QFontInfo(header.font()).pointSize(), QFontInfo(view.font()).pointSize())
+        << "the header shows the grid's face";
+    Grid& grid = fromgrid();
+    const auto eachCaptionWhole = [&] {
+        int shown = 0;
+        for (const RecordColumn& column : recordColumns()) {
+            const int col = grid.colIndexOf(column.key);
+            if (column.fromWidth == Twips(0)) {
+                EXPECT_TRUE(view.isColumnHidden(col)) << column.key.toStdString();
+                continue;
+            }
+            ++shown;
+            // What the header itself says the caption needs (in bold, as it shows the cell cursor's
+            // column), or the picture of a picture column.
+            EXPECT_GE(header.sectionSize(col), header.sectionSizeHint(col)) << column.key.toStdString();
+        }
+        EXPECT_GT(shown, 30);
+    };
+    eachCaptionWhole();
+    // A folder file that brought no key row is given the grid's set-up again: its widths still
+    // hold their captions.
+    {
+        Grid keyless;
+        keyless.setRows(2);
+        keyless.setCols(kRecordColumnCount);
+        keyless.setTextMatrix(1, 1, QStringLiteral("110123456789"));
+        keyless.SaveGrid(folderfilepath(g().currentfolderkey));
+    }
+    ASSERT_TRUE(loadfolder(g().currentfolderkey));
+    ASSERT_EQ(grid.ColIndex(QStringLiteral("Packing Charge")) >= 0, true);
+    eachCaptionWhole();
+    // A whole item number of today's twelve digits, as the cells' delegate lays it out.
+    grid.setText(1, QStringLiteral("Item #"), QStringLiteral("110123456789"));
+    const int item = grid.colIndexOf(QStringLiteral("Item #"));
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.font = view.font();
+    option.fontMetrics = QFontMetrics(view.font());
+    EXPECT_GE(view.columnWidth(item), view.itemDelegate()->sizeHint(option, grid.index(0, item)).width());
+    // A caption that no longer fits (a column the seller narrowed) loses its end.
+    EXPECT_EQ(header.textElideMode(), Qt::ElideRight);
+}
+
+TEST_F(RecordGridWindow, TheHeaderShowsTheDirectionOfTheLastSortByItsColumn)
+{
+    window->resize(1000, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    GridView& view = *window->fromgridView();
+    QHeaderView& header = *view.horizontalHeader();
+    Grid& grid = fromgrid();
+    grid.clearSelection();
+    const int col = grid.colIndexOf(QStringLiteral("Qty"));
+    view.scrollTo(grid.index(0, col));
+    const auto click = [&] {
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
+                          QPoint(header.sectionViewportPosition(col) + header.sectionSize(col) / 2, header.height() / 2));
+    };
+    EXPECT_FALSE(header.isSortIndicatorShown());
+    click();
+    EXPECT_TRUE(header.isSortIndicatorShown());
+    EXPECT_EQ(header.sortIndicatorSection(), col);
+    EXPECT_EQ(header.sortIndicatorOrder(), Qt::AscendingOrder);
+    click();
+    EXPECT_EQ(header.sortIndicatorSection(), col);
+    EXPECT_EQ(header.sortIndicatorOrder(), Qt::DescendingOrder);
+    // Rows put in another order by the program, or another folder shown, leave no arrow behind.
+    bool cancelled = false;
+    window->fromgridBeforeSort(grid.colIndexOf(QStringLiteral("EI")), cancelled); // the group sort
+    EXPECT_FALSE(header.isSortIndicatorShown());
+    click();
+    ASSERT_TRUE(header.isSortIndicatorShown());
+    ASSERT_TRUE(loadfolder(g().currentfolderkey));
+    EXPECT_FALSE(header.isSortIndicatorShown());
+}
+
+// The WCAG contrast ratio of two colours: 1 for the same colour, 21 for black on white.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            v /= 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(RecordGridWindow, TheSelectedRowStandsOutFromBothKindsOfRowAroundIt)
+{
+    Grid& grid = fromgrid();
+    grid.setRows(grid.Rows() + 1); // four records: plain, alternate, plain, alternate
+    window->resize(1000, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    GridView& view = *window->fromgridView();
+    grid.setSelectedRows({3});
+    // The colour in the middle of an empty cell of each record (the Email column holds nothing).
+    const int email = grid.colIndexOf(QStringLiteral("Email"));
+    view.scrollTo(grid.index(0, email));
+    const QImage shown = view.viewport()->grab().toImage();
+    const auto colourOf = [&](int row) {
+        return QColor(shown.pixel(view.visualRect(grid.index(row - 1, email)).center()));
+    };
+    const QColor plain = colourOf(1);
+    const QColor alternate = colourOf(2);
+    const QColor selected = colourOf(3);
+    ASSERT_NE(plain, alternate) << "every second record is on its own background";
+    EXPECT_GE(contrast(selected, plain), 1.5) << selected.name().toStdString() << " on " << plain.name().toStdString();
+    EXPECT_GE(contrast(selected, alternate), 1.5)
+        << selected.name().toStdString() << " on " << alternate.name().toStdString();
+    EXPECT_GE(contrast(selected, Qt::black), 7.0) << "the selected row's text stays easy to read";
 }
 
 } // namespace

@@ -10,12 +10,18 @@
 #include "platform/grid.h"
 #include "platform/gridview.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QDrag>
-#include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <functional>
+#include <optional>
 
 namespace bm::recordmoves_test {
 namespace {
@@ -51,11 +57,6 @@ protected:
         tree = window->findChild<QTreeWidget*>(QStringLiteral("treeview"));
         ASSERT_NE(tree, nullptr);
         tree->expandAll();
-    }
-    void TearDown() override
-    {
-        GridView::setRowDragRunnerForTests({});
-        LoadedWindow::TearDown();
     }
 
     QPoint nodeAt(const QString& key) const
@@ -145,64 +146,89 @@ TEST_F(RecordMoves, ARightPressOnAnyOtherNodeOrWhileBusyMovesNothing)
     EXPECT_EQ(g().currentfolderkey, shown);
 }
 
-// What the windowing system does with a drag (offscreen windows have none): it carries the rows
-// over the tree, to the node, and drops them there.
-struct DragOverTree {
-    DragOverTree(QWidget* viewport, QPoint over, QPoint dropAt)
-        : viewport(viewport)
-        , over(over)
-        , dropAt(dropAt)
+TEST_F(RecordMoves, APressOnAnUnselectedRowSelectsOverTheRowsItMovesAcross)
+{
+    clickRecord(1);
+    // From an unselected row the press selects, and the move extends the selection over the rows:
+    // no drag starts (a drag would swallow the move, and the selection would stay on row 2).
+    QWidget* grid = window->fromgridView()->viewport();
+    QTest::mousePress(grid, Qt::LeftButton, {}, recordAt(2));
+    QTest::mouseMove(grid, recordAt(3));
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, recordAt(3));
+    EXPECT_EQ(fromgrid().selectedRowsTopDown(), (std::vector<int>{2, 3}));
+    EXPECT_TRUE(windowstate().tree.dropHighlight().isEmpty());
+}
+
+// Records dragged with the windowing system's own drag, which offscreen windows do not have: ctest
+// runs this suite a second time on the display it runs under.
+class RecordDrags : public RecordMoves
+{
+protected:
+    void SetUp() override
     {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "the drag of the windowing system needs a display (ctest's mainwindow_display)";
+        RecordMoves::SetUp();
     }
 
-    QWidget* viewport = nullptr;
-    QPoint over;
-    QPoint dropAt;
-    QString highlightWhileOver;
-    bool dropped = false;
-
-    Qt::DropAction operator()(QDrag& drag)
+    enum class End { Release, Escape };
+    // Inside a drag: the pointer over each point of the tree's viewport in turn (the node under it
+    // is noted after each), then the button let go or Escape pressed.
+    struct Course {
+        Course(QList<QPoint> over, End end = End::Release, std::function<void()> beforeEnd = {})
+            : over(std::move(over))
+            , end(end)
+            , beforeEnd(std::move(beforeEnd))
+        {
+        }
+        QList<QPoint> over;
+        End end;
+        std::function<void()> beforeEnd;
+        QStringList marked;
+        bool ran = false;
+    };
+    // Plays the course inside the drag that `start` begins (it returns when the drag is over).
+    void inDrag(Course& course, const std::function<void()>& start)
     {
-        const QMimeData* mime = drag.mimeData();
-        QDragEnterEvent enter(over, Qt::MoveAction, mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(viewport, &enter);
-        if (!enter.isAccepted())
-            return Qt::IgnoreAction;
-        QDragMoveEvent move(over, Qt::MoveAction, mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(viewport, &move);
-        highlightWhileOver = windowstate().tree.dropHighlight();
-        QDragMoveEvent last(dropAt, Qt::MoveAction, mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(viewport, &last);
-        QDropEvent drop(QPointF(dropAt), Qt::MoveAction, mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(viewport, &drop);
-        dropped = drop.isAccepted();
-        return dropped ? Qt::MoveAction : Qt::IgnoreAction;
+        QTimer::singleShot(0, tree, [this, &course] {
+            course.ran = true;
+            for (const QPoint& at : course.over) {
+                QTest::mouseMove(tree->viewport(), at);
+                course.marked << windowstate().tree.dropHighlight();
+            }
+            if (course.beforeEnd)
+                course.beforeEnd();
+            if (course.end == End::Escape)
+                QTest::keyClick(tree->viewport(), Qt::Key_Escape);
+            else
+                QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, course.over.last());
+        });
+        start();
+        ASSERT_TRUE(course.ran) << "no drag started";
     }
+    // A press on a selected record and a move far enough to drag the selection.
+    void dragRecord(int row, Course& course)
+    {
+        QWidget* grid = window->fromgridView()->viewport();
+        const QPoint from = recordAt(row);
+        QCursor::setPos(grid->mapToGlobal(from));
+        QTest::mousePress(grid, Qt::LeftButton, {}, from);
+        inDrag(course, [&] { QTest::mouseMove(grid, from + QPoint(0, 3 * QApplication::startDragDistance())); });
+    }
+    // A point of the tree's viewport beside every node.
+    QPoint besideTheNodes() const { return QPoint(tree->viewport()->width() / 2, tree->viewport()->height() - 2); }
 };
 
-TEST_F(RecordMoves, RowsDraggedFromTheGridOntoAStatusFolderMoveThere)
+TEST_F(RecordDrags, RowsDraggedFromTheGridOntoAStatusFolderMoveThereAndOnlyThatFolderIsMarkedOnTheWay)
 {
     clickRecord(1);
     clickRecord(3, Qt::ControlModifier);
     ASSERT_EQ(fromgrid().selectedRowsTopDown(), (std::vector<int>{1, 3}));
-    DragOverTree system{tree->viewport(), nodeAt(QStringLiteral("Bookmarks")), nodeAt(target)};
-    int drags = 0;
-    GridView::setRowDragRunnerForTests([&](QDrag& drag) {
-        ++drags;
-        EXPECT_TRUE(drag.mimeData()->hasFormat(GridView::kRowsMimeType));
-        const Qt::DropAction done = system(drag);
-        EXPECT_EQ(windowstate().tree.dropHighlight(), target) << "the node under the drag is marked";
-        return done;
-    });
     ScriptedDialogHost host;
     host.expectMessage("Confirm Status Update", confirmation(target), MsgResult::Yes);
-    QWidget* grid = window->fromgridView()->viewport();
-    const QPoint from = recordAt(3);
-    QTest::mousePress(grid, Qt::LeftButton, {}, from);
-    QTest::mouseMove(grid, from + QPoint(0, 40));
-    ASSERT_EQ(drags, 1);
-    EXPECT_TRUE(system.dropped);
-    EXPECT_TRUE(system.highlightWhileOver.isEmpty()) << "a group node takes no records";
+    Course course{{nodeAt(QStringLiteral("Bookmarks")), nodeAt(target)}};
+    dragRecord(3, course);
+    EXPECT_EQ(course.marked, (QStringList{QString(), target})) << "a group node takes no records";
     ASSERT_TRUE(test::waitFor([&] { return host.pending() == 0 && !isBusy(); }, 5000));
     EXPECT_EQ(itemsInFile(target), (QStringList{"1001", "1003"}));
     EXPECT_EQ(itemsInFile(shown), QStringList{"1002"});
@@ -211,41 +237,61 @@ TEST_F(RecordMoves, RowsDraggedFromTheGridOntoAStatusFolderMoveThere)
     EXPECT_EQ(g().currentfolderkey, shown);
 }
 
-TEST_F(RecordMoves, APressOnAnUnselectedRowStillDragsASelectionAndADropElsewhereMovesNothing)
+// Drops that move nothing: no question is asked (the strict dialog host fails the test on one), no
+// node stays marked, and both files keep their records.
+TEST_F(RecordDrags, ADragThatEndsAnywhereButOnAnotherStatusFolderMovesNothing)
 {
-    clickRecord(1);
-    int drags = 0;
-    GridView::setRowDragRunnerForTests([&](QDrag&) {
-        ++drags;
-        return Qt::IgnoreAction;
-    });
-    // From an unselected row the press selects, and the move extends the selection over the rows.
-    QWidget* grid = window->fromgridView()->viewport();
-    QTest::mousePress(grid, Qt::LeftButton, {}, recordAt(2));
-    QTest::mouseMove(grid, recordAt(3));
-    QTest::mouseRelease(grid, Qt::LeftButton, {}, recordAt(3));
-    EXPECT_EQ(drags, 0);
-    EXPECT_EQ(fromgrid().selectedRowsTopDown(), (std::vector<int>{2, 3}));
-
-    // Dropped on a group node, or while a long operation runs: nothing is asked, nothing moves.
-    for (const bool busy : {false, true}) {
-        SCOPED_TRACE(busy ? "busy" : "a group node");
-        DragOverTree system{tree->viewport(), nodeAt(target), busy ? nodeAt(target) : nodeAt(QStringLiteral("Auction Data"))};
-        GridView::setRowDragRunnerForTests([&](QDrag& drag) {
-            std::optional<BusyScope> scope;
-            if (busy)
-                scope.emplace(BusyScope::Commands::Keep);
-            return system(drag);
-        });
-        QTest::mousePress(grid, Qt::LeftButton, {}, recordAt(2));
-        QTest::mouseMove(grid, recordAt(2) + QPoint(0, 40));
-        EXPECT_EQ(system.highlightWhileOver, busy ? QString() : target);
-        EXPECT_FALSE(system.dropped);
+    std::optional<BusyScope> busy;
+    const struct {
+        const char* name;
+        std::function<Course()> course;
+    } cases[] = {
+        {"dropped on a group node", [&] { return Course{{nodeAt(target), nodeAt(QStringLiteral("Auction Data"))}}; }},
+        {"dropped beside the nodes", [&] { return Course{{nodeAt(target), besideTheNodes()}}; }},
+        {"dropped on the folder shown", [&] { return Course{{nodeAt(shown)}}; }},
+        {"Escape over a status folder", [&] { return Course{{nodeAt(target)}, End::Escape}; }},
+        {"dropped while a long operation runs",
+         [&] { return Course{{nodeAt(target)}, End::Release, [&] { busy.emplace(BusyScope::Commands::Keep); }}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickRecord(2);
+        Course course = c.course();
+        dragRecord(2, course);
+        busy.reset();
+        QCoreApplication::processEvents();
         EXPECT_TRUE(windowstate().tree.dropHighlight().isEmpty());
+        EXPECT_TRUE(itemsInFile(target).isEmpty());
+        EXPECT_EQ(itemsInFile(shown).size(), 3);
+        EXPECT_EQ(fromgrid().Rows(), 4);
+        EXPECT_EQ(g().currentfolderkey, shown);
     }
+}
+
+// Only the record grid's own drag carries its records: another program (a second copy of this one
+// among them) may offer a drag of the same kind, and a drop of it would move whatever records this
+// window has selected, which the seller never dragged.
+TEST_F(RecordDrags, ADragThatDidNotComeFromTheRecordGridMovesNoRecord)
+{
+    clickRecord(2);
+    QWidget elsewhere;
+    elsewhere.setGeometry(window->geometry().right() + 10, window->geometry().top(), 200, 200);
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+    QTest::mousePress(&elsewhere, Qt::LeftButton, {}, QPoint(50, 50));
+    Course course{{nodeAt(QStringLiteral("Bookmarks")), nodeAt(target)}};
+    inDrag(course, [&] {
+        auto* drag = new QDrag(&elsewhere);
+        auto* mime = new QMimeData;
+        mime->setData(GridView::kRowsMimeType, QByteArrayLiteral("1"));
+        drag->setMimeData(mime);
+        EXPECT_EQ(drag->exec(Qt::MoveAction), Qt::IgnoreAction);
+    });
     QCoreApplication::processEvents();
+    EXPECT_EQ(course.marked, (QStringList{QString(), QString()}));
     EXPECT_TRUE(itemsInFile(target).isEmpty());
-    EXPECT_EQ(fromgrid().selectedRowsTopDown(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(itemsInFile(shown).size(), 3);
+    EXPECT_EQ(fromgrid().selectedRowsTopDown(), std::vector<int>{2});
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 #include "mainwindow/recordsearch.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
+#include "mainwindow/commandsbinder.h"
+#include "mainwindow/windowkit.h"
+#include "platform/gridview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +22,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -79,8 +84,9 @@ protected:
         Grid& grid = status == QLatin1String("Current & Recent") ? fromgrid() : togrid();
         writeDefaultKeyRow(grid);
         grid.setRows(1);
+        // Each record with a key of its own, as every record the program makes has.
         for (const auto& [item, value] : records)
-            addRecord(grid, {{"Item #", item}, {field, value}});
+            addRecord(grid, {{"Item #", item}, {field, value}, {"Key", item}});
         const QString key = QStringLiteral("ST-") + status;
         ASSERT_TRUE(&grid == &fromgrid() ? savefolder(key) : savetogrid(key));
     }
@@ -115,7 +121,7 @@ TEST_F(RecordSearch, OneFolderByInvoiceNumberSelectsByPrefixWithoutSavingOrReloa
     EXPECT_EQ(storekit::fileBytes(folderfilepath(QStringLiteral("ST-Current & Recent"))), before);
     EXPECT_EQ(fromgrid().text(1, QStringLiteral("Description")), QStringLiteral("not saved"));
     EXPECT_EQ(selectedItems(), (QStringList{"a", "c", "d"}));
-    EXPECT_EQ(windowstate().status.text(), QString());
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("3 records found"));
 }
 
 TEST_F(RecordSearch, InvoiceNumbersOverAllFoldersAreSoughtUntilEachIsFound)
@@ -131,6 +137,53 @@ TEST_F(RecordSearch, InvoiceNumbersOverAllFoldersAreSoughtUntilEachIsFound)
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
     EXPECT_EQ(fromgrid().text(1, QStringLiteral("Item #")), QStringLiteral("a")) << "the first folder is shown again";
     EXPECT_EQ(windowstate().tree.selectedKey(), std::optional<QString>(QStringLiteral("ST-Current & Recent")));
+}
+
+TEST_F(RecordSearch, EachSearchEndsWithTheFirstFoldersMatchesSelectedAndWhatItFoundTold)
+{
+    const struct {
+        const char* name;
+        bool description;
+        const char* term;
+        bool allfolders;
+        QStringList selected;
+        const char* told;
+    } cases[] = {
+        {"description, this folder", true, "red", false, {"a", "c"}, "2 records found"},
+        {"description, all folders", true, "red", true, {"a", "c"},
+         "4 records found in all folders, 2 of them in this folder"},
+        {"description, one match", true, "blue", false, {"b"}, "1 record found"},
+        {"description, no match", true, "green", false, {}, "No records found"},
+        {"description, nowhere", true, "green", true, {}, "No records found in any folder"},
+        {"description, only elsewhere", true, "vase", true, {},
+         "1 record found in all folders, 0 of them in this folder"},
+        {"column, all folders", false, "r", true, {"a"}, "3 records found in all folders, 1 of them in this folder"},
+        {"column, no match", false, "x", false, {}, "No records found"},
+    };
+    writeFolder("Item Shipped", {{"s", "red vase"}, {"t", "Red mug"}}, "Description");
+    writeFolder("Current & Recent", {{"a", "red lamp"}, {"b", "blue lamp"}, {"c", "old RED cup"}}, "Description");
+    // The column search reads the same words from UserID.
+    for (int r = 1; r < fromgrid().Rows(); ++r)
+        fromgrid().setText(r, QStringLiteral("UserID"), fromgrid().text(r, QStringLiteral("Description")));
+    ASSERT_TRUE(savefolder(QStringLiteral("ST-Current & Recent")));
+    {
+        Grid& work = togrid();
+        ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Item Shipped")));
+        for (int r = 1; r < work.Rows(); ++r)
+            work.setText(r, QStringLiteral("UserID"), work.text(r, QStringLiteral("Description")));
+        ASSERT_TRUE(savetogrid(QStringLiteral("ST-Item Shipped")));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().clearSelection();
+        if (c.description)
+            searchdescription(QString::fromUtf8(c.term), c.allfolders);
+        else
+            searchcolumn(QString::fromUtf8(c.term), QStringLiteral("UserID"), c.allfolders);
+        EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+        EXPECT_EQ(selectedItems(), c.selected);
+        EXPECT_EQ(windowstate().status.text(), QString::fromUtf8(c.told));
+    }
 }
 
 TEST_F(RecordSearch, TermsThatAreAllEmptySearchNothingAndKeepTheShownFoldersEdits)
@@ -364,6 +417,88 @@ TEST_F(RecordSearch, ABiddersNameBecomesTheUserIdTheNameIndexGives)
     });
     searchentry();
     EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {"a"}}}));
+}
+
+// The search as the seller starts it: the toolbar's Search button on the assembled window.
+class RecordSearchWindow : public test::LoadedWindow
+{
+protected:
+    void SetUp() override
+    {
+        LoadedWindow::SetUp();
+        Grid& grid = fromgrid();
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray item = QByteArray::number(1000 + i);
+            addRecord(grid, {{"Item #", item.constData()},
+                             {"Description", i == 280 ? "a brass lamp" : "a chair"},
+                             {"Key", item.constData()}});
+        }
+        ASSERT_TRUE(savefolder(g().currentfolderkey));
+        window->resize(1000, 700);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void search() { window->commandsBinder().toolbarAction(QStringLiteral("Search"))->trigger(); }
+    // Whether the row shows in the record grid's viewport.
+    bool inView(int row) const
+    {
+        GridView& view = *window->fromgridView();
+        const QRect cell = view.visualRect(fromgrid().index(row - 1, 1));
+        return cell.isValid() && view.viewport()->rect().intersects(cell);
+    }
+};
+
+TEST_F(RecordSearchWindow, EnterInTheTextOrTheFieldBoxSearchesAndTheMatchIsSelectedInView)
+{
+    const int match = 281; // the 281st record, far below the first screen
+    ASSERT_FALSE(inView(match));
+    for (const bool inFieldBox : {false, true}) {
+        SCOPED_TRACE(inFieldBox ? "Enter in the field box" : "Enter in the text box");
+        window->fromgridView()->scrollToTop();
+        ScriptedDialogHost host;
+        host.expectDialog("searchform", [inFieldBox](QDialog& d) {
+            d.show();
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            auto& text = control<QLineEdit>(d, "Text1");
+            auto& field = control<QComboBox>(d, "Combo1");
+            text.setText(QStringLiteral("BRASS"));
+            // The seller starts typing the field's name, the box completes it, and Enter is pressed:
+            // the keys go to the focused box as the window system delivers them.
+            field.setCurrentIndex(0);
+            field.setFocus();
+            field.lineEdit()->clear();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("desc"));
+            if (!inFieldBox) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                text.setFocus();
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_EQ(field.currentText(), QStringLiteral("Description"));
+            // Enter ended the dialog with Search; a dialog still open is one the seller gives up on.
+            EXPECT_FALSE(d.isVisible());
+            if (d.isVisible())
+                d.reject();
+            return d.result();
+        });
+        search();
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(fromgrid().selectedRowsTopDown(), std::vector<int>{match});
+        EXPECT_EQ(windowstate().status.text(), QStringLiteral("1 record found"));
+        EXPECT_TRUE(inView(match));
+    }
+    // Nothing found says so, and leaves nothing selected.
+    ScriptedDialogHost host;
+    host.expectDialog("searchform", [](QDialog& d) {
+        d.show();
+        control<QLineEdit>(d, "Text1").setText(QStringLiteral("copper"));
+        QTest::keyClick(&control<QLineEdit>(d, "Text1"), Qt::Key_Return);
+        EXPECT_FALSE(d.isVisible());
+        return d.result();
+    });
+    search();
+    EXPECT_TRUE(fromgrid().selectedRowsTopDown().empty());
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("No records found"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "mainwindow/workarea.h"
 #include "platform/browser.h"
 #include "platform/gridview.h"
+#include "platform/windowplace.h"
 
 #include <QTest>
 #include <QToolBar>
@@ -53,6 +54,36 @@ TEST(ComputeLayout, EachViewModePlacesTheGridsAndTheBrowserPane)
         EXPECT_EQ(out.grids, c.grids);
         EXPECT_EQ(out.webbrowser, c.browser);
         EXPECT_EQ(out.browserVisible, c.browserVisible);
+    }
+}
+
+TEST(FitWindowToScreen, AWindowNeverOpensPastTheEdgesOfTheScreenItOpensOn)
+{
+    // A 1440 x 860 area below a 40-pixel panel, and a second screen to the right of it; frames of
+    // 4 pixels with a 30-pixel title bar.
+    const QRect screen(0, 40, 1440, 860);
+    const QRect right(1440, 0, 1920, 1080);
+    const QMargins frame(4, 34, 4, 4);
+    const struct {
+        const char* name;
+        QRect wanted;
+        QRect area;
+        QRect placed;
+    } cases[] = {
+        {"fits: kept as it is", QRect(100, 120, 800, 600), screen, QRect(100, 120, 800, 600)},
+        {"saved on a larger screen", QRect(100, 100, 2400, 1500), screen, QRect(4, 74, 1432, 822)},
+        {"past the right and bottom edges", QRect(1000, 700, 800, 600), screen, QRect(636, 296, 800, 600)},
+        {"above and left of the area", QRect(-300, 10, 800, 600), screen, QRect(4, 74, 800, 600)},
+        {"on the second screen", QRect(3000, 900, 800, 600), right, QRect(2556, 476, 800, 600)},
+        {"no screen known: as saved", QRect(5, 6, 7, 8), QRect(), QRect(5, 6, 7, 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = fitwindowtoscreen(c.wanted, c.area, frame);
+        EXPECT_EQ(placed, c.placed);
+        if (!c.area.isEmpty()) {
+            EXPECT_TRUE(c.area.contains(placed.marginsAdded(frame))) << "the frame too is on the screen";
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -165,6 +166,67 @@ TEST(RealDialogHost, InputBoxAnswersTheTypedTextOrNothingWhenCancelled)
     actOnNextModalWindow([](QWidget& window) { static_cast<QDialog&>(window).reject(); });
     EXPECT_EQ(bm::dialogs().input(QStringLiteral("Folder name"), QStringLiteral("New Folder"), QString()),
               std::nullopt);
+}
+
+TEST(RealDialogHost, EnterAnswersTheDefaultButton)
+{
+    bm::installDialogHost(nullptr);
+    for (const int defaultButton : {1, 2}) {
+        SCOPED_TRACE(defaultButton);
+        actOnNextModalWindow([](QWidget& box) { QTest::keyClick(&box, Qt::Key_Return); });
+        EXPECT_EQ(bm::msgbox(QStringLiteral("Delete?"), MsgButtons::YesNo, QStringLiteral("Delete"), MsgIcon::Question,
+                             defaultButton),
+                  defaultButton == 1 ? MsgResult::Yes : MsgResult::No);
+    }
+}
+
+TEST(RealDialogHost, EveryModalWindowHoldsItsTitleAndOffersNoMinimiseOrMaximise)
+{
+    bm::installDialogHost(nullptr);
+    const QString title = QStringLiteral("Confirm Delete Selected Database Records of the Shown Folder");
+    // The title bar's measure holds the title in a bold face with room for the bar's buttons.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GT(bm::titlebarwidth(title), QFontMetrics(bold).horizontalAdvance(title) + 40);
+
+    struct Seen {
+        int width = 0;
+        Qt::WindowFlags flags;
+    };
+    const auto look = [](Seen* seen, std::function<void(QWidget&)> answer) {
+        actOnNextModalWindow([seen, answer](QWidget& window) {
+            seen->width = window.width();
+            seen->flags = window.windowFlags();
+            answer(window);
+        });
+    };
+    const auto close = [](QWidget& window) { static_cast<QDialog&>(window).reject(); };
+    const struct {
+        const char* name;
+        std::function<void()> show;
+    } cases[] = {
+        {"message box", [&] { bm::msgbox(QStringLiteral("Delete?"), MsgButtons::YesNo, title); }},
+        {"input box", [&] { bm::dialogs().input(QStringLiteral("Name"), title, QString()); }},
+        {"a window of the program's own",
+         [&] {
+             QDialog small;
+             small.setWindowTitle(title);
+             small.resize(120, 60);
+             bm::dialogs().exec(small);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seen seen;
+        look(&seen, close);
+        c.show();
+        EXPECT_GE(seen.width, bm::titlebarwidth(title));
+        EXPECT_FALSE(seen.flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(seen.flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_FALSE(seen.flags & Qt::WindowContextHelpButtonHint);
+        EXPECT_TRUE(seen.flags & Qt::WindowCloseButtonHint);
+        EXPECT_TRUE(seen.flags & Qt::CustomizeWindowHint) << "the window system shows only what is asked for";
+    }
 }
 
 TEST(ScriptedDialogHost, AnswersExpectedPromptsInTurnAndLogsThem)

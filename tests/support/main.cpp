@@ -72,6 +72,7 @@ class FreshState : public ::testing::EmptyTestEventListener
         // nothing until a test points them at its own simulator.
         bm::setSiteAddressesForTests(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("http://127.0.0.2:9"));
         bm::setPostalSiteForTests(QStringLiteral("http://127.0.0.4:9"));
+        bm::setUpsSiteForTests(QStringLiteral("http://127.0.0.5:9"));
         bm::setSaveStepFailureForTests({});
         strictDialogs().reset();
         strictDialogs() = std::make_unique<ScriptedDialogHost>();

@@ -87,8 +87,9 @@ TEST_F(SimSites, EachSiteKeepsItsOwnSessionAndItsOwnCookie)
     std::map<QString, QString> cookies;
     for (const sim::LoggedRequest& r : sim->requests())
         cookies[r.site] = r.cookie;
-    ASSERT_EQ(cookies.size(), 4u);
+    ASSERT_EQ(cookies.size(), 5u);
     EXPECT_EQ(cookies[QStringLiteral("vendor")], QString());
+    EXPECT_EQ(cookies[QStringLiteral("ups")], QString()) << "nobody signs in to UPS";
     const std::set<QString> distinct{cookies[QStringLiteral("ebay")], cookies[QStringLiteral("paypal")],
                                      cookies[QStringLiteral("postal")]};
     EXPECT_EQ(distinct.size(), 3u);

@@ -61,7 +61,7 @@ protected:
         sim = std::make_unique<sim::Server>();
         ASSERT_TRUE(sim->start());
         setSiteAddressesForTests(WebSites{sim->baseUrl(), sim->siteUrl(sim::Site::Ebay), sim->siteUrl(sim::Site::PayPal),
-                                          sim->siteUrl(sim::Site::Postal)});
+                                          sim->siteUrl(sim::Site::Postal), sim->siteUrl(sim::Site::Ups)});
         settings().inettimeout = 10;
         applyinetsettings();
         hooks().mainwindow.openaddress.fill([this](const QString& a) { opened.push_back(a); });

@@ -1,0 +1,349 @@
+#include "posterwindow.h"
+
+#include "support/desktopopener.h"
+#include "support/standins.h"
+
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/settings.h"
+#include "listing/listingglobals.h"
+#include "listing/postermodel.h"
+
+#include <QLabel>
+#include <QToolBar>
+
+namespace bm::posterrowediting_test {
+
+using listing_test::PosterWindowTest;
+using listing_test::writeBytes;
+using test::ScriptedDialogHost;
+
+namespace {
+
+struct Cell {
+    int row;
+    int col;
+    QString text;
+};
+
+} // namespace
+
+class PosterRowEditing : public PosterWindowTest
+{
+protected:
+    QString panel() { return test::control<QLabel>(*window, "Panel2").text(); }
+    void set(const std::vector<Cell>& cells)
+    {
+        for (const Cell& cell : cells)
+            postgrid().setTextMatrix(cell.row, cell.col, cell.text);
+    }
+};
+
+// Starting an edit, row by row, with a click on the row's value: which rows open the cell's editor,
+// and what the others' choosers, dialogs and lists write. A chooser of a part not in this version
+// says "Not available yet" and leaves the row as it was.
+TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
+{
+    ScriptedDialogHost host;
+    int calls = 0;
+    int quantityAsked = -1;
+    const struct {
+        const char* name;
+        int row;
+        std::vector<Cell> before;
+        std::function<void()> setUp;
+        bool opens;
+        std::vector<Cell> after;
+        const char* status = nullptr; // panel 2 afterwards; nullptr: not looked at
+        int hookCalls = 0;
+    } cases[] = {
+        {"title", postrow::Title, {{0, 1, "Blue Vase"}}, [] {}, true, {{0, 1, "Blue Vase"}},
+         "Title is currently 9 characters"},
+        {"sub-title", postrow::SubTitle, {{3, 1, ""}}, [] {}, true, {}, "Sub-Title is currently 0 characters"},
+        {"a price", postrow::StartingBid, {}, [] {}, true, {}},
+        {"the lot size", postrow::LotSize, {}, [] {}, true, {}},
+        {"the description without its editor", postrow::Description, {}, [] {}, true, {}},
+        {"the description with its editor", postrow::Description, {{1, 1, "old"}},
+         [&] { hooks().publication.biginputform.fill([&] { ++calls; }); }, false, {{1, 1, "old"}}, nullptr, 1},
+        {"an empty pic url", postrow::PicUrl, {{17, 1, ""}}, [] {}, true, {{17, 1, "Riroved Ide"}}},
+        {"the pic url after Riroved Ide", postrow::PicUrl, {{17, 1, "Riroved Ide"}}, [] {}, true,
+         {{17, 1, "Use Image1 Pix"}}},
+        {"a typed pic url", postrow::PicUrl, {{17, 1, "http://x.example/a.jpg"}}, [] {}, true,
+         {{17, 1, "Use Image1 Pix"}}},
+        {"the return policy", postrow::ReturnPolicy, {},
+         [&] {
+             hooks().listing.applyreturnpolicy.fill([&] {
+                 ++calls;
+                 postgrid().setTextMatrix(postrow::ReturnPolicy, 2, QStringLiteral("&rp=1"));
+             });
+         },
+         false, {{postrow::ReturnPolicy, 2, "&rp=1"}}, nullptr, 1},
+        {"the return policy not in this version", postrow::ReturnPolicy, {{52, 2, "&rp=old"}}, [] {}, false,
+         {{52, 2, "&rp=old"}}, "Not available yet"},
+        {"advanced shipping", postrow::AdvancedShipping,
+         {{4, 1, "2.6"}, {35, 1, "4.00"}, {35, 2, "&calc"}, {36, 1, "1.00"}, {34, 2, "&old"}},
+         [&] {
+             hooks().listing.buildadvshipfields.fill([&](int quantity, const QString& current) {
+                 ++calls;
+                 quantityAsked = quantity;
+                 return current == QLatin1String("&old") ? QStringLiteral("&adv=1") : QString();
+             });
+         },
+         false, {{34, 2, "&adv=1"}, {35, 1, ""}, {35, 2, ""}, {36, 1, ""}}, nullptr, 1},
+        {"advanced shipping cancelled", postrow::AdvancedShipping, {{35, 1, "4.00"}, {34, 2, "&old"}},
+         [&] { hooks().listing.buildadvshipfields.fill([&](int, const QString&) { ++calls; return QString(); }); },
+         false, {{34, 2, ""}, {35, 1, "4.00"}}, nullptr, 1},
+        {"advanced shipping not in this version", postrow::AdvancedShipping, {{34, 2, "&old"}}, [] {}, false,
+         {{34, 2, "&old"}}, "Not available yet"},
+        {"advanced shipping on the UK site", postrow::AdvancedShipping, {{34, 2, "&old"}},
+         [&] {
+             settings().postsite = QStringLiteral("UK");
+             hooks().listing.buildadvshipfields.fill([&](int, const QString&) { ++calls; return QString(); });
+             host.expectMessage("Feature Disabled", "Not Available for UK Posting", MsgResult::Ok);
+         },
+         false, {{34, 2, "&old"}}},
+        {"the template file", postrow::TemplateFile, {{69, 1, "/old.htm"}},
+         [&] { host.expectOpenFile(QStringLiteral("/t/plain.htm"), "Choose Template File"); }, false,
+         {{69, 1, "/t/plain.htm"}}},
+        {"the template chooser cancelled", postrow::TemplateFile, {{69, 1, "/old.htm"}},
+         [&] { host.expectOpenFile(QString(), "Choose Template File"); }, false, {{69, 1, ""}}},
+        {"a store category", postrow::StoreCategory, {},
+         [&] { hooks().listing.showstorecatlist.fill([&](int row) { ++calls; return row == 24 ? QStringLiteral("Glass|3") : QString(); }); },
+         false, {{24, 1, "Glass"}, {24, 2, "3"}}, nullptr, 1},
+        {"no store category", postrow::StoreCategory2, {{25, 1, "Glass"}, {25, 2, "3"}},
+         [&] { hooks().listing.showstorecatlist.fill([&](int) { ++calls; return QString(); }); }, false,
+         {{25, 1, ""}, {25, 2, ""}}, nullptr, 1},
+        {"a picture typed by name", postrow::Image1, {}, [] { settings().manualimagenames = 1; }, true, {}},
+        {"a picture chosen", postrow::Image1 + 1, {},
+         [&] {
+             hooks().publication.choosepicture.fill([&](int) { ++calls; return QStringLiteral(" vase.jpg |/p/vase.jpg"); });
+         },
+         false, {{14, 1, "vase.jpg"}, {14, 2, "/p/vase.jpg"}}, nullptr, 1},
+        {"no picture chosen", postrow::Image1, {{13, 1, "vase.jpg"}, {13, 2, "/p/vase.jpg"}},
+         [&] { hooks().publication.choosepicture.fill([&](int) { ++calls; return QString(); }); }, false,
+         {{13, 1, ""}, {13, 2, ""}}, nullptr, 1},
+        {"the picture chooser not in this version", postrow::Image1, {{13, 1, "vase.jpg"}}, [] {}, false,
+         {{13, 1, "vase.jpg"}}, "Not available yet"},
+        {"the sales tax state", postrow::SalesTaxOption, {{39, 1, "none"}},
+         [&] { hooks().listing.showstatelist.fill([&](int) { ++calls; return QStringLiteral("TX"); }); }, false,
+         {{39, 1, "TX"}}, nullptr, 1},
+        {"a category number typed", postrow::Category, {{19, 2, "&attr1=2"}}, [] { settings().manualcategory = 1; },
+         true, {{19, 2, ""}}},
+        {"a second category number typed", postrow::Category2, {{19, 2, "&attr1=2"}},
+         [] { settings().manualcategory = 1; }, true, {{19, 2, "&attr1=2"}}},
+        {"a section header", postrow::ShippingHeader, {}, [] {}, false, {{48, 1, "Terms"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::resetTestHooks();
+        settings().postsite.clear();
+        settings().manualimagenames = 0;
+        settings().manualcategory = 0;
+        postermodel().setStatusText(QStringLiteral("-"));
+        calls = 0;
+        set(c.before);
+        c.setUp();
+        const bool opened = clickStartsEditor(c.row);
+        EXPECT_EQ(opened, c.opens);
+        for (const Cell& want : c.after)
+            EXPECT_EQ(cell(want.row, want.col), want.text) << "row " << want.row << " column " << want.col;
+        if (c.status) {
+            EXPECT_EQ(panel(), QString::fromUtf8(c.status));
+        }
+        EXPECT_EQ(calls, c.hookCalls);
+        EXPECT_EQ(host.pending(), 0);
+        if (opened)
+            pressEnterInEditor();
+        EXPECT_TRUE(test::control<QToolBar>(*window, "Toolbar1").isEnabled());
+    }
+    EXPECT_EQ(quantityAsked, 3) << "the advanced shipping is asked for the quantity rounded";
+}
+
+TEST_F(PosterRowEditing, ChoosingAGalleryPictureWithoutAPictureChooserLeavesTheGalleryAsItWas)
+{
+    postgrid().setTextMatrix(postrow::Gallery, 1, QStringLiteral("vase.jpg"));
+    postgrid().setTextMatrix(postrow::Gallery, 2, QStringLiteral("/home/me/vase.jpg"));
+    pickFromList(postrow::Gallery, [](QListWidget& list) {
+        list.setCurrentRow(list.count() - 2);
+        ASSERT_EQ(list.currentItem()->text(), QStringLiteral("Select Gallery Image"));
+        QTest::keyClick(&list, Qt::Key_Return);
+    });
+    EXPECT_EQ(cell(postrow::Gallery), QStringLiteral("vase.jpg"));
+    EXPECT_EQ(cell(postrow::Gallery, 2), QStringLiteral("/home/me/vase.jpg"));
+    EXPECT_EQ(panel(), QStringLiteral("Not available yet"));
+}
+
+TEST_F(PosterRowEditing, AnAmountTypedWithItsSignAndSeparatorsReadsAsTheAmount)
+{
+    typeInto(postrow::StartingBid, QStringLiteral("$1,250.50"), QStringLiteral("1250.50"));
+    typeInto(postrow::InsurancePerItem, QStringLiteral("0"), QStringLiteral(""));
+    typeInto(postrow::Quantity, QStringLiteral("2.6"), QStringLiteral("3"));
+    typeInto(40, QStringLiteral("7.25"), QStringLiteral("7.250"));
+    typeInto(postrow::LotSize, QStringLiteral("1"), QStringLiteral(""));
+}
+
+TEST_F(PosterRowEditing, ANegativeOrWrongAmountIsRefusedWithAMessageAndTheRowKeepsItsValue)
+{
+    postgrid().setTextMatrix(postrow::StartingBid, 1, QStringLiteral("9.00"));
+    ScriptedDialogHost host;
+    host.expectMessage("Invalid Amount", test::containing(QStringLiteral("\"-3\" is not an amount.")), MsgResult::Ok);
+    typeInto(postrow::StartingBid, QStringLiteral("-3"), QStringLiteral("9.00"));
+    ASSERT_TRUE(test::waitFor([&] { return host.pending() == 0; }, 5000));
+    host.expectMessage("Invalid Amount", test::containing(QStringLiteral("\"ten\" is not an amount.")), MsgResult::Ok);
+    typeInto(postrow::BuyItNow, QStringLiteral("ten"), QStringLiteral(""));
+    ASSERT_TRUE(test::waitFor([&] { return host.pending() == 0; }, 5000));
+}
+
+TEST_F(PosterRowEditing, OpeningAndClosingAnAmountsEditorWithoutTypingSaysNothingAndChangesNothing)
+{
+    ScriptedDialogHost host;   // any message fails the test
+    postgrid().setTextMatrix(postrow::ShippingFirst, 1, QStringLiteral("eBay Shipping Calculator"));
+    postgrid().setTextMatrix(postrow::ShippingFirst, 2, QStringLiteral("&calc=1"));
+    postgrid().setTextMatrix(postrow::StartingBid, 1, QString());
+    for (const int row : {postrow::ShippingFirst, postrow::StartingBid}) {
+        ASSERT_TRUE(clickStartsEditor(row));
+        pressEnterInEditor();
+    }
+    // A message is told once the editor is gone: let it come.
+    QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+    EXPECT_EQ(cell(postrow::ShippingFirst), QStringLiteral("eBay Shipping Calculator"));
+    EXPECT_EQ(cell(postrow::ShippingFirst, 2), QStringLiteral("&calc=1"));
+    EXPECT_EQ(cell(postrow::StartingBid), QString());
+    EXPECT_EQ(host.log().size(), 0u);
+}
+
+TEST_F(PosterRowEditing, TheTitleTakesFiftyFiveCharactersAndCountsThemWhileTheSellerTypes)
+{
+    QLabel& panel = test::control<QLabel>(*window, "Panel2");
+    QToolBar& toolbar = test::control<QToolBar>(*window, "Toolbar1");
+    ASSERT_TRUE(clickStartsEditor(postrow::Title));
+    EXPECT_FALSE(toolbar.isEnabled()) << "no command while a cell is being typed";
+    QLineEdit* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("Vase"));
+    EXPECT_EQ(panel.text(), QStringLiteral("Title is currently 4 characters"));
+    QTest::keyClicks(editor, QString(60, QLatin1Char('x')));
+    EXPECT_EQ(editor->text().size(), 55);
+    EXPECT_EQ(panel.text(), QStringLiteral("Title is currently 55 characters"));
+    pressEnterInEditor();
+    EXPECT_TRUE(toolbar.isEnabled());
+    EXPECT_EQ(cell(0).size(), 55);
+
+    // A longer title a file brought is not cut by opening its editor.
+    const QString longTitle(70, QLatin1Char('y'));
+    postgrid().setTextMatrix(postrow::Title, 1, longTitle);
+    ASSERT_TRUE(clickStartsEditor(postrow::Title));
+    pressEnterInEditor();
+    EXPECT_EQ(cell(0), longTitle);
+
+    // After the sub-title, another row takes any length again.
+    typeInto(postrow::SubTitle, QStringLiteral("Sub"));
+    EXPECT_EQ(panel.text(), QStringLiteral("Sub-Title is currently 3 characters"));
+    const QString instructions(80, QLatin1Char('p'));
+    typeInto(66, instructions);
+    EXPECT_EQ(cell(66), instructions);
+}
+
+TEST_F(PosterRowEditing, AHostAddressWithoutItsSchemeIsReportedAndKeptAsTyped)
+{
+    ScriptedDialogHost host;
+    typeInto(postrow::ImageHostUrl, QStringLiteral("www.example.com/pix"), QStringLiteral("www.example.com/pix/"));
+    host.expectMessage("Invalid Host URL", test::containing(QStringLiteral("It must begin with http:// and end with /")),
+                       MsgResult::Ok);
+    typeInto(postrow::ImageHostUrl, QStringLiteral("www.example.com/pics/"));
+    ASSERT_TRUE(test::waitFor([&] { return host.pending() == 0; }, 5000));
+    typeInto(postrow::ImageHostUrl, QStringLiteral("https://pix.example.com/"));
+}
+
+TEST_F(PosterRowEditing, AFixedFirstItemChargeReplacesTheAdvancedShippingAndItsMarker)
+{
+    postgrid().setTextMatrix(postrow::AdvancedShipping, 2, QStringLiteral("&adv=1"));
+    window->Form_Activate();
+    ASSERT_FALSE(postgrid().CellPicture(postrow::AdvancedShipping, 1).isNull());
+    typeInto(postrow::ShippingFirst, QStringLiteral("4"), QStringLiteral("4.00"));
+    EXPECT_EQ(cell(postrow::AdvancedShipping, 2), QString());
+    EXPECT_TRUE(postgrid().CellPicture(postrow::AdvancedShipping, 1).isNull());
+}
+
+TEST_F(PosterRowEditing, APictureNameTypedByHandDropsTheFileThatWaitedForUpload)
+{
+    settings().manualimagenames = 1;
+    postgrid().setTextMatrix(postrow::Image1, 1, QStringLiteral("vase.jpg"));
+    postgrid().setTextMatrix(postrow::Image1, 2, QStringLiteral("/home/me/vase.jpg"));
+    typeInto(postrow::Image1, QStringLiteral("pot.jpg"));
+    EXPECT_EQ(cell(postrow::Image1, 2), QString());
+}
+
+TEST_F(PosterRowEditing, EditingTheCategoryByNumberDropsItsItemSpecificsEvenForTheSameNumber)
+{
+    settings().manualcategory = 1;
+    postgrid().setTextMatrix(postrow::Category, 1, QStringLiteral("4700"));
+    postgrid().setTextMatrix(postrow::Category, 2, QStringLiteral("4700"));
+    postgrid().setTextMatrix(postrow::ItemSpecifics, 2, QStringLiteral("&attr3801_10=38011"));
+    typeInto(postrow::Category, QStringLiteral("4700"));
+    EXPECT_EQ(cell(postrow::ItemSpecifics, 2), QString());
+    EXPECT_TRUE(postgrid().CellPicture(postrow::Description, 0).isNull());
+}
+
+TEST_F(PosterRowEditing, TheRightButtonOpensTheTemplateTheShippingCalculatorAndTheTableEditor)
+{
+    const QString templateFile = appFile(QStringLiteral("Post/Templates/plain.htm"));
+    writeBytes(templateFile, "<html>&lt;MISC1&gt;</html>");
+    postgrid().setTextMatrix(postrow::TemplateFile, 1, templateFile);
+    postgrid().setTextMatrix(postrow::AdvancedShipping, 2, QStringLiteral("&adv=1"));
+    QStringList asked;
+    hooks().listing.buildshipcalcfields.fill([&](const QString& current) {
+        asked << QStringLiteral("calc:") + current;
+        return QStringLiteral("&calc=2");
+    });
+    hooks().publication.buildhtmltable.fill([&](const QString& text, int n) {
+        asked << QStringLiteral("table%1:").arg(n) + text;
+        return QStringLiteral("<table/>");
+    });
+    const auto rightClick = [&](int row) {
+        grid().scrollTo(postgrid().index(row, 1));
+        QTest::mouseClick(grid().viewport(), Qt::RightButton, {}, grid().visualRect(postgrid().index(row, 1)).center());
+    };
+    test::openedUrls().clear();
+    rightClick(postrow::TemplateFile);
+    ASSERT_EQ(test::openedUrls().size(), 1u);
+    EXPECT_EQ(test::openedUrls()[0].toLocalFile(), templateFile);
+    // Its label, where the frozen column lies, as well.
+    QTableView* labels = grid().frozenColumnsView();
+    QTest::mouseClick(labels->viewport(), Qt::RightButton, {},
+                      labels->visualRect(postgrid().index(postrow::TemplateFile, 0)).center());
+    EXPECT_EQ(test::openedUrls().size(), 2u);
+
+    // The tools act on the cursor's row, which a right click does not move.
+    grid().setCurrentIndex(postgrid().index(postrow::Title, 1));
+    rightClick(postrow::ShippingFirst);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(grid().currentIndex().row(), postrow::Title);
+
+    grid().setCurrentIndex(postgrid().index(postrow::ShippingFirst, 1));
+    rightClick(postrow::ShippingFirst);
+    EXPECT_EQ(asked, QStringList{"calc:"});
+    EXPECT_EQ(cell(postrow::ShippingFirst), QStringLiteral("eBay Shipping Calculator"));
+    EXPECT_EQ(cell(postrow::ShippingFirst, 2), QStringLiteral("&calc=2"));
+    EXPECT_EQ(cell(postrow::AdvancedShipping, 2), QString());
+
+    postgrid().setTextMatrix(72, 1, QStringLiteral("old table"));
+    grid().setCurrentIndex(postgrid().index(72, 1));
+    rightClick(72);
+    EXPECT_EQ(asked.last(), QStringLiteral("table3:old table"));
+    EXPECT_EQ(cell(72), QStringLiteral("<table/>"));
+}
+
+TEST_F(PosterRowEditing, ACancelledShippingCalculatorEmptiesItsRow)
+{
+    hooks().listing.buildshipcalcfields.fill([](const QString&) { return QString(); });
+    postgrid().setTextMatrix(postrow::ShippingFirst, 1, QStringLiteral("eBay Shipping Calculator"));
+    postgrid().setTextMatrix(postrow::ShippingFirst, 2, QStringLiteral("&calc=1"));
+    grid().setCurrentIndex(postgrid().index(postrow::ShippingFirst, 1));
+    QTest::mouseClick(grid().viewport(), Qt::RightButton, {},
+                      grid().visualRect(postgrid().index(postrow::ShippingFirst, 1)).center());
+    EXPECT_EQ(cell(postrow::ShippingFirst), QString());
+    EXPECT_EQ(cell(postrow::ShippingFirst, 2), QString());
+}
+
+} // namespace bm::posterrowediting_test
