@@ -333,7 +333,8 @@ void renderOffers(Call& call, const SimItem& item, const SimSale& sale)
 {
     const World& w = call.world;
     QString page = pageTop(QStringLiteral("eBay Offer History for %1 (item %2)").arg(item.title, item.itemnumber));
-    page += QStringLiteral("<h2>{offer history:1}</h2>\n<p>Item number: %1</p>\n").arg(item.itemnumber);
+    page += QStringLiteral("<h2>{offer history:1}</h2>\n<p>Item number: %1</p>\n<p>Quantity left: %2</p>\n")
+                .arg(item.itemnumber, leafText(QStringLiteral("quantityleft"), countText(0)));
     page += QStringLiteral("<table>\n<tr><th>Buyer</th><th>Offer</th><th>Quantity</th><th>Date of Offer</th>"
                            "<th>Status</th></tr>\n");
     page += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>Accepted</td></tr>\n")
@@ -437,25 +438,35 @@ QString sellerRow(const World& w, const SimItem& item)
     QString bidder;
     // Every listing shows a price: a fixed price, the current bid, or the starting price of an auction
     // nobody has bid on (a multi-quantity one too).
-    if (!auction)
+    // A piece sold at a best offer shows its buyer and the price agreed, as a won auction shows its
+    // winner and the winning bid: its offer history has no purchase table to read them from.
+    const std::optional<SimSale> sold = singleSale(w, item, v);
+    const bool byOffer = sold && sold->bestOffer;
+    if (byOffer)
+        bid = money(sold->priceCents);
+    else if (!auction)
         bid = money(item.priceCents);
     else
         bid = money(v.bids > 0 ? v.currentCents : item.startingbidCents);
-    if (auction && !lot && v.bids > 0) {
-        if (isHidden(w, v.highbidder)) {
+    QString buyer;
+    if (auction && !lot && v.bids > 0)
+        buyer = v.highbidder;
+    else if (byOffer)
+        buyer = sold->buyer;
+    if (!buyer.isEmpty()) {
+        if (isHidden(w, buyer)) {
             // The list shows a hidden bidder as "Private" with the tag eBay sets inside the word.
             bidder = QStringLiteral("{sell_userid:1}Pr{sell_userid:3}ivate{sell_userid:4}{sell_userid:2}");
         } else {
-            bidder = leafText(QStringLiteral("sell_userid"), v.highbidder)
-                     + QStringLiteral(" (%1)").arg(
-                         leafText(QStringLiteral("sell_rating"), countText(feedbackOf(w, v.highbidder))));
+            bidder = leafText(QStringLiteral("sell_userid"), buyer)
+                     + QStringLiteral(" (%1)").arg(leafText(QStringLiteral("sell_rating"), countText(feedbackOf(w, buyer))));
         }
     }
     const bool newListing = item.startsAt.isValid() && item.startsAt.secsTo(w.now()) < 2 * 86400;
     const QString title = item.title + (newListing ? QStringLiteral(" New listing!") : QString());
     QString email;
-    if (auction && !lot && v.bids > 0 && !isHidden(w, v.highbidder))
-        email = leafText(QStringLiteral("sell_email"), emailOf(w, v.highbidder));
+    if (!buyer.isEmpty() && !isHidden(w, buyer))
+        email = leafText(QStringLiteral("sell_email"), emailOf(w, buyer));
     const QDateTime end = v.endedAt.isValid() ? v.endedAt : item.endsAt;
     return QStringLiteral("<TR class=\"listing\">") + cell(leafText(QStringLiteral("sell_itemnumber"), item.itemnumber))
            + cell(leafText(QStringLiteral("sell_description"), title)) + cell(leafText(QStringLiteral("sell_bid"), bid))

@@ -1,6 +1,8 @@
 #include "refreshtestenv.h"
 #include "webtestenv.h"
 
+#include "support/valueprinters.h"
+
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/refreshbook.h"
@@ -12,6 +14,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
@@ -66,6 +69,12 @@ std::optional<std::int64_t> centsOf(const QString& cell)
     return m.captured(1).isEmpty() ? cents : -cents;
 }
 
+// A list as one text, one entry a line, so that a failure shows what differs.
+std::string lines(const QStringList& list)
+{
+    return list.join(QLatin1Char('\n')).toStdString();
+}
+
 QString cell(int row, QStringView key)
 {
     return fromgrid().text(row, key);
@@ -83,11 +92,11 @@ struct ItemExpectation {
     QString title;
     QStringList sales;   // saleText, sorted
     QString listingEnd;  // "ES" of the listing's row without a buyer; empty: no such row
+    // The checkouts the refresh can reach: a purchase the page lists without a transaction has no
+    // address of its checkout page.
     std::vector<const sim::SimCheckout*> checkouts;
+    QStringList hidden;  // buyers whose name eBay's lists hide
 };
-
-// Seeds of worlds that found a fault in the program; each stays among the worlds tested.
-const std::uint32_t kSeedsThatFoundFaults[] = {0};
 
 class GeneratedWorlds : public RefreshTest, public ::testing::WithParamInterface<std::uint32_t>
 {
@@ -150,12 +159,23 @@ protected:
             e.title = item.title;
             const sim::ItemView v = world.view(item);
             const bool single = item.format == sim::ListingFormat::Auction && item.quantity == 1;
+            QStringList unaddressed;
             for (const sim::SimSale& sale : world.salesOf(item)) {
                 const sim::SimBuyer* b = world.buyer(sale.buyer);
-                // The list names a single auction's hidden winner "(Private)".
-                const QString buyer = single && b && b->hidden ? QStringLiteral("(Private)") : sale.buyer;
-                e.sales << saleText(buyer, sale.quantity, sale.priceCents);
-                if (const sim::SimCheckout* c = world.checkout(item.itemnumber, sale.buyer))
+                if (b && b->hidden)
+                    e.hidden << sale.buyer;
+                e.sales << saleText(sale.buyer, sale.quantity, sale.priceCents);
+                // Neither a purchase listed without its transaction nor a piece sold at a best offer
+                // (an offer history lists no transactions) tells the address of its checkout page.
+                if (sale.transid.isEmpty() || (sale.bestOffer && item.quantity == 1))
+                    unaddressed << sale.buyer;
+            }
+            // A buyer's sales share one checkout; which record is the sale without a transaction
+            // the test does not tell, so that buyer's charges are not checked.
+            for (const sim::SimSale& sale : world.salesOf(item)) {
+                const sim::SimCheckout* c = world.checkout(item.itemnumber, sale.buyer);
+                if (c && !unaddressed.contains(sale.buyer)
+                    && std::find(e.checkouts.begin(), e.checkouts.end(), c) == e.checkouts.end())
                     e.checkouts.push_back(c);
             }
             e.sales.sort();
@@ -172,6 +192,16 @@ protected:
             }
         }
         return out;
+    }
+
+    // The buyer of a record: the seller's list names a hidden winner "(Private)", the item page names
+    // them; either is that buyer.
+    static QString buyerOf(int row, const ItemExpectation* e)
+    {
+        const QString buyer = cell(row, col::UserID);
+        if (e && !e->hidden.isEmpty() && buyer.compare(QLatin1String("(Private)"), Qt::CaseInsensitive) == 0)
+            return e->hidden.front();
+        return buyer;
     }
 
     // What holds after any refresh: keys there and unique, totals the sum of their parts, no sale in
@@ -200,7 +230,7 @@ protected:
             EXPECT_EQ(part(col::TotalCharges), subTotal + part(col::SalesTax) + part(col::OtherCharge)
                                                    + part(col::PackingCharge) + part(col::Shipping) + part(col::Insurance))
                 << "the total of a record of item " << item.toStdString();
-            const QString buyer = cell(r, col::UserID);
+            const QString buyer = buyerOf(r, expected.count(item) ? &expected[item] : nullptr);
             if (buyer.isEmpty() || cell(r, col::ES) != QLatin1String("3"))
                 continue;
             bool ok = false;
@@ -232,8 +262,8 @@ protected:
             for (int r = 1; r < fromgrid().Rows(); ++r) {
                 if (cell(r, col::ItemNumber) != item)
                     continue;
-                EXPECT_EQ(cell(r, col::Description), e.title) << "item " << item.toStdString();
-                const QString buyer = cell(r, col::UserID);
+                EXPECT_EQ(cell(r, col::Description).toStdString(), e.title.toStdString()) << "item " << item.toStdString();
+                const QString buyer = buyerOf(r, &e);
                 if (!buyer.isEmpty() && cell(r, col::ES) == QLatin1String("3")) {
                     sales << saleText(buyer, cell(r, col::Qty).toInt(), centsOf(cell(r, col::CurrentBid)).value_or(-1));
                     for (const sim::SimCheckout* c : e.checkouts) {
@@ -242,18 +272,19 @@ protected:
                         for (const auto& [column, cents] : {std::pair{col::Shipping, c->shippingCents},
                                                             std::pair{col::Insurance, c->insuranceCents},
                                                             std::pair{col::SalesTax, c->taxCents}})
-                            if (cents > 0)
+                            if (cents > 0) {
                                 EXPECT_EQ(centsOf(cell(r, column)), cents)
                                     << "item " << item.toStdString() << ", " << buyer.toStdString() << ": "
                                     << column.toString().toStdString();
+                            }
                     }
                 } else {
                     listingEnds << cell(r, col::ES);
                 }
             }
             sales.sort();
-            EXPECT_EQ(sales, e.sales) << "the sales of item " << item.toStdString();
-            EXPECT_EQ(listingEnds, e.listingEnd.isEmpty() ? QStringList() : QStringList{e.listingEnd})
+            EXPECT_EQ(lines(sales), lines(e.sales)) << "the sales of item " << item.toStdString();
+            EXPECT_EQ(lines(listingEnds), e.listingEnd.toStdString())
                 << "the listing's record of item " << item.toStdString();
         }
     }
@@ -279,10 +310,12 @@ TEST_P(GeneratedWorlds, HoldTheirInvariantsThroughRefreshUndoAndRefreshSelected)
     // As the world's failures let it: a failure met is never "done", and "done" is complete.
     const Ending first = refresh();
     expectSound("the first refresh");
-    if (first.metFailure)
+    if (first.metFailure) {
         EXPECT_FALSE(first.done) << "a page that could not be read, and the refresh ended as done";
-    if (first.done)
+    }
+    if (first.done) {
         expectComplete("the first refresh, ended as done");
+    }
     const QStringList records = recordsWithoutKeys();
     const QStringList lists = listFiles();
 
@@ -293,14 +326,14 @@ TEST_P(GeneratedWorlds, HoldTheirInvariantsThroughRefreshUndoAndRefreshSelected)
     }
     EXPECT_EQ(fromgrid().Rows(), 1) << "the records the refresh made are gone";
     refresh();
-    EXPECT_EQ(recordsWithoutKeys(), records) << "refresh, undo, refresh";
-    EXPECT_EQ(listFiles(), lists) << "refresh, undo, refresh";
+    EXPECT_EQ(lines(recordsWithoutKeys()), lines(records)) << "refresh, undo, refresh";
+    EXPECT_EQ(lines(listFiles()), lines(lists)) << "refresh, undo, refresh";
 
     // Again: nothing changes.
     const QStringList once = folderState();
     const QHash<QString, QString> salesBefore = saleRecords();
     const Ending again = refresh();
-    EXPECT_EQ(folderState(), once) << "a refresh of a world that did not change";
+    EXPECT_EQ(lines(folderState()), lines(once)) << "a refresh of a world that did not change";
     EXPECT_EQ(again.done, first.done);
 
     // The failures gone: every sale read, the records of the sales made before kept as they were.
@@ -311,10 +344,10 @@ TEST_P(GeneratedWorlds, HoldTheirInvariantsThroughRefreshUndoAndRefreshSelected)
     expectComplete("the refresh without failures");
     const QHash<QString, QString> salesAfter = saleRecords();
     for (auto it = salesBefore.begin(); it != salesBefore.end(); ++it)
-        EXPECT_EQ(salesAfter.value(it.key()), it.value()) << "the record " << it.key().toStdString();
+        EXPECT_EQ(salesAfter.value(it.key()).toStdString(), it.value().toStdString()) << "the record " << it.key().toStdString();
     const QStringList complete = folderState();
     refresh();
-    EXPECT_EQ(folderState(), complete) << "a refresh after a complete one";
+    EXPECT_EQ(lines(folderState()), lines(complete)) << "a refresh after a complete one";
 
     // Every record refreshed by itself: still every sale once.
     std::vector<int> all;
@@ -334,19 +367,8 @@ TEST_P(GeneratedWorlds, HoldTheirInvariantsThroughRefreshUndoAndRefreshSelected)
     expectComplete("a refresh after Refresh Selected");
 }
 
-// Worlds 1 to 200, and the ones that found faults.
-std::vector<std::uint32_t> seeds()
-{
-    std::vector<std::uint32_t> out;
-    for (std::uint32_t s = 1; s <= 200; ++s)
-        out.push_back(s);
-    for (std::uint32_t s : kSeedsThatFoundFaults)
-        if (s > 200)
-            out.push_back(s);
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedWorlds, ::testing::ValuesIn(seeds()),
+// Worlds 1 to 200. World 5 found the titles kept as character references ("&#9733; Star").
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedWorlds, ::testing::Range(std::uint32_t{1}, std::uint32_t{201}),
                          [](const ::testing::TestParamInfo<std::uint32_t>& info) {
                              return "world" + std::to_string(info.param);
                          });
