@@ -68,7 +68,7 @@ void loadScenario(Call& call)
             const QString name = call.param("name");
             // Built-in scenarios and generated worlds only: the control route reads no files.
             if (!builtInScenarios().contains(name) && !generatedSeed(name)) {
-                refuse(call, QStringLiteral("no built-in scenario \"%1\" (built in: %2)")
+                refuse(call, QStringLiteral("no built-in scenario \"%1\" (built in: %2; generated:SEED)")
                                    .arg(name, builtInScenarios().join(QStringLiteral(", "))));
                 return;
             }
