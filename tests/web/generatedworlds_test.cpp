@@ -98,13 +98,14 @@ struct ItemExpectation {
     QStringList hidden;  // buyers whose name eBay's lists hide
 };
 
-class GeneratedWorlds : public RefreshTest, public ::testing::WithParamInterface<std::uint32_t>
+// A world of the simulator refreshed every way a seller refreshes, and what must hold after each.
+class WorldRefresh : public RefreshTest
 {
 protected:
-    void SetUp() override
+    // The scenario `name` (a built-in one, or "generated:SEED") as the seller's.
+    void loadWorld(const QString& name)
     {
-        RefreshTest::SetUp();
-        sim->loadScenarioJson(sim::generatedScenario(GetParam()), QStringLiteral("generated:%1").arg(GetParam()));
+        sim->loadScenario(name);
         useSeller();
         world = sim->state();
         // The preferences under which the refresh reads every sale: store sales as they come, the
@@ -299,72 +300,101 @@ protected:
         return sales;
     }
 
+    // Refresh, undo, refresh, refresh again, the failures cleared, Refresh Selected of every
+    // record, and a last refresh; after each what must hold in any world.
+    void refreshEveryWay()
+    {
+        // As the world's failures let it: a failure met is never "done", and "done" is complete.
+        const Ending first = refresh();
+        expectSound("the first refresh");
+        if (first.metFailure) {
+            EXPECT_FALSE(first.done) << "a page that could not be read, and the refresh ended as done";
+        }
+        if (first.done) {
+            expectComplete("the first refresh, ended as done");
+        }
+        const QStringList records = recordsWithoutKeys();
+        const QStringList lists = listFiles();
+
+        // Undone, and refreshed again: what one refresh leaves.
+        {
+            AnsweringHost host;
+            undorefresh();
+        }
+        EXPECT_EQ(fromgrid().Rows(), 1) << "the records the refresh made are gone";
+        refresh();
+        EXPECT_EQ(lines(recordsWithoutKeys()), lines(records)) << "refresh, undo, refresh";
+        EXPECT_EQ(lines(listFiles()), lines(lists)) << "refresh, undo, refresh";
+
+        // Again: nothing changes.
+        const QStringList once = folderState();
+        const QHash<QString, QString> salesBefore = saleRecords();
+        const Ending again = refresh();
+        EXPECT_EQ(lines(folderState()), lines(once)) << "a refresh of a world that did not change";
+        EXPECT_EQ(again.done, first.done);
+
+        // The failures gone: every sale read, the records of the sales made before kept as they were.
+        sim->clearFailures();
+        const Ending clean = refresh();
+        EXPECT_TRUE(clean.done) << clean.shown.join(QLatin1Char('\n')).toStdString();
+        expectSound("the refresh without failures");
+        expectComplete("the refresh without failures");
+        const QHash<QString, QString> salesAfter = saleRecords();
+        for (auto it = salesBefore.begin(); it != salesBefore.end(); ++it)
+            EXPECT_EQ(salesAfter.value(it.key()).toStdString(), it.value().toStdString()) << "the record " << it.key().toStdString();
+        const QStringList complete = folderState();
+        refresh();
+        EXPECT_EQ(lines(folderState()), lines(complete)) << "a refresh after a complete one";
+
+        // Every record refreshed by itself: still every sale once.
+        std::vector<int> all;
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            all.push_back(r);
+        fromgrid().setSelectedRows(all);
+        {
+            AnsweringHost host;
+            refreshselecteditems();
+            for (const QString& text : std::as_const(host.shown))
+                EXPECT_FALSE(text.startsWith(QLatin1String("Error"))) << text.toStdString();
+        }
+        expectSound("Refresh Selected of every record");
+        expectComplete("Refresh Selected of every record");
+        refresh();
+        expectSound("a refresh after Refresh Selected");
+        expectComplete("a refresh after Refresh Selected");
+    }
+
     sim::World world;
+};
+
+class GeneratedWorlds : public WorldRefresh, public ::testing::WithParamInterface<std::uint32_t>
+{
 };
 
 TEST_P(GeneratedWorlds, HoldTheirInvariantsThroughRefreshUndoAndRefreshSelected)
 {
     // Reproduce one by hand: build/sim/brindlemark-sim --scenario generated:<seed>
     SCOPED_TRACE("world generated:" + std::to_string(GetParam()));
+    loadWorld(QStringLiteral("generated:%1").arg(GetParam()));
+    refreshEveryWay();
+}
 
-    // As the world's failures let it: a failure met is never "done", and "done" is complete.
-    const Ending first = refresh();
-    expectSound("the first refresh");
-    if (first.metFailure) {
-        EXPECT_FALSE(first.done) << "a page that could not be read, and the refresh ended as done";
-    }
-    if (first.done) {
-        expectComplete("the first refresh, ended as done");
-    }
-    const QStringList records = recordsWithoutKeys();
-    const QStringList lists = listFiles();
-
-    // Undone, and refreshed again: what one refresh leaves.
-    {
-        AnsweringHost host;
-        undorefresh();
-    }
-    EXPECT_EQ(fromgrid().Rows(), 1) << "the records the refresh made are gone";
-    refresh();
-    EXPECT_EQ(lines(recordsWithoutKeys()), lines(records)) << "refresh, undo, refresh";
-    EXPECT_EQ(lines(listFiles()), lines(lists)) << "refresh, undo, refresh";
-
-    // Again: nothing changes.
-    const QStringList once = folderState();
-    const QHash<QString, QString> salesBefore = saleRecords();
-    const Ending again = refresh();
-    EXPECT_EQ(lines(folderState()), lines(once)) << "a refresh of a world that did not change";
-    EXPECT_EQ(again.done, first.done);
-
-    // The failures gone: every sale read, the records of the sales made before kept as they were.
-    sim->clearFailures();
-    const Ending clean = refresh();
-    EXPECT_TRUE(clean.done) << clean.shown.join(QLatin1Char('\n')).toStdString();
-    expectSound("the refresh without failures");
-    expectComplete("the refresh without failures");
-    const QHash<QString, QString> salesAfter = saleRecords();
-    for (auto it = salesBefore.begin(); it != salesBefore.end(); ++it)
-        EXPECT_EQ(salesAfter.value(it.key()).toStdString(), it.value().toStdString()) << "the record " << it.key().toStdString();
-    const QStringList complete = folderState();
-    refresh();
-    EXPECT_EQ(lines(folderState()), lines(complete)) << "a refresh after a complete one";
-
-    // Every record refreshed by itself: still every sale once.
-    std::vector<int> all;
-    for (int r = 1; r < fromgrid().Rows(); ++r)
-        all.push_back(r);
-    fromgrid().setSelectedRows(all);
-    {
-        AnsweringHost host;
-        refreshselecteditems();
-        for (const QString& text : std::as_const(host.shown))
-            EXPECT_FALSE(text.startsWith(QLatin1String("Error"))) << text.toStdString();
-    }
-    expectSound("Refresh Selected of every record");
-    expectComplete("Refresh Selected of every record");
-    refresh();
-    expectSound("a refresh after Refresh Selected");
-    expectComplete("a refresh after Refresh Selected");
+// The seller whose pages show each state the refresh reads (UTF-8 pages, thousands, best offers,
+// lots with fewer winners than bids, a sale with no checkout record, addresses abroad, a watched
+// item), through the same steps.
+TEST_F(WorldRefresh, TheVariedSellerHoldsThroughRefreshUndoAndRefreshSelected)
+{
+    loadWorld(QStringLiteral("varied"));
+    refreshEveryWay();
+    // Its letters kept, its thousands read, its watched item left out.
+    const auto rowOf = [](const char* item) {
+        return fromgrid().FindRow(QLatin1String(item), 1, fromgrid().colIndexOf(col::ItemNumber.toString()));
+    };
+    ASSERT_GT(rowOf("120300000101"), 0);
+    EXPECT_EQ(cell(rowOf("120300000101"), col::Description).toStdString(),
+              "N\u00FCrnberg Tin Toy Zeppelin \u2191 Caf\u00E9 Edition \u2014 Mint in Box");
+    EXPECT_EQ(cell(rowOf("120300000102"), col::CurrentBid), QStringLiteral("1250.00"));
+    EXPECT_EQ(rowOf("120300000109"), -1) << "another member's item";
 }
 
 // Worlds 1 to 200. World 5 found the titles kept as character references ("&#9733; Star").
