@@ -1,3 +1,4 @@
+#include "refreshtestenv.h"
 #include "webtestenv.h"
 
 #include "support/controls.h"
@@ -41,7 +42,6 @@ using sim::Site;
 
 namespace bm::refreshdriver_test {
 
-const QString kCurrent = QStringLiteral("ST-Current & Recent");
 
 // A seller with `count` running auctions and no bids: item numbers 2000000001, 2000000002, ...
 QByteArray manyItems(int count)
@@ -90,124 +90,14 @@ void writeFolder(const QString& folderKey, const std::function<void(Grid&)>& rec
     saveTableFile(folderfilepath(folderKey), folder);
 }
 
-// A whole refresh against the simulator: the seller's sign-in, the record store, the sounds.
-class RefreshDriver : public WebTest
+class RefreshDriver : public RefreshTest
 {
 protected:
-    void SetUp() override
-    {
-        WebTest::SetUp();
-        storekit::freshRecordStore();
-        QDir(g().apppath + QStringLiteral("/Data")).removeRecursively();
-        for (const char* sub : {"Data", "Troubleshooting", "Sounds"})
-            QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
-        readyForSignIn();
-        settings().refreshprefsset = true;
-        settings().defaultsset = true;
-        settings().refreshperiod = QStringLiteral("30");
-        settings().soundenabled = true;
-        storekit::writeBytes(g().apppath + QStringLiteral("/Sounds/done.wav"), "RIFF");
-        setSoundPlayerForTests([this](const QString& path) { played << QFileInfo(path).baseName(); });
-        g().currentfolderkey = kCurrent;
-        g().viewmode = QStringLiteral("SPLIT");
-        hooks().mainwindow.setviewmode.fill([this] { views << g().viewmode; });
-        hooks().web.readitempage.fill([](QString& item) { return readitempage(item); });
-        hooks().web.ebaysignin.fill([] { return ebaysignin(); });
-        hooks().communication.downloadfeedbackreceived.fill([this] {
-            ++feedbackDownloads;
-            webg().feedbackidle = true;
-        });
-        fillrefreshhooks();
-        QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status,
-                         [this](const QString& text) {
-                             if (onStatus)
-                                 onStatus(text);
-                         });
-        useSeller();
-    }
-    void TearDown() override
-    {
-        QObject::disconnect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status, nullptr);
-        setSoundPlayerForTests({});
-        WebTest::TearDown();
-    }
-
-    void useSeller()
-    {
-        const sim::World w = sim->state();
-        settings().ebayuserid = w.sellerid;
-        settings().ebaypassword = w.password;
-        settings().ebaypasswordunknown = false;
-    }
     void loadMany(int count)
     {
         sim->loadScenarioJson(manyItems(count));
         useSeller();
     }
-
-    // The seller-list pages asked for, by their page number.
-    QStringList pagesRead() const
-    {
-        QStringList pages;
-        for (const auto& r : sim->requests())
-            if (r.site == QLatin1String("ebay") && r.path.startsWith(QLatin1String("/sellerlist?")))
-                pages << QUrlQuery(QUrl(r.path).query()).queryItemValue(QStringLiteral("page"));
-        return pages;
-    }
-    static int recordsOf(const Grid& grid)
-    {
-        return grid.Rows() - 1;
-    }
-    static QString cellOf(int row, const char* key) { return fromgrid().text(row, QString::fromUtf8(key)); }
-    static int rowOf(const QString& item)
-    {
-        return fromgrid().FindRow(item, 1, fromgrid().colIndexOf(QStringLiteral("Item #")));
-    }
-    // The records of the saved Current & Recent file.
-    static int savedRecords()
-    {
-        return recordsOf(*storekit::readFolderFile(folderfilepath(kCurrent)));
-    }
-    // Stop pressed when the status line first shows `text`.
-    void stopAt(const QString& text)
-    {
-        onStatus = [this, text](const QString& shown) {
-            if (shown != text || stopped)
-                return;
-            stopped = true;
-            g().dialogcancelled = true;
-            hooks().web.finishrefresh();
-        };
-    }
-    // The demo seller, loaded now, before a refresh that knows nothing of it: no records, no Ended
-    // list, no requests or sounds of an earlier refresh.
-    void freshDemoSeller()
-    {
-        fromgrid().setRows(1);
-        QFile::remove(folderfilepath(kCurrent));
-        QFile::remove(g().apppath + QStringLiteral("/Data/Ended.dat"));
-        resetRefreshBook();
-        sim->loadScenario(QStringLiteral("demo"));
-        sim->clearRequests();
-        useSeller();
-        played.clear();
-    }
-    void expectClosed()
-    {
-        EXPECT_TRUE(g().inetdone);
-        EXPECT_FALSE(refreshrunning());
-        EXPECT_FALSE(g().dialogcancelled);
-        EXPECT_FALSE(windowstate().busy.isBusy());
-        EXPECT_FALSE(windowstate().toolbar.isPressed(commandkeys::RefreshData));
-        EXPECT_EQ(g().viewmode, QStringLiteral("SPLIT")) << "the view the seller had";
-        EXPECT_EQ(g().currentfolderkey, kCurrent);
-    }
-
-    QStringList played;
-    QStringList views;
-    int feedbackDownloads = 0;
-    bool stopped = false;
-    std::function<void(const QString&)> onStatus;
 };
 
 TEST_F(RefreshDriver, ARefreshReadsEveryPageMergesEveryRowAndClosesOnce)
@@ -1526,20 +1416,6 @@ QByteArray threeSales()
                       {"item": "1100007003", "buyer": "cid", "tax": "0.60", "completed": "-30m"}])");
 }
 
-// Every record of the folder without its key (a refresh issues new ones), in order of their cells.
-QStringList recordsWithoutKeys()
-{
-    const Grid& from = fromgrid();
-    const int keyCol = from.colIndexOf(QStringLiteral("Key"));
-    QStringList records;
-    for (int r = 1; r < from.Rows(); ++r) {
-        QStringList cells = from.rowTexts(r);
-        cells.removeAt(keyCol);
-        records << cells.join(QLatin1Char('|'));
-    }
-    records.sort();
-    return records;
-}
 
 // A sale whose checkout page (or its item's bid history) cannot be read keeps no made-up charges:
 // its charge cells stay as they are, the refresh ends incomplete naming the page, and the next refresh
@@ -1769,27 +1645,6 @@ TEST_F(ManualAdd, AddingToAFolderTheRefreshDoesNotReadAgainAsksFirst)
 
 namespace bm::refreshdriver_test {
 
-// The lists a refresh keeps beside the folder, as their files hold them: the Ended list's items and
-// the store-winner list's entries.
-QStringList listFiles()
-{
-    QStringList lines;
-    for (const char* name : {"Ended.dat", "storewin.dat"}) {
-        const QString path = g().apppath + QStringLiteral("/Data/") + QLatin1String(name);
-        if (!QFile::exists(path)) {
-            lines << QLatin1String(name) + QStringLiteral(": none");
-            continue;
-        }
-        Grid list;
-        list.LoadGrid(path);
-        QStringList rows;
-        for (int r = 0; r < list.Rows(); ++r)
-            rows << list.rowTexts(r).join(QLatin1Char('|'));
-        rows.sort();
-        lines << QLatin1String(name) + QStringLiteral(": ") + rows.join(QLatin1Char(' '));
-    }
-    return lines;
-}
 
 // An undo takes back everything the refresh did, the files it made from nothing too: a refresh, its
 // undo and a refresh again leave every file as one refresh does. (An Ended list left behind by the

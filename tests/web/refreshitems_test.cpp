@@ -149,7 +149,8 @@ TEST_F(RefreshItems, TheSellersListBecomesRowsOfRunningSoldUnsoldAndReserveNotMe
 
     EXPECT_EQ(cellOf(kRunning, col::UserID), QStringLiteral("camera_doc"));
     EXPECT_EQ(cellOf(kRunning, col::Email), QStringLiteral("camera.doc@example.net"));
-    EXPECT_EQ(cellOf(kRunning, col::Rating), QStringLiteral("1120"));
+    // The score as eBay writes it, with its thousands separator.
+    EXPECT_EQ(cellOf(kRunning, col::Rating), QStringLiteral("1,120"));
     EXPECT_EQ(cellOf(kRunning, col::CurrentBid), QStringLiteral("36.50"));
     EXPECT_EQ(cellOf(kRunning, col::ES), QStringLiteral("0"));
     EXPECT_EQ(cellOf(kRunning, col::Qty), QStringLiteral("1"));
@@ -176,7 +177,7 @@ TEST_F(RefreshItems, TheSellersListBecomesRowsOfRunningSoldUnsoldAndReserveNotMe
     // The seller's own score from the top of the list.
     getrating(
         normalizehtml(inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/sellerlist"))));
-    EXPECT_EQ(curitem().rating, QStringLiteral("1287"));
+    EXPECT_EQ(curitem().rating, QStringLiteral("1,287"));
 
     int records = 0;
     for (const sim::SimItem& item : sim->state().items)
@@ -316,16 +317,17 @@ TEST_F(RefreshItems, StoreSalesBecomeOneRowEachExactlyOnce)
         buyers.append(fromgrid().text(r, col::UserID));
         keys.append(fromgrid().text(r, col::Key));
     }
-    EXPECT_EQ(buyers, (QStringList{QStringLiteral("camera_doc"), QStringLiteral("vintagevault77"),
-                                   QStringLiteral("gulfcoastgadgets"), QStringLiteral("ridge_runner_88"), QString()}));
+    // In the order the page lists them, eBay's: the newest purchase first.
+    EXPECT_EQ(buyers, (QStringList{QStringLiteral("ridge_runner_88"), QStringLiteral("gulfcoastgadgets"),
+                                   QStringLiteral("vintagevault77"), QStringLiteral("camera_doc"), QString()}));
     EXPECT_EQ(keys.removeDuplicates(), 0);
     const int listing = rows.back();
     EXPECT_EQ(fromgrid().text(listing, col::ES), QStringLiteral("0"));
     EXPECT_EQ(fromgrid().text(listing, col::Qty), QStringLiteral("18"));
-    EXPECT_EQ(fromgrid().text(rows[2], col::Qty), QStringLiteral("3"));
-    EXPECT_EQ(fromgrid().text(rows[2], col::ES), QStringLiteral("3"));
-    EXPECT_EQ(fromgrid().text(rows[2], col::CurrentBid), QStringLiteral("12.95"));
-    EXPECT_TRUE(fromgrid().text(rows[2], col::ItemNotes).contains(QStringLiteral("ZipCode=33629")));
+    EXPECT_EQ(fromgrid().text(rows[1], col::Qty), QStringLiteral("3"));
+    EXPECT_EQ(fromgrid().text(rows[1], col::ES), QStringLiteral("3"));
+    EXPECT_EQ(fromgrid().text(rows[1], col::CurrentBid), QStringLiteral("12.95"));
+    EXPECT_TRUE(fromgrid().text(rows[1], col::ItemNotes).contains(QStringLiteral("ZipCode=33629")));
     int entries = 0;
     for (int r = 0; r < newstorewinnersgrid().Rows(); ++r)
         entries += newstorewinnersgrid().TextMatrix(r, 1) == kStore ? 1 : 0;
@@ -393,8 +395,9 @@ TEST_F(RefreshItems, TwoPurchasesOfOneBuyerInOneMinuteAreTwoSales)
     refresh();
     std::vector<int> rows = rowsOf(QStringLiteral("5501"));
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(fromgrid().text(rows[0], col::Qty), QStringLiteral("1"));
-    EXPECT_EQ(fromgrid().text(rows[1], col::Qty), QStringLiteral("2"));
+    // The newest first, as the page lists them.
+    EXPECT_EQ(fromgrid().text(rows[0], col::Qty), QStringLiteral("2"));
+    EXPECT_EQ(fromgrid().text(rows[1], col::Qty), QStringLiteral("1"));
     refresh();
     EXPECT_EQ(rowsOf(QStringLiteral("5501")).size(), 3u);
     EXPECT_EQ(newstorewinnersgrid().Rows(), 2);
