@@ -59,9 +59,17 @@ bool writeinvoiceback(Grid& invoicegrid, const InvoicePanel& panel)
         const QString target = QStringLiteral("ST-") + status;
         run->plan(key, samefolderfile(target, run->shownkey()) ? QString() : target);
     }
-    ws.status.setText(QStringLiteral("Database Updated"));
-    if (ownRun)
+    if (ownRun) {
         ownRun->commit();
+    } else if (!saveFolderIfChanged(run->shownkey())) {
+        // Told by the save; the rows stay in the shown folder's grid, and the run's end tries again.
+        ws.status.setText(QStringLiteral("Database Not Saved"));
+        return true;
+    }
+    // Within a run the shown folder is written at each invoice, so that a program that dies on a
+    // later invoice loses none the seller already left; the moves wait for the run's end, until
+    // which the moved records stay in the shown folder with their new status.
+    ws.status.setText(QStringLiteral("Database Updated"));
     return true;
 }
 

@@ -77,6 +77,23 @@ TEST_F(BuyerFiles, TheFileOfABuyerFollowsTheKeyRuleAndIsFoundWhateverItsLetterCa
     EXPECT_EQ(fileAt("UserNotes/JO.DAT"), kJohnDoeId + field("pays on time now", kNotesWidth));
 }
 
+TEST_F(BuyerFiles, OddUserIdsStayInTheirFolderAndReadBackAsStored)
+{
+    // Dots and path characters in a user ID: every buyer's file is a file of its own folder, and
+    // what was stored is what is read.
+    const char* ids[] = {"..", "./x", "\\\\srv", "c:", "..\\..", "~"};
+    for (const char* id : ids) {
+        SCOPED_TRACE(id);
+        const QString userid = QString::fromUtf8(id);
+        const QString address = QStringLiteral("Name of ") + userid + QStringLiteral("\r\n1 Main St");
+        EXPECT_EQ(QFileInfo(buyerfilepath(BuyerFile::Address, userid)).absolutePath(), appFile(QStringLiteral("AddressInfo")));
+        EXPECT_EQ(addressmagic(userid, address, false), QStringLiteral("1"));
+        EXPECT_EQ(searchaddress(userid).record.address, address);
+        EXPECT_EQ(usernotesmagic(userid, QStringLiteral("note of ") + userid, false), QStringLiteral("1"));
+        EXPECT_EQ(searchusernotes(userid).record.notes, QStringLiteral("note of ") + userid);
+    }
+}
+
 TEST_F(BuyerFiles, ALookUpWithoutAUserIdTouchesNoFileAndOneWithoutAFileMakesItEmpty)
 {
     for (const char* userid : {"", "   "}) {

@@ -3,6 +3,7 @@
 #include "core/folderstore.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "invoice/invoiceapply.h"
 #include "invoice/invoiceform.h"
 #include "invoice/invoicenumbers.h"
@@ -341,6 +342,30 @@ TEST_F(ApplyInfoRows, TheOpeningStatusAndTextsOfNoStatusKeepTheHistory)
     }
 }
 
+TEST_F(ApplyInfoRows, LaterUpdatesOfOneInvoiceNeverRepeatItsStatusLine)
+{
+    // The window keeps the status it opened with; every later update of the same invoice (again, a
+    // status withdrawn back to what the rows hold, a date picked) must still leave one line a status.
+    const struct {
+        const char* status;
+        const char* date;
+    } updates[] = {
+        {"Payment Received", "Mar-05-2024"},
+        {"Payment Received", "Mar-05-2024"},   // updated again
+        {"Item Shipped", "Mar-05-2024"},
+        {"Payment Received", "Mar-05-2024"},   // shipped withdrawn: no shipper given
+        {"Payment Received", "Mar-06-2024"},   // another date picked
+    };
+    for (const auto& u : updates) {
+        panel.status = QString::fromUtf8(u.status);
+        panel.statusvalid = true;
+        applyinfotoinvoicegrid(*items, panel, QString::fromUtf8(u.date));
+    }
+    EXPECT_EQ(column("Status History"),
+              QStringList(3, QStringLiteral("Item Shipped Mar-05-2024\r\nPayment Received Mar-06-2024\r\n")));
+    EXPECT_EQ(column("Status Date"), QStringList(3, QStringLiteral("Mar-06-2024")));
+}
+
 TEST_F(ApplyInfoRows, AnAddressNotKnownLeavesTheAddressFlagAsItIs)
 {
     panel.address.clear();
@@ -467,7 +492,7 @@ TEST_F(WriteBack, FoldersThatCannotBeWrittenKeepEveryRecordWhereItWasAndTheSelle
         InvoiceRun run;
         ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
         ScriptedDialogHost host;
-        host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
+        // The invoice was written into the shown folder when it was left; the move's write fails.
         host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
         setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? 28 : 0; });
         run.commit();
@@ -477,9 +502,27 @@ TEST_F(WriteBack, FoldersThatCannotBeWrittenKeepEveryRecordWhereItWasAndTheSelle
     EXPECT_EQ(folderOnDisk(QStringLiteral("Payment Received")), nullptr);
     const std::unique_ptr<Grid> shown = folderOnDisk(QStringLiteral("Congratulations Sent"));
     EXPECT_EQ(keysOf(shown.get()), QStringList({"11", "12", "13"}));
-    EXPECT_EQ(cell(*shown, 1, "Status"), QStringLiteral("Congratulations Sent")) << "the file as it was";
+    EXPECT_EQ(cell(*shown, 1, "Status"), QStringLiteral("Payment Received")) << "the file as the invoice left it";
     EXPECT_EQ(keysOf(&fromgrid()), QStringList({"11", "12", "13"})) << "no record left the shown folder";
     EXPECT_EQ(cell(fromgrid(), 1, "Status"), QStringLiteral("Payment Received")) << "the invoice's data is kept to be saved";
+}
+
+TEST_F(WriteBack, AShownFolderThatCannotBeWrittenWhenTheInvoiceIsLeftIsToldAndWrittenAtTheRunsEnd)
+{
+    {
+        InvoiceRun run;
+        ScriptedDialogHost host;
+        host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
+        setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? 28 : 0; });
+        ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
+        setSaveStepFailureForTests({});
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_NE(windowstate().status.text(), QStringLiteral("Database Updated"));
+        EXPECT_EQ(cell(*folderOnDisk(QStringLiteral("Congratulations Sent")), 1, "Status"), QStringLiteral("Congratulations Sent"));
+        run.commit();
+    }
+    EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Payment Received")).get()), QStringList({"11", "12"}));
+    EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Congratulations Sent")).get()), QStringList({"13"}));
 }
 
 TEST_F(WriteBack, ARecordMovedTwiceInOneRunGoesOnlyWhereItWasMovedLast)

@@ -154,6 +154,36 @@ TEST_F(OpenInvoices, OnlyInvoicesFromTheNewSalesFoldersWarnOfABuyerAlreadyCongra
     }
 }
 
+TEST_F(OpenInvoices, AnInvoiceLeftWithNextIsOnDiskBeforeTheNextOneOpens)
+{
+    // A program that dies while the seller is on a later invoice of a long run loses none of the
+    // invoices he already left: each is in the shown folder's file (its records not yet moved, so
+    // none is in two folders or in none).
+    recordskit::showFolder(QStringLiteral("Congratulations Sent"), kFolder);
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    std::unique_ptr<Grid> onDiskAtSecond;
+    bool movedAtSecond = true;
+    invoice({"2", "4"}, [&](invoiceform& form, int turn) {
+        if (turn == 1) {
+            test::control<QComboBox>(form, "Combo3").setEditText(QStringLiteral("Payment Received"));
+            test::control<QLineEdit>(form, "Text1").setText(QStringLiteral("TRK-BOB"));
+            form.changed = true;
+        } else {
+            onDiskAtSecond = recordskit::folderOnDisk(QStringLiteral("Congratulations Sent"));
+            movedAtSecond = recordskit::folderOnDisk(QStringLiteral("Payment Received")) != nullptr;
+        }
+        return "Next";
+    });
+    ASSERT_NE(onDiskAtSecond, nullptr);
+    const int bob = onDiskAtSecond->FindRow(QStringLiteral("2"), 1, onDiskAtSecond->colIndexOf(u"Key"));
+    ASSERT_GT(bob, 0);
+    EXPECT_EQ(onDiskAtSecond->text(bob, QStringLiteral("Status")), QStringLiteral("Payment Received"));
+    EXPECT_EQ(onDiskAtSecond->text(bob, QStringLiteral("Tracking #")), QStringLiteral("TRK-BOB"));
+    EXPECT_FALSE(movedAtSecond) << "moved only when the run ends";
+    // The run's end moves it as before.
+    EXPECT_EQ(keysOf(recordskit::folderOnDisk(QStringLiteral("Payment Received")).get()), QStringList({"2"}));
+}
+
 TEST(Congratulated, ABuyerIsFoundByTheWholeUserIdWithoutLetterCaseOrBlanks)
 {
     invoicekit::freshApplicationFolder();
