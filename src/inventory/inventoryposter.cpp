@@ -176,15 +176,18 @@ void editinventoryitem(int row, bool batch)
     ListingGlobals& lg = listingg();
     lg.editinventoryrow = row;
     const Grid& inventory = inventorygrid();
+    // The row and the name of its listing are tied together, also when the listing is missing: a
+    // name left from the item opened before would send the next update to that item.
+    inventoryg().editinventoryname.clear();
     try {
         if (row < 1 || row >= inventory.Rows())
             return;
         const QString item = invcell(inventory, row, invcol::Item);
         const QString type = invcell(inventory, row, invcol::Type);
+        inventoryg().editinventoryname = inventorylistingname(item, type);
         const QString path = inventorylistingpath(item, type);
         if (!QFileInfo::exists(path))
             return;
-        inventoryg().editinventoryname = inventorylistingname(item, type);
         const ListingType& listingType = listingtypeforopening(inventorytypecode(type));
         lg.auctiontype = listingType.text;
         lg.postformat = listingType.text;

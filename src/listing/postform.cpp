@@ -181,6 +181,10 @@ postform::postform(QWidget* parent)
 
     registerpostercommands();
     buildToolbar();
+    // Wide enough at first for every button of the toolbar, whatever the desktop's font: the last
+    // one, "Add to Inventory", would otherwise open only from the toolbar's overflow. A place the
+    // seller saved still wins (Form_Load).
+    resize(std::max(width(), Toolbar1->sizeHint().width()), height());
     Form_Load();
     Panel2->setText(model.statusText());
 }

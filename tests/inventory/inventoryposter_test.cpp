@@ -189,6 +189,22 @@ TEST_F(InventoryPosterTest, AnItemOpensInThePosterWithItsRecordOverItsListing)
     EXPECT_EQ(postgrid().TextMatrix(0, 1), QStringLiteral("Blue Vase"));
 }
 
+TEST_F(InventoryPosterTest, AnItemWithoutItsListingTiesThePosterToItselfNotToTheItemOpenedBefore)
+{
+    writeListing({{0, 1, "Lamp"}, {1, 1, "A lamp."}, {23, 2, "0"}});
+    addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::UnitCost, "1.00"}});
+    const int gone = addItem(inv(), {{invcol::Item, "Gone"}, {invcol::Type, "Regular"}});
+    editinventoryitem(1, true);
+    // The next item's listing was deleted outside the program: the poster is tied to that item.
+    editinventoryitem(gone, true);
+    ASSERT_EQ(listingg().editinventoryrow, gone);
+    pose({{0, 1, "Gone"}, {81, 1, "2.00"}});
+    addtoinventory();
+    EXPECT_EQ(column(invcol::Item), (QStringList{"Lamp", "Gone"}));
+    EXPECT_EQ(column(invcol::UnitCost), (QStringList{"1.00", "2.00"})) << "the lamp keeps its record";
+    EXPECT_EQ(postermodel().statusText(), QStringLiteral("Inventory Updated"));
+}
+
 TEST_F(InventoryPosterTest, ThePosterRoundTripOfAnItemThroughItsButton)
 {
     pose({{0, 1, "Lamp"}, {23, 2, "9"}, {6, 1, ""}});

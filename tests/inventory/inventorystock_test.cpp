@@ -6,6 +6,7 @@
 #include "core/windowstate.h"
 #include "core/recordmodel.h"
 #include "inventory/inventorystock.h"
+#include "support/filesizelimit.h"
 
 #include <QFileInfo>
 
@@ -223,6 +224,48 @@ TEST_F(InventoryStockTest, TheRefreshStepsSaveTheStockWithTheSalesMarksAndTakeAS
         EXPECT_EQ(storekit::columnTexts(*records, "Flags"), (QStringList{"", "U"}));
         EXPECT_EQ(storekit::columnTexts(*records, "Item Cost"), (QStringList{"", "21.70"}));
     }
+}
+
+TEST_F(InventoryStockTest, AStockUpdateWhoseSaveFailsTakesNothingOffAndTheNextOneTakesTheSaleOffOnce)
+{
+    storekit::freshRecordStore();
+    const QString folder = QStringLiteral("ST-Current & Recent");
+    g().currentfolderkey = folder;
+    storekit::addRecord(fromgrid(), {{"Key", "1"}, {"Item #", "601"}, {"ES", "3"}, {"Description", "Lamp"}, {"Qty", "2"}});
+    ASSERT_TRUE(savefolder(folder));
+    ASSERT_TRUE(loadfolder(folder));
+    addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"}, {invcol::UnitCost, "1.50"}});
+    ASSERT_TRUE(saveinventorygrid());
+    const QByteArray folderBefore = readBytes(folderfilepath(folder));
+    const QByteArray inventoryBefore = readBytes(inventorydatafile());
+    {
+        // The disk is full: neither the sale's mark nor the stock it took is written, and neither
+        // stays in memory to be written by a later save of the one without the other.
+        ScriptedDialogHost host;
+        host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
+        test::FileSizeLimit diskFull(16);
+        updateinventoryup();
+        updateitemcosts();
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(readBytes(folderfilepath(folder)), folderBefore);
+    EXPECT_EQ(readBytes(inventorydatafile()), inventoryBefore);
+    EXPECT_EQ(qtyIn(1), QStringLiteral("10"));
+    EXPECT_EQ(fromgrid().text(1, QStringLiteral("Flags")), QString());
+    // A later save of the folder alone (the refresh's own) writes no mark without its stock.
+    ASSERT_TRUE(savefolder(folder));
+    ASSERT_TRUE(saveinventorygrid());
+
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        updateinventoryup();
+        updateitemcosts();
+    }
+    Grid saved;
+    saved.LoadGrid(inventorydatafile());
+    saved.setColKeysFromRow0();
+    EXPECT_EQ(invcell(saved, 1, invcol::QtyIn), QStringLiteral("8"));
+    const auto records = storekit::readFolderFile(folderfilepath(folder));
+    EXPECT_EQ(storekit::columnTexts(*records, "Flags"), (QStringList{"U"}));
 }
 
 TEST_F(InventoryStockTest, TheRefreshStepsDoNothingWithoutRecords)

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QStatusBar>
 
 namespace bm::postform_test {
@@ -501,6 +502,28 @@ TEST_F(PosterWindowTest, WithTheInventoryBuiltTheButtonAddsToItUnderItsOwnCaptio
     EXPECT_EQ(action("Inventory").text(), QStringLiteral("Update Inventory"));
     EXPECT_EQ(action("Inventory").toolTip(), QStringLiteral("Save Changes to Inventory Database"));
     EXPECT_TRUE(checkadd());
+}
+
+TEST_F(PosterWindowTest, EveryToolbarButtonStandsOnTheBarAtTheDefaultSizeInALargerFont)
+{
+    // The seller finds "Add to Inventory" without opening the toolbar's overflow, also where the
+    // desktop's font is larger than the one the tests run with.
+    delete postformloaded();
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSizeF(before.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    window = &loadpostform();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QToolBar& toolbar = test::control<QToolBar>(*window, "Toolbar1");
+    for (const char* key : {"SaveDefaults", "CreateAuction", "PostAuction", "ScheduledPost", "Dupe", "Inventory"}) {
+        SCOPED_TRACE(key);
+        QToolButton& shown = button(key);
+        EXPECT_TRUE(shown.isVisible());
+        EXPECT_TRUE(toolbar.rect().contains(shown.geometry())) << "cut off at the right";
+    }
 }
 
 TEST_F(PosterWindowTest, SavingDefaultsFromTheToolbarAsksFirst)

@@ -167,6 +167,27 @@ TEST_F(InventoryView, TheToolbarsSearchAndDeleteWorkOnTheInventoryShown)
     EXPECT_EQ(saved.Rows(), 3);
 }
 
+TEST_F(InventoryView, TheTreesSearchNodeShowsTheInventoryAndSearchesByKeysAlone)
+{
+    // From a status folder, one click on "Search Inventory"; the seller types, picks the column
+    // with the keyboard and presses Enter.
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("inventorysearchform"), [](QDialog& form) {
+        form.show();
+        QTest::keyClicks(form.focusWidget(), QStringLiteral("lig"));
+        QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(form.focusWidget(), Qt::Key_Down);
+        QTest::keyClick(form.focusWidget(), Qt::Key_Return);
+        return form.result();
+    });
+    clickNode(QStringLiteral("Search Inventory"));
+    ASSERT_TRUE(test::waitFor([&] { return host.pending() == 0; }, 5000));
+    EXPECT_TRUE(view().isVisible());
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("1 matches")) << "the lamp's category, Lights";
+    EXPECT_EQ(items(), (QStringList{"Lamp", "Vase", "Clock"}));
+    EXPECT_EQ(inventorygrid().selectedRowsTopDown(), std::vector<int>{1});
+}
+
 TEST_F(InventoryView, AHeaderClickWithRowsSelectedSortsOnlyTheirBlock)
 {
     showInventory();
