@@ -392,8 +392,9 @@ std::vector<VarsRow> historyRows()
         cellNumber("store_table_bid", 3),
         cellNumber("store_table_qty", 4),
         cellNumber("store_table_pdate", 5),
-        // The transaction id, and the cell read when that one is empty (the PayPal id's).
-        VarsRow::value(QStringLiteral("store_table_transid"), {QStringLiteral("6"), QStringLiteral("7")}),
+        // The transaction id; the table has no second cell that may hold it (the PayPal id is no
+        // transaction: the checkout finds no sale under it).
+        cellNumber("store_table_transid", 6),
         cellNumber("store_table_paypalid", 7),
         cellNumber("store_table_rating", 8),
         cellNumber("store_table_zip", 9),
@@ -623,16 +624,23 @@ QString shipToText(const SimBuyer& b, const QString& zip)
     return QStringLiteral("Ship to: ") + written.join(QStringLiteral("<BR>"));
 }
 
-const SimSale* saleOf(const std::vector<SimSale>& sales, const QString& itemnumber, const QString& transid)
+// The sale a checkout address names. An item of one piece sells once, so its item number alone
+// (no transaction, or an auction's "0") names its sale; a purchase of an item of several pieces is
+// found by its own transaction only, and one listed without a transaction by none.
+const SimSale* saleOf(const std::vector<SimSale>& sales, const SimItem& item, const QString& transid)
 {
+    const SimSale* only = nullptr;
+    int count = 0;
     for (const SimSale& s : sales) {
-        if (s.itemnumber != itemnumber)
+        if (s.itemnumber != item.itemnumber)
             continue;
-        // An auction's one sale has the transaction "0".
-        if (s.transid == transid || (s.transid == QLatin1String("0") && transid.isEmpty()))
+        ++count;
+        only = &s;
+        if (!transid.isEmpty() && s.transid == transid)
             return &s;
     }
-    return nullptr;
+    const bool byItem = transid.isEmpty() || transid == QLatin1String("0");
+    return byItem && count == 1 && item.quantity == 1 ? only : nullptr;
 }
 
 void renderCheckout(Call& call)
@@ -642,7 +650,7 @@ void renderCheckout(Call& call)
         return;
     const World& w = call.world;
     const std::vector<SimSale> sales = w.sales();
-    const SimSale* sale = saleOf(sales, item->itemnumber, call.param("transid").trimmed());
+    const SimSale* sale = saleOf(sales, *item, call.param("transid").trimmed());
     QString page = pageTop(QStringLiteral("Checkout details (item %1)").arg(item->itemnumber));
     if (!sale) {
         page += QStringLiteral("<p>There is no sale of item %1 under this transaction.</p>\n").arg(item->itemnumber);

@@ -14,6 +14,8 @@
 #include "web/pagetext.h"
 #include "web/webhooks.h"
 
+#include <utility>
+
 namespace bm {
 namespace checkout_detail {
 
@@ -32,14 +34,38 @@ QStringList textList(const QString& key)
     return list.mid(0, 4);
 }
 
+// Whether the sale in curitem is one of several of its item (a SalesOfOneItem lives).
+bool& amongSeveral()
+{
+    static bool several = false;
+    return several;
+}
+
 } // namespace checkout_detail
 
 namespace cod = checkout_detail;
+
+SalesOfOneItem::SalesOfOneItem()
+    : m_before(std::exchange(cod::amongSeveral(), true))
+{
+}
+
+SalesOfOneItem::~SalesOfOneItem()
+{
+    cod::amongSeveral() = m_before;
+}
 
 bool getcheckoutdetails()
 {
     CurItem& item = curitem();
     Settings& set = settings();
+    if (set.autocheckout == 1 && cod::amongSeveral() && item.transid.trimmed().isEmpty()) {
+        // Asked for by the item number alone, eBay shows no checkout or another buyer's: the sale
+        // waits for its charges until a page lists its transaction.
+        noteunreaditempage(ItemPageKind::UnlistedTransaction, item.itemnumber, item.userid);
+        leaveforthenextrefresh(item.itemnumber);
+        return false;
+    }
     QString page;
     bool timedOut = false;
     for (int attempt = 1; attempt <= 2; ++attempt) {

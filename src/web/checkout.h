@@ -16,6 +16,23 @@ namespace bm {
 // then, the page is noted as unread (web/pagereads.h) and the item leaves the Ended list, so the
 // caller leaves the sale's charge cells as they are and the next refresh fills them.
 bool getcheckoutdetails();
+// While one lives, the sales handed to getcheckoutdetails are among several of their item (the rows
+// of a purchase table): the item number alone does not tell eBay which one's checkout to show, so a
+// purchase listed without its transaction id has no checkout page the program can ask for. Such a
+// sale is noted as unread (its charges stay empty, waiting) instead of being read from a page of
+// another sale or of none. A sale that is its item's only one (an auction, a piece sold at a best
+// offer) is addressed by its item number alone when the page gives no transaction id.
+class SalesOfOneItem
+{
+public:
+    SalesOfOneItem();
+    ~SalesOfOneItem();
+    SalesOfOneItem(const SalesOfOneItem&) = delete;
+    SalesOfOneItem& operator=(const SalesOfOneItem&) = delete;
+
+private:
+    bool m_before;
+};
 // Writes the buyer's address flag, notes flag and card flag into every record row of the buyer.
 void refreshbuyerflags(const QString& userid, const QString& addressFlag);
 // For an auction row just marked sold: the checkout details when "Retrieve on Auction End" is on,

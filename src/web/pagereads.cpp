@@ -22,6 +22,8 @@ QString pageName(ItemPageKind kind)
         return QStringLiteral("the bid history");
     case ItemPageKind::Checkout:
         return QStringLiteral("the checkout page");
+    case ItemPageKind::UnlistedTransaction:
+        return QStringLiteral("the checkout page (no transaction listed)");
     case ItemPageKind::PrivateEmail:
         break;
     }

@@ -14,7 +14,9 @@ namespace bm {
 // A kind of page that once did not answer within the request time-out is not asked again during the
 // command: a site that stopped answering costs one time-out, not one (or two) per item. What it
 // would have been asked counts as unread.
-enum class ItemPageKind { ItemPage, BidHistory, Checkout, PrivateEmail };
+// UnlistedTransaction: the checkout of a sale the page listed without its transaction id, which
+// cannot be asked for at all.
+enum class ItemPageKind { ItemPage, BidHistory, Checkout, PrivateEmail, UnlistedTransaction };
 
 // A command starts: nothing is unread yet and every kind of page may be asked.
 void beginitempagereads();

@@ -427,15 +427,14 @@ void parsestorewinners(QString& page)
     try {
         swd::walkWinnerTable(page, "store_table_data.txt", "store_parsetable", "store_parsetr", fields,
                              [&](const QStringList& cells) {
-                                 if (item.transid.isEmpty())
+                                 // A table without a second transaction cell has nothing more to try.
+                                 if (item.transid.isEmpty()
+                                     && !getebayvar(QLatin1String(fields[5].cellKey), 2).trimmed().isEmpty())
                                      item.transid = swd::readField(cells, fields[5], 2);
                                  // Told apart by the page's own transaction id, not by a PayPal id
                                  // that appears only once the buyer has paid.
                                  const swd::SaleIdentity identity =
                                      swd::SaleIdentity::of(item.transid, item.quantity, item.bid);
-                                 if (item.transid.isEmpty() && !item.userid.isEmpty() && !item.email.isEmpty()
-                                     && !item.purchasedate.isEmpty() && !item.paypalid.isEmpty())
-                                     item.transid = item.paypalid;
                                  if (item.purchasedate.isEmpty() || item.userid.isEmpty())
                                      return;
                                  sales.push_back({item, swd::saleKey(), identity});
@@ -445,6 +444,9 @@ void parsestorewinners(QString& page)
     } catch (const std::exception&) {
         // The rows read before are recorded.
     }
+    // A purchase the table lists without its transaction keeps no transaction: its PayPal id is no
+    // address of its checkout page, where eBay finds no sale under it.
+    const SalesOfOneItem several;
     // The whole table first: which purchase is new is told by what identifies it, never by the
     // place the page lists it in (eBay lists the newest first).
     const std::vector<int> recorded = swd::recordedSales(sales, item.itemnumber);

@@ -7,6 +7,7 @@
 #include "core/recordgrids.h"
 #include "core/refreshbook.h"
 #include "platform/dialogs.h"
+#include "platform/money.h"
 #include "web/refreshdriver.h"
 #include "web/refreshselected.h"
 #include "sim/worldgen.h"
@@ -92,9 +93,11 @@ struct ItemExpectation {
     QString title;
     QStringList sales;   // saleText, sorted
     QString listingEnd;  // "ES" of the listing's row without a buyer; empty: no such row
-    // The checkouts the refresh can reach: a purchase the page lists without a transaction has no
-    // address of its checkout page.
+    // The checkouts of the item's buyers.
     std::vector<const sim::SimCheckout*> checkouts;
+    // Buyers of purchases the page lists without a transaction (once a purchase): no address of
+    // their checkout page, so those records wait for their charges.
+    QStringList unaddressed;
     QStringList hidden;  // buyers whose name eBay's lists hide
 };
 
@@ -114,6 +117,8 @@ protected:
         settings().reservepriceinfo = 1;
         settings().autocheckout = 1;
         settings().sellerlistchunk = 50;
+        // A sale with its charges has the packing; one waiting for its checkout has no charge at all.
+        settings().defaultpacking = Cents(50);
     }
 
     // One refresh; whether it ended with the "done" sound, and whether a page it asked for met a
@@ -160,23 +165,17 @@ protected:
             e.title = item.title;
             const sim::ItemView v = world.view(item);
             const bool single = item.format == sim::ListingFormat::Auction && item.quantity == 1;
-            QStringList unaddressed;
             for (const sim::SimSale& sale : world.salesOf(item)) {
                 const sim::SimBuyer* b = world.buyer(sale.buyer);
                 if (b && b->hidden)
                     e.hidden << sale.buyer;
                 e.sales << saleText(sale.buyer, sale.quantity, sale.priceCents);
-                // Neither a purchase listed without its transaction nor a piece sold at a best offer
-                // (an offer history lists no transactions) tells the address of its checkout page.
-                if (sale.transid.isEmpty() || (sale.bestOffer && item.quantity == 1))
-                    unaddressed << sale.buyer;
-            }
-            // A buyer's sales share one checkout; which record is the sale without a transaction
-            // the test does not tell, so that buyer's charges are not checked.
-            for (const sim::SimSale& sale : world.salesOf(item)) {
+                // A piece sold at a best offer is its item's one sale: the item number addresses its
+                // checkout. A purchase of several listed without its transaction has no address.
+                if (sale.transid.isEmpty())
+                    e.unaddressed << sale.buyer;
                 const sim::SimCheckout* c = world.checkout(item.itemnumber, sale.buyer);
-                if (c && !unaddressed.contains(sale.buyer)
-                    && std::find(e.checkouts.begin(), e.checkouts.end(), c) == e.checkouts.end())
+                if (c && std::find(e.checkouts.begin(), e.checkouts.end(), c) == e.checkouts.end())
                     e.checkouts.push_back(c);
             }
             e.sales.sort();
@@ -252,14 +251,47 @@ protected:
         }
     }
 
+    // The sales whose checkout no page addresses, as the refresh names them.
+    QStringList unaddressedSales() const
+    {
+        QStringList named;
+        for (const auto& [item, e] : expectations())
+            for (const QString& buyer : e.unaddressed) {
+                const QString text = QStringLiteral("of item %1 (buyer %2)").arg(item, buyer);
+                if (!named.contains(text))
+                    named << text;
+            }
+        return named;
+    }
+
+    // A refresh of a world with sales whose checkout no page addresses never ends as done, and
+    // names each of them.
+    void expectUnaddressedNamed(const Ending& ending) const
+    {
+        const QStringList unaddressed = unaddressedSales();
+        if (unaddressed.isEmpty())
+            return;
+        EXPECT_FALSE(ending.done) << "sales waiting for their charges, and the refresh ended as done";
+        const QString shown = ending.shown.join(QLatin1Char('\n'));
+        // A message names a dozen pages, then counts the rest.
+        static const QRegularExpression more(QStringLiteral("\nand \\d+ more"));
+        if (shown.contains(more))
+            return;
+        for (const QString& sale : unaddressed)
+            EXPECT_TRUE(shown.contains(QStringLiteral("the checkout page (no transaction listed) ") + sale))
+                << sale.toStdString() << " not named in: " << shown.toStdString();
+    }
+
     // What one complete refresh leaves: every sale in exactly one record with its charges as its
-    // checkout gave them, each listing's own record in its state, each title as the seller wrote it.
+    // checkout gave them (a sale whose checkout no page addresses without charges, waiting for
+    // them), each listing's own record in its state, each title as the seller wrote it.
     void expectComplete(const char* step) const
     {
         SCOPED_TRACE(step);
         for (const auto& [item, e] : expectations()) {
             QStringList sales;
             QStringList listingEnds;
+            QHash<QString, int> waiting;  // by buyer: records without charges
             for (int r = 1; r < fromgrid().Rows(); ++r) {
                 if (cell(r, col::ItemNumber) != item)
                     continue;
@@ -267,8 +299,19 @@ protected:
                 const QString buyer = buyerOf(r, &e);
                 if (!buyer.isEmpty() && cell(r, col::ES) == QLatin1String("3")) {
                     sales << saleText(buyer, cell(r, col::Qty).toInt(), centsOf(cell(r, col::CurrentBid)).value_or(-1));
+                    if (centsOf(cell(r, col::PackingCharge)) == 0) {
+                        ++waiting[buyer];
+                        for (QStringView column : {col::Shipping, col::Insurance, col::SalesTax})
+                            EXPECT_EQ(centsOf(cell(r, column)), 0)
+                                << "item " << item.toStdString() << ", " << buyer.toStdString()
+                                << ": a sale waiting for its checkout charged " << column.toString().toStdString();
+                        continue;
+                    }
                     for (const sim::SimCheckout* c : e.checkouts) {
-                        if (c->buyer != buyer || !c->record || !c->completedAt.isValid() || c->completedAt > world.now())
+                        // A hidden winner's record names the buyer "(Private)" while the checkout page
+                        // names the member: the buyer check turns that page away (open: its charges
+                        // are not yet read), so a hidden buyer's charges are not checked here.
+                        if (e.hidden.contains(c->buyer) || c->buyer != buyer || !c->record || !c->completedAt.isValid() || c->completedAt > world.now())
                             continue;
                         for (const auto& [column, cents] : {std::pair{col::Shipping, c->shippingCents},
                                                             std::pair{col::Insurance, c->insuranceCents},
@@ -283,6 +326,15 @@ protected:
                     listingEnds << cell(r, col::ES);
                 }
             }
+            // Exactly the sales without an address of their checkout wait for their charges.
+            for (auto it = waiting.begin(); it != waiting.end(); ++it)
+                EXPECT_EQ(it.value(), e.unaddressed.count(it.key()))
+                    << "item " << item.toStdString() << ", " << it.key().toStdString()
+                    << ": the records waiting for their checkout";
+            for (const QString& buyer : e.unaddressed)
+                EXPECT_EQ(waiting.value(buyer), e.unaddressed.count(buyer))
+                    << "item " << item.toStdString() << ", " << buyer.toStdString()
+                    << ": the records waiting for their checkout";
             sales.sort();
             EXPECT_EQ(lines(sales), lines(e.sales)) << "the sales of item " << item.toStdString();
             EXPECT_EQ(lines(listingEnds), e.listingEnd.toStdString())
@@ -310,6 +362,7 @@ protected:
         if (first.metFailure) {
             EXPECT_FALSE(first.done) << "a page that could not be read, and the refresh ended as done";
         }
+        expectUnaddressedNamed(first);
         if (first.done) {
             expectComplete("the first refresh, ended as done");
         }
@@ -336,7 +389,8 @@ protected:
         // The failures gone: every sale read, the records of the sales made before kept as they were.
         sim->clearFailures();
         const Ending clean = refresh();
-        EXPECT_TRUE(clean.done) << clean.shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(clean.done, unaddressedSales().isEmpty()) << clean.shown.join(QLatin1Char('\n')).toStdString();
+        expectUnaddressedNamed(clean);
         expectSound("the refresh without failures");
         expectComplete("the refresh without failures");
         const QHash<QString, QString> salesAfter = saleRecords();

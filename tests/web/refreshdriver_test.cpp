@@ -1481,6 +1481,76 @@ TEST_F(RefreshDriver, AnUnreadCheckoutOrHistoryPageChangesNoChargesAndTheNextRef
     }
 }
 
+// A store item of five: ann's purchase listed without its transaction (once paid, by PayPal), bob's
+// with one; and a piece sold to cid at a best offer, whose history shows the offers, not a purchase.
+QByteArray unlistedAndOffered(const char* annsTransaction)
+{
+    const QByteArray items = QByteArray(R"([{"itemnumber": "1100008001", "title": "Tin Whistle", "format": "store", "price": "10.00",
+                   "shipping": "4.00", "quantity": 5, "starts": "-5d",
+                   "purchases": [{"buyer": "ann", "at": "-2d", "transid": ")") + annsTransaction + R"("},
+                                 {"buyer": "bob", "at": "-1d", "transid": "8001502"}]},
+                  {"itemnumber": "1100008002", "title": "Oak Box", "format": "fixed", "price": "40.00",
+                   "shipping": "6.00", "quantity": 1, "starts": "-5d", "ends": "+2d",
+                   "purchases": [{"buyer": "cid", "at": "-1d", "offer": "31.00"}]}],
+        "checkouts": [{"item": "1100008001", "buyer": "ann", "shipping": "3.10", "completed": "-20h", "paid": "-20h"},
+                      {"item": "1100008001", "buyer": "bob", "shipping": "3.20", "completed": "-20h", "paid": "-20h"},
+                      {"item": "1100008002", "buyer": "cid", "shipping": "6.50", "insurance": "2.00",
+                       "completed": "-20h", "paid": "-20h"}])";
+    return fewItems(items.constData());
+}
+
+// A purchase the page lists without its transaction has no checkout page the program can ask for (its
+// PayPal id finds no sale there): it waits without charges, the refresh names it and is not done, and
+// the refresh after the page lists the transaction fills it. A piece sold at a best offer is its
+// item's one sale: its checkout answers to the item number, and is read.
+TEST_F(RefreshDriver, ASaleWhoseCheckoutNoPageAddressesWaitsNamedAndABestOfferPieceIsCheckedOut)
+{
+    settings().storeqtyone = 0;
+    settings().autocheckout = 1;
+    settings().defaultpacking = Cents(50);
+    sim->loadScenarioJson(unlistedAndOffered(""));
+    useSeller();
+    const auto saleRow = [this](const char* item, const char* buyer) {
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            if (cellOf(r, "Item #") == QLatin1String(item) && cellOf(r, "UserID") == QLatin1String(buyer))
+                return r;
+        return -1;
+    };
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Refresh Incomplete",
+                           test::containing(QStringLiteral("the checkout page (no transaction listed) of item 1100008001 (buyer ann)")),
+                           MsgResult::Ok);
+        refreshdata();
+    }
+    EXPECT_FALSE(played.contains(QStringLiteral("done")));
+    // The store item's checkout is asked for bob's transaction alone, never under ann's PayPal id.
+    for (const sim::LoggedRequest& r : sim->requests())
+        if (r.path.startsWith(QLatin1String("/checkout")) && r.path.contains(QLatin1String("1100008001")))
+            EXPECT_TRUE(r.path.endsWith(QLatin1String("transid=8001502"))) << r.path.toStdString();
+    ASSERT_GT(saleRow("1100008001", "ann"), 0);
+    EXPECT_EQ(Cents::ofCell(cellOf(saleRow("1100008001", "ann"), "Shipping")), Cents(0));
+    EXPECT_EQ(Cents::ofCell(cellOf(saleRow("1100008001", "ann"), "Packing Charge")), Cents(0));
+    ASSERT_GT(saleRow("1100008001", "bob"), 0);
+    EXPECT_EQ(cellOf(saleRow("1100008001", "bob"), "Shipping"), QStringLiteral("3.20"));
+    ASSERT_GT(saleRow("1100008002", "cid"), 0);
+    EXPECT_EQ(cellOf(saleRow("1100008002", "cid"), "Current Bid"), QStringLiteral("31.00"));
+    EXPECT_EQ(cellOf(saleRow("1100008002", "cid"), "Shipping"), QStringLiteral("6.50"));
+    EXPECT_EQ(cellOf(saleRow("1100008002", "cid"), "Insurance"), QStringLiteral("2.00"));
+
+    // The page lists ann's transaction now: her sale gets its charges, and no sale a second record.
+    sim->loadScenarioJson(unlistedAndOffered("8001501"));
+    played.clear();
+    refreshdata();
+    EXPECT_EQ(played.count(QStringLiteral("done")), 1);
+    EXPECT_EQ(cellOf(saleRow("1100008001", "ann"), "Shipping"), QStringLiteral("3.10"));
+    EXPECT_EQ(cellOf(saleRow("1100008001", "ann"), "Packing Charge"), QStringLiteral(".50"));
+    int sales = 0;
+    for (int r = 1; r < fromgrid().Rows(); ++r)
+        sales += cellOf(r, "UserID").isEmpty() ? 0 : 1;
+    EXPECT_EQ(sales, 3);
+}
+
 // A page that never answers costs the request time-out once: the refresh asks no further page of
 // its kind, ends in the time of one time-out, incomplete, and names every page it did not read.
 TEST_F(RefreshDriver, APageKindThatDoesNotAnswerCostsOneTimeOutAndTheRefreshEndsIncomplete)
