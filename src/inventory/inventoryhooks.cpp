@@ -8,6 +8,7 @@
 #include "inventory/inventoryposter.h"
 #include "inventory/inventorysearch.h"
 #include "inventory/inventorystock.h"
+#include "inventory/vendors.h"
 
 namespace bm {
 
@@ -22,6 +23,7 @@ void fillinventoryhooks()
     h.showinventorygrid.fill([] { inventoryview().setShown(true); });
     h.hideinventorygrid.fill([] { inventoryview().setShown(false); });
     h.searchinventory.fill([] { searchinventory(); });
+    h.vendorform.fill([](const QString& vendor) { showvendorform(vendor); });
     h.deleteinventoryitems.fill([] { deleteinventoryitems(); });
     h.setinventorywidths.fill([] { setinventorywidths(); });
     h.updateinventoryup.fill([] { updateinventoryup(); });

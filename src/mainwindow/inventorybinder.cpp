@@ -3,10 +3,13 @@
 #include "core/hooks.h"
 #include "core/windowstate.h"
 #include "inventory/inventorycolors.h"
+#include "inventory/inventoryedit.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
 #include "inventory/inventoryposter.h"
 #include "inventory/inventorysearch.h"
+#include "inventory/restock.h"
+#include "inventory/vendors.h"
 #include "mainwindow/gridbinder.h"
 #include "mainwindow/imagelist.h"
 #include "mainwindow/workarea.h"
@@ -80,6 +83,9 @@ InventoryBinder::InventoryBinder(QWidget& frame, GridView& fromgridView, WorkAre
     connect(m_view, &GridView::BeforeEdit, this, &InventoryBinder::BeforeEdit);
     connect(m_view, &GridView::BeforeSort, this, &InventoryBinder::BeforeSort);
     connect(m_view, &GridView::MouseDown, this, &InventoryBinder::MouseDown);
+    connect(m_view, &GridView::AfterEdit, this, &InventoryBinder::AfterEdit);
+    connect(m_view, &GridView::SelChange, this, &InventoryBinder::SelChange);
+    connect(m_view, &GridView::HeaderRightClick, this, &InventoryBinder::HeaderRightClick);
     connect(m_view, &GridView::AfterMoveColumn, this, [] { saveinventorycolumns(); });
     // A border drag reports every step; the column order file is written once, when it ends.
     connect(m_view, &GridView::AfterUserResize, this, [this] {
@@ -117,15 +123,53 @@ void InventoryBinder::follow(bool shown)
 
 void InventoryBinder::BeforeEdit(int row, int col, bool& cancel)
 {
-    // The cells are not typed into here: an "Item" cell opens its listing, whose poster updates it.
-    cancel = true;
-    const Grid& grid = inventorygrid();
-    if (row < 1 || row >= grid.Rows() || col < 0 || col >= grid.Cols())
+    Grid& grid = inventorygrid();
+    if (row < 1 || row >= grid.Rows() || col < 0 || col >= grid.Cols()) {
+        cancel = true;
         return;
-    if (grid.ColKey(col) == invcol::Item)
+    }
+    switch (inventoryeditstart(grid.ColKey(col), grid.SelectedRows())) {
+    case InventoryEditStart::InPlace:
+        break;
+    case InventoryEditStart::Poster:
+        cancel = true;
         editinventoryitem(row, false);
-    else
-        windowstate().status.setText(QStringLiteral("Editing inventory cells is not available in this version yet"));
+        break;
+    case InventoryEditStart::Vendor:
+        cancel = true;
+        showvendorform(invcell(grid, row, invcol::Vendor));
+        break;
+    case InventoryEditStart::Restock:
+        // The cell is still typed into after the restock window, as its value now stands.
+        restockinventoryitem(row);
+        break;
+    case InventoryEditStart::Refused:
+        cancel = true;
+        break;
+    }
+}
+
+void InventoryBinder::AfterEdit(int row, int col)
+{
+    inventoryafteredit(inventorygrid(), row, col);
+}
+
+void InventoryBinder::SelChange()
+{
+    if (!inventoryview().shown())
+        return;
+    windowstate().status.setText(QString::number(inventorygrid().SelectedRows())
+                                 + QStringLiteral(" Inventory Items Selected"));
+}
+
+void InventoryBinder::HeaderRightClick(int)
+{
+    // The pre-posted items (their session numbers) gather at the top, the failed ones ("-1") below.
+    Grid& grid = inventorygrid();
+    const int col = grid.ColIndex(invcol::PostNumber);
+    if (inventoryrecords(grid) == 0 || col < 0)
+        return;
+    grid.Sort(1, grid.Rows() - 1, col, SortOrder::GenericDescending);
 }
 
 void InventoryBinder::BeforeSort(int col, int& order, bool& cancel)

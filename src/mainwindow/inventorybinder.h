@@ -26,6 +26,9 @@ void addInventoryDecoration(GridDecoration& decoration, const ImageList& picture
 // click with two or more rows selected sorts only the block from the first to the last of them
 // (with fewer the grid sorts every row itself); a right click on a "Category" cell chooses the
 // category's colour; a column moved or resized by the seller is saved in the column order file.
+// Cells are typed into by the rules of inventoryedit.h: "Vendor" and "Vendor Phone" open the vendor
+// window, "Qty In" and "Unit Cost" the restock window first (one row selected); a right click on the
+// header sorts the pre-posted items to the top; the status line counts the selected items.
 class InventoryBinder : public QObject
 {
     Q_OBJECT
@@ -39,6 +42,9 @@ public:
 
     // The grid's events.
     void BeforeEdit(int row, int col, bool& cancel);
+    void AfterEdit(int row, int col);
+    void SelChange();
+    void HeaderRightClick(int col);
     void BeforeSort(int col, int& order, bool& cancel);
     void MouseDown(int button, int shift, int x, int y);
 

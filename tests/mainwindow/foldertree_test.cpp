@@ -229,12 +229,22 @@ TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClic
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
         return windowstate().status.text();
     };
-    // Form letters, archives, vendors, direct sales and batch posting are not part of the program yet.
-    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat"), QStringLiteral("AP-Vendors"),
-                               QStringLiteral("AP-Sale"), QStringLiteral("AP-Post Selected")}) {
+    // Form letters, archives, direct sales and batch posting are not part of the program yet.
+    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat"), QStringLiteral("AP-Sale"),
+                               QStringLiteral("AP-Post Selected")}) {
         SCOPED_TRACE(key.toStdString());
         EXPECT_EQ(click(key), kNotAvailableTip);
         EXPECT_EQ(windowstate().tree.selectedKey(), key);
+    }
+    // The vendor window opens from its node.
+    {
+        test::ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("vendorform"), [](QDialog& form) {
+            EXPECT_EQ(form.windowTitle(), QStringLiteral("Vendor Info"));
+            return 0;
+        });
+        EXPECT_EQ(click(QStringLiteral("AP-Vendors")), QStringLiteral("before"));
+        EXPECT_EQ(host.pending(), 0);
     }
     // What the program has does what it always did, without the word.
     test::openedUrls().clear();
@@ -270,6 +280,10 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     InventoryHooks& inv = hooks().inventory;
     inv.showinventorygrid.replaceForTests([&reached] { reached << QStringLiteral("inventory.showinventorygrid"); });
     inv.searchinventory.replaceForTests([&reached] { reached << QStringLiteral("inventory.searchinventory"); });
+    inv.vendorform.replaceForTests([&reached](const QString& vendor) {
+        EXPECT_EQ(vendor, QString()) << "the tree opens the vendor window empty";
+        reached << QStringLiteral("inventory.vendorform");
+    });
     inv.inventorygridvisible.replaceForTests([&reached] {
         reached << QStringLiteral("inventory.inventorygridvisible");
         return false;

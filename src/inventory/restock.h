@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ui_restockform.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+
+namespace bm {
+
+// Restocking: units bought are added to a record's "Qty In", and its "Unit Cost" becomes the average
+// cost of the counted stock and the purchase, (stock x cost + paid) / (bought + stock), in exact
+// cents rounded half away from zero. A stock below 0 (more sold than bought) counts as none, so it
+// does not weigh the old cost; the new stock is still the bought units plus the old stock as it was.
+
+struct RestockValues {
+    QString qtyin;     // plain whole number text
+    QString unitcost;  // money, "#######.00"
+};
+// The new "Qty In" and "Unit Cost" of a record holding `qtyin` and `unitcost` after `bought` units
+// were bought for `paid` in total. Empty when `bought` is no whole number above 0, or when the
+// amounts are beyond what whole cents in 64 bits hold.
+std::optional<RestockValues> restockvalues(const QString& qtyin, const QString& unitcost, const QString& bought,
+                                           const QString& paid);
+
+// The quantity box's rule: a whole number above 0 ("3 boxes" is 3); empty otherwise.
+std::optional<qint64> restockquantity(const QString& text);
+
+// The "ReStock Inventory" window over the record in `row` of the inventory grid: Apply writes the
+// new stock and cost into the record and saves the inventory; Cancel and the close box change
+// nothing. The row's "PostNumber", its marks and its listing file stay as they are.
+void restockinventoryitem(int row);
+
+// "ReStock Inventory": the item (Label3), "Quantity Purchased" (Text1), "Total Price Paid (Include
+// Shipping)" (Text2). Apply (Command1) refuses a quantity that is not a whole number above 0 with a
+// message and keeps the window; otherwise it only hides it, so the caller reads it.
+class restockform : public QDialog, private Ui::restockform
+{
+    Q_OBJECT
+
+public:
+    explicit restockform(QWidget* parent = nullptr);
+
+    void Form_Load();
+    void setitem(const QString& item);
+    void Text1_LostFocus();
+    void Text2_LostFocus();
+    void Command1_Click();
+    void Command2_Click();
+    QString quantity() const;
+    QString paid() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+};
+
+} // namespace bm

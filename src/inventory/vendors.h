@@ -1,0 +1,84 @@
+#pragma once
+
+#include "ui_vendorform.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace bm {
+
+// The vendors of the stock, kept in \Data\vendor.dat: records of 320 bytes with no header, each five
+// text fields left-aligned and filled with blanks to their widths (UTF-8, like the buyer files; a
+// text too long for its field is cut before the first character that would not fit whole). The
+// inventory knows a vendor only by the name and phone written into its "Vendor" and "Vendor Phone".
+
+inline constexpr int kVendorRecordLength = 320;
+inline constexpr int kVendorNameWidth = 50;
+
+struct VendorRecord {
+    QString name;     // 50 bytes at 0
+    QString phone;    // 20 at 50
+    QString account;  // 25 at 70
+    QString contact;  // 25 at 95
+    QString address;  // 200 at 120
+    // The bytes the record was read from: written back unchanged while the record is not replaced,
+    // so a record of an earlier version (blanks before its name) stays as it was.
+    QByteArray stored = {};
+};
+
+QString vendorfile();
+// One record's bytes, and its fields read back (blanks at both ends removed, cut at a NUL).
+QByteArray vendorrecordbytes(const VendorRecord& vendor);
+VendorRecord parsevendorrecord(const QByteArray& bytes);
+// The records of a file's bytes. A short last record of at least half a record's length counts as
+// a record padded with blanks; a shorter tail is no record.
+std::vector<VendorRecord> parsevendorfile(const QByteArray& bytes);
+QByteArray vendorfilebytes(const std::vector<VendorRecord>& vendors);
+
+// A name as the file keeps it: blanks at both ends removed, then cut to the name field. Two names
+// are one vendor when these are equal, letter case counting ("Acme" and "ACME" are two vendors).
+QString vendorname(const QString& typed);
+// The index of the first (or the last) record of that name; -1 when none has it.
+int findvendor(const std::vector<VendorRecord>& vendors, const QString& name, bool last = false);
+
+// Reads \Data\vendor.dat whole (none when it does not exist); throws std::runtime_error when it
+// cannot be read. Writes it whole and atomically: an interrupted write leaves the old file whole.
+std::vector<VendorRecord> loadvendors();
+void savevendors(const std::vector<VendorRecord>& vendors);
+
+// The "Vendor Info" window, opened modally for the vendor `name` (empty: an empty form).
+void showvendorform(const QString& name);
+
+// "Vendor Info": the name (Combo1, a list of the file's vendors that can be typed into), the phone
+// (Text2), account number (Text3), contact (Text4) and address (Text5). Update (Command1) adds the
+// typed vendor after asking, or writes over the vendor of that name; while the inventory is shown it
+// also writes the name and phone into the selected inventory items. Delete Current (Command3)
+// removes every record of the name after asking; Clear Fields (Command4) empties the form; Close
+// (Command2) closes it.
+class vendorform : public QDialog, private Ui::vendorform
+{
+    Q_OBJECT
+
+public:
+    explicit vendorform(QWidget* parent = nullptr);
+
+    void initialize(const QString& name);
+    void updatevendor();
+    void deletevendor();
+    void Combo1_Click();
+    void Command4_Click();
+
+    // The fields as shown.
+    VendorRecord shown() const;
+    void showvendor(const VendorRecord& vendor);
+    QStringList listednames() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+} // namespace bm
