@@ -253,6 +253,20 @@ void postform::buildToolbar()
         }
         }
     }
+    // The inventory button changes its caption as the listing is added, saved or updated: held at
+    // the width of its longest caption it never pushes itself into the toolbar's overflow.
+    if (QAction* inventory = m_actions.value(QStringLiteral("Inventory"))) {
+        if (auto* button = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(inventory))) {
+            const QString shown = inventory->text();
+            int widest = 0;
+            for (const char* caption : {"  Add to Inventory", "Update Inventory", "  Save Listing", "Update Listing"}) {
+                inventory->setText(QString::fromLatin1(caption));
+                widest = std::max(widest, button->sizeHint().width());
+            }
+            inventory->setText(shown);
+            button->setMinimumWidth(widest);
+        }
+    }
     followAllToolbar();
 }
 

@@ -518,11 +518,22 @@ TEST_F(PosterWindowTest, EveryToolbarButtonStandsOnTheBarAtTheDefaultSizeInALarg
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QToolBar& toolbar = test::control<QToolBar>(*window, "Toolbar1");
-    for (const char* key : {"SaveDefaults", "CreateAuction", "PostAuction", "ScheduledPost", "Dupe", "Inventory"}) {
-        SCOPED_TRACE(key);
-        QToolButton& shown = button(key);
-        EXPECT_TRUE(shown.isVisible());
-        EXPECT_TRUE(toolbar.rect().contains(shown.geometry())) << "cut off at the right";
+    const auto everyButtonOnTheBar = [&] {
+        for (const char* key : {"SaveDefaults", "CreateAuction", "PostAuction", "ScheduledPost", "Dupe", "Inventory"}) {
+            SCOPED_TRACE(key);
+            QToolButton& shown = button(key);
+            EXPECT_TRUE(shown.isVisible());
+            EXPECT_TRUE(toolbar.rect().contains(shown.geometry())) << "cut off at the right";
+        }
+    };
+    everyButtonOnTheBar();
+    // The button's caption changes as the listing is added, saved or updated: it stays on the bar.
+    for (const char* caption : {"Update Inventory", "Update Listing", "  Save Listing", "  Add to Inventory"}) {
+        SCOPED_TRACE(caption);
+        postermodel().toolbar().setCaption(QStringLiteral("Inventory"), QString::fromLatin1(caption));
+        ASSERT_TRUE(test::waitFor([&] { return button("Inventory").text().trimmed() == QString::fromLatin1(caption).trimmed(); }, 5000));
+        ASSERT_TRUE(test::waitFor([&] { return button("Inventory").isVisible(); }, 2000));
+        everyButtonOnTheBar();
     }
 }
 
