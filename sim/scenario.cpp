@@ -443,7 +443,7 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         const Reader first(name, QDateTime());
         first.onlyKnown(root, QStringLiteral("scenario"),
                         {"description", "clock", "seller", "vendor", "siteOffsets", "signin", "buyers", "items", "checkouts",
-                         "failures", "purchasesListed"});
+                         "failures", "purchasesListed", "storeCategories"});
         first.text(root, "description", QString(), false);
         const QString clock = first.text(root, "clock", QString(), false, QStringLiteral("real")).trimmed();
         if (clock != QLatin1String("real")) {
@@ -485,6 +485,13 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
     if (listed != QLatin1String("oldest first") && listed != QLatin1String("newest first"))
         r.fail(QStringLiteral("purchasesListed"), QStringLiteral("neither \"oldest first\" nor \"newest first\""));
     w.purchasesNewestFirst = listed == QLatin1String("newest first");
+    const QJsonArray categories = r.array(root, "storeCategories", QString(), 100);
+    for (qsizetype i = 0; i < categories.size(); ++i) {
+        const QString where = Reader::at(QStringLiteral("storeCategories"), i);
+        const QJsonObject o = r.object(categories.at(i), where);
+        r.onlyKnown(o, where, {"number", "name"});
+        w.storeCategories.push_back({r.number(o, "number", where, 0, 1000, 0), r.text(o, "name", where, true)});
+    }
     readBuyers(r, root, w);
     readItems(r, root, w);
     readCheckouts(r, root, w);
