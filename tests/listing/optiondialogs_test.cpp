@@ -206,7 +206,7 @@ TEST_F(ShipCalcFile, KeepsTheLastValuesAndDropsAFileCutShort)
     v.service = QStringLiteral("UPS Ground");
     v.zip = QStringLiteral("02134");
     ASSERT_TRUE(saveshipcalcdefaults(v));
-    EXPECT_EQ(readBytes(shipcalcdefaultsfile()), QByteArray("3\r\n\r\nPackage/Thick Envelope\r\nUPS Ground\r\n02134\r\n\r\n\r\n\r\n\r\n"));
+    EXPECT_EQ(listing_test::readBytes(shipcalcdefaultsfile()), QByteArray("3\r\n\r\nPackage/Thick Envelope\r\nUPS Ground\r\n02134\r\n\r\n\r\n\r\n\r\n"));
     EXPECT_EQ(loadshipcalcdefaults(shipcalcdefaults()), v);
     listing_test::writeBytes(shipcalcdefaultsfile(), "1\r\n2\r\nLetter\r\nUPS Ground\r\n12345\r\n");
     EXPECT_EQ(loadshipcalcdefaults(shipcalcdefaults()), shipcalcdefaults());
@@ -431,7 +431,6 @@ TEST(PostingDialogs, ConvertAndPreviewHandBackWhatWasChosen)
         });
         EXPECT_EQ(showpreviewselectform(), choice) << button;
     }
-    EXPECT_TRUE(showpicture(QPixmap()) || true);
 }
 
 class PosterPreferences : public ListingTest
@@ -461,8 +460,8 @@ TEST_F(PosterPreferences, ApplyStoresTheSettingsAndTheHiddenRows)
     EXPECT_EQ(settings().postsite, QStringLiteral("UK"));
     EXPECT_EQ(settings().originzip, QStringLiteral("12345")) << "the box takes five characters";
     EXPECT_EQ(settings().convertusebin, 0);
-    EXPECT_EQ(readBytes(hiddenrowsfile()), QByteArray("Reserve Price\r\nLot Size\r\n"));
-    const QStringList config = QString::fromUtf8(readBytes(appFile(QStringLiteral("Config/config.cfg")))).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(listing_test::readBytes(hiddenrowsfile()), QByteArray("Reserve Price\r\nLot Size\r\n"));
+    const QStringList config = QString::fromUtf8(listing_test::readBytes(appFile(QStringLiteral("Config/config.cfg")))).split(QStringLiteral("\r\n"));
     ASSERT_GT(config.size(), 130);
     EXPECT_EQ(config[103], QStringLiteral("1")) << "line 104";
     EXPECT_EQ(config[129], QStringLiteral("UK")) << "line 130";
