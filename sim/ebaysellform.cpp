@@ -35,11 +35,13 @@ void renderSell(Call& call)
 // arranged them, not by number), each as a choice with its number.
 void renderStoreCategories(Call& call)
 {
+    // A session the sell form handed out, or one of the seller's own items being revised.
     const QString sid = call.param("sid");
     const auto& sessions = call.world.sellSessions;
-    if (call.user().isEmpty() || std::find(sessions.begin(), sessions.end(), sid) == sessions.end()) {
-        call.html(top(QStringLiteral("Sell Your Item")) + QStringLiteral("<P>Your selling session has expired. Please start "
-                                                                        "again.</P>\n")
+    const SimItem* item = call.world.item(sid);
+    if (std::find(sessions.begin(), sessions.end(), sid) == sessions.end() && !item) {
+        call.html(top(QStringLiteral("Sell Your Item"))
+                  + QStringLiteral("<P>Your selling session %1 has expired. Please start again.</P>\n").arg(sid.toHtmlEscaped())
                   + QLatin1String(kPageEnd));
         return;
     }
@@ -50,9 +52,9 @@ void renderStoreCategories(Call& call)
                     .arg(category.name.toHtmlEscaped());
     }
     call.html(top(QStringLiteral("Sell Your Item: Store Category"))
-              + QStringLiteral("<FORM NAME=\"storecats\" ACTION=\"/ws/sellstorecat\">\n<P>Choose a category of your "
-                               "store:</P>\n<UL>\n%1</UL>\n</FORM>\n")
-                    .arg(list)
+              + QStringLiteral("<P>Selling session %1</P>\n<FORM NAME=\"storecats\" ACTION=\"/ws/sellstorecat\">\n<P>Choose a "
+                               "category of your store:</P>\n<UL>\n%2</UL>\n</FORM>\n")
+                    .arg(sid.toHtmlEscaped(), list)
               + QLatin1String(kPageEnd));
 }
 
@@ -72,6 +74,7 @@ void addEbaySellFormPages(SiteRouter& router)
                                               QStringLiteral("<!--/sid-->"))},
                 .render = renderSell});
     router.add({.path = QLatin1String(kStoreCatsPath),
+                .signIn = true,
                 .sample = QLatin1String(kStoreCatsPath) + QStringLiteral("?sid=[ITEMNUMBER]"),
                 .rows = {VarsRow::address(QStringLiteral("storecats_url"),
                                           {QStringLiteral("{EBAY}") + QLatin1String(kStoreCatsPath)

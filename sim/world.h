@@ -232,7 +232,7 @@ struct World {
     bool purchasesNewestFirst = false;  // how a purchase history lists them
     // The seller's store categories in the order the store page lists them (numbers may repeat or
     // leave gaps, as a store that was rearranged shows them).
-    std::vector<SimStoreCategory> storeCategories;
+    std::vector<SimStoreCategory> storeCategories{{1, QStringLiteral("Collectibles")}, {2, QStringLiteral("Other Items")}};
     std::vector<QString> sellSessions; // the sell form's sessions handed out
 
     QDateTime now() const { return clock.now(); }
