@@ -1,5 +1,6 @@
 #include "listingkit.h"
 
+#include "core/hooks.h"
 #include "core/settings.h"
 #include "listing/advancedshipping.h"
 #include "listing/advancedshippingform.h"
@@ -15,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -431,6 +433,61 @@ TEST(PostingDialogs, ConvertAndPreviewHandBackWhatWasChosen)
         });
         EXPECT_EQ(showpreviewselectform(), choice) << button;
     }
+}
+
+TEST(PostingDialogs, TheScheduleIsSetForThePostingAndGoneAfterIt)
+{
+    settings().ebayserver.clear();
+    QStringList seen;
+    hooks().publication.postcurrentitem.fill([&seen] {
+        seen << listingg().schedstartday + QLatin1Char(' ') + listingg().schedstarttime;
+    });
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("scheduleform"), [](QDialog& d) {
+        EXPECT_EQ(child<QGroupBox>(d, "Frame2").title(), QStringLiteral("Start Time (eBay Time)"));
+        auto& days = child<QComboBox>(d, "Combo1");
+        days.setEditText(QStringLiteral("Tuesday, Dec-15-2026"));
+        child<QComboBox>(d, "Combo2").setCurrentText(QStringLiteral("11:45 PM"));
+        child<QPushButton>(d, "Command1").click();
+        return d.result();
+    });
+    showscheduleform();
+    EXPECT_EQ(seen, QStringList{"2026-12-15 23:45:00"});
+    EXPECT_TRUE(listingg().schedstartday.isEmpty());
+    host.expectDialog(QStringLiteral("scheduleform"), [](QDialog& d) {
+        child<QComboBox>(d, "Combo1").setEditText(QStringLiteral("someday"));
+        child<QPushButton>(d, "Command1").click();
+        d.reject();
+        return d.result();
+    });
+    host.expectMessage("Scheduled Post", test::TextMatch(), MsgResult::Ok);
+    showscheduleform();
+    EXPECT_EQ(seen.size(), 1) << "a day that is none posts nothing";
+    resetHooks();
+}
+
+TEST(PostingDialogs, AnAcceptedPictureLeavesTheCancelFlagSetOnceTheWindowGoes)
+{
+    for (const bool accept : {true, false}) {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("showpixform"), [accept](QDialog& d) {
+            EXPECT_FALSE(g().dialogcancelled);
+            child<QPushButton>(d, accept ? "Command1" : "Command2").click();
+            return d.result();
+        });
+        EXPECT_EQ(showpicture(QPixmap(8, 8)), accept);
+        EXPECT_TRUE(g().dialogcancelled);
+    }
+}
+
+TEST(ReturnPolicy, TheUkSiteStartsAtSevenDaysAndOnlyGivesMoneyBack)
+{
+    settings().postsite = QStringLiteral("UK");
+    returnpolicyform dialog;
+    EXPECT_EQ(child<QComboBox>(dialog, "Combo1").itemText(0), QStringLiteral("7 Days"));
+    EXPECT_FALSE(child<QComboBox>(dialog, "Combo2").isEnabled());
+    EXPECT_EQ(dialog.refund(), QStringLiteral("Money Back"));
+    settings().postsite.clear();
 }
 
 class PosterPreferences : public ListingTest
