@@ -93,8 +93,10 @@ void ItemSpecificsEngine::setlist(int row, const QString& text)
 void ItemSpecificsEngine::clicked(int index)
 {
     const Line& line = m_lines[static_cast<size_t>(index)];
-    const bool parent = std::any_of(m_pairs.begin(), m_pairs.end(),
-                                    [&line](const auto& pair) { return pair.first == line.label; });
+    // A line without a label is no pair's parent, though an unused pair's empty parent equals it.
+    const bool parent = !line.label.isEmpty() && std::any_of(m_pairs.begin(), m_pairs.end(), [&line](const auto& pair) {
+        return pair.first == line.label;
+    });
     // "Other" names no dependent list: the child keeps the one it shows.
     if (!parent || line.selected < 0 || line.text() == QLatin1String("Other") || m_depth > kLines)
         return;
