@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "listing/advancedshipping.h"
 #include "listing/advancedshippingform.h"
+#include "listing/catselectorform.h"
 #include "listing/itemspecificsengine.h"
 #include "listing/listingglobals.h"
 #include "listing/postingdialogs.h"
@@ -522,6 +523,48 @@ TEST_F(PosterPreferences, ApplyStoresTheSettingsAndTheHiddenRows)
     ASSERT_GT(config.size(), 130);
     EXPECT_EQ(config[103], QStringLiteral("1")) << "line 104";
     EXPECT_EQ(config[129], QStringLiteral("UK")) << "line 130";
+}
+
+TEST_F(PosterPreferences, UnhidingAskedAndCancelledKeepsTheFileAndTheSiteChoiceUnloadsTheCategoryTree)
+{
+    listing_test::writeBytes(hiddenrowsfile(), "Lot Size\r\n");
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("posterprefsform"), [&host](QDialog& d) {
+        QListWidget& list = child<QListWidget>(d, "List1");
+        QListWidgetItem* lot = list.findItems(QStringLiteral("Lot Size"), Qt::MatchExactly).first();
+        host.expectMessage("Confirm Un-hide All", "Un-hide all rows ?", MsgResult::No);
+        child<QPushButton>(d, "Command3").click();
+        EXPECT_EQ(lot->checkState(), Qt::Checked);
+        host.expectMessage("Confirm Un-hide All", "Un-hide all rows ?", MsgResult::Yes);
+        child<QPushButton>(d, "Command3").click();
+        EXPECT_EQ(lot->checkState(), Qt::Unchecked);
+        child<QPushButton>(d, "Command2").click();
+        return d.result();
+    });
+    showposterprefsform();
+    EXPECT_EQ(listing_test::readBytes(hiddenrowsfile()), QByteArray("Lot Size\r\n"));
+    for (const bool uk : {false, true}) {
+        SCOPED_TRACE(uk);
+        loadcatselectorform();
+        host.expectDialog(QStringLiteral("posterprefsform"), [uk](QDialog& d) {
+            child<QCheckBox>(d, "Check7").setChecked(uk);
+            child<QPushButton>(d, "Command1").click();
+            return d.result();
+        });
+        showposterprefsform();
+        EXPECT_EQ(catselectorformloaded() != nullptr, !uk) << "only a change of site unloads it";
+        EXPECT_EQ(listing_test::readBytes(hiddenrowsfile()), QByteArray("Lot Size\r\n"));
+    }
+    unloadcatselectorform();
+}
+
+TEST_F(PosterPreferences, TheHiddenRowsFileHoldsTheTickedLabelsOrIsGone)
+{
+    ASSERT_TRUE(writehiderows({QStringLiteral("Lot Size")}));
+    EXPECT_EQ(listing_test::readBytes(hiddenrowsfile()), QByteArray("Lot Size\r\n"));
+    ASSERT_TRUE(writehiderows({}));
+    EXPECT_FALSE(QFile::exists(hiddenrowsfile()));
+    EXPECT_TRUE(writehiderows({})) << "no file to remove is no failure";
 }
 
 } // namespace bm::optiondialogs_test

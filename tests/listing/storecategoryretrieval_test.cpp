@@ -91,9 +91,27 @@ TEST_F(StoreCategoryRetrieval, APageItCannotTakeLeavesTheOldFileAndSaysSo)
         retrievestorecategories();
         EXPECT_EQ(file(), QByteArray("Kept\r\n"));
     }
+    for (const webtest::BrokenPage& broken : webtest::kBrokenPages) {
+        SCOPED_TRACE(broken.name);
+        categories({{1, QStringLiteral("A")}});
+        sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/storecategories"), broken.mode);
+        ScriptedDialogHost host;
+        host.expectMessage("Store Categories Required", test::TextMatch(), MsgResult::Yes);
+        host.expectMessage("eBay Store Categories", test::containing(QStringLiteral("Could not retrieve Store Categories")),
+                           MsgResult::Ok);
+        retrievestorecategories();
+        EXPECT_EQ(file(), QByteArray("Kept\r\n"));
+        EXPECT_FALSE(webg().postinginprogress);
+        ASSERT_NE(postformloaded(), nullptr);
+        EXPECT_TRUE(postformloaded()->findChild<QWidget*>(QStringLiteral("postgrid"))->isEnabled());
+    }
+    sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/storecategories"), sim::PageMode::Normal);
+    const int requests = static_cast<int>(sim->requests().size());
     ScriptedDialogHost host;
     host.expectMessage("Store Categories Required", test::TextMatch(), MsgResult::No);
     retrievestorecategories();
+    EXPECT_EQ(static_cast<int>(sim->requests().size()), requests) << "No asks eBay nothing";
+    EXPECT_EQ(file(), QByteArray("Kept\r\n"));
 }
 
 } // namespace bm::storecategoryretrieval_test
