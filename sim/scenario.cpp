@@ -485,7 +485,10 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
     if (listed != QLatin1String("oldest first") && listed != QLatin1String("newest first"))
         r.fail(QStringLiteral("purchasesListed"), QStringLiteral("neither \"oldest first\" nor \"newest first\""));
     w.purchasesNewestFirst = listed == QLatin1String("newest first");
+    // A scenario that names its store categories names all of them.
     const QJsonArray categories = r.array(root, "storeCategories", QString(), 100);
+    if (root.contains(QLatin1String("storeCategories")))
+        w.storeCategories.clear();
     for (qsizetype i = 0; i < categories.size(); ++i) {
         const QString where = Reader::at(QStringLiteral("storeCategories"), i);
         const QJsonObject o = r.object(categories.at(i), where);

@@ -66,6 +66,20 @@ TEST_F(StoreCategoryRetrieval, WritesTheStoresCategoriesByNumberWhateverThePageO
     EXPECT_EQ(choosestorecategory(), QStringLiteral("Maps|5"));
 }
 
+TEST_F(StoreCategoryRetrieval, TheDemoSellersStoreHasItsOwnCategoriesOnly)
+{
+    sim->loadScenario(QStringLiteral("demo"));
+    const sim::World w = sim->state();
+    settings().ebayuserid = w.sellerid;
+    settings().ebaypassword = w.password;
+    ScriptedDialogHost host;
+    host.expectMessage("Store Categories Required", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage("eBay Store Categories", "Store Categories Retrieved", MsgResult::Ok);
+    retrievestorecategories();
+    EXPECT_EQ(file(), QByteArray("Pottery & China\r\nMaritime Collectibles\r\nVintage Cameras\r\n\r\nBooks, Maps & "
+                                 "Charts\r\nOther Items\r\n"));
+}
+
 TEST_F(StoreCategoryRetrieval, APageItCannotTakeLeavesTheOldFileAndSaysSo)
 {
     writestorecategories({QStringLiteral("Kept")});
