@@ -11,14 +11,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes = bm::fuzz::bytesOf(data, size);
-    QString outcome[3];
-    QByteArray written[3];
-    const bm::TableScan scans[] = {bm::TableScan::Best, bm::TableScan::Portable, bm::TableScan::ByteByByte};
-    for (int i = 0; i < 3; ++i) {
+    constexpr int kScans = 4;
+    QString outcome[kScans];
+    QByteArray written[kScans];
+    const bm::TableScan scans[kScans] = {bm::TableScan::Best, bm::TableScan::Sixteen, bm::TableScan::Portable,
+                                         bm::TableScan::ByteByByte};
+    for (int i = 0; i < kScans; ++i) {
         try {
             const bm::TableData table = bm::parseTable(bytes, QStringLiteral("fuzz.dat"), scans[i]);
             bm::Grid grid;
-            grid.replaceAll(table.rows, table.cols, std::vector<QByteArray>(table.packedRows));
+            grid.replaceAll(table.rows, table.cols, std::vector<bm::RowBytes>(table.packedRows));
             for (const auto& check : table.checks)
                 grid.setCellChecked(check.row, check.col, check.state);
             written[i] = bm::serializeTable(grid);
@@ -27,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             outcome[i] = e.detail();
         }
     }
-    if (outcome[0] != outcome[1] || outcome[0] != outcome[2] || written[0] != written[1] || written[0] != written[2])
-        std::abort();   // the scanners disagree
+    for (int i = 1; i < kScans; ++i) {
+        if (outcome[0] != outcome[i] || written[0] != written[i])
+            std::abort();   // the scanners disagree
+    }
     if (!written[0].isEmpty() && bm::parseTable(written[0]).rows < 0)
         std::abort();   // what the writer made must read back
     // The chunked file reader on the same bytes, in small chunks so rows cross them.

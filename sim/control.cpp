@@ -2,6 +2,7 @@
 #include "sim/core.h"
 #include "sim/format.h"
 #include "sim/scenario.h"
+#include "sim/worldgen.h"
 
 #include <httplib.h>
 
@@ -15,12 +16,14 @@ constexpr qint64 kMaxClockStep = 10LL * 366 * 86400;  // ten years, either way
 
 const char* const kHelp =
     "The simulator's control route (loopback callers only):\n"
-    "POST   /sim/control/scenario?name=demo      load a built-in scenario (or POST its JSON as application/json)\n"
+    "POST   /sim/control/scenario?name=demo      load a built-in scenario or a generated world (name=generated:SEED),\n"
+    "                                            or POST its JSON as application/json\n"
     "POST   /sim/control/clock?advance=SECONDS   move the world's clock (negative goes back)\n"
     "POST   /sim/control/clock?set=mmm-dd-yyyy hh:mm:ss|real\n"
-    "POST   /sim/control/failure?site=ebay&path=/itm&mode=garbage[&slowms=2000]\n"
-    "         site: vendor, ebay, paypal, postal; path: a page of the site or *;\n"
+    "POST   /sim/control/failure?site=ebay&path=/itm&mode=garbage[&item=ITEMNUMBER][&slowms=2000]\n"
+    "         site: vendor, ebay, paypal, postal; path: a page of the site or *; item: that item's page only;\n"
     "         mode: normal, missing, garbage, truncated, cut, slow, never, maintenance, down, signedout\n"
+    "POST   /sim/control/session?endsAfter=N     the seller's eBay session ends after N more signed-in requests (0: never)\n"
     "POST   /sim/control/vendor?version=5.62&stamp=mmm-dd-yyyy hh:mm:ss\n"
     "GET    /sim/control/requests?last=100      the newest requests, oldest first\n"
     "DELETE /sim/control/requests               forget them\n";
@@ -63,9 +66,9 @@ void loadScenario(Call& call)
         Scenario scenario;
         if (call.hasParam("name")) {
             const QString name = call.param("name");
-            // Built-in scenarios only: the control route reads no files.
-            if (!builtInScenarios().contains(name)) {
-                refuse(call, QStringLiteral("no built-in scenario \"%1\" (built in: %2)")
+            // Built-in scenarios and generated worlds only: the control route reads no files.
+            if (!builtInScenarios().contains(name) && !generatedSeed(name)) {
+                refuse(call, QStringLiteral("no built-in scenario \"%1\" (built in: %2; generated:SEED)")
                                    .arg(name, builtInScenarios().join(QStringLiteral(", "))));
                 return;
             }
@@ -120,10 +123,11 @@ void setClock(Call& call)
 
 void setFailure(Call& call)
 {
-    if (!onlyParams(call, {"site", "path", "mode", "slowms"}))
+    if (!onlyParams(call, {"site", "path", "mode", "slowms", "item"}))
         return;
     try {
-        const SwitchSetting s = checkedSwitch(call.param("site"), call.param("path"), call.param("mode"), call.catalog);
+        const SwitchSetting s =
+            checkedSwitch(call.param("site"), call.param("path"), call.param("mode"), call.catalog, call.param("item"));
         if (call.hasParam("slowms")) {
             bool ok = false;
             const int ms = call.param("slowms").toInt(&ok);
@@ -133,11 +137,29 @@ void setFailure(Call& call)
             }
             call.core.slowMs = ms;
         }
-        call.core.switches.set(s.site, s.path, s.mode);
-        reply(call, QStringLiteral("%1 %2: %3").arg(siteName(s.site), s.path, pageModeName(s.mode)));
+        call.core.switches.set(s.site, s.path, s.mode, s.item);
+        reply(call, QStringLiteral("%1 %2%3: %4")
+                        .arg(siteName(s.site), s.path, s.item.isEmpty() ? QString() : QStringLiteral(" item ") + s.item,
+                             pageModeName(s.mode)));
     } catch (const ScenarioError& e) {
         refuse(call, QString::fromStdString(e.what()));
     }
+}
+
+void setSessionEnd(Call& call)
+{
+    if (!onlyParams(call, {"endsAfter"}))
+        return;
+    bool ok = false;
+    const int after = call.param("endsAfter").toInt(&ok);
+    if (!ok || after < 0 || after > 1000000) {
+        refuse(call, QStringLiteral("endsAfter takes 0 to 1000000 requests"));
+        return;
+    }
+    call.world.sessionEndsAfter = after;
+    call.core.signedInRequests = 0;
+    reply(call, after == 0 ? QStringLiteral("the session never ends")
+                           : QStringLiteral("the session ends after %1 signed-in requests").arg(after));
 }
 
 void setVendor(Call& call)
@@ -200,6 +222,7 @@ void addControlPages(SiteRouter& router)
     router.add({.method = "POST", .path = QStringLiteral("/sim/control/scenario"), .control = true, .render = loadScenario});
     router.add({.method = "POST", .path = QStringLiteral("/sim/control/clock"), .control = true, .render = setClock});
     router.add({.method = "POST", .path = QStringLiteral("/sim/control/failure"), .control = true, .render = setFailure});
+    router.add({.method = "POST", .path = QStringLiteral("/sim/control/session"), .control = true, .render = setSessionEnd});
     router.add({.method = "POST", .path = QStringLiteral("/sim/control/vendor"), .control = true, .render = setVendor});
     router.add({.path = QStringLiteral("/sim/control/requests"), .control = true, .render = readRequests});
     router.add({.method = "DELETE", .path = QStringLiteral("/sim/control/requests"), .control = true, .render = [](Call& call) {

@@ -16,9 +16,9 @@ const struct {
     {PageMode::SignedOut, "signedout"},
 };
 
-QString switchKey(Site site, const QString& path)
+QString switchKey(Site site, const QString& path, const QString& item = QString())
 {
-    return siteName(site) + QLatin1Char(' ') + path;
+    return siteName(site) + QLatin1Char(' ') + path + (item.isEmpty() ? QString() : QLatin1Char(' ') + item);
 }
 
 } // namespace core_detail
@@ -30,6 +30,14 @@ QString pageModeName(PageMode mode)
             return QString::fromLatin1(m.name);
     }
     return QString();
+}
+
+QStringList pageModeNames()
+{
+    QStringList names;
+    for (const auto& m : core_detail::kModeNames)
+        names.append(QString::fromLatin1(m.name));
+    return names;
 }
 
 std::optional<PageMode> pageModeFromName(const QString& name)
@@ -50,17 +58,22 @@ void RequestLog::add(LoggedRequest entry)
     m_entries.push_back(std::move(entry));
 }
 
-void Switches::set(Site site, const QString& path, PageMode mode)
+void Switches::set(Site site, const QString& path, PageMode mode, const QString& item)
 {
-    const QString key = core_detail::switchKey(site, path);
+    const QString key = core_detail::switchKey(site, path, item);
     if (mode == PageMode::Normal)
         m_modes.remove(key);
     else
         m_modes.insert(key, mode);
 }
 
-PageMode Switches::mode(Site site, const QString& path) const
+PageMode Switches::mode(Site site, const QString& path, const QString& item) const
 {
+    if (!item.isEmpty()) {
+        const auto ofItem = m_modes.constFind(core_detail::switchKey(site, path, item));
+        if (ofItem != m_modes.constEnd())
+            return *ofItem;
+    }
     const auto own = m_modes.constFind(core_detail::switchKey(site, path));
     if (own != m_modes.constEnd())
         return *own;

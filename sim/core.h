@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <optional>
@@ -31,6 +32,7 @@ enum class PageMode {
 // "signedout".
 QString pageModeName(PageMode mode);
 std::optional<PageMode> pageModeFromName(const QString& name);
+QStringList pageModeNames();
 
 // One request as the simulator received it.
 struct LoggedRequest {
@@ -39,6 +41,7 @@ struct LoggedRequest {
     QString cookie;    // the Cookie header
     QByteArray body;   // at most RequestLog::kMaxBody bytes
     QString site;      // "vendor", "ebay", ...
+    PageMode answered = PageMode::Normal;  // the failure switch the request met
 };
 
 // The newest requests, oldest first; the oldest go when it is full.
@@ -57,17 +60,18 @@ private:
     std::deque<LoggedRequest> m_entries;
 };
 
-// The failure switches: a mode per route of a site, or for a whole site ("*").
+// The failure switches: a mode per route of a site, per item's page of a route, or for a whole site
+// ("*").
 class Switches
 {
 public:
-    void set(Site site, const QString& path, PageMode mode);
-    // The route's own switch, else the site's.
-    PageMode mode(Site site, const QString& path) const;
+    void set(Site site, const QString& path, PageMode mode, const QString& item = QString());
+    // The item's switch of the route, else the route's own, else the site's.
+    PageMode mode(Site site, const QString& path, const QString& item = QString()) const;
     void clear() { m_modes.clear(); }
 
 private:
-    QHash<QString, PageMode> m_modes;  // "<site> <path>"
+    QHash<QString, PageMode> m_modes;  // "<site> <path>" or "<site> <path> <item>"
 };
 
 // The signed-in sessions of one site: cookie value to user ID. Bounded: the oldest go first.
@@ -95,6 +99,9 @@ struct Core {
     RequestLog log;
     std::array<SessionStore, kSiteCount> sessions;
     int slowMs = 2000;
+    // Requests to eBay made signed in since the last sign-in there: the session ends at the world's
+    // sessionEndsAfter.
+    int signedInRequests = 0;
 
     static constexpr int kMaxSlowMs = 120000;
 };

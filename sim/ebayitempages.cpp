@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 
 namespace bm::sim {
 
@@ -122,12 +123,24 @@ bool running(const ItemView& v)
 
 QString memberText(const World& w, const QString& userid)
 {
-    return QStringLiteral("%1 (%2)").arg(userid.toHtmlEscaped(), QString::number(feedbackOf(w, userid)));
+    return QStringLiteral("%1 (%2)").arg(userid.toHtmlEscaped(), countText(feedbackOf(w, userid)));
 }
 
-QString bidderRow(const World& w, const QString& bidder, bool ended)
+// The number of bids as eBay words it: "1 bid", "2 bids"; of a multi-quantity auction the bidders,
+// "1 Bidder", "3 Bidders".
+QString bidCountText(const SimItem& item, const ItemView& v)
 {
-    const QString label = ended ? QStringLiteral("Winning bidder:") : QStringLiteral("High bidder:");
+    if (!isLot(item))
+        return v.bids == 1 ? QStringLiteral("1 bid") : QStringLiteral("%1 bids").arg(countText(v.bids));
+    QStringList bidders;
+    for (const SimBid& bid : v.madeBids)
+        if (!bidders.contains(bid.bidder, Qt::CaseInsensitive))
+            bidders.append(bid.bidder);
+    return bidders.size() == 1 ? QStringLiteral("1 Bidder") : QStringLiteral("%1 Bidders").arg(countText(bidders.size()));
+}
+
+QString bidderRow(const World& w, const QString& bidder, const QString& label)
+{
     if (isHidden(w, bidder)) {
         return tableRow(label, partText(QStringLiteral("parsebidder"),
                                         leafText(QStringLiteral("userid"), QStringLiteral("Private"))))
@@ -136,8 +149,24 @@ QString bidderRow(const World& w, const QString& bidder, bool ended)
     return tableRow(label, partText(QStringLiteral("parsebidder"),
                                     QStringLiteral("%1 (%2) %3")
                                         .arg(leafText(QStringLiteral("userid"), bidder),
-                                             leafText(QStringLiteral("rating"), QString::number(feedbackOf(w, bidder))),
+                                             leafText(QStringLiteral("rating"), countText(feedbackOf(w, bidder))),
                                              leafText(QStringLiteral("email"), emailOf(w, bidder)))));
+}
+
+// The sale that ended a fixed-price item of one piece (bought, or a best offer accepted), if any.
+std::optional<SimSale> singleSale(const World& w, const SimItem& item, const ItemView& v)
+{
+    if (item.format == ListingFormat::Auction || item.quantity != 1 || v.sold == 0)
+        return std::nullopt;
+    const std::vector<SimSale> sales = w.salesOf(item);
+    if (sales.empty())
+        return std::nullopt;
+    return sales.front();
+}
+
+QString sellerOf(const World& w, const SimItem& item)
+{
+    return w.owns(item) ? w.sellerid : item.seller;
 }
 
 void renderItem(Call& call)
@@ -150,6 +179,7 @@ void renderItem(Call& call)
     const bool auction = item->format == ListingFormat::Auction;
     const bool open = running(v);
     const QDateTime end = v.endedAt.isValid() ? v.endedAt : item->endsAt;
+    const std::optional<SimSale> sold = singleSale(w, *item, v);
     QString page = pageTop(
         QStringLiteral("%1 - eBay (item %2 end time %3)").arg(item->title, item->itemnumber, ebayDateText(end)));
     page += QStringLiteral("<h1>%1</h1>\n").arg(item->title.toHtmlEscaped());
@@ -160,6 +190,9 @@ void renderItem(Call& call)
                        .arg(isHidden(w, v.highbidder) ? QStringLiteral("Private") : memberText(w, v.highbidder));
         else if (v.state == ItemState::ReserveNotMet)
             said = QStringLiteral("<b>Bidding has ended for this item.</b> The reserve price was not met.");
+        else if (sold && sold->bestOffer)
+            said = QStringLiteral("<b>This listing has ended.</b> The seller accepted a best offer of %1.")
+                       .arg(money(sold->priceCents));
         else
             said = auction ? QStringLiteral("<b>Bidding has ended for this item.</b>")
                            : QStringLiteral("<b>This listing has ended.</b>");
@@ -173,36 +206,38 @@ void renderItem(Call& call)
                          QStringLiteral("<b>%1</b>").arg(leafText(QStringLiteral("bid"), money(v.currentCents))));
         page += tableRow(QStringLiteral("Starting bid:"),
                          leafText(QStringLiteral("startingbid"), money(item->startingbidCents)));
-        page += tableRow(QStringLiteral("Quantity:"),
-                         leafText(QStringLiteral("quantity"), QString::number(item->quantity)));
+        page += tableRow(QStringLiteral("Quantity:"), leafText(QStringLiteral("quantity"), countText(item->quantity)));
         if (item->reserveCents > 0) {
             page += tableRow(QStringLiteral("Reserve:"),
                              v.reserveMet ? QStringLiteral("Reserve met")
                                           : leafText(QStringLiteral("reserve"), QStringLiteral("Reserve not met")));
         }
-        const QString count =
-            isLot(*item) ? QStringLiteral("%1 Bidders").arg(v.bids) : QStringLiteral("%1 bids").arg(v.bids);
         page += tableRow(QStringLiteral("History:"),
                          QStringLiteral("<a href=\"%1?item=%2\">%3</a>")
-                             .arg(QLatin1String(kBidsPath), item->itemnumber, leafText(QStringLiteral("bids"), count)));
+                             .arg(QLatin1String(kBidsPath), item->itemnumber,
+                                  leafText(QStringLiteral("bids"), bidCountText(*item, v))));
         if (isLot(*item))
             page += tableRow(QStringLiteral("Format:"), QStringLiteral("Multiple Item Auction"));
         else if (v.bids > 0)
-            page += bidderRow(w, v.highbidder, !open);
+            page += bidderRow(w, v.highbidder, open ? QStringLiteral("High bidder:") : QStringLiteral("Winning bidder:"));
         if (v.state == ItemState::Sold && !isLot(*item))
             page +=
                 tableRow(QStringLiteral("Transaction:"), leafText(QStringLiteral("page_transid"), QStringLiteral("0")));
     } else {
-        page += tableRow(QStringLiteral("Price:"),
-                         QStringLiteral("<b>%1</b>").arg(leafText(QStringLiteral("bid"), money(item->priceCents))));
+        // A piece sold at a best offer shows the price it sold at; the listing's own price stays beside it.
+        page += tableRow(sold ? QStringLiteral("Sold for:") : QStringLiteral("Price:"),
+                         QStringLiteral("<b>%1</b>").arg(leafText(QStringLiteral("bid"),
+                                                                  money(sold ? sold->priceCents : item->priceCents))));
         page += tableRow(QStringLiteral("Starting price:"),
                          leafText(QStringLiteral("startingbid"), money(item->priceCents)));
         page += tableRow(QStringLiteral("Quantity:"),
                          QStringLiteral("%1 available, <a href=\"%2?item=%3\">%4 sold</a>")
-                             .arg(leafText(QStringLiteral("quantity"), QString::number(v.left)),
-                                  QLatin1String(kBidsPath), item->itemnumber, QString::number(v.sold)));
+                             .arg(leafText(QStringLiteral("quantity"), countText(v.left)), QLatin1String(kBidsPath),
+                                  item->itemnumber, countText(v.sold)));
         page += tableRow(QStringLiteral("Format:"),
                          item->store ? QStringLiteral("Store Inventory") : QStringLiteral("Buy It Now"));
+        if (sold)
+            page += bidderRow(w, sold->buyer, QStringLiteral("Bought by:"));
     }
     page += tableRow(open ? QStringLiteral("Time left:") : QStringLiteral("Ended:"),
                      open ? timeLeftText(w.now(), item->endsAt) : ebayDateText(v.endedAt));
@@ -211,9 +246,11 @@ void renderItem(Call& call)
     page += tableRow(QStringLiteral("Start time:"), ebayDateText(item->startsAt));
     page += tableRow(QStringLiteral("Shipping:"), money(item->shippingCents));
     page += QStringLiteral("</table>\n");
+    const QString seller = sellerOf(w, *item);
     page += partText(QStringLiteral("parseseller"),
                      QStringLiteral("Seller: %1 (%2)")
-                         .arg(leafText(QStringLiteral("seller"), w.sellerid), QString::number(w.sellerFeedback)));
+                         .arg(leafText(QStringLiteral("seller"), seller),
+                              countText(w.owns(*item) ? w.sellerFeedback : feedbackOf(w, seller))));
     page += QStringLiteral("<h2>Description</h2>\n<div>%1</div>\n").arg(item->description.toHtmlEscaped());
     call.html(page + QLatin1String(kPageEnd));
 }
@@ -257,38 +294,55 @@ void renderPurchases(Call& call, const SimItem& item, const ItemView& v)
     const World& w = call.world;
     QString page = pageTop(QStringLiteral("eBay Purchase History for %1 (item %2)").arg(item.title, item.itemnumber));
     page += QStringLiteral("<h2>Purchase History</h2>\n<p>Item number: %1</p>\n<p>Quantity left: %2</p>\n")
-                .arg(item.itemnumber, leafText(QStringLiteral("quantityleft"), QString::number(v.left)));
+                .arg(item.itemnumber, leafText(QStringLiteral("quantityleft"), countText(v.left)));
     QString table = QStringLiteral(
         "<TABLE>\n<TR><TH>User ID</TH><TH>E-mail</TH><TH>Price</TH><TH>Quantity</TH><TH>Date of Purchase</TH>"
         "<TH>Transaction</TH><TH>PayPal</TH><TH>Feedback</TH><TH>ZIP</TH></TR>\n");
-    std::vector<SimSale> sales;
-    for (const SimSale& sale : w.sales())
-        if (sale.itemnumber == item.itemnumber)
-            sales.push_back(sale);
+    std::vector<SimSale> sales = w.salesOf(item);
     if (w.purchasesNewestFirst)
         std::reverse(sales.begin(), sales.end());
     for (const SimSale& sale : sales) {
-        const SimBuyer* b = w.buyer(sale.buyer);
         const SimCheckout* c = w.checkout(sale.itemnumber, sale.buyer);
         const bool paidByPayPal =
             c && c->paidAt.isValid() && c->paidAt <= w.now() && c->method == QLatin1String("PayPal");
         const QString paypal =
             paidByPayPal ? (c->paypalTransid.isEmpty() ? paypalTransidFor(c->itemnumber, c->buyer) : c->paypalTransid)
                          : QString();
+        // Each purchase at its own price (a best offer below the listing's) and to its own ZIP.
         table += tableLine(
             QStringLiteral("sale"),
             cell(leafText(QStringLiteral("store_userid"), sale.buyer))
                 + cell(leafText(QStringLiteral("store_email"), emailOf(w, sale.buyer)))
-                + cell(leafText(QStringLiteral("store_bid"), money(sale.priceCents)))
-                + cell(leafText(QStringLiteral("store_quantity"), QString::number(sale.quantity)))
+                + cell(leafText(QStringLiteral("store_bid"), money(sale.priceCents))
+                       + (sale.bestOffer ? QStringLiteral(" (Best Offer)") : QString()))
+                + cell(leafText(QStringLiteral("store_quantity"), countText(sale.quantity)))
                 + cell(leafText(QStringLiteral("store_purchasedate"), ebayDateText(sale.at)))
                 + cell(leafText(QStringLiteral("store_transid"), sale.transid))
                 + cell(leafText(QStringLiteral("store_paypalid"), paypal))
-                + cell(leafText(QStringLiteral("store_ratingnew"), QString::number(feedbackOf(w, sale.buyer))))
-                + cell(leafText(QStringLiteral("store_zip"), b ? b->zip : QString())));
+                + cell(leafText(QStringLiteral("store_ratingnew"), countText(feedbackOf(w, sale.buyer))))
+                + cell(leafText(QStringLiteral("store_zip"), sale.zip)));
     }
     table += QStringLiteral("</TABLE>\n");
     page += partText(QStringLiteral("store_trimbuyers"), table);
+    call.html(page + QLatin1String(kPageEnd));
+}
+
+// A piece sold at a best offer: eBay shows the offers made in place of a purchase table; the buyer
+// and the price are on the item page.
+void renderOffers(Call& call, const SimItem& item, const SimSale& sale)
+{
+    const World& w = call.world;
+    QString page = pageTop(QStringLiteral("eBay Offer History for %1 (item %2)").arg(item.title, item.itemnumber));
+    page += QStringLiteral("<h2>{offer history:1}</h2>\n<p>Item number: %1</p>\n<p>Quantity left: %2</p>\n")
+                .arg(item.itemnumber, leafText(QStringLiteral("quantityleft"), countText(0)));
+    page += QStringLiteral("<table>\n<tr><th>Buyer</th><th>Offer</th><th>Quantity</th><th>Date of Offer</th>"
+                           "<th>Status</th></tr>\n");
+    page += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>Accepted</td></tr>\n")
+                .arg(isHidden(w, sale.buyer) ? QStringLiteral("Private") : memberText(w, sale.buyer),
+                     money(sale.priceCents), countText(sale.quantity), ebayDateText(sale.at));
+    page += QStringLiteral("</table>\n");
+    if (!isHidden(w, sale.buyer) && !emailOf(w, sale.buyer).isEmpty())
+        page += QStringLiteral("<p><a href=\"mailto:%1\">Contact the buyer</a></p>\n").arg(emailOf(w, sale.buyer).toHtmlEscaped());
     call.html(page + QLatin1String(kPageEnd));
 }
 
@@ -306,9 +360,9 @@ void renderLotWinners(Call& call, const SimItem& item)
             QStringLiteral("winner"),
             cell(leafText(QStringLiteral("dutch_userid"), winner.bidder))
                 + cell(leafText(QStringLiteral("dutch_email"), emailOf(w, winner.bidder)))
-                + cell(leafText(QStringLiteral("dutch_qty"), QString::number(winner.won)))
+                + cell(leafText(QStringLiteral("dutch_qty"), countText(winner.won)))
                 + cell(leafText(QStringLiteral("store_transid"), winner.won > 0 ? winner.transid : QString()))
-                + cell(leafText(QStringLiteral("dutch_rating"), QString::number(feedbackOf(w, winner.bidder))))
+                + cell(leafText(QStringLiteral("dutch_rating"), countText(feedbackOf(w, winner.bidder))))
                 + cell(leafText(QStringLiteral("dutch_zip"), b ? b->zip : QString())));
     }
     table += QStringLiteral("</TABLE>\n");
@@ -382,32 +436,44 @@ QString sellerRow(const World& w, const SimItem& item)
     const bool lot = isLot(item);
     QString bid;
     QString bidder;
-    if (!auction)
+    // Every listing shows a price: a fixed price, the current bid, or the starting price of an auction
+    // nobody has bid on (a multi-quantity one too).
+    // A piece sold at a best offer shows its buyer and the price agreed, as a won auction shows its
+    // winner and the winning bid: its offer history has no purchase table to read them from.
+    const std::optional<SimSale> sold = singleSale(w, item, v);
+    const bool byOffer = sold && sold->bestOffer;
+    if (byOffer)
+        bid = money(sold->priceCents);
+    else if (!auction)
         bid = money(item.priceCents);
-    else if (v.bids > 0)
-        bid = money(v.currentCents);
-    if (auction && !lot && v.bids > 0) {
-        if (isHidden(w, v.highbidder)) {
+    else
+        bid = money(v.bids > 0 ? v.currentCents : item.startingbidCents);
+    QString buyer;
+    if (auction && !lot && v.bids > 0)
+        buyer = v.highbidder;
+    else if (byOffer)
+        buyer = sold->buyer;
+    if (!buyer.isEmpty()) {
+        if (isHidden(w, buyer)) {
             // The list shows a hidden bidder as "Private" with the tag eBay sets inside the word.
             bidder = QStringLiteral("{sell_userid:1}Pr{sell_userid:3}ivate{sell_userid:4}{sell_userid:2}");
         } else {
-            bidder = leafText(QStringLiteral("sell_userid"), v.highbidder)
-                     + QStringLiteral(" (%1)").arg(
-                         leafText(QStringLiteral("sell_rating"), QString::number(feedbackOf(w, v.highbidder))));
+            bidder = leafText(QStringLiteral("sell_userid"), buyer)
+                     + QStringLiteral(" (%1)").arg(leafText(QStringLiteral("sell_rating"), countText(feedbackOf(w, buyer))));
         }
     }
     const bool newListing = item.startsAt.isValid() && item.startsAt.secsTo(w.now()) < 2 * 86400;
     const QString title = item.title + (newListing ? QStringLiteral(" New listing!") : QString());
     QString email;
-    if (auction && !lot && v.bids > 0 && !isHidden(w, v.highbidder))
-        email = leafText(QStringLiteral("sell_email"), emailOf(w, v.highbidder));
+    if (!buyer.isEmpty() && !isHidden(w, buyer))
+        email = leafText(QStringLiteral("sell_email"), emailOf(w, buyer));
     const QDateTime end = v.endedAt.isValid() ? v.endedAt : item.endsAt;
     return QStringLiteral("<TR class=\"listing\">") + cell(leafText(QStringLiteral("sell_itemnumber"), item.itemnumber))
            + cell(leafText(QStringLiteral("sell_description"), title)) + cell(leafText(QStringLiteral("sell_bid"), bid))
            + cell(
                leafText(QStringLiteral("sell_startingbid"), money(auction ? item.startingbidCents : item.priceCents)))
            + cell(bidder) + cell(QString()) + cell(email)
-           + cell(lot ? leafText(QStringLiteral("sell_dutchbids"), QString::number(v.bids)) : QString())
+           + cell(lot ? leafText(QStringLiteral("sell_dutchbids"), countText(v.bids)) : QString())
            + cell(auction ? QString() : leafText(QStringLiteral("sell_isstore"), QStringLiteral("Store")))
            + cell(leafText(QStringLiteral("sell_enddate"), ebayDateText(end))
                   + (running(v) ? QString() : QStringLiteral(" (*)")))
@@ -423,7 +489,7 @@ void renderSellerList(Call& call)
                 .arg(QLatin1String(kItemPath), QString::fromUtf8(QUrl::toPercentEncoding(w.sellerid)));
     page +=
         partText(QStringLiteral("getrating"),
-                 QStringLiteral("%1 <U class=\"score\">(%2)</U>").arg(w.sellerid, QString::number(w.sellerFeedback)));
+                 QStringLiteral("%1 <U class=\"score\">(%2)</U>").arg(w.sellerid, countText(w.sellerFeedback)));
     // The list pages: "period" days of listings (a listing that ended before them is left out),
     // "rows" to a page, page "page". Without them (or with values eBay would not take) the whole list
     // on one page.
@@ -438,9 +504,14 @@ void renderSellerList(Call& call)
     if (!pageOk || pageNumber < 1)
         pageNumber = 1;
     std::vector<const SimItem*> listed;
+    std::vector<const SimItem*> watched;
     for (const SimItem& item : w.items) {
         if (item.startsAt.isValid() && item.startsAt > w.now())
             continue;
+        if (!w.owns(item)) {
+            watched.push_back(&item);
+            continue;
+        }
         if (periodOk && period > 0) {
             const ItemView v = w.view(item);
             const QDateTime end = v.endedAt.isValid() ? v.endedAt : item.endsAt;
@@ -449,7 +520,8 @@ void renderSellerList(Call& call)
         }
         listed.push_back(&item);
     }
-    page += QStringLiteral("<DIV class=\"count\">Items found: %1 {sellerlist_pagecount:1}</DIV>\n").arg(listed.size());
+    page += QStringLiteral("<DIV class=\"count\">Items found: %1 {sellerlist_pagecount:1}</DIV>\n")
+                .arg(countText(static_cast<std::int64_t>(listed.size())));
     page += QStringLiteral(
         "<TABLE>\n<TR><TH>Item</TH><TH>Title</TH><TH>Price</TH><TH>Start</TH><TH>High Bidder</TH><TH></TH>"
         "<TH>E-mail</TH><TH>Bids</TH><TH>Store</TH><TH>End Date</TH></TR>\n");
@@ -458,6 +530,22 @@ void renderSellerList(Call& call)
     for (size_t i = first; i < last; ++i)
         page += sellerRow(w, *listed[i]);
     page += QStringLiteral("</TABLE>\n");
+    // Other members' items the seller watches stand on every page of the list, in a table of their
+    // own: the same cells, another row class, the seller named.
+    if (!watched.empty()) {
+        page += QStringLiteral("<h3>Items I'm Watching</h3>\n<TABLE>\n<TR><TH>Item</TH><TH>Title</TH><TH>Price</TH>"
+                               "<TH>Seller</TH><TH>End Date</TH></TR>\n");
+        for (const SimItem* item : watched) {
+            const ItemView v = w.view(*item);
+            const QDateTime end = v.endedAt.isValid() ? v.endedAt : item->endsAt;
+            page += QStringLiteral("<TR class=\"watching\">") + cell(item->itemnumber) + cell(item->title.toHtmlEscaped())
+                    + cell(money(v.currentCents)) + cell(memberText(w, item->seller))
+                    + cell(ebayDateText(end) + (running(v) ? QString() : QStringLiteral(" (*)")))
+                    + QStringLiteral("<TD><a href=\"%1?item=%2\">View</a></TD></TR>\n")
+                          .arg(QLatin1String(kItemPath), item->itemnumber);
+        }
+        page += QStringLiteral("</TABLE>\n");
+    }
     call.html(page + QLatin1String(kPageEnd));
 }
 
@@ -513,6 +601,28 @@ void renderPrivateEmail(Call& call)
 
 // ---- the checkout details of a sale ----
 
+// The address as eBay writes it: upper case, a line-break tag after every line, two to four lines
+// (the name, the street's lines if any, the city's line) and the country; a US address ends in
+// "USA".
+QString shipToText(const SimBuyer& b, const QString& zip)
+{
+    QStringList lines{b.name};
+    for (const QString& street : {b.street, b.street2})
+        if (!street.isEmpty())
+            lines.append(street);
+    QStringList city;
+    for (const QString& part : {b.city, b.state, zip})
+        if (!part.isEmpty())
+            city.append(part);
+    lines.append(city.join(QLatin1Char(' ')));
+    const bool us = b.country == QLatin1String("United States");
+    lines.append(us ? QStringLiteral("USA") : b.country);
+    QStringList written;
+    for (const QString& line : lines)
+        written.append(line.toUpper().toHtmlEscaped());
+    return QStringLiteral("Ship to: ") + written.join(QStringLiteral("<BR>"));
+}
+
 const SimSale* saleOf(const std::vector<SimSale>& sales, const QString& itemnumber, const QString& transid)
 {
     for (const SimSale& s : sales) {
@@ -541,6 +651,12 @@ void renderCheckout(Call& call)
     }
     const SimBuyer* b = w.buyer(sale->buyer);
     const SimCheckout* c = w.checkout(sale->itemnumber, sale->buyer);
+    if (c && !c->record) {
+        page += QStringLiteral("<h2>Checkout Details</h2>\n<p>There is no checkout record for this sale: the buyer has "
+                               "not gone through checkout, so no shipping, insurance or tax was chosen.</p>\n");
+        call.html(page + QLatin1String(kPageEnd));
+        return;
+    }
     const bool done = c && c->completedAt.isValid() && c->completedAt <= w.now();
     const bool paidByPayPal =
         done && c->paidAt.isValid() && c->paidAt <= w.now() && c->method == QLatin1String("PayPal");
@@ -560,18 +676,11 @@ void renderCheckout(Call& call)
                                                                        : c->paypalTransid));
     }
     if (b) {
-        page += tableRow(QStringLiteral("ZIP code:"), leafText(QStringLiteral("store_additional_zip"), b->zip));
-        const QString country =
-            b->country == QLatin1String("United States") ? QStringLiteral("USA") : b->country.toUpper();
-        // Written as eBay writes it: upper case, a line-break tag after every line.
-        const QString address = QStringLiteral("Ship to: %1<BR>%2<BR>%3 %4 %5<BR>%6")
-                                    .arg(b->name.toUpper().toHtmlEscaped(), b->street.toUpper().toHtmlEscaped(),
-                                         b->city.toUpper().toHtmlEscaped(), b->state.toUpper().toHtmlEscaped(),
-                                         b->zip.toHtmlEscaped(), country.toHtmlEscaped());
+        page += tableRow(QStringLiteral("ZIP code:"), leafText(QStringLiteral("store_additional_zip"), sale->zip));
         page += tableRow(QStringLiteral("Address:"),
                          QStringLiteral("{store_additional_address:1}{store_additional_address:3}%1"
                                         "{store_additional_address:4}{store_additional_address:2}")
-                             .arg(address));
+                             .arg(shipToText(*b, sale->zip)));
     }
     page += QStringLiteral("</table>\n");
     call.html(page + QLatin1String(kPageEnd));
@@ -622,8 +731,11 @@ void addEbayItemPages(SiteRouter& router, const std::function<void(Call&)>& auct
                     const SimItem* item = requestedItem(call);
                     if (!item)
                         return;
-                    if (item->format != ListingFormat::Auction)
-                        renderPurchases(call, *item, call.world.view(*item));
+                    const ItemView v = call.world.view(*item);
+                    if (const auto sold = singleSale(call.world, *item, v); sold && sold->bestOffer)
+                        renderOffers(call, *item, *sold);
+                    else if (item->format != ListingFormat::Auction)
+                        renderPurchases(call, *item, v);
                     else if (isLot(*item))
                         renderLotWinners(call, *item);
                     else

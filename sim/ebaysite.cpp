@@ -22,7 +22,7 @@ QString memberText(const World& world, const QString& userid)
         feedback = world.sellerFeedback;
     else if (const SimBuyer* b = world.buyer(userid))
         feedback = b->feedback;
-    return QStringLiteral("%1 (%2)").arg(userid.toHtmlEscaped(), QString::number(feedback));
+    return QStringLiteral("%1 (%2)").arg(userid.toHtmlEscaped(), countText(feedback));
 }
 
 QString stateText(ItemState state)

@@ -48,14 +48,18 @@ QString dateAndTime(const QDate& d, const QTime& t, bool fourDigitYear)
 
 namespace fmd = format_detail;
 
+QString countText(std::int64_t count)
+{
+    QString digits = QString::number(count < 0 ? -count : count);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    return (count < 0 ? QStringLiteral("-") : QString()) + digits;
+}
+
 QString moneyText(std::int64_t cents)
 {
     const bool negative = cents < 0;
-    const std::int64_t whole = (negative ? -cents : cents) / 100;
-    QString digits = QString::number(whole);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return (negative ? QStringLiteral("-") : QString()) + digits + QLatin1Char('.')
+    return (negative ? QStringLiteral("-") : QString()) + countText((negative ? -cents : cents) / 100) + QLatin1Char('.')
            + QStringLiteral("%1").arg((negative ? -cents : cents) % 100, 2, 10, QLatin1Char('0'));
 }
 

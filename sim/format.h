@@ -16,6 +16,8 @@ namespace bm::sim {
 
 // "1,234.50": whole cents with a thousands comma, as the sites show amounts.
 QString moneyText(std::int64_t cents);
+// "1,250": a count as the sites show it, with a thousands comma.
+QString countText(std::int64_t count);
 // "Jan".."Dec" for 1..12.
 QString monthAbbrev(int month);
 // "Mar-04-2026 09:00:00": the form of eBay's time page, of scenario times, the control route's clock

@@ -11,10 +11,10 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: brindlemark-sim [--scenario NAME|FILE.json] [port]\n"
+    std::fprintf(stderr, "usage: brindlemark-sim [--scenario NAME|generated:SEED|FILE.json] [port]\n"
                          "  Plays the vendor's site, eBay, PayPal, the postal service and UPS on 127.0.0.1 to 127.0.0.5,\n"
                          "  all on one port (8631 unless given; 0 gives each site a free one), from a scenario\n"
-                         "  (the built-in \"demo\" unless given).\n");
+                         "  (the built-in \"demo\" unless given; \"generated:SEED\" is a generated world).\n");
     return 2;
 }
 

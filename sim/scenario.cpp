@@ -2,6 +2,7 @@
 
 #include "sim/catalog.h"
 #include "sim/format.h"
+#include "sim/worldgen.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,7 +201,8 @@ void readBuyers(const Reader& r, const QJsonObject& root, World& w)
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString where = Reader::at(QStringLiteral("buyers"), i);
         const QJsonObject o = r.object(list.at(i), where);
-        r.onlyKnown(o, where, {"userid", "email", "name", "street", "city", "state", "zip", "country", "feedback", "private"});
+        r.onlyKnown(o, where,
+                    {"userid", "email", "name", "street", "street2", "city", "state", "zip", "country", "feedback", "private"});
         SimBuyer b;
         b.userid = r.text(o, "userid", where, true, QString(), 64);
         if (seen.contains(b.userid.toLower()))
@@ -208,7 +210,11 @@ void readBuyers(const Reader& r, const QJsonObject& root, World& w)
         seen.insert(b.userid.toLower());
         b.email = r.text(o, "email", where, true, QString(), 128);
         b.name = r.text(o, "name", where, true, QString(), 128);
-        b.street = r.text(o, "street", where, true, QString(), 128);
+        // Two to four lines: the name, no street line, one or two, and the city's line.
+        b.street = r.text(o, "street", where, false, QString(), 128);
+        b.street2 = r.text(o, "street2", where, false, QString(), 128);
+        if (b.street.isEmpty() && !b.street2.isEmpty())
+            r.fail(Reader::at(where, "street2"), QStringLiteral("a second street line without a first"));
         b.city = r.text(o, "city", where, true, QString(), 64);
         b.state = r.text(o, "state", where, false, QString(), 64);
         b.zip = r.text(o, "zip", where, true, QString(), 16);
@@ -228,7 +234,8 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
         const QString where = Reader::at(QStringLiteral("items"), i);
         const QJsonObject o = r.object(list.at(i), where);
         r.onlyKnown(o, where, {"itemnumber", "title", "description", "format", "startingbid", "reserve", "price",
-                               "quantity", "shipping", "starts", "ends", "bids", "purchases"});
+                               "quantity", "shipping", "starts", "ends", "bids", "purchases", "seller",
+                               "winnersListed"});
         SimItem it;
         it.itemnumber = r.text(o, "itemnumber", where, true, QString(), 19);
         if (!digits.match(it.itemnumber).hasMatch())
@@ -237,6 +244,9 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
             r.fail(where, QStringLiteral("the item number %1 is there twice").arg(it.itemnumber));
         seen.insert(it.itemnumber);
         it.title = r.text(o, "title", where, true, QString(), 80);
+        it.seller = r.text(o, "seller", where, false, QString(), 64).trimmed();
+        if (it.seller.compare(w.sellerid, Qt::CaseInsensitive) == 0)
+            it.seller.clear();
         it.description = r.text(o, "description", where, false, QString(), 20000);
         const QString format = r.text(o, "format", where, false, QStringLiteral("auction"));
         if (format == QLatin1String("auction"))
@@ -265,6 +275,13 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
             it.startingbidCents = r.money(o, "startingbid", where, true);
             it.reserveCents = r.money(o, "reserve", where, false);
             it.quantity = r.number(o, "quantity", where, 1, kMaxQuantity, 1);
+            // How the winners table of an ended multi-quantity auction lists its bidders.
+            const QString listed = r.text(o, "winnersListed", where, false, QStringLiteral("all bidders"));
+            if (listed != QLatin1String("all bidders") && listed != QLatin1String("winners only"))
+                r.fail(Reader::at(where, "winnersListed"), QStringLiteral("neither \"all bidders\" nor \"winners only\""));
+            if (o.contains(QLatin1String("winnersListed")) && it.quantity < 2)
+                r.fail(Reader::at(where, "winnersListed"), QStringLiteral("only a multi-quantity auction has a winners table"));
+            it.winnersOnly = listed == QLatin1String("winners only");
             const QJsonArray bids = r.array(o, "bids", where, kMaxPerItem);
             std::int64_t highest = 0;
             for (qsizetype b = 0; b < bids.size(); ++b) {
@@ -289,7 +306,7 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
                 it.bidHistory.push_back(bid);
             }
         } else {
-            for (const char* key : {"startingbid", "reserve", "bids"}) {
+            for (const char* key : {"startingbid", "reserve", "bids", "winnersListed"}) {
                 if (o.contains(QLatin1String(key)))
                     r.fail(where, QStringLiteral("a fixed-price item has no \"%1\"").arg(QLatin1String(key)));
             }
@@ -301,7 +318,7 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
             for (qsizetype p = 0; p < purchases.size(); ++p) {
                 const QString pw = Reader::at(Reader::at(where, "purchases"), p);
                 const QJsonObject po = r.object(purchases.at(p), pw);
-                r.onlyKnown(po, pw, {"buyer", "quantity", "at", "transid"});
+                r.onlyKnown(po, pw, {"buyer", "quantity", "at", "transid", "offer", "zip"});
                 SimPurchase purchase;
                 purchase.buyer = r.text(po, "buyer", pw, true, QString(), 64);
                 if (!w.buyer(purchase.buyer))
@@ -316,6 +333,13 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
                 // In the order made, so that the purchase that sells the last piece ends the item.
                 if (!it.purchases.empty() && purchase.at < it.purchases.back().at)
                     r.fail(Reader::at(pw, "at"), QStringLiteral("before the purchase listed before it"));
+                // A best offer the seller accepted: below (or at) the listing's price.
+                if (po.contains(QLatin1String("offer"))) {
+                    purchase.offerCents = r.money(po, "offer", pw, true);
+                    if (purchase.offerCents <= 0 || purchase.offerCents > it.priceCents)
+                        r.fail(Reader::at(pw, "offer"), QStringLiteral("not above 0 and at most the price"));
+                }
+                purchase.zip = r.text(po, "zip", pw, false, QString(), 16);
                 purchase.transid = r.text(po, "transid", pw, false,
                                           QStringLiteral("%1%2").arg(it.itemnumber.right(6)).arg(p + 1, 3, 10, QLatin1Char('0')), 19);
                 it.purchases.push_back(purchase);
@@ -349,12 +373,15 @@ void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString where = Reader::at(QStringLiteral("checkouts"), i);
         const QJsonObject o = r.object(list.at(i), where);
-        r.onlyKnown(o, where, {"item", "buyer", "shipping", "insurance", "tax", "completed", "paid", "method", "paypalTransid"});
+        r.onlyKnown(o, where, {"item", "buyer", "shipping", "insurance", "tax", "completed", "paid", "method", "paypalTransid",
+                               "record"});
         SimCheckout c;
         c.itemnumber = r.text(o, "item", where, true, QString(), 19);
         const SimItem* item = w.item(c.itemnumber);
         if (!item)
             r.fail(Reader::at(where, "item"), QStringLiteral("no item %1").arg(c.itemnumber));
+        if (!w.owns(*item))
+            r.fail(Reader::at(where, "item"), QStringLiteral("item %1 is another member's").arg(c.itemnumber));
         c.buyer = r.text(o, "buyer", where, true, QString(), 64);
         if (!w.buyer(c.buyer))
             r.fail(Reader::at(where, "buyer"), QStringLiteral("\"%1\" is not among the buyers").arg(c.buyer));
@@ -369,6 +396,7 @@ void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
         c.paidAt = r.time(o, "paid", where, false);
         c.method = r.text(o, "method", where, false, c.method, 32);
         c.paypalTransid = r.text(o, "paypalTransid", where, false, QString(), 19);
+        c.record = !o.contains(QLatin1String("record")) || r.flag(o, "record", where);
         w.checkouts.push_back(c);
     }
 }
@@ -385,12 +413,14 @@ QStringList builtInScenarios()
 
 QByteArray scenarioText(const QString& nameOrPath)
 {
+    if (const std::optional<std::uint32_t> seed = generatedSeed(nameOrPath))
+        return generatedScenario(*seed);
     const bool isFile = nameOrPath.contains(QLatin1Char('/')) || nameOrPath.endsWith(QLatin1String(".json"));
     QFile file(isFile ? nameOrPath : QStringLiteral(":/sim/scenarios/%1.json").arg(nameOrPath));
     if (!file.open(QIODevice::ReadOnly)) {
         if (isFile)
             throw ScenarioError(QStringLiteral("cannot read the scenario file %1: %2").arg(nameOrPath, file.errorString()));
-        throw ScenarioError(QStringLiteral("there is no scenario \"%1\" (built in: %2; or give a .json file)")
+        throw ScenarioError(QStringLiteral("there is no scenario \"%1\" (built in: %2; generated:SEED; or give a .json file)")
                                 .arg(nameOrPath, builtInScenarios().join(QStringLiteral(", "))));
     }
     return file.readAll();
@@ -402,7 +432,8 @@ bool isVersionText(const QString& text)
     return version.match(text).hasMatch();
 }
 
-SwitchSetting checkedSwitch(const QString& site, const QString& path, const QString& mode, const Catalog& catalog)
+SwitchSetting checkedSwitch(const QString& site, const QString& path, const QString& mode, const Catalog& catalog,
+                            const QString& item)
 {
     SwitchSetting s;
     const std::optional<Site> which = siteFromName(site);
@@ -411,9 +442,7 @@ SwitchSetting checkedSwitch(const QString& site, const QString& path, const QStr
     s.site = *which;
     const std::optional<PageMode> m = pageModeFromName(mode);
     if (!m)
-        throw ScenarioError(QStringLiteral("no failure \"%1\" (normal, missing, garbage, truncated, slow, never, "
-                                           "maintenance, down)")
-                                .arg(mode));
+        throw ScenarioError(QStringLiteral("no failure \"%1\" (%2)").arg(mode, pageModeNames().join(QStringLiteral(", "))));
     s.mode = *m;
     bool known = path == QLatin1String("*");
     for (const Page& page : catalog.pages(s.site))
@@ -421,6 +450,10 @@ SwitchSetting checkedSwitch(const QString& site, const QString& path, const QStr
     if (!known)
         throw ScenarioError(QStringLiteral("%1 has no page \"%2\"").arg(siteTitle(s.site), path));
     s.path = path;
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,19}$"));
+    if (!item.isEmpty() && (path == QLatin1String("*") || !digits.match(item).hasMatch()))
+        throw ScenarioError(QStringLiteral("\"%1\" is not an item number of a page of the site").arg(item));
+    s.item = item;
     return s;
 }
 
@@ -443,7 +476,7 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         const Reader first(name, QDateTime());
         first.onlyKnown(root, QStringLiteral("scenario"),
                         {"description", "clock", "seller", "vendor", "siteOffsets", "signin", "buyers", "items", "checkouts",
-                         "failures", "purchasesListed", "storeCategories"});
+                         "failures", "purchasesListed", "pagesEncoded", "sessionEndsAfter", "storeCategories"});
         first.text(root, "description", QString(), false);
         const QString clock = first.text(root, "clock", QString(), false, QStringLiteral("real")).trimmed();
         if (clock != QLatin1String("real")) {
@@ -481,10 +514,15 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
             r.number(o, "imageCodeAfterFailures", QStringLiteral("signin"), 1, 1000000, w.signin.imageCodeAfterFailures);
     }
     // The order of a purchase history: eBay's pages list the newest purchase first or the oldest.
-    const QString listed = r.text(root, "purchasesListed", QString(), false, QStringLiteral("oldest first"));
+    const QString listed = r.text(root, "purchasesListed", QString(), false, QStringLiteral("newest first"));
     if (listed != QLatin1String("oldest first") && listed != QLatin1String("newest first"))
         r.fail(QStringLiteral("purchasesListed"), QStringLiteral("neither \"oldest first\" nor \"newest first\""));
     w.purchasesNewestFirst = listed == QLatin1String("newest first");
+    const QString encoded = r.text(root, "pagesEncoded", QString(), false, QStringLiteral("windows-1252"));
+    if (encoded != QLatin1String("windows-1252") && encoded != QLatin1String("utf-8"))
+        r.fail(QStringLiteral("pagesEncoded"), QStringLiteral("neither \"windows-1252\" nor \"utf-8\""));
+    w.utf8Pages = encoded == QLatin1String("utf-8");
+    w.sessionEndsAfter = r.number(root, "sessionEndsAfter", QString(), 0, 1000000, 0);
     // A scenario that names its store categories names all of them.
     const QJsonArray categories = r.array(root, "storeCategories", QString(), 100);
     if (root.contains(QLatin1String("storeCategories")))
@@ -502,10 +540,11 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
     for (qsizetype i = 0; i < failures.size(); ++i) {
         const QString where = Reader::at(QStringLiteral("failures"), i);
         const QJsonObject o = r.object(failures.at(i), where);
-        r.onlyKnown(o, where, {"site", "path", "mode"});
+        r.onlyKnown(o, where, {"site", "path", "mode", "item"});
         try {
             scenario.switches.push_back(checkedSwitch(r.text(o, "site", where, true), r.text(o, "path", where, true),
-                                                      r.text(o, "mode", where, true), catalog));
+                                                      r.text(o, "mode", where, true), catalog,
+                                                      r.text(o, "item", where, false, QString(), 19)));
         } catch (const ScenarioError& e) {
             r.fail(where, QString::fromStdString(e.what()));
         }
@@ -518,7 +557,8 @@ void applyScenario(Core& core, const Scenario& scenario)
     core.world = scenario.world;
     core.switches.clear();
     for (const SwitchSetting& s : scenario.switches)
-        core.switches.set(s.site, s.path, s.mode);
+        core.switches.set(s.site, s.path, s.mode, s.item);
+    core.signedInRequests = 0;
     for (SessionStore& store : core.sessions)
         store.clear();
 }

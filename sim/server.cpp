@@ -251,10 +251,13 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
             // Logged before the answer is made, so that a test that has its reply also sees its
             // request with its body.
             std::unique_lock lock(m_mutex);
+            // A switch of one item's pages holds for the address that names the item.
+            const QString item = req.has_param("item") ? QString::fromStdString(req.get_param_value("item")).trimmed()
+                                                       : QString();
+            mode = m_core.switches.mode(site, QString::fromStdString(req.path), item);
             m_core.log.add({QString::fromStdString(req.method), targetOf(req),
                             QString::fromStdString(req.get_header_value("Cookie")), QByteArray::fromStdString(req.body),
-                            siteName(site)});
-            mode = m_core.switches.mode(site, QString::fromStdString(req.path));
+                            siteName(site), mode});
             switch (mode) {
             case PageMode::Missing:
                 res.status = 404;
@@ -308,9 +311,15 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
                     return;
                 }
             }
+            const bool signedIn = site == Site::Ebay && !call.user().isEmpty();
             page.render(call);
             if (keep && (res.status == -1 || res.status == 200) && !res.has_header("Set-Cookie"))
                 m_kept[key] = KeptPage{200, {res.headers.begin(), res.headers.end()}, res.body};
+            // The session runs out once, after the request the scenario says: every later page that
+            // needs it goes to the sign-in page until the seller signs in again.
+            if (signedIn && m_core.world.sessionEndsAfter > 0
+                && ++m_core.signedInRequests == m_core.world.sessionEndsAfter)
+                m_core.sessions[static_cast<size_t>(siteIndex(Site::Ebay))].clear();
         }
         if (mode == PageMode::Garbage || mode == PageMode::Short || mode == PageMode::Cut) {
             // Both are answers of 200: a page that would have sent the client on elsewhere does not.
@@ -372,10 +381,17 @@ void Server::advanceClock(qint64 seconds)
     m_core.world.clock.advance(seconds);
 }
 
-void Server::setFailure(Site site, const QString& path, PageMode mode)
+void Server::setFailure(Site site, const QString& path, PageMode mode, const QString& item)
 {
     std::lock_guard lock(m_mutex);
-    m_core.switches.set(site, path, mode);
+    m_core.switches.set(site, path, mode, item);
+}
+
+void Server::clearFailures()
+{
+    std::lock_guard lock(m_mutex);
+    m_core.switches.clear();
+    m_core.world.sessionEndsAfter = 0;
 }
 
 void Server::setPageMode(const QString& path, PageMode mode)

@@ -69,8 +69,11 @@ public:
     void advanceClock(qint64 seconds);
 
     // ---- failure switches ----
-    // How a route of a site is answered; path "*" switches the whole site.
-    void setFailure(Site site, const QString& path, PageMode mode);
+    // How a route of a site is answered; path "*" switches the whole site, an item number only the
+    // pages of the route that name that item.
+    void setFailure(Site site, const QString& path, PageMode mode, const QString& item = QString());
+    // Every page answers again, and the seller's session no longer runs out.
+    void clearFailures();
     // The same route on every site (the test pages are on all of them).
     void setPageMode(const QString& path, PageMode mode);
     void setSlowDelayMs(int ms);

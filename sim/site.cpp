@@ -206,6 +206,9 @@ void Call::signIn(const QString& userid)
     if (!old.isEmpty())
         store.close(old);
     const QString token = store.open(userid);
+    // A session lasts the scenario's number of requests from its sign-in on.
+    if (site == Site::Ebay)
+        core.signedInRequests = 0;
     res.set_header("Set-Cookie", (QString::fromLatin1(SessionStore::kCookie) + QLatin1Char('=') + token
                                   + QStringLiteral("; Path=/; HttpOnly"))
                                      .toStdString());
@@ -254,7 +257,11 @@ QString Call::markers(QString text) const
 
 void Call::html(const QString& text)
 {
-    res.set_content(withCrLf(windows1252Page(markers(text))).toStdString(), "text/html; charset=windows-1252");
+    // eBay's own pages go out in the encoding the world says; the other sites' in Windows-1252.
+    if (site == Site::Ebay && world.utf8Pages)
+        res.set_content(withCrLf(markers(text).toUtf8()).toStdString(), "text/html; charset=utf-8");
+    else
+        res.set_content(withCrLf(windows1252Page(markers(text))).toStdString(), "text/html; charset=windows-1252");
 }
 
 void Call::text(const QByteArray& bytes, const char* type)

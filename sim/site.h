@@ -164,7 +164,8 @@ public:
     void signIn(const QString& userid);
     void signOut();
 
-    // A page as the real sites send it: CR LF line ends, Windows-1252. The text's {key:n} become
+    // A page as the real sites send it: CR LF line ends, Windows-1252 (eBay's in UTF-8 when the world
+    // says so). The text's {key:n} become
     // column n of the first of this page's table rows with that key (else of the site's other pages),
     // so that the markers the table serves are the ones the page carries.
     void html(const QString& text);

@@ -161,32 +161,47 @@ ItemView World::view(const SimItem& it) const
     return v;
 }
 
-std::vector<SimSale> World::sales() const
+std::vector<SimSale> World::salesOf(const SimItem& it) const
 {
     using world_detail::reached;
     const QDateTime t = now();
     std::vector<SimSale> out;
-    for (const SimItem& it : items) {
+    const auto zipOf = [this](const QString& userid) {
+        const SimBuyer* b = buyer(userid);
+        return b ? b->zip : QString();
+    };
+    if (it.format == ListingFormat::Auction && it.quantity > 1) {
+        for (const SimLotWinner& w : lotWinners(it))
+            if (w.won > 0)
+                out.push_back({it.itemnumber, w.bidder, w.won, w.priceCents, it.endsAt, w.transid, zipOf(w.bidder)});
+        return out;
+    }
+    if (it.format == ListingFormat::Auction) {
         const ItemView v = view(it);
-        if (it.format == ListingFormat::Auction && it.quantity > 1) {
-            for (const SimLotWinner& w : lotWinners(it))
-                if (w.won > 0)
-                    out.push_back({it.itemnumber, w.bidder, w.won, w.priceCents, it.endsAt, w.transid});
+        if (v.state == ItemState::Sold)
+            out.push_back({it.itemnumber, v.highbidder, 1, v.currentCents, it.endsAt, QStringLiteral("0"), zipOf(v.highbidder)});
+        return out;
+    }
+    int sold = 0;
+    for (const SimPurchase& p : it.purchases) {
+        if (!reached(p.at, t) || (it.endsAt.isValid() && p.at > it.endsAt) || sold >= it.quantity)
             continue;
-        }
-        if (it.format == ListingFormat::Auction) {
-            if (v.state == ItemState::Sold)
-                out.push_back({it.itemnumber, v.highbidder, 1, v.currentCents, it.endsAt, QStringLiteral("0")});
+        const int q = std::min(p.quantity, it.quantity - sold);
+        sold += q;
+        out.push_back({it.itemnumber, p.buyer, q, p.offerCents > 0 ? p.offerCents : it.priceCents, p.at, p.transid,
+                       p.zip.isEmpty() ? zipOf(p.buyer) : p.zip, p.offerCents > 0});
+    }
+    return out;
+}
+
+std::vector<SimSale> World::sales() const
+{
+    std::vector<SimSale> out;
+    for (const SimItem& it : items) {
+        if (!owns(it))
             continue;
-        }
-        int sold = 0;
-        for (const SimPurchase& p : it.purchases) {
-            if (!reached(p.at, t) || (it.endsAt.isValid() && p.at > it.endsAt) || sold >= it.quantity)
-                continue;
-            const int q = std::min(p.quantity, it.quantity - sold);
-            sold += q;
-            out.push_back({it.itemnumber, p.buyer, q, it.priceCents, p.at, p.transid});
-        }
+        const std::vector<SimSale> made = salesOf(it);
+        out.insert(out.end(), made.begin(), made.end());
     }
     return out;
 }
@@ -196,8 +211,18 @@ std::vector<SimLotWinner> World::lotWinners(const SimItem& it) const
     std::vector<SimLotWinner> out;
     if (it.format != ListingFormat::Auction || it.quantity <= 1 || !world_detail::reached(it.endsAt, now()))
         return out;
-    // Highest bid first; of two equal bids the earlier stays ahead.
-    std::vector<SimBid> bids = it.bidHistory;
+    // One entry a bidder, its last (highest) bid standing for the bidder: a bidder who raised a bid
+    // is one winner however many bids the count shows. Highest bid first; of two equal bids the
+    // earlier stays ahead.
+    std::vector<SimBid> bids;
+    for (const SimBid& bid : it.bidHistory) {
+        const auto same = std::find_if(bids.begin(), bids.end(), [&](const SimBid& b) {
+            return b.bidder.compare(bid.bidder, Qt::CaseInsensitive) == 0;
+        });
+        if (same != bids.end())
+            bids.erase(same);
+        bids.push_back(bid);
+    }
     std::stable_sort(bids.begin(), bids.end(), [](const SimBid& a, const SimBid& b) { return a.amountCents > b.amountCents; });
     int left = it.quantity;
     std::int64_t price = 0;
@@ -210,7 +235,8 @@ std::vector<SimLotWinner> World::lotWinners(const SimItem& it) const
         if (w.won > 0)
             price = bids[i].amountCents;
         w.transid = QStringLiteral("%1%2").arg(it.itemnumber.right(6)).arg(i + 501, 3, 10, QLatin1Char('0'));
-        out.push_back(w);
+        if (w.won > 0 || !it.winnersOnly)
+            out.push_back(w);
     }
     for (SimLotWinner& w : out)
         w.priceCents = price;
@@ -258,7 +284,7 @@ std::vector<SimFee> World::fees() const
     const QDateTime t = now();
     std::vector<SimFee> out;
     for (const SimItem& it : items) {
-        if (!it.startsAt.isValid() || reached(it.startsAt, t)) {
+        if (owns(it) && (!it.startsAt.isValid() || reached(it.startsAt, t))) {
             const std::int64_t start = it.format == ListingFormat::Auction ? it.startingbidCents : it.priceCents;
             out.push_back({it.itemnumber, it.startsAt, QStringLiteral("Insertion Fee"), insertionFeeCents(start)});
         }

@@ -22,7 +22,9 @@ struct SimBuyer {
     QString userid;
     QString email;
     QString name;
+    // The lines of the street address: none (a two-line address), one or two.
     QString street;
+    QString street2;
     QString city;
     QString state;
     QString zip;
@@ -53,6 +55,8 @@ struct SimPurchase {
     int quantity = 1;
     QDateTime at;
     QString transid;
+    std::int64_t offerCents = 0;  // a best offer the seller accepted, each; 0: bought at the listing's price
+    QString zip;                  // where this purchase ships; empty: the buyer's own ZIP
 };
 
 enum class ListingFormat { Auction, FixedPrice, Store };
@@ -79,6 +83,12 @@ struct SimItem {
     QDateTime startsAt;
     std::vector<SimBid> bidHistory;  // in the order made
     std::vector<SimPurchase> purchases;
+    // Another member's item (the seller watches it): on the seller's list page apart from the
+    // seller's own rows, never among them. Empty: the seller's own.
+    QString seller;
+    // The winners table of an ended multi-quantity auction lists only the bidders who won a piece;
+    // otherwise the outbid bidders too, with none won.
+    bool winnersOnly = false;
 };
 
 // What a buyer chose and paid at checkout, for one item.
@@ -92,6 +102,8 @@ struct SimCheckout {
     QDateTime paidAt;       // invalid: not paid
     QString method = QStringLiteral("PayPal");
     QString paypalTransid;  // empty: one is made up from the item and buyer
+    // False: eBay keeps no checkout record of the sale; its checkout page says so and shows no charges.
+    bool record = true;
 };
 
 // A sale: an auction won, or a purchase of a fixed-price or store item.
@@ -102,6 +114,8 @@ struct SimSale {
     std::int64_t priceCents = 0;  // each
     QDateTime at;
     QString transid;  // "0" for an auction
+    QString zip;      // where it ships
+    bool bestOffer = false;
 };
 
 struct SimPayment {
@@ -229,7 +243,12 @@ struct World {
     std::vector<SimDispute> disputes;
     std::vector<SimEndedItem> endedItems;
     std::vector<SimCancelledBid> cancelledBids;
-    bool purchasesNewestFirst = false;  // how a purchase history lists them
+    bool purchasesNewestFirst = true;  // how a purchase history lists them (eBay's own: newest first)
+    bool utf8Pages = false;            // eBay's pages in UTF-8; otherwise Windows-1252
+    // The seller's eBay session ends after this many requests made signed in since its sign-in (0: it
+    // never ends), so the pages after it that need a session redirect to the sign-in page until the
+    // seller signs in again.
+    int sessionEndsAfter = 0;
     // The seller's store categories in the order the store page lists them (numbers may repeat or
     // leave gaps, as a store that was rearranged shows them).
     std::vector<SimStoreCategory> storeCategories{{1, QStringLiteral("Collectibles")}, {2, QStringLiteral("Other Items")}};
@@ -245,8 +264,12 @@ struct World {
     std::vector<SimLotWinner> lotWinners(const SimItem& item) const;
 
     ItemView view(const SimItem& item) const;
-    // Every sale made by now, in the order of the items.
+    // Every sale of the seller's own items made by now, in the order of the items.
     std::vector<SimSale> sales() const;
+    // The sales of one item made by now, in the order made (whoever's item it is).
+    std::vector<SimSale> salesOf(const SimItem& item) const;
+    // Whether an item is the seller's own.
+    bool owns(const SimItem& item) const { return item.seller.isEmpty(); }
     // The PayPal payments received by now.
     std::vector<SimPayment> payments() const;
     // The seller's eBay fees charged by now.

@@ -463,6 +463,12 @@ bool FolderChange::enlist(Grid& grid, const QString& folderKey)
     return true;
 }
 
+void FolderChange::enlistFile(Grid& grid, const QString& path)
+{
+    m_change->enlist(grid, path);
+    m_folders.push_back({&grid, QString(), path});
+}
+
 bool FolderChange::commit()
 {
     try {
@@ -479,6 +485,8 @@ bool FolderChange::commit()
     }
     for (const Folder& folder : m_folders) {
         folder.grid->markUnchangedFrom(folder.path);
+        if (folder.folderKey.isEmpty())
+            continue;
         setnodecaption(folder.folderKey, folder.grid->Rows() - 1);
         if (folder.grid == &fromgrid())
             hooks().mainwindow.savecolumnsettings(folder.folderKey);

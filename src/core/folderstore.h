@@ -100,6 +100,9 @@ public:
     FolderChange& operator=(const FolderChange&) = delete;
 
     bool enlist(Grid& grid, const QString& folderKey);
+    // A data file that is no status folder (the inventory), written with the folders: `path` is a
+    // file directly in \Data, which the grid holds whole.
+    void enlistFile(Grid& grid, const QString& path);
     bool commit();
     void rollback();
 

@@ -213,6 +213,20 @@ void setprogresscolors(QProgressBar* bar, const QColor& bar_colour, const QColor
     bar->setPalette(palette);
 }
 
+qint64 colorNumber(const QColor& color)
+{
+    return qint64(color.red()) + 256 * qint64(color.green()) + 65536 * qint64(color.blue());
+}
+
+QColor colorOfNumber(const QString& cell)
+{
+    bool ok = false;
+    const qint64 n = cell.trimmed().toLongLong(&ok);
+    if (!ok || n < 0 || n > 0xFFFFFF)
+        return {};
+    return QColor(int(n & 0xFF), int((n >> 8) & 0xFF), int((n >> 16) & 0xFF));
+}
+
 int gettimezonebias(const QDateTime& when)
 {
     const QDateTime at = when.isValid() ? when : clock().now();

@@ -59,6 +59,11 @@ void shellx(const QString& target, const QString& verb = QStringLiteral("open"))
 void playsound(const QString& name);
 // Progress bar colours; an invalid colour leaves that colour unchanged. A null bar is ignored.
 void setprogresscolors(QProgressBar* bar, const QColor& bar_colour, const QColor& back_colour);
+// A colour as the colour tables write it: red + 256 x green + 65536 x blue.
+qint64 colorNumber(const QColor& color);
+// The colour of such a number written in a table's cell (blanks around it allowed); invalid when
+// the cell holds anything else or a number beyond 24 bits.
+QColor colorOfNumber(const QString& cell);
 
 // ---- eBay time ----
 // Whole hours to add to local time (bm::clock().localZone()) to get eBay's (US Pacific) time at

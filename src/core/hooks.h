@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/money.h"
 #include "platform/twips.h"
 
 #include <QImage>
@@ -360,12 +361,21 @@ struct BuyersHooks : HookGroup {
     Hook<QString(const QString& userid, const QString& cardrecord, bool store)> creditcardmagic{
         this, "creditcardmagic", Optional, QString()};
     Hook<void(const QString& userid, const QString& flag)> applycreditcard{this, "applycreditcard", Optional};
-    // The buyer's stored address (lines joined by CR LF) and card number, as the address book and
-    // the card file hold them; empty for a buyer without one.
-    Hook<QString(const QString& userid)> addresstext{this, "addresstext", Optional, QString()};
+    // The buyer's stored address (lines joined by CR LF), as the address book holds it; empty for a
+    // buyer without one, nothing when the address book could not be read (the seller was told), so
+    // that an address not known is never taken for no address and written over.
+    Hook<std::optional<QString>(const QString& userid)> addresstext{this, "addresstext", Optional,
+                                                                    std::optional<QString>(QString())};
+    // The card number as the card file holds it (masked: the number itself is in the secret store);
+    // empty for a buyer without a card.
     Hook<QString(const QString& userid)> creditcardnumber{this, "creditcardnumber", Optional, QString()};
-    // The buyer's user note as the notes file holds it (CR LF between lines); empty for none.
-    Hook<QString(const QString& userid)> usernotestext{this, "usernotestext", Optional, QString()};
+    // The buyer's user note as the notes file holds it (CR LF between lines); empty for none, nothing
+    // when the notes file could not be read.
+    Hook<std::optional<QString>(const QString& userid)> usernotestext{this, "usernotestext", Optional,
+                                                                      std::optional<QString>(QString())};
+    // At start-up: card records an earlier version wrote in the clear go masked, their numbers into
+    // the secret store.
+    Hook<void()> protectcardfiles{this, "protectcardfiles", Optional};
 };
 
 // ---- the listing editor -------------------------------------------------------------------------
@@ -406,7 +416,7 @@ struct ListingHooks : HookGroup {
     Hook<void()> itemspecificsform{this, "itemspecificsform", Optional};
 };
 
-// ---- the other subsystems, none of them part of the program yet -----------------------------------
+// ---- the inventory (built in part) --------------------------------------------------------------
 struct InventoryHooks : HookGroup {
     InventoryHooks()
         : HookGroup("inventory")
@@ -433,8 +443,13 @@ struct InventoryHooks : HookGroup {
     // The poster's "Inventory" button: the listing in the poster added to the inventory, or its
     // inventory item (listingg().editinventoryrow) updated, and its listing file saved.
     Hook<void()> addtoinventory{this, "addtoinventory", Optional};
+    // A sale recorded outside a refresh (a shopping-cart payment): the units leave the stock of the
+    // item with that catalogue number or title; the answer is its unit cost (0 when none was taken).
+    Hook<Cents(const QString& quantity, const QString& item, const QString& catalogue)> sellinventoryitem{
+        this, "sellinventoryitem", Optional, Cents(0)};
 };
 
+// ---- the other subsystems, none of them part of the program yet -----------------------------------
 struct PublicationHooks : HookGroup {
     PublicationHooks()
         : HookGroup("publication")

@@ -234,10 +234,19 @@ QDate ebaydate()
     return clock().now().addSecs(static_cast<qint64>(g().ebayhouroffset) * 3600).date();
 }
 
-void backupbeforerefresh()
+bool backupbeforerefresh()
 {
     if (g().autorefreshon)
-        return;
+        return true;
+    // The shown grid changed since it was loaded from (or saved to) the folder's file. A folder
+    // without a file and without records is the empty folder it would be saved as.
+    const Grid& shown = fromgrid();
+    const QString currentPath = folderfilepath(refreshbook_detail::kCurrentAndRecentKey);
+    const bool unsaved = samefolderfile(g().currentfolderkey, refreshbook_detail::kCurrentAndRecentKey)
+                         && shown.tableFile() == currentPath && shown.fileState().modified
+                         && (shown.Rows() > 1 || QFileInfo::exists(currentPath));
+    if (unsaved && !savefolder(g().currentfolderkey))
+        return false;
     windowstate().status.setText(QStringLiteral("Backing Up Current & Recent Data..."));
     // Without its undo copy this refresh could not be taken back: the seller must know.
     QString failed;
@@ -253,9 +262,10 @@ void backupbeforerefresh()
     if (!failed.isEmpty()) {
         showErrorBox(75, failed + QStringLiteral(" The undo copies of the previous refresh were kept."),
                      QStringLiteral("Error Backing Up Data"));
-        return;
+        return true;
     }
     windowstate().status.setText(QString());
+    return true;
 }
 
 void undorefresh()

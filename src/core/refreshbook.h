@@ -26,7 +26,10 @@ QDate ebaydate();
 // is killed meanwhile (the next start finishes or undoes the set). A data file that does not exist
 // removes its old copy. When the set cannot be made the seller is told and the undo copies of the
 // previous refresh stay as they were, all of them.
-void backupbeforerefresh();
+// "Current & Recent", when shown with records its file does not hold yet (items just added by hand),
+// is saved first: the copies are to be what the seller had when the refresh began. False when that
+// save failed (the seller was told): no copy was made, and the refresh is not to go on.
+bool backupbeforerefresh();
 // Puts the data back as it was before the last refresh after the seller confirms, and shows
 // "Current & Recent". Every copy is read and checked to be a whole table first; a copy that is not
 // whole, or missing, leaves every file as it was and the seller is told which. Another shown folder

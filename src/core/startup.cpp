@@ -58,6 +58,7 @@ StartupResult initprogram()
         // A change of several folders that an earlier run left half done is finished or undone
         // before any folder is read, so that every record is in exactly one folder.
         recoverStoreTransaction();
+        h.buyers.protectcardfiles();
         removeleftoversaves();
         removeleftoverundofiles();
         gl.sortorder = 2;

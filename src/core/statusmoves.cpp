@@ -311,13 +311,13 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
     int done = 0;
     for (int i : selected) {
         // The row blocks share their bytes: keeping them to put back costs no copy.
-        const QByteArray sourceBefore = from.packedRow(i);
+        const RowBytes sourceBefore = from.packedRow(i);
         const auto putSourceBack = [&] { from.setPackedRow(i, sourceBefore); };
         restamp(i);
 
         const QByteArrayView key = from.cellView(i, keyFrom);
         int target = index.firstRow(key);
-        QByteArray targetBefore;
+        RowBytes targetBefore;
         bool appended = false;
         if (target > 0 && to.cellView(target, itemTo) == from.cellView(i, itemFrom)) {
             targetBefore = to.packedRow(target);

@@ -209,7 +209,7 @@ struct GridSnapshot {
     int cols = 0;
     int fixedRows = 0;
     int fixedCols = 0;
-    std::vector<QByteArray> rows;
+    std::vector<RowBytes> rows;
     std::vector<Column> columns;
     std::vector<TableCheck> checks;
     std::vector<std::pair<int, Twips>> heights; // rows whose height is not the default
@@ -248,7 +248,7 @@ struct GridSnapshot {
     void restore(Grid& grid) const
     {
         Grid::UpdateGuard guard(grid);
-        std::vector<QByteArray> copy = rows;
+        std::vector<RowBytes> copy = rows;
         grid.replaceAll(static_cast<int>(copy.size()), cols, std::move(copy));
         grid.setFixedRows(fixedRows);
         grid.setFixedCols(fixedCols);

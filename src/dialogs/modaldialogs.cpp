@@ -14,6 +14,8 @@
 #include "platform/textvalues.h"
 
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QStyle>
 
 namespace bm {
@@ -106,6 +108,13 @@ QString multientryform::entryText() const
 void multientryform::setLocked(bool locked)
 {
     Text1->setReadOnly(locked);
+}
+
+void multientryform::setCentred(bool centred)
+{
+    QTextOption option = Text1->document()->defaultTextOption();
+    option.setAlignment(centred ? Qt::AlignHCenter : Qt::AlignLeft);
+    Text1->document()->setDefaultTextOption(option);
 }
 
 void multientryform::Command1_Click()

@@ -58,6 +58,8 @@ public:
     QString entryText() const;
     // A viewer: the text cannot be changed.
     void setLocked(bool locked);
+    // Lines centred while the window is open (an address as it will stand on a label).
+    void setCentred(bool centred);
 
     void Command1_Click();
     void Command2_Click();

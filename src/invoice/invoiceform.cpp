@@ -30,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -37,11 +38,14 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -70,6 +74,7 @@ public:
     }
     // Whether the edit that just ended was committed; asking forgets it.
     bool takeCommitted() { return std::exchange(m_committed, false); }
+    QWidget* openEditor() const { return m_editor.data(); }
     // Ends an edit still open as a click elsewhere ends it: what was typed is committed.
     void commitOpenEdit()
     {
@@ -131,6 +136,42 @@ const std::vector<ToolbarButton>& toolbarButtons()
 }
 
 const QString kNoItemText = QStringLiteral("This invoice has no item to put the amount on.");
+
+// The window's Alt keys are commands, never text: a key whose command cannot run just now (its button
+// held back, the toolbar waiting for a cell edit or an update) reaches the box with the focus as a
+// plain key press, which would type its letter into the tracking number or the amount being edited.
+class CommandKeyKeeper : public QObject
+{
+public:
+    CommandKeyKeeper(QWidget* window, QToolBar* toolbar)
+        : QObject(window), m_window(window), m_toolbar(toolbar)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != m_window)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() != Qt::AltModifier)
+            return false;
+        const QKeySequence typed(key->keyCombination());
+        for (const QAction* action : m_toolbar->actions()) {
+            if (!action->shortcut().isEmpty() && action->shortcut() == typed)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QToolBar* m_toolbar;
+};
 
 } // namespace invoiceform_detail
 
@@ -208,6 +249,16 @@ invoiceform::invoiceform(QWidget* parent)
     connect(totalsgrid, &GridView::AfterEdit, this, &invoiceform::totalsgrid_AfterEdit);
     connect(totalsgrid, &GridView::MouseDown, this, &invoiceform::totalsgrid_MouseDown);
     totalsgrid->installEventFilter(this);
+    invoicegrid->installEventFilter(this);
+    invoicegrid->viewport()->installEventFilter(this);
+    // The toolbar rests while a cell is edited, and its keys with it; Next and Close still end the
+    // edit as a click elsewhere would and go on, so that what was typed last leaves with the invoice.
+    for (const auto& [sequence, key] : {std::pair{"Alt+N", "Next"}, std::pair{"Alt+X", "Close"}}) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromUtf8(sequence)), this);
+        shortcut->setEnabled(false);
+        connect(shortcut, &QShortcut::activated, this, [this, k = QString::fromUtf8(key)] { leaveduringedit(k); });
+        m_editShortcuts.push_back(shortcut);
+    }
 
     // The panel.
     connect(Combo3, &QComboBox::activated, this, &invoiceform::Combo3_Click);
@@ -222,6 +273,8 @@ invoiceform::invoiceform(QWidget* parent)
         w->installEventFilter(this);
     for (QWidget* w : std::initializer_list<QWidget*>{Label5, Image1, Label10, Label12})
         w->setCursor(Qt::PointingHandCursor);
+
+    new ifd::CommandKeyKeeper(this, Toolbar1);
 
     // Form_Load
     loadinvoicescreensettings();
@@ -253,6 +306,8 @@ void invoiceform::initialize()
 
 void invoiceform::initialize2()
 {
+    // Nothing of an edit of the invoice that went may hold the toolbar back from the next one.
+    enabletoolbar(true);
     for (QComboBox* box : {Combo1, Combo2, Combo3})
         box->setEditText(QString());
     Text1->clear();
@@ -363,7 +418,11 @@ void invoiceform::activatestuff()
     BuyersHooks& buyers = hooks().buyers;
     const bool buyer = !userid.isEmpty();
     Label12->setText(buyer ? maskedcardnumber(trimnul(buyers.creditcardnumber(userid))) : QString());
-    QString address = buyer ? trimnul(buyers.addresstext(userid)) : QString();
+    const std::optional<QString> stored = buyer ? buyers.addresstext(userid) : std::optional<QString>(QString());
+    // An address book that could not be read says nothing of the address: the box stays empty, and
+    // what the rows say of it (the address flag, the verified letter) is left as it is.
+    addressknown = stored.has_value();
+    QString address = trimnul(stored.value_or(QString()));
     // An address stored with a line end after its last line shows without it.
     address = trimBlanks(address).endsWith(QLatin1Char('\r')) ? address.left(address.lastIndexOf(QLatin1Char('\r')))
                                                                 : address;
@@ -376,7 +435,12 @@ void invoiceform::activatestuff()
     Combo3->setEditText(m_items.text(head, col::Status));
     Text4->setText(m_items.text(head, col::Email));
     const QString flags = m_items.text(head, col::Flags);
-    Check1->setChecked(flags.contains(QLatin1Char('V')) && !Text2->toPlainText().isEmpty());
+    const bool verified = flags.contains(QLatin1Char('V'));
+    Check1->setTristate(!addressknown && verified);
+    if (!addressknown && verified)
+        Check1->setCheckState(Qt::PartiallyChecked);
+    else
+        Check1->setChecked(verified && !Text2->toPlainText().isEmpty());
     const bool selfInsured = flags.contains(QLatin1Char('S'));
     const bool insured = flags.contains(QLatin1Char('I'));
     Check2->setChecked(selfInsured || (!insured && settings().defaultselfinsured == 1));
@@ -638,6 +702,20 @@ void invoiceform::saveinvoicescreensettings()
 void invoiceform::enabletoolbar(bool enabled)
 {
     Toolbar1->setEnabled(enabled);
+    // Only one of a key's two owners listens at a time: both at once would be ambiguous to Qt.
+    for (QShortcut* shortcut : m_editShortcuts)
+        shortcut->setEnabled(!enabled);
+}
+
+void invoiceform::leaveduringedit(const QString& key)
+{
+    if (m_editRow < 0 || m_commandrunning)
+        return;
+    m_itemsDelegate->commitOpenEdit();
+    m_totalsDelegate->commitOpenEdit();
+    // An entry the window refused (an amount that is none) keeps the seller on the invoice.
+    if (Toolbar1->isEnabled())
+        runtoolbarcommand(key, true);
 }
 
 bool invoiceform::typedtextaccepted(const QString& typed)
@@ -697,6 +775,7 @@ void invoiceform::invoicegrid_BeforeEdit(int row, int col, bool& cancel)
             hooks().mainwindow.openitempage(number, true);
         return;
     }
+    const QString typed = std::exchange(m_typedKey, QString());
     if (!isitemrow(m_items, row)) {
         // A further item goes into the first free row, so that no item lies below a gap.
         const int target = firstfreeitemrow(m_items);
@@ -716,9 +795,12 @@ void invoiceform::invoicegrid_BeforeEdit(int row, int col, bool& cancel)
             enabletoolbar(true);
             if (key != col::SubTotal) {
                 const QModelIndex cell = m_items.index(target - m_items.FixedRows(), col);
-                QTimer::singleShot(0, invoicegrid, [view = invoicegrid, cell] {
+                // The key that started the edit below the gap starts it in the item's row.
+                QTimer::singleShot(0, invoicegrid, [this, view = invoicegrid, cell, typed] {
                     view->setCurrentIndex(cell);
                     static_cast<QAbstractItemView*>(view)->edit(cell);
+                    if (auto* line = qobject_cast<QLineEdit*>(m_itemsDelegate->openEditor()); line && !typed.isEmpty())
+                        line->setText(typed);
                 });
             }
             return;
@@ -888,6 +970,12 @@ void invoiceform::totalsgrid_MouseDown(int button, int, int, int y)
 
 bool invoiceform::eventFilter(QObject* watched, QEvent* event)
 {
+    // The key that may start an edit of the item grid, kept for an edit the window moves to the
+    // first free row; a click starts an edit with nothing typed.
+    if (watched == invoicegrid && event->type() == QEvent::KeyPress)
+        m_typedKey = static_cast<QKeyEvent*>(event)->text();
+    else if (watched == invoicegrid->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_typedKey.clear();
     if (watched == totalsgrid && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
         totalsgrid_KeyUp(key->key(), static_cast<int>(key->modifiers()));
@@ -933,16 +1021,37 @@ void invoiceform::reject()
 {
 }
 
+void invoiceform::setVisible(bool visible)
+{
+    const QSignalBlocker leaving(visible ? nullptr : Combo3);
+    QDialog::setVisible(visible);
+}
+
 void invoiceform::closeEvent(QCloseEvent* event)
 {
     // Form_QueryUnload. The program unloads the window without a close event (unloadinvoiceform),
-    // so a close event is the seller's close box: it ends the run of invoices, also when it is
-    // refused.
-    g().dialogcancelled = true;
-    if (hooks().web.feedbackrunning()) {
+    // so a close event is the seller's close box: it ends the run of invoices, also when a feedback
+    // run refuses it. A click of it while a command runs is no click at all, as on the panel: the
+    // command's yields let it through, and the window it closed would drop what the command goes on
+    // to store. An address this program cannot store yet keeps the window, as Next and Close keep it.
+    if (m_commandrunning || addressunstored()) {
         event->ignore();
         return;
     }
+    if (hooks().web.feedbackrunning()) {
+        g().dialogcancelled = true;
+        event->ignore();
+        return;
+    }
+    // The close box ends the invoice as Close does: what the panel shows (a tracking number typed, a
+    // box ticked) goes into the rows before they are written back, and a changed invoice that was not
+    // written back keeps the window and the run of buyers.
+    commitopenedits();
+    if (!hooks().web.invoicetransfersbusy() && !writtenback()) {
+        event->ignore();
+        return;
+    }
+    g().dialogcancelled = true;
     if (ifd::instance() == this) {
         if (!unloadinvoiceform()) {
             event->ignore();
@@ -955,14 +1064,19 @@ void invoiceform::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void invoiceform::commitopenedits()
+{
+    m_itemsDelegate->commitOpenEdit();
+    m_totalsDelegate->commitOpenEdit();
+}
+
 bool invoiceform::Form_Unload()
 {
     if (hooks().web.invoicetransfersbusy())
         return false;
     // The close box takes no focus from a cell still being edited: its edit ends here, so that what
     // the window shows (an amount typed, a tax its start applied) is what is written back.
-    m_itemsDelegate->commitOpenEdit();
-    m_totalsDelegate->commitOpenEdit();
+    commitopenedits();
     try {
         updateaddress();
     } catch (const std::exception&) {

@@ -8,12 +8,14 @@
 #include <QDialog>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
 
 class QCloseEvent;
 class QResizeEvent;
+class QShortcut;
 
 namespace bm {
 
@@ -35,6 +37,8 @@ struct InvoicePanel {
     QString tracking;
     QString email;
     QString address;
+    bool addressknown = true;  // false: the address book could not be read, the box says nothing
+    QStringList statuslist;    // the entries of the status list
     Qt::CheckState verified = Qt::Unchecked;    // Check1, "Flags" letter "V"
     Qt::CheckState selfinsured = Qt::Unchecked; // Check2, "S" or "I"
     Qt::CheckState flagged = Qt::Unchecked;     // Check3, "<"
@@ -170,6 +174,8 @@ public:
     bool changed = false;
     QString oldstatus;
     QString oldaddress;
+    // Whether the address box shows what the address book holds (false when it could not be read).
+    bool addressknown = true;
     QString invoicenumber;
     bool altdown = false;
     bool dazzlepending = false;
@@ -188,6 +194,12 @@ protected:
     // Escape does not close the invoice: it ends a cell edit, and the seller leaves the window by
     // its close box (or, once they are built, by Next and Close).
     void reject() override;
+
+public:
+    // The status box commits a typed status when it loses the focus, also when the window goes (Next
+    // hides it, the close box unloads it): an update then would number and change rows that were
+    // already written back, so a window going away takes no status from the box.
+    void setVisible(bool visible) override;
 
 private:
     void Form_Resize();
@@ -214,12 +226,20 @@ private:
     // seller cancelled.
     bool applytaxat(Rate stored, QStringView taxKey);
     void enabletoolbar(bool enabled);
+    // Next or Close by key while a cell is edited: the edit is committed, then the command runs.
+    void leaveduringedit(const QString& key);
 
     // The toolbar's commands, and each button shown as its command and the rules allow.
     void registercommands();
     void refreshtoolbar();
     // A button's command (`button`) or a menu entry's: the label program's number picked up first.
     void runtoolbarcommand(const QString& key, bool button);
+    // Next and Close: a changed invoice copied into its rows and written back; false while it is not.
+    bool writtenback();
+    // Ends a cell edit still open as a click elsewhere ends it (the close box takes no focus from it).
+    void commitopenedits();
+    // An edited address that this program cannot store (no address book yet): the status line says so.
+    bool addressunstored();
     void nextinvoice();
     void closeinvoice();
     void printcondensed();
@@ -240,6 +260,8 @@ private:
     // The cell being edited, its text before the edit began, and whether its start changed the rows
     // (a tax applied).
     int m_editRow = -1;
+    std::vector<QShortcut*> m_editShortcuts;
+    QString m_typedKey;   // the text of the last key pressed on the item grid
     int m_editCol = -1;
     QString m_editOld;
     bool m_editPrepared = false;

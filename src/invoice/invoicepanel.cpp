@@ -164,8 +164,10 @@ void invoiceform::update()
 
 void invoiceform::withdrawstatus()
 {
-    Combo3->setEditText(oldstatus);
+    // The rows, not the status the invoice was opened with: an earlier update of this invoice may have
+    // given them another.
     const int first = firstitemrow(m_items);
+    Combo3->setEditText(first > 0 ? m_items.text(first, col::Status) : oldstatus);
     Label10->setText(first > 0 ? m_items.text(first, col::StatusDate) : QString());
 }
 
@@ -313,7 +315,11 @@ void invoiceform::Label12_Click()
     }
     hooks().letters.editcreditcard(userid);
     g().dialogcancelled = false;
-    Label12->setText(maskedcardnumber(trimnul(hooks().buyers.creditcardnumber(userid))));
+    const QString number = trimnul(hooks().buyers.creditcardnumber(userid));
+    Label12->setText(maskedcardnumber(number));
+    // The items carry the card flag back with them: the flag the editor set on the shown folder's
+    // rows is not written over by the invoice's own.
+    setitemcells(m_items, col::CCR, number.trimmed().isEmpty() ? QString() : QStringLiteral("1"));
 }
 
 void invoiceform::Label8_DblClick()
@@ -374,12 +380,22 @@ void invoiceform::updateaddress()
         showaddress(address);
     }
     const QString userid = Label5->text();
-    if (address == oldaddress || userid.isEmpty() || !hooks().buyers.addressmagic.filled())
+    // Both in the form the program keeps (CR LF), without the blanks and line ends around them.
+    if (address == oldaddress.trimmed() || userid.isEmpty() || addressunstored())
         return;
     const int first = firstitemrow(m_items);
     const QString owner = first > 0 ? m_items.text(first, col::UserID).trimmed() : userid;
     const QString flag = hooks().buyers.addressmagic(owner, storedaddress(address), true);
     hooks().buyers.applyaddress(owner, flag);
+}
+
+bool invoiceform::addressunstored()
+{
+    if (addresstext().trimmed() == oldaddress.trimmed() || Label5->text().isEmpty()
+        || hooks().buyers.addressmagic.filled())
+        return false;
+    ipd::notavailable(QStringLiteral("Storing the buyer's address"));
+    return true;
 }
 
 void invoiceform::addtoaddressbookque()
@@ -469,7 +485,10 @@ void invoiceform::notesaction()
         return;
     }
     try {
-        const QString old = buyers.usernotestext(userid).trimmed();
+        const std::optional<QString> stored = buyers.usernotestext(userid);
+        if (!stored)
+            return;   // the notes file could not be read (the seller was told)
+        const QString old = stored->trimmed();
         const std::optional<QString> notes =
             ipd::editlines(QStringLiteral("Notes for:") + userid, QStringLiteral("Edit Notes"), old);
         if (notes && *notes != old) {
@@ -511,6 +530,9 @@ InvoicePanel invoiceform::panel() const
     p.tracking = Text1->text();
     p.email = Text4->text();
     p.address = addresstext();
+    // An address typed into the box is known whatever the address book said.
+    p.addressknown = addressknown || !p.address.trimmed().isEmpty();
+    p.statuslist = ipd::comboentries(Combo3);
     p.verified = Check1->checkState();
     p.selfinsured = Check2->checkState();
     p.flagged = Check3->checkState();
@@ -576,6 +598,9 @@ void invoiceform::seeifincongrats()
     if (first == 0 || !m_items.text(first, col::InvoiceNumber).isEmpty())
         return;
     const QString userid = m_items.text(first, col::UserID);
+    // A sale without a user ID has no buyer: looked up, it would find the other sales without one.
+    if (trimBlanks(userid).isEmpty())
+        return;
     if (hooks().invoicerecords.wascongratulated(userid))
         msgbox(QLatin1Char('"') + userid + QStringLiteral("\" has other Items in Congratulations Sent"),
                MsgButtons::OkOnly, QStringLiteral("Other Items Invoiced"), MsgIcon::Information);

@@ -5,6 +5,7 @@
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/statustable.h"
+#include "core/windowstate.h"
 #include "invoice/invoiceglobals.h"
 #include "platform/dialogs.h"
 
@@ -155,13 +156,28 @@ void invoiceform::runtoolbarcommand(const QString& key, bool button)
     m_commands.run(key);
 }
 
+bool invoiceform::writtenback()
+{
+    if (!changed)
+        return true;
+    InvoiceRecordsHooks& records = hooks().invoicerecords;
+    records.applyinfotoinvoicegrid();
+    records.applyinfofrominvoicegrid();
+    // A write-back that failed has told the seller and left `changed` set; none at all tells nothing.
+    if (changed && !records.applyinfofrominvoicegrid.filled())
+        windowstate().status.setText(QStringLiteral("Writing the invoice back is not available in this version yet"));
+    return !changed;
+}
+
 void invoiceform::nextinvoice()
 {
+    // The buyer stays until the invoice and its address are stored: the next one would be filled in
+    // over the edits.
+    if (addressunstored())
+        return;
     updateaddress();
-    if (changed) {
-        hooks().invoicerecords.applyinfotoinvoicegrid();
-        hooks().invoicerecords.applyinfofrominvoicegrid();
-    }
+    if (!writtenback())
+        return;
     Image1->hide();
     invoiceg().invoicedone = true;
     if (settings().showinvoicemodal == 1)
@@ -170,10 +186,8 @@ void invoiceform::nextinvoice()
 
 void invoiceform::closeinvoice()
 {
-    if (changed) {
-        hooks().invoicerecords.applyinfotoinvoicegrid();
-        hooks().invoicerecords.applyinfofrominvoicegrid();
-    }
+    if (addressunstored() || !writtenback())
+        return;
     invoiceg().invoicedone = true;
     g().dialogcancelled = true;
     if (invoiceformloaded() && &getinvoiceform() == this)

@@ -65,8 +65,12 @@ void initfavoritesgrid(Grid& favorites)
 void loadfavorites(Grid& favorites, const QString& path)
 {
     initfavoritesgrid(favorites);
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists())
         return;
+    if (info.size() > kMaxFavoritesFileBytes)
+        throw TableFileError(TableFileError::Kind::Damaged, path,
+                             QStringLiteral("it is larger than any favourites file (%1 bytes)").arg(info.size()));
     TableData data = readTableFile(path);
     Grid loaded;
     loaded.replaceAll(data.rows, data.cols, std::move(data.packedRows));

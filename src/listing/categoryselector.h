@@ -39,7 +39,8 @@ QString categorychoice(const CategoryTable& table, int entry);
 // ---- favourites: a grid of two columns, the path shown in column 0, the number in column 1 ----
 void initfavoritesgrid(Grid& favorites);
 // Loads the favourites file when it exists (its first two columns). Throws TableFileError when it
-// cannot be read or is no table file; the list is then empty.
+// cannot be read, is no table file or is larger than any list of favourites; the list is then empty.
+inline constexpr qint64 kMaxFavoritesFileBytes = qint64(4) << 20;
 void loadfavorites(Grid& favorites, const QString& path);
 // Adds the entry unless a favourite has its number already, keeping the list in ascending order of
 // the paths (letter case counting: "Zip" before "apple"); false when it was there already or is a

@@ -299,7 +299,7 @@ void catselectorform::loadselectorconfig()
     if (!QFileInfo::exists(path))
         return;
     try {
-        applywindowplace(*this, parsecatselectorconfig(readWholeFile(path)));
+        applywindowplace(*this, parsecatselectorconfig(readFileStart(path, kMaxPosterSettingsBytes)));
     } catch (const TableFileError&) {
         // The window keeps its design place.
     }

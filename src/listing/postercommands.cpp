@@ -268,52 +268,11 @@ bool savelisting()
     return true;
 }
 
-void openlisting()
-{
-    if (!checkadd()) {
-        pcd::forgotToSave();
-        return;
-    }
-    const QString path = dialogs().openFileName(
-        QStringLiteral("Open Listing"), g().apppath + QStringLiteral("/Post/Data"), QStringLiteral("Listings (*.dat)"));
-    if (!path.isEmpty())
-        openlistingfile(path);
-}
-
 QString choosetemplatefile()
 {
     return dialogs().openFileName(QStringLiteral("Choose Template File"),
                                   g().apppath + QStringLiteral("/Post/Templates"),
                                   QStringLiteral("HTML Files (*.htm *.html)"));
-}
-
-bool openlistingfile(const QString& path)
-{
-    Grid& grid = postgrid();
-    try {
-        initpostgrid(grid);
-        loadpostfile(grid, path);
-    } catch (const std::exception& e) {
-        showlistingerror(e, QStringLiteral("Error Opening Listing"), KeepDamaged::No);
-        return false;
-    }
-    ListingGlobals& lg = listingg();
-    const ListingType& type = listingtypeforopening(grid.TextMatrix(postrow::AuctionType, kCodeCol));
-    lg.auctiontype = type.text;
-    lg.postformat = type.text;
-    lg.postreserve = grid.TextMatrix(postrow::ReservePrice, kValueCol);
-    lg.prepostsessionid.clear();
-    lg.editinventoryrow = 0;
-    lg.listingfile = path;
-    grid.setTextMatrix(postrow::AuctionType, kCodeCol, type.code);
-    enablepostertoolbar();
-    showrowsfortype(grid, type.text, readhiddenrowlabels().value_or(QStringList()));
-    for (const int row : {postrow::ItemSpecifics, 60, 54, 51})
-        hideposterrow(grid, row);
-    postermodel().setStatusText(QStringLiteral("Listing Opened: ") + QFileInfo(path).fileName());
-    setinventorybuttontied();
-    postermodel().placeGrid(postrow::Title, 0);
-    return true;
 }
 
 } // namespace bm

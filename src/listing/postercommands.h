@@ -29,8 +29,9 @@ bool selectauctiontype();
 bool checkadd();
 
 // The "Inventory" button. It adds the listing to the inventory (or updates the inventory item it
-// came from). Until the inventory is part of the program it saves the listing file itself: its
-// caption then offers "  Save Listing" and, once saved, "Update Listing".
+// came from); a saved listing is opened again from the inventory. In a program without the
+// inventory (the listing editor's own tests) it saves the listing file itself: its caption then
+// offers "  Save Listing" and, once saved, "Update Listing".
 void setinventorybuttonuntied();
 void setinventorybuttontied();
 void Inventory_Click();
@@ -43,14 +44,8 @@ void Dupe_Click();
 // Checks the listing (validatepost) and saves it as its listing file; false when it was refused or
 // could not be written (the seller was told why).
 bool savelisting();
-// Opens a saved listing chosen in a file dialog (Ctrl+O in the poster), unless the open one was
-// never saved.
-void openlisting();
 // The file dialog "Choose Template File" on \Post\Templates: the chosen template's full path, ""
 // when cancelled.
 QString choosetemplatefile();
-// Loads a listing file into the poster with its type's rows; false (the seller told why, the
-// poster's listing unchanged) when the file cannot be read.
-bool openlistingfile(const QString& path);
 
 } // namespace bm

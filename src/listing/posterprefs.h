@@ -46,6 +46,9 @@ public:
 };
 
 QString posterprefsfile();
+// How much of the listing editor's small settings files (post.cfg, hiderows.cfg, CatSelector.cfg) is
+// read: far more than any holds, so a damaged or foreign file is never read whole into memory.
+inline constexpr qint64 kMaxPosterSettingsBytes = qint64(64) << 10;
 // A flag line: "True" or "False" in any letter case, or a number (true when not 0); anything else
 // throws. Measure lines: the number at their start, blanks around it ignored.
 PosterPrefs parseposterprefs(const QByteArray& bytes);

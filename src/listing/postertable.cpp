@@ -3,6 +3,7 @@
 #include "core/casefile.h"
 #include "core/globals.h"
 #include "core/resourcetable.h"
+#include "listing/posterprefs.h"
 #include "platform/textdecoding.h"
 #include "platform/twips.h"
 
@@ -185,7 +186,7 @@ std::optional<QStringList> readhiddenrowlabels()
     QFile file(hiddenrowsfile());
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QStringList lines = decodeUtf8OrWindows1252(file.readAll()).split(QLatin1Char('\n'));
+    QStringList lines = decodeUtf8OrWindows1252(file.read(kMaxPosterSettingsBytes)).split(QLatin1Char('\n'));
     for (QString& line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

@@ -122,8 +122,8 @@ void togglepostcheck(int row);
 std::optional<QString> posterrowhelp(const QString& label, bool manualcategory, bool manualimagenames);
 
 // ---- hidden rows ----
-// \Post\Config\hiderows.cfg: the labels the seller chose to hide, one a line; nothing when the
-// file does not exist or cannot be read.
+// \Post\Config\hiderows.cfg: the labels the seller chose to hide, one a line, from the file's first
+// kMaxPosterSettingsBytes; nothing when the file does not exist or cannot be read.
 QString hiddenrowsfile();
 std::optional<QStringList> readhiddenrowlabels();
 // Hides each listed row (its label found from row 1 on, whole text, letter case ignored), the

@@ -148,6 +148,11 @@ postform::postform(QWidget* parent)
         // A click into the value column starts the edit of its row, as on the grid the program was
         // made for; it runs once the press is handled, so a list that waits does not wait in it.
         const QModelIndex current = postgrid->currentIndex();
+        // A label takes no typing: a click on one puts the cursor on its value.
+        if (current.isValid() && current.column() == kLabelCol) {
+            postgrid->setCurrentIndex(current.siblingAtColumn(kValueCol));
+            return;
+        }
         if (current.isValid() && current.column() == kValueCol && postgrid->isEnabled())
             QMetaObject::invokeMethod(
                 this, [this, current] { if (!m_unloading && postgrid->currentIndex() == current) postgrid->startEdit(current); },
@@ -174,17 +179,6 @@ postform::postform(QWidget* parent)
     });
     connect(&model, &PosterModel::gridPlaced, this, &postform::placeGrid);
     connect(&model, &PosterModel::gridScrolled, this, [this](int topRow) { postgrid->setTopRow(topRow); });
-
-    // Opens a saved listing: the one way back to a listing file while the inventory, which lists
-    // them, is not part of the program.
-    auto* open = new QAction(this);
-    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    open->setShortcutContext(Qt::WindowShortcut);
-    connect(open, &QAction::triggered, this, [this] {
-        if (!List1->isVisible())
-            openlisting();
-    });
-    addAction(open);
 
     registerpostercommands();
     buildToolbar();
@@ -314,7 +308,7 @@ void postform::loadposterprefs()
     const QString path = posterprefsfile();
     if (!QFileInfo::exists(path))
         return;
-    const PosterPrefs prefs = parseposterprefs(readWholeFile(path));
+    const PosterPrefs prefs = parseposterprefs(readFileStart(path, kMaxPosterSettingsBytes));
     ListingGlobals& lg = listingg();
     lg.postcfgflag1 = prefs.flag1;
     lg.postcfgflag2 = prefs.flag2;

@@ -49,7 +49,10 @@ namespace pvd = postvalidation_detail;
 
 DecimalNumber postnumber(const QString& text)
 {
-    return leadingDecimal(text, NumberRule::Plain).value_or(DecimalNumber{});
+    // The rule the row editor reads a typed amount with and the conversions read the prices with:
+    // a listing from a file or the inventory that holds "$5" or "1,250.50" is checked as the amount
+    // it shows.
+    return leadingDecimal(text, NumberRule::Cell).value_or(DecimalNumber{});
 }
 
 int comparenumbers(const DecimalNumber& a, const DecimalNumber& b)
@@ -66,7 +69,9 @@ std::optional<QString> listingproblem(const Grid& grid, const QString& auctionty
 {
     const DecimalNumber zero;
     const auto value = [&grid](int row) { return grid.TextMatrix(row, kValueCol); };
-    if (value(postrow::Title).isEmpty())
+    // A title of blanks (a typed no-break space turns into one) names no listing: its file would be
+    // "__<code>.dat", one for every such title.
+    if (value(postrow::Title).trimmed().isEmpty())
         return QStringLiteral("Title Missing !");
     if (postchecked(grid, postrow::PayPal) && !value(postrow::PayPalEmail).contains(QLatin1Char('@')))
         return QStringLiteral("PayPal Email Address Missing !");

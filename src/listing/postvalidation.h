@@ -9,8 +9,9 @@
 
 namespace bm {
 
-// The number of a listing cell: the number its text starts with (blanks before it ignored); 0 when
-// it starts with none, so "GTC", "" and "$5" are 0. Exact, as written.
+// The number of a listing cell: the number its text starts with by the cell rule (blanks before it,
+// a "$", thousands separators between groups of three: "$1,250.50" is 1250.50, as the row editor
+// reads it); 0 when it starts with none, so "GTC" and "" are 0. Exact, as written.
 DecimalNumber postnumber(const QString& text);
 // -1, 0 or 1 as a is below, equal to or above b, exactly.
 int comparenumbers(const DecimalNumber& a, const DecimalNumber& b);

@@ -36,7 +36,7 @@ GridView* troubleView(QWidget* parent, Grid& grid, const char* name)
 // A copy of the grid's cells, the copy's own column settings kept.
 void copyCells(const Grid& from, Grid& to)
 {
-    std::vector<QByteArray> rows;
+    std::vector<bm::RowBytes> rows;
     rows.reserve(static_cast<size_t>(from.Rows()));
     for (int r = 0; r < from.Rows(); ++r)
         rows.push_back(from.packedRow(r));

@@ -4,12 +4,14 @@
 #include "core/recordmodel.h"
 #include "core/recordcolumnkeys.h"
 #include "core/refreshbook.h"
+#include "mainwindow/iconset.h"
 #include "mainwindow/recorddecoration.h"
 #include "platform/grid.h"
 #include "platform/gridview.h"
 
 #include <QHeaderView>
 #include <QStyle>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -30,6 +32,20 @@ void initgrids()
     loadstorewin();
     loadstatuscolors();
 }
+
+namespace {
+
+// The widest of the pictures that mark a store, multi-quantity or second-chance item at the right of
+// its item number: the number is read whole beside it.
+int itemkindpicturewidth()
+{
+    int widest = 0;
+    for (const char* key : {"stores", "dutchs", "2ndchance"})
+        widest = std::max(widest, qCeil(drawIcon(QString::fromLatin1(key)).deviceIndependentSize().width()));
+    return widest;
+}
+
+} // namespace
 
 QHash<QString, double> recordcolumnscales(const GridView& view)
 {
@@ -57,7 +73,8 @@ QHash<QString, double> recordcolumnscales(const GridView& view)
         }
         int needed = header.sectionSizeHint(col);
         if (column.key == col::ItemNumber)
-            needed = std::max(needed, view.fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + cellMargin);
+            needed = std::max(needed, view.fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + cellMargin
+                                          + itemkindpicturewidth() + cellMargin / 2);
         if (needed > available)
             scales.insert(column.key, needed / available);
     }

@@ -70,6 +70,7 @@ constexpr Picture kGrid[] = {
     {"ccsmall", "actions/22/view-financial-account-credit-card.svg", 16},
     {"stores", "actions/16/amarok_cart_view.svg", 16},
     {"dutchs", "actions/16/view-list-details.svg", 16},
+    {"fixed", "actions/16/tag.svg", 16},
     {"2ndchance", "actions/16/edit-redo.svg", 16},
     {"endswith", "emblems/16/emblem-success.svg", 16},
     {"rnm", "emblems/16/emblem-warning.svg", 16},

@@ -1,5 +1,6 @@
 #include "mainwindow/mainform.h"
 
+#include "buyers/buyershooks.h"
 #include "core/appfolders.h"
 #include "core/busyscope.h"
 #include "core/commandtable.h"
@@ -13,7 +14,9 @@
 #include "core/startup.h"
 #include "core/windowstate.h"
 #include "dialogs/dialoghooks.h"
+#include "inventory/inventoryhooks.h"
 #include "invoice/invoiceform.h"
+#include "invoice/showinvoices.h"
 #include "listing/listinghooks.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
@@ -24,6 +27,7 @@
 #include "mainwindow/gridbinder.h"
 #include "mainwindow/gridsetup.h"
 #include "mainwindow/iconset.h"
+#include "mainwindow/inventorybinder.h"
 #include "mainwindow/lifecycle.h"
 #include "mainwindow/mainwindowcommands.h"
 #include "mainwindow/menuoptions.h"
@@ -170,6 +174,7 @@ mainform::mainform(QWidget* parent)
                                 {Panel1, Panel2, Panel3, Panel4}, browsertext, ProgressBar},
                                WebBrowser, browsertext, fromgrid},
                               this);
+    m_inventoryBinder = new InventoryBinder(*centralwidget, *fromgrid, *m_workArea, ImageList2, this);
 
     connect(m_treeBinder, &TreeBinder::NodeClick, this, [](const QString& key) { treeview_NodeClick(key); });
     connect(m_treeBinder, &TreeBinder::MouseDown, this,
@@ -286,6 +291,7 @@ mainform::~mainform()
     // them as children made later: a widget's last events then reached a filter that took the
     // half-destroyed widget for what it had been. They go first, while every widget is whole.
     delete m_gridEvents;
+    delete m_inventoryBinder;
     delete m_workArea;
     delete m_timers;
     delete m_gridBinder;
@@ -293,6 +299,7 @@ mainform::~mainform()
     delete m_commandsBinder;
     delete m_treeBinder;
     m_gridEvents = nullptr;
+    m_inventoryBinder = nullptr;
     m_workArea = nullptr;
     m_timers = nullptr;
     m_gridBinder = nullptr;
@@ -307,8 +314,11 @@ void mainform::fillHooks()
 {
     fillwebhooks();
     filllistinghooks();
+    fillinventoryhooks();
     filldialoghooks();
     fillinvoicehooks();
+    fillinvoicerecordshooks();
+    fillbuyershooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.searchentry.fill([] { searchentry(); });
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });
@@ -356,6 +366,7 @@ void mainform::fillHooks()
         m_treeBinder->rebuild();
         m_commandsBinder->refreshPictures(toolbarLayout());
         m_gridBinder->decoration().invalidate();
+        m_inventoryBinder->decoration().invalidate();
     });
     h.initbookmarks.fill([] { bm::initbookmarks(); });
     h.iconmissing.fill([this](const QString& key) { return !ImageList1.contains(key); });

@@ -14,6 +14,7 @@ namespace bm {
 class CommandsBinder;
 class GridBinder;
 class GridView;
+class InventoryBinder;
 class MainTimers;
 class RecordGridEvents;
 class RunningCopyLock;
@@ -42,6 +43,8 @@ public:
     GridBinder& gridBinder() const { return *m_gridBinder; }
     // The work area: view modes, layout, browser pane and address line.
     WorkArea& workArea() const { return *m_workArea; }
+    // The inventory grid in the work area.
+    InventoryBinder& inventoryBinder() const { return *m_inventoryBinder; }
     // The picture lists: the folder tree's, and the toolbar's and record grid's.
     ImageList ImageList1;
     ImageList ImageList2;
@@ -70,6 +73,7 @@ private:
     StatusBinder* m_statusBinder = nullptr;
     GridBinder* m_gridBinder = nullptr;
     WorkArea* m_workArea = nullptr;
+    InventoryBinder* m_inventoryBinder = nullptr;
     MainTimers* m_timers = nullptr;
     RecordGridEvents* m_gridEvents = nullptr;
     std::unique_ptr<RunningCopyLock> m_lock;

@@ -119,11 +119,6 @@ void savestatuscolors()
     colorgrid().SaveGrid(path);
 }
 
-qint64 colorNumber(const QColor& color)
-{
-    return qint64(color.red()) + 256 * qint64(color.green()) + 65536 * qint64(color.blue());
-}
-
 QColor statuscolor(const QString& status)
 {
     const Grid& table = colorgrid();
@@ -132,11 +127,7 @@ QColor statuscolor(const QString& status)
     const int row = rdd::statusRow(table, status);
     if (row < 0)
         return {};
-    bool ok = false;
-    const qint64 n = table.TextMatrix(row, 1).trimmed().toLongLong(&ok);
-    if (!ok || n < 0 || n > 0xFFFFFF)
-        return {};
-    return QColor(int(n & 0xFF), int((n >> 8) & 0xFF), int((n >> 16) & 0xFF));
+    return colorOfNumber(table.TextMatrix(row, 1));
 }
 
 bool setstatuscolor(const QString& status, const QColor& color)

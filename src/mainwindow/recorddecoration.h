@@ -24,8 +24,6 @@ QColor statuscolor(const QString& status);
 // colour (the dialog was cancelled) and pure white change nothing. A status already in the table
 // (letter case ignored) takes the text as given and the new colour. Answers whether it changed.
 bool setstatuscolor(const QString& status, const QColor& color);
-// The colour as the table writes it: red + 256 x green + 65536 x blue.
-qint64 colorNumber(const QColor& color);
 
 // The background of a flagged record ("Flags" holding "<").
 inline const QColor kFlagColor{255, 230, 230};

@@ -179,6 +179,10 @@ void runpostingcommand(const QString& key)
             tcd::setviewmode(QStringLiteral("SPLIT"));
         h.inventory.showinventorygrid();
     } else if (key == QLatin1String("AP-Search Inventory")) {
+        // The search moves its matches to the top of the inventory grid: the seller sees them there.
+        if (g().viewmode == QLatin1String("BROWSER"))
+            tcd::setviewmode(QStringLiteral("SPLIT"));
+        h.inventory.showinventorygrid();
         h.inventory.searchinventory();
     } else if (key == QLatin1String("AP-Post")) {
         h.listing.enablepostertoolbar();

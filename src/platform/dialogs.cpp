@@ -381,4 +381,10 @@ void showErrorBox(int number, const QString& description, const QString& title)
                       maskedForShowing(title), MsgButtons::OkOnly, MsgIcon::Critical);
 }
 
+void showFailureBox(int number, const QString& description, const QString& title)
+{
+    msgbox(QStringLiteral("Error #") + QString::number(number) + QStringLiteral(" | ") + description, MsgButtons::OkOnly,
+           title, MsgIcon::Exclamation);
+}
+
 } // namespace bm

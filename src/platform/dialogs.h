@@ -127,5 +127,7 @@ MsgResult msgbox(const QString& text, MsgButtons buttons = MsgButtons::OkOnly, c
                  MsgIcon icon = MsgIcon::None, int defaultButton = 1);
 // "Error #" number " | " description, critical icon, OK.
 void showErrorBox(int number, const QString& description, const QString& title);
+// The same with the exclamation icon: a failure the operation stops on, the program going on.
+void showFailureBox(int number, const QString& description, const QString& title);
 
 } // namespace bm

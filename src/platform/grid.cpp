@@ -1,6 +1,7 @@
 #include "platform/grid.h"
 
 #include "platform/tablefile.h"
+#include "platform/tableline.h"
 #include "platform/textvalues.h"
 
 #include <QFont>
@@ -15,22 +16,16 @@ namespace bm {
 
 namespace grid_detail {
 
-// A packed row: Cols end offsets (uint32, relative to the cell area), then the cells' UTF-8 bytes.
-// An empty QByteArray stands for a row whose cells are all empty.
-inline std::uint32_t packedEndAt(const QByteArray& data, int col)
+// A cell's text for a moment: its bytes in the line where it has no escape, else read into
+// `buffer` (grown as needed).
+inline QByteArrayView cellText(const RowBytes& line, int col, std::vector<char>& buffer)
 {
-    std::uint32_t end;
-    std::memcpy(&end, data.constData() + static_cast<size_t>(col) * 4, 4);
-    return end;
-}
-
-inline QByteArrayView packedCellView(const QByteArray& data, int col, int cols)
-{
-    if (data.isEmpty())
-        return {};
-    const std::uint32_t begin = col == 0 ? 0 : packedEndAt(data, col - 1);
-    const std::uint32_t end = packedEndAt(data, col);
-    return QByteArrayView(data.constData() + static_cast<size_t>(cols) * 4 + begin, end - begin);
+    const tableline::CellSpan span = tableline::cellOf(line, col);
+    if (!span.escaped)
+        return span.written();
+    if (buffer.size() < static_cast<size_t>(span.size))
+        buffer.resize(static_cast<size_t>(span.size));
+    return QByteArrayView(buffer.data(), tableline::unescapeInto(buffer.data(), span));
 }
 
 // Sort keys, computed once per row: a kind (empty < number < text), then the value of that kind.
@@ -38,13 +33,20 @@ inline QByteArrayView packedCellView(const QByteArray& data, int col, int cols)
 // amounts as cents, invoice numbers as the number itself, and the numbers of plain text as their
 // whole part and their first 18 decimals (so "0.1" and "0.10" tie and nothing passes through a
 // double). Texts compared without regard to letter case are folded here once instead of in every
-// comparison.
+// comparison. The texts of all rows go one after another into one buffer (SortTexts), so that
+// preparing a key makes no allocation of its own.
+struct SortTexts {
+    std::u16string units;
+    QStringView at(std::uint32_t offset, std::uint32_t size) const { return {units.data() + offset, size}; }
+};
+
 struct GridSortCell {
     int kind = 0;
     std::int64_t whole = 0;
     std::int64_t decimals = 0; // the first 18 decimals of a plain number, with its sign
     QString limitKey;          // numbers at a 64-bit limit (beyond it or on it): their order there
-    QString text;
+    std::uint32_t textAt = 0;  // the text in the sort's SortTexts
+    std::uint32_t textSize = 0;
 };
 
 bool isCaseSensitiveOrder(SortOrder order)
@@ -52,11 +54,30 @@ bool isCaseSensitiveOrder(SortOrder order)
     return order == SortOrder::StringAscending || order == SortOrder::StringDescending;
 }
 
-GridSortCell textGridSortCell(QStringView text, SortOrder order)
+// Puts the key's text into `texts`: as it is, or folded where letter case does not count (ASCII
+// letters folded here; other text as Unicode folds it).
+void putSortText(GridSortCell& cell, QStringView text, SortOrder order, SortTexts& texts)
+{
+    cell.textAt = static_cast<std::uint32_t>(texts.units.size());
+    if (isCaseSensitiveOrder(order)) {
+        texts.units.append(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+    } else if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            texts.units.push_back(u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u);
+        }
+    } else {
+        const QString folded = text.toString().toCaseFolded();
+        texts.units.append(reinterpret_cast<const char16_t*>(folded.utf16()), static_cast<size_t>(folded.size()));
+    }
+    cell.textSize = static_cast<std::uint32_t>(texts.units.size() - cell.textAt);
+}
+
+GridSortCell textGridSortCell(QStringView text, SortOrder order, SortTexts& texts)
 {
     GridSortCell cell;
     cell.kind = 2;
-    cell.text = isCaseSensitiveOrder(order) ? text.toString() : text.toString().toCaseFolded();
+    putSortText(cell, text, order, texts);
     return cell;
 }
 
@@ -83,7 +104,7 @@ GridSortCell numberGridSortCell(const DecimalNumber& number)
     return cell;
 }
 
-GridSortCell makeGridSortCell(QStringView text, ColDataType type, SortOrder order)
+GridSortCell makeGridSortCell(QStringView text, ColDataType type, SortOrder order, SortTexts& texts)
 {
     GridSortCell cell;
     switch (order) {
@@ -98,7 +119,7 @@ GridSortCell makeGridSortCell(QStringView text, ColDataType type, SortOrder orde
     case SortOrder::StringDescending:
     case SortOrder::StringNoCaseAscending:
     case SortOrder::StringNoCaseDescending:
-        return textGridSortCell(text, order);
+        return textGridSortCell(text, order, texts);
     default:
         break;
     }
@@ -136,7 +157,7 @@ GridSortCell makeGridSortCell(QStringView text, ColDataType type, SortOrder orde
         cell.limitKey = number.limitKey;
         const QStringView rest = trimmed.sliced(number.end);
         if (!rest.isEmpty())
-            cell.text = isCaseSensitiveOrder(order) ? rest.toString() : rest.toString().toCaseFolded();
+            putSortText(cell, rest, order, texts);
         return cell;
     }
     case ColDataType::Text:
@@ -145,7 +166,7 @@ GridSortCell makeGridSortCell(QStringView text, ColDataType type, SortOrder orde
             return numberGridSortCell(*number);
         break;
     }
-    return textGridSortCell(text, order);
+    return textGridSortCell(text, order, texts);
 }
 
 // The cell's text for its sort key. Most cells are short ASCII: they are widened into the caller's
@@ -179,12 +200,13 @@ struct SortEntry {
     bool tieNeedsWholeKey;  // a limit key or a text follows the numbers
 };
 
-SortEntry sortEntryOf(const GridSortCell& cell, std::uint32_t index)
+SortEntry sortEntryOf(const GridSortCell& cell, std::uint32_t index, const SortTexts& texts)
 {
     SortEntry e{cell.whole, cell.decimals, 0, index, static_cast<std::uint8_t>(cell.kind),
-                !cell.limitKey.isEmpty() || !cell.text.isEmpty()};
-    for (qsizetype i = 0; i < 4; ++i)
-        e.prefix = (e.prefix << 16) | (i < cell.text.size() ? cell.text[i].unicode() : 0u);
+                !cell.limitKey.isEmpty() || cell.textSize > 0};
+    const char16_t* text = texts.units.data() + cell.textAt;
+    for (std::uint32_t i = 0; i < 4; ++i)
+        e.prefix = (e.prefix << 16) | (i < cell.textSize ? text[i] : 0u);
     return e;
 }
 
@@ -211,8 +233,9 @@ bool isDescendingOrder(SortOrder order)
         || order == SortOrder::StringNoCaseDescending || order == SortOrder::StringDescending;
 }
 
-int compareGridSortCells(const GridSortCell& a, const GridSortCell& b)
+int compareGridSortCells(const GridSortCell& a, const GridSortCell& b, const SortTexts& texts)
 {
+    const auto text = [&](const GridSortCell& cell) { return texts.at(cell.textAt, cell.textSize); };
     if (a.kind != b.kind)
         return a.kind < b.kind ? -1 : 1;
     if (a.kind == 1) {
@@ -222,10 +245,10 @@ int compareGridSortCells(const GridSortCell& a, const GridSortCell& b)
             return a.decimals < b.decimals ? -1 : 1;
         if (const int limit = a.limitKey.compare(b.limitKey, Qt::CaseSensitive))
             return limit;
-        return a.text.compare(b.text, Qt::CaseSensitive); // what follows a whole number ("1001B")
+        return text(a).compare(text(b), Qt::CaseSensitive); // what follows a whole number ("1001B")
     }
     if (a.kind == 2)
-        return a.text.compare(b.text, Qt::CaseSensitive);
+        return text(a).compare(text(b), Qt::CaseSensitive);
     return 0;
 }
 
@@ -413,43 +436,47 @@ void Grid::rearrangeCols(const std::vector<int>& from)
         if (from[static_cast<size_t>(c)] >= 0)
             colData[static_cast<size_t>(c)] = m_colData[static_cast<size_t>(from[static_cast<size_t>(c)])];
     }
+    std::vector<tableline::CellSpan> cells;
     for (auto& row : m_rows) {
-        if (!row.data.isEmpty()) {
-            // Cells are copied straight from the old packed row into the new one.
-            qsizetype total = 0;
+        if (!row.line.isEmpty()) {
+            // Cells are copied as written from the old line into the new one.
+            tableline::cellsOf(row.line, oldCols, cells);
+            qsizetype total = std::max(cols - 1, 0);
+            bool any = false;
             for (int src : from) {
-                if (src >= 0)
-                    total += grd::packedCellView(row.data, src, oldCols).size();
+                if (src >= 0) {
+                    total += cells[static_cast<size_t>(src)].size;
+                    any = any || cells[static_cast<size_t>(src)].size > 0;
+                }
             }
-            if (total == 0) {
-                row.data.clear();
+            if (!any) {
+                setLine(row, RowBytes());
             } else {
-                QByteArray packed(static_cast<qsizetype>(cols) * 4 + total, Qt::Uninitialized);
-                char* text = packed.data() + static_cast<size_t>(cols) * 4;
-                std::uint32_t end = 0;
+                RowBlock block(total);
+                char* w = block.data();
                 for (int c = 0; c < cols; ++c) {
+                    if (c > 0)
+                        *w++ = '\t';
                     const int src = from[static_cast<size_t>(c)];
                     if (src >= 0) {
-                        const QByteArrayView cell = grd::packedCellView(row.data, src, oldCols);
-                        std::memcpy(text + end, cell.data(), static_cast<size_t>(cell.size()));
-                        end += static_cast<std::uint32_t>(cell.size());
+                        const tableline::CellSpan& cell = cells[static_cast<size_t>(src)];
+                        std::memcpy(w, cell.begin, static_cast<size_t>(cell.size));
+                        w += cell.size;
                     }
-                    std::memcpy(packed.data() + static_cast<size_t>(c) * 4, &end, 4);
                 }
-                row.data = std::move(packed);
+                setLine(row, block.take(total));
             }
         }
-        if (row.extra) {
+        if (row.side && !row.side->extras.isEmpty()) {
             QHash<int, CellExtra> remapped;
-            for (auto it = row.extra->begin(); it != row.extra->end(); ++it) {
+            for (auto it = row.side->extras.begin(); it != row.side->extras.end(); ++it) {
                 const int to = (it.key() >= 0 && it.key() < oldCols) ? newIndexOf[static_cast<size_t>(it.key())] : -1;
                 if (to >= 0)
                     remapped.insert(to, it.value());
             }
-            if (remapped.isEmpty())
-                row.extra.reset();
-            else
-                *row.extra = std::move(remapped);
+            row.side->extras = std::move(remapped);
+            if (row.side->extras.isEmpty() && row.side->unescaped.empty())
+                row.side.reset();
         }
     }
     m_colData = std::move(colData);
@@ -489,8 +516,8 @@ void Grid::layoutChanged()
 void Grid::Clear()
 {
     for (auto& row : m_rows) {
-        row.data.clear();
-        row.extra.reset();
+        row.line = RowBytes();
+        row.side.reset();
     }
     contentChanged();
     structureChanged();
@@ -511,77 +538,66 @@ void Grid::checkCell(int row, int col) const
                                 + ") is outside the grid");
 }
 
-QByteArray Grid::packRow(const std::vector<QByteArray>& cells)
+void Grid::setLine(RowData& row, RowBytes line)
 {
-    const int cols = static_cast<int>(cells.size());
-    qsizetype total = 0;
-    bool allEmpty = true;
-    for (const auto& c : cells) {
-        total += c.size();
-        allEmpty = allEmpty && c.isEmpty();
+    row.line = std::move(line);
+    if (row.side) {
+        row.side->unescaped.clear();
+        if (row.side->extras.isEmpty())
+            row.side.reset();
     }
-    if (allEmpty)
-        return {};
-    QByteArray data(static_cast<qsizetype>(cols) * 4 + total, Qt::Uninitialized);
-    char* out = data.data();
-    char* text = out + static_cast<size_t>(cols) * 4;
-    std::uint32_t end = 0;
-    for (int c = 0; c < cols; ++c) {
-        const QByteArray& cell = cells[static_cast<size_t>(c)];
-        std::memcpy(text + end, cell.constData(), static_cast<size_t>(cell.size()));
-        end += static_cast<std::uint32_t>(cell.size());
-        std::memcpy(out + static_cast<size_t>(c) * 4, &end, 4);
-    }
-    return data;
 }
 
-QByteArray Grid::packRow(const QStringList& cells, int cols)
+RowBytes Grid::packRow(const std::vector<QByteArray>& cells)
 {
-    std::vector<QByteArray> bytes(static_cast<size_t>(cols));
-    for (int c = 0; c < cols && c < cells.size(); ++c)
-        bytes[static_cast<size_t>(c)] = cells[c].toUtf8();
-    return packRow(bytes);
+    std::vector<QByteArrayView> texts(cells.begin(), cells.end());
+    return tableline::lineOf(texts, static_cast<int>(cells.size()));
+}
+
+RowBytes Grid::packRow(const QStringList& cells, int cols)
+{
+    std::vector<QByteArray> bytes(static_cast<size_t>(std::min<qsizetype>(cols, cells.size())));
+    for (size_t c = 0; c < bytes.size(); ++c)
+        bytes[c] = cells[static_cast<qsizetype>(c)].toUtf8();
+    std::vector<QByteArrayView> texts(bytes.begin(), bytes.end());
+    return tableline::lineOf(texts, cols);
 }
 
 QByteArray Grid::cellBytes(int row, int col) const
 {
     checkCell(row, col);
-    return grd::packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols).toByteArray();
+    return tableline::unescaped(tableline::cellOf(m_rows[static_cast<size_t>(row)].line, col));
 }
 
 QByteArrayView Grid::cellView(int row, int col) const
 {
     checkCell(row, col);
-    return grd::packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols);
+    const RowData& data = m_rows[static_cast<size_t>(row)];
+    const tableline::CellSpan span = tableline::cellOf(data.line, col);
+    if (!span.escaped)
+        return span.written();
+    // The text differs from what the line holds: read once, kept by the row until its line changes.
+    auto& side = const_cast<RowData&>(data).side;
+    if (!side)
+        side = std::make_unique<RowSide>();
+    for (const auto& [c, text] : side->unescaped) {
+        if (c == col)
+            return text;
+    }
+    side->unescaped.emplace_back(col, tableline::unescaped(span));
+    return side->unescaped.back().second;
 }
 
 void Grid::setRowCells(int row, const std::vector<QByteArrayView>& cells)
 {
     checkRow(row);
-    qsizetype total = 0;
-    for (int c = 0; c < m_cols && c < static_cast<int>(cells.size()); ++c)
-        total += cells[static_cast<size_t>(c)].size();
-    QByteArray packed;
-    if (total > 0) {
-        packed = QByteArray(static_cast<qsizetype>(m_cols) * 4 + total, Qt::Uninitialized);
-        char* text = packed.data() + static_cast<size_t>(m_cols) * 4;
-        std::uint32_t end = 0;
-        for (int c = 0; c < m_cols; ++c) {
-            if (c < static_cast<int>(cells.size())) {
-                const QByteArrayView cell = cells[static_cast<size_t>(c)];
-                std::memcpy(text + end, cell.data(), static_cast<size_t>(cell.size()));
-                end += static_cast<std::uint32_t>(cell.size());
-            }
-            std::memcpy(packed.data() + static_cast<size_t>(c) * 4, &end, 4);
-        }
-    }
-    setPackedRow(row, packed);
+    setPackedRow(row, tableline::lineOf(cells, m_cols));
 }
 
-void Grid::setPackedRow(int row, const QByteArray& packed)
+void Grid::setPackedRow(int row, const RowBytes& packed)
 {
     checkRow(row);
-    m_rows[static_cast<size_t>(row)].data = packed;
+    setLine(m_rows[static_cast<size_t>(row)], packed);
     contentChanged();
     if (m_bulkDepth > 0) {
         m_bulkDirty = true;
@@ -595,34 +611,18 @@ void Grid::setPackedRow(int row, const QByteArray& packed)
 QString Grid::TextMatrix(int row, int col) const
 {
     checkCell(row, col);
-    return QString::fromUtf8(grd::packedCellView(m_rows[static_cast<size_t>(row)].data, col, m_cols));
+    const tableline::CellSpan span = tableline::cellOf(m_rows[static_cast<size_t>(row)].line, col);
+    if (!span.escaped)
+        return QString::fromUtf8(span.begin, span.size);
+    return QString::fromUtf8(tableline::unescaped(span));
 }
 
 void Grid::setCellBytes(int row, int col, const QByteArray& bytes)
 {
-    QByteArray& data = m_rows[static_cast<size_t>(row)].data;
-    if (data.isEmpty()) {
-        if (bytes.isEmpty())
-            return;
-        std::vector<QByteArray> cells(static_cast<size_t>(m_cols));
-        cells[static_cast<size_t>(col)] = bytes;
-        data = packRow(cells);
+    RowData& data = m_rows[static_cast<size_t>(row)];
+    if (data.line.isEmpty() && bytes.isEmpty())
         return;
-    }
-    const QByteArrayView old = grd::packedCellView(data, col, m_cols);
-    const qsizetype delta = bytes.size() - old.size();
-    const qsizetype header = static_cast<qsizetype>(m_cols) * 4;
-    const qsizetype begin = header + (old.data() - (data.constData() + header));
-    data.replace(begin, old.size(), bytes);
-    if (delta != 0) {
-        char* out = data.data();
-        for (int c = col; c < m_cols; ++c) {
-            std::uint32_t end;
-            std::memcpy(&end, out + static_cast<size_t>(c) * 4, 4);
-            end = static_cast<std::uint32_t>(static_cast<qsizetype>(end) + delta);
-            std::memcpy(out + static_cast<size_t>(c) * 4, &end, 4);
-        }
-    }
+    setLine(data, tableline::withCell(data.line, m_cols, col, bytes));
 }
 
 void Grid::setTextMatrix(int row, int col, const QString& text)
@@ -645,10 +645,13 @@ void Grid::setText(int row, QStringView key, const QString& value)
 
 QStringList Grid::rowTexts(int row) const
 {
+    checkRow(row);
+    std::vector<tableline::CellSpan> cells;
+    tableline::cellsOf(m_rows[static_cast<size_t>(row)].line, m_cols, cells);
     QStringList out;
     out.reserve(m_cols);
-    for (int c = 0; c < m_cols; ++c)
-        out.append(TextMatrix(row, c));
+    for (const tableline::CellSpan& cell : cells)
+        out.append(cell.escaped ? QString::fromUtf8(tableline::unescaped(cell)) : QString::fromUtf8(cell.begin, cell.size));
     return out;
 }
 
@@ -779,7 +782,7 @@ void Grid::AddItem(const QStringList& cells, int before)
     if (!m_newRowsRefused.isEmpty())
         throw std::runtime_error(m_newRowsRefused.toStdString());
     RowData row;
-    row.data = packRow(cells, m_cols);
+    row.line = packRow(cells, m_cols);
     const int at = (before < 0 || before > Rows()) ? Rows() : before;
     const int viewAt = at - m_fixedRows;
     const bool notify = m_bulkDepth == 0 && viewAt >= 0;
@@ -927,12 +930,14 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
     std::vector<std::vector<grd::GridSortCell>> cells(keys.size());
     char16_t buffer[256];
     QString heap;
+    std::vector<char> unescaped;
+    grd::SortTexts texts;
     for (size_t k = 0; k < keys.size(); ++k) {
         cells[k].reserve(static_cast<size_t>(count));
         const ColDataType type = m_colData[static_cast<size_t>(keys[k].col)].type;
         for (int r = first; r <= last; ++r) {
-            const QByteArrayView bytes = grd::packedCellView(m_rows[static_cast<size_t>(r)].data, keys[k].col, m_cols);
-            cells[k].push_back(grd::makeGridSortCell(grd::sortKeyText(bytes, buffer, 256, heap), type, keys[k].order));
+            const QByteArrayView bytes = grd::cellText(m_rows[static_cast<size_t>(r)].line, keys[k].col, unescaped);
+            cells[k].push_back(grd::makeGridSortCell(grd::sortKeyText(bytes, buffer, 256, heap), type, keys[k].order, texts));
         }
     }
     // The first key that orders anything decides most comparisons on its compact entries.
@@ -942,7 +947,7 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
     std::vector<grd::SortEntry> entries;
     entries.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        entries.push_back(lead < keys.size() ? grd::sortEntryOf(cells[lead][static_cast<size_t>(i)], static_cast<std::uint32_t>(i))
+        entries.push_back(lead < keys.size() ? grd::sortEntryOf(cells[lead][static_cast<size_t>(i)], static_cast<std::uint32_t>(i), texts)
                                              : grd::SortEntry{0, 0, 0, static_cast<std::uint32_t>(i), 0, false});
     }
     const bool leadDescending = lead < keys.size() && grd::isDescendingOrder(keys[lead].order);
@@ -958,7 +963,7 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
                 continue;
             if (k == lead && !ea.tieNeedsWholeKey && !eb.tieNeedsWholeKey)
                 continue;   // the compact entries were the whole keys, and they tie
-            int cmp = grd::compareGridSortCells(cells[k][a], cells[k][b]);
+            int cmp = grd::compareGridSortCells(cells[k][a], cells[k][b], texts);
             if (grd::isDescendingOrder(keys[k].order))
                 cmp = -cmp;
             if (cmp != 0)
@@ -972,11 +977,21 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
     // Rows saved in another order are another file: a sort that moved any row is a change.
     if (!std::is_sorted(order.begin(), order.end()))
         contentChanged();
-    std::vector<RowData> sorted;
-    sorted.reserve(static_cast<size_t>(count));
-    for (int i : order)
-        sorted.push_back(std::move(m_rows[static_cast<size_t>(first + i)]));
-    std::move(sorted.begin(), sorted.end(), m_rows.begin() + first);
+    // The rows are permuted in place, cycle by cycle (no second list of all rows).
+    std::vector<bool> placed(static_cast<size_t>(count));
+    for (int start = 0; start < count; ++start) {
+        if (placed[static_cast<size_t>(start)] || order[static_cast<size_t>(start)] == start)
+            continue;
+        RowData held = std::move(m_rows[static_cast<size_t>(first + start)]);
+        int at = start;
+        for (int from = order[static_cast<size_t>(at)]; from != start; from = order[static_cast<size_t>(at)]) {
+            m_rows[static_cast<size_t>(first + at)] = std::move(m_rows[static_cast<size_t>(first + from)]);
+            placed[static_cast<size_t>(at)] = true;
+            at = from;
+        }
+        m_rows[static_cast<size_t>(first + at)] = std::move(held);
+        placed[static_cast<size_t>(at)] = true;
+    }
     structureChanged();
 }
 
@@ -988,8 +1003,9 @@ int Grid::FindRow(const QString& text, int fromRow, int col, bool caseSensitive,
         return -1;
     const QByteArray needle = text.toUtf8();
     const bool needleAscii = grd::isAsciiOnly(needle);
+    std::vector<char> unescaped;
     for (int r = std::max(fromRow, 0); r < Rows(); ++r) {
-        const QByteArrayView cell = grd::packedCellView(m_rows[static_cast<size_t>(r)].data, col, m_cols);
+        const QByteArrayView cell = grd::cellText(m_rows[static_cast<size_t>(r)].line, col, unescaped);
         if (caseSensitive) {
             if (wholeCell ? cell == QByteArrayView(needle) : cell.startsWith(needle))
                 return r;
@@ -1138,20 +1154,20 @@ const Grid::CellExtra* Grid::extraAt(int row, int col) const
 {
     if (row < 0 || row >= Rows())
         return nullptr;
-    const auto& extra = m_rows[static_cast<size_t>(row)].extra;
-    if (!extra)
+    const auto& side = m_rows[static_cast<size_t>(row)].side;
+    if (!side)
         return nullptr;
-    const auto it = extra->constFind(col);
-    return it == extra->constEnd() ? nullptr : &it.value();
+    const auto it = side->extras.constFind(col);
+    return it == side->extras.constEnd() ? nullptr : &it.value();
 }
 
 Grid::CellExtra& Grid::extraFor(int row, int col)
 {
     checkCell(row, col);
-    auto& extra = m_rows[static_cast<size_t>(row)].extra;
-    if (!extra)
-        extra = std::make_unique<QHash<int, CellExtra>>();
-    return (*extra)[col];
+    auto& side = m_rows[static_cast<size_t>(row)].side;
+    if (!side)
+        side = std::make_unique<RowSide>();
+    return side->extras[col];
 }
 
 QColor Grid::CellForeColor(int row, int col) const
@@ -1205,12 +1221,12 @@ void Grid::setCellPicture(int row, int col, const QPixmap& picture)
 void Grid::clearRowDecoration(int row)
 {
     checkRow(row);
-    auto& extra = m_rows[static_cast<size_t>(row)].extra;
-    if (!extra)
+    auto& side = m_rows[static_cast<size_t>(row)].side;
+    if (!side)
         return;
-    for (auto it = extra->begin(); it != extra->end();) {
+    for (auto it = side->extras.begin(); it != side->extras.end();) {
         if (it->check == CellCheck::None) {
-            it = extra->erase(it);
+            it = side->extras.erase(it);
         } else {
             it->fore = QColor();
             it->back = QColor();
@@ -1288,7 +1304,7 @@ void Grid::LoadGridCommaText(const QString& path)
         cols = std::max(cols, static_cast<int>(line.size()));
     if (lines.empty())
         cols = m_cols;
-    std::vector<QByteArray> packed;
+    std::vector<RowBytes> packed;
     packed.reserve(lines.size());
     for (const auto& line : lines)
         packed.push_back(packRow(line, cols));
@@ -1296,7 +1312,7 @@ void Grid::LoadGridCommaText(const QString& path)
     replaceAll(static_cast<int>(lines.size()), cols, std::move(packed));
 }
 
-std::vector<Grid::ColData> Grid::settingsForLoadedColumns(int cols, const QByteArray& packedKeyRow) const
+std::vector<Grid::ColData> Grid::settingsForLoadedColumns(int cols, const RowBytes& keyRow) const
 {
     // Old columns by key, each key's columns left to right (a key may stand twice).
     QHash<QString, std::vector<int>> oldByKey;
@@ -1308,9 +1324,11 @@ std::vector<Grid::ColData> Grid::settingsForLoadedColumns(int cols, const QByteA
     std::vector<ColData> colData(static_cast<size_t>(cols));
     bool keyed = false;
     if (!oldByKey.isEmpty()) {
+        std::vector<tableline::CellSpan> keys;
+        tableline::cellsOf(keyRow, cols, keys);
         for (int c = 0; c < cols; ++c) {
             ColData& column = colData[static_cast<size_t>(c)];
-            column.key = QString::fromUtf8(grd::packedCellView(packedKeyRow, c, cols));
+            column.key = QString::fromUtf8(tableline::unescaped(keys[static_cast<size_t>(c)]));
             auto it = oldByKey.find(column.key);
             if (it == oldByKey.end() || it->empty())
                 continue;
@@ -1327,15 +1345,15 @@ std::vector<Grid::ColData> Grid::settingsForLoadedColumns(int cols, const QByteA
     return colData;
 }
 
-void Grid::replaceAll(int rows, int cols, std::vector<QByteArray>&& packedRows)
+void Grid::replaceAll(int rows, int cols, std::vector<RowBytes>&& packedRows)
 {
     // Everything that can fail (allocation) happens before the grid is touched.
     std::vector<RowData> fresh(static_cast<size_t>(std::max(rows, 0)));
     std::vector<ColData> colData = settingsForLoadedColumns(std::max(cols, 0), rows > 0 && !packedRows.empty()
                                                                                     ? packedRows.front()
-                                                                                    : QByteArray());
+                                                                                    : RowBytes());
     for (size_t r = 0; r < fresh.size() && r < packedRows.size(); ++r)
-        fresh[r].data = std::move(packedRows[r]);
+        fresh[r].line = std::move(packedRows[r]);
     const bool hadSelection = m_selectedCount > 0;
     m_rows.swap(fresh);
     m_colData.swap(colData);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rowbytes.h"
 #include "platform/savefile.h"
 #include "platform/twips.h"
 
@@ -43,8 +44,9 @@ enum class CellCheck : std::uint8_t { None = 0, Checked = 1, Unchecked = 2 };
 
 // The record grid: a table of text cells with keyed columns, addressed as the program has always
 // addressed it (Rows, Cols, TextMatrix, ColKey, ColIndex). Row 0 of a record grid holds the column
-// keys. Cells of a row are kept together in one UTF-8 block so that 100,000 records of 56 cells
-// stay within a few times the size of their file.
+// keys. Each row is kept as the line its table file holds for it (tableline.h), and the rows of a
+// loaded file share the one block the file was read into: a folder holds little more than its file,
+// a load makes no allocation per row and a save writes the rows back as they are.
 class Grid : public QAbstractTableModel
 {
     Q_OBJECT
@@ -82,7 +84,8 @@ public:
     void setText(int row, QStringView key, const QString& text);
     // The UTF-8 bytes of a cell, without conversion (fast path for searches and files).
     QByteArray cellBytes(int row, int col) const;
-    // The same bytes without a copy: valid until the row is next changed.
+    // The same bytes without a copy: valid until the row is next changed. (A cell whose text the
+    // row's line holds escaped is read once into a copy the row keeps until it changes.)
     QByteArrayView cellView(int row, int col) const;
     // Writes every cell of a row at once from UTF-8 bytes (one per column; fewer leave the rest
     // empty), as one change of the row: for code that copies whole records.
@@ -205,16 +208,20 @@ public:
     void SaveGridCommaText(const QString& path) const;
     void LoadGridCommaText(const QString& path);
 
-    // Bulk access used by the table file code.
-    void replaceAll(int rows, int cols, std::vector<QByteArray>&& packedRows);
-    const QByteArray& packedRow(int row) const { return m_rows[static_cast<size_t>(row)].data; }
+    // Bulk access used by the table file code: the rows as their lines (tableline.h).
+    void replaceAll(int rows, int cols, std::vector<RowBytes>&& packedRows);
+    const RowBytes& packedRow(int row) const { return m_rows[static_cast<size_t>(row)].line; }
     // Puts back the cells of a row as packedRow gave them (sharing their bytes, no copy) while the
     // columns are the same; a change like any other.
-    void setPackedRow(int row, const QByteArray& packed);
+    void setPackedRow(int row, const RowBytes& packed);
     // Whether any cell of the row has a colour, picture, bold text or check box (cheap test).
-    bool hasCellExtras(int row) const { return m_rows[static_cast<size_t>(row)].extra != nullptr; }
-    static QByteArray packRow(const std::vector<QByteArray>& cells);
-    static QByteArray packRow(const QStringList& cells, int cols);
+    bool hasCellExtras(int row) const
+    {
+        const auto& side = m_rows[static_cast<size_t>(row)].side;
+        return side && !side->extras.isEmpty();
+    }
+    static RowBytes packRow(const std::vector<QByteArray>& cells);
+    static RowBytes packRow(const QStringList& cells, int cols);
 
     // QAbstractTableModel: the view shows rows from FixedRows() on, with row 0 as the header when
     // there is a fixed row.
@@ -253,9 +260,15 @@ private:
         bool bold = false;
         CellCheck check = CellCheck::None;
     };
+    // What few rows have: display state and check boxes by column, and the texts of escaped cells
+    // that cellView handed out (kept until the row's line changes).
+    struct RowSide {
+        QHash<int, CellExtra> extras;
+        std::vector<std::pair<int, QByteArray>> unescaped;
+    };
     struct RowData {
-        QByteArray data;                      // [uint32 end offset per column][cell bytes]
-        std::unique_ptr<QHash<int, CellExtra>> extra;
+        RowBytes line;                        // the row's line as its table file holds it
+        std::unique_ptr<RowSide> side;
         Twips height = kDefaultRowHeight;
         std::uint32_t selSeq = 0;             // 0: not selected; else the order in which it was selected
     };
@@ -273,11 +286,13 @@ private:
     const CellExtra* extraAt(int row, int col) const;
     CellExtra& extraFor(int row, int col);
     void setCellBytes(int row, int col, const QByteArray& bytes);
+    // Every change of a row's line goes through here: what the row kept of its old line goes.
+    static void setLine(RowData& row, RowBytes line);
     // New column c takes old column from[c] (-1: a new empty column): cells, decorations, settings.
     void rearrangeCols(const std::vector<int>& from);
     void rebuildKeyIndex() const;
     // The column settings of a whole-grid load whose row 0 is `packedKeyRow`.
-    std::vector<ColData> settingsForLoadedColumns(int cols, const QByteArray& packedKeyRow) const;
+    std::vector<ColData> settingsForLoadedColumns(int cols, const RowBytes& keyRow) const;
     void changed(int row, int col);
     void structureChanged();
     void layoutChanged();

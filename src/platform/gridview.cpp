@@ -837,6 +837,7 @@ void GridView::onSectionMoved(int logical, int oldVisual, int newVisual)
     horizontalHeader()->moveSection(newVisual, oldVisual);
     m_movingSection = false;
     m_grid->moveCol(logical, newVisual);
+    Q_EMIT AfterMoveColumn(logical, newVisual);
 }
 
 void GridView::onSectionResized(int section, int, int newSize)

@@ -77,6 +77,8 @@ Q_SIGNALS:
     void BeforeSort(int col, int& order, bool& cancel);
     void AfterSort(int col, int order);
     void AfterUserResize(int row, int col);
+    // The seller dragged a column's header to another place: the grid's column `from` is now at `to`.
+    void AfterMoveColumn(int from, int to);
     // Button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt; x and y in twips.
     void MouseDown(int button, int shift, int x, int y);
     void MouseMove(int button, int shift, int x, int y);

@@ -32,7 +32,7 @@ RecordFileError::RecordFileError(const QString& fileName, const QString& detail)
 {
 }
 
-RecordFile::RecordFile(const QString& path, int recordLength)
+RecordFile::RecordFile(const QString& path, int recordLength, ShortLastRecord tail)
     : m_path(path)
     , m_length(recordLength)
 {
@@ -45,6 +45,8 @@ RecordFile::RecordFile(const QString& path, int recordLength)
     } catch (const TableFileError& e) {
         throw RecordFileError(path, e.detail());
     }
+    if (tail == ShortLastRecord::Padded && m_bytes.size() % m_length != 0)
+        recordfile_detail::growTo(m_bytes, (m_bytes.size() / m_length + 1) * m_length);
 }
 
 QByteArray RecordFile::get(int n) const

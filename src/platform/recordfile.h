@@ -22,6 +22,14 @@ private:
     QString m_detail;
 };
 
+// What the bytes after the last whole record are. This version's puts are atomic, so such bytes
+// come from elsewhere: a torn write of a program that wrote in place, or an older file whose last
+// record is short.
+enum class ShortLastRecord {
+    NotARecord,   // not a record: the next put of record count() + 1 writes over them
+    Padded,       // a record of its own, read with blanks after its bytes and written whole by any put
+};
+
 // A file of records of one fixed length, numbered from 1, with no header: record n starts at byte
 // (n - 1) x length. The buyer files are small, so the file is read whole when it is opened and every
 // put rewrites it atomically: an interrupted write leaves the old records whole.
@@ -30,13 +38,12 @@ class RecordFile
 public:
     // Reads the file if it exists; a missing file holds no records. Throws RecordFileError when an
     // existing file cannot be read, std::invalid_argument for a length below 1.
-    RecordFile(const QString& path, int recordLength);
+    RecordFile(const QString& path, int recordLength, ShortLastRecord tail = ShortLastRecord::NotARecord);
 
     const QString& path() const { return m_path; }
     int recordLength() const { return m_length; }
 
-    // Whole records only: bytes after the last whole record (a torn write) are not a record, and
-    // the next put of record count() + 1 writes over them.
+    // Whole records, and with ShortLastRecord::Padded a short last record too.
     int count() const { return static_cast<int>(m_bytes.size() / m_length); }
 
     // Record n (1 .. count()) as its raw bytes; std::out_of_range otherwise.

@@ -9,10 +9,14 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace bm {
@@ -21,64 +25,8 @@ namespace {
 
 constexpr char kTableMagic[] = "BMTABLE";
 
-// Word-at-a-time search for the bytes a cell must escape. Cells are mostly plain text, so the scan
-// looks at eight bytes per step and only drops to single bytes near a hit.
+// Eight bytes at once, for the word scanner below.
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
-
-inline bool wordHasByte(std::uint64_t word, unsigned char byte)
-{
-    const std::uint64_t x = word ^ (kEveryByte * byte);
-    return ((x - kEveryByte) & ~x & (kEveryByte * 0x80)) != 0;
-}
-
-inline bool isTableSpecial(char c)
-{
-    return c == '\t' || c == '\n' || c == '\r' || c == '\\';
-}
-
-// Copies n bytes sixteen at a time: cells and the runs between tabs are short, and a library call
-// for each costs more than the copy. The last step may read up to 15 bytes past p + n (only when
-// those are before `readable`) and write up to 15 bytes past w + n (the caller leaves that room).
-inline void copyInSteps(char* w, const char* p, qsizetype n, const char* readable)
-{
-    if (readable - p >= ((n + 15) & ~qsizetype(15))) {
-        for (qsizetype i = 0; i < n; i += 16)
-            std::memcpy(w + i, p + i, 16);
-    } else {
-        std::memcpy(w, p, static_cast<size_t>(n));
-    }
-}
-
-// First tab, line feed, carriage return or backslash in [p, end), or end.
-inline const char* findTableSpecial(const char* p, const char* end)
-{
-#if defined(__SSE2__)
-    // Sixteen bytes a step where the processor has the vector compares (every x86-64 does).
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
-                                          _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, backslash)));
-        const int mask = _mm_movemask_epi8(hits);
-        if (mask != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (wordHasByte(word, '\t') || wordHasByte(word, '\n') || wordHasByte(word, '\r') || wordHasByte(word, '\\'))
-            break;
-        p += 8;
-    }
-    while (p < end && !isTableSpecial(*p))
-        ++p;
-    return p;
-}
 
 [[noreturn]] void tableDamaged(const QString& fileName, const QString& detail)
 {
@@ -173,30 +121,46 @@ QString TableFileError::message() const
 
 namespace tablefile_detail {
 
-// Writes the table in chunks of about a megabyte to `sink(const char*, qsizetype)`: a save never
-// needs a second copy of the whole folder in memory.
+// Writes the table to `sink(const char*, qsizetype)`: rows as the lines the grid keeps, each
+// followed by a line feed. Lines that follow one another in one block (a file read and not changed
+// since) go out as one piece straight from the grid's memory; the rest is gathered into a buffer of
+// about a megabyte. A save never needs a second copy of the whole folder.
 template <typename Sink>
 void writeTable(const Grid& grid, Sink&& sink)
 {
     constexpr qsizetype kChunk = qsizetype(1) << 20;
     const int rows = grid.Rows();
     const int cols = grid.Cols();
-    const qsizetype offsets = static_cast<qsizetype>(cols) * 4;
-    std::vector<char> buffer(static_cast<size_t>(kChunk) * 2);
+    std::vector<char> buffer(static_cast<size_t>(kChunk));
     qsizetype used = 0;
     auto flush = [&] {
         if (used > 0)
             sink(buffer.data(), used);
         used = 0;
     };
-    // Room for `more` bytes at the end of the buffer.
-    auto room = [&](qsizetype more) -> char* {
-        if (used + more > static_cast<qsizetype>(buffer.size())) {
+    auto put = [&](const char* p, qsizetype n) {
+        if (used + n > static_cast<qsizetype>(buffer.size())) {
             flush();
-            if (more > static_cast<qsizetype>(buffer.size()))
-                buffer.resize(static_cast<size_t>(more));
+            if (n >= kChunk / 4) {
+                sink(p, n);
+                return;
+            }
         }
-        return buffer.data() + used;
+        std::memcpy(buffer.data() + used, p, static_cast<size_t>(n));
+        used += n;
+    };
+    // The lines not yet written that lie one after another in one block, their line feeds between
+    // them included (not the last one's).
+    const char* runBegin = nullptr;
+    const char* runEnd = nullptr;
+    const RowBytes* runLine = nullptr;
+    auto endRun = [&] {
+        if (!runBegin)
+            return;
+        put(runBegin, runEnd - runBegin);
+        put("\n", 1);
+        runBegin = runEnd = nullptr;
+        runLine = nullptr;
     };
 
     QByteArray header = kTableMagic;
@@ -204,54 +168,25 @@ void writeTable(const Grid& grid, Sink&& sink)
     header.append('\t').append(QByteArray::number(rows));
     header.append('\t').append(QByteArray::number(cols));
     header.append('\n');
-    std::memcpy(room(header.size()), header.constData(), static_cast<size_t>(header.size()));
-    used += header.size();
+    put(header.constData(), header.size());
 
+    const QByteArray emptyRow(std::max(cols - 1, 0), '\t');
     std::vector<TableCheck> checks;
     for (int r = 0; r < rows; ++r) {
-        const QByteArray& data = grid.packedRow(r);
-        const qsizetype textLen = data.isEmpty() ? 0 : data.size() - offsets;
-        // Worst case: every byte escaped, plus the tabs and the line end (and the slack of the
-        // fixed-size cell copy).
-        char* const start = room(2 * textLen + cols + 1 + 16);
-        char* w = start;
-        if (!data.isEmpty()) {
-            // One scan for escapes runs across the whole row, so it covers long stretches even
-            // though cells are short; cell ends only cut the copy and add a tab.
-            const char* const text = data.constData() + offsets;
-            const char* const textEnd = text + textLen;
-            const char* p = text;
-            const char* special = findTableSpecial(p, textEnd);
-            for (int c = 0; c < cols; ++c) {
-                std::uint32_t endOffset;
-                std::memcpy(&endOffset, data.constData() + static_cast<size_t>(c) * 4, 4);
-                const char* const cellEnd = text + endOffset;
-                while (special < cellEnd) {
-                    copyInSteps(w, p, special - p, textEnd);
-                    w += special - p;
-                    *w++ = '\\';
-                    switch (*special) {
-                    case '\t': *w++ = 't'; break;
-                    case '\n': *w++ = 'n'; break;
-                    case '\r': *w++ = 'r'; break;
-                    default: *w++ = '\\'; break;
-                    }
-                    p = special + 1;
-                    special = findTableSpecial(p, textEnd);
-                }
-                const qsizetype n = cellEnd - p;
-                copyInSteps(w, p, n, textEnd);
-                w += n;
-                p = cellEnd;
-                if (c + 1 < cols)
-                    *w++ = '\t';
-            }
-        } else if (cols > 1) {
-            std::memset(w, '\t', static_cast<size_t>(cols - 1));
-            w += cols - 1;
+        const RowBytes& line = grid.packedRow(r);
+        if (line.isEmpty()) {
+            endRun();
+            put(emptyRow.constData(), emptyRow.size());
+            put("\n", 1);
+        } else if (runBegin && line.data() == runEnd + 1 && *runEnd == '\n' && line.sharesBlockWith(*runLine)) {
+            runEnd = line.data() + line.size();
+            runLine = &line;
+        } else {
+            endRun();
+            runBegin = line.data();
+            runEnd = line.data() + line.size();
+            runLine = &line;
         }
-        *w++ = '\n';
-        used += w - start;
         if (grid.hasCellExtras(r)) {
             for (int c = 0; c < cols; ++c) {
                 const CellCheck state = grid.CellChecked(r, c);
@@ -260,16 +195,15 @@ void writeTable(const Grid& grid, Sink&& sink)
             }
         }
     }
+    endRun();
     for (const auto& check : checks) {
         QByteArray line = "C\t";
         line.append(QByteArray::number(check.row)).append('\t');
         line.append(QByteArray::number(check.col)).append('\t');
         line.append(QByteArray::number(static_cast<int>(check.state))).append('\n');
-        std::memcpy(room(line.size()), line.constData(), static_cast<size_t>(line.size()));
-        used += line.size();
+        put(line.constData(), line.size());
     }
-    std::memcpy(room(4), "END\n", 4);
-    used += 4;
+    put("END\n", 4);
     flush();
 }
 
@@ -292,7 +226,7 @@ QByteArray serializeTable(const Grid& grid)
 {
     qsizetype estimate = 64;
     for (int r = 0; r < grid.Rows(); ++r)
-        estimate += grid.packedRow(r).size() + 1;
+        estimate += std::max<qsizetype>(grid.packedRow(r).size(), grid.Cols()) + 1;
     QByteArray out;
     out.reserve(estimate);
     tablefile_detail::writeTable(grid, [&](const char* p, qsizetype n) { out.append(p, n); });
@@ -301,19 +235,19 @@ QByteArray serializeTable(const Grid& grid)
 
 namespace tablefile_detail {
 
-// Block scanners for the reader: each answers a mask of the tabs, carriage returns and backslashes
-// in the kWidth bytes at p, the byte at index i standing for bit (i << kShift).
+// Block scanners for the reader's check of a row line: each answers the tabs, and the bytes that
+// need a look of their own (backslashes and carriage returns), of the kWidth bytes at p, the byte
+// at index i standing for bit (i << kShift). They may read past the line: the block has slack.
 #if defined(__SSE2__)
 struct VectorScan {
     static constexpr int kWidth = 16;
     static constexpr int kShift = 0;
-    static std::uint64_t specials(const char* p)
+    static std::pair<std::uint64_t, std::uint64_t> masks(const char* p)
     {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
-                                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
-                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+        return {static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')))),
+                static_cast<std::uint32_t>(_mm_movemask_epi8(special))};
     }
 };
 #endif
@@ -328,14 +262,14 @@ struct WordScan {
         constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
         return ~(((x & kLow7) + kLow7) | x | kLow7);
     }
-    static std::uint64_t specials(const char* p)
+    static std::pair<std::uint64_t, std::uint64_t> masks(const char* p)
     {
         std::uint64_t word;
         std::memcpy(&word, p, 8);
         if constexpr (std::endian::native == std::endian::big)
             word = __builtin_bswap64(word);   // the first byte in memory becomes the lowest
-        return zeroBytes(word ^ (kEveryByte * '\t')) | zeroBytes(word ^ (kEveryByte * '\r'))
-               | zeroBytes(word ^ (kEveryByte * '\\'));
+        return {zeroBytes(word ^ (kEveryByte * '\t')),
+                zeroBytes(word ^ (kEveryByte * '\r')) | zeroBytes(word ^ (kEveryByte * '\\'))};
     }
 };
 
@@ -343,284 +277,258 @@ struct WordScan {
 struct ByteScan {
     static constexpr int kWidth = 1;
     static constexpr int kShift = 0;
-    static std::uint64_t specials(const char* p) { return (*p == '\t' || *p == '\r' || *p == '\\') ? 1 : 0; }
-};
-
-inline int lowestBit(std::uint64_t mask)
-{
-    return std::countr_zero(mask);
-}
-
-// Reads a table from the bytes it is given piece by piece (the whole file, or chunks of it), so a
-// load never needs a copy of the whole file beside the grid. Each row is unescaped into a scratch
-// buffer and then copied into a block of exactly its size.
-class TableReader
-{
-public:
-    TableReader(const QString& fileName, qint64 fileSize, TableScan scan)
-        : m_fileName(fileName)
-        , m_fileSize(fileSize)
-        , m_scan(scan)
+    static std::pair<std::uint64_t, std::uint64_t> masks(const char* p)
     {
+        return {*p == '\t' ? 1u : 0u, (*p == '\r' || *p == '\\') ? 1u : 0u};
     }
-
-    // Takes the complete lines at the start of [begin, end) and answers how many bytes it took. The
-    // bytes after `end` up to `readable` may be read (never used) by the block copies. `atEnd`: no
-    // more bytes follow, so an incomplete line is a truncated file.
-    qsizetype feed(const char* begin, const char* end, const char* readable, bool atEnd);
-    bool finished() const { return m_stage == Stage::Done; }
-    TableData take() { return std::move(m_table); }
-
-private:
-    enum class Stage { Header, Rows, Checks, Done };
-    void header(QByteArrayView line);
-    void row(const char* line, const char* lineEnd, const char* readable);
-    template <typename Scan>
-    qsizetype packRow(const char* line, const char* lineEnd, const char* readable);
-    enum class RowFault { TooManyCells, TooFewCells, BrokenEscape, UnknownEscape, BareCarriageReturn };
-    [[noreturn, gnu::noinline, gnu::cold]] void rowDamaged(RowFault fault, int cells = 0);
-    void check(QByteArrayView line);
-
-    QString m_fileName;
-    qint64 m_fileSize;
-    TableScan m_scan;
-    Stage m_stage = Stage::Header;
-    TableData m_table;
-    std::vector<char> m_scratch;
 };
 
-qsizetype TableReader::feed(const char* begin, const char* end, const char* readable, bool atEnd)
-{
-    const char* p = begin;
-    while (m_stage != Stage::Done) {
-        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (!eol) {
-            if (m_stage == Stage::Header && (atEnd || end - p > 256))
-                tableDamaged(m_fileName, QStringLiteral("it has no table signature"));
-            if (!atEnd)
-                break;
-            if (m_stage == Stage::Rows)
-                tableDamaged(m_fileName, QStringLiteral("it ends in the middle of row %1").arg(m_table.packedRows.size()));
-            tableDamaged(m_fileName, QStringLiteral("its end marker is missing"));
-        }
-        switch (m_stage) {
-        case Stage::Header: header(QByteArrayView(p, eol - p)); break;
-        case Stage::Rows: row(p, eol, readable); break;
-        case Stage::Checks: check(QByteArrayView(p, eol - p)); break;
-        case Stage::Done: break;
-        }
-        p = eol + 1;
-    }
-    if (m_stage == Stage::Done && p != end)
-        tableDamaged(m_fileName, QStringLiteral("there is data after its end marker"));
-    return p - begin;
-}
+// What the check of one line knows between blocks.
+struct LineCheck {
+    int tabs = 0;
+    bool skipFirst = false;   // the block's first byte is a backslash that an escape used up
+};
 
-void TableReader::header(QByteArrayView line)
+// One block of a line's check: false when the line is not a whole row (a bare carriage return, an
+// escape that is broken or unknown; the tabs are counted by the caller's end).
+inline bool checkBlock(LineCheck& check, const char* s, const char* end, std::uint64_t tabs, std::uint64_t specials,
+                       int width, int shift)
 {
-    const TableHeader h = parseTableHeader(line, m_fileName, m_fileSize);
-    m_table.rows = h.rows;
-    m_table.cols = h.cols;
-    // The counts fit the file's size, but the rows are only believed as they are read: the list
-    // grows with them, so a header that lies costs nothing.
-    m_table.packedRows.reserve(static_cast<size_t>(std::min(h.rows, 4096)));
-    m_stage = h.rows > 0 ? Stage::Rows : Stage::Checks;
-}
-
-void TableReader::row(const char* line, const char* lineEnd, const char* readable)
-{
-    const int rowNo = static_cast<int>(m_table.packedRows.size());
-    const int cols = m_table.cols;
-    if (cols == 0) {
-        if (lineEnd != line)
-            tableDamaged(m_fileName, QStringLiteral("row %1 has cells in a table without columns").arg(rowNo));
-        m_table.packedRows.emplace_back();
-    } else {
-        const size_t headerBytes = static_cast<size_t>(cols) * 4;
-        // Unescaped text is never longer than the line; the block copies may write 16 bytes past it.
-        const size_t need = headerBytes + static_cast<size_t>(lineEnd - line) + 16;
-        if (m_scratch.size() < need)
-            m_scratch.resize(std::max(need, m_scratch.size() * 2));
-        qsizetype textLen = 0;
-        switch (m_scan) {
-#if defined(__SSE2__)
-        case TableScan::Best: textLen = packRow<VectorScan>(line, lineEnd, readable); break;
-#else
-        case TableScan::Best:
-#endif
-        case TableScan::Portable: textLen = packRow<WordScan>(line, lineEnd, readable); break;
-        case TableScan::ByteByByte: textLen = packRow<ByteScan>(line, lineEnd, readable); break;
-        }
-        if (textLen == 0) {
-            m_table.packedRows.emplace_back();   // a row of empty cells takes no block at all
-        } else {
-            const qsizetype size = static_cast<qsizetype>(headerBytes) + textLen;
-            QByteArray packed(size, Qt::Uninitialized);
-            std::memcpy(packed.data(), m_scratch.data(), static_cast<size_t>(size));
-            m_table.packedRows.push_back(std::move(packed));
-        }
+    const qsizetype left = end - s;
+    if (left < width) {
+        const std::uint64_t inLine = (std::uint64_t(1) << (left << shift)) - 1;
+        tabs &= inLine;
+        specials &= inLine;
     }
-    if (static_cast<int>(m_table.packedRows.size()) == m_table.rows)
-        m_stage = Stage::Checks;
-}
-
-// One row line into the packed form Grid keeps, in the scratch buffer: Cols end offsets, then the
-// unescaped cell bytes. Answers the length of the cell bytes. Runs between tabs and escapes are
-// copied whole; the scan looks at a block of bytes at a time and visits only the special ones.
-template <typename Scan>
-qsizetype TableReader::packRow(const char* line, const char* lineEnd, const char* readable)
-{
-    const int cols = m_table.cols;
-    char* const offsets = m_scratch.data();
-    char* const text = offsets + static_cast<size_t>(cols) * 4;
-    char* w = text;
-    int col = 0;
-    const char* run = line;   // the first byte not copied yet
-    // Copies the bytes from `run` up to s (the scratch has room for the steps' overshoot).
-    auto copyTo = [&](const char* s) {
-        copyInSteps(w, run, s - run, readable);
-        w += s - run;
-    };
-    // A tab ends a cell; anything else found is an escape, or a damaged row.
-    auto tabAt = [&](const char* s) {
-        if (col + 1 >= cols) [[unlikely]]
-            rowDamaged(RowFault::TooManyCells);
-        const auto end = static_cast<std::uint32_t>(w - text);
-        std::memcpy(offsets + static_cast<size_t>(col) * 4, &end, 4);
-        ++col;
-        run = s + 1;
-    };
-    auto escapeAt = [&](const char* s) {
-        if (*s != '\\')
-            rowDamaged(RowFault::BareCarriageReturn);
-        if (s + 1 >= lineEnd)
-            rowDamaged(RowFault::BrokenEscape);
-        switch (s[1]) {
-        case '\\': *w++ = '\\'; break;
-        case 't': *w++ = '\t'; break;
-        case 'n': *w++ = '\n'; break;
-        case 'r': *w++ = '\r'; break;
-        default: rowDamaged(RowFault::UnknownEscape);
-        }
-        run = s + 2;
-    };
-    const char* p = line;
-    while (lineEnd - p >= Scan::kWidth) {
-        std::uint64_t mask = Scan::specials(p);
-        while (mask != 0) {
-            const char* const s = p + (lowestBit(mask) >> Scan::kShift);
-            copyTo(s);
-            if (*s == '\t') [[likely]] {
-                tabAt(s);
-                mask &= mask - 1;
-            } else {
-                escapeAt(s);
-                // The escaped byte is handled too (an escaped backslash is not a new escape).
-                const qsizetype handled = run - p;
-                mask = handled >= Scan::kWidth ? 0 : mask & ~((std::uint64_t(1) << (handled << Scan::kShift)) - 1);
-            }
-        }
-        p = std::max(p + Scan::kWidth, run);
+    if (check.skipFirst) {
+        specials &= ~(std::uint64_t(1) << ((1 << shift) - 1));
+        check.skipFirst = false;
     }
-    for (; p < lineEnd; ++p) {
-        if (*p == '\t' || *p == '\r' || *p == '\\') {
-            copyTo(p);
-            if (*p == '\t')
-                tabAt(p);
+    while (specials) {
+        const int i = std::countr_zero(specials) >> shift;
+        specials &= specials - 1;
+        if (s[i] == '\r')
+            return false;
+        const char* const next = s + i + 1;
+        if (next >= end)
+            return false;
+        if (*next == '\\') {
+            if (i + 1 < width)
+                specials &= ~(std::uint64_t(1) << (((i + 1) << shift) + (1 << shift) - 1));
             else
-                escapeAt(p);
-            p = run - 1;
+                check.skipFirst = true;
+        } else if (*next != 't' && *next != 'n' && *next != 'r') {
+            return false;
         }
     }
-    copyTo(lineEnd);
-    if (col != cols - 1)
-        rowDamaged(RowFault::TooFewCells, col + 1);
-    const auto written = static_cast<std::uint32_t>(w - text);
-    std::memcpy(offsets + static_cast<size_t>(col) * 4, &written, 4);
-    return written;
+    check.tabs += std::popcount(tabs);
+    return true;
 }
 
-void TableReader::rowDamaged(RowFault fault, int cells)
+// Whether [p, end) is a whole row of `cols` cells: cols - 1 tabs and nothing a row may not hold.
+template <typename Scan>
+bool lineIsWholeRow(const char* p, const char* end, int cols)
 {
-    const int rowNo = static_cast<int>(m_table.packedRows.size());
+    LineCheck check;
+    for (const char* s = p; s < end; s += Scan::kWidth) {
+        const auto [tabs, specials] = Scan::masks(s);
+        if (!checkBlock(check, s, end, tabs, specials, Scan::kWidth, Scan::kShift))
+            return false;
+    }
+    return check.tabs == cols - 1;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Thirty-two bytes a step where the processor has them (asked once at run time).
+__attribute__((target("avx2,popcnt,bmi"))) bool lineIsWholeRowWide(const char* p, const char* end, int cols)
+{
+    LineCheck check;
+    const __m256i tab = _mm256_set1_epi8('\t');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    for (const char* s = p; s < end; s += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const auto tabs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, tab)));
+        const auto specials = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, backslash))));
+        if (!checkBlock(check, s, end, tabs, specials, 32, 0))
+            return false;
+    }
+    return check.tabs == cols - 1;
+}
+
+bool hasWideScan()
+{
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return wide;
+}
+#endif
+
+enum class RowFault { TooManyCells, TooFewCells, BrokenEscape, UnknownEscape, BareCarriageReturn, CellsWithoutColumns };
+
+[[noreturn, gnu::noinline, gnu::cold]] void rowDamaged(const QString& fileName, int rowNo, int cols, RowFault fault,
+                                                      int cells = 0)
+{
     switch (fault) {
     case RowFault::TooManyCells:
-        tableDamaged(m_fileName, QStringLiteral("row %1 has more than %2 cells").arg(rowNo).arg(m_table.cols));
+        tableDamaged(fileName, QStringLiteral("row %1 has more than %2 cells").arg(rowNo).arg(cols));
     case RowFault::TooFewCells:
-        tableDamaged(m_fileName, QStringLiteral("row %1 has %2 cells instead of %3").arg(rowNo).arg(cells).arg(m_table.cols));
+        tableDamaged(fileName, QStringLiteral("row %1 has %2 cells instead of %3").arg(rowNo).arg(cells).arg(cols));
     case RowFault::BrokenEscape:
-        tableDamaged(m_fileName, QStringLiteral("row %1 ends in a broken escape").arg(rowNo));
+        tableDamaged(fileName, QStringLiteral("row %1 ends in a broken escape").arg(rowNo));
     case RowFault::UnknownEscape:
-        tableDamaged(m_fileName, QStringLiteral("row %1 holds an unknown escape").arg(rowNo));
+        tableDamaged(fileName, QStringLiteral("row %1 holds an unknown escape").arg(rowNo));
+    case RowFault::CellsWithoutColumns:
+        tableDamaged(fileName, QStringLiteral("row %1 has cells in a table without columns").arg(rowNo));
     case RowFault::BareCarriageReturn:
         break;
     }
-    tableDamaged(m_fileName, QStringLiteral("row %1 holds a bare carriage return").arg(rowNo));
+    tableDamaged(fileName, QStringLiteral("row %1 holds a bare carriage return").arg(rowNo));
 }
 
-void TableReader::check(QByteArrayView line)
+// A line the quick check refused, read byte by byte from its start: the first fault met, named as
+// the seller is told it.
+[[noreturn, gnu::noinline, gnu::cold]] void refuseRow(const QString& fileName, int rowNo, int cols, const char* p,
+                                                     const char* end)
 {
-    if (line == QByteArrayView("END")) {
-        m_stage = Stage::Done;
-        return;
+    int col = 0;
+    for (; p < end; ++p) {
+        if (*p == '\t') {
+            if (col + 1 >= cols)
+                rowDamaged(fileName, rowNo, cols, RowFault::TooManyCells);
+            ++col;
+        } else if (*p == '\r') {
+            rowDamaged(fileName, rowNo, cols, RowFault::BareCarriageReturn);
+        } else if (*p == '\\') {
+            if (p + 1 >= end)
+                rowDamaged(fileName, rowNo, cols, RowFault::BrokenEscape);
+            ++p;
+            if (*p != '\\' && *p != 't' && *p != 'n' && *p != 'r')
+                rowDamaged(fileName, rowNo, cols, RowFault::UnknownEscape);
+        }
     }
-    QByteArrayView parts[5];
-    int row = 0, col = 0, state = 0;
-    if (splitTableTabs(line, parts, 4) != 4 || parts[0] != QByteArrayView("C") || !parseTableInt(parts[1], row)
-        || !parseTableInt(parts[2], col) || !parseTableInt(parts[3], state) || row >= m_table.rows
-        || col >= m_table.cols || state < 1 || state > 2)
-        tableDamaged(m_fileName, QStringLiteral("a check-box line is unreadable"));
-    m_table.checks.push_back({row, col, static_cast<CellCheck>(state)});
+    rowDamaged(fileName, rowNo, cols, RowFault::TooFewCells, col + 1);
 }
 
-// Reads the file in chunks of `chunkBytes` (a row longer than a chunk grows the buffer to hold it).
-TableData readTableInChunks(const QString& path, qsizetype chunkBytes, TableScan scan)
+using RowCheck = bool (*)(const char* p, const char* end, int cols);
+
+RowCheck rowCheckFor(TableScan scan)
+{
+    switch (scan) {
+    case TableScan::Best:
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasWideScan())
+            return &lineIsWholeRowWide;
+#endif
+        [[fallthrough]];
+    case TableScan::Sixteen:
+#if defined(__SSE2__)
+        return &lineIsWholeRow<VectorScan>;
+#else
+        [[fallthrough]];
+#endif
+    case TableScan::Portable:
+        return &lineIsWholeRow<WordScan>;
+    case TableScan::ByteByByte:
+        break;
+    }
+    return &lineIsWholeRow<ByteScan>;
+}
+
+// Reads a whole table from `block`, which holds the file's `size` bytes: the rows become slices of
+// the block, so the grid keeps the file's own bytes. Throws TableFileError(Damaged) naming
+// `fileName` for anything that is not a whole table file.
+TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, TableScan scan)
+{
+    const char* const begin = block.data();
+    const char* const end = begin + size;
+    // A header is a few dozen bytes: a first line longer than this is no table's.
+    constexpr qsizetype kLongestHeader = 256;
+    const char* eol = static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(std::min(size, kLongestHeader + 1))));
+    if (!eol)
+        tableDamaged(fileName, QStringLiteral("it has no table signature"));
+    const TableHeader h = parseTableHeader(QByteArrayView(begin, eol - begin), fileName, size);
+    TableData table;
+    table.rows = h.rows;
+    table.cols = h.cols;
+    // The counts fit the file's size, but the rows are only believed as they are read: the list
+    // grows with them, so a header that lies costs nothing.
+    table.packedRows.reserve(static_cast<size_t>(std::min(h.rows, 4096)));
+    const RowCheck wholeRow = rowCheckFor(scan);
+    const char* p = eol + 1;
+    for (int r = 0; r < h.rows; ++r) {
+        eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!eol)
+            tableDamaged(fileName, QStringLiteral("it ends in the middle of row %1").arg(r));
+        if (h.cols == 0) {
+            if (eol != p)
+                rowDamaged(fileName, r, 0, RowFault::CellsWithoutColumns);
+        } else if (!wholeRow(p, eol, h.cols)) {
+            refuseRow(fileName, r, h.cols, p, eol);
+        }
+        table.packedRows.push_back(block.slice(p - begin, eol - p));
+        p = eol + 1;
+    }
+    for (;;) {
+        eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!eol)
+            tableDamaged(fileName, QStringLiteral("its end marker is missing"));
+        const QByteArrayView line(p, eol - p);
+        p = eol + 1;
+        if (line == QByteArrayView("END"))
+            break;
+        QByteArrayView parts[5];
+        int row = 0, col = 0, state = 0;
+        if (splitTableTabs(line, parts, 4) != 4 || parts[0] != QByteArrayView("C") || !parseTableInt(parts[1], row)
+            || !parseTableInt(parts[2], col) || !parseTableInt(parts[3], state) || row >= table.rows
+            || col >= table.cols || state < 1 || state > 2)
+            tableDamaged(fileName, QStringLiteral("a check-box line is unreadable"));
+        table.checks.push_back({row, col, static_cast<CellCheck>(state)});
+    }
+    if (p != end)
+        tableDamaged(fileName, QStringLiteral("there is data after its end marker"));
+    // Rows of nothing but tabs are rows of empty cells: kept as empty lines, like the grid's own.
+    const QByteArray emptyRow(std::max(h.cols - 1, 0), '\t');
+    if (h.cols > 1) {
+        for (RowBytes& line : table.packedRows) {
+            if (line.size() == emptyRow.size() && line.view() == QByteArrayView(emptyRow))
+                line = RowBytes();
+        }
+    }
+    return table;
+}
+
+// Reads the whole file into one block, `chunkBytes` at a time.
+TableData readTableFromFile(const QString& path, qsizetype chunkBytes, TableScan scan)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    TableReader reader(path, file.size(), scan);
-    // 16 bytes of slack after the data, which the block copies may read.
-    std::vector<char> buffer(static_cast<size_t>(std::max<qsizetype>(chunkBytes, 1)) + 16);
+    // One byte more than the file holds: the read that finds its end then needs no more room, and
+    // a block of twice the file is made only for a file that grew since its size was asked.
+    RowBlock block(std::max<qint64>(file.size(), 0) + 1);
     qsizetype have = 0;
-    bool atEnd = false;
-    while (!reader.finished() || !atEnd) {
-        if (!atEnd) {
-            const qsizetype room = static_cast<qsizetype>(buffer.size()) - 16 - have;
-            if (room == 0) {
-                // A row longer than the buffer: room for twice as much, but never more than the
-                // rest of the file can fill.
-                const qsizetype rest = std::max<qint64>(file.size() - file.pos(), 1);
-                buffer.resize(static_cast<size_t>(have + std::min(have, rest)) + 16);
-            }
-            const qint64 n = file.read(buffer.data() + have, static_cast<qint64>(buffer.size()) - 16 - have);
-            if (n < 0)
-                throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-            have += n;
-            atEnd = n == 0;
-        }
-        const qsizetype used = reader.feed(buffer.data(), buffer.data() + have, buffer.data() + have + 16, atEnd);
-        std::memmove(buffer.data(), buffer.data() + used, static_cast<size_t>(have - used));
-        have -= used;
-        if (reader.finished() && !atEnd) {
-            // Nothing may follow the end marker; one more read tells.
-            if (have > 0 || file.read(buffer.data(), 1) > 0)
-                tableDamaged(path, QStringLiteral("there is data after its end marker"));
-            atEnd = true;
-        }
+    chunkBytes = std::max<qsizetype>(chunkBytes, 1);
+    for (;;) {
+        if (have == block.capacity())
+            block.grow(std::max<qsizetype>(2 * have, 4096));   // a file that grew since its size was asked
+        const qint64 n = file.read(block.data() + have, std::min(chunkBytes, block.capacity() - have));
+        if (n < 0)
+            throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+        if (n == 0)
+            break;
+        have += n;
     }
-    return reader.take();
+    return readBlock(block, have, path, scan);
 }
 
 } // namespace tablefile_detail
 
 TableData parseTable(const QByteArray& bytes, const QString& fileName, TableScan scan)
 {
-    tablefile_detail::TableReader reader(fileName, bytes.size(), scan);
-    const char* const begin = bytes.constData();
-    const char* const end = begin + bytes.size();
-    reader.feed(begin, end, end, true);
-    return reader.take();
+    RowBlock block(bytes.size());
+    std::memcpy(block.data(), bytes.constData(), static_cast<size_t>(bytes.size()));
+    return tablefile_detail::readBlock(block, bytes.size(), fileName, scan);
 }
 
 TableData parseTable(const QByteArray& bytes, const QString& fileName)
@@ -719,6 +627,17 @@ QByteArray readWholeFile(const QString& path)
     return bytes;
 }
 
+QByteArray readFileStart(const QString& path, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    const QByteArray bytes = file.read(maxBytes);
+    if (file.error() != QFileDevice::NoError)
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    return bytes;
+}
+
 namespace tablefile_detail {
 
 // Lets `produce` write through `put` into a SaveFile and commits it. Any failure deletes the
@@ -762,12 +681,12 @@ void saveTableFile(const QString& path, const Grid& grid)
 
 TableData readTableFile(const QString& path)
 {
-    return tablefile_detail::readTableInChunks(path, kTableReadChunk, TableScan::Best);
+    return tablefile_detail::readTableFromFile(path, std::numeric_limits<qsizetype>::max(), TableScan::Best);
 }
 
 TableData readTableFile(const QString& path, qsizetype chunkBytes, TableScan scan)
 {
-    return tablefile_detail::readTableInChunks(path, chunkBytes, scan);
+    return tablefile_detail::readTableFromFile(path, chunkBytes, scan);
 }
 
 std::pair<int, int> readTableFileSize(const QString& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/grid.h"
+#include "platform/rowbytes.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -38,11 +39,12 @@ struct TableCheck {
     CellCheck state = CellCheck::None;
 };
 
-// A table as read from bytes: rows already packed the way Grid keeps them.
+// A table as read from bytes: its rows are the lines the grid keeps (tableline.h), slices of one
+// block that holds the bytes read (a row of empty cells is an empty line).
 struct TableData {
     int rows = 0;
     int cols = 0;
-    std::vector<QByteArray> packedRows;
+    std::vector<RowBytes> packedRows;
     std::vector<TableCheck> checks;
 };
 
@@ -62,10 +64,11 @@ QByteArray serializeTable(const Grid& grid);
 // The same bytes written to an open device as they are made (no copy of the whole table in memory,
 // no atomicity: saveTableFile is the way to save a file). Throws TableFileError(Unwritable).
 void writeTable(const Grid& grid, QIODevice& device);
-// How the reader looks for tabs, escapes and carriage returns: sixteen bytes a step with the
-// processor's vector compares where there are any (Best), eight bytes a step in plain C++
-// (Portable, the fallback elsewhere), or one byte a step. All read alike; tests run each.
-enum class TableScan { Best, Portable, ByteByByte };
+// How the reader checks each row for its tabs, escapes and carriage returns: the widest vector
+// compares the processor has (Best: thirty-two bytes a step where it has them, else sixteen),
+// sixteen bytes a step (Sixteen), eight bytes a step in plain C++ (Portable, the fallback
+// elsewhere), or one byte a step. All read alike; tests run each.
+enum class TableScan { Best, Sixteen, Portable, ByteByByte };
 // Throws TableFileError(Damaged) naming `fileName` for anything that is not a whole table file.
 TableData parseTable(const QByteArray& bytes, const QString& fileName = QString());
 TableData parseTable(const QByteArray& bytes, const QString& fileName, TableScan scan);
@@ -73,9 +76,9 @@ TableData parseTable(const QByteArray& bytes, const QString& fileName, TableScan
 // Atomic (SaveFile): a temporary file is written and synced, then renamed over the old one. On
 // failure the old file is untouched and TableFileError(Unwritable) is thrown.
 void saveTableFile(const QString& path, const Grid& grid);
-// Reads the file in chunks (never a whole copy of it beside the table): Unreadable when it cannot
-// be read, Damaged like parseTable. The second form is for tests of rows across chunk ends.
-inline constexpr qsizetype kTableReadChunk = qsizetype(1) << 20;
+// Reads the file into one block that becomes the rows (no copy of the file beside the table):
+// Unreadable when it cannot be read, Damaged like parseTable. The second form reads it
+// `chunkBytes` at a time, for tests.
 TableData readTableFile(const QString& path);
 TableData readTableFile(const QString& path, qsizetype chunkBytes, TableScan scan);
 // Rows and columns from the first line alone; throws like readTableFile.
@@ -89,6 +92,9 @@ std::vector<QStringList> parseCommaText(const QByteArray& bytes);
 
 // The whole content of a file; throws TableFileError(Unreadable).
 QByteArray readWholeFile(const QString& path);
+// At most the first `maxBytes` of a file, for a settings file of a few lines whose size is not
+// trusted (a damaged one is not read whole into memory); throws TableFileError(Unreadable).
+QByteArray readFileStart(const QString& path, qint64 maxBytes);
 
 // Writes bytes to a file atomically (same guarantee as saveTableFile); throws TableFileError(Unwritable).
 void writeFileAtomically(const QString& path, const QByteArray& bytes);

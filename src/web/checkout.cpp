@@ -66,9 +66,11 @@ bool getcheckoutdetails()
                     break;
                 continue;
             }
-            // A page cut short or garbage tells nothing of the sale's charges: read as a page on
-            // which the buyer cannot be found, it would leave the sale with the default charges.
-            if (!pageiswhole(page)) {
+            // A page cut short, garbage or eBay's maintenance notice tells nothing of the sale's
+            // charges: read as a page on which the buyer cannot be found, it would leave the sale with
+            // the default charges.
+            const QString maintenance = getebayvar(QStringLiteral("signinurl"), 4);
+            if (!pageiswhole(page) || (!maintenance.isEmpty() && page.contains(maintenance))) {
                 page.clear();
                 continue;
             }

@@ -46,17 +46,27 @@ void KeptSales::readotherfolders()
         return;
     m_read = true;
     // The shown folder is fromgrid, looked at by its rows above.
+    m_soldElsewhere = itemssoldinotherfolders(&m_unreadable);
+}
+
+QSet<QString> itemssoldinotherfolders(bool* unreadable)
+{
+    QSet<QString> items;
     readotherstatusfolders(
-        [this](const Grid& folder) {
+        [&items](const Grid& folder) {
             const int itemCol = folder.colIndexOf(col::ItemNumber);
             const int userCol = folder.colIndexOf(col::UserID);
             if (itemCol < 0 || userCol < 0)
                 return;
             for (int r = 1; r < folder.Rows(); ++r)
                 if (!folder.TextMatrix(r, userCol).trimmed().isEmpty())
-                    m_soldElsewhere.insert(folder.TextMatrix(r, itemCol).trimmed().toCaseFolded());
+                    items.insert(folder.TextMatrix(r, itemCol).trimmed().toCaseFolded());
         },
-        [this](const QString&) { m_unreadable = true; });
+        [unreadable](const QString&) {
+            if (unreadable)
+                *unreadable = true;
+        });
+    return items;
 }
 
 void KeptSales::skip(const QString& item)

@@ -37,4 +37,9 @@ private:
     QStringList m_skipped;
 };
 
+// The case-folded numbers of the items of which a status folder other than the shown one holds a
+// sale (a record with a buyer). A folder file that cannot be read sets `unreadable` and answers for
+// none of its items.
+QSet<QString> itemssoldinotherfolders(bool* unreadable = nullptr);
+
 } // namespace bm

@@ -274,10 +274,9 @@ void manuallyaddauctions()
         wg.manualadding = false;
         showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Adding Items"));
     }
-    // On every way out: the sales recorded before an early end stay in the folder, which is saved
-    // with them, so the store-winner list that says they are recorded is saved too.
-    cleanendedgrid();
-    savestorewinners();
+    // On every way out: the sales recorded before an early end stay in the folder, saved now with
+    // the store-winner list that says they are recorded.
+    savefolderanditemlists();
     gl.dialogcancelled = false;
     kept.tellseller(QStringLiteral("Not Added"), QStringLiteral("Items Not Added"));
     tellunreaditempages(QStringLiteral("Manual Add Incomplete"));

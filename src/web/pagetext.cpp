@@ -163,6 +163,31 @@ void cutZone(QString& text, const QString& zone)
         text = trimBlanks(text.left(at));
 }
 
+// "&#9733;" and "&#x2605;" become the character they name when it is a printable one.
+QString withCharacterReferences(const QString& text)
+{
+    if (!text.contains(QLatin1String("&#")))
+        return text;
+    static const QRegularExpression reference(QStringLiteral("&#(?:([0-9]{1,7})|[xX]([0-9A-Fa-f]{1,6}));"));
+    QString out;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const bool decimal = m.capturedLength(1) > 0;
+        const uint code = decimal ? m.captured(1).toUInt(nullptr, 10) : m.captured(2).toUInt(nullptr, 16);
+        const bool printable = (code >= 0x20 && code < 0x7F) || (code >= 0xA0 && code <= 0x10FFFF
+                                                                 && !(code >= 0xD800 && code <= 0xDFFF));
+        if (!printable)
+            continue;
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        const char32_t c = code;
+        out += QString::fromUcs4(&c, 1);
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
 } // namespace pagetext_detail
 
 QString normalizehtml(const QString& page)
@@ -287,6 +312,10 @@ QString cleanpagetext(QString& text)
     static const QString references = QStringLiteral("#@!$`~^()+[]{}*?%&;<>|\\' \"");
     for (const QChar c : references)
         s.replace(QStringLiteral("&#%1;").arg(c.unicode()), QString(c));
+    // Every other character a page could not carry in its own encoding comes as a reference too
+    // ("&#9733;" on a Windows-1252 page): a title or a name keeps the letters the seller or buyer
+    // wrote. Control characters and codes that are no character stay as written.
+    s = pagetext_detail::withCharacterReferences(s);
 
     static const char* const percents[][2] = {
         {"%21", "!"}, {"%23", "#"}, {"%24", "$"}, {"%28", "("}, {"%29", ")"},

@@ -213,11 +213,11 @@ void reportincompleterefresh(int page)
                    QStringLiteral("Refresh Incomplete"));
 }
 
-// The refreshed records or the refresh's lists could not be saved: the seller was shown why, and the
-// refresh ends as failed, never with the done sound.
-void reportfailedrefresh()
+// The refreshed records or the refresh's lists could not be saved, or the folder to refresh could
+// not be made ready: the seller was shown why, and the refresh ends as failed, never with the done
+// sound.
+void reportfailedrefresh(const QString& text)
 {
-    const QString text = QStringLiteral("Refresh Failed: the refreshed data could not all be saved");
     if (g().autorefreshon)
         webg().refreshproblem = text;
     windowstate().status.setText(text);
@@ -360,7 +360,8 @@ bool preparerefresh()
             if (!loadfolder(kCurrentAndRecent))
                 return false;
         }
-        backupbeforerefresh();
+        if (!backupbeforerefresh())
+            return false;
         webg().auctionsprocessed = 0;
         webg().sellerrating.clear();
         ProgressModel& progress = windowstate().progress;
@@ -448,7 +449,7 @@ void refreshsellerlist()
         TroubleshootingDump(QStringLiteral("sellerlist.htm"), first);
         const QStringList firstRows = wholesellerlistrows(first, 1, rows);
         readsellerrating(first);
-        const int pages = sellerlistpagecount(first, rows);
+        int pages = sellerlistpagecount(first, rows);
         if (mergepagerows(firstRows, false) == RowsEnd::Cancelled) {
             closerefresh(false);
             return;
@@ -461,8 +462,12 @@ void refreshsellerlist()
             }
             webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page) + QStringLiteral(" of ")
                       + QString::number(pages) + QStringLiteral("..."));
-            const QString next = fetchsellerlistpage(page, rows);
-            if (mergepagerows(wholesellerlistrows(next, page, rows), true) == RowsEnd::Cancelled) {
+            QString next = fetchsellerlistpage(page, rows);
+            const QStringList nextRows = wholesellerlistrows(next, page, rows);
+            // The list grew while it was read (new listings): the pages its count now gives are read
+            // too, or the items pushed past the first count's last page would go unread unannounced.
+            pages = std::max(pages, sellerlistpagecount(next, rows));
+            if (mergepagerows(nextRows, true) == RowsEnd::Cancelled) {
                 closerefresh(true);
                 return;
             }
@@ -531,23 +536,10 @@ void finishrefresh()
     closingStep([] { autosortgrid(); });
     // The lists say which sales are recorded: one that is not written while the folder is would have
     // the next refresh record its sales again (or, lost, miss them), so the seller must know.
-    QStringList unsaved;
-    closingStep([&unsaved] {
-        QString why;
-        if (!cleanendedgrid(&why))
-            unsaved << why;
+    closingStep([&r] {
+        if (!saveitemlists())
+            r.saveFailed = true;
     });
-    closingStep([&unsaved] {
-        QString why;
-        if (!savestorewinners(&why))
-            unsaved << why;
-    });
-    if (!unsaved.isEmpty()) {
-        r.saveFailed = true;
-        showErrorBox(75,
-                     unsaved.join(QLatin1Char(' ')) + QStringLiteral(" The list is written again at the next refresh."),
-                     QStringLiteral("Error Saving Data"));
-    }
     // The automatic refresh keeps its GRID view from one refresh to the next; a Stop or the update
     // check switched it off before this step, which then brings the view from before it back.
     closingStep([&gl] {
@@ -566,10 +558,14 @@ void finishrefresh()
     const bool unreadTold = r.unreadTold;
     const bool tableStop = r.tableStop;
     const bool saveFailed = r.saveFailed;
+    const bool unprepared = r.unprepared;
     r = RefreshRun{};
     webg().refreshproblem.clear();
     if (saveFailed)
-        reportfailedrefresh();
+        reportfailedrefresh(QStringLiteral("Refresh Failed: the refreshed data could not all be saved"));
+    else if (unprepared)
+        reportfailedrefresh(QStringLiteral("Refresh Failed: the folder shown could not be saved, or Current & Recent "
+                                           "loaded, so nothing was refreshed"));
     else if (failedPage > 0 || !unreaditempages().isEmpty())
         reportincompleterefresh(failedPage);
     else if (unread && !unreadTold && !cancelled) // the seller who pressed Stop knows

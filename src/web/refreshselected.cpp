@@ -203,8 +203,8 @@ void refreshselecteditems()
     // yield of the sign-in or of the reads would otherwise run over the grid this works on.
     BusyScope busy;
     doevents();
-    if (g().currentfolderkey == QLatin1String("ST-Current & Recent"))
-        backupbeforerefresh();
+    if (g().currentfolderkey == QLatin1String("ST-Current & Recent") && !backupbeforerefresh())
+        return;
     webg().postinginprogress = false;
     if (!ebaysignin()) {
         // The sign-in's own word stays on the status line.
@@ -273,17 +273,16 @@ void refreshselecteditems()
             int recalc = row;
             recalcrow(recalc);
         }
-        cleanendedgrid();
-        savestorewinners();
-        busy.setExitStatusText(QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced"));
+        // A save that failed told the seller why; the status line must not then say that all went well.
+        busy.setExitStatusText(savefolderanditemlists()
+                                   ? QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced")
+                                   : QStringLiteral("Refresh Failed: the refreshed data could not all be saved"));
         tellunreaditempages(QStringLiteral("Refresh Incomplete"));
     } catch (const EbayVarsStop&) {
-        cleanendedgrid();
-        savestorewinners();
+        savefolderanditemlists();
     } catch (const std::exception& e) {
         webg().postinginprogress = false;
-        cleanendedgrid();
-        savestorewinners();
+        savefolderanditemlists();
         g().groupsortorder = 1;
         hooks().mainwindow.groupsort();
         const auto* transfer = dynamic_cast<const TransferError*>(&e);

@@ -17,11 +17,14 @@
 #include "web/checkout.h"
 #include "web/ebayvars.h"
 #include "web/itempage.h"
+#include "web/keptsales.h"
 #include "web/pagecells.h"
 #include "web/pagetext.h"
 #include "web/storewinners.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
+
+#include <QSet>
 
 #include <exception>
 
@@ -56,6 +59,30 @@ bool isSoldRow(const Grid& grid, int row)
     return !grid.text(row, col::UserID).isEmpty() && cellExactWhole(grid.text(row, col::ES)) == 3;
 }
 
+// The items of which another status folder holds a sale (a record with a buyer), read once per
+// command, at the first ended item the shown folder has no row of. A folder that cannot be read
+// answers for none of its items.
+struct SalesElsewhere {
+    bool read = false;
+    QSet<QString> items; // case-folded item numbers
+};
+
+SalesElsewhere& salesElsewhere()
+{
+    static SalesElsewhere sales;
+    return sales;
+}
+
+bool soldelsewhere(const QString& itemnumber)
+{
+    SalesElsewhere& sales = salesElsewhere();
+    if (!sales.read) {
+        sales.read = true;
+        sales.items = itemssoldinotherfolders();
+    }
+    return sales.items.contains(itemnumber.trimmed().toCaseFolded());
+}
+
 } // namespace sellerrows_detail
 
 namespace srd = sellerrows_detail;
@@ -69,6 +96,7 @@ bool refreshsiteallowed()
 
 void beginsellerlistmerge()
 {
+    srd::salesElsewhere() = {};
     itemrowindex().invalidate();
     itemrowindex().rowsOf(fromgrid(), QString());
 }
@@ -186,6 +214,11 @@ void mergesellerrow()
     if (row < 0 && item.dutch == srd::kOne && item.ended && !itemRows.empty())
         return;
     const bool found = row > 0;
+    // An ended item this folder has no row of, whose sale another folder holds: the seller moved the
+    // sale there (invoiced it) while the item was off the Ended list to be read again. Recorded once
+    // is enough; the Ended list now holds the item.
+    if (!found && item.ended && srd::soldelsewhere(item.itemnumber))
+        return;
     if (!found) {
         // The key first: a key that cannot be had must not leave an empty record behind.
         const QString key = QString::number(getnextkey());

@@ -1,6 +1,7 @@
 #include "web/storewinners.h"
 
 #include "core/curitem.h"
+#include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
@@ -28,6 +29,7 @@
 
 #include <exception>
 #include <functional>
+#include <set>
 #include <utility>
 
 namespace bm {
@@ -244,11 +246,44 @@ struct PageSale {
     SaleIdentity identity;
 };
 
+// A store sale's record row as addstorewinner writes it: the buyer, the purchase time, the quantity
+// and the price.
+QString recordRowText(const QString& userid, const QString& when, const QString& quantity, const QString& price)
+{
+    const QString pieces = isPositiveNumber(quantity) ? quantity.trimmed() : QStringLiteral("1");
+    return userid.toCaseFolded() + QLatin1Char('\t') + when + QLatin1Char('\t') + pieces + QLatin1Char('\t')
+           + Cents::ofCell(price).text();
+}
+
+// The item's sale rows of the shown folder, as recordRowText writes them.
+std::multiset<QString> recordRowsOf(const QString& itemnumber)
+{
+    std::multiset<QString> rows;
+    const Grid& from = fromgrid();
+    for (int r = firstRowOfItem(from, itemnumber); r > 0; r = firstRowOfItem(from, itemnumber, r + 1))
+        if (!from.text(r, col::UserID).isEmpty())
+            rows.insert(recordRowText(from.text(r, col::UserID), from.text(r, col::AuctionEnd), from.text(r, col::Qty),
+                                      from.text(r, col::CurrentBid)));
+    return rows;
+}
+
+// Takes the purchase's record row out of `rows`; false when there is none.
+bool takeRow(std::multiset<QString>& rows, const PageSale& sale)
+{
+    const auto at = rows.find(
+        recordRowText(sale.fields.userid, sale.fields.purchasedate, sale.fields.quantity, sale.fields.bid));
+    if (at == rows.end())
+        return false;
+    rows.erase(at);
+    return true;
+}
+
 // For each of the item's purchases (all of one page, in its order) the store-winner list's entry that
 // records it, -1 for a purchase not recorded yet. Each entry answers for one purchase: first by
 // transaction id, then by quantity and price where either side has no transaction id (so purchases
-// alike in buyer, minute, quantity and price are counted as a multiset), last the entries an earlier
-// version wrote without an identity, which then get the identity of the purchase they answered for.
+// alike in buyer, minute, quantity and price are counted as a multiset), then the entries an earlier
+// version wrote without an identity, which then get the identity of the purchase they answered for;
+// last a purchase without an entry whose record row the folder holds gets its entry back.
 std::vector<int> recordedSales(const std::vector<PageSale>& sales, const QString& itemnumber)
 {
     Grid& list = newstorewinnersgrid();
@@ -291,7 +326,24 @@ std::vector<int> recordedSales(const std::vector<PageSale>& sales, const QString
         return !e.identity.legacy() && (s.identity.transid.isEmpty() || e.identity.transid.isEmpty())
                && s.identity.amounts == e.identity.amounts;
     }, true);
+    // An earlier version's entry recorded one of the purchases its key shares, but not which: the
+    // purchases whose record rows the folder holds (rows no identified purchase accounts for) are the
+    // recorded ones, not those the page happens to list first (eBay lists the newest first).
+    std::multiset<QString> rows = recordRowsOf(itemnumber);
+    for (size_t i = 0; i < sales.size(); ++i)
+        if (recorded[i] >= 0)
+            takeRow(rows, sales[i]);
+    claim([&rows](const PageSale& s, const Entry& e) { return e.identity.legacy() && takeRow(rows, s); }, true);
     claim([](const PageSale&, const Entry& e) { return e.identity.legacy(); }, true);
+    // A purchase no entry names whose record row the folder holds all the same (a row no entry
+    // accounts for): the folder was saved with it and the program stopped before the list was. The
+    // row is its record; the list names it again rather than the sale getting a second row.
+    for (size_t i = 0; i < sales.size(); ++i) {
+        if (recorded[i] >= 0 || !takeRow(rows, sales[i]))
+            continue;
+        list.AddItem({sales[i].key, itemnumber, sales[i].identity.text()});
+        recorded[i] = list.Rows() - 1;
+    }
     return recorded;
 }
 
@@ -737,6 +789,30 @@ bool savestorewinners(QString* why)
         return false;
     }
     return true;
+}
+
+bool saveitemlists()
+{
+    QStringList unsaved;
+    QString why;
+    if (!cleanendedgrid(&why))
+        unsaved << why;
+    why.clear();
+    if (!savestorewinners(&why))
+        unsaved << why;
+    if (unsaved.isEmpty())
+        return true;
+    showErrorBox(75, unsaved.join(QLatin1Char(' ')) + QStringLiteral(" The list is written again at the next refresh."),
+                 QStringLiteral("Error Saving Data"));
+    return false;
+}
+
+bool savefolderanditemlists()
+{
+    // The lists are written even when the folder is not: kept from the disk, they would have the
+    // folder, once saved, hold sales the next refresh records a second time.
+    const bool folderSaved = saveFolderIfChanged(g().currentfolderkey);
+    return saveitemlists() && folderSaved;
 }
 
 } // namespace bm

@@ -45,5 +45,16 @@ void adddutchwinnerrow();
 // Keeps the newest 9,999 entries when the list holds more than 10,000, then writes it. False when it
 // could not be written, with the reason for the seller in `why`; the list stays in memory.
 bool savestorewinners(QString* why = nullptr);
+// The lists a command that read items (a refresh, Refresh Selected Items, Manual Add) ends by
+// writing: the Ended list cleaned and saved, the store-winner list saved. A list that cannot be
+// written is told to the seller ("Error Saving Data"), as the folder saved with the sales it lists
+// would otherwise have the next refresh record them again; false then.
+bool saveitemlists();
+// The end of a command that read items into the shown folder outside a refresh (Refresh Selected
+// Items, Manual Add): the folder is saved when it changed, then the lists (saveitemlists). The lists
+// name the sales recorded and the items ended; written while the folder waits in memory, a program
+// stopped before the folder's next save would have the next refresh take those sales and ends for
+// recorded and never write them. False when either could not be saved (the seller was told).
+bool savefolderanditemlists();
 
 } // namespace bm

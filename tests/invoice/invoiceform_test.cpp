@@ -694,7 +694,10 @@ TEST_F(InvoiceWindow, AskingForThePaymentOffersTheAmountDueOnlyWhenNothingIsPaid
 TEST_F(InvoiceWindow, TheCloseBoxWritesAChangedInvoiceBackAndKeepsTheWindowsSize)
 {
     int writeBacks = 0;
-    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] { ++writeBacks; });
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
+        ++writeBacks;
+        getinvoiceform().changed = false;
+    });
     fillinvoicehooks();
     invoicekit::putDemoBuyer(items());
     open();
@@ -724,6 +727,7 @@ TEST_F(InvoiceWindow, TheCloseBoxDuringACellEditWritesBackWhatTheEditShows)
     QStringList written;
     hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
         written = column(getinvoiceform().items(), {1, 2, 3}, "Sales Tax") + column(getinvoiceform().items(), {1, 2, 3}, "Amount Paid");
+        getinvoiceform().changed = false;
     });
     const struct {
         const char* name;

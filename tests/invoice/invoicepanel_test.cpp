@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,17 @@ protected:
         PanelWindow::SetUp();
         clock().setNow(QDateTime(QDate(2024, 3, 9), QTime(10, 0)));
         InvoiceRecordsHooks& records = hooks().invoicerecords;
-        records.applyinfotoinvoicegrid.fill([this] { probe.applied.push_back(getinvoiceform().panel()); });
+        records.applyinfotoinvoicegrid.fill([this] {
+            const InvoicePanel panel = getinvoiceform().panel();
+            probe.applied.push_back(panel);
+            // As the invoice records copy it: a new list status with its date into every item.
+            if (!statusIntoRows || !panel.statusvalid || panel.status == panel.oldstatus)
+                return;
+            for (int row : itemrows(items())) {
+                items().setText(row, col::Status, panel.status);
+                items().setText(row, col::StatusDate, panel.statusdate);
+            }
+        });
         records.writehtmlinvoice.fill([this] { ++probe.htmlWritten; });
         // The counter writes the number into the rows of the window that is shown.
         records.getnextinvoicenumber.fill([this] {
@@ -69,6 +80,7 @@ protected:
     }
 
     RecordsProbe probe;
+    bool statusIntoRows = false;
 };
 
 TEST_F(StatusUpdate, ChoosingAStatusNumbersTheInvoiceMarksItsItemsSoldAndCopiesThePanel)
@@ -151,6 +163,65 @@ TEST_F(StatusUpdate, CancellingTheAmountPaidChangesNeitherStatusNorStatusDate)
     EXPECT_EQ(ctl<QComboBox>("Combo1").currentText(), QStringLiteral("PayPal"));
     EXPECT_EQ(column(items(), {1, 2, 3}, "Amount Paid"), (QStringList{"24.50", "18.00", "12.50"}));
     EXPECT_EQ(probe.applied.back().status, QStringLiteral("Payment Received"));
+}
+
+TEST_F(StatusUpdate, ACancelledQuestionLeavesTheStatusAnEarlierUpdateGaveTheRows)
+{
+    statusIntoRows = true;
+    const struct {
+        const char* question;
+        const char* status;
+    } cases[] = {{"the amount paid", "Payment Received"}, {"the shipper", "Item Shipped"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        form->initialize2();
+        invoicekit::putDemoBuyer(items());
+        items().setText(1, col::ShipVia, QString());
+        open();
+        pick(status(), QStringLiteral("Address Requested"));   // stored in the rows on Mar 9
+        clock().setNow(QDateTime(QDate(2024, 3, 11), QTime(10, 0)));
+        ScriptedDialogHost host;
+        host.expectDialog("inputform", [](QDialog& d) {
+            press(d, "Command2");
+            return d.result();
+        });
+        pick(status(), QString::fromUtf8(c.status));
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(status().currentText(), QStringLiteral("Address Requested")) << "what the rows hold";
+        EXPECT_EQ(statusDate(), QStringLiteral("Mar-09-2024"));
+        EXPECT_EQ(column(items(), {1, 2, 3}, "Status"), QStringList(3, QStringLiteral("Address Requested")));
+        clock().setNow(QDateTime(QDate(2024, 3, 9), QTime(10, 0)));
+    }
+}
+
+TEST_F(StatusUpdate, TheCloseBoxClickedAsAnUpdateStartsLeavesTheWindowToIt)
+{
+    int writeBacks = 0;
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
+        ++writeBacks;
+        getinvoiceform().changed = false;
+    });
+    fillinvoicehooks();
+    invoicekit::putDemoBuyer(items());
+    open();
+    typeStatus(QStringLiteral("Item Shipped"));
+    const QPointer<invoiceform> window = form;
+    // The close box's click arrives while the update lets the events run.
+    QCoreApplication::postEvent(form, new QCloseEvent);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+    settle();
+    ASSERT_FALSE(window.isNull()) << "closed under the update, the window drops what the update stores";
+    ASSERT_EQ(probe.applied.size(), 1u);
+    EXPECT_TRUE(form->changed);
+    EXPECT_EQ(writeBacks, 0);
+
+    // Clicked again, the close box writes the updated invoice back; the status box losing the focus
+    // as the window goes runs no second update on the rows written back.
+    EXPECT_TRUE(form->close());
+    settle();
+    EXPECT_EQ(writeBacks, 1);
+    EXPECT_EQ(probe.htmlWritten, 1) << "one update only";
+    EXPECT_FALSE(invoiceformloaded());
 }
 
 TEST_F(StatusUpdate, AnInvoiceWithNothingDueCanBeMarkedPaid)

@@ -5,17 +5,22 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/statustable.h"
+#include "core/windowstate.h"
 #include "invoice/invoiceglobals.h"
+#include "invoice/invoicetotals.h"
 #include "support/scripteddialoghost.h"
 #include "support/valueprinters.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace bm::invoicetoolbar_test {
 namespace {
@@ -37,6 +42,29 @@ protected:
                 return const_cast<HookBase*>(hook);
         }
         return nullptr;
+    }
+    // The demo buyer in a window of its own, at the start of a run of buyers.
+    void freshBuyer()
+    {
+        invoiceg().invoicedone = false;
+        g().dialogcancelled = false;
+        windowstate().status.setText(QString());
+        form = &getinvoiceform();
+        form->initialize();
+        invoicekit::putDemoBuyer(items());
+        open();
+    }
+    // Next and Close, each by its button and by its key.
+    struct Leaving {
+        const char* name;
+        std::function<void()> run;
+    };
+    std::vector<Leaving> leavingWays()
+    {
+        return {{"Next by its button", [this] { click("Next"); }},
+                {"Next by Alt+N", [this] { altKey(Qt::Key_N); }},
+                {"Close by its button", [this] { click("Close"); }},
+                {"Close by Alt+X", [this] { altKey(Qt::Key_X); }}};
     }
     // The buyer's address as the address book holds it.
     static void buyerHasAnAddress()
@@ -123,6 +151,16 @@ TEST_F(Toolbar, TheAltKeysRunTheirButtonsCommandsAndNothingWhileAltIsUp)
     altKey(Qt::Key_U);   // the update with the status the invoice has
     EXPECT_EQ(ran, (QStringList{"print invoice", "print label", "send Congratulatory", "apply"}));
 
+    // Wherever the seller types in the window, the key reaches the command once.
+    for (const char* name : {"Text3", "Text1", "Text4", "Combo3", "Combo1", "invoicegrid", "totalsgrid", "Check2", "Text2"}) {
+        SCOPED_TRACE(name);
+        ran.clear();
+        form->findChild<QWidget*>(QString::fromUtf8(name))->setFocus(Qt::TabFocusReason);
+        settle();
+        altKey(Qt::Key_I);
+        EXPECT_EQ(ran, QStringList{"print invoice"});
+    }
+
     // Alt pressed and let go, then the letter alone: no command.
     ran.clear();
     QWidget* focus = QApplication::focusWidget();
@@ -137,9 +175,13 @@ TEST_F(Toolbar, TheAltKeysRunTheirButtonsCommandsAndNothingWhileAltIsUp)
     invoicekit::putDemoBuyer(items());
     items().setText(3, col::ES, QStringLiteral("0"));
     open();
+    auto& tracking = ctl<QLineEdit>("Text1");
+    tracking.setFocus();
+    const QString number = tracking.text();
     altKey(Qt::Key_I);
     altKey(Qt::Key_S);
     EXPECT_TRUE(ran.isEmpty());
+    EXPECT_EQ(tracking.text(), number) << "a key held back is no letter typed either";
 }
 
 // Next and Close by their buttons and by their keys alike.
@@ -227,16 +269,191 @@ TEST_F(Toolbar, CloseWritesAChangedInvoiceBackOnceAndEndsTheRun)
         EXPECT_FALSE(invoiceformloaded());
     }
 
-    // A write-back that failed leaves the invoice changed: the window's going tries once more.
+    // A write-back that failed leaves the invoice changed and the window open; Close once it works
+    // writes it and ends the run.
     writeBackWorks = false;
     writeBacks = 0;
+    g().dialogcancelled = false;
     form = &getinvoiceform();
     form->initialize();
     invoicekit::putDemoBuyer(items());
     open();
     tick(ctl<QCheckBox>("Check2"));
     click("Close");
+    EXPECT_EQ(writeBacks, 1);
+    ASSERT_TRUE(invoiceformloaded());
+    writeBackWorks = true;
+    click("Close");
     EXPECT_EQ(writeBacks, 2);
+    EXPECT_TRUE(g().dialogcancelled);
+    EXPECT_FALSE(invoiceformloaded());
+}
+
+// A changed invoice that the write-back did not store keeps its buyer on the screen: the opener
+// would fill the window with the next buyer over the seller's edits.
+TEST_F(Toolbar, NextAndCloseLeaveNoBuyerWhoseChangedInvoiceWasNotWrittenBack)
+{
+    fillinvoicehooks();
+    const struct {
+        const char* name;
+        const char* button;
+        Qt::Key key;
+    } commands[] = {{"Next", "Next", Qt::Key_N}, {"Close", "Close", Qt::Key_X}};
+    const auto leaveEachWay = [&](const char* writeBack) {
+        for (const auto& command : commands) {
+            for (const Way& way : kWays) {
+                SCOPED_TRACE(std::string(writeBack) + ", " + command.name + " by " + way.name);
+                freshBuyer();
+                tick(ctl<QCheckBox>("Check3"));
+                way.key ? altKey(command.key) : click(command.button);
+                ASSERT_TRUE(invoiceformloaded());
+                EXPECT_TRUE(form->isVisible());
+                EXPECT_TRUE(form->changed);
+                EXPECT_FALSE(invoiceg().invoicedone);
+                EXPECT_FALSE(g().dialogcancelled) << "the run of buyers goes on once the invoice is stored";
+            }
+        }
+    };
+    leaveEachWay("no write-back in this program");
+    EXPECT_EQ(windowstate().status.text(),
+              QStringLiteral("Writing the invoice back is not available in this version yet"));
+
+    // The write-back reports its own failure and leaves the invoice changed.
+    int writeBacks = 0;
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] { ++writeBacks; });
+    leaveEachWay("a write-back that fails");
+    EXPECT_EQ(writeBacks, 4) << "once per command: the window did not go and try again";
+}
+
+// While a cell is being edited the toolbar waits: a command then would see the rows without what
+// the cell shows, and Next would fill the window with the next buyer over the open edit. Only Next
+// and Close by their keys go on, ending the edit first so that what was typed leaves with the invoice.
+TEST_F(Toolbar, WhileACellIsEditedTheCommandsWaitAndTheTypedAmountIsKept)
+{
+    QStringList written;
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
+        written = column(getinvoiceform().items(), {1, 2, 3}, "Shipping");
+        getinvoiceform().changed = false;
+    });
+    int printed = 0;
+    hooks().printing.printinvoice.fill([&] { ++printed; });
+    fillinvoicehooks();
+    const auto openEditor = [this]() -> QLineEdit* {
+        auto& view = ctl<QAbstractItemView>("totalsgrid");
+        for (QLineEdit* box : view.viewport()->findChildren<QLineEdit*>()) {
+            if (box->isVisible())
+                return box;
+        }
+        return nullptr;
+    };
+    std::vector<Leaving> commands = leavingWays();
+    commands.push_back({"Print Invoice by Alt+I", [this] { altKey(Qt::Key_I); }});
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.name);
+        written.clear();
+        printed = 0;
+        freshBuyer();
+        auto& view = ctl<QAbstractItemView>("totalsgrid");
+        view.setFocus();
+        view.setCurrentIndex(view.model()->index(shippingrow - totals().FixedRows(), 1));
+        QTest::keyClick(&view, Qt::Key_F2);
+        QLineEdit* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("6"));
+
+        command.run();
+        if (QByteArray(command.name).endsWith("Alt+N") || QByteArray(command.name).endsWith("Alt+X")) {
+            EXPECT_EQ(written, (QStringList{"2.00", "2.00", "2.00"})) << "the typed amount left with the invoice";
+            EXPECT_EQ(printed, 0);
+            continue;
+        }
+        ASSERT_TRUE(invoiceformloaded());
+        EXPECT_FALSE(invoiceg().invoicedone);
+        EXPECT_FALSE(g().dialogcancelled);
+        EXPECT_EQ(printed, 0);
+        EXPECT_TRUE(written.isEmpty());
+        ASSERT_EQ(openEditor(), editor) << "the edit is still open";
+        EXPECT_EQ(editor->text(), QStringLiteral("6"));
+
+        // Ended with Return, the amount is in the rows and the next command stores it.
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        click("Next");
+        EXPECT_EQ(written, (QStringList{"2.00", "2.00", "2.00"}));
+        EXPECT_TRUE(invoiceg().invoicedone);
+    }
+}
+
+// Without an address book in the program, an address the seller typed cannot be stored: the buyer
+// stays on the screen with it, however the seller leaves, and the status line says why.
+TEST_F(Toolbar, AnAddressTypedThatCannotBeStoredKeepsTheBuyerOnTheScreen)
+{
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([] { getinvoiceform().changed = false; });
+    fillinvoicehooks();
+    std::vector<Leaving> ways = leavingWays();
+    ways.push_back({"the close box", [this] {
+                        form->close();
+                        settle();
+                    }});
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        freshBuyer();
+        auto& address = ctl<QPlainTextEdit>("Text2");
+        address.setFocus();
+        QTest::keyClicks(&address, QStringLiteral("Tina Bell"));
+        QTest::keyClick(&address, Qt::Key_Return);
+        QTest::keyClicks(&address, QStringLiteral("12 Elm St"));
+        way.run();
+        ASSERT_TRUE(invoiceformloaded());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(invoiceg().invoicedone);
+        EXPECT_FALSE(g().dialogcancelled);
+        EXPECT_EQ(address.toPlainText(), QStringLiteral("Tina Bell\n12 Elm St"));
+        EXPECT_EQ(windowstate().status.text(),
+                  QStringLiteral("Storing the buyer's address is not available in this version yet"));
+
+        // The address as it was: the seller goes on.
+        address.clear();
+        way.run();
+        EXPECT_TRUE(invoiceg().invoicedone || !invoiceformloaded());
+    }
+}
+
+// The close box ends the invoice as Close does: the panel goes into the rows before they are
+// written back, and an invoice that was not written back keeps the window and the run of buyers.
+TEST_F(Toolbar, TheCloseBoxWritesThePanelBackAsCloseDoes)
+{
+    QStringList written;
+    bool writeBackWorks = false;
+    hooks().invoicerecords.applyinfotoinvoicegrid.fill([this] {
+        for (int row : itemrows(items()))
+            items().setText(row, col::TrackingNumber, form->panel().tracking);
+    });
+    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
+        written = column(getinvoiceform().items(), {1, 2, 3}, "Tracking #");
+        if (writeBackWorks)
+            getinvoiceform().changed = false;
+    });
+    fillinvoicehooks();
+    freshBuyer();
+    auto& tracking = ctl<QLineEdit>("Text1");
+    tracking.setFocus();
+    QTest::keyClicks(&tracking, QStringLiteral("1Z999AA10123456784"));
+    const QStringList typed(3, QStringLiteral("1Z999AA10123456784"));
+
+    EXPECT_FALSE(form->close()) << "the write-back failed";
+    EXPECT_EQ(written, typed);
+    ASSERT_TRUE(invoiceformloaded());
+    EXPECT_TRUE(form->changed);
+    EXPECT_FALSE(g().dialogcancelled) << "the run of buyers goes on once the invoice is stored";
+
+    writeBackWorks = true;
+    written.clear();
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(written, typed);
+    EXPECT_FALSE(invoiceformloaded());
+    EXPECT_TRUE(g().dialogcancelled);
 }
 
 TEST_F(Toolbar, ACombinedInvoiceIsWrittenBackByNextEvenUnedited)
@@ -363,6 +580,28 @@ TEST_F(Toolbar, TheSellerIsToldOfTheBuyersOtherSalesWhenTheInvoiceOpens)
     form->seeifwinningotheritems();
     form->seeifincongrats();
     EXPECT_EQ(congratulated.size(), 1);
+}
+
+TEST_F(Toolbar, ASaleWithoutABuyerHasNoOtherItemsInCongratulationsSent)
+{
+    // "Congratulations Sent" as the opener loaded it: a sale of the buyer, and one of nobody (a sale
+    // added by hand before its buyer was known).
+    Grid congratulated;
+    panelkit::fillRecordFolder(congratulated, {{{"UserID", "tinkerbell_42"}, {"Key", "601"}}, {{"Key", "602"}}});
+    QStringList asked;
+    hooks().invoicerecords.wascongratulated.fill([&](const QString& user) {
+        asked.append(user);
+        return congratulated.FindRow(user, 1, congratulated.colIndexOf(col::UserID)) > 0;
+    });
+    for (const char* userid : {"", "   "}) {
+        SCOPED_TRACE(std::string("user ID \"") + userid + "\"");
+        form->initialize2();
+        putRecord(items(), {{"Item #", "N/A"}, {"Qty", "1"}, {"Current Bid", "5.00"}, {"UserID", userid}});
+        ScriptedDialogHost host;   // no message expected
+        form->seeifincongrats();
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_TRUE(asked.isEmpty()) << "an empty user ID names no buyer to look up";
 }
 
 TEST_F(Toolbar, TheFeedbackButtonIsLiveWhileAnItemAwaitsFeedback)

@@ -402,6 +402,31 @@ TEST_F(CategorySelector, ADamagedFavouritesFileIsKeptAsideBeforeAnythingWritesOv
     EXPECT_EQ(readBytes(appFile(QStringLiteral("Post/Data/") + kept[0])), QByteArray("GIF89a"));
 }
 
+// A favourites file larger than any list of favourites is not read into memory: it is said, kept
+// aside like any damaged one, and the list starts empty.
+TEST_F(CategorySelector, AHugeFavouritesFileIsKeptAsideUnread)
+{
+    const QString path = appFile(QStringLiteral("Post/Data/ebayfavs.dat"));
+    writeBytes(path, QByteArray());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(kMaxFavoritesFileBytes + 1));
+    }
+    ScriptedDialogHost host;
+    host.expectMessage("Error Loading Favorites", test::containing(QStringLiteral("larger than any favourites file")),
+                       MsgResult::Ok);
+    host.expectDialog(QStringLiteral("catselectorform"), inSelector([](QDialog& selector) {
+        EXPECT_TRUE(favoritePaths(selector).isEmpty());
+        pressButton(selector, "Cancel");
+    }));
+    clickStartsEditor(postrow::Category);
+    EXPECT_EQ(host.pending(), 0);
+    const QStringList kept = QDir(appFile(QStringLiteral("Post/Data")))
+                                 .entryList({QStringLiteral("ebayfavs.dat.damaged-*")}, QDir::Files);
+    EXPECT_EQ(kept.size(), 1);
+}
+
 TEST_F(CategorySelector, TheKeyboardGoesFromTheTreeToTheFavourites)
 {
     ScriptedDialogHost host;

@@ -5,6 +5,11 @@
 
 #include "core/appfolders.h"
 #include "core/globals.h"
+#include "listing/catselectorform.h"
+#include "listing/listingglobals.h"
+#include "listing/postercommands.h"
+#include "listing/postermodel.h"
+#include "listing/postform.h"
 #include "listing/postertable.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
@@ -20,6 +25,20 @@
 #include <vector>
 
 namespace bm::listing_test {
+
+// The listing editor as a test starts it: no poster window, an empty listing, the toolbar as built.
+inline void resetListingForTests()
+{
+    delete postformloaded();
+    delete catselectorformloaded();
+    resetListingGlobals();
+    Grid& grid = postgrid();
+    grid.Clear();
+    grid.setRows(0);
+    grid.setCols(0);
+    postermodel().reset();
+    registerpostercommands();
+}
 
 // A test with its own application folder and its folders made.
 class ListingTest : public ::testing::Test

@@ -84,6 +84,12 @@ TEST(PosterEdits, ATypedNumberIsWrittenInItsRowsFormOrRefused)
         {"2.5", F::LotSize, QStringLiteral("2.5")},
         {"2.00", F::LotSize, QStringLiteral("2")},
         {"1.999", F::LotSize, QString()},
+        {"01.5", F::LotSize, QString()},
+        {"002.50", F::LotSize, QStringLiteral("2.5")},
+        {"$2", F::LotSize, refused},
+        {"1e3", F::Money, refused},
+        {"1,250,000.5", F::Money, QStringLiteral("1250000.50")},
+        {"1,250.50", F::Quantity, QStringLiteral("1251")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " as form " + std::to_string(static_cast<int>(c.form)));

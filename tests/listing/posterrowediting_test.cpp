@@ -244,6 +244,52 @@ TEST_F(PosterRowEditing, TheTitleTakesFiftyFiveCharactersAndCountsThemWhileTheSe
     EXPECT_EQ(cell(66), instructions);
 }
 
+// The keys go between the values, never onto a label, where what the seller typed next was lost:
+// Tab and Shift+Tab in an editor end its edit and open the next shown row's editor where it takes
+// typing; a row with a list only gets the cursor. A click on a label puts the cursor on its value.
+TEST_F(PosterRowEditing, TabAndShiftTabGoFromValueToValueAndAClickOnALabelToItsValue)
+{
+    hideposterrow(postgrid(), postrow::ReservePrice);
+    ASSERT_TRUE(test::waitFor([&] { return grid().isRowHidden(postrow::ReservePrice); }, 5000));
+    postgrid().setTextMatrix(postrow::ReservePrice, 1, QStringLiteral("50.00"));
+    ASSERT_TRUE(clickStartsEditor(postrow::StartingBid));
+    QTest::keyClicks(openEditor(), QStringLiteral("12"));
+    QTest::keyClick(openEditor(), Qt::Key_Tab);
+    ASSERT_TRUE(test::waitFor([&] { return openEditor() && grid().currentIndex().row() == postrow::BuyItNow; }, 5000))
+        << "the hidden reserve row is passed over";
+    EXPECT_EQ(grid().currentIndex().column(), 1);
+    QTest::keyClicks(openEditor(), QStringLiteral("$30"));
+    QTest::keyClick(openEditor(), Qt::Key_Backtab);
+    ASSERT_TRUE(test::waitFor([&] { return openEditor() && grid().currentIndex().row() == postrow::StartingBid; }, 5000));
+    EXPECT_EQ(openEditor()->text(), QStringLiteral("12.00"));
+    pressEnterInEditor();
+    EXPECT_EQ(cell(postrow::StartingBid), QStringLiteral("12.00"));
+    EXPECT_EQ(cell(postrow::BuyItNow), QStringLiteral("30.00"));
+    EXPECT_EQ(cell(postrow::ReservePrice), QStringLiteral("50.00"));
+
+    // From the additional shipping charge Tab goes to the insurance option, whose list waits for a click.
+    typeInto(postrow::ShippingAdditional, QStringLiteral("1"), QStringLiteral("1.00"));
+    ASSERT_TRUE(clickStartsEditor(postrow::ShippingAdditional));
+    QTest::keyClick(openEditor(), Qt::Key_Tab);
+    ASSERT_TRUE(test::waitFor([&] { return grid().currentIndex().row() == postrow::InsuranceOption; }, 5000));
+    EXPECT_EQ(grid().currentIndex().column(), 1);
+    EXPECT_FALSE(list().isVisible());
+    EXPECT_EQ(openEditor(), nullptr);
+    EXPECT_TRUE(grid().isEnabled());
+
+    // A click on the starting bid's label, then typing: the value takes the keys.
+    QTableView* labels = grid().frozenColumnsView();
+    ASSERT_TRUE(labels->isVisible());
+    QTest::mouseClick(labels->viewport(), Qt::LeftButton, {},
+                      labels->visualRect(postgrid().index(postrow::StartingBid, 0)).center());
+    ASSERT_EQ(grid().currentIndex(), postgrid().index(postrow::StartingBid, 1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_4);
+    ASSERT_TRUE(test::waitFor([&] { return openEditor() != nullptr; }, 5000));
+    QTest::keyClicks(openEditor(), QStringLiteral("5"));
+    pressEnterInEditor();
+    EXPECT_EQ(cell(postrow::StartingBid), QStringLiteral("45.00"));
+}
+
 TEST_F(PosterRowEditing, AHostAddressWithoutItsSchemeIsReportedAndKeptAsTyped)
 {
     ScriptedDialogHost host;

@@ -62,10 +62,11 @@ protected:
     {
         clickCell(row);
         QLineEdit* editor = nullptr;
+        // The visible one: an editor closed before may not be deleted yet.
         ASSERT_TRUE(test::waitFor(
             [&] {
-                editor = grid().viewport()->findChild<QLineEdit*>();
-                return editor && editor->isVisible();
+                editor = openEditor();
+                return editor != nullptr;
             },
             5000));
         editor->selectAll();

@@ -14,6 +14,7 @@
 
 #include "platform/windowplace.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -251,6 +252,47 @@ TEST_F(PosterWindowTest, ActivationHidesTheRowsTheSellerHidesAndShowsTheMarkers)
     EXPECT_TRUE(postgrid().CellPicture(1, 0).isNull());
 }
 
+// A damaged row-hiding file of 256 MB (mostly nothing) is read only as far as any such file goes: the
+// labels at its start still hide their rows, and the rest is never held in memory.
+TEST_F(PosterWindowTest, AHugeRowHidingFileIsReadOnlyAtItsStart)
+{
+    const QString path = appFile(QStringLiteral("Post/Config/hiderows.cfg"));
+    writeBytes(path, "PIC URL\r\nGallery Image\r\n");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(qint64(256) << 20));   // sparse: no disk taken
+    }
+    const std::optional<QStringList> labels = readhiddenrowlabels();
+    ASSERT_TRUE(labels.has_value());
+    EXPECT_EQ(labels->mid(0, 2), (QStringList{"PIC URL", "Gallery Image"}));
+    qsizetype read = 0;
+    for (const QString& label : *labels)
+        read += label.size();
+    EXPECT_LE(read, kMaxPosterSettingsBytes);
+    window->Form_Activate();
+    EXPECT_TRUE(grid().isRowHidden(postrow::PicUrl));
+    EXPECT_TRUE(grid().isRowHidden(postrow::Gallery));
+    EXPECT_FALSE(grid().isRowHidden(postrow::Image4));
+}
+
+// A title of a no-break space is cleaned into a blank, which names no listing: the save refuses it
+// instead of writing "__0.dat", the file every such title would share.
+TEST_F(PosterWindowTest, ATitleTypedAsANoBreakSpaceIsMissingAndSavesNothing)
+{
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option1"));
+    press("CreateAuction");
+    ASSERT_EQ(host.pending(), 0);
+    postgrid().setTextMatrix(postrow::Description, 1, QStringLiteral("A vase."));
+    typeInto(postrow::Title, QString(QChar(0xA0)), QStringLiteral(" "), true);
+    host.expectMessage("Post Error", "Title Missing !", MsgResult::Ok);
+    press("Inventory");
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_TRUE(QDir(appFile(QStringLiteral("Post/Data"))).isEmpty());
+    EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
+}
+
 TEST_F(PosterWindowTest, EscapeOnlyAsksARunningListingOperationToStop)
 {
     grid().setFocus();
@@ -360,48 +402,18 @@ TEST_F(PosterWindowTest, ASavedPlacePastTheScreensEdgesOpensWhollyOnTheScreenTit
     }
 }
 
-TEST_F(PosterWindowTest, ASavedListingReopensWithItsTypeAndAFailedOpenKeepsTheListingShown)
-{
-    Grid saved;
-    listing_test::fillListing(saved, {{0, 1, "Lamp"}, {1, 1, "Brass."}, {8, 1, "30.00"}, {23, 1, "Fixed Price Item"},
-                                      {23, 2, "9"}, {75, 1, "ACME"}});
-    saved.setCellChecked(58, 1, CellCheck::Checked);
-    const QString path = appFile(QStringLiteral("Post/Data/Lamp__9.dat"));
-    savepostfile(saved, path);
-
-    ScriptedDialogHost host;
-    host.expectOpenFile(path, "Open Listing");
-    QTest::keyClick(&grid(), Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(listingg().auctiontype, QStringLiteral("Fixed Price"));
-    EXPECT_EQ(cell(0), QStringLiteral("Lamp"));
-    EXPECT_EQ(postgrid().CellChecked(58, 1), CellCheck::Checked);
-    EXPECT_TRUE(grid().isRowHidden(6));
-    EXPECT_EQ(g().postvendorid, QStringLiteral("ACME"));
-    EXPECT_EQ(action("Inventory").text(), QStringLiteral("Update Listing"));
-    EXPECT_TRUE(action("SaveDefaults").isEnabled());
-
-    writeBytes(appFile(QStringLiteral("Post/Data/Broken__0.dat")), "GIF89a");
-    host.expectOpenFile(appFile(QStringLiteral("Post/Data/Broken__0.dat")), "Open Listing");
-    host.expectMessage("Error Opening Listing", test::containing(QStringLiteral("Error #62 | ")), MsgResult::Ok);
-    QTest::keyClick(&grid(), Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(cell(0), QStringLiteral("Lamp"));
-    EXPECT_EQ(listingg().auctiontype, QStringLiteral("Fixed Price"));
-    EXPECT_TRUE(QFileInfo::exists(appFile(QStringLiteral("Post/Data/Broken__0.dat"))));
-}
-
 TEST_F(PosterWindowTest, ATypeWhoseDefaultsFailToLoadLeavesThePosterOnTheListingItShows)
 {
-    Grid saved;
-    listing_test::fillListing(saved, {{0, 1, "Lamp"}, {1, 1, "Brass."}, {2, 2, "7"}, {4, 1, "1"}, {8, 1, "30.00"},
-                                      {10, 2, "4700"}, {23, 1, "Fixed Price Item"}, {23, 2, "9"}});
-    const QString path = appFile(QStringLiteral("Post/Data/Lamp__9.dat"));
-    savepostfile(saved, path);
-    ASSERT_TRUE(openlistingfile(path));
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option3"));
+    press("CreateAuction");
+    for (const auto& [row, col, text] : std::vector<std::tuple<int, int, QString>>{
+             {0, 1, "Lamp"}, {1, 1, "Brass."}, {2, 2, "7"}, {4, 1, "1"}, {8, 1, "30.00"}, {10, 2, "4700"}})
+        postgrid().setTextMatrix(row, col, text);
+    press("Inventory");
+    ASSERT_EQ(action("Inventory").text(), QStringLiteral("Update Listing")) << "saved";
     writeBytes(defaultsfilepath(*listingtypeoftext(QStringLiteral("Store"))), "not a table");
 
-    ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option2"));
     host.expectMessage("Error Loading Post Defaults", test::containing(QStringLiteral("Error #62 | ")), MsgResult::Ok);
     press("CreateAuction");
@@ -469,18 +481,6 @@ TEST_F(PosterWindowTest, SavingANewListingNeverReplacesAnotherListingsFile)
                                                                        QDir::Files | QDir::CaseSensitive).size(),
                   1);
     }
-    // A listing opened from its file is saved back into it.
-    host.expectOpenFile(appFile(QStringLiteral("Post/Data/Blue_Vase__0.dat")), "Open Listing");
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(&grid(), Qt::Key_O, Qt::ControlModifier);
-    typeInto(6, QStringLiteral("7.00"));
-    postgrid().setTextMatrix(10, 2, QStringLiteral("4700"));
-    press("Inventory");
-    EXPECT_EQ(host.pending(), 0);
-    Grid reopened;
-    loadpostfile(reopened, appFile(QStringLiteral("Post/Data/Blue_Vase__0.dat")));
-    EXPECT_EQ(reopened.TextMatrix(6, 1), QStringLiteral("7.00"));
 }
 
 TEST_F(PosterWindowTest, WithTheInventoryBuiltTheButtonAddsToItUnderItsOwnCaption)

@@ -1,7 +1,9 @@
 #include "listingkit.h"
 
 #include "listing/listingglobals.h"
+#include "listing/posteredits.h"
 #include "listing/postvalidation.h"
+#include "platform/money.h"
 
 namespace bm::postvalidation_test {
 
@@ -32,7 +34,9 @@ TEST(Validation, ChecksEachFieldInItsOrderAndNamesTheFirstProblem)
     } cases[] = {
         {"a whole regular listing", "Regular", {}, {}, std::nullopt},
         {"no title", "Regular", {{0, 1, ""}}, {}, "Title Missing !"},
-        {"a title of blanks", "Regular", {{0, 1, "   "}, {1, 1, "  "}}, {}, std::nullopt},
+        {"a title of blanks", "Regular", {{0, 1, "   "}}, {}, "Title Missing !"},
+        {"a title of a no-break space", "Regular", {{0, 1, "\u00a0"}}, {}, "Title Missing !"},
+        {"a description of blanks", "Regular", {{1, 1, "  "}}, {}, std::nullopt},
         {"PayPal without an address, before the description",
          "Regular",
          {{57, 1, "Enter Your Paypal Email Address"}, {1, 1, ""}},
@@ -51,7 +55,13 @@ TEST(Validation, ChecksEachFieldInItsOrderAndNamesTheFirstProblem)
         {"a negative shipping charge", "Regular", {{36, 1, "-0.50"}}, {}, "S&H-Additional Item Cannot be Negative !"},
         {"minus zero is no negative", "Regular", {{8, 1, "-0"}}, {}, std::nullopt},
         {"no starting bid", "Regular", {{6, 1, ""}}, {}, "Starting Bid Missing !"},
-        {"a dollar sign reads as no number", "Regular", {{6, 1, "$5"}}, {}, "Starting Bid Missing !"},
+        {"a dollar sign before the start", "Regular", {{6, 1, "$5"}}, {}, std::nullopt},
+        {"thousands separators in both prices", "Regular", {{6, 1, "1,250.50"}, {8, 1, "$1,500.00"}}, {},
+         std::nullopt},
+        {"a Buy It Now with separators below the start", "Regular", {{6, 1, "1,250.50"}, {8, 1, "1,000"}}, {},
+         "Buy it Now Price Less than Starting Bid!"},
+        {"a negative amount after its dollar sign", "Regular", {{7, 1, "$-1.00"}}, {},
+         "Reserve Price Cannot be Negative !"},
         {"a fixed price needs no starting bid", "Fixed Price", {{6, 1, ""}, {8, 1, "20.00"}}, {}, std::nullopt},
         {"a fixed price needs a Buy It Now price", "Fixed Price", {{6, 1, ""}}, {}, "Buy it Now Price Missing !"},
         {"Buy It Now below the start", "Regular", {{8, 1, "5"}}, {}, "Buy it Now Price Less than Starting Bid!"},
@@ -108,6 +118,22 @@ TEST(Validation, NumbersCompareExactly)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
         EXPECT_EQ(comparenumbers(postnumber(QString::fromUtf8(c.a)), postnumber(QString::fromUtf8(c.b))), c.order);
+    }
+}
+
+// The checks, the conversions and the row editor read one amount alike: a listing brought from a
+// file with "$1,250.50" in it is checked and converted as the 1250.50 the editor would have written.
+TEST(Validation, AnAmountReadsAlikeInTheChecksTheConversionsAndTheRowEditor)
+{
+    for (const char* text : {"$1,250.50", "1250.5", " $5", "5", "12,345,678.99", "0.99", ""}) {
+        SCOPED_TRACE(text);
+        const QString typed = QString::fromUtf8(text);
+        const std::optional<QString> edited = typednumbertext(typed, TypedNumber::Money);
+        ASSERT_TRUE(edited.has_value());
+        const std::optional<std::int64_t> checked = postnumber(typed).scaled(2, Halves::AwayFromZero);
+        ASSERT_TRUE(checked.has_value());
+        EXPECT_EQ(Cents(*checked).text(), *edited);
+        EXPECT_EQ(Cents::ofCell(typed).text(), *edited);
     }
 }
 

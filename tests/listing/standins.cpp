@@ -1,12 +1,7 @@
 #include "support/standins.h"
 #include "support/testenv.h"
 
-#include "listing/catselectorform.h"
-#include "listing/listingglobals.h"
-#include "listing/postercommands.h"
-#include "listing/postermodel.h"
-#include "listing/postertable.h"
-#include "listing/postform.h"
+#include "listingkit.h"
 
 namespace bm::test {
 
@@ -15,17 +10,7 @@ const bool listingStandIns = useStandIns(MainWindowStandIns);
 
 // Every test starts without a poster window, with an empty listing and the toolbar as built.
 const bool listingReset = [] {
-    addResetHook([] {
-        delete postformloaded();
-        delete catselectorformloaded();
-        resetListingGlobals();
-        Grid& grid = postgrid();
-        grid.Clear();
-        grid.setRows(0);
-        grid.setCols(0);
-        postermodel().reset();
-        registerpostercommands();
-    });
+    addResetHook([] { listing_test::resetListingForTests(); });
     return true;
 }();
 

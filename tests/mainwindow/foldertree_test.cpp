@@ -229,8 +229,8 @@ TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClic
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
         return windowstate().status.text();
     };
-    // Form letters, archives, inventory and batch posting are not part of the program yet.
-    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat"), QStringLiteral("AP-Inventory"),
+    // Form letters, archives, vendors, direct sales and batch posting are not part of the program yet.
+    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat"), QStringLiteral("AP-Vendors"),
                                QStringLiteral("AP-Sale"), QStringLiteral("AP-Post Selected")}) {
         SCOPED_TRACE(key.toStdString());
         EXPECT_EQ(click(key), kNotAvailableTip);
@@ -244,6 +244,7 @@ TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClic
     EXPECT_NE(click(folder), kNotAvailableTip);
     EXPECT_EQ(g().currentfolderkey, folder);
     EXPECT_EQ(click(QStringLiteral("Auction Posting")), QStringLiteral("before"));
+    EXPECT_EQ(click(QStringLiteral("AP-Inventory")), QStringLiteral("before")) << "the inventory is built";
     // Once a subsystem fills its hook, its nodes run.
     QStringList letters;
     hooks().letters.showformletterform.fill([&](const QStringList&, const QStringList&, const QString& title, int,
@@ -265,9 +266,17 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
             const_cast<HookBase*>(hook)->fillWithProbe(
                 [&reached, name = QString::fromStdString(hook->fullName())] { reached << name; });
     }
+    // The inventory's own answers stand in for themselves here.
+    InventoryHooks& inv = hooks().inventory;
+    inv.showinventorygrid.replaceForTests([&reached] { reached << QStringLiteral("inventory.showinventorygrid"); });
+    inv.searchinventory.replaceForTests([&reached] { reached << QStringLiteral("inventory.searchinventory"); });
+    inv.inventorygridvisible.replaceForTests([&reached] {
+        reached << QStringLiteral("inventory.inventorygridvisible");
+        return false;
+    });
     const std::map<QString, QString> expected = {
         {"AP-Inventory", "inventory.showinventorygrid"},
-        {"AP-Search Inventory", "inventory.searchinventory"},
+        {"AP-Search Inventory", "inventory.showinventorygrid inventory.searchinventory"},
         {"AP-Sale", "inventory.inventorygridvisible"},
         {"AP-Vendors", "inventory.vendorform"},
         {"AP-Post Selected", "publication.postselecteditems"},
@@ -330,7 +339,7 @@ TEST_F(FolderTree, ARightPressMovesTheSelectedRecordsToThePressedFolderOnlyFromT
     grid.setSelectedRows({1});
 
     bool inventoryShown = true;
-    hooks().inventory.inventorygridvisible.fill([&] { return inventoryShown; });
+    hooks().inventory.inventorygridvisible.replaceForTests([&] { return inventoryShown; });
     treeview_MouseDown(2, target); // the inventory is shown: nothing asked
     inventoryShown = false;
     treeview_MouseDown(1, target); // not the right button
@@ -348,7 +357,7 @@ TEST_F(FolderTree, DeleteRemovesWhatBelongsToTheSelectedNodesKind)
     FolderTreeModel& tree = windowstate().tree;
     addArchives();
     QStringList calls;
-    hooks().inventory.deleteinventoryitems.fill([&] { calls << "inventory"; });
+    hooks().inventory.deleteinventoryitems.replaceForTests([&] { calls << "inventory"; });
 
     // A bookmark: its own question.
     const QString bookmark = tree.children(QStringLiteral("Bookmarks")).value(0);
@@ -563,12 +572,12 @@ TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecor
     bool inventoryShown = false;
     bool archiveShown = false;
     Hooks& h = hooks();
-    h.inventory.showinventorygrid.fill([&] { inventoryShown = true; });
-    h.inventory.inventorygridvisible.fill([&] { return inventoryShown; });
+    h.inventory.showinventorygrid.replaceForTests([&] { inventoryShown = true; });
+    h.inventory.inventorygridvisible.replaceForTests([&] { return inventoryShown; });
     h.archive.openarchive.fill([&](const QString&, const QString&) { archiveShown = true; });
     h.archive.archivegridvisible.fill([&] { return archiveShown; });
     // The window's own showfromgrid hides them through their hooks.
-    h.inventory.hideinventorygrid.fill([&] { inventoryShown = false; });
+    h.inventory.hideinventorygrid.replaceForTests([&] { inventoryShown = false; });
     h.archive.hidearchivegrid.fill([&] { archiveShown = false; });
     addArchives();
     const QString other = statusfoldernodekeys().value(1);

@@ -58,6 +58,16 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
                                  static_cast<const HookBase*>(&hooks().listing.scheduleform),
                                  static_cast<const HookBase*>(&hooks().listing.itemspecificsform)})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // The inventory's (built in part).
+    const InventoryHooks& inv = hooks().inventory;
+    for (const HookBase* hook :
+         std::initializer_list<const HookBase*>{&inv.initinventorygrid, &inv.loadinventorygrid, &inv.loadcategorycolors,
+                                                &inv.inventorygridvisible, &inv.inventoryselectedcount,
+                                                &inv.showinventorygrid, &inv.hideinventorygrid, &inv.searchinventory,
+                                                &inv.deleteinventoryitems, &inv.setinventorywidths,
+                                                &inv.updateinventoryup, &inv.updateitemcosts, &inv.addtoinventory,
+                                                &inv.sellinventoryitem})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     window.close();
     setDesktopFolderForTests(QString());
 }

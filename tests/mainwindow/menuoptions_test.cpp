@@ -248,7 +248,7 @@ TEST_F(MenuOptions, ThePaymentProcessorNeedsThePayPalSignInAndShowsTheFolderFirs
 TEST_F(MenuOptions, RestoreDefaultColumnWidthsAnsweredNoChangesNoGrid)
 {
     int inventory = 0;
-    hooks().inventory.setinventorywidths.fill([&] { ++inventory; });
+    hooks().inventory.setinventorywidths.replaceForTests([&] { ++inventory; });
     Grid& grid = fromgrid();
     grid.setColWidth(2, Twips(1234));
     {

@@ -8,7 +8,11 @@
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/windowstate.h"
+#include "core/settings.h"
+#include "invoice/invoiceform.h"
+#include "mainwindow/iconset.h"
 #include "mainwindow/mainform.h"
+#include "platform/eventloop.h"
 #include "platform/desktop.h"
 #include "platform/gridview.h"
 
@@ -86,6 +90,45 @@ TEST_F(RecordGridWindow, StartingToEditAStatusDateOpensTheCalendar)
     EXPECT_EQ(fromgrid().text(2, QStringLiteral("Status Date")), QStringLiteral("Mar-01-2005"));
 }
 
+TEST_F(RecordGridWindow, TheInvoiceAndBuyerCellsOpenTheInvoiceAndTheBuyersWindows)
+{
+    Grid& grid = fromgrid();
+    grid.setText(1, QStringLiteral("UserID"), QStringLiteral("ann"));
+    grid.setText(1, QStringLiteral("Key"), QStringLiteral("41"));
+    grid.setText(1, QStringLiteral("Item #"), QStringLiteral("101"));
+    settings().showinvoicemodal = 1;
+    GridView& view = *window->fromgridView();
+    ScriptedDialogHost host;
+    QString invoiced;
+    host.expectDialog("invoiceform", [&invoiced](QDialog& d) {
+        const Grid& items = static_cast<invoiceform&>(d).items();
+        invoiced = items.text(1, QStringLiteral("Key"));
+        return 0;
+    });
+    QStringList opened;
+    for (const char* dialog : {"multientryform", "multientryform", "ccform"}) {
+        host.expectDialog(dialog, [&opened](QDialog& d) {
+            opened.append(d.windowTitle());
+            d.reject();
+            return d.result();
+        });
+    }
+    // The seller starts to edit each cell of the first record.
+    view.setFocus();
+    for (const char* key : {"Invoice #", "AI", "UNI", "CCI"}) {
+        SCOPED_TRACE(key);
+        view.setCurrentIndex(grid.index(0, grid.colIndexOf(QString::fromUtf8(key))));
+        grid.setSelectedRows({1});
+        static_cast<QAbstractItemView&>(view).edit(view.currentIndex());
+        doevents();
+    }
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(invoiced, QStringLiteral("41"));
+    EXPECT_EQ(opened, (QStringList{"Address for : ann", "Notes : ann", "Credit Card Info"}));
+    EXPECT_TRUE(hooks().invoicerecords.getnextinvoicenumber.filled());
+    EXPECT_TRUE(hooks().buyers.protectcardfiles.filled());
+}
+
 TEST_F(RecordGridWindow, AHeaderClickWithOneRowSelectedSortsTheWholeFolderAndWithTwoOnlyTheirBlock)
 {
     Grid& grid = fromgrid();
@@ -144,9 +187,11 @@ TEST_F(RecordGridWindow, EachDefaultWidthHoldsItsCaptionAndTheWholeItemNumber)
     ASSERT_TRUE(loadfolder(g().currentfolderkey));
     ASSERT_EQ(grid.ColIndex(QStringLiteral("Packing Charge")) >= 0, true);
     eachCaptionWhole();
-    // A whole item number of today's twelve digits, as the cells' delegate lays it out.
+    // A whole item number of today's twelve digits beside the picture of a store item, as the cells'
+    // delegate lays them out.
     grid.setText(1, QStringLiteral("Item #"), QStringLiteral("110123456789"));
     const int item = grid.colIndexOf(QStringLiteral("Item #"));
+    grid.setCellPicture(1, item, drawIcon(QStringLiteral("stores")));
     QStyleOptionViewItem option;
     option.initFrom(&view);
     option.font = view.font();

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
+#include "invoice/invoiceform.h"
 #include "platform/savefile.h"
 #include "mainwindow/recordsearch.h"
 #include "support/controls.h"
@@ -437,6 +438,8 @@ protected:
         window->resize(1000, 700);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // The records found open as invoices, in the window shown modally, which the seller closes.
+        settings().showinvoicemodal = 1;
     }
     void search() { window->commandsBinder().toolbarAction(QStringLiteral("Search"))->trigger(); }
     // Whether the row shows in the record grid's viewport.
@@ -481,8 +484,14 @@ TEST_F(RecordSearchWindow, EnterInTheTextOrTheFieldBoxSearchesAndTheMatchIsSelec
                 d.reject();
             return d.result();
         });
+        QStringList invoiced;
+        host.expectDialog("invoiceform", [&invoiced](QDialog& d) {
+            invoiced.append(static_cast<invoiceform&>(d).items().text(1, QStringLiteral("Key")));
+            return 0;
+        });
         search();
         EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(invoiced, QStringList{QStringLiteral("1280")});
         EXPECT_EQ(fromgrid().selectedRowsTopDown(), std::vector<int>{match});
         EXPECT_EQ(windowstate().status.text(), QStringLiteral("1 record found"));
         EXPECT_TRUE(inView(match));

@@ -759,3 +759,50 @@ TEST(GridModified, ASaveOrLoadRecordsTheFileAndAFailedOneLeavesTheStateAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+// Cells holding what a table file escapes, read and changed in place and moved between columns: a
+// row keeps its cells as the file writes them, so every way in and out must give the text back.
+TEST(GridCells, TextsHoldingTabsLineEndsAndBackslashesReadBackThroughEveryAccessor)
+{
+    const QStringList texts = {QStringLiteral("a\tb"), QStringLiteral("\\"), QString(), QStringLiteral("line\r\nend\\t"),
+                               QStringLiteral("plain"), QStringLiteral("\t\t")};
+    Grid grid;
+    grid.setCols(static_cast<int>(texts.size()));
+    grid.AddItem(texts);
+    const auto expectRow = [&](const QStringList& want) {
+        EXPECT_EQ(grid.rowTexts(0), want);
+        for (int c = 0; c < grid.Cols(); ++c) {
+            SCOPED_TRACE(c);
+            EXPECT_EQ(grid.TextMatrix(0, c), want[c]);
+            EXPECT_EQ(grid.cellBytes(0, c), want[c].toUtf8());
+            EXPECT_EQ(grid.cellView(0, c), want[c].toUtf8());
+        }
+    };
+    expectRow(texts);
+    // Views of two escaped cells of one row taken one after the other both stay readable.
+    const QByteArrayView first = grid.cellView(0, 0);
+    const QByteArrayView fourth = grid.cellView(0, 3);
+    EXPECT_EQ(first, QByteArrayView("a\tb"));
+    EXPECT_EQ(fourth, QByteArrayView("line\r\nend\\t"));
+
+    QStringList changed = texts;
+    changed[2] = QStringLiteral("now\nfilled");
+    changed[0] = QString();
+    grid.setTextMatrix(0, 2, changed[2]);
+    grid.setTextMatrix(0, 0, changed[0]);
+    expectRow(changed);
+
+    grid.moveCol(3, 0);
+    changed.move(3, 0);
+    expectRow(changed);
+
+    // Emptied cell by cell, the row is a row of empty cells and saves as one.
+    for (int c = 0; c < grid.Cols(); ++c)
+        grid.setTextMatrix(0, c, QString());
+    expectRow(QStringList(grid.Cols(), QString()));
+    EXPECT_TRUE(bm::serializeTable(grid).contains("\n\t\t\t\t\t\n"));
+}
+
+} // namespace

@@ -82,7 +82,7 @@ TEST(TableFile, RoundTripsEachEscapedCharacterAtEveryPositionOfARow)
             const QByteArray bytes = bm::serializeTable(grid);
             const bm::TableData table = bm::parseTable(bytes, QStringLiteral("x.dat"));
             Grid loaded;
-            loaded.replaceAll(table.rows, table.cols, std::vector<QByteArray>(table.packedRows));
+            loaded.replaceAll(table.rows, table.cols, std::vector<bm::RowBytes>(table.packedRows));
             EXPECT_EQ(gridTexts(loaded), rows);
         }
     }
@@ -105,7 +105,7 @@ TEST(TableFile, RoundTripsEmptyAndColumnlessGrids)
         EXPECT_EQ(table.rows, c.rows);
         EXPECT_EQ(table.cols, c.cols);
         Grid loaded;
-        loaded.replaceAll(table.rows, table.cols, std::vector<QByteArray>(table.packedRows));
+        loaded.replaceAll(table.rows, table.cols, std::vector<bm::RowBytes>(table.packedRows));
         EXPECT_EQ(bm::serializeTable(loaded), bytes);
     }
 }
@@ -352,12 +352,14 @@ TEST(CommaText, WritesOneLinePerRowAndABlankRowAsCommas)
 
 namespace {
 
-const bm::TableScan kScans[] = {bm::TableScan::Best, bm::TableScan::Portable, bm::TableScan::ByteByByte};
+const bm::TableScan kScans[] = {bm::TableScan::Best, bm::TableScan::Sixteen, bm::TableScan::Portable,
+                                bm::TableScan::ByteByByte};
 
 const char* scanName(bm::TableScan scan)
 {
     switch (scan) {
     case bm::TableScan::Best: return "best";
+    case bm::TableScan::Sixteen: return "sixteen";
     case bm::TableScan::Portable: return "portable";
     case bm::TableScan::ByteByByte: return "byte by byte";
     }
@@ -387,7 +389,7 @@ QByteArray tableAcrossEveryBlockOffset()
 QByteArray reserialized(const bm::TableData& table)
 {
     Grid grid;
-    grid.replaceAll(table.rows, table.cols, std::vector<QByteArray>(table.packedRows));
+    grid.replaceAll(table.rows, table.cols, std::vector<bm::RowBytes>(table.packedRows));
     return bm::serializeTable(grid);
 }
 

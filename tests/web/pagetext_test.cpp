@@ -69,6 +69,12 @@ TEST(PageText, CleanpagetextDecodesEntitiesReferencesAndEscapes)
         {"only blanks are trimmed: tabs at the ends stay", QStringLiteral(" \tTom\t "), QStringLiteral("\tTom\t")},
         {"a line break at an end is cut by the later steps, not by the trim", QStringLiteral("\nTom \r"),
          QStringLiteral("Tom ")},
+        // What a Windows-1252 page cannot carry comes as a reference; a title keeps its letters.
+        {"references to any character", QStringLiteral("&#9733; Star &#8593; Caf&#233; &#x65E5;&#X672C;"),
+         QStringLiteral("\u2605 Star \u2191 Caf\u00E9 \u65E5\u672C")},
+        {"a character beyond the basic plane", QStringLiteral("&#128512;!"), QString::fromUcs4(U"\U0001F600!")},
+        {"control characters and non-characters stay as written",
+         QStringLiteral("a&#0;b&#7;c&#55296;d&#1114112;e&#150;"), QStringLiteral("a&#0;b&#7;c&#55296;d&#1114112;e&#150;")},
     });
 }
 

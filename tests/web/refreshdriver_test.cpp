@@ -1,3 +1,4 @@
+#include "refreshtestenv.h"
 #include "webtestenv.h"
 
 #include "support/controls.h"
@@ -41,7 +42,6 @@ using sim::Site;
 
 namespace bm::refreshdriver_test {
 
-const QString kCurrent = QStringLiteral("ST-Current & Recent");
 
 // A seller with `count` running auctions and no bids: item numbers 2000000001, 2000000002, ...
 QByteArray manyItems(int count)
@@ -90,124 +90,14 @@ void writeFolder(const QString& folderKey, const std::function<void(Grid&)>& rec
     saveTableFile(folderfilepath(folderKey), folder);
 }
 
-// A whole refresh against the simulator: the seller's sign-in, the record store, the sounds.
-class RefreshDriver : public WebTest
+class RefreshDriver : public RefreshTest
 {
 protected:
-    void SetUp() override
-    {
-        WebTest::SetUp();
-        storekit::freshRecordStore();
-        QDir(g().apppath + QStringLiteral("/Data")).removeRecursively();
-        for (const char* sub : {"Data", "Troubleshooting", "Sounds"})
-            QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
-        readyForSignIn();
-        settings().refreshprefsset = true;
-        settings().defaultsset = true;
-        settings().refreshperiod = QStringLiteral("30");
-        settings().soundenabled = true;
-        storekit::writeBytes(g().apppath + QStringLiteral("/Sounds/done.wav"), "RIFF");
-        setSoundPlayerForTests([this](const QString& path) { played << QFileInfo(path).baseName(); });
-        g().currentfolderkey = kCurrent;
-        g().viewmode = QStringLiteral("SPLIT");
-        hooks().mainwindow.setviewmode.fill([this] { views << g().viewmode; });
-        hooks().web.readitempage.fill([](QString& item) { return readitempage(item); });
-        hooks().web.ebaysignin.fill([] { return ebaysignin(); });
-        hooks().communication.downloadfeedbackreceived.fill([this] {
-            ++feedbackDownloads;
-            webg().feedbackidle = true;
-        });
-        fillrefreshhooks();
-        QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status,
-                         [this](const QString& text) {
-                             if (onStatus)
-                                 onStatus(text);
-                         });
-        useSeller();
-    }
-    void TearDown() override
-    {
-        QObject::disconnect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status, nullptr);
-        setSoundPlayerForTests({});
-        WebTest::TearDown();
-    }
-
-    void useSeller()
-    {
-        const sim::World w = sim->state();
-        settings().ebayuserid = w.sellerid;
-        settings().ebaypassword = w.password;
-        settings().ebaypasswordunknown = false;
-    }
     void loadMany(int count)
     {
         sim->loadScenarioJson(manyItems(count));
         useSeller();
     }
-
-    // The seller-list pages asked for, by their page number.
-    QStringList pagesRead() const
-    {
-        QStringList pages;
-        for (const auto& r : sim->requests())
-            if (r.site == QLatin1String("ebay") && r.path.startsWith(QLatin1String("/sellerlist?")))
-                pages << QUrlQuery(QUrl(r.path).query()).queryItemValue(QStringLiteral("page"));
-        return pages;
-    }
-    static int recordsOf(const Grid& grid)
-    {
-        return grid.Rows() - 1;
-    }
-    static QString cellOf(int row, const char* key) { return fromgrid().text(row, QString::fromUtf8(key)); }
-    static int rowOf(const QString& item)
-    {
-        return fromgrid().FindRow(item, 1, fromgrid().colIndexOf(QStringLiteral("Item #")));
-    }
-    // The records of the saved Current & Recent file.
-    static int savedRecords()
-    {
-        return recordsOf(*storekit::readFolderFile(folderfilepath(kCurrent)));
-    }
-    // Stop pressed when the status line first shows `text`.
-    void stopAt(const QString& text)
-    {
-        onStatus = [this, text](const QString& shown) {
-            if (shown != text || stopped)
-                return;
-            stopped = true;
-            g().dialogcancelled = true;
-            hooks().web.finishrefresh();
-        };
-    }
-    // The demo seller, loaded now, before a refresh that knows nothing of it: no records, no Ended
-    // list, no requests or sounds of an earlier refresh.
-    void freshDemoSeller()
-    {
-        fromgrid().setRows(1);
-        QFile::remove(folderfilepath(kCurrent));
-        QFile::remove(g().apppath + QStringLiteral("/Data/Ended.dat"));
-        resetRefreshBook();
-        sim->loadScenario(QStringLiteral("demo"));
-        sim->clearRequests();
-        useSeller();
-        played.clear();
-    }
-    void expectClosed()
-    {
-        EXPECT_TRUE(g().inetdone);
-        EXPECT_FALSE(refreshrunning());
-        EXPECT_FALSE(g().dialogcancelled);
-        EXPECT_FALSE(windowstate().busy.isBusy());
-        EXPECT_FALSE(windowstate().toolbar.isPressed(commandkeys::RefreshData));
-        EXPECT_EQ(g().viewmode, QStringLiteral("SPLIT")) << "the view the seller had";
-        EXPECT_EQ(g().currentfolderkey, kCurrent);
-    }
-
-    QStringList played;
-    QStringList views;
-    int feedbackDownloads = 0;
-    bool stopped = false;
-    std::function<void(const QString&)> onStatus;
 };
 
 TEST_F(RefreshDriver, ARefreshReadsEveryPageMergesEveryRowAndClosesOnce)
@@ -511,6 +401,9 @@ TEST_F(RefreshDriver, AFolderThatCannotBeSavedFirstEndsTheRefreshThroughItsClosi
     EXPECT_TRUE(pagesRead().isEmpty());
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Completed")) << "the seller's records stay shown";
     EXPECT_EQ(fromgrid().text(1, QStringLiteral("Item #")), QStringLiteral("999"));
+    // Nothing was refreshed: the refresh ends as failed, not with the sound of one that read everything.
+    EXPECT_TRUE(played.isEmpty());
+    EXPECT_TRUE(statusLine().startsWith(QLatin1String("Refresh Failed"))) << statusLine().toStdString();
     EXPECT_TRUE(g().inetdone);
     EXPECT_FALSE(refreshrunning());
     EXPECT_FALSE(windowstate().busy.isBusy());
@@ -1523,20 +1416,6 @@ QByteArray threeSales()
                       {"item": "1100007003", "buyer": "cid", "tax": "0.60", "completed": "-30m"}])");
 }
 
-// Every record of the folder without its key (a refresh issues new ones), in order of their cells.
-QStringList recordsWithoutKeys()
-{
-    const Grid& from = fromgrid();
-    const int keyCol = from.colIndexOf(QStringLiteral("Key"));
-    QStringList records;
-    for (int r = 1; r < from.Rows(); ++r) {
-        QStringList cells = from.rowTexts(r);
-        cells.removeAt(keyCol);
-        records << cells.join(QLatin1Char('|'));
-    }
-    records.sort();
-    return records;
-}
 
 // A sale whose checkout page (or its item's bid history) cannot be read keeps no made-up charges:
 // its charge cells stay as they are, the refresh ends incomplete naming the page, and the next refresh
@@ -1555,22 +1434,28 @@ TEST_F(RefreshDriver, AnUnreadCheckoutOrHistoryPageChangesNoChargesAndTheNextRef
     ASSERT_EQ(cellOf(telescope, "Shipping"), QStringLiteral("7.50"));
     ASSERT_EQ(cellOf(telescope, "Insurance"), QStringLiteral("1.25"));
 
+    const QStringList checkoutPages = {"the checkout page of item 1100007001 (buyer ann)",
+                                       "the checkout page of item 1100007002 (buyer bob)",
+                                       "the checkout page of item 1100007003 (buyer cid)"};
+    const QStringList histories = {"the bid history of item 1100007002", "the bid history of item 1100007003"};
+    // A maintenance notice is a whole page, but no checkout page: it shows no buyer and no charges.
     const struct {
         const char* name;
         const char* path;
+        sim::PageMode mode;
         QStringList told;
     } cases[] = {
-        {"checkout pages", "/checkout",
-         {"the checkout page of item 1100007001 (buyer ann)", "the checkout page of item 1100007002 (buyer bob)",
-          "the checkout page of item 1100007003 (buyer cid)"}},
-        {"bid histories", "/bids", {"the bid history of item 1100007002", "the bid history of item 1100007003"}},
+        {"checkout pages of garbage", "/checkout", sim::PageMode::Garbage, checkoutPages},
+        {"a maintenance notice for each checkout page", "/checkout", sim::PageMode::Maintenance, checkoutPages},
+        {"bid histories of garbage", "/bids", sim::PageMode::Garbage, histories},
+        {"a maintenance notice for each bid history", "/bids", sim::PageMode::Maintenance, histories},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         freshDemoSeller();
         sim->loadScenarioJson(threeSales());
         useSeller();
-        sim->setFailure(Site::Ebay, QString::fromLatin1(c.path), sim::PageMode::Garbage);
+        sim->setFailure(Site::Ebay, QString::fromLatin1(c.path), c.mode);
         {
             ScriptedDialogHost host;
             host.expectMessage("Refresh Incomplete", test::containing(c.told.join(QLatin1Char('\n'))), MsgResult::Ok);
@@ -1760,27 +1645,6 @@ TEST_F(ManualAdd, AddingToAFolderTheRefreshDoesNotReadAgainAsksFirst)
 
 namespace bm::refreshdriver_test {
 
-// The lists a refresh keeps beside the folder, as their files hold them: the Ended list's items and
-// the store-winner list's entries.
-QStringList listFiles()
-{
-    QStringList lines;
-    for (const char* name : {"Ended.dat", "storewin.dat"}) {
-        const QString path = g().apppath + QStringLiteral("/Data/") + QLatin1String(name);
-        if (!QFile::exists(path)) {
-            lines << QLatin1String(name) + QStringLiteral(": none");
-            continue;
-        }
-        Grid list;
-        list.LoadGrid(path);
-        QStringList rows;
-        for (int r = 0; r < list.Rows(); ++r)
-            rows << list.rowTexts(r).join(QLatin1Char('|'));
-        rows.sort();
-        lines << QLatin1String(name) + QStringLiteral(": ") + rows.join(QLatin1Char(' '));
-    }
-    return lines;
-}
 
 // An undo takes back everything the refresh did, the files it made from nothing too: a refresh, its
 // undo and a refresh again leave every file as one refresh does. (An Ended list left behind by the
@@ -1897,6 +1761,312 @@ TEST_F(RefreshDriver, AnUndoStoppedAtAnyStepLosesNoSaleAfterTheNextStartAndRefre
         EXPECT_EQ(buyers(), (QStringList{"ann", "bob"})) << "every sale once, none lost";
     }
     EXPECT_GE(steps, 8);
+}
+
+} // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// Adding items by hand or refreshing selected ones records store sales on the store-winner list, which
+// says they are recorded. A list that cannot be written is told, as a refresh tells it: kept silent,
+// the folder saved later holds the sales while the list on the disk does not, and the next refresh
+// records them a second time.
+TEST_F(ManualAdd, AStoreWinnerListThatCannotBeSavedIsToldAfterAddingOrRefreshingSelectedItems)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store",
+        "price": "25.00", "quantity": 6, "starts": "-5d", "purchases": [{"buyer": "ann", "at": "-2d"}]}])"));
+    useSeller();
+    settings().storeqtyone = 0;
+    settings().autocheckout = 0;
+    typed = QStringLiteral("1100009102");
+    // A folder where the list's file must go: every write of it fails.
+    QDir().mkpath(g().apppath + QStringLiteral("/Data/storewin.dat"));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Error Saving Data", test::containing(QStringLiteral("storewin.dat")), MsgResult::Ok);
+        manuallyaddauctions();
+    }
+    ASSERT_EQ(itemRows(typed).buyers, QSet<QString>{"ann"});
+    for (int r = 1; r < fromgrid().Rows(); ++r)
+        if (cellOf(r, "Item #") == typed)
+            fromgrid().setSelectedRows({r});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        // The list's undo copy cannot be made either.
+        host.expectMessage("Error Backing Up Data", test::containing(QStringLiteral("storewin.dat")), MsgResult::Ok);
+        host.expectMessage("Error Saving Data", test::containing(QStringLiteral("storewin.dat")), MsgResult::Ok);
+        refreshselecteditems();
+    }
+    EXPECT_EQ(itemRows(typed).buyers, QSet<QString>{"ann"});
+}
+
+// A sale whose checkout page was not read is read again at the next refresh. Moved meanwhile to
+// another folder (the seller invoiced it), it is a sale recorded already: the next refresh does not
+// record it a second time in "Current & Recent".
+TEST_F(RefreshDriver, AnUnreadSaleMovedToAnotherFolderIsNotRecordedAgain)
+{
+    sim->loadScenarioJson(threeSales());
+    useSeller();
+    sim->setFailure(Site::Ebay, QStringLiteral("/checkout"), sim::PageMode::Garbage);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Refresh Incomplete", test::containing("the checkout page of item 1100007001 (buyer ann)"),
+                           MsgResult::Ok);
+        refreshdata();
+    }
+    sim->setFailure(Site::Ebay, QStringLiteral("/checkout"), sim::PageMode::Normal);
+    const int sale = rowOf(QStringLiteral("1100007001"));
+    ASSERT_GT(sale, 0);
+    const Grid& from = fromgrid();
+    writeFolder(QStringLiteral("ST-Completed"), [&from, sale](Grid& folder) {
+        const int row = folder.Rows();
+        folder.setRows(row + 1);
+        for (int c = 0; c < from.Cols(); ++c)
+            folder.setText(row, from.ColKey(c), from.TextMatrix(sale, c));
+    });
+    fromgrid().RemoveItem(sale);
+    ASSERT_TRUE(savefolder(kCurrent));
+
+    refreshdata();
+    EXPECT_LT(rowOf(QStringLiteral("1100007001")), 0) << "the sale stands once, in Completed";
+    EXPECT_GT(rowOf(QStringLiteral("1100007002")), 0);
+    refreshdata();
+    EXPECT_LT(rowOf(QStringLiteral("1100007001")), 0);
+}
+
+// The undo copies hold the records the seller had when the refresh began, also those not saved yet
+// (items just added by hand): an undo gives them back, not an older file without them.
+TEST_F(ManualAdd, AnUndoGivesBackTheItemsAddedByHandJustBeforeTheRefresh)
+{
+    const struct {
+        const char* name;
+        std::function<void()> refresh;
+    } cases[] = {
+        {"a refresh", [] { refreshdata(); }},
+        {"Refresh Selected Items",
+         [] {
+             fromgrid().setSelectedRows({1});
+             ScriptedDialogHost host;
+             host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+             refreshselecteditems();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshDemoSeller();
+        for (const char* copy : {"undocurrent.dat", "undoended.dat", "undostorewin.dat", "undoset.dat"})
+            QFile::remove(g().apppath + QStringLiteral("/Data/") + QLatin1String(copy));
+        ASSERT_TRUE(loadfolder(kCurrent));
+        typed = QStringLiteral("110245780101");
+        manuallyaddauctions();
+        ASSERT_GT(rowOf(typed), 0);
+        c.refresh();
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+            host.expectMessage("Refresh Undone", "Current & Recent Data Restored", MsgResult::Ok);
+            undorefresh();
+        }
+        const int row = rowOf(typed);
+        ASSERT_GT(row, 0) << "the item added before the refresh is there again";
+        EXPECT_EQ(cellOf(row, "Manually Added"), QStringLiteral("1"));
+        EXPECT_EQ(recordsOf(fromgrid()), 1);
+    }
+}
+
+// The seller's list grows while it is read (new listings): the pages its later count gives are read
+// too, rather than ending with the done sound while the items pushed past the first count's last page
+// were never read.
+TEST_F(RefreshDriver, ASellerListThatGrowsWhileItIsReadIsReadToItsNewEnd)
+{
+    loadMany(120);
+    settings().sellerlistchunk = 50;
+    onStatus = [this](const QString& shown) {
+        if (shown != QLatin1String("Reading Seller List Page 2 of 3..."))
+            return;
+        onStatus = nullptr;
+        sim->updateState([](sim::SimState& w) {
+            const sim::SimItem first = w.items.front();
+            for (int i = 121; i <= 180; ++i) {
+                sim::SimItem added = first;
+                added.itemnumber = QString::number(2000000000 + i);
+                added.title = QStringLiteral("Lot number %1").arg(i);
+                w.items.push_back(added);
+            }
+        });
+    };
+    refreshdata();
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(recordsOf(fromgrid()), 180);
+    EXPECT_EQ(played, QStringList{"done"});
+}
+
+} // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// Refresh Selected Items and Manual Add write the lists that say which sales are recorded and which
+// items ended. A program that stops right after either (a crash, the power gone) must not leave those
+// lists ahead of the folder: the next refresh would take the sales and ends they name for recorded
+// and never write them. The \Data folder as the command leaves it is what the next start reads.
+TEST_F(RefreshSelected, AStopRightAfterTheCommandLosesNoSaleOrEndItRecorded)
+{
+    const auto buyersOf = [](const char* item) {
+        QStringList found;
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            if (cellOf(r, "Item #") == QLatin1String(item) && !cellOf(r, "UserID").isEmpty())
+                found << cellOf(r, "UserID") + QLatin1Char('/') + cellOf(r, "ES");
+        found.sort();
+        return found;
+    };
+    const auto selectItem = [](const char* item) {
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            if (cellOf(r, "Item #") == QLatin1String(item)
+                && (cellOf(r, "Store") != QLatin1String("1") || cellOf(r, "UserID").isEmpty()))
+                fromgrid().setSelectedRows({r}); // a store item's listing row, an auction's only row
+        ASSERT_EQ(fromgrid().SelectedRows(), 1);
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    };
+    const struct {
+        const char* name;
+        const char* item;
+        std::function<void()> before; // the state the command starts from, two hours before it
+        std::function<void()> command;
+        QStringList expected; // buyer/ES of the item's sale rows
+    } cases[] = {
+        {"a store sale read by Refresh Selected Items", "1100009102", [] { refreshdata(); },
+         [&selectItem] { selectItem("1100009102"); }, {"ann/3", "bob/3"}},
+        {"an auction ended since, read by Refresh Selected Items", "1100009401", [] { refreshdata(); },
+         [&selectItem] { selectItem("1100009401"); }, {"cid/3"}},
+        {"a store item added by hand", "1100009102", [] {},
+         [this] {
+             typed = QStringLiteral("1100009102");
+             manuallyaddauctions();
+         },
+         {"ann/3", "bob/3"}},
+    };
+    const QString dataDir = g().apppath + QStringLiteral("/Data");
+    const QString afterCommand = test::dataHome() + QStringLiteral("/after-command");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        QDir(dataDir).removeRecursively();
+        QDir().mkpath(dataDir);
+        resetRefreshBook();
+        sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store",
+            "price": "25.00", "quantity": 6, "starts": "-5d",
+            "purchases": [{"buyer": "ann", "at": "-2d"}, {"buyer": "bob", "at": "+1h"}]},
+            {"itemnumber": "1100009401", "title": "Oak Chair", "startingbid": "20.00", "starts": "-5d", "ends": "+1h",
+             "bids": [{"bidder": "cid", "amount": "25.00", "at": "-3h"}]}])"));
+        useSeller();
+        settings().storeqtyone = 0;
+        settings().autocheckout = 0;
+        c.before();
+        sim->advanceClock(2 * 3600);
+        c.command();
+        ASSERT_EQ(buyersOf(c.item), c.expected) << "the command itself read the item";
+        copyFolder(dataDir, afterCommand);
+
+        // The next start finds on the disk what the command left there, and refreshes.
+        fromgrid().setRows(1);
+        copyFolder(afterCommand, dataDir);
+        ASSERT_TRUE(loadfolder(kCurrent));
+        loadendedgrid();
+        loadstorewin();
+        refreshdata();
+        EXPECT_EQ(buyersOf(c.item), c.expected);
+    }
+}
+
+} // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// Refresh Selected Items whose save fails (the disk filled up after its undo copies) kept nothing it
+// read: the save says why, and the status line says the refresh failed rather than that the items
+// were replaced. The folder's file stays the whole one it was.
+TEST_F(RefreshSelected, ARefreshOfSelectedItemsWhoseSaveFailsSaysSo)
+{
+    loadMany(120);
+    refreshdata();
+    ASSERT_EQ(savedRecords(), 120);
+    std::unique_ptr<test::FileSizeLimit> diskFull;
+    onStatus = [&diskFull](const QString& shown) {
+        if (!diskFull && !shown.isEmpty() && !shown.startsWith(QLatin1String("Backing Up")))
+            diskFull = std::make_unique<test::FileSizeLimit>(2048);
+    };
+    fromgrid().setSelectedRows({1, 2});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        host.expectMessage("Error Saving Data", test::TextMatch(), MsgResult::Ok);
+        refreshselecteditems();
+    }
+    onStatus = nullptr;
+    ASSERT_TRUE(diskFull) << "the disk filled up during the command";
+    diskFull.reset();
+    EXPECT_TRUE(windowstate().status.text().startsWith(QLatin1String("Refresh Failed")))
+        << windowstate().status.text().toStdString();
+    EXPECT_EQ(savedRecords(), 120);
+    EXPECT_FALSE(windowstate().busy.isBusy());
+}
+
+} // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// The refresh saves the folder, then the store-winner list. A program stopped between the two leaves
+// a folder that holds the new store sale and a list that does not name it: the next refresh takes the
+// sale's row for its record and does not record it a second time, in either order of the page.
+TEST_F(RefreshDriver, AStopBetweenTheFolderAndTheStoreWinnerListRecordsNoStoreSaleTwice)
+{
+    settings().storeqtyone = 0;
+    settings().autocheckout = 0;
+    const QString list = g().apppath + QStringLiteral("/Data/storewin.dat");
+    const QString listBefore = test::dataHome() + QStringLiteral("/storewin-before.dat");
+    for (const char* order : {"newest first", "oldest first"}) {
+        SCOPED_TRACE(order);
+        fromgrid().setRows(1);
+        QFile::remove(folderfilepath(kCurrent));
+        QFile::remove(list);
+        resetRefreshBook();
+        QByteArray scenario = fewItems(R"([{"itemnumber": "1100009102", "title": "Ship Lantern", "format": "store",
+            "price": "25.00", "quantity": 6, "starts": "-5d",
+            "purchases": [{"buyer": "ann", "at": "-2d", "transid": ""}, {"buyer": "bob", "at": "+1h", "transid": ""},
+                          {"buyer": "bob", "at": "+1h", "quantity": 2, "transid": ""}]}])");
+        scenario.insert(1, QByteArray(R"("purchasesListed": ")") + order + "\", ");
+        sim->loadScenarioJson(scenario);
+        useSeller();
+        refreshdata();
+        QFile::remove(listBefore);
+        ASSERT_TRUE(QFile::copy(list, listBefore));
+        sim->advanceClock(2 * 3600);
+        refreshdata(); // bob's two purchases: the folder is saved with them, then the list
+        const auto sales = [] {
+            QStringList found;
+            for (int r = 1; r < fromgrid().Rows(); ++r)
+                if (!cellOf(r, "UserID").isEmpty())
+                    found << cellOf(r, "UserID") + QLatin1Char('/') + cellOf(r, "Qty");
+            found.sort();
+            return found;
+        };
+        const QStringList once = {"ann/1", "bob/1", "bob/2"};
+        ASSERT_EQ(sales(), once);
+
+        // The next start: the folder as saved, the list as it was before that refresh.
+        QFile::remove(list);
+        ASSERT_TRUE(QFile::copy(listBefore, list));
+        ASSERT_TRUE(loadfolder(kCurrent));
+        loadendedgrid();
+        loadstorewin();
+        refreshdata();
+        EXPECT_EQ(sales(), once);
+        refreshdata();
+        EXPECT_EQ(sales(), once) << "the list names them again";
+    }
 }
 
 } // namespace bm::refreshdriver_test

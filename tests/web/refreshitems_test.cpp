@@ -149,7 +149,8 @@ TEST_F(RefreshItems, TheSellersListBecomesRowsOfRunningSoldUnsoldAndReserveNotMe
 
     EXPECT_EQ(cellOf(kRunning, col::UserID), QStringLiteral("camera_doc"));
     EXPECT_EQ(cellOf(kRunning, col::Email), QStringLiteral("camera.doc@example.net"));
-    EXPECT_EQ(cellOf(kRunning, col::Rating), QStringLiteral("1120"));
+    // The score as eBay writes it, with its thousands separator.
+    EXPECT_EQ(cellOf(kRunning, col::Rating), QStringLiteral("1,120"));
     EXPECT_EQ(cellOf(kRunning, col::CurrentBid), QStringLiteral("36.50"));
     EXPECT_EQ(cellOf(kRunning, col::ES), QStringLiteral("0"));
     EXPECT_EQ(cellOf(kRunning, col::Qty), QStringLiteral("1"));
@@ -176,7 +177,7 @@ TEST_F(RefreshItems, TheSellersListBecomesRowsOfRunningSoldUnsoldAndReserveNotMe
     // The seller's own score from the top of the list.
     getrating(
         normalizehtml(inetGetText(*getnetform().Inet1, sim->siteUrl(Site::Ebay) + QStringLiteral("/sellerlist"))));
-    EXPECT_EQ(curitem().rating, QStringLiteral("1287"));
+    EXPECT_EQ(curitem().rating, QStringLiteral("1,287"));
 
     int records = 0;
     for (const sim::SimItem& item : sim->state().items)
@@ -316,16 +317,17 @@ TEST_F(RefreshItems, StoreSalesBecomeOneRowEachExactlyOnce)
         buyers.append(fromgrid().text(r, col::UserID));
         keys.append(fromgrid().text(r, col::Key));
     }
-    EXPECT_EQ(buyers, (QStringList{QStringLiteral("camera_doc"), QStringLiteral("vintagevault77"),
-                                   QStringLiteral("gulfcoastgadgets"), QStringLiteral("ridge_runner_88"), QString()}));
+    // In the order the page lists them, eBay's: the newest purchase first.
+    EXPECT_EQ(buyers, (QStringList{QStringLiteral("ridge_runner_88"), QStringLiteral("gulfcoastgadgets"),
+                                   QStringLiteral("vintagevault77"), QStringLiteral("camera_doc"), QString()}));
     EXPECT_EQ(keys.removeDuplicates(), 0);
     const int listing = rows.back();
     EXPECT_EQ(fromgrid().text(listing, col::ES), QStringLiteral("0"));
     EXPECT_EQ(fromgrid().text(listing, col::Qty), QStringLiteral("18"));
-    EXPECT_EQ(fromgrid().text(rows[2], col::Qty), QStringLiteral("3"));
-    EXPECT_EQ(fromgrid().text(rows[2], col::ES), QStringLiteral("3"));
-    EXPECT_EQ(fromgrid().text(rows[2], col::CurrentBid), QStringLiteral("12.95"));
-    EXPECT_TRUE(fromgrid().text(rows[2], col::ItemNotes).contains(QStringLiteral("ZipCode=33629")));
+    EXPECT_EQ(fromgrid().text(rows[1], col::Qty), QStringLiteral("3"));
+    EXPECT_EQ(fromgrid().text(rows[1], col::ES), QStringLiteral("3"));
+    EXPECT_EQ(fromgrid().text(rows[1], col::CurrentBid), QStringLiteral("12.95"));
+    EXPECT_TRUE(fromgrid().text(rows[1], col::ItemNotes).contains(QStringLiteral("ZipCode=33629")));
     int entries = 0;
     for (int r = 0; r < newstorewinnersgrid().Rows(); ++r)
         entries += newstorewinnersgrid().TextMatrix(r, 1) == kStore ? 1 : 0;
@@ -393,8 +395,9 @@ TEST_F(RefreshItems, TwoPurchasesOfOneBuyerInOneMinuteAreTwoSales)
     refresh();
     std::vector<int> rows = rowsOf(QStringLiteral("5501"));
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(fromgrid().text(rows[0], col::Qty), QStringLiteral("1"));
-    EXPECT_EQ(fromgrid().text(rows[1], col::Qty), QStringLiteral("2"));
+    // The newest first, as the page lists them.
+    EXPECT_EQ(fromgrid().text(rows[0], col::Qty), QStringLiteral("2"));
+    EXPECT_EQ(fromgrid().text(rows[1], col::Qty), QStringLiteral("1"));
     refresh();
     EXPECT_EQ(rowsOf(QStringLiteral("5501")).size(), 3u);
     EXPECT_EQ(newstorewinnersgrid().Rows(), 2);
@@ -1023,6 +1026,65 @@ TEST_F(RefreshItems, EntriesOfAnEarlierVersionStillRecordTheirPurchasesOnce)
     for (int r = 0; r < 2; ++r) {
         EXPECT_EQ(newstorewinnersgrid().TextMatrix(r, 0), QStringLiteral("ann0304241200"));
         EXPECT_FALSE(newstorewinnersgrid().TextMatrix(r, 2).isEmpty()) << "the entry has its purchase's identity now";
+    }
+}
+
+// An earlier version recorded a buyer's first purchase with an entry of the key alone. A second
+// purchase in the same minute shares that key; a page listing the newest first shows it before the
+// one recorded. The entry answers for the purchase whose record the folder holds (its quantity and
+// price), not for the one the page happens to list first, so the new purchase is recorded and the old
+// one is not recorded again, in either order of the page, with or without transaction ids.
+TEST_F(RefreshItems, AnEntryOfAnEarlierVersionAnswersForThePurchaseItRecordedWhateverThePageListsFirst)
+{
+    const struct {
+        const char* name;
+        const char* order;
+        const char* transid; // the purchases' "transid" field ("" for none on the page)
+    } cases[] = {
+        {"newest first, without transaction ids", "newest first", ""},
+        {"oldest first, without transaction ids", "oldest first", ""},
+        {"newest first, with transaction ids", "newest first", "7100"},
+        {"oldest first, with transaction ids", "oldest first", "7100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshGrid();
+        resetRefreshBook();
+        const QByteArray id = c.transid;
+        sim->loadScenarioJson(QByteArrayLiteral(R"({"clock": "Mar-04-2024 12:00:30", "purchasesListed": ")") + c.order
+                              + QByteArrayLiteral(R"(",
+            "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+            "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St",
+                        "city": "Salem", "state": "OR", "zip": "97301"}],
+            "items": [{"itemnumber": "5501", "title": "Brass Compass", "format": "store", "price": "9.00",
+                       "quantity": 10, "starts": "-5d", "ends": "+5d",
+                       "purchases": [{"buyer": "ann", "at": "Mar-04-2024 12:00:10", "transid": ")")
+                              + (id.isEmpty() ? id : id + "1") + QByteArrayLiteral(R"("},
+                                     {"buyer": "ann", "quantity": 2, "at": "Mar-04-2024 12:00:50", "transid": ")")
+                              + (id.isEmpty() ? id : id + "2") + "\"}]}]}");
+        ASSERT_TRUE(signIn());
+        settings().storeqtyone = 0;
+        settings().autocheckout = 0;
+        refresh();
+        // The list as the earlier version wrote it: the winner key and the item, nothing more.
+        Grid old;
+        old.setCols(2);
+        old.AddItem({QStringLiteral("ann0304241200"), QStringLiteral("5501")});
+        saveTableFile(g().apppath + QStringLiteral("/Data/storewin.dat"), old);
+        loadstorewin();
+        sim->advanceClock(30);
+        const auto quantities = [] {
+            QStringList found;
+            for (int r : rowsOf(QStringLiteral("5501")))
+                if (!fromgrid().text(r, col::UserID).isEmpty())
+                    found << fromgrid().text(r, col::Qty);
+            found.sort();
+            return found;
+        };
+        refresh();
+        EXPECT_EQ(quantities(), (QStringList{"1", "2"}));
+        refresh();
+        EXPECT_EQ(quantities(), (QStringList{"1", "2"})) << "read again, nothing is recorded twice";
     }
 }
 

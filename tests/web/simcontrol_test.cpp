@@ -88,7 +88,7 @@ TEST_F(SimControl, RefusesWhatItDoesNotKnowAndCountsOutOfBounds)
         const char* json;
         const char* message;
     } cases[] = {
-        {"POST", "/scenario?name=nope", nullptr, "no built-in scenario \"nope\" (built in: demo)"},
+        {"POST", "/scenario?name=nope", nullptr, "no built-in scenario \"nope\" (built in: demo, varied; generated:SEED)"},
         {"POST", "/scenario?name=../scenarios/demo", nullptr, "no built-in scenario"},
         {"POST", "/scenario?file=demo.json", nullptr, "unknown parameter \"file\" (this route takes: name)"},
         {"POST", "/scenario", nullptr, "give a built-in scenario's name"},

@@ -103,7 +103,7 @@ TEST(SimProgram, AMissingOrDamagedScenarioOrATakenAddressEndsItWithItsReason)
         QString message;
     } cases[] = {
         {"no such scenario", {QStringLiteral("--scenario"), QStringLiteral("nosuch"), QStringLiteral("0")},
-         QStringLiteral("brindlemark-sim: there is no scenario \"nosuch\" (built in: demo; or give a .json file)")},
+         QStringLiteral("brindlemark-sim: there is no scenario \"nosuch\" (built in: demo, varied; generated:SEED; or give a .json file)")},
         {"no such file", {QStringLiteral("--scenario"), dir.filePath(QStringLiteral("gone.json")), QStringLiteral("0")},
          QStringLiteral("brindlemark-sim: cannot read the scenario file ") + dir.filePath(QStringLiteral("gone.json"))},
         {"damaged file", {QStringLiteral("--scenario"), damaged, QStringLiteral("0")},

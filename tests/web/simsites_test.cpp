@@ -2,6 +2,8 @@
 #include "webtestenv.h"
 
 #include "sim/format.h"
+#include "sim/scenario.h"
+#include "sim/worldgen.h"
 
 #include <QUrl>
 
@@ -138,7 +140,7 @@ TEST_F(SimSites, ItemPagesShowTheWorldAsItIsNow)
     const sim::SimItem& nikon = item("Nikon F Photomic");
     QString page = withoutMarkers(get(Site::Ebay, QStringLiteral("/itm?item=") + nikon.itemnumber));
     EXPECT_TRUE(page.contains(QStringLiteral("<h1>Nikon F Photomic FTn Body Chrome Serviced</h1>")));
-    EXPECT_TRUE(page.contains(QStringLiteral("Winning bidder: camera_doc (1120)")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Winning bidder: camera_doc (1,120)")));
     EXPECT_TRUE(page.contains(QStringLiteral("<td>Winning bid:</td><td><b>US $141.50</b>")));
 
     const sim::SimItem& omega = item("Omega Seamaster");
@@ -432,6 +434,103 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
     }
     EXPECT_THROW(server.loadScenario(QStringLiteral("no-such-scenario")), sim::ScenarioError);
     EXPECT_THROW(server.loadScenario(QStringLiteral("/no/such/file.json")), sim::ScenarioError);
+}
+
+} // namespace
+
+namespace {
+
+// The seller whose pages show what eBay's show besides the everyday: each state the refresh reads is
+// on a page, written as eBay writes it.
+class VariedSeller : public SimSites
+{
+protected:
+    void SetUp() override
+    {
+        SimSites::SetUp();
+        sim->loadScenario(QStringLiteral("varied"));
+        world = sim->state();
+        signIn(Site::Ebay, world.sellerid, world.password, QStringLiteral("/myebay"));
+    }
+    QString page(const char* path, const char* item)
+    {
+        return withoutMarkers(get(Site::Ebay, QStringLiteral("%1?item=%2").arg(QLatin1String(path), QLatin1String(item))));
+    }
+};
+
+TEST_F(VariedSeller, ShowsEveryPageStateTheRefreshReads)
+{
+    const QString list = withoutMarkers(get(Site::Ebay, QStringLiteral("/sellerlist?user=") + world.sellerid));
+    // Amounts and counts with their thousands separator; a lot without bids at its starting price.
+    EXPECT_TRUE(list.contains(QStringLiteral("US $1,250.00"))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("(12,500)")));
+    const auto row = [&list](const char* item) {
+        const qsizetype at = list.indexOf(QLatin1String(item));
+        return at < 0 ? QString() : list.mid(at, list.indexOf(QStringLiteral("</TR>"), at) - at);
+    };
+    EXPECT_EQ(row("120300000105").count(QStringLiteral("US $15.00")), 2) << row("120300000105").toStdString();
+    // A piece sold at a best offer names its buyer and the price agreed.
+    EXPECT_TRUE(row("120300000108").contains(QStringLiteral("po_box_pete")));
+    EXPECT_TRUE(row("120300000108").contains(QStringLiteral("US $70.00")));
+    // Another member's item stands apart, after the seller's own rows.
+    const qsizetype watching = list.indexOf(QStringLiteral("Items I'm Watching"));
+    ASSERT_GE(watching, 0);
+    EXPECT_GT(list.indexOf(QStringLiteral("120300000109")), watching);
+    EXPECT_TRUE(list.contains(QStringLiteral("Items found: 9 ")));
+
+    // "1 bid", "2 bids"; a lot counts its bidders, not its bids.
+    EXPECT_TRUE(page("/itm", "120300000101").contains(QStringLiteral(">1 bid</a>")));
+    EXPECT_TRUE(page("/itm", "120300000102").contains(QStringLiteral(">2 bids</a>")));
+    EXPECT_TRUE(page("/itm", "120300000104").contains(QStringLiteral(">3 Bidders</a>")));
+    // Titles as written, beyond Windows-1252 too.
+    EXPECT_TRUE(page("/itm", "120300000101").contains(QStringLiteral("N\u00FCrnberg Tin Toy Zeppelin \u2191 Caf\u00E9")));
+
+    // Four bids, three winners: a bidder who raised a bid wins once; the table lists winners only.
+    const QString lot = page("/bids", "120300000104");
+    EXPECT_EQ(lot.count(QStringLiteral("<TR class=\"winner\">"), Qt::CaseInsensitive), 3) << lot.toStdString();
+    // A store purchase at a best offer, shipped to a ZIP of its own; the thousands in the quantity left.
+    const QString tapers = page("/bids", "120300000107");
+    EXPECT_TRUE(tapers.contains(QStringLiteral("US $3.90 (Best Offer)")));
+    EXPECT_TRUE(tapers.contains(QStringLiteral("06340")));
+    EXPECT_TRUE(tapers.contains(QStringLiteral("1,443")));
+    // The newest purchase first.
+    EXPECT_LT(tapers.indexOf(QStringLiteral("leeds_lamps")), tapers.indexOf(QStringLiteral("kiln_and_cone")));
+
+    // A sale with no checkout record; an address abroad of four lines, one at home of three.
+    EXPECT_TRUE(page("/checkout", "120300000103&transid=0").contains(QStringLiteral("There is no checkout record")));
+    EXPECT_TRUE(page("/checkout", "120300000104&transid=000104503")
+                    .contains(QStringLiteral("MIN-JUN PARK<BR>45 HAEUNDAE-RO<BR>APT 1203<BR>BUSAN 48094<BR>SOUTH KOREA")));
+}
+
+TEST_F(VariedSeller, OneItemsPagesFailAloneAndTheSessionRunsOutAfterItsRequests)
+{
+    sim->setFailure(Site::Ebay, QStringLiteral("/itm"), sim::PageMode::Garbage, QStringLiteral("120300000101"));
+    EXPECT_FALSE(page("/itm", "120300000101").contains(QStringLiteral("Zeppelin")));
+    EXPECT_TRUE(page("/itm", "120300000102").contains(QStringLiteral("Tea Caddy")));
+    EXPECT_TRUE(page("/bids", "120300000101").contains(QStringLiteral("Bid History")));
+    sim->clearFailures();
+    EXPECT_TRUE(page("/itm", "120300000101").contains(QStringLiteral("Zeppelin")));
+
+    // Two more pages signed in, then every page that needs the session goes to the sign-in page.
+    EXPECT_EQ(simRequest("POST", sim->baseUrl() + QStringLiteral("/sim/control/session?endsAfter=2")).status, 200);
+    const QString listAddress = QStringLiteral("/sellerlist?user=") + world.sellerid;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(get(Site::Ebay, listAddress).contains(QStringLiteral("Items found"))) << i;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(get(Site::Ebay, listAddress).contains(QStringLiteral("Items found"))) << i;
+    // Signed in again, the session lasts its number of pages afresh.
+    signIn(Site::Ebay, world.sellerid, world.password, QStringLiteral("/myebay"));
+    EXPECT_TRUE(get(Site::Ebay, listAddress).contains(QStringLiteral("Items found")));
+}
+
+TEST(GeneratedWorld, ASeedGivesTheSameWorldEverywhereAndTheNameReadsAsAScenario)
+{
+    EXPECT_EQ(sim::generatedScenario(42), sim::generatedScenario(42));
+    EXPECT_NE(sim::generatedScenario(42), sim::generatedScenario(43));
+    EXPECT_EQ(sim::generatedSeed(QStringLiteral("generated:42")), std::optional<std::uint32_t>(42));
+    for (const char* bad : {"generated:", "generated:-1", "generated:4294967296", "generated:4x", "demo"})
+        EXPECT_FALSE(sim::generatedSeed(QLatin1String(bad)).has_value()) << bad;
+    EXPECT_EQ(sim::scenarioText(QStringLiteral("generated:7")), sim::generatedScenario(7));
 }
 
 } // namespace

@@ -1,0 +1,153 @@
+// Invoicing 1,000 selected records of 300 buyers in a 100,000-record folder: every invoice opened
+// in the invoice window, given a new status and left with Next, its rows written back, and the
+// records moved to the folder of their new status when the run ends. Against the floor: the shown
+// folder loaded and saved, and the target folder saved with the moved records.
+
+#include "benchsetup.h"
+
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/statustable.h"
+#include "invoice/invoiceform.h"
+#include "invoice/invoiceglobals.h"
+#include "invoice/showinvoices.h"
+#include "platform/dialogs.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using bm::bench::kRecords;
+constexpr int kInvoiced = 1000;
+constexpr int kBuyers = 300;
+
+const QString kSource = QStringLiteral("ST-Congratulations Sent");
+const QString kTarget = QStringLiteral("ST-Payment Received");
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString pristine;
+    std::vector<int> selected;
+
+    Fixture()
+    {
+        bm::bench::standInMainWindow();
+        bm::bench::useAppFolder(dir.path(), {"Data", "Config"});
+        bm::Grid& table = bm::brindgrid();
+        table.setRows(0);
+        table.setCols(4);
+        for (const QStringList& row : bm::defaultStatusTableRows())
+            table.AddItem(row);
+        pristine = dir.path() + QStringLiteral("/source.pristine");
+        bm::Grid grid;
+        bm::bench::fillBenchFolder(grid, kRecords, 1);
+        // Every hundredth record is a sale to invoice, the buyers' sales side by side in threes and
+        // fours, without an invoice number yet.
+        const int every = kRecords / kInvoiced;
+        for (int i = 0; i < kInvoiced; ++i) {
+            const int row = 1 + i * every;
+            grid.setText(row, QStringLiteral("UserID"), QStringLiteral("buyer%1").arg(i * kBuyers / kInvoiced));
+            grid.setText(row, QStringLiteral("Invoice #"), QString());
+            grid.setText(row, QStringLiteral("Status"), QStringLiteral("Congratulations Sent"));
+            grid.setText(row, QStringLiteral("Qty"), QStringLiteral("1"));
+            selected.push_back(row);
+        }
+        bm::saveTableFile(pristine, grid);
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// The floor: the folders involved loaded and saved once each.
+void BM_LoadAndSaveFolders(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bm::bench::restoreFolderFile(f.pristine, kSource);
+        state.ResumeTiming();
+        bm::loadfolder(kSource);
+        bm::savefolder(kSource);
+        bm::Grid& to = bm::togrid();
+        bm::loadtogrid(kTarget);
+        for (int r : f.selected)
+            to.AddItem(bm::fromgrid().rowTexts(r));
+        bm::savetogrid(kTarget);
+        state.PauseTiming();
+        QFile::remove(bm::folderfilepath(kTarget));
+        state.ResumeTiming();
+    }
+}
+
+void BM_InvoiceThousandRecords(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    bm::UnattendedDialogHost host([](bm::MsgButtons) { return bm::MsgResult::Ok; });
+    bm::DialogHost* previous = bm::installDialogHost(&host);
+    bm::fillinvoicerecordshooks();
+    bm::settings().showinvoicemodal = 0;
+    bm::settings().keepsamefolder = false;
+    // The seller: each invoice paid, then Next.
+    QTimer seller;
+    seller.setInterval(0);
+    int invoices = 0;
+    QObject::connect(&seller, &QTimer::timeout, [&invoices] {
+        if (!bm::invoiceformloaded())
+            return;
+        bm::invoiceform& form = bm::getinvoiceform();
+        if (!form.isVisible() || bm::invoiceg().invoicedone || bm::g().dialogcancelled)
+            return;
+        form.findChild<QComboBox*>(QStringLiteral("Combo3"))->setEditText(QStringLiteral("Payment Received"));
+        form.changed = true;
+        for (QAction* action : form.findChild<QToolBar*>(QStringLiteral("Toolbar1"))->actions()) {
+            if (action->objectName() == QLatin1String("Next"))
+                action->trigger();
+        }
+        ++invoices;
+    });
+    for (auto _ : state) {
+        state.PauseTiming();
+        bm::bench::restoreFolderFile(f.pristine, kSource);
+        QFile::remove(bm::folderfilepath(kTarget));
+        bm::g().currentfolderkey = kSource;
+        bm::loadfolder(kSource);
+        bm::fromgrid().setSelectedRows(f.selected);
+        invoices = 0;
+        seller.start();
+        state.ResumeTiming();
+
+        bm::showinvoices();
+
+        state.PauseTiming();
+        seller.stop();
+        if (invoices != kBuyers || bm::fromgrid().Rows() != kRecords + 1 - kInvoiced)
+            state.SkipWithError("not every invoice was opened, written back and moved");
+        state.ResumeTiming();
+    }
+    bm::installDialogHost(previous);
+}
+
+BENCHMARK(BM_LoadAndSaveFolders)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InvoiceThousandRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
+        bm::bench::goalLine(8, "invoicing 1,000 records of 300 buyers / loading and saving the folders involved",
+                            reporter.ratio("BM_InvoiceThousandRecords", "BM_LoadAndSaveFolders"), 2.0);
+    });
+}

@@ -1,0 +1,449 @@
+#include "sim/worldgen.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace bm::sim {
+
+namespace worldgen_detail {
+
+// SplitMix64: small and the same on every computer and library, which the standard distributions
+// are not.
+class Draw
+{
+public:
+    explicit Draw(std::uint64_t seed)
+        : m_state(seed * 0x9E3779B97F4A7C15ULL + 0x2545F4914F6CDD1DULL)
+    {
+    }
+
+    std::uint64_t next()
+    {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    // 0 to n - 1.
+    int below(int n) { return n <= 1 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    int between(int low, int high) { return low + below(high - low + 1); }
+    bool percent(int p) { return below(100) < p; }
+    template <typename T, size_t N>
+    const T& pick(const std::array<T, N>& list)
+    {
+        return list[static_cast<size_t>(below(static_cast<int>(N)))];
+    }
+
+private:
+    std::uint64_t m_state;
+};
+
+struct Place {
+    const char* city;
+    const char* state;
+    const char* zip;
+    const char* country;  // nullptr: the United States
+};
+
+// Names, streets and places as buyers write them, letters beyond ASCII and Windows-1252 among them.
+const std::array<const char*, 14> kNames = {
+    "Ann Lee",         "Jürgen Weiß",      "Zoë Ångström",   "Łukasz Wójcik", "Siobhán O'Neill",
+    "Renée Côté",      "Ōta Hiroshi",      "Дмитрий Волков", "José Peña",     "Marguerite & Sons",
+    "Bob Ray",         "Nguyễn Văn An",    "Søren Kierkegaard", "Cid Moe"};
+const std::array<const char*, 10> kStreets = {
+    "12 Quay Rd", "Königstraße 12", "45 Haeundae-ro", "3 Canal Wharf", "88 Pottery Ln",
+    "1 Main St",  "17 Rue de la Paix", "9 Elm St",    "2-3-1 Umeda",   "400 Ocean Blvd"};
+const std::array<const char*, 5> kSecondLines = {"Apt 4B", "Unit 7", "Suite 200", "c/o Front Desk", "PO Box 31"};
+const std::array<Place, 8> kHomePlaces = {{
+    {"Salem", "OR", "97301", nullptr},   {"Ely", "NV", "89301", nullptr},    {"Troy", "NY", "12180", nullptr},
+    {"Mystic", "CT", "06355", nullptr},  {"Homer", "AK", "99603", nullptr},  {"Santa Fe", "NM", "87501", nullptr},
+    {"Duluth", "MN", "55803", nullptr},  {"Tampa", "FL", "33629", nullptr},
+}};
+const std::array<Place, 8> kPlacesAbroad = {{
+    {"Busan", "", "48094", "South Korea"},        {"Nürnberg", "", "90402", "Germany"},
+    {"Leeds", "", "LS11 5PS", "United Kingdom"},  {"Montréal", "QC", "H2X 1Y4", "Canada"},
+    {"Toulouse", "", "31000", "France"},          {"Ōsaka", "", "530-0001", "Japan"},
+    {"Jerusalem", "", "9100001", "Israel"},       {"Perth", "WA", "6000", "Australia"},
+}};
+const std::array<const char*, 12> kUserWords = {"harbor", "kiln", "tin", "quill", "lantern", "reel",
+                                                "brass", "crock", "meadow", "ridge", "cedar", "pewter"};
+const std::array<const char*, 16> kTitleWords = {
+    "Café",  "Nürnberg", "Smörgåsbord", "Crème Brûlée", "Jalapeño", "Naïve", "Straße", "Kokeshi 日本",
+    "★ Star", "↑ Up",    "€ Coin",      "Æsop",         "Brass",    "Tin Toy", "Mint & Boxed", "Vintage"};
+const std::array<const char*, 12> kTitleNouns = {"Lantern", "Clock", "Vase",   "Reel",   "Camera", "Pen",
+                                                 "Teapot",  "Crock", "Quilt",  "Compass", "Bookends", "Tankard"};
+const std::array<const char*, 4> kPagePaths = {"/itm", "/bids", "/checkout", "/privateemail"};
+const std::array<const char*, 7> kBrokenModes = {"garbage", "cut", "truncated", "missing", "down", "maintenance",
+                                                 "signedout"};
+
+// "12.50" from whole cents, as scenarios write amounts.
+QString amount(std::int64_t cents)
+{
+    return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+}
+
+// A time relative to the clock at loading ("-3d4h", "+20m", "now"), from minutes.
+QString when(int minutes)
+{
+    if (minutes == 0)
+        return QStringLiteral("now");
+    const int a = std::abs(minutes);
+    QString text = minutes < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    if (a / 1440 > 0)
+        text += QStringLiteral("%1d").arg(a / 1440);
+    if (a % 1440 / 60 > 0)
+        text += QStringLiteral("%1h").arg(a % 1440 / 60);
+    if (a % 60 > 0)
+        text += QStringLiteral("%1m").arg(a % 60);
+    return text;
+}
+
+// `count` times in the order made, from `from` to `to` (minutes, from < to).
+std::vector<int> timesBetween(Draw& d, int from, int to, int count)
+{
+    std::vector<int> times;
+    for (int i = 0; i < count; ++i)
+        times.push_back(d.between(from + 1, std::max(from + 1, to - 1)));
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+struct Buyer {
+    QString userid;
+    bool hidden = false;
+};
+
+class WorldDraw
+{
+public:
+    explicit WorldDraw(std::uint32_t seed)
+        : m_seed(seed)
+        , m_draw(seed)
+    {
+    }
+
+    QJsonObject world()
+    {
+        QJsonObject root;
+        root.insert(QStringLiteral("description"),
+                    QStringLiteral("Generated world %1: a few buyers and items drawn from every page state.").arg(m_seed));
+        root.insert(QStringLiteral("clock"), QStringLiteral("real"));
+        root.insert(QStringLiteral("purchasesListed"),
+                    m_draw.percent(70) ? QStringLiteral("newest first") : QStringLiteral("oldest first"));
+        root.insert(QStringLiteral("pagesEncoded"),
+                    m_draw.percent(30) ? QStringLiteral("utf-8") : QStringLiteral("windows-1252"));
+        const QString seller = QStringLiteral("%1_goods_%2").arg(QLatin1String(m_draw.pick(kUserWords))).arg(m_seed);
+        root.insert(QStringLiteral("seller"), QJsonObject{{"userid", seller},
+                                                         {"password", QStringLiteral("gen-pass-%1").arg(m_seed)},
+                                                         {"feedback", m_draw.percent(30) ? m_draw.between(1000, 250000)
+                                                                                         : m_draw.between(0, 999)}});
+        root.insert(QStringLiteral("buyers"), buyers());
+        QJsonArray items;
+        const int count = m_draw.between(3, 6);
+        for (int i = 0; i < count; ++i)
+            items.append(item(i));
+        root.insert(QStringLiteral("items"), items);
+        root.insert(QStringLiteral("checkouts"), m_checkouts);
+        failures(root);
+        return root;
+    }
+
+private:
+    QJsonArray buyers()
+    {
+        QJsonArray list;
+        const int count = m_draw.between(3, 5);
+        for (int i = 0; i < count; ++i) {
+            Buyer b;
+            b.userid = QStringLiteral("%1_%2%3").arg(QLatin1String(m_draw.pick(kUserWords))).arg(i).arg(m_draw.below(100));
+            b.hidden = m_draw.percent(10);
+            const bool abroad = m_draw.percent(30);
+            const Place& place = abroad ? m_draw.pick(kPlacesAbroad) : m_draw.pick(kHomePlaces);
+            QJsonObject o{{"userid", b.userid},
+                          {"email", b.userid + QStringLiteral("@example.net")},
+                          {"name", QString::fromUtf8(m_draw.pick(kNames))},
+                          {"city", QString::fromUtf8(place.city)},
+                          {"zip", QString::fromUtf8(place.zip)},
+                          {"feedback", m_draw.percent(25) ? m_draw.between(1000, 99999) : m_draw.between(0, 999)}};
+            if (*place.state)
+                o.insert(QStringLiteral("state"), QString::fromUtf8(place.state));
+            if (place.country)
+                o.insert(QStringLiteral("country"), QString::fromUtf8(place.country));
+            // Two to four lines: no street line, one or two.
+            const int streets = m_draw.percent(15) ? 0 : (m_draw.percent(30) ? 2 : 1);
+            if (streets >= 1)
+                o.insert(QStringLiteral("street"), QString::fromUtf8(m_draw.pick(kStreets)));
+            if (streets == 2)
+                o.insert(QStringLiteral("street2"), QString::fromUtf8(m_draw.pick(kSecondLines)));
+            if (b.hidden)
+                o.insert(QStringLiteral("private"), true);
+            list.append(o);
+            m_buyers.push_back(b);
+        }
+        return list;
+    }
+
+    const Buyer& someBuyer() { return m_buyers[static_cast<size_t>(m_draw.below(static_cast<int>(m_buyers.size())))]; }
+
+    QString title()
+    {
+        QStringList words;
+        const int count = m_draw.between(1, 3);
+        for (int i = 0; i < count; ++i)
+            words.append(QString::fromUtf8(m_draw.percent(60) ? m_draw.pick(kTitleWords) : m_draw.pick(kTitleNouns)));
+        words.append(QString::fromUtf8(m_draw.pick(kTitleNouns)));
+        return words.join(QLatin1Char(' '));
+    }
+
+    std::int64_t price()
+    {
+        // Now and then in the thousands, which eBay writes with a separator ("1,250.00").
+        return m_draw.percent(15) ? m_draw.between(100000, 450000) : m_draw.between(99, 25000);
+    }
+
+    // A sale's checkout as buyers leave it: done and paid, done and not paid, none, or none on record.
+    void checkout(const QString& itemnumber, const QString& buyer, std::int64_t shipping)
+    {
+        for (const QJsonValue& c : std::as_const(m_checkouts))
+            if (c.toObject().value(QStringLiteral("item")).toString() == itemnumber
+                && c.toObject().value(QStringLiteral("buyer")).toString() == buyer)
+                return;
+        const int kind = m_draw.below(100);
+        if (kind < 20)
+            return;
+        QJsonObject o{{"item", itemnumber}, {"buyer", buyer}};
+        if (kind < 30) {
+            o.insert(QStringLiteral("record"), false);
+        } else {
+            o.insert(QStringLiteral("shipping"), amount(m_draw.percent(70) ? shipping : m_draw.between(0, 4000)));
+            if (m_draw.percent(30))
+                o.insert(QStringLiteral("insurance"), amount(m_draw.between(50, 900)));
+            if (m_draw.percent(25))
+                o.insert(QStringLiteral("tax"), amount(m_draw.between(10, 2500)));
+            o.insert(QStringLiteral("completed"), QStringLiteral("now"));
+            if (kind < 80)
+                o.insert(QStringLiteral("paid"), QStringLiteral("now"));
+        }
+        m_checkouts.append(o);
+    }
+
+    QJsonObject item(int index)
+    {
+        const QString number = QStringLiteral("14%1%2").arg(m_seed % 1000000, 6, 10, QLatin1Char('0')).arg(index + 1, 2, 10,
+                                                                                                           QLatin1Char('0'));
+        const std::int64_t shipping = m_draw.between(0, 3500);
+        QJsonObject o{{"itemnumber", number}, {"title", title()}, {"shipping", amount(shipping)}};
+        const int start = -m_draw.between(2, 14) * 1440 - m_draw.between(0, 1439);
+        const bool ended = m_draw.percent(55);
+        const int end = ended ? m_draw.between(start + 60, -30) : m_draw.between(30, 5 * 1440);
+        o.insert(QStringLiteral("starts"), when(start));
+        const int kind = m_draw.below(100);
+        if (kind >= 92) {
+            watched(o, end);
+            return o;
+        }
+        m_items.append(number);
+        if (kind < 42)
+            auction(o, number, start, end, shipping);
+        else if (kind < 60)
+            lot(o, number, start, end, shipping);
+        else if (kind < 82)
+            store(o, number, start, end, ended, shipping);
+        else
+            bestOffer(o, number, start, end, ended, shipping);
+        return o;
+    }
+
+    void auction(QJsonObject& o, const QString& number, int start, int end, std::int64_t shipping)
+    {
+        const std::int64_t first = price();
+        o.insert(QStringLiteral("format"), QStringLiteral("auction"));
+        o.insert(QStringLiteral("startingbid"), amount(first));
+        o.insert(QStringLiteral("ends"), when(end));
+        const int count = m_draw.between(0, 4);
+        const std::vector<int> times = timesBetween(m_draw, start, std::min(end, 0), count);
+        QJsonArray bids;
+        std::int64_t next = first;
+        QString last;
+        for (int i = 0; i < count; ++i) {
+            last = someBuyer().userid;
+            bids.append(QJsonObject{{"bidder", last}, {"amount", amount(next)}, {"at", when(times[size_t(i)])}});
+            next += m_draw.between(1, 2500);
+        }
+        if (count > 0)
+            o.insert(QStringLiteral("bids"), bids);
+        bool reserveMet = true;
+        if (m_draw.percent(20)) {
+            const std::int64_t reserve = first + m_draw.between(100, 5000);
+            o.insert(QStringLiteral("reserve"), amount(reserve));
+            reserveMet = lastAmount(bids) >= reserve;
+        }
+        if (end < 0 && count > 0 && reserveMet)
+            checkout(number, last, shipping);
+    }
+
+    static std::int64_t lastAmount(const QJsonArray& bids)
+    {
+        if (bids.isEmpty())
+            return 0;
+        const QString text = bids.last().toObject().value(QStringLiteral("amount")).toString();
+        const qsizetype dot = text.indexOf(QLatin1Char('.'));
+        return text.left(dot).toLongLong() * 100 + text.mid(dot + 1).toLongLong();
+    }
+
+    void lot(QJsonObject& o, const QString& number, int start, int end, std::int64_t shipping)
+    {
+        const int quantity = m_draw.between(2, 6);
+        std::int64_t amountNow = price();
+        o.insert(QStringLiteral("format"), QStringLiteral("auction"));
+        o.insert(QStringLiteral("startingbid"), amount(amountNow));
+        o.insert(QStringLiteral("quantity"), quantity);
+        o.insert(QStringLiteral("ends"), when(end));
+        if (m_draw.percent(40))
+            o.insert(QStringLiteral("winnersListed"), QStringLiteral("winners only"));
+        const int count = m_draw.between(0, 4);
+        const std::vector<int> times = timesBetween(m_draw, start, std::min(end, 0), count);
+        QJsonArray bids;
+        QString last;
+        for (int i = 0; i < count; ++i) {
+            // Now and then a bidder raises an earlier bid: one winner, two bids counted.
+            const QString bidder = !last.isEmpty() && m_draw.percent(30) ? last : someBuyer().userid;
+            bids.append(QJsonObject{{"bidder", bidder},
+                                    {"amount", amount(amountNow)},
+                                    {"quantity", m_draw.between(1, quantity)},
+                                    {"at", when(times[size_t(i)])}});
+            amountNow += m_draw.between(1, 900);
+            last = bidder;
+            if (end < 0)
+                checkout(number, bidder, shipping);
+        }
+        if (count > 0)
+            o.insert(QStringLiteral("bids"), bids);
+    }
+
+    void store(QJsonObject& o, const QString& number, int start, int end, bool ended, std::int64_t shipping)
+    {
+        const std::int64_t each = price() / 10 + 1;
+        const bool thousands = m_draw.percent(20);
+        const int quantity = thousands ? m_draw.between(1000, 2500) : m_draw.between(2, 8);
+        // A store item runs until it sells out; a fixed-price one has its end.
+        const bool inStore = !ended && m_draw.percent(60);
+        o.insert(QStringLiteral("format"), inStore ? QStringLiteral("store") : QStringLiteral("fixed"));
+        o.insert(QStringLiteral("price"), amount(each));
+        o.insert(QStringLiteral("quantity"), quantity);
+        if (!inStore)
+            o.insert(QStringLiteral("ends"), when(end));
+        const int count = m_draw.between(0, 4);
+        const std::vector<int> times = timesBetween(m_draw, start, std::min(end, 0), count);
+        QJsonArray purchases;
+        int left = quantity;
+        for (int i = 0; i < count && left > 0; ++i) {
+            const bool again = i > 0 && m_draw.percent(15);  // the same buyer again in the same minute
+            QJsonObject before = again ? purchases.last().toObject() : QJsonObject();
+            const QString buyer = again ? before.value(QStringLiteral("buyer")).toString() : someBuyer().userid;
+            const int pieces = std::min(left, m_draw.between(1, 3));
+            // Sold out now and then: the purchase of the last pieces ends the item.
+            const int bought = !thousands && m_draw.percent(15) ? left : pieces;
+            left -= bought;
+            QJsonObject p{{"buyer", buyer},
+                          {"quantity", bought},
+                          {"at", again ? before.value(QStringLiteral("at")).toString() : when(times[size_t(i)])}};
+            if (m_draw.percent(20))
+                p.insert(QStringLiteral("offer"), amount(std::max<std::int64_t>(1, each - m_draw.between(1, 500))));
+            if (m_draw.percent(15))
+                p.insert(QStringLiteral("zip"), QStringLiteral("%1").arg(m_draw.between(10000, 99999)));
+            if (m_draw.percent(15))
+                p.insert(QStringLiteral("transid"), QString());
+            purchases.append(p);
+            checkout(number, buyer, shipping);
+        }
+        if (!purchases.isEmpty())
+            o.insert(QStringLiteral("purchases"), purchases);
+    }
+
+    // One piece, sold at a best offer (its history then shows the offers), or at its price, or not yet.
+    void bestOffer(QJsonObject& o, const QString& number, int start, int end, bool ended, std::int64_t shipping)
+    {
+        const std::int64_t listed = price();
+        o.insert(QStringLiteral("format"), m_draw.percent(50) ? QStringLiteral("fixed") : QStringLiteral("store"));
+        if (o.value(QStringLiteral("format")).toString() == QLatin1String("fixed"))
+            o.insert(QStringLiteral("ends"), when(end));
+        o.insert(QStringLiteral("price"), amount(listed));
+        o.insert(QStringLiteral("quantity"), 1);
+        if (!ended && m_draw.percent(30))
+            return;
+        const QString buyer = someBuyer().userid;
+        QJsonObject p{{"buyer", buyer}, {"at", when(timesBetween(m_draw, start, std::min(end, 0), 1).front())}};
+        if (m_draw.percent(75))
+            p.insert(QStringLiteral("offer"), amount(std::max<std::int64_t>(1, listed - m_draw.between(1, 2000))));
+        o.insert(QStringLiteral("purchases"), QJsonArray{p});
+        checkout(number, buyer, shipping);
+    }
+
+    // Another member's item on the seller's watch list.
+    void watched(QJsonObject& o, int end)
+    {
+        o.insert(QStringLiteral("format"), QStringLiteral("auction"));
+        o.insert(QStringLiteral("seller"), QStringLiteral("%1_elsewhere").arg(QLatin1String(m_draw.pick(kUserWords))));
+        o.insert(QStringLiteral("startingbid"), amount(price()));
+        o.insert(QStringLiteral("ends"), when(end));
+    }
+
+    void failures(QJsonObject& root)
+    {
+        if (!m_draw.percent(35))
+            return;
+        QJsonArray list;
+        const int count = m_draw.between(1, 2);
+        for (int i = 0; i < count; ++i) {
+            const int kind = m_draw.below(100);
+            if (kind < 65 && !m_items.isEmpty()) {
+                list.append(QJsonObject{{"site", "ebay"},
+                                        {"path", QLatin1String(m_draw.pick(kPagePaths))},
+                                        {"mode", QLatin1String(m_draw.pick(kBrokenModes))},
+                                        {"item", m_items.at(m_draw.below(static_cast<int>(m_items.size())))}});
+            } else if (kind < 80) {
+                list.append(QJsonObject{{"site", "ebay"},
+                                        {"path", "/sellerlist"},
+                                        {"mode", QLatin1String(m_draw.pick(kBrokenModes))}});
+            } else {
+                root.insert(QStringLiteral("sessionEndsAfter"), m_draw.between(1, 14));
+            }
+        }
+        if (!list.isEmpty())
+            root.insert(QStringLiteral("failures"), list);
+    }
+
+    std::uint32_t m_seed;
+    Draw m_draw;
+    std::vector<Buyer> m_buyers;
+    QStringList m_items;  // the seller's own
+    QJsonArray m_checkouts;
+};
+
+} // namespace worldgen_detail
+
+QByteArray generatedScenario(std::uint32_t seed)
+{
+    return QJsonDocument(worldgen_detail::WorldDraw(seed).world()).toJson(QJsonDocument::Indented);
+}
+
+std::optional<std::uint32_t> generatedSeed(const QString& name)
+{
+    static const QLatin1String prefix("generated:");
+    if (!name.startsWith(prefix))
+        return std::nullopt;
+    bool ok = false;
+    const qulonglong seed = name.mid(prefix.size()).toULongLong(&ok);
+    if (!ok || seed > 0xFFFFFFFFULL)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(seed);
+}
+
+} // namespace bm::sim

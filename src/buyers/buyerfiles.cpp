@@ -1,0 +1,461 @@
+#include "buyers/buyerfiles.h"
+
+#include "buyers/cardsecrets.h"
+#include "core/casefile.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "invoice/buyerpanel.h"
+#include "platform/dialogs.h"
+#include "platform/grid.h"
+#include "platform/recordfile.h"
+#include "platform/textdecoding.h"
+
+#include <QFile>
+
+namespace bm {
+namespace buyerfiles_detail {
+
+struct KindInfo {
+    const char* folder;
+    int length;
+};
+
+KindInfo info(BuyerFile kind)
+{
+    switch (kind) {
+    case BuyerFile::Address:
+        return {"AddressInfo", kAddressRecordLength};
+    case BuyerFile::UserNotes:
+        return {"UserNotes", kUserNoteRecordLength};
+    case BuyerFile::CreditCard:
+        return {"CreditCardData", kCreditCardRecordLength};
+    }
+    return {"AddressInfo", kAddressRecordLength};
+}
+
+// Error numbers as the seller has always seen them: a file that cannot be opened or written.
+constexpr int kFileAccessError = 75;
+
+QString describe(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+// The first record of the file whose UserID field is `key`; 0 for none.
+int findin(const RecordFile& file, const QByteArray& key)
+{
+    for (int n = 1; n <= file.count(); ++n) {
+        if (file.get(n).left(kUserIdWidth) == key)
+            return n;
+    }
+    return 0;
+}
+
+QByteArray record(int length)
+{
+    return QByteArray(length, ' ');
+}
+
+// A stored address or note, written for the buyer; false when the seller was told it could not be.
+bool writetext(BuyerFile kind, const QString& userid, const QByteArray& bytes, const QString& title)
+{
+    try {
+        putbuyerrecord(kind, userid, bytes);
+        return true;
+    } catch (const std::exception& e) {
+        showFailureBox(kFileAccessError, describe(e), title);
+        return false;
+    }
+}
+
+void applyflag(const QString& userid, QStringView key, const QString& flag)
+{
+    Grid& grid = fromgrid();
+    // An empty user ID is no buyer's: it must not mark every row without one.
+    if (grid.Rows() < 2 || userid.isEmpty())
+        return;
+    const int userCol = grid.ColIndex(col::UserID);
+    const int flagCol = grid.ColIndex(key);
+    if (userCol < 0 || flagCol < 0)
+        return;
+    for (int r = grid.FindRow(userid, 1, userCol, true, true); r >= 1; r = grid.FindRow(userid, r + 1, userCol, true, true))
+        grid.setTextMatrix(r, flagCol, flag);
+}
+
+} // namespace buyerfiles_detail
+
+namespace bfd = buyerfiles_detail;
+
+BuyerBuffers& buyerg()
+{
+    static BuyerBuffers buffers;
+    return buffers;
+}
+
+void resetBuyerGlobals()
+{
+    buyerg() = BuyerBuffers();
+}
+
+// ---- file names ------------------------------------------------------------------------------------
+
+QString buyerfilekey(const QString& userid)
+{
+    QString id = userid.trimmed();
+    if (id.size() < 2)
+        id += QLatin1Char('x');
+    id = id.toLower();
+    // Two characters, not two halves of one: a character beyond the 16-bit range is kept whole.
+    const qsizetype take = id.at(1).isHighSurrogate() && id.size() > 2 ? 3 : 2;
+    return safefilename(id.left(take));
+}
+
+QString buyerfilepath(BuyerFile kind, const QString& userid)
+{
+    return casefile(g().apppath, QLatin1String(bfd::info(kind).folder) + QLatin1Char('/') + buyerfilekey(userid)
+                                     + QStringLiteral(".dat"));
+}
+
+QString nameindexpath(const QString& name)
+{
+    const QString upper = name.trimmed().toUpper();
+    const qsizetype take = !upper.isEmpty() && upper.at(0).isHighSurrogate() ? 2 : 1;
+    return casefile(g().apppath,
+                    QStringLiteral("AddressInfo/") + safefilename(upper.left(take)) + QStringLiteral("_name.idx"));
+}
+
+// ---- fields ----------------------------------------------------------------------------------------
+
+QString fieldtext(const QByteArray& record, int offset, int width)
+{
+    QByteArray bytes = record.mid(offset, width);
+    while (!bytes.isEmpty() && bytes.back() == ' ')
+        bytes.chop(1);
+    return decodeUtf8OrWindows1252(bytes);
+}
+
+QString fieldvalue(const QString& stored)
+{
+    return trimnul(stored.trimmed()).trimmed();
+}
+
+QByteArray useridfield(const QString& userid)
+{
+    QByteArray field;
+    writeTextField(field, 0, kUserIdWidth, userid.trimmed());
+    return field;
+}
+
+bool exceedsfield(const QString& text, int width)
+{
+    return text.toUtf8().size() > width;
+}
+
+QByteArray addressrecordbytes(const AddressRecord& record)
+{
+    QByteArray bytes = bfd::record(kAddressRecordLength);
+    writeTextField(bytes, 0, kUserIdWidth, record.userid);
+    writeTextField(bytes, kUserIdWidth, kAddressWidth, record.address);
+    return bytes;
+}
+
+AddressRecord addressrecordof(const QByteArray& bytes)
+{
+    return {fieldtext(bytes, 0, kUserIdWidth), fieldtext(bytes, kUserIdWidth, kAddressWidth)};
+}
+
+QByteArray usernoterecordbytes(const UserNoteRecord& record)
+{
+    QByteArray bytes = bfd::record(kUserNoteRecordLength);
+    writeTextField(bytes, 0, kUserIdWidth, record.userid);
+    writeTextField(bytes, kUserIdWidth, kNotesWidth, record.notes);
+    return bytes;
+}
+
+UserNoteRecord usernoterecordof(const QByteArray& bytes)
+{
+    return {fieldtext(bytes, 0, kUserIdWidth), fieldtext(bytes, kUserIdWidth, kNotesWidth)};
+}
+
+namespace buyerfiles_detail {
+constexpr int kCardNumberAt = kUserIdWidth;
+constexpr int kExpiresAt = kCardNumberAt + kCardNumberWidth;
+constexpr int kCardTypeAt = kExpiresAt + kExpiresWidth;
+constexpr int kMiscAt = kCardTypeAt + kCardTypeWidth;
+} // namespace buyerfiles_detail
+
+QByteArray creditcardrecordbytes(const CreditCardRecord& record)
+{
+    QByteArray bytes = bfd::record(kCreditCardRecordLength);
+    const QString number = fieldvalue(record.cardnumber);
+    writeTextField(bytes, 0, kUserIdWidth, record.userid);
+    writeTextField(bytes, bfd::kCardNumberAt, kCardNumberWidth, number.isEmpty() ? QString() : maskcardnumber(number));
+    writeTextField(bytes, bfd::kCardTypeAt, kCardTypeWidth, record.cardtype);
+    return bytes;
+}
+
+CreditCardRecord creditcardrecordof(const QByteArray& bytes)
+{
+    return {fieldtext(bytes, 0, kUserIdWidth), fieldtext(bytes, bfd::kCardNumberAt, kCardNumberWidth),
+            fieldtext(bytes, bfd::kExpiresAt, kExpiresWidth), fieldtext(bytes, bfd::kCardTypeAt, kCardTypeWidth),
+            fieldtext(bytes, bfd::kMiscAt, kMiscWidth)};
+}
+
+QByteArray nameindexrecordbytes(const NameIndexRecord& record)
+{
+    QByteArray bytes = bfd::record(kNameIndexRecordLength);
+    writeTextField(bytes, 0, kNameWidth, record.name);
+    writeTextField(bytes, kNameWidth, kUserIdWidth, record.userid);
+    return bytes;
+}
+
+NameIndexRecord nameindexrecordof(const QByteArray& bytes)
+{
+    return {fieldtext(bytes, 0, kNameWidth), fieldtext(bytes, kNameWidth, kUserIdWidth)};
+}
+
+QString maskcardnumber(const QString& number)
+{
+    return QString(12, QLatin1Char('*')) + number.trimmed().right(4);
+}
+
+bool iscardnumbermasked(const QString& stored)
+{
+    return fieldvalue(stored).startsWith(QLatin1Char('*'));
+}
+
+// ---- look-ups and writes ---------------------------------------------------------------------------
+
+BuyerRecordSlot findbuyerrecord(BuyerFile kind, const QString& userid)
+{
+    if (userid.trimmed().isEmpty())
+        return {};
+    const QString path = buyerfilepath(kind, userid);
+    RecordFile file(path, bfd::info(kind).length, ShortLastRecord::Padded);
+    if (!QFile::exists(path)) {
+        try {
+            file.ensureExists();
+        } catch (const RecordFileError&) {
+            // A look-up needs no file: one that cannot be made holds no record either.
+        }
+        return {};
+    }
+    const int n = bfd::findin(file, useridfield(userid));
+    return n == 0 ? BuyerRecordSlot() : BuyerRecordSlot{n, file.get(n)};
+}
+
+int putbuyerrecord(BuyerFile kind, const QString& userid, const QByteArray& bytes)
+{
+    RecordFile file(buyerfilepath(kind, userid), bfd::info(kind).length, ShortLastRecord::Padded);
+    int n = bfd::findin(file, useridfield(userid));
+    if (n == 0)
+        n = file.count() + 1;
+    file.put(n, bytes);
+    return n;
+}
+
+BuyerLookup<AddressRecord> searchaddress(const QString& userid)
+{
+    try {
+        const BuyerRecordSlot slot = findbuyerrecord(BuyerFile::Address, userid);
+        if (slot.number == 0)
+            return {};
+        return {BuyerFound::Record, addressrecordof(slot.bytes)};
+    } catch (const std::exception& e) {
+        showFailureBox(bfd::kFileAccessError, bfd::describe(e), QStringLiteral("Error SearchAddress"));
+        return {BuyerFound::Unknown, {}};
+    }
+}
+
+BuyerLookup<UserNoteRecord> searchusernotes(const QString& userid)
+{
+    try {
+        const BuyerRecordSlot slot = findbuyerrecord(BuyerFile::UserNotes, userid);
+        if (slot.number == 0)
+            return {};
+        return {BuyerFound::Record, usernoterecordof(slot.bytes)};
+    } catch (const std::exception& e) {
+        showFailureBox(bfd::kFileAccessError, bfd::describe(e), QStringLiteral("Error UserNotesMagic"));
+        return {BuyerFound::Unknown, {}};
+    }
+}
+
+BuyerLookup<CreditCardRecord> searchcreditcard(const QString& userid)
+{
+    const BuyerRecordSlot slot = findbuyerrecord(BuyerFile::CreditCard, userid);
+    if (slot.number == 0)
+        return {};
+    return {BuyerFound::Record, creditcardrecordof(slot.bytes)};
+}
+
+// ---- the magic operations --------------------------------------------------------------------------
+
+QString addressmagic(const QString& userid, const QString& address, bool clear)
+{
+    buyerg().addressrec = AddressRecord();
+    const QString id = userid.trimmed();
+    const QString text = address.trimmed();
+    if (id.isEmpty())
+        return QString();
+    try {
+        if (!text.isEmpty()) {
+            const AddressRecord stored{id, text};
+            if (!bfd::writetext(BuyerFile::Address, id, addressrecordbytes(stored), QStringLiteral("Error WriteAddress")))
+                return QString();
+            buyerg().addressrec = stored;
+            updatenameindex(id, text);
+            return QStringLiteral("1");
+        }
+        const BuyerLookup<AddressRecord> found = searchaddress(id);
+        if (found.found != BuyerFound::Record)
+            return QString();
+        buyerg().addressrec = found.record;
+        if (fieldvalue(found.record.address).isEmpty())
+            return QString();
+        if (clear) {
+            // The record stays, with its user ID and no address: the name index keeps its entry.
+            const AddressRecord erased{id, QString()};
+            if (bfd::writetext(BuyerFile::Address, id, addressrecordbytes(erased), QStringLiteral("Error WriteAddress")))
+                buyerg().addressrec = erased;
+            return QString();
+        }
+        return QStringLiteral("1");
+    } catch (const std::exception& e) {
+        showFailureBox(bfd::kFileAccessError, bfd::describe(e), QStringLiteral("Error AddressMagic"));
+        return QString();
+    }
+}
+
+QString usernotesmagic(const QString& userid, const QString& notes, bool clear)
+{
+    buyerg().usernoterec = UserNoteRecord();
+    const QString id = userid.trimmed();
+    const QString text = notes.trimmed();
+    if (id.isEmpty())
+        return QString();
+    const QString title = QStringLiteral("Error UserNotesMagic");
+    if (!text.isEmpty()) {
+        const UserNoteRecord stored{id, text};
+        if (!bfd::writetext(BuyerFile::UserNotes, id, usernoterecordbytes(stored), title))
+            return QString();
+        buyerg().usernoterec = stored;
+        return QStringLiteral("1");
+    }
+    const BuyerLookup<UserNoteRecord> found = searchusernotes(id);
+    if (found.found != BuyerFound::Record)
+        return QString();
+    buyerg().usernoterec = found.record;
+    if (fieldvalue(found.record.notes).isEmpty())
+        return QString();
+    if (clear) {
+        const UserNoteRecord erased{id, QString()};
+        if (bfd::writetext(BuyerFile::UserNotes, id, usernoterecordbytes(erased), title))
+            buyerg().usernoterec = erased;
+        return QString();
+    }
+    return QStringLiteral("1");
+}
+
+QString creditcardmagic(const QString& userid, const CreditCardRecord& card, bool clear)
+{
+    buyerg().creditcardrec = CreditCardRecord();
+    const QString id = userid.trimmed();
+    const QString number = fieldvalue(card.cardnumber);
+    if (id.isEmpty())
+        return QString();
+    if (!number.isEmpty()) {
+        CreditCardRecord stored = card;
+        stored.userid = id;
+        stored.cardnumber = number;
+        // The secret first: a card the store would not keep leaves the file as it was.
+        storecardsecret(id, {number, card.expires, card.misc});
+        putbuyerrecord(BuyerFile::CreditCard, id, creditcardrecordbytes(stored));
+        buyerg().creditcardrec = stored;
+        return QStringLiteral("1");
+    }
+    const BuyerRecordSlot slot = findbuyerrecord(BuyerFile::CreditCard, id);
+    if (slot.number == 0)
+        return QString();
+    const CreditCardRecord stored = creditcardrecordof(slot.bytes);
+    buyerg().creditcardrec = stored;
+    if (fieldvalue(stored.cardnumber).isEmpty())
+        return QString();
+    if (clear) {
+        // Erased whole, user ID included: no search finds the slot again, a later card is appended.
+        RecordFile file(buyerfilepath(BuyerFile::CreditCard, id), kCreditCardRecordLength, ShortLastRecord::Padded);
+        file.put(slot.number, QByteArray(kCreditCardRecordLength, '\0'));
+        removecardsecret(id);
+        buyerg().creditcardrec = CreditCardRecord();
+        return QString();
+    }
+    return QStringLiteral("1");
+}
+
+// ---- the name index ----------------------------------------------------------------------------------
+
+void updatenameindex(const QString& userid, const QString& address)
+{
+    try {
+        const QString text = address.trimmed();
+        if (text.isEmpty() || QString(text).remove(QStringLiteral("\r\n")).isEmpty())
+            return;
+        const QByteArray entry = nameindexrecordbytes({text.toUpper().left(kNameWidth), userid});
+        const QByteArray name = entry.left(kNameWidth);
+        RecordFile file(nameindexpath(text), kNameIndexRecordLength, ShortLastRecord::Padded);
+        // An entry is found by its name: a buyer whose address changes gets a further entry, and two
+        // buyers whose addresses begin alike share the one of the buyer stored last.
+        for (int n = 1; n <= file.count(); ++n) {
+            if (file.get(n).left(kNameWidth) == name) {
+                file.put(n, entry);
+                return;
+            }
+        }
+        file.put(file.count() + 1, entry);
+    } catch (const std::exception&) {
+        // The index only serves the name search, which then does not find this buyer by name.
+    }
+}
+
+QString namesearch(const QString& text)
+{
+    const QString wanted = text.trimmed().toUpper();
+    if (wanted.size() < 3) {
+        msgbox(QStringLiteral("You must enter at least 3 characters for a Name Search\r\n"
+                              "              Name Search is Not Case Sensitive"),
+               MsgButtons::OkOnly, QStringLiteral("Insufficient Parameter Supplied"), MsgIcon::Exclamation);
+        return QString();
+    }
+    try {
+        const QString path = nameindexpath(wanted);
+        RecordFile file(path, kNameIndexRecordLength, ShortLastRecord::Padded);
+        for (int n = 1; n <= file.count(); ++n) {
+            const NameIndexRecord entry = nameindexrecordof(file.get(n));
+            if (entry.name.toUpper().contains(wanted))
+                return fieldvalue(entry.userid);
+        }
+    } catch (const std::exception&) {
+        // An index that cannot be read finds nobody.
+    }
+    return QString();
+}
+
+// ---- the flags of the shown folder -------------------------------------------------------------------
+
+void applyaddress(const QString& userid, const QString& flag)
+{
+    bfd::applyflag(userid, col::AR, flag);
+}
+
+void applyusernotes(const QString& userid, const QString& flag)
+{
+    bfd::applyflag(userid, col::UNR, flag);
+}
+
+void applycreditcard(const QString& userid, const QString& flag)
+{
+    bfd::applyflag(userid, col::CCR, flag);
+}
+
+} // namespace bm

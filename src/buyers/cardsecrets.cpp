@@ -1,0 +1,147 @@
+#include "buyers/cardsecrets.h"
+
+#include "core/casefile.h"
+#include "core/globals.h"
+#include "platform/dialogs.h"
+#include "platform/recordfile.h"
+#include "platform/secrets.h"
+#include "platform/tablefile.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace bm {
+namespace cardsecrets_detail {
+
+const QString kNumber = QStringLiteral("number");
+const QString kExpires = QStringLiteral("expires");
+const QString kMisc = QStringLiteral("misc");
+
+// A clear card record of an earlier version, made masked; false when the record holds no clear
+// number (erased, empty, or masked already).
+bool protectrecord(QByteArray& bytes, QSet<QString>& stored)
+{
+    const CreditCardRecord card = creditcardrecordof(bytes);
+    const QString userid = fieldvalue(card.userid);
+    const QString number = fieldvalue(card.cardnumber);
+    if (userid.isEmpty() || number.isEmpty() || iscardnumbermasked(card.cardnumber))
+        return false;
+    // Only the buyer's first record is the one a look-up finds; a later one of the same buyer is
+    // masked without replacing the secret of the first.
+    if (!stored.contains(userid)) {
+        storecardsecret(userid, {number, fieldvalue(card.expires), fieldvalue(card.misc)});
+        stored.insert(userid);
+    }
+    bytes = creditcardrecordbytes({userid, number, QString(), card.cardtype, QString()});
+    return true;
+}
+
+} // namespace cardsecrets_detail
+
+namespace csd = cardsecrets_detail;
+
+CardSecretError::CardSecretError(const QString& message)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+{
+}
+
+QString cardsecretname(const QString& userid)
+{
+    return QStringLiteral("buyer-card:") + userid.trimmed();
+}
+
+QString cardsecrettext(const CardSecret& secret)
+{
+    const QJsonObject object{{csd::kNumber, secret.number}, {csd::kExpires, secret.expires}, {csd::kMisc, secret.misc}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+std::optional<CardSecret> cardsecretof(const QString& text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    if (!object.value(csd::kNumber).isString())
+        return std::nullopt;
+    return CardSecret{object.value(csd::kNumber).toString(), object.value(csd::kExpires).toString(),
+                      object.value(csd::kMisc).toString()};
+}
+
+void storecardsecret(const QString& userid, const CardSecret& secret)
+{
+    if (!secrets().write(cardsecretname(userid), cardsecrettext(secret)))
+        throw CardSecretError(QStringLiteral("The desktop's secret store did not keep the card data of \"%1\"; "
+                                             "nothing was changed.")
+                                  .arg(userid.trimmed()));
+}
+
+void removecardsecret(const QString& userid)
+{
+    secrets().remove(cardsecretname(userid));
+}
+
+CardLookup readcreditcard(const QString& userid)
+{
+    CardLookup lookup;
+    const BuyerLookup<CreditCardRecord> found = searchcreditcard(userid);
+    lookup.found = found.found;
+    lookup.card = found.record;
+    if (found.found != BuyerFound::Record || !iscardnumbermasked(found.record.cardnumber))
+        return lookup;
+    const SecretStore::Lookup secret = secrets().lookup(cardsecretname(userid));
+    if (secret.found == SecretStore::Found::NoAnswer) {
+        lookup.secret = CardLookup::Secret::NoAnswer;
+        return lookup;
+    }
+    const std::optional<CardSecret> card =
+        secret.found == SecretStore::Found::Value ? cardsecretof(secret.value) : std::nullopt;
+    if (!card) {
+        // The number is gone (kept for an earlier session only): the masked one is all there is.
+        lookup.secret = CardLookup::Secret::Missing;
+        return lookup;
+    }
+    lookup.secret = CardLookup::Secret::Found;
+    lookup.card.cardnumber = card->number;
+    lookup.card.expires = card->expires;
+    lookup.card.misc = card->misc;
+    return lookup;
+}
+
+void protectcardfiles()
+{
+    const QString folder = casefile(g().apppath, QStringLiteral("CreditCardData"));
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QSet<QString> stored;
+    for (const QString& name : files) {
+        if (!name.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        try {
+            const RecordFile file(path, kCreditCardRecordLength, ShortLastRecord::Padded);
+            QByteArray bytes;
+            bool changed = false;
+            for (int n = 1; n <= file.count(); ++n) {
+                QByteArray record = file.get(n);
+                changed = csd::protectrecord(record, stored) || changed;
+                bytes += record;
+            }
+            if (!changed)
+                continue;
+            // Without a store that outlasts the session the numbers would be gone tomorrow: the file
+            // stays as it is until a start finds one.
+            if (!secrets().keepsAcrossSessions())
+                return;
+            writeFileAtomically(path, bytes);
+        } catch (const CardSecretError&) {
+            return;   // the store refuses: nothing more is tried now, every file stays as it is
+        } catch (const std::exception& e) {
+            showFailureBox(75, QString::fromUtf8(e.what()), QStringLiteral("Error Updating CreditCard Info"));
+        }
+    }
+}
+
+} // namespace bm

@@ -1,0 +1,35 @@
+#include "inventory/inventoryhooks.h"
+
+#include "core/hooks.h"
+#include "inventory/inventorycolors.h"
+#include "inventory/inventorydelete.h"
+#include "inventory/inventoryfiles.h"
+#include "inventory/inventorygrid.h"
+#include "inventory/inventoryposter.h"
+#include "inventory/inventorysearch.h"
+#include "inventory/inventorystock.h"
+
+namespace bm {
+
+void fillinventoryhooks()
+{
+    InventoryHooks& h = hooks().inventory;
+    h.initinventorygrid.fill([] { initinventorygrid(); });
+    h.loadinventorygrid.fill([] { loadinventorygrid(); });
+    h.loadcategorycolors.fill([] { loadcategorycolors(); });
+    h.inventorygridvisible.fill([] { return inventoryview().shown(); });
+    h.inventoryselectedcount.fill([] { return inventorygrid().SelectedRows(); });
+    h.showinventorygrid.fill([] { inventoryview().setShown(true); });
+    h.hideinventorygrid.fill([] { inventoryview().setShown(false); });
+    h.searchinventory.fill([] { searchinventory(); });
+    h.deleteinventoryitems.fill([] { deleteinventoryitems(); });
+    h.setinventorywidths.fill([] { setinventorywidths(); });
+    h.updateinventoryup.fill([] { updateinventoryup(); });
+    h.updateitemcosts.fill([] { updateitemcosts(); });
+    h.addtoinventory.fill([] { addtoinventory(); });
+    h.sellinventoryitem.fill([](const QString& quantity, const QString& item, const QString& catalogue) {
+        return sellinventoryitem(quantity, item, catalogue);
+    });
+}
+
+} // namespace bm

@@ -1,0 +1,389 @@
+#include "inventory/inventorystock.h"
+
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/recordtotals.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "inventory/inventoryfiles.h"
+#include "inventory/inventorygrid.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/tablefile.h"
+#include "platform/textvalues.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <vector>
+
+namespace bm {
+
+namespace inventorystock_detail {
+
+// The inventory's rows by title (the "Item" cell, letter case folded), top to bottom: a record
+// finds its items with one look-up instead of a search of the inventory per record.
+class TitleIndex
+{
+public:
+    explicit TitleIndex(const Grid& inventory)
+    {
+        const int item = inventory.ColIndex(invcol::Item);
+        if (item < 0)
+            return;
+        m_rows.reserve(inventory.Rows());
+        for (int row = 1; row < inventory.Rows(); ++row) {
+            const QString title = inventory.TextMatrix(row, item);
+            if (!title.isEmpty())
+                m_rows[title.toCaseFolded()].push_back(row);
+        }
+    }
+    // The rows whose "Item" is the record's trimmed title; none for an empty title.
+    const std::vector<int>* rowsOf(const QString& description) const
+    {
+        const QString title = trimBlanks(description);
+        if (title.isEmpty())
+            return nullptr;
+        const auto found = m_rows.constFind(title.toCaseFolded());
+        return found == m_rows.cend() ? nullptr : &found.value();
+    }
+
+private:
+    QHash<QString, std::vector<int>> m_rows;
+};
+
+// Whether an item of type `itemType` stands for a listing of the record's type.
+bool typeMatches(const QString& itemType, const QString& recordType)
+{
+    return itemType == recordType
+           || (recordType == QLatin1String("Store") && itemType == QLatin1String("Fixed Price"));
+}
+
+// A whole number cell ("Qty In", "Up"): its leading number, halves to the even neighbour; 0 when it
+// holds none, nothing beyond 64 bits.
+std::optional<std::int64_t> wholeOfCell(const QString& text)
+{
+    const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Cell);
+    return number ? number->rounded() : std::optional<std::int64_t>(0);
+}
+
+// The stock of the inventory's rows as numbers while an update runs, written back once at its end.
+class StockColumn
+{
+public:
+    StockColumn(Grid& inventory, QStringView key)
+        : m_grid(inventory)
+        , m_col(inventory.ColIndex(key))
+        , m_values(static_cast<size_t>(std::max(inventory.Rows(), 0)))
+        , m_changed(m_values.size(), false)
+    {
+    }
+    bool exists() const { return m_col >= 0; }
+    // The row's number now; nothing when the cell holds one beyond 64 bits.
+    std::optional<std::int64_t> value(int row)
+    {
+        auto& slot = m_values[static_cast<size_t>(row)];
+        if (!slot)
+            slot = wholeOfCell(m_grid.TextMatrix(row, m_col)).value_or(kBeyond);
+        return *slot == kBeyond ? std::nullopt : slot;
+    }
+    void set(int row, std::int64_t value)
+    {
+        m_values[static_cast<size_t>(row)] = value;
+        m_changed[static_cast<size_t>(row)] = true;
+    }
+    void writeBack()
+    {
+        for (size_t row = 0; row < m_values.size(); ++row) {
+            if (m_changed[row])
+                m_grid.setTextMatrix(static_cast<int>(row), m_col, QString::number(*m_values[row]));
+        }
+    }
+
+private:
+    // Stands for a cell beyond 64 bits (no sum ever reaches it from numbers within 32 bits).
+    static constexpr std::int64_t kBeyond = std::numeric_limits<std::int64_t>::min();
+    Grid& m_grid;
+    int m_col;
+    std::vector<std::optional<std::int64_t>> m_values;
+    std::vector<bool> m_changed;
+};
+
+// The record columns the update reads and writes, found once.
+struct RecordColumns {
+    explicit RecordColumns(const Grid& records)
+        : es(records.colIndexOf(col::ES))
+        , description(records.colIndexOf(col::Description))
+        , qty(records.colIndexOf(col::Qty))
+        , flags(records.colIndexOf(col::Flags))
+        , itemCost(records.colIndexOf(col::ItemCost))
+        , vendorId(records.colIndexOf(col::VendorID))
+        , stockId(records.colIndexOf(col::StockID))
+        , itemNumber(records.colIndexOf(col::ItemNumber))
+    {
+    }
+    int es, description, qty, flags, itemCost, vendorId, stockId, itemNumber;
+};
+
+// A record's quantity as a whole number, halves to the even one; nothing when it is too large.
+std::optional<std::int64_t> recordQuantity(const Grid& records, int row, const RecordColumns& c)
+{
+    const std::optional<int> qty = cellWholeNumber(records.TextMatrix(row, c.qty));
+    return qty ? std::optional<std::int64_t>(*qty) : std::nullopt;
+}
+
+// Tells the seller once in this run about each record left out for its quantity.
+void tellOversized(const QStringList& items)
+{
+    QSet<QString>& told = inventoryg().toldoversized;
+    QStringList fresh;
+    for (const QString& item : items) {
+        if (!told.contains(item)) {
+            told.insert(item);
+            fresh << item;
+        }
+    }
+    if (fresh.isEmpty())
+        return;
+    showErrorBox(6,
+                 QStringLiteral("Overflow: the quantity of the sale of item %1 is too large for a whole number, so the "
+                                "inventory does not count it.")
+                     .arg(fresh.join(QStringLiteral(", "))),
+                 QStringLiteral("Error Updating Item Cost"));
+}
+
+// The error number a failure is shown with.
+int errorNumber(const std::exception& e)
+{
+    if (const auto* file = dynamic_cast<const TableFileError*>(&e))
+        return file->kind() == TableFileError::Kind::Damaged ? 62 : 75;
+    return 5;
+}
+
+bool inventoryReady()
+{
+    return inventoryrecords(inventorygrid()) > 0 && inventoryg().notloadedwhole.isEmpty();
+}
+
+} // namespace inventorystock_detail
+
+namespace isd = inventorystock_detail;
+
+QString recordlistingtype(const Grid& records, int row)
+{
+    if (records.cellView(row, records.colIndexOf(col::Store)) == "1")
+        return QStringLiteral("Store");
+    if (records.cellView(row, records.colIndexOf(col::DI)) == "1")
+        return QStringLiteral("Dutch");
+    return QStringLiteral("Regular");
+}
+
+StockUpdate countrunningitems(Grid& inventory, Grid& records)
+{
+    StockUpdate result;
+    const isd::RecordColumns c(records);
+    const isd::TitleIndex index(inventory);
+    const int typeCol = inventory.ColIndex(invcol::Type);
+    const int upCol = inventory.ColIndex(invcol::Up);
+    const int vendorCol = inventory.ColIndex(invcol::Vendor);
+    const int catalogueCol = inventory.ColIndex(invcol::Catalogue);
+    if (upCol < 0 || typeCol < 0)
+        return result;
+    // Counted in numbers, written once: a row without a running record keeps an empty "Up".
+    std::vector<std::optional<std::int64_t>> up(static_cast<size_t>(inventory.Rows()));
+    for (int row = 1; row < records.Rows(); ++row) {
+        if (records.cellView(row, c.es) != "0")
+            continue;
+        const std::vector<int>* rows = index.rowsOf(records.TextMatrix(row, c.description));
+        if (!rows)
+            continue;
+        const std::optional<std::int64_t> qty = isd::recordQuantity(records, row, c);
+        if (!qty) {
+            result.oversized << records.TextMatrix(row, c.itemNumber);
+            continue;
+        }
+        const QString type = recordlistingtype(records, row);
+        for (const int item : *rows) {
+            const QString itemType = inventory.TextMatrix(item, typeCol);
+            if (!isd::typeMatches(itemType, type))
+                continue;
+            auto& sum = up[static_cast<size_t>(item)];
+            sum = sum.value_or(0) + *qty;
+            ++result.counted;
+            // The link goes to the record from an item of its own type only.
+            if (itemType != type)
+                continue;
+            if (vendorCol >= 0 && !inventory.TextMatrix(item, vendorCol).isEmpty())
+                records.setTextMatrix(row, c.vendorId, inventory.TextMatrix(item, vendorCol));
+            if (catalogueCol >= 0 && !inventory.TextMatrix(item, catalogueCol).isEmpty())
+                records.setTextMatrix(row, c.stockId, inventory.TextMatrix(item, catalogueCol));
+        }
+    }
+    for (int item = 1; item < inventory.Rows(); ++item) {
+        const auto& sum = up[static_cast<size_t>(item)];
+        const QString text = sum ? QString::number(*sum) : QString();
+        if (inventory.TextMatrix(item, upCol) != text)
+            inventory.setTextMatrix(item, upCol, text);
+    }
+    return result;
+}
+
+StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
+{
+    StockUpdate result;
+    const isd::RecordColumns c(records);
+    const isd::TitleIndex index(inventory);
+    const int typeCol = inventory.ColIndex(invcol::Type);
+    const int costCol = inventory.ColIndex(invcol::UnitCost);
+    const int vendorCol = inventory.ColIndex(invcol::Vendor);
+    const int catalogueCol = inventory.ColIndex(invcol::Catalogue);
+    isd::StockColumn stock(inventory, invcol::QtyIn);
+    if (typeCol < 0 || !stock.exists())
+        return result;
+    for (int row = 1; row < records.Rows(); ++row) {
+        if (records.cellView(row, c.es) != "3" || records.cellView(row, c.flags).contains('U'))
+            continue;
+        const std::vector<int>* rows = index.rowsOf(records.TextMatrix(row, c.description));
+        if (!rows)
+            continue;
+        const QString type = recordlistingtype(records, row);
+        int found = -1;
+        for (const int item : *rows) {
+            if (isd::typeMatches(inventory.TextMatrix(item, typeCol), type)) {
+                found = item;
+                break;
+            }
+        }
+        if (found < 0 && ignoreType)
+            found = rows->front();
+        if (found < 0)
+            continue;
+        // Everything the record changes is worked out before anything is written: a record that
+        // cannot be counted whole is not counted at all, and is told about once.
+        const std::optional<std::int64_t> qty = isd::recordQuantity(records, row, c);
+        const std::optional<Cents> unit =
+            costCol < 0 ? std::optional<Cents>(Cents(0)) : Cents::addendOfCell(inventory.TextMatrix(found, costCol));
+        const std::optional<Cents> cost = qty && unit ? unit->times(*qty) : std::nullopt;
+        std::vector<std::pair<int, std::int64_t>> stockAfter;
+        bool fits = cost.has_value();
+        for (const int item : *rows) {
+            if (!fits || (item != found && !ignoreType))
+                continue;
+            const std::optional<std::int64_t> before = stock.value(item);
+            std::int64_t after = 0;
+            if (!before || __builtin_sub_overflow(*before, *qty, &after))
+                fits = false;
+            else
+                stockAfter.emplace_back(item, after);
+        }
+        if (!fits) {
+            result.oversized << records.TextMatrix(row, c.itemNumber);
+            continue;
+        }
+        for (const auto& [item, after] : stockAfter)
+            stock.set(item, after);
+        records.setTextMatrix(row, c.itemCost, formatmoney(*cost));
+        records.setTextMatrix(row, c.flags, records.TextMatrix(row, c.flags) + QLatin1Char('U'));
+        if (records.TextMatrix(row, c.vendorId).isEmpty() && vendorCol >= 0)
+            records.setTextMatrix(row, c.vendorId, inventory.TextMatrix(found, vendorCol));
+        if (records.TextMatrix(row, c.stockId).isEmpty() && catalogueCol >= 0)
+            records.setTextMatrix(row, c.stockId, inventory.TextMatrix(found, catalogueCol));
+        ++result.counted;
+    }
+    stock.writeBack();
+    return result;
+}
+
+void updateinventoryup()
+{
+    if (!isd::inventoryReady())
+        return;
+    doevents();
+    if (!isd::inventoryReady())
+        return;
+    try {
+        const StockUpdate update = countrunningitems(inventorygrid(), fromgrid());
+        isd::tellOversized(update.oversized);
+    } catch (const std::exception& e) {
+        dialogs().message(QStringLiteral("Error ") + QString::number(isd::errorNumber(e)) + QStringLiteral(" | ")
+                              + QString::fromUtf8(e.what()),
+                          QStringLiteral("Could not Update Inventory ShowRunning"), MsgButtons::OkOnly,
+                          MsgIcon::Exclamation);
+    }
+}
+
+void updateitemcosts()
+{
+    if (!isd::inventoryReady())
+        return;
+    StatusLineModel& status = windowstate().status;
+    status.setText(QStringLiteral("Updating Inventory..."));
+    doevents();
+    if (!isd::inventoryReady())
+        return;
+    Grid& inventory = inventorygrid();
+    Grid& records = fromgrid();
+    const Globals& gl = g();
+    try {
+        // A folder that was not read whole holds no record to count, and is never written.
+        if (gridloadedwhole(records) && records.Rows() > 1) {
+            FolderChange change(QStringLiteral("the inventory's stock update"));
+            if (!change.enlist(records, gl.currentfolderkey))
+                return;
+            change.enlistFile(inventory, inventorydatafile());
+            const StockUpdate update = countsolditems(inventory, records, settings().ignoreauctiontype == 1);
+            isd::tellOversized(update.oversized);
+            if (update.counted > 0) {
+                // The records' marks and the stock they took, in one change: neither without the other.
+                if (!change.commit())
+                    return;
+                saveinventorylayout();
+                status.setText(QString());
+                return;
+            }
+        }
+        // Nothing was sold since: the counts of what is up are saved alone.
+        if (saveinventorygrid())
+            status.setText(QString());
+    } catch (const StoreBusyError& e) {
+        dialogs().message(QStringLiteral("Error #5 | ") + e.message(), QStringLiteral("Error Updating Item Costs"),
+                          MsgButtons::OkOnly, MsgIcon::Exclamation);
+    } catch (const std::exception& e) {
+        dialogs().message(QStringLiteral("Error #") + QString::number(isd::errorNumber(e)) + QStringLiteral(" | ")
+                              + QString::fromUtf8(e.what()),
+                          QStringLiteral("Error Updating Item Costs"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+    }
+}
+
+Cents sellinventoryitem(Grid& inventory, const QString& quantity, const QString& item, const QString& catalogue)
+{
+    const std::optional<int> sold = cellWholeNumber(quantity);
+    int row = -1;
+    if (!catalogue.isEmpty()) {
+        if (const int col = inventory.ColIndex(invcol::Catalogue); col >= 0)
+            row = inventory.FindRow(catalogue, 1, col, true, true);
+    }
+    if (row < 0) {
+        if (const int col = inventory.ColIndex(invcol::Item); col >= 0 && !item.isEmpty())
+            row = inventory.FindRow(item, 1, col, true, true);
+    }
+    const int qtyCol = inventory.ColIndex(invcol::QtyIn);
+    if (row < 0 || qtyCol < 0 || !sold)
+        return Cents(0);
+    const std::optional<std::int64_t> stock = isd::wholeOfCell(inventory.TextMatrix(row, qtyCol));
+    std::int64_t after = 0;
+    if (!stock || *stock <= 0 || __builtin_sub_overflow(*stock, *sold, &after))
+        return Cents(0);
+    inventory.setTextMatrix(row, qtyCol, QString::number(after));
+    return Cents::addendOfCell(invcell(inventory, row, invcol::UnitCost)).value_or(Cents(0));
+}
+
+Cents sellinventoryitem(const QString& quantity, const QString& item, const QString& catalogue)
+{
+    return sellinventoryitem(inventorygrid(), quantity, item, catalogue);
+}
+
+} // namespace bm

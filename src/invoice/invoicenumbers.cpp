@@ -1,0 +1,197 @@
+#include "invoice/invoicenumbers.h"
+
+#include "core/busyscope.h"
+#include "core/casefile.h"
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "dialogs/modaldialogs.h"
+#include "invoice/invoiceform.h"
+#include "invoice/invoicestatus.h"
+#include "platform/dialogs.h"
+#include "platform/grid.h"
+#include "platform/recordfile.h"
+#include "platform/tablefile.h"
+#include "platform/textvalues.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
+
+namespace bm {
+namespace invoicenumbers_detail {
+
+const QString kSetupTitle = QStringLiteral("Invoice Number Setup");
+
+// The largest of this copy's numbers in one grid's "Invoice #" column.
+std::int64_t highestin(const Grid& grid, const QString& letter)
+{
+    const int col = grid.ColIndex(col::InvoiceNumber);
+    std::int64_t highest = 0;
+    if (col < 0)
+        return 0;
+    for (int r = 1; r < grid.Rows(); ++r) {
+        if (const std::optional<std::int64_t> n = invoicenumberofcell(grid.TextMatrix(r, col), letter))
+            highest = std::max(highest, *n);
+    }
+    return highest;
+}
+
+// Asks until the seller gives a number above every number in use. There is no way past it without
+// one: an invoice cannot be numbered otherwise.
+std::int32_t askstartingnumber(std::int64_t highest)
+{
+    const QString proposed = highest > 0 ? QString::number(highest + 1) : QStringLiteral("1000");
+    for (;;) {
+        const QString typed = inputdialog(false, QStringLiteral("Enter Starting Invoice #"), kSetupTitle, proposed);
+        const std::optional<std::int32_t> number = startinginvoicenumber(typed);
+        if (!number)
+            continue;
+        if (*number <= highest) {
+            msgbox(QStringLiteral("Invoice numbers up to %1 are in use already. Enter a number above %1.").arg(highest),
+                   MsgButtons::OkOnly, kSetupTitle, MsgIcon::Exclamation);
+            continue;
+        }
+        return *number;
+    }
+}
+
+} // namespace invoicenumbers_detail
+
+namespace ind = invoicenumbers_detail;
+
+QString invoicecounterpath()
+{
+    return casefile(g().apppath, QStringLiteral("Data/Invoice.dat"));
+}
+
+InvoiceCounter invoicecounterof(const QByteArray& bytes)
+{
+    if (bytes.size() != 4)
+        return {std::nullopt, QStringLiteral("\\Data\\Invoice.dat holds %1 bytes, not one invoice number.").arg(bytes.size())};
+    const std::int32_t last = readInt32Field(bytes, 0);
+    if (last < 1)
+        return {std::nullopt, QStringLiteral("\\Data\\Invoice.dat holds %1, which is no invoice number.").arg(last)};
+    return {last, QString()};
+}
+
+QByteArray invoicecounterbytes(std::int32_t number)
+{
+    QByteArray bytes;
+    writeInt32Field(bytes, 0, number);
+    return bytes;
+}
+
+std::int32_t nextinvoicenumber(std::int32_t last)
+{
+    const std::int64_t next = std::int64_t(last) + 1;
+    return next > kLastInvoiceNumber ? std::int32_t(kInvoiceNumberAfterLast) : std::int32_t(next);
+}
+
+QString invoicenumbertext(std::int64_t number, const QString& letter)
+{
+    return QString::number(number) + letter;
+}
+
+std::optional<std::int64_t> invoicenumberofcell(const QString& cell, const QString& letter)
+{
+    const WholeNumberAtStart number = leadingWholeNumber(cell);
+    if (number.end == 0 || number.value < 1 || !number.limitKey.isEmpty())
+        return std::nullopt;
+    if (QStringView(cell).mid(number.end).trimmed().compare(letter, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return number.value;
+}
+
+std::optional<std::int32_t> startinginvoicenumber(const QString& typed)
+{
+    const std::optional<DecimalNumber> number = wholeDecimal(typed, NumberRule::Plain);
+    if (!number || number->negative)
+        return std::nullopt;
+    // Below 1 before rounding: 0.7 is refused, 1.4 is 1.
+    const std::optional<std::int64_t> millionths = number->scaled(6, Halves::ToEven);
+    if (millionths && *millionths < 1000000)
+        return std::nullopt;
+    const std::optional<std::int64_t> whole = number->rounded();
+    if (!whole || *whole < 1 || *whole > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return std::int32_t(*whole);
+}
+
+std::int64_t highestinvoicenumber(const QString& letter)
+{
+    BusyScope busy(BusyScope::Commands::Keep);
+    windowstate().status.setText(QStringLiteral("Looking for the invoice numbers in use..."));
+    // The shown folder as it is now: what the open invoices wrote into it is not in its file yet.
+    std::int64_t highest = ind::highestin(fromgrid(), letter);
+    const QString shown = QFileInfo(folderfilepath(g().currentfolderkey)).fileName();
+    const QString data = casefile(g().apppath, QStringLiteral("Data"));
+    const QStringList files = QDir(data).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        if (name.compare(shown, Qt::CaseInsensitive) == 0)
+            continue;
+        Grid grid;
+        try {
+            grid.LoadGrid(data + QLatin1Char('/') + name);
+        } catch (const TableFileError&) {
+            continue;   // the counters and the other files that hold no records
+        }
+        grid.setColKeysFromRow0();
+        highest = std::max(highest, ind::highestin(grid, letter));
+    }
+    return highest;
+}
+
+QString getnextinvoicenumber()
+{
+    const QString letter = settings().invoiceprefix.trimmed();
+    const QString path = invoicecounterpath();
+    std::int32_t number = 0;
+    InvoiceCounter counter;
+    const bool exists = QFileInfo::exists(path);
+    if (exists) {
+        try {
+            counter = invoicecounterof(readWholeFile(path));
+        } catch (const TableFileError& e) {
+            counter.problem = e.message();
+        }
+    }
+    if (counter.last) {
+        number = nextinvoicenumber(*counter.last);
+    } else {
+        if (exists) {
+            // Whatever it holds may still tell the seller where the numbers stood.
+            const QString aside = keepDamagedFileAside(path);
+            if (aside.isEmpty()) {
+                showFailureBox(75, counter.problem + QStringLiteral(" It could not be kept aside, so no invoice number was given."),
+                               QStringLiteral("Error Reading Invoice Number"));
+                return QString();
+            }
+            showFailureBox(62,
+                           counter.problem
+                               + QStringLiteral(" It was kept as %1; the numbers go on from the one you enter next.")
+                                     .arg(QFileInfo(aside).fileName()),
+                           QStringLiteral("Error Reading Invoice Number"));
+        }
+        number = ind::askstartingnumber(highestinvoicenumber(letter));
+    }
+    try {
+        writeFileAtomically(path, invoicecounterbytes(number));
+    } catch (const TableFileError& e) {
+        showFailureBox(75, e.message() + QStringLiteral(" No invoice number was given."),
+                       QStringLiteral("Error Saving Invoice Number"));
+        return QString();
+    }
+    const QString text = invoicenumbertext(number, letter);
+    if (invoiceformloaded() && getinvoiceform().isVisible())
+        setitemcells(getinvoiceform().items(), col::InvoiceNumber, text);
+    return text;
+}
+
+} // namespace bm

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace bm {
+
+// Invoice numbers: the "Invoice #" text that binds the records of one invoice is a number from the
+// counter file \Data\Invoice.dat in plain decimal digits, followed by this copy's invoice letter (the
+// network set-up's "Append Invoice #s with Letter", the setting invoiceprefix; usually empty):
+// 1001, or 1001B. The counter holds the last number issued as one signed 32-bit little-endian
+// integer and nothing else. Numbers run up to 100000 and go on at 1000.
+
+inline constexpr std::int64_t kLastInvoiceNumber = 100000;
+inline constexpr std::int64_t kInvoiceNumberAfterLast = 1000;
+
+QString invoicecounterpath();
+
+// What the counter file's bytes say: the last number issued, or why they hold none (a file of
+// another length, a number below 1).
+struct InvoiceCounter {
+    std::optional<std::int32_t> last;
+    QString problem;   // for the seller, when there is no number
+};
+InvoiceCounter invoicecounterof(const QByteArray& bytes);
+QByteArray invoicecounterbytes(std::int32_t number);
+
+// The number issued after `last`: the next one, or 1000 after 100000 (also after a start number
+// above 100000).
+std::int32_t nextinvoicenumber(std::int32_t last);
+// The number as the "Invoice #" cells hold it: its digits, then the letter.
+QString invoicenumbertext(std::int64_t number, const QString& letter);
+// The number of this copy's invoice numbers that a cell holds: its leading digits when the rest is
+// the letter (letter case ignored, as invoices are found), else nothing.
+std::optional<std::int64_t> invoicenumberofcell(const QString& cell, const QString& letter);
+// A starting number as the seller types it: one number and nothing else, at least 1, rounded to a
+// whole number (halves to the even neighbour) that fits the counter; nothing otherwise.
+std::optional<std::int32_t> startinginvoicenumber(const QString& typed);
+// The largest of this copy's invoice numbers in use: in the shown folder as it is now and in every
+// other table file of \Data (the other folders, the undo copies). 0 when there is none.
+std::int64_t highestinvoicenumber(const QString& letter);
+
+// The next invoice number. A missing counter asks the seller for the first number ("Enter Starting
+// Invoice #"), proposing one above the highest number in use and taking none at or below it; a
+// damaged counter is kept aside and the seller told before he is asked. While the invoice window is
+// shown, each of its items takes the number. Empty, after a message, when the counter cannot be
+// written: the number was not issued.
+QString getnextinvoicenumber();
+
+} // namespace bm

@@ -1,0 +1,259 @@
+#include "invoice/invoicerun.h"
+
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/recordkeys.h"
+#include "core/windowstate.h"
+#include "platform/dialogs.h"
+
+#include <algorithm>
+
+namespace bm {
+namespace invoicerun_detail {
+
+InvoiceRun*& currentrun()
+{
+    static InvoiceRun* run = nullptr;
+    return run;
+}
+
+// Empties togrid when a move is done with it: it holds a whole folder.
+struct EmptyWorkGridAtEnd {
+    ~EmptyWorkGridAtEnd()
+    {
+        if (togrid().Rows() > 1)
+            togrid().setRows(1);
+    }
+};
+
+} // namespace invoicerun_detail
+
+namespace ird = invoicerun_detail;
+
+// ---- RecordColumnIndex -------------------------------------------------------------------------------
+
+RecordColumnIndex::RecordColumnIndex(QStringView key)
+    : m_key(key)
+{
+}
+
+QString RecordColumnIndex::folded(QStringView text)
+{
+    return text.toString().toCaseFolded();
+}
+
+void RecordColumnIndex::reset()
+{
+    m_grid = nullptr;
+    m_col = -1;
+    m_indexedRows = 0;
+    m_rows.clear();
+}
+
+void RecordColumnIndex::build(const Grid& grid)
+{
+    reset();
+    m_grid = &grid;
+    m_col = grid.ColIndex(m_key);
+    m_indexedRows = grid.Rows();
+    if (m_col < 0)
+        return;
+    for (int r = 1; r < grid.Rows(); ++r) {
+        const QString text = folded(QString::fromUtf8(grid.cellView(r, m_col)));
+        if (!text.isEmpty())
+            m_rows[text].push_back(r);
+    }
+}
+
+bool RecordColumnIndex::matches(const Grid& grid, int row, const QString& text) const
+{
+    return row >= 1 && row < grid.Rows() && folded(QString::fromUtf8(grid.cellView(row, m_col))) == text;
+}
+
+std::vector<int> RecordColumnIndex::rows(const Grid& grid, const QString& text)
+{
+    const QString wanted = folded(text);
+    if (wanted.isEmpty())
+        return {};
+    // Rows removed (or another grid, or one whose columns moved) since the build: build again.
+    if (m_grid != &grid || grid.Rows() < m_indexedRows || m_col != grid.ColIndex(m_key))
+        build(grid);
+    if (m_col < 0)
+        return {};
+    std::vector<int> found;
+    for (int r : m_rows.value(wanted)) {
+        if (matches(grid, r, wanted))
+            found.push_back(r);
+    }
+    for (int r = m_indexedRows; r < grid.Rows(); ++r) {
+        if (matches(grid, r, wanted))
+            found.push_back(r);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+int RecordColumnIndex::firstrow(const Grid& grid, const QString& text)
+{
+    const std::vector<int> found = rows(grid, text);
+    return found.empty() ? -1 : found.front();
+}
+
+void RecordColumnIndex::rowchanged(const Grid& grid, int row)
+{
+    if (m_grid != &grid || m_col < 0 || row < 1 || row >= m_indexedRows || row >= grid.Rows())
+        return;
+    const QString text = folded(QString::fromUtf8(grid.cellView(row, m_col)));
+    if (text.isEmpty())
+        return;
+    std::vector<int>& rows = m_rows[text];
+    if (std::find(rows.begin(), rows.end(), row) == rows.end())
+        rows.insert(std::upper_bound(rows.begin(), rows.end(), row), row);
+}
+
+// ---- InvoiceRun ----------------------------------------------------------------------------------------
+
+InvoiceRun::InvoiceRun()
+    : m_shownKey(g().currentfolderkey)
+    , m_keys(col::Key)
+    , m_numbers(col::InvoiceNumber)
+    , m_outer(ird::currentrun())
+{
+    ird::currentrun() = this;
+}
+
+InvoiceRun::~InvoiceRun()
+{
+    ird::currentrun() = m_outer;
+}
+
+InvoiceRun* InvoiceRun::current()
+{
+    return ird::currentrun();
+}
+
+int InvoiceRun::rowofkey(const QString& key)
+{
+    return m_keys.firstrow(fromgrid(), key);
+}
+
+std::vector<int> InvoiceRun::rowsofnumber(const QString& number)
+{
+    return m_numbers.rows(fromgrid(), number);
+}
+
+void InvoiceRun::rowchanged(int row)
+{
+    m_keys.rowchanged(fromgrid(), row);
+    m_numbers.rowchanged(fromgrid(), row);
+}
+
+void InvoiceRun::plan(const QString& key, const QString& folderKey)
+{
+    const QString folded = RecordColumnIndex::folded(key);
+    if (folded.isEmpty())
+        return;
+    if (const auto it = m_moveOfKey.constFind(folded); it != m_moveOfKey.cend()) {
+        m_moves[*it].folderKey = folderKey;
+        return;
+    }
+    if (folderKey.isEmpty())
+        return;
+    m_moveOfKey.insert(folded, m_moves.size());
+    m_moves.push_back({key, folderKey});
+}
+
+QString InvoiceRun::plannedfolder(const QString& key) const
+{
+    const auto it = m_moveOfKey.constFind(RecordColumnIndex::folded(key));
+    return it == m_moveOfKey.cend() ? QString() : m_moves[*it].folderKey;
+}
+
+namespace invoicerun_detail {
+
+bool sameitem(const Grid& a, int rowA, const Grid& b, int rowB)
+{
+    return a.text(rowA, col::ItemNumber).trimmed() == b.text(rowB, col::ItemNumber).trimmed();
+}
+
+// The records of `keys` from the shown folder into the folder `target`, both files written together.
+void movetofolder(const QString& shownKey, const QString& target, const QStringList& keys)
+{
+    Grid& from = fromgrid();
+    if (samefolderfile(target, shownKey) || !loadtogrid(target))
+        return;   // a failed load has told the seller; the records stay in the shown folder
+    Grid& to = togrid();
+    const EmptyWorkGridAtEnd emptyAtEnd;
+    FolderChange change(QStringLiteral("writing invoices back"));
+    if (!change.enlist(to, target) || !change.enlist(from, shownKey))
+        return;
+    const RecordRowCopy copier(from, to);
+    if (!copier.problem().isEmpty()) {
+        showFailureBox(381, copier.problem(), QStringLiteral("Error Transfering Data to Main Grid"));
+        return;   // the change puts both grids back
+    }
+    RecordColumnIndex fromKeys(col::Key);
+    RecordColumnIndex toKeys(col::Key);
+    const int keyTo = to.colIndexOf(col::Key);
+    std::vector<int> leaving;
+    try {
+        for (const QString& key : keys) {
+            const int f = fromKeys.firstrow(from, key);
+            if (f < 1)
+                continue;
+            int t = toKeys.firstrow(to, key);
+            if (t > 0 && !sameitem(to, t, from, f)) {
+                // Another sale holds this key in the target: it takes a new one, and both stay.
+                to.setTextMatrix(t, keyTo, QString::number(getnextkey()));
+                toKeys.rowchanged(to, t);
+                t = -1;
+            }
+            if (t < 1) {
+                // The same record already there is written over, never doubled.
+                to.setRows(to.Rows() + 1);
+                t = to.Rows() - 1;
+            }
+            copier.copy(t, f);
+            leaving.push_back(f);
+        }
+    } catch (const std::exception& e) {
+        showFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Applying Info from InvoiceGrid"));
+        return;
+    }
+    from.removeRows(leaving);
+    change.commit();
+}
+
+} // namespace invoicerun_detail
+
+void InvoiceRun::commit()
+{
+    if (m_committed)
+        return;
+    m_committed = true;
+    std::vector<std::pair<QString, QStringList>> targets;
+    for (const Move& move : m_moves) {
+        if (move.folderKey.isEmpty())
+            continue;
+        // Twins ("Paid" and "paid") are one folder: one load, one write.
+        const auto same = std::find_if(targets.begin(), targets.end(), [&move](const auto& target) {
+            return samefolderfile(target.first, move.folderKey);
+        });
+        if (same == targets.end())
+            targets.push_back({move.folderKey, {move.key}});
+        else
+            same->second.append(move.key);
+    }
+    if (!targets.empty())
+        windowstate().status.setText(QStringLiteral("Moving Records to their New Folders..."));
+    for (const auto& [target, keys] : targets)
+        ird::movetofolder(m_shownKey, target, keys);
+    m_keys.reset();
+    m_numbers.reset();
+    saveFolderIfChanged(m_shownKey);
+}
+
+} // namespace bm

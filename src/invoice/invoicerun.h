@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/grid.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace bm {
+
+// Rows of a record grid by the text of one column, compared as the grid's row search compares
+// (whole cell, letter case ignored), so that a long folder is not scanned once per look-up. Built at
+// the first look-up. Rows are taken to stay where they are (an invoice run keeps the shown folder
+// still); a row whose cell was rewritten is noted with rowchanged, rows appended after the build are
+// searched, and every answer is checked against the grid, so a stale entry is never answered. An
+// empty text matches nothing.
+class RecordColumnIndex
+{
+public:
+    explicit RecordColumnIndex(QStringView key);
+
+    // The rows whose cell holds the text, top to bottom.
+    std::vector<int> rows(const Grid& grid, const QString& text);
+    // The first of them; -1 for none.
+    int firstrow(const Grid& grid, const QString& text);
+    void rowchanged(const Grid& grid, int row);
+    void reset();
+
+    // The form a cell is indexed under.
+    static QString folded(QStringView text);
+
+private:
+    void build(const Grid& grid);
+    bool matches(const Grid& grid, int row, const QString& folded) const;
+
+    QStringView m_key;
+    const Grid* m_grid = nullptr;
+    int m_col = -1;
+    int m_indexedRows = 0;
+    QHash<QString, std::vector<int>> m_rows;
+};
+
+// One run of invoices over the shown folder (showinvoices): the shown folder's rows by record key and
+// by invoice number, and where the records that the invoices' new statuses move are to go. The
+// write-back stores each invoice's rows into the shown folder at once (in the grid); the moves are
+// written when the run ends, all with the shown folder in one store transaction per target folder:
+// a record leaves the shown folder only together with its arrival in the target's file. A record
+// moved twice in one run goes only where it was moved last; moved back to the shown folder's own
+// status, it stays there.
+class InvoiceRun
+{
+public:
+    InvoiceRun();
+    ~InvoiceRun();
+    InvoiceRun(const InvoiceRun&) = delete;
+    InvoiceRun& operator=(const InvoiceRun&) = delete;
+
+    // The run under way, if any.
+    static InvoiceRun* current();
+
+    // The folder the run shows (currentfolderkey when it began).
+    const QString& shownkey() const { return m_shownKey; }
+    // The shown folder's row of a record; -1 for none.
+    int rowofkey(const QString& key);
+    // The shown folder's rows of an invoice number, top to bottom.
+    std::vector<int> rowsofnumber(const QString& number);
+    // A row of the shown folder that a write-back rewrote.
+    void rowchanged(int row);
+
+    // The record goes to the status folder `folderKey` at the end of the run; an empty key keeps it
+    // in the shown folder.
+    void plan(const QString& key, const QString& folderKey);
+    // Where the record goes; empty while it stays.
+    QString plannedfolder(const QString& key) const;
+
+    // Writes the run: per target folder, the folder loaded, the records put in (a row of the same
+    // record key replaced), removed from the shown folder, and both files written together; then the
+    // shown folder when something of it is still unwritten. A target that cannot be loaded or
+    // written keeps its records in the shown folder (the seller is told). Runs once.
+    void commit();
+
+private:
+    struct Move {
+        QString key;
+        QString folderKey;
+    };
+
+    QString m_shownKey;
+    RecordColumnIndex m_keys;
+    RecordColumnIndex m_numbers;
+    std::vector<Move> m_moves;
+    QHash<QString, size_t> m_moveOfKey;   // folded key -> index into m_moves
+    bool m_committed = false;
+    InvoiceRun* m_outer = nullptr;
+};
+
+} // namespace bm

@@ -1,0 +1,88 @@
+#include "invoice/invoicetransfer.h"
+
+#include "core/globals.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/recordmodel.h"
+#include "invoice/invoicegrid.h"
+#include "invoice/invoiceform.h"
+#include "invoice/invoicerows.h"
+#include "invoice/invoicerun.h"
+#include "platform/dialogs.h"
+
+#include <QSet>
+
+namespace bm {
+
+int copyrecordtoinvoicegrid(Grid& invoicegrid, const Grid& source, int row, const QString& folderKey,
+                            bool trimItemNumber, const QString& title)
+{
+    const QStringList& keys = SaleRecordKeys();
+    for (const QString& key : keys) {
+        if (source.ColIndex(key) < 0) {
+            showFailureBox(9, QStringLiteral("The folder has no column \"%1\"; the record was not put into the invoice.").arg(key),
+                           title);
+            return 0;
+        }
+    }
+    if (row < 1 || row >= source.Rows())
+        return 0;
+    const int target = firstfreeitemrow(invoicegrid);
+    for (const QString& key : keys) {
+        const QString text = source.text(row, key);
+        invoicegrid.setText(target, key, trimItemNumber && key == col::ItemNumber ? text.trimmed() : text);
+    }
+    invoicegrid.setText(target, kFromGridKey, folderKey);
+    return target;
+}
+
+void searchmatchinginvoices(Grid& invoicegrid, const Grid& folder, const QString& folderKey)
+{
+    const int first = firstitemrow(invoicegrid);
+    if (first == 0)
+        return;
+    const QString number = invoicegrid.text(first, col::InvoiceNumber);
+    const int numberCol = folder.ColIndex(col::InvoiceNumber);
+    const int keyCol = folder.ColIndex(col::Key);
+    if (number.isEmpty() || numberCol < 0 || keyCol < 0)
+        return;
+    std::vector<int> rows;
+    if (InvoiceRun* run = InvoiceRun::current(); run && &folder == &fromgrid()) {
+        rows = run->rowsofnumber(number);
+    } else {
+        for (int r = folder.FindRow(number, 1, numberCol); r > 0; r = folder.FindRow(number, r + 1, numberCol))
+            rows.push_back(r);
+    }
+    QSet<QString> inInvoice;
+    for (int r : itemrows(invoicegrid))
+        inInvoice.insert(RecordColumnIndex::folded(invoicegrid.text(r, col::Key)));
+    for (int r : rows) {
+        const QString key = RecordColumnIndex::folded(folder.TextMatrix(r, keyCol));
+        // A record without a key can be none of the invoice's items: there is nothing to find it by.
+        if (key.isEmpty() || inInvoice.contains(key))
+            continue;
+        if (copyrecordtoinvoicegrid(invoicegrid, folder, r, folderKey, true,
+                                    QStringLiteral("Error Transfering Data to Invoice Grid"))
+            > 0)
+            inInvoice.insert(key);
+    }
+}
+
+void transfertoinvoicegrid(int row)
+{
+    copyrecordtoinvoicegrid(getinvoiceform().items(), fromgrid(), row, g().currentfolderkey, true,
+                            QStringLiteral("Error Transfering Data to Invoice Grid"));
+}
+
+void transfertogridtoinvoicegrid(int row)
+{
+    copyrecordtoinvoicegrid(getinvoiceform().items(), togrid(), row, g().currentfolderkey, false,
+                            QStringLiteral("Error Transfering Data to InvoiceGrid"));
+}
+
+void searchmatchinginvoices()
+{
+    searchmatchinginvoices(getinvoiceform().items(), fromgrid(), g().currentfolderkey);
+}
+
+} // namespace bm

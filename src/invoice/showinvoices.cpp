@@ -1,0 +1,198 @@
+#include "invoice/showinvoices.h"
+
+#include "core/busyscope.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "invoice/congratulated.h"
+#include "invoice/invoiceapply.h"
+#include "invoice/invoiceform.h"
+#include "invoice/invoiceglobals.h"
+#include "invoice/invoicenumbers.h"
+#include "invoice/invoicerun.h"
+#include "invoice/invoicetransfer.h"
+#include "invoice/invoicewriteback.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+
+#include <QPointer>
+
+#include <optional>
+
+namespace bm {
+namespace showinvoices_detail {
+
+QStringList& numbers()
+{
+    static QStringList list;
+    return list;
+}
+
+// The folders whose buyers may still be in "Congratulations Sent".
+bool congratulatedfolder(const QString& folderKey)
+{
+    return folderKey == QLatin1String("ST-Current & Recent") || folderKey == QLatin1String("ST-Paid via PayPal");
+}
+
+// One invoice's turn in the window: completed from the folder, the warnings, the window filled,
+// shown and waited for. False when the window is gone.
+bool turn(const QPointer<invoiceform>& form)
+{
+    searchmatchinginvoices(form->items(), fromgrid(), g().currentfolderkey);
+    form->seeifwinningotheritems();
+    if (form)
+        form->seeifincongrats();
+    if (!form)
+        return false;
+    form->activatestuff();
+    if (settings().showinvoicemodal == 1) {
+        if (!form->isVisible())
+            dialogs().exec(*form);
+    } else {
+        form->show();
+        form->raise();
+        form->activateWindow();
+        doevents();
+        doeventsUntil([&form] { return !form || invoiceg().invoicedone || g().dialogcancelled; });
+    }
+    return !form.isNull() && invoiceformloaded();
+}
+
+// What the window still holds unwritten when an invoice leaves it (a passed-over invoice that its
+// opening changed, a write-back that failed) is written back before the next invoice replaces it.
+void writebackleftover(const QPointer<invoiceform>& form)
+{
+    if (form && form->changed)
+        hooks().invoicerecords.applyinfofrominvoicegrid();
+}
+
+void run(const QPointer<invoiceform>& form)
+{
+    Grid& from = fromgrid();
+    BusyScope busy;
+    busy.setExitStatusText(QString());
+    InvoiceRun invoices;
+    // The selection is taken once: nothing that runs while a window waits may change what follows.
+    const std::vector<int> selected = from.selectedRowsTopDown();
+    std::optional<QString> groupUser;   // empty: the group's first row had no user ID, nobody joins
+    QString groupNumber;
+    bool open = false;
+    bool windowGone = false;
+    for (size_t n = 0; n < selected.size();) {
+        invoiceg().invoicedone = false;
+        g().dialogcancelled = false;
+        const int row = selected[n];
+        const QString user = from.text(row, col::UserID);
+        const QString number = from.text(row, col::InvoiceNumber);
+        if (!open || (groupUser && user == *groupUser && number == groupNumber)) {
+            if (!open) {
+                const QString trimmed = user.trimmed();
+                groupUser = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+                groupNumber = number;
+                open = true;
+            }
+            transfertoinvoicegrid(row);
+            ++n;
+            continue;
+        }
+        // This row begins another invoice: the open one has its turn first.
+        open = false;
+        addinvoiceonce(groupNumber);
+        if (!turn(form)) {
+            windowGone = true;
+            break;
+        }
+        writebackleftover(form);
+        if (!form) {
+            windowGone = true;
+            break;
+        }
+        form->initialize2();
+        groupUser.reset();
+        groupNumber.clear();
+        if (from.SelectedRows() == 0 || g().dialogcancelled)
+            break;
+    }
+    if (open && !windowGone && !g().dialogcancelled && from.SelectedRows() > 0)
+        turn(form);
+    unloadinvoiceform();
+    // The moves of the run, and what the invoices changed in the shown folder, are written now.
+    invoices.commit();
+}
+
+} // namespace showinvoices_detail
+
+namespace sid = showinvoices_detail;
+
+void addinvoiceonce(const QString& number)
+{
+    if (number.isEmpty())
+        return;
+    if (sid::numbers().contains(number)) {
+        invoiceg().invoicedone = true;
+        return;
+    }
+    sid::numbers().append(number);
+}
+
+const QStringList& shownnumbers()
+{
+    return sid::numbers();
+}
+
+void showinvoices()
+{
+    if (fromgrid().Rows() <= 1)
+        return;
+    sid::numbers().clear();
+    try {
+        const QPointer<invoiceform> form = &getinvoiceform();
+        form->initialize();
+        if (sid::congratulatedfolder(g().currentfolderkey))
+            loadcongratssent();
+        else
+            emptycongratsgrid();
+        invoiceg().emailtype.clear();
+        g().dialogcancelled = false;
+        doevents();
+        sid::run(form);
+        windowstate().status.setText(QString());
+    } catch (const std::exception& e) {
+        showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Showing Invoices"));
+    }
+    emptycongratsgrid();
+    sid::numbers().clear();
+}
+
+void fillinvoicerecordshooks()
+{
+    InvoiceRecordsHooks& h = hooks().invoicerecords;
+    h.showinvoices.fill(showinvoices);
+    h.applyinfotoinvoicegrid.fill([] {
+        if (!invoiceformloaded())
+            return;
+        // The status date of this invoice: the one picked in the window, else today, kept for the
+        // invoice's later applications.
+        if (g().calendardate.isEmpty())
+            g().calendardate = formatstatusdate(clock().today());
+        invoiceform& form = getinvoiceform();
+        applyinfotoinvoicegrid(form.items(), form.panel(), g().calendardate);
+    });
+    h.applyinfofrominvoicegrid.fill([] {
+        if (!invoiceformloaded())
+            return;
+        const QPointer<invoiceform> form = &getinvoiceform();
+        const bool stored = writeinvoiceback(form->items(), form->panel());
+        if (stored && form)
+            form->changed = false;
+    });
+    h.getnextinvoicenumber.fill(getnextinvoicenumber);
+    h.wascongratulated.fill(wascongratulated);
+}
+
+} // namespace bm

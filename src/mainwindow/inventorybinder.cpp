@@ -1,0 +1,166 @@
+#include "mainwindow/inventorybinder.h"
+
+#include "core/hooks.h"
+#include "core/windowstate.h"
+#include "inventory/inventorycolors.h"
+#include "inventory/inventoryfiles.h"
+#include "inventory/inventorygrid.h"
+#include "inventory/inventoryposter.h"
+#include "inventory/inventorysearch.h"
+#include "mainwindow/gridbinder.h"
+#include "mainwindow/imagelist.h"
+#include "mainwindow/workarea.h"
+#include "platform/grid.h"
+#include "platform/gridview.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHeaderView>
+
+namespace bm {
+
+void addInventoryDecoration(GridDecoration& decoration, const ImageList& pictures)
+{
+    const ImageList* list = &pictures;
+    decoration.addRule(QStringLiteral("prepost"), [](const Grid& grid, int row, RowLook& look) {
+        const QColor back = inventoryrowcolor(invcell(grid, row, invcol::PostNumber));
+        if (back.isValid())
+            look.back = back;
+    });
+    decoration.addRule(QStringLiteral("typepicture"), [list](const Grid& grid, int row, RowLook& look) {
+        const int col = grid.ColIndex(invcol::Item);
+        const QString key = inventorypicturekey(invcell(grid, row, invcol::Type));
+        if (col < 0 || key.isEmpty())
+            return;
+        CellLook& cell = look.cell(col);
+        cell.picture = list->picture(key);
+        cell.place = PicturePlace::Right;
+    });
+    decoration.addRule(QStringLiteral("categorycolor"), [](const Grid& grid, int row, RowLook& look) {
+        const int col = grid.ColIndex(invcol::Category);
+        if (col < 0)
+            return;
+        const QColor color = categorycolor(grid.TextMatrix(row, col));
+        if (color.isValid())
+            look.cell(col).fore = color;
+    });
+}
+
+InventoryBinder::InventoryBinder(QWidget& frame, GridView& fromgridView, WorkArea& workArea,
+                                 const ImageList& pictures, QObject* parent)
+    : QObject(parent)
+    , m_fromgridView(&fromgridView)
+{
+    m_view = new GridView(&frame);
+    m_view->setObjectName(QStringLiteral("inventorygrid"));
+    m_view->hide();
+    // The record grid's look: its font, its selection colours.
+    m_view->setFont(fromgridView.font());
+    m_view->setPalette(fromgridView.palette());
+    m_view->setFrameShape(QFrame::Panel);
+    m_view->setFrameShadow(QFrame::Sunken);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+    m_view->horizontalHeader()->setSectionsMovable(true);
+    // The header row is two lines high, and its keys wrap into them: "Qty In", "Qty Min" and "Unit
+    // Cost" stand whole over their narrow default columns.
+    m_view->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    m_view->horizontalHeader()->setTextElideMode(Qt::ElideNone);
+    m_view->horizontalHeader()->setFixedHeight(2 * m_view->fontMetrics().lineSpacing() + 6);
+    m_binder = new GridBinder(*m_view, inventorygrid(), windowstate().busy, this);
+    addInventoryDecoration(m_binder->decoration(), pictures);
+    workArea.layout().setGridWidget(0, m_view);
+
+    InventoryView& model = inventoryview();
+    connect(&model, &InventoryView::shownChanged, this, &InventoryBinder::follow);
+    connect(&model, &InventoryView::scrollToTop, m_view, &QAbstractItemView::scrollToTop);
+    connect(&model, &InventoryView::looksChanged, this, [this] { m_binder->decoration().invalidate(); });
+    connect(m_view, &GridView::BeforeEdit, this, &InventoryBinder::BeforeEdit);
+    connect(m_view, &GridView::BeforeSort, this, &InventoryBinder::BeforeSort);
+    connect(m_view, &GridView::MouseDown, this, &InventoryBinder::MouseDown);
+    connect(m_view, &GridView::AfterMoveColumn, this, [] { saveinventorycolumns(); });
+    // A border drag reports every step; the column order file is written once, when it ends.
+    connect(m_view, &GridView::AfterUserResize, this, [this] {
+        if (QApplication::mouseButtons() & Qt::LeftButton)
+            m_resizePending = true;
+        else
+            saveinventorycolumns();
+    });
+    m_view->horizontalHeader()->viewport()->installEventFilter(this);
+    follow(model.shown());
+}
+
+GridDecoration& InventoryBinder::decoration() const
+{
+    return m_binder->decoration();
+}
+
+void InventoryBinder::follow(bool shown)
+{
+    if (shown) {
+        Hooks& h = hooks();
+        if (h.archive.archivegridvisible())
+            h.archive.hidearchivegrid();
+        if (m_fromgridView)
+            m_fromgridView->hide();
+        m_view->applyColumnLayout();
+        m_view->show();
+        m_view->raise();
+    } else {
+        m_view->hide();
+        if (m_fromgridView)
+            m_fromgridView->show();
+    }
+}
+
+void InventoryBinder::BeforeEdit(int row, int col, bool& cancel)
+{
+    // The cells are not typed into here: an "Item" cell opens its listing, whose poster updates it.
+    cancel = true;
+    const Grid& grid = inventorygrid();
+    if (row < 1 || row >= grid.Rows() || col < 0 || col >= grid.Cols())
+        return;
+    if (grid.ColKey(col) == invcol::Item)
+        editinventoryitem(row, false);
+    else
+        windowstate().status.setText(QStringLiteral("Editing inventory cells is not available in this version yet"));
+}
+
+void InventoryBinder::BeforeSort(int col, int& order, bool& cancel)
+{
+    Grid& grid = inventorygrid();
+    if (grid.SelectedRows() < 2)
+        return;
+    try {
+        sortinventorygrid(grid, col);
+    } catch (const std::exception&) {
+        // A sort that fails leaves the rows as they were.
+    }
+    order = static_cast<int>(SortOrder::None);
+    cancel = true;
+}
+
+void InventoryBinder::MouseDown(int button, int, int x, int y)
+{
+    if (!(button & 2))
+        return;
+    const QModelIndex index = m_view->indexAt(QPoint(twipsToPixels(Twips(x)), twipsToPixels(Twips(y))));
+    const Grid& grid = inventorygrid();
+    if (!index.isValid() || index.column() >= grid.Cols() || grid.ColKey(index.column()) != invcol::Category)
+        return;
+    const int row = index.row() + grid.FixedRows();
+    savecategorycolor(grid.TextMatrix(row, index.column()));
+}
+
+bool InventoryBinder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && m_resizePending) {
+        m_resizePending = false;
+        saveinventorycolumns();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace bm

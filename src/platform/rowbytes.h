@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QtGlobal>
+
+#include <cstdint>
+
+namespace bm {
+
+// The bytes of one grid row, shared without a copy by any number of rows, grids and snapshots: a
+// slice of a reference-counted block. A table file is read into one block that all its rows slice,
+// so a load makes no allocation per row and keeps the file's bytes once; a row that changes gets a
+// block of its own. The bytes never change once a slice of them exists. Every block keeps
+// kReadSlack zero bytes after its end, so that a scanner may load a whole vector past the last byte
+// of any slice (it ignores what lies past the end). The counts are not atomic: grids live on the
+// window thread.
+class RowBytes
+{
+public:
+    static constexpr qsizetype kReadSlack = 64;
+
+    RowBytes() noexcept;
+    RowBytes(const RowBytes& other) noexcept;
+    RowBytes(RowBytes&& other) noexcept
+        : m_block(other.m_block)
+        , m_data(other.m_data)
+        , m_size(other.m_size)
+    {
+        other.m_block = nullptr;
+        other.m_data = kNoBytes;
+        other.m_size = 0;
+    }
+    RowBytes& operator=(const RowBytes& other) noexcept;
+    RowBytes& operator=(RowBytes&& other) noexcept;
+    ~RowBytes();
+
+    // A block of its own holding a copy of `bytes`.
+    static RowBytes copyOf(QByteArrayView bytes);
+
+    const char* data() const { return m_data; }
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    QByteArrayView view() const { return {m_data, m_size}; }
+    // Whether both are slices of one block (a row put back shares its bytes with the row it was).
+    bool sharesBlockWith(const RowBytes& other) const { return m_block && m_block == other.m_block; }
+
+    struct Block;   // the count, the capacity, then the bytes (rowbytes.cpp)
+
+private:
+    // What an empty RowBytes points at: readable like the slack of every block.
+    alignas(64) static constexpr char kNoBytes[kReadSlack] = {};
+    friend class RowBlock;
+    RowBytes(Block* block, const char* data, qsizetype size) noexcept;
+    void release() noexcept;
+
+    Block* m_block = nullptr;
+    const char* m_data;
+    qsizetype m_size = 0;
+};
+
+// A block being filled: the reader's buffer for a whole file, or the bytes of a row being made.
+// While it is written no slice of it exists; `slice` hands out RowBytes that keep it alive after
+// the RowBlock itself is gone.
+class RowBlock
+{
+public:
+    // Room for `capacity` bytes (throws std::bad_alloc).
+    explicit RowBlock(qsizetype capacity);
+    ~RowBlock();
+    RowBlock(const RowBlock&) = delete;
+    RowBlock& operator=(const RowBlock&) = delete;
+
+    char* data();
+    const char* data() const;
+    qsizetype capacity() const;
+    // More room, the bytes kept; only while no slice was taken (throws std::bad_alloc).
+    void grow(qsizetype capacity);
+    RowBytes slice(qsizetype offset, qsizetype size) const;
+    // The whole block as one RowBytes of `size` bytes (a row that was made in it).
+    RowBytes take(qsizetype size);
+
+private:
+    RowBytes::Block* m_block;
+};
+
+} // namespace bm

@@ -1,0 +1,237 @@
+#include "platform/tableline.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace bm::tableline {
+
+namespace {
+
+// Tabs and backslashes of the sixteen bytes at p (bit i for p[i]). Reads sixteen bytes whatever
+// the line's end: callers mask off what lies past it (the row's block has slack there).
+struct Marks {
+    std::uint32_t tabs;
+    std::uint32_t backslashes;
+};
+
+inline Marks marksAt(const char* p)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return {static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')))),
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))))};
+#else
+    Marks m{0, 0};
+    for (int i = 0; i < 16; ++i) {
+        m.tabs |= std::uint32_t(p[i] == '\t') << i;
+        m.backslashes |= std::uint32_t(p[i] == '\\') << i;
+    }
+    return m;
+#endif
+}
+
+inline std::uint32_t bytesBefore(qsizetype n)
+{
+    return n >= 16 ? 0xFFFFu : (std::uint32_t(1) << n) - 1;
+}
+
+// The byte after the `count`-th tab from p, or end when the line has fewer.
+const char* afterTabs(const char* p, const char* end, int count)
+{
+    // Tab by tab rather than by counting the block's tabs: a count of bits is a library call on
+    // processors the build does not assume to have the instruction.
+    while (p < end) {
+        for (std::uint32_t tabs = marksAt(p).tabs & bytesBefore(end - p); tabs; tabs &= tabs - 1) {
+            if (--count == 0)
+                return p + std::countr_zero(tabs) + 1;
+        }
+        p += 16;
+    }
+    return end;
+}
+
+// The cell that starts at p: up to the next tab or the line's end.
+CellSpan cellFrom(const char* p, const char* end)
+{
+    bool escaped = false;
+    for (const char* q = p; q < end; q += 16) {
+        const Marks m = marksAt(q);
+        const std::uint32_t inLine = bytesBefore(end - q);
+        const std::uint32_t tabs = m.tabs & inLine;
+        if (tabs) {
+            const int t = std::countr_zero(tabs);
+            escaped = escaped || (m.backslashes & ((std::uint32_t(1) << t) - 1)) != 0;
+            return {p, q + t - p, escaped};
+        }
+        escaped = escaped || (m.backslashes & inLine) != 0;
+    }
+    return {p, end - p, escaped};
+}
+
+inline bool isSpecial(char c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || c == '\\';
+}
+
+} // namespace
+
+CellSpan cellOf(const RowBytes& line, int col)
+{
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    if (col > 0)
+        p = afterTabs(p, end, col);
+    return cellFrom(p, end);
+}
+
+void cellsOf(const RowBytes& line, int cols, std::vector<CellSpan>& cells)
+{
+    cells.clear();
+    if (cols <= 0)
+        return;
+    cells.reserve(static_cast<size_t>(cols));
+    const char* const end = line.data() + line.size();
+    const char* start = line.data();   // of the cell being read
+    bool escaped = false;
+    for (const char* p = line.data(); p < end && static_cast<int>(cells.size()) + 1 < cols; p += 16) {
+        const Marks m = marksAt(p);
+        const std::uint32_t inLine = bytesBefore(end - p);
+        std::uint32_t tabs = m.tabs & inLine;
+        const std::uint32_t backslashes = m.backslashes & inLine;
+        // Bits from the cell's start on (it may have begun in an earlier block).
+        std::uint32_t fromStart = start > p ? ~((std::uint32_t(1) << (start - p)) - 1) : ~std::uint32_t(0);
+        while (tabs && static_cast<int>(cells.size()) + 1 < cols) {
+            const int t = std::countr_zero(tabs);
+            const std::uint32_t beforeTab = (std::uint32_t(1) << t) - 1;
+            escaped = escaped || (backslashes & beforeTab & fromStart) != 0;
+            cells.push_back({start, p + t - start, escaped});
+            start = p + t + 1;
+            escaped = false;
+            fromStart = ~((std::uint32_t(1) << (t + 1)) - 1);
+            tabs &= tabs - 1;
+        }
+        if (static_cast<int>(cells.size()) + 1 < cols)
+            escaped = escaped || (backslashes & fromStart) != 0;
+    }
+    if (static_cast<int>(cells.size()) + 1 == cols) {
+        // The last cell runs to the line's end.
+        cells.push_back({start, end - start, std::memchr(start, '\\', static_cast<size_t>(end - start)) != nullptr});
+    }
+    // A line with fewer tabs (never one the grid keeps): the rest are empty cells at its end.
+    while (static_cast<int>(cells.size()) < cols)
+        cells.push_back({end, 0, false});
+}
+
+qsizetype unescapeInto(char* buffer, const CellSpan& span)
+{
+    if (!span.escaped) {
+        std::memcpy(buffer, span.begin, static_cast<size_t>(span.size));
+        return span.size;
+    }
+    char* w = buffer;
+    const char* const end = span.begin + span.size;
+    for (const char* p = span.begin; p < end; ++p) {
+        if (*p != '\\' || p + 1 >= end) {
+            *w++ = *p;
+            continue;
+        }
+        switch (*++p) {
+        case 't': *w++ = '\t'; break;
+        case 'n': *w++ = '\n'; break;
+        case 'r': *w++ = '\r'; break;
+        default: *w++ = *p; break;   // "\\"; a line the grid keeps has no other escape
+        }
+    }
+    return w - buffer;
+}
+
+QByteArray unescaped(const CellSpan& span)
+{
+    if (!span.escaped)
+        return QByteArray(span.begin, span.size);
+    QByteArray out(span.size, Qt::Uninitialized);
+    out.truncate(unescapeInto(out.data(), span));
+    return out;
+}
+
+qsizetype escapedSize(QByteArrayView text)
+{
+    qsizetype n = text.size();
+    for (char c : text)
+        n += isSpecial(c) ? 1 : 0;
+    return n;
+}
+
+char* writeEscaped(char* out, QByteArrayView text)
+{
+    for (char c : text) {
+        if (!isSpecial(c)) {
+            *out++ = c;
+            continue;
+        }
+        *out++ = '\\';
+        switch (c) {
+        case '\t': *out++ = 't'; break;
+        case '\n': *out++ = 'n'; break;
+        case '\r': *out++ = 'r'; break;
+        default: *out++ = '\\'; break;
+        }
+    }
+    return out;
+}
+
+RowBytes lineOf(const std::vector<QByteArrayView>& texts, int cols)
+{
+    qsizetype size = 0;
+    bool empty = true;
+    for (int c = 0; c < cols && c < static_cast<int>(texts.size()); ++c) {
+        size += escapedSize(texts[static_cast<size_t>(c)]);
+        empty = empty && texts[static_cast<size_t>(c)].isEmpty();
+    }
+    if (empty)
+        return {};
+    size += cols - 1;
+    RowBlock block(size);
+    char* w = block.data();
+    for (int c = 0; c < cols; ++c) {
+        if (c > 0)
+            *w++ = '\t';
+        if (c < static_cast<int>(texts.size()))
+            w = writeEscaped(w, texts[static_cast<size_t>(c)]);
+    }
+    return block.take(size);
+}
+
+RowBytes withCell(const RowBytes& line, int cols, int col, QByteArrayView text)
+{
+    if (line.isEmpty()) {
+        std::vector<QByteArrayView> texts(static_cast<size_t>(col) + 1);
+        texts[static_cast<size_t>(col)] = text;
+        return lineOf(texts, cols);
+    }
+    const CellSpan old = cellOf(line, col);
+    const qsizetype before = old.begin - line.data();
+    const qsizetype after = line.size() - before - old.size;
+    const qsizetype size = before + escapedSize(text) + after;
+    // A line of nothing but tabs is a row of empty cells: kept as the empty line.
+    bool onlyTabs = text.isEmpty();
+    for (qsizetype i = 0; onlyTabs && i < line.size(); ++i) {
+        const char* const c = line.data() + i;
+        onlyTabs = *c == '\t' || (c >= old.begin && c < old.begin + old.size);
+    }
+    if (onlyTabs)
+        return {};
+    RowBlock block(size);
+    char* w = block.data();
+    std::memcpy(w, line.data(), static_cast<size_t>(before));
+    w = writeEscaped(w + before, text);
+    std::memcpy(w, old.begin + old.size, static_cast<size_t>(after));
+    return block.take(size);
+}
+
+} // namespace bm::tableline

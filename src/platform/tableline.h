@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/rowbytes.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <vector>
+
+namespace bm {
+
+// A grid row is kept as the line a table file holds for it: its cells as the file writes them,
+// separated by tabs, every tab, line feed, carriage return and backslash inside a cell written as
+// "\t", "\n", "\r" and "\\" (tablefile.h). A row of `cols` cells has cols - 1 tabs; an empty line
+// stands for a row whose cells are all empty, whatever the count. So a load keeps the file's bytes
+// as they are and a save writes them back as they are; a cell is found by counting tabs and read
+// through its escapes where it has any.
+namespace tableline {
+
+// One cell of a line, as written: `escaped` when it holds a backslash (its text differs from its
+// bytes).
+struct CellSpan {
+    const char* begin = nullptr;
+    qsizetype size = 0;
+    bool escaped = false;
+    QByteArrayView written() const { return {begin, size}; }
+};
+
+// Cell `col` of a row line; past the last cell (or in an empty line) an empty cell. The line must
+// be a RowBytes: the scan reads whole vectors past its end.
+CellSpan cellOf(const RowBytes& line, int col);
+
+// Every cell of a row line of `cols` cells, in one pass (an empty line gives empty cells).
+void cellsOf(const RowBytes& line, int cols, std::vector<CellSpan>& cells);
+
+// The cell's text: its bytes with the escapes read. `buffer` must have room for span.size bytes.
+qsizetype unescapeInto(char* buffer, const CellSpan& span);
+QByteArray unescaped(const CellSpan& span);
+
+// A cell's text as written into a line: its length, and the bytes written at `out` (room for
+// escapedSize bytes); answers the end of what was written.
+qsizetype escapedSize(QByteArrayView text);
+char* writeEscaped(char* out, QByteArrayView text);
+
+// A line made of cell texts (escaped here); cells past `texts` are empty. All empty: an empty line.
+RowBytes lineOf(const std::vector<QByteArrayView>& texts, int cols);
+// The line with cell `col` replaced by `text` (escaped here).
+RowBytes withCell(const RowBytes& line, int cols, int col, QByteArrayView text);
+
+} // namespace tableline
+} // namespace bm

@@ -1,0 +1,27 @@
+#include "support/standins.h"
+
+#include "support/testenv.h"
+
+#include "buyers/buyerfiles.h"
+#include "invoice/invoiceform.h"
+
+#include <QCoreApplication>
+
+namespace bm::test {
+
+// The buyer files' tests run without a main window and without the web engine; every test starts
+// with empty buyer buffers and no invoice window.
+const bool buyersStandIns = useStandIns(MainWindowStandIns | WebStandIns);
+const bool buyersReset = [] {
+    addResetHook([] {
+        resetBuyerGlobals();
+        if (invoiceformloaded()) {
+            getinvoiceform().changed = false;
+            unloadinvoiceform();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    return true;
+}();
+
+} // namespace bm::test

@@ -1,0 +1,225 @@
+#include "inventorykit.h"
+
+#include "core/hooks.h"
+#include "inventory/inventoryposter.h"
+#include "listing/listingglobals.h"
+#include "listing/postercommands.h"
+#include "listing/postermodel.h"
+#include "listing/postform.h"
+
+#include <QDialog>
+#include <QFileInfo>
+
+namespace bm::inventoryposter_test {
+
+using namespace inventory_test;
+using test::ScriptedDialogHost;
+using test::TextMatch;
+
+namespace {
+
+using Cells = std::vector<std::tuple<int, int, QString>>;
+
+class InventoryPosterTest : public InventoryTest
+{
+protected:
+    // A regular listing that passes the listing check, in the poster's table; `changes` over it.
+    static void pose(const Cells& changes = {})
+    {
+        Grid& grid = postgrid();
+        initpostgrid(grid);
+        const Cells whole{{0, 1, "Blue Vase"}, {1, 1, "A vase."}, {2, 1, "7 Days"}, {2, 2, "7"}, {4, 1, "1"},
+                          {6, 1, "10.00"},     {8, 1, "25.00"},  {10, 1, "Glass"}, {10, 2, "12345"},
+                          {23, 1, "Regular Auction"}, {23, 2, "0"}};
+        for (const auto& [row, col, text] : whole)
+            grid.setTextMatrix(row, col, text);
+        for (const auto& [row, col, text] : changes)
+            grid.setTextMatrix(row, col, text);
+        listingg().auctiontype = grid.TextMatrix(23, 2) == QLatin1String("7")   ? QStringLiteral("Store")
+                                 : grid.TextMatrix(23, 2) == QLatin1String("9") ? QStringLiteral("Fixed Price")
+                                                                                : QStringLiteral("Regular");
+    }
+    static Grid& inv() { return inventorygrid(); }
+    static QStringList column(QStringView key)
+    {
+        QStringList texts;
+        for (int r = 1; r < inv().Rows(); ++r)
+            texts << invcell(inv(), r, key);
+        return texts;
+    }
+    static QStringList listingFiles()
+    {
+        return QDir(g().apppath + QStringLiteral("/Post/Data")).entryList(QDir::Files, QDir::Name);
+    }
+};
+
+TEST_F(InventoryPosterTest, AddingWritesTheRecordAndItsListingFileAndASecondClickUpdatesIt)
+{
+    pose({{0, 1, "  Blue Vase  "}, {75, 1, " Acme "}, {76, 1, "AC-1"}, {77, 1, "Glass"}, {80, 1, ""}, {81, 1, "3.00"}});
+    listingg().prepostsessionid = QStringLiteral("555");
+    addtoinventory();
+    ASSERT_EQ(inv().Rows(), 2);
+    EXPECT_EQ(invcell(inv(), 1, invcol::Item), QStringLiteral("Blue Vase"));
+    EXPECT_EQ(invcell(inv(), 1, invcol::Vendor), QStringLiteral("Acme"));
+    EXPECT_EQ(invcell(inv(), 1, invcol::Type), QStringLiteral("Regular"));
+    EXPECT_EQ(invcell(inv(), 1, invcol::QtyIn), QStringLiteral("1")) << "an empty Qty In becomes 1";
+    EXPECT_EQ(postgrid().TextMatrix(80, 1), QStringLiteral("1"));
+    EXPECT_EQ(invcell(inv(), 1, invcol::StartPrice), QStringLiteral("10.00"));
+    EXPECT_EQ(invcell(inv(), 1, invcol::PostNumber), QStringLiteral("555"));
+    EXPECT_EQ(listingg().editinventoryrow, 1);
+    EXPECT_EQ(postermodel().statusText(), QStringLiteral("New Inventory Item Added"));
+    EXPECT_EQ(listingFiles(), QStringList{"Blue_Vase__0.dat"});
+    Grid saved;
+    saved.LoadGrid(inventorydatafile());
+    EXPECT_EQ(saved.Rows(), 2);
+
+    // Three for sale makes it Dutch, in the same file; the record is updated, not added.
+    postgrid().setTextMatrix(4, 1, QStringLiteral("3"));
+    addtoinventory();
+    EXPECT_EQ(column(invcol::Type), QStringList{"Dutch"});
+    EXPECT_EQ(postermodel().statusText(), QStringLiteral("Inventory Updated"));
+    EXPECT_EQ(listingFiles(), QStringList{"Blue_Vase__0.dat"});
+}
+
+TEST_F(InventoryPosterTest, AListingThatWouldTakeAnotherItemsFileIsRefused)
+{
+    addItem(inv(), {{invcol::Item, "Blue Vase"}, {invcol::Type, "Regular"}});
+    addItem(inv(), {{invcol::Item, "A/B Lamp"}, {invcol::Type, "Store"}});
+    const struct {
+        const char* name;
+        Cells listing;
+        bool refused;
+    } cases[] = {
+        {"the same title in other letters", {{0, 1, "BLUE VASE"}}, true},
+        {"Dutch shares the regular item's file", {{0, 1, "Blue Vase"}, {4, 1, "3"}}, true},
+        {"a title the safe file name joins", {{0, 1, "A:B Lamp"}, {23, 2, "7"}}, true},
+        {"the same title as a store listing", {{0, 1, "Blue Vase"}, {23, 2, "7"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        listingg().editinventoryrow = 0;
+        pose(c.listing);
+        const int before = inv().Rows();
+        const QStringList files = listingFiles();
+        ScriptedDialogHost host;
+        if (c.refused)
+            host.expectMessage("Add Item Aborted", "Title and Auction Type Matches Existing Inventory Item", MsgResult::Ok);
+        addtoinventory();
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(inv().Rows(), c.refused ? before : before + 1);
+        if (c.refused)
+            EXPECT_EQ(listingFiles(), files) << "nothing written";
+    }
+    EXPECT_EQ(listingFiles(), QStringList{"Blue_Vase__7.dat"});
+}
+
+TEST_F(InventoryPosterTest, AnUpdateFindsItsItemAfterTheRowsMovedAndIsRefusedOverAnother)
+{
+    pose({{0, 1, "Lamp"}});
+    addtoinventory();
+    pose({{0, 1, "Vase"}});
+    listingg().editinventoryrow = 0;
+    addtoinventory();
+    ASSERT_EQ(column(invcol::Item), (QStringList{"Lamp", "Vase"}));
+
+    // Vase is open; a sort puts it first.
+    inv().moveRow(2, 1);
+    postgrid().setTextMatrix(81, 1, QStringLiteral("9.00"));
+    addtoinventory();
+    EXPECT_EQ(column(invcol::Item), (QStringList{"Vase", "Lamp"}));
+    EXPECT_EQ(column(invcol::UnitCost), (QStringList{"9.00", ""}));
+
+    // Renamed to the other item's title: refused, nothing changes.
+    postgrid().setTextMatrix(0, 1, QStringLiteral("lamp"));
+    ScriptedDialogHost host;
+    host.expectMessage("Update Aborted", "Title and Auction Type Matches Existing Inventory Item", MsgResult::Ok);
+    addtoinventory();
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(column(invcol::Item), (QStringList{"Vase", "Lamp"}));
+
+    // Renamed to a new title: the item follows, and the old file stays.
+    postgrid().setTextMatrix(0, 1, QStringLiteral("Tall Vase"));
+    addtoinventory();
+    EXPECT_EQ(column(invcol::Item), (QStringList{"Tall Vase", "Lamp"}));
+    EXPECT_EQ(listingFiles(), (QStringList{"Lamp__0.dat", "Tall_Vase__0.dat", "Vase__0.dat"}));
+}
+
+TEST_F(InventoryPosterTest, AnEmptyGridReadsTheInventoryFileBeforeComparing)
+{
+    addItem(inv(), {{invcol::Item, "Blue Vase"}, {invcol::Type, "Regular"}});
+    ASSERT_TRUE(saveinventorygrid());
+    setupinventorygrid(inv());
+    pose();
+    ScriptedDialogHost host;
+    host.expectMessage("Add Item Aborted", TextMatch(), MsgResult::Ok);
+    addtoinventory();
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(inv().Rows(), 2);
+}
+
+TEST_F(InventoryPosterTest, AnItemOpensInThePosterWithItsRecordOverItsListing)
+{
+    writeListing({{0, 1, "Blue Vase"}, {1, 1, "A vase."}, {6, 1, "10.00"}, {7, 1, "40.00"}, {8, 1, "55.00"},
+                  {17, 1, ""}, {23, 2, "0"}, {75, 1, "Old"}, {80, 1, "1"}});
+    const int row = addItem(inv(), {{invcol::Item, " Blue Vase "}, {invcol::Type, "Dutch"}, {invcol::BinPrice, "60.00"},
+                                    {invcol::Vendor, "Acme"}, {invcol::QtyIn, "7"}, {invcol::UnitCost, "2.00"},
+                                    {invcol::Catalogue, "AC-1"}});
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time == 0 ? "first opening" : "second opening");
+        editinventoryitem(row, true);
+        const Grid& listing = postgrid();
+        EXPECT_EQ(listingg().auctiontype, QStringLiteral("Regular"));
+        EXPECT_EQ(listingg().postformat, QStringLiteral("Regular"));
+        EXPECT_EQ(listing.TextMatrix(23, 2), QStringLiteral("0"));
+        EXPECT_EQ(listing.TextMatrix(6, 1), QStringLiteral("10.00")) << "an empty Start Price keeps the file's";
+        EXPECT_EQ(listing.TextMatrix(8, 1), QStringLiteral("60.00"));
+        EXPECT_EQ(listing.TextMatrix(75, 1), QStringLiteral("Acme"));
+        EXPECT_EQ(listing.TextMatrix(80, 1), QStringLiteral("7"));
+        EXPECT_EQ(listing.TextMatrix(17, 1), QStringLiteral("Riroved Ide"));
+        EXPECT_EQ(listingg().postreserve, QStringLiteral("40.00"));
+        EXPECT_EQ(g().postvendorid, QStringLiteral("Acme"));
+        EXPECT_EQ(g().poststockid, QStringLiteral("AC-1"));
+        EXPECT_EQ(listingg().editinventoryrow, row);
+        EXPECT_EQ(postermodel().toolbar().caption(QStringLiteral("Inventory")), QStringLiteral("Update Inventory"));
+    }
+    // A missing listing file only ties the row.
+    const int gone = addItem(inv(), {{invcol::Item, "Gone"}, {invcol::Type, "Store"}});
+    editinventoryitem(gone, true);
+    EXPECT_EQ(listingg().editinventoryrow, gone);
+    EXPECT_EQ(postgrid().TextMatrix(0, 1), QStringLiteral("Blue Vase"));
+}
+
+TEST_F(InventoryPosterTest, ThePosterRoundTripOfAnItemThroughItsButton)
+{
+    pose({{0, 1, "Lamp"}, {23, 2, "9"}, {6, 1, ""}});
+    Inventory_Click();
+    ASSERT_EQ(inv().Rows(), 2);
+    EXPECT_EQ(invcell(inv(), 1, invcol::Type), QStringLiteral("Fixed Price"));
+    setinvcell(inv(), 1, invcol::QtyIn, QStringLiteral("12"));
+    listingg().editinventoryrow = 0;
+    initpostgrid(postgrid());
+
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("postform"), [](QDialog& poster) {
+        // The poster shows the item, tied to it; the seller changes the cost and updates.
+        EXPECT_EQ(postgrid().TextMatrix(0, 1), QStringLiteral("Lamp"));
+        EXPECT_EQ(postgrid().TextMatrix(80, 1), QStringLiteral("12"));
+        EXPECT_EQ(postermodel().toolbar().caption(QStringLiteral("Inventory")), QStringLiteral("Update Inventory"));
+        postgrid().setTextMatrix(81, 1, QStringLiteral("4.50"));
+        Inventory_Click();
+        poster.hide();
+        return int(QDialog::Rejected);
+    });
+    editinventoryitem(1, false);
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(inv().Rows(), 2);
+    EXPECT_EQ(invcell(inv(), 1, invcol::UnitCost), QStringLiteral("4.50"));
+    EXPECT_EQ(postermodel().toolbar().caption(QStringLiteral("Inventory")), QStringLiteral("  Add to Inventory"));
+    Grid file;
+    loadpostfile(file, inventorylistingpath(QStringLiteral("Lamp"), QStringLiteral("Fixed Price")));
+    EXPECT_EQ(file.TextMatrix(81, 1), QStringLiteral("4.50"));
+    EXPECT_EQ(file.TextMatrix(80, 1), QStringLiteral("12"));
+}
+
+} // namespace
+} // namespace bm::inventoryposter_test

@@ -1,0 +1,238 @@
+#include "inventorykit.h"
+
+#include "core/folderstore.h"
+#include "core/recordcolumnkeys.h"
+#include "core/storekit.h"
+#include "core/windowstate.h"
+#include "core/recordmodel.h"
+#include "inventory/inventorystock.h"
+
+#include <QFileInfo>
+
+namespace bm::inventorystock_test {
+
+using namespace inventory_test;
+using test::ScriptedDialogHost;
+using test::TextMatch;
+
+namespace {
+
+// Sale records by key, as a refresh leaves them in "Current & Recent".
+class Records
+{
+public:
+    Records() { writeDefaultKeyRow(grid); }
+    int add(const char* es, const QString& description, const QString& qty, const char* store = "", const char* di = "",
+            const QString& flags = QString())
+    {
+        grid.setRows(grid.Rows() + 1);
+        const int row = grid.Rows() - 1;
+        grid.setText(row, col::ItemNumber.toString(), QString::number(1000 + row));
+        grid.setText(row, col::ES.toString(), QString::fromUtf8(es));
+        grid.setText(row, col::Description.toString(), description);
+        grid.setText(row, col::Qty.toString(), qty);
+        grid.setText(row, col::Store.toString(), QString::fromUtf8(store));
+        grid.setText(row, col::DI.toString(), QString::fromUtf8(di));
+        grid.setText(row, col::Flags.toString(), flags);
+        return row;
+    }
+    QString at(int row, QStringView key) const { return grid.text(row, key.toString()); }
+    Grid grid;
+};
+
+class InventoryStockTest : public InventoryTest
+{
+protected:
+    Grid& inv() { return inventorygrid(); }
+    QString qtyIn(int row) { return invcell(inv(), row, invcol::QtyIn); }
+    QString up(int row) { return invcell(inv(), row, invcol::Up); }
+};
+
+TEST_F(InventoryStockTest, ASaleIsTakenFromTheFirstItemOfItsTitleAndTypeOnce)
+{
+    const int vase = addItem(inv(), {{invcol::Item, "BLUE VASE"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "5"},
+                                     {invcol::UnitCost, "2.50"}, {invcol::Vendor, "Acme"}, {invcol::Catalogue, "AC-1"}});
+    Records sales;
+    const int sold = sales.add("3", "  Blue Vase ", "2");
+    const int running = sales.add("0", "Blue Vase", "1");
+
+    StockUpdate update = countsolditems(inv(), sales.grid, false);
+    EXPECT_EQ(update.counted, 1);
+    EXPECT_EQ(qtyIn(vase), QStringLiteral("3"));
+    EXPECT_EQ(sales.at(sold, col::ItemCost), QStringLiteral("5.00")) << "the cost of the whole quantity";
+    EXPECT_EQ(sales.at(sold, col::Flags), QStringLiteral("U"));
+    EXPECT_EQ(sales.at(sold, col::VendorID), QStringLiteral("Acme"));
+    EXPECT_EQ(sales.at(sold, col::StockID), QStringLiteral("AC-1"));
+    EXPECT_EQ(sales.at(running, col::Flags), QString()) << "running records are not sold";
+
+    // Counted once: a second update, and a changed quantity, take nothing more.
+    sales.grid.setText(sold, col::Qty.toString(), QStringLiteral("4"));
+    update = countsolditems(inv(), sales.grid, false);
+    EXPECT_EQ(update.counted, 0);
+    EXPECT_EQ(qtyIn(vase), QStringLiteral("3"));
+}
+
+TEST_F(InventoryStockTest, MatchingRulesForSoldRecords)
+{
+    const struct {
+        const char* name;
+        std::vector<Record> items;
+        const char* store;
+        const char* di;
+        QString qty;
+        bool ignoreType;
+        QStringList qtyInAfter; // per item
+        bool counted;
+    } cases[] = {
+        {"dutch sale, regular item, option off",
+         {{{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "4"}}}, "", "1", "1", false, {"4"}, false},
+        {"dutch sale, regular item, option on",
+         {{{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "4"}}}, "", "1", "1", true, {"3"}, true},
+        {"store sale finds the fixed-price item above the store item",
+         {{{invcol::Item, "Lamp"}, {invcol::Type, "Fixed Price"}, {invcol::QtyIn, "4"}},
+          {{invcol::Item, "Lamp"}, {invcol::Type, "Store"}, {invcol::QtyIn, "4"}}},
+         "1", "", "1", false, {"3", "4"}, true},
+        {"option on: every item of the title loses the sale",
+         {{{invcol::Item, "Lamp"}, {invcol::Type, "Store"}, {invcol::QtyIn, "4"}},
+          {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "4"}},
+          {{invcol::Item, "LAMP"}, {invcol::Type, "Fixed Price"}, {invcol::QtyIn, ""}}},
+         "", "", "2", true, {"2", "2", "-2"}, true},
+        {"stock goes below zero", {{{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "1"}}}, "", "",
+         "3", false, {"-2"}, true},
+        {"a half rounds to the even number (down)",
+         {{{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"}}}, "", "", "2.5", false, {"8"}, true},
+        {"a half rounds to the even number (up)",
+         {{{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"}}}, "", "", "3.5", false, {"6"}, true},
+        {"no item of the title", {{{invcol::Item, "Lamp Shade"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "4"}}}, "",
+         "", "1", true, {"4"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setupinventorygrid(inv());
+        for (const Record& item : c.items)
+            addItem(inv(), item);
+        Records sales;
+        const int row = sales.add("3", "lamp", c.qty, c.store, c.di);
+        countsolditems(inv(), sales.grid, c.ignoreType);
+        QStringList after;
+        for (int r = 1; r < inv().Rows(); ++r)
+            after << qtyIn(r);
+        EXPECT_EQ(after, c.qtyInAfter);
+        EXPECT_EQ(sales.at(row, col::Flags), c.counted ? QStringLiteral("U") : QString())
+            << "a record no item takes is tried again next time";
+    }
+}
+
+TEST_F(InventoryStockTest, UpIsRecountedFromTheRunningRecordsAndTheirLinkComesFromTheirOwnType)
+{
+    const int regular = addItem(inv(), {{invcol::Item, "Clock"}, {invcol::Type, "Regular"}, {invcol::Up, "9"},
+                                        {invcol::Vendor, "Acme"}});
+    const int fixed = addItem(inv(), {{invcol::Item, "Clock"}, {invcol::Type, "Fixed Price"}, {invcol::Vendor, "Bolt"},
+                                      {invcol::Catalogue, "B-7"}});
+    const int store = addItem(inv(), {{invcol::Item, "Clock"}, {invcol::Type, "Store"}, {invcol::Catalogue, "S-1"}});
+    const int idle = addItem(inv(), {{invcol::Item, "Kettle"}, {invcol::Type, "Regular"}, {invcol::Up, "3"}});
+    Records records;
+    const int auction = records.add("0", "Clock", "1");
+    const int shop = records.add("0", " CLOCK", "4", "1");
+    records.grid.setText(shop, col::VendorID.toString(), QStringLiteral("Own"));
+    records.add("3", "Kettle", "1");
+
+    countrunningitems(inv(), records.grid);
+    EXPECT_EQ(up(regular), QStringLiteral("1"));
+    EXPECT_EQ(up(fixed), QStringLiteral("4")) << "a running store listing counts for a fixed-price item";
+    EXPECT_EQ(up(store), QStringLiteral("4"));
+    EXPECT_EQ(up(idle), QString()) << "nothing running: empty, not 0";
+    EXPECT_EQ(records.at(auction, col::VendorID), QStringLiteral("Acme"));
+    EXPECT_EQ(records.at(shop, col::VendorID), QStringLiteral("Own")) << "the store item has no vendor";
+    EXPECT_EQ(records.at(shop, col::StockID), QStringLiteral("S-1")) << "not the fixed-price item's";
+}
+
+TEST_F(InventoryStockTest, AQuantityTooLargeForAWholeNumberIsLeftOutAndTheRestCounted)
+{
+    const int lamp = addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"},
+                                     {invcol::UnitCost, "1.00"}});
+    Records sales;
+    const int huge = sales.add("3", "Lamp", "99999999999999999999");
+    const int fine = sales.add("3", "Lamp", "2");
+    sales.add("0", "Lamp", "99999999999999999999");
+
+    const StockUpdate sold = countsolditems(inv(), sales.grid, false);
+    EXPECT_EQ(sold.oversized, QStringList{sales.at(huge, col::ItemNumber)});
+    EXPECT_EQ(sales.at(huge, col::Flags), QString());
+    EXPECT_EQ(sales.at(fine, col::Flags), QStringLiteral("U"));
+    EXPECT_EQ(qtyIn(lamp), QStringLiteral("8"));
+    const StockUpdate running = countrunningitems(inv(), sales.grid);
+    EXPECT_EQ(running.oversized.size(), 1);
+}
+
+TEST_F(InventoryStockTest, AShoppingCartSaleFindsItsItemByCatalogueNumberOrExactTitle)
+{
+    const int vase = addItem(inv(), {{invcol::Item, "BLUE VASE"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "1"},
+                                     {invcol::UnitCost, "4.25"}, {invcol::Catalogue, "V-1"}});
+    const int empty = addItem(inv(), {{invcol::Item, "Bowl"}, {invcol::Type, "Store"}, {invcol::QtyIn, "0"},
+                                      {invcol::UnitCost, "3.00"}});
+    const int jug = addItem(inv(), {{invcol::Item, "Jug"}, {invcol::QtyIn, "5"}, {invcol::UnitCost, "1.00"}});
+    const struct {
+        const char* name;
+        QString quantity, item, catalogue;
+        Cents cost;
+        int row;
+        QString qtyInAfter;
+    } cases[] = {
+        {"title differs in case: not found", "1", "Blue Vase", "", Cents(0), vase, "1"},
+        {"by catalogue number, more than in stock", "3", "anything", "V-1", Cents(425), vase, "-2"},
+        {"stock at or below 0 is left alone", "1", "Bowl", "", Cents(0), empty, "0"},
+        {"an unknown catalogue number falls back to the title", "1", "Jug", "X-9", Cents(100), jug, "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sellinventoryitem(inv(), c.quantity, c.item, c.catalogue), c.cost);
+        EXPECT_EQ(qtyIn(c.row), c.qtyInAfter);
+    }
+}
+
+TEST_F(InventoryStockTest, TheRefreshStepsSaveTheStockWithTheSalesMarksAndTakeASaleOffOnce)
+{
+    // "Current & Recent" shown, with a running and a sold record of a store item, as a refresh
+    // leaves it.
+    storekit::freshRecordStore();
+    const QString folder = QStringLiteral("ST-Current & Recent");
+    g().currentfolderkey = folder;
+    storekit::addRecord(fromgrid(), {{"Key", "1"}, {"Item #", "501"}, {"ES", "0"}, {"Description", "Strap"},
+                                     {"Qty", "18"}, {"Store", "1"}});
+    storekit::addRecord(fromgrid(), {{"Key", "2"}, {"Item #", "501"}, {"ES", "3"}, {"Description", "Strap"},
+                                     {"Qty", "7"}, {"Store", "1"}});
+    ASSERT_TRUE(savefolder(folder));
+    ASSERT_TRUE(loadfolder(folder));
+    setupinventorygrid(inv());
+    addItem(inv(), {{invcol::Item, "Strap"}, {invcol::Type, "Fixed Price"}, {invcol::QtyIn, "25"},
+                    {invcol::UnitCost, "3.10"}});
+    ASSERT_TRUE(saveinventorygrid());
+
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        SCOPED_TRACE(refresh == 0 ? "first refresh" : "second refresh");
+        updateinventoryup();
+        updateitemcosts();
+        EXPECT_EQ(windowstate().status.text(), QString());
+        Grid saved;
+        saved.LoadGrid(inventorydatafile());
+        saved.setColKeysFromRow0();
+        EXPECT_EQ(invcell(saved, 1, invcol::QtyIn), QStringLiteral("18"));
+        EXPECT_EQ(invcell(saved, 1, invcol::Up), QStringLiteral("18"));
+        const auto records = storekit::readFolderFile(folderfilepath(folder));
+        EXPECT_EQ(storekit::columnTexts(*records, "Flags"), (QStringList{"", "U"}));
+        EXPECT_EQ(storekit::columnTexts(*records, "Item Cost"), (QStringList{"", "21.70"}));
+    }
+}
+
+TEST_F(InventoryStockTest, TheRefreshStepsDoNothingWithoutRecords)
+{
+    ScriptedDialogHost host;
+    updateinventoryup();
+    updateitemcosts();
+    EXPECT_TRUE(host.log().empty());
+    EXPECT_FALSE(QFileInfo::exists(inventorydatafile()));
+}
+
+} // namespace
+} // namespace bm::inventorystock_test

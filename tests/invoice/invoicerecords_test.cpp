@@ -1,0 +1,531 @@
+#include "recordskit.h"
+
+#include "core/folderstore.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "invoice/invoiceapply.h"
+#include "invoice/invoiceform.h"
+#include "invoice/invoicenumbers.h"
+#include "invoice/invoicerows.h"
+#include "invoice/invoicerun.h"
+#include "invoice/invoicewriteback.h"
+#include "platform/recordfile.h"
+#include "platform/savefile.h"
+#include "support/scripteddialoghost.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace bm::invoicerecords_test {
+namespace {
+
+using invoicekit::cell;
+using recordskit::folderOnDisk;
+using recordskit::invoiceOf;
+using recordskit::keysOf;
+using test::containing;
+using test::ScriptedDialogHost;
+using test::TextMatch;
+
+// ---- invoice numbers -------------------------------------------------------------------------------
+
+TEST(InvoiceNumbers, NumbersRunToTheBoundAndGoOnAtOneThousand)
+{
+    const struct {
+        std::int32_t last;
+        std::int32_t next;
+    } cases[] = {{1000, 1001}, {99999, 100000}, {100000, 1000}, {250000, 1000}, {2147483647, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        EXPECT_EQ(nextinvoicenumber(c.last), c.next);
+    }
+}
+
+TEST(InvoiceNumbers, AStartingNumberIsOneWholeNumberOfAtLeastOne)
+{
+    const struct {
+        const char* typed;
+        std::optional<std::int32_t> number;
+    } cases[] = {
+        {"1500", 1500}, {" 42 ", 42}, {"1.4", 1}, {"12.5", 12}, {"13.5", 14}, {"", std::nullopt},
+        {"0", std::nullopt}, {"0.7", std::nullopt}, {"abc", std::nullopt}, {"12abc", std::nullopt},
+        {"-5", std::nullopt}, {"3000000000", std::nullopt}, {"1,500", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(startinginvoicenumber(QString::fromUtf8(c.typed)), c.number);
+    }
+}
+
+TEST(InvoiceNumbers, TheLetterStandsAfterTheNumberAndTellsThisCopysNumbers)
+{
+    EXPECT_EQ(invoicenumbertext(1001, QStringLiteral("B")), QStringLiteral("1001B"));
+    EXPECT_EQ(invoicenumbertext(1001, QString()), QStringLiteral("1001"));
+    const struct {
+        const char* cell;
+        const char* letter;
+        std::optional<std::int64_t> number;
+    } cases[] = {
+        {"1001B", "B", 1001}, {"1001b", "B", 1001}, {"1001", "B", std::nullopt}, {"1001", "", 1001},
+        {"1001B", "", std::nullopt}, {"B1001", "B", std::nullopt}, {"N/A", "", std::nullopt}, {"", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(invoicenumberofcell(QString::fromUtf8(c.cell), QString::fromUtf8(c.letter)), c.number);
+    }
+}
+
+class Counter : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        recordskit::freshRecords();
+        recordskit::showFolder(QStringLiteral("Congratulations Sent"), {});
+    }
+    static QByteArray counterBytes()
+    {
+        QFile file(invoicecounterpath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void writeCounter(const QByteArray& bytes)
+    {
+        QFile file(invoicecounterpath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+};
+
+TEST_F(Counter, AMissingCounterAsksForTheFirstNumberAndKeepsItAsFourBytes)
+{
+    settings().invoiceprefix = QStringLiteral("B");
+    ScriptedDialogHost host;
+    QString preset;
+    // Nothing but a number of at least 1 gets past the question.
+    recordskit::expectInput(host, std::nullopt, &preset);
+    recordskit::expectInput(host, QStringLiteral("0"));
+    recordskit::expectInput(host, QStringLiteral("1500"));
+    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1500B"));
+    EXPECT_EQ(preset, QStringLiteral("1000"));
+    EXPECT_EQ(counterBytes(), QByteArray::fromHex("dc050000"));
+    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1501B"));
+    writeCounter(invoicecounterbytes(100000));
+    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1000B"));
+    EXPECT_EQ(counterBytes(), invoicecounterbytes(1000));
+}
+
+TEST_F(Counter, ANewCounterStartsAboveEveryNumberInUse)
+{
+    // This copy's numbers in the shown folder (not saved yet) and in another folder's file; another
+    // copy's lettered number is not this copy's.
+    recordskit::showFolder(QStringLiteral("Congratulations Sent"),
+                           {{{"Key", "1"}, {"Invoice #", "1200"}}, {{"Key", "2"}, {"Invoice #", "9000B"}}});
+    panelkit::fillRecordFolder(togrid(), {{{"Key", "3"}, {"Invoice #", "1350"}}, {{"Key", "4"}, {"Invoice #", " "}}});
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Completed")));
+    ScriptedDialogHost host;
+    QString preset;
+    recordskit::expectInput(host, QStringLiteral("1300"), &preset);
+    host.expectMessage("Invoice Number Setup", "Invoice numbers up to 1350 are in use already. Enter a number above 1350.",
+                       MsgResult::Ok);
+    recordskit::expectInput(host, QStringLiteral("1351"));
+    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1351"));
+    EXPECT_EQ(preset, QStringLiteral("1351"));
+}
+
+TEST_F(Counter, ADamagedCounterIsKeptAsideAndTheSellerToldBeforeHeIsAsked)
+{
+    recordskit::showFolder(QStringLiteral("Congratulations Sent"), {{{"Key", "1"}, {"Invoice #", "2040"}}});
+    for (const QByteArray& damaged : {QByteArray("\x01\x02\x03", 3), invoicecounterbytes(0) + "x", invoicecounterbytes(-7)}) {
+        SCOPED_TRACE(damaged.toHex().toStdString());
+        writeCounter(damaged);
+        ScriptedDialogHost host;
+        host.expectMessage("Error Reading Invoice Number", containing(QStringLiteral("Invoice.dat.damaged-")), MsgResult::Ok);
+        QString preset;
+        recordskit::expectInput(host, QStringLiteral("2041"), &preset);
+        EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("2041"));
+        EXPECT_EQ(preset, QStringLiteral("2041"));
+        EXPECT_EQ(counterBytes(), invoicecounterbytes(2041));
+        // What it held is still there for the seller.
+        const QStringList aside = QDir(g().apppath + QStringLiteral("/Data")).entryList({QStringLiteral("Invoice.dat.damaged-*")});
+        ASSERT_FALSE(aside.isEmpty());
+        QFile::remove(g().apppath + QStringLiteral("/Data/") + aside.front());
+    }
+}
+
+TEST_F(Counter, ACounterThatCannotBeWrittenGivesNoNumberAfterOneTry)
+{
+    writeCounter(invoicecounterbytes(1200));
+    setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? ENOSPC : 0; });
+    ScriptedDialogHost host;
+    host.expectMessage("Error Saving Invoice Number", containing(QStringLiteral("No invoice number was given.")), MsgResult::Ok);
+    EXPECT_EQ(getnextinvoicenumber(), QString());
+    setSaveStepFailureForTests({});
+    EXPECT_EQ(counterBytes(), invoicecounterbytes(1200));
+    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1201"));
+}
+
+TEST_F(Counter, TheShownInvoiceWindowsItemsTakeTheNewNumber)
+{
+    writeCounter(invoicecounterbytes(1200));
+    invoiceform& form = getinvoiceform();
+    form.initialize();
+    invoicekit::putDemoBuyer(form.items());
+    form.items().setText(2, QStringLiteral("Key"), QString());   // a row that is no item
+    form.items().setText(2, QStringLiteral("Invoice #"), QStringLiteral("77"));
+    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1201")) << "a hidden window is not touched";
+    EXPECT_EQ(invoicekit::column(form.items(), {1, 2, 3}, "Invoice #"), QStringList({"", "77", ""}));
+    form.show();
+    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1202"));
+    EXPECT_EQ(invoicekit::column(form.items(), {1, 2, 3}, "Invoice #"), QStringList({"1202", "77", "1202"}));
+}
+
+// ---- records into the window -----------------------------------------------------------------------
+
+class Transfer : public ::testing::Test
+{
+protected:
+    void SetUp() override { recordskit::freshRecords(); }
+};
+
+TEST_F(Transfer, EveryRecordFillsTheNextFreeRowAndTheGridGrowsPastSix)
+{
+    recordskit::showFolder(QStringLiteral("Current & Recent"), {});
+    for (int i = 1; i <= 8; ++i) {
+        fromgrid().setRows(i + 1);
+        fromgrid().setText(i, QStringLiteral("Key"), QString::number(100 + i));
+        fromgrid().setText(i, QStringLiteral("Qty"), QStringLiteral("1"));
+    }
+    const std::unique_ptr<Grid> items = invoiceOf({1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(itemrows(*items), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(items->Rows(), 9);
+    EXPECT_EQ(cell(*items, 7, "Key"), QStringLiteral("107"));
+    EXPECT_EQ(cell(*items, 8, "FromGrid"), QStringLiteral("ST-Current & Recent"));
+}
+
+TEST_F(Transfer, AnInvoiceIsCompletedWithTheFoldersOtherRecordsOfItsNumber)
+{
+    recordskit::showFolder(QStringLiteral("Current & Recent"),
+                           {{{"Key", "1"}, {"UserID", "ann"}, {"Item #", " 11 "}, {"Invoice #", "1001B"}},
+                            {{"Key", "2"}, {"UserID", "ann"}, {"Item #", "12"}, {"Invoice #", "1001b"}},
+                            {{"Key", "3"}, {"UserID", "bob"}, {"Item #", "13"}, {"Invoice #", "1001B"}},
+                            {{"Key", "4"}, {"UserID", "ann"}, {"Item #", "14"}, {"Invoice #", "1001B "}},
+                            {{"Key", "5"}, {"UserID", "ann"}, {"Item #", "15"}, {"Invoice #", "1001"}},
+                            {{"Key", ""}, {"UserID", "ann"}, {"Item #", "16"}, {"Invoice #", "1001B"}},
+                            {{"Key", "7"}, {"UserID", "ann"}, {"Item #", "17"}, {"Invoice #", ""}}});
+    // The selected second record first; the search finds it again and does not add it twice.
+    std::unique_ptr<Grid> items = invoiceOf({2});
+    searchmatchinginvoices(*items, fromgrid(), g().currentfolderkey);
+    EXPECT_EQ(invoicekit::column(*items, itemrows(*items), "Key"), QStringList({"2", "1", "3"}));
+    EXPECT_EQ(cell(*items, 2, "Item #"), QStringLiteral("11")) << "the item number without its blanks";
+
+    // During a run the folder's index answers the same.
+    {
+        InvoiceRun run;
+        items = invoiceOf({2});
+        searchmatchinginvoices(*items, fromgrid(), g().currentfolderkey);
+        EXPECT_EQ(invoicekit::column(*items, itemrows(*items), "Key"), QStringList({"2", "1", "3"}));
+    }
+
+    // An invoice without a number gathers nothing.
+    items = invoiceOf({7});
+    searchmatchinginvoices(*items, fromgrid(), g().currentfolderkey);
+    EXPECT_EQ(itemsininvoice(*items), 1);
+
+    // From togrid the item number keeps its blanks, and the row names the folder shown.
+    panelkit::fillRecordFolder(togrid(), {{{"Key", "9"}, {"Item #", " 19 "}}});
+    invoiceform& form = getinvoiceform();
+    form.initialize();
+    transfertogridtoinvoicegrid(1);
+    EXPECT_EQ(cell(form.items(), 1, "Item #"), QStringLiteral(" 19 "));
+    EXPECT_EQ(cell(form.items(), 1, "FromGrid"), QStringLiteral("ST-Current & Recent"));
+}
+
+// ---- the panel into the rows -------------------------------------------------------------------------
+
+TEST(ApplyInfo, TheCheckBoxesAddAndRemoveTheirLettersOnly)
+{
+    using S = Qt::CheckState;
+    const struct {
+        const char* name;
+        const char* flags;
+        S verified, selfinsured, flagged;
+        const char* after;
+    } cases[] = {
+        {"all ticked", "U", Qt::Checked, Qt::Checked, Qt::Checked, "UVS<"},
+        {"all clear", "U", Qt::Unchecked, Qt::Unchecked, Qt::Unchecked, "UI"},
+        {"twice, cleared", "VV", Qt::Unchecked, Qt::PartiallyChecked, Qt::Unchecked, ""},
+        {"ticked twice", "UVS<", Qt::Checked, Qt::Checked, Qt::Checked, "UVS<"},
+        {"self-insured turned", "IU", Qt::PartiallyChecked, Qt::Checked, Qt::Unchecked, "US"},
+        {"greyed", "V<S", Qt::PartiallyChecked, Qt::PartiallyChecked, Qt::PartiallyChecked, "VS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(invoiceflags(QString::fromUtf8(c.flags), c.verified, c.selfinsured, c.flagged), QString::fromUtf8(c.after));
+    }
+}
+
+class ApplyInfoRows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        recordskit::freshRecords();
+        recordskit::showFolder(QStringLiteral("Congratulations Sent"), {});
+        fill();
+    }
+    // The demo buyer's three items, one of another invoice, and the panel of the window.
+    void fill()
+    {
+        items = std::make_unique<Grid>();
+        initializeinvoicegrid(*items);
+        invoicekit::putDemoBuyer(*items);
+        items->setText(2, QStringLiteral("Invoice #"), QStringLiteral("999"));
+        items->setText(1, QStringLiteral("AR"), QStringLiteral("1"));
+        panel = InvoicePanel();
+        panel.oldstatus = QStringLiteral("Congratulations Sent");
+        panel.statuslist = recordskit::statusList();
+        panel.notes = QStringLiteral("leave at the back door");
+        panel.email = QStringLiteral("tink@example.net");
+        panel.address = QStringLiteral("Tina Bell\r\n12 Elm St");
+        panel.verified = Qt::Checked;
+    }
+    QStringList column(const char* key) const { return invoicekit::column(*items, {1, 2, 3}, key); }
+
+    std::unique_ptr<Grid> items;
+    InvoicePanel panel;
+};
+
+TEST_F(ApplyInfoRows, ANewStatusOfTheListBringsItsDateAndHistoryLine)
+{
+    panel.status = QStringLiteral("Payment Received");
+    panel.statusvalid = true;
+    applyinfotoinvoicegrid(*items, panel, QStringLiteral("Mar-05-2024"));
+    EXPECT_EQ(column("Status"), QStringList(3, panel.status));
+    EXPECT_EQ(column("Status Date"), QStringList(3, QStringLiteral("Mar-05-2024")));
+    EXPECT_EQ(column("Status History"), QStringList(3, QStringLiteral("Payment Received Mar-05-2024\r\n")));
+    EXPECT_EQ(column("Invoice #"), QStringList(3, QString())) << "every item takes the invoice's number, none yet";
+    EXPECT_EQ(column("Item Notes"), QStringList(3, panel.notes));
+    EXPECT_EQ(column("AR"), QStringList(3, QStringLiteral("1")));
+    EXPECT_EQ(column("Flags"), QStringList(3, QStringLiteral("VI")));
+    // Applied again, nothing more changes.
+    applyinfotoinvoicegrid(*items, panel, QStringLiteral("Mar-05-2024"));
+    EXPECT_EQ(column("Status History"), QStringList(3, QStringLiteral("Payment Received Mar-05-2024\r\n")));
+}
+
+TEST_F(ApplyInfoRows, TheOpeningStatusAndTextsOfNoStatusKeepTheHistory)
+{
+    const struct {
+        const char* name;
+        const char* status;
+        bool valid;
+        const char* statusAfter;
+        const char* dateAfter;
+    } cases[] = {
+        {"the status it opened with", "Congratulations Sent", true, "Congratulations Sent", "Mar-02-2024"},
+        {"a typed status of no folder", "Shipped Friday", false, "Shipped Friday", "Mar-05-2024"},
+        {"an emptied status", "", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill();
+        panel.status = QString::fromUtf8(c.status);
+        panel.statusvalid = c.valid;
+        applyinfotoinvoicegrid(*items, panel, QStringLiteral("Mar-05-2024"));
+        EXPECT_EQ(column("Status"), QStringList(3, QString::fromUtf8(c.statusAfter)));
+        EXPECT_EQ(column("Status Date"), QStringList(3, QString::fromUtf8(c.dateAfter)));
+        EXPECT_EQ(column("Status History"), QStringList(3, QString()));
+    }
+}
+
+TEST_F(ApplyInfoRows, AnAddressNotKnownLeavesTheAddressFlagAsItIs)
+{
+    panel.address.clear();
+    panel.addressknown = false;
+    panel.verified = Qt::PartiallyChecked;
+    applyinfotoinvoicegrid(*items, panel, QStringLiteral("Mar-05-2024"));
+    EXPECT_EQ(column("AR"), QStringList({"1", "", ""}));
+    EXPECT_EQ(column("Flags"), QStringList(3, QStringLiteral("VI")));
+    panel.addressknown = true;
+    panel.address = QStringLiteral("   ");
+    applyinfotoinvoicegrid(*items, panel, QStringLiteral("Mar-05-2024"));
+    EXPECT_EQ(column("AR"), QStringList(3, QString()));
+}
+
+// ---- the rows back into the folders ----------------------------------------------------------------
+
+class WriteBack : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        recordskit::freshRecords();
+        recordskit::showFolder(QStringLiteral("Congratulations Sent"),
+                               {{{"Key", "11"}, {"UserID", "ann"}, {"Item #", "501"}, {"Qty", "1"}, {"Current Bid", "10.00"},
+                                 {"Status", "Congratulations Sent"}, {"ES", "3"}},
+                                {{"Key", "12"}, {"UserID", "ann"}, {"Item #", "502"}, {"Qty", "1"}, {"Current Bid", "0"},
+                                 {"Shipping", "5"}, {"Status", "Congratulations Sent"}, {"ES", "1"}},
+                                {{"Key", "13"}, {"UserID", "bob"}, {"Item #", "503"}, {"Qty", "1"}, {"Current Bid", "7.00"},
+                                 {"Status", "Congratulations Sent"}, {"ES", "3"}}});
+        ASSERT_TRUE(savefolder(g().currentfolderkey));
+    }
+    // Ann's invoice of the shown folder, given the status `status` in the window.
+    static bool writeAnn(const QString& oldstatus, const QString& status)
+    {
+        std::unique_ptr<Grid> items = invoiceOf({annRow("11"), annRow("12")});
+        InvoicePanel panel;
+        panel.oldstatus = oldstatus;
+        panel.status = status;
+        panel.statuslist = recordskit::statusList();
+        panel.statusvalid = panel.statuslist.contains(status);
+        panel.selfinsured = Qt::PartiallyChecked;
+        applyinfotoinvoicegrid(*items, panel, QStringLiteral("Mar-05-2024"));
+        return writeinvoiceback(*items, panel);
+    }
+    static int annRow(const char* key) { return fromgrid().FindRow(QString::fromUtf8(key), 1, fromgrid().colIndexOf(u"Key")); }
+};
+
+TEST_F(WriteBack, WithKeepInSameFolderTheRecordsStayAndOnlyTheShownFolderIsWritten)
+{
+    settings().keepsamefolder = true;
+    {
+        InvoiceRun run;
+        ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
+        EXPECT_EQ(cell(fromgrid(), annRow("11"), "Status"), QStringLiteral("Payment Received")) << "stored at once";
+        run.commit();
+    }
+    const std::unique_ptr<Grid> shown = folderOnDisk(QStringLiteral("Congratulations Sent"));
+    EXPECT_EQ(keysOf(shown.get()), QStringList({"11", "12", "13"}));
+    EXPECT_EQ(cell(*shown, 1, "Status"), QStringLiteral("Payment Received"));
+    EXPECT_EQ(folderOnDisk(QStringLiteral("Payment Received")), nullptr);
+}
+
+TEST_F(WriteBack, ANewStatusMovesTheRecordsWhenTheRunEndsWithTheChargesOfAnUnsoldItemKept)
+{
+    {
+        InvoiceRun run;
+        ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
+        // Until the run ends, nothing has left the shown folder.
+        EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Congratulations Sent")).get()), QStringList({"11", "12", "13"}));
+        EXPECT_EQ(folderOnDisk(QStringLiteral("Payment Received")), nullptr);
+        run.commit();
+    }
+    EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Congratulations Sent")).get()), QStringList({"13"}));
+    EXPECT_EQ(keysOf(&fromgrid()), QStringList({"13"}));
+    const std::unique_ptr<Grid> paid = folderOnDisk(QStringLiteral("Payment Received"));
+    ASSERT_NE(paid, nullptr);
+    EXPECT_EQ(keysOf(paid.get()), QStringList({"11", "12"}));
+    EXPECT_EQ(cell(*paid, 1, "Status"), QStringLiteral("Payment Received"));
+    EXPECT_EQ(cell(*paid, 1, "Status History"), QStringLiteral("Payment Received Mar-05-2024\r\n"));
+    // The unsold item keeps the shipping the invoice put on it, and its total adds it up.
+    EXPECT_EQ(cell(*paid, 2, "Shipping"), QStringLiteral("5.00"));
+    EXPECT_EQ(cell(*paid, 2, "Total Charges"), QStringLiteral("5.00"));
+}
+
+TEST_F(WriteBack, ARecordAlreadyInTheTargetIsReplacedAndAnotherSaleWithItsKeyKept)
+{
+    panelkit::fillRecordFolder(togrid(), {{{"Key", "11"}, {"Item #", "501"}, {"Status", "Payment Received"}, {"Qty", "9"}},
+                                          {{"Key", "12"}, {"Item #", "777"}, {"Description", "another sale"}}});
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Payment Received")));
+    {
+        InvoiceRun run;
+        ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
+        run.commit();
+    }
+    const std::unique_ptr<Grid> paid = folderOnDisk(QStringLiteral("Payment Received"));
+    ASSERT_EQ(paid->Rows(), 4);
+    EXPECT_EQ(cell(*paid, 1, "Key"), QStringLiteral("11"));
+    EXPECT_EQ(cell(*paid, 1, "Qty"), QStringLiteral("1")) << "replaced by the invoice's record, not doubled";
+    EXPECT_EQ(cell(*paid, 2, "Description"), QStringLiteral("another sale"));
+    EXPECT_NE(cell(*paid, 2, "Key"), QStringLiteral("12")) << "the other sale took a new key";
+    EXPECT_EQ(cell(*paid, 3, "Key"), QStringLiteral("12"));
+    EXPECT_EQ(cell(*paid, 3, "Item #"), QStringLiteral("502"));
+}
+
+TEST_F(WriteBack, ATargetFolderThatCannotBeLoadedKeepsItsRecordsInTheShownFolder)
+{
+    // A folder where the target's file should be: it cannot be read.
+    QDir().mkpath(folderfilepath(QStringLiteral("ST-Payment Received")));
+    {
+        InvoiceRun run;
+        ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
+        ScriptedDialogHost host;
+        host.expectMessage("Error Loading Data :(", TextMatch(), MsgResult::Ok);
+        run.commit();
+    }
+    const std::unique_ptr<Grid> shown = folderOnDisk(QStringLiteral("Congratulations Sent"));
+    EXPECT_EQ(keysOf(shown.get()), QStringList({"11", "12", "13"}));
+    EXPECT_EQ(cell(*shown, 1, "Status"), QStringLiteral("Payment Received")) << "the invoice's data is kept";
+}
+
+TEST_F(WriteBack, FoldersThatCannotBeWrittenKeepEveryRecordWhereItWasAndTheSellerIsTold)
+{
+    {
+        InvoiceRun run;
+        ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
+        ScriptedDialogHost host;
+        host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
+        host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
+        setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? 28 : 0; });
+        run.commit();
+        setSaveStepFailureForTests({});
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(folderOnDisk(QStringLiteral("Payment Received")), nullptr);
+    const std::unique_ptr<Grid> shown = folderOnDisk(QStringLiteral("Congratulations Sent"));
+    EXPECT_EQ(keysOf(shown.get()), QStringList({"11", "12", "13"}));
+    EXPECT_EQ(cell(*shown, 1, "Status"), QStringLiteral("Congratulations Sent")) << "the file as it was";
+    EXPECT_EQ(keysOf(&fromgrid()), QStringList({"11", "12", "13"})) << "no record left the shown folder";
+    EXPECT_EQ(cell(fromgrid(), 1, "Status"), QStringLiteral("Payment Received")) << "the invoice's data is kept to be saved";
+}
+
+TEST_F(WriteBack, ARecordMovedTwiceInOneRunGoesOnlyWhereItWasMovedLast)
+{
+    {
+        InvoiceRun run;
+        ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
+        ASSERT_TRUE(writeAnn(QStringLiteral("Payment Received"), QStringLiteral("Item Shipped")));
+        run.commit();
+    }
+    EXPECT_EQ(folderOnDisk(QStringLiteral("Payment Received")), nullptr);
+    EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Item Shipped")).get()), QStringList({"11", "12"}));
+    EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Congratulations Sent")).get()), QStringList({"13"}));
+}
+
+TEST_F(WriteBack, ARecordMovedBackToTheShownFoldersStatusStaysThere)
+{
+    {
+        InvoiceRun run;
+        ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
+        // Opened again: its status unchanged, the record still goes where the run moved it.
+        ASSERT_TRUE(writeAnn(QStringLiteral("Payment Received"), QStringLiteral("Payment Received")));
+        EXPECT_EQ(run.plannedfolder(QStringLiteral("11")), QStringLiteral("ST-Payment Received"));
+        ASSERT_TRUE(writeAnn(QStringLiteral("Payment Received"), QStringLiteral("Congratulations Sent")));
+        run.commit();
+    }
+    EXPECT_EQ(folderOnDisk(QStringLiteral("Payment Received")), nullptr);
+    const std::unique_ptr<Grid> shown = folderOnDisk(QStringLiteral("Congratulations Sent"));
+    EXPECT_EQ(keysOf(shown.get()), QStringList({"11", "12", "13"}));
+    EXPECT_EQ(cell(*shown, 1, "Status"), QStringLiteral("Congratulations Sent"));
+}
+
+TEST_F(WriteBack, OutsideARunTheFoldersAreWrittenAtOnceAndARecordGoneIsPassedOver)
+{
+    std::unique_ptr<Grid> items = invoiceOf({1, 2});
+    fromgrid().RemoveItem(2);   // key 12 is no longer in the shown folder
+    InvoicePanel panel;
+    panel.oldstatus = QStringLiteral("Congratulations Sent");
+    panel.status = QStringLiteral("Item Shipped");
+    panel.statuslist = recordskit::statusList();
+    panel.statusvalid = true;
+    applyinfotoinvoicegrid(*items, panel, QStringLiteral("Mar-05-2024"));
+    ASSERT_TRUE(writeinvoiceback(*items, panel));
+    EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Item Shipped")).get()), QStringList({"11"}));
+    EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Congratulations Sent")).get()), QStringList({"13"}));
+}
+
+} // namespace
+} // namespace bm::invoicerecords_test

@@ -1,0 +1,407 @@
+#include "refreshtestenv.h"
+#include "webtestenv.h"
+
+#include "support/valueprinters.h"
+
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/refreshbook.h"
+#include "platform/dialogs.h"
+#include "web/refreshdriver.h"
+#include "web/refreshselected.h"
+#include "sim/worldgen.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace bm::generatedworlds_test {
+namespace {
+
+using namespace bm::webtest;
+
+// Answers every prompt as a seller who wants the command done would (Yes, Ok) and keeps what was
+// shown: the refresh tells an incomplete ending in a message box the worlds' failures bring.
+class AnsweringHost final : public DialogHost
+{
+public:
+    AnsweringHost() { m_before = installDialogHost(this); }
+    ~AnsweringHost() override { installDialogHost(m_before); }
+    AnsweringHost(const AnsweringHost&) = delete;
+    AnsweringHost& operator=(const AnsweringHost&) = delete;
+
+    MsgResult message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon, int) override
+    {
+        shown << title + QStringLiteral(": ") + text;
+        return msgAnswers(buttons).front();
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString folderName(const QString&, const QString&) override { return {}; }
+    std::optional<QColor> color(const QColor&, const QString&) override { return std::nullopt; }
+    std::optional<QFont> font(const QFont&, const QString&) override { return std::nullopt; }
+    int exec(QDialog&) override { return 0; }
+
+    QStringList shown;
+
+private:
+    DialogHost* m_before = nullptr;
+};
+
+// A money cell in whole cents, read here and not with the program's reader: "1250.00", ".50", "-3",
+// or empty (nothing, 0). Anything else is no amount, which a record's money cell must not hold.
+std::optional<std::int64_t> centsOf(const QString& cell)
+{
+    static const QRegularExpression money(QStringLiteral("^(-?)(\\d*)(?:\\.(\\d{1,2}))?$"));
+    const QString text = cell.trimmed();
+    if (text.isEmpty())
+        return 0;
+    const QRegularExpressionMatch m = money.match(text);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+        return std::nullopt;
+    const std::int64_t cents =
+        m.captured(2).toLongLong() * 100 + m.captured(3).leftJustified(2, QLatin1Char('0')).toLongLong();
+    return m.captured(1).isEmpty() ? cents : -cents;
+}
+
+// A list as one text, one entry a line, so that a failure shows what differs.
+std::string lines(const QStringList& list)
+{
+    return list.join(QLatin1Char('\n')).toStdString();
+}
+
+QString cell(int row, QStringView key)
+{
+    return fromgrid().text(row, key);
+}
+
+// One sale as a record shows it: the buyer, the pieces, the price of each.
+QString saleText(const QString& buyer, int pieces, std::int64_t cents)
+{
+    return QStringLiteral("%1 x%2 at %3").arg(buyer).arg(pieces).arg(cents);
+}
+
+// What one complete refresh of the world must leave, by item: the sales (each once) and the state of
+// the listing's own row when one stands.
+struct ItemExpectation {
+    QString title;
+    QStringList sales;   // saleText, sorted
+    QString listingEnd;  // "ES" of the listing's row without a buyer; empty: no such row
+    // The checkouts the refresh can reach: a purchase the page lists without a transaction has no
+    // address of its checkout page.
+    std::vector<const sim::SimCheckout*> checkouts;
+    QStringList hidden;  // buyers whose name eBay's lists hide
+};
+
+// A world of the simulator refreshed every way a seller refreshes, and what must hold after each.
+class WorldRefresh : public RefreshTest
+{
+protected:
+    // The scenario `name` (a built-in one, or "generated:SEED") as the seller's.
+    void loadWorld(const QString& name)
+    {
+        sim->loadScenario(name);
+        useSeller();
+        world = sim->state();
+        // The preferences under which the refresh reads every sale: store sales as they come, the
+        // reserve from the item page when an auction ends, the checkout of every sale.
+        settings().storeqtyone = 0;
+        settings().reservepriceinfo = 1;
+        settings().autocheckout = 1;
+        settings().sellerlistchunk = 50;
+    }
+
+    // One refresh; whether it ended with the "done" sound, and whether a page it asked for met a
+    // failure switch (a page it then could not read).
+    struct Ending {
+        bool done = false;
+        bool metFailure = false;
+        QStringList shown;
+    };
+    Ending refresh()
+    {
+        sim->clearRequests();
+        played.clear();
+        Ending out;
+        {
+            AnsweringHost host;
+            refreshdata();
+            out.shown = host.shown;
+        }
+        out.done = played.contains(QStringLiteral("done"));
+        for (const sim::LoggedRequest& r : sim->requests())
+            out.metFailure = out.metFailure || (r.answered != sim::PageMode::Normal && r.answered != sim::PageMode::Slow);
+        for (const QString& text : std::as_const(out.shown))
+            EXPECT_FALSE(text.startsWith(QLatin1String("Error"))) << text.toStdString();
+        return out;
+    }
+
+    // Every record, cell by cell, in order, and the lists beside the folder.
+    static QStringList folderState()
+    {
+        QStringList rows;
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            rows << fromgrid().rowTexts(r).join(QLatin1Char('|'));
+        return rows + listFiles();
+    }
+
+    std::map<QString, ItemExpectation> expectations() const
+    {
+        std::map<QString, ItemExpectation> out;
+        for (const sim::SimItem& item : world.items) {
+            if (!world.owns(item) || (item.startsAt.isValid() && item.startsAt > world.now()))
+                continue;
+            ItemExpectation& e = out[item.itemnumber];
+            e.title = item.title;
+            const sim::ItemView v = world.view(item);
+            const bool single = item.format == sim::ListingFormat::Auction && item.quantity == 1;
+            QStringList unaddressed;
+            for (const sim::SimSale& sale : world.salesOf(item)) {
+                const sim::SimBuyer* b = world.buyer(sale.buyer);
+                if (b && b->hidden)
+                    e.hidden << sale.buyer;
+                e.sales << saleText(sale.buyer, sale.quantity, sale.priceCents);
+                // Neither a purchase listed without its transaction nor a piece sold at a best offer
+                // (an offer history lists no transactions) tells the address of its checkout page.
+                if (sale.transid.isEmpty() || (sale.bestOffer && item.quantity == 1))
+                    unaddressed << sale.buyer;
+            }
+            // A buyer's sales share one checkout; which record is the sale without a transaction
+            // the test does not tell, so that buyer's charges are not checked.
+            for (const sim::SimSale& sale : world.salesOf(item)) {
+                const sim::SimCheckout* c = world.checkout(item.itemnumber, sale.buyer);
+                if (c && !unaddressed.contains(sale.buyer)
+                    && std::find(e.checkouts.begin(), e.checkouts.end(), c) == e.checkouts.end())
+                    e.checkouts.push_back(c);
+            }
+            e.sales.sort();
+            const bool running = v.state == sim::ItemState::Running;
+            if (single) {
+                e.listingEnd = v.state == sim::ItemState::Sold ? QString()
+                               : running                         ? QStringLiteral("0")
+                               : v.state == sim::ItemState::ReserveNotMet ? QStringLiteral("2")
+                                                                        : QStringLiteral("1");
+            } else if (running) {
+                e.listingEnd = QStringLiteral("0");
+            } else if (e.sales.isEmpty()) {
+                e.listingEnd = QStringLiteral("1");
+            }
+        }
+        return out;
+    }
+
+    // The buyer of a record: the seller's list names a hidden winner "(Private)", the item page names
+    // them; either is that buyer.
+    static QString buyerOf(int row, const ItemExpectation* e)
+    {
+        const QString buyer = cell(row, col::UserID);
+        if (e && !e->hidden.isEmpty() && buyer.compare(QLatin1String("(Private)"), Qt::CaseInsensitive) == 0)
+            return e->hidden.front();
+        return buyer;
+    }
+
+    // What holds after any refresh: keys there and unique, totals the sum of their parts, no sale in
+    // two records, nothing of another member's items.
+    void expectSound(const char* step) const
+    {
+        SCOPED_TRACE(step);
+        QSet<QString> keys;
+        std::map<QString, ItemExpectation> expected = expectations();
+        QHash<QString, QStringList> salesSeen;
+        for (int r = 1; r < fromgrid().Rows(); ++r) {
+            const QString item = cell(r, col::ItemNumber);
+            const QString key = cell(r, col::Key);
+            EXPECT_FALSE(key.trimmed().isEmpty()) << "a record of item " << item.toStdString() << " has no key";
+            EXPECT_FALSE(keys.contains(key)) << "the key " << key.toStdString() << " is there twice";
+            keys.insert(key);
+            EXPECT_TRUE(expected.count(item)) << "a record of item " << item.toStdString() << ", not the seller's";
+
+            const auto part = [&](QStringView column) {
+                const std::optional<std::int64_t> cents = centsOf(cell(r, column));
+                EXPECT_TRUE(cents.has_value()) << item.toStdString() << " " << column.toString().toStdString() << " \""
+                                               << cell(r, column).toStdString() << "\"";
+                return cents.value_or(0);
+            };
+            const std::int64_t subTotal = part(col::SubTotal);
+            EXPECT_EQ(part(col::TotalCharges), subTotal + part(col::SalesTax) + part(col::OtherCharge)
+                                                   + part(col::PackingCharge) + part(col::Shipping) + part(col::Insurance))
+                << "the total of a record of item " << item.toStdString();
+            const QString buyer = buyerOf(r, expected.count(item) ? &expected[item] : nullptr);
+            if (buyer.isEmpty() || cell(r, col::ES) != QLatin1String("3"))
+                continue;
+            bool ok = false;
+            const int pieces = cell(r, col::Qty).toInt(&ok);
+            EXPECT_TRUE(ok) << "the quantity \"" << cell(r, col::Qty).toStdString() << "\" of a sale of item "
+                            << item.toStdString();
+            EXPECT_EQ(subTotal, part(col::CurrentBid) * pieces) << "the subtotal of a sale of item " << item.toStdString();
+            salesSeen[item] << saleText(buyer, pieces, part(col::CurrentBid));
+        }
+        for (auto it = salesSeen.begin(); it != salesSeen.end(); ++it) {
+            QStringList seen = it.value();
+            seen.sort();
+            const QStringList made = expected.count(it.key()) ? expected[it.key()].sales : QStringList();
+            for (const QString& sale : std::as_const(seen))
+                EXPECT_LE(seen.count(sale), made.count(sale))
+                    << "item " << it.key().toStdString() << ": the sale " << sale.toStdString() << " in "
+                    << seen.count(sale) << " records; made " << made.join(QStringLiteral(", ")).toStdString();
+        }
+    }
+
+    // What one complete refresh leaves: every sale in exactly one record with its charges as its
+    // checkout gave them, each listing's own record in its state, each title as the seller wrote it.
+    void expectComplete(const char* step) const
+    {
+        SCOPED_TRACE(step);
+        for (const auto& [item, e] : expectations()) {
+            QStringList sales;
+            QStringList listingEnds;
+            for (int r = 1; r < fromgrid().Rows(); ++r) {
+                if (cell(r, col::ItemNumber) != item)
+                    continue;
+                EXPECT_EQ(cell(r, col::Description).toStdString(), e.title.toStdString()) << "item " << item.toStdString();
+                const QString buyer = buyerOf(r, &e);
+                if (!buyer.isEmpty() && cell(r, col::ES) == QLatin1String("3")) {
+                    sales << saleText(buyer, cell(r, col::Qty).toInt(), centsOf(cell(r, col::CurrentBid)).value_or(-1));
+                    for (const sim::SimCheckout* c : e.checkouts) {
+                        if (c->buyer != buyer || !c->record || !c->completedAt.isValid() || c->completedAt > world.now())
+                            continue;
+                        for (const auto& [column, cents] : {std::pair{col::Shipping, c->shippingCents},
+                                                            std::pair{col::Insurance, c->insuranceCents},
+                                                            std::pair{col::SalesTax, c->taxCents}})
+                            if (cents > 0) {
+                                EXPECT_EQ(centsOf(cell(r, column)), cents)
+                                    << "item " << item.toStdString() << ", " << buyer.toStdString() << ": "
+                                    << column.toString().toStdString();
+                            }
+                    }
+                } else {
+                    listingEnds << cell(r, col::ES);
+                }
+            }
+            sales.sort();
+            EXPECT_EQ(lines(sales), lines(e.sales)) << "the sales of item " << item.toStdString();
+            EXPECT_EQ(lines(listingEnds), e.listingEnd.toStdString())
+                << "the listing's record of item " << item.toStdString();
+        }
+    }
+
+    // The sales' records by key: the item and the buyer.
+    static QHash<QString, QString> saleRecords()
+    {
+        QHash<QString, QString> sales;
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            if (!cell(r, col::UserID).isEmpty() && cell(r, col::ES) == QLatin1String("3"))
+                sales.insert(cell(r, col::Key), cell(r, col::ItemNumber) + QLatin1Char(' ') + cell(r, col::UserID));
+        return sales;
+    }
+
+    // Refresh, undo, refresh, refresh again, the failures cleared, Refresh Selected of every
+    // record, and a last refresh; after each what must hold in any world.
+    void refreshEveryWay()
+    {
+        // As the world's failures let it: a failure met is never "done", and "done" is complete.
+        const Ending first = refresh();
+        expectSound("the first refresh");
+        if (first.metFailure) {
+            EXPECT_FALSE(first.done) << "a page that could not be read, and the refresh ended as done";
+        }
+        if (first.done) {
+            expectComplete("the first refresh, ended as done");
+        }
+        const QStringList records = recordsWithoutKeys();
+        const QStringList lists = listFiles();
+
+        // Undone, and refreshed again: what one refresh leaves.
+        {
+            AnsweringHost host;
+            undorefresh();
+        }
+        EXPECT_EQ(fromgrid().Rows(), 1) << "the records the refresh made are gone";
+        refresh();
+        EXPECT_EQ(lines(recordsWithoutKeys()), lines(records)) << "refresh, undo, refresh";
+        EXPECT_EQ(lines(listFiles()), lines(lists)) << "refresh, undo, refresh";
+
+        // Again: nothing changes.
+        const QStringList once = folderState();
+        const QHash<QString, QString> salesBefore = saleRecords();
+        const Ending again = refresh();
+        EXPECT_EQ(lines(folderState()), lines(once)) << "a refresh of a world that did not change";
+        EXPECT_EQ(again.done, first.done);
+
+        // The failures gone: every sale read, the records of the sales made before kept as they were.
+        sim->clearFailures();
+        const Ending clean = refresh();
+        EXPECT_TRUE(clean.done) << clean.shown.join(QLatin1Char('\n')).toStdString();
+        expectSound("the refresh without failures");
+        expectComplete("the refresh without failures");
+        const QHash<QString, QString> salesAfter = saleRecords();
+        for (auto it = salesBefore.begin(); it != salesBefore.end(); ++it)
+            EXPECT_EQ(salesAfter.value(it.key()).toStdString(), it.value().toStdString()) << "the record " << it.key().toStdString();
+        const QStringList complete = folderState();
+        refresh();
+        EXPECT_EQ(lines(folderState()), lines(complete)) << "a refresh after a complete one";
+
+        // Every record refreshed by itself: still every sale once.
+        std::vector<int> all;
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            all.push_back(r);
+        fromgrid().setSelectedRows(all);
+        {
+            AnsweringHost host;
+            refreshselecteditems();
+            for (const QString& text : std::as_const(host.shown))
+                EXPECT_FALSE(text.startsWith(QLatin1String("Error"))) << text.toStdString();
+        }
+        expectSound("Refresh Selected of every record");
+        expectComplete("Refresh Selected of every record");
+        refresh();
+        expectSound("a refresh after Refresh Selected");
+        expectComplete("a refresh after Refresh Selected");
+    }
+
+    sim::World world;
+};
+
+class GeneratedWorlds : public WorldRefresh, public ::testing::WithParamInterface<std::uint32_t>
+{
+};
+
+TEST_P(GeneratedWorlds, HoldTheirInvariantsThroughRefreshUndoAndRefreshSelected)
+{
+    // Reproduce one by hand: build/sim/brindlemark-sim --scenario generated:<seed>
+    SCOPED_TRACE("world generated:" + std::to_string(GetParam()));
+    loadWorld(QStringLiteral("generated:%1").arg(GetParam()));
+    refreshEveryWay();
+}
+
+// The seller whose pages show each state the refresh reads (UTF-8 pages, thousands, best offers,
+// lots with fewer winners than bids, a sale with no checkout record, addresses abroad, a watched
+// item), through the same steps.
+TEST_F(WorldRefresh, TheVariedSellerHoldsThroughRefreshUndoAndRefreshSelected)
+{
+    loadWorld(QStringLiteral("varied"));
+    refreshEveryWay();
+    // Its letters kept, its thousands read, its watched item left out.
+    const auto rowOf = [](const char* item) {
+        return fromgrid().FindRow(QLatin1String(item), 1, fromgrid().colIndexOf(col::ItemNumber.toString()));
+    };
+    ASSERT_GT(rowOf("120300000101"), 0);
+    EXPECT_EQ(cell(rowOf("120300000101"), col::Description).toStdString(),
+              "N\u00FCrnberg Tin Toy Zeppelin \u2191 Caf\u00E9 Edition \u2014 Mint in Box");
+    EXPECT_EQ(cell(rowOf("120300000102"), col::CurrentBid), QStringLiteral("1250.00"));
+    EXPECT_EQ(rowOf("120300000109"), -1) << "another member's item";
+}
+
+// Worlds 1 to 200. World 5 found the titles kept as character references ("&#9733; Star").
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedWorlds, ::testing::Range(std::uint32_t{1}, std::uint32_t{201}),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                             return "world" + std::to_string(info.param);
+                         });
+
+} // namespace
+} // namespace bm::generatedworlds_test
