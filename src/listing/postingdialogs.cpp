@@ -2,9 +2,11 @@
 
 #include "core/globals.h"
 #include "core/helpers.h"
+#include "core/commandtable.h"
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "listing/listingglobals.h"
+#include "listing/postermodel.h"
 #include "listing/schedule.h"
 #include "listing/valuelists.h"
 #include "platform/clock.h"
@@ -43,7 +45,11 @@ void scheduleform::Command1_Click()
     listingg().schedstartday = day;
     listingg().schedstarttime = time;
     hide();
-    hooks().publication.postcurrentitem();
+    // Without the posting the schedule posts nothing: the seller is told so rather than left waiting.
+    if (hooks().publication.postcurrentitem.filled())
+        hooks().publication.postcurrentitem();
+    else
+        postermodel().setStatusText(kNotAvailableTip);
     accept();
 }
 

@@ -7,6 +7,7 @@
 #include "listing/catselectorform.h"
 #include "listing/itemspecificsengine.h"
 #include "listing/listingglobals.h"
+#include "listing/postermodel.h"
 #include "listing/postingdialogs.h"
 #include "listing/posterprefsform.h"
 #include "listing/returnpolicy.h"
@@ -465,6 +466,13 @@ TEST(PostingDialogs, TheScheduleIsSetForThePostingAndGoneAfterIt)
     showscheduleform();
     EXPECT_EQ(seen.size(), 1) << "a day that is none posts nothing";
     resetHooks();
+    postermodel().setStatusText(QString());
+    host.expectDialog(QStringLiteral("scheduleform"), [](QDialog& d) {
+        child<QPushButton>(d, "Command1").click();
+        return d.result();
+    });
+    showscheduleform();
+    EXPECT_EQ(postermodel().statusText(), QStringLiteral("Not available yet")) << "no posting yet says so";
 }
 
 TEST(PostingDialogs, AnAcceptedPictureLeavesTheCancelFlagSetOnceTheWindowGoes)
