@@ -2,18 +2,24 @@
 // content. 0: a listing file (loaded into the poster's grid, migrated, saved and loaded again);
 // 1: the vendor's category file; 2: an item-specifics file; 3: \Post\Config\post.cfg; 4: the
 // hidden-rows file applied to a listing; 5: the category selector's favourites file; 6: its
-// \Post\Config\CatSelector.cfg.
+// \Post\Config\CatSelector.cfg; 7: the option fragments a listing keeps, the shipping calculator's
+// settings file and the store categories' entries.
 
 #include "fuzzsupport.h"
 
 #include "listing/categoryfile.h"
 #include "listing/categoryselector.h"
+#include "listing/advancedshipping.h"
 #include "listing/itemspecifics.h"
+#include "listing/itemspecificsengine.h"
+#include "listing/shipcalc.h"
+#include "listing/storecategories.h"
 #include "listing/posterprefs.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
 #include "platform/grid.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -119,7 +125,14 @@ void itemSpecificsFile(const QByteArray& bytes)
 {
     const QString path = bm::fuzz::writeInput(QStringLiteral("Post/Item Specifics/Fuzz.dat"), bytes);
     try {
-        bm::readitemspecstable(path);
+        // The dialog's lines over the file: every choice made and the string read back, without end.
+        bm::ItemSpecificsEngine engine(bm::readitemspecstable(path));
+        for (int line = 0; line < bm::ItemSpecificsEngine::kLines; ++line) {
+            for (int item = 0; item < engine.line(line).items.size() && item < 20; ++item)
+                engine.select(line, item);
+        }
+        engine.presets(engine.createstring());
+        engine.createstring();
     } catch (const bm::TableFileError&) {
     }
     // The string's pieces read whatever the text.
@@ -127,6 +140,24 @@ void itemSpecificsFile(const QByteArray& bytes)
     for (const bm::ItemSpecificsEntry& entry : bm::splititemspecifics(text)) {
         if (bm::decodeitemspecificstext(bm::encodeitemspecificstext(entry.value)) != entry.value)
             stop("a free text does not come back");
+    }
+}
+
+void optionFragments(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    const bm::AdvancedShippingValues shipping = bm::readadvshipstring(text);
+    if (shipping.shipTo[0] && std::count(shipping.shipTo.begin(), shipping.shipTo.end(), true) != 1)
+        stop("Worldwide ticked beside another region");
+    bm::readadvshipstring(bm::buildadvshipstring(shipping));
+    bm::presetshipcalc(bm::shipcalcdefaults(), text);
+    if (const auto calc = bm::parseshipcalcdefaults(bytes, bm::shipcalcdefaults()))
+        bm::buildshipcalcstring(*calc);
+    try {
+        const QStringList lines = bm::storecategorylines(text.split(QLatin1Char('\n')));
+        if (lines.size() > bm::kMaxStoreCategories)
+            stop("more store categories than a store has");
+    } catch (const bm::StoreCategoryError&) {
     }
 }
 
@@ -154,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const QByteArray bytes = bm::fuzz::bytesOf(data + 1, size - 1);
-    switch (data[0] % 7) {
+    switch (data[0] % 8) {
     case 0:
         listingFile(bytes);
         break;
@@ -172,6 +203,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case 6:
         selectorPlace(bytes);
+        break;
+    case 7:
+        optionFragments(bytes);
         break;
     default:
         hiddenRows(bytes);

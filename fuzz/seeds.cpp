@@ -306,6 +306,9 @@ int main(int argc, char** argv)
     seed("listingfiles", QStringLiteral("post.cfg"),
          QByteArray(1, '\3')
              + bm::posterprefsbytes(true, false, {bm::Twips(300), bm::Twips(200), bm::Twips(9000), bm::Twips(8000)}));
+    seed("listingfiles", QStringLiteral("fragments.txt"),
+         QByteArray(1, '\7') + "&ShippingCostsSpecified=1&ShippingMethod1=14&ShippingAndHandling1=4.50"
+                                "&IntlShippingMethod1=50005&IntlShippingService1ShipToLocation=COUNTRY_JPN\n3\">Cameras\n1\">Pottery\n");
     seed("listingfiles", QStringLiteral("hiderows.cfg"), QByteArray(1, '\4') + "PIC URL\r\nregion\r\n\r\nTitle\r\n");
     bm::Grid favorites;
     bm::initfavoritesgrid(favorites);

@@ -188,6 +188,7 @@ void addEbaySite(SiteRouter& router)
     addSignInPages(router, QLatin1String(kMyEbayPath));
     addEbaySignInPages(router);
     addEbayEndItemPages(router);
+    addEbaySellFormPages(router);
 }
 
 } // namespace bm::sim

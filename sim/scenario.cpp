@@ -476,7 +476,7 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         const Reader first(name, QDateTime());
         first.onlyKnown(root, QStringLiteral("scenario"),
                         {"description", "clock", "seller", "vendor", "siteOffsets", "signin", "buyers", "items", "checkouts",
-                         "failures", "purchasesListed", "pagesEncoded", "sessionEndsAfter"});
+                         "failures", "purchasesListed", "pagesEncoded", "sessionEndsAfter", "storeCategories"});
         first.text(root, "description", QString(), false);
         const QString clock = first.text(root, "clock", QString(), false, QStringLiteral("real")).trimmed();
         if (clock != QLatin1String("real")) {
@@ -523,6 +523,16 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         r.fail(QStringLiteral("pagesEncoded"), QStringLiteral("neither \"windows-1252\" nor \"utf-8\""));
     w.utf8Pages = encoded == QLatin1String("utf-8");
     w.sessionEndsAfter = r.number(root, "sessionEndsAfter", QString(), 0, 1000000, 0);
+    // A scenario that names its store categories names all of them.
+    const QJsonArray categories = r.array(root, "storeCategories", QString(), 100);
+    if (root.contains(QLatin1String("storeCategories")))
+        w.storeCategories.clear();
+    for (qsizetype i = 0; i < categories.size(); ++i) {
+        const QString where = Reader::at(QStringLiteral("storeCategories"), i);
+        const QJsonObject o = r.object(categories.at(i), where);
+        r.onlyKnown(o, where, {"number", "name"});
+        w.storeCategories.push_back({r.number(o, "number", where, 0, 1000, 0), r.text(o, "name", where, true)});
+    }
     readBuyers(r, root, w);
     readItems(r, root, w);
     readCheckouts(r, root, w);

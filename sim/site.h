@@ -127,6 +127,9 @@ void addSignInPages(SiteRouter& router, const QString& home);
 void addEbaySignInPages(SiteRouter& router);
 // eBay's pages for ending items early and cancelling high bids: each with a sign-in of its own.
 void addEbayEndItemPages(SiteRouter& router);
+// eBay's sell form as far as the program reads it: the first page, which hands out the selling
+// session, and the seller's store categories of that session.
+void addEbaySellFormPages(SiteRouter& router);
 // The control route on the vendor's address.
 void addControlPages(SiteRouter& router);
 

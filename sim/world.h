@@ -213,6 +213,12 @@ struct ItemView {
     std::vector<SimBid> madeBids;   // the bids made by now, in order
 };
 
+// One category of the seller's eBay store: its number (eBay's small id) and name.
+struct SimStoreCategory {
+    int number = 0;
+    QString name;
+};
+
 // The simulated world behind the pages: the seller, what the seller lists, who bid and bought,
 // checkouts, payments and fees, and one clock. Pages are built from it when they are served, so a
 // conversation can change it and see the change.
@@ -243,6 +249,10 @@ struct World {
     // never ends), so the pages after it that need a session redirect to the sign-in page until the
     // seller signs in again.
     int sessionEndsAfter = 0;
+    // The seller's store categories in the order the store page lists them (numbers may repeat or
+    // leave gaps, as a store that was rearranged shows them).
+    std::vector<SimStoreCategory> storeCategories{{1, QStringLiteral("Collectibles")}, {2, QStringLiteral("Other Items")}};
+    std::vector<QString> sellSessions; // the sell form's sessions handed out
 
     QDateTime now() const { return clock.now(); }
     const SimItem* item(const QString& itemnumber) const;

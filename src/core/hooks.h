@@ -411,6 +411,9 @@ struct ListingHooks : HookGroup {
     Hook<QString(int row)> showstatelist{this, "showstatelist", Optional, QString()};
     // The "Scheduled Post" dialog, modal; it posts the listing at the chosen day and time itself.
     Hook<void()> scheduleform{this, "scheduleform", Optional};
+    // The item-specifics dialog of the listing in the poster (the description editor's "Item
+    // Specifics" button, and the right button on the poster's Category row).
+    Hook<void()> itemspecificsform{this, "itemspecificsform", Optional};
 };
 
 // ---- the inventory (built in part) --------------------------------------------------------------

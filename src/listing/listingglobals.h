@@ -29,6 +29,18 @@ struct ListingGlobals {
     // The category the category selector hands back: its path of names joined by "\", "|" and its
     // number; "" when the seller chose none.
     QString chosencategory;
+    // The advanced-shipping dialog's hand-over: the item quantity of the listing (above 1 the
+    // additional-item charges are needed) and the fragment it opens on; both empty between uses.
+    int advshipqty = 0;
+    QString advshipfields;
+    // Set by the return-policy dialog's "No Returns", cleared by its other buttons.
+    bool noreturns = false;
+    // The "Scheduled Post" dialog's start day ("yyyy-mm-dd") and time ("hh:mm:ss"); "" when the
+    // listing is not scheduled.
+    QString schedstartday;
+    QString schedstarttime;
+    // The "Post Preview Options" choice: 1 preview locally, 2 post to eBay and preview, 0 cancelled.
+    int previewchoice = 0;
 };
 
 ListingGlobals& listingg();

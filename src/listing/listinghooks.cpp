@@ -1,11 +1,18 @@
 #include "listing/listinghooks.h"
 
 #include "core/hooks.h"
+#include "listing/advancedshippingform.h"
 #include "listing/catselectorform.h"
+#include "listing/ebayshipcalcform.h"
 #include "listing/itemspecifics.h"
+#include "listing/itemspecificsform.h"
 #include "listing/listingglobals.h"
 #include "listing/postercommands.h"
+#include "listing/posterprefsform.h"
 #include "listing/postform.h"
+#include "listing/postingdialogs.h"
+#include "listing/returnpolicyform.h"
+#include "listing/storecatform.h"
 
 namespace bm {
 
@@ -27,6 +34,15 @@ void filllistinghooks()
         unloadcatselectorform();
         unloadpostform();
     });
+    h.retrievestorecategories.fill([] { retrievestorecategories(); });
+    h.posterprefsform.fill([] { showposterprefsform(); });
+    h.applyreturnpolicy.fill([] { applyreturnpolicy(); });
+    h.buildadvshipfields.fill([](int quantity, const QString& current) { return buildadvshipfields(quantity, current); });
+    h.buildshipcalcfields.fill([](const QString& current) { return buildshipcalcfields(current); });
+    h.showstorecatlist.fill([](int row) { return showstorecatlist(row); });
+    h.showstatelist.fill([](int row) { return showstatelist(row); });
+    h.scheduleform.fill([] { showscheduleform(); });
+    h.itemspecificsform.fill([] { showitemspecificsform(); });
 }
 
 } // namespace bm

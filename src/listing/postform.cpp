@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "listing/catselectorform.h"
+#include "listing/itemspecifics.h"
 #include "listing/listingerrors.h"
 #include "listing/listingglobals.h"
 #include "listing/postdefaults.h"
@@ -762,6 +763,15 @@ void postform::postgrid_MouseDown(int button, int, int, int y)
         const QString templateFile = grid.TextMatrix(postrow::TemplateFile, kValueCol);
         if (under == postrow::TemplateFile && !templateFile.isEmpty())
             shellx(templateFile, QStringLiteral("edit"));
+    } catch (const std::exception&) {
+    }
+    try {
+        // The category's item specifics: finditemspecsfile names their file, if it has one.
+        if (under == postrow::Category && hooks().listing.itemspecificsform.filled()) {
+            finditemspecsfile();
+            hooks().listing.itemspecificsform();
+            listingg().prepostsessionid.clear();
+        }
     } catch (const std::exception&) {
     }
     const int current = postgrid->currentIndex().row();

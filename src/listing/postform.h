@@ -16,6 +16,16 @@ namespace bm {
 
 class EventWait;
 
+// Where a chooser's list lies over the poster grid, in twips: its top below the grid's top (or below
+// the edited cell's top, `fromCell`), its height (a negative one: the grid's height less that much)
+// and its width.
+struct PosterListPlace {
+    int top = 0;
+    int height = 0;
+    int width = 0;
+    bool fromCell = false;
+};
+
 // The poster window: one listing (the poster grid `postgrid`, one row per field) under the toolbar
 // `Toolbar1` and above the status bar `StatusBar1` (the upload progress bar `pb` over panel 1, the
 // texts in panel 2). The value lists use the list box `List1`, laid over the grid beside the row.
@@ -74,6 +84,12 @@ public:
     QString showgifticonlist(int row);
     // None when the entry chosen asks for a chooser this version does not have.
     std::optional<QString> showvaluelist(PosterList list, int row);
+    // A chooser's list of entries over row `row` (its value cell made the current one), `selected`
+    // chosen at first; waits until the seller picks one and answers its index, none when the window
+    // closed meanwhile.
+    std::optional<int> showentrylist(const QStringList& entries, int selected, int row, const PosterListPlace& place);
+    // The toolbar and the grid taken out of (or given back to) the seller's hands.
+    void enableediting(bool on);
     void List1_DblClick();
     void List1_KeyDown(int keyCode);
 
@@ -129,5 +145,8 @@ void unloadpostform();
 // Shows the poster modally and returns when it was hidden or closed; a closed window is released,
 // so that the next use loads a fresh one with an empty grid.
 void showpostform();
+// The sales-tax state list over the poster's row `row`: "none" or a state's code; "" when the poster
+// is not shown.
+QString showstatelist(int row);
 
 } // namespace bm

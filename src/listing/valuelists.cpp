@@ -80,6 +80,14 @@ std::vector<std::pair<QString, QString>> valuelistentries(const QString& name)
     return vld::table().value(name);
 }
 
+QStringList valuelisttexts(const QString& name)
+{
+    QStringList out;
+    for (const auto& [text, code] : valuelistentries(name))
+        out << text;
+    return out;
+}
+
 PosterListChoice posterlist(PosterList list, const PosterListContext& context)
 {
     PosterListChoice choice;

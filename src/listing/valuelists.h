@@ -51,6 +51,8 @@ PosterListChoice posterlist(PosterList list, const PosterListContext& context);
 QString regionlistname(const QString& ebayserver, int postselectedserver);
 // A named list of the data, in order (tests read the codes through it).
 std::vector<std::pair<QString, QString>> valuelistentries(const QString& name);
+// The entries' texts alone, in order.
+QStringList valuelisttexts(const QString& name);
 
 // Writes a list's result into the row as the poster does: the text before the first "|" into
 // column 1 and the rest into column 2; the listing type's code without blanks around it; the

@@ -296,16 +296,26 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
         {"AP-Post Selected", "publication.postselecteditems"},
         {"AP-Pre-Post Selected", "publication.prepostselecteditems"},
         {"AP-Clear Prepost", "publication.clearprepost"},
-        {"AP-Update Store", "listing.retrievestorecategories"},
         {"AP-Edit Inventory", "publication.massedititems"},
         {"AP-Convert", "publication.convertselecteditems"},
-        {"AP-Preferences", "listing.posterprefsform"},
         {"AP-IO", "inventory.Inventoryioform"},
     };
     for (const auto& [key, hooksReached] : expected) {
         reached.clear();
         treeview_NodeClick(key);
         EXPECT_EQ(reached.join(QLatin1Char(' ')), hooksReached) << key.toStdString();
+    }
+    // The listing editor's own: the store categories are asked for, the preferences shown.
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Store Categories Required", "Retrieve your eBay Store Categories ?", MsgResult::No);
+        host.expectDialog(QStringLiteral("posterprefsform"), [](QDialog& d) {
+            d.reject();
+            return d.result();
+        });
+        treeview_NodeClick(QStringLiteral("AP-Update Store"));
+        treeview_NodeClick(QStringLiteral("AP-Preferences"));
+        EXPECT_EQ(host.pending(), 0);
     }
     // The vendor's pages open in the seller's browser.
     test::openedUrls().clear();

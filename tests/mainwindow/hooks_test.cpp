@@ -47,7 +47,16 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
                                  static_cast<const HookBase*>(&hooks().listing.postform),
                                  static_cast<const HookBase*>(&hooks().listing.removeoldspecifics),
                                  static_cast<const HookBase*>(&hooks().listing.unloadcatselectorform),
-                                 static_cast<const HookBase*>(&hooks().listing.unloadcategorydata)})
+                                 static_cast<const HookBase*>(&hooks().listing.unloadcategorydata),
+                                 static_cast<const HookBase*>(&hooks().listing.retrievestorecategories),
+                                 static_cast<const HookBase*>(&hooks().listing.posterprefsform),
+                                 static_cast<const HookBase*>(&hooks().listing.applyreturnpolicy),
+                                 static_cast<const HookBase*>(&hooks().listing.buildadvshipfields),
+                                 static_cast<const HookBase*>(&hooks().listing.buildshipcalcfields),
+                                 static_cast<const HookBase*>(&hooks().listing.showstorecatlist),
+                                 static_cast<const HookBase*>(&hooks().listing.showstatelist),
+                                 static_cast<const HookBase*>(&hooks().listing.scheduleform),
+                                 static_cast<const HookBase*>(&hooks().listing.itemspecificsform)})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // The inventory's (built in part).
     const InventoryHooks& inv = hooks().inventory;

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ui_convertform.h"
+#include "ui_previewselectform.h"
+#include "ui_scheduleform.h"
+#include "ui_showpixform.h"
+
+#include <QDialog>
+#include <QString>
+
+namespace bm {
+
+// The small dialogs on the way to listing; each hands its choice to the publication that opened it.
+
+// "Scheduled Post": the start day (Combo1) and time (Combo2). Its load empties `schedstartday` and
+// `schedstarttime`; "Preview" (Command1) sets them, hides the window and posts the listing; "Help"
+// (Command2) opens the vendor's page; "Cancel" (Command3) and the close box unload it, which empties
+// them again.
+class scheduleform : public QDialog, private Ui::scheduleform
+{
+    Q_OBJECT
+
+public:
+    explicit scheduleform(QWidget* parent = nullptr);
+    void Command1_Click();
+    void Command2_Click();
+    void reject() override;
+};
+
+// "Convert Auction Format": the format (Option1 regular, Option2 fixed price, Option3 store, none at
+// first), the duration (Combo1, whose list follows the format) and the price factor (Text1, "1").
+// "Convert" (Command2) only hides it; "Cancel" (Command3) and the close box unload it, and a reader
+// then finds a fresh window: no format, the factor "1".
+class convertform : public QDialog, private Ui::convertform
+{
+    Q_OBJECT
+
+public:
+    explicit convertform(QWidget* parent = nullptr);
+    void OptionN_Click(int option);
+    void Command1_Click();
+    // 0 for none chosen, else the option's number; the duration and factor texts.
+    int chosenformat() const;
+    QString duration() const;
+    QString factor() const;
+    void reject() override;
+
+private:
+    bool m_cancelled = false;
+};
+
+// "Post Preview Options": "Preview Locally" sets `previewchoice` 1, "Preview on eBay" 2, both hide the
+// window; "Cancel" and the close box unload it, which sets 0.
+class previewselectform : public QDialog, private Ui::previewselectform
+{
+    Q_OBJECT
+
+public:
+    explicit previewselectform(QWidget* parent = nullptr);
+    void reject() override;
+};
+
+// "ShowPix": a picture just picked (Image1) to be accepted ("Ok" hides the window) or rejected
+// ("Wrong Pix" unloads it). Every unloading, the caller's own after an accepted picture too, sets
+// `dialogcancelled`.
+class showpixform : public QDialog, private Ui::showpixform
+{
+    Q_OBJECT
+
+public:
+    explicit showpixform(QWidget* parent = nullptr);
+    ~showpixform() override;
+    void setpicture(const QPixmap& picture);
+};
+
+// The poster's "ScheduledPost" button: the dialog shown modally; its "Preview" posts the listing.
+void showscheduleform();
+// The publication's readers: each shows its dialog modally and answers what the seller chose.
+struct ConvertChoice {
+    int format = 0; // 0 none (nothing to do), 1 regular, 2 fixed price, 3 store
+    QString duration;
+    QString factor;
+};
+ConvertChoice showconvertform();
+int showpreviewselectform();
+// True when the seller accepted the picture.
+bool showpicture(const QPixmap& picture);
+
+} // namespace bm

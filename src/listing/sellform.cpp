@@ -1,0 +1,56 @@
+#include "listing/sellform.h"
+
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "listing/postform.h"
+#include "platform/dialogs.h"
+#include "web/ebaysignin.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/pagetext.h"
+
+namespace bm {
+
+QString postpart1()
+{
+    const auto posterShown = [] { return postformloaded() && postformloaded()->isVisible(); };
+    int failures = 0;
+    while (true) {
+        const QString address = sitefix(getebayvar(QStringLiteral("post_part1"), 1));
+        TroubleshootingDump(QStringLiteral("Post_Part1_url.txt"), address);
+        if (g().dialogcancelled)
+            return QString();
+        QString page;
+        try {
+            page = inetGetText(*getnetform().Inet1, address);
+        } catch (const TransferError&) {
+            page.clear();
+        }
+        TroubleshootingDump(QStringLiteral("Post_Part1.htm"), page);
+        if (pagecarries(page, getebayvar(QStringLiteral("post_part1"), 2))) {
+            if (++failures == 2) {
+                if (posterShown()) {
+                    dialogs().message(QStringLiteral("eBay is returning Sign-in Page.\n\nThere may be an account status "
+                                                     "issue.\nSign in Manually and see what the problem is"),
+                                      QStringLiteral("eBay Error - Sign-In Problem"), MsgButtons::OkOnly,
+                                      MsgIcon::Exclamation);
+                    shellx(troubleshootingPath(QStringLiteral("Post_Part1.htm")), QStringLiteral("open"));
+                }
+                return QString();
+            }
+            if (!ebaysignin())
+                return QString();
+            continue;
+        }
+        const QString session = parsepagevalue(normalizehtml(page), QStringLiteral("post_sessionid"));
+        if (!session.isEmpty())
+            return session;
+        if (++failures == 2) {
+            if (posterShown())
+                shellx(troubleshootingPath(QStringLiteral("Post_Part1.htm")), QStringLiteral("open"));
+            return QString();
+        }
+    }
+}
+
+} // namespace bm

@@ -1,0 +1,131 @@
+#include "web/webtestenv.h"
+
+#include "listing/listingglobals.h"
+#include "listing/postform.h"
+#include "listing/storecategories.h"
+#include "listing/storecatform.h"
+
+namespace bm::storecategoryretrieval_test {
+
+using test::ScriptedDialogHost;
+
+class StoreCategoryRetrieval : public webtest::WebTest
+{
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        for (const char* sub : {"Data", "Troubleshooting", "Post/Config"})
+            QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
+        readyForSignIn();
+        const sim::World w = sim->state();
+        settings().ebayuserid = w.sellerid;
+        settings().ebaypassword = w.password;
+        settings().ebaypasswordunknown = false;
+    }
+    void TearDown() override
+    {
+        unloadpostform();
+        WebTest::TearDown();
+    }
+    void categories(const std::vector<std::pair<int, QString>>& list)
+    {
+        sim->updateState([list](sim::World& world) {
+            world.storeCategories.clear();
+            for (const auto& [number, name] : list)
+                world.storeCategories.push_back({number, name});
+        });
+    }
+    static QByteArray file()
+    {
+        QFile f(storecatsfile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+};
+
+TEST_F(StoreCategoryRetrieval, WritesTheStoresCategoriesByNumberWhateverThePageOrder)
+{
+    categories({{3, QStringLiteral("Vintage Cameras")}, {1, QStringLiteral("Pottery & China")}, {5, QStringLiteral("Maps")},
+                {1, QStringLiteral("Later Name")}});
+    ScriptedDialogHost host;
+    host.expectMessage("Store Categories Required", "Retrieve your eBay Store Categories ?", MsgResult::Yes);
+    host.expectMessage("eBay Store Categories", "Store Categories Retrieved", MsgResult::Ok);
+    g().dialogcancelled = true; // left over from an earlier dialog: the retrieval starts afresh
+    retrievestorecategories();
+    EXPECT_EQ(file(), QByteArray("Pottery & China\r\n\r\nVintage Cameras\r\n\r\nMaps\r\n"));
+    EXPECT_FALSE(webg().postinginprogress);
+    // The session id carries a "+" and a "/": the page answered only because it arrived encoded.
+    EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Troubleshooting/ebaystorecats.htm")));
+    ScriptedDialogHost chooser;
+    chooser.expectDialog(QStringLiteral("storecatform"), [](QDialog& d) {
+        EXPECT_EQ(d.findChild<QComboBox*>(QStringLiteral("Combo1"))->count(), 3);
+        d.findChild<QComboBox*>(QStringLiteral("Combo1"))->setCurrentIndex(2);
+        d.accept();
+        return d.result();
+    });
+    EXPECT_EQ(choosestorecategory(), QStringLiteral("Maps|5"));
+}
+
+TEST_F(StoreCategoryRetrieval, TheDemoSellersStoreHasItsOwnCategoriesOnly)
+{
+    sim->loadScenario(QStringLiteral("demo"));
+    const sim::World w = sim->state();
+    settings().ebayuserid = w.sellerid;
+    settings().ebaypassword = w.password;
+    ScriptedDialogHost host;
+    host.expectMessage("Store Categories Required", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage("eBay Store Categories", "Store Categories Retrieved", MsgResult::Ok);
+    retrievestorecategories();
+    EXPECT_EQ(file(), QByteArray("Pottery & China\r\nMaritime Collectibles\r\nVintage Cameras\r\n\r\nBooks, Maps & "
+                                 "Charts\r\nOther Items\r\n"));
+}
+
+TEST_F(StoreCategoryRetrieval, APageItCannotTakeLeavesTheOldFileAndSaysSo)
+{
+    writestorecategories({QStringLiteral("Kept")});
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, QString>> list;
+        const char* message;
+    };
+    std::vector<std::pair<int, QString>> many;
+    for (int i = 1; i <= 31; ++i)
+        many.push_back({i, QStringLiteral("Category %1").arg(i)});
+    const Case cases[] = {
+        {"more than 30", many, "more than 30"},
+        {"a number beyond 30", {{1, QStringLiteral("A")}, {45, QStringLiteral("B")}}, "store category 45"},
+        {"no categories", {}, "Could not retrieve Store Categories"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        categories(c.list);
+        ScriptedDialogHost host;
+        host.expectMessage("Store Categories Required", test::TextMatch(), MsgResult::Yes);
+        host.expectMessage("eBay Store Categories", test::containing(QLatin1String(c.message)), MsgResult::Ok);
+        retrievestorecategories();
+        EXPECT_EQ(file(), QByteArray("Kept\r\n"));
+    }
+    for (const webtest::BrokenPage& broken : webtest::kBrokenPages) {
+        SCOPED_TRACE(broken.name);
+        categories({{1, QStringLiteral("A")}});
+        sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/storecategories"), broken.mode);
+        ScriptedDialogHost host;
+        host.expectMessage("Store Categories Required", test::TextMatch(), MsgResult::Yes);
+        host.expectMessage("eBay Store Categories", test::containing(QStringLiteral("Could not retrieve Store Categories")),
+                           MsgResult::Ok);
+        retrievestorecategories();
+        EXPECT_EQ(file(), QByteArray("Kept\r\n"));
+        EXPECT_FALSE(webg().postinginprogress);
+        ASSERT_NE(postformloaded(), nullptr);
+        EXPECT_TRUE(postformloaded()->findChild<QWidget*>(QStringLiteral("postgrid"))->isEnabled());
+    }
+    sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/storecategories"), sim::PageMode::Normal);
+    const int requests = static_cast<int>(sim->requests().size());
+    ScriptedDialogHost host;
+    host.expectMessage("Store Categories Required", test::TextMatch(), MsgResult::No);
+    retrievestorecategories();
+    EXPECT_EQ(static_cast<int>(sim->requests().size()), requests) << "No asks eBay nothing";
+    EXPECT_EQ(file(), QByteArray("Kept\r\n"));
+}
+
+} // namespace bm::storecategoryretrieval_test
