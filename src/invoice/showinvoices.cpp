@@ -20,6 +20,8 @@
 #include "invoice/invoicetransfer.h"
 #include "invoice/invoicewriteback.h"
 #include "invoice/nonebayitem.h"
+#include "invoice/nonebaysale.h"
+#include "invoice/saleemails.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -206,6 +208,8 @@ void fillinvoicerecordshooks()
     });
     h.writehtmlinvoice.fill([] { writehtmlinvoice(); });
     h.defaultsform.fill(showdefaultsform);
+    h.createnonebayinvoice.fill(createnonebayinvoice);
+    h.ebayemailinvoice.fill(ebayemailinvoice);
 }
 
 } // namespace bm
