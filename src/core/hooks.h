@@ -317,6 +317,9 @@ struct WebHooks : HookGroup {
     Hook<void()> updateebayclock{this, "updateebayclock", Required}; // ebayclock := now moved to eBay time
     Hook<void()> applyinetsettings{this, "applyinetsettings", Required};
     Hook<void()> loadebayvars{this, "loadebayvars", Required};
+    // One cell of the eBay variables table's row of `key`; "" when the table has none (the seller
+    // has been told).
+    Hook<QString(const QString& key, int col)> getebayvar{this, "getebayvar", Optional, QString()};
     // Fills curitem from the item's page; false when the page could not be read (curitem unchanged).
     Hook<bool(QString& item)> readitempage{this, "readitempage", Optional, false};
     Hook<void()> showuseridform{this, "showuseridform", Optional}; // modal: the eBay user ID and password

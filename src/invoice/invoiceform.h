@@ -140,6 +140,8 @@ public:
     void shownotesicon();
     void applynotestoinvoicegrid(const QString& flag);
     InvoicePanel panel() const;
+    // The buyer's user ID as the panel shows it.
+    QString shownuserid() const;
 
     // ---- the toolbar and its keys ----
     // A button (or its Alt key) and an entry of a button's menu: the command of that key.

@@ -516,6 +516,11 @@ void invoiceform::shownotesicon()
     Image1->setVisible(first > 0 && cellnumberabove(m_items.text(first, col::UNR), 0));
 }
 
+QString invoiceform::shownuserid() const
+{
+    return Label5->text();
+}
+
 InvoicePanel invoiceform::panel() const
 {
     InvoicePanel p;

@@ -9,13 +9,19 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "invoice/congratulated.h"
+#include "invoice/defaultsform.h"
+#include "invoice/htmlinvoice.h"
 #include "invoice/invoiceapply.h"
 #include "invoice/invoiceform.h"
 #include "invoice/invoiceglobals.h"
+#include "invoice/invoicenumberops.h"
 #include "invoice/invoicenumbers.h"
 #include "invoice/invoicerun.h"
 #include "invoice/invoicetransfer.h"
 #include "invoice/invoicewriteback.h"
+#include "invoice/nonebayitem.h"
+#include "invoice/nonebaysale.h"
+#include "invoice/saleemails.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -193,6 +199,17 @@ void fillinvoicerecordshooks()
     });
     h.getnextinvoicenumber.fill(getnextinvoicenumber);
     h.wascongratulated.fill(wascongratulated);
+    h.voidinvoice.fill(voidinvoice);
+    h.clearinvoicenumbers.fill(clearinvoicenumbers);
+    h.combineinvoices.fill(combineinvoices);
+    h.addtoexistinginvoice.fill(addtoexistinginvoice);
+    h.addnonebayitem.fill([](int row) {
+        return invoiceformloaded() && addnonebayitem(getinvoiceform().items(), row, fromgrid());
+    });
+    h.writehtmlinvoice.fill([] { writehtmlinvoice(); });
+    h.defaultsform.fill(showdefaultsform);
+    h.createnonebayinvoice.fill(createnonebayinvoice);
+    h.ebayemailinvoice.fill(ebayemailinvoice);
 }
 
 } // namespace bm

@@ -56,6 +56,13 @@ void fillwebhooks()
     h.updateebayclock.fill([] { updateebayclock(); });
     h.applyinetsettings.fill([] { applyinetsettings(); });
     h.loadebayvars.fill([] { loadebayvars(); });
+    h.getebayvar.fill([](const QString& key, int col) {
+        try {
+            return getebayvar(key, col);
+        } catch (const EbayVarsStop&) {
+            return QString();   // the seller has been told
+        }
+    });
     h.showuseridform.fill([] { showuseridform(); });
     h.openunpaidpage.fill([] { openunpaidpage(); });
     h.openunpaiditem.fill([](const QString& itemnumber) { openunpaiditem(itemnumber); });

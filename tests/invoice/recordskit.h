@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/recordgrids.h"
 #include "core/statustable.h"
+#include "invoice/invoiceglobals.h"
 #include "invoice/invoicegrid.h"
 #include "invoice/invoicetransfer.h"
 #include "invoice/showinvoices.h"
@@ -14,9 +15,13 @@
 #include "support/scripteddialoghost.h"
 
 #include <QFile>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest/QTest>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
 #include <memory>
 
 namespace bm::recordskit {
@@ -94,6 +99,29 @@ inline void expectInput(test::ScriptedDialogHost& host, std::optional<QString> t
         test::control<QPushButton>(d, "Command1").click();
         return d.result();
     });
+}
+
+// A seller who answers each invoice window that a command waits on: `turn` looks at the shown window
+// and names the toolbar button that leaves it, which is clicked with the mouse.
+inline void answerInvoiceWindows(QTimer& seller, std::function<const char*(invoiceform&)> turn)
+{
+    seller.setInterval(0);
+    QObject::connect(&seller, &QTimer::timeout, [turn] {
+        if (!invoiceformloaded())
+            return;
+        invoiceform& form = getinvoiceform();
+        if (!form.isVisible() || invoiceg().invoicedone || g().dialogcancelled)
+            return;
+        const char* button = turn(form);
+        auto& bar = test::control<QToolBar>(form, "Toolbar1");
+        for (QAction* action : bar.actions()) {
+            if (action->objectName() == QLatin1String(button)) {
+                QWidget* tool = bar.widgetForAction(action);
+                QTest::mouseClick(tool, Qt::LeftButton, {}, QPoint(tool->width() / 3, tool->height() / 2));
+            }
+        }
+    });
+    seller.start();
 }
 
 } // namespace bm::recordskit

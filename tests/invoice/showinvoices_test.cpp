@@ -53,27 +53,13 @@ protected:
         fromgrid().setSelectedRows(rows);
         std::vector<QStringList> waitedOn;
         QTimer seller;
-        seller.setInterval(0);
-        QObject::connect(&seller, &QTimer::timeout, [&] {
-            if (!invoiceformloaded())
-                return;
-            invoiceform& form = getinvoiceform();
-            if (!form.isVisible() || invoiceg().invoicedone || g().dialogcancelled)
-                return;
+        recordskit::answerInvoiceWindows(seller, [&](invoiceform& form) {
             QStringList shown;
             for (int r : itemrows(form.items()))
                 shown.append(form.items().text(r, QStringLiteral("Key")));
             waitedOn.push_back(shown);
-            const char* button = leave ? leave(form, static_cast<int>(waitedOn.size())) : "Next";
-            auto& bar = test::control<QToolBar>(form, "Toolbar1");
-            for (QAction* action : bar.actions()) {
-                if (action->objectName() == QLatin1String(button)) {
-                    QWidget* tool = bar.widgetForAction(action);
-                    QTest::mouseClick(tool, Qt::LeftButton, {}, QPoint(tool->width() / 3, tool->height() / 2));
-                }
-            }
+            return leave ? leave(form, static_cast<int>(waitedOn.size())) : "Next";
         });
-        seller.start();
         showinvoices();
         return waitedOn;
     }

@@ -1,0 +1,179 @@
+#include "invoice/htmlinvoice.h"
+
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
+#include "invoice/invoiceform.h"
+#include "invoice/invoicerows.h"
+#include "invoice/invoicetotals.h"
+#include "platform/savefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <exception>
+#include <utility>
+
+namespace bm {
+namespace htmlinvoice_detail {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString encodedtracking(const QString& tracking)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(tracking.trimmed()));
+}
+
+// The template as the seller saved it: UTF-8, or else an older file in an 8-bit code page.
+QString templatetext(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace htmlinvoice_detail
+
+namespace hid = htmlinvoice_detail;
+
+QString htmlescaped(const QString& text)
+{
+    QString escaped = text.toHtmlEscaped();   // & < > "
+    escaped.replace(hid::kCrLf, QStringLiteral("<BR>"));
+    escaped.replace(QLatin1Char('\r'), QStringLiteral("<BR>"));
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("<BR>"));
+    return escaped;
+}
+
+QString trackinglink(const QString& shipvia, const QString& tracking, const TrackingAddress& trackingaddress)
+{
+    const QString number = tracking.trimmed();
+    if (number.isEmpty())
+        return QString();
+    const QString upper = shipvia.toUpper();
+    QString address;
+    const auto carrier = [&](const QString& key) {
+        address = trackingaddress ? trackingaddress(key) : QString();
+        address.replace(QStringLiteral("[TRACKINGNUMBER]"), hid::encodedtracking(number));
+    };
+    if (shipvia.contains(QLatin1String("UPS")))
+        carrier(QStringLiteral("UPS_url"));
+    else if (upper.contains(QLatin1String("MAIL")) || upper.contains(QLatin1String("POST")))
+        address = postalsite() + QStringLiteral("/netdata-cgi/db2www/cbd_243.d2w/output?CAMEFROM=OK&strOrigTrackNum=")
+                  + hid::encodedtracking(number);
+    else if (upper.contains(QLatin1String("FED")))
+        carrier(QStringLiteral("fedex_url"));
+    if (address.isEmpty())
+        return QString();
+    return QStringLiteral("<a href=\"") + address.toHtmlEscaped() + QStringLiteral("\">") + htmlescaped(number)
+           + QStringLiteral("</a>");
+}
+
+QString htmlitemtable(const Grid& items)
+{
+    QString table = QStringLiteral("<TABLE border=1 cellpadding=2 width=100%><TR><TD align=right>Qty</TD>"
+                                   "<TD align=left>Item #</TD><TD align=left>Description         </TD>"
+                                   "<TD align=right>SubTotal</TD></TR>")
+                    + hid::kCrLf;
+    for (int r = 1; r < items.Rows(); ++r) {
+        if (items.text(r, col::ItemNumber).isEmpty())
+            continue;
+        table += QStringLiteral("<TR><TD align=right>") + htmlescaped(items.text(r, col::Qty)) + QStringLiteral("&nbsp</TD>")
+                 + QStringLiteral("<TD align=left>") + htmlescaped(items.text(r, col::ItemNumber)) + QStringLiteral("&nbsp</TD>")
+                 + QStringLiteral("<TD align=left>") + htmlescaped(items.text(r, col::Description))
+                 + QStringLiteral("&nbsp</TD>") + QStringLiteral("<TD align=right>") + htmlescaped(items.text(r, col::SubTotal))
+                 + QStringLiteral("&nbsp</TD></TR>") + hid::kCrLf;
+    }
+    return table;
+}
+
+QString htmlinvoicepage(QString page, const HtmlInvoiceValues& v, const Grid& items, const TrackingAddress& trackingaddress)
+{
+    // The template may write its codes as entities; the seller's visible "&lt;" turns into "<" too.
+    page.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    page.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    const std::pair<const char*, const QString*> codes[] = {
+        {"<PAIDVIA>", &v.paidvia},       {"<SHIPVIA>", &v.shipvia},   {"<STATUS>", &v.status},
+        {"<STATUSDATE>", &v.statusdate}, {"<INVOICENUMBER>", &v.invoicenumber},
+        {"<BUYERSADDRESS>", &v.address}, {"<USERID>", &v.userid},     {"<SUBTOTAL>", &v.subtotal},
+        {"<SHIPPING>", &v.shipping},     {"<INSURANCE>", &v.insurance}, {"<TAX>", &v.tax},
+        {"<TOTAL>", &v.total},           {"<AMOUNTPAID>", &v.amountpaid}, {"<AMOUNTDUE>", &v.amountdue},
+        {"<NOTES>", &v.notes},           {"<EMAIL>", &v.email},
+    };
+    for (const auto& [code, value] : codes)
+        page.replace(QLatin1String(code), htmlescaped(*value));
+    page.replace(QStringLiteral("<TRACKINGNUMBER>"), trackinglink(v.shipvia, v.tracking, trackingaddress));
+    page.replace(QStringLiteral("<LISTOFITEMS>"), htmlitemtable(items));
+    return page;
+}
+
+QString htmlinvoicepath(const QString& invoicenumber)
+{
+    const QString name = safefilename(invoicenumber);
+    if (name.isEmpty())
+        return QString();
+    return g().apppath + QStringLiteral("/Invoices/") + name + QStringLiteral(".htm");
+}
+
+bool writehtmlinvoice(const HtmlInvoiceValues& values, const Grid& items, const TrackingAddress& trackingaddress)
+{
+    const QString path = htmlinvoicepath(values.invoicenumber);
+    if (path.isEmpty())
+        return false;
+    QFile templ(g().apppath + QStringLiteral("/Config/invoicetemplate.htm"));
+    if (!templ.exists() || !templ.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = templ.readAll();
+    if (templ.error() != QFileDevice::NoError)
+        return false;
+    const QByteArray page = (htmlinvoicepage(hid::templatetext(bytes), values, items, trackingaddress) + hid::kCrLf).toUtf8();
+    try {
+        // The folder is made at start-up; a seller who removed it gets it back.
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        // A page the seller set read-only is replaced as well: the save renames over it.
+        SaveFile file(path);
+        file.write(page.constData(), page.size());
+        file.commit();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void writehtmlinvoice()
+{
+    if (!invoiceformloaded())
+        return;
+    const invoiceform& form = getinvoiceform();
+    const InvoicePanel panel = form.panel();
+    const Grid& totals = form.totals();
+    const auto total = [&totals](int row) { return totals.TextMatrix(row, 1); };
+    HtmlInvoiceValues v;
+    v.paidvia = panel.paidvia;
+    v.shipvia = panel.shipvia;
+    v.status = panel.status;
+    v.statusdate = panel.statusdate;
+    v.invoicenumber = form.invoicenumber;
+    v.address = panel.address;
+    v.userid = form.shownuserid();
+    v.subtotal = total(subtotalrow);
+    v.shipping = total(shippingrow);
+    v.insurance = total(insurancerow);
+    v.tax = total(salestaxrow);
+    v.total = total(totalchargesrow);
+    v.amountpaid = total(amountpaidrow);
+    v.amountdue = total(amountduerow);
+    v.notes = panel.notes;
+    v.email = panel.email;
+    v.tracking = panel.tracking;
+    // The page is a by-product of the update: a failure to write it stops nothing.
+    writehtmlinvoice(v, form.items(), [](const QString& key) { return hooks().web.getebayvar(key, 1); });
+}
+
+} // namespace bm
