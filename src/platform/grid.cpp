@@ -789,6 +789,15 @@ void Grid::setCellBytes(int row, int col, const QByteArray& bytes)
         return;
     dropSortKeys(col);
     setLine(data, tableline::withCell(data.line, m_cols, col, bytes));
+    // The row has a new line, so the kept keys of its other cells that read their text from the
+    // old one (which may now be gone) read it from the new one: the same bytes, elsewhere.
+    for (auto& kept : m_sortKeys) {
+        if (kept->entries.size() != m_rows.size())
+            continue;
+        grd::SortEntry& e = kept->entries[static_cast<size_t>(row)];
+        if (e.textForm == grd::TextAscii || e.textForm == grd::TextAsciiFolded)
+            e.text = tableline::cellOf(data.line, kept->col).begin;
+    }
 }
 
 void Grid::setTextMatrix(int row, int col, const QString& text)

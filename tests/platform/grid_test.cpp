@@ -217,6 +217,17 @@ TEST(GridSort, KeysKeptBetweenSortsGoWhenTheirCellsOrRowsChange)
     grid.Sort(1, SortOrder::GenericAscending);
     EXPECT_EQ(columnTexts(grid, 1), (QStringList{"2", "3", "4", "9"}));
     EXPECT_EQ(columnTexts(grid, 0), (QStringList{"c", "b", "a", "d"}));
+
+    // Kept texts long enough to be compared whole stay readable when another cell of their row is
+    // rewritten (the row's line is then a new one).
+    Grid titles;
+    const QString start = QStringLiteral("Vintage Sterling Silver Brooch ");
+    fillGrid(titles, {{start + "b", "1"}, {start + "d", "2"}, {start + "a", "3"}, {start + "c", "4"}});
+    titles.Sort(0, SortOrder::GenericAscending);
+    for (int r = 0; r < titles.Rows(); ++r)
+        titles.setTextMatrix(r, 1, QStringLiteral("edited %1").arg(r));
+    titles.Sort(0, SortOrder::GenericDescending);
+    EXPECT_EQ(columnTexts(titles, 0), (QStringList{start + "d", start + "c", start + "b", start + "a"}));
 }
 
 TEST(GridSort, ARangeSortLeavesOtherRowsAlone)
