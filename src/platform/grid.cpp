@@ -32,9 +32,10 @@ inline QByteArrayView cellText(const RowBytes& line, int col, std::vector<char>&
 // Every number is read by the text-value readers and kept as exact integers: dates as seconds,
 // amounts as cents, invoice numbers as the number itself, and the numbers of plain text as their
 // whole part and their first 18 decimals (so "0.1" and "0.10" tie and nothing passes through a
-// double). Texts compared without regard to letter case are folded here once instead of in every
-// comparison. The texts of all rows go one after another into one buffer (SortTexts), so that
-// preparing a key makes no allocation of its own.
+// double). Texts compared without regard to letter case are folded once instead of in every
+// comparison, except plain ASCII cells: their key is the cell's own bytes in the row's line, folded
+// as they are compared, so preparing them copies nothing. Other texts go one after another into one
+// buffer (SortTexts), so that preparing a key makes no allocation of its own.
 struct SortTexts {
     std::u16string units;
     QStringView at(std::uint32_t offset, std::uint32_t size) const { return {units.data() + offset, size}; }
@@ -47,6 +48,7 @@ struct GridSortCell {
     QString limitKey;          // numbers at a 64-bit limit (beyond it or on it): their order there
     std::uint32_t textAt = 0;  // the text in the sort's SortTexts
     std::uint32_t textSize = 0;
+    const char* ascii = nullptr; // or the cell's ASCII bytes in the row's line (textSize of them)
 };
 
 bool isCaseSensitiveOrder(SortOrder order)
@@ -73,11 +75,17 @@ void putSortText(GridSortCell& cell, QStringView text, SortOrder order, SortText
     cell.textSize = static_cast<std::uint32_t>(texts.units.size() - cell.textAt);
 }
 
-GridSortCell textGridSortCell(QStringView text, SortOrder order, SortTexts& texts)
+// `ascii` is the cell's bytes when they are plain ASCII with no escape (the same text as `text`).
+GridSortCell textGridSortCell(QStringView text, QByteArrayView ascii, SortOrder order, SortTexts& texts)
 {
     GridSortCell cell;
     cell.kind = 2;
-    putSortText(cell, text, order, texts);
+    if (ascii.data()) {
+        cell.ascii = ascii.data();
+        cell.textSize = static_cast<std::uint32_t>(ascii.size());
+    } else {
+        putSortText(cell, text, order, texts);
+    }
     return cell;
 }
 
@@ -104,7 +112,8 @@ GridSortCell numberGridSortCell(const DecimalNumber& number)
     return cell;
 }
 
-GridSortCell makeGridSortCell(QStringView text, ColDataType type, SortOrder order, SortTexts& texts)
+GridSortCell makeGridSortCell(QStringView text, QByteArrayView ascii, ColDataType type, SortOrder order,
+                              SortTexts& texts)
 {
     GridSortCell cell;
     switch (order) {
@@ -119,7 +128,7 @@ GridSortCell makeGridSortCell(QStringView text, ColDataType type, SortOrder orde
     case SortOrder::StringDescending:
     case SortOrder::StringNoCaseAscending:
     case SortOrder::StringNoCaseDescending:
-        return textGridSortCell(text, order, texts);
+        return textGridSortCell(text, ascii, order, texts);
     default:
         break;
     }
@@ -166,13 +175,15 @@ GridSortCell makeGridSortCell(QStringView text, ColDataType type, SortOrder orde
             return numberGridSortCell(*number);
         break;
     }
-    return textGridSortCell(text, order, texts);
+    return textGridSortCell(text, ascii, order, texts);
 }
 
 // The cell's text for its sort key. Most cells are short ASCII: they are widened into the caller's
-// buffer, so that only a cell whose key keeps text (or a long or non-ASCII cell) costs an allocation.
-QStringView sortKeyText(QByteArrayView bytes, char16_t* buffer, qsizetype capacity, QString& heap)
+// buffer, so that only a long or non-ASCII cell costs an allocation. `ascii` tells whether it was
+// plain ASCII.
+QStringView sortKeyText(QByteArrayView bytes, char16_t* buffer, qsizetype capacity, QString& heap, bool& ascii)
 {
+    ascii = false;
     if (bytes.size() <= capacity) {
         qsizetype i = 0;
         for (; i < bytes.size(); ++i) {
@@ -181,61 +192,196 @@ QStringView sortKeyText(QByteArrayView bytes, char16_t* buffer, qsizetype capaci
                 break;
             buffer[i] = c;
         }
-        if (i == bytes.size())
+        if (i == bytes.size()) {
+            ascii = true;
             return QStringView(buffer, i);
+        }
     }
     heap = QString::fromUtf8(bytes);
+    ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     return heap;
 }
 
-// What the comparisons of a sort look at first, in one small block per row: the kind, the numbers
-// and the first four UTF-16 units of the text. Only rows that tie on all of it look at the whole
-// key, so a sort walks a compact array instead of chasing every row's strings.
+// One row's key as the sort looks at it: the kind, the numbers, the first bytes of the text in an
+// encoding that orders as the text's UTF-16 units do (each unit written as UTF-8 writes a code
+// point: one byte below 0x80, up to three above), and where the whole key is. Rows that tie on the
+// numbers and the first sixteen bytes look at the whole text; generated and real titles alike
+// often share their first words, so a short prefix would send most comparisons there.
+enum : std::uint8_t { TextNone = 0, TextUnits = 1, TextAscii = 2, TextAsciiFolded = 3 };
+
 struct SortEntry {
-    std::int64_t whole;
-    std::int64_t decimals;
-    std::uint64_t prefix;   // text units 0-3, the first in the top bits: orders as the text does
-    std::uint32_t index;    // the row, counted from the first row sorted
-    std::uint8_t kind;
-    bool tieNeedsWholeKey;  // a limit key or a text follows the numbers
+    std::int64_t whole = 0;
+    std::int64_t decimals = 0;
+    std::uint64_t prefixHi = 0;  // bytes 0-7 of the encoded text, the first in the top bits
+    std::uint64_t prefixLo = 0;  // bytes 8-15
+    const void* text = nullptr;  // the whole text: ASCII bytes in the row's line, or UTF-16 units
+    std::uint32_t textSize = 0;
+    std::uint32_t limitAt = 0;   // 1 + the index of the number's limit key, 0 when it has none
+    std::uint32_t textAt = 0;    // UTF-16 units: their offset in the keys' SortTexts
+    std::uint8_t kind = 0;
+    std::uint8_t textForm = TextNone;
 };
 
-SortEntry sortEntryOf(const GridSortCell& cell, std::uint32_t index, const SortTexts& texts)
+// The keys of one column under one order: by row, `base` being the first row held.
+struct SortKeys {
+    int col = 0;
+    ColDataType type = ColDataType::Text;
+    int orderClass = 0;
+    int base = 0;
+    std::vector<SortEntry> entries;
+    SortTexts texts;
+    std::vector<QString> limits;
+};
+
+// Orders that prepare the same keys (they differ only in direction).
+int sortOrderClass(SortOrder order)
 {
-    SortEntry e{cell.whole, cell.decimals, 0, index, static_cast<std::uint8_t>(cell.kind),
-                !cell.limitKey.isEmpty() || cell.textSize > 0};
-    const char16_t* text = texts.units.data() + cell.textAt;
-    for (std::uint32_t i = 0; i < 4; ++i)
-        e.prefix = (e.prefix << 16) | (i < cell.textSize ? text[i] : 0u);
-    return e;
+    switch (order) {
+    case SortOrder::NumericAscending:
+    case SortOrder::NumericDescending:
+        return 1;
+    case SortOrder::StringAscending:
+    case SortOrder::StringDescending:
+        return 2;
+    case SortOrder::StringNoCaseAscending:
+    case SortOrder::StringNoCaseDescending:
+        return 3;
+    default:
+        return 0;
+    }
 }
 
-// compareGridSortCells on the compact parts: the same order where they differ, 0 where the whole
-// keys must decide.
-int compareSortEntries(const SortEntry& a, const SortEntry& b)
+inline char16_t foldAscii(char16_t u)
 {
-    if (a.kind != b.kind)
-        return a.kind < b.kind ? -1 : 1;
-    if (a.whole != b.whole)
-        return a.whole < b.whole ? -1 : 1;
-    if (a.decimals != b.decimals)
-        return a.decimals < b.decimals ? -1 : 1;
-    if (a.kind == 1 && (a.tieNeedsWholeKey || b.tieNeedsWholeKey))
-        return 0;   // a limit key comes before the text in the whole key
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix ? -1 : 1;
-    return 0;
+    return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
 }
 
-bool isDescendingOrder(SortOrder order)
+// Unit i of an entry's whole text (i < textSize).
+inline char16_t textUnit(const SortEntry& e, std::uint32_t i)
 {
-    return order == SortOrder::GenericDescending || order == SortOrder::NumericDescending
-        || order == SortOrder::StringNoCaseDescending || order == SortOrder::StringDescending;
+    switch (e.textForm) {
+    case TextAscii:
+        return static_cast<unsigned char>(static_cast<const char*>(e.text)[i]);
+    case TextAsciiFolded:
+        return foldAscii(static_cast<unsigned char>(static_cast<const char*>(e.text)[i]));
+    default:
+        return static_cast<const char16_t*>(e.text)[i];
+    }
 }
 
-int compareGridSortCells(const GridSortCell& a, const GridSortCell& b, const SortTexts& texts)
+// The first sixteen bytes of the encoded text into the entry's prefix.
+void setPrefix(SortEntry& e)
 {
-    const auto text = [&](const GridSortCell& cell) { return texts.at(cell.textAt, cell.textSize); };
+    unsigned char bytes[16] = {};
+    int n = 0;
+    for (std::uint32_t i = 0; i < e.textSize && n < 16; ++i) {
+        const char16_t u = textUnit(e, i);
+        if (u < 0x80) {
+            bytes[n++] = static_cast<unsigned char>(u);
+        } else if (u < 0x800) {
+            const unsigned char b[2] = {static_cast<unsigned char>(0xC0 | (u >> 6)), static_cast<unsigned char>(0x80 | (u & 0x3F))};
+            for (unsigned char c : b)
+                if (n < 16) bytes[n++] = c;
+        } else {
+            const unsigned char b[3] = {static_cast<unsigned char>(0xE0 | (u >> 12)),
+                                        static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F)),
+                                        static_cast<unsigned char>(0x80 | (u & 0x3F))};
+            for (unsigned char c : b)
+                if (n < 16) bytes[n++] = c;
+        }
+    }
+    e.prefixHi = e.prefixLo = 0;
+    for (int i = 0; i < 8; ++i) {
+        e.prefixHi = (e.prefixHi << 8) | bytes[i];
+        e.prefixLo = (e.prefixLo << 8) | bytes[8 + i];
+    }
+}
+
+// The key of one cell, added to `keys`.
+void addSortEntry(SortKeys& keys, const RowBytes& line, SortOrder order, std::vector<char>& unescaped,
+                  char16_t* buffer, qsizetype capacity, QString& heap)
+{
+    const tableline::CellSpan span = tableline::cellOf(line, keys.col);
+    QByteArrayView bytes = span.written();
+    if (span.escaped) {
+        if (unescaped.size() < static_cast<size_t>(span.size))
+            unescaped.resize(static_cast<size_t>(span.size));
+        bytes = QByteArrayView(unescaped.data(), tableline::unescapeInto(unescaped.data(), span));
+    }
+    bool ascii = false;
+    const QStringView text = sortKeyText(bytes, buffer, capacity, heap, ascii);
+    // Only bytes the line holds as they are may stand for the text: an unescaped copy goes.
+    const QByteArrayView asciiBytes = ascii && !span.escaped ? bytes : QByteArrayView();
+    GridSortCell cell = makeGridSortCell(text, asciiBytes, keys.type, order, keys.texts);
+    SortEntry e;
+    e.kind = static_cast<std::uint8_t>(cell.kind);
+    e.whole = cell.whole;
+    e.decimals = cell.decimals;
+    e.textSize = cell.textSize;
+    if (!cell.limitKey.isEmpty()) {
+        keys.limits.push_back(std::move(cell.limitKey));
+        e.limitAt = static_cast<std::uint32_t>(keys.limits.size());
+    }
+    if (cell.ascii) {
+        e.text = cell.ascii;
+        e.textForm = isCaseSensitiveOrder(order) ? TextAscii : TextAsciiFolded;
+    } else if (cell.textSize > 0) {
+        e.textAt = cell.textAt;
+        e.textForm = TextUnits;
+    }
+    keys.entries.push_back(e);
+}
+
+// Points the UTF-16 texts at their buffer, once it holds them all, and sets the prefixes.
+void finishSortKeys(SortKeys& keys)
+{
+    for (SortEntry& e : keys.entries) {
+        if (e.textForm == TextUnits)
+            e.text = keys.texts.units.data() + e.textAt;
+        if (e.textForm != TextNone)
+            setPrefix(e);
+    }
+}
+
+int compareTexts(const SortEntry& a, const SortEntry& b)
+{
+    const std::uint32_t n = std::min(a.textSize, b.textSize);
+    std::uint32_t i = 0;
+    if (a.textForm == b.textForm && (a.textForm == TextAscii || a.textForm == TextAsciiFolded)) {
+        // Two cells of plain ASCII: eight bytes at a time while they are the same (folded or not,
+        // equal bytes are equal letters); the bytes that differ are compared one by one.
+        const auto* x = static_cast<const char*>(a.text);
+        const auto* y = static_cast<const char*>(b.text);
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t u, v;
+            std::memcpy(&u, x + i, 8);
+            std::memcpy(&v, y + i, 8);
+            if (u != v)
+                break;
+        }
+        const bool fold = a.textForm == TextAsciiFolded;
+        for (; i < n; ++i) {
+            char16_t p = static_cast<unsigned char>(x[i]), q = static_cast<unsigned char>(y[i]);
+            if (p != q && fold) {
+                p = foldAscii(p);
+                q = foldAscii(q);
+            }
+            if (p != q)
+                return p < q ? -1 : 1;
+        }
+        return a.textSize == b.textSize ? 0 : (a.textSize < b.textSize ? -1 : 1);
+    }
+    for (; i < n; ++i) {
+        const char16_t x = textUnit(a, i), y = textUnit(b, i);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.textSize == b.textSize ? 0 : (a.textSize < b.textSize ? -1 : 1);
+}
+
+// The whole order of two keys of one column (ascending).
+int compareSortEntries(const SortEntry& a, const SortEntry& b, const SortKeys& keys)
+{
     if (a.kind != b.kind)
         return a.kind < b.kind ? -1 : 1;
     if (a.kind == 1) {
@@ -243,13 +389,28 @@ int compareGridSortCells(const GridSortCell& a, const GridSortCell& b, const Sor
             return a.whole < b.whole ? -1 : 1;
         if (a.decimals != b.decimals)
             return a.decimals < b.decimals ? -1 : 1;
-        if (const int limit = a.limitKey.compare(b.limitKey, Qt::CaseSensitive))
-            return limit;
-        return text(a).compare(text(b), Qt::CaseSensitive); // what follows a whole number ("1001B")
+        if (a.limitAt != 0 || b.limitAt != 0) {
+            const QString none;
+            const QString& la = a.limitAt ? keys.limits[a.limitAt - 1] : none;
+            const QString& lb = b.limitAt ? keys.limits[b.limitAt - 1] : none;
+            if (const int limit = la.compare(lb, Qt::CaseSensitive))
+                return limit;
+        }
+    } else if (a.kind != 2) {
+        return 0;
     }
-    if (a.kind == 2)
-        return text(a).compare(text(b), Qt::CaseSensitive);
-    return 0;
+    // The text: a word's or what follows a whole number ("1001B").
+    if (a.prefixHi != b.prefixHi)
+        return a.prefixHi < b.prefixHi ? -1 : 1;
+    if (a.prefixLo != b.prefixLo)
+        return a.prefixLo < b.prefixLo ? -1 : 1;
+    return compareTexts(a, b);
+}
+
+bool isDescendingOrder(SortOrder order)
+{
+    return order == SortOrder::GenericDescending || order == SortOrder::NumericDescending
+        || order == SortOrder::StringNoCaseDescending || order == SortOrder::StringDescending;
 }
 
 bool isAsciiOnly(QByteArrayView bytes)
@@ -371,6 +532,7 @@ void Grid::setRows(int rows)
     const int old = Rows();
     if (rows == old)
         return;
+    dropSortKeys();
     const bool notify = m_bulkDepth == 0;
     const int viewOld = std::max(old - m_fixedRows, 0);
     const int viewNew = std::max(rows - m_fixedRows, 0);
@@ -424,6 +586,7 @@ void Grid::setCols(int cols)
 
 void Grid::rearrangeCols(const std::vector<int>& from)
 {
+    dropSortKeys();
     const int oldCols = m_cols;
     const int cols = static_cast<int>(from.size());
     std::vector<int> newIndexOf(static_cast<size_t>(oldCols), -1);
@@ -515,6 +678,7 @@ void Grid::layoutChanged()
 
 void Grid::Clear()
 {
+    dropSortKeys();
     for (auto& row : m_rows) {
         row.line = RowBytes();
         row.side.reset();
@@ -597,6 +761,7 @@ void Grid::setRowCells(int row, const std::vector<QByteArrayView>& cells)
 void Grid::setPackedRow(int row, const RowBytes& packed)
 {
     checkRow(row);
+    dropSortKeys();
     setLine(m_rows[static_cast<size_t>(row)], packed);
     contentChanged();
     if (m_bulkDepth > 0) {
@@ -622,7 +787,17 @@ void Grid::setCellBytes(int row, int col, const QByteArray& bytes)
     RowData& data = m_rows[static_cast<size_t>(row)];
     if (data.line.isEmpty() && bytes.isEmpty())
         return;
+    dropSortKeys(col);
     setLine(data, tableline::withCell(data.line, m_cols, col, bytes));
+    // The row has a new line, so the kept keys of its other cells that read their text from the
+    // old one (which may now be gone) read it from the new one: the same bytes, elsewhere.
+    for (auto& kept : m_sortKeys) {
+        if (kept->entries.size() != m_rows.size())
+            continue;
+        grd::SortEntry& e = kept->entries[static_cast<size_t>(row)];
+        if (e.textForm == grd::TextAscii || e.textForm == grd::TextAsciiFolded)
+            e.text = tableline::cellOf(data.line, kept->col).begin;
+    }
 }
 
 void Grid::setTextMatrix(int row, int col, const QString& text)
@@ -752,6 +927,8 @@ void Grid::setColDataType(int col, ColDataType type)
 {
     if (col < 0 || col >= m_cols)
         throw std::out_of_range("column " + std::to_string(col) + " is outside the grid");
+    if (m_colData[static_cast<size_t>(col)].type != type)
+        dropSortKeys(col);   // the keys were read by the old type
     m_colData[static_cast<size_t>(col)].type = type;
 }
 
@@ -788,6 +965,7 @@ void Grid::AddItem(const QStringList& cells, int before)
     const bool notify = m_bulkDepth == 0 && viewAt >= 0;
     if (notify)
         beginInsertRows({}, viewAt, viewAt);
+    dropSortKeys();
     m_rows.insert(m_rows.begin() + at, std::move(row));
     m_selCacheValid = false;
     contentChanged();
@@ -807,6 +985,7 @@ void Grid::RemoveItem(int row)
     const bool wasSelected = m_rows[static_cast<size_t>(row)].selSeq != 0;
     if (wasSelected)
         --m_selectedCount;
+    dropSortKeys();
     m_rows.erase(m_rows.begin() + row);
     m_selCacheValid = false;
     contentChanged();
@@ -846,6 +1025,7 @@ void Grid::removeRows(const std::vector<int>& rows)
     }
     if (kept.size() != m_rows.size())
         contentChanged();
+    dropSortKeys();
     m_rows = std::move(kept);
     if (m_row >= Rows())
         m_row = Rows() - 1;
@@ -862,6 +1042,7 @@ void Grid::moveRow(int from, int to)
     to = std::clamp(to, 0, Rows() - 1);
     if (from == to)
         return;
+    dropSortKeys();
     RowData row = std::move(m_rows[static_cast<size_t>(from)]);
     m_rows.erase(m_rows.begin() + from);
     m_rows.insert(m_rows.begin() + to, std::move(row));
@@ -926,73 +1107,159 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         if (key.col < 0 || key.col >= m_cols)
             throw std::out_of_range("sort column " + std::to_string(key.col) + " is outside the grid");
     }
-    const int count = last - first + 1;
-    std::vector<std::vector<grd::GridSortCell>> cells(keys.size());
-    char16_t buffer[256];
-    QString heap;
-    std::vector<char> unescaped;
-    grd::SortTexts texts;
+    const auto count = static_cast<std::uint32_t>(last - first + 1);
+    struct UsedKeys {
+        const grd::SortKeys* keys;
+        const grd::SortEntry* entries;   // the entry of the first row sorted
+        bool descending;
+    };
+    std::vector<UsedKeys> used;
+    std::vector<std::unique_ptr<grd::SortKeys>> made(keys.size());
     for (size_t k = 0; k < keys.size(); ++k) {
-        cells[k].reserve(static_cast<size_t>(count));
-        const ColDataType type = m_colData[static_cast<size_t>(keys[k].col)].type;
-        for (int r = first; r <= last; ++r) {
-            const QByteArrayView bytes = grd::cellText(m_rows[static_cast<size_t>(r)].line, keys[k].col, unescaped);
-            cells[k].push_back(grd::makeGridSortCell(grd::sortKeyText(bytes, buffer, 256, heap), type, keys[k].order, texts));
+        if (keys[k].order == SortOrder::None)
+            continue;
+        const grd::SortKeys& prepared = sortKeysFor(keys[k].col, keys[k].order, first, last, made[k]);
+        used.push_back({&prepared, prepared.entries.data() + (first - prepared.base), grd::isDescendingOrder(keys[k].order)});
+    }
+    // Rows the first key ties on: the later keys decide, then the rows' order (the sort is stable).
+    const auto laterKeysPutFirst = [&](std::uint32_t a, std::uint32_t b) {
+        for (size_t k = 1; k < used.size(); ++k) {
+            if (const int cmp = grd::compareSortEntries(used[k].entries[a], used[k].entries[b], *used[k].keys))
+                return used[k].descending ? cmp > 0 : cmp < 0;
+        }
+        return a < b;
+    };
+    std::vector<std::uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    if (!used.empty()) {
+        const grd::SortEntry* const e = used.front().entries;
+        const bool down = used.front().descending;
+        bool numbersOnly = true;
+        bool textsOnly = true;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            numbersOnly = numbersOnly && e[i].kind <= 1 && e[i].decimals == 0 && e[i].limitAt == 0 && e[i].textForm == grd::TextNone;
+            textsOnly = textsOnly && e[i].kind != 1;
+        }
+        // Most columns hold one kind of key: dates and amounts whole numbers, titles and names
+        // texts. Their sorts order a small array of just that (one compare in most steps); only
+        // ties look further.
+        if (numbersOnly) {
+            struct Item { std::int64_t whole; std::uint32_t index; std::uint8_t kind; };
+            std::vector<Item> items(count);
+            for (std::uint32_t i = 0; i < count; ++i)
+                items[i] = {e[i].whole, i, e[i].kind};
+            std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+                if (a.kind != b.kind)
+                    return down ? a.kind > b.kind : a.kind < b.kind;
+                if (a.whole != b.whole)
+                    return down ? a.whole > b.whole : a.whole < b.whole;
+                return laterKeysPutFirst(a.index, b.index);
+            });
+            for (std::uint32_t i = 0; i < count; ++i)
+                order[i] = items[i].index;
+        } else if (textsOnly) {
+            struct Item { std::uint64_t hi, lo; std::uint32_t index; std::uint8_t kind; };
+            std::vector<Item> items(count);
+            for (std::uint32_t i = 0; i < count; ++i)
+                items[i] = {e[i].prefixHi, e[i].prefixLo, i, e[i].kind};
+            std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+                if (a.kind != b.kind)
+                    return down ? a.kind > b.kind : a.kind < b.kind;
+                if (a.hi != b.hi)
+                    return down ? a.hi > b.hi : a.hi < b.hi;
+                if (a.lo != b.lo)
+                    return down ? a.lo > b.lo : a.lo < b.lo;
+                if (const int cmp = grd::compareTexts(e[a.index], e[b.index]))
+                    return down ? cmp > 0 : cmp < 0;
+                return laterKeysPutFirst(a.index, b.index);
+            });
+            for (std::uint32_t i = 0; i < count; ++i)
+                order[i] = items[i].index;
+        } else {
+            std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                if (const int cmp = grd::compareSortEntries(e[a], e[b], *used.front().keys))
+                    return down ? cmp > 0 : cmp < 0;
+                return laterKeysPutFirst(a, b);
+            });
         }
     }
-    // The first key that orders anything decides most comparisons on its compact entries.
-    size_t lead = 0;
-    while (lead < keys.size() && keys[lead].order == SortOrder::None)
-        ++lead;
-    std::vector<grd::SortEntry> entries;
-    entries.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        entries.push_back(lead < keys.size() ? grd::sortEntryOf(cells[lead][static_cast<size_t>(i)], static_cast<std::uint32_t>(i), texts)
-                                             : grd::SortEntry{0, 0, 0, static_cast<std::uint32_t>(i), 0, false});
-    }
-    const bool leadDescending = lead < keys.size() && grd::isDescendingOrder(keys[lead].order);
-    std::stable_sort(entries.begin(), entries.end(), [&](const grd::SortEntry& ea, const grd::SortEntry& eb) {
-        if (lead < keys.size()) {
-            if (int cmp = grd::compareSortEntries(ea, eb)) {
-                return leadDescending ? cmp > 0 : cmp < 0;
-            }
-        }
-        const size_t a = ea.index, b = eb.index;
-        for (size_t k = lead; k < keys.size(); ++k) {
-            if (keys[k].order == SortOrder::None)
-                continue;
-            if (k == lead && !ea.tieNeedsWholeKey && !eb.tieNeedsWholeKey)
-                continue;   // the compact entries were the whole keys, and they tie
-            int cmp = grd::compareGridSortCells(cells[k][a], cells[k][b], texts);
-            if (grd::isDescendingOrder(keys[k].order))
-                cmp = -cmp;
-            if (cmp != 0)
-                return cmp < 0;
-        }
-        return false;
-    });
-    std::vector<int> order(static_cast<size_t>(count));
-    for (size_t i = 0; i < entries.size(); ++i)
-        order[i] = static_cast<int>(entries[i].index);
     // Rows saved in another order are another file: a sort that moved any row is a change.
     if (!std::is_sorted(order.begin(), order.end()))
         contentChanged();
-    // The rows are permuted in place, cycle by cycle (no second list of all rows).
-    std::vector<bool> placed(static_cast<size_t>(count));
-    for (int start = 0; start < count; ++start) {
-        if (placed[static_cast<size_t>(start)] || order[static_cast<size_t>(start)] == start)
+    // The rows are permuted in place, cycle by cycle (no second list of all rows), and the kept
+    // keys follow their rows.
+    std::erase_if(m_sortKeys, [this](const auto& kept) { return kept->entries.size() != m_rows.size(); });
+    std::vector<grd::SortEntry*> keptEntries;
+    for (auto& kept : m_sortKeys)
+        keptEntries.push_back(kept->entries.data() + first);
+    std::vector<grd::SortEntry> heldEntries(keptEntries.size());
+    constexpr std::uint32_t kPlaced = std::numeric_limits<std::uint32_t>::max();
+    for (std::uint32_t start = 0; start < count; ++start) {
+        if (order[start] == kPlaced || order[start] == start)
             continue;
-        RowData held = std::move(m_rows[static_cast<size_t>(first + start)]);
-        int at = start;
-        for (int from = order[static_cast<size_t>(at)]; from != start; from = order[static_cast<size_t>(at)]) {
-            m_rows[static_cast<size_t>(first + at)] = std::move(m_rows[static_cast<size_t>(first + from)]);
-            placed[static_cast<size_t>(at)] = true;
+        RowData held = std::move(m_rows[first + start]);
+        for (size_t k = 0; k < keptEntries.size(); ++k)
+            heldEntries[k] = keptEntries[k][start];
+        std::uint32_t at = start;
+        for (std::uint32_t from = order[at]; from != start; from = order[at]) {
+            m_rows[first + at] = std::move(m_rows[first + from]);
+            for (grd::SortEntry* entries : keptEntries)
+                entries[at] = entries[from];
+            order[at] = kPlaced;
             at = from;
         }
-        m_rows[static_cast<size_t>(first + at)] = std::move(held);
-        placed[static_cast<size_t>(at)] = true;
+        m_rows[first + at] = std::move(held);
+        for (size_t k = 0; k < keptEntries.size(); ++k)
+            keptEntries[k][at] = heldEntries[k];
+        order[at] = kPlaced;
     }
+    // The fewest recently used keys go.
+    if (m_sortKeys.size() > kKeptSortKeys)
+        m_sortKeys.erase(m_sortKeys.begin(), m_sortKeys.end() - static_cast<std::ptrdiff_t>(kKeptSortKeys));
     structureChanged();
+}
+
+const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int last,
+                                       std::unique_ptr<grd::SortKeys>& made)
+{
+    const ColDataType type = m_colData[static_cast<size_t>(col)].type;
+    const int orderClass = grd::sortOrderClass(order);
+    for (auto it = m_sortKeys.begin(); it != m_sortKeys.end(); ++it) {
+        const grd::SortKeys& kept = **it;
+        if (kept.col == col && kept.type == type && kept.orderClass == orderClass && kept.entries.size() == m_rows.size()) {
+            std::rotate(it, it + 1, m_sortKeys.end());   // the most recently used last
+            return *m_sortKeys.back();
+        }
+    }
+    // Keys for every row are kept for the next sort; a sort of a block prepares only its rows.
+    const bool everyRow = first <= m_fixedRows && last == Rows() - 1;
+    auto keys = std::make_unique<grd::SortKeys>();
+    keys->col = col;
+    keys->type = type;
+    keys->orderClass = orderClass;
+    keys->base = everyRow ? 0 : first;
+    keys->entries.reserve(static_cast<size_t>(last - keys->base + 1));
+    char16_t buffer[256];
+    QString heap;
+    std::vector<char> unescaped;
+    for (int r = keys->base; r <= last; ++r)
+        grd::addSortEntry(*keys, m_rows[static_cast<size_t>(r)].line, order, unescaped, buffer, 256, heap);
+    grd::finishSortKeys(*keys);
+    if (!everyRow) {
+        made = std::move(keys);
+        return *made;
+    }
+    m_sortKeys.push_back(std::move(keys));
+    return *m_sortKeys.back();
+}
+
+void Grid::dropSortKeys(int col)
+{
+    if (col < 0) {
+        m_sortKeys.clear();
+        return;
+    }
+    std::erase_if(m_sortKeys, [col](const auto& keys) { return keys->col == col; });
 }
 
 // ---- search --------------------------------------------------------------------------------
@@ -1355,6 +1622,7 @@ void Grid::replaceAll(int rows, int cols, std::vector<RowBytes>&& packedRows)
     for (size_t r = 0; r < fresh.size() && r < packedRows.size(); ++r)
         fresh[r].line = std::move(packedRows[r]);
     const bool hadSelection = m_selectedCount > 0;
+    dropSortKeys();
     m_rows.swap(fresh);
     m_colData.swap(colData);
     m_cols = std::max(cols, 0);

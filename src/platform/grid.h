@@ -18,6 +18,10 @@
 
 namespace bm {
 
+namespace grid_detail {
+struct SortKeys;
+}
+
 // How a column compares its cells when the grid sorts on it.
 enum class ColDataType { Text, Date, Currency, WholeNumber };
 
@@ -291,6 +295,13 @@ private:
     // New column c takes old column from[c] (-1: a new empty column): cells, decorations, settings.
     void rearrangeCols(const std::vector<int>& from);
     void rebuildKeyIndex() const;
+    // The prepared sort keys of a column under an order, for rows first..last: kept ones, or
+    // prepared now (kept when they cover every row below the fixed rows, else held by `made`).
+    const grid_detail::SortKeys& sortKeysFor(int col, SortOrder order, int first, int last,
+                                             std::unique_ptr<grid_detail::SortKeys>& made);
+    // Kept sort keys no longer true: those of one column (a cell of it changed), or all (-1: rows
+    // added, removed, moved or rewritten, columns rearranged).
+    void dropSortKeys(int col = -1);
     // The column settings of a whole-grid load whose row 0 is `packedKeyRow`.
     std::vector<ColData> settingsForLoadedColumns(int cols, const RowBytes& keyRow) const;
     void changed(int row, int col);
@@ -326,6 +337,11 @@ private:
     mutable QString m_tableFile;
     mutable bool m_modified = false;
     mutable FileStamp m_tableStamp;           // the file as it was then
+    // Sort keys prepared for every row, kept between sorts (a seller sorts a folder back and forth
+    // by a few columns): they follow the rows through each sort and go when a cell of their column
+    // or the set of rows changes. Most recently used last.
+    static constexpr size_t kKeptSortKeys = 2;
+    std::vector<std::unique_ptr<grid_detail::SortKeys>> m_sortKeys;
 };
 
 } // namespace bm

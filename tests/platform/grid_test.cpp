@@ -169,6 +169,67 @@ TEST(GridSort, IsStableAndBreaksTiesWithLaterKeys)
     EXPECT_EQ(columnTexts(grid, 2), (QStringList{"4", "2", "6", "1", "5", "3"}));
 }
 
+TEST(GridSort, KeysKeptBetweenSortsGoWhenTheirCellsOrRowsChange)
+{
+    // Each change comes between two sorts of a grid sorted once already (its keys kept), and the
+    // second sort must see it.
+    const struct {
+        const char* name;
+        std::function<void(Grid&)> change;
+        QStringList sorted;   // column 0 after the second sort, descending
+    } cases[] = {
+        {"a cell of the sorted column edited", [](Grid& g) { g.setTextMatrix(1, 0, QStringLiteral("zz")); },
+         {"zz", "d", "c", "a"}},
+        {"a whole row rewritten", [](Grid& g) { g.setRowCells(1, {"0", "x"}); }, {"d", "c", "a", "0"}},
+        {"a row added", [](Grid& g) { g.AddItem({QStringLiteral("b"), QStringLiteral("y")}); },
+         {"d", "c", "b", "b", "a"}},
+        {"a row removed", [](Grid& g) { g.RemoveItem(0); }, {"d", "c", "b"}},
+        {"a cell of another column edited", [](Grid& g) { g.setTextMatrix(0, 1, QStringLiteral("q")); },
+         {"d", "c", "b", "a"}},
+        {"the column read as numbers", [](Grid& g) {
+             g.setTextMatrix(2, 0, QStringLiteral("10"));
+             g.setTextMatrix(3, 0, QStringLiteral("9"));
+             g.setColDataType(0, ColDataType::WholeNumber);
+         }, {"10", "9", "b", "a"}},
+        {"the columns rearranged", [](Grid& g) { g.moveCol(1, 0); }, {"w", "v", "u", "t"}},
+        {"a load of other rows", [](Grid& g) { g.replaceAll(2, 2, {Grid::packRow(QStringList{"m", "1"}, 2),
+                                                                   Grid::packRow(QStringList{"n", "2"}, 2)}); },
+         {"n", "m"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid grid;
+        fillGrid(grid, {{"b", "u"}, {"d", "w"}, {"a", "t"}, {"c", "v"}});
+        grid.Sort(0, SortOrder::GenericAscending);
+        ASSERT_EQ(columnTexts(grid, 0), (QStringList{"a", "b", "c", "d"}));
+        c.change(grid);
+        grid.Sort(0, SortOrder::GenericDescending);
+        EXPECT_EQ(columnTexts(grid, 0), c.sorted);
+    }
+    // Kept keys follow their rows through sorts on other columns.
+    Grid grid;
+    fillGrid(grid, {{"b", "3"}, {"d", "1"}, {"a", "4"}, {"c", "2"}});
+    grid.Sort(0, SortOrder::GenericAscending);
+    grid.Sort(1, SortOrder::GenericAscending);
+    grid.setTextMatrix(0, 1, QStringLiteral("9"));
+    grid.Sort(0, SortOrder::GenericDescending);
+    EXPECT_EQ(columnTexts(grid, 0), (QStringList{"d", "c", "b", "a"}));
+    grid.Sort(1, SortOrder::GenericAscending);
+    EXPECT_EQ(columnTexts(grid, 1), (QStringList{"2", "3", "4", "9"}));
+    EXPECT_EQ(columnTexts(grid, 0), (QStringList{"c", "b", "a", "d"}));
+
+    // Kept texts long enough to be compared whole stay readable when another cell of their row is
+    // rewritten (the row's line is then a new one).
+    Grid titles;
+    const QString start = QStringLiteral("Vintage Sterling Silver Brooch ");
+    fillGrid(titles, {{start + "b", "1"}, {start + "d", "2"}, {start + "a", "3"}, {start + "c", "4"}});
+    titles.Sort(0, SortOrder::GenericAscending);
+    for (int r = 0; r < titles.Rows(); ++r)
+        titles.setTextMatrix(r, 1, QStringLiteral("edited %1").arg(r));
+    titles.Sort(0, SortOrder::GenericDescending);
+    EXPECT_EQ(columnTexts(titles, 0), (QStringList{start + "d", start + "c", start + "b", start + "a"}));
+}
+
 TEST(GridSort, ARangeSortLeavesOtherRowsAlone)
 {
     Grid grid;
