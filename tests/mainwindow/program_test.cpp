@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -9,31 +10,61 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace bm::program_test {
 namespace {
 
-// The X window ids whose name starts with the text, among the viewable ones.
-QStringList viewableWindowsNamed(const QString& display, const QString& startOfName)
+// The X window ids of the process whose name starts with the text, among the viewable ones. Only
+// the process's own windows count: other test programs share the display (ctest runs the drag
+// tests on it beside these) and show a main window of the same name there.
+QStringList viewableWindowsOf(const QString& display, qint64 pid, const QString& startOfName)
 {
-    QProcess tree;
-    tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root"),
-                                            QStringLiteral("-tree")});
-    if (!tree.waitForFinished(10000))
-        return {};
+    const auto output = [&display](const QStringList& arguments) {
+        QProcess tool;
+        tool.start(arguments.first(), QStringList{QStringLiteral("-display"), display} + arguments.mid(1));
+        return tool.waitForFinished(10000) ? QString::fromLocal8Bit(tool.readAllStandardOutput()) : QString();
+    };
     QStringList ids;
     const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"([^\"]*)\""));
-    for (const QString& l : QString::fromLocal8Bit(tree.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+    const QRegularExpression owner(QStringLiteral("^_NET_WM_PID\\(CARDINAL\\) = (\\d+)$"));
+    const QString tree = output({QStringLiteral("xwininfo"), QStringLiteral("-root"), QStringLiteral("-tree")});
+    for (const QString& l : tree.split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch m = line.match(l);
         if (!m.hasMatch() || !m.captured(2).startsWith(startOfName))
             continue;
-        QProcess info;
-        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-id"), m.captured(1)});
-        if (info.waitForFinished(10000) && info.readAllStandardOutput().contains("Map State: IsViewable"))
+        const QRegularExpressionMatch o =
+            owner.match(output({QStringLiteral("xprop"), QStringLiteral("-id"), m.captured(1), QStringLiteral("_NET_WM_PID")})
+                            .trimmed());
+        if (!o.hasMatch() || o.captured(1).toLongLong() != pid)
+            continue;
+        if (output({QStringLiteral("xwininfo"), QStringLiteral("-id"), m.captured(1)}).contains(QLatin1String("Map State: IsViewable")))
             ids << m.captured(1);
     }
     return ids;
+}
+
+// Whether the browser engine's helper program runs as a child of the process: the engine has
+// started, and said at its start whatever it says.
+bool engineRunsFor(qint64 pid)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets, the last ')' ends it.
+        const QByteArray fields = stat.readAll();
+        const QList<QByteArray> after = fields.mid(fields.lastIndexOf(')') + 1).trimmed().split(' ');
+        if (after.size() < 2 || after[1].toLongLong() != pid)
+            continue;
+        if (QFileInfo(QStringLiteral("/proc/") + entry + QStringLiteral("/exe")).symLinkTarget().endsWith(
+                QLatin1String("/QtWebEngineProcess")))
+            return true;
+    }
+    return false;
 }
 
 // Nothing but the display, the X server's key (which xvfb-run hands only to those it starts) and
@@ -48,21 +79,26 @@ QProcessEnvironment cleanEnvironment(const QString& display, const QString& data
     return env;
 }
 
-// Starts the built program and waits until it shows a window of that name or ends; answers whether
-// the window is shown by the program still running. The program is ended either way.
-bool showsWindow(QProcess& program, const QString& display, const QString& startOfName)
+// Starts the built program and waits until it shows a window of that name and `alsoHolds` holds
+// for its process id, or until it ends; answers whether both held with the program still running.
+// The program is ended either way, and all it wrote before is in its standard error.
+bool showsWindow(QProcess& program, const QString& display, const QString& startOfName,
+                 const std::function<bool(qint64)>& alsoHolds = [](qint64) { return true; })
 {
     program.start(QStringLiteral(BM_APP_PROGRAM), {});
-    if (!program.waitForStarted(10000))
+    if (!program.waitForStarted(60000))
         return false;
+    const qint64 pid = program.processId();
+    // A bound for a program that hangs, generous for a loaded machine: the wait ends on the state.
     const bool shown = test::waitFor(
         [&] {
-            return program.state() != QProcess::Running || !viewableWindowsNamed(display, startOfName).isEmpty();
+            return program.state() != QProcess::Running
+                || (!viewableWindowsOf(display, pid, startOfName).isEmpty() && alsoHolds(pid));
         },
-        60000);
+        180000);
     const bool running = program.state() == QProcess::Running;
     program.kill();
-    program.waitForFinished(10000);
+    program.waitForFinished(60000);
     return shown && running;
 }
 
@@ -77,8 +113,9 @@ TEST(Program, StartedAsRootWithACleanEnvironmentItShowsItsMainWindowAndSaysOnceT
     const QString display = qEnvironmentVariable("DISPLAY");
     if (display.isEmpty())
         GTEST_SKIP() << "no display to start the program on (ctest runs under xvfb-run)";
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
-        << "xwininfo (x11-utils, installed by scripts/setup) finds the program's window";
+    for (const char* tool : {"xwininfo", "xprop"})
+        ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            << tool << " (x11-utils, installed by scripts/setup) finds the program's window";
 
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
@@ -90,9 +127,11 @@ TEST(Program, StartedAsRootWithACleanEnvironmentItShowsItsMainWindowAndSaysOnceT
 
     QProcess program;
     program.setProcessEnvironment(cleanEnvironment(display, data.path()));
-    const bool shown = showsWindow(program, display, QStringLiteral("Brindlemark - Copyright"));
+    // The engine starts after the window's first paint: the terminal is read once it runs, so that
+    // its own words at its start are read too.
+    const bool shown = showsWindow(program, display, QStringLiteral("Brindlemark - Copyright"), engineRunsFor);
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
-    EXPECT_TRUE(shown) << "the program ended without its main window: " << errors.toStdString();
+    EXPECT_TRUE(shown) << "the program ended without its main window and engine: " << errors.toStdString();
     EXPECT_EQ(errors.count(QStringLiteral("sandbox")), 1) << errors.toStdString();
     // The engine's account of its graphics set-up stays off the terminal.
     EXPECT_FALSE(errors.contains(QLatin1String("qt.webenginecontext"))) << errors.toStdString();
