@@ -14,6 +14,7 @@
 #include "web/pagetext.h"
 #include "web/webhooks.h"
 
+#include <optional>
 #include <utility>
 
 namespace bm {
@@ -41,6 +42,41 @@ bool& amongSeveral()
     return several;
 }
 
+// Whether eBay hid the buyer's name where the sale was listed: the seller's list shows "(Private)",
+// a page "Private" (and a bidder without any name is kept as "private").
+bool isHiddenBuyer(const QString& userid)
+{
+    const QString name = userid.trimmed();
+    return name.compare(QLatin1String("(Private)"), Qt::CaseInsensitive) == 0
+           || name.compare(QLatin1String("Private"), Qt::CaseInsensitive) == 0;
+}
+
+// The member a hidden buyer is, as the item page names them beside the word "Private"; "" when the
+// page names nobody, nothing when the page could not be read (it is noted as unread then).
+std::optional<QString> hiddenBuyerName(const QString& itemnumber)
+{
+    bool timedOut = false;
+    for (int attempt = 1; attempt <= 2 && !timedOut && itempagesanswer(ItemPageKind::ItemPage); ++attempt) {
+        try {
+            webStatus(QStringLiteral("Accessing Item #") + itemnumber);
+            const QString page = fetchebaypage(getebayvar(QStringLiteral("pageurl"), 1) + urlencode(itemnumber),
+                                               QStringLiteral("auctionpage.htm"));
+            if (!pageiswhole(page) || parsepagevalue(page, QStringLiteral("description")).isEmpty())
+                continue;
+            const QString bidder = parsepagevalue(parsepagevalue(page, QStringLiteral("parsebidder")), QStringLiteral("userid"));
+            return isHiddenBuyer(bidder) ? parsepagevalue(page, QStringLiteral("userid_private")).trimmed() : QString();
+        } catch (const EbayVarsStop&) {
+            throw;
+        } catch (const TransferError& e) {
+            getnetform().Inet1->Cancel();
+            timedOut = e.number() == kTransferTimedOut;
+        } catch (const std::exception&) {
+        }
+    }
+    noteunreaditempage(ItemPageKind::ItemPage, itemnumber, QString(), timedOut);
+    return std::nullopt;
+}
+
 } // namespace checkout_detail
 
 namespace cod = checkout_detail;
@@ -65,6 +101,18 @@ bool getcheckoutdetails()
         noteunreaditempage(ItemPageKind::UnlistedTransaction, item.itemnumber, item.userid);
         leaveforthenextrefresh(item.itemnumber);
         return false;
+    }
+    // The buyer the page must name: a buyer hidden where the sale was listed is checked against
+    // the member the item page names, never against the word "Private".
+    QString buyerName = item.userid;
+    if (set.autocheckout == 1 && cod::isHiddenBuyer(item.userid)) {
+        const std::optional<QString> named = cod::hiddenBuyerName(item.itemnumber);
+        if (!named) {
+            webStatus(QString());
+            leaveforthenextrefresh(item.itemnumber);
+            return false;
+        }
+        buyerName = *named;
     }
     QString page;
     bool timedOut = false;
@@ -102,8 +150,19 @@ bool getcheckoutdetails()
             }
             page = normalizehtml(page);
             const QString buyer = parsepagevalue(page, QStringLiteral("store_additional_buyer"));
-            // Charges are the buyer's own: nothing is taken from another buyer's page.
-            if (item.userid != buyer) {
+            // Charges are the buyer's own: nothing is taken from another buyer's page. Such a page
+            // tells nothing of this sale, so the sale's charges stay as they are and the item is read
+            // again at the next refresh.
+            if (!buyer.isEmpty() && buyer != buyerName) {
+                webStatus(QStringLiteral("eBay Error"));
+                noteunreaditempage(ItemPageKind::Checkout, item.itemnumber,
+                                   buyerName.isEmpty() ? item.userid : buyerName);
+                leaveforthenextrefresh(item.itemnumber);
+                return false;
+            }
+            // A checkout page that names no buyer: the buyer has not gone through checkout and chose
+            // no charges, so the sale goes on with what it holds (the defaults).
+            if (buyer != buyerName) {
                 webStatus(QStringLiteral("eBay Error"));
                 return true;
             }
@@ -141,12 +200,14 @@ bool getcheckoutdetails()
             address = fromPayPal;
     }
     BuyersHooks& buyers = hooks().buyers;
-    QString flag = buyers.addressmagic(item.userid, QString(), false);
+    // A hidden buyer's address is kept under the member's own name: under "(Private)" every hidden
+    // buyer would share the first one's.
+    QString flag = buyers.addressmagic(buyerName, QString(), false);
     if (!address.isEmpty() && flag.isEmpty())
-        flag = buyers.addressmagic(item.userid, address, true);
+        flag = buyers.addressmagic(buyerName, address, true);
     if (!flag.isEmpty())
         item.zip.clear();
-    refreshbuyerflags(item.userid, flag);
+    refreshbuyerflags(buyerName, flag);
     webStatus(QString());
     return true;
 }

@@ -8,8 +8,9 @@ namespace bm {
 // transaction id and shipping address.
 
 // Reads the checkout page of the sale in curitem (its item number, transaction id and buyer). The
-// charges, the ZIP code and the PayPal id are taken only from a page of that buyer; another
-// buyer's page shows "eBay Error" and changes nothing. eBay's sign-in page met on the way signs in
+// charges, the ZIP code and the PayPal id are taken only from a page of that buyer (a buyer the
+// list hides as "(Private)" is the member the item page names); another buyer's page shows
+// "eBay Error", changes nothing and counts as unread. eBay's sign-in page met on the way signs in
 // again and starts over, twice at most. Stores the address when the buyer has none, then refreshes
 // the buyer's address, notes and card flags on every row of the buyer. False when the page was asked
 // for and not read (it failed, timed out, or is not a checkout page): curitem's charges tell nothing

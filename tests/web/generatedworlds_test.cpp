@@ -308,10 +308,7 @@ protected:
                         continue;
                     }
                     for (const sim::SimCheckout* c : e.checkouts) {
-                        // A hidden winner's record names the buyer "(Private)" while the checkout page
-                        // names the member: the buyer check turns that page away (open: its charges
-                        // are not yet read), so a hidden buyer's charges are not checked here.
-                        if (e.hidden.contains(c->buyer) || c->buyer != buyer || !c->record || !c->completedAt.isValid() || c->completedAt > world.now())
+                        if (c->buyer != buyer || !c->record || !c->completedAt.isValid() || c->completedAt > world.now())
                             continue;
                         for (const auto& [column, cents] : {std::pair{col::Shipping, c->shippingCents},
                                                             std::pair{col::Insurance, c->insuranceCents},

@@ -12,6 +12,7 @@
 #include "web/ebaytime.h"
 #include "web/itempage.h"
 #include "web/pagecells.h"
+#include "web/pagereads.h"
 #include "web/pagetext.h"
 #include "web/sellerrows.h"
 #include "web/storewinners.h"
@@ -548,12 +549,15 @@ TEST_F(RefreshItems, CheckoutDetailsAreReadOnlyFromThePageOfTheSalesBuyer)
     getcheckoutdetails();
     EXPECT_TRUE(item.insurance.isEmpty());
 
-    // The page of another buyer changes nothing, the shipping neither.
+    // The page of another buyer changes nothing, the shipping neither: it is an unread page.
     item.userid = QStringLiteral("vintagevault77");
     item.shipping = QStringLiteral("1.11");
     item.insurance = QStringLiteral("2.22");
     item.zip = QStringLiteral("99999");
-    getcheckoutdetails();
+    beginitempagereads();
+    EXPECT_FALSE(getcheckoutdetails());
+    EXPECT_EQ(unreaditempages(),
+              QStringList{QStringLiteral("the checkout page of item %1 (buyer vintagevault77)").arg(kSold)});
     EXPECT_EQ(statusLine(), QStringLiteral("eBay Error"));
     EXPECT_EQ(item.shipping, QStringLiteral("1.11"));
     EXPECT_EQ(item.insurance, QStringLiteral("2.22"));
@@ -572,6 +576,50 @@ TEST_F(RefreshItems, CheckoutDetailsAreReadOnlyFromThePageOfTheSalesBuyer)
     getcheckoutdetails();
     EXPECT_TRUE(sim->requests().empty());
     EXPECT_EQ(stored.value(QStringLiteral("ann")), QStringLiteral("Ann Lee\r\n1 Main St\r\n"));
+}
+
+// A piece sold at a best offer to a buyer whose name eBay hides: the seller's list and the offers
+// show "Private", the item page names the member, and so does the checkout page.
+TEST_F(RefreshItems, AHiddenBuyersCheckoutIsReadAndAnotherBuyersPageLeavesTheChargesUnread)
+{
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "meadow_292", "email": "m@example.net", "name": "Mae Dow", "street": "2 Oak St",
+                    "city": "Salem", "state": "OR", "zip": "97301", "private": true}],
+        "items": [{"itemnumber": "6901", "title": "Brass Lantern", "format": "fixed", "price": "40.00", "quantity": 1,
+                   "shipping": "9.00", "starts": "-6d", "ends": "+1d",
+                   "purchases": [{"buyer": "meadow_292", "offer": "35.00", "at": "-2d"}]}],
+        "checkouts": [{"item": "6901", "buyer": "meadow_292", "shipping": "6.50", "insurance": "1.25",
+                       "completed": "-1d"}]})"));
+    ASSERT_TRUE(signIn());
+    settings().autocheckout = 1;
+    settings().storeqtyone = 0;
+    settings().reservepriceinfo = 1;
+    beginitempagereads();
+    refresh();
+    ASSERT_EQ(rowsOf(QStringLiteral("6901")).size(), 1u);
+    EXPECT_EQ(cellOf(QStringLiteral("6901"), col::ES), QStringLiteral("3"));
+    EXPECT_EQ(cellOf(QStringLiteral("6901"), col::Shipping), QStringLiteral("6.50"));
+    EXPECT_EQ(cellOf(QStringLiteral("6901"), col::Insurance), QStringLiteral("1.25"));
+    EXPECT_TRUE(unreaditempages().isEmpty()) << unreaditempages().join(QLatin1Char('\n')).toStdString();
+    // The address is the member's, not shared by every hidden buyer under "(Private)".
+    EXPECT_TRUE(stored.contains(QStringLiteral("meadow_292")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("(Private)")));
+
+    // A hidden buyer whose item page names no member beside "Private" (here it names camera_doc
+    // openly): the checkout page names another buyer, so it is unread and nothing is taken from it.
+    sim->loadScenario(QStringLiteral("demo"));
+    ASSERT_TRUE(signIn());
+    CurItem& item = curitem();
+    item = CurItem{};
+    item.itemnumber = kSold;
+    item.userid = QStringLiteral("(Private)");
+    item.shipping = QStringLiteral("1.11");
+    beginitempagereads();
+    EXPECT_FALSE(getcheckoutdetails());
+    EXPECT_EQ(item.shipping, QStringLiteral("1.11"));
+    EXPECT_EQ(unreaditempages(),
+              QStringList{QStringLiteral("the checkout page of item %1 (buyer (Private))").arg(kSold)});
 }
 
 TEST_F(RefreshItems, TheSignInPageMetDuringCheckoutSignsInAgainAndReadsThePage)
