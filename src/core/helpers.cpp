@@ -6,6 +6,8 @@
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
+#include "platform/grid.h"
+#include "platform/tablefile.h"
 #include "platform/textvalues.h"
 
 #include <QFile>
@@ -160,6 +162,22 @@ QString keepDamagedFileAside(const QString& path)
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = stem + QLatin1Char('-') + QString::number(n);
     return QFile::rename(path, aside) ? aside : QString();
+}
+
+void loadcolortable(Grid& grid, const QString& path, const std::function<void(Grid&)>& setUp)
+{
+    setUp(grid);
+    if (QFileInfo::exists(path)) {
+        try {
+            grid.LoadGrid(path);
+            if (grid.Cols() < 2 || grid.Rows() < 1)
+                throw TableFileError(TableFileError::Kind::Damaged, path, QStringLiteral("too few columns"));
+        } catch (const TableFileError&) {
+            keepDamagedFileAside(path);
+            setUp(grid);
+        }
+    }
+    grid.setColKeysFromRow0();
 }
 
 void shellx(const QString& target, const QString& verb)

@@ -15,6 +15,8 @@ class QProgressBar;
 
 namespace bm {
 
+class Grid;
+
 // ---- money: whole cents (Cents, platform/money.h), never floating point ----
 // "#######.00": no thousands separator, no leading zero (".00", ".50", "-3.00"), "." as the decimal
 // point whatever the locale.
@@ -49,6 +51,10 @@ QString trimBlanks(const QString& text);
 // written in its place can destroy what the seller may still recover from it; answers the new
 // path, or an empty text when it could not be renamed.
 QString keepDamagedFileAside(const QString& path);
+// Reads a colour table of the seller's (a key column and a colour column) into `grid`, set up by
+// `setUp` first. A missing file leaves the set-up table; a damaged one is kept aside quietly (the
+// table is only a matter of looks) and the set-up table stays, so the next save loses nothing.
+void loadcolortable(Grid& grid, const QString& path, const std::function<void(Grid&)>& setUp);
 
 // ---- shell, sounds, colours ----
 // Opens an http(s) address in the browser or an existing local file in its program (every verb,

@@ -80,20 +80,7 @@ QString categorycolorfile()
 
 void loadcategorycolors()
 {
-    Grid& grid = invcolorgrid();
-    icd::setUpTable(grid);
-    const QString path = categorycolorfile();
-    if (QFileInfo::exists(path)) {
-        try {
-            grid.LoadGrid(path);
-            if (grid.Cols() < 2 || grid.Rows() < 1)
-                throw TableFileError(TableFileError::Kind::Damaged, path, QStringLiteral("too few columns"));
-        } catch (const TableFileError&) {
-            keepDamagedFileAside(path);
-            icd::setUpTable(grid);
-        }
-    }
-    grid.setColKeysFromRow0();
+    loadcolortable(invcolorgrid(), categorycolorfile(), icd::setUpTable);
     Q_EMIT inventoryview().looksChanged();
 }
 

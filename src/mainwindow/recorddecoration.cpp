@@ -91,24 +91,7 @@ Grid& colorgrid()
 
 void loadstatuscolors()
 {
-    Grid& grid = colorgrid();
-    rdd::setUpColorGrid(grid);
-    const QString path = rdd::colorFilePath();
-    if (!QFileInfo::exists(path)) {
-        grid.setColKeysFromRow0();
-        return;
-    }
-    try {
-        grid.LoadGrid(path);
-        if (grid.Cols() < 2 || grid.Rows() < 1)
-            throw TableFileError(TableFileError::Kind::Damaged, path, QStringLiteral("too few columns"));
-    } catch (const TableFileError&) {
-        // The colours are the seller's own choices: the unreadable file is kept aside (quietly, as
-        // the table is only a matter of looks) rather than lost to the next save.
-        keepDamagedFileAside(path);
-        rdd::setUpColorGrid(grid);
-    }
-    grid.setColKeysFromRow0();
+    loadcolortable(colorgrid(), rdd::colorFilePath(), rdd::setUpColorGrid);
 }
 
 void savestatuscolors()
