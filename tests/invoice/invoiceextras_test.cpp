@@ -242,6 +242,21 @@ TEST_F(HtmlInvoice, ThePageIsWrittenUnderASafeNameOnlyWithATemplateAndANumber)
     EXPECT_EQ(QDir(g().apppath + QStringLiteral("/Invoices")).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+TEST_F(HtmlInvoice, AnEightBitTemplateKeepsItsBytesAndAValueBeyondThemBecomesAReference)
+{
+    // An older template in the 8-bit code page, declaring it: its own "é" stays the one byte it was.
+    setTemplate("<meta charset=windows-1252>Merci \xE9 <USERID>|<NOTES>");
+    values.userid = QStringLiteral("Zo\u00EB");
+    values.notes = QStringLiteral("\u20AC5 \U0001F600");
+    ASSERT_TRUE(writehtmlinvoice(values, items, carrierAddress));
+    EXPECT_EQ(page(QStringLiteral("1400")), QByteArray("<meta charset=windows-1252>Merci \xE9 Zo\xEB|&#8364;5 &#128512;\r\n"));
+
+    // A UTF-8 template is written in UTF-8.
+    setTemplate("<meta charset=utf-8>Merci \xC3\xA9 <USERID>");
+    ASSERT_TRUE(writehtmlinvoice(values, items, carrierAddress));
+    EXPECT_EQ(page(QStringLiteral("1400")), QByteArray("<meta charset=utf-8>Merci \xC3\xA9 Zo\xC3\xAB\r\n"));
+}
+
 } // namespace
 } // namespace bm::invoiceextras_test
 
