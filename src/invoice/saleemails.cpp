@@ -525,15 +525,21 @@ QString firstof(const QString& text, std::initializer_list<const char*> labels, 
     return value;
 }
 
-// The text after a label up to a following mark (the rest of the text without one); nothing
-// without the label.
-QString between(const QString& text, const QString& label, const QString& mark)
+// The text after a label up to a following mark; nothing without the label. Without the mark the
+// value is the label's line, or the next line when the label ends its own: never the rest of the
+// notice, whose later numbers (a ZIP code) are no charge.
+QString between(const QString& text, const QString& label, const QString& mark, bool markOnItsLine = false)
 {
     const qsizetype at = text.indexOf(label);
     if (at < 0)
         return QString();
     const qsizetype start = at + label.size();
-    const qsizetype end = text.indexOf(mark, start);
+    qsizetype end = text.indexOf(mark, start);
+    qsizetype lineEnd = text.indexOf(kCrLf, start);
+    if (lineEnd >= 0 && text.mid(start, lineEnd - start).trimmed().isEmpty())
+        lineEnd = text.indexOf(kCrLf, lineEnd + kCrLf.size());
+    if (end < 0 || (markOnItsLine && lineEnd >= 0 && lineEnd < end))
+        end = lineEnd;
     return end < 0 ? text.mid(start) : text.mid(start, end - start);
 }
 
@@ -568,7 +574,7 @@ void ebayemailinvoice()
     });
     step([&] {
         insurance = noticemoney(
-            sed::between(text, QStringLiteral("Shipping insurance per item:"), QStringLiteral("(")).trimmed());
+            sed::between(text, QStringLiteral("Shipping insurance per item:"), QStringLiteral("("), true).trimmed());
     });
     step([&] { bids = sed::firstof(text, {"Number of bids:"}); });
     step([&] {

@@ -409,6 +409,38 @@ TEST_F(SaleEmails, AnEbayNoticeAddsARowToTheShownFolderWithoutANumber)
     EXPECT_EQ(clipboardText(), QString());
 }
 
+// The shipping charge runs to the insurance line, the insurance to its note: without them, each is
+// the amount on its own line, never a number from further down the notice (the ZIP code).
+TEST_F(SaleEmails, AnEbayNoticeWithoutTheMarksAfterItsChargesReadsEachOnItsOwnLine)
+{
+    const struct {
+        const char* what;
+        const char* from;
+        const char* to;
+        const char* shipping;
+        const char* insurance;
+    } cases[] = {
+        {"no insurance line", "Shipping insurance per item: $1.20 (optional)\n", "", "4.00", ".00"},
+        {"insurance without its note", " (optional)", "", "4.00", "1.20"},
+        {"a note only further down", " (optional)\nBuyer: bidder99: bidder99@example.com",
+         "\nBuyer: bidder99 (12): bidder99@example.com", "4.00", "1.20"},
+        {"the amount on the next line", "Shipping & handling: Standard Shipping: $4.00\nShipping insurance per item: $1.20 (optional)\n",
+         "Shipping & handling:\n  Standard Shipping: $4.00\n", "4.00", ".00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        recordskit::showFolder(QStringLiteral("Payment Received"), {});
+        QString text = sample("ebay.txt");
+        ASSERT_TRUE(text.contains(QString::fromUtf8(c.from)));
+        text.replace(QString::fromUtf8(c.from), QString::fromUtf8(c.to));
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Create eBay Invoice", TextMatch(), MsgResult::Yes);
+        paste(text, ebayemailinvoice);
+        EXPECT_EQ(host.pending(), 0);
+        expectCells(1, {{"Shipping", c.shipping}, {"Insurance", c.insurance}, {"Item Notes", "ZipCode=62701"}});
+    }
+}
+
 TEST_F(SaleEmails, AnEbayNoticeWithoutItsKeyValuesOrAnsweredNoChangesNothing)
 {
     ScriptedDialogHost host;
