@@ -31,7 +31,7 @@ struct Button {
 const Button kButtons[] = {
     {"Export", "Export", QStyle::SP_ArrowUp, "Export Selected Inventory Items"},
     {"Import", "Import", QStyle::SP_ArrowDown, "Import Selected Inventory Items"},
-    {"Help", "Help", QStyle::SP_DialogHelpButton, "Help"},
+    {"Help", "Help", QStyle::SP_MessageBoxQuestion, "Help"},
     {"Close", "Exit", QStyle::SP_DialogCloseButton, "Close Window"},
 };
 
@@ -101,7 +101,10 @@ void Inventoryioform::initializetoolbar()
             Toolbar1->addSeparator();
         first = false;
         const QString key = QString::fromLatin1(button.key);
-        QAction* action = Toolbar1->addAction(style()->standardIcon(button.picture), QString::fromLatin1(button.caption));
+        // The main window's own exit picture where it has one, as its toolbar shows it.
+        const QImage own = key == QLatin1String("Close") ? hooks().mainwindow.gridpicture(QStringLiteral("exit")) : QImage();
+        const QIcon icon = own.isNull() ? style()->standardIcon(button.picture) : QIcon(QPixmap::fromImage(own));
+        QAction* action = Toolbar1->addAction(icon, QString::fromLatin1(button.caption));
         action->setObjectName(key);
         action->setToolTip(QString::fromLatin1(button.tooltip));
         connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });

@@ -1,6 +1,7 @@
 #include "windowkit.h"
 
 #include "support/controls.h"
+#include "support/desktopopener.h"
 
 #include "inventory/exportimport.h"
 #include "inventory/inventoryfiles.h"
@@ -10,6 +11,7 @@
 #include "listing/postfile.h"
 #include "mainwindow/inventorybinder.h"
 #include "platform/gridview.h"
+#include "platform/tablefile.h"
 #include "platform/ziparchive.h"
 
 #include <QAction>
@@ -158,6 +160,13 @@ TEST_F(ExportImportWindow, TheSellerExportsSelectedItemsAndImportsOneBackWithThe
         EXPECT_EQ(status(form), QStringLiteral("Import Complete!"));
         EXPECT_EQ(rowsOf(itemgrid, item), QStringList{"Lamp"});
 
+        // Help opens the vendor's page for this window in the seller's browser.
+        test::openedUrls().clear();
+        clickButton(form, "Help");
+        EXPECT_EQ(test::openedUrls().size(), 1u);
+        if (!test::openedUrls().empty())
+            EXPECT_TRUE(test::openedUrls()[0].toString().endsWith(QStringLiteral("/Help/inventoryio.htm")));
+
         // Alt+X is Exit, without a question.
         QTest::keyClick(&form, Qt::Key_X, Qt::AltModifier);
         EXPECT_FALSE(form.isVisible());
@@ -236,6 +245,41 @@ TEST_F(ExportImportWindow, AnExportNeedsASelectionANameAndAtMostFiveHundredItems
     }
     EXPECT_EQ(inventoryrecords(inventorygrid()), 501);
     EXPECT_TRUE(listexportfiles().empty());
+}
+
+TEST_F(ExportImportWindow, AFileThatCannotBeReadShowsNoItemsAndTheKeyboardOpensTheNextFile)
+{
+    start(3);
+    writeFileAtomically(exportfolder() + "/Broken.dat", "no archive at all");
+    ZipArchive good(exportfolder() + "/Good.dat");
+    Grid table;
+    initializeiogrid(table);
+    table.AddItem({"Teapot", "", "Regular"});
+    good.addBytes("_invexport.dat", serializeTable(table));
+    good.save();
+
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("Inventoryioform"), [&](QDialog& form) {
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        auto& list = test::control<GridView>(form, "iolistgrid");
+        auto& itemgrid = test::control<GridView>(form, "iogrid");
+        EXPECT_EQ(rowsOf(list, 0), (QStringList{"Broken", "Good"}));
+        clickRow(list, 0);
+        EXPECT_EQ(itemgrid.model()->rowCount(), 0);
+        EXPECT_EQ(test::control<QLineEdit>(form, "Text1").text(), QStringLiteral("Broken"));
+        clickButton(form, "Import");
+        // The arrow key moves to the next file, which opens.
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_Down);
+        EXPECT_EQ(rowsOf(itemgrid, 0), QStringList{"Teapot"});
+        EXPECT_EQ(test::control<QLineEdit>(form, "Text1").text(), QStringLiteral("Good"));
+        return 0;
+    });
+    host.expectMessage("Error Opening Export File", test::containing("The archive Broken.dat is damaged"), MsgResult::Ok);
+    host.expectMessage("Import Aborted", "No Items Selected for Importing", MsgResult::Ok);
+    clickNode(QStringLiteral("Export-Import Inventory"));
+    EXPECT_EQ(host.pending(), 0);
 }
 
 } // namespace bm::exportimportwindow_test
