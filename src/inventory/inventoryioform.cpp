@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
@@ -83,6 +84,20 @@ Inventoryioform::Inventoryioform(QWidget* parent)
     iogrid->setGrid(&m_items);
     iogrid->verticalHeader()->hide();
     iod::selectioncolours(*iogrid, iod::kItemSelection);
+    // A shown column keeps its width in twips, and is drawn wide enough for its header's text in
+    // the face shown ("Catalogue #" needs more than its 1000 twips in most faces).
+    QHash<QString, double> scales;
+    // Bold: the header shows the sections of selected rows in bold.
+    QFont headerFont = iogrid->horizontalHeader()->font();
+    headerFont.setBold(true);
+    const QFontMetrics header(headerFont);
+    for (int c = 0; c < m_items.Cols(); ++c) {
+        const int pixels = iogrid->columnPixels(c, m_items.ColWidth(c));
+        const int needed = header.horizontalAdvance(m_items.TextMatrix(0, c)) + header.averageCharWidth() + 6;
+        if (pixels > 0 && needed > pixels)
+            scales.insert(m_items.ColKey(c), double(needed) / pixels);
+    }
+    iogrid->setColumnScales(scales);
     iogrid->applyColumnLayout();
     connect(iogrid, &GridView::SelChange, this, &Inventoryioform::iogrid_SelChange);
     connect(iogrid, &GridView::AfterScroll, this, &Inventoryioform::showinvicons);

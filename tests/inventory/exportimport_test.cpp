@@ -279,6 +279,17 @@ TEST_F(ExportImportTest, ADamagedExportFileIsReportedAndNothingMoves)
         EXPECT_EQ(readBytes(inventorydatafile()), inventoryBefore);
         EXPECT_TRUE(QFileInfo::exists(inventorylistingpath("Vase", "Regular")));
     }
+    // A listing member that is no listing never replaces the item's listing file here.
+    QStringList vaseRow(16);
+    vaseRow[0] = "Vase";
+    vaseRow[2] = "Regular";
+    const QByteArray listingBefore = readBytes(inventorylistingpath("Vase", "Regular"));
+    writeBytes(exportFile("bad.dat"), foreignArchive({{"_invexport.dat", itemTable({inventorycolumnkeys(), vaseRow})},
+                                                       {"Vase__0.dat", "not a listing"}}));
+    EXPECT_EQ(refusal([&] { importItems("bad.dat", {{"Vase", "Regular"}}); }),
+              "Import Aborted: The listing of \"Vase\" (Regular) in the export file bad.dat is damaged. Nothing was imported.");
+    EXPECT_EQ(readBytes(inventorylistingpath("Vase", "Regular")), listingBefore);
+    EXPECT_EQ(readBytes(inventorydatafile()), inventoryBefore);
 }
 
 TEST_F(ExportImportTest, AHostileMemberNameWritesNothingOutsideTheListingFolder)

@@ -164,8 +164,9 @@ TEST_F(ExportImportWindow, TheSellerExportsSelectedItemsAndImportsOneBackWithThe
         test::openedUrls().clear();
         clickButton(form, "Help");
         EXPECT_EQ(test::openedUrls().size(), 1u);
-        if (!test::openedUrls().empty())
+        if (!test::openedUrls().empty()) {
             EXPECT_TRUE(test::openedUrls()[0].toString().endsWith(QStringLiteral("/Help/inventoryio.htm")));
+        }
 
         // Alt+X is Exit, without a question.
         QTest::keyClick(&form, Qt::Key_X, Qt::AltModifier);
