@@ -5,6 +5,7 @@
 #include "inventory/inventorydelete.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
+#include "inventory/inventoryioform.h"
 #include "inventory/inventoryposter.h"
 #include "inventory/inventorysearch.h"
 #include "inventory/inventorystock.h"
@@ -29,6 +30,7 @@ void fillinventoryhooks()
     h.updateinventoryup.fill([] { updateinventoryup(); });
     h.updateitemcosts.fill([] { updateitemcosts(); });
     h.addtoinventory.fill([] { addtoinventory(); });
+    h.Inventoryioform.fill([] { showinventoryioform(); });
     h.sellinventoryitem.fill([](const QString& quantity, const QString& item, const QString& catalogue) {
         return sellinventoryitem(quantity, item, catalogue);
     });

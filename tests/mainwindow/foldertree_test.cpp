@@ -284,6 +284,7 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
         EXPECT_EQ(vendor, QString()) << "the tree opens the vendor window empty";
         reached << QStringLiteral("inventory.vendorform");
     });
+    inv.Inventoryioform.replaceForTests([&reached] { reached << QStringLiteral("inventory.Inventoryioform"); });
     inv.inventorygridvisible.replaceForTests([&reached] {
         reached << QStringLiteral("inventory.inventorygridvisible");
         return false;
