@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 
+#include <algorithm>
 #include <exception>
 
 namespace bm {
@@ -175,6 +176,33 @@ inventorysaleform::inventorysaleform(QWidget* parent)
     connect(salegrid, &GridView::AfterEdit, this, &inventorysaleform::salegrid_AfterEdit);
     connect(Command1, &QPushButton::clicked, this, &inventorysaleform::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &inventorysaleform::Command2_Click);
+}
+
+void inventorysaleform::fitdescription()
+{
+    const int description = m_lines.ColIndex(salecol::Description);
+    if (description < 0)
+        return;
+    int others = 0;
+    for (int c = 0; c < m_lines.Cols(); ++c) {
+        if (c != description)
+            others += salegrid->columnWidth(c);
+    }
+    const int room = salegrid->viewport()->width() - others;
+    m_lines.setColWidth(description, std::max(Twips(4500), pixelsToTwips(room)));
+    salegrid->applyColumnLayout();
+}
+
+void inventorysaleform::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    fitdescription();
+}
+
+void inventorysaleform::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fitdescription();
 }
 
 bool inventorysaleform::initialize()

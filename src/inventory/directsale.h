@@ -76,7 +76,15 @@ public:
 
     Grid& lines() { return m_lines; }
 
+protected:
+    // The description takes the room the window gives the grid (at least its own width), so long
+    // titles show whole in a larger window.
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void fitdescription();
+
     Grid m_lines;
 };
 
