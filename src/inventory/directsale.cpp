@@ -8,6 +8,7 @@
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
 #include "core/recordtotals.h"
+#include "core/windowstate.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
 #include "platform/clock.h"
@@ -348,6 +349,7 @@ bool inventorysaleform::createinvoicesale()
     inventoryview().setShown(false);
     hooks().mainwindow.showfromgrid();
     selectfoldernode();
+    windowstate().status.setText(folderstatustext(statusnameofkey(g().currentfolderkey), fromgrid().Rows() - 1));
     hide();
     hooks().invoicerecords.showinvoices();
     accept();

@@ -9,6 +9,8 @@
 #include "core/storekit.h"
 #include "inventory/directsale.h"
 #include "inventory/inventoryhooks.h"
+#include "inventory/inventorystock.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "support/filesizelimit.h"
@@ -173,6 +175,9 @@ TEST_F(DirectSaleTest, ASaleWritesARecordPerSoldLineTakesTheStockAndOpensOneInvo
 
     EXPECT_EQ(qtyIn(), QStringLiteral("-3,5,0")) << "more sold than counted goes below 0";
     EXPECT_FALSE(inventoryview().shown()) << "the records are shown";
+    EXPECT_EQ(windowstate().status.text(), folderstatustext(QStringLiteral("Current & Recent"), 3));
+    EXPECT_EQ(countsolditems(inventorygrid(), fromgrid(), true).counted, 0) << "the next refresh takes nothing more";
+    EXPECT_EQ(qtyIn(), QStringLiteral("-3,5,0"));
 
     // Both are on disk already, together.
     const auto saved = storekit::readFolderFile(folderfilepath(kCurrent));
