@@ -231,7 +231,6 @@ MassRewrite rewriteselecteditems(const QString& operation,
             } catch (const TableFileError& e) {
                 result.failed << item.trimmed() + QStringLiteral(": ") + e.message();
             }
-            doevents();
         }
         records.commit();
         inventory.markUnchangedFrom(inventorydatafile());

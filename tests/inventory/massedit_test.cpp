@@ -245,6 +245,23 @@ TEST_F(MassEditRunTest, ApplyChangesRewritesTheSelectedListingsAndSavesTheRecord
     EXPECT_EQ(invcell(saved, 1, invcol::PostNumber), QString()) << "saved";
 }
 
+TEST_F(MassEditRunTest, AListingThatCannotBeReadIsNamedAndNotCounted)
+{
+    writeBytes(vaseFile, QByteArray("not a listing"));
+    ScriptedDialogHost host;
+    expectEditForm(host, [](QDialog& dialog) {
+        type(dialog, "Text8", QStringLiteral("4"));
+        press(dialog, "Command1");
+    });
+    host.expectMessage("Confirm Edit Inventory", "Apply Changes to Selected Inventory Items?", MsgResult::Yes);
+    host.expectMessage("Error Editing Inventory", test::containing(QStringLiteral("Vase")), MsgResult::Ok);
+    host.expectMessage("Inventory Changes Applied", "Changes Applied to 1 of 3 Selected Items", MsgResult::Ok);
+    hooks().publication.massedititems();
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(readBytes(vaseFile), QByteArray("not a listing")) << "left as it was";
+    EXPECT_EQ(listing(lampFile)->TextMatrix(4, 1), QStringLiteral("4"));
+}
+
 TEST_F(MassEditRunTest, CancelNoAndAHandedOverOperationApplyNothingTyped)
 {
     const QByteArray lamp = readBytes(lampFile);
