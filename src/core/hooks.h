@@ -468,6 +468,12 @@ struct PublicationHooks : HookGroup {
     Hook<void()> prepostselecteditems{this, "prepostselecteditems", Optional};
     Hook<void()> clearprepost{this, "clearprepost", Optional};
     Hook<void()> massedititems{this, "massedititems", Optional};
+    // The mass operations the "Mass Edit Inventory" dialog hands over to, each on the inventory's
+    // selected items once the dialog has closed.
+    Hook<void()> masseditreturnpolicy{this, "masseditreturnpolicy", Optional};
+    Hook<void()> masseditadvshipping{this, "masseditadvshipping", Optional};
+    Hook<void()> changetemplateselected{this, "changetemplateselected", Optional};
+    Hook<void()> findreplaceform{this, "findreplaceform", Optional};
     Hook<void()> convertselecteditems{this, "convertselecteditems", Optional};
     Hook<void()> relistwithchanges{this, "relistwithchanges", Optional};
     Hook<void()> relistselecteditems{this, "relistselecteditems", Optional};
