@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "platform/windowplace.h"
 #include "publish/description.h"
 #include "web/netform.h"
 #include "web/pagesafety.h"
@@ -132,6 +133,15 @@ void listingpreviewform::showpreview(const QString& path, const QString& html)
         StatusBar1->showMessage(QStringLiteral("Local Preview"));
     } else {
         StatusBar1->showMessage(QStringLiteral("Local Preview - ") + QDir::toNativeSeparators(path));
+    }
+    // Opened over the poster, where the seller looks; a window of its own would otherwise open
+    // wherever the window system puts new windows. Once shown, it stays where the seller put it.
+    if (!isVisible()) {
+        if (const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr) {
+            QRect place(QPoint(), size());
+            place.moveCenter(over->geometry().center());
+            placewindow(*this, place);
+        }
     }
     show();
     raise();

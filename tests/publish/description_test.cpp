@@ -1,3 +1,4 @@
+#include "support/scripteddialoghost.h"
 #include "support/testenv.h"
 
 #include "core/appfolders.h"
@@ -183,6 +184,23 @@ TEST_F(DescriptionTest, ThePromoteTextComesLastOnlyWhileTheOptionIsOnAndWithNoth
         EXPECT_LE(promotetext().size(), kPromoteLimit);
         EXPECT_TRUE(composedescription(poster).endsWith(c.expected));
     }
+}
+
+TEST_F(DescriptionTest, APromoteTextTheTableLacksLeavesTheDescriptionWhole)
+{
+    settings().promotead = true;
+    Grid& vars = ebayvarsgrid();
+    vars.setCols(6);
+    vars.setRows(2);
+    vars.setTextMatrix(1, 0, QStringLiteral("post_part4"));
+    test::ScriptedDialogHost host;
+    // The vendor cannot be reached here: the forced download fails before the key is given up.
+    host.expectMessage(QStringLiteral("Error Downloading ebayvars3.dat"), test::containing(QStringLiteral("Unable")),
+                       MsgResult::Ok);
+    host.expectMessage(QStringLiteral("Variable Not Found"), test::containing(QStringLiteral("\"promote\"")), MsgResult::Ok);
+    set(postrow::TemplateFile, QString());
+    EXPECT_TRUE(composedescription(poster).endsWith(QStringLiteral("<strong>No returns</strong></font></p>")));
+    EXPECT_EQ(host.pending(), 0) << "the seller is told once";
 }
 
 TEST_F(DescriptionTest, ProcessDescriptionExpandsTheFieldTagsOnlyWhileItsSwitchFileExists)

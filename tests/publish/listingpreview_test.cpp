@@ -208,6 +208,7 @@ TEST_F(PosterPreviewTest, ThePostButtonsPreviewLocallyChoiceShowsTheListingInThe
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
     ASSERT_TRUE(test::waitFor([&] { return preview->browser().html().contains(QStringLiteral("A brass lamp, working.")); }, 20000));
     EXPECT_TRUE(test::control<QStatusBar>(*preview, "StatusBar1").currentMessage().endsWith(QStringLiteral("preview.htm")));
+    EXPECT_TRUE(preview->geometry().contains(window->geometry().center())) << "opened over the poster";
 
     // The preview takes clicks while the modal poster shows, and Esc closes it.
     QTest::keyClick(preview, Qt::Key_Escape);
