@@ -186,6 +186,33 @@ std::function<int(QDialog&)> clickChoice(const char* button)
     };
 }
 
+TEST_F(PosterPreviewTest, ThePreviewQuestionGoesOnToPostingOnlyForPreviewOnEbayOrWhenSwitchedOff)
+{
+    const struct {
+        const char* name;
+        const char* button; // nullptr: the question is not asked
+        bool postingGoesOn;
+        bool previewShown;
+    } cases[] = {
+        {"Cancel", "Command3", false, false},
+        {"Preview on eBay", "Command2", true, false},
+        {"Preview Locally", "Command1", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete listingpreviewformloaded();
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("previewselectform"), clickChoice(c.button));
+        EXPECT_EQ(askpostpreview(), c.postingGoesOn);
+        EXPECT_EQ(listingpreviewformloaded() != nullptr, c.previewShown);
+    }
+    // The switch file, whatever the letter case of its name: no question, straight to posting.
+    delete listingpreviewformloaded();
+    writeFileAtomically(g().apppath + QStringLiteral("/Config/NoPreviewOption.CFG"), QByteArray());
+    EXPECT_TRUE(askpostpreview());
+    EXPECT_EQ(listingpreviewformloaded(), nullptr);
+}
+
 TEST_F(PosterPreviewTest, ThePostButtonsPreviewLocallyChoiceShowsTheListingInThePreviewWindow)
 {
     ASSERT_TRUE(action("PostAuction").isEnabled());
