@@ -18,6 +18,7 @@
 #include "invoice/invoiceform.h"
 #include "invoice/showinvoices.h"
 #include "listing/listinghooks.h"
+#include "publish/listingpreview.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
 #include "core/foldertree.h"
@@ -315,6 +316,7 @@ void mainform::fillHooks()
     fillwebhooks();
     filllistinghooks();
     fillinventoryhooks();
+    filllistingpreviewhooks();
     filldialoghooks();
     fillinvoicehooks();
     fillinvoicerecordshooks();
