@@ -59,18 +59,27 @@ void BM_ReadEveryFolderFile(benchmark::State& state)
     }
 }
 
-void BM_SearchAllFoldersByUserID(benchmark::State& state)
+// The program started on the seller's folders; empty when it did not start.
+std::unique_ptr<bm::mainform> startedProgram(benchmark::State& state)
 {
     seller();
     bm::bench::freshProgram();
     auto window = std::make_unique<bm::mainform>();
     if (!window->Form_Load()) {
         state.SkipWithError("the program did not start");
-        return;
+        return nullptr;
     }
     // The invoice window, shown for the matches of each folder, waits for the seller: here it is
     // closed at once, so that only the search's own work is measured.
     bm::hooks().invoicerecords.showinvoices.replaceForTests([] {});
+    return window;
+}
+
+void BM_SearchAllFoldersByUserID(benchmark::State& state)
+{
+    auto window = startedProgram(state);
+    if (!window)
+        return;
     // Once, so that every folder's layout file exists as the walk leaves it.
     bm::searchcolumn(QStringLiteral("buyer_1234"), QStringLiteral("UserID"), true);
     const auto before = stamps();
@@ -91,14 +100,9 @@ void BM_SearchAllFoldersByUserID(benchmark::State& state)
 // A search for a buyer no folder holds: every other folder's file is read and none is shown.
 void BM_SearchAllFoldersFindingNothing(benchmark::State& state)
 {
-    seller();
-    bm::bench::freshProgram();
-    auto window = std::make_unique<bm::mainform>();
-    if (!window->Form_Load()) {
-        state.SkipWithError("the program did not start");
+    auto window = startedProgram(state);
+    if (!window)
         return;
-    }
-    bm::hooks().invoicerecords.showinvoices.replaceForTests([] {});
     for (auto _ : state)
         bm::searchcolumn(QStringLiteral("nobody_0"), QStringLiteral("UserID"), true);
     window.reset();
