@@ -490,6 +490,28 @@ void orderTiedTexts(std::uint32_t* rows, std::uint32_t count, const SortEntry* e
     }
 }
 
+// What a sort works in, kept with the kept keys: sorting a folder back and forth allocates (and
+// faults in) none of it again. It goes when the last kept keys go.
+struct SortWork {
+    struct NumberItem {
+        std::int64_t whole;
+        std::uint32_t index;
+        std::uint8_t kind;
+    };
+    // The encoded size up to seventeen: of two texts with the same first sixteen bytes, the one
+    // that ends within them comes first, and two that both end there are equal.
+    struct TextItem {
+        std::uint64_t hi, lo;
+        std::uint32_t index;
+        std::uint8_t kind, size;
+    };
+    std::vector<NumberItem> numbers;
+    std::vector<TextItem> texts;
+    std::vector<std::uint64_t> packed;
+    std::vector<std::uint32_t> order;
+    std::vector<TextRunItem> runs;
+};
+
 // The whole order of two keys of one column (ascending).
 int compareSortEntries(const SortEntry& a, const SortEntry& b, const SortKeys& keys)
 {
@@ -1240,7 +1262,11 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         }
         return a < b;
     };
-    std::vector<std::uint32_t> order(count);
+    if (!m_sortWork)
+        m_sortWork = std::make_unique<grd::SortWork>();
+    grd::SortWork& work = *m_sortWork;
+    std::vector<std::uint32_t>& order = work.order;
+    order.resize(count);
     std::iota(order.begin(), order.end(), 0u);
     if (!used.empty()) {
         const grd::SortEntry* const e = used.front().entries;
@@ -1254,9 +1280,33 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         // Most columns hold one kind of key: dates and amounts whole numbers, titles and names
         // texts. Their sorts order a small array of just that (one compare in most steps); only
         // ties look further.
-        if (numbersOnly) {
-            struct Item { std::int64_t whole; std::uint32_t index; std::uint8_t kind; };
-            std::vector<Item> items(count);
+        // One key of whole numbers within 2^39 either way (every date in seconds and every
+        // amount in cents a seller meets) over fewer than 2^24 rows: each row's value and its
+        // place make one 64-bit number, and the rows are sorted as plain numbers are. Equal
+        // values keep the rows' order, as the one key's ties do.
+        constexpr std::int64_t kBias = std::int64_t(1) << 39;
+        constexpr std::uint64_t kTop = std::uint64_t(1) << 40;
+        constexpr int kPlaceBits = 24;
+        const bool packable = numbersOnly && used.size() == 1 && count < (1u << kPlaceBits)
+                              && std::all_of(e, e + count, [&](const grd::SortEntry& x) {
+                                     return x.kind == 0 || (x.whole >= -kBias && x.whole <= kBias - 2);
+                                 });
+        if (packable) {
+            std::vector<std::uint64_t>& packed = work.packed;
+            packed.resize(count);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const auto w = static_cast<std::uint64_t>(e[i].whole + kBias);
+                // Empty cells before every number going up, after them going down.
+                const std::uint64_t v = e[i].kind == 0 ? (down ? kTop - 1 : 0) : (down ? kTop - 2 - w : w + 1);
+                packed[i] = (v << kPlaceBits) | i;
+            }
+            std::sort(packed.begin(), packed.end());
+            for (std::uint32_t i = 0; i < count; ++i)
+                order[i] = static_cast<std::uint32_t>(packed[i] & ((1u << kPlaceBits) - 1));
+        } else if (numbersOnly) {
+            using Item = grd::SortWork::NumberItem;
+            std::vector<Item>& items = work.numbers;
+            items.resize(count);
             for (std::uint32_t i = 0; i < count; ++i)
                 items[i] = {e[i].whole, i, e[i].kind};
             std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
@@ -1269,10 +1319,9 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
             for (std::uint32_t i = 0; i < count; ++i)
                 order[i] = items[i].index;
         } else if (textsOnly) {
-            // The encoded size up to seventeen: of two texts with the same first sixteen bytes,
-            // the one that ends within them comes first, and two that both end there are equal.
-            struct Item { std::uint64_t hi, lo; std::uint32_t index; std::uint8_t kind, size; };
-            std::vector<Item> items(count);
+            using Item = grd::SortWork::TextItem;
+            std::vector<Item>& items = work.texts;
+            items.resize(count);
             for (std::uint32_t i = 0; i < count; ++i)
                 items[i] = {e[i].prefixHi, e[i].prefixLo, i, e[i].kind, std::min<std::uint8_t>(e[i].encodedSize, 17)};
             const auto before = [down](const Item& a, const Item& b) {
@@ -1295,13 +1344,12 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
             });
             for (std::uint32_t i = 0; i < count; ++i)
                 order[i] = items[i].index;
-            std::vector<grd::TextRunItem> work;
             for (std::uint32_t i = 0; i < count;) {
                 std::uint32_t j = i + 1;
                 while (j < count && !before(items[i], items[j]))
                     ++j;
                 if (j - i > 1 && items[i].size > 16)
-                    grd::orderTiedTexts(order.data() + i, j - i, e, down, laterKeysPutFirst, work);
+                    grd::orderTiedTexts(order.data() + i, j - i, e, down, laterKeysPutFirst, work.runs);
                 else if (j - i > 1)
                     std::sort(order.begin() + i, order.begin() + j, laterKeysPutFirst);
                 i = j;
@@ -1347,6 +1395,8 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
     // The fewest recently used keys go.
     if (m_sortKeys.size() > kKeptSortKeys)
         m_sortKeys.erase(m_sortKeys.begin(), m_sortKeys.end() - static_cast<std::ptrdiff_t>(kKeptSortKeys));
+    if (m_sortKeys.empty())
+        m_sortWork.reset();
     structureChanged();
 }
 
@@ -1386,11 +1436,12 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
 
 void Grid::dropSortKeys(int col)
 {
-    if (col < 0) {
+    if (col < 0)
         m_sortKeys.clear();
-        return;
-    }
-    std::erase_if(m_sortKeys, [col](const auto& keys) { return keys->col == col; });
+    else
+        std::erase_if(m_sortKeys, [col](const auto& keys) { return keys->col == col; });
+    if (m_sortKeys.empty())
+        m_sortWork.reset();
 }
 
 // ---- search --------------------------------------------------------------------------------

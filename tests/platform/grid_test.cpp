@@ -188,6 +188,46 @@ TEST(GridSort, LongRunsOfTextsSharingTheirFirstWordsSortByTheirWholeTextThenTheL
     }
 }
 
+TEST(GridSort, WholeNumbersSortByValueWithEmptyCellsFirstAndEqualValuesInTheirOrder)
+{
+    // Small and large numbers either side of zero, empty cells and many equal values; one table
+    // also holding a number past 2^39 (sorted another way) must come out in the same order.
+    std::mt19937 rng(39);
+    std::vector<std::pair<QString, int>> rows;   // the cell, and the row's place as added
+    for (int i = 0; i < 500; ++i) {
+        const int pick = static_cast<int>(rng() % 10);
+        const long long value = pick == 0 ? 0 : static_cast<long long>(rng() % 60) - 30;
+        rows.emplace_back(pick == 0 ? QString() : QString::number(pick == 1 ? value * 1000000000LL : value), i);
+    }
+    for (const bool beyond : {false, true}) {
+        auto table = rows;
+        if (beyond) {
+            table.emplace_back(QStringLiteral("900000000000000"), 500);
+            table.emplace_back(QStringLiteral("-900000000000000"), 501);
+        }
+        for (const SortOrder order : {SortOrder::GenericAscending, SortOrder::GenericDescending}) {
+            SCOPED_TRACE(std::to_string(beyond) + " " + std::to_string(static_cast<int>(order)));
+            const bool down = order == SortOrder::GenericDescending;
+            Grid grid;
+            grid.setCols(2);
+            for (const auto& [cell, place] : table)
+                grid.AddItem({cell, QString::number(place)});
+            grid.Sort(0, grid.Rows() - 1, 0, order);
+            auto expected = table;
+            std::stable_sort(expected.begin(), expected.end(), [down](const auto& a, const auto& b) {
+                if (a.first.isEmpty() != b.first.isEmpty())
+                    return down ? b.first.isEmpty() : a.first.isEmpty();
+                const long long x = a.first.toLongLong(), y = b.first.toLongLong();
+                return down ? x > y : x < y;
+            });
+            std::vector<std::pair<QString, int>> sorted;
+            for (int r = 0; r < grid.Rows(); ++r)
+                sorted.emplace_back(grid.TextMatrix(r, 0), grid.TextMatrix(r, 1).toInt());
+            EXPECT_EQ(sorted, expected);
+        }
+    }
+}
+
 TEST(GridSort, IsStableAndBreaksTiesWithLaterKeys)
 {
     Grid grid;
