@@ -1,6 +1,7 @@
 // A search across all folders of a seller's database (kRecords records in ten folders: "Current &
 // Recent" 40%, two folders of 20% and seven sharing the rest), by a column, against reading every
-// folder file once. The walk shows every folder as the seller sees it and must write none of them:
+// folder file once. The walk shows each folder holding a match as the seller sees it (the invoice
+// window closing at once) and must write none of them:
 // the files' stamps are compared before and after.
 
 #include "benchsetup.h"
@@ -8,6 +9,7 @@
 #include "core/commandtable.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
+#include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/statustable.h"
@@ -57,15 +59,27 @@ void BM_ReadEveryFolderFile(benchmark::State& state)
     }
 }
 
-void BM_SearchAllFoldersByUserID(benchmark::State& state)
+// The program started on the seller's folders; empty when it did not start.
+std::unique_ptr<bm::mainform> startedProgram(benchmark::State& state)
 {
     seller();
     bm::bench::freshProgram();
     auto window = std::make_unique<bm::mainform>();
     if (!window->Form_Load()) {
         state.SkipWithError("the program did not start");
-        return;
+        return nullptr;
     }
+    // The invoice window, shown for the matches of each folder, waits for the seller: here it is
+    // closed at once, so that only the search's own work is measured.
+    bm::hooks().invoicerecords.showinvoices.replaceForTests([] {});
+    return window;
+}
+
+void BM_SearchAllFoldersByUserID(benchmark::State& state)
+{
+    auto window = startedProgram(state);
+    if (!window)
+        return;
     // Once, so that every folder's layout file exists as the walk leaves it.
     bm::searchcolumn(QStringLiteral("buyer_1234"), QStringLiteral("UserID"), true);
     const auto before = stamps();
@@ -83,8 +97,20 @@ void BM_SearchAllFoldersByUserID(benchmark::State& state)
     window.reset();
 }
 
+// A search for a buyer no folder holds: every other folder's file is read and none is shown.
+void BM_SearchAllFoldersFindingNothing(benchmark::State& state)
+{
+    auto window = startedProgram(state);
+    if (!window)
+        return;
+    for (auto _ : state)
+        bm::searchcolumn(QStringLiteral("nobody_0"), QStringLiteral("UserID"), true);
+    window.reset();
+}
+
 BENCHMARK(BM_ReadEveryFolderFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchAllFoldersByUserID)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchAllFoldersFindingNothing)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -95,5 +121,7 @@ int main(int argc, char** argv)
                     kRecords, writtenFiles, writtenFiles == 0 ? "met" : "NOT met");
         bm::bench::goalLine(1, "search across all folders / reading every folder file once",
                             reporter.ratio("BM_SearchAllFoldersByUserID", "BM_ReadEveryFolderFile"), 1.5);
+        bm::bench::goalLine(1, "search across all folders finding nothing / reading every folder file once",
+                            reporter.ratio("BM_SearchAllFoldersFindingNothing", "BM_ReadEveryFolderFile"), 1.5);
     });
 }

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -26,6 +27,8 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace bm {
@@ -77,6 +80,91 @@ void selectRecordsByKey(Grid& grid, const QSet<QString>& keys)
             rows.push_back(r);
     }
     grid.setSelectedRows(rows);
+}
+
+// A description matches when it holds the upper-cased term anywhere, as QString's toUpper and
+// contains read it. A plain ASCII cell is upper-cased byte by byte instead (toUpper changes nothing
+// else in it, and it cannot hold a term with other characters), so most rows cost no conversion.
+class DescriptionMatch
+{
+public:
+    explicit DescriptionMatch(const QString& term)
+        : m_upper(term.toUpper())
+        , m_upperBytes(m_upper.toUtf8())
+        , m_upperAscii(isAscii(m_upperBytes))
+    {
+    }
+
+    bool operator()(const Grid& grid, int row, int column) const
+    {
+        const QByteArrayView cell = grid.cellView(row, column);
+        if (!isAscii(cell))
+            return QString::fromUtf8(cell).toUpper().contains(m_upper);
+        if (!m_upperAscii)
+            return false;
+        m_folded.assign(cell.data(), static_cast<size_t>(cell.size()));
+        for (char& c : m_folded)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - ('a' - 'A'));
+        return m_folded.find(std::string_view(m_upperBytes.constData(), static_cast<size_t>(m_upperBytes.size())))
+               != std::string::npos;
+    }
+
+private:
+    static bool isAscii(QByteArrayView bytes)
+    {
+        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+
+    QString m_upper;
+    QByteArray m_upperBytes;
+    bool m_upperAscii;
+    mutable std::string m_folded;
+};
+
+// Whether a column search's terms find a record in `column` of `grid`.
+bool anyTermFound(const Grid& grid, int column, const QStringList& terms)
+{
+    return std::any_of(terms.cbegin(), terms.cend(), [&](const QString& t) {
+        return !t.isEmpty() && grid.FindRow(t, 1, column, false, false) >= 1;
+    });
+}
+
+// Whether the folder file of `folderKey` may hold a record the search finds in the column keyed
+// `columnKey` (`found` answers for the column of a grid holding the file). The walk shows only such
+// folders: one that cannot hold a match would be loaded, sorted and shown for nothing, its invoice
+// window getting no record. The file is read as the load reads it, into a grid of its own. Whatever
+// the load would read otherwise than that grid counts as a possible match, so that the folder is
+// shown and everything goes as it always went: a refused status name, a file that cannot be read
+// or is damaged (the load tells the seller and keeps it aside), a file without a key row (the load
+// gives it the default columns) and a column keyed twice (the seller's layout decides which one is
+// searched). A folder never saved holds no record.
+template <typename Found>
+bool folderMayHoldMatch(const QString& folderKey, QStringView columnKey, const Found& found)
+{
+    const QString path = folderfilepath(folderKey);
+    if (path.isEmpty())
+        return true;
+    if (!QFileInfo::exists(path))
+        return false;
+    Grid file;
+    try {
+        file.LoadGrid(path);
+    } catch (const std::exception&) {
+        return true;
+    }
+    if (file.Rows() < 1 || file.Cols() < 1 || file.TextMatrix(0, 0).isEmpty())
+        return true;
+    file.setColKeysFromRow0();
+    int column = -1;
+    for (int c = 0; c < file.Cols(); ++c) {
+        if (file.ColKey(c) != columnKey)
+            continue;
+        if (column >= 0)
+            return true;
+        column = c;
+    }
+    return column < 0 || found(file, column);
 }
 
 QString recordCount(int count)
@@ -251,20 +339,28 @@ void searchdescription(const QString& term, bool allfolders)
     try {
         g().dialogcancelled = false;
         const QStringList folders = searchfolderlist(allfolders);
-        const QString upper = term.toUpper();
+        const rsearch::DescriptionMatch matchesTerm(term);
         Grid& grid = fromgrid();
         // The first folder's matches, found again by their keys once it is read anew at the end.
         QSet<QString> firstMatches;
         int found = 0;
         qsizetype walked = 0;
         for (qsizetype i = 0; i < folders.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
+                if (!rsearch::folderMayHoldMatch(folders[i], col::Description, [&](const Grid& file, int column) {
+                        for (int r = 1; r < file.Rows(); ++r)
+                            if (matchesTerm(file, r, column))
+                                return true;
+                        return false;
+                    }))
+                    continue;
                 rsearch::showSearchedFolder(folders[i]);
-            walked = i;
+                walked = i;
+            }
             const int column = grid.colIndexOf(col::Description);
             std::vector<int> matches;
             for (int r = 1; r < grid.Rows(); ++r)
-                if (grid.TextMatrix(r, column).toUpper().contains(upper))
+                if (matchesTerm(grid, r, column))
                     matches.push_back(r);
             grid.setSelectedRows(matches);
             found += static_cast<int>(matches.size());
@@ -301,15 +397,21 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
         QStringList terms = term.split(QLatin1Char(','));
         const bool byInvoice = field == QLatin1String("Invoice #");
         Grid& grid = fromgrid();
-        // Whether the walk saved the shown folder: only then may it be read again at the end.
-        bool saved = false;
+        // Whether the walk showed another folder: only then is the first one read again at the end.
+        bool left = false;
         QSet<QString> firstMatches;
         int found = 0;
         for (qsizetype i = 0; i < folders.size(); ++i) {
             if (std::none_of(terms.cbegin(), terms.cend(), [](const QString& t) { return !t.isEmpty(); }))
                 break;
-            if (i > 0)
+            if (i > 0) {
+                if (!rsearch::folderMayHoldMatch(folders[i], field, [&](const Grid& file, int column) {
+                        return rsearch::anyTermFound(file, column, terms);
+                    }))
+                    continue;
                 rsearch::showSearchedFolder(folders[i]);
+                left = true;
+            }
             // A field that is no column key finds nothing.
             const int column = grid.ColIndex(field);
             std::vector<int> matches;
@@ -336,16 +438,16 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
                 windowstate().status.setText(QString());
                 return;
             }
-            saved = allfolders;
             if (g().dialogcancelled) {
                 g().dialogcancelled = false;
                 break;
             }
         }
         g().currentfolderkey = folders.front();
-        // Terms that are all empty ("," typed) search no folder: the shown one, with whatever the
-        // seller changed in it, stays as it is.
-        if (saved) {
+        // The grid holds the first folder as just saved when the walk never left it: reading it
+        // again would only lose the selection the search made. (Terms that are all empty, ","
+        // typed, search no folder: the shown one, with whatever the seller changed in it, stays.)
+        if (left) {
             rsearch::showSearchedFolder(folders.front());
             rsearch::selectRecordsByKey(grid, firstMatches);
         }

@@ -214,12 +214,15 @@ struct SortEntry {
     std::int64_t decimals = 0;
     std::uint64_t prefixHi = 0;  // bytes 0-7 of the encoded text, the first in the top bits
     std::uint64_t prefixLo = 0;  // bytes 8-15
+    std::uint64_t prefix2Hi = 0; // bytes 16-23: ties on the first sixteen look here before the text
+    std::uint64_t prefix2Lo = 0; // bytes 24-31
     const void* text = nullptr;  // the whole text: ASCII bytes in the row's line, or UTF-16 units
     std::uint32_t textSize = 0;
     std::uint32_t limitAt = 0;   // 1 + the index of the number's limit key, 0 when it has none
     std::uint32_t textAt = 0;    // UTF-16 units: their offset in the keys' SortTexts
     std::uint8_t kind = 0;
     std::uint8_t textForm = TextNone;
+    std::uint8_t encodedSize = 0; // the encoded text's bytes, 33 standing for more than 32
 };
 
 // The keys of one column under one order: by row, `base` being the first row held.
@@ -269,32 +272,56 @@ inline char16_t textUnit(const SortEntry& e, std::uint32_t i)
     }
 }
 
-// The first sixteen bytes of the encoded text into the entry's prefix.
-void setPrefix(SortEntry& e)
+// Up to `count` bytes of the encoded text from byte `offset` on into `bytes` (left as they are past
+// the end); answers the encoded bytes from `offset` on, counted up to `count` + 1.
+std::uint32_t encodedBytesAt(const SortEntry& e, std::uint32_t offset, unsigned char* bytes, std::uint32_t count)
 {
-    unsigned char bytes[16] = {};
-    int n = 0;
-    for (std::uint32_t i = 0; i < e.textSize && n < 16; ++i) {
+    if (e.textForm == TextAscii || e.textForm == TextAsciiFolded) {
+        const auto* text = static_cast<const unsigned char*>(e.text);
+        const std::uint32_t end = std::min(e.textSize, offset + count);
+        for (std::uint32_t i = offset; i < end; ++i)
+            bytes[i - offset] = e.textForm == TextAsciiFolded ? static_cast<unsigned char>(foldAscii(text[i])) : text[i];
+        return e.textSize > offset ? std::min(e.textSize - offset, count + 1) : 0;
+    }
+    std::uint32_t at = 0;   // the encoded byte being written
+    const auto put = [&](unsigned char b) {
+        if (at >= offset && at < offset + count)
+            bytes[at - offset] = b;
+        ++at;
+    };
+    for (std::uint32_t i = 0; i < e.textSize && at <= offset + count; ++i) {
         const char16_t u = textUnit(e, i);
         if (u < 0x80) {
-            bytes[n++] = static_cast<unsigned char>(u);
+            put(static_cast<unsigned char>(u));
         } else if (u < 0x800) {
-            const unsigned char b[2] = {static_cast<unsigned char>(0xC0 | (u >> 6)), static_cast<unsigned char>(0x80 | (u & 0x3F))};
-            for (unsigned char c : b)
-                if (n < 16) bytes[n++] = c;
+            put(static_cast<unsigned char>(0xC0 | (u >> 6)));
+            put(static_cast<unsigned char>(0x80 | (u & 0x3F)));
         } else {
-            const unsigned char b[3] = {static_cast<unsigned char>(0xE0 | (u >> 12)),
-                                        static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F)),
-                                        static_cast<unsigned char>(0x80 | (u & 0x3F))};
-            for (unsigned char c : b)
-                if (n < 16) bytes[n++] = c;
+            put(static_cast<unsigned char>(0xE0 | (u >> 12)));
+            put(static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F)));
+            put(static_cast<unsigned char>(0x80 | (u & 0x3F)));
         }
     }
-    e.prefixHi = e.prefixLo = 0;
-    for (int i = 0; i < 8; ++i) {
-        e.prefixHi = (e.prefixHi << 8) | bytes[i];
-        e.prefixLo = (e.prefixLo << 8) | bytes[8 + i];
-    }
+    return at > offset ? std::min(at - offset, count + 1) : 0;
+}
+
+std::uint64_t bigEndianWord(const unsigned char* bytes)
+{
+    std::uint64_t word = 0;
+    for (int i = 0; i < 8; ++i)
+        word = (word << 8) | bytes[i];
+    return word;
+}
+
+// The first thirty-two bytes of the encoded text into the entry's prefixes, and their count.
+void setPrefix(SortEntry& e)
+{
+    unsigned char bytes[32] = {};
+    e.encodedSize = static_cast<std::uint8_t>(encodedBytesAt(e, 0, bytes, 32));
+    e.prefixHi = bigEndianWord(bytes);
+    e.prefixLo = bigEndianWord(bytes + 8);
+    e.prefix2Hi = bigEndianWord(bytes + 16);
+    e.prefix2Lo = bigEndianWord(bytes + 24);
 }
 
 // The key of one cell, added to `keys`.
@@ -378,6 +405,112 @@ int compareTexts(const SortEntry& a, const SortEntry& b)
     }
     return a.textSize == b.textSize ? 0 : (a.textSize < b.textSize ? -1 : 1);
 }
+
+// Sixteen bytes of an entry's encoded text (setPrefix's encoding) from byte `offset` on, as two
+// numbers that order as the bytes do, and how many encoded bytes it has from there (17 standing for
+// "more than sixteen": the rest decides). Past the end the bytes are zero: a text and a longer one
+// holding it tie on the bytes and are told apart by the count.
+struct TextSlice {
+    std::uint64_t hi = 0;
+    std::uint64_t lo = 0;
+    std::uint32_t rest = 0;
+};
+
+TextSlice textSliceAt(const SortEntry& e, std::uint32_t offset)
+{
+    TextSlice slice;
+    if (offset == 16) {
+        // Kept in the entry: the text itself is not read.
+        slice.hi = e.prefix2Hi;
+        slice.lo = e.prefix2Lo;
+        slice.rest = e.encodedSize > 16 ? std::min<std::uint32_t>(e.encodedSize - 16u, 17u) : 0;
+        return slice;
+    }
+    unsigned char bytes[16] = {};
+    slice.rest = encodedBytesAt(e, offset, bytes, 16);
+    slice.hi = bigEndianWord(bytes);
+    slice.lo = bigEndianWord(bytes + 8);
+    return slice;
+}
+
+// Orders rows of text keys that tie on their first sixteen encoded bytes and have more, a run at a
+// time: each pass reads the next sixteen bytes of every row of a run once into a small array and
+// sorts that, so that a long run of titles sharing their first words is not ordered by whole-text
+// comparisons between texts far apart in memory (bytes 16 to 31 are in the entries; only texts
+// tying on those are read). Rows whose texts are equal are ordered by `tie` (the later keys, then
+// the rows' order). `work` is the caller's, kept between runs.
+struct TextRunItem {
+    std::uint64_t hi;
+    std::uint64_t lo;
+    std::uint32_t rest;
+    std::uint32_t row;
+};
+
+template <typename Tie>
+void orderTiedTexts(std::uint32_t* rows, std::uint32_t count, const SortEntry* e, bool down, const Tie& tie,
+                    std::vector<TextRunItem>& work)
+{
+    struct Run {
+        std::uint32_t begin, end, offset;
+    };
+    std::vector<Run> runs{{0, count, 16}};
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        work.clear();
+        for (std::uint32_t i = run.begin; i < run.end; ++i) {
+            const TextSlice slice = textSliceAt(e[rows[i]], run.offset);
+            work.push_back({slice.hi, slice.lo, slice.rest, rows[i]});
+        }
+        const auto before = [down](const TextRunItem& a, const TextRunItem& b) {
+            if (a.hi != b.hi)
+                return down ? a.hi > b.hi : a.hi < b.hi;
+            if (a.lo != b.lo)
+                return down ? a.lo > b.lo : a.lo < b.lo;
+            return down ? a.rest > b.rest : a.rest < b.rest;
+        };
+        std::sort(work.begin(), work.end(), [&](const TextRunItem& a, const TextRunItem& b) {
+            if (before(a, b))
+                return true;
+            if (before(b, a))
+                return false;
+            // The same bytes: equal texts are put by `tie`; longer ones wait for the next pass.
+            return a.rest <= 16 ? tie(a.row, b.row) : a.row < b.row;
+        });
+        for (std::uint32_t i = 0; i < work.size(); ++i)
+            rows[run.begin + i] = work[i].row;
+        for (std::uint32_t i = 0; i < work.size();) {
+            std::uint32_t j = i + 1;
+            while (j < work.size() && work[j].hi == work[i].hi && work[j].lo == work[i].lo && work[j].rest == work[i].rest)
+                ++j;
+            if (j - i > 1 && work[i].rest > 16)
+                runs.push_back({run.begin + i, run.begin + j, run.offset + 16});
+            i = j;
+        }
+    }
+}
+
+// What a sort works in, kept with the kept keys: sorting a folder back and forth allocates (and
+// faults in) none of it again. It goes when the last kept keys go.
+struct SortWork {
+    struct NumberItem {
+        std::int64_t whole;
+        std::uint32_t index;
+        std::uint8_t kind;
+    };
+    // The encoded size up to seventeen: of two texts with the same first sixteen bytes, the one
+    // that ends within them comes first, and two that both end there are equal.
+    struct TextItem {
+        std::uint64_t hi, lo;
+        std::uint32_t index;
+        std::uint8_t kind, size;
+    };
+    std::vector<NumberItem> numbers;
+    std::vector<TextItem> texts;
+    std::vector<std::uint64_t> packed;
+    std::vector<std::uint32_t> order;
+    std::vector<TextRunItem> runs;
+};
 
 // The whole order of two keys of one column (ascending).
 int compareSortEntries(const SortEntry& a, const SortEntry& b, const SortKeys& keys)
@@ -1129,7 +1262,11 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         }
         return a < b;
     };
-    std::vector<std::uint32_t> order(count);
+    if (!m_sortWork)
+        m_sortWork = std::make_unique<grd::SortWork>();
+    grd::SortWork& work = *m_sortWork;
+    std::vector<std::uint32_t>& order = work.order;
+    order.resize(count);
     std::iota(order.begin(), order.end(), 0u);
     if (!used.empty()) {
         const grd::SortEntry* const e = used.front().entries;
@@ -1143,9 +1280,33 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         // Most columns hold one kind of key: dates and amounts whole numbers, titles and names
         // texts. Their sorts order a small array of just that (one compare in most steps); only
         // ties look further.
-        if (numbersOnly) {
-            struct Item { std::int64_t whole; std::uint32_t index; std::uint8_t kind; };
-            std::vector<Item> items(count);
+        // One key of whole numbers within 2^39 either way (every date in seconds and every
+        // amount in cents a seller meets) over fewer than 2^24 rows: each row's value and its
+        // place make one 64-bit number, and the rows are sorted as plain numbers are. Equal
+        // values keep the rows' order, as the one key's ties do.
+        constexpr std::int64_t kBias = std::int64_t(1) << 39;
+        constexpr std::uint64_t kTop = std::uint64_t(1) << 40;
+        constexpr int kPlaceBits = 24;
+        const bool packable = numbersOnly && used.size() == 1 && count < (1u << kPlaceBits)
+                              && std::all_of(e, e + count, [&](const grd::SortEntry& x) {
+                                     return x.kind == 0 || (x.whole >= -kBias && x.whole <= kBias - 2);
+                                 });
+        if (packable) {
+            std::vector<std::uint64_t>& packed = work.packed;
+            packed.resize(count);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const auto w = static_cast<std::uint64_t>(e[i].whole + kBias);
+                // Empty cells before every number going up, after them going down.
+                const std::uint64_t v = e[i].kind == 0 ? (down ? kTop - 1 : 0) : (down ? kTop - 2 - w : w + 1);
+                packed[i] = (v << kPlaceBits) | i;
+            }
+            std::sort(packed.begin(), packed.end());
+            for (std::uint32_t i = 0; i < count; ++i)
+                order[i] = static_cast<std::uint32_t>(packed[i] & ((1u << kPlaceBits) - 1));
+        } else if (numbersOnly) {
+            using Item = grd::SortWork::NumberItem;
+            std::vector<Item>& items = work.numbers;
+            items.resize(count);
             for (std::uint32_t i = 0; i < count; ++i)
                 items[i] = {e[i].whole, i, e[i].kind};
             std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
@@ -1158,23 +1319,41 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
             for (std::uint32_t i = 0; i < count; ++i)
                 order[i] = items[i].index;
         } else if (textsOnly) {
-            struct Item { std::uint64_t hi, lo; std::uint32_t index; std::uint8_t kind; };
-            std::vector<Item> items(count);
+            using Item = grd::SortWork::TextItem;
+            std::vector<Item>& items = work.texts;
+            items.resize(count);
             for (std::uint32_t i = 0; i < count; ++i)
-                items[i] = {e[i].prefixHi, e[i].prefixLo, i, e[i].kind};
-            std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+                items[i] = {e[i].prefixHi, e[i].prefixLo, i, e[i].kind, std::min<std::uint8_t>(e[i].encodedSize, 17)};
+            const auto before = [down](const Item& a, const Item& b) {
                 if (a.kind != b.kind)
                     return down ? a.kind > b.kind : a.kind < b.kind;
                 if (a.hi != b.hi)
                     return down ? a.hi > b.hi : a.hi < b.hi;
                 if (a.lo != b.lo)
                     return down ? a.lo > b.lo : a.lo < b.lo;
-                if (const int cmp = grd::compareTexts(e[a.index], e[b.index]))
-                    return down ? cmp > 0 : cmp < 0;
-                return laterKeysPutFirst(a.index, b.index);
+                return down ? a.size > b.size : a.size < b.size;
+            };
+            // First by the first sixteen bytes alone; the runs that tie on them are put in order
+            // afterwards: equal texts by the later keys, longer ones by the rest of their texts.
+            std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+                if (before(a, b))
+                    return true;
+                if (before(b, a))
+                    return false;
+                return a.index < b.index;
             });
             for (std::uint32_t i = 0; i < count; ++i)
                 order[i] = items[i].index;
+            for (std::uint32_t i = 0; i < count;) {
+                std::uint32_t j = i + 1;
+                while (j < count && !before(items[i], items[j]))
+                    ++j;
+                if (j - i > 1 && items[i].size > 16)
+                    grd::orderTiedTexts(order.data() + i, j - i, e, down, laterKeysPutFirst, work.runs);
+                else if (j - i > 1)
+                    std::sort(order.begin() + i, order.begin() + j, laterKeysPutFirst);
+                i = j;
+            }
         } else {
             std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
                 if (const int cmp = grd::compareSortEntries(e[a], e[b], *used.front().keys))
@@ -1216,6 +1395,8 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
     // The fewest recently used keys go.
     if (m_sortKeys.size() > kKeptSortKeys)
         m_sortKeys.erase(m_sortKeys.begin(), m_sortKeys.end() - static_cast<std::ptrdiff_t>(kKeptSortKeys));
+    if (m_sortKeys.empty())
+        m_sortWork.reset();
     structureChanged();
 }
 
@@ -1255,11 +1436,12 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
 
 void Grid::dropSortKeys(int col)
 {
-    if (col < 0) {
+    if (col < 0)
         m_sortKeys.clear();
-        return;
-    }
-    std::erase_if(m_sortKeys, [col](const auto& keys) { return keys->col == col; });
+    else
+        std::erase_if(m_sortKeys, [col](const auto& keys) { return keys->col == col; });
+    if (m_sortKeys.empty())
+        m_sortWork.reset();
 }
 
 // ---- search --------------------------------------------------------------------------------

@@ -20,6 +20,7 @@ namespace bm {
 
 namespace grid_detail {
 struct SortKeys;
+struct SortWork;
 }
 
 // How a column compares its cells when the grid sorts on it.
@@ -342,6 +343,7 @@ private:
     // or the set of rows changes. Most recently used last.
     static constexpr size_t kKeptSortKeys = 2;
     std::vector<std::unique_ptr<grid_detail::SortKeys>> m_sortKeys;
+    std::unique_ptr<grid_detail::SortWork> m_sortWork;   // while keys are kept (grid.cpp)
 };
 
 } // namespace bm

@@ -9,6 +9,7 @@
 #include "core/statustable.h"
 #include "core/windowstate.h"
 #include "invoice/invoiceform.h"
+#include "platform/clock.h"
 #include "platform/savefile.h"
 #include "mainwindow/recordsearch.h"
 #include "support/controls.h"
@@ -131,10 +132,8 @@ TEST_F(RecordSearch, InvoiceNumbersOverAllFoldersAreSoughtUntilEachIsFound)
     writeFolder("Item Shipped", {{"d", "456"}}, "Invoice #");
     writeFolder("Current & Recent", {{"a", "123"}, {"x", "9"}}, "Invoice #");
     searchcolumn(QStringLiteral("123,456"), QStringLiteral("Invoice #"), true);
-    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {"a"}},
-                                               {"ST-Address Requested", {}},
-                                               {"ST-Congratulations Sent", {}},
-                                               {"ST-Payment Received", {"c"}}}));
+    // Only folders holding a match are shown; "Item Shipped" is not, 456 being found before it.
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {"a"}}, {"ST-Payment Received", {"c"}}}));
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
     EXPECT_EQ(fromgrid().text(1, QStringLiteral("Item #")), QStringLiteral("a")) << "the first folder is shown again";
     EXPECT_EQ(windowstate().tree.selectedKey(), std::optional<QString>(QStringLiteral("ST-Current & Recent")));
@@ -220,12 +219,16 @@ TEST_F(RecordSearch, AnyColumnKeyTypedIntoTheFieldIsSearchedAndAnythingElseFinds
 TEST_F(RecordSearch, DescriptionsAreSearchedForTheWholeUpperCasedTextInEveryFolder)
 {
     writeFolder("Item Shipped", {{"s", "old red, blue vase"}}, "Description");
+    writeFolder("Payment Received", {{"p", "red vase, blue cup"}}, "Description");
+    writeFolder("Completed", {{"z", "RED, BLUEBELL"}}, "Description");
     writeFolder("Current & Recent", {{"a", "Big RED, BLUE lamp"}, {"b", "red lamp"}, {"c", "blue lamp"}}, "Description");
     searchdescription(QStringLiteral("red, blue"), true);
-    ASSERT_EQ(calls.size(), 8u) << "every status folder of the tree";
-    EXPECT_EQ(calls[0], (InvoiceCall{"ST-Current & Recent", {"a"}}));
-    EXPECT_EQ(calls[5], (InvoiceCall{"ST-Item Shipped", {"s"}}));
-    EXPECT_EQ(calls[7].folder, QStringLiteral("ST-Completed"));
+    ASSERT_EQ(searchfolderlist(true).size(), 8) << "every status folder of the tree";
+    EXPECT_EQ(searchfolderlist(true).back(), QStringLiteral("ST-Completed"));
+    // The walk shows the folders holding a match, down to the last folder of the tree.
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {"a"}},
+                                               {"ST-Item Shipped", {"s"}},
+                                               {"ST-Completed", {"z"}}}));
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
 }
 
@@ -249,7 +252,7 @@ TEST_F(RecordSearch, StatusesSharingAFolderFileAreOneFolderToTheWalk)
     for (const InvoiceCall& call : calls)
         found << call.items;
     EXPECT_EQ(found, (QStringList{"a", "s", "p"}));
-    EXPECT_EQ(calls.size(), static_cast<size_t>(statusfoldernodekeys().size() - 2));
+    EXPECT_EQ(searchfolderlist(true).size(), statusfoldernodekeys().size() - 2);
     calls.clear();
     g().currentfolderkey = QStringLiteral("ST-paid");
     ASSERT_TRUE(loadfolder(g().currentfolderkey));
@@ -264,6 +267,8 @@ TEST_F(RecordSearch, StatusesSharingAFolderFileAreOneFolderToTheWalk)
 
 TEST_F(RecordSearch, StoppingTheInvoiceWindowsEndsTheWalkAndShowsTheFirstFolderAgain)
 {
+    writeFolder("Payment Received", {{"ab", "lamp"}}, "Description");
+    writeFolder("Item Shipped", {{"ac", "lamp"}}, "Description");
     writeFolder("Current & Recent", {{"a", "lamp"}}, "Description");
     stopAt = 2;
     searchdescription(QStringLiteral("lamp"), true);
@@ -312,7 +317,7 @@ TEST_F(RecordSearch, AWalkWritesNoFolderItLeftUnchangedAndAChangedOneReachesTheD
             searchcolumn(QStringLiteral("a,b,c"), QStringLiteral("Item #"), true);
         else
             searchdescription(QStringLiteral("lamp"), true);
-        EXPECT_EQ(calls.size(), static_cast<size_t>(searchfolderlist(true).size())) << "every folder was searched";
+        EXPECT_EQ(calls.size(), 3u) << "every folder holding a match was shown";
         EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
     }
     setSaveStepFailureForTests({});
@@ -323,13 +328,12 @@ TEST_F(RecordSearch, AWalkWritesNoFolderItLeftUnchangedAndAChangedOneReachesTheD
     // The invoice window numbers a record of "Payment Received": its file holds the number by the
     // time the walk shows the next folder, and the others are still not written.
     const QStringList walk = searchfolderlist(true);
-    const qsizetype paidAt = walk.indexOf(QStringLiteral("ST-Payment Received"));
-    ASSERT_TRUE(paidAt > 0 && paidAt + 1 < walk.size());
+    ASSERT_LT(walk.indexOf(QStringLiteral("ST-Payment Received")), walk.indexOf(QStringLiteral("ST-Item Shipped")));
     QStringList heldWhenTheNextWasShown;
     invoiceWindowActs = [&] {
-        if (g().currentfolderkey == walk[paidAt])
+        if (g().currentfolderkey == QLatin1String("ST-Payment Received"))
             fromgrid().setText(1, QStringLiteral("Invoice #"), QStringLiteral("1002"));
-        if (g().currentfolderkey == walk[paidAt + 1]) {
+        if (g().currentfolderkey == QLatin1String("ST-Item Shipped")) {
             Grid onDisk;
             onDisk.LoadGrid(paid);
             onDisk.setColKeysFromRow0();
@@ -338,7 +342,7 @@ TEST_F(RecordSearch, AWalkWritesNoFolderItLeftUnchangedAndAChangedOneReachesTheD
     };
     calls.clear();
     searchdescription(QStringLiteral("lamp"), true);
-    EXPECT_EQ(calls.size(), static_cast<size_t>(walk.size()));
+    EXPECT_EQ(calls.size(), 3u);
     EXPECT_EQ(heldWhenTheNextWasShown, QStringList{"1002"});
     EXPECT_NE(fileStamp(paid), before[1]);
     EXPECT_EQ(fileStamp(shown), before[0]);
@@ -353,9 +357,101 @@ TEST_F(RecordSearch, AllFoldersMeansEveryStatusFolderAlsoAboveFifty)
     writeFolder("Status 59", {{"z", "zed"}}, "UserID");
     writeFolder("Current & Recent", {}, "UserID");
     searchcolumn(QStringLiteral("zed"), QStringLiteral("UserID"), true);
-    ASSERT_EQ(calls.size(), static_cast<size_t>(statusfoldernodekeys().size()));
-    EXPECT_GT(calls.size(), 60u);
-    EXPECT_EQ(calls[66], (InvoiceCall{"ST-Status 59", {"z"}}));
+    EXPECT_EQ(searchfolderlist(true).size(), statusfoldernodekeys().size());
+    EXPECT_GT(searchfolderlist(true).size(), 60);
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {}}, {"ST-Status 59", {"z"}}}));
+}
+
+// The walk reads each other folder's file before it shows the folder, and shows only those holding a
+// match: what it shows and selects must be what showing every folder found, however the cells are
+// written in the file.
+TEST_F(RecordSearch, OnlyFoldersHoldingAMatchAreShownAndTheirFilesAreReadAsTheFolderWouldBe)
+{
+    const auto folder = [](const char* status, const char* item, const char* user, const char* description) {
+        Grid& grid = QLatin1String(status) == QLatin1String("Current & Recent") ? fromgrid() : togrid();
+        writeDefaultKeyRow(grid);
+        grid.setRows(1);
+        addRecord(grid, {{"Item #", item}, {"UserID", user}, {"Description", description}, {"Key", item}});
+        const QString key = QStringLiteral("ST-") + QString::fromUtf8(status);
+        ASSERT_TRUE(&grid == &fromgrid() ? savefolder(key) : savetogrid(key));
+    };
+    folder("Address Requested", "b", "zed", "tin box");
+    folder("Congratulations Sent", "f", "fred", "Strasse map");
+    folder("Payment Received", "c", "back\\slash", "lamp\\shade\twith a tab");
+    folder("Item Shipped", "d", "\xc3\xbclrich", "Stra\xc3\x9f" "e sign");
+    folder("Completed", "e", "ed", "zed's lamp");
+    folder("Current & Recent", "a", "anna", "plain lamp");
+    ASSERT_TRUE(storekit::fileBytes(folderfilepath(QStringLiteral("ST-Payment Received"))).contains("lamp\\\\shade\\t"))
+        << "the cells are written escaped";
+    const struct {
+        const char* name;
+        bool description;
+        const char* term;
+        std::vector<InvoiceCall> shown;
+    } cases[] = {
+        {"a description holding the term", true, "lamp",
+         {{"ST-Current & Recent", {"a"}}, {"ST-Payment Received", {"c"}}, {"ST-Completed", {"e"}}}},
+        {"the term only in the buyer column", true, "zed", {{"ST-Current & Recent", {}}, {"ST-Completed", {"e"}}}},
+        {"the term only in the description", false, "zed",
+         {{"ST-Current & Recent", {}}, {"ST-Address Requested", {"b"}}}},
+        {"an escaped backslash and tab", true, "P\\SHADE\tW", {{"ST-Current & Recent", {}}, {"ST-Payment Received", {"c"}}}},
+        {"an escaped backslash at a cell's start", false, "BACK\\", {{"ST-Current & Recent", {}}, {"ST-Payment Received", {"c"}}}},
+        {"a plain term against a letter that upper-cases to two", true, "strasse",
+         {{"ST-Current & Recent", {}}, {"ST-Congratulations Sent", {"f"}}, {"ST-Item Shipped", {"d"}}}},
+        {"a term with a letter that upper-cases to two", true, "tra\xc3\x9f" "e",
+         {{"ST-Current & Recent", {}}, {"ST-Congratulations Sent", {"f"}}, {"ST-Item Shipped", {"d"}}}},
+        {"a buyer beginning with another case", false, "\xc3\x9cL", {{"ST-Current & Recent", {}}, {"ST-Item Shipped", {"d"}}}},
+        {"nowhere", true, "vase", {{"ST-Current & Recent", {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        if (c.description)
+            searchdescription(QString::fromUtf8(c.term), true);
+        else
+            searchcolumn(QString::fromUtf8(c.term), QStringLiteral("UserID"), true);
+        EXPECT_EQ(calls, c.shown);
+        EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+        EXPECT_EQ(selectedItems(), c.shown.front().items);
+    }
+}
+
+TEST_F(RecordSearch, ADamagedFolderFileIsShownAsItsLoadShowsItAndTheWalkGoesOn)
+{
+    writeFolder("Item Shipped", {{"s", "red vase"}}, "Description");
+    writeFolder("Current & Recent", {{"a", "blue lamp"}}, "Description");
+    clock().setNow(QDateTime(QDate(2005, 3, 5), QTime(14, 30)));
+    const QString damaged = folderfilepath(QStringLiteral("ST-Payment Received"));
+    const QByteArray junk("BMTABLE\t1\t5\t56\nred vase, cut short");
+    storekit::writeBytes(damaged, junk);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Error Loading Data :(", containing(QStringLiteral(".dat.damaged-Mar-05-2005")),
+                           MsgResult::Ok);
+        searchdescription(QStringLiteral("red"), true);
+    }
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {}},
+                                               {"ST-Payment Received", {}},
+                                               {"ST-Item Shipped", {"s"}}}));
+    EXPECT_EQ(storekit::fileBytes(damaged + QStringLiteral(".damaged-Mar-05-2005")), junk);
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("1 record found in all folders, 0 of them in this folder"));
+}
+
+TEST_F(RecordSearch, ARecordAnInvoiceMovedIntoALaterFolderIsFoundThere)
+{
+    // Each folder's file is read when the walk reaches it, after the invoices of the folders before
+    // it moved their records.
+    writeFolder("Current & Recent", {{"a", "red lamp"}}, "Description");
+    invoiceWindowActs = [] {
+        if (g().currentfolderkey != QLatin1String("ST-Current & Recent"))
+            return;
+        ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Completed")));
+        addRecord(togrid(), {{"Item #", "m"}, {"Description", "red mug"}, {"Key", "m"}});
+        ASSERT_TRUE(savetogrid(QStringLiteral("ST-Completed")));
+    };
+    searchdescription(QStringLiteral("red"), true);
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {"a"}}, {"ST-Completed", {"m"}}}));
 }
 
 TEST_F(RecordSearch, TheDialogSavesChangedCheckBoxesComesBackWhenKeptOpenAndCancelUnloadsIt)

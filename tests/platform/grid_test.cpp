@@ -147,6 +147,87 @@ TEST(GridSort, TextsSharingTheirFirstLettersOrLongerThanAShortCellSortByTheirWho
     }
 }
 
+TEST(GridSort, LongRunsOfTextsSharingTheirFirstWordsSortByTheirWholeTextThenTheLaterKeys)
+{
+    // Titles of a few words, most sharing far more than their first sixteen bytes, some in another
+    // case, some with letters beyond ASCII (two and three bytes encoded, one outside the basic plane)
+    // where the sixteen-byte steps fall, some a shorter title with a longer one beginning with it;
+    // a second column of numbers decides between equal titles.
+    const QStringList words = {QStringLiteral("Vintage "), QStringLiteral("VINTAGE "), QStringLiteral("Sterling "),
+                               QStringLiteral("Silver"), QString::fromUtf8("Silv\xc3\xa9r "), QString::fromUtf8("\xe2\x82\xac"),
+                               QString::fromUtf8("\xf0\x9f\x98\x80"), QStringLiteral("Brooch "), QStringLiteral("a")};
+    std::mt19937 rng(25);
+    std::vector<std::pair<QString, int>> rows;
+    for (int i = 0; i < 600; ++i) {
+        QString title = QStringLiteral("Vintage Sterling Silver Brooch ");
+        for (int n = static_cast<int>(rng() % 7); n > 0; --n)
+            title += words[static_cast<qsizetype>(rng() % words.size())];
+        rows.emplace_back(title, static_cast<int>(rng() % 40));
+    }
+    for (const SortOrder order : {SortOrder::StringNoCaseAscending, SortOrder::StringNoCaseDescending,
+                                  SortOrder::StringAscending, SortOrder::StringDescending}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        Grid grid;
+        grid.setCols(2);
+        for (const auto& [title, number] : rows)
+            grid.AddItem({title, QString::number(number)});
+        grid.Sort(0, grid.Rows() - 1, {{0, order}, {1, SortOrder::NumericAscending}});
+        const bool caseCounts = order == SortOrder::StringAscending || order == SortOrder::StringDescending;
+        const bool descending = order == SortOrder::StringNoCaseDescending || order == SortOrder::StringDescending;
+        auto expected = rows;
+        std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+            const int cmp = caseCounts ? a.first.compare(b.first) : a.first.toCaseFolded().compare(b.first.toCaseFolded());
+            if (cmp != 0)
+                return descending ? cmp > 0 : cmp < 0;
+            return a.second < b.second;
+        });
+        std::vector<std::pair<QString, int>> sorted;
+        for (int r = 0; r < grid.Rows(); ++r)
+            sorted.emplace_back(grid.TextMatrix(r, 0), grid.TextMatrix(r, 1).toInt());
+        EXPECT_EQ(sorted, expected);
+    }
+}
+
+TEST(GridSort, WholeNumbersSortByValueWithEmptyCellsFirstAndEqualValuesInTheirOrder)
+{
+    // Small and large numbers either side of zero, empty cells and many equal values; one table
+    // also holding a number past 2^39 (sorted another way) must come out in the same order.
+    std::mt19937 rng(39);
+    std::vector<std::pair<QString, int>> rows;   // the cell, and the row's place as added
+    for (int i = 0; i < 500; ++i) {
+        const int pick = static_cast<int>(rng() % 10);
+        const long long value = pick == 0 ? 0 : static_cast<long long>(rng() % 60) - 30;
+        rows.emplace_back(pick == 0 ? QString() : QString::number(pick == 1 ? value * 1000000000LL : value), i);
+    }
+    for (const bool beyond : {false, true}) {
+        auto table = rows;
+        if (beyond) {
+            table.emplace_back(QStringLiteral("900000000000000"), 500);
+            table.emplace_back(QStringLiteral("-900000000000000"), 501);
+        }
+        for (const SortOrder order : {SortOrder::GenericAscending, SortOrder::GenericDescending}) {
+            SCOPED_TRACE(std::to_string(beyond) + " " + std::to_string(static_cast<int>(order)));
+            const bool down = order == SortOrder::GenericDescending;
+            Grid grid;
+            grid.setCols(2);
+            for (const auto& [cell, place] : table)
+                grid.AddItem({cell, QString::number(place)});
+            grid.Sort(0, grid.Rows() - 1, 0, order);
+            auto expected = table;
+            std::stable_sort(expected.begin(), expected.end(), [down](const auto& a, const auto& b) {
+                if (a.first.isEmpty() != b.first.isEmpty())
+                    return down ? b.first.isEmpty() : a.first.isEmpty();
+                const long long x = a.first.toLongLong(), y = b.first.toLongLong();
+                return down ? x > y : x < y;
+            });
+            std::vector<std::pair<QString, int>> sorted;
+            for (int r = 0; r < grid.Rows(); ++r)
+                sorted.emplace_back(grid.TextMatrix(r, 0), grid.TextMatrix(r, 1).toInt());
+            EXPECT_EQ(sorted, expected);
+        }
+    }
+}
+
 TEST(GridSort, IsStableAndBreaksTiesWithLaterKeys)
 {
     Grid grid;
