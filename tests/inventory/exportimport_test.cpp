@@ -390,7 +390,7 @@ void failSavesAfter(int passing)
             *failed = true;
             return ENOSPC;
         }
-        if (step == SaveStep::Rename)
+        if (step == SaveStep::SyncFolder)
             ++*renames;
         return 0;
     });
@@ -414,7 +414,8 @@ TEST_F(ExportImportTest, AnExportThatFailsPartWayLosesNoItemAndKeepsTheOldFile)
 
     // The disk is full before the export file is written: the old file stays whole, nothing moves.
     failSavesAfter(0);
-    EXPECT_TRUE(refusal([&] { exportRows({1}, "s.dat"); }).startsWith("Export Aborted: The archive s.dat cannot be written"));
+    const QString full = refusal([&] { exportRows({1}, "s.dat"); });
+    EXPECT_TRUE(full.startsWith("Export Aborted: The archive s.dat cannot be written")) << full.toStdString();
     setSaveStepFailureForTests({});
     EXPECT_EQ(readBytes(exportFile("s.dat")), fileBefore);
     EXPECT_EQ(readBytes(inventorydatafile()), inventoryBefore);
@@ -466,7 +467,8 @@ TEST_F(ExportImportTest, AnImportWhoseInventoryCannotBeSavedLeavesEveryListingAs
 
     // With room on the disk the same import goes through.
     EXPECT_EQ(importItems("s.dat", {{"Vase", "Regular"}, {"Lamp", "Store"}}), 2);
-    EXPECT_NE(readBytes(vaseListing), vaseBefore);
+    EXPECT_EQ(items(inventorygrid()), (QStringList{"Lamp|Store", "Vase|Regular"}));
+    EXPECT_EQ(invcell(inventorygrid(), 2, invcol::QtyIn), "4");
     EXPECT_FALSE(QFileInfo::exists(exportFile("s.dat")));
 }
 

@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -294,6 +295,13 @@ void placeExportFile(const QString& fileName, const QString& item)
     file.save();
 }
 
+// The files of \Post\Export, in no order.
+QSet<QString> exportFiles()
+{
+    const QStringList files = QDir(exportfolder()).entryList(QDir::Files);
+    return QSet<QString>(files.begin(), files.end());
+}
+
 QStringList tableItems(const QString& fileName)
 {
     Grid table;
@@ -333,7 +341,7 @@ TEST_F(ExportImportWindow, AListedNameExportsIntoItsOwnFileAndASortedRowImportsI
         EXPECT_EQ(host.pending(), 0);
     }
     EXPECT_EQ(tableItems("old.dat.dat"), (QStringList{"Kettle", "Lamp"}));
-    EXPECT_EQ(QDir(exportfolder()).entryList(QDir::Files), (QStringList{"Stock.DAT", "old.dat.dat"}));
+    EXPECT_EQ(exportFiles(), (QSet<QString>{"Stock.DAT", "old.dat.dat"}));
 
     // Vase goes into "Stock.DAT" typed as "stock"; then the item grid, sorted by a click on its
     // header, imports the row clicked.
@@ -369,7 +377,7 @@ TEST_F(ExportImportWindow, AListedNameExportsIntoItsOwnFileAndASortedRowImportsI
     }
     EXPECT_EQ(tableItems("Stock.DAT"), QStringList{"Vase"});
     EXPECT_EQ(items(), (QStringList{"Teapot", "Clock"}));
-    EXPECT_EQ(QDir(exportfolder()).entryList(QDir::Files), (QStringList{"Stock.DAT", "old.dat.dat"}));
+    EXPECT_EQ(exportFiles(), (QSet<QString>{"Stock.DAT", "old.dat.dat"}));
 }
 
 } // namespace bm::exportimportwindow_test
