@@ -20,6 +20,7 @@
 #include "platform/grid.h"
 #include "platform/recordfile.h"
 #include "platform/tablefile.h"
+#include "platform/ziparchive.h"
 #include "sim/server.h"
 #include "web/netform.h"
 
@@ -30,6 +31,7 @@
 #include <QUrl>
 
 #include <httplib.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -193,6 +195,32 @@ QByteArray refreshPagesDictionary()
     return dict;
 }
 
+// An archive made by libzip directly, with member names the program's own writer refuses.
+QByteArray foreignZip(const std::vector<std::pair<QByteArray, QByteArray>>& members)
+{
+    const QString path = bm::g().apppath + QStringLiteral("/Troubleshooting/foreign-seed.zip");
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    for (const auto& [name, content] : members) {
+        zip_source_t* source = zip_source_buffer(archive, content.constData(), static_cast<zip_uint64_t>(content.size()), 0);
+        if (zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            std::fprintf(stderr, "cannot add %s: %s\n", name.constData(), zip_strerror(archive));
+            std::exit(1);
+        }
+    }
+    if (zip_close(archive) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    const QByteArray bytes = fileBytes(path);
+    QFile::remove(path);
+    return bytes;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -329,5 +357,15 @@ int main(int argc, char** argv)
     seed("listingfiles", QStringLiteral("CatSelector.cfg"),
          QByteArray(1, '\6')
              + bm::catselectorconfigbytes({bm::Twips(300), bm::Twips(200), bm::Twips(9000), bm::Twips(8000)}));
+
+    // Export files as the program writes them: a listing that compresses, one stored almost as it
+    // is, the item table; and one written by libzip itself with names the program never writes.
+    bm::ZipArchive exportFile(bm::g().apppath + QStringLiteral("/Post/Export/seed.dat"));
+    exportFile.addBytes(QStringLiteral("seed__0.dat"), fileBytes(listingPath));
+    exportFile.addBytes(QStringLiteral("Caf\u00e9__7.dat"), QByteArray("\x01\x7f\xff"));
+    exportFile.addBytes(QStringLiteral("_invexport.dat"), savedTable(statusTable));
+    seed("ziparchive", QStringLiteral("export.dat"), exportFile.bytes());
+    seed("ziparchive", QStringLiteral("foreign.zip"),
+         foreignZip({{"../escape.dat", "x"}, {"sub/", ""}, {"a\\b.dat", "y"}, {"Same.dat", "1"}, {"SAME.dat", "2"}}));
     return 0;
 }

@@ -175,6 +175,21 @@ std::vector<ExportFileEntry> listexportfiles()
     return entries;
 }
 
+std::optional<QString> listedexportfile(const QString& typed)
+{
+    const QString trimmed = trimBlanks(typed);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QString safe = safefilename(trimmed);
+    const QString file = exportfilename(typed).value_or(QString());
+    for (const ExportFileEntry& entry : listexportfiles()) {
+        if (entry.shown.compare(trimmed, Qt::CaseInsensitive) == 0 || entry.shown.compare(safe, Qt::CaseInsensitive) == 0
+            || entry.fileName.compare(file, Qt::CaseInsensitive) == 0)
+            return entry.fileName;
+    }
+    return std::nullopt;
+}
+
 void initializeiogrid(Grid& grid)
 {
     grid.Clear();
@@ -381,23 +396,64 @@ int importinventoryitems(Grid& inventory, const QString& path, const std::vector
     }
 
     // The listing files first: written to paths made from the item's own safe file name, never
-    // from a member's name; a failure here stops the import before any record changes.
+    // from a member's name; a failure here stops the import before any record changes. What each
+    // path held before is kept, so that an import that fails later leaves every listing here as it
+    // was (absent when it was absent).
     std::vector<QString> listings;
+    std::vector<std::pair<QString, std::optional<QByteArray>>> replaced;
+    const auto putback = [&replaced] {
+        for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
+            try {
+                if (it->second)
+                    writeFileAtomically(it->first, *it->second);
+                else
+                    QFile::remove(it->first);
+            } catch (const TableFileError&) {
+                // The imported listing stays; the record it belongs to is in the export file still.
+            }
+        }
+    };
     for (const int row : rows) {
         const QString item = invcell(table, row, invcol::Item);
         const QString type = invcell(table, row, invcol::Type);
         QString listing;
         if (eid::hasitem(table, row)) {
             listing = inventorylistingpath(item, type);
-            if (const std::optional<QString> member = archive.findMember(QFileInfo(listing).fileName())) {
+            const QString name = QFileInfo(listing).fileName();
+            const std::optional<QString> member = archive.findMember(name);
+            if (!member) {
+                // Two members that differ from the name only in letter case: which one is the item's
+                // listing cannot be told, and importing it without one would lose both with the file.
+                QStringList twins;
+                for (const QString& stored : archive.members()) {
+                    if (stored.compare(name, Qt::CaseInsensitive) == 0)
+                        twins << stored;
+                }
+                if (twins.size() > 1) {
+                    putback();
+                    throw ExportImportError(title, QStringLiteral("The export file %1 holds the listing of %2 twice, as %3. %4")
+                                                       .arg(QFileInfo(path).fileName(), eid::itemnamed(table, row),
+                                                            twins.join(QStringLiteral(" and ")), nothing));
+                }
+            }
+            if (member) {
+                // A member that is no listing never replaces the listing file of an item.
                 try {
-                    // A member that is no listing never replaces the listing file of an item.
                     parseTable(archive.read(*member), *member);
-                    archive.extract(listing);
                 } catch (const TableFileError&) {
+                    putback();
                     throw ExportImportError(title, QStringLiteral("The listing of %1 in the export file %2 is damaged. %3")
                                                        .arg(eid::itemnamed(table, row), QFileInfo(path).fileName(), nothing));
+                }
+                try {
+                    replaced.emplace_back(listing, QFileInfo(listing).isFile() ? std::optional<QByteArray>(readWholeFile(listing))
+                                                                               : std::nullopt);
+                    archive.extract(listing);
+                } catch (const TableFileError& e) {
+                    putback();
+                    throw ExportImportError(title, e.message() + QLatin1Char(' ') + nothing);
                 } catch (const ZipArchiveError& e) {
+                    putback();
                     throw ExportImportError(title, e.message() + QLatin1Char(' ') + nothing);
                 }
             }
@@ -420,6 +476,7 @@ int importinventoryitems(Grid& inventory, const QString& path, const std::vector
         change.commit();
         inventory.markUnchangedFrom(inventorydatafile());
     } catch (const std::exception& e) {
+        putback();
         throw ExportImportError(QStringLiteral("Error Importing Inventory"),
                                 QStringLiteral("The inventory could not be saved, so nothing was imported; the export "
                                                "file keeps its items (%1).")

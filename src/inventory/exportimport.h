@@ -34,6 +34,11 @@ struct ExportFileEntry {
     QString fileName;
 };
 std::vector<ExportFileEntry> listexportfiles();
+// The export file the list shows under a typed name, compared without regard to letter case as it is
+// typed or as the safe-file-name rule makes it: a listed name always means its own file, even one
+// whose name the typed rule would not give (a file "Stock.DAT" typed as "stock", or "old.dat.dat" listed as "old.dat").
+// None when no listed name is typed.
+std::optional<QString> listedexportfile(const QString& typed);
 
 // The item table: 16 text columns keyed by their header texts, all hidden but "Item" 4000 twips and
 // "Category", "Vendor", "Misc A", "Misc B" and "Catalogue #" 1000 twips each; header row only.

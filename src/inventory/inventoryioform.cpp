@@ -181,7 +181,12 @@ void Inventoryioform::startexport()
 
 void Inventoryioform::exportinventory()
 {
-    const std::optional<QString> file = exportfilename(Text1->text());
+    // A name the list shows goes into that file; any other name makes its own.
+    std::optional<QString> file = exportfilename(Text1->text());
+    if (file) {
+        if (const std::optional<QString> listed = listedexportfile(Text1->text()))
+            file = listed;
+    }
     if (!file) {
         dialogs().message(QStringLiteral("Select Existing Export File or Enter Name to Create a New Export File"),
                           QStringLiteral("Export File Name Not Supplied"), MsgButtons::OkOnly, MsgIcon::Exclamation);
@@ -215,7 +220,7 @@ void Inventoryioform::exportinventory()
         setstatus(QString());
         return;
     }
-    Text1->setText(file->chopped(4));
+    Text1->setText(file->size() > 4 ? file->chopped(4) : *file);
     extractiogrid(*file);
     initializeiolistgrid();
     setstatus(QStringLiteral("Export Complete!"));

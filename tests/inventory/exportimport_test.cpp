@@ -9,6 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "platform/savefile.h"
+
+#include <cerrno>
+#include <memory>
 
 #include <zip.h>
 
@@ -91,6 +98,17 @@ QByteArray foreignArchive(const std::vector<std::pair<QByteArray, QByteArray>>& 
     const QByteArray bytes = readBytes(path);
     QFile::remove(path);
     return bytes;
+}
+
+// The paths under the test's data folder that `before` did not list.
+QStringList addedSince(const QStringList& before)
+{
+    QStringList added;
+    for (const QString& path : test::everythingUnder(test::dataHome())) {
+        if (!before.contains(path))
+            added << path;
+    }
+    return added;
 }
 
 QByteArray itemTable(const std::vector<QStringList>& rows)
@@ -315,12 +333,7 @@ TEST_F(ExportImportTest, AHostileMemberNameWritesNothingOutsideTheListingFolder)
     // The climber's listing is in \Post\Data under its safe name.
     EXPECT_TRUE(QFileInfo(inventorylistingpath("../../Climber", "Regular")).path().endsWith("/Post/Data"));
     EXPECT_TRUE(QFileInfo::exists(inventorylistingpath("../../Climber", "Regular")));
-    QStringList added;
-    for (const QString& path : test::everythingUnder(test::dataHome())) {
-        if (!before.contains(path))
-            added << path;
-    }
-    for (const QString& path : added) {
+    for (const QString& path : addedSince(before)) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_TRUE(path.contains("/Post/Data/") || path.contains("/Data/") || path.contains("/Config/"));
         EXPECT_FALSE(path.contains("escape") || path.endsWith("Widget__0.dat"));
@@ -365,6 +378,183 @@ TEST_F(ExportImportTest, AnItemWhoseListingFileIsMissingStaysInTheInventoryUnsel
     // Nothing to move: no file is made.
     EXPECT_EQ(exportRows({1}, "none.dat"), 0);
     EXPECT_FALSE(QFileInfo::exists(exportFile("none.dat")));
+}
+
+// One save that fails with a full disk, once `passing` files have been written whole.
+void failSavesAfter(int passing)
+{
+    auto renames = std::make_shared<int>(0);
+    auto failed = std::make_shared<bool>(false);
+    setSaveStepFailureForTests([renames, failed, passing](SaveStep step) {
+        if (*renames >= passing && !*failed) {
+            *failed = true;
+            return ENOSPC;
+        }
+        if (step == SaveStep::SyncFolder)
+            ++*renames;
+        return 0;
+    });
+}
+
+struct SavesFailUntilEnd {
+    ~SavesFailUntilEnd() { setSaveStepFailureForTests({}); }
+};
+
+TEST_F(ExportImportTest, AnExportThatFailsPartWayLosesNoItemAndKeepsTheOldFile)
+{
+    SavesFailUntilEnd restore;
+    const int vase = listedItem("Vase", "Regular");
+    listedItem("Lamp", "Store");
+    ASSERT_TRUE(saveinventorygrid());
+    ASSERT_EQ(exportRows({vase}, "s.dat"), 1);
+    const QByteArray fileBefore = readBytes(exportFile("s.dat"));
+    const QByteArray inventoryBefore = readBytes(inventorydatafile());
+    const QByteArray lampListing = readBytes(inventorylistingpath("Lamp", "Store"));
+    ASSERT_EQ(items(inventorygrid()), QStringList{"Lamp|Store"});
+
+    // The disk is full before the export file is written: the old file stays whole, nothing moves.
+    failSavesAfter(0);
+    const QString full = refusal([&] { exportRows({1}, "s.dat"); });
+    EXPECT_TRUE(full.startsWith("Export Aborted: The archive s.dat cannot be written")) << full.toStdString();
+    setSaveStepFailureForTests({});
+    EXPECT_EQ(readBytes(exportFile("s.dat")), fileBefore);
+    EXPECT_EQ(readBytes(inventorydatafile()), inventoryBefore);
+    EXPECT_EQ(items(inventorygrid()), QStringList{"Lamp|Store"});
+    EXPECT_EQ(readBytes(inventorylistingpath("Lamp", "Store")), lampListing);
+
+    // The export file is written but the inventory cannot be saved: the item is in both, its listing
+    // file stays here, and the seller is told so.
+    failSavesAfter(1);
+    const QString told = refusal([&] { exportRows({1}, "s.dat"); });
+    setSaveStepFailureForTests({});
+    EXPECT_TRUE(told.startsWith("Error Exporting Inventory: The items were stored in the export file, but the inventory "
+                                "could not be saved, so they stay in the inventory too"))
+        << told.toStdString();
+    EXPECT_EQ(readBytes(inventorydatafile()), inventoryBefore);
+    EXPECT_EQ(items(inventorygrid()), QStringList{"Lamp|Store"});
+    EXPECT_EQ(readBytes(inventorylistingpath("Lamp", "Store")), lampListing);
+    EXPECT_EQ(items(*readTable(exportFile("s.dat"))), (QStringList{"Vase|Regular", "Lamp|Store"}));
+}
+
+TEST_F(ExportImportTest, AnImportWhoseInventoryCannotBeSavedLeavesEveryListingAsItWas)
+{
+    SavesFailUntilEnd restore;
+    // Two items go out to a file; this copy then gets its own, different Vase listing back.
+    const int vase = listedItem("Vase", "Regular");
+    const int lamp = listedItem("Lamp", "Store");
+    ASSERT_TRUE(saveinventorygrid());
+    ASSERT_EQ(exportRows({vase, lamp}, "s.dat"), 2);
+    const QString vaseListing = writeListing({{postrow::Title, kValueCol, "Vase"}, {postrow::StartingBid, kValueCol, "1.00"}});
+    addItem(inventorygrid(), {{invcol::Item, "Vase"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "9"}});
+    ASSERT_TRUE(saveinventorygrid());
+    const QByteArray vaseBefore = readBytes(vaseListing);
+    const QByteArray inventoryBefore = readBytes(inventorydatafile());
+    const QByteArray fileBefore = readBytes(exportFile("s.dat"));
+    const QStringList dataBefore = QDir(g().apppath + "/Post/Data").entryList(QDir::Files);
+
+    // The two listing files are written, then the disk is full when the inventory is saved.
+    failSavesAfter(2);
+    const QString told = refusal([&] { importItems("s.dat", {{"Vase", "Regular"}, {"Lamp", "Store"}}); });
+    setSaveStepFailureForTests({});
+    EXPECT_TRUE(told.startsWith("Error Importing Inventory: The inventory could not be saved, so nothing was imported"))
+        << told.toStdString();
+    // Nothing was imported, so no listing file here changed or came: this copy's Vase keeps its own.
+    EXPECT_EQ(readBytes(vaseListing), vaseBefore);
+    EXPECT_EQ(QDir(g().apppath + "/Post/Data").entryList(QDir::Files), dataBefore);
+    EXPECT_EQ(readBytes(inventorydatafile()), inventoryBefore);
+    EXPECT_EQ(items(inventorygrid()), QStringList{"Vase|Regular"});
+    EXPECT_EQ(readBytes(exportFile("s.dat")), fileBefore);
+
+    // With room on the disk the same import goes through.
+    EXPECT_EQ(importItems("s.dat", {{"Vase", "Regular"}, {"Lamp", "Store"}}), 2);
+    EXPECT_EQ(items(inventorygrid()), (QStringList{"Lamp|Store", "Vase|Regular"}));
+    EXPECT_EQ(invcell(inventorygrid(), 2, invcol::QtyIn), "4");
+    EXPECT_FALSE(QFileInfo::exists(exportFile("s.dat")));
+}
+
+TEST_F(ExportImportTest, AListingStoredTwiceUnderNamesThatDifferOnlyInLetterCaseIsRefused)
+{
+    QStringList widget(16);
+    widget[0] = "widget";
+    widget[2] = "Store";
+    const QString listing = writeListing({{postrow::Title, kValueCol, "Widget"}, {postrow::AuctionType, kCodeCol, "7"}});
+    const QByteArray listingBytes = readBytes(listing);
+    QFile::remove(listing);
+    const QByteArray archive = foreignArchive({{"_invexport.dat", itemTable({inventorycolumnkeys(), widget})},
+                                               {"Widget__7.dat", listingBytes},
+                                               {"WIDGET__7.dat", listingBytes}});
+    writeBytes(exportFile("twice.dat"), archive);
+    ASSERT_TRUE(saveinventorygrid());
+    const QByteArray inventoryBefore = readBytes(inventorydatafile());
+    // Neither member is the item's own name: which one is its listing cannot be told, and importing
+    // it without one would delete both with the emptied file.
+    EXPECT_EQ(refusal([&] { importItems("twice.dat", {{"widget", "Store"}}); }),
+              "Import Aborted: The export file twice.dat holds the listing of \"widget\" (Store) twice, as Widget__7.dat "
+              "and WIDGET__7.dat. Nothing was imported.");
+    EXPECT_EQ(readBytes(exportFile("twice.dat")), archive);
+    EXPECT_EQ(readBytes(inventorydatafile()), inventoryBefore);
+    EXPECT_TRUE(QDir(g().apppath + "/Post/Data").entryList({"*idget*"}, QDir::Files).isEmpty());
+}
+
+// Another zip tool's copy of an export file: the seller unpacked it and packed it again.
+TEST_F(ExportImportTest, AnExportFileRepackedByOtherZipToolsImportsAndItsOddEntriesWriteNothing)
+{
+    const QString zipTool = QStandardPaths::findExecutable("zip");
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (zipTool.isEmpty() || python.isEmpty())
+        GTEST_SKIP() << "zip or python3 is not installed here, so no archive of another writer can be made";
+    const int vase = listedItem("Blue Vase", "Regular");
+    const int lamp = listedItem("Lamp", "Store");
+    ASSERT_TRUE(saveinventorygrid());
+    const QByteArray vaseBytes = readBytes(inventorylistingpath("Blue Vase", "Regular"));
+    ASSERT_EQ(exportRows({vase, lamp}, "ours.dat"), 2);
+
+    // Unpacked into a folder and packed with `zip -j` (names without folders, as ours).
+    const QString unpacked = test::dataHome() + "/unpacked";
+    QDir().mkpath(unpacked);
+    const ZipArchive ours(exportFile("ours.dat"));
+    for (const QString& member : ours.members())
+        ours.extractInto(member, unpacked);
+    QProcess zip;
+    zip.setWorkingDirectory(unpacked);
+    zip.start(zipTool, {"-q", "-j", "-9", exportFile("byzip.zip"), "Blue_Vase__0.dat", "Lamp__7.dat", "_invexport.dat"});
+    ASSERT_TRUE(zip.waitForFinished(60000));
+    ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+    QFile::rename(exportFile("byzip.zip"), exportFile("byzip.dat"));
+    EXPECT_EQ(importItems("byzip.dat", {{"Blue Vase", "Regular"}}), 1);
+    EXPECT_EQ(readBytes(inventorylistingpath("Blue Vase", "Regular")), vaseBytes);
+    EXPECT_EQ(ZipArchive(exportFile("byzip.dat")).members(), (QStringList{"Lamp__7.dat", "_invexport.dat"}));
+
+    // Python's writer with a folder entry, a link to a file outside and a member in a folder beside
+    // the real ones: the items come in, and nothing is written but their listings.
+    const QString script = QStringLiteral(
+        "import sys, zipfile, stat\n"
+        "src, out = sys.argv[1], sys.argv[2]\n"
+        "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('Post/', '')\n"
+        "    link = zipfile.ZipInfo('Lamp__7.dat')\n"
+        "    link.external_attr = (stat.S_IFLNK | 0o777) << 16\n"
+        "    link.create_system = 3\n"
+        "    z.writestr(link, '/etc/passwd')\n"
+        "    z.writestr('Post/Data/Blue_Vase__0.dat', 'elsewhere')\n"
+        "    for name in ('Blue_Vase__0.dat', '_invexport.dat'):\n"
+        "        z.write(src + '/' + name, name)\n");
+    QProcess py;
+    py.start(python, {"-c", script, unpacked, exportFile("bypython.dat")});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QStringList before = test::everythingUnder(test::dataHome());
+    // The link's member holds a path, not a listing: refused, and no link is made.
+    EXPECT_EQ(refusal([&] { importItems("bypython.dat", {{"Lamp", "Store"}}); }),
+              "Import Aborted: The listing of \"Lamp\" (Store) in the export file bypython.dat is damaged. Nothing was imported.");
+    EXPECT_EQ(importItems("bypython.dat", {{"Blue Vase", "Regular"}}), 1);
+    EXPECT_EQ(readBytes(inventorylistingpath("Blue Vase", "Regular")), vaseBytes);
+    for (const QString& path : addedSince(before)) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(path.contains("/Post/Post") || path.contains("/Post/Data/Post") || path.contains("/Data/Post"));
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+    }
+    EXPECT_FALSE(QFileInfo(inventorylistingpath("Lamp", "Store")).isSymLink());
 }
 
 } // namespace

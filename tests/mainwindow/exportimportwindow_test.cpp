@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -281,6 +282,102 @@ TEST_F(ExportImportWindow, AFileThatCannotBeReadShowsNoItemsAndTheKeyboardOpensT
     host.expectMessage("Import Aborted", "No Items Selected for Importing", MsgResult::Ok);
     clickNode(QStringLiteral("Export-Import Inventory"));
     EXPECT_EQ(host.pending(), 0);
+}
+
+// An export file brought in from elsewhere, holding the one item `item` of Type Regular.
+void placeExportFile(const QString& fileName, const QString& item)
+{
+    ZipArchive file(exportfolder() + QLatin1Char('/') + fileName);
+    Grid table;
+    initializeiogrid(table);
+    table.AddItem({item, "", "Regular"});
+    file.addBytes("_invexport.dat", serializeTable(table));
+    file.save();
+}
+
+// The files of \Post\Export, in no order.
+QSet<QString> exportFiles()
+{
+    const QStringList files = QDir(exportfolder()).entryList(QDir::Files);
+    return QSet<QString>(files.begin(), files.end());
+}
+
+QStringList tableItems(const QString& fileName)
+{
+    Grid table;
+    readitemtable(ZipArchive(exportfolder() + QLatin1Char('/') + fileName), table);
+    QStringList names;
+    for (int r = 1; r < table.Rows(); ++r)
+        names << invcell(table, r, invcol::Item);
+    return names;
+}
+
+TEST_F(ExportImportWindow, AListedNameExportsIntoItsOwnFileAndASortedRowImportsItsOwnItem)
+{
+    start(3);
+    QDir().mkpath(exportfolder());
+    placeExportFile("Stock.DAT", "Teapot");
+    placeExportFile("old.dat.dat", "Kettle");
+    // Lamp goes into the file the list shows as "old.dat", chosen with the mouse.
+    clickRow(inventoryView(), 0);
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("Inventoryioform"), [&](QDialog& form) {
+            form.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+            auto& list = test::control<GridView>(form, "iolistgrid");
+            EXPECT_EQ(rowsOf(list, 0), (QStringList{"Stock", "old.dat"}));
+            clickRow(list, 1);
+            EXPECT_EQ(test::control<QLineEdit>(form, "Text1").text(), QStringLiteral("old.dat"));
+            clickButton(form, "Export");
+            EXPECT_EQ(status(form), QStringLiteral("Export Complete!"));
+            EXPECT_EQ(rowsOf(test::control<GridView>(form, "iogrid"), 0), (QStringList{"Kettle", "Lamp"}));
+            EXPECT_EQ(rowsOf(list, 0), (QStringList{"Stock", "old.dat"}));
+            clickButton(form, "Close");
+            return 0;
+        });
+        host.expectMessage("Confirm Export", "Export 1 Selected Inventory Items?", MsgResult::Yes);
+        clickNode(QStringLiteral("Export-Import Inventory"));
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(tableItems("old.dat.dat"), (QStringList{"Kettle", "Lamp"}));
+    EXPECT_EQ(exportFiles(), (QSet<QString>{"Stock.DAT", "old.dat.dat"}));
+
+    // Vase goes into "Stock.DAT" typed as "stock"; then the item grid, sorted by a click on its
+    // header, imports the row clicked.
+    ASSERT_EQ(items(), (QStringList{"Vase", "Clock"}));
+    clickRow(inventoryView(), 0);
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("Inventoryioform"), [&](QDialog& form) {
+            form.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+            auto& name = test::control<QLineEdit>(form, "Text1");
+            auto& itemgrid = test::control<GridView>(form, "iogrid");
+            QTest::keyClicks(&name, QStringLiteral("stock"));
+            clickButton(form, "Export");
+            EXPECT_EQ(rowsOf(itemgrid, 0), (QStringList{"Teapot", "Vase"}));
+            EXPECT_EQ(name.text(), QStringLiteral("Stock"));
+            QHeaderView* header = itemgrid.horizontalHeader();
+            for (int click = 0; click < 2 && rowsOf(itemgrid, 0).value(0) != QStringLiteral("Vase"); ++click)
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2));
+            EXPECT_EQ(rowsOf(itemgrid, 0), (QStringList{"Vase", "Teapot"}));
+            clickRow(itemgrid, 1);
+            clickButton(form, "Import");
+            EXPECT_EQ(status(form), QStringLiteral("Import Complete!"));
+            EXPECT_EQ(rowsOf(itemgrid, 0), QStringList{"Vase"});
+            clickButton(form, "Close");
+            return 0;
+        });
+        host.expectMessage("Confirm Export", "Export 1 Selected Inventory Items?", MsgResult::Yes);
+        host.expectMessage("Confirm Import", "Import 1 Selected Items?", MsgResult::Yes);
+        clickNode(QStringLiteral("Export-Import Inventory"));
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(tableItems("Stock.DAT"), QStringList{"Vase"});
+    EXPECT_EQ(items(), (QStringList{"Teapot", "Clock"}));
+    EXPECT_EQ(exportFiles(), (QSet<QString>{"Stock.DAT", "old.dat.dat"}));
 }
 
 } // namespace bm::exportimportwindow_test

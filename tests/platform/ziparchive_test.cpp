@@ -15,6 +15,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -153,11 +154,21 @@ TEST(ZipArchive, ADamagedArchiveIsReportedNamingItsFile)
     // A byte inside the compressed data of the first member: its check sum no longer holds.
     flipped[40] = static_cast<char>(flipped[40] ^ 0x55);
 
+    // The same archive claiming nearly four gigabytes for its member, in its local header and in
+    // the central directory alike, though it holds a few hundred bytes.
+    QByteArray huge = bytes;
+    for (const auto& [signature, offset] : {std::pair{QByteArray("PK\x03\x04"), 22}, std::pair{QByteArray("PK\x01\x02"), 24}}) {
+        const qsizetype at = huge.indexOf(signature);
+        ASSERT_GE(at, 0);
+        huge.replace(at + offset, 4, QByteArray("\xf0\xff\xff\xff", 4));
+    }
+
     const struct {
         const char* name;
         QByteArray bytes;
         qint64 maxMember;
     } cases[] = {
+        {"claims four gigabytes", huge, ZipArchive::kDefaultMaxMemberBytes},
         {"empty file", QByteArray(), ZipArchive::kDefaultMaxMemberBytes},
         {"not a zip file", "BMTABLE\t1\t1\t1\nItem\nEND\n", ZipArchive::kDefaultMaxMemberBytes},
         {"cut short", bytes.left(bytes.size() / 2), ZipArchive::kDefaultMaxMemberBytes},
