@@ -15,6 +15,7 @@
 #include "core/windowstate.h"
 #include "dialogs/dialoghooks.h"
 #include "inventory/inventoryhooks.h"
+#include "publish/posting.h"
 #include "invoice/invoiceform.h"
 #include "invoice/showinvoices.h"
 #include "listing/listinghooks.h"
@@ -319,6 +320,7 @@ void mainform::fillHooks()
     fillinvoicehooks();
     fillinvoicerecordshooks();
     fillbuyershooks();
+    fillpostinghooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.searchentry.fill([] { searchentry(); });
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });
