@@ -300,7 +300,11 @@ bool addpostedrecord()
     const PostingGlobals& p = postingg();
     try {
         if (g().currentfolderkey != pst::kCurrentFolder) {
-            if (!savefolder(g().currentfolderkey) || !loadfolder(pst::kCurrentFolder))
+            if (!savefolder(g().currentfolderkey))
+                return false;
+            g().currentfolderkey = pst::kCurrentFolder;
+            selectfoldernode();
+            if (!loadfolder(pst::kCurrentFolder))
                 return false;
         }
         Grid& grid = fromgrid();
