@@ -144,7 +144,6 @@ void postconfirmform::Toolbar1_ButtonClick(const QString& key)
             accept();
         }
     } else if (key == QLatin1String("Cancel")) {
-        postingg().postconfirmed = false;
         reject();
     } else if (key == QLatin1String("Preview")) {
         previewpage();
@@ -170,6 +169,12 @@ void postconfirmform::previewpage()
         m_panel1->setText(cfd::kReviewText);
         Toolbar1->setEnabled(true);
     }
+}
+
+void postconfirmform::reject()
+{
+    postingg().postconfirmed = false;
+    QDialog::reject();
 }
 
 void postconfirmform::done(int result)

@@ -34,6 +34,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
+    // Cancel, the close box and Esc: nothing is posted.
+    void reject() override;
 
 private:
     void Form_Load();
