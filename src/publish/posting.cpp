@@ -18,7 +18,6 @@
 #include "platform/dialogs.h"
 #include "platform/money.h"
 #include "platform/tablefile.h"
-#include "platform/textvalues.h"
 #include "publish/confirmform.h"
 #include "publish/sellformbodies.h"
 #include "publish/sellsteps.h"
@@ -131,10 +130,7 @@ void getpostitemvalues()
     }
     p.posttitle = poster.TextMatrix(postrow::Title, kValueCol);
     p.postquantity = poster.TextMatrix(postrow::Quantity, kValueCol);
-    const auto pieces = leadingDecimal(p.postquantity, NumberRule::Cell);
-    if (format == QLatin1String("Regular") && pieces && !pieces->negative
-        && (pieces->whole.size() > 1 || pieces->whole > "1"
-            || (pieces->whole == "1" && pieces->fraction.find_first_not_of('0') != std::string::npos)))
+    if (format == QLatin1String("Regular") && startsaboveone(p.postquantity))
         format = QStringLiteral("Dutch");
     p.postprice = poster.TextMatrix(format == QLatin1String("Fixed Price") ? postrow::BuyItNow : postrow::StartingBid, kValueCol);
     listingg().postreserve = poster.TextMatrix(postrow::ReservePrice, kValueCol);
@@ -313,9 +309,7 @@ bool addpostedrecord()
             return false;
         const QString format = listingg().postformat;
         const bool storeformat = format == QLatin1String("Store") || format == QLatin1String("Fixed Price");
-        const auto pieces = leadingDecimal(p.postquantity, NumberRule::Cell);
-        const bool dutch = format == QLatin1String("Dutch") && pieces && !pieces->negative
-                           && (pieces->whole.size() > 1 || pieces->whole > "1");
+        const bool dutch = format == QLatin1String("Dutch") && startsaboveone(p.postquantity);
         const std::int32_t key = getnextkey();
         int row = grid.Rows();
         grid.AddItem(QStringList());

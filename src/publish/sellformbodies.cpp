@@ -61,6 +61,12 @@ bool startsabovezero(const QString& cell)
     return number && !number->negative && !number->isZero();
 }
 
+bool startsaboveone(const QString& cell)
+{
+    const auto number = leadingDecimal(cell, NumberRule::Cell);
+    return number && sfb::aboveone(*number);
+}
+
 QString postpart4body(const QString& bodyTemplate, const QString& sessionid, const QString& currency,
                       const QString& title, const QString& description, const QString& subtitle,
                       const QString& itemspecifics)
@@ -190,8 +196,7 @@ QString postpart6body(Grid& poster, const QString& bodyTemplate, const QString& 
     } else {
         body += QStringLiteral("&ShippingCostsSpecified=1");
     }
-    const auto pieces = leadingDecimal(value(poster, postrow::Quantity), NumberRule::Cell);
-    if (pieces && sfb::aboveone(*pieces) && sfb::startsatzero(value(poster, postrow::ShippingAdditional)))
+    if (startsaboveone(value(poster, postrow::Quantity)) && sfb::startsatzero(value(poster, postrow::ShippingAdditional)))
         poster.setTextMatrix(postrow::ShippingAdditional, kValueCol, QStringLiteral(".00"));
     body += QStringLiteral("&AdditionalShippingAndHandling1=") + value(poster, postrow::ShippingAdditional);
     if (first == QLatin1String("eBay Shipping Calculator")) {

@@ -83,5 +83,7 @@ QString encodereturnaddress(QString address);
 
 // True when the cell's text starts with a number above zero (the cell rule: "$5" is 5).
 bool startsabovezero(const QString& cell);
+// True when the cell's text starts with a number above one: more than one piece.
+bool startsaboveone(const QString& cell);
 
 } // namespace bm

@@ -260,3 +260,41 @@ TEST(SellFormBodies, TheSignInReturnAddressIsEncodedInItsFixedOrder)
 }
 
 } // namespace bm::sellformbodies_test
+
+namespace bm::postingvalues_test {
+
+using publish_test::Cell;
+
+TEST(PostingValues, TheBatchReadsFormatPriceAndChargesFromThePosterGrid)
+{
+    const struct {
+        const char* name;
+        QString code, quantity;
+        const char* format;
+        const char* store;
+        const char* price;
+    } cases[] = {
+        {"no code, one piece", QString(), QStringLiteral("1"), "Regular", "", "9.99"},
+        {"auction of two", QStringLiteral("1"), QStringLiteral("2"), "Dutch", "", "9.99"},
+        {"auction of 1.5 pieces is more than one", QStringLiteral("1"), QStringLiteral("1.5"), "Dutch", "", "9.99"},
+        {"store takes the starting bid", QStringLiteral("7"), QStringLiteral("5"), "Store", "1", "9.99"},
+        {"fixed price takes buy it now", QStringLiteral("9"), QStringLiteral("1"), "Fixed Price", "1", "14.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        publish_test::makeListing(postgrid(), {{0, QStringLiteral("Lamp")}, {4, c.quantity}, {6, QStringLiteral("9.99")},
+                                               {7, QStringLiteral("20.00")}, {8, QStringLiteral("14.00")},
+                                               {23, QString(), c.code}, {35, QStringLiteral("5.00")},
+                                               {38, QStringLiteral("1.00")}});
+        getpostitemvalues();
+        EXPECT_EQ(listingg().postformat, QLatin1String(c.format));
+        EXPECT_EQ(postingg().poststore, QLatin1String(c.store));
+        EXPECT_EQ(postingg().postprice, QLatin1String(c.price));
+        EXPECT_EQ(postingg().posttitle, QStringLiteral("Lamp"));
+        EXPECT_EQ(listingg().postreserve, QStringLiteral("20.00"));
+        EXPECT_EQ(postingg().postshipping, QStringLiteral("5.00"));
+        EXPECT_EQ(postingg().postinsurance, QStringLiteral("1.00"));
+    }
+}
+
+} // namespace bm::postingvalues_test
