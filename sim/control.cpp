@@ -25,7 +25,8 @@ const char* const kHelp =
     "         mode: normal, missing, garbage, truncated, cut, slow, never, maintenance, down, signedout\n"
     "POST   /sim/control/session?endsAfter=N     the seller's eBay session ends after N more signed-in requests (0: never)\n"
     "POST   /sim/control/vendor?version=5.62&stamp=mmm-dd-yyyy hh:mm:ss\n"
-    "GET    /sim/control/requests?last=100      the newest requests, oldest first\n"
+    "GET    /sim/control/requests?last=100[&bodies=1]  the newest requests, oldest first; bodies=1 adds each\n"
+    "                                            body sent (a sell-form step's fields) on a line of its own\n"
     "DELETE /sim/control/requests               forget them\n";
 
 // Control replies are plain text, for scripts and people alike.
@@ -187,8 +188,9 @@ void setVendor(Call& call)
 
 void readRequests(Call& call)
 {
-    if (!onlyParams(call, {"last"}))
+    if (!onlyParams(call, {"last", "bodies"}))
         return;
+    const bool bodies = call.param("bodies") == QLatin1String("1");
     int last = 100;
     if (call.hasParam("last")) {
         bool ok = false;
@@ -205,6 +207,10 @@ void readRequests(Call& call)
         text += QStringLiteral("%1 %2 %3 cookie=%4 body=%5 bytes\n")
                     .arg(r.site, r.method, r.path, r.cookie, QString::number(r.body.size()))
                     .toUtf8();
+        // A body on one line of its own, indented: a form's fields stay as they were sent, a body
+        // with line breaks of its own gets them escaped.
+        if (bodies && !r.body.isEmpty())
+            text += "    " + QByteArray(r.body).replace('\\', "\\\\").replace('\n', "\\n").replace('\r', "\\r") + '\n';
     }
     call.text(text);
 }

@@ -2,17 +2,179 @@
 #include "sim/core.h"
 #include "sim/format.h"
 
+#include <httplib.h>
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <algorithm>
+
 namespace bm::sim {
 
 namespace ebaysellform_detail {
 
 const char* const kSellPath = "/ws/sell";
 const char* const kStoreCatsPath = "/ws/storecategories";
+const char* const kFormatPath = "/ws/sellformat";           // step 2
+const char* const kCategoryPath = "/ws/sellcategory";       // step 3
+const char* const kSecondCategoryPath = "/ws/sellcategory2";  // step 3's page after a second category
+const char* const kDescribePath = "/ws/selldescribe";       // step 4
+const char* const kSpecificsPath = "/ws/sellitemspecifics";
+const char* const kSpecificsDonePath = "/ws/sellspecificsdone";
+const char* const kDetailsPath = "/ws/selldetails";         // step 5
+const char* const kPayShipPath = "/ws/sellpayship";         // step 6
+const char* const kReviewPath = "/ws/sellreview";
+const char* const kPreviewPath = "/ws/sellpreview";
+const char* const kSubmitPath = "/ws/sellsubmit";           // step 7
+const char* const kRepairPath = "/ws/sellspecificsrepair";
+const char* const kSellSignInPath = "/ws/sellsignin";
+const char* const kConfirmPath = "/ws/sellconfirm";
+
+// A selling session lives two hours from the moment the form handed it out.
+constexpr qint64 kSessionSeconds = 2 * 3600;
+constexpr int kMaxTitle = 80;
+constexpr int kMaxQuantity = 10000;
+// eBay's number for a listing that runs until the seller ends it.
+const char* const kGoodTillCancelled = "2147483647";
 
 QString top(const QString& title)
 {
     return pageStart(title, QStringLiteral("eBay"), QStringLiteral("<A HREF=\"/myebay\">My eBay</A>"));
 }
+
+// Pages vary as eBay's own do between servers and releases: every other session's pages write their
+// tags in small letters and spread their rows over more lines. The markers the table serves are
+// written apart from this, so the program must read the page, not one rendering of it.
+QString varied(QString html, int number)
+{
+    if (number % 2 == 0)
+        return html;
+    static const char* const tags[] = {"<TABLE", "</TABLE>", "<TR>", "</TR>", "<TD>", "</TD>", "<P>", "</P>",
+                                       "<H2>", "</H2>", "<UL>", "</UL>", "<LI>", "</LI>", "<FORM", "</FORM>"};
+    for (const char* tag : tags)
+        html.replace(QLatin1String(tag), QString::fromLatin1(tag).toLower());
+    html.replace(QStringLiteral("<tr>"), QStringLiteral("\n   <tr>  "));
+    return html;
+}
+
+QString page(const QString& title, const QString& body, int number)
+{
+    return top(title) + varied(body, number) + QLatin1String(kPageEnd);
+}
+
+// The fields of a form-encoded body as eBay reads them: "+" a blank, each value up to the next "&",
+// text in UTF-8 when it is, else in the Windows code page the seller's browser sends.
+std::vector<std::pair<QString, QString>> formFields(const QByteArray& body)
+{
+    const auto decode = [](QByteArray bytes) {
+        bytes.replace('+', ' ');
+        const QByteArray raw = QByteArray::fromPercentEncoding(bytes);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(raw);
+        return utf8.hasError() ? QString::fromLatin1(raw) : text;
+    };
+    std::vector<std::pair<QString, QString>> out;
+    for (const QByteArray& part : body.split('&')) {
+        if (part.isEmpty())
+            continue;
+        const qsizetype eq = part.indexOf('=');
+        out.emplace_back(decode(eq < 0 ? part : part.left(eq)), eq < 0 ? QString() : decode(part.mid(eq + 1)));
+    }
+    return out;
+}
+
+// A money amount as the form takes it ("12.50", "12", ".50"): whole cents, or nothing.
+std::optional<std::int64_t> formMoney(const QString& text)
+{
+    static const QRegularExpression amount(QStringLiteral("^(\\d{0,9})(?:\\.(\\d{1,2}))?$"));
+    const QRegularExpressionMatch m = amount.match(text.trimmed());
+    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
+        return std::nullopt;
+    const std::int64_t whole = m.captured(1).isEmpty() ? 0 : m.captured(1).toLongLong();
+    const QString cents = m.captured(2).leftJustified(2, QLatin1Char('0'));
+    return whole * 100 + cents.toLongLong();
+}
+
+QString expiredPage(const QString& sid)
+{
+    return top(QStringLiteral("Sell Your Item"))
+           + QStringLiteral("<P>Your selling session %1 has expired. Please start again.</P>\n").arg(sid.toHtmlEscaped())
+           + QLatin1String(kPageEnd);
+}
+
+// eBay's page of a step it refused: the problems, each on a line; none of the steps' success markers.
+void refuse(Call& call, const QStringList& problems, int number)
+{
+    QString list;
+    for (const QString& p : problems)
+        list += QStringLiteral("<LI>%1</LI>\n").arg(p.toHtmlEscaped());
+    const QString heading = problems.size() == 1 ? QStringLiteral("Please correct the error below")
+                                                 : QStringLiteral("Please correct the %1 errors below").arg(problems.size());
+    call.html(page(QStringLiteral("Sell Your Item: Error"),
+                   QStringLiteral("<H2 class=\"error\">%1</H2>\n<UL>\n%2</UL>\n").arg(heading, list), number));
+}
+
+// The session a step names, when it is one the form handed out to the signed-in seller and still
+// lives; otherwise eBay's expiry page has been sent and nothing is returned.
+SimSellSession* liveSession(Call& call, const QString& sid)
+{
+    SimSellSession* s = call.world.sellSession(sid);
+    const bool live = s && s->seller.compare(call.user(), Qt::CaseInsensitive) == 0 && s->itemnumber.isEmpty()
+                      && s->openedAt.secsTo(call.world.now()) <= kSessionSeconds;
+    if (!live) {
+        call.html(expiredPage(sid));
+        return nullptr;
+    }
+    return s;
+}
+
+// A step that comes before its turn (the steps before it not accepted) is refused as eBay does:
+// the form asks to start again.
+bool inTurn(Call& call, const SimSellSession& s, int step)
+{
+    if (s.step >= step - 1)
+        return true;
+    refuse(call, {QStringLiteral("This page was reached out of order. Please start again from the beginning.")}, s.number);
+    return false;
+}
+
+// Keeps what a step sent: the step's earlier fields (a retry) give way to the new ones.
+void keepFields(SimSellSession& s, const std::vector<std::pair<QString, QString>>& fields)
+{
+    QSet<QString> names;
+    for (const auto& f : fields)
+        names.insert(f.first);
+    s.fields.erase(std::remove_if(s.fields.begin(), s.fields.end(), [&](const auto& f) { return names.contains(f.first); }),
+                   s.fields.end());
+    s.fields.insert(s.fields.end(), fields.begin(), fields.end());
+}
+
+QString valueOf(const std::vector<std::pair<QString, QString>>& fields, const char* name)
+{
+    for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
+        if (it->first == QLatin1String(name))
+            return it->second;
+    }
+    return QString();
+}
+
+bool has(const std::vector<std::pair<QString, QString>>& fields, const char* name)
+{
+    return std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return f.first == QLatin1String(name); });
+}
+
+bool isAuction(const QString& format)
+{
+    return format != QLatin1String("7") && format != QLatin1String("9");
+}
+
+QString plural(int n, const QString& one, const QString& many)
+{
+    return QStringLiteral("%1 %2").arg(countText(n), n == 1 ? one : many);
+}
+
+// ---- step 1 and the store categories ----
 
 // The sell form's first page: a signed-in seller gets a new session id (with characters an address
 // must carry encoded, as eBay's ids have); anyone else eBay's request to sign in first.
@@ -22,12 +184,20 @@ void renderSell(Call& call)
         call.html(top(QStringLiteral("Sell Your Item")) + QStringLiteral("<H2>{post_part1:2}</H2>\n") + QLatin1String(kPageEnd));
         return;
     }
-    const QString id = QStringLiteral("SF%1+%2/x").arg(call.world.sellSessions.size() + 1).arg(call.world.now().toSecsSinceEpoch() % 9973);
-    call.world.sellSessions.push_back(id);
+    auto& sessions = call.world.sellSessions;
+    const int number = sessions.empty() ? 1 : sessions.back().number + 1;
+    SimSellSession s;
+    s.id = QStringLiteral("SF%1+%2/x").arg(number).arg(call.world.now().toSecsSinceEpoch() % 9973);
+    s.seller = call.user();
+    s.openedAt = call.world.now();
+    s.number = number;
+    sessions.push_back(s);
+    if (sessions.size() > World::kMaxSellSessions)
+        sessions.erase(sessions.begin());
     call.html(top(QStringLiteral("Sell Your Item: Choose a Selling Format"))
-              + QStringLiteral("<FORM ACTION=\"/ws/sellformat\">\n<INPUT TYPE=\"hidden\" NAME=\"sid\" "
+              + QStringLiteral("<FORM ACTION=\"%2\">\n<INPUT TYPE=\"hidden\" NAME=\"sid\" "
                                "VALUE=\"<!--sid-->%1<!--/sid-->\">\n<P>Choose how you want to sell your item.</P>\n</FORM>\n")
-                    .arg(id)
+                    .arg(s.id, QLatin1String(kFormatPath))
               + QLatin1String(kPageEnd));
 }
 
@@ -37,12 +207,9 @@ void renderStoreCategories(Call& call)
 {
     // A session the sell form handed out, or one of the seller's own items being revised.
     const QString sid = call.param("sid");
-    const auto& sessions = call.world.sellSessions;
     const SimItem* item = call.world.item(sid);
-    if (std::find(sessions.begin(), sessions.end(), sid) == sessions.end() && !item) {
-        call.html(top(QStringLiteral("Sell Your Item"))
-                  + QStringLiteral("<P>Your selling session %1 has expired. Please start again.</P>\n").arg(sid.toHtmlEscaped())
-                  + QLatin1String(kPageEnd));
+    if (!call.world.sellSession(sid) && !item) {
+        call.html(expiredPage(sid));
         return;
     }
     QString list;
@@ -58,33 +225,729 @@ void renderStoreCategories(Call& call)
               + QLatin1String(kPageEnd));
 }
 
+// ---- the form pages each step's reply is ----
+
+QString categoryForm(const SimSellSession& s)
+{
+    return QStringLiteral("<H2>{post_part2:2}</H2>\n<FORM ACTION=\"%1\">\n<INPUT TYPE=\"hidden\" NAME=\"sid\" VALUE=\"%2\">\n"
+                          "<P>Main category: <INPUT NAME=\"cat1\" SIZE=\"8\"> Second category (optional): <INPUT NAME=\"cat2\" "
+                          "SIZE=\"8\"></P>\n</FORM>\n")
+        .arg(QLatin1String(kCategoryPath), s.id.toHtmlEscaped());
+}
+
+// The title and description form, under one of the four headings eBay's servers have shown it with.
+QString describeForm(const SimSellSession& s)
+{
+    static const char* const headings[] = {"<H2>{post_test3:1}</H2>", "<h2 class=\"title\">{post_test3:2}</h2>",
+                                           "<H2>Sell Your Item: {post_test3:3}</H2>",
+                                           "<H3 style=\"margin:0\">Step 3 of 5: {post_test3:4}</H3>"};
+    return QLatin1String(headings[s.number % 4])
+           + QStringLiteral("\n<FORM METHOD=\"post\" ACTION=\"%1\">\n<INPUT TYPE=\"hidden\" NAME=\"sid\" VALUE=\"%2\">\n"
+                            "<P>Category: %3%4</P>\n<P>Title <INPUT NAME=\"Title\" MAXLENGTH=\"%5\"> Subtitle <INPUT "
+                            "NAME=\"SubtitleText\"></P>\n<P><A HREF=\"%6?sid=%7\">Item specifics</A></P>\n<TEXTAREA "
+                            "NAME=\"Description\"></TEXTAREA>\n</FORM>\n")
+                 .arg(QLatin1String(kDescribePath), s.id.toHtmlEscaped(), s.category1.toHtmlEscaped(),
+                      s.category2.isEmpty() ? QString() : QStringLiteral(", ") + s.category2.toHtmlEscaped())
+                 .arg(kMaxTitle)
+                 .arg(QLatin1String(kSpecificsPath), QString::fromLatin1(QUrl::toPercentEncoding(s.id)));
+}
+
+QString detailsForm(const SimSellSession& s)
+{
+    return QStringLiteral("<H2>{post_part4:3}</H2>\n<FORM METHOD=\"post\" ACTION=\"%1\">\n<INPUT TYPE=\"hidden\" NAME=\"sid\" "
+                          "VALUE=\"%2\">\n<TABLE>\n<TR><TD>Duration</TD><TD><SELECT NAME=\"ListingDuration\"><OPTION>7</OPTION>"
+                          "</SELECT></TD></TR>\n<TR><TD>Quantity</TD><TD><INPUT NAME=\"QuantityListed\"></TD></TR>\n<TR><TD>"
+                          "Starting price</TD><TD><INPUT NAME=\"AuctionStartPrice\"></TD></TR>\n<TR><TD>Picture</TD><TD><INPUT "
+                          "NAME=\"PictureURL\"></TD></TR>\n</TABLE>\n</FORM>\n")
+        .arg(QLatin1String(kDetailsPath), s.id.toHtmlEscaped());
+}
+
+QString payShipForm(const SimSellSession& s)
+{
+    return QStringLiteral("<H2>{post_part5:3}</H2>\n<FORM METHOD=\"post\" ACTION=\"%1\">\n<INPUT TYPE=\"hidden\" NAME=\"sid\" "
+                          "VALUE=\"%2\">\n<TABLE>\n<TR><TD><INPUT TYPE=\"checkbox\" NAME=\"PaymentMethodPaypal\"> PayPal</TD>"
+                          "</TR>\n<TR><TD>Shipping and handling <INPUT NAME=\"ShippingAndHandling1\"></TD></TR>\n</TABLE>\n"
+                          "</FORM>\n")
+        .arg(QLatin1String(kPayShipPath), s.id.toHtmlEscaped());
+}
+
+// ---- step 2 ----
+
+void renderFormat(Call& call)
+{
+    SimSellSession* s = liveSession(call, call.param("sid"));
+    if (!s)
+        return;
+    const QString format = call.param("format").trimmed();
+    const QString currency = call.param("currency").trimmed();
+    static const QRegularExpression code(QStringLiteral("^[1-9]$"));
+    QStringList problems;
+    if (!code.match(format).hasMatch())
+        problems << QStringLiteral("Please choose a selling format.");
+    if (!currency.isEmpty() && !QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                                            QStringLiteral("3")}
+                                    .contains(currency))
+        problems << QStringLiteral("The currency you chose is not available on this site.");
+    if (!problems.isEmpty()) {
+        refuse(call, problems, s->number);
+        return;
+    }
+    s->format = format;
+    s->currency = currency;
+    s->step = 2;
+    call.html(page(QStringLiteral("Sell Your Item: Select Category"), categoryForm(*s), s->number));
+}
+
+// ---- step 3 ----
+
+void renderCategory(Call& call)
+{
+    SimSellSession* s = liveSession(call, call.param("sid"));
+    if (!s || !inTurn(call, *s, 3))
+        return;
+    static const QRegularExpression number(QStringLiteral("^\\d{1,9}$"));
+    const QString cat1 = call.param("cat1").trimmed();
+    const QString cat2 = call.param("cat2").trimmed();
+    QStringList problems;
+    if (!number.match(cat1).hasMatch())
+        problems << QStringLiteral("Please select a main category.");
+    if (!cat2.isEmpty() && !number.match(cat2).hasMatch())
+        problems << QStringLiteral("The second category is not a category of this site.");
+    if (!problems.isEmpty()) {
+        refuse(call, problems, s->number);
+        return;
+    }
+    s->category1 = cat1;
+    s->category2 = cat2 == cat1 ? QString() : cat2;
+    s->step = 3;
+    if (!s->category2.isEmpty()) {
+        // A second category costs a second insertion fee: eBay asks the seller to go on.
+        call.html(page(QStringLiteral("Sell Your Item: Second Category"),
+                       QStringLiteral("<P>{post_part3:5} (%1). Listing in two categories doubles most listing fees.</P>\n"
+                                      "<P><A HREF=\"%2?sid=%3\">Continue</A></P>\n")
+                           .arg(s->category2.toHtmlEscaped(), QLatin1String(kSecondCategoryPath),
+                                QString::fromLatin1(QUrl::toPercentEncoding(s->id))),
+                       s->number));
+        return;
+    }
+    call.html(page(QStringLiteral("Sell Your Item: Describe Your Item"), describeForm(*s), s->number));
+}
+
+void renderSecondCategory(Call& call)
+{
+    SimSellSession* s = liveSession(call, call.param("sid"));
+    if (!s || !inTurn(call, *s, 4))
+        return;
+    call.html(page(QStringLiteral("Sell Your Item: Describe Your Item"), describeForm(*s), s->number));
+}
+
+// ---- step 4 ----
+
+// The form by address (a link back to it, or a revision of one of the seller's items).
+void showDescribe(Call& call)
+{
+    SimSellSession* s = liveSession(call, call.param("sid"));
+    if (!s || !inTurn(call, *s, 4))
+        return;
+    call.html(page(QStringLiteral("Sell Your Item: Describe Your Item"), describeForm(*s), s->number));
+}
+
+void postDescribe(Call& call)
+{
+    const auto fields = formFields(QByteArray::fromStdString(call.req.body));
+    SimSellSession* s = liveSession(call, valueOf(fields, "sid"));
+    if (!s || !inTurn(call, *s, 4))
+        return;
+    const QString title = valueOf(fields, "Title").trimmed();
+    QStringList problems;
+    if (title.isEmpty())
+        problems << QStringLiteral("Please enter a title for your item.");
+    else if (title.size() > kMaxTitle)
+        problems << QStringLiteral("Your title is %1 characters long; it may have at most %2.").arg(title.size()).arg(kMaxTitle);
+    if (valueOf(fields, "Description").trimmed().isEmpty())
+        problems << QStringLiteral("Please describe your item.");
+    if (!problems.isEmpty()) {
+        refuse(call, problems, s->number);
+        return;
+    }
+    keepFields(*s, fields);
+    s->step = 4;
+    bool specifics = false;
+    for (const auto& f : fields) {
+        if (!f.first.startsWith(QLatin1String("attr")))
+            continue;
+        specifics = true;
+        // A specific left without a value is one eBay complains about when the listing is submitted.
+        if (f.second.trimmed().isEmpty())
+            s->specificsComplaint = true;
+    }
+    if (specifics) {
+        // The specifics sent are shown once more before the form goes on.
+        call.html(page(QStringLiteral("Sell Your Item: Item Specifics"),
+                       QStringLiteral("<P>{itemspecs_other:1}.</P>\n<P><A HREF=\"%1?sid=%2\">Continue</A></P>\n")
+                           .arg(QLatin1String(kSpecificsDonePath), QString::fromLatin1(QUrl::toPercentEncoding(s->id))),
+                       s->number));
+        return;
+    }
+    call.html(page(QStringLiteral("Sell Your Item: Pictures & Details"), detailsForm(*s), s->number));
+}
+
+// The category's item specifics (the program looks for the words "Item specifics" on it).
+void renderSpecifics(Call& call)
+{
+    SimSellSession* s = liveSession(call, call.param("sid"));
+    if (!s || !inTurn(call, *s, 4))
+        return;
+    call.html(page(QStringLiteral("Sell Your Item: Item Specifics"),
+                   QStringLiteral("<H2>Item specifics</H2>\n<P>Category %1</P>\n<FORM METHOD=\"post\" ACTION=\"%2\">\n<TABLE>\n"
+                                  "<TR><TD>Condition</TD><TD><SELECT NAME=\"attr1_10244\"><OPTION VALUE=\"\">-</OPTION>"
+                                  "<OPTION VALUE=\"10425\">New</OPTION><OPTION VALUE=\"10426\">Used</OPTION></SELECT></TD></TR>\n"
+                                  "</TABLE>\n</FORM>\n")
+                       .arg(s->category1.toHtmlEscaped(), QLatin1String(kDescribePath)),
+                   s->number));
+}
+
+void renderSpecificsDone(Call& call)
+{
+    SimSellSession* s = liveSession(call, call.param("sid"));
+    if (!s || !inTurn(call, *s, 5))
+        return;
+    call.html(page(QStringLiteral("Sell Your Item: Pictures & Details"), detailsForm(*s), s->number));
+}
+
+// ---- step 5 ----
+
+void showDetails(Call& call)
+{
+    SimSellSession* s = liveSession(call, call.param("sid"));
+    if (!s || !inTurn(call, *s, 5))
+        return;
+    call.html(page(QStringLiteral("Sell Your Item: Pictures & Details"), detailsForm(*s), s->number));
+}
+
+// The scheduled start a step-5 body asks for (eBay time), or an invalid time.
+QDateTime scheduledStart(const std::vector<std::pair<QString, QString>>& fields)
+{
+    const QDate day = QDate::fromString(valueOf(fields, "ListingStartDay").trimmed(), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(valueOf(fields, "ListingStartTime").trimmed(), QStringLiteral("HH:mm:ss"));
+    return day.isValid() && time.isValid() ? QDateTime(day, time, Qt::UTC) : QDateTime();
+}
+
+void postDetails(Call& call)
+{
+    const auto fields = formFields(QByteArray::fromStdString(call.req.body));
+    SimSellSession* s = liveSession(call, valueOf(fields, "sid"));
+    if (!s || !inTurn(call, *s, 5))
+        return;
+    QStringList problems;
+    const QString duration = valueOf(fields, "ListingDuration").trimmed();
+    static const QStringList days = {QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("7"),
+                                     QStringLiteral("10"), QStringLiteral("30")};
+    if (duration == QLatin1String(kGoodTillCancelled)) {
+        if (isAuction(s->format))
+            problems << QStringLiteral("Good 'Til Cancelled is for fixed-price and store listings only.");
+    } else if (!days.contains(duration)) {
+        problems << QStringLiteral("Please choose a listing duration.");
+    }
+    bool quantityOk = false;
+    const int quantity = valueOf(fields, "QuantityListed").trimmed().toInt(&quantityOk);
+    if (!quantityOk || quantity < 1 || quantity > kMaxQuantity)
+        problems << QStringLiteral("Please enter a quantity of 1 to %1.").arg(countText(kMaxQuantity));
+    const auto start = formMoney(valueOf(fields, "AuctionStartPrice"));
+    if (!start || *start <= 0)
+        problems << QStringLiteral("Please enter a starting price above 0.00.");
+    if (has(fields, "AuctionReservePrice")) {
+        const auto reserve = formMoney(valueOf(fields, "AuctionReservePrice"));
+        if (!isAuction(s->format) || (quantityOk && quantity > 1))
+            problems << QStringLiteral("A reserve price is for auctions of a single item only.");
+        else if (!reserve || (start && *reserve <= *start))
+            problems << QStringLiteral("The reserve price must be higher than the starting price.");
+    }
+    if (has(fields, "AuctionBINPrice")) {
+        const auto bin = formMoney(valueOf(fields, "AuctionBINPrice"));
+        if (!bin || (start && isAuction(s->format) && *bin <= *start))
+            problems << QStringLiteral("The Buy It Now price must be higher than the starting price.");
+    }
+    const QString scheduled = valueOf(fields, "ListingScheduledOption");
+    if (scheduled == QLatin1String("2")) {
+        const QDateTime at = scheduledStart(fields);
+        const QDateTime now = call.world.now();
+        if (!at.isValid())
+            problems << QStringLiteral("Please choose a start day and time.");
+        else if (at <= now || at > now.addDays(21))
+            problems << QStringLiteral("A listing can be scheduled to start up to three weeks ahead.");
+    } else if (scheduled != QLatin1String("1")) {
+        problems << QStringLiteral("Please choose when your listing starts.");
+    }
+    if (!problems.isEmpty()) {
+        refuse(call, problems, s->number);
+        return;
+    }
+    keepFields(*s, fields);
+    s->step = 5;
+    call.html(page(QStringLiteral("Sell Your Item: Payment & Shipping"), payShipForm(*s), s->number));
+}
+
+// ---- step 6 and the review ----
+
+QString pictureOf(const SimSellSession& s)
+{
+    const QString url = s.field(QStringLiteral("PictureURL"));
+    return url.size() > 7 ? QStringLiteral("<IMG SRC=\"%1\" ALT=\"\">").arg(url.toHtmlEscaped()) : QStringLiteral("(no picture)");
+}
+
+// What the review and the preview show of a listing: its title, description, price and terms.
+QString listingBody(const SimSellSession& s)
+{
+    const int quantity = s.field(QStringLiteral("QuantityListed")).toInt();
+    const int duration = s.field(QStringLiteral("ListingDuration")).toInt();
+    const QString price = moneyText(formMoney(s.field(QStringLiteral("AuctionStartPrice"))).value_or(0));
+    const QString shipping = s.hasField(QStringLiteral("ShippingAndHandling1"))
+                                 ? moneyText(formMoney(s.field(QStringLiteral("ShippingAndHandling1"))).value_or(0))
+                                 : QStringLiteral("calculated by eBay");
+    return QStringLiteral("<H1>%1</H1>\n<P>%2</P>\n<TABLE>\n<TR><TD>Price:</TD><TD>US $%3</TD></TR>\n<TR><TD>Quantity:</TD><TD>%4</TD>"
+                          "</TR>\n<TR><TD>Duration:</TD><TD>%5</TD></TR>\n<TR><TD>Shipping:</TD><TD>%6</TD></TR>\n</TABLE>\n"
+                          "<DIV class=\"description\">%7</DIV>\n<P>%8</P>\n")
+        .arg(s.field(QStringLiteral("Title")).toHtmlEscaped(), s.field(QStringLiteral("SubtitleText")).toHtmlEscaped(), price,
+             plural(quantity, QStringLiteral("item"), QStringLiteral("items")),
+             duration == 2147483647 ? QStringLiteral("Good 'Til Cancelled") : plural(duration, QStringLiteral("day"), QStringLiteral("days")),
+             shipping, s.field(QStringLiteral("Description")), pictureOf(s));
+}
+
+// The review page step 6 answers with: eBay's own preview of the listing, with its scripts and
+// the sequence id its full preview page is asked for with.
+QString reviewPage(const SimSellSession& s, bool specifics)
+{
+    QString body = QStringLiteral(
+        "<SCRIPT type=\"text/javascript\">var sellTimer = setTimeout(\"keepAlive()\", 60000);</SCRIPT>\n"
+        "<BODY {javafilter:1}>\n<H2>{post_part6:3}</H2>\n"
+        "<P>Click an 'Edit page' link to make changes. When you do, you'll be directed to a page where you can make "
+        "your desired changes.</P>\n<FORM METHOD=\"post\" ACTION=\"%1\">\n"
+        "<INPUT TYPE=\"hidden\" NAME=\"seqid\" VALUE=\"<!--seqid-->%2<!--/seqid-->\">\n</FORM>\n"
+        "<A HREF=\"{javafilter:2}\">Close</A>\n{post7_trim:1}\n");
+    body = body.arg(QLatin1String(kSubmitPath), s.seqid);
+    body += listingBody(s);
+    if (specifics) {
+        // Two renderings of the specifics' heading, as eBay's servers have shown them.
+        body += s.number % 2 == 0 ? QStringLiteral("<P><B>{itemspecs_other:3}</B> ") : QStringLiteral("<DIV>{itemspecs_other:4}: ");
+        QStringList shown;
+        for (const auto& f : s.fields) {
+            if (f.first.startsWith(QLatin1String("attr1")))
+                shown << f.second.toHtmlEscaped();
+        }
+        body += shown.join(QStringLiteral(", ")) + (s.number % 2 == 0 ? QStringLiteral("</P>\n") : QStringLiteral("</DIV>\n"));
+    }
+    body += QStringLiteral("<SCRIPT>document.write('<IMG SRC=\"/counter.gif\">');</SCRIPT>\n{post7_trim:2}\n"
+                           "<P><A HREF=\"%1?sid=%2\">Edit page</A></P>\n")
+                .arg(QLatin1String(kDescribePath), QString::fromLatin1(QUrl::toPercentEncoding(s.id)));
+    return page(QStringLiteral("Sell Your Item: Review and Submit"), body, s.number);
+}
+
+bool hasSpecifics(const SimSellSession& s)
+{
+    return std::any_of(s.fields.begin(), s.fields.end(),
+                       [](const auto& f) { return f.first.startsWith(QLatin1String("attr1")); });
+}
+
+void showPayShip(Call& call)
+{
+    SimSellSession* s = liveSession(call, call.param("sid"));
+    if (!s || !inTurn(call, *s, 6))
+        return;
+    call.html(page(QStringLiteral("Sell Your Item: Payment & Shipping"), payShipForm(*s), s->number));
+}
+
+void postPayShip(Call& call)
+{
+    const auto fields = formFields(QByteArray::fromStdString(call.req.body));
+    SimSellSession* s = liveSession(call, valueOf(fields, "sid"));
+    if (!s || !inTurn(call, *s, 6))
+        return;
+    QStringList problems;
+    static const char* const methods[] = {"PaymentMethodPaypal", "PaymentMethodGenericMOCashiers", "PaymentMethodGenericCheck",
+                                          "PaymentMethodGenericSeeItemDescription", "PaymentMethodCreditCardVisaMaster",
+                                          "PaymentMethodCreditCardDiscover", "PaymentMethodCreditCardAmEx"};
+    const bool anyMethod = std::any_of(std::begin(methods), std::end(methods), [&](const char* m) { return has(fields, m); });
+    const bool paypal = has(fields, "PaymentMethodPaypal");
+    if (!anyMethod)
+        problems << QStringLiteral("Please choose at least one payment method.");
+    if (paypal && !valueOf(fields, "PaymentMethodPaypalEmail").contains(QLatin1Char('@')))
+        problems << QStringLiteral("Please enter the e-mail address of your PayPal account.");
+    if (valueOf(fields, "AutoPayRequest") == QLatin1String("true") && !paypal)
+        problems << QStringLiteral("Immediate payment needs PayPal as a payment method.");
+    const QString specified = valueOf(fields, "ShippingCostsSpecified");
+    if (specified == QLatin1String("2")) {
+        static const QRegularExpression zip(QStringLiteral("^\\d{5}$"));
+        if (!zip.match(valueOf(fields, "OriginatingZip").trimmed()).hasMatch())
+            problems << QStringLiteral("Calculated shipping needs the ZIP code the item ships from.");
+    } else if (specified != QLatin1String("1") && specified != QLatin1String("3")) {
+        problems << QStringLiteral("Please say how shipping is charged.");
+    }
+    for (const char* amount : {"ShippingAndHandling1", "AdditionalShippingAndHandling1", "ShippingInsurancePerItem"}) {
+        if (has(fields, amount) && !valueOf(fields, amount).trimmed().isEmpty() && !formMoney(valueOf(fields, amount)))
+            problems << QStringLiteral("%1 is not an amount.").arg(QLatin1String(amount));
+    }
+    if (has(fields, "ShippingInsuranceAvailability")
+        && !QStringList{QStringLiteral("NONE"), QStringLiteral("OPTIONAL"), QStringLiteral("REQUIRED"), QStringLiteral("INCLUDED"),
+                        QString()}
+                .contains(valueOf(fields, "ShippingInsuranceAvailability")))
+        problems << QStringLiteral("Please choose how insurance is offered.");
+    if (has(fields, "TaxPercent")) {
+        bool ok = false;
+        const double tax = valueOf(fields, "TaxPercent").trimmed().toDouble(&ok);
+        if (!ok || tax < 0 || tax > 100)
+            problems << QStringLiteral("The sales tax is a percentage of 0 to 100.");
+    }
+    if (!QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}.contains(valueOf(fields, "ShipToType")))
+        problems << QStringLiteral("Please say where you ship to.");
+    if (!problems.isEmpty()) {
+        refuse(call, problems, s->number);
+        return;
+    }
+    keepFields(*s, fields);
+    s->step = 6;
+    s->seqid = QString::number(1000 + s->number * 7 + s->repairs);
+    call.html(reviewPage(*s, hasSpecifics(*s)));
+}
+
+// The review of a session, or of one of the seller's own items (a revision): the address the page's
+// own links come back to.
+void showReview(Call& call)
+{
+    const QString sid = call.param("sid");
+    if (const SimItem* item = call.world.item(sid); item && call.world.owns(*item)) {
+        SimSellSession revision;
+        revision.id = item->itemnumber;
+        revision.seqid = item->itemnumber.right(4);
+        revision.fields = {{QStringLiteral("Title"), item->title},
+                           {QStringLiteral("Description"), item->description},
+                           {QStringLiteral("QuantityListed"), QString::number(item->quantity)},
+                           {QStringLiteral("AuctionStartPrice"),
+                            moneyText(item->format == ListingFormat::Auction ? item->startingbidCents : item->priceCents)
+                                .remove(QLatin1Char(','))}};
+        call.html(reviewPage(revision, false));
+        return;
+    }
+    SimSellSession* s = liveSession(call, sid);
+    if (!s || !inTurn(call, *s, 7))
+        return;
+    call.html(reviewPage(*s, hasSpecifics(*s)));
+}
+
+// eBay's full preview page of a prepared listing: the site's frame, then the listing as buyers will
+// see it after the table's trim marker.
+void renderPreview(Call& call)
+{
+    SimSellSession* s = liveSession(call, call.param("sid"));
+    if (!s || !inTurn(call, *s, 7))
+        return;
+    if (call.param("seq") != s->seqid) {
+        call.html(expiredPage(s->id));
+        return;
+    }
+    call.html(page(QStringLiteral("Preview Your Listing"),
+                   QStringLiteral("<SCRIPT>window.onload = function() { self.focus(); };</SCRIPT>\n<P>This is a preview. "
+                                  "Your listing has not been submitted yet.</P>\n{post_preview_trim:1}\n")
+                       + listingBody(*s),
+                   s->number));
+}
+
+// ---- step 7 ----
+
+// The item a confirmed session lists: numbered after the highest number the site has given.
+SimItem listedItem(const World& w, const SimSellSession& s)
+{
+    SimItem it;
+    quint64 highest = 0;
+    for (const SimItem& other : w.items)
+        highest = std::max(highest, other.itemnumber.toULongLong());
+    it.itemnumber = QString::number(highest + 1);
+    it.title = s.field(QStringLiteral("Title")).trimmed();
+    it.description = s.field(QStringLiteral("Description"));
+    it.format = s.format == QLatin1String("7") ? ListingFormat::Store
+                : s.format == QLatin1String("9") ? ListingFormat::FixedPrice
+                                                  : ListingFormat::Auction;
+    it.store = it.format == ListingFormat::Store;
+    it.quantity = std::max(1, s.field(QStringLiteral("QuantityListed")).toInt());
+    const std::int64_t price = formMoney(s.field(QStringLiteral("AuctionStartPrice"))).value_or(0);
+    if (it.format == ListingFormat::Auction) {
+        it.startingbidCents = price;
+        it.currentbidCents = price;
+        it.reserveCents = formMoney(s.field(QStringLiteral("AuctionReservePrice"))).value_or(0);
+    } else {
+        it.priceCents = price;
+    }
+    it.shippingCents = formMoney(s.field(QStringLiteral("ShippingAndHandling1"))).value_or(0);
+    const bool scheduled = s.field(QStringLiteral("ListingScheduledOption")) == QLatin1String("2");
+    it.startsAt = scheduled ? scheduledStart(s.fields) : w.now();
+    const QString duration = s.field(QStringLiteral("ListingDuration"));
+    it.endsAt = it.startsAt.addDays(duration == QLatin1String(kGoodTillCancelled) ? 30 : duration.toInt());
+    return it;
+}
+
+// The sell form's sign-in, with the address to go back to when it succeeds.
+void signInPage(Call& call, const QString& ru, bool refused)
+{
+    call.html(page(QStringLiteral("Sign In"),
+                   QStringLiteral("<H2>{post_part7:3}</H2>\n%1<FORM METHOD=\"post\" ACTION=\"%2\">\n"
+                                  "<INPUT TYPE=\"hidden\" NAME=\"ru\" VALUE=\"<!--ru-->%3<!--/ru-->\">\n"
+                                  "<P>User ID <INPUT NAME=\"userid\"> Password <INPUT TYPE=\"password\" NAME=\"pass\"></P>\n"
+                                  "</FORM>\n")
+                       .arg(refused ? QStringLiteral("<P class=\"error\">Your user ID or password is not right.</P>\n") : QString(),
+                            QLatin1String(kSellSignInPath), ru.toHtmlEscaped()),
+                   0));
+}
+
+void renderSubmit(Call& call)
+{
+    World& w = call.world;
+    // The return address of the sell form's sign-in names the session by a token of its own.
+    const QString resume = call.param("resume");
+    QString sid = call.param("sid");
+    if (!resume.isEmpty()) {
+        for (const SimSellSession& s : w.sellSessions) {
+            if (QString::number(s.number * 7919 % 100003) == resume)
+                sid = s.id;
+        }
+    }
+    const SimSellSession* known = w.sellSession(sid);
+    if (call.user().isEmpty()) {
+        // The seller's eBay session ran out: eBay asks to sign in again, then comes back here.
+        const QString token = known ? QString::number(known->number * 7919 % 100003) : QStringLiteral("0");
+        signInPage(call, QStringLiteral("%1%2?resume=%3&ssPageName=STRK:SELL").arg(call.sites.of(Site::Ebay), QLatin1String(kSubmitPath), token),
+                   false);
+        return;
+    }
+    // Confirming again what is listed already shows its confirmation, without a second item.
+    if (known && !known->itemnumber.isEmpty() && known->seller.compare(call.user(), Qt::CaseInsensitive) == 0) {
+        call.redirect(QStringLiteral("%1?item=%2").arg(QLatin1String(kConfirmPath), known->itemnumber));
+        return;
+    }
+    SimSellSession* s = liveSession(call, sid);
+    if (!s || !inTurn(call, *s, 7))
+        return;
+    if (s->specificsComplaint) {
+        call.html(page(QStringLiteral("Sell Your Item: Item Specifics"),
+                       QStringLiteral("<P class=\"error\">{post_part7_syierror:2}: one or more of them has no value.</P>\n"),
+                       s->number));
+        return;
+    }
+    SimItem item = listedItem(w, *s);
+    s->itemnumber = item.itemnumber;
+    s->step = 7;
+    w.items.push_back(item);
+    call.redirect(QStringLiteral("%1?item=%2").arg(QLatin1String(kConfirmPath), item.itemnumber));
+}
+
+// The repair eBay offers for the specifics complaint: the empty specifics are dropped.
+void renderRepair(Call& call)
+{
+    SimSellSession* s = liveSession(call, call.param("sid"));
+    if (!s || !inTurn(call, *s, 7))
+        return;
+    s->fields.erase(std::remove_if(s->fields.begin(), s->fields.end(),
+                                   [](const auto& f) { return f.first.startsWith(QLatin1String("attr1")) && f.second.trimmed().isEmpty(); }),
+                    s->fields.end());
+    s->specificsComplaint = false;
+    ++s->repairs;
+    call.html(page(QStringLiteral("Sell Your Item: Item Specifics"), QStringLiteral("<P>Your item specifics were updated.</P>\n"),
+                   s->number));
+}
+
+// The sell form's sign-in: the user ID and password in the address (as the form's link sends them)
+// or posted; right ones sign in and go back to the return address, on this site only.
+void renderSellSignIn(Call& call)
+{
+    const QString ru = call.param("ru");
+    if (!call.hasParam("userid")) {
+        signInPage(call, ru, false);
+        return;
+    }
+    if (!call.world.acceptsSignIn(Site::Ebay, call.param("userid"), call.param("pass"))) {
+        ++call.world.signin.failures;
+        signInPage(call, ru, true);
+        return;
+    }
+    call.signIn(call.world.sellerid);
+    const QString own = call.sites.of(Site::Ebay);
+    QString to = ru;
+    if (to.startsWith(own + QLatin1Char('/')))
+        to = to.mid(own.size());
+    call.redirect(to.startsWith(QLatin1Char('/')) && !to.startsWith(QLatin1String("//")) ? to : QStringLiteral("/myebay"));
+}
+
+// The confirmation of a listing: its item number, or the time a scheduled one starts.
+void renderConfirm(Call& call)
+{
+    const World& w = call.world;
+    const SimItem* item = w.item(call.param("item"));
+    if (!item || !w.owns(*item)) {
+        call.html(page(QStringLiteral("Sell Your Item"), QStringLiteral("<P>We could not find this listing.</P>\n"), 0));
+        return;
+    }
+    const int n = item->itemnumber.right(1).toInt();
+    QString body = QStringLiteral("<H2>{post_part7:2}</H2>\n");
+    if (item->startsAt.isValid() && item->startsAt > w.now()) {
+        body += QStringLiteral("<P>Your listing %1 is scheduled to start <B><!--starts-->%2<!--/starts--></B>.</P>\n")
+                    .arg(item->title.toHtmlEscaped(), ebayDateText(item->startsAt));
+    } else {
+        body += QStringLiteral("<P>Your item is listed. Your item number is <B><!--itemnumber-->%1<!--/itemnumber--></B>.</P>\n"
+                               "<P><A HREF=\"/itm?item=%1\">%2</A> ends %3.</P>\n")
+                    .arg(item->itemnumber, item->title.toHtmlEscaped(), ebayDateText(item->endsAt));
+    }
+    call.html(page(QStringLiteral("Congratulations"), body, n));
+}
+
 } // namespace ebaysellform_detail
 
 void addEbaySellFormPages(SiteRouter& router)
 {
     using namespace ebaysellform_detail;
-    router.add({.path = QLatin1String(kSellPath),
-                .sample = QLatin1String(kSellPath),
+    const QString ebay = QStringLiteral("{EBAY}");
+    const auto path = [](const char* p) { return QLatin1String(p); };
+    router.add({.path = path(kSellPath),
+                .sample = path(kSellPath),
                 .rows = {VarsRow::address(QStringLiteral("post_part1"),
-                                          {QStringLiteral("{EBAY}") + QLatin1String(kSellPath),
-                                           QStringLiteral("Please sign in to sell your item")},
+                                          {ebay + path(kSellPath), QStringLiteral("Please sign in to sell your item")},
                                           {{1, false}}),
                          VarsRow::markerGroup(QStringLiteral("post_sessionid"), QStringLiteral("NAME=\"sid\""),
                                               QStringLiteral("\">"), QStringLiteral("<!--sid-->"),
-                                              QStringLiteral("<!--/sid-->"))},
+                                              QStringLiteral("<!--/sid-->")),
+                         // Put under a posted description: what the listing was made with.
+                         VarsRow::value(QStringLiteral("promote"),
+                                        {QStringLiteral("<P align=\"center\"><FONT size=\"1\">Listed with <A href=\"{VENDOR}/\" "
+                                                        "onClick=\"window.status='Brindlemark'\">Brindlemark</A></FONT></P>")})},
                 .render = renderSell});
-    router.add({.path = QLatin1String(kStoreCatsPath),
+    router.add({.path = path(kStoreCatsPath),
                 .signIn = true,
-                .sample = QLatin1String(kStoreCatsPath) + QStringLiteral("?sid=[ITEMNUMBER]"),
+                .sample = path(kStoreCatsPath) + QStringLiteral("?sid=[ITEMNUMBER]"),
                 .rows = {VarsRow::address(QStringLiteral("storecats_url"),
-                                          {QStringLiteral("{EBAY}") + QLatin1String(kStoreCatsPath)
-                                           + QStringLiteral("?sid=[ITEMNUMBER]")},
-                                          {{1, false}}),
+                                          {ebay + path(kStoreCatsPath) + QStringLiteral("?sid=[ITEMNUMBER]")}, {{1, false}}),
                          VarsRow::markerGroup(QStringLiteral("storecats_trim"), QStringLiteral("<FORM NAME=\"storecats\""),
                                               QStringLiteral("</FORM>"), QStringLiteral("<UL>"), QStringLiteral("</UL>")),
                          VarsRow::markerGroup(QStringLiteral("storecats"), QStringLiteral("<LI>"), QStringLiteral("</LI>"),
                                               QStringLiteral("VALUE=\""), QStringLiteral("<BR>"))},
                 .render = renderStoreCategories});
+    router.add({.path = path(kFormatPath),
+                .signIn = true,
+                .sample = path(kFormatPath),
+                .rows = {VarsRow::address(QStringLiteral("post_part2"),
+                                          {ebay + path(kFormatPath) + QStringLiteral("?sid=[SESSIONID]&currency=[CURRENCY]&format=[FORMAT]"),
+                                           QStringLiteral("Choose a category for your item")},
+                                          {{1, false}})},
+                .render = renderFormat});
+    router.add({.path = path(kCategoryPath),
+                .signIn = true,
+                .sample = path(kCategoryPath),
+                .rows = {VarsRow::address(QStringLiteral("post_part3"),
+                                          {ebay + path(kCategoryPath) + QStringLiteral("?sid=[SESSIONID]&cat1=[CATEGORY1]&cat2=[CATEGORY2]"),
+                                           QString(), QString(), ebay + path(kSecondCategoryPath) + QStringLiteral("?sid=[SESSIONID]"),
+                                           QStringLiteral("You chose a second category")},
+                                          {{1, false}, {4, false}}),
+                         VarsRow::value(QStringLiteral("post_test3"),
+                                        {QStringLiteral("Describe your item"), QStringLiteral("Describe Your Item"),
+                                         QStringLiteral("Title and Description"), QStringLiteral("Title and description")})},
+                .render = renderCategory});
+    router.add({.path = path(kSecondCategoryPath), .signIn = true, .render = renderSecondCategory});
+    router.add({.path = path(kDescribePath),
+                .signIn = true,
+                .sample = path(kDescribePath),
+                .rows = {VarsRow::address(QStringLiteral("post_part4"),
+                                          {ebay + path(kDescribePath),
+                                           QStringLiteral("sid=[SESSIONID]&currency=[CURRENCY]&format=[SALEFORMAT]&Title=[TITLE]"
+                                                          "&Description=[DESCRIPTION]"),
+                                           QStringLiteral("Add pictures and item details")},
+                                          {{1, false}}),
+                         VarsRow::address(QStringLiteral("itemspecs_other"),
+                                          {QStringLiteral("Check the item specifics you chose"),
+                                           ebay + path(kSpecificsDonePath) + QStringLiteral("?sid=[SESSIONID]"),
+                                           QStringLiteral("Item specifics chosen:"), QStringLiteral("Item Specifics")},
+                                          {{2, false}})},
+                .render = showDescribe});
+    router.add({.method = "POST", .path = path(kDescribePath), .signIn = true, .render = postDescribe});
+    router.add({.path = path(kSpecificsPath),
+                .signIn = true,
+                .sample = path(kSpecificsPath),
+                .rows = {VarsRow::address(QStringLiteral("post_itemspecifics"),
+                                          {ebay + path(kSpecificsPath) + QStringLiteral("?sid=[SESSIONID]")}, {{1, false}})},
+                .render = renderSpecifics});
+    router.add({.path = path(kSpecificsDonePath), .signIn = true, .render = renderSpecificsDone});
+    router.add({.path = path(kDetailsPath),
+                .signIn = true,
+                .sample = path(kDetailsPath),
+                .rows = {VarsRow::address(QStringLiteral("post_part5"),
+                                          {ebay + path(kDetailsPath), QStringLiteral("sid=[SESSIONID]"),
+                                           QStringLiteral("Choose payment and shipping")},
+                                          {{1, false}})},
+                .render = showDetails});
+    router.add({.method = "POST", .path = path(kDetailsPath), .signIn = true, .render = postDetails});
+    router.add({.path = path(kPayShipPath),
+                .signIn = true,
+                .sample = path(kPayShipPath),
+                .rows = {VarsRow::address(QStringLiteral("post_part6"),
+                                          {ebay + path(kPayShipPath), QStringLiteral("sid=[SESSIONID]"),
+                                           QStringLiteral("Review your listing")},
+                                          {{1, false}})},
+                .render = showPayShip});
+    router.add({.method = "POST", .path = path(kPayShipPath), .signIn = true, .render = postPayShip});
+    router.add({.path = path(kReviewPath),
+                .signIn = true,
+                .sample = path(kReviewPath) + QStringLiteral("?sid=[ITEMNUMBER]"),
+                .rows = {VarsRow::markerGroup(QStringLiteral("post_preview_seqid"), QStringLiteral("NAME=\"seqid\""),
+                                              QStringLiteral("\">"), QStringLiteral("<!--seqid-->"), QStringLiteral("<!--/seqid-->")),
+                         VarsRow::value(QStringLiteral("post7_trim"),
+                                        {QStringLiteral("<!-- listing preview -->"), QStringLiteral("<!-- end of listing preview -->")}),
+                         VarsRow::value(QStringLiteral("post_part6_cleanup"),
+                                        {QStringLiteral("<HTML><HEAD><BASE target=\"_blank\"></HEAD><BODY>")}),
+                         // What the review carries that is no use outside eBay's own window.
+                         VarsRow::value(QStringLiteral("javafilter"),
+                                        {QStringLiteral("onLoad=\"sellPreviewInit();\""), QStringLiteral("javascript:window.close();")})},
+                .render = showReview});
+    router.add({.path = path(kPreviewPath),
+                .signIn = true,
+                .sample = path(kPreviewPath),
+                .rows = {VarsRow::address(QStringLiteral("post_preview_url"),
+                                          {ebay + path(kPreviewPath) + QStringLiteral("?sid=[SESSIONID]&amp;seq=[SEQID]")},
+                                          {{1, false}}),
+                         VarsRow::value(QStringLiteral("post_preview_trim"), {QStringLiteral("<!-- preview of the listing -->")})},
+                .render = renderPreview});
+    router.add({.path = path(kSubmitPath),
+                .sample = path(kSubmitPath),
+                .rows = {VarsRow::address(QStringLiteral("post_part7"),
+                                          {ebay + path(kSubmitPath) + QStringLiteral("?sid=[SESSIONID]"),
+                                           QStringLiteral("Thank you for listing with eBay"),
+                                           QStringLiteral("Please sign in to submit your listing")},
+                                          {{1, false}}),
+                         VarsRow::address(QStringLiteral("post_part7_syierror"),
+                                          {ebay + path(kRepairPath) + QStringLiteral("?sid=[SESSIONID]"),
+                                           QStringLiteral("Please review your item specifics")},
+                                          {{1, false}})},
+                .render = renderSubmit});
+    router.add({.path = path(kRepairPath), .signIn = true, .render = renderRepair});
+    router.add({.path = path(kSellSignInPath),
+                .sample = path(kSellSignInPath) + QStringLiteral("?ru=%2Fws%2Fsellsubmit%3Fresume%3D0"),
+                .rows = {VarsRow::address(QStringLiteral("post2_signin"),
+                                          {ebay + path(kSellSignInPath) + QStringLiteral("?ru=[RU]&userid=[USERID]&pass=[PASSWORD]")},
+                                          {{1, false}}),
+                         VarsRow::markerGroup(QStringLiteral("post2_ru"), QStringLiteral("NAME=\"ru\""), QStringLiteral("\">"),
+                                              QStringLiteral("<!--ru-->"), QStringLiteral("<!--/ru-->"))},
+                .render = renderSellSignIn});
+    router.add({.method = "POST", .path = path(kSellSignInPath), .render = renderSellSignIn});
+    router.add({.path = path(kConfirmPath),
+                .signIn = true,
+                .sample = path(kConfirmPath) + QStringLiteral("?item=[ITEMNUMBER]"),
+                .rows = {VarsRow::markerGroup(QStringLiteral("post_itemnumber"), QStringLiteral("Your item number is"),
+                                              QStringLiteral("</B>"), QStringLiteral("<!--itemnumber-->"),
+                                              QStringLiteral("<!--/itemnumber-->")),
+                         [] {
+                             // Only a listing that starts later shows it.
+                             VarsRow row = VarsRow::markerGroup(QStringLiteral("post_scheduled"),
+                                                                QStringLiteral("is scheduled to start"), QStringLiteral("</B>"),
+                                                                QStringLiteral("<!--starts-->"), QStringLiteral("<!--/starts-->"));
+                             row.sample = QStringLiteral("/ws/sellconfirm?item=[SCHEDULEDITEM]");
+                             return row;
+                         }()},
+                .render = renderConfirm});
 }
 
 } // namespace bm::sim

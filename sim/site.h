@@ -59,8 +59,8 @@ struct VarsRow {
     bool markers = false;  // columns 1 to 4 are a marker group
     // The address of a page that carries the markers, when the declaring page's sample shows none (a
     // reserve not met, a hidden bidder, a store item's sales, another page of the conversation);
-    // [ITEMNUMBER], [USERID] and [PASSWORD] stand for an item and the seller's own. Empty: the
-    // declaring page's sample.
+    // [ITEMNUMBER], [USERID] and [PASSWORD] stand for an item and the seller's own, [SCHEDULEDITEM]
+    // for a listing of the seller's that starts later. Empty: the declaring page's sample.
     QString sample{};
 
     static VarsRow markerGroup(const QString& key, const QString& m1, const QString& m2, const QString& m3,
@@ -127,8 +127,10 @@ void addSignInPages(SiteRouter& router, const QString& home);
 void addEbaySignInPages(SiteRouter& router);
 // eBay's pages for ending items early and cancelling high bids: each with a sign-in of its own.
 void addEbayEndItemPages(SiteRouter& router);
-// eBay's sell form as far as the program reads it: the first page, which hands out the selling
-// session, and the seller's store categories of that session.
+// eBay's sell form: the first page, which hands out the selling session, the seller's store
+// categories of that session, the pages and POSTs of the steps that list an item (format, category,
+// description and item specifics, details, payment and shipping, the review and its preview, the
+// submit with its sign-in and item-specifics repair) and the confirmation of the listed item.
 void addEbaySellFormPages(SiteRouter& router);
 // The control route on the vendor's address.
 void addControlPages(SiteRouter& router);

@@ -4,7 +4,6 @@
 #include <QTimeZone>
 
 #include <algorithm>
-
 #include <utility>
 
 namespace bm::sim {
@@ -60,6 +59,34 @@ bool reached(const QDateTime& when, const QDateTime& now)
 }
 
 } // namespace world_detail
+
+QString SimSellSession::field(const QString& name) const
+{
+    for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
+        if (it->first == name)
+            return it->second;
+    }
+    return QString();
+}
+
+bool SimSellSession::hasField(const QString& name) const
+{
+    return std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return f.first == name; });
+}
+
+const SimSellSession* World::sellSession(const QString& id) const
+{
+    for (const SimSellSession& s : sellSessions) {
+        if (s.id == id)
+            return &s;
+    }
+    return nullptr;
+}
+
+SimSellSession* World::sellSession(const QString& id)
+{
+    return const_cast<SimSellSession*>(std::as_const(*this).sellSession(id));
+}
 
 const SimItem* World::item(const QString& itemnumber) const
 {

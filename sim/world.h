@@ -219,6 +219,32 @@ struct SimStoreCategory {
     QString name;
 };
 
+// One selling session of the sell form: who opened it, how far the seller got, what each step sent
+// and the item it listed. Tests read what the program sent from here (and, byte for byte, from the
+// request log).
+struct SimSellSession {
+    QString id;
+    QString seller;
+    QDateTime openedAt;
+    int step = 1;                // the last step eBay accepted (1: the form handed out)
+    int number = 0;              // the session's place among those handed out (from 1)
+    QString currency;            // step 2: "1" U.S. dollars, "2" Canadian, ...
+    QString format;              // step 2: the listing type's code ("1", "7" store, "9" fixed price)
+    QString category1;           // step 3
+    QString category2;
+    // The fields of the accepted POSTs of steps 4 to 6, decoded, in the order sent (a retried step's
+    // fields replace its earlier ones).
+    std::vector<std::pair<QString, QString>> fields;
+    QString seqid;               // the review page's sequence id (step 6)
+    bool specificsComplaint = false;  // step 7 asks to review the item specifics until repaired
+    int repairs = 0;
+    QString itemnumber;          // the item step 7 listed; empty before
+
+    // The last value sent for a field, empty when none.
+    QString field(const QString& name) const;
+    bool hasField(const QString& name) const;
+};
+
 // The simulated world behind the pages: the seller, what the seller lists, who bid and bought,
 // checkouts, payments and fees, and one clock. Pages are built from it when they are served, so a
 // conversation can change it and see the change.
@@ -252,7 +278,10 @@ struct World {
     // The seller's store categories in the order the store page lists them (numbers may repeat or
     // leave gaps, as a store that was rearranged shows them).
     std::vector<SimStoreCategory> storeCategories{{1, QStringLiteral("Collectibles")}, {2, QStringLiteral("Other Items")}};
-    std::vector<QString> sellSessions; // the sell form's sessions handed out
+    std::vector<SimSellSession> sellSessions;  // the sell form's sessions handed out, oldest first
+    static constexpr size_t kMaxSellSessions = 200;
+    const SimSellSession* sellSession(const QString& id) const;
+    SimSellSession* sellSession(const QString& id);
 
     QDateTime now() const { return clock.now(); }
     const SimItem* item(const QString& itemnumber) const;

@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/helpers.h"
+#include "listing/postfile.h"
 #include "platform/dialogs.h"
 
 namespace bm {
@@ -39,7 +40,11 @@ void ebayshipcalcform::initializecalc()
 
 ShipCalcValues ebayshipcalcform::values() const
 {
-    return {Text1->text(), Text2->text(), Combo1->currentText(), Combo2->currentText(), Text3->text(), Text4->text()};
+    // A box can be pasted a line break: each value stays one line of the settings file and of the
+    // request.
+    const auto line = [](const QString& text) { return cleanlistingtitle(text); };
+    return {line(Text1->text()),         line(Text2->text()), line(Combo1->currentText()),
+            line(Combo2->currentText()), line(Text3->text()), line(Text4->text())};
 }
 
 void ebayshipcalcform::showvalues(const ShipCalcValues& values)

@@ -209,9 +209,9 @@ std::optional<QString> typednumbertext(const QString& typed, TypedNumber form)
     return std::nullopt;
 }
 
-void splitintorow(Grid& grid, int row, const QString& answer)
+void splitintorow(Grid& grid, int row, const QString& answer, bool atLastBar)
 {
-    const qsizetype bar = answer.indexOf(QLatin1Char('|'));
+    const qsizetype bar = atLastBar ? answer.lastIndexOf(QLatin1Char('|')) : answer.indexOf(QLatin1Char('|'));
     grid.setTextMatrix(row, kValueCol, bar < 0 ? answer : answer.left(bar));
     grid.setTextMatrix(row, kCodeCol, bar < 0 ? QString() : answer.mid(bar + 1));
 }

@@ -93,8 +93,10 @@ struct AfterEditOutcome {
 AfterEditOutcome aftereditrow(Grid& grid, int row, const QString& before, QString& vendor, QString& stock);
 
 // Writes a chooser's answer into a row: the text before its first "|" into column 1, the rest into
-// column 2 (an answer without "|" empties column 2, an empty answer both).
-void splitintorow(Grid& grid, int row, const QString& answer);
+// column 2 (an answer without "|" empties column 2, an empty answer both). `atLastBar` splits at the
+// last "|" instead, for answers whose text is a name of the seller's own (which may hold a bar) and
+// whose code is a number (which never does).
+void splitintorow(Grid& grid, int row, const QString& answer, bool atLastBar = false);
 void emptyrow(Grid& grid, int row);
 
 } // namespace bm

@@ -51,11 +51,14 @@ void posterprefsform::Form_Load()
     Check7->setChecked(s.postsite == QLatin1String("UK"));
     (s.convertusebin != 0 ? Option2 : Option1)->setChecked(true);
     List1->clear();
+    loadedhidden_.clear();
     const QStringList hidden = readhiddenrowlabels().value_or(QStringList());
     for (const QString& label : valuelisttexts(QStringLiteral("hiderows"))) {
         auto* item = new QListWidgetItem(label, List1);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(hidden.contains(label) ? Qt::Checked : Qt::Unchecked);
+        if (hidden.contains(label))
+            loadedhidden_ << label;
     }
 }
 
@@ -83,7 +86,7 @@ void posterprefsform::Command1_Click()
         if (List1->item(i)->checkState() == Qt::Checked)
             hidden << List1->item(i)->text();
     }
-    if (!writehiderows(hidden))
+    if (hidden != loadedhidden_ && !writehiderows(hidden))
         dialogs().message(QStringLiteral("The rows to hide could not be saved to ") + hiddenrowsfile(),
                           QStringLiteral("Poster Preferences"), MsgButtons::OkOnly, MsgIcon::Exclamation);
     saveconfig();

@@ -22,6 +22,11 @@ public:
     void Command1_Click();
     void Command3_Click();
     void Command4_Click();
+
+private:
+    // The rows ticked when the dialog opened: an unchanged list leaves the file as it is, so a file
+    // that could not be read is never replaced by an empty list the seller did not choose.
+    QStringList loadedhidden_;
 };
 
 // Writes the file with these labels, or removes it when there are none; false when that failed.

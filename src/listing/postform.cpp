@@ -618,7 +618,8 @@ bool postform::startrowedit(int row)
     case PosterEditor::Kind::StoreCategory: {
         if (!listing.showstorecatlist.filled())
             return notAvailable();
-        splitintorow(grid, row, listing.showstorecatlist(row));
+        // A store category's name is the seller's own and may hold a bar; its number follows the last.
+        splitintorow(grid, row, listing.showstorecatlist(row), true);
         return false;
     }
     case PosterEditor::Kind::ReturnPolicy:

@@ -107,8 +107,9 @@ TEST_F(InventoryPosterTest, AListingThatWouldTakeAnotherItemsFileIsRefused)
         addtoinventory();
         EXPECT_EQ(host.pending(), 0);
         EXPECT_EQ(inv().Rows(), c.refused ? before : before + 1);
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(listingFiles(), files) << "nothing written";
+        }
     }
     EXPECT_EQ(listingFiles(), QStringList{"Blue_Vase__7.dat"});
 }

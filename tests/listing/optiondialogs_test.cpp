@@ -566,6 +566,23 @@ TEST_F(PosterPreferences, UnhidingAskedAndCancelledKeepsTheFileAndTheSiteChoiceU
     unloadcatselectorform();
 }
 
+TEST_F(PosterPreferences, ApplyWithTheHiddenRowsUnchangedLeavesTheirFileAsItWas)
+{
+    // Lines the list does not show (another version's rows, a hand edit) survive an Apply that only
+    // changed a setting.
+    const QByteArray before("Lot Size\r\nNo Such Row\r\n");
+    listing_test::writeBytes(hiddenrowsfile(), before);
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("posterprefsform"), [](QDialog& d) {
+        child<QCheckBox>(d, "Check2").setChecked(true);
+        child<QPushButton>(d, "Command1").click();
+        return d.result();
+    });
+    showposterprefsform();
+    EXPECT_EQ(settings().manualimagenames, 1);
+    EXPECT_EQ(listing_test::readBytes(hiddenrowsfile()), before);
+}
+
 TEST_F(PosterPreferences, TheHiddenRowsFileHoldsTheTickedLabelsOrIsGone)
 {
     ASSERT_TRUE(writehiderows({QStringLiteral("Lot Size")}));

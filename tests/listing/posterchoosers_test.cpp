@@ -13,19 +13,9 @@ using test::ScriptedDialogHost;
 
 // The poster with the listing editor's own choosers and dialogs behind its rows, worked with the
 // mouse and the keyboard as the seller works them.
-class PosterChoosers : public listing_test::PosterWindowTest
+class PosterChoosers : public listing_test::PosterWithDialogsTest
 {
 protected:
-    void SetUp() override
-    {
-        PosterWindowTest::SetUp();
-        filllistinghooks();
-    }
-    void TearDown() override
-    {
-        PosterWindowTest::TearDown();
-        resetHooks();
-    }
     void pickWithKeys(int row, int downs, const char* expectSelected = nullptr)
     {
         pickFromList(row, [&](QListWidget& list) {

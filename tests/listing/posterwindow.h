@@ -4,6 +4,7 @@
 #include "support/controls.h"
 #include "support/waitfor.h"
 
+#include "listing/listinghooks.h"
 #include "listing/postform.h"
 #include "platform/gridview.h"
 
@@ -170,5 +171,21 @@ inline std::function<int(QDialog&)> chooseType(const char* option)
         return selector.result();
     };
 }
+
+// The poster with the listing editor's own choosers and dialogs behind its rows.
+class PosterWithDialogsTest : public PosterWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        PosterWindowTest::SetUp();
+        filllistinghooks();
+    }
+    void TearDown() override
+    {
+        PosterWindowTest::TearDown();
+        resetHooks();
+    }
+};
 
 } // namespace bm::listing_test

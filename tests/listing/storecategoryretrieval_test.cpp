@@ -128,4 +128,38 @@ TEST_F(StoreCategoryRetrieval, APageItCannotTakeLeavesTheOldFileAndSaysSo)
     EXPECT_EQ(file(), QByteArray("Kept\r\n"));
 }
 
+TEST_F(StoreCategoryRetrieval, NamesKeepTheirOddCharactersAndNumbersBeyondNineFindTheirOwnLines)
+{
+    // eBay numbers a store's categories 1 to 30: 10, 11 and 12 are not 1, and a name is what the page
+    // shows, entities read, blanks and all.
+    categories({{12, QStringLiteral("Twelve")},
+                {1, QStringLiteral("Tom & Jerry's <Toys>")},
+                {10, QStringLiteral("Caf\u00e9 Cr\u00e8me \u263a")},
+                {11, QStringLiteral("Quote \" and >arrow")},
+                {2, QStringLiteral("  Spaced  out  ")}});
+    ScriptedDialogHost host;
+    host.expectMessage("Store Categories Required", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage("eBay Store Categories", "Store Categories Retrieved", MsgResult::Ok);
+    retrievestorecategories();
+    const std::optional<QStringList> lines = readstorecategories();
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_EQ(lines->size(), 12);
+    EXPECT_EQ(lines->at(0), QStringLiteral("Tom & Jerry's <Toys>"));
+    EXPECT_EQ(lines->at(1).simplified(), QStringLiteral("Spaced out"));
+    for (int n = 3; n <= 9; ++n)
+        EXPECT_EQ(lines->at(n - 1), QString()) << n;
+    EXPECT_EQ(lines->at(9), QStringLiteral("Caf\u00e9 Cr\u00e8me \u263a"));
+    EXPECT_EQ(lines->at(10), QStringLiteral("Quote \" and >arrow"));
+    EXPECT_EQ(lines->at(11), QStringLiteral("Twelve"));
+    ScriptedDialogHost chooser;
+    chooser.expectDialog(QStringLiteral("storecatform"), [](QDialog& d) {
+        auto* combo = d.findChild<QComboBox*>(QStringLiteral("Combo1"));
+        EXPECT_EQ(combo->count(), 5) << "the empty lines are not offered";
+        combo->setCurrentIndex(3);
+        d.accept();
+        return d.result();
+    });
+    EXPECT_EQ(choosestorecategory(), QStringLiteral("Quote \" and >arrow|11"));
+}
+
 } // namespace bm::storecategoryretrieval_test

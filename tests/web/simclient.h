@@ -21,11 +21,14 @@ struct SimReply {
 };
 
 // Sends one request through the program's shared network manager (and cookie jar), following
-// redirects as it does; gives up after ten seconds.
+// redirects as it does (with `follow`, every redirect within the site, as a browser does); gives up
+// after ten seconds.
 inline SimReply simRequest(const QByteArray& verb, const QString& url, const QByteArray& body = QByteArray(),
-                           const QByteArray& type = "application/x-www-form-urlencoded")
+                           const QByteArray& type = "application/x-www-form-urlencoded", bool follow = false)
 {
     QNetworkRequest request{QUrl(url)};
+    if (follow)
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     if (!body.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, type);
     QNetworkReply* reply = transferNetwork().sendCustomRequest(request, verb, body);

@@ -36,7 +36,10 @@ const char* const kKeysTheProgramReads[] = {
     "sell_isstore", "sell_startingbid", "store_additional_url", "cleanaddress",
     "store_additional_cleanaddress", "store_additional_buyer", "store_additional_shipping",
     "store_additional_insurance", "store_additional_tax", "paypaltransid", "store_additional_zip",
-    "store_additional_address"};
+    "store_additional_address", "post_part2", "post_part3", "post_test3", "post2_signin", "post2_ru", "post_part4",
+    "post_itemspecifics", "itemspecs_other", "promote", "post_part5", "post_part6", "post_preview_seqid",
+    "post_preview_url", "post7_trim", "post_part6_cleanup", "javafilter", "post_part7", "post_part7_syierror",
+    "post_scheduled", "post_itemnumber", "post_preview_trim"};
 
 class SimTable : public WebTest
 {
@@ -45,6 +48,16 @@ protected:
     {
         WebTest::SetUp();
         sim->loadScenario(QStringLiteral("demo"));
+        // One listing of the seller starts later: the rows only such a listing shows are checked on it.
+        sim->updateState([](sim::World& w) {
+            sim::SimItem scheduled = w.items.front();
+            scheduled.itemnumber = QStringLiteral("9990001");
+            scheduled.bidHistory.clear();
+            scheduled.purchases.clear();
+            scheduled.startsAt = w.now().addDays(2);
+            scheduled.endsAt = scheduled.startsAt.addDays(7);
+            w.items.push_back(scheduled);
+        });
         installServedTable();
     }
     void signIn(Site site)
@@ -70,6 +83,7 @@ TEST_F(SimTable, EveryRowThePagesDeclareIsInTheTableLeadsToAnAnsweringPageAndCut
         EXPECT_TRUE(served.contains(QLatin1String(key))) << key;
 
     const QString itemnumber = sim->state().items.front().itemnumber;
+    const QString scheduledItem = sim->state().items.back().itemnumber;
     int walked = 0;
     for (const sim::PageInfo& page : sim->pages()) {
         if (page.rows.empty())
@@ -81,6 +95,7 @@ TEST_F(SimTable, EveryRowThePagesDeclareIsInTheTableLeadsToAnAnsweringPageAndCut
         const auto show = [&](QString sample) {
             const QString address = sim->siteUrl(page.site)
                                     + sample.replace(QStringLiteral("[ITEMNUMBER]"), itemnumber)
+                                          .replace(QStringLiteral("[SCHEDULEDITEM]"), scheduledItem)
                                           .replace(QStringLiteral("[USERID]"), w.sellerid)
                                           .replace(QStringLiteral("[PASSWORD]"), w.password);
             return normalizehtml(inetGetText(*getnetform().Inet1, address));
