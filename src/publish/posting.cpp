@@ -210,6 +210,10 @@ bool postauction()
     PostingGlobals& p = postingg();
     try {
         listingg().prepostsessionid.clear();
+        // Shipping and insurance are the steps' to decide: an earlier listing's charges must not
+        // reach this item's record when its own listing sets none.
+        p.postshipping.clear();
+        p.postinsurance.clear();
         postermodel().progress().setMaximum(7);
         webg().postinginprogress = true;
         if (hooks().publication.uploadpostpixes.filled())
@@ -257,7 +261,9 @@ bool postauction()
                 if (posted) {
                     listingg().prepostsessionid.clear();
                     scheduledpostresult();
-                    windowstate().status.setText(QLatin1Char('"') + p.posttitle + QStringLiteral("\" Posted !"));
+                    // A scheduled item's start time stays on the status line: it is not running yet.
+                    if (listingg().schedstartday.isEmpty())
+                        windowstate().status.setText(QLatin1Char('"') + p.posttitle + QStringLiteral("\" Posted !"));
                 }
             }
         }

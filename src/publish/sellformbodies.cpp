@@ -126,6 +126,9 @@ QString postpart5body(const Grid& poster, const QString& bodyTemplate, const QSt
         values.postreserve = value(poster, postrow::ReservePrice);
         if (startsabovezero(values.postreserve))
             body += QStringLiteral("&AuctionReservePrice=") + values.postreserve;
+    } else {
+        // No reserve goes to eBay for any other format, so the record must not show one.
+        values.postreserve.clear();
     }
     if (values.postformat != QLatin1String("Store") && startsabovezero(value(poster, postrow::BuyItNow)))
         body += QStringLiteral("&AuctionBINPrice=") + value(poster, postrow::BuyItNow);

@@ -29,7 +29,7 @@ struct Step5Values {
     QString postformat;
     QString postquantity;
     QString postprice;
-    QString postreserve;   // left as it came unless the format is "Regular"
+    QString postreserve;   // row 7 for a "Regular" auction; "" for any other format, which sends none
 };
 
 // The quantity of row 4 is not a number: the step stops as on any unexpected error.
