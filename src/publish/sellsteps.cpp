@@ -154,10 +154,13 @@ bool postpart3(const QString& sessionid)
     });
 }
 
-bool postsignin()
+namespace sellsteps_detail {
+
+// The sign-in from step 7's sign-in page, without telling the seller: true when its reply is eBay's
+// confirmation of the listing.
+bool signinagain()
 {
     posterstatus(QStringLiteral("Signing In..."));
-    bool signedin = false;
     try {
         QString address = getebayvar(QStringLiteral("post2_signin"), 1);
         const QString returnaddress = parsepagevalue(webg().inetresponse, QStringLiteral("post2_ru"));
@@ -175,13 +178,21 @@ bool postsignin()
         TroubleshootingDump(QStringLiteral("Post_signin.htm"), webg().inetresponse);
         windowstate().progress.setValue(0);
         posterstatus(QString());
-        signedin = sst::found(webg().inetresponse, getebayvar(QStringLiteral("post_part7"), 2));
+        return found(webg().inetresponse, getebayvar(QStringLiteral("post_part7"), 2));
     } catch (const std::exception&) {
+        webg().inetresponse.clear();
         return false;
     }
-    if (!signedin)
-        sst::trouble(QStringLiteral("Post_signin.htm"));
-    return signedin;
+}
+
+} // namespace sellsteps_detail
+
+bool postsignin()
+{
+    if (sst::signinagain())
+        return true;
+    sst::trouble(QStringLiteral("Post_signin.htm"));
+    return false;
 }
 
 bool postpart4(const QString& sessionid)
@@ -310,6 +321,7 @@ bool postpart6(const QString& sessionid)
 bool postpart7(const QString& sessionid)
 {
     bool repaired = false;
+    bool signedin = false;
     try {
         while (true) {
             if (g().dialogcancelled)
@@ -324,8 +336,21 @@ bool postpart7(const QString& sessionid)
             const QString reply = webg().inetresponse;
             if (sst::found(reply, getebayvar(QStringLiteral("post_part7"), 2)))
                 return true;
-            if (pagecarries(reply, getebayvar(QStringLiteral("post_part7"), 3)))
-                return postsignin();
+            if (pagecarries(reply, getebayvar(QStringLiteral("post_part7"), 3))) {
+                // Signed in once already and asked again: the sign-in does not hold.
+                if (signedin)
+                    break;
+                signedin = true;
+                if (sst::signinagain())
+                    return true;
+                if (!webg().inetresponse.isEmpty()) {
+                    sst::trouble(QStringLiteral("Post_signin.htm"));
+                    return false;
+                }
+                // The sign-in's reply was lost on its way, perhaps after eBay listed the item: step
+                // 7's page tells, rather than leave the seller to post the item a second time.
+                continue;
+            }
             if (!pagecarries(reply, getebayvar(QStringLiteral("post_part7_syierror"), 2)))
                 break;
             TroubleshootingDump(QStringLiteral("Post_Part7_ItemSpecs.htm"), reply);

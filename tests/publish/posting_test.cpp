@@ -286,7 +286,7 @@ TEST_F(PostFromPoster, TheSellerPostsTheListingAndItRunsInCurrentAndRecent)
         reviewShown = static_cast<postconfirmform&>(d).shownhtml();
         EXPECT_FALSE(test::control<QWidget>(*window, "postgrid").isEnabled()) << "the poster waits";
         // eBay's session runs out while the seller reads the review.
-        inetGetText(*getnetform().Inet9, sim->siteUrl(Site::Ebay) + QStringLiteral("/signout"));
+        clearTransferSession();
         auto& toolbar = test::control<QToolBar>(d, "Toolbar1");
         QTest::mouseClick(toolbar.widgetForAction(toolbar.findChild<QAction*>(QStringLiteral("Post"))), Qt::LeftButton);
         return d.result();
@@ -297,8 +297,12 @@ TEST_F(PostFromPoster, TheSellerPostsTheListingAndItRunsInCurrentAndRecent)
     EXPECT_TRUE(reviewShown.contains(QStringLiteral("Brass Ship Lantern")));
     EXPECT_FALSE(reviewShown.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
     const sim::SimSellSession s = lastSession();
-    ASSERT_FALSE(s.itemnumber.isEmpty());
-    ASSERT_EQ(fromgrid().Rows(), 2);
+    ASSERT_FALSE(s.itemnumber.isEmpty()) << dump("Post_Part7.htm").toStdString() << "\n---\n"
+                                         << dump("Post_signin.htm").toStdString() << "\n---\n"
+                                         << dump("Post_signin_url.txt").toStdString();
+    ASSERT_EQ(fromgrid().Rows(), 2) << [this] { std::string all; for (const auto& r : sim->requests()) all += (r.method + QLatin1Char(' ') + r.path + QLatin1Char(' ') + QString::number(int(r.answered)) + QLatin1Char('\n')).toStdString(); return all; }() << dump("Post_Part7.htm").toStdString() << "\n---\n"
+                                    << dump("Post_signin.htm").toStdString() << "\n---\n"
+                                    << dump("Post_signin_url.txt").toStdString();
     EXPECT_EQ(cell(1, "Item #"), s.itemnumber);
     EXPECT_EQ(cell(1, "ES"), QStringLiteral("0"));
     // The sign-in's address file never holds the password, in any spelling.
@@ -336,6 +340,29 @@ TEST_F(PostFromPoster, ClosingTheConfirmWindowPostsNothingAndKeepsTheListingPrep
     });
     clickPost();
     EXPECT_EQ(sim->state().sellSessions.size(), sessions);
+}
+
+TEST_F(PostFromPoster, WithoutThePreviewQuestionAMatchingRunningTitleIsOnlyANotice)
+{
+    publish_test::makeListing(postgrid(), {});
+    listing({});
+    QFile option(g().apppath + QStringLiteral("/Config/nopreviewoption.cfg"));
+    ASSERT_TRUE(option.open(QIODevice::WriteOnly));
+    option.close();
+    settings().failifalreadyup = 1;
+    storekit::addRecord(fromgrid(), {{"Item #", "1"}, {"Description", "Brass Ship Lantern"}, {"ES", "0"}});
+    ScriptedDialogHost host;
+    host.expectMessage("Notice of Matching Title Already Running", "You have an item matching this Title already running",
+                       MsgResult::Ok);
+    host.expectDialog(QStringLiteral("postconfirmform"), [](QDialog& d) {
+        d.show();
+        QTest::keyClick(&d, Qt::Key_Escape);
+        return d.result();
+    });
+    clickPost();
+    EXPECT_EQ(lastSession().step, 6) << "posted up to the review";
+    EXPECT_FALSE(listingg().prepostsessionid.isEmpty());
+    EXPECT_EQ(fromgrid().Rows(), 2);
 }
 
 } // namespace bm::posting_test
