@@ -265,6 +265,15 @@ int main(int argc, char** argv)
     totals.setTextMatrix(bm::shippingrow, 0, QStringLiteral("Postage"));
     seed("settingsfiles", QStringLiteral("Invoice.cfg"), QByteArray(1, '\6') + savedTable(totals));
 
+    // Pasted sale e-mails: the sample notices, each with a label of its own and a buyer's name.
+    const std::pair<const char*, const char*> notices[] = {
+        {"amazon.txt", "Buyer e-mail:"}, {"bidville.txt", "Price:"}, {"overstock.txt", "Buyer Shipping Address:"},
+        {"ebay.txt", "End date:"}};
+    for (const auto& [notice, label] : notices)
+        seed("saleemails", QString::fromUtf8(notice),
+             fileBytes(QStringLiteral(BM_SOURCE_DIR "/docs/sale-emails/") + QString::fromUtf8(notice)) + '\0' + label
+                 + QByteArray("\0Pat Doe"));
+
     // Page text: the simulator's pages as the program dumps them into \Troubleshooting.
     QDirIterator pages(QStringLiteral(BM_SOURCE_DIR "/sim/fixtures"), {QStringLiteral("*.htm")}, QDir::Files,
                        QDirIterator::Subdirectories);

@@ -254,6 +254,9 @@ struct MainWindowHooks : HookGroup {
     // an image, which programs without a window system can hold too).
     Hook<QStringList()> iconlistkeys{this, "iconlistkeys", Optional, QStringList()};
     Hook<QImage(const QString& iconKey)> iconpicture{this, "iconpicture", Optional, QImage()};
+    // A picture of the toolbar's and grid cells' list by key (null when it has none), for the grids of
+    // other windows that show the record grid's type pictures.
+    Hook<QImage(const QString& pictureKey)> gridpicture{this, "gridpicture", Optional, QImage()};
     // The browser pane's services the record grid's cells use: an item's page (in the pane, or with
     // external in the seller's browser), the time until or since a record's auction end, and the
     // feedback a buyer left that the feedback file holds.
@@ -465,6 +468,12 @@ struct PublicationHooks : HookGroup {
     Hook<void()> prepostselecteditems{this, "prepostselecteditems", Optional};
     Hook<void()> clearprepost{this, "clearprepost", Optional};
     Hook<void()> massedititems{this, "massedititems", Optional};
+    // The mass operations the "Mass Edit Inventory" dialog hands over to, each on the inventory's
+    // selected items once the dialog has closed.
+    Hook<void()> masseditreturnpolicy{this, "masseditreturnpolicy", Optional};
+    Hook<void()> masseditadvshipping{this, "masseditadvshipping", Optional};
+    Hook<void()> changetemplateselected{this, "changetemplateselected", Optional};
+    Hook<void()> findreplaceform{this, "findreplaceform", Optional};
     Hook<void()> convertselecteditems{this, "convertselecteditems", Optional};
     Hook<void()> relistwithchanges{this, "relistwithchanges", Optional};
     Hook<void()> relistselecteditems{this, "relistselecteditems", Optional};

@@ -1,10 +1,13 @@
 #include "inventory/inventoryhooks.h"
 
 #include "core/hooks.h"
+#include "inventory/directsale.h"
 #include "inventory/inventorycolors.h"
 #include "inventory/inventorydelete.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
+#include "inventory/inventoryioform.h"
+#include "inventory/massedit.h"
 #include "inventory/inventoryposter.h"
 #include "inventory/inventorysearch.h"
 #include "inventory/inventorystock.h"
@@ -23,15 +26,19 @@ void fillinventoryhooks()
     h.showinventorygrid.fill([] { inventoryview().setShown(true); });
     h.hideinventorygrid.fill([] { inventoryview().setShown(false); });
     h.searchinventory.fill([] { searchinventory(); });
+    h.inventorysaleform.fill([] { showinventorysaleform(); });
     h.vendorform.fill([](const QString& vendor) { showvendorform(vendor); });
     h.deleteinventoryitems.fill([] { deleteinventoryitems(); });
     h.setinventorywidths.fill([] { setinventorywidths(); });
     h.updateinventoryup.fill([] { updateinventoryup(); });
     h.updateitemcosts.fill([] { updateitemcosts(); });
     h.addtoinventory.fill([] { addtoinventory(); });
+    h.Inventoryioform.fill([] { showinventoryioform(); });
     h.sellinventoryitem.fill([](const QString& quantity, const QString& item, const QString& catalogue) {
         return sellinventoryitem(quantity, item, catalogue);
     });
+    // The mass edit of the selected items' listings belongs to the inventory's dialog.
+    hooks().publication.massedititems.fill([] { massedititems(); });
 }
 
 } // namespace bm

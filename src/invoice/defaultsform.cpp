@@ -39,6 +39,23 @@ private:
     int m_limit;
 };
 
+// A number held in units of 10^-decimals, written with two decimals and the further ones it needs,
+// without a leading zero (".00", "8.125", "-1.50").
+QString decimaltext(std::int64_t scaled, int decimals)
+{
+    std::int64_t unit = 1;
+    for (int i = 0; i < decimals; ++i)
+        unit *= 10;
+    const bool negative = scaled < 0;
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+    const std::uint64_t whole = magnitude / static_cast<std::uint64_t>(unit);
+    QString fraction = QStringLiteral("%1").arg(magnitude % static_cast<std::uint64_t>(unit), decimals, 10, QLatin1Char('0'));
+    while (fraction.size() > 2 && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    return (negative ? QStringLiteral("-") : QString()) + (whole == 0 ? QString() : QString::number(whole)) + QLatin1Char('.')
+           + fraction;
+}
+
 } // namespace defaultsform_detail
 
 namespace dfd = defaultsform_detail;
@@ -47,7 +64,7 @@ QString percentboxtext(Rate rate)
 {
     // Millionths of the fraction are ten-thousandths of a percent: hundredths of a percent are
     // shown, as cents are, with two decimals and no leading zero.
-    return Cents(divideRounded(rate.millionths(), 100, Halves::AwayFromZero)).text();
+    return dfd::decimaltext(rate.millionths(), 4);
 }
 
 QString moneyboxtext(Cents amount)
@@ -55,10 +72,15 @@ QString moneyboxtext(Cents amount)
     return amount.settingsText();
 }
 
-QString reformattedboxtext(const QString& text)
+QString reformattedboxtext(const QString& text, int decimals)
 {
     const std::optional<DecimalNumber> number = wholeDecimal(text, NumberRule::Plain);
-    return number ? moneyText(*number) : text;
+    if (!number)
+        return text;
+    if (decimals <= 2)
+        return moneyText(*number);
+    const std::optional<std::int64_t> scaled = number->scaled(decimals, Halves::AwayFromZero);
+    return scaled ? dfd::decimaltext(*scaled, decimals) : moneyText(*number);
 }
 
 Rate rateofpercentbox(const QString& text, int percentDecimals)
@@ -133,7 +155,10 @@ void defaultsform::initializeothers()
 
 void defaultsform::TextBox_LostFocus(QLineEdit& box)
 {
-    box.setText(reformattedboxtext(box.text()));
+    // The tax rates are kept to three decimals of a percent and the commission to four: a box
+    // left shows what Apply will store, not a rounder number.
+    const int decimals = &box == Text1 || &box == Text6 ? 3 : &box == Text5 ? 4 : 2;
+    box.setText(reformattedboxtext(box.text(), decimals));
 }
 
 void defaultsform::Command1_Click()

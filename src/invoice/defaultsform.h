@@ -31,13 +31,14 @@ public:
     void TextBox_LostFocus(QLineEdit& box);
 };
 
-// The texts of the boxes. A rate in percent with two decimals (".00" for none); money with a zero
-// before the point ("4.00", "0.50").
+// The texts of the boxes. A rate in percent with two decimals (".00" for none), or with as many
+// more as the stored rate has (8.125 stays 8.125, so an Apply without changes stores it again
+// unchanged); money with a zero before the point ("4.00", "0.50").
 QString percentboxtext(Rate rate);
 QString moneyboxtext(Cents amount);
-// A box left: a number typed is rewritten with two decimals ("5" is "5.00", "0" is ".00"); any other
-// text stays as it is.
-QString reformattedboxtext(const QString& text);
+// A box left: a number typed is rewritten with two decimals ("5" is "5.00", "0" is ".00"), or, in a
+// percent box, with up to `decimals` where the typed number has them; any other text stays.
+QString reformattedboxtext(const QString& text, int decimals = 2);
 // What Apply stores of a box: its leading number (0 without one). A percent divided by 100, or 0
 // when the number is not above 0, rounded first to `percentDecimals` places of the percent (-1:
 // not rounded); money rounded to cents, negative amounts kept.

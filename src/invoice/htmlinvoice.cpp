@@ -28,14 +28,31 @@ QString encodedtracking(const QString& tracking)
     return QString::fromLatin1(QUrl::toPercentEncoding(tracking.trimmed()));
 }
 
-// The template as the seller saved it: UTF-8, or else an older file in an 8-bit code page.
-QString templatetext(const QByteArray& bytes)
+// The template as the seller saved it: UTF-8, or else an older file in an 8-bit code page, which
+// `eightbit` then says.
+QString templatetext(const QByteArray& bytes, bool& eightbit)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(bytes);
+    eightbit = utf8.hasError();
+    return eightbit ? QString::fromLatin1(bytes) : text;
+}
+
+// The page in the template's own encoding, so that its bytes and its declared character set stay
+// true: an 8-bit template keeps its bytes, and a value's character beyond them becomes a reference.
+QByteArray pagebytes(const QString& page, bool eightbit)
+{
+    if (!eightbit)
+        return page.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(page.size());
+    for (char32_t c : page.toUcs4()) {
+        if (c < 0x100)
+            bytes.append(static_cast<char>(c));
+        else
+            bytes.append("&#" + QByteArray::number(static_cast<uint>(c)) + ';');
+    }
+    return bytes;
 }
 
 } // namespace htmlinvoice_detail
@@ -132,7 +149,9 @@ bool writehtmlinvoice(const HtmlInvoiceValues& values, const Grid& items, const 
     const QByteArray bytes = templ.readAll();
     if (templ.error() != QFileDevice::NoError)
         return false;
-    const QByteArray page = (htmlinvoicepage(hid::templatetext(bytes), values, items, trackingaddress) + hid::kCrLf).toUtf8();
+    bool eightbit = false;
+    const QString text = hid::templatetext(bytes, eightbit);
+    const QByteArray page = hid::pagebytes(htmlinvoicepage(text, values, items, trackingaddress) + hid::kCrLf, eightbit);
     try {
         // The folder is made at start-up; a seller who removed it gets it back.
         QDir().mkpath(QFileInfo(path).absolutePath());

@@ -197,9 +197,11 @@ void voidinvoice()
                    QStringLiteral("Invoice Not Found"), MsgIcon::Exclamation);
             return;
         }
+        // Called voided only once the folder holds it: a failed save has told the seller instead.
+        if (!savefolder(g().currentfolderkey))
+            return;
         msgbox(QStringLiteral("Invoice #") + number + QStringLiteral(" Voided"), MsgButtons::OkOnly,
                QStringLiteral("Invoice Voided"), MsgIcon::Information);
-        savefolder(g().currentfolderkey);
     } catch (const std::exception& e) {
         showFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Voiding Invoice"));
     }

@@ -68,23 +68,9 @@ QString addressflag(const QString& email, const QString& address)
     return hooks().buyers.addressmagic(email, store ? address : QString(), store);
 }
 
-// A total that does not divide into whole cents per item (3 for 10.00) stays the sub-total the buyer
-// paid: the computed sub-total, total charges and amount due move by the cent the unit price lost.
-void keepsubtotal(Grid& grid, int row, Cents exact)
-{
-    const Cents computed = Cents::ofCell(grid.text(row, col::SubTotal));
-    const std::optional<Cents> shift = exact.minus(computed);
-    if (!shift || *shift == Cents(0))
-        return;
-    for (QStringView key : {col::SubTotal, col::TotalCharges, col::AmountDue}) {
-        if (const std::optional<Cents> moved = Cents::ofCell(grid.text(row, key)).plus(*shift))
-            grid.setText(row, key, moved->text());
-    }
-}
-
 // One new row of the shown folder from a notice: its cells in order, the totals computed, the row
 // selected with the notice's other rows and moved to the top of the folder.
-void makerow(const Cells& cells, std::optional<Cents> exactSubTotal = std::nullopt)
+void makerow(const Cells& cells)
 {
     Grid& from = fromgrid();
     from.setRows(from.Rows() + 1);
@@ -92,10 +78,26 @@ void makerow(const Cells& cells, std::optional<Cents> exactSubTotal = std::nullo
     for (const auto& [key, value] : cells)
         from.setText(row, key, value);
     recalcrow(row);
-    if (exactSubTotal)
-        keepsubtotal(from, row, *exactSubTotal);
     from.setIsSelected(row, true);
     from.moveRow(row, from.FixedRows());
+}
+
+// A sale's total shared out over its items in whole cents: one part when it divides evenly, else
+// the items at the lower cent and the rest at one cent more (3 for 10.00: 2 at 3.33, 1 at 3.34).
+// Each part's sub-total is then its quantity times its unit price, so no later recalculation of a
+// row can lose or add the cent the division left.
+struct SalePart {
+    std::int64_t quantity;
+    Cents unit;
+};
+std::vector<SalePart> saleparts(Cents total, std::int64_t quantity)
+{
+    const std::int64_t unit = total.count() / quantity;
+    const std::int64_t rest = total.count() - unit * quantity;   // same sign as the total
+    if (rest == 0)
+        return {{quantity, Cents(unit)}};
+    const std::int64_t odd = rest < 0 ? -rest : rest;
+    return {{quantity - odd, Cents(unit)}, {odd, Cents(unit + (rest < 0 ? -1 : 1))}};
 }
 
 // The end of a marketplace reader: the new rows (selected, at the top) get their invoice.
@@ -268,12 +270,16 @@ void bidvilleinvoice(const QString& text)
         if (const std::optional<NoticeValue> number = noticevalue(text, QStringLiteral("Item Number:"), true))
             item = number->text;
         sed::readinto(qty, text, QStringLiteral("Quantity desired:"));
-        // The price runs to a note in parentheses, when there is one.
+        // The price runs to a note in parentheses, when there is one, and never past its line: a
+        // price with no note is the amount on its line, not the rest of the notice.
         const QString priceLabel = QStringLiteral("Price:");
         if (const qsizetype at = text.indexOf(priceLabel); at >= 0) {
             const qsizetype start = at + priceLabel.size();
-            const qsizetype paren = text.indexOf(QLatin1Char('('), start);
-            price = paren < 0 ? text.mid(start) : noticemoney(sed::spacestrimmed(text.mid(start, paren - start)));
+            qsizetype stop = text.indexOf(QLatin1Char('('), start);
+            const qsizetype lineEnd = text.indexOf(sed::kCrLf, start);
+            if (stop < 0 || (lineEnd >= 0 && lineEnd < stop))
+                stop = lineEnd;
+            price = noticemoney(sed::spacestrimmed(stop < 0 ? text.mid(start) : text.mid(start, stop - start)));
         }
         if (!email.isEmpty() && !item.isEmpty() && !qty.isEmpty() && !title.isEmpty() && !price.isEmpty()) {
             const QString number = getnextinvoicenumber();
@@ -466,31 +472,33 @@ void amazonsaleinvoice(const QString& text)
                 const std::optional<Cents> total = sed::amountof(price);
                 if (!total)
                     throw SaleEmailError("the price is beyond what an amount holds");
-                // The unit price to the cent; the sale's own total stays the row's sub-total, so the
-                // row asks no more and no less than the buyer paid.
-                const Cents unit(divideRounded(total->count(), *whole, Halves::AwayFromZero));
-                sed::makerow({
-                    {col::ItemNumber, sku},
-                    {col::Qty, qty},
-                    {col::UserID, email},
-                    {col::Description, title},
-                    {col::Rating, QStringLiteral("N/A")},
-                    {col::Email, email},
-                    {col::ShipVia, speed},
-                    {col::PaidVia, sed::kAmazonSite},
-                    {col::CurrentBid, unit.text()},
-                    {col::SubTotal, price},
-                    {col::AmountPaid, price},
-                    {col::AuctionEnd, sold},
-                    {col::Key, sed::newkey()},
-                    {col::InvoiceNumber, number},
-                    {col::ItemNotes, QStringLiteral("Order #") + order + sed::kCrLf
-                                         + QStringLiteral("Print:Invoice does not reflect Shipping Charge")},
-                    {col::AR, sed::addressflag(email, address)},
-                    {col::UNR, hooks().buyers.usernotesmagic(email, QString(), false)},
-                    {col::ES, QStringLiteral("3")},
-                    {col::StatusDate, sed::today()},
-                }, *total);
+                // The buyer paid the total: the items are shared out so that their rows add up
+                // to it to the cent however often they are recalculated.
+                for (const sed::SalePart& part : sed::saleparts(*total, *whole)) {
+                    const QString paid = part.unit.times(part.quantity).value_or(*total).text();
+                    sed::makerow({
+                        {col::ItemNumber, sku},
+                        {col::Qty, part.quantity == *whole ? qty : QString::number(part.quantity)},
+                        {col::UserID, email},
+                        {col::Description, title},
+                        {col::Rating, QStringLiteral("N/A")},
+                        {col::Email, email},
+                        {col::ShipVia, speed},
+                        {col::PaidVia, sed::kAmazonSite},
+                        {col::CurrentBid, part.unit.text()},
+                        {col::SubTotal, paid},
+                        {col::AmountPaid, paid},
+                        {col::AuctionEnd, sold},
+                        {col::Key, sed::newkey()},
+                        {col::InvoiceNumber, number},
+                        {col::ItemNotes, QStringLiteral("Order #") + order + sed::kCrLf
+                                             + QStringLiteral("Print:Invoice does not reflect Shipping Charge")},
+                        {col::AR, sed::addressflag(email, address)},
+                        {col::UNR, hooks().buyers.usernotesmagic(email, QString(), false)},
+                        {col::ES, QStringLiteral("3")},
+                        {col::StatusDate, sed::today()},
+                    });
+                }
             }
         }
     } catch (const std::exception&) {
@@ -517,15 +525,21 @@ QString firstof(const QString& text, std::initializer_list<const char*> labels, 
     return value;
 }
 
-// The text after a label up to a following mark (the rest of the text without one); nothing
-// without the label.
-QString between(const QString& text, const QString& label, const QString& mark)
+// The text after a label up to a following mark; nothing without the label. Without the mark the
+// value is the label's line, or the next line when the label ends its own: never the rest of the
+// notice, whose later numbers (a ZIP code) are no charge.
+QString between(const QString& text, const QString& label, const QString& mark, bool markOnItsLine = false)
 {
     const qsizetype at = text.indexOf(label);
     if (at < 0)
         return QString();
     const qsizetype start = at + label.size();
-    const qsizetype end = text.indexOf(mark, start);
+    qsizetype end = text.indexOf(mark, start);
+    qsizetype lineEnd = text.indexOf(kCrLf, start);
+    if (lineEnd >= 0 && text.mid(start, lineEnd - start).trimmed().isEmpty())
+        lineEnd = text.indexOf(kCrLf, lineEnd + kCrLf.size());
+    if (end < 0 || (markOnItsLine && lineEnd >= 0 && lineEnd < end))
+        end = lineEnd;
     return end < 0 ? text.mid(start) : text.mid(start, end - start);
 }
 
@@ -560,7 +574,7 @@ void ebayemailinvoice()
     });
     step([&] {
         insurance = noticemoney(
-            sed::between(text, QStringLiteral("Shipping insurance per item:"), QStringLiteral("(")).trimmed());
+            sed::between(text, QStringLiteral("Shipping insurance per item:"), QStringLiteral("("), true).trimmed());
     });
     step([&] { bids = sed::firstof(text, {"Number of bids:"}); });
     step([&] {

@@ -379,6 +379,7 @@ void mainform::fillHooks()
         return keys;
     });
     h.iconpicture.fill([this](const QString& key) { return ImageList1.picture(key).toImage(); });
+    h.gridpicture.fill([this](const QString& key) { return ImageList2.picture(key).toImage(); });
     h.initgrids.fill([] { bm::initgrids(); });
     // The record grid's own set-up again, for a folder file that brought no key row: the key row as
     // its one fixed row, no frozen columns, and its look.

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace bm::invoiceextras_test {
 namespace {
 
@@ -242,6 +244,21 @@ TEST_F(HtmlInvoice, ThePageIsWrittenUnderASafeNameOnlyWithATemplateAndANumber)
     EXPECT_EQ(QDir(g().apppath + QStringLiteral("/Invoices")).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+TEST_F(HtmlInvoice, AnEightBitTemplateKeepsItsBytesAndAValueBeyondThemBecomesAReference)
+{
+    // An older template in the 8-bit code page, declaring it: its own "é" stays the one byte it was.
+    setTemplate("<meta charset=windows-1252>Merci \xE9 <USERID>|<NOTES>");
+    values.userid = QStringLiteral("Zo\u00EB");
+    values.notes = QStringLiteral("\u20AC5 \U0001F600");
+    ASSERT_TRUE(writehtmlinvoice(values, items, carrierAddress));
+    EXPECT_EQ(page(QStringLiteral("1400")), QByteArray("<meta charset=windows-1252>Merci \xE9 Zo\xEB|&#8364;5 &#128512;\r\n"));
+
+    // A UTF-8 template is written in UTF-8.
+    setTemplate("<meta charset=utf-8>Merci \xC3\xA9 <USERID>");
+    ASSERT_TRUE(writehtmlinvoice(values, items, carrierAddress));
+    EXPECT_EQ(page(QStringLiteral("1400")), QByteArray("<meta charset=utf-8>Merci \xC3\xA9 Zo\xC3\xAB\r\n"));
+}
+
 } // namespace
 } // namespace bm::invoiceextras_test
 
@@ -270,8 +287,14 @@ TEST(DefaultsBoxes, PercentsAndAmountsAreReadFromTheLeadingNumberExactly)
     const std::pair<const char*, const char*> left[] = {{"5", "5.00"}, {"0", ".00"}, {"8.256", "8.26"}, {"abc", "abc"}, {"4x", "4x"}};
     for (const auto& [text, shown] : left)
         EXPECT_EQ(reformattedboxtext(QString::fromUtf8(text)), QString::fromUtf8(shown)) << text;
-    EXPECT_EQ(percentboxtext(Rate::fromMillionths(82500)), QStringLiteral("8.25"));
-    EXPECT_EQ(percentboxtext(Rate()), QStringLiteral(".00"));
+    for (const auto& [text, decimals, shown] : std::initializer_list<std::tuple<const char*, int, const char*>>{
+             {"8.125", 3, "8.125"}, {"8.1255", 3, "8.126"}, {"8", 3, "8.00"}, {"-1", 3, "-1.00"}, {".5", 4, ".50"},
+             {"7.31255", 4, "7.3126"}, {"0", 3, ".00"}})
+        EXPECT_EQ(reformattedboxtext(QString::fromUtf8(text), decimals), QString::fromUtf8(shown)) << text;
+    const std::pair<std::int64_t, const char*> percents[] = {
+        {82500, "8.25"}, {81250, "8.125"}, {73125, "7.3125"}, {100000, "10.00"}, {5000, ".50"}, {0, ".00"}};
+    for (const auto& [millionths, shown] : percents)
+        EXPECT_EQ(percentboxtext(Rate::fromMillionths(millionths)), QString::fromUtf8(shown)) << millionths;
     EXPECT_EQ(moneyboxtext(Cents(400)), QStringLiteral("4.00"));
 }
 
@@ -333,6 +356,29 @@ TEST_F(DefaultsDialog, ApplyStoresWhatTheBoxesShowAndWritesTheSettings)
     defaultsform again;
     EXPECT_EQ(test::control<QComboBox>(again, "Combo1").currentText(), QStringLiteral("Pony Express"));
     EXPECT_EQ(test::control<QLineEdit>(again, "Text5").text(), QStringLiteral("10.00"));
+}
+
+TEST_F(DefaultsDialog, ApplyWithoutChangesStoresEveryRateAsItWasAlsoAfterTabbingThroughTheBoxes)
+{
+    // A tax rate of 8.125 percent and a commission of 7.3125 percent, as a seller may have set them.
+    form.reset();
+    settings().salestaxrate = Rate::fromMillionths(81250);
+    settings().othertaxrate = Rate::fromMillionths(10);
+    settings().commissionrate = Rate::fromMillionths(73125);
+    form = std::make_unique<defaultsform>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_EQ(ctl<QLineEdit>("Text1").text(), QStringLiteral("8.125"));
+    for (const char* box : {"Text1", "Text5", "Text6"}) {
+        ctl<QLineEdit>(box).setFocus();
+        QTest::keyClick(&ctl<QLineEdit>(box), Qt::Key_Tab);
+    }
+    EXPECT_EQ(ctl<QLineEdit>("Text6").text(), QStringLiteral(".001"));
+    QTest::mouseClick(&ctl<QPushButton>("Command1"), Qt::LeftButton);
+    EXPECT_EQ(settings().salestaxrate, Rate::fromMillionths(81250));
+    EXPECT_EQ(settings().othertaxrate, Rate::fromMillionths(10));
+    EXPECT_EQ(settings().commissionrate, Rate::fromMillionths(73125));
+    EXPECT_TRUE(settings().defaultsset);
 }
 
 TEST_F(DefaultsDialog, CancelStoresNothingAndTheRefreshWillAskAgain)

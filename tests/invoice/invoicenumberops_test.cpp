@@ -124,6 +124,23 @@ TEST_F(NumberOps, VoidOfANumberNoRowCarriesSavesNothingAndAnEmptyAnswerAsksNoMor
     EXPECT_EQ(folderOnDisk(QStringLiteral("Payment Received")), nullptr);
 }
 
+TEST_F(NumberOps, AVoidWhoseFolderCannotBeSavedIsNotCalledVoided)
+{
+    recordskit::showFolder(QStringLiteral("Payment Received"), kPaid);
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    select({"1"});
+    ScriptedDialogHost host;
+    recordskit::expectInput(host, QStringLiteral("1234"));
+    host.expectMessage("Confirm Void Invoice", TextMatch(), MsgResult::Yes);
+    host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
+    setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? 28 : 0; });
+    voidinvoice();
+    setSaveStepFailureForTests({});
+    EXPECT_EQ(host.pending(), 0) << "the failure is told, and no \"Voided\" after it";
+    EXPECT_EQ(numbersOf(folderOnDisk(QStringLiteral("Payment Received")).get()),
+              QStringList({"1234", "1234b", "9999", "10000", "", "1234B"}));
+}
+
 TEST_F(NumberOps, RemoveFromInvoiceBlanksTheSelectedRowsAfterAYes)
 {
     recordskit::showFolder(QStringLiteral("Payment Received"), kPaid);
@@ -281,6 +298,27 @@ TEST_F(AddToExisting, ATargetFolderThatCannotBeWrittenKeepsTheRowsWhereTheyWere)
     EXPECT_EQ(keysOf(&fromgrid()), QStringList({"21", "22"}));
     EXPECT_EQ(cell(fromgrid(), 1, "Invoice #"), QString()) << "the rows are as they were";
     EXPECT_EQ(cell(fromgrid(), 1, "Item Notes"), QStringLiteral("own note"));
+    EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Congratulations Sent")).get()), QStringList({"21", "22"}));
+    EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Item Shipped")).get()), QStringList({"31", "32"}));
+}
+
+TEST_F(AddToExisting, AShownFolderThatCannotBeWrittenAfterTheTargetLeavesNeitherFileChanged)
+{
+    // The target's file is written, then the shown folder's fails: the records must not stand in
+    // both folders, nor leave the shown one.
+    select({"21"});
+    ScriptedDialogHost host;
+    answer(host, "1600");
+    host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
+    int writes = 0;
+    setSaveStepFailureForTests([&writes](SaveStep step) { return step == SaveStep::Write && ++writes == 2 ? 28 : 0; });
+    const auto shown = run(addtoexistinginvoice);
+    setSaveStepFailureForTests({});
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_GE(writes, 2) << "both folders were to be written";
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Congratulations Sent"));
+    EXPECT_EQ(keysOf(&fromgrid()), QStringList({"21", "22"}));
     EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Congratulations Sent")).get()), QStringList({"21", "22"}));
     EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Item Shipped")).get()), QStringList({"31", "32"}));
 }

@@ -2,6 +2,7 @@
 
 #include "core/hooks.h"
 #include "core/recordgrids.h"
+#include "core/recordtotals.h"
 #include "core/settings.h"
 #include "invoice/invoiceform.h"
 #include "invoice/invoicenumbers.h"
@@ -9,11 +10,14 @@
 #include "invoice/nonebaysale.h"
 #include "invoice/saleemails.h"
 #include "platform/desktop.h"
+#include "platform/money.h"
 #include "platform/savefile.h"
 #include "support/scripteddialoghost.h"
 
 #include <QFile>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -168,21 +172,105 @@ TEST_F(SaleEmails, AnAmazonNoticeGivesARowPerListingUnderOneNumberWithTheTotalsT
         EXPECT_EQ(host.pending(), 0);
         EXPECT_EQ(clipboardText(), QString()) << "a notice is read once";
         ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened[0].size(), 2);
+        EXPECT_EQ(opened[0].size(), 3);
         EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("AZ-BRD-17")) << "the last listing on top";
-        EXPECT_EQ(cell(fromgrid(), 2, "Item #"), QStringLiteral("AZ-CMP-001"));
+        EXPECT_EQ(cell(fromgrid(), 2, "Item #"), QStringLiteral("AZ-BRD-17"));
+        EXPECT_EQ(cell(fromgrid(), 3, "Item #"), QStringLiteral("AZ-CMP-001"));
         const QString number = cell(fromgrid(), 1, "Invoice #");
-        EXPECT_EQ(cell(fromgrid(), 2, "Invoice #"), number);
-        expectCells(2, {{"Description", "Vintage Brass Compass"}, {"Qty", "1"}, {"UserID", "pat.doe@example.com"},
+        EXPECT_EQ(cell(fromgrid(), 3, "Invoice #"), number);
+        expectCells(3, {{"Description", "Vintage Brass Compass"}, {"Qty", "1"}, {"UserID", "pat.doe@example.com"},
                         {"Email", "pat.doe@example.com"}, {"Ship Via", "Standard Shipping"}, {"Paid Via", "Amazon.com"},
                         {"Current Bid", "24.50"}, {"SubTotal", "24.50"}, {"Amount Paid", "24.50"}, {"Amount Due", ".00"},
                         {"Auction End", "Dec-10-2005 14:30:00"}, {"ES", "3"}, {"AR", "1"},
                         {"Item Notes", "Order #102-3344556-7788990\r\nPrint:Invoice does not reflect Shipping Charge"}});
-        // Three for 10.00: the sub-total is what the buyer paid, and nothing is due.
-        expectCells(1, {{"Qty", "3"}, {"Current Bid", "3.33"}, {"SubTotal", "10.00"}, {"Amount Paid", "10.00"},
-                        {"Amount Due", ".00"}, {"Total Charges", "10.00"}});
+        // Three for 10.00: two at 3.33 and one at 3.34, what the buyer paid, and nothing is due.
+        expectCells(2, {{"Qty", "2"}, {"Current Bid", "3.33"}, {"SubTotal", "6.66"}, {"Amount Paid", "6.66"},
+                        {"Amount Due", ".00"}, {"Total Charges", "6.66"}});
+        expectCells(1, {{"Qty", "1"}, {"Current Bid", "3.34"}, {"SubTotal", "3.34"}, {"Amount Paid", "3.34"},
+                        {"Amount Due", ".00"}, {"Total Charges", "3.34"}});
+        EXPECT_NE(cell(fromgrid(), 1, "Key"), cell(fromgrid(), 2, "Key"));
         EXPECT_EQ(stored.value(QStringLiteral("pat.doe@example.com")),
                   QStringLiteral("Pat Doe\r\n12 Elm St\r\nSpringfield, IL 62701"));
+    }
+}
+
+// A total that does not divide by its quantity is shared out in whole cents, so that the rows
+// still add up to what the buyer paid after any later recalculation of them.
+TEST_F(SaleEmails, AnAmazonTotalThatDoesNotDivideByItsQuantityStaysWholeThroughRecalculation)
+{
+    const struct {
+        const char* qty;
+        const char* price;
+        std::vector<std::pair<const char*, const char*>> parts;   // quantity, unit price
+    } cases[] = {
+        {"3", "$10.00", {{"2", "3.33"}, {"1", "3.34"}}},
+        {"7", "$1.00", {{"5", ".14"}, {"2", ".15"}}},
+        {"4", "$.02", {{"2", ".00"}, {"2", ".01"}}},
+        {"2", "$25.00", {{"2", "12.50"}}},
+        {"6", "$100.01", {{"1", "16.66"}, {"5", "16.67"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.qty) + " for " + c.price);
+        recordskit::showFolder(QStringLiteral("Current & Recent"), {{{"Key", "1"}, {"UserID", "old"}, {"Item #", "77"}}});
+        QString text = sample("amazon.txt");
+        text.replace(QStringLiteral("Quantity: 3"), QStringLiteral("Quantity: ") + c.qty);
+        text.replace(QStringLiteral("Buyer's Price: $10.00"), QStringLiteral("Buyer's Price: ") + c.price);
+        ScriptedDialogHost host;
+        host.expectMessage("Amazon Invoice Detected", TextMatch(), MsgResult::Yes);
+        ASSERT_EQ(paste(text).size(), 1u);
+        std::vector<std::pair<QString, QString>> parts;
+        Cents subtotal(0), paid(0);
+        for (int r = 1; r < fromgrid().Rows(); ++r) {
+            if (cell(fromgrid(), r, "Item #") != QLatin1String("AZ-BRD-17"))
+                continue;
+            // A later recalculation of the row (an edit, the invoice window) computes its sub-total again.
+            recalcRecordRow(fromgrid(), r);
+            parts.push_back({cell(fromgrid(), r, "Qty"), cell(fromgrid(), r, "Current Bid")});
+            subtotal = *subtotal.plus(Cents::ofCell(cell(fromgrid(), r, "SubTotal")));
+            paid = *paid.plus(Cents::ofCell(cell(fromgrid(), r, "Amount Paid")));
+            EXPECT_EQ(cell(fromgrid(), r, "Amount Due"), QStringLiteral(".00"));
+        }
+        std::reverse(parts.begin(), parts.end());   // made in order, each put on top
+        std::vector<std::pair<QString, QString>> expected;
+        for (const auto& [qty, unit] : c.parts)
+            expected.push_back({QString::fromUtf8(qty), QString::fromUtf8(unit)});
+        EXPECT_EQ(parts, expected);
+        const Cents total = Cents::ofCell(noticemoney(QString::fromUtf8(c.price)));
+        EXPECT_EQ(subtotal, total);
+        EXPECT_EQ(paid, total);
+    }
+}
+
+// Mail programs copy with LF, CR LF, or bare CR line ends, and with blanks and tabs around values.
+TEST_F(SaleEmails, PastedNoticesAreReadWhateverTheirLineEndsAndSpacing)
+{
+    const struct {
+        const char* name;
+        const char* lineEnd;
+    } ends[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}, {"mixed", "\r\r\n"}};
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.name);
+        recordskit::showFolder(QStringLiteral("Current & Recent"), {{{"Key", "1"}, {"UserID", "old"}, {"Item #", "77"}}});
+        QString text = sample("bidville.txt");
+        text.replace(QStringLiteral("Item Number: 884512"), QStringLiteral("Item Number:   884512   "));
+        text.replace(QLatin1Char('\n'), QString::fromUtf8(e.lineEnd));
+        ScriptedDialogHost host;
+        host.expectMessage("Bidville Invoice Detected", TextMatch(), MsgResult::Yes);
+        ASSERT_EQ(paste(text).size(), 1u);
+        expectCells(1, {{"Item #", "BV-884512"}, {"Qty", "2"}, {"Description", "Antique Pocket Watch"},
+                        {"Email", "sam@example.net"}, {"SubTotal", "15.00"}, {"Item Notes", "Zip Code: 62701"}});
+    }
+    // A price without a note after it is read as an amount to its line end, not as the rest of the
+    // notice, whether a note in parentheses comes on a later line or not at all.
+    for (const char* price : {"USD 7.50", "USD 7.50\nNote: (paid by card)"}) {
+        SCOPED_TRACE(price);
+        recordskit::showFolder(QStringLiteral("Current & Recent"), {{{"Key", "1"}, {"UserID", "old"}, {"Item #", "77"}}});
+        QString text = sample("bidville.txt");
+        text.replace(QStringLiteral("$7.50 (each, shipping not included)"), QString::fromUtf8(price));
+        ScriptedDialogHost host;
+        host.expectMessage("Bidville Invoice Detected", TextMatch(), MsgResult::Yes);
+        ASSERT_EQ(paste(text).size(), 1u);
+        expectCells(1, {{"Current Bid", "7.50"}, {"SubTotal", "15.00"}});
     }
 }
 
@@ -217,14 +305,14 @@ TEST_F(SaleEmails, AnAmazonNoticeWithoutALabelOrCutShortMakesNoRowAndKeepsTheSto
         EXPECT_EQ(fromgrid().Rows(), rows);
     }
     {
-        // A listing without a title makes no row; the next listing still does.
+        // A listing without a title makes no row; the next listing still does (its two rows).
         QString text = sample("amazon.txt");
         text.replace(QStringLiteral("Listing 1: Vintage Brass Compass [Hardcover] \n"), QStringLiteral("Listing 1:\n"));
         ScriptedDialogHost host;
         host.expectMessage("Amazon Invoice Detected", TextMatch(), MsgResult::Yes);
         const auto opened = paste(text);
         ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened[0].size(), 1);
+        EXPECT_EQ(opened[0].size(), 2);
         EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("AZ-BRD-17"));
     }
     {
@@ -319,6 +407,38 @@ TEST_F(SaleEmails, AnEbayNoticeAddsARowToTheShownFolderWithoutANumber)
                     {"Item Notes", "ZipCode=62701"}, {"Invoice #", ""}, {"Status", ""}});
     EXPECT_FALSE(cell(fromgrid(), 1, "Key").isEmpty());
     EXPECT_EQ(clipboardText(), QString());
+}
+
+// The shipping charge runs to the insurance line, the insurance to its note: without them, each is
+// the amount on its own line, never a number from further down the notice (the ZIP code).
+TEST_F(SaleEmails, AnEbayNoticeWithoutTheMarksAfterItsChargesReadsEachOnItsOwnLine)
+{
+    const struct {
+        const char* what;
+        const char* from;
+        const char* to;
+        const char* shipping;
+        const char* insurance;
+    } cases[] = {
+        {"no insurance line", "Shipping insurance per item: $1.20 (optional)\n", "", "4.00", ".00"},
+        {"insurance without its note", " (optional)", "", "4.00", "1.20"},
+        {"a note only further down", " (optional)\nBuyer: bidder99: bidder99@example.com",
+         "\nBuyer: bidder99 (12): bidder99@example.com", "4.00", "1.20"},
+        {"the amount on the next line", "Shipping & handling: Standard Shipping: $4.00\nShipping insurance per item: $1.20 (optional)\n",
+         "Shipping & handling:\n  Standard Shipping: $4.00\n", "4.00", ".00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        recordskit::showFolder(QStringLiteral("Payment Received"), {});
+        QString text = sample("ebay.txt");
+        ASSERT_TRUE(text.contains(QString::fromUtf8(c.from)));
+        text.replace(QString::fromUtf8(c.from), QString::fromUtf8(c.to));
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Create eBay Invoice", TextMatch(), MsgResult::Yes);
+        paste(text, ebayemailinvoice);
+        EXPECT_EQ(host.pending(), 0);
+        expectCells(1, {{"Shipping", c.shipping}, {"Insurance", c.insurance}, {"Item Notes", "ZipCode=62701"}});
+    }
 }
 
 TEST_F(SaleEmails, AnEbayNoticeWithoutItsKeyValuesOrAnsweredNoChangesNothing)

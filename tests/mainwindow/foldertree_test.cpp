@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
+#include "inventory/inventorygrid.h"
 #include "listing/catselectorform.h"
 #include "listing/postform.h"
 #include "mainwindow/bookmarks.h"
@@ -229,9 +230,8 @@ TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClic
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
         return windowstate().status.text();
     };
-    // Form letters, archives, direct sales and batch posting are not part of the program yet.
-    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat"), QStringLiteral("AP-Sale"),
-                               QStringLiteral("AP-Post Selected")}) {
+    // Form letters, archives and batch posting are not part of the program yet.
+    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat"), QStringLiteral("AP-Post Selected")}) {
         SCOPED_TRACE(key.toStdString());
         EXPECT_EQ(click(key), kNotAvailableTip);
         EXPECT_EQ(windowstate().tree.selectedKey(), key);
@@ -244,6 +244,32 @@ TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClic
             return 0;
         });
         EXPECT_EQ(click(QStringLiteral("AP-Vendors")), QStringLiteral("before"));
+        EXPECT_EQ(host.pending(), 0);
+    }
+    // The direct sale: nothing while the records are shown; its window for the selected items of
+    // the shown inventory.
+    EXPECT_EQ(click(QStringLiteral("AP-Sale")), QStringLiteral("before"));
+    EXPECT_EQ(click(QStringLiteral("AP-Inventory")), QStringLiteral("before"));
+    inventorygrid().setRows(2);
+    setinvcell(inventorygrid(), 1, invcol::Item, QStringLiteral("Lamp"));
+    inventorygrid().setSelectedRows({1});
+    {
+        test::ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("inventorysaleform"), [](QDialog& form) {
+            EXPECT_EQ(form.windowTitle(), QStringLiteral("Direct Sale of Inventory"));
+            return 0;
+        });
+        EXPECT_EQ(click(QStringLiteral("AP-Sale")), QStringLiteral("before"));
+        EXPECT_EQ(host.pending(), 0);
+    }
+    // The mass edit of the selected items.
+    {
+        test::ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("inventoryeditform"), [](QDialog& form) {
+            EXPECT_EQ(form.windowTitle(), QStringLiteral("Mass Edit Inventory"));
+            return 0;
+        });
+        EXPECT_EQ(click(QStringLiteral("AP-Edit Inventory")), QStringLiteral("before"));
         EXPECT_EQ(host.pending(), 0);
     }
     // What the program has does what it always did, without the word.
@@ -284,6 +310,9 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
         EXPECT_EQ(vendor, QString()) << "the tree opens the vendor window empty";
         reached << QStringLiteral("inventory.vendorform");
     });
+    inv.Inventoryioform.replaceForTests([&reached] { reached << QStringLiteral("inventory.Inventoryioform"); });
+    hooks().publication.massedititems.replaceForTests(
+        [&reached] { reached << QStringLiteral("publication.massedititems"); });
     inv.inventorygridvisible.replaceForTests([&reached] {
         reached << QStringLiteral("inventory.inventorygridvisible");
         return false;

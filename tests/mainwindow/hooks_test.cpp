@@ -56,7 +56,8 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
                                  static_cast<const HookBase*>(&hooks().listing.showstorecatlist),
                                  static_cast<const HookBase*>(&hooks().listing.showstatelist),
                                  static_cast<const HookBase*>(&hooks().listing.scheduleform),
-                                 static_cast<const HookBase*>(&hooks().listing.itemspecificsform)})
+                                 static_cast<const HookBase*>(&hooks().listing.itemspecificsform),
+                                 static_cast<const HookBase*>(&hooks().publication.massedititems)})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // The inventory's (built in part).
     const InventoryHooks& inv = hooks().inventory;
@@ -66,7 +67,7 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
                                                 &inv.showinventorygrid, &inv.hideinventorygrid, &inv.searchinventory,
                                                 &inv.deleteinventoryitems, &inv.setinventorywidths,
                                                 &inv.updateinventoryup, &inv.updateitemcosts, &inv.addtoinventory,
-                                                &inv.sellinventoryitem})
+                                                &inv.sellinventoryitem, &inv.inventorysaleform, &inv.vendorform})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // The listing publication's (built in part): the poster's Post command.
     EXPECT_EQ(hooks().publication.postcurrentitem.fills(), 1);

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/grid.h"
+
+#include "ui_inventoryeditform.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace bm {
+
+// Mass edits of the items selected in the inventory grid: each selected item's listing file is
+// loaded, changed and saved, and its inventory record changed with it. Every selected record loses
+// its "PostNumber" (a pre-posted item is posted anew with its changed listing), also when its listing
+// file is missing; the records are written in one store change after the listings, and the seller
+// is told which listings could not be changed. Their marks follow their cells when next painted.
+
+// The fields of the "Mass Edit Inventory" dialog as the mass edit reads them; an empty field
+// changes nothing.
+struct MassEditFields {
+    QString duration;      // "GTC" or a number of days
+    QString quantity;
+    QString startingbid;   // money, "#######.00"
+    QString reserve;
+    QString binprice;
+    QString taxrate;       // as "Apply Changes" left it: ".000" removes the sales tax
+    QString shipfirst;
+    QString shipadditional;
+    QString hosturl;
+    QString misckey;       // "<MISC1>" to "<MISC5>": the row `misc` goes to
+    QString misc;          // "0" empties the row
+    QString gallery;       // "", "YES" or "NO"
+    QString category;
+    QString category2;     // "0" empties the row
+    QString paypal;        // "OFF" removes PayPal
+    QString instructions;
+    QString immediatepay;  // "", "YES" or "NO"
+};
+
+// The fields applied to one loaded listing of type `code`, and to its inventory record `row`
+// ("Start Price", "BIN Price", and "Type" between "Regular" and "Dutch" for code "0").
+void applymassedit(Grid& listing, const QString& code, const MassEditFields& fields);
+void applymassedittorecord(Grid& inventory, int row, const QString& code, const MassEditFields& fields);
+
+// "Apply Changes"' form of a tax rate: the number the text starts with, three decimals, no digit
+// before the point below 1 (7 "7.000", 8.25 "8.250", 0 or no number ".000").
+QString masstaxrate(const QString& typed);
+
+// The rewrite of every selected item: `change` is given each loaded listing and its record's row.
+// Answers the listings changed; `failed` names the items whose listing could not be read or
+// written. False, after telling the seller, when the records could not be saved.
+struct MassRewrite {
+    int changed = 0;
+    int selected = 0;
+    QStringList failed;
+    bool saved = false;
+};
+MassRewrite rewriteselecteditems(const QString& operation,
+                                 const std::function<void(Grid& listing, int row, const QString& code)>& change);
+
+// "Mass Edit Selected": the dialog, then its fields applied to the selected items after asking.
+// Only while the inventory is shown with a selection.
+void massedititems();
+// "Store Category" (second false: the listing's first store category) and "Store Category II".
+void editstorecategory(bool second);
+
+// "Mass Edit Inventory": the fields to apply (see MassEditFields), the store-category buttons that
+// act at once, and the buttons that close it and hand over to another mass operation (handover()).
+class inventoryeditform : public QDialog, private Ui::inventoryeditform
+{
+    Q_OBJECT
+
+public:
+    explicit inventoryeditform(QWidget* parent = nullptr);
+
+    void Form_Load();
+    void Command1_Click();   // Apply Changes
+    void Command2_Click();   // Cancel
+    void Command5_Click();   // Category I "Select"
+    void Command6_Click();   // Category II "Select"
+    MassEditFields fields() const;
+    // The operation chosen by one of the hand-over buttons, run once the dialog has closed; null
+    // when none was pressed.
+    const std::function<void()>& handover() const { return m_handover; }
+
+private:
+    void handOver(const std::function<void()>& operation);
+
+    std::function<void()> m_handover;
+};
+
+} // namespace bm
