@@ -1,12 +1,12 @@
 #include "listing/sellform.h"
 
 #include "core/globals.h"
-#include "core/helpers.h"
 #include "listing/postform.h"
 #include "platform/dialogs.h"
 #include "web/ebaysignin.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
+#include "web/pagesafety.h"
 #include "web/pagetext.h"
 
 namespace bm {
@@ -34,7 +34,7 @@ QString postpart1()
                                                      "issue.\nSign in Manually and see what the problem is"),
                                       QStringLiteral("eBay Error - Sign-In Problem"), MsgButtons::OkOnly,
                                       MsgIcon::Exclamation);
-                    shellx(troubleshootingPath(QStringLiteral("Post_Part1.htm")), QStringLiteral("open"));
+                    showreceivedpage(QStringLiteral("Post_Part1.htm"), page);
                 }
                 return QString();
             }
@@ -47,7 +47,7 @@ QString postpart1()
             return session;
         if (++failures == 2) {
             if (posterShown())
-                shellx(troubleshootingPath(QStringLiteral("Post_Part1.htm")), QStringLiteral("open"));
+                showreceivedpage(QStringLiteral("Post_Part1.htm"), page);
             return QString();
         }
     }

@@ -15,10 +15,10 @@
 #include "core/windowstate.h"
 #include "dialogs/dialoghooks.h"
 #include "inventory/inventoryhooks.h"
+#include "publish/posting.h"
 #include "invoice/invoiceform.h"
 #include "invoice/showinvoices.h"
 #include "listing/listinghooks.h"
-#include "publish/listingpreview.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
 #include "core/foldertree.h"
@@ -316,11 +316,11 @@ void mainform::fillHooks()
     fillwebhooks();
     filllistinghooks();
     fillinventoryhooks();
-    filllistingpreviewhooks();
     filldialoghooks();
     fillinvoicehooks();
     fillinvoicerecordshooks();
     fillbuyershooks();
+    fillpostinghooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.searchentry.fill([] { searchentry(); });
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });

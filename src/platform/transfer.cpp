@@ -226,6 +226,9 @@ void Transfer::start(const QUrl& url, const QByteArray& verb, const QByteArray& 
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Pages come uncompressed: this Qt's brotli decoding of a reply followed through redirects can
+    // crash the program (seen on the sell form's sign-in, which redirects twice).
+    request.setRawHeader("Accept-Encoding", "identity");
     for (const QString& line : headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon > 0)

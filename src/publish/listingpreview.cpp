@@ -162,14 +162,4 @@ listingpreviewform* listingpreviewformloaded()
     return lpd::window().data();
 }
 
-void filllistingpreviewhooks()
-{
-    hooks().publication.postcurrentitem.fill([] {
-        if (!askpostpreview())
-            return;
-        dialogs().message(QStringLiteral("Posting to eBay is not part of this version yet."),
-                          QStringLiteral("Post Preview Options"), MsgButtons::OkOnly, MsgIcon::Information);
-    });
-}
-
 } // namespace bm

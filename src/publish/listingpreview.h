@@ -52,8 +52,4 @@ public:
 listingpreviewform& loadlistingpreviewform();
 listingpreviewform* listingpreviewformloaded();
 
-// Fills the publication's hooks that this part answers: the poster's Post command asks its preview
-// question and previews locally.
-void filllistingpreviewhooks();
-
 } // namespace bm

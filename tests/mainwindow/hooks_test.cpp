@@ -69,6 +69,8 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
                                                 &inv.updateinventoryup, &inv.updateitemcosts, &inv.addtoinventory,
                                                 &inv.sellinventoryitem, &inv.inventorysaleform, &inv.vendorform})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // The listing publication's (built in part): the poster's Post command.
+    EXPECT_EQ(hooks().publication.postcurrentitem.fills(), 1);
     window.close();
     setDesktopFolderForTests(QString());
 }

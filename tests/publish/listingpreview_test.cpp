@@ -16,6 +16,7 @@
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 #include "publish/listingpreview.h"
+#include "publish/posting.h"
 #include "web/netform.h"
 
 #include <QFile>
@@ -166,7 +167,7 @@ class PosterPreviewTest : public listing_test::PosterWindowTest
 protected:
     void SetUp() override
     {
-        filllistingpreviewhooks();
+        fillpostinghooks();
         PosterWindowTest::SetUp();
         settings().promotead = false;
         listingg().auctiontype = QStringLiteral("Regular");

@@ -1,0 +1,347 @@
+#include "publish/posting.h"
+
+#include "core/busyscope.h"
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/recordkeys.h"
+#include "core/recordtotals.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "listing/listingglobals.h"
+#include "listing/postermodel.h"
+#include "listing/postertable.h"
+#include "listing/postform.h"
+#include "listing/postingdialogs.h"
+#include "listing/sellform.h"
+#include "platform/dialogs.h"
+#include "platform/money.h"
+#include "platform/tablefile.h"
+#include "publish/confirmform.h"
+#include "publish/listingpreview.h"
+#include "publish/sellformbodies.h"
+#include "publish/sellsteps.h"
+#include "publish/showerrorform.h"
+#include "web/ebaysignin.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/pagetext.h"
+#include "web/webglobals.h"
+
+#include <QColor>
+#include <QFile>
+
+namespace bm {
+
+namespace posting_detail {
+
+const QString kCurrentFolder = QStringLiteral("ST-Current & Recent");
+
+// The poster's toolbar and grid while a run from the poster goes on.
+void enableposter(bool on)
+{
+    if (postform* window = postformloaded(); window && window->isVisible())
+        window->enableediting(on);
+}
+
+// What every run puts back at its end, whichever way it ended.
+void endofrun()
+{
+    postermodel().progress().setValue(0);
+    listingg().schedstartday.clear();
+    listingg().schedstarttime.clear();
+    if (postervisible()) {
+        enableposter(true);
+        postermodel().setStatusText(QString());
+        windowstate().status.setText(QString());
+    }
+    webg().inetresponse.clear();
+    webg().postinginprogress = false;
+    g().dialogcancelled = false;
+}
+
+} // namespace posting_detail
+
+namespace pst = posting_detail;
+
+PostingGlobals& postingg()
+{
+    static PostingGlobals globals;
+    return globals;
+}
+
+void resetPostingGlobals()
+{
+    postingg() = PostingGlobals{};
+}
+
+bool postervisible()
+{
+    const postform* window = postformloaded();
+    return window && window->isVisible();
+}
+
+void posterstatus(const QString& text)
+{
+    if (postervisible())
+        postermodel().setStatusText(text);
+}
+
+QString applyjavafilter(QString& text)
+{
+    QStringList filters;
+    for (int col = 1; col <= 5; ++col) {
+        const QString filter = getebayvar(QStringLiteral("javafilter"), col);
+        if (filter.isEmpty())
+            break;
+        filters << filter;
+    }
+    text = removefilters(text, filters);
+    return text;
+}
+
+void showtroublepage(const QString& file)
+{
+    showerrorform window;
+    window.showpage(troubleshootingPath(file));
+    dialogs().exec(window);
+}
+
+void getpostitemvalues()
+{
+    const Grid& poster = postgrid();
+    PostingGlobals& p = postingg();
+    QString code = poster.TextMatrix(postrow::AuctionType, kCodeCol);
+    if (code.isEmpty())
+        code = QStringLiteral("1");
+    QString& format = listingg().postformat;
+    if (code == QLatin1String("7")) {
+        format = QStringLiteral("Store");
+        p.poststore = QStringLiteral("1");
+    } else if (code == QLatin1String("9")) {
+        format = QStringLiteral("Fixed Price");
+        p.poststore = QStringLiteral("1");
+    } else {
+        format = QStringLiteral("Regular");
+        p.poststore.clear();
+    }
+    p.posttitle = poster.TextMatrix(postrow::Title, kValueCol);
+    p.postquantity = poster.TextMatrix(postrow::Quantity, kValueCol);
+    if (format == QLatin1String("Regular") && startsaboveone(p.postquantity))
+        format = QStringLiteral("Dutch");
+    p.postprice = poster.TextMatrix(format == QLatin1String("Fixed Price") ? postrow::BuyItNow : postrow::StartingBid, kValueCol);
+    listingg().postreserve = poster.TextMatrix(postrow::ReservePrice, kValueCol);
+    p.postshipping = poster.TextMatrix(postrow::ShippingFirst, kValueCol);
+    p.postinsurance = poster.TextMatrix(postrow::InsurancePerItem, kValueCol);
+}
+
+bool titlealreadyrunning(const QString& title)
+{
+    const QString wanted = title.trimmed();
+    if (wanted.isEmpty())
+        return false;
+    const auto running = [&wanted](const Grid& grid) {
+        const int description = grid.ColIndex(u"Description");
+        const int es = grid.ColIndex(u"ES");
+        if (description < 0 || es < 0)
+            return false;
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (grid.TextMatrix(r, es) == QLatin1String("0")
+                && grid.TextMatrix(r, description).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    if (g().currentfolderkey == pst::kCurrentFolder)
+        return running(fromgrid());
+    return loadtogrid(pst::kCurrentFolder) && running(togrid());
+}
+
+void postcurrentitem()
+{
+    Grid& poster = postgrid();
+    const auto forgetschedule = [] {
+        listingg().schedstartday.clear();
+        listingg().schedstarttime.clear();
+        g().dialogcancelled = false;
+    };
+    // The preview question (unless switched off); a local preview or a cancel ends the command.
+    if (!askpostpreview()) {
+        forgetschedule();
+        return;
+    }
+    if (settings().failifalreadyup == 1 && titlealreadyrunning(poster.TextMatrix(postrow::Title, kValueCol)))
+        dialogs().message(QStringLiteral("You have an item matching this Title already running"),
+                          QStringLiteral("Notice of Matching Title Already Running"), MsgButtons::OkOnly,
+                          MsgIcon::Information);
+    BusyScope busy;
+    if (postervisible()) {
+        pst::enableposter(false);
+        postermodel().setStatusText(QStringLiteral("Posting Auction.."));
+    }
+    webg().postinginprogress = true;
+    bool signedin = false;
+    try {
+        signedin = ebaysignin();
+    } catch (const std::exception&) {
+        signedin = false;
+    }
+    if (signedin) {
+        postauction();
+    } else {
+        pst::enableposter(true);
+        postermodel().setStatusText(QString());
+        webg().postinginprogress = false;
+    }
+    forgetschedule();
+}
+
+bool postauction()
+{
+    PostingGlobals& p = postingg();
+    try {
+        listingg().prepostsessionid.clear();
+        // Shipping and insurance are the steps' to decide: an earlier listing's charges must not
+        // reach this item's record when its own listing sets none.
+        p.postshipping.clear();
+        p.postinsurance.clear();
+        postermodel().progress().setMaximum(7);
+        webg().postinginprogress = true;
+        if (hooks().publication.uploadpostpixes.filled())
+            hooks().publication.uploadpostpixes();
+        const QString title = postgrid().TextMatrix(postrow::Title, kValueCol);
+        windowstate().status.setText((p.prepostmode ? QStringLiteral("Pre-Posting \"") : QStringLiteral("Posting \"")) + title
+                                     + QLatin1Char('"'));
+        g().dialogcancelled = false;
+        postermodel().progress().setColors(QColor(150, 150, 250), QColor());
+        windowstate().progress.setMaximum(7);
+        postermodel().progress().setValue(1);
+
+        const QString session = postpart1();
+        bool posted = !session.isEmpty();
+        if (posted) {
+            bool (*const steps[])(const QString&) = {postpart2, postpart3, postpart4, postpart5, postpart6};
+            for (int i = 0; i < 5 && posted; ++i) {
+                postermodel().progress().setValue(i + 2);
+                posted = steps[i](session);
+            }
+        }
+        if (posted) {
+            postermodel().progress().setValue(7);
+            if (p.prepostmode) {
+                listingg().prepostsessionid = session;
+                g().dialogcancelled = false;
+                return true;
+            }
+            if (postervisible()) {
+                listingg().prepostsessionid = session;
+                p.postconfirmed = false;
+                showconfirmwindow(troubleshootingPath(QStringLiteral("Post_Part6.htm")));
+                if (p.postconfirmed) {
+                    listingg().prepostsessionid.clear();
+                    posted = postpart7(session);
+                    if (posted) {
+                        scheduledpostresult();
+                        if (listingg().schedstartday.isEmpty())
+                            dialogs().message(p.posttitle + QStringLiteral(" Posted !"), QStringLiteral("Auction Posted"),
+                                              MsgButtons::OkOnly, MsgIcon::Information);
+                    }
+                }
+            } else {
+                posted = postpart7(session);
+                if (posted) {
+                    listingg().prepostsessionid.clear();
+                    scheduledpostresult();
+                    // A scheduled item's start time stays on the status line: it is not running yet.
+                    if (listingg().schedstartday.isEmpty())
+                        windowstate().status.setText(QLatin1Char('"') + p.posttitle + QStringLiteral("\" Posted !"));
+                }
+            }
+        }
+        pst::endofrun();
+        return posted;
+    } catch (const std::exception&) {
+        resetPostingGlobals();
+        listingg().postformat.clear();
+        listingg().postreserve.clear();
+        pst::enableposter(true);
+        pst::endofrun();
+        return false;
+    }
+}
+
+void scheduledpostresult()
+{
+    QString& page = webg().inetresponse;
+    page = normalizehtml(page);
+    const QString start = parsepagevalue(page, QStringLiteral("post_scheduled"));
+    if (!start.isEmpty()) {
+        if (postervisible())
+            dialogs().message(QStringLiteral("Item Scheduled to Start on ") + start,
+                              QStringLiteral("Scheduled Post Successful"), MsgButtons::OkOnly, MsgIcon::Information);
+        else
+            windowstate().status.setText(QStringLiteral("Scheduled Item Starts at ") + start);
+        return;
+    }
+    postingg().postitemnumber = parsepagevalue(page, QStringLiteral("post_itemnumber")).trimmed();
+    if (!postingg().postitemnumber.isEmpty())
+        addpostedrecord();
+}
+
+bool addpostedrecord()
+{
+    const PostingGlobals& p = postingg();
+    try {
+        if (g().currentfolderkey != pst::kCurrentFolder) {
+            if (!savefolder(g().currentfolderkey))
+                return false;
+            g().currentfolderkey = pst::kCurrentFolder;
+            selectfoldernode();
+            if (!loadfolder(pst::kCurrentFolder))
+                return false;
+        }
+        Grid& grid = fromgrid();
+        FolderChange change(QStringLiteral("Record the posted item"));
+        if (!change.enlist(grid, pst::kCurrentFolder))
+            return false;
+        const QString format = listingg().postformat;
+        const bool storeformat = format == QLatin1String("Store") || format == QLatin1String("Fixed Price");
+        const bool dutch = format == QLatin1String("Dutch") && startsaboveone(p.postquantity);
+        const std::int32_t key = getnextkey();
+        int row = grid.Rows();
+        grid.AddItem(QStringList());
+        const auto set = [&grid, row](const char* column, const QString& text) {
+            grid.setTextMatrix(row, grid.colIndexOf(QString::fromLatin1(column)), text);
+        };
+        set("Item #", p.postitemnumber);
+        set("Description", p.posttitle);
+        set("ES", QStringLiteral("0"));
+        set("Auction End", updateebayclock());
+        set("Current Bid", QStringLiteral(".00"));
+        set("Reserve Amount", formatmoney(listingg().postreserve));
+        set("Store", storeformat ? QStringLiteral("1") : p.poststore);
+        set("Starting Bid", formatmoney(p.postprice));
+        set("Qty", p.postquantity);
+        set("Insurance", p.postinsurance);
+        set("Shipping", p.postshipping);
+        set("Key", QString::number(key));
+        set("Vendor ID", g().postvendorid);
+        set("Stock ID", g().poststockid);
+        set("DI", dutch ? QStringLiteral("1") : QString());
+        recalcrow(row);
+        return change.commit();
+    } catch (const std::exception& error) {
+        dialogs().message(QStringLiteral("Item %1 was posted to eBay but could not be recorded in \"Current & Recent\": %2\n"
+                                         "The next refresh will add it.")
+                              .arg(p.postitemnumber, QString::fromStdString(error.what())),
+                          QStringLiteral("Auction Posted"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+        return false;
+    }
+}
+
+void fillpostinghooks()
+{
+    hooks().publication.postcurrentitem.fill([] { postcurrentitem(); });
+}
+
+} // namespace bm

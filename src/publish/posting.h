@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace bm {
+
+// The listing under way: the values several sell-form steps share and the posted record takes.
+// `postformat` and `postreserve` live with the listing editor (listingg()), `postvendorid` and
+// `poststockid` with the core (g()), `postinginprogress` and `inetresponse` with the web engine
+// (webg()), `dialogcancelled` with the core: those are read and written by the subsystems below too.
+struct PostingGlobals {
+    QString postitemnumber;   // eBay's number of the item just posted; "" when none was read
+    QString postquantity;
+    QString postprice;
+    QString posttitle;
+    QString poststore;        // "1" for a store or fixed-price listing
+    QString postshipping;
+    QString postinsurance;
+    QString postpreviewurl;   // eBay's preview of the prepared listing; "" when none
+    bool prepostmode = false; // the inventory's pre-posting: the run stops after step 6
+    bool postconfirmed = false; // the confirm window's answer
+};
+PostingGlobals& postingg();
+// Back to the starting values (tests, and after an unexpected error in a run).
+void resetPostingGlobals();
+
+// Whether the poster window is loaded and shown: a hidden poster is a batch run, which shows no
+// confirm window, no trouble page and none of the steps' boxes.
+bool postervisible();
+// Writes a step's text into panel 2 of the poster's status bar while the poster is shown.
+void posterstatus(const QString& text);
+
+// The poster's Post command (its "PostAuction" button and the "Scheduled Post" dialog's Preview):
+// asks for a local preview or a posting, signs in and posts the listing in the poster.
+void postcurrentitem();
+// Runs the sell-form conversation for the listing in the poster grid. True when the item was
+// posted, or was left prepared with `prepostsessionid` set (pre-post mode, or the confirm window
+// closed without posting); false when a step failed, the run was cancelled or an error occurred.
+bool postauction();
+// The posting values the inventory's batch posting needs before each item, from the poster grid.
+void getpostitemvalues();
+// Shows \Troubleshooting\<file> in `showerrorform`, modally, with its active content removed.
+void showtroublepage(const QString& file);
+// The text without the "javafilter" strings of the eBay variables table; the argument changes too.
+QString applyjavafilter(QString& text);
+// After a successful step 7: the scheduled start or the new item number out of `inetresponse`, and
+// for a number the running sale recorded in "Current & Recent".
+void scheduledpostresult();
+// Adds the item just posted to "Current & Recent" as a running sale and saves that folder. False
+// (the seller told by the save) when the record could not be stored.
+bool addpostedrecord();
+
+// Whether a running item of "Current & Recent" carries this title (letter case ignored).
+bool titlealreadyrunning(const QString& title);
+
+// Fills the publication hooks this part of the subsystem answers (the poster's Post command).
+void fillpostinghooks();
+
+} // namespace bm

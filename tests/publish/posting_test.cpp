@@ -1,0 +1,368 @@
+#include "web/webtestenv.h"
+
+#include "core/storekit.h"
+#include "postingkit.h"
+
+#include "core/folderstore.h"
+#include "core/recordgrids.h"
+#include "platform/tablefile.h"
+#include "listing/postercommands.h"
+#include "listing/postform.h"
+#include "platform/eventloop.h"
+#include "publish/confirmform.h"
+#include "publish/posting.h"
+#include "support/controls.h"
+#include "web/ebaysignin.h"
+#include "web/pagetext.h"
+#include "web/webglobals.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QUrlQuery>
+
+namespace bm::posting_test {
+
+using publish_test::Cell;
+using sim::Site;
+using test::ScriptedDialogHost;
+
+const QString kCurrent = QStringLiteral("ST-Current & Recent");
+
+// A listing posted to the simulated eBay by the driver, as the inventory's batch posts it (the
+// poster hidden: no preview question, no confirm window, no trouble page).
+class PostingRun : public webtest::WebTest
+{
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        storekit::freshRecordStore();
+        for (const char* sub : {"Troubleshooting", "Post/Config"})
+            QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
+        sim->loadScenario(QStringLiteral("demo"));
+        readyForSignIn();
+        const sim::World w = sim->state();
+        settings().ebayuserid = w.sellerid;
+        settings().ebaypassword = w.password;
+        settings().ebaypasswordunknown = false;
+        settings().postcurrency = QStringLiteral("1");
+        g().currentfolderkey = kCurrent;
+        ASSERT_TRUE(loadfolder(kCurrent));
+        ASSERT_TRUE(ebaysignin());
+    }
+    // The plain auction every case starts from.
+    static std::vector<Cell> plainListing()
+    {
+        return {
+            {0, QStringLiteral("Brass Ship Lantern")},
+            {1, QStringLiteral("A lantern & its hook.")},
+            {2, QStringLiteral("7 Days"), QStringLiteral("7")},
+            {4, QStringLiteral("1")},
+            {6, QStringLiteral("9.99")},
+            {10, QStringLiteral("Collectibles"), QStringLiteral("11700")},
+            {23, QStringLiteral("Regular Auction"), QStringLiteral("1")},
+            {35, QStringLiteral("6.50")},
+            {45, QStringLiteral("Portland, ME")},
+            {47, QStringLiteral("United States"), QStringLiteral("1")},
+            {56, QString(), QString(), true},
+            {57, QStringLiteral("seller@example.com")},
+            {59, QString(), QString(), true},
+        };
+    }
+    static void listing(const std::vector<Cell>& extra)
+    {
+        std::vector<Cell> cells = plainListing();
+        cells.insert(cells.end(), extra.begin(), extra.end());
+        publish_test::makeListing(postgrid(), cells);
+    }
+    // The body of the last POST to `path` as the simulator received it.
+    QString recordedBody(const char* path) const
+    {
+        QString body;
+        for (const sim::LoggedRequest& r : sim->requests())
+            if (r.method == QLatin1String("POST") && r.path == QLatin1String(path))
+                body = QString::fromUtf8(r.body);
+        return body;
+    }
+    static QString dump(const char* name)
+    {
+        QFile file(g().apppath + QStringLiteral("/Troubleshooting/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    static QString cell(int row, const char* key)
+    {
+        return fromgrid().TextMatrix(row, fromgrid().colIndexOf(QString::fromLatin1(key)));
+    }
+    sim::SimSellSession lastSession() const
+    {
+        const sim::World w = sim->state();
+        return w.sellSessions.empty() ? sim::SimSellSession{} : w.sellSessions.back();
+    }
+};
+
+// Each listing type through all seven steps: the fields eBay received, the POST bodies as the
+// simulator logged them (the program's own dump says the same), and the running sale recorded.
+TEST_F(PostingRun, EachListingTypeIsListedOnEbayAndRecordedAsARunningSale)
+{
+    struct Case {
+        const char* name;
+        std::vector<Cell> cells;
+        QString site;
+        std::vector<std::pair<const char*, const char*>> fields; // as eBay decoded them
+        std::vector<std::pair<const char*, const char*>> record; // the posted record's columns
+    };
+    const Case cases[] = {
+        {"auction with a reserve", {{7, QStringLiteral("25.00")}}, QString(),
+         {{"Title", "Brass Ship Lantern"}, {"AuctionStartPrice", "9.99"}, {"AuctionReservePrice", "25.00"},
+          {"PaymentMethodPaypalEmail", "seller@example.com"}, {"ShippingAndHandling1", "6.50"}, {"AutoPayRequest", "false"}},
+         {{"Store", ""}, {"Reserve Amount", "25.00"}, {"Starting Bid", "9.99"}, {"Qty", "1"}, {"DI", ""}, {"Shipping", "6.50"}}},
+        {"fixed price", {{23, QStringLiteral("Fixed Price"), QStringLiteral("9")}, {8, QStringLiteral("14.00")}}, QString(),
+         {{"AuctionStartPrice", "14.00"}, {"AuctionBINPrice", "14.00"}},
+         {{"Store", "1"}, {"Starting Bid", "14.00"}}},
+        {"store", {{23, QStringLiteral("Store"), QStringLiteral("7")}, {2, QStringLiteral("GTC"), QStringLiteral("GTC")},
+                   {4, QStringLiteral("4")}, {6, QStringLiteral("12.00")}, {24, QStringLiteral("Maps"), QStringLiteral("2")}},
+         QString(), {{"ListingDuration", "2147483647"}, {"QuantityListed", "4"}, {"StoreCategory", "2"}},
+         {{"Store", "1"}, {"Qty", "4"}, {"DI", ""}}},
+        {"multi-quantity", {{4, QStringLiteral("3")}, {7, QStringLiteral("25.00")}}, QString(),
+         {{"QuantityListed", "3"}, {"AdditionalShippingAndHandling1", ".00"}},
+         {{"Qty", "3"}, {"DI", "1"}, {"Reserve Amount", ".00"}}},
+        {"UK site", {}, QStringLiteral("UK"), {{"ShippingMethod1", "310"}, {"attr2183_3803", "-10"}}, {{"Store", ""}}},
+        {"calculated shipping",
+         {{35, QStringLiteral("eBay Shipping Calculator"),
+           QStringLiteral("&ShippingCostsSpecified=2&ActualRateShipping=1&HigherUnitWeight=2&LowerUnitWeight=8&PackageSize=4"
+                          "&ShippingMethod1=7&OriginatingZip=04101&HandlingFee=1.00")}},
+         QString(), {{"OriginatingZip", "04101"}, {"ShippingCostsSpecified", "2"}}, {{"Shipping", ".00"}}},
+        {"insurance", {{37, QStringLiteral("Required"), QStringLiteral("2")}, {38, QStringLiteral("2.25")}}, QString(),
+         {{"ShippingInsuranceAvailability", "REQUIRED"}, {"ShippingInsurancePerItem", "2.25"}}, {{"Insurance", "2.25"}}},
+        {"immediate pay", {{23, QStringLiteral("Fixed Price"), QStringLiteral("9")}, {8, QStringLiteral("14.00")},
+                           {65, QString(), QString(), true}},
+         QString(), {{"AutoPayRequest", "true"}, {"PaymentMethodPaypal", "Paypal"}}, {{"Store", "1"}}},
+    };
+    int records = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().postsite = c.site;
+        listing(c.cells);
+        listingg().postreserve = postgrid().TextMatrix(7, 1); // as the poster sets it when the listing is loaded
+        ASSERT_TRUE(postauction());
+        const sim::SimSellSession s = lastSession();
+        ASSERT_FALSE(s.itemnumber.isEmpty());
+        EXPECT_FALSE(s.hasField(QStringLiteral("PaymentMethodGenericCheck")) && postgrid().CellChecked(65, 1) == CellCheck::Checked);
+        for (const auto& [field, value] : c.fields)
+            EXPECT_EQ(s.field(QLatin1String(field)), QString::fromUtf8(value)) << field;
+        // What reached eBay is what the program says it sent.
+        for (const auto& [path, dumped] : {std::pair{"/ws/selldescribe", "Post_Part4_posttext.txt"},
+                                           std::pair{"/ws/selldetails", "Post_Part5_posttext.txt"},
+                                           std::pair{"/ws/sellpayship", "Post_Part6_posttext.txt"}})
+            EXPECT_TRUE(dump(dumped).contains(recordedBody(path))) << path;
+        ++records;
+        ASSERT_EQ(fromgrid().Rows(), records + 1);
+        EXPECT_EQ(cell(records, "Item #"), s.itemnumber);
+        EXPECT_EQ(cell(records, "Description"), QStringLiteral("Brass Ship Lantern"));
+        EXPECT_EQ(cell(records, "ES"), QStringLiteral("0"));
+        for (const auto& [key, value] : c.record)
+            EXPECT_EQ(cell(records, key), QString::fromUtf8(value)) << key;
+        EXPECT_FALSE(webg().postinginprogress);
+        EXPECT_TRUE(listingg().prepostsessionid.isEmpty());
+    }
+    settings().postsite.clear();
+    // Saved: the next refresh merges into these rows instead of adding the items again.
+    EXPECT_TRUE(loadtogrid(kCurrent));
+    EXPECT_EQ(togrid().Rows(), records + 1);
+}
+
+TEST_F(PostingRun, AScheduledListingRecordsNoRunningSaleAndSaysWhenItStarts)
+{
+    listing({});
+    listingg().schedstartday = QStringLiteral("2026-03-06");
+    listingg().schedstarttime = QStringLiteral("18:30:00");
+    ASSERT_TRUE(postauction()) << dump("Post_Part5.htm").toStdString();
+    EXPECT_EQ(lastSession().field(QStringLiteral("ListingStartDay")), QStringLiteral("2026-03-06"));
+    EXPECT_TRUE(statusLine().startsWith(QStringLiteral("Scheduled Item Starts at "))) << statusLine().toStdString();
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    EXPECT_TRUE(listingg().schedstartday.isEmpty()) << "the schedule is the run's own";
+}
+
+TEST_F(PostingRun, APageWithoutItsMarkerAtAnyStepEndsTheRunWithNothingRecorded)
+{
+    const struct {
+        const char* path;
+        const char* dumped;
+    } steps[] = {{"/ws/sellformat", "Post_Part2.htm"}, {"/ws/sellcategory", "Post_Part3.htm"},
+                 {"/ws/selldescribe", "Post_Part4.htm"}, {"/ws/selldetails", "Post_Part5.htm"},
+                 {"/ws/sellpayship", "Post_Part6x.htm"},  {"/ws/sellsubmit", "Post_Part7.htm"}};
+    listing({});
+    for (const auto& step : steps) {
+        for (const webtest::BrokenPage& broken : webtest::kBrokenPages) {
+            SCOPED_TRACE(std::string(step.path) + ": " + broken.name);
+            const size_t items = sim->state().items.size();
+            sim->setFailure(Site::Ebay, QLatin1String(step.path), broken.mode);
+            EXPECT_FALSE(postauction());
+            sim->setFailure(Site::Ebay, QLatin1String(step.path), sim::PageMode::Normal);
+            EXPECT_EQ(fromgrid().Rows(), 1);
+            // A lost confirmation page may come after eBay listed the item: the next refresh finds it.
+            if (QLatin1String(step.path) != QLatin1String("/ws/sellsubmit"))
+                EXPECT_EQ(sim->state().items.size(), items);
+            EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Troubleshooting/") + QLatin1String(step.dumped)));
+            EXPECT_FALSE(webg().postinginprogress);
+            EXPECT_EQ(postermodel().progress().value(), 0);
+        }
+    }
+}
+
+TEST_F(PostingRun, ACancelStopsBeforeTheNextStepAndPrePostingStopsBeforeTheLast)
+{
+    listing({});
+    g().dialogcancelled = true; // Esc during the picture upload is discarded
+    postingg().prepostmode = true;
+    ASSERT_TRUE(postauction());
+    EXPECT_FALSE(listingg().prepostsessionid.isEmpty());
+    EXPECT_EQ(lastSession().step, 6) << "prepared, not listed";
+    EXPECT_TRUE(lastSession().itemnumber.isEmpty());
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    postingg().prepostmode = false;
+
+    // Esc while step 4's POST runs: step 5 does not start.
+    sim->setFailure(Site::Ebay, QStringLiteral("/ws/selldescribe"), sim::PageMode::Normal);
+    bool pressed = false;
+    setYieldProbe([&pressed] {
+        if (!pressed && webg().postinginprogress && postermodel().progress().value() == 4) {
+            pressed = true;
+            g().dialogcancelled = true;
+        }
+    });
+    EXPECT_FALSE(postauction());
+    setYieldProbe({});
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(lastSession().step, 4);
+    EXPECT_FALSE(g().dialogcancelled);
+}
+
+// The seller posts from the poster with the mouse: the preview question, the confirm window with
+// eBay's review, Post and Yes. The session ran out meanwhile, so the submit signs in again.
+class PostFromPoster : public PostingRun
+{
+protected:
+    void SetUp() override
+    {
+        PostingRun::SetUp();
+        fillpostinghooks();
+        window = &loadpostform();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        listingg().auctiontype = QStringLiteral("Regular");
+        enablepostertoolbar();
+    }
+    void TearDown() override
+    {
+        delete postformloaded();
+        PostingRun::TearDown();
+    }
+    void clickPost()
+    {
+        auto& toolbar = test::control<QToolBar>(*window, "Toolbar1");
+        QWidget* button = toolbar.widgetForAction(&test::control<QAction>(*window, "PostAuction"));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    postform* window = nullptr;
+};
+
+TEST_F(PostFromPoster, TheSellerPostsTheListingAndItRunsInCurrentAndRecent)
+{
+    listing({});
+    QString reviewShown;
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("previewselectform"), [](QDialog& d) {
+        QTest::mouseClick(&test::control<QPushButton>(d, "Command2"), Qt::LeftButton);
+        return d.result();
+    });
+    host.expectDialog(QStringLiteral("postconfirmform"), [&](QDialog& d) {
+        d.show();
+        reviewShown = static_cast<postconfirmform&>(d).shownhtml();
+        EXPECT_FALSE(test::control<QWidget>(*window, "postgrid").isEnabled()) << "the poster waits";
+        // eBay's session runs out while the seller reads the review.
+        clearTransferSession();
+        auto& toolbar = test::control<QToolBar>(d, "Toolbar1");
+        QTest::mouseClick(toolbar.widgetForAction(toolbar.findChild<QAction*>(QStringLiteral("Post"))), Qt::LeftButton);
+        return d.result();
+    });
+    host.expectMessage("Confirm Post", "Post Item to eBay?", MsgResult::Yes);
+    host.expectMessage("Auction Posted", "Brass Ship Lantern Posted !", MsgResult::Ok);
+    clickPost();
+    EXPECT_TRUE(reviewShown.contains(QStringLiteral("Brass Ship Lantern")));
+    EXPECT_FALSE(reviewShown.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
+    const sim::SimSellSession s = lastSession();
+    ASSERT_FALSE(s.itemnumber.isEmpty()) << dump("Post_Part7.htm").toStdString() << "\n---\n"
+                                         << dump("Post_signin.htm").toStdString() << "\n---\n"
+                                         << dump("Post_signin_url.txt").toStdString();
+    ASSERT_EQ(fromgrid().Rows(), 2) << [this] { std::string all; for (const auto& r : sim->requests()) all += (r.method + QLatin1Char(' ') + r.path + QLatin1Char(' ') + QString::number(int(r.answered)) + QLatin1Char('\n')).toStdString(); return all; }() << dump("Post_Part7.htm").toStdString() << "\n---\n"
+                                    << dump("Post_signin.htm").toStdString() << "\n---\n"
+                                    << dump("Post_signin_url.txt").toStdString();
+    EXPECT_EQ(cell(1, "Item #"), s.itemnumber);
+    EXPECT_EQ(cell(1, "ES"), QStringLiteral("0"));
+    // The sign-in's address file never holds the password, in any spelling.
+    const QString address = dump("Post_signin_url.txt");
+    ASSERT_FALSE(address.isEmpty());
+    EXPECT_FALSE(carriesSecret(address));
+    EXPECT_TRUE(test::control<QWidget>(*window, "postgrid").isEnabled());
+    EXPECT_TRUE(listingg().prepostsessionid.isEmpty());
+    EXPECT_FALSE(webg().postinginprogress);
+}
+
+TEST_F(PostFromPoster, ClosingTheConfirmWindowPostsNothingAndKeepsTheListingPrepared)
+{
+    listing({});
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("previewselectform"), [](QDialog& d) {
+        QTest::mouseClick(&test::control<QPushButton>(d, "Command2"), Qt::LeftButton);
+        return d.result();
+    });
+    host.expectDialog(QStringLiteral("postconfirmform"), [](QDialog& d) {
+        d.show();
+        d.close();
+        return d.result();
+    });
+    clickPost();
+    EXPECT_FALSE(listingg().prepostsessionid.isEmpty());
+    EXPECT_TRUE(lastSession().itemnumber.isEmpty());
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    // Cancel in the preview question posts nothing at all.
+    const size_t sessions = sim->state().sellSessions.size();
+    ScriptedDialogHost cancel;
+    cancel.expectDialog(QStringLiteral("previewselectform"), [](QDialog& d) {
+        QTest::mouseClick(&test::control<QPushButton>(d, "Command3"), Qt::LeftButton);
+        return d.result();
+    });
+    clickPost();
+    EXPECT_EQ(sim->state().sellSessions.size(), sessions);
+}
+
+TEST_F(PostFromPoster, WithoutThePreviewQuestionAMatchingRunningTitleIsOnlyANotice)
+{
+    publish_test::makeListing(postgrid(), {});
+    listing({});
+    QFile option(g().apppath + QStringLiteral("/Config/nopreviewoption.cfg"));
+    ASSERT_TRUE(option.open(QIODevice::WriteOnly));
+    option.close();
+    settings().failifalreadyup = 1;
+    storekit::addRecord(fromgrid(), {{"Item #", "1"}, {"Description", "Brass Ship Lantern"}, {"ES", "0"}});
+    ScriptedDialogHost host;
+    host.expectMessage("Notice of Matching Title Already Running", "You have an item matching this Title already running",
+                       MsgResult::Ok);
+    host.expectDialog(QStringLiteral("postconfirmform"), [](QDialog& d) {
+        d.show();
+        QTest::keyClick(&d, Qt::Key_Escape);
+        return d.result();
+    });
+    clickPost();
+    EXPECT_EQ(lastSession().step, 6) << "posted up to the review";
+    EXPECT_FALSE(listingg().prepostsessionid.isEmpty());
+    EXPECT_EQ(fromgrid().Rows(), 2);
+}
+
+} // namespace bm::posting_test

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/globals.h"
+#include "listing/listingkit.h"
+#include "listing/listingglobals.h"
+#include "listing/postermodel.h"
+#include "listing/postertable.h"
+#include "listing/postercommands.h"
+#include "listing/postform.h"
+#include "platform/grid.h"
+#include "support/valueprinters.h"
+#include "publish/posting.h"
+
+#include <QString>
+
+#include <tuple>
+#include <vector>
+
+namespace bm::publish_test {
+
+inline void resetPublishForTests()
+{
+    listing_test::resetListingForTests();
+    resetPostingGlobals();
+}
+
+// A value (column 1), a code (column 2) or a ticked box (column 1's check state) of a listing row.
+struct Cell {
+    int row;
+    QString value;
+    QString code;
+    bool ticked = false;
+};
+
+// The listing in `grid`: the record's labels and the cells given.
+inline void makeListing(Grid& grid, const std::vector<Cell>& cells)
+{
+    grid.setCols(3);
+    grid.setRows(82);
+    initpostgrid(grid);
+    for (const Cell& cell : cells) {
+        if (!cell.value.isNull())
+            grid.setTextMatrix(cell.row, kValueCol, cell.value);
+        if (!cell.code.isNull())
+            grid.setTextMatrix(cell.row, kCodeCol, cell.code);
+        if (cell.ticked)
+            grid.setCellChecked(cell.row, kValueCol, CellCheck::Checked);
+    }
+}
+
+// The form fields of a body, "&" by "&", without the template's own part before the first "&".
+inline QStringList fieldsOf(const QString& body)
+{
+    QStringList fields = body.split(QLatin1Char('&'));
+    fields.removeFirst();
+    return fields;
+}
+
+} // namespace bm::publish_test
