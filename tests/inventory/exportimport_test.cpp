@@ -443,8 +443,13 @@ TEST_F(ExportImportTest, AnImportWhoseInventoryCannotBeSavedLeavesEveryListingAs
     const int vase = listedItem("Vase", "Regular");
     const int lamp = listedItem("Lamp", "Store");
     ASSERT_TRUE(saveinventorygrid());
+    const QByteArray vaseExported = readBytes(inventorylistingpath("Vase", "Regular"));
     ASSERT_EQ(exportRows({vase, lamp}, "s.dat"), 2);
-    const QString vaseListing = writeListing({{postrow::Title, kValueCol, "Vase"}, {postrow::StartingBid, kValueCol, "1.00"}});
+    const QString vaseListing = writeListing({{postrow::Title, kValueCol, "Vase"},
+                                              {postrow::AuctionType, kCodeCol, inventorytypecode("Regular")},
+                                              {postrow::StartingBid, kValueCol, "1.00"}});
+    ASSERT_EQ(vaseListing, inventorylistingpath("Vase", "Regular")) << "this copy's own listing of the same item";
+    ASSERT_NE(readBytes(vaseListing), vaseExported);
     addItem(inventorygrid(), {{invcol::Item, "Vase"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "9"}});
     ASSERT_TRUE(saveinventorygrid());
     const QByteArray vaseBefore = readBytes(vaseListing);
@@ -469,6 +474,7 @@ TEST_F(ExportImportTest, AnImportWhoseInventoryCannotBeSavedLeavesEveryListingAs
     EXPECT_EQ(importItems("s.dat", {{"Vase", "Regular"}, {"Lamp", "Store"}}), 2);
     EXPECT_EQ(items(inventorygrid()), (QStringList{"Lamp|Store", "Vase|Regular"}));
     EXPECT_EQ(invcell(inventorygrid(), 2, invcol::QtyIn), "4");
+    EXPECT_EQ(readBytes(vaseListing), vaseExported) << "the imported item brings its own listing";
     EXPECT_FALSE(QFileInfo::exists(exportFile("s.dat")));
 }
 
