@@ -14,6 +14,7 @@
 #include "core/startup.h"
 #include "core/windowstate.h"
 #include "dialogs/dialoghooks.h"
+#include "editors/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "invoice/invoiceform.h"
 #include "invoice/showinvoices.h"
@@ -315,6 +316,7 @@ void mainform::fillHooks()
     fillwebhooks();
     filllistinghooks();
     fillinventoryhooks();
+    filleditorshooks();
     filldialoghooks();
     fillinvoicehooks();
     fillinvoicerecordshooks();
