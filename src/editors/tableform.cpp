@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QScrollBar>
 
 namespace bm {
 
@@ -53,6 +54,9 @@ void tableform::initializegrid(const QString& tabletext)
     tablegrid->verticalHeader()->hide();
     for (int c = 0; c < kTableCols; ++c)
         tablegrid->setColumnWidth(c, twipsToPixels(tfd::kColumnWidth));
+    // The grid is as wide as its three columns, however wide the window.
+    tablegrid->setFixedWidth(kTableCols * twipsToPixels(tfd::kColumnWidth)
+                             + tablegrid->verticalScrollBar()->sizeHint().width() + 2 * tablegrid->frameWidth());
     tablegrid->setStyleSheet(QStringLiteral("QTableWidget { background-color: rgb(200, 250, 200); }"));
     showtable(HtmlTable{});
     if (!tabletext.isEmpty()) {

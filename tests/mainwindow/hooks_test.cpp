@@ -68,6 +68,10 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
                                                 &inv.updateinventoryup, &inv.updateitemcosts, &inv.addtoinventory,
                                                 &inv.sellinventoryitem})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // The description and table editors.
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{&hooks().publication.biginputform,
+                                                                       &hooks().publication.buildhtmltable})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     window.close();
     setDesktopFolderForTests(QString());
 }
