@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUrl>
 
 #include <stdexcept>
@@ -87,7 +88,7 @@ public:
             if (!ref.isEmpty() && !m_rewritten.contains(start) && ispixfile(name)) {
                 const QString local = localpath(ref);
                 if (!local.isEmpty()) {
-                    const QString upload = renamed(name);
+                    const QString upload = unique(renamed(name), local);
                     if (m_pictures.size() >= kMaxHarvestedPictures)
                         throw std::runtime_error("The page refers to more than 50 pictures");
                     m_pictures.append({local, upload});
@@ -116,8 +117,28 @@ private:
         return generated.isEmpty() ? name : generated;
     }
 
+    // Two files of one name (photo.jpg of two folders, or Photo.jpg and photo.jpg, which a picture
+    // host may take for one) would overwrite each other on the host and in the upload folder: the
+    // later one is numbered. The same file met twice keeps its one name.
+    QString unique(const QString& name, const QString& local)
+    {
+        QString candidate = name;
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        for (int n = 2;; ++n) {
+            const auto known = m_names.constFind(candidate.toLower());
+            if (known == m_names.constEnd()) {
+                m_names.insert(candidate.toLower(), local);
+                return candidate;
+            }
+            if (known.value() == local)
+                return candidate;
+            candidate = name.left(dot) + QLatin1Char('_') + QString::number(n) + name.mid(dot);
+        }
+    }
+
     QString m_text;
     QString m_imagehost;
+    QHash<QString, QString> m_names; // upload name in lower case -> its local file
     const std::function<QString(const QString&)>& m_rename;
     QList<HarvestedPicture> m_pictures;
     QList<qsizetype> m_rewritten; // where the rewritten references start
@@ -209,13 +230,15 @@ QString harvesthtmlpixes(const QString& path)
     // there, is told once, and the reference stays rewritten for a picture sent later.
     QList<HarvestedPicture> present;
     QStringList missing;
+    // A picture the page shows twice goes once.
     for (const HarvestedPicture& picture : std::as_const(harvest.pictures)) {
         const QFileInfo info(picture.localpath);
-        if (info.isFile())
-            present.append(picture);
-        else
+        if (!info.isFile())
             missing.append(QDir::toNativeSeparators(picture.localpath));
+        else if (!present.contains(picture))
+            present.append(picture);
     }
+    missing.removeDuplicates();
     if (!missing.isEmpty())
         msgbox(QStringLiteral("These pictures of the page were not found and are not sent:\n")
                    + missing.join(QLatin1Char('\n')),

@@ -133,8 +133,10 @@ int getcolcount(const QString& tabletext)
 QString tablebgcolour(const QString& tabletext)
 {
     const QString key = QStringLiteral("bgcolor=");
+    // Only the table's own tag names its colour: a cell may hold the word too.
+    const qsizetype firstRow = tabletext.indexOf(QStringLiteral("<TR>"));
     const qsizetype at = tabletext.indexOf(key);
-    if (at < 0)
+    if (at < 0 || (firstRow >= 0 && at > firstRow))
         return QStringLiteral("Default");
     const qsizetype from = at + key.size();
     const qsizetype blank = tabletext.indexOf(QLatin1Char(' '), from);

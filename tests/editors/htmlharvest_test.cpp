@@ -56,7 +56,7 @@ TEST_F(HtmlHarvest, OwnClientCopiesThePagesPicturesThatExistIntoTheUploadFolderO
     const QStringList before = test::everythingUnder(QStringLiteral(BM_TEST_DATA));
     ScriptedDialogHost host;
     host.expectMessage("Pictures Not Found", containing(QStringLiteral("missing.jpg")), MsgResult::Ok);
-    host.expectMessage("Files Moved", "6 Files Moved to Upload Folder", MsgResult::Ok);
+    host.expectMessage("Files Moved", "5 Files Moved to Upload Folder", MsgResult::Ok);
     const QString text = harvesthtmlpixes(kSite + QStringLiteral("/page.html"));
 
     // The body alone, every local picture now on the picture host, the rest untouched.
@@ -162,6 +162,17 @@ TEST_F(HtmlHarvest, AReferenceWithoutItsClosingQuoteEndsThePass)
     EXPECT_EQ(harvest.text,
               QStringLiteral("<body><img src=\"") + kHost + QStringLiteral("a.jpg\"><img src=\"b.jpg></body>"));
     ASSERT_EQ(harvest.pictures.size(), 1);
+    // Two files of one name, in two folders or in two letter cases, get two names; one file met twice
+    // keeps its one.
+    const Harvest twins = harvestreferences(
+        QStringLiteral("<body><img src=\"a/photo.jpg\"><img src=\"b/photo.jpg\"><img src=\"b\\Photo.jpg\">"
+                       "<img src=\"a/photo.jpg\"></body>"),
+        kSite, kHost);
+    const QList<HarvestedPicture> names = {{kSite + QStringLiteral("/a/photo.jpg"), QStringLiteral("photo.jpg")},
+                                           {kSite + QStringLiteral("/b/photo.jpg"), QStringLiteral("photo_2.jpg")},
+                                           {kSite + QStringLiteral("/b/Photo.jpg"), QStringLiteral("Photo_3.jpg")},
+                                           {kSite + QStringLiteral("/a/photo.jpg"), QStringLiteral("photo.jpg")}};
+    EXPECT_EQ(twins.pictures, names);
     // With no picture host, a rewritten reference is not taken as a file again.
     const Harvest bare = harvestreferences(QStringLiteral("<body background=\"x/bg.gif\"><img src=\"bg.gif\"></body>"),
                                            kSite, QString());

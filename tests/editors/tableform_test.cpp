@@ -59,6 +59,8 @@ TEST(HtmlTableText, ReadsBackTheCellsAndColourItWasBuiltFrom)
         tableOf({{"Width", "10\"", ""}}, QStringLiteral("Teal")),
         // Cell text that would end the cell or the table, or read as markup.
         tableOf({{"5 < 6 & 7 > 2", "</TD><TD>", "<TR>"}, {"AT&amp;T", "a,b", "&lt;"}}, QStringLiteral("Default")),
+        // A cell naming a colour leaves the table's own.
+        tableOf({{"bgcolor=Red shade", "x", ""}}, QStringLiteral("Default")),
     };
     for (const HtmlTable& table : tables) {
         SCOPED_TRACE(table.colour.toStdString());
