@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/shippers.h"
 #include "core/statustable.h"
+#include "editors/htmltable.h"
 #include "invoice/invoicegrid.h"
 #include "invoice/invoicescreen.h"
 #include "invoice/invoicetotals.h"
@@ -367,5 +368,15 @@ int main(int argc, char** argv)
     seed("ziparchive", QStringLiteral("export.dat"), exportFile.bytes());
     seed("ziparchive", QStringLiteral("foreign.zip"),
          foreignZip({{"../escape.dat", "x"}, {"sub/", ""}, {"a\\b.dat", "y"}, {"Same.dat", "1"}, {"SAME.dat", "2"}}));
+
+    // The description tools: the editor tests' page, a table the table editor built and its
+    // defaults file as the editor writes them.
+    bm::HtmlTable table;
+    table.rows[0] = {QStringLiteral("Color"), QStringLiteral("Red < Blue"), QString()};
+    table.rows[1] = {QStringLiteral("Size, \"L\""), QStringLiteral("Large"), QStringLiteral("&amp;")};
+    table.colour = QStringLiteral("Light Yellow");
+    seed("descriptiontools", QStringLiteral("page.html"),
+         fileBytes(QStringLiteral(BM_SOURCE_DIR "/tests/editors/data/site/page.html")) + '\0'
+             + bm::htmltabletext(table).toUtf8() + '\0' + bm::tablecsvtext(table).toUtf8());
     return 0;
 }

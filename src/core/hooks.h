@@ -4,6 +4,7 @@
 #include "platform/twips.h"
 
 #include <QImage>
+#include <QPair>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -493,6 +494,15 @@ struct PublicationHooks : HookGroup {
     // The HTML table editor over a <MISC1> to <MISC5> row's text, with that row's table defaults
     // (n 1 to 5); the new table, "" when cancelled or empty.
     Hook<QString(const QString& text, int n)> buildhtmltable{this, "buildhtmltable", Optional, QString()};
+    // What the description editor's HTML import asks of the FTP settings and picture upload: whether
+    // pictures get generated names ("Auto-Rename Files"), whether they are copied to \Post\Upload
+    // for the seller's own FTP program instead of being sent (so while no upload is built), the next
+    // generated name for a file name, and the upload of pictures (each its local path and its upload
+    // name) over one connection that it opens and closes, telling its own failures.
+    Hook<bool()> ftpautorename{this, "ftpautorename", Optional, false};
+    Hook<bool()> ftpownclient{this, "ftpownclient", Optional, true};
+    Hook<QString(const QString& name)> makepixname{this, "makepixname", Optional, QString()};
+    Hook<void(const QList<QPair<QString, QString>>& pictures)> uploadpictures{this, "uploadpictures", Optional};
 };
 
 struct InvoiceHooks : HookGroup {

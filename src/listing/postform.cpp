@@ -596,10 +596,13 @@ bool postform::startrowedit(int row)
         setValue(cleantext(next));
         return true;
     }
-    case PosterEditor::Kind::Template:
-        // Cancelling the chooser removes the template.
-        setValue(choosetemplatefile());
+    case PosterEditor::Kind::Template: {
+        // Cancelling the chooser leaves the template the listing has.
+        const QString chosen = choosetemplatefile();
+        if (!chosen.isEmpty())
+            setValue(chosen);
         return false;
+    }
     case PosterEditor::Kind::Image: {
         if (s.manualimagenames != 0) {
             Toolbar1->setEnabled(true);

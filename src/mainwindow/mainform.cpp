@@ -14,6 +14,7 @@
 #include "core/startup.h"
 #include "core/windowstate.h"
 #include "dialogs/dialoghooks.h"
+#include "editors/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/posting.h"
 #include "invoice/invoiceform.h"
@@ -316,6 +317,7 @@ void mainform::fillHooks()
     fillwebhooks();
     filllistinghooks();
     fillinventoryhooks();
+    filleditorshooks();
     filldialoghooks();
     fillinvoicehooks();
     fillinvoicerecordshooks();

@@ -106,7 +106,7 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
          [&] { host.expectOpenFile(QStringLiteral("/t/plain.htm"), "Choose Template File"); }, false,
          {{69, 1, "/t/plain.htm"}}},
         {"the template chooser cancelled", postrow::TemplateFile, {{69, 1, "/old.htm"}},
-         [&] { host.expectOpenFile(QString(), "Choose Template File"); }, false, {{69, 1, ""}}},
+         [&] { host.expectOpenFile(QString(), "Choose Template File"); }, false, {{69, 1, "/old.htm"}}},
         {"a store category", postrow::StoreCategory, {},
          [&] { hooks().listing.showstorecatlist.fill([&](int row) { ++calls; return row == 24 ? QStringLiteral("Glass|3") : QString(); }); },
          false, {{24, 1, "Glass"}, {24, 2, "3"}}, nullptr, 1},

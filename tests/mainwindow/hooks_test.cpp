@@ -71,6 +71,10 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // The listing publication's (built in part): the poster's Post command.
     EXPECT_EQ(hooks().publication.postcurrentitem.fills(), 1);
+    // The description and table editors.
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{&hooks().publication.biginputform,
+                                                                       &hooks().publication.buildhtmltable})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     window.close();
     setDesktopFolderForTests(QString());
 }

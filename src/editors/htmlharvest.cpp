@@ -1,0 +1,274 @@
+#include "editors/htmlharvest.h"
+
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "listing/postertable.h"
+#include "platform/dialogs.h"
+#include "platform/tablefile.h"
+#include "web/pagetext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace bm {
+
+namespace htmlharvest_detail {
+
+const QString kParseError = QStringLiteral("ERROR PARSING HTML");
+
+// The part after the last "/" or "\": a page written on another computer may use either.
+QString lastpart(const QString& ref)
+{
+    const qsizetype cut = std::max(ref.lastIndexOf(QLatin1Char('/')), ref.lastIndexOf(QLatin1Char('\\')));
+    return ref.mid(cut + 1);
+}
+
+// The file a reference names on this computer: a file address as its path (a drive letter kept), a
+// relative one below the page's folder; "\" read as "/".
+QString localpathof(const QString& ref, const QString& folder)
+{
+    QString path = QUrl::fromPercentEncoding(cleanpagetext(ref).toUtf8());
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString fileScheme = QStringLiteral("file:///");
+    if (path.startsWith(fileScheme, Qt::CaseInsensitive)) {
+        path = path.mid(fileScheme.size() - 1);
+        if (path.size() >= 3 && path.at(2) == QLatin1Char(':'))
+            path = path.mid(1); // "/C:/pictures/a.jpg"
+    }
+    if (QDir::isRelativePath(path))
+        path = folder + QLatin1Char('/') + path;
+    return QDir::cleanPath(path);
+}
+
+// The upload name of a reference: its last part made safe for a file name on the picture host and
+// in \Post\Upload, so that no name leaves that folder.
+QString uploadnameof(const QString& ref)
+{
+    const QString name = QUrl::fromPercentEncoding(cleanpagetext(lastpart(ref)).toUtf8());
+    return safefilename(name);
+}
+
+// The collected pictures and the page text as rewritten so far.
+class Collector
+{
+public:
+    Collector(QString text, QString imagehost, const std::function<QString(const QString&)>& rename)
+        : m_text(std::move(text))
+        , m_imagehost(std::move(imagehost))
+        , m_rename(rename)
+    {
+    }
+
+    // Each reference that starts after `marker` (found with `cs`) and runs to the next double
+    // quote, from the start of the text: `take` answers the upload name of a reference to collect,
+    // or "" to pass it over. A collected reference is rewritten in place, and the scan goes on after
+    // it. A reference whose closing quote is missing ends the pass.
+    void pass(const QString& marker, Qt::CaseSensitivity cs, bool keepMarker, bool once,
+              const std::function<QString(const QString& ref)>& localpath)
+    {
+        qsizetype pos = 0;
+        while (true) {
+            const qsizetype at = m_text.indexOf(marker, pos, cs);
+            if (at < 0)
+                return;
+            const qsizetype start = keepMarker ? at : at + marker.size();
+            const qsizetype end = m_text.indexOf(QLatin1Char('"'), start + (keepMarker ? marker.size() : 0));
+            if (end < 0)
+                return;
+            const QString ref = m_text.mid(start, end - start);
+            pos = end;
+            const QString name = uploadnameof(ref);
+            // A reference rewritten by an earlier pass names the picture host, not a file here.
+            if (!ref.isEmpty() && !m_rewritten.contains(start) && ispixfile(name)) {
+                const QString local = localpath(ref);
+                if (!local.isEmpty()) {
+                    const QString upload = unique(renamed(name), local);
+                    if (m_pictures.size() >= kMaxHarvestedPictures)
+                        throw std::runtime_error("The page refers to more than 50 pictures");
+                    m_pictures.append({local, upload});
+                    const QString address = m_imagehost + upload;
+                    m_text.replace(start, end - start, address);
+                    const qsizetype shift = address.size() - (end - start);
+                    for (qsizetype& rewritten : m_rewritten)
+                        rewritten += rewritten > start ? shift : 0;
+                    m_rewritten.append(start);
+                    pos = start + address.size();
+                }
+            }
+            if (once)
+                return;
+        }
+    }
+
+    Harvest result() const { return {m_text, m_pictures}; }
+
+private:
+    QString renamed(const QString& name) const
+    {
+        if (!m_rename)
+            return name;
+        const QString generated = safefilename(m_rename(name));
+        return generated.isEmpty() ? name : generated;
+    }
+
+    // Two files of one name (photo.jpg of two folders, or Photo.jpg and photo.jpg, which a picture
+    // host may take for one) would overwrite each other on the host and in the upload folder: the
+    // later one is numbered. The same file met twice keeps its one name.
+    QString unique(const QString& name, const QString& local)
+    {
+        QString candidate = name;
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        for (int n = 2;; ++n) {
+            const auto known = m_names.constFind(candidate.toLower());
+            if (known == m_names.constEnd()) {
+                m_names.insert(candidate.toLower(), local);
+                return candidate;
+            }
+            if (known.value() == local)
+                return candidate;
+            candidate = name.left(dot) + QLatin1Char('_') + QString::number(n) + name.mid(dot);
+        }
+    }
+
+    QString m_text;
+    QString m_imagehost;
+    QHash<QString, QString> m_names; // upload name in lower case -> its local file
+    const std::function<QString(const QString&)>& m_rename;
+    QList<HarvestedPicture> m_pictures;
+    QList<qsizetype> m_rewritten; // where the rewritten references start
+};
+
+// A reference to another site, or a mail address, is not a local picture.
+bool isaddress(const QString& ref)
+{
+    return ref.contains(QStringLiteral("://")) || ref.contains(QStringLiteral("mailto:"), Qt::CaseInsensitive);
+}
+
+// Copies a picture into \Post\Upload under its upload name, replacing a file of that name.
+bool copytouploadfolder(const HarvestedPicture& picture)
+{
+    try {
+        QFile source(picture.localpath);
+        if (!source.open(QIODevice::ReadOnly))
+            throw std::runtime_error(source.errorString().toStdString());
+        const QString folder = g().apppath + QStringLiteral("/Post/Upload");
+        QDir().mkpath(folder);
+        writeFileAtomically(folder + QLatin1Char('/') + safefilename(picture.uploadname), source.readAll());
+        return true;
+    } catch (const std::exception& e) {
+        showFailureBox(75, picture.localpath + QStringLiteral(": ") + QString::fromUtf8(e.what()),
+                       QStringLiteral("Error Moving Pixes to Upload Folder"));
+        return false;
+    }
+}
+
+} // namespace htmlharvest_detail
+namespace hhd = htmlharvest_detail;
+
+bool ispixfile(const QString& name)
+{
+    const QString upper = name.trimmed().toUpper();
+    for (const char* ending : {".GIF", ".JPG", ".JPEG", ".BMP", ".WAV"})
+        if (upper.endsWith(QLatin1String(ending)))
+            return true;
+    return false;
+}
+
+Harvest harvestreferences(const QString& page, const QString& folder, const QString& imagehost,
+                          const std::function<QString(const QString&)>& rename)
+{
+    const qsizetype open = page.indexOf(QStringLiteral("<body"));
+    const qsizetype close = open < 0 ? -1 : page.indexOf(QStringLiteral("</body>"), open);
+    if (open < 0 || close < 0)
+        return {};
+    hhd::Collector collector(page.mid(open, close + 7 - open), imagehost, rename);
+    // File addresses first, then the page's background picture, then picture sources and links.
+    collector.pass(QStringLiteral("file:///"), Qt::CaseSensitive, true, false,
+                   [&](const QString& ref) { return hhd::localpathof(ref, folder); });
+    // The background is looked for beside the page, whatever folder its reference names.
+    collector.pass(QStringLiteral(" background=\""), Qt::CaseSensitive, false, true, [&](const QString& ref) {
+        return hhd::isaddress(ref) ? QString() : hhd::localpathof(hhd::lastpart(ref), folder);
+    });
+    for (const QString& marker : {QStringLiteral("SRC=\""), QStringLiteral("HREF=\"")})
+        collector.pass(marker, Qt::CaseInsensitive, false, false, [&](const QString& ref) {
+            return hhd::isaddress(ref) ? QString() : hhd::localpathof(ref, folder);
+        });
+    return collector.result();
+}
+
+QString harvesthtmlpixes(const QString& path)
+{
+    PublicationHooks& publication = hooks().publication;
+    Harvest harvest;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        // The page is read as single-byte text.
+        const QString page = QString::fromLatin1(file.readAll());
+        const QString imagehost = postgrid().TextMatrix(postrow::ImageHostUrl, kValueCol);
+        std::function<QString(const QString&)> rename;
+        if (publication.ftpautorename())
+            rename = [&publication](const QString& name) { return publication.makepixname(name); };
+        harvest = harvestreferences(page, QFileInfo(path).absolutePath(), imagehost, rename);
+    } catch (const std::exception& e) {
+        showFailureBox(9, QString::fromUtf8(e.what()), QStringLiteral("Error Parsing HTML"));
+        return hhd::kParseError;
+    }
+    if (harvest.text.isEmpty()) {
+        msgbox(QStringLiteral("Body Tags Missing from HTML file!"), MsgButtons::OkOnly,
+               QStringLiteral("Could Not Read HTML File"), MsgIcon::Exclamation);
+        return QString();
+    }
+    // Only files that are there are copied or sent: a name of a folder, or of a file that is not
+    // there, is told once, and the reference stays rewritten for a picture sent later.
+    QList<HarvestedPicture> present;
+    QStringList missing;
+    // A picture the page shows twice goes once.
+    for (const HarvestedPicture& picture : std::as_const(harvest.pictures)) {
+        const QFileInfo info(picture.localpath);
+        if (!info.isFile())
+            missing.append(QDir::toNativeSeparators(picture.localpath));
+        else if (!present.contains(picture))
+            present.append(picture);
+    }
+    missing.removeDuplicates();
+    if (!missing.isEmpty())
+        msgbox(QStringLiteral("These pictures of the page were not found and are not sent:\n")
+                   + missing.join(QLatin1Char('\n')),
+               MsgButtons::OkOnly, QStringLiteral("Pictures Not Found"), MsgIcon::Exclamation);
+    if (publication.ftpownclient()) {
+        int moved = 0;
+        for (const HarvestedPicture& picture : std::as_const(present))
+            moved += hhd::copytouploadfolder(picture) ? 1 : 0;
+        msgbox(QString::number(moved) + QStringLiteral(" Files Moved to Upload Folder"), MsgButtons::OkOnly,
+               QStringLiteral("Files Moved"), MsgIcon::Information);
+    } else if (!present.isEmpty()
+               && msgbox(QStringLiteral("Upload Pixes ?"), MsgButtons::YesNo, QStringLiteral("Confirm Upload Pixes"),
+                         MsgIcon::Question)
+                      == MsgResult::Yes) {
+        QList<QPair<QString, QString>> pictures;
+        for (const HarvestedPicture& picture : std::as_const(present))
+            pictures.append({picture.localpath, picture.uploadname});
+        publication.uploadpictures(pictures);
+    }
+    return harvest.text;
+}
+
+QString choosehtmlforpixes()
+{
+    const QString path =
+        dialogs().openFileName(QStringLiteral("Import Description from HTML File"),
+                               g().apppath + QStringLiteral("/Post"), QStringLiteral("HTML Files (*.html *.htm)"));
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return QString();
+    return harvesthtmlpixes(path);
+}
+
+} // namespace bm
