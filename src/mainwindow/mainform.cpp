@@ -15,7 +15,9 @@
 #include "core/windowstate.h"
 #include "dialogs/dialoghooks.h"
 #include "inventory/inventoryhooks.h"
+#include "publish/inventoryposting.h"
 #include "publish/posting.h"
+#include "publish/relistdata.h"
 #include "invoice/invoiceform.h"
 #include "invoice/showinvoices.h"
 #include "listing/listinghooks.h"
@@ -321,6 +323,8 @@ void mainform::fillHooks()
     fillinvoicerecordshooks();
     fillbuyershooks();
     fillpostinghooks();
+    fillinventorypostinghooks();
+    fillrelistdatahooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.searchentry.fill([] { searchentry(); });
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });
