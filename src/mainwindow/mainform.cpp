@@ -16,7 +16,9 @@
 #include "dialogs/dialoghooks.h"
 #include "editors/editorshooks.h"
 #include "inventory/inventoryhooks.h"
+#include "publish/inventoryposting.h"
 #include "publish/posting.h"
+#include "publish/relistdata.h"
 #include "invoice/invoiceform.h"
 #include "invoice/showinvoices.h"
 #include "listing/listinghooks.h"
@@ -323,6 +325,8 @@ void mainform::fillHooks()
     fillinvoicerecordshooks();
     fillbuyershooks();
     fillpostinghooks();
+    fillinventorypostinghooks();
+    fillrelistdatahooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.searchentry.fill([] { searchentry(); });
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });

@@ -58,6 +58,8 @@ void endofrun()
     }
     webg().inetresponse.clear();
     webg().postinginprogress = false;
+    // A batch of runs stops at the seller's request too, after the run that took it.
+    postingg().runcancelled = g().dialogcancelled;
     g().dialogcancelled = false;
 }
 

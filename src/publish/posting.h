@@ -20,6 +20,7 @@ struct PostingGlobals {
     QString postpreviewurl;   // eBay's preview of the prepared listing; "" when none
     bool prepostmode = false; // the inventory's pre-posting: the run stops after step 6
     bool postconfirmed = false; // the confirm window's answer
+    bool runcancelled = false;  // the last run ended with the seller's stop request set
 };
 PostingGlobals& postingg();
 // Back to the starting values (tests, and after an unexpected error in a run).

@@ -230,8 +230,8 @@ TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClic
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
         return windowstate().status.text();
     };
-    // Form letters, archives and batch posting are not part of the program yet.
-    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat"), QStringLiteral("AP-Post Selected")}) {
+    // Form letters, archives and the format conversion are not part of the program yet.
+    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat"), QStringLiteral("AP-Convert")}) {
         SCOPED_TRACE(key.toStdString());
         EXPECT_EQ(click(key), kNotAvailableTip);
         EXPECT_EQ(windowstate().tree.selectedKey(), key);
@@ -313,6 +313,9 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     inv.Inventoryioform.replaceForTests([&reached] { reached << QStringLiteral("inventory.Inventoryioform"); });
     hooks().publication.massedititems.replaceForTests(
         [&reached] { reached << QStringLiteral("publication.massedititems"); });
+    for (auto* batch : {&hooks().publication.postselecteditems, &hooks().publication.prepostselecteditems,
+                        &hooks().publication.clearprepost})
+        batch->replaceForTests([&reached, batch] { reached << QString::fromStdString(batch->fullName()); });
     inv.inventorygridvisible.replaceForTests([&reached] {
         reached << QStringLiteral("inventory.inventorygridvisible");
         return false;

@@ -1,0 +1,415 @@
+#include "publish/inventoryposting.h"
+
+#include "core/busyscope.h"
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "inventory/inventoryfiles.h"
+#include "inventory/inventorygrid.h"
+#include "inventory/inventoryposter.h"
+#include "listing/listingglobals.h"
+#include "listing/postfile.h"
+#include "listing/postform.h"
+#include "listing/postertable.h"
+#include "platform/dialogs.h"
+#include "platform/tablefile.h"
+#include "publish/posting.h"
+#include "publish/sellsteps.h"
+#include "web/ebaysignin.h"
+#include "web/webglobals.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <limits>
+
+namespace bm {
+
+namespace inventoryposting_detail {
+
+const QString kFailedMark = QStringLiteral("-1");
+const QChar kQuote = QLatin1Char('"');
+
+// The leading number of a text as a decimal ("12abc" 12, "abc" 0).
+double leadingnumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype end = 0;
+    if (end < t.size() && (t[end] == QLatin1Char('-') || t[end] == QLatin1Char('+')))
+        ++end;
+    while (end < t.size() && (t[end].isDigit() || t[end] == QLatin1Char('.')))
+        ++end;
+    bool ok = false;
+    const double value = t.left(end).toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+QString auctiontypeof(const QString& type)
+{
+    if (type == QLatin1String("Store") || type == QLatin1String("Fixed Price"))
+        return type;
+    return QStringLiteral("Regular");
+}
+
+// What a batch needs to start: the inventory shown with records and a selection. False (and the
+// seller told when nothing is selected) otherwise.
+bool batchcanstart(const QString& noneSelected)
+{
+    const Grid& inventory = inventorygrid();
+    if (!inventoryview().shown() || inventory.Rows() < 2)
+        return false;
+    if (inventory.SelectedRows() == 0) {
+        dialogs().message(noneSelected, QStringLiteral("No Items Selected"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+        return false;
+    }
+    return true;
+}
+
+// The item's listing, read once to see that it loads: a damaged file must not leave the poster with
+// the previous item's listing, which would then be posted under this item.
+enum class Listing { Missing, Damaged, Loaded };
+Listing loadlisting(int row)
+{
+    const Grid& inventory = inventorygrid();
+    const QString path = inventorylistingpath(invcell(inventory, row, invcol::Item), invcell(inventory, row, invcol::Type));
+    if (!QFileInfo::exists(path))
+        return Listing::Missing;
+    try {
+        Grid probe;
+        initpostgrid(probe);
+        loadpostfile(probe, path);
+    } catch (const TableFileError&) {
+        return Listing::Damaged;
+    }
+    initpostgrid();
+    listingg().auctiontype = auctiontypeof(invcell(inventory, row, invcol::Type));
+    listingg().editinventoryrow = row;
+    editinventoryitem(row, true);
+    return Listing::Loaded;
+}
+
+// The batch's end, whichever way it ends: the hidden poster unloaded, the already-up copy emptied.
+void endofbatch()
+{
+    listingg().editinventoryrow = 0;
+    unloadpostform();
+    isrunninggrid().setRows(0);
+    webg().postinginprogress = false;
+}
+
+} // namespace inventoryposting_detail
+
+namespace ipd = inventoryposting_detail;
+
+bool countsasprepost(const QString& postnumber)
+{
+    // eBay's sell-form session ids are not all numbers: whatever pre-posting wrote counts, as the
+    // inventory's green rows show it, and only a failed mark (-1) or nothing does not.
+    const QString t = postnumber.trimmed();
+    return !t.isEmpty() && ipd::leadingnumber(t) > -1 && t != QLatin1String("0");
+}
+
+Grid& isrunninggrid()
+{
+    static Grid grid;
+    return grid;
+}
+
+void loadcurrentforcheck()
+{
+    Grid& grid = isrunninggrid();
+    grid.setRows(0);
+    try {
+        const QString path = folderfilepath(QStringLiteral("ST-Current & Recent"));
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            return;
+        grid.LoadGrid(path);
+        grid.setColKeysFromRow0();
+        if (grid.ColIndex(u"Description") < 0)
+            grid.setRows(0);
+    } catch (const std::exception&) {
+        // A copy that cannot be read checks nothing: the check answers "not up".
+        grid.setRows(0);
+    }
+}
+
+bool isinstock(const QString& title)
+{
+    if (settings().failifnotinstock == 0)
+        return true;
+    try {
+        const Grid& inventory = inventorygrid();
+        const int item = inventory.ColIndex(invcol::Item);
+        if (item < 0)
+            return true;
+        const QString wanted = title.trimmed();
+        long sum = 0;
+        for (int row = 1; row < inventory.Rows(); ++row) {
+            if (inventory.TextMatrix(row, item).trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
+                continue;
+            const double qty = std::round(ipd::leadingnumber(invcell(inventory, row, invcol::QtyIn)));
+            if (std::abs(qty) > std::numeric_limits<std::int16_t>::max())
+                return true;
+            sum += static_cast<long>(qty);
+            if (sum > std::numeric_limits<std::int16_t>::max())
+                return true;
+        }
+        return sum >= 1;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+bool isnotupforsale(const QString& title)
+{
+    const Grid& grid = isrunninggrid();
+    if (settings().failifalreadyup == 0 || grid.Rows() < 2)
+        return true;
+    const int description = grid.ColIndex(u"Description");
+    const int es = grid.ColIndex(u"ES");
+    if (description < 0 || es < 0)
+        return true;
+    const QString wanted = title.trimmed();
+    for (int row = 1; row < grid.Rows(); ++row) {
+        if (grid.TextMatrix(row, description).trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        bool ok = false;
+        const int status = grid.TextMatrix(row, es).trimmed().toInt(&ok);
+        if (!ok)
+            return true;
+        if (status == 0)
+            return false;
+    }
+    return true;
+}
+
+bool inventoryitemexists(const QString& item, const QString& type, const QString& quantity)
+{
+    const QString wanted = type == QLatin1String("Regular") && ipd::leadingnumber(quantity) > 1 ? QStringLiteral("Dutch") : type;
+    const Grid& inventory = inventorygrid();
+    const int itemCol = inventory.ColIndex(invcol::Item);
+    const int typeCol = inventory.ColIndex(invcol::Type);
+    if (itemCol < 0 || typeCol < 0)
+        return false;
+    for (int row = 1; row < inventory.Rows(); ++row)
+        if (inventory.TextMatrix(row, itemCol).trimmed().compare(item.trimmed(), Qt::CaseInsensitive) == 0
+            && inventory.TextMatrix(row, typeCol) == wanted)
+            return true;
+    return false;
+}
+
+void postselecteditems()
+{
+    if (!ipd::batchcanstart(QStringLiteral("You Must Select Items to Post in Inventory Grid")))
+        return;
+    if (dialogs().message(QStringLiteral("Post Selected Items?"), QStringLiteral("Confirm Post Selected Items"),
+                          MsgButtons::YesNo, MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    Grid& inventory = inventorygrid();
+    // The rows as they stand now: the batch's own changes never move rows.
+    const std::vector<int> rows = inventory.selectedRowsTopDown();
+    const int n = static_cast<int>(rows.size());
+    int posted = 0;
+    int outofstock = 0;
+    int alreadyup = 0;
+    {
+        BusyScope busy;
+        if (settings().failifalreadyup == 1)
+            loadcurrentforcheck();
+        webg().postinginprogress = true;
+        bool signedin = false;
+        try {
+            signedin = ebaysignin();
+        } catch (const std::exception&) {
+            signedin = false;
+        }
+        if (!signedin) {
+            ipd::endofbatch();
+            return;
+        }
+        ListingGlobals& lg = listingg();
+        g().dialogcancelled = false;
+        lg.schedstartday.clear();
+        lg.schedstarttime.clear();
+        lg.prepostsessionid.clear();
+        StatusLineModel& status = windowstate().status;
+        try {
+            for (int i = 0; i < n; ++i) {
+                const int row = rows[static_cast<size_t>(i)];
+                const QString title = invcell(inventory, row, invcol::Item);
+                if (std::exchange(g().dialogcancelled, false))
+                    break;
+                const auto fail = [&inventory, row] { setinvcell(inventory, row, invcol::PostNumber, ipd::kFailedMark); };
+                status.setText(QStringLiteral("Posting ") + ipd::kQuote + title + ipd::kQuote
+                               + QStringLiteral(" %1 of %2 Selected Items").arg(i + 1).arg(n));
+                const ipd::Listing listing = ipd::loadlisting(row);
+                if (listing == ipd::Listing::Missing)
+                    continue;
+                if (listing == ipd::Listing::Damaged) {
+                    fail();
+                    continue;
+                }
+                const QString postnumber = invcell(inventory, row, invcol::PostNumber);
+                lg.prepostsessionid = postnumber;
+                if (!isinstock(title)) {
+                    ++outofstock;
+                    fail();
+                } else if (!isnotupforsale(title)) {
+                    ++alreadyup;
+                    fail();
+                } else if (countsasprepost(postnumber)) {
+                    webg().postinginprogress = true;
+                    const bool done = postpart7(postnumber.trimmed());
+                    if (!done && std::exchange(g().dialogcancelled, false))
+                        break;
+                    if (done) {
+                        getpostitemvalues();
+                        scheduledpostresult();
+                        status.setText(ipd::kQuote + title + ipd::kQuote + QStringLiteral(" Posted !"));
+                        ++posted;
+                        setinvcell(inventory, row, invcol::PostNumber, QString());
+                    } else {
+                        fail();
+                    }
+                } else {
+                    const bool done = postauction();
+                    webg().postinginprogress = true;
+                    if (!done && postingg().runcancelled)
+                        break;
+                    if (done) {
+                        ++posted;
+                        setinvcell(inventory, row, invcol::PostNumber, QString());
+                    } else {
+                        fail();
+                    }
+                }
+            }
+        } catch (const std::exception& error) {
+            webg().postinginprogress = false;
+            savefolder(g().currentfolderkey);
+            ipd::endofbatch();
+            busy.setExitStatusText(QString());
+            dialogs().message(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()),
+                              QStringLiteral("Error Posting Selected Items"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+            return;
+        }
+        windowstate().progress.setValue(0);
+        lg.prepostsessionid.clear();
+        busy.setExitStatusText(QStringLiteral("%1 of %2  Selected Items Posted !").arg(posted).arg(n));
+        if (outofstock > 0)
+            dialogs().message(QStringLiteral("Out of Stock for %1 Selected Item(s)").arg(outofstock), QStringLiteral("Not Posted"),
+                              MsgButtons::OkOnly, MsgIcon::Information);
+        if (alreadyup > 0)
+            dialogs().message(QStringLiteral("%1 Selected Item(s) Already Up for Sale").arg(alreadyup),
+                              QStringLiteral("Not Posted"), MsgButtons::OkOnly, MsgIcon::Information);
+        ipd::endofbatch();
+        saveinventorygrid();
+        savefolder(g().currentfolderkey);
+    }
+    if (posted < n)
+        dialogs().message(QStringLiteral("Failed Posted Items are Highlighted Red"), QStringLiteral("Failed Post Notice"),
+                          MsgButtons::OkOnly, MsgIcon::Exclamation);
+}
+
+void prepostselecteditems()
+{
+    if (!ipd::batchcanstart(QStringLiteral("You Must Select Items to Pre-Post in Inventory Grid")))
+        return;
+    if (dialogs().message(QStringLiteral("Pre-Post Selected Items?"), QStringLiteral("Confirm Pre-Post Items"),
+                          MsgButtons::YesNo, MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    Grid& inventory = inventorygrid();
+    const std::vector<int> rows = inventory.selectedRowsTopDown();
+    const int n = static_cast<int>(rows.size());
+    int done = 0;
+    {
+        BusyScope busy;
+        PostingGlobals& p = postingg();
+        ListingGlobals& lg = listingg();
+        const auto finish = [&p, &lg] {
+            p.prepostmode = false;
+            lg.prepostsessionid.clear();
+            ipd::endofbatch();
+        };
+        p.prepostmode = true;
+        g().dialogcancelled = false;
+        webg().postinginprogress = true;
+        bool signedin = false;
+        try {
+            signedin = ebaysignin();
+        } catch (const std::exception&) {
+            signedin = false;
+        }
+        if (!signedin) {
+            finish();
+            return;
+        }
+        lg.schedstartday.clear();
+        lg.schedstarttime.clear();
+        try {
+            for (int i = 0; i < n; ++i) {
+                const int row = rows[static_cast<size_t>(i)];
+                lg.prepostsessionid.clear();
+                if (std::exchange(g().dialogcancelled, false))
+                    break;
+                const QString title = invcell(inventory, row, invcol::Item);
+                windowstate().status.setText(QStringLiteral("Pre-Posting ") + ipd::kQuote + title + ipd::kQuote
+                                             + QStringLiteral(" %1 of %2 Selected Items").arg(i + 1).arg(n));
+                const ipd::Listing listing = ipd::loadlisting(row);
+                if (listing == ipd::Listing::Missing)
+                    continue;
+                const bool prepared = listing == ipd::Listing::Loaded && postauction();
+                if (!prepared && postingg().runcancelled)
+                    break;
+                if (prepared && !lg.prepostsessionid.isEmpty()) {
+                    setinvcell(inventory, row, invcol::PostNumber, lg.prepostsessionid);
+                    ++done;
+                } else {
+                    setinvcell(inventory, row, invcol::PostNumber, ipd::kFailedMark);
+                }
+            }
+        } catch (const std::exception& error) {
+            finish();
+            busy.setExitStatusText(QString());
+            dialogs().message(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()),
+                              QStringLiteral("Error Pre-Posting Selected Items"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+            return;
+        }
+        finish();
+        saveinventorygrid();
+        busy.setExitStatusText(QStringLiteral("%1 of %2  Selected Items Pre-Posted !").arg(done).arg(n));
+    }
+    if (done < n)
+        dialogs().message(QStringLiteral("Failed Pre-posted Items are Highlighted Red"),
+                          QStringLiteral("Failed Pre-Post Notice"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+}
+
+void clearprepost()
+{
+    Grid& inventory = inventorygrid();
+    if (!inventoryview().shown() || inventory.SelectedRows() == 0)
+        return;
+    if (dialogs().message(QStringLiteral("Clear Pre-Posting for Selected Items ?"), QStringLiteral("Confirm Clear Pre-Posting"),
+                          MsgButtons::YesNo, MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    for (const int row : inventory.selectedRowsTopDown())
+        setinvcell(inventory, row, invcol::PostNumber, QString());
+    dialogs().message(QStringLiteral("Pre-Posting Cleared"), QStringLiteral("Pre-Posted Items Cleared"), MsgButtons::OkOnly,
+                      MsgIcon::Information);
+    saveinventorygrid();
+}
+
+void fillinventorypostinghooks()
+{
+    PublicationHooks& h = hooks().publication;
+    h.postselecteditems.fill([] { postselecteditems(); });
+    h.prepostselecteditems.fill([] { prepostselecteditems(); });
+    h.clearprepost.fill([] { clearprepost(); });
+}
+
+} // namespace bm

@@ -1,0 +1,162 @@
+#include "publish/relistdata.h"
+
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace bm {
+
+namespace relistdata_detail {
+
+const QStringList& keys()
+{
+    static const QStringList k{QStringLiteral("Item #"), QStringLiteral("Vendor ID"), QStringLiteral("Old Item #"),
+                               QStringLiteral("Stock ID"), QStringLiteral("Reserve")};
+    return k;
+}
+
+void keyrow(Grid& grid)
+{
+    grid.setRows(1);
+    grid.setCols(static_cast<int>(keys().size()));
+    for (int c = 0; c < grid.Cols(); ++c)
+        grid.setTextMatrix(0, c, keys()[c]);
+    grid.setColKeysFromRow0();
+}
+
+void removefile(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    QFile::remove(path);
+}
+
+} // namespace relistdata_detail
+
+namespace rdd = relistdata_detail;
+
+Grid& relistgrid()
+{
+    static Grid grid;
+    return grid;
+}
+
+QString relistdatafile()
+{
+    return g().apppath + QStringLiteral("/Data/relistdata.dat");
+}
+
+void initrelistgrid()
+{
+    rdd::keyrow(relistgrid());
+    loadrelistdata();
+}
+
+void loadrelistdata()
+{
+    const QString path = relistdatafile();
+    if (!QFileInfo::exists(path))
+        return;
+    Grid& grid = relistgrid();
+    try {
+        grid.LoadGrid(path);
+        if (grid.Rows() < 1 || grid.Cols() < 1 || grid.TextMatrix(0, 0) != QLatin1String("Item #"))
+            throw std::runtime_error("not a relist table");
+        if (grid.Cols() == 4) {
+            grid.setCols(5);
+            grid.setTextMatrix(0, 4, QStringLiteral("Reserve"));
+        }
+        grid.setColKeysFromRow0();
+    } catch (const std::exception&) {
+        // A damaged or foreign file: no relist row can be trusted from it.
+        rdd::removefile(path);
+        rdd::keyrow(grid);
+    }
+}
+
+void saverelistdata()
+{
+    const QString path = relistdatafile();
+    const Grid& grid = relistgrid();
+    try {
+        if (grid.Rows() < 2) {
+            rdd::removefile(path);
+            return;
+        }
+        if (QFileInfo::exists(path))
+            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+        grid.SaveGrid(path);
+    } catch (const std::exception&) {
+        // Quiet: the rows stay in memory, and the next change saves them again.
+    }
+}
+
+void addrelistdata(const QString& newitem, const QString& olditem, const QString& vendorid, const QString& stockid,
+                   const QString& reserve)
+{
+    if (newitem.isEmpty())
+        return;
+    Grid& grid = relistgrid();
+    if (grid.Cols() < 5)
+        rdd::keyrow(grid);
+    const int row = grid.Rows();
+    grid.setRows(row + 1);
+    grid.setTextMatrix(row, grid.colIndexOf(u"Item #"), newitem);
+    grid.setTextMatrix(row, grid.colIndexOf(u"Old Item #"), olditem);
+    grid.setTextMatrix(row, grid.colIndexOf(u"Vendor ID"), vendorid);
+    grid.setTextMatrix(row, grid.colIndexOf(u"Stock ID"), stockid);
+    grid.setTextMatrix(row, grid.colIndexOf(u"Reserve"), reserve);
+    saverelistdata();
+}
+
+void applyrelistdata()
+{
+    Grid& table = relistgrid();
+    if (table.Rows() < 2 || g().currentfolderkey != QLatin1String("ST-Current & Recent"))
+        return;
+    Grid& records = fromgrid();
+    const int item = records.ColIndex(u"Item #");
+    if (item < 0)
+        return;
+    const auto cell = [&table](int row, QStringView key) {
+        const int col = table.ColIndex(key);
+        return col < 0 ? QString() : table.TextMatrix(row, col);
+    };
+    for (int r = 1; r < table.Rows();) {
+        const QString newitem = cell(r, u"Item #").trimmed();
+        int found = -1;
+        for (int row = 1; row < records.Rows() && !newitem.isEmpty(); ++row)
+            if (records.TextMatrix(row, item).trimmed().compare(newitem, Qt::CaseInsensitive) == 0) {
+                found = row;
+                break;
+            }
+        if (found < 0) {
+            ++r;
+            continue;
+        }
+        const auto set = [&records, found](QStringView key, const QString& text) {
+            if (const int col = records.ColIndex(key); col >= 0)
+                records.setTextMatrix(found, col, text);
+        };
+        set(u"Vendor ID", cell(r, u"Vendor ID"));
+        set(u"Stock ID", cell(r, u"Stock ID"));
+        set(u"Reserve Amount", cell(r, u"Reserve"));
+        if (const QString old = cell(r, u"Old Item #"); !old.isEmpty())
+            set(u"Status", QStringLiteral("Relist of #") + old);
+        table.RemoveItem(r);
+    }
+    saverelistdata();
+}
+
+void fillrelistdatahooks()
+{
+    PublicationHooks& h = hooks().publication;
+    h.initrelistgrid.fill([] { initrelistgrid(); });
+    h.applyrelistdata.fill([] { applyrelistdata(); });
+}
+
+} // namespace bm

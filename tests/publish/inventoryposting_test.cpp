@@ -1,0 +1,335 @@
+#include "web/webtestenv.h"
+
+#include "core/storekit.h"
+#include "postingkit.h"
+
+#include "core/folderstore.h"
+#include "core/recordgrids.h"
+#include "inventory/inventoryfiles.h"
+#include "inventory/inventorygrid.h"
+#include "listing/postfile.h"
+#include "platform/eventloop.h"
+#include "platform/tablefile.h"
+#include "publish/inventoryposting.h"
+#include "support/scripteddialoghost.h"
+#include "web/ebaysignin.h"
+#include "web/webglobals.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace bm::inventoryposting_test {
+
+using publish_test::Cell;
+using sim::Site;
+using test::ScriptedDialogHost;
+
+const QString kCurrent = QStringLiteral("ST-Current & Recent");
+
+// Inventory items posted in a batch to the simulated eBay.
+class InventoryBatch : public webtest::WebTest
+{
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        storekit::freshRecordStore();
+        for (const char* sub : {"Troubleshooting", "Post/Config", "Post/Data"})
+            QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
+        sim->loadScenario(QStringLiteral("demo"));
+        readyForSignIn();
+        const sim::World w = sim->state();
+        settings().ebayuserid = w.sellerid;
+        settings().ebaypassword = w.password;
+        settings().ebaypasswordunknown = false;
+        settings().postcurrency = QStringLiteral("1");
+        g().currentfolderkey = kCurrent;
+        ASSERT_TRUE(loadfolder(kCurrent));
+        setupinventorygrid(inventorygrid());
+        inventoryview().setShown(true);
+    }
+    void TearDown() override
+    {
+        setYieldProbe({});
+        settings().failifnotinstock = 0;
+        settings().failifalreadyup = 0;
+        WebTest::TearDown();
+    }
+    // An inventory record with its listing file (an auction of one item).
+    static int addItem(const QString& title, const QString& qtyin, const QString& postnumber = QString())
+    {
+        Grid& inventory = inventorygrid();
+        const int row = inventory.Rows();
+        inventory.setRows(row + 1);
+        setinvcell(inventory, row, invcol::Item, title);
+        setinvcell(inventory, row, invcol::Type, QStringLiteral("Regular"));
+        setinvcell(inventory, row, invcol::QtyIn, qtyin);
+        setinvcell(inventory, row, invcol::PostNumber, postnumber);
+        Grid listing;
+        publish_test::makeListing(listing, {
+                                               {0, title},
+                                               {1, QStringLiteral("A lantern & its hook.")},
+                                               {2, QStringLiteral("7 Days"), QStringLiteral("7")},
+                                               {4, QStringLiteral("1")},
+                                               {6, QStringLiteral("9.99")},
+                                               {10, QStringLiteral("Collectibles"), QStringLiteral("11700")},
+                                               {23, QStringLiteral("Regular Auction"), QStringLiteral("1")},
+                                               {35, QStringLiteral("6.50")},
+                                               {45, QStringLiteral("Portland, ME")},
+                                               {47, QStringLiteral("United States"), QStringLiteral("1")},
+                                               {56, QString(), QString(), true},
+                                               {57, QStringLiteral("seller@example.com")},
+                                           });
+        savepostfile(listing, inventorylistingpath(title, QStringLiteral("Regular")));
+        return row;
+    }
+    static QString postnumber(int row) { return invcell(inventorygrid(), row, invcol::PostNumber); }
+    static void selectAll()
+    {
+        std::vector<int> rows;
+        for (int r = 1; r < inventorygrid().Rows(); ++r)
+            rows.push_back(r);
+        inventorygrid().setSelectedRows(rows);
+    }
+    // The titles of the items listed on the simulated eBay since the scenario started.
+    QStringList listedTitles(size_t before) const
+    {
+        const sim::World w = sim->state();
+        QStringList titles;
+        for (size_t i = before; i < w.items.size(); ++i)
+            titles << w.items[i].title;
+        return titles;
+    }
+    int postsTo(const char* path) const
+    {
+        int count = 0;
+        for (const sim::LoggedRequest& r : sim->requests())
+            count += r.method == QLatin1String("POST") && r.path == QLatin1String(path);
+        return count;
+    }
+};
+
+// Out of stock, a damaged listing file and a step eBay refuses fail their items in the middle of the
+// batch; the others are listed and recorded, and the damaged item's neighbour is not posted twice.
+TEST_F(InventoryBatch, FailingItemsInTheMiddleAreMarkedAndTheOthersListed)
+{
+    settings().failifnotinstock = 1;
+    const int alpha = addItem(QStringLiteral("Alpha Lantern"), QStringLiteral("2"), QStringLiteral("-1"));
+    const int beta = addItem(QStringLiteral("Beta Lantern"), QStringLiteral("0"));
+    const int gamma = addItem(QStringLiteral("Gamma Lantern"), QStringLiteral("1"));
+    const int delta = addItem(QStringLiteral("Delta Lantern"), QStringLiteral("1"));
+    const int epsilon = addItem(QStringLiteral("Epsilon Lantern"), QStringLiteral("1"));
+    {
+        QFile damaged(inventorylistingpath(QStringLiteral("Delta Lantern"), QStringLiteral("Regular")));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("BMTABLE\t1\t82\t3\nnot a listing");
+    }
+    selectAll();
+    const size_t before = sim->state().items.size();
+    // eBay refuses Gamma's description step.
+    setYieldProbe([this] {
+        const bool gammaRuns = windowstate().status.text().contains(QStringLiteral("\"Gamma Lantern\""));
+        sim->setFailure(Site::Ebay, QStringLiteral("/ws/selldescribe"), gammaRuns ? sim::PageMode::Garbage : sim::PageMode::Normal);
+    });
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Post Selected Items", "Post Selected Items?", MsgResult::Yes);
+    host.expectMessage("Not Posted", "Out of Stock for 1 Selected Item(s)", MsgResult::Ok);
+    host.expectMessage("Failed Post Notice", "Failed Posted Items are Highlighted Red", MsgResult::Ok);
+    postselecteditems();
+    setYieldProbe({});
+
+    EXPECT_EQ(listedTitles(before), (QStringList{QStringLiteral("Alpha Lantern"), QStringLiteral("Epsilon Lantern")}));
+    EXPECT_EQ(postnumber(alpha), QString());
+    EXPECT_EQ(postnumber(beta), QStringLiteral("-1"));
+    EXPECT_EQ(postnumber(gamma), QStringLiteral("-1"));
+    EXPECT_EQ(postnumber(delta), QStringLiteral("-1"));
+    EXPECT_EQ(postnumber(epsilon), QString());
+    EXPECT_EQ(statusLine(), QStringLiteral("2 of 5  Selected Items Posted !"));
+    // Both sales run in "Current & Recent", saved; the inventory's marks saved too.
+    ASSERT_TRUE(loadtogrid(kCurrent));
+    ASSERT_EQ(togrid().Rows(), 3);
+    Grid saved;
+    saved.LoadGrid(inventorydatafile());
+    saved.setColKeysFromRow0();
+    EXPECT_EQ(invcell(saved, beta, invcol::PostNumber), QStringLiteral("-1"));
+    EXPECT_FALSE(webg().postinginprogress);
+    EXPECT_EQ(listingg().editinventoryrow, 0);
+}
+
+// Pre-posting takes each item up to eBay's review and keeps the session; posting then sends only
+// the last step. Clearing forgets a pre-post, so that item is posted in full.
+TEST_F(InventoryBatch, PrePostedItemsAreCompletedWithTheLastStepAndClearingForgetsThem)
+{
+    const int alpha = addItem(QStringLiteral("Alpha Lantern"), QStringLiteral("1"));
+    const int beta = addItem(QStringLiteral("Beta Lantern"), QStringLiteral("1"));
+    selectAll();
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Pre-Post Items", "Pre-Post Selected Items?", MsgResult::Yes);
+        prepostselecteditems();
+    }
+    EXPECT_EQ(statusLine(), QStringLiteral("2 of 2  Selected Items Pre-Posted !"));
+    EXPECT_TRUE(countsasprepost(postnumber(alpha))) << postnumber(alpha).toStdString();
+    EXPECT_TRUE(countsasprepost(postnumber(beta)));
+    EXPECT_NE(postnumber(alpha), postnumber(beta));
+    EXPECT_FALSE(postingg().prepostmode);
+    EXPECT_EQ(fromgrid().Rows(), 1) << "no sale until posted";
+
+    // Beta's pre-post is forgotten.
+    inventorygrid().setSelectedRows({beta});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Clear Pre-Posting", "Clear Pre-Posting for Selected Items ?", MsgResult::Yes);
+        host.expectMessage("Pre-Posted Items Cleared", "Pre-Posting Cleared", MsgResult::Ok);
+        clearprepost();
+    }
+    EXPECT_EQ(postnumber(beta), QString());
+    EXPECT_TRUE(countsasprepost(postnumber(alpha)));
+
+    selectAll();
+    const int describes = postsTo("/ws/selldescribe");
+    const size_t before = sim->state().items.size();
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Post Selected Items", "Post Selected Items?", MsgResult::Yes);
+        postselecteditems();
+    }
+    EXPECT_EQ(listedTitles(before), (QStringList{QStringLiteral("Alpha Lantern"), QStringLiteral("Beta Lantern")}));
+    EXPECT_EQ(postsTo("/ws/selldescribe"), describes + 1) << "only Beta's listing is sent again";
+    EXPECT_EQ(postnumber(alpha), QString());
+    EXPECT_EQ(postnumber(beta), QString());
+    EXPECT_EQ(fromgrid().Rows(), 3);
+}
+
+// A stale session id fails step 7 and marks the item; an item already running is not posted again.
+TEST_F(InventoryBatch, AStalePrePostAndAnItemAlreadyUpFail)
+{
+    settings().failifalreadyup = 1;
+    const int alpha = addItem(QStringLiteral("Alpha Lantern"), QStringLiteral("1"), QStringLiteral("99999"));
+    const int beta = addItem(QStringLiteral("Beta Lantern"), QStringLiteral("1"));
+    const int gamma = addItem(QStringLiteral("Gamma Lantern"), QStringLiteral("1"));
+    // Beta runs; Gamma has ended.
+    Grid& current = fromgrid();
+    for (const auto& [title, es] : {std::pair{"BETA LANTERN", "0"}, std::pair{"Gamma Lantern", "1"}}) {
+        const int row = current.Rows();
+        current.AddItem(QStringList());
+        current.setTextMatrix(row, current.colIndexOf(u"Description"), QString::fromLatin1(title));
+        current.setTextMatrix(row, current.colIndexOf(u"ES"), QString::fromLatin1(es));
+        current.setTextMatrix(row, current.colIndexOf(u"Item #"), QStringLiteral("11%1").arg(row));
+    }
+    ASSERT_TRUE(savefolder(kCurrent));
+    selectAll();
+    const size_t before = sim->state().items.size();
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Post Selected Items", "Post Selected Items?", MsgResult::Yes);
+    host.expectMessage("Not Posted", "1 Selected Item(s) Already Up for Sale", MsgResult::Ok);
+    host.expectMessage("Failed Post Notice", "Failed Posted Items are Highlighted Red", MsgResult::Ok);
+    postselecteditems();
+    EXPECT_EQ(listedTitles(before), QStringList{QStringLiteral("Gamma Lantern")});
+    EXPECT_EQ(postnumber(alpha), QStringLiteral("-1"));
+    EXPECT_EQ(postnumber(beta), QStringLiteral("-1"));
+    EXPECT_EQ(postnumber(gamma), QString());
+    EXPECT_EQ(isrunninggrid().Rows(), 0) << "the copy is the batch's own";
+}
+
+// The seller stops the batch while the second item is sent: the first keeps its result, the second
+// and third are left as they were.
+TEST_F(InventoryBatch, AStopRequestLeavesTheRemainingItemsUntouched)
+{
+    const int alpha = addItem(QStringLiteral("Alpha Lantern"), QStringLiteral("1"));
+    const int beta = addItem(QStringLiteral("Beta Lantern"), QStringLiteral("1"), QStringLiteral("-1"));
+    const int gamma = addItem(QStringLiteral("Gamma Lantern"), QStringLiteral("1"));
+    selectAll();
+    bool pressed = false;
+    setYieldProbe([&pressed] {
+        if (!pressed && windowstate().status.text().contains(QStringLiteral("\"Beta Lantern\""))) {
+            pressed = true;
+            g().dialogcancelled = true;
+        }
+    });
+    const size_t before = sim->state().items.size();
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Post Selected Items", "Post Selected Items?", MsgResult::Yes);
+    host.expectMessage("Failed Post Notice", "Failed Posted Items are Highlighted Red", MsgResult::Ok);
+    postselecteditems();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(listedTitles(before), QStringList{QStringLiteral("Alpha Lantern")});
+    EXPECT_EQ(postnumber(alpha), QString());
+    EXPECT_EQ(postnumber(beta), QStringLiteral("-1")) << "untouched";
+    EXPECT_EQ(postnumber(gamma), QString());
+    EXPECT_EQ(statusLine(), QStringLiteral("1 of 3  Selected Items Posted !"));
+    EXPECT_FALSE(g().dialogcancelled);
+}
+
+TEST_F(InventoryBatch, NothingSelectedOrNoInventoryShownAsksNothing)
+{
+    addItem(QStringLiteral("Alpha Lantern"), QStringLiteral("1"));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("No Items Selected", "You Must Select Items to Post in Inventory Grid", MsgResult::Ok);
+        host.expectMessage("No Items Selected", "You Must Select Items to Pre-Post in Inventory Grid", MsgResult::Ok);
+        postselecteditems();
+        prepostselecteditems();
+        clearprepost();
+    }
+    selectAll();
+    inventoryview().setShown(false);
+    ScriptedDialogHost silent;
+    postselecteditems();
+    prepostselecteditems();
+    clearprepost();
+    EXPECT_TRUE(silent.log().empty());
+}
+
+// The checks shared by posting, relisting and re-posting.
+TEST_F(InventoryBatch, StockAlreadyUpAndDuplicateChecks)
+{
+    Grid& inventory = inventorygrid();
+    const auto add = [&inventory](const char* item, const char* type, const char* qty) {
+        const int row = inventory.Rows();
+        inventory.setRows(row + 1);
+        setinvcell(inventory, row, invcol::Item, QString::fromLatin1(item));
+        setinvcell(inventory, row, invcol::Type, QString::fromLatin1(type));
+        setinvcell(inventory, row, invcol::QtyIn, QString::fromLatin1(qty));
+    };
+    add("Lamp", "Regular", "0");
+    add("lamp", "Store", "2");
+    add("Vase", "Dutch", "0");
+    add("Huge", "Regular", "40000");
+    EXPECT_TRUE(isinstock(QStringLiteral("Vase"))) << "the option is off";
+    settings().failifnotinstock = 1;
+    EXPECT_TRUE(isinstock(QStringLiteral("LAMP"))) << "counted over every type";
+    EXPECT_FALSE(isinstock(QStringLiteral("Vase")));
+    EXPECT_FALSE(isinstock(QStringLiteral("Nowhere")));
+    EXPECT_TRUE(isinstock(QStringLiteral("Huge"))) << "beyond the count's range: not refused";
+
+    EXPECT_TRUE(inventoryitemexists(QStringLiteral("VASE"), QStringLiteral("Regular"), QStringLiteral("3")));
+    EXPECT_FALSE(inventoryitemexists(QStringLiteral("Vase"), QStringLiteral("Regular"), QStringLiteral("1")));
+    EXPECT_TRUE(inventoryitemexists(QStringLiteral("Lamp"), QStringLiteral("Regular"), QStringLiteral("1")));
+    EXPECT_FALSE(inventoryitemexists(QStringLiteral("Lamp"), QStringLiteral("store"), QStringLiteral("1")));
+
+    for (const auto& [text, prepost] : {std::pair{"", false}, std::pair{"-1", false}, std::pair{"-3x", false},
+                                        std::pair{"0", false}, std::pair{"4455", true}, std::pair{"SF3+77/x", true}})
+        EXPECT_EQ(countsasprepost(QString::fromLatin1(text)), prepost) << text;
+
+    // The already-up copy: no file, no check; a running title is up, an ended one not.
+    settings().failifalreadyup = 1;
+    loadcurrentforcheck();
+    EXPECT_TRUE(isnotupforsale(QStringLiteral("Lamp")));
+    Grid& current = fromgrid();
+    for (const auto& [title, es] : {std::pair{"Lamp", "2"}, std::pair{"Vase", "0"}, std::pair{"Odd", "x"}}) {
+        const int row = current.Rows();
+        current.AddItem(QStringList());
+        current.setTextMatrix(row, current.colIndexOf(u"Description"), QString::fromLatin1(title));
+        current.setTextMatrix(row, current.colIndexOf(u"ES"), QString::fromLatin1(es));
+    }
+    ASSERT_TRUE(savefolder(kCurrent));
+    loadcurrentforcheck();
+    EXPECT_TRUE(isnotupforsale(QStringLiteral("Lamp")));
+    EXPECT_FALSE(isnotupforsale(QStringLiteral("vase")));
+    EXPECT_TRUE(isnotupforsale(QStringLiteral("Odd")));
+    settings().failifalreadyup = 0;
+    EXPECT_TRUE(isnotupforsale(QStringLiteral("Vase")));
+}
+
+} // namespace bm::inventoryposting_test
