@@ -17,6 +17,7 @@
 #include "inventory/inventoryhooks.h"
 #include "invoice/invoiceform.h"
 #include "invoice/showinvoices.h"
+#include "ftp/ftphooks.h"
 #include "listing/listinghooks.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
@@ -314,6 +315,7 @@ void mainform::fillHooks()
 {
     fillwebhooks();
     filllistinghooks();
+    fillftphooks();
     fillinventoryhooks();
     filldialoghooks();
     fillinvoicehooks();
