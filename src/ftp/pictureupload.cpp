@@ -142,7 +142,7 @@ QString choosepicture()
     QString chosen;
     for (;;) {
         chosen = dialogs().openFileName(QStringLiteral("Open"), folder,
-                                        QStringLiteral("Pictures (*.jpg;*.gif;*.bmp)|*.jpg;*.gif;*.bmp"));
+                                        QStringLiteral("Pictures (*.jpg *.jpeg *.gif *.bmp)"));
         doevents();
         if (chosen.isEmpty())
             return QString();
