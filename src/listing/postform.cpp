@@ -278,7 +278,16 @@ void postform::followToolbar(const QString& key)
     if (!action || !model.toolbar().contains(key))
         return;
     const bool available = postercommands().isAvailable(key);
-    action->setEnabled(model.toolbar().isEnabled(key) && available);
+    // A drop-down whose own command is not built yet still opens its menu for the entries that are.
+    bool entryAvailable = false;
+    if (action->menu()) {
+        for (const QAction* entry : action->menu()->actions()) {
+            const QString entryKey = entry->objectName();
+            if (!entry->isSeparator() && postercommands().contains(entryKey) && postercommands().isAvailable(entryKey))
+                entryAvailable = true;
+        }
+    }
+    action->setEnabled(model.toolbar().isEnabled(key) && (available || entryAvailable));
     if (!model.toolbar().caption(key).isEmpty())
         action->setText(model.toolbar().caption(key));
     const QString tip = available ? model.tooltip(key) : kNotAvailableTip;
@@ -970,6 +979,10 @@ void postform::Toolbar1_ButtonClick(const QString& key)
     // While a value list waits, the toolbar ignores every button.
     if (List1->isVisible() || !postercommands().contains(key))
         return;
+    if (!postercommands().isAvailable(key)) {
+        postermodel().setStatusText(kNotAvailableTip);
+        return;
+    }
     postercommands().run(key);
 }
 

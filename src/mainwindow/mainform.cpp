@@ -21,6 +21,7 @@
 #include "publish/relistdata.h"
 #include "invoice/invoiceform.h"
 #include "invoice/showinvoices.h"
+#include "ftp/ftphooks.h"
 #include "listing/listinghooks.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
@@ -318,6 +319,7 @@ void mainform::fillHooks()
 {
     fillwebhooks();
     filllistinghooks();
+    fillftphooks();
     fillinventoryhooks();
     filleditorshooks();
     filldialoghooks();

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace bm {
+
+// The picture host's settings, read from \Config\ftp.cfg at start-up and written back by the FTP
+// Setup window's Apply. The password is never in the file: its line stays empty and the value is
+// in the secret store under "ftp-password".
+struct FtpSettings {
+    QString ftphost;
+    QString ftpusername;
+    QString ftppassword;
+    bool ftppasswordunknown = false;   // the secret store did not answer: not the same as no password
+    QString ftpremotedir;              // "\" or "" stays in the login folder
+    int ftpautorename = 1;
+    bool ftpsetupdone = false;
+    int ftpownclient = 0;
+    int maxpixnumber = 500;
+};
+FtpSettings& ftpsettings();
+void resetftpsettings();
+
+QString ftpconfigpath();
+void loadftpconfig();
+// The file's eleven lines as saveftpconfig writes them.
+QByteArray ftpconfigbytes(const FtpSettings& s);
+// Writes the file and the password; false (the seller told) when the file could not be written.
+bool saveftpconfig();
+
+// The number at the start of a text (blanks first skipped), rounded to a whole number; none when
+// the text starts with no number.
+std::optional<long long> leadingwholenumber(const QString& text);
+
+// The next generated upload name for a picture's file name: "bmk_" + the next number of
+// \Post\Config\pixname.cfg (wrapping to 1 after maxpixnumber) + the name's last four characters,
+// in lower case, a ".jpeg" ending written ".jpg".
+QString makepixname(const QString& name);
+QString pixnamepath();
+
+// The remote folder to enter after connecting; empty for "\" (the login folder).
+QString ftpremotefolder();
+
+// Copies a picture into \Post\Upload\ under its upload name, for the seller's own FTP program;
+// false (the seller told) when it could not be copied.
+bool copytouploadfolder(const QString& uploadname, const QString& sourcepath);
+
+} // namespace bm

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui_ftpsetupform.h"
+
+#include <QDialog>
+
+namespace bm {
+
+class cFTP;
+
+// "FTP Setup": the picture host's settings, a test of the connection with them as typed, and Apply
+// to keep them. Close leaves the settings as they were.
+class ftpsetupform : public QDialog, private Ui::ftpsetupform
+{
+    Q_OBJECT
+
+public:
+    explicit ftpsetupform(QWidget* parent = nullptr);
+    ~ftpsetupform() override;
+
+    void Command1_Click();   // Test FTP
+    void Command3_Click();   // Apply
+
+private:
+    cFTP* mFTP;
+};
+
+// The window, modal.
+void showftpsetupform();
+
+} // namespace bm

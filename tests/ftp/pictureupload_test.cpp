@@ -1,0 +1,185 @@
+#include "ftp/cftp.h"
+#include "ftp/ftphooks.h"
+#include "ftp/ftpsettings.h"
+#include "ftp/pictureupload.h"
+
+#include "listing/posterwindow.h"
+#include "support/ftpserver.h"
+
+#include "core/busyscope.h"
+#include "core/hooks.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "listing/postermodel.h"
+
+#include <QDir>
+#include <QImage>
+#include <QScopeGuard>
+
+namespace bm::pictureupload_test {
+
+using listing_test::chooseType;
+using listing_test::PosterWindowTest;
+using listing_test::readBytes;
+using test::ScriptedDialogHost;
+
+// The poster with the picture host's hooks, a real FTP server as the host and a listing begun.
+class PictureUploadTest : public PosterWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        // Filled before the poster opens, as the main window fills them at its start.
+        fillftphooks();
+        PosterWindowTest::SetUp();
+        ASSERT_TRUE(server.startError().isEmpty()) << server.startError().toStdString();
+        QDir(server.root()).mkpath(QStringLiteral("pics"));
+        FtpSettings& s = ftpsettings();
+        s.ftphost = server.host();
+        s.ftpusername = server.user();
+        s.ftppassword = server.password();
+        s.ftpremotedir = QStringLiteral("pics");
+        s.ftpsetupdone = true;
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option1"));
+        press("CreateAuction");
+    }
+    void TearDown() override
+    {
+        PosterWindowTest::TearDown();
+        resetHooks();
+    }
+
+    // A picture file of its own bytes under the application's Pixes folder.
+    QString picture(const QString& name, Qt::GlobalColor colour)
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = g().apppath + QStringLiteral("/Post/Pixes/") + name;
+        EXPECT_TRUE(image.save(path, "JPG"));
+        return path;
+    }
+    // The seller's choice of a picture for a picture row: a click on the row, the file chosen, the
+    // preview accepted.
+    void choose(int row, const QString& path)
+    {
+        ScriptedDialogHost host;
+        host.expectOpenFile(path);
+        host.expectDialog(QStringLiteral("showpixform"), [](QDialog& preview) {
+            QTest::mouseClick(&test::control<QPushButton>(preview, "Command1"), Qt::LeftButton);
+            return preview.result();
+        });
+        clickCell(row);
+        ASSERT_TRUE(test::waitFor([&] { return host.pending() == 0 && grid().isEnabled(); }, 5000));
+    }
+
+    test::LocalFtpServer server;
+};
+
+TEST_F(PictureUploadTest, ChosenPicturesGoToThePictureHostFromTheToolbarByteForByte)
+{
+    const QString first = picture(QStringLiteral("Holiday.jpeg"), Qt::red);
+    const QString gallery = picture(QStringLiteral("shelf.jpg"), Qt::blue);
+    choose(13, first);
+    choose(14, gallery);
+    EXPECT_EQ(cell(13), QStringLiteral("bmk_1.jpg"));
+    EXPECT_EQ(cell(13, 2), first);
+    EXPECT_EQ(cell(14), QStringLiteral("bmk_2.jpg"));
+    EXPECT_EQ(settings().lastpixpath, gallery);
+
+    std::vector<std::pair<qint64, qint64>> events;
+    QObject::connect(&posterftp(), &cFTP::FileTransferProgress, window,
+                     [&events](qint64 done, qint64 total) { events.emplace_back(done, total); });
+    chooseFromMenu("PostAuction", "Upload Pixes");
+
+    EXPECT_EQ(readBytes(server.root() + QStringLiteral("/pics/bmk_1.jpg")), readBytes(first));
+    EXPECT_EQ(readBytes(server.root() + QStringLiteral("/pics/bmk_2.jpg")), readBytes(gallery));
+    EXPECT_TRUE(cell(13, 2).isEmpty());
+    EXPECT_TRUE(cell(14, 2).isEmpty());
+    EXPECT_EQ(cell(13), QStringLiteral("bmk_1.jpg"));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().first, events.back().second);
+    EXPECT_TRUE(grid().isEnabled());
+    EXPECT_TRUE(button("PostAuction").isEnabled());
+    EXPECT_FALSE(isBusy());
+
+    // Nothing waits any more: the seller is told so.
+    ScriptedDialogHost host;
+    host.expectMessage("Upload Aborted", "There are no Pixes to Upload", MsgResult::Ok);
+    chooseFromMenu("PostAuction", "Upload Pixes");
+}
+
+TEST_F(PictureUploadTest, APictureThatDidNotArriveKeepsItsPendingPathForTheNextTry)
+{
+    const QString path = picture(QStringLiteral("a.jpg"), Qt::green);
+    postgrid().setTextMatrix(13, 1, QStringLiteral("bmk_7.jpg"));
+    postgrid().setTextMatrix(13, 2, path);
+    postgrid().setTextMatrix(14, 1, QStringLiteral("bmk_8.jpg"));
+    postgrid().setTextMatrix(14, 2, g().apppath + QStringLiteral("/Post/Pixes/gone.jpg"));
+    // A row without an upload name is neither sent nor cleared.
+    postgrid().setTextMatrix(15, 2, path);
+
+    {
+        // The remote folder is gone: the connection fails before anything is sent.
+        ftpsettings().ftpremotedir = QStringLiteral("missing");
+        ScriptedDialogHost host;
+        host.expectMessage("FTP ERROR", test::containing(QStringLiteral("550")), MsgResult::Ok);
+        chooseFromMenu("PostAuction", "Upload Pixes");
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(cell(13, 2), path);
+        EXPECT_TRUE(grid().isEnabled());
+    }
+    {
+        ftpsettings().ftpremotedir = QStringLiteral("\\");
+        ScriptedDialogHost host;
+        host.expectMessage(QString(), test::containing(QStringLiteral("gone.jpg\" Not Found. Upload Aborted!")),
+                           MsgResult::Ok);
+        chooseFromMenu("PostAuction", "Upload Pixes");
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(readBytes(server.root() + QStringLiteral("/bmk_7.jpg")), readBytes(path));
+    EXPECT_TRUE(cell(13, 2).isEmpty());
+    EXPECT_EQ(cell(14, 2), g().apppath + QStringLiteral("/Post/Pixes/gone.jpg"));
+    EXPECT_EQ(cell(15, 2), path);
+}
+
+TEST_F(PictureUploadTest, TheSellersOwnClientGetsCopiesInTheUploadFolder)
+{
+    ftpsettings().ftpownclient = 1;
+    const QString path = picture(QStringLiteral("b.jpg"), Qt::yellow);
+    postgrid().setTextMatrix(16, 1, QStringLiteral("bmk_3.jpg"));
+    postgrid().setTextMatrix(16, 2, path);
+    postgrid().setTextMatrix(13, 1, QStringLiteral("../escape.jpg"));
+    postgrid().setTextMatrix(13, 2, path);
+    ScriptedDialogHost host;
+    host.expectMessage("Error Moving Pixes to Upload Folder", test::containing(QStringLiteral("escape")), MsgResult::Ok);
+    chooseFromMenu("PostAuction", "Upload Pixes");
+    EXPECT_EQ(readBytes(g().apppath + QStringLiteral("/Post/Upload/bmk_3.jpg")), readBytes(path));
+    EXPECT_FALSE(QFile::exists(g().apppath + QStringLiteral("/Post/escape.jpg")));
+    EXPECT_TRUE(cell(16, 2).isEmpty());
+    EXPECT_EQ(cell(13, 2), path);
+    EXPECT_TRUE(QDir(server.root() + QStringLiteral("/pics")).isEmpty());
+}
+
+TEST_F(PictureUploadTest, AFirstChoiceWithoutSetupOffersItAndCancellingUsesTheUploadFolderForThisRun)
+{
+    ftpsettings() = FtpSettings();
+    const QString path = picture(QStringLiteral("Beach.jpg"), Qt::cyan);
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("ftpsetupform"), [](QDialog& dialog) {
+        QTest::mouseClick(&test::control<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+        return dialog.result();
+    });
+    host.expectOpenFile(path);
+    host.expectDialog(QStringLiteral("showpixform"), [](QDialog& preview) {
+        QTest::mouseClick(&test::control<QPushButton>(preview, "Command1"), Qt::LeftButton);
+        return preview.result();
+    });
+    clickCell(14);
+    ASSERT_TRUE(test::waitFor([&] { return host.pending() == 0 && grid().isEnabled(); }, 5000));
+    EXPECT_EQ(cell(14), QStringLiteral("bmk_1.jpg"));
+    EXPECT_EQ(ftpsettings().ftpownclient, 1);
+    EXPECT_FALSE(QFile::exists(ftpconfigpath())) << "own-client mode is for this run only";
+}
+
+} // namespace bm::pictureupload_test
