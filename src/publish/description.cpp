@@ -124,8 +124,14 @@ std::optional<QString> readtemplate(const QString& path)
 {
     if (path.isEmpty())
         return std::nullopt;
+    // A listing from elsewhere may name any file, and what is read here goes out to eBay: only an
+    // HTML file, as the template chooser offers, is a template.
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().toLower();
+    if (suffix != QLatin1String("htm") && suffix != QLatin1String("html"))
+        return std::nullopt;
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

@@ -110,6 +110,41 @@ TEST_F(DescriptionTest, ATemplateIsExpandedAroundTheDescriptionAndItsPictures)
     }
 }
 
+// The template row of a listing that came from elsewhere (an inventory import, another machine)
+// may name any file: only an HTML file is read into a description that goes out to eBay, wherever
+// the seller keeps it; anything else leaves the plain description.
+TEST_F(DescriptionTest, OnlyAnHtmlFileIsReadAsTheTemplate)
+{
+    const QString elsewhere = QDir::tempPath() + QStringLiteral("/bm-description-test");
+    QDir().mkpath(elsewhere);
+    const QByteArray secret = "<BODY>password=hunter2 <DESCRIPTION></BODY>";
+    const struct {
+        const char* name;
+        QString path;
+        bool read;
+    } cases[] = {
+        {"a settings file of the program", g().apppath + QStringLiteral("/Config/ftp.cfg"), false},
+        {"a file without an extension", elsewhere + QStringLiteral("/id_rsa"), false},
+        {"a text file", elsewhere + QStringLiteral("/notes.txt"), false},
+        {"an HTML file in another folder, the extension in capitals", elsewhere + QStringLiteral("/LAMP.HTM"), true},
+        {"an HTML file in the templates folder", g().apppath + QStringLiteral("/Post/Templates/lamp.html"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileAtomically(c.path, secret);
+        set(postrow::TemplateFile, c.path);
+        const QString description = composedescription(poster);
+        EXPECT_EQ(description.contains(QLatin1String("hunter2")), c.read) << description.toStdString();
+        EXPECT_TRUE(description.contains(QLatin1String("Old lamp for")));
+        QFile::remove(c.path);
+    }
+    // A folder named as the template is no file to read.
+    set(postrow::TemplateFile, elsewhere + QStringLiteral("/folder.htm"));
+    QDir().mkpath(elsewhere + QStringLiteral("/folder.htm"));
+    EXPECT_TRUE(builddescription(poster, QStringLiteral("x")).isEmpty());
+    QDir(elsewhere).removeRecursively();
+}
+
 TEST_F(DescriptionTest, WithoutATemplateThePlainDescriptionCarriesPictureAndPolicyParagraphs)
 {
     const struct {
