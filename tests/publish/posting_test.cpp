@@ -476,9 +476,15 @@ TEST_F(PostFromPoster, EscStopsTheRunAndASecondPostMeanwhileStartsNothing)
     option.close();
     const size_t sessionsBefore = sim->state().sellSessions.size();
     bool pressed = false;
+    bool toolbarLive = true;
     setYieldProbe([&] {
         if (!pressed && webg().postinginprogress && postermodel().progress().value() == 4) {
             pressed = true;
+            // The poster becomes the active window again (a sign-in box or another window closed):
+            // its toolbar stays off while the run goes on.
+            QEvent activated(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(window, &activated);
+            toolbarLive = test::control<QToolBar>(*window, "Toolbar1").isEnabled();
             clickPost();
             QTest::keyClick(window, Qt::Key_Escape);
         }
@@ -486,6 +492,7 @@ TEST_F(PostFromPoster, EscStopsTheRunAndASecondPostMeanwhileStartsNothing)
     clickPost();
     setYieldProbe({});
     ASSERT_TRUE(pressed);
+    EXPECT_FALSE(toolbarLive);
     EXPECT_EQ(sim->state().sellSessions.size(), sessionsBefore + 1) << "one run, not two";
     EXPECT_EQ(lastSession().step, 4);
     EXPECT_FALSE(webg().postinginprogress);
