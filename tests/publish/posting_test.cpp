@@ -293,6 +293,27 @@ TEST_F(PostingRun, ALostConfirmationIsAskedForOnceMoreAndTheItemIsListedOnce)
     EXPECT_EQ(cell(1, "Item #"), s.itemnumber);
 }
 
+// eBay listed the item but its confirmation page no longer shows the number where the table says:
+// the item is posted, no running sale can be recorded, and the seller is told so instead of a
+// plain "Posted !".
+TEST_F(PostingRun, AConfirmationWithoutAnItemNumberSaysTheItemIsNotRecordedYet)
+{
+    Grid& vars = ebayvarsgrid();
+    int changed = 0;
+    for (int row = 1; row < vars.Rows(); ++row)
+        if (vars.TextMatrix(row, 0) == QLatin1String("post_itemnumber")) {
+            vars.setTextMatrix(row, 1, QStringLiteral("<!--number moved-->"));
+            ++changed;
+        }
+    ASSERT_GT(changed, 0);
+    listing({});
+    ASSERT_TRUE(postauction()) << dump("Post_Part7.htm").toStdString();
+    EXPECT_FALSE(lastSession().itemnumber.isEmpty()) << "listed on eBay";
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    EXPECT_TRUE(postingg().postitemnumber.isEmpty());
+    EXPECT_TRUE(statusLine().contains(QStringLiteral("did not show the item number"))) << statusLine().toStdString();
+}
+
 TEST_F(PostingRun, AScheduledListingRecordsNoRunningSaleAndSaysWhenItStarts)
 {
     listing({});
