@@ -184,6 +184,10 @@ void postcurrentitem()
         dialogs().message(QStringLiteral("You have an item matching this Title already running"),
                           QStringLiteral("Notice of Matching Title Already Running"), MsgButtons::OkOnly,
                           MsgIcon::Information);
+    // The record takes the vendor and stock number of the listing posted: the shared values may
+    // still hold an earlier listing's, or those a refresh matched its sales with.
+    g().postvendorid = poster.TextMatrix(postrow::Vendor, kValueCol);
+    g().poststockid = poster.TextMatrix(postrow::Catalogue, kValueCol);
     BusyScope busy;
     if (postervisible()) {
         pst::enableposter(false);

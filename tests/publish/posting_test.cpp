@@ -536,6 +536,41 @@ TEST_F(PostFromPoster, EscStopsTheRunAndASecondPostMeanwhileStartsNothing)
     EXPECT_EQ(listedWithTitle(QStringLiteral("Brass Ship Lantern")), 1u);
 }
 
+// The record's vendor and stock number are the listing's own: what an earlier listing or a refresh
+// left in the shared values does not reach the item posted from the poster.
+TEST_F(PostFromPoster, ThePostedRecordTakesVendorAndStockNumberFromTheListingPosted)
+{
+    QFile option(g().apppath + QStringLiteral("/Config/nopreviewoption.cfg"));
+    ASSERT_TRUE(option.open(QIODevice::WriteOnly));
+    option.close();
+    const struct {
+        const char* name;
+        QString vendor;
+        QString stock;
+    } cases[] = {{"a listing without them", QString(), QString()},
+                 {"a listing with its own", QStringLiteral("Strap Supply"), QStringLiteral("C-12")}};
+    int records = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g().postvendorid = QStringLiteral("Acme"); // left by the listing opened before this one
+        g().poststockid = QStringLiteral("OLD-1");
+        listing({{75, c.vendor}, {76, c.stock}});
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("postconfirmform"), [](QDialog& d) {
+            d.show();
+            clickConfirmPost(d);
+            return d.result();
+        });
+        host.expectMessage("Confirm Post", "Post Item to eBay?", MsgResult::Yes);
+        host.expectMessage("Auction Posted", "Brass Ship Lantern Posted !", MsgResult::Ok);
+        clickPost();
+        ++records;
+        ASSERT_EQ(fromgrid().Rows(), records + 1);
+        EXPECT_EQ(cell(records, "Vendor ID"), c.vendor);
+        EXPECT_EQ(cell(records, "Stock ID"), c.stock);
+    }
+}
+
 TEST_F(PostFromPoster, WithoutThePreviewQuestionAMatchingRunningTitleIsOnlyANotice)
 {
     publish_test::makeListing(postgrid(), {});
