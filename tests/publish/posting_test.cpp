@@ -415,6 +415,18 @@ protected:
         auto& toolbar = test::control<QToolBar>(confirm, "Toolbar1");
         QTest::mouseClick(toolbar.widgetForAction(toolbar.findChild<QAction*>(QStringLiteral("Post"))), Qt::LeftButton);
     }
+    // Post clicked, the review confirmed with "Post Auction" and Yes, the listing posted.
+    void postConfirmed(ScriptedDialogHost& host)
+    {
+        host.expectDialog(QStringLiteral("postconfirmform"), [](QDialog& d) {
+            d.show();
+            clickConfirmPost(d);
+            return d.result();
+        });
+        host.expectMessage("Confirm Post", "Post Item to eBay?", MsgResult::Yes);
+        host.expectMessage("Auction Posted", "Brass Ship Lantern Posted !", MsgResult::Ok);
+        clickPost();
+    }
     postform* window = nullptr;
 };
 
@@ -523,14 +535,7 @@ TEST_F(PostFromPoster, EscStopsTheRunAndASecondPostMeanwhileStartsNothing)
     EXPECT_EQ(fromgrid().Rows(), 1);
 
     ScriptedDialogHost host;
-    host.expectDialog(QStringLiteral("postconfirmform"), [](QDialog& d) {
-        d.show();
-        clickConfirmPost(d);
-        return d.result();
-    });
-    host.expectMessage("Confirm Post", "Post Item to eBay?", MsgResult::Yes);
-    host.expectMessage("Auction Posted", "Brass Ship Lantern Posted !", MsgResult::Ok);
-    clickPost();
+    postConfirmed(host);
     EXPECT_FALSE(lastSession().itemnumber.isEmpty());
     EXPECT_EQ(fromgrid().Rows(), 2);
     EXPECT_EQ(listedWithTitle(QStringLiteral("Brass Ship Lantern")), 1u);
@@ -556,14 +561,7 @@ TEST_F(PostFromPoster, ThePostedRecordTakesVendorAndStockNumberFromTheListingPos
         g().poststockid = QStringLiteral("OLD-1");
         listing({{75, c.vendor}, {76, c.stock}});
         ScriptedDialogHost host;
-        host.expectDialog(QStringLiteral("postconfirmform"), [](QDialog& d) {
-            d.show();
-            clickConfirmPost(d);
-            return d.result();
-        });
-        host.expectMessage("Confirm Post", "Post Item to eBay?", MsgResult::Yes);
-        host.expectMessage("Auction Posted", "Brass Ship Lantern Posted !", MsgResult::Ok);
-        clickPost();
+        postConfirmed(host);
         ++records;
         ASSERT_EQ(fromgrid().Rows(), records + 1);
         EXPECT_EQ(cell(records, "Vendor ID"), c.vendor);
