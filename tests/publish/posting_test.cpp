@@ -12,6 +12,7 @@
 #include "publish/confirmform.h"
 #include "publish/posting.h"
 #include "support/controls.h"
+#include "support/filesizelimit.h"
 #include "web/ebaysignin.h"
 #include "web/ebayvars.h"
 #include "web/pagetext.h"
@@ -312,6 +313,25 @@ TEST_F(PostingRun, AConfirmationWithoutAnItemNumberSaysTheItemIsNotRecordedYet)
     EXPECT_EQ(fromgrid().Rows(), 1);
     EXPECT_TRUE(postingg().postitemnumber.isEmpty());
     EXPECT_TRUE(statusLine().contains(QStringLiteral("did not show the item number"))) << statusLine().toStdString();
+}
+
+// The disk refuses the save of "Current & Recent" after eBay listed the item: the seller is told,
+// the folder's file stays whole, and the item, listed once, is what the next refresh adds.
+TEST_F(PostingRun, ASaveOfCurrentAndRecentThatFailsIsToldAndLeavesTheFolderWhole)
+{
+    listing({});
+    ScriptedDialogHost host;
+    host.expectMessage(QStringLiteral("Error Saving Data"), test::TextMatch(), MsgResult::Ok);
+    bool posted = false;
+    {
+        test::FileSizeLimit full(64);
+        posted = postauction();
+    }
+    EXPECT_TRUE(posted) << "eBay listed it";
+    EXPECT_FALSE(lastSession().itemnumber.isEmpty());
+    EXPECT_EQ(listedWithTitle(QStringLiteral("Brass Ship Lantern")), 1u);
+    ASSERT_TRUE(loadtogrid(kCurrent)) << "the folder's file is whole";
+    EXPECT_EQ(togrid().Rows(), 1);
 }
 
 TEST_F(PostingRun, AScheduledListingRecordsNoRunningSaleAndSaysWhenItStarts)
