@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <array>
 #include <utility>
@@ -136,6 +137,12 @@ std::optional<QString> readtemplate(const QString& path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
+    // An editor's "Unicode" is UTF-16 with its byte-order mark: read as 8-bit text it is every
+    // character with a NUL beside it, and not one tag would be found.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return QString(utf16.decode(QByteArrayView(bytes).sliced(2)));
+    }
     return decodeUtf8OrWindows1252(bytes);
 }
 

@@ -145,6 +145,26 @@ TEST_F(DescriptionTest, OnlyAnHtmlFileIsReadAsTheTemplate)
     QDir(elsewhere).removeRecursively();
 }
 
+// A template saved by an editor as "Unicode" (UTF-16 with its byte-order mark, either byte order)
+// expands as the same template saved in UTF-8.
+TEST_F(DescriptionTest, ATemplateSavedInUtf16ExpandsLikeAnyOther)
+{
+    const QString text = QStringLiteral("<html><BODY>\u00a3 caf\u00e9 <DESCRIPTION> <VENDOR></BODY></html>");
+    const QString expected = QStringLiteral("<BODY>\u00a3 caf\u00e9 Old lamp for 7.50. Acme</BODY>");
+    for (const bool little : {true, false}) {
+        SCOPED_TRACE(little ? "little-endian" : "big-endian");
+        QByteArray bytes = little ? QByteArrayLiteral("\xFF\xFE") : QByteArrayLiteral("\xFE\xFF");
+        for (const QChar c : text) {
+            const char low = static_cast<char>(c.unicode() & 0xFF);
+            const char high = static_cast<char>(c.unicode() >> 8);
+            bytes.append(little ? low : high);
+            bytes.append(little ? high : low);
+        }
+        writeTemplate(bytes);
+        EXPECT_EQ(builddescription(poster, poster.TextMatrix(postrow::Description, kValueCol)), expected);
+    }
+}
+
 TEST_F(DescriptionTest, WithoutATemplateThePlainDescriptionCarriesPictureAndPolicyParagraphs)
 {
     const struct {
