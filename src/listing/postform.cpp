@@ -360,7 +360,9 @@ void postform::Form_Activate()
     if (isMinimized())
         showNormal();
     hiderows();
-    Toolbar1->setEnabled(true);
+    // A run from the poster keeps its toolbar off until it ends, however often the poster becomes
+    // the active window meanwhile (a sign-in box, the confirm window or a message closing).
+    Toolbar1->setEnabled(!webg().postinginprogress);
     followAllToolbar();
     showpostericons();
 }

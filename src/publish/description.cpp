@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <array>
 #include <utility>
@@ -124,12 +125,24 @@ std::optional<QString> readtemplate(const QString& path)
 {
     if (path.isEmpty())
         return std::nullopt;
+    // A listing from elsewhere may name any file, and what is read here goes out to eBay: only an
+    // HTML file, as the template chooser offers, is a template.
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().toLower();
+    if (suffix != QLatin1String("htm") && suffix != QLatin1String("html"))
+        return std::nullopt;
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
+    // An editor's "Unicode" is UTF-16 with its byte-order mark: read as 8-bit text it is every
+    // character with a NUL beside it, and not one tag would be found.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return QString(utf16.decode(QByteArrayView(bytes).sliced(2)));
+    }
     return decodeUtf8OrWindows1252(bytes);
 }
 

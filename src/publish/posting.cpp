@@ -63,6 +63,16 @@ void endofrun()
     g().dialogcancelled = false;
 }
 
+// After a listed item: what the seller must know when eBay's confirmation named no item number,
+// so that no running sale was recorded, after `separator`. "" when one was.
+QString unrecordednote(const QString& separator)
+{
+    if (!postingg().postitemnumber.isEmpty())
+        return QString();
+    return separator + QStringLiteral("eBay's confirmation did not show the item number, so the item is not in "
+                                      "\"Current & Recent\" yet: the next Refresh Data adds it.");
+}
+
 } // namespace posting_detail
 
 namespace pst = posting_detail;
@@ -176,6 +186,10 @@ void postcurrentitem()
         dialogs().message(QStringLiteral("You have an item matching this Title already running"),
                           QStringLiteral("Notice of Matching Title Already Running"), MsgButtons::OkOnly,
                           MsgIcon::Information);
+    // The record takes the vendor and stock number of the listing posted: the shared values may
+    // still hold an earlier listing's, or those a refresh matched its sales with.
+    g().postvendorid = poster.TextMatrix(postrow::Vendor, kValueCol);
+    g().poststockid = poster.TextMatrix(postrow::Catalogue, kValueCol);
     BusyScope busy;
     if (postervisible()) {
         pst::enableposter(false);
@@ -245,8 +259,8 @@ bool postauction()
                     if (posted) {
                         scheduledpostresult();
                         if (listingg().schedstartday.isEmpty())
-                            dialogs().message(p.posttitle + QStringLiteral(" Posted !"), QStringLiteral("Auction Posted"),
-                                              MsgButtons::OkOnly, MsgIcon::Information);
+                            dialogs().message(p.posttitle + QStringLiteral(" Posted !") + pst::unrecordednote(QStringLiteral("\n\n")),
+                                              QStringLiteral("Auction Posted"), MsgButtons::OkOnly, MsgIcon::Information);
                     }
                 }
             } else {
@@ -256,7 +270,8 @@ bool postauction()
                     scheduledpostresult();
                     // A scheduled item's start time stays on the status line: it is not running yet.
                     if (listingg().schedstartday.isEmpty())
-                        windowstate().status.setText(QLatin1Char('"') + p.posttitle + QStringLiteral("\" Posted !"));
+                        windowstate().status.setText(QLatin1Char('"') + p.posttitle + QStringLiteral("\" Posted !")
+                                                     + pst::unrecordednote(QStringLiteral(" ")));
                 }
             }
         }

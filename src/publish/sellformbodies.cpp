@@ -107,8 +107,10 @@ QString postpart5body(const Grid& poster, const QString& bodyTemplate, const QSt
                 + QStringLiteral("&ListingStartTime=") + schedstarttime;
     else
         body += QStringLiteral("&ListingScheduledOption=1");
+    // The quantity, the prices and the picture names are cells the seller typed: encoded, so that
+    // a "&" or "+" in one stays in its field instead of starting another or turning into a blank.
     const QString quantity = value(poster, postrow::Quantity);
-    body += QStringLiteral("&QuantityListed=") + quantity;
+    body += QStringLiteral("&QuantityListed=") + urlencode(quantity);
     if (startsabovezero(value(poster, postrow::LotSize)))
         body += QStringLiteral("&LotSize=") + sfb::leadingplain(value(poster, postrow::LotSize));
 
@@ -121,17 +123,17 @@ QString postpart5body(const Grid& poster, const QString& bodyTemplate, const QSt
 
     const bool fixedPrice = values.postformat == QLatin1String("Fixed Price");
     values.postprice = value(poster, fixedPrice ? postrow::BuyItNow : postrow::StartingBid);
-    body += QStringLiteral("&AuctionStartPrice=") + values.postprice;
+    body += QStringLiteral("&AuctionStartPrice=") + urlencode(values.postprice);
     if (values.postformat == QLatin1String("Regular")) {
         values.postreserve = value(poster, postrow::ReservePrice);
         if (startsabovezero(values.postreserve))
-            body += QStringLiteral("&AuctionReservePrice=") + values.postreserve;
+            body += QStringLiteral("&AuctionReservePrice=") + urlencode(values.postreserve);
     } else {
         // No reserve goes to eBay for any other format, so the record must not show one.
         values.postreserve.clear();
     }
     if (values.postformat != QLatin1String("Store") && startsabovezero(value(poster, postrow::BuyItNow)))
-        body += QStringLiteral("&AuctionBINPrice=") + value(poster, postrow::BuyItNow);
+        body += QStringLiteral("&AuctionBINPrice=") + urlencode(value(poster, postrow::BuyItNow));
     body += QStringLiteral("&ItemCityState=") + urlencode(value(poster, 45)) + QStringLiteral("&ItemRegion=0");
     body += QStringLiteral("&ItemCountry=") + code(poster, postrow::Country);
 
@@ -141,11 +143,11 @@ QString postpart5body(const Grid& poster, const QString& bodyTemplate, const QSt
         picture = postpicturereference(poster, value(poster, postrow::Image1));
     else if (!picurl.isEmpty() && picurl.contains(QLatin1Char('.')))
         picture = postpicturereference(poster, picurl);
-    body += QStringLiteral("&PictureURL=") + picture;
+    body += QStringLiteral("&PictureURL=") + urlencode(picture);
     body += QStringLiteral("&DescriptionContainsPhoto=true");
     const QString gallery = value(poster, postrow::Gallery);
     if (!gallery.isEmpty())
-        body += QStringLiteral("&GalleryURL=") + postpicturereference(poster, gallery) + QStringLiteral("&Gallery=1");
+        body += QStringLiteral("&GalleryURL=") + urlencode(postpicturereference(poster, gallery)) + QStringLiteral("&Gallery=1");
     else
         body += QStringLiteral("&GalleryURL=&Gallery=0");
 
@@ -194,14 +196,14 @@ QString postpart6body(Grid& poster, const QString& bodyTemplate, const QString& 
         body += advanced;
     } else if (startsabovezero(first)) {
         values.postshipping = cellMoneyText(first);
-        body += QStringLiteral("&ShippingCostsSpecified=1&ShippingAndHandling1=") + first
+        body += QStringLiteral("&ShippingCostsSpecified=1&ShippingAndHandling1=") + urlencode(first)
                 + (uk ? QStringLiteral("&ShippingMethod1=310") : QStringLiteral("&ShippingMethod1=14"));
     } else {
         body += QStringLiteral("&ShippingCostsSpecified=1");
     }
     if (startsaboveone(value(poster, postrow::Quantity)) && sfb::startsatzero(value(poster, postrow::ShippingAdditional)))
         poster.setTextMatrix(postrow::ShippingAdditional, kValueCol, QStringLiteral(".00"));
-    body += QStringLiteral("&AdditionalShippingAndHandling1=") + value(poster, postrow::ShippingAdditional);
+    body += QStringLiteral("&AdditionalShippingAndHandling1=") + urlencode(value(poster, postrow::ShippingAdditional));
     if (first == QLatin1String("eBay Shipping Calculator")) {
         body.remove(QStringLiteral("&ShippingCostsSpecified=1"));
         body.remove(QStringLiteral("&ShippingCostsSpecified=3"));

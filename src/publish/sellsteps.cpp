@@ -40,6 +40,22 @@ QString fetch(const QString& address)
     }
 }
 
+// A page known by any of the markers in columns 1 to `columns` of a key. A column the table leaves
+// empty names no marker: it must not let every page pass while the others are there.
+bool foundany(const QString& page, const QString& key, int columns)
+{
+    bool anymarker = false;
+    for (int col = 1; col <= columns; ++col) {
+        const QString marker = getebayvar(key, col);
+        if (marker.isEmpty())
+            continue;
+        anymarker = true;
+        if (page.contains(marker))
+            return true;
+    }
+    return !anymarker && found(page, QString());
+}
+
 QString withsession(QString address, const QString& sessionid)
 {
     return address.replace(QStringLiteral("[SESSIONID]"), sessionfield(sessionid));
@@ -143,9 +159,8 @@ bool postpart3(const QString& sessionid)
             }
             TroubleshootingDump(QStringLiteral("Post_Part3_url.txt"), address);
             TroubleshootingDump(QStringLiteral("Post_Part3.htm"), page);
-            for (int col = 1; col <= 4; ++col)
-                if (sst::found(page, getebayvar(QStringLiteral("post_test3"), col)))
-                    return true;
+            if (sst::foundany(page, QStringLiteral("post_test3"), 4))
+                return true;
         }
         sst::trouble(QStringLiteral("Post_Part3.htm"));
         return false;
@@ -320,6 +335,7 @@ bool postpart7(const QString& sessionid)
 {
     bool repaired = false;
     bool signedin = false;
+    bool askedagain = false;
     try {
         while (true) {
             if (g().dialogcancelled)
@@ -349,8 +365,15 @@ bool postpart7(const QString& sessionid)
                 // 7's page tells, rather than leave the seller to post the item a second time.
                 continue;
             }
-            if (!pagecarries(reply, getebayvar(QStringLiteral("post_part7_syierror"), 2)))
-                break;
+            if (!pagecarries(reply, getebayvar(QStringLiteral("post_part7_syierror"), 2))) {
+                // No page eBay sends here (lost on its way, or cut off): the item may be listed
+                // already. Asking once more shows the confirmation of a listed item, where a failure
+                // would leave the seller to post it a second time.
+                if (askedagain)
+                    break;
+                askedagain = true;
+                continue;
+            }
             TroubleshootingDump(QStringLiteral("Post_Part7_ItemSpecs.htm"), reply);
             if (repaired)
                 break;

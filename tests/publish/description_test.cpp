@@ -110,6 +110,61 @@ TEST_F(DescriptionTest, ATemplateIsExpandedAroundTheDescriptionAndItsPictures)
     }
 }
 
+// The template row of a listing that came from elsewhere (an inventory import, another machine)
+// may name any file: only an HTML file is read into a description that goes out to eBay, wherever
+// the seller keeps it; anything else leaves the plain description.
+TEST_F(DescriptionTest, OnlyAnHtmlFileIsReadAsTheTemplate)
+{
+    const QString elsewhere = QDir::tempPath() + QStringLiteral("/bm-description-test");
+    QDir().mkpath(elsewhere);
+    const QByteArray secret = "<BODY>password=hunter2 <DESCRIPTION></BODY>";
+    const struct {
+        const char* name;
+        QString path;
+        bool read;
+    } cases[] = {
+        {"a settings file of the program", g().apppath + QStringLiteral("/Config/ftp.cfg"), false},
+        {"a file without an extension", elsewhere + QStringLiteral("/id_rsa"), false},
+        {"a text file", elsewhere + QStringLiteral("/notes.txt"), false},
+        {"an HTML file in another folder, the extension in capitals", elsewhere + QStringLiteral("/LAMP.HTM"), true},
+        {"an HTML file in the templates folder", g().apppath + QStringLiteral("/Post/Templates/lamp.html"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileAtomically(c.path, secret);
+        set(postrow::TemplateFile, c.path);
+        const QString description = composedescription(poster);
+        EXPECT_EQ(description.contains(QLatin1String("hunter2")), c.read) << description.toStdString();
+        EXPECT_TRUE(description.contains(QLatin1String("Old lamp for")));
+        QFile::remove(c.path);
+    }
+    // A folder named as the template is no file to read.
+    set(postrow::TemplateFile, elsewhere + QStringLiteral("/folder.htm"));
+    QDir().mkpath(elsewhere + QStringLiteral("/folder.htm"));
+    EXPECT_TRUE(builddescription(poster, QStringLiteral("x")).isEmpty());
+    QDir(elsewhere).removeRecursively();
+}
+
+// A template saved by an editor as "Unicode" (UTF-16 with its byte-order mark, either byte order)
+// expands as the same template saved in UTF-8.
+TEST_F(DescriptionTest, ATemplateSavedInUtf16ExpandsLikeAnyOther)
+{
+    const QString text = QStringLiteral("<html><BODY>\u00a3 caf\u00e9 <DESCRIPTION> <VENDOR></BODY></html>");
+    const QString expected = QStringLiteral("<BODY>\u00a3 caf\u00e9 Old lamp for 7.50. Acme</BODY>");
+    for (const bool little : {true, false}) {
+        SCOPED_TRACE(little ? "little-endian" : "big-endian");
+        QByteArray bytes = little ? QByteArrayLiteral("\xFF\xFE") : QByteArrayLiteral("\xFE\xFF");
+        for (const QChar c : text) {
+            const char low = static_cast<char>(c.unicode() & 0xFF);
+            const char high = static_cast<char>(c.unicode() >> 8);
+            bytes.append(little ? low : high);
+            bytes.append(little ? high : low);
+        }
+        writeTemplate(bytes);
+        EXPECT_EQ(builddescription(poster, poster.TextMatrix(postrow::Description, kValueCol)), expected);
+    }
+}
+
 TEST_F(DescriptionTest, WithoutATemplateThePlainDescriptionCarriesPictureAndPolicyParagraphs)
 {
     const struct {

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -125,6 +126,54 @@ TEST_F(ListingPreviewTest, ActiveContentIsRemovedWhateverItsLetterCase)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(previewsafe(c.page), c.shown);
+    }
+}
+
+// Spellings a browser still runs: attributes without quotes, a slash or a line end for a blank,
+// character references and control characters inside a script address, the page's base and forms.
+// Whatever the cleaned page keeps, read back as a browser reads it, runs nothing.
+TEST_F(ListingPreviewTest, ActiveContentInOddSpellingsIsRemovedToo)
+{
+    const char* const pages[] = {
+        "<img src=x onerror=steal()>",
+        "<img src=\"x\"/onerror=steal()>",
+        "<svg/onload=steal()>",
+        "<img src=\"x\"\nONERROR\n=\nsteal()>",
+        "<a href=javascript:steal()>go</a>",
+        "<a href=\" JaVaScRiPt:steal()\">go</a>",
+        "<a href=\"jav&#x09;ascript:steal()\">go</a>",
+        "<a href=\"jav&#97;script:steal()\">go</a>",
+        "<a href=\"&#106;&#97;&#118;&#97;&#115;&#99;&#114;&#105;&#112;&#116;&#58;steal()\">go</a>",
+        "<a href=\"&#x6A;avascript&colon;steal()\">go</a>",
+        "<a href=\"java\tscript:steal()\">go</a>",
+        "<a href=\"VBScript:steal()\">go</a>",
+        "<form action=javascript:steal()><button>go</button></form>",
+        "<iframe src=data:text/html,x></iframe>ok",
+        "<meta http-equiv=refresh content=0;url=http://x.example>",
+        "<svg><script>steal()</script></svg>",
+        "<ScRiPt\n>steal()</ScRiPt\n>",
+        "<object data=x.swf>",
+        "<base href=http://evil.example/>",
+    };
+    const auto decoded = [](QString text) {
+        // As a browser reads an attribute: references decoded, blanks and control characters
+        // inside a scheme dropped, letter case ignored.
+        static const QRegularExpression decimal(QStringLiteral("&#(\\d+);?"));
+        static const QRegularExpression hex(QStringLiteral("&#[xX]([0-9a-fA-F]+);?"));
+        for (QRegularExpressionMatch m = decimal.match(text); m.hasMatch(); m = decimal.match(text))
+            text.replace(m.capturedStart(), m.capturedLength(), QChar(m.captured(1).toInt()));
+        for (QRegularExpressionMatch m = hex.match(text); m.hasMatch(); m = hex.match(text))
+            text.replace(m.capturedStart(), m.capturedLength(), QChar(m.captured(1).toInt(nullptr, 16)));
+        text.replace(QStringLiteral("&colon;"), QStringLiteral(":"));
+        text.remove(QRegularExpression(QStringLiteral("[\\x00-\\x20]")));
+        return text.toLower();
+    };
+    for (const char* page : pages) {
+        SCOPED_TRACE(page);
+        const QString shown = decoded(previewsafe(QString::fromUtf8(page)));
+        for (const char* active : {"javascript:", "vbscript:", "<script", "onerror", "onload", "<iframe", "<object", "http-equiv",
+                                   "<base"})
+            EXPECT_FALSE(shown.contains(QLatin1String(active))) << previewsafe(QString::fromUtf8(page)).toStdString();
     }
 }
 

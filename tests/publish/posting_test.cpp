@@ -12,16 +12,21 @@
 #include "publish/confirmform.h"
 #include "publish/posting.h"
 #include "support/controls.h"
+#include "support/filesizelimit.h"
 #include "web/ebaysignin.h"
+#include "web/ebayvars.h"
 #include "web/pagetext.h"
 #include "web/webglobals.h"
 
 #include <QAction>
+#include <QDirIterator>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace bm::posting_test {
 
@@ -95,6 +100,13 @@ protected:
     static QString cell(int row, const char* key)
     {
         return fromgrid().TextMatrix(row, fromgrid().colIndexOf(QString::fromLatin1(key)));
+    }
+    // How many of the simulated site's items carry this title.
+    size_t listedWithTitle(const QString& title) const
+    {
+        const sim::World w = sim->state();
+        return static_cast<size_t>(std::count_if(w.items.begin(), w.items.end(),
+                                                 [&](const sim::SimItem& item) { return item.title == title; }));
     }
     sim::SimSellSession lastSession() const
     {
@@ -172,6 +184,154 @@ TEST_F(PostingRun, EachListingTypeIsListedOnEbayAndRecordedAsARunningSale)
     // Saved: the next refresh merges into these rows instead of adding the items again.
     EXPECT_TRUE(loadtogrid(kCurrent));
     EXPECT_EQ(togrid().Rows(), records + 1);
+}
+
+// The seller's own text reaches eBay as typed: a "&" starts no field of its own, a "+" stays a
+// plus, a "%" stays a percent sign, accents and line ends come through, in every step's body.
+TEST_F(PostingRun, TheSellersTextReachesEbayAsTypedInEveryStep)
+{
+    const QString description = QStringLiteral("Line one\r\nLine two\nBrass & copper, 100% + tax, a=b, caf\u00e9 \u20ac5");
+    listing({{0, QStringLiteral("Lantern & Hook = 100% +1 caf\u00e9")},
+             {1, description},
+             {13, QStringLiteral("lantern & hook+1.jpg")},
+             {17, QStringLiteral("Use Image1 Pix")},
+             {18, QStringLiteral("side #2 100%.jpg")},
+             {44, QStringLiteral("http://pix.example.com/my pix/")},
+             {45, QStringLiteral("St. John's & Co")},
+             {57, QStringLiteral("a+b&c@example.com")},
+             {66, QStringLiteral("Pay in 3 days & add 10% + tax")}});
+    ASSERT_TRUE(postauction()) << dump("Post_Part5.htm").toStdString();
+    const sim::SimSellSession s = lastSession();
+    const std::pair<const char*, QString> fields[] = {
+        {"Title", QStringLiteral("Lantern & Hook = 100% +1 caf\u00e9")},
+        {"PictureURL", QStringLiteral("http://pix.example.com/my pix/lantern & hook+1.jpg")},
+        {"GalleryURL", QStringLiteral("http://pix.example.com/my pix/side #2 100%.jpg")},
+        {"ItemCityState", QStringLiteral("St. John's & Co")},
+        {"PaymentMethodPaypalEmail", QStringLiteral("a+b&c@example.com")},
+        {"PaymentInstructions", QStringLiteral("Pay in 3 days & add 10% + tax")},
+        {"AuctionStartPrice", QStringLiteral("9.99")},
+        {"QuantityListed", QStringLiteral("1")},
+    };
+    for (const auto& [field, value] : fields)
+        EXPECT_EQ(s.field(QLatin1String(field)), value) << field;
+    EXPECT_TRUE(s.field(QStringLiteral("Description")).startsWith(description)) << s.field(QStringLiteral("Description")).toStdString();
+    // Nothing the seller typed became a field of its own.
+    for (const char* stray : {" hook 1.jpg", " Co", "c@example.com", " add 10% + tax"})
+        EXPECT_FALSE(s.hasField(QLatin1String(stray))) << stray;
+}
+
+// eBay's session runs out before the confirmation, so step 7 signs in with the password in its
+// address: an odd password signs in all the same, and no file under Troubleshooting holds it in
+// any spelling.
+TEST_F(PostingRun, TheSignInBeforeTheConfirmationLeavesThePasswordInNoDump)
+{
+    const QString password = QStringLiteral("a&b+c d%e=f\u00e9");
+    sim->updateState([&](sim::SimState& w) { w.password = password; });
+    settings().ebaypassword = password;
+    listing({});
+    bool expired = false;
+    setYieldProbe([&expired] {
+        if (!expired && postermodel().progress().value() == 6) {
+            expired = true;
+            clearTransferSession();
+        }
+    });
+    const bool posted = postauction();
+    setYieldProbe({});
+    ASSERT_TRUE(expired);
+    ASSERT_TRUE(posted) << dump("Post_Part7.htm").toStdString() << dump("Post_signin.htm").toStdString();
+    EXPECT_FALSE(lastSession().itemnumber.isEmpty());
+    EXPECT_EQ(fromgrid().Rows(), 2);
+    ASSERT_FALSE(dump("Post_signin_url.txt").isEmpty());
+    QDirIterator files(g().apppath + QStringLiteral("/Troubleshooting"), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(carriesSecret(QString::fromUtf8(file.readAll()))) << file.fileName().toStdString();
+    }
+}
+
+// The category step knows its page by any of four headings; a table that leaves some of them
+// empty names fewer headings, and a page carrying none of the others is still not the page.
+TEST_F(PostingRun, AnEmptyHeadingOfTheCategoryStepPassesNoOtherPage)
+{
+    Grid& vars = ebayvarsgrid();
+    int row = 1;
+    while (row < vars.Rows() && vars.TextMatrix(row, 0) != QLatin1String("post_test3"))
+        ++row;
+    ASSERT_LT(row, vars.Rows());
+    vars.setTextMatrix(row, 3, QString());
+    vars.setTextMatrix(row, 4, QString());
+    listing({});
+    sim->setFailure(Site::Ebay, QStringLiteral("/ws/sellcategory"), sim::PageMode::Garbage);
+    EXPECT_FALSE(postauction());
+    sim->setFailure(Site::Ebay, QStringLiteral("/ws/sellcategory"), sim::PageMode::Normal);
+    EXPECT_TRUE(recordedBody("/ws/selldescribe").isEmpty()) << "the run went on past a page it did not know";
+    EXPECT_EQ(fromgrid().Rows(), 1);
+}
+
+// eBay listed the item but its confirmation page did not arrive whole: step 7 asks once more and
+// reads the number from the repeated confirmation, instead of leaving the seller to post the item
+// a second time.
+TEST_F(PostingRun, ALostConfirmationIsAskedForOnceMoreAndTheItemIsListedOnce)
+{
+    listing({});
+    const QString submit = QStringLiteral("/ws/sellsubmit");
+    sim->setFailure(Site::Ebay, submit, sim::PageMode::Garbage);
+    setYieldProbe([&] {
+        for (const sim::LoggedRequest& r : sim->requests())
+            if (r.path.startsWith(submit) && r.answered == sim::PageMode::Garbage)
+                sim->setFailure(Site::Ebay, submit, sim::PageMode::Normal);
+    });
+    const bool posted = postauction();
+    setYieldProbe({});
+    sim->setFailure(Site::Ebay, submit, sim::PageMode::Normal);
+    ASSERT_TRUE(posted) << dump("Post_Part7.htm").toStdString();
+    const sim::SimSellSession s = lastSession();
+    ASSERT_FALSE(s.itemnumber.isEmpty());
+    EXPECT_EQ(listedWithTitle(QStringLiteral("Brass Ship Lantern")), 1u);
+    ASSERT_EQ(fromgrid().Rows(), 2);
+    EXPECT_EQ(cell(1, "Item #"), s.itemnumber);
+}
+
+// eBay listed the item but its confirmation page no longer shows the number where the table says:
+// the item is posted, no running sale can be recorded, and the seller is told so instead of a
+// plain "Posted !".
+TEST_F(PostingRun, AConfirmationWithoutAnItemNumberSaysTheItemIsNotRecordedYet)
+{
+    Grid& vars = ebayvarsgrid();
+    int changed = 0;
+    for (int row = 1; row < vars.Rows(); ++row)
+        if (vars.TextMatrix(row, 0) == QLatin1String("post_itemnumber")) {
+            vars.setTextMatrix(row, 1, QStringLiteral("<!--number moved-->"));
+            ++changed;
+        }
+    ASSERT_GT(changed, 0);
+    listing({});
+    ASSERT_TRUE(postauction()) << dump("Post_Part7.htm").toStdString();
+    EXPECT_FALSE(lastSession().itemnumber.isEmpty()) << "listed on eBay";
+    EXPECT_EQ(fromgrid().Rows(), 1);
+    EXPECT_TRUE(postingg().postitemnumber.isEmpty());
+    EXPECT_TRUE(statusLine().contains(QStringLiteral("did not show the item number"))) << statusLine().toStdString();
+}
+
+// The disk refuses the save of "Current & Recent" after eBay listed the item: the seller is told,
+// the folder's file stays whole, and the item, listed once, is what the next refresh adds.
+TEST_F(PostingRun, ASaveOfCurrentAndRecentThatFailsIsToldAndLeavesTheFolderWhole)
+{
+    listing({});
+    ScriptedDialogHost host;
+    host.expectMessage(QStringLiteral("Error Saving Data"), test::TextMatch(), MsgResult::Ok);
+    bool posted = false;
+    {
+        test::FileSizeLimit full(64);
+        posted = postauction();
+    }
+    EXPECT_TRUE(posted) << "eBay listed it";
+    EXPECT_FALSE(lastSession().itemnumber.isEmpty());
+    EXPECT_EQ(listedWithTitle(QStringLiteral("Brass Ship Lantern")), 1u);
+    ASSERT_TRUE(loadtogrid(kCurrent)) << "the folder's file is whole";
+    EXPECT_EQ(togrid().Rows(), 1);
 }
 
 TEST_F(PostingRun, AScheduledListingRecordsNoRunningSaleAndSaysWhenItStarts)
@@ -269,6 +429,24 @@ protected:
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
     }
+    // The confirm window's "Post Auction" button, clicked.
+    static void clickConfirmPost(QDialog& confirm)
+    {
+        auto& toolbar = test::control<QToolBar>(confirm, "Toolbar1");
+        QTest::mouseClick(toolbar.widgetForAction(toolbar.findChild<QAction*>(QStringLiteral("Post"))), Qt::LeftButton);
+    }
+    // Post clicked, the review confirmed with "Post Auction" and Yes, the listing posted.
+    void postConfirmed(ScriptedDialogHost& host)
+    {
+        host.expectDialog(QStringLiteral("postconfirmform"), [](QDialog& d) {
+            d.show();
+            clickConfirmPost(d);
+            return d.result();
+        });
+        host.expectMessage("Confirm Post", "Post Item to eBay?", MsgResult::Yes);
+        host.expectMessage("Auction Posted", "Brass Ship Lantern Posted !", MsgResult::Ok);
+        clickPost();
+    }
     postform* window = nullptr;
 };
 
@@ -287,8 +465,7 @@ TEST_F(PostFromPoster, TheSellerPostsTheListingAndItRunsInCurrentAndRecent)
         EXPECT_FALSE(test::control<QWidget>(*window, "postgrid").isEnabled()) << "the poster waits";
         // eBay's session runs out while the seller reads the review.
         clearTransferSession();
-        auto& toolbar = test::control<QToolBar>(d, "Toolbar1");
-        QTest::mouseClick(toolbar.widgetForAction(toolbar.findChild<QAction*>(QStringLiteral("Post"))), Qt::LeftButton);
+        clickConfirmPost(d);
         return d.result();
     });
     host.expectMessage("Confirm Post", "Post Item to eBay?", MsgResult::Yes);
@@ -340,6 +517,76 @@ TEST_F(PostFromPoster, ClosingTheConfirmWindowPostsNothingAndKeepsTheListingPrep
     });
     clickPost();
     EXPECT_EQ(sim->state().sellSessions.size(), sessions);
+}
+
+// While a run goes on, a second click on Post does nothing and Esc stops the run before the next
+// step; the poster is usable again at once and the next Post lists the item once.
+TEST_F(PostFromPoster, EscStopsTheRunAndASecondPostMeanwhileStartsNothing)
+{
+    listing({});
+    QFile option(g().apppath + QStringLiteral("/Config/nopreviewoption.cfg"));
+    ASSERT_TRUE(option.open(QIODevice::WriteOnly));
+    option.close();
+    const size_t sessionsBefore = sim->state().sellSessions.size();
+    bool pressed = false;
+    bool toolbarLive = true;
+    setYieldProbe([&] {
+        if (!pressed && webg().postinginprogress && postermodel().progress().value() == 4) {
+            pressed = true;
+            // The poster becomes the active window again (a sign-in box or another window closed):
+            // its toolbar stays off while the run goes on.
+            QEvent activated(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(window, &activated);
+            toolbarLive = test::control<QToolBar>(*window, "Toolbar1").isEnabled();
+            clickPost();
+            QTest::keyClick(window, Qt::Key_Escape);
+        }
+    });
+    clickPost();
+    setYieldProbe({});
+    ASSERT_TRUE(pressed);
+    EXPECT_FALSE(toolbarLive);
+    EXPECT_EQ(sim->state().sellSessions.size(), sessionsBefore + 1) << "one run, not two";
+    EXPECT_EQ(lastSession().step, 4);
+    EXPECT_FALSE(webg().postinginprogress);
+    EXPECT_FALSE(g().dialogcancelled);
+    EXPECT_TRUE(test::control<QWidget>(*window, "postgrid").isEnabled());
+    EXPECT_TRUE(test::control<QToolBar>(*window, "Toolbar1").isEnabled());
+    EXPECT_EQ(fromgrid().Rows(), 1);
+
+    ScriptedDialogHost host;
+    postConfirmed(host);
+    EXPECT_FALSE(lastSession().itemnumber.isEmpty());
+    EXPECT_EQ(fromgrid().Rows(), 2);
+    EXPECT_EQ(listedWithTitle(QStringLiteral("Brass Ship Lantern")), 1u);
+}
+
+// The record's vendor and stock number are the listing's own: what an earlier listing or a refresh
+// left in the shared values does not reach the item posted from the poster.
+TEST_F(PostFromPoster, ThePostedRecordTakesVendorAndStockNumberFromTheListingPosted)
+{
+    QFile option(g().apppath + QStringLiteral("/Config/nopreviewoption.cfg"));
+    ASSERT_TRUE(option.open(QIODevice::WriteOnly));
+    option.close();
+    const struct {
+        const char* name;
+        QString vendor;
+        QString stock;
+    } cases[] = {{"a listing without them", QString(), QString()},
+                 {"a listing with its own", QStringLiteral("Strap Supply"), QStringLiteral("C-12")}};
+    int records = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g().postvendorid = QStringLiteral("Acme"); // left by the listing opened before this one
+        g().poststockid = QStringLiteral("OLD-1");
+        listing({{75, c.vendor}, {76, c.stock}});
+        ScriptedDialogHost host;
+        postConfirmed(host);
+        ++records;
+        ASSERT_EQ(fromgrid().Rows(), records + 1);
+        EXPECT_EQ(cell(records, "Vendor ID"), c.vendor);
+        EXPECT_EQ(cell(records, "Stock ID"), c.stock);
+    }
 }
 
 TEST_F(PostFromPoster, WithoutThePreviewQuestionAMatchingRunningTitleIsOnlyANotice)
