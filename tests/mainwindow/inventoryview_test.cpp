@@ -417,4 +417,56 @@ TEST_F(InventoryTyping, ADoubleClickOnVendorAssignsAVendorKeptInTheVendorFile)
     EXPECT_EQ(openEditor(), nullptr) << "the cell is not edited";
 }
 
+TEST_F(InventoryTyping, MassEditSelectedChangesTheListingsOfTheRowsPickedAndNoOther)
+{
+    // Each item's listing on disk, a quantity of 1 in each.
+    std::map<QString, QString> files;
+    for (const auto& [title, type] : {std::pair{"Lamp", "Store"}, {"Vase", "Regular"}, {"Clock", "Fixed Price"}}) {
+        Grid listing;
+        initpostgrid(listing);
+        listing.setTextMatrix(postrow::Title, kValueCol, QString::fromUtf8(title));
+        listing.setTextMatrix(postrow::Quantity, kValueCol, QStringLiteral("1"));
+        const QString path = inventorylistingpath(QString::fromUtf8(title), QString::fromUtf8(type));
+        savepostfile(listing, path);
+        files[QString::fromUtf8(title)] = path;
+    }
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray clockFile = bytes(files.at(QStringLiteral("Clock")));
+    showInventory();
+    // Sorted by item first, so the rows picked are not the rows the file lists them in.
+    QHeaderView* header = view().horizontalHeader();
+    const int item = inventorygrid().ColIndex(invcol::Item);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(item) + header->sectionSize(item) / 2, header->height() / 2));
+    const int vase = static_cast<int>(items().indexOf(QStringLiteral("Vase"))) + 1;
+    const int lamp = static_cast<int>(items().indexOf(QStringLiteral("Lamp"))) + 1;
+    pick({lamp, vase}, invcol::Type);
+
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("inventoryeditform"), [](QDialog& form) {
+        form.show();
+        QTest::keyClicks(form.findChild<QLineEdit*>(QStringLiteral("Text8")), QStringLiteral("3")); // Quantity
+        QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+        return form.result();
+    });
+    host.expectMessage("Confirm Edit Inventory", "Apply Changes to Selected Inventory Items?", MsgResult::Yes);
+    host.expectMessage("Inventory Changes Applied", "Changes Applied to 2 of 2 Selected Items", MsgResult::Ok);
+    clickNode(QStringLiteral("Mass Edit Selected"));
+    ASSERT_TRUE(test::waitFor([&] { return host.pending() == 0; }, 5000));
+
+    EXPECT_EQ(bytes(files.at(QStringLiteral("Clock"))), clockFile) << "a row not picked keeps its listing";
+    for (const char* title : {"Lamp", "Vase"}) {
+        Grid listing;
+        initpostgrid(listing);
+        loadpostfile(listing, files.at(QString::fromUtf8(title)));
+        EXPECT_EQ(listing.TextMatrix(postrow::Quantity, kValueCol), QStringLiteral("3")) << title;
+    }
+    EXPECT_EQ(saved(invcol::Type).at(QStringLiteral("Vase")), QStringLiteral("Dutch")) << "a lot of 3";
+    EXPECT_EQ(saved(invcol::PostNumber),
+              (std::map<QString, QString>{{"Vase", ""}, {"Lamp", ""}, {"Clock", "4711"}}));
+}
+
 } // namespace bm::inventoryview_test
