@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/recordfile.h"
 #include "platform/tablefile.h"
+#include "platform/textdecoding.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -30,10 +31,12 @@ constexpr Field kAccount{70, 25};
 constexpr Field kContact{95, 25};
 constexpr Field kAddress{120, 200};
 
-// A field as it is shown: blanks at both ends removed, then cut before its first NUL.
+// A field as it is shown: blanks at both ends removed, then cut before its first NUL. Earlier
+// versions wrote the Windows code page: a field that is no UTF-8 is read in it, so "Müller" stays
+// "Müller" when its record is written back.
 QString fieldText(const QByteArray& record, Field field)
 {
-    QString text = readTextField(record, field.offset, field.width).trimmed();
+    QString text = decodeUtf8OrWindows1252(QByteArrayView(record).sliced(field.offset, field.width)).trimmed();
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
         text.truncate(nul);

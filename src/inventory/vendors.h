@@ -12,8 +12,9 @@
 namespace bm {
 
 // The vendors of the stock, kept in \Data\vendor.dat: records of 320 bytes with no header, each five
-// text fields left-aligned and filled with blanks to their widths (UTF-8, like the buyer files; a
-// text too long for its field is cut before the first character that would not fit whole). The
+// text fields left-aligned and filled with blanks to their widths (UTF-8, like the buyer files, and
+// a field of an earlier version's 8-bit text read in the Windows code page; a text too long for its
+// field is cut before the first character that would not fit whole). The
 // inventory knows a vendor only by the name and phone written into its "Vendor" and "Vendor Phone".
 
 inline constexpr int kVendorRecordLength = 320;

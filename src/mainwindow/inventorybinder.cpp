@@ -151,6 +151,9 @@ void InventoryBinder::BeforeEdit(int row, int col, bool& cancel)
 
 void InventoryBinder::AfterEdit(int row, int col)
 {
+    // Escape lets the typing go: no question, no other row, no pre-post lost, nothing saved.
+    if (m_view->editReverted())
+        return;
     inventoryafteredit(inventorygrid(), row, col);
 }
 

@@ -205,7 +205,7 @@ protected:
             return;
         // As the owner does: the edit that ended is told before Tab opens the next one.
         QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-        m_owner.raiseAfterEdit();
+        m_owner.raiseAfterEdit(hint);
         QTableView::closeEditor(nullptr, hint);
     }
 
@@ -672,12 +672,14 @@ bool GridView::askBeforeEdit(const QModelIndex& index, EditTrigger trigger)
     return true;
 }
 
-void GridView::raiseAfterEdit()
+void GridView::raiseAfterEdit(QAbstractItemDelegate::EndEditHint hint)
 {
     if (m_grid && m_editing.isValid()) {
         const QModelIndex done = m_editing;
         m_editing = {};
+        m_editReverted = hint == QAbstractItemDelegate::RevertModelCache;
         Q_EMIT AfterEdit(done.row() + m_grid->FixedRows(), done.column());
+        m_editReverted = false;
     }
 }
 
@@ -704,7 +706,7 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     // Backtab move to the next cell and open its editor, with its own BeforeEdit). Run in one go, the
     // next cell's BeforeEdit would come first and AfterEdit would name the next cell.
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    raiseAfterEdit();
+    raiseAfterEdit(hint);
     QTableView::closeEditor(nullptr, hint);
 }
 

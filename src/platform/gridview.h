@@ -68,6 +68,10 @@ public:
     void setDragsSelectedRows(bool drags) { m_dragsRows = drags; }
     bool dragsSelectedRows() const { return m_dragsRows; }
 
+    // Whether the edit that AfterEdit reports was let go with Escape: its cell kept its text, and a
+    // handler that acts on the typed value has nothing to act on.
+    bool editReverted() const { return m_editReverted; }
+
 Q_SIGNALS:
     void Click();
     void DblClick();
@@ -121,7 +125,7 @@ private:
     void raiseMouse(const QMouseEvent& event, const QPoint& point, bool press);
     void raiseClick(const QModelIndex& index);
     bool askBeforeEdit(const QModelIndex& index, EditTrigger trigger);
-    void raiseAfterEdit();
+    void raiseAfterEdit(QAbstractItemDelegate::EndEditHint hint);
     // After a click or key in one view: the other view extends a Shift-selection from the same row.
     void followChosenRow(const QInputEvent& event, QAbstractItemView& other);
     // A press on a selected row of either view may begin a drag of the rows; a move of that press
@@ -138,6 +142,7 @@ private:
     Grid* m_grid = nullptr;
     gridview_detail::FrozenColumns* m_frozen = nullptr;
     QModelIndex m_editing;
+    bool m_editReverted = false;
     bool m_syncing = false;
     bool m_applyingLayout = false;
     bool m_movingSection = false;

@@ -186,6 +186,28 @@ TEST_F(VendorsTest, ChoosingAListedVendorShowsItAndDeleteRemovesEveryRecordOfThe
     });
 }
 
+TEST_F(VendorsTest, ANameAnEarlierVersionWroteIn8BitTextIsShownFoundAndWrittenBackWhole)
+{
+    // "Müller" and "Café" in the Windows code page of earlier versions, not UTF-8.
+    writeBytes(vendorfile(), padded("M\xFCller", 50) + padded("1", 270) + padded("Caf\xE9", 50) + padded("2", 270));
+    ScriptedDialogHost host;
+    withForm(QString(), [](vendorform& form) {
+        EXPECT_EQ(form.listednames(), QStringList({"Müller", "Café"}));
+        auto* combo = form.findChild<QComboBox*>(QStringLiteral("Combo1"));
+        combo->setCurrentIndex(1);
+        form.Combo1_Click();
+        EXPECT_EQ(form.shown().phone, QStringLiteral("2"));
+        form.findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("22"));
+        press(form, "Command1");   // the same vendor, written over without a question
+    });
+    const std::vector<VendorRecord> vendors = parsevendorfile(file());
+    ASSERT_EQ(vendors.size(), 2u);
+    EXPECT_EQ(vendors[0].name, QStringLiteral("Müller"));
+    EXPECT_EQ(file().left(50), padded("M\xFCller", 50)) << "a record not written over keeps its bytes";
+    EXPECT_EQ(vendors[1].name, QStringLiteral("Café"));
+    EXPECT_EQ(vendors[1].phone, QStringLiteral("22"));
+}
+
 } // namespace
 
 } // namespace bm::vendors_test
