@@ -15,6 +15,7 @@
 #include "core/windowstate.h"
 #include "dialogs/dialoghooks.h"
 #include "inventory/inventoryhooks.h"
+#include "publish/massedits.h"
 #include "publish/posting.h"
 #include "invoice/invoiceform.h"
 #include "invoice/showinvoices.h"
@@ -321,6 +322,7 @@ void mainform::fillHooks()
     fillinvoicerecordshooks();
     fillbuyershooks();
     fillpostinghooks();
+    fillmassedithooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.searchentry.fill([] { searchentry(); });
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });

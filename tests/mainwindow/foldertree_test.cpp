@@ -313,6 +313,8 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     inv.Inventoryioform.replaceForTests([&reached] { reached << QStringLiteral("inventory.Inventoryioform"); });
     hooks().publication.massedititems.replaceForTests(
         [&reached] { reached << QStringLiteral("publication.massedititems"); });
+    hooks().publication.convertselecteditems.replaceForTests(
+        [&reached] { reached << QStringLiteral("publication.convertselecteditems"); });
     inv.inventorygridvisible.replaceForTests([&reached] {
         reached << QStringLiteral("inventory.inventorygridvisible");
         return false;
