@@ -72,9 +72,13 @@ void masseditreturnpolicy()
 {
     if (!inventoryselectionshown())
         return;
-    // The details start from the listing the poster holds, so one typed there is not typed again.
-    const std::optional<ReturnPolicyChoice> choice =
-        askreturnpolicy(postgrid().TextMatrix(postrow::ReturnPolicy, kValueCol));
+    // The details start from the listing the poster holds (none before it was first opened), so
+    // that a text typed there need not be typed again.
+    const Grid& poster = postgrid();
+    const std::optional<ReturnPolicyChoice> choice = askreturnpolicy(
+        poster.Rows() > postrow::ReturnPolicy && poster.Cols() > kValueCol
+            ? poster.TextMatrix(postrow::ReturnPolicy, kValueCol)
+            : QString());
     if (!choice)
         return;
     const MassRewrite done =
