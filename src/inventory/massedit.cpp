@@ -200,6 +200,15 @@ void applymassedittorecord(Grid& inventory, int row, const QString& code, const 
 MassRewrite rewriteselecteditems(const QString& operation,
                                  const std::function<void(Grid& listing, int row, const QString& code)>& change)
 {
+    return rewriteselectedlistings(operation, [&](Grid& listing, int row, const QString& code, ListingRewrite&) {
+        change(listing, row, code);
+    });
+}
+
+MassRewrite rewriteselectedlistings(
+    const QString& operation,
+    const std::function<void(Grid& listing, int row, const QString& code, ListingRewrite& step)>& change)
+{
     MassRewrite result;
     Grid& inventory = inventorygrid();
     const std::vector<int> rows = inventory.selectedRowsTopDown();
@@ -218,15 +227,29 @@ MassRewrite rewriteselecteditems(const QString& operation,
             const QString code = inventorytypecode(invcell(inventory, row, invcol::Type));
             setinvcell(inventory, row, invcol::PostNumber, QString());
             const QString path = inventorylistingpath(item, invcell(inventory, row, invcol::Type));
-            if (!QFileInfo::exists(path))
+            if (!QFileInfo::exists(path)) {
+                result.failed << item.trimmed() + QStringLiteral(": no saved listing");
                 continue;
+            }
             try {
-                QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
                 Grid listing;
                 initpostgrid(listing);
                 loadpostfile(listing, path);
-                change(listing, row, code);
-                savepostfile(listing, path);
+                ListingRewrite step;
+                step.path = path;
+                change(listing, row, code, step);
+                if (!step.refused.isEmpty()) {
+                    result.failed << item.trimmed() + QStringLiteral(": ") + step.refused;
+                    continue;
+                }
+                if (!step.save)
+                    continue;
+                // A read-only listing is rewritten all the same; one that could not be read stays as it was.
+                if (step.path == path)
+                    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+                savepostfile(listing, step.path);
+                if (step.saved)
+                    step.saved();
                 ++result.changed;
             } catch (const TableFileError& e) {
                 result.failed << item.trimmed() + QStringLiteral(": ") + e.message();
@@ -241,6 +264,13 @@ MassRewrite rewriteselecteditems(const QString& operation,
     }
     saveinventorylayout();
     return result;
+}
+
+void showrewritefailures(const MassRewrite& done)
+{
+    if (!done.failed.isEmpty())
+        dialogs().message(QStringLiteral("These listings could not be changed:\n") + done.failed.join(u'\n'),
+                          QStringLiteral("Error Editing Inventory"), MsgButtons::OkOnly, MsgIcon::Exclamation);
 }
 
 void massedititems()
@@ -267,9 +297,7 @@ void massedititems()
     if (!done.saved)
         return;
     windowstate().status.setText(QStringLiteral("Done"));
-    if (!done.failed.isEmpty())
-        dialogs().message(QStringLiteral("These listings could not be changed:\n") + done.failed.join(u'\n'),
-                          QStringLiteral("Error Editing Inventory"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+    showrewritefailures(done);
     dialogs().message(QStringLiteral("Changes Applied to %1 of %2 Selected Items").arg(done.changed).arg(done.selected),
                       QStringLiteral("Inventory Changes Applied"), MsgButtons::OkOnly, MsgIcon::Information);
 }
@@ -292,9 +320,7 @@ void editstorecategory(bool second)
         });
     if (!done.saved)
         return;
-    if (!done.failed.isEmpty())
-        dialogs().message(QStringLiteral("These listings could not be changed:\n") + done.failed.join(u'\n'),
-                          QStringLiteral("Error Editing Inventory"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+    showrewritefailures(done);
     dialogs().message(
         QStringLiteral("Store Category Changed for %1 of %2 Selected Items").arg(done.changed).arg(done.selected),
         QStringLiteral("Store Categories Changed"), MsgButtons::OkOnly, MsgIcon::Information);

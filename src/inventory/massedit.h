@@ -50,8 +50,9 @@ void applymassedittorecord(Grid& inventory, int row, const QString& code, const 
 QString masstaxrate(const QString& typed);
 
 // The rewrite of every selected item: `change` is given each loaded listing and its record's row.
-// Answers the listings changed; `failed` names the items whose listing could not be read or
-// written. False, after telling the seller, when the records could not be saved.
+// Answers the listings changed; `failed` names the items whose listing is missing or could not be
+// read or written (such a file is left as it was). False, after telling the seller, when the records
+// could not be saved.
 struct MassRewrite {
     int changed = 0;
     int selected = 0;
@@ -60,6 +61,22 @@ struct MassRewrite {
 };
 MassRewrite rewriteselecteditems(const QString& operation,
                                  const std::function<void(Grid& listing, int row, const QString& code)>& change);
+// The same rewrite where the change may save the listing elsewhere (`path`, the file it was loaded
+// from until changed), leave it unsaved and uncounted (`save` false), or refuse it with a reason
+// (`refused`, named with the failures); a change that leaves or refuses an item changes nothing.
+// `saved` runs once the listing is saved: the record's own changes that must follow it.
+struct ListingRewrite {
+    QString path;
+    bool save = true;
+    QString refused;
+    std::function<void()> saved;
+};
+MassRewrite rewriteselectedlistings(
+    const QString& operation,
+    const std::function<void(Grid& listing, int row, const QString& code, ListingRewrite& step)>& change);
+// The listings a rewrite could not change, one a line after their heading ("Error Editing Inventory");
+// nothing when there are none.
+void showrewritefailures(const MassRewrite& done);
 
 // "Mass Edit Selected": the dialog, then its fields applied to the selected items after asking.
 // Only while the inventory is shown with a selection.

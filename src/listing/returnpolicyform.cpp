@@ -97,23 +97,31 @@ void returnpolicyform::reject()
     QDialog::reject();
 }
 
-void applyreturnpolicy()
+std::optional<ReturnPolicyChoice> askreturnpolicy(const QString& text)
 {
-    Grid& grid = postgrid();
     g().dialogcancelled = false;
     listingg().noreturns = false;
     returnpolicyform dialog;
     dialog.initialize();
-    dialog.setpolicytext(grid.TextMatrix(postrow::ReturnPolicy, kValueCol));
+    dialog.setpolicytext(text);
     dialogs().exec(dialog);
-    if (!g().dialogcancelled) {
-        grid.setTextMatrix(postrow::ReturnPolicy, kCodeCol, returnpolicystring(dialog.period(), dialog.refund()));
-        grid.setTextMatrix(postrow::ReturnPolicy, kValueCol, dialog.policytext());
-    } else if (listingg().noreturns) {
+    if (!g().dialogcancelled)
+        return ReturnPolicyChoice{dialog.policytext(), returnpolicystring(dialog.period(), dialog.refund())};
+    if (listingg().noreturns)
+        return ReturnPolicyChoice{};
+    return std::nullopt;
+}
+
+void applyreturnpolicy()
+{
+    Grid& grid = postgrid();
+    const std::optional<ReturnPolicyChoice> choice = askreturnpolicy(grid.TextMatrix(postrow::ReturnPolicy, kValueCol));
+    if (!choice)
+        return;
+    if (listingg().noreturns)
         g().dialogcancelled = false;
-        grid.setTextMatrix(postrow::ReturnPolicy, kCodeCol, QString());
-        grid.setTextMatrix(postrow::ReturnPolicy, kValueCol, QString());
-    }
+    grid.setTextMatrix(postrow::ReturnPolicy, kCodeCol, choice->policy);
+    grid.setTextMatrix(postrow::ReturnPolicy, kValueCol, choice->text);
 }
 
 } // namespace bm

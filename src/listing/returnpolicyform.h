@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <optional>
+
 namespace bm {
 
 // "Return Policy": the return period (Combo1), the refund kind (Combo2, disabled for the UK site,
@@ -34,6 +36,15 @@ public:
 private:
     void Text1_Change();
 };
+
+// The dialog over a policy text: Apply answers the text as typed and the fragment of the period and
+// refund chosen, "No Returns" two empty texts (`noreturns` set), Cancel and the close box nothing
+// (`dialogcancelled` set).
+struct ReturnPolicyChoice {
+    QString text;
+    QString policy;
+};
+std::optional<ReturnPolicyChoice> askreturnpolicy(const QString& text);
 
 // Row 52 of the poster's listing edited through the dialog: Apply writes the fragment and the policy
 // text, "No Returns" empties both, Cancel leaves them.

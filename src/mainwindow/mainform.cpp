@@ -17,6 +17,7 @@
 #include "editors/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/inventoryposting.h"
+#include "publish/massedits.h"
 #include "publish/posting.h"
 #include "publish/relistdata.h"
 #include "invoice/invoiceform.h"
@@ -329,6 +330,7 @@ void mainform::fillHooks()
     fillpostinghooks();
     fillinventorypostinghooks();
     fillrelistdatahooks();
+    fillmassedithooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.searchentry.fill([] { searchentry(); });
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });

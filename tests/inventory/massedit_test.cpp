@@ -224,6 +224,8 @@ TEST_F(MassEditRunTest, ApplyChangesRewritesTheSelectedListingsAndSavesTheRecord
         EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("Text13"))->text(), QStringLiteral("7.000"));
     });
     host.expectMessage("Confirm Edit Inventory", "Apply Changes to Selected Inventory Items?", MsgResult::Yes);
+    host.expectMessage("Error Editing Inventory", "These listings could not be changed:\nClock: no saved listing",
+                       MsgResult::Ok);
     host.expectMessage("Inventory Changes Applied", "Changes Applied to 2 of 3 Selected Items", MsgResult::Ok);
     hooks().publication.massedititems();
     EXPECT_EQ(host.pending(), 0);
@@ -254,7 +256,8 @@ TEST_F(MassEditRunTest, AListingThatCannotBeReadIsNamedAndNotCounted)
         press(dialog, "Command1");
     });
     host.expectMessage("Confirm Edit Inventory", "Apply Changes to Selected Inventory Items?", MsgResult::Yes);
-    host.expectMessage("Error Editing Inventory", test::containing(QStringLiteral("Vase")), MsgResult::Ok);
+    host.expectMessage("Error Editing Inventory", test::containing(QStringLiteral("Clock: no saved listing\nVase")),
+                       MsgResult::Ok);
     host.expectMessage("Inventory Changes Applied", "Changes Applied to 1 of 3 Selected Items", MsgResult::Ok);
     hooks().publication.massedititems();
     EXPECT_EQ(host.pending(), 0);
@@ -327,6 +330,7 @@ TEST_F(MassEditRunTest, TheStoreCategoryOfTheSelectedListingsChangesAtOnceAndIsS
     host.expectMessage("Confirm Edit Store Category", "Edit Store Category for Selected Items?", MsgResult::No);
     host.expectDialog(QStringLiteral("storecatform"), choose(1, false));
     host.expectMessage("Confirm Edit Store Category", "Edit Store Category for Selected Items?", MsgResult::Yes);
+    host.expectMessage("Error Editing Inventory", test::containing(QStringLiteral("Clock")), MsgResult::Ok);
     host.expectMessage("Store Categories Changed", "Store Category Changed for 2 of 3 Selected Items", MsgResult::Ok);
     hooks().publication.massedititems();
     EXPECT_EQ(host.pending(), 0);

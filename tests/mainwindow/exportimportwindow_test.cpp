@@ -75,23 +75,10 @@ protected:
 
     GridView& inventoryView() { return window->inventoryBinder().view(); }
     QTreeWidget& tree() { return test::control<QTreeWidget>(*window, "treeview"); }
-    void clickNode(const QString& caption)
-    {
-        const QList<QTreeWidgetItem*> found = tree().findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(found.size(), 1);
-        tree().expandItem(found[0]->parent());
-        tree().scrollToItem(found[0]);
-        QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, tree().visualItemRect(found[0]).center());
-    }
-    // A click on a row of a grid view, with Ctrl or Shift held for a list-box selection.
+    void clickNode(const QString& caption) { test::clickTreeNode(*window, caption); }
     static void clickRow(GridView& view, int modelRow, Qt::KeyboardModifiers keys = {})
     {
-        int shown = 0;
-        while (shown < view.model()->columnCount() && view.isColumnHidden(shown))
-            ++shown;
-        const QModelIndex index = view.model()->index(modelRow, shown);
-        view.scrollTo(index);
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, keys, view.visualRect(index).center());
+        test::clickGridRow(view, modelRow, keys);
     }
     static void clickButton(QDialog& form, const char* key)
     {

@@ -230,8 +230,8 @@ TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClic
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
         return windowstate().status.text();
     };
-    // Form letters, archives and the format conversion are not part of the program yet.
-    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat"), QStringLiteral("AP-Convert")}) {
+    // Form letters and archives are not part of the program yet.
+    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat")}) {
         SCOPED_TRACE(key.toStdString());
         EXPECT_EQ(click(key), kNotAvailableTip);
         EXPECT_EQ(windowstate().tree.selectedKey(), key);
@@ -316,6 +316,8 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     for (auto* batch : {&hooks().publication.postselecteditems, &hooks().publication.prepostselecteditems,
                         &hooks().publication.clearprepost})
         batch->replaceForTests([&reached, batch] { reached << QString::fromStdString(batch->fullName()); });
+    hooks().publication.convertselecteditems.replaceForTests(
+        [&reached] { reached << QStringLiteral("publication.convertselecteditems"); });
     inv.inventorygridvisible.replaceForTests([&reached] {
         reached << QStringLiteral("inventory.inventorygridvisible");
         return false;

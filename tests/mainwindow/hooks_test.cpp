@@ -69,11 +69,13 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
                                                 &inv.updateinventoryup, &inv.updateitemcosts, &inv.addtoinventory,
                                                 &inv.sellinventoryitem, &inv.inventorysaleform, &inv.vendorform})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
-    // The listing publication's (built in part): the poster's Post command.
-    EXPECT_EQ(hooks().publication.postcurrentitem.fills(), 1);
-    // The description and table editors.
-    for (const HookBase* hook : std::initializer_list<const HookBase*>{&hooks().publication.biginputform,
-                                                                       &hooks().publication.buildhtmltable})
+    // The listing publication's (built in part): the poster's Post command, the mass edits the
+    // "Mass Edit Inventory" dialog hands over to, the format conversion, the description and table
+    // editors.
+    const PublicationHooks& pub = hooks().publication;
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{
+             &pub.postcurrentitem, &pub.changetemplateselected, &pub.masseditreturnpolicy, &pub.masseditadvshipping,
+             &pub.findreplaceform, &pub.convertselecteditems, &pub.biginputform, &pub.buildhtmltable})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     window.close();
     setDesktopFolderForTests(QString());

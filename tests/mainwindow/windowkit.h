@@ -14,10 +14,14 @@
 #include "mainwindow/mainform.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
+#include "platform/gridview.h"
+#include "support/controls.h"
 
 #include <QDialog>
 #include <QFile>
 #include <QString>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -115,5 +119,27 @@ protected:
 
     std::unique_ptr<mainform> window;
 };
+
+// A click on the folder tree's node of that caption, its branch opened first.
+inline void clickTreeNode(QWidget& window, const QString& caption)
+{
+    auto& tree = control<QTreeWidget>(window, "treeview");
+    const QList<QTreeWidgetItem*> found = tree.findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    tree.expandItem(found[0]->parent());
+    tree.scrollToItem(found[0]);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(found[0]).center());
+}
+
+// A click on a row of a grid view, with Ctrl or Shift held for a list-box selection.
+inline void clickGridRow(GridView& view, int modelRow, Qt::KeyboardModifiers keys = {})
+{
+    int shown = 0;
+    while (shown < view.model()->columnCount() && view.isColumnHidden(shown))
+        ++shown;
+    const QModelIndex index = view.model()->index(modelRow, shown);
+    view.scrollTo(index);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, keys, view.visualRect(index).center());
+}
 
 } // namespace bm::test
