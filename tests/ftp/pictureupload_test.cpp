@@ -6,6 +6,7 @@
 
 #include "listing/posterwindow.h"
 #include "support/ftpserver.h"
+#include "support/memorysecretstore.h"
 #include "support/testenv.h"
 
 #include "core/busyscope.h"
@@ -261,6 +262,36 @@ TEST_F(PictureUploadTest, AnImportedDescriptionsPicturesReachThePictureHostByteF
     EXPECT_EQ(readBytes(g().apppath + QStringLiteral("/Post/Upload/base.gif")),
               readBytes(dir.path() + QStringLiteral("/shared/base.gif")));
     EXPECT_EQ(QDir(server.root() + QStringLiteral("/pics")).entryList(QDir::Files).size(), 2);
+}
+
+// The picture host's password lives in the secret store only: after the settings are saved, a
+// picture sent and a refused connection, no file the program wrote holds it.
+TEST_F(PictureUploadTest, ThePasswordIsInNoFileAfterSavingSendingAndARefusal)
+{
+    ASSERT_TRUE(saveftpconfig());
+    const QString path = picture(QStringLiteral("d.jpg"), Qt::gray);
+    postgrid().setTextMatrix(13, 1, QStringLiteral("bmk_5.jpg"));
+    postgrid().setTextMatrix(13, 2, path);
+    chooseFromMenu("PostAuction", "Upload Pixes");
+    EXPECT_EQ(readBytes(server.root() + QStringLiteral("/pics/bmk_5.jpg")), readBytes(path));
+    {
+        ftpsettings().ftpusername = QStringLiteral("nobody");
+        postgrid().setTextMatrix(14, 1, QStringLiteral("bmk_6.jpg"));
+        postgrid().setTextMatrix(14, 2, path);
+        ScriptedDialogHost host;
+        host.expectMessage("FTP ERROR", TextMatch(), MsgResult::Ok);
+        chooseFromMenu("PostAuction", "Upload Pixes");
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(test::memorySecrets().read(QStringLiteral("ftp-password")), server.password());
+    const QByteArray secret = server.password().toUtf8();
+    for (const QString& folder : {g().apppath, test::dataHome()}) {
+        for (const QString& name : test::everythingUnder(folder)) {
+            const QString file = folder + QLatin1Char('/') + name;
+            if (QFileInfo(file).isFile())
+                EXPECT_FALSE(readBytes(file).contains(secret)) << file.toStdString();
+        }
+    }
 }
 
 } // namespace bm::pictureupload_test
