@@ -11,6 +11,7 @@
 #include "core/shippers.h"
 #include "core/statustable.h"
 #include "editors/htmltable.h"
+#include "ftp/ftpsettings.h"
 #include "invoice/invoicegrid.h"
 #include "invoice/invoicescreen.h"
 #include "invoice/invoicetotals.h"
@@ -378,5 +379,21 @@ int main(int argc, char** argv)
     seed("descriptiontools", QStringLiteral("page.html"),
          fileBytes(QStringLiteral(BM_SOURCE_DIR "/tests/editors/data/site/page.html")) + '\0'
              + bm::htmltabletext(table).toUtf8() + '\0' + bm::tablecsvtext(table).toUtf8());
+
+    // The picture host: folder listings in the Unix and the DOS form, and ftp.cfg as the settings
+    // window writes it.
+    seed("ftpfiles", QStringLiteral("unix.txt"),
+         QByteArray(1, '\0') + QByteArray("drwxr-xr-x  2 seller pix     4096 Mar  3 10:15 pics\r\n"
+                    "-rw-r--r--  1 seller pix    12345 Dec 24  2025 bmk_1.jpg\r\n"
+                    "lrwxrwxrwx  1 seller   7 Jan  1 09:00 latest -> pics\r\n"));
+    seed("ftpfiles", QStringLiteral("dos.txt"),
+         QByteArray("\2" "03-03-26  10:15AM       <DIR>          pics\r\n"
+                    "12-24-2025  11:59PM            12345 my photo.jpg\r\n"));
+    bm::FtpSettings ftp;
+    ftp.ftphost = QStringLiteral("pics.example.net");
+    ftp.ftpusername = QStringLiteral("seller");
+    ftp.ftpremotedir = QStringLiteral("lamps");
+    ftp.ftpsetupdone = true;
+    seed("ftpfiles", QStringLiteral("ftp.cfg"), QByteArray(1, '\1') + bm::ftpconfigbytes(ftp));
     return 0;
 }

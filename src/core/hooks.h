@@ -498,11 +498,14 @@ struct PublicationHooks : HookGroup {
     // pictures get generated names ("Auto-Rename Files"), whether they are copied to \Post\Upload
     // for the seller's own FTP program instead of being sent (so while no upload is built), the next
     // generated name for a file name, and the upload of pictures (each its local path and its upload
-    // name) over one connection that it opens and closes, telling its own failures.
+    // name) over one connection that it opens and closes, telling its own failures; and the copy of
+    // one picture into \Post\Upload under its upload name (true when it is there), telling its failure.
     Hook<bool()> ftpautorename{this, "ftpautorename", Optional, false};
     Hook<bool()> ftpownclient{this, "ftpownclient", Optional, true};
     Hook<QString(const QString& name)> makepixname{this, "makepixname", Optional, QString()};
     Hook<void(const QList<QPair<QString, QString>>& pictures)> uploadpictures{this, "uploadpictures", Optional};
+    Hook<bool(const QString& uploadname, const QString& sourcepath)> copytouploadfolder{this, "copytouploadfolder",
+                                                                                        Optional, false};
 };
 
 struct InvoiceHooks : HookGroup {

@@ -150,24 +150,6 @@ bool isaddress(const QString& ref)
     return ref.contains(QStringLiteral("://")) || ref.contains(QStringLiteral("mailto:"), Qt::CaseInsensitive);
 }
 
-// Copies a picture into \Post\Upload under its upload name, replacing a file of that name.
-bool copytouploadfolder(const HarvestedPicture& picture)
-{
-    try {
-        QFile source(picture.localpath);
-        if (!source.open(QIODevice::ReadOnly))
-            throw std::runtime_error(source.errorString().toStdString());
-        const QString folder = g().apppath + QStringLiteral("/Post/Upload");
-        QDir().mkpath(folder);
-        writeFileAtomically(folder + QLatin1Char('/') + safefilename(picture.uploadname), source.readAll());
-        return true;
-    } catch (const std::exception& e) {
-        showFailureBox(75, picture.localpath + QStringLiteral(": ") + QString::fromUtf8(e.what()),
-                       QStringLiteral("Error Moving Pixes to Upload Folder"));
-        return false;
-    }
-}
-
 } // namespace htmlharvest_detail
 namespace hhd = htmlharvest_detail;
 
@@ -246,7 +228,7 @@ QString harvesthtmlpixes(const QString& path)
     if (publication.ftpownclient()) {
         int moved = 0;
         for (const HarvestedPicture& picture : std::as_const(present))
-            moved += hhd::copytouploadfolder(picture) ? 1 : 0;
+            moved += publication.copytouploadfolder(picture.uploadname, picture.localpath) ? 1 : 0;
         msgbox(QString::number(moved) + QStringLiteral(" Files Moved to Upload Folder"), MsgButtons::OkOnly,
                QStringLiteral("Files Moved"), MsgIcon::Information);
     } else if (!present.isEmpty()

@@ -204,13 +204,22 @@ QString makepixname(const QString& name)
     }
 }
 
+bool isuploadname(const QString& uploadname)
+{
+    if (uploadname.trimmed().isEmpty() || uploadname == QLatin1String("..") || uploadname == QLatin1String("."))
+        return false;
+    for (const QChar c : uploadname) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
 bool copytouploadfolder(const QString& uploadname, const QString& sourcepath)
 {
     const QString folder = g().apppath + QStringLiteral("/Post/Upload");
     const QString target = folder + QLatin1Char('/') + uploadname;
-    // The upload name is a file name in that folder, nothing that climbs out of it.
-    if (uploadname.isEmpty() || uploadname.contains(QLatin1Char('/')) || uploadname.contains(QLatin1Char('\\'))
-        || uploadname == QLatin1String("..") || uploadname == QLatin1String(".")) {
+    if (!isuploadname(uploadname)) {
         showFailureBox(75, QStringLiteral("\"%1\" is no file name").arg(uploadname),
                        QStringLiteral("Error Moving Pixes to Upload Folder"));
         return false;

@@ -43,6 +43,10 @@ QString pixnamepath();
 // The remote folder to enter after connecting; empty for "\" (the login folder).
 QString ftpremotefolder();
 
+// Whether an upload name is one file name, nothing that leaves the folder it is sent or copied to
+// ("/", "\", "." or "..") nor a control character (a line break would end the server's command).
+bool isuploadname(const QString& uploadname);
+
 // Copies a picture into \Post\Upload\ under its upload name, for the seller's own FTP program;
 // false (the seller told) when it could not be copied.
 bool copytouploadfolder(const QString& uploadname, const QString& sourcepath);

@@ -106,6 +106,12 @@ bool uploadpix(const QString& remotefile, const QString& Filename)
         msgbox(QLatin1Char('"') + Filename + QStringLiteral("\" Not Found. Upload Aborted!"));
         return false;
     }
+    // A name that would climb out of the remote folder, or whose line break would end the server's
+    // command, is not sent.
+    if (!remotefile.isEmpty() && !isuploadname(remotefile.trimmed())) {
+        msgbox(QLatin1Char('"') + remotefile + QStringLiteral("\" is no file name. Upload Aborted!"));
+        return false;
+    }
     cFTP& ftp = posterftp();
     ftp.SetTransferBinary();
     bool sent = false;
@@ -195,6 +201,23 @@ void uploadpostpixes()
     ftpdisconnect();
     if (handled && hooks().inventory.addtoinventory.filled())
         hooks().inventory.addtoinventory();
+}
+
+void uploadpictures(const QList<QPair<QString, QString>>& pictures)
+{
+    if (pictures.isEmpty())
+        return;
+    BusyScope busy;
+    if (!ftpconnect()) {
+        ftpdisconnect();
+        return;
+    }
+    for (const auto& [localPath, uploadName] : pictures) {
+        // A failed picture has told its message; the others wait for the seller's next try.
+        if (!uploadpix(uploadName, localPath))
+            break;
+    }
+    ftpdisconnect();
 }
 
 } // namespace bm

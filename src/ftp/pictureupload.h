@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace bm {
@@ -26,5 +28,8 @@ bool haspixestoupload();
 // the listing in the poster. A picture that arrived leaves column 2 empty; one that did not keeps
 // its path there, so that the next upload tries it again.
 void uploadpostpixes();
+// Sends pictures (each its local path and its upload name) over one connection that it opens and
+// closes; the first failure is told and ends the run.
+void uploadpictures(const QList<QPair<QString, QString>>& pictures);
 
 } // namespace bm

@@ -6,6 +6,7 @@
 #include "core/hooks.h"
 #include "editors/biginputform.h"
 #include "editors/htmlharvest.h"
+#include "ftp/ftpsettings.h"
 #include "listing/postertable.h"
 
 #include <QDir>
@@ -32,6 +33,9 @@ protected:
         ListingTest::SetUp();
         initpostgrid();
         postgrid().setTextMatrix(postrow::ImageHostUrl, 1, kHost);
+        // The picture host's copy into the upload folder, as the assembled program has it.
+        hooks().publication.copytouploadfolder.fill(
+            [](const QString& name, const QString& source) { return copytouploadfolder(name, source); });
     }
     QByteArray uploaded(const QString& name)
     {

@@ -61,6 +61,9 @@ TEST(HtmlTableText, ReadsBackTheCellsAndColourItWasBuiltFrom)
         tableOf({{"5 < 6 & 7 > 2", "</TD><TD>", "<TR>"}, {"AT&amp;T", "a,b", "&lt;"}}, QStringLiteral("Default")),
         // A cell naming a colour leaves the table's own.
         tableOf({{"bgcolor=Red shade", "x", ""}}, QStringLiteral("Default")),
+        // A line break typed into a cell, text beyond ASCII, markup-looking text that is already escaped.
+        tableOf({{"two\nlines", "Caf\u00e9 \u20ac5", "&amp;lt;TD&amp;gt;"}, {"</TABLE>", "<TD>", "\"q\""}},
+                QStringLiteral("Peach")),
     };
     for (const HtmlTable& table : tables) {
         SCOPED_TRACE(table.colour.toStdString());

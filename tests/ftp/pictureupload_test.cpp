@@ -1,3 +1,4 @@
+#include "editors/htmlharvest.h"
 #include "ftp/cftp.h"
 #include "ftp/ftphooks.h"
 #include "ftp/ftpsettings.h"
@@ -5,6 +6,8 @@
 
 #include "listing/posterwindow.h"
 #include "support/ftpserver.h"
+#include "support/memorysecretstore.h"
+#include "support/testenv.h"
 
 #include "core/busyscope.h"
 #include "core/hooks.h"
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QImage>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 namespace bm::pictureupload_test {
 
@@ -22,6 +26,7 @@ using listing_test::chooseType;
 using listing_test::PosterWindowTest;
 using listing_test::readBytes;
 using test::ScriptedDialogHost;
+using test::TextMatch;
 
 // The poster with the picture host's hooks, a real FTP server as the host and a listing begun.
 class PictureUploadTest : public PosterWindowTest
@@ -143,6 +148,32 @@ TEST_F(PictureUploadTest, APictureThatDidNotArriveKeepsItsPendingPathForTheNextT
     EXPECT_EQ(cell(15, 2), path);
 }
 
+// An upload name that would leave the remote folder or end the server's command with its line
+// break reaches no server: the seller is told, its pending path stays, and the good row still goes.
+TEST_F(PictureUploadTest, AnUploadNameThatLeavesTheRemoteFolderOrBreaksTheLineIsNotSent)
+{
+    const QString path = picture(QStringLiteral("c.jpg"), Qt::darkBlue);
+    postgrid().setTextMatrix(13, 1, QStringLiteral("../escape.jpg"));
+    postgrid().setTextMatrix(13, 2, path);
+    postgrid().setTextMatrix(14, 1, QStringLiteral("two\r\nDELE bmk_1.jpg"));
+    postgrid().setTextMatrix(14, 2, path);
+    postgrid().setTextMatrix(15, 1, QStringLiteral("..\\up.jpg"));
+    postgrid().setTextMatrix(15, 2, path);
+    postgrid().setTextMatrix(16, 1, QStringLiteral("bmk_4.jpg"));
+    postgrid().setTextMatrix(16, 2, path);
+    ScriptedDialogHost host;
+    host.expectMessage(QString(), test::containing(QStringLiteral("escape.jpg\" is no file name")), MsgResult::Ok);
+    host.expectMessage(QString(), test::containing(QStringLiteral("is no file name")), MsgResult::Ok);
+    host.expectMessage(QString(), test::containing(QStringLiteral("up.jpg\" is no file name")), MsgResult::Ok);
+    chooseFromMenu("PostAuction", "Upload Pixes");
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(readBytes(server.root() + QStringLiteral("/pics/bmk_4.jpg")), readBytes(path));
+    EXPECT_EQ(test::everythingUnder(server.root()), QStringList({QStringLiteral("pics"), QStringLiteral("pics/bmk_4.jpg")}));
+    for (int row : {13, 14, 15})
+        EXPECT_EQ(cell(row, 2), path) << row;
+    EXPECT_TRUE(cell(16, 2).isEmpty());
+}
+
 TEST_F(PictureUploadTest, TheSellersOwnClientGetsCopiesInTheUploadFolder)
 {
     ftpsettings().ftpownclient = 1;
@@ -180,6 +211,87 @@ TEST_F(PictureUploadTest, AFirstChoiceWithoutSetupOffersItAndCancellingUsesTheUp
     EXPECT_EQ(cell(14), QStringLiteral("bmk_1.jpg"));
     EXPECT_EQ(ftpsettings().ftpownclient, 1);
     EXPECT_FALSE(QFile::exists(ftpconfigpath())) << "own-client mode is for this run only";
+}
+
+// An imported HTML description's pictures go to the picture host under the poster's generated
+// names, byte for byte, with the page pointing at them; a name that climbs out of the page's folder
+// is sent under its last part, and nothing arrives outside the remote folder.
+TEST_F(PictureUploadTest, AnImportedDescriptionsPicturesReachThePictureHostByteForByte)
+{
+    QTemporaryDir dir;
+    const QString site = dir.path() + QStringLiteral("/site");
+    QDir().mkpath(site + QStringLiteral("/images"));
+    QDir().mkpath(dir.path() + QStringLiteral("/shared"));
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    ASSERT_TRUE(image.save(site + QStringLiteral("/images/lamp.jpg"), "JPG"));
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(dir.path() + QStringLiteral("/shared/base.gif"), "BMP"));
+    listing_test::writeBytes(site + QStringLiteral("/page.html"),
+                             "<html><body><img src=\"images/lamp.jpg\"><img src=\"..\\shared\\base.gif\">"
+                             "<img src=\"gone.jpg\"></body></html>");
+    const QString imageHost = QStringLiteral("http://pics.example.net/");
+    postgrid().setTextMatrix(postrow::ImageHostUrl, kValueCol, imageHost);
+
+    ScriptedDialogHost host;
+    host.expectMessage("Pictures Not Found", test::containing(QStringLiteral("gone.jpg")), MsgResult::Ok);
+    host.expectMessage("Confirm Upload Pixes", "Upload Pixes ?", MsgResult::Yes);
+    const QString text = harvesthtmlpixes(site + QStringLiteral("/page.html"));
+    EXPECT_EQ(host.pending(), 0);
+
+    EXPECT_TRUE(text.contains(imageHost + QStringLiteral("bmk_1.jpg"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(imageHost + QStringLiteral("bmk_2.gif"))) << text.toStdString();
+    EXPECT_EQ(readBytes(server.root() + QStringLiteral("/pics/bmk_1.jpg")),
+              readBytes(site + QStringLiteral("/images/lamp.jpg")));
+    EXPECT_EQ(readBytes(server.root() + QStringLiteral("/pics/bmk_2.gif")),
+              readBytes(dir.path() + QStringLiteral("/shared/base.gif")));
+    EXPECT_EQ(QDir(server.root() + QStringLiteral("/pics")).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(server.root()).entryList(QDir::Files), QStringList());
+    EXPECT_TRUE(grid().isEnabled());
+    EXPECT_FALSE(isBusy());
+
+    // With the seller's own FTP program the same page's pictures are copied into the upload folder,
+    // by the one copy the poster's pictures use, under their own names.
+    ftpsettings().ftpownclient = 1;
+    ftpsettings().ftpautorename = 0;
+    host.expectMessage("Pictures Not Found", TextMatch(), MsgResult::Ok);
+    host.expectMessage("Files Moved", "2 Files Moved to Upload Folder", MsgResult::Ok);
+    harvesthtmlpixes(site + QStringLiteral("/page.html"));
+    EXPECT_EQ(readBytes(g().apppath + QStringLiteral("/Post/Upload/lamp.jpg")),
+              readBytes(site + QStringLiteral("/images/lamp.jpg")));
+    EXPECT_EQ(readBytes(g().apppath + QStringLiteral("/Post/Upload/base.gif")),
+              readBytes(dir.path() + QStringLiteral("/shared/base.gif")));
+    EXPECT_EQ(QDir(server.root() + QStringLiteral("/pics")).entryList(QDir::Files).size(), 2);
+}
+
+// The picture host's password lives in the secret store only: after the settings are saved, a
+// picture sent and a refused connection, no file the program wrote holds it.
+TEST_F(PictureUploadTest, ThePasswordIsInNoFileAfterSavingSendingAndARefusal)
+{
+    ASSERT_TRUE(saveftpconfig());
+    const QString path = picture(QStringLiteral("d.jpg"), Qt::gray);
+    postgrid().setTextMatrix(13, 1, QStringLiteral("bmk_5.jpg"));
+    postgrid().setTextMatrix(13, 2, path);
+    chooseFromMenu("PostAuction", "Upload Pixes");
+    EXPECT_EQ(readBytes(server.root() + QStringLiteral("/pics/bmk_5.jpg")), readBytes(path));
+    {
+        ftpsettings().ftpusername = QStringLiteral("nobody");
+        postgrid().setTextMatrix(14, 1, QStringLiteral("bmk_6.jpg"));
+        postgrid().setTextMatrix(14, 2, path);
+        ScriptedDialogHost host;
+        host.expectMessage("FTP ERROR", TextMatch(), MsgResult::Ok);
+        chooseFromMenu("PostAuction", "Upload Pixes");
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(test::memorySecrets().read(QStringLiteral("ftp-password")), server.password());
+    const QByteArray secret = server.password().toUtf8();
+    for (const QString& folder : {g().apppath, test::dataHome()}) {
+        for (const QString& name : test::everythingUnder(folder)) {
+            const QString file = folder + QLatin1Char('/') + name;
+            if (QFileInfo(file).isFile())
+                EXPECT_FALSE(readBytes(file).contains(secret)) << file.toStdString();
+        }
+    }
 }
 
 } // namespace bm::pictureupload_test

@@ -95,6 +95,26 @@ TEST_P(FtpAgainstServer, DownloadReplacesALongerLocalFileWithExactlyTheRemoteByt
     EXPECT_EQ(events, (Events{{255, 600}, {510, 600}, {600, 600}}));
 }
 
+// The remote file shrinks while it is being fetched (the seller's other program replaced it): the
+// server ends the transfer early as if it were whole. The short copy never replaces the good file.
+TEST_P(FtpAgainstServer, ADownloadCutShortLeavesTheLocalFileAsItWas)
+{
+    const QString remotePath = m_server.root() + QStringLiteral("/big.jpg");
+    const QByteArray remote = bytesOf(8 * 1024 * 1024);
+    writeFile(remotePath, remote);
+    const QString local = writeFile(m_local.filePath(QStringLiteral("big.jpg")), "good");
+    bool cut = false;
+    const bool received = m_ftp.get(QStringLiteral("big.jpg"), local, [&](qint64, qint64) {
+        if (!cut)
+            cut = QFile::resize(remotePath, 1000);
+    });
+    ASSERT_TRUE(cut);
+    if (received)
+        EXPECT_EQ(readFile(local), remote) << "a download told as whole is the whole file";
+    else
+        EXPECT_EQ(readFile(local), QByteArray("good"));
+}
+
 TEST_P(FtpAgainstServer, FoldersAreMadeEnteredListedRenamedAndRemoved)
 {
     ASSERT_TRUE(m_ftp.makeDirectory(QStringLiteral("pics")));
