@@ -78,7 +78,6 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &pub.findreplaceform, &pub.convertselecteditems, &pub.biginputform, &pub.buildhtmltable})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // The FTP settings and picture upload, with what the description editor's HTML import asks of them.
-    const PublicationHooks& pub = hooks().publication;
     for (const HookBase* hook : std::initializer_list<const HookBase*>{
              &pub.loadftpconfig, &pub.ftpsetupform, &pub.choosepicture, &pub.haspixestoupload,
              &pub.uploadpostpixes, &pub.ftpautorename, &pub.ftpownclient, &pub.makepixname,
