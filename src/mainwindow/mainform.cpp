@@ -17,6 +17,8 @@
 #include "editors/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/inventoryposting.h"
+#include "publish/relist.h"
+#include "publish/repost.h"
 #include "publish/posting.h"
 #include "publish/relistdata.h"
 #include "invoice/invoiceform.h"
@@ -326,6 +328,8 @@ void mainform::fillHooks()
     fillbuyershooks();
     fillpostinghooks();
     fillinventorypostinghooks();
+    fillrelisthooks();
+    fillreposthooks();
     fillrelistdatahooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.searchentry.fill([] { searchentry(); });
