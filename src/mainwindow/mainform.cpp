@@ -17,6 +17,7 @@
 #include "editors/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/inventoryposting.h"
+#include "publish/nextitempreview.h"
 #include "publish/relist.h"
 #include "publish/repost.h"
 #include "publish/posting.h"
@@ -330,6 +331,7 @@ void mainform::fillHooks()
     fillinventorypostinghooks();
     fillrelisthooks();
     fillreposthooks();
+    fillnextitempreviewhooks();
     fillrelistdatahooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.searchentry.fill([] { searchentry(); });
