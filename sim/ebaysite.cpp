@@ -189,6 +189,7 @@ void addEbaySite(SiteRouter& router)
     addEbaySignInPages(router);
     addEbayEndItemPages(router);
     addEbaySellFormPages(router);
+    addEbayRelistPages(router);
 }
 
 } // namespace bm::sim

@@ -132,6 +132,10 @@ void addEbayEndItemPages(SiteRouter& router);
 // description and item specifics, details, payment and shipping, the review and its preview, the
 // submit with its sign-in and item-specifics repair) and the confirmation of the listed item.
 void addEbaySellFormPages(SiteRouter& router);
+// eBay's relist and re-post of the seller's ended items: each a form page that hands out a session
+// (a relist's with the relist credit notice when the item earns one) and its submission, which puts
+// the item up again under a new number.
+void addEbayRelistPages(SiteRouter& router);
 // The control route on the vendor's address.
 void addControlPages(SiteRouter& router);
 

@@ -18,6 +18,9 @@
 #include "inventory/inventoryhooks.h"
 #include "publish/inventoryposting.h"
 #include "publish/massedits.h"
+#include "publish/nextitempreview.h"
+#include "publish/relist.h"
+#include "publish/repost.h"
 #include "publish/posting.h"
 #include "publish/relistdata.h"
 #include "invoice/invoiceform.h"
@@ -329,6 +332,9 @@ void mainform::fillHooks()
     fillbuyershooks();
     fillpostinghooks();
     fillinventorypostinghooks();
+    fillrelisthooks();
+    fillreposthooks();
+    fillnextitempreviewhooks();
     fillrelistdatahooks();
     fillmassedithooks();
     MainWindowHooks& h = hooks().mainwindow;

@@ -11,13 +11,18 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "mainwindow/commandsbinder.h"
 #include "mainwindow/mainform.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
 #include "platform/gridview.h"
 #include "support/controls.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QFile>
 #include <QString>
 #include <QTest>
@@ -117,6 +122,37 @@ protected:
         startWindow();
     }
 
+    static QMenu* menuHolding(QAction* action)
+    {
+        for (QObject* holder : action->associatedObjects()) {
+            if (auto* menu = qobject_cast<QMenu*>(holder))
+                return menu;
+        }
+        return nullptr;
+    }
+    // Opens the menus down to the item with the mouse, as the seller does, and clicks the item.
+    void chooseByMouse(const char* key)
+    {
+        QAction* item = window->commandsBinder().menuAction(QString::fromUtf8(key));
+        ASSERT_NE(item, nullptr) << key;
+        ASSERT_TRUE(item->isEnabled()) << key;
+        std::vector<QMenu*> chain;
+        for (QMenu* menu = menuHolding(item); menu; menu = menuHolding(menu->menuAction()))
+            chain.insert(chain.begin(), menu);
+        ASSERT_FALSE(chain.empty()) << key;
+        auto* bar = window->findChild<QMenuBar*>();
+        ASSERT_NE(bar, nullptr);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(chain.front()->menuAction()).center());
+        ASSERT_TRUE(test::waitFor([&] { return chain.front()->isVisible(); }, 5000)) << key;
+        for (size_t i = 1; i < chain.size(); ++i) {
+            QMenu* parent = chain[i - 1];
+            QTest::mouseClick(parent, Qt::LeftButton, {}, parent->actionGeometry(chain[i]->menuAction()).center());
+            ASSERT_TRUE(test::waitFor([&] { return chain[i]->isVisible(); }, 5000)) << key;
+        }
+        QMenu* own = chain.back();
+        QTest::mouseClick(own, Qt::LeftButton, {}, own->actionGeometry(item).center());
+        ASSERT_TRUE(test::waitFor([&] { return !chain.front()->isVisible(); }, 5000)) << key;
+    }
     std::unique_ptr<mainform> window;
 };
 

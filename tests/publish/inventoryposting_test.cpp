@@ -11,6 +11,11 @@
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"
 #include "publish/inventoryposting.h"
+#include "publish/nextitempreview.h"
+#include "inventory/inventoryhooks.h"
+#include "listing/postermodel.h"
+#include "listing/postform.h"
+#include "web/netform.h"
 #include "support/scripteddialoghost.h"
 #include "web/ebaysignin.h"
 #include "web/webglobals.h"
@@ -330,6 +335,41 @@ TEST_F(InventoryBatch, StockAlreadyUpAndDuplicateChecks)
     EXPECT_TRUE(isnotupforsale(QStringLiteral("Odd")));
     settings().failifalreadyup = 0;
     EXPECT_TRUE(isnotupforsale(QStringLiteral("Vase")));
+}
+
+} // namespace bm::inventoryposting_test
+
+namespace bm::inventoryposting_test {
+
+// The poster's "Preview Next Item Locally" walks the inventory a row per call, each item loaded as
+// the inventory item the poster edits and previewed; past the last row the poster keeps its listing.
+TEST_F(InventoryBatch, PreviewNextItemWalksTheInventoryAndStopsAtItsEnd)
+{
+    settings().promotead = false;
+    // The assembled program's inventory: the poster's button then updates the inventory item.
+    fillinventoryhooks();
+    addItem(QStringLiteral("Alpha Lantern"), QStringLiteral("1"));
+    addItem(QStringLiteral("Beta Lantern"), QStringLiteral("1"));
+    addItem(QStringLiteral("Gamma Lantern"), QStringLiteral("1"));
+    inventorygrid().setRow(1);
+    loadpostform().show();
+    const QString preview = troubleshootingPath(QStringLiteral("preview.htm"));
+    QFile::remove(preview);
+
+    for (const auto& [row, title] : {std::pair{2, "Beta Lantern"}, std::pair{3, "Gamma Lantern"}}) {
+        previewnextitem();
+        EXPECT_EQ(inventorygrid().Row(), row);
+        EXPECT_EQ(listingg().editinventoryrow, row);
+        EXPECT_EQ(postgrid().TextMatrix(0, kValueCol), QString::fromLatin1(title));
+        EXPECT_EQ(postermodel().toolbar().caption(QStringLiteral("Inventory")), QStringLiteral("Update Inventory"));
+        EXPECT_TRUE(QFile::exists(preview));
+    }
+    ScriptedDialogHost host;
+    host.expectMessage("End of List", "Last Item in Inventory", MsgResult::Ok);
+    previewnextitem();
+    EXPECT_EQ(inventorygrid().Row(), 3);
+    EXPECT_EQ(postgrid().TextMatrix(0, kValueCol), QStringLiteral("Gamma Lantern"));
+    unloadpostform();
 }
 
 } // namespace bm::inventoryposting_test

@@ -1,0 +1,266 @@
+#include "publish/relist.h"
+
+#include "core/busyscope.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "inventory/inventorygrid.h"
+#include "platform/dialogs.h"
+#include "publish/inventoryposting.h"
+#include "publish/relistdata.h"
+#include "publish/sellformbodies.h"
+#include "web/browsersignin.h"
+#include "web/ebaysignin.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/pagetext.h"
+#include "web/webglobals.h"
+
+#include <QDate>
+
+namespace bm {
+
+namespace relist_detail {
+
+QString fetch(const QString& address)
+{
+    return inetGetText(*getnetform().Inet9, address);
+}
+
+QString withitem(QString address, const QString& itemnumber)
+{
+    return address.replace(QStringLiteral("[ITEMNUMBER]"), itemnumber);
+}
+
+QString withsession(QString address, const QString& sessionid)
+{
+    return address.replace(QStringLiteral("[SESSIONID]"), sessionfield(sessionid));
+}
+
+// Whether the shown folder's records are on screen (not the inventory, not the archive).
+bool recordsshown()
+{
+    return !hooks().archive.archivegridvisible() && !inventoryview().shown();
+}
+
+} // namespace relist_detail
+
+namespace rld = relist_detail;
+
+bool passesstockchecks(const QString& title, int& outofstock, int& alreadyup)
+{
+    if (!isinstock(title)) {
+        ++outofstock;
+        return false;
+    }
+    if (!isnotupforsale(title)) {
+        ++alreadyup;
+        return false;
+    }
+    return true;
+}
+
+bool ebaysignedin()
+{
+    try {
+        return ebaysignin();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString& postitemnumber()
+{
+    static QString number;
+    return number;
+}
+
+bool hasrelistcredit(const QString& page)
+{
+    if (settings().dontrelistwithoutcredit == 0)
+        return true;
+    for (int column = 1; column <= 4; ++column) {
+        const QString marker = getebayvar(QStringLiteral("relist_credit"), column);
+        if (!marker.isEmpty() && page.contains(marker, Qt::CaseSensitive))
+            return true;
+    }
+    return false;
+}
+
+QString relistpart1(const QString& itemnumber)
+{
+    if (g().dialogcancelled)
+        return QString();
+    try {
+        const QString address = sitefix(rld::withitem(getebayvar(QStringLiteral("relist_url"), 1), itemnumber));
+        const QString received = rld::fetch(address);
+        TroubleshootingDump(QStringLiteral("relist1.htm"), received);
+        const QString page = normalizehtml(received);
+        // eBay's sign-in page carries no credit notice: an expired sign-in must not read as an item
+        // without the relist credit, so the sign-in page is recognised first.
+        const QString signin = getebayvar(QStringLiteral("signin_good"), 1);
+        if (!signin.isEmpty() && page.contains(signin))
+            return QString();
+        if (!hasrelistcredit(page))
+            return QStringLiteral("NoCredit");
+        return parsepagevalue(page, QStringLiteral("post_sessionid"), false, false);
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+bool relistpart2(const QString& sessionid, const QString& itemnumber)
+{
+    if (g().dialogcancelled)
+        return false;
+    try {
+        const QString address =
+            sitefix(rld::withsession(rld::withitem(getebayvar(QStringLiteral("relist_url"), 2), itemnumber), sessionid));
+        QString page = normalizehtml(rld::fetch(address));
+        TroubleshootingDump(QStringLiteral("relist2.htm"), page);
+        if (page.contains(kSyiErrorMarker)) {
+            // eBay wants its follow-up page seen before it takes the relist again; once only.
+            const QString followup = sitefix(rld::withsession(getebayvar(QStringLiteral("post_part3"), 4), sessionid));
+            TroubleshootingDump(QStringLiteral("relist_prefill.htm"), rld::fetch(followup));
+            page = normalizehtml(rld::fetch(address));
+            TroubleshootingDump(QStringLiteral("relist2.htm"), page);
+        }
+        const QString success = getebayvar(QStringLiteral("relist_url"), 3);
+        if (!success.isEmpty() && page.contains(success)) {
+            postitemnumber() = parsepagevalue(page, QStringLiteral("post_itemnumber"), false, false);
+            return true;
+        }
+        if (fromgrid().SelectedRows() == 1)
+            shellx(troubleshootingPath(QStringLiteral("relist2.htm")), QStringLiteral("open"));
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void relistselecteditems()
+{
+    Grid& records = fromgrid();
+    if (!rld::recordsshown() || records.SelectedRows() == 0)
+        return;
+    const int n = records.SelectedRows();
+    if (dialogs().message(QStringLiteral("Relist Selected Items ?"), QStringLiteral("Confirm ReList"), MsgButtons::YesNo,
+                          MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    if (dialogs().message(QStringLiteral("Are You Sure You Want to Relist %1 Selected Items ?").arg(n),
+                          QStringLiteral("Re-Confirm ReList"), MsgButtons::YesNo, MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    const std::vector<int> rows = records.selectedRowsTopDown();
+    int relisted = 0;
+    int nocredit = 0;
+    int outofstock = 0;
+    int alreadyup = 0;
+    {
+        BusyScope busy;
+        if (settings().failifalreadyup == 1)
+            loadcurrentforcheck();
+        webg().postinginprogress = true;
+        const auto finish = [] {
+            webg().postinginprogress = false;
+            isrunninggrid().setRows(0);
+        };
+        if (!ebaysignedin()) {
+            finish();
+            return;
+        }
+        g().dialogcancelled = false;
+        StatusLineModel& status = windowstate().status;
+        const QString today = formatstatusdate(QDate::currentDate());
+        try {
+            for (const int row : rows) {
+                postitemnumber().clear();
+                if (std::exchange(g().dialogcancelled, false))
+                    break;
+                const QString item = records.text(row, u"Item #").trimmed();
+                const QString title = records.text(row, u"Description");
+                if (!passesstockchecks(title, outofstock, alreadyup))
+                    continue;
+                if (item.isEmpty())
+                    continue;
+                status.setText(QStringLiteral("Relisting Item #") + item);
+                const QString result = relistpart1(item);
+                if (result.isEmpty())
+                    continue;
+                if (result == QLatin1String("NoCredit")) {
+                    records.setText(row, u"Status", QStringLiteral("ReList Credit UnAvailable"));
+                    records.setText(row, u"Status Date", today);
+                    ++nocredit;
+                } else if (relistpart2(result, item)) {
+                    records.setText(row, u"Status", QStringLiteral("ReListed - ") + postitemnumber());
+                    records.setText(row, u"Status Date", today);
+                    ++relisted;
+                    addrelistdata(postitemnumber(), item, records.text(row, u"Vendor ID"), records.text(row, u"Stock ID"),
+                                  records.text(row, u"Reserve Amount"));
+                }
+            }
+        } catch (const std::exception&) {
+            // Records marked so far keep their marks; the window comes back as it was.
+            finish();
+            return;
+        }
+        windowstate().progress.setValue(0);
+        busy.setExitStatusText(QString());
+        finish();
+    }
+    const auto tell = [](const QString& text, const QString& title) {
+        dialogs().message(text, title, MsgButtons::OkOnly, MsgIcon::Information);
+    };
+    tell(QStringLiteral("Successfully Relisted %1 of %2 Selected Items").arg(relisted).arg(n), QStringLiteral("Relisting Complete"));
+    if (nocredit > 0)
+        tell(QStringLiteral("Relist Credit Not Available on %1 of %2 Selected Item(s)").arg(nocredit).arg(n),
+             QStringLiteral("Not Relisted"));
+    if (outofstock > 0)
+        tell(QStringLiteral("Out of Stock for %1 Selected Item(s)").arg(outofstock), QStringLiteral("Not Relisted"));
+    if (alreadyup > 0)
+        tell(QStringLiteral("%1 Selected Item(s) Already Up for Sale").arg(alreadyup), QStringLiteral("Not Relisted"));
+}
+
+void relistwithchanges()
+{
+    Grid& records = fromgrid();
+    if (!rld::recordsshown() || records.SelectedRows() == 0)
+        return;
+    if (records.SelectedRows() > 1) {
+        dialogs().message(QStringLiteral("You can Only Relist One Item at a time if you are making changes. You have more "
+                                         "than one item selected."),
+                          QStringLiteral("More than One Item Selected"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+        return;
+    }
+    const int row = records.SelectedRow(0);
+    const QString item = records.text(row, u"Item #").trimmed();
+    webg().postinginprogress = true;
+    try {
+        g().pageloaded = false;
+        if (!webbrowsersignin()) {
+            webg().postinginprogress = false;
+            return;
+        }
+        const QString address = sitefix(rld::withitem(getebayvar(QStringLiteral("relist_url"), 1), item));
+        g().pageloaded = false;
+        hooks().mainwindow.showbrowser(address);
+        records.setText(row, u"Status", QStringLiteral("ReListed"));
+        records.setText(row, u"Status Date", formatstatusdate(QDate::currentDate()));
+    } catch (const std::exception&) {
+        windowstate().status.setText(QStringLiteral("ReListing Failed..."));
+    }
+    webg().postinginprogress = false;
+}
+
+void fillrelisthooks()
+{
+    PublicationHooks& h = hooks().publication;
+    h.relistselecteditems.fill([] { relistselecteditems(); });
+    h.relistwithchanges.fill([] { relistwithchanges(); });
+}
+
+} // namespace bm

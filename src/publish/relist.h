@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace bm {
+
+// Relisting ended items through eBay's relist pages. `relistselecteditems` relists every selected
+// record of the shown folder in the background: a relisted record's "Status" becomes "ReListed - "
+// and the new number, and the relist data remembers the old record's inventory links for the new
+// one; an item without the relist credit, while the seller relists only with it, is marked
+// "ReList Credit UnAvailable". `relistwithchanges` opens the relist form of one record in the
+// browser pane for the seller to finish.
+void relistselecteditems();
+void relistwithchanges();
+
+// The relist form of an item: the sell-form session id, "NoCredit", or "" (eBay's sign-in page, a
+// page that could not be read, a cancelled run).
+QString relistpart1(const QString& itemnumber);
+// The relist submitted; true when eBay confirms, with the new number in `postitemnumber()`.
+bool relistpart2(const QString& sessionid, const QString& itemnumber);
+// True when relisting may go on as far as the relist credit is concerned.
+bool hasrelistcredit(const QString& page);
+// The item number of the listing the last relist made.
+QString& postitemnumber();
+
+// Whether an ended record's listing may go up again: false, counted in `outofstock` or
+// `alreadyup`, when the seller's checks find its title out of stock or already up for sale.
+bool passesstockchecks(const QString& title, int& outofstock, int& alreadyup);
+// eBay signed in; a transfer that fails counts as a failed sign-in.
+bool ebaysignedin();
+
+// The sell form's error page, after which eBay wants the form's follow-up page before a retry.
+inline const QString kSyiErrorMarker = QStringLiteral("<!--SYI page id: SyiError-->");
+
+void fillrelisthooks();
+
+} // namespace bm

@@ -1,0 +1,137 @@
+#include "publish/repost.h"
+
+#include "core/busyscope.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "inventory/inventorygrid.h"
+#include "platform/dialogs.h"
+#include "publish/inventoryposting.h"
+#include "publish/relist.h"
+#include "publish/relistdata.h"
+#include "publish/sellformbodies.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/pagetext.h"
+#include "web/webglobals.h"
+
+#include <optional>
+
+namespace bm {
+
+namespace repost_detail {
+
+QString fetch(const QString& address)
+{
+    return inetGetText(*getnetform().Inet9, address);
+}
+
+QString address(int column, const QString& itemnumber, const QString& sessionid = QString())
+{
+    QString a = getebayvar(QStringLiteral("repost_url"), column);
+    a.replace(QStringLiteral("[ITEMNUMBER]"), itemnumber);
+    a.replace(QStringLiteral("[SESSIONID]"), sessionfield(sessionid));
+    return sitefix(a);
+}
+
+// One record re-posted: the new item number (empty when the confirmation shows none), or nothing
+// when eBay did not confirm it.
+std::optional<QString> repostone(const QString& itemnumber)
+{
+    const QString received = fetch(address(1, itemnumber));
+    TroubleshootingDump(QStringLiteral("repost_part1.htm"), received);
+    const QString sessionid = parsepagevalue(received, QStringLiteral("post_sessionid"), false, false);
+    if (sessionid.isEmpty())
+        return std::nullopt;
+    const QString submit = address(2, itemnumber, sessionid);
+    QString page = normalizehtml(fetch(submit));
+    TroubleshootingDump(QStringLiteral("repost_part2.htm"), page);
+    if (page.contains(kSyiErrorMarker)) {
+        QString followup = getebayvar(QStringLiteral("post_part3"), 4);
+        followup.replace(QStringLiteral("[SESSIONID]"), sessionfield(sessionid));
+        TroubleshootingDump(QStringLiteral("relist_prefill.htm"), fetch(sitefix(followup)));
+        page = normalizehtml(fetch(submit));
+        TroubleshootingDump(QStringLiteral("repost_part2.htm"), page);
+    }
+    const QString success = getebayvar(QStringLiteral("repost_url"), 3);
+    if (success.isEmpty() || !page.contains(success))
+        return std::nullopt;
+    return parsepagevalue(page, QStringLiteral("post_itemnumber"), false, false);
+}
+
+} // namespace repost_detail
+
+namespace rpd = repost_detail;
+
+void repostselecteditems()
+{
+    Grid& records = fromgrid();
+    if (hooks().archive.archivegridvisible() || inventoryview().shown() || records.SelectedRows() == 0)
+        return;
+    if (dialogs().message(QStringLiteral("Re-Post Selected Items?"), QStringLiteral("Confirm Re-Post"), MsgButtons::YesNo,
+                          MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    const std::vector<int> rows = records.selectedRowsTopDown();
+    const int n = static_cast<int>(rows.size());
+    int reposted = 0;
+    int outofstock = 0;
+    int alreadyup = 0;
+    {
+        BusyScope busy;
+        if (settings().failifalreadyup == 1)
+            loadcurrentforcheck();
+        if (!ebaysignedin()) {
+            isrunninggrid().setRows(0);
+            return;
+        }
+        try {
+            for (const int row : rows) {
+                const QString item = records.text(row, u"Item #").trimmed();
+                const QString title = records.text(row, u"Description");
+                if (!passesstockchecks(title, outofstock, alreadyup))
+                    continue;
+                windowstate().status.setText(QStringLiteral("Re-Posting Item #") + item);
+                std::optional<QString> number;
+                try {
+                    number = rpd::repostone(item);
+                } catch (const TransferError&) {
+                    number.reset();
+                }
+                if (!number) {
+                    records.setText(row, u"Status", QStringLiteral("Failed Re-Post"));
+                    continue;
+                }
+                records.setText(row, u"Status", QStringLiteral("Re-Posted"));
+                addrelistdata(*number, QString(), records.text(row, u"Vendor ID"), records.text(row, u"Stock ID"),
+                              records.text(row, u"Reserve Amount"));
+                ++reposted;
+            }
+        } catch (const std::exception& error) {
+            isrunninggrid().setRows(0);
+            busy.setExitStatusText(QString());
+            dialogs().message(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()), QStringLiteral("Error Re-Posting"),
+                              MsgButtons::OkOnly, MsgIcon::Exclamation);
+            return;
+        }
+        busy.setExitStatusText(QString());
+    }
+    const auto tell = [](const QString& text, const QString& title) {
+        dialogs().message(text, title, MsgButtons::OkOnly, MsgIcon::Information);
+    };
+    tell(QStringLiteral("%1 of %2 Item(s) Successfully Reposted").arg(reposted).arg(n), QStringLiteral("Items RePosted"));
+    if (outofstock > 0)
+        tell(QStringLiteral("Out of Stock for %1 Selected Item(s)").arg(outofstock), QStringLiteral("Not RePosted"));
+    if (alreadyup > 0)
+        tell(QStringLiteral("%1 Selected Item(s) Already Up for Sale").arg(alreadyup), QStringLiteral("Not RePosted"));
+    isrunninggrid().setRows(0);
+}
+
+void fillreposthooks()
+{
+    hooks().publication.repostselecteditems.fill([] { repostselecteditems(); });
+}
+
+} // namespace bm
