@@ -341,7 +341,7 @@ int main(int argc, char** argv)
     seed("listingfiles", QStringLiteral("ebaycats.dat"),
          QByteArray(1, '\1') + fileBytes(QStringLiteral(BM_SOURCE_DIR "/sim/fixtures/vendor/ebaycats_UK.dat")));
     seed("listingfiles", QStringLiteral("itemspecs.dat"),
-         QByteArray(1, '\2') + fileBytes(QStringLiteral(BM_SOURCE_DIR "/sim/fixtures/vendor/itemspecifics/us-02.dat")));
+         QByteArray(1, '\2') + fileBytes(QStringLiteral(BM_SOURCE_DIR "/sim/fixtures/vendor/categoryfields/us-02.dat")));
     seed("listingfiles", QStringLiteral("post.cfg"),
          QByteArray(1, '\3')
              + bm::posterprefsbytes(true, false, {bm::Twips(300), bm::Twips(200), bm::Twips(9000), bm::Twips(8000)}));

@@ -29,7 +29,7 @@ struct SpecsFile {
 std::vector<SpecsFile> specsFiles()
 {
     std::vector<SpecsFile> files;
-    const QStringList lines = QString::fromUtf8(fixture(QStringLiteral("vendor/itemspecifics/index.tsv"))).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(fixture(QStringLiteral("vendor/categoryfields/index.tsv"))).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         const QStringList cells = line.split(QLatin1Char('\t'));
         if (line.startsWith(QLatin1Char('#')) || cells.size() != 3)
@@ -65,7 +65,7 @@ void serveSpecsFile(Call& call, const QString& site)
     const QString name = QString::fromStdString(call.req.matches[1]);
     for (const SpecsFile& file : specsFiles()) {
         if (file.site == site && file.name == name) {
-            call.text(fixture(QStringLiteral("vendor/itemspecifics/") + file.fixture), "application/octet-stream");
+            call.text(fixture(QStringLiteral("vendor/categoryfields/") + file.fixture), "application/octet-stream");
             return;
         }
     }
