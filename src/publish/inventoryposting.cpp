@@ -220,13 +220,7 @@ void postselecteditems()
         if (settings().failifalreadyup == 1)
             loadcurrentforcheck();
         webg().postinginprogress = true;
-        bool signedin = false;
-        try {
-            signedin = ebaysignin();
-        } catch (const std::exception&) {
-            signedin = false;
-        }
-        if (!signedin) {
+        if (!ebaysignedin()) {
             ipd::endofbatch();
             return;
         }
@@ -338,13 +332,7 @@ void prepostselecteditems()
         p.prepostmode = true;
         g().dialogcancelled = false;
         webg().postinginprogress = true;
-        bool signedin = false;
-        try {
-            signedin = ebaysignin();
-        } catch (const std::exception&) {
-            signedin = false;
-        }
-        if (!signedin) {
+        if (!ebaysignedin()) {
             finish();
             return;
         }

@@ -196,13 +196,7 @@ void postcurrentitem()
         postermodel().setStatusText(QStringLiteral("Posting Auction.."));
     }
     webg().postinginprogress = true;
-    bool signedin = false;
-    try {
-        signedin = ebaysignin();
-    } catch (const std::exception&) {
-        signedin = false;
-    }
-    if (signedin) {
+    if (ebaysignedin()) {
         postauction();
     } else {
         pst::enableposter(true);
@@ -210,6 +204,15 @@ void postcurrentitem()
         webg().postinginprogress = false;
     }
     forgetschedule();
+}
+
+bool ebaysignedin()
+{
+    try {
+        return ebaysignin();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool postauction()

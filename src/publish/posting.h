@@ -35,6 +35,10 @@ void posterstatus(const QString& text);
 // The poster's Post command (its "PostAuction" button and the "Scheduled Post" dialog's Preview):
 // asks for a local preview or a posting, signs in and posts the listing in the poster.
 void postcurrentitem();
+
+// Signs in to eBay as the seller for a posting run; false (the seller was told) when that failed,
+// whatever the failure.
+bool ebaysignedin();
 // Runs the sell-form conversation for the listing in the poster grid. True when the item was
 // posted, or was left prepared with `prepostsessionid` set (pre-post mode, or the confirm window
 // closed without posting); false when a step failed, the run was cancelled or an error occurred.

@@ -10,6 +10,7 @@
 #include "inventory/inventorygrid.h"
 #include "platform/dialogs.h"
 #include "publish/inventoryposting.h"
+#include "publish/posting.h"
 #include "publish/relistdata.h"
 #include "publish/sellformbodies.h"
 #include "web/browsersignin.h"
@@ -61,15 +62,6 @@ bool passesstockchecks(const QString& title, int& outofstock, int& alreadyup)
         return false;
     }
     return true;
-}
-
-bool ebaysignedin()
-{
-    try {
-        return ebaysignin();
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 QString& postitemnumber()

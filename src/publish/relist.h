@@ -26,8 +26,6 @@ QString& postitemnumber();
 // Whether an ended record's listing may go up again: false, counted in `outofstock` or
 // `alreadyup`, when the seller's checks find its title out of stock or already up for sale.
 bool passesstockchecks(const QString& title, int& outofstock, int& alreadyup);
-// eBay signed in; a transfer that fails counts as a failed sign-in.
-bool ebaysignedin();
 
 // The sell form's error page, after which eBay wants the form's follow-up page before a retry.
 inline const QString kSyiErrorMarker = QStringLiteral("<!--SYI page id: SyiError-->");

@@ -9,6 +9,7 @@
 #include "inventory/inventorygrid.h"
 #include "platform/dialogs.h"
 #include "publish/inventoryposting.h"
+#include "publish/posting.h"
 #include "publish/relist.h"
 #include "publish/relistdata.h"
 #include "publish/sellformbodies.h"
