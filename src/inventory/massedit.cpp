@@ -10,6 +10,7 @@
 #include "inventory/inventorygrid.h"
 #include "listing/catselectorform.h"
 #include "listing/listingerrors.h"
+#include "listing/posteredits.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
 #include "listing/storecatform.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 
+#include <algorithm>
 #include <exception>
 
 namespace bm {
@@ -85,6 +87,21 @@ QString pickCategory()
     const QString choice = choosecategory();
     status.setText(QString());
     return choice;
+}
+
+// A number of days: digits alone.
+bool allDigits(const QString& text)
+{
+    return !text.isEmpty()
+           && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A typed value that is not one of its kind: the seller is told, and the box is ready to be typed again.
+void refuseTyped(QLineEdit* box, const QString& text, const QString& title)
+{
+    dialogs().message(text, title, MsgButtons::OkOnly, MsgIcon::Exclamation);
+    box->setFocus();
+    box->selectAll();
 }
 
 const QString kConfirmTitle = QStringLiteral("Confirm Edit Inventory");
@@ -232,6 +249,14 @@ MassRewrite rewriteselectedlistings(
                 continue;
             }
             try {
+                // A table larger than a listing is some other file: the listing's rows and columns
+                // alone would be saved over it.
+                const auto [filerows, filecols] = readTableFileSize(path);
+                if (filerows > kPosterRows || filecols > kPosterCols)
+                    throw TableFileError(TableFileError::Kind::Damaged, path,
+                                         QStringLiteral("it holds %1 rows of %2 cells, more than a listing")
+                                             .arg(filerows)
+                                             .arg(filecols));
                 Grid listing;
                 initpostgrid(listing);
                 loadpostfile(listing, path);
@@ -371,6 +396,41 @@ void inventoryeditform::Form_Load()
 
 void inventoryeditform::Command1_Click()
 {
+    // A price, a charge or a quantity that is no number, or a duration that is neither "GTC" nor a
+    // number of days, would be written into every selected listing as something else (a reserve
+    // of "12abc" as none at all): it is said at once, and the dialog stays open on its box.
+    const struct {
+        QLineEdit* box;
+        const char* field;
+        TypedNumber form;
+    } numbers[] = {
+        {Text3, "Starting Bid", TypedNumber::Money},       {Text4, "Reserve", TypedNumber::Money},
+        {Text5, "BIN Price", TypedNumber::Money},          {Text6, "S&H 1st Item", TypedNumber::Money},
+        {Text7, "S&H Additional Items", TypedNumber::Money}, {Text8, "Quantity", TypedNumber::Quantity},
+    };
+    for (const auto& n : numbers) {
+        const QString typed = n.box->text().trimmed();
+        if (typed.isEmpty() || typednumbertext(typed, n.form))
+            continue;
+        const bool amount = n.form == TypedNumber::Money;
+        med::refuseTyped(n.box,
+                         QStringLiteral("\"%1\" is not %2 for the %3.\r\nType %4.")
+                             .arg(typed, amount ? QStringLiteral("an amount") : QStringLiteral("a number"),
+                                  QString::fromUtf8(n.field),
+                                  amount ? QStringLiteral("an amount such as 1250.50 or $1,250.50")
+                                         : QStringLiteral("a number such as 3")),
+                         amount ? QStringLiteral("Invalid Amount") : QStringLiteral("Invalid Number"));
+        return;
+    }
+    const QString duration = Text1->text().trimmed();
+    if (!duration.isEmpty() && duration.compare(QLatin1String("GTC"), Qt::CaseInsensitive) != 0
+        && !med::allDigits(duration)) {
+        med::refuseTyped(Text1,
+                         QStringLiteral("\"%1\" is not a duration.\r\nType a number of days such as 7, or GTC.")
+                             .arg(duration),
+                         QStringLiteral("Invalid Number"));
+        return;
+    }
     if (!Text13->text().isEmpty())
         Text13->setText(masstaxrate(Text13->text()));
     accept();
