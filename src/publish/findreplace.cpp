@@ -83,7 +83,7 @@ void findreplaceselected(const QString& field, const FindReplaceRule& rule)
         });
     if (!done.saved)
         return;
-    reportmassrewrite(done, QStringLiteral("Done!"), QStringLiteral("Find & Replace Complete"));
+    reportmassrewrite(done, donemessage(done), QStringLiteral("Find & Replace Complete"));
 }
 
 findreplaceform::findreplaceform(QWidget* parent)

@@ -27,6 +27,15 @@ void reportmassrewrite(const MassRewrite& done, const QString& text, const QStri
     dialogs().message(text, title, MsgButtons::OkOnly, MsgIcon::Information);
 }
 
+QString donemessage(const MassRewrite& done)
+{
+    // Edits whose closing word is a plain "Done!" count what failed in it, so it never reads as a
+    // full success after the list of listings that could not be changed.
+    if (done.failed.isEmpty())
+        return QStringLiteral("Done!");
+    return QStringLiteral("Done!\n\n%1 of %2 Selected Items could not be changed").arg(done.failed.size()).arg(done.selected);
+}
+
 void settemplatefile(Grid& listing, const QString& path)
 {
     listing.setTextMatrix(postrow::TemplateFile, kValueCol, path);
@@ -87,7 +96,7 @@ void masseditreturnpolicy()
         });
     if (!done.saved)
         return;
-    reportmassrewrite(done, QStringLiteral("Done!"), QStringLiteral("Mass Edit Return Policy"));
+    reportmassrewrite(done, donemessage(done), QStringLiteral("Mass Edit Return Policy"));
 }
 
 void masseditadvshipping()
@@ -108,7 +117,7 @@ void masseditadvshipping()
         });
     if (!done.saved)
         return;
-    reportmassrewrite(done, QStringLiteral("Done!"), QStringLiteral("Mass Edit Advanced Shipping"));
+    reportmassrewrite(done, donemessage(done), QStringLiteral("Mass Edit Advanced Shipping"));
 }
 
 void fillmassedithooks()

@@ -15,6 +15,8 @@ namespace bm {
 bool inventoryselectionshown();
 // The end of a mass edit: "Done" on the status line, the listings that could not be changed, then
 // the operation's own message.
+// "Done!", with the count of listings that could not be changed when there are any.
+QString donemessage(const MassRewrite& done);
 void reportmassrewrite(const MassRewrite& done, const QString& text, const QString& title);
 
 // Row 69 "Template File" of one listing: the template's full path, "" for none.

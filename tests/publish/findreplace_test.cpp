@@ -110,7 +110,7 @@ protected:
         host.expectMessage("Error Editing Inventory",
                            test::containing(QStringLiteral("could not be changed:\nred clock: no saved listing\nred vase: ")),
                            MsgResult::Ok);
-        host.expectMessage("Find & Replace Complete", "Done!", MsgResult::Ok);
+        host.expectMessage("Find & Replace Complete", "Done!\n\n2 of 4 Selected Items could not be changed", MsgResult::Ok);
     }
 
     QString hatFile, capFile, otherFile, vaseFile;
@@ -191,11 +191,11 @@ TEST_F(FindReplace, ATitleRenamesTheItemAndItsListingFile)
     host.expectMessage("Confirm Find & Replace", "Find and Replace Text in Selected Items ?", MsgResult::Yes);
     host.expectMessage("Error Editing Inventory", test::containing(QStringLiteral("red scarf: another item has the title blue hat")),
                        MsgResult::Ok);
-    host.expectMessage("Find & Replace Complete", "Done!", MsgResult::Ok);
+    host.expectMessage("Find & Replace Complete", "Done!\n\n1 of 2 Selected Items could not be changed", MsgResult::Ok);
     host.expectMessage("Confirm Find & Replace", "Find and Replace Text in Selected Items ?", MsgResult::Yes);
     host.expectMessage("Error Editing Inventory", test::containing(QStringLiteral("Red cap: the title would be empty")),
                        MsgResult::Ok);
-    host.expectMessage("Find & Replace Complete", "Done!", MsgResult::Ok);
+    host.expectMessage("Find & Replace Complete", "Done!\n\n1 of 2 Selected Items could not be changed", MsgResult::Ok);
     showfindreplaceform();
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(readBytes(otherFile), scarf);

@@ -87,7 +87,10 @@ protected:
         host.expectMessage("Confirm Find & Replace", "Find and Replace Text in Selected Items ?", MsgResult::Yes);
         if (!failures.isEmpty())
             host.expectMessage("Error Editing Inventory", test::containing(failures), MsgResult::Ok);
-        host.expectMessage("Find & Replace Complete", "Done!", MsgResult::Ok);
+        host.expectMessage("Find & Replace Complete",
+                           failures.isEmpty() ? test::TextMatch("Done!")
+                                              : test::containing(QStringLiteral("Done!\n\n1 of ")),
+                           MsgResult::Ok);
         findreplaceselected(QStringLiteral("Title"),
                             {QString::fromUtf8(find), QString::fromUtf8(replace), false, false});
         EXPECT_EQ(host.pending(), 0);

@@ -209,7 +209,7 @@ TEST_F(SavedListings, TheReturnPolicyIsAppliedOrRemovedAndCancelChangesNothing)
             return d.result();
         });
         expectFailures(host);
-        host.expectMessage("Mass Edit Return Policy", "Done!", MsgResult::Ok);
+        host.expectMessage("Mass Edit Return Policy", "Done!\n\n2 of 4 Selected Items could not be changed", MsgResult::Ok);
         masseditreturnpolicy();
         EXPECT_EQ(host.pending(), 0);
         expectRewritten([&](Grid& l) {
@@ -250,7 +250,7 @@ TEST_F(SavedListings, AdvancedShippingReplacesTheFlatChargesAfterAsking)
     host.expectMessage("Confirm Mass Edit Advanced Shipping", "Apply Advanced Shipping Options to Selected Item(s)?",
                        MsgResult::Yes);
     expectFailures(host);
-    host.expectMessage("Mass Edit Advanced Shipping", "Done!", MsgResult::Ok);
+    host.expectMessage("Mass Edit Advanced Shipping", "Done!\n\n2 of 4 Selected Items could not be changed", MsgResult::Ok);
     masseditadvshipping();
     EXPECT_EQ(host.pending(), 0);
     AdvancedShippingValues values = advshipdefaults();

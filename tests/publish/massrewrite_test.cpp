@@ -172,7 +172,7 @@ TEST_F(SavedListingFiles, ASaveThatFailsLeavesTheFileAndItsRecordAsTheyWere)
         ScriptedDialogHost host;
         host.expectMessage("Confirm Find & Replace", "Find and Replace Text in Selected Items ?", MsgResult::Yes);
         host.expectMessage("Error Editing Inventory", test::containing(QStringLiteral("Lamp: ")), MsgResult::Ok);
-        host.expectMessage("Find & Replace Complete", "Done!", MsgResult::Ok);
+        host.expectMessage("Find & Replace Complete", "Done!\n\n1 of 1 Selected Items could not be changed", MsgResult::Ok);
         findreplaceselected(QStringLiteral("Title"), {QStringLiteral("Lamp"), QStringLiteral("Torch")});
         EXPECT_EQ(host.pending(), 0);
     }
