@@ -438,7 +438,7 @@ void mainform::fillHooks()
     h.webbrowser.fill([this] { return WebBrowser; });
     // The browser pane as the tree, the toolbar, the menus, the record grid's cells and the browser
     // sign-in reach it.
-    h.showbrowser.fill([](const QString&) { bm::showbrowser(); });
+    h.showbrowser.fill([](const QString& address) { bm::showbrowser(address); });
     h.navigate.fill([](const QString& address) { bm::navigatebrowser(address); });
     h.browserback.fill([] { bm::browserback(); });
     h.browserforward.fill([] { bm::browserforward(); });

@@ -247,13 +247,17 @@ void showstartpage()
     doevents();
 }
 
-void showbrowser()
+void showbrowser(const QString& address)
 {
     if (!vmd::isView(QStringLiteral("BROWSER"))) {
         g().viewmode = QStringLiteral("BROWSER");
         setviewmode();
     }
-    if (const std::optional<QString> key = windowstate().tree.selectedKey())
+    // A caller's page (a bookmark, eBay's relist form) is the page shown; without one, the tree's
+    // selected node.
+    if (!address.isEmpty())
+        navigatebrowser(address);
+    else if (const std::optional<QString> key = windowstate().tree.selectedKey())
         navigatebrowser(*key);
 }
 

@@ -102,8 +102,9 @@ void setviewmode();
 // The vendor's start page in the browser pane (the help page without an eBay user ID, the news page
 // with one), unless the view is "GRID".
 void showstartpage();
-// The "BROWSER" view with the page of the folder tree's selected node (a bookmark's address).
-void showbrowser();
+// The "BROWSER" view with `address`, or without one the page of the folder tree's selected node (a
+// bookmark's address).
+void showbrowser(const QString& address = QString());
 // The start page's address for the eBay user ID set now.
 QString startpageaddress();
 

@@ -11,6 +11,7 @@
 #include "web/webhooks.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
@@ -397,11 +398,15 @@ void TroubleshootingDumpBytes(const QString& name, const QByteArray& bytes)
 {
     const QString path = troubleshootingPath(name);
     makePrivateFolder(QFileInfo(path).absolutePath());
-    try {
-        writeFileAtomically(path, bytes);
-    } catch (const TableFileError&) {
-        // A copy for troubleshooting never stops the conversation it records.
-    }
+    // A copy for troubleshooting is written over at the next conversation and need not last through
+    // a power cut: it is written without waiting for the disk, which a batch of posts, a dozen dumps
+    // an item, would otherwise wait for most of its time. A copy that cannot be written never stops
+    // the conversation it records.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(bytes);
 }
 
 void TroubleshootingDump(const QString& name, const QString& text)

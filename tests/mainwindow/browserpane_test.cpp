@@ -489,6 +489,20 @@ TEST_F(BrowserPaneWindow, ShowBrowserOpensTheSelectedBookmarkInTheBrowserView)
     EXPECT_EQ(pane.height, area().layout().treeviewRect().height);
 }
 
+// Relisting with changes hands eBay's relist form to the pane (through the main window's hook) while a
+// status folder is selected: the form is the page shown, not the folder's node.
+TEST_F(BrowserPaneWindow, ShowBrowserWithAnAddressOpensThatAddress)
+{
+    const QString address = ebay(QStringLiteral("/itm?item=")) + anItem();
+    windowstate().tree.addNode({}, QStringLiteral("ST-Current & Recent"), QStringLiteral("Current & Recent"));
+    windowstate().tree.select(QStringLiteral("ST-Current & Recent"));
+    showbrowser(address);
+    EXPECT_EQ(g().viewmode, QStringLiteral("BROWSER"));
+    ASSERT_FALSE(navigated.empty());
+    EXPECT_EQ(navigated.back(), QUrl(address));
+    EXPECT_TRUE(test::waitFor([&] { return browserlocation() == address; }, 20000));
+}
+
 // ---- tip of the day ----
 
 TEST_F(BrowserPaneWindow, TheTipOfTheDayStepsToTheNextTipAndBackToTheFirstAfterTheLast)

@@ -1,0 +1,249 @@
+// A batch of 200 inventory items posted from the inventory against the simulator on loopback (each
+// item through eBay's whole sell form with the poster hidden, its record added to "Current &
+// Recent"), beside the transfers alone: the very requests of one batch, as the simulator logged
+// them, sent again through the program's web layer in the same run. The batch's own work (listing
+// files read, forms built, pages read, records and the inventory saved) should stay within 1.5x of
+// the transfers.
+
+#include "benchsetup.h"
+
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "inventory/inventoryfiles.h"
+#include "inventory/inventorygrid.h"
+#include "listing/postertable.h"
+#include "listing/postfile.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/tablefile.h"
+#include "publish/inventoryposting.h"
+#include "publish/posting.h"
+#include "sim/server.h"
+#include "web/ebaysignin.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/siteaddresses.h"
+#include "web/webhooks.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using bm::bench::kRecords;
+constexpr int kItems = 200;
+const QString kFolder = QStringLiteral("ST-Current & Recent");
+
+QString itemTitle(int i)
+{
+    return QStringLiteral("Bench Brass Lantern No %1").arg(i);
+}
+
+// A listing as the poster saves it: an auction of one item with what eBay's form asks for.
+void writeListing(const QString& title)
+{
+    bm::Grid listing;
+    listing.setCols(3);
+    listing.setRows(82);
+    bm::initpostgrid(listing);
+    const struct {
+        int row;
+        const char* value;
+        const char* code;
+    } cells[] = {{1, "A brass lantern with its hook, cleaned and working.", nullptr},
+                 {2, "7 Days", "7"},
+                 {4, "1", nullptr},
+                 {6, "9.99", nullptr},
+                 {10, "Collectibles", "11700"},
+                 {23, "Regular Auction", "1"},
+                 {35, "6.50", nullptr},
+                 {45, "Portland, ME", nullptr},
+                 {47, "United States", "1"},
+                 {57, "seller@example.com", nullptr}};
+    listing.setTextMatrix(0, bm::kValueCol, title);
+    for (const auto& cell : cells) {
+        listing.setTextMatrix(cell.row, bm::kValueCol, QString::fromUtf8(cell.value));
+        if (cell.code)
+            listing.setTextMatrix(cell.row, bm::kCodeCol, QString::fromUtf8(cell.code));
+    }
+    listing.setCellChecked(56, bm::kValueCol, bm::CellCheck::Checked);
+    bm::savepostfile(listing, bm::inventorylistingpath(title, QStringLiteral("Regular")));
+}
+
+// The batch answers its own questions: Yes to "Post Selected Items?", OK to every notice.
+bm::MsgResult answerYes(bm::MsgButtons buttons)
+{
+    return buttons == bm::MsgButtons::YesNo || buttons == bm::MsgButtons::YesNoCancel ? bm::MsgResult::Yes
+                                                                                      : bm::MsgResult::Ok;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<bm::sim::Server> sim = std::make_unique<bm::sim::Server>();
+    bm::UnattendedDialogHost answers{&answerYes};
+    std::vector<bm::sim::LoggedRequest> batchRequests;
+    QString pristine;
+    bool ready = false;
+
+    Fixture()
+    {
+        bm::bench::standInMainWindow();
+        bm::fillwebhooks();
+        bm::installDialogHost(&answers);
+        bm::bench::useAppFolder(dir.path(), {"Data", "Config", "Troubleshooting", "Sounds", "Post/Config", "Post/Data"});
+        if (!sim->start())
+            return;
+        sim->loadScenario(QStringLiteral("demo"));
+        bm::setSiteAddressesForTests(bm::WebSites{sim->baseUrl(), sim->siteUrl(bm::sim::Site::Ebay),
+                                                  sim->siteUrl(bm::sim::Site::PayPal),
+                                                  sim->siteUrl(bm::sim::Site::Postal),
+                                                  sim->siteUrl(bm::sim::Site::Ups)});
+        const bm::sim::World w = sim->state();
+        const QTimeZone utc(QByteArrayLiteral("UTC"));
+        const QDateTime now = w.now().toTimeZone(utc);
+        bm::clock().setLocalZone(utc);
+        bm::clock().setNow(now);
+        sim->setEbayTime(QDateTime(now.date(), now.time(), Qt::UTC));
+        bm::writeFileAtomically(bm::ebayvarsPath(), sim->ebayvarsBytes());
+        bm::loadebayvars();
+        bm::Settings& s = bm::settings();
+        s.ebayvarsstamp = QStringLiteral("Mar-04-2026 08:00:00");
+        sim->setStamp(s.ebayvarsstamp);
+        s.updatecheckdate = QLocale::c().toString(now.date(), QStringLiteral("MMM-dd-yyyy"));
+        s.ebayuserid = w.sellerid;
+        s.ebaypassword = w.password;
+        s.ebaypasswordunknown = false;
+        s.postcurrency = QStringLiteral("1");
+        s.inettimeout = 30;
+        bm::applyinetsettings();
+        bm::g().currentfolderkey = kFolder;
+        // "Current & Recent" as a seller's: kRecords records, which the batch's records join.
+        bm::Grid grid;
+        bm::bench::fillBenchFolder(grid, kRecords, 1);
+        pristine = dir.path() + QStringLiteral("/folder.pristine");
+        bm::saveTableFile(pristine, grid);
+        bm::bench::reloadPristineFolder(pristine, kFolder);
+        bm::setupinventorygrid(bm::inventorygrid());
+        bm::inventoryview().setShown(true);
+        for (int i = 0; i < kItems; ++i)
+            writeListing(itemTitle(i));
+        ready = bm::ebaysignedin();
+    }
+    ~Fixture()
+    {
+        bm::installDialogHost(nullptr);
+        if (sim)
+            sim->stop();
+        bm::setSiteAddressesForTests(bm::WebSites{});
+    }
+
+    // The inventory of the 200 items, none posted yet, all selected.
+    void freshInventory()
+    {
+        bm::Grid& inventory = bm::inventorygrid();
+        inventory.setRows(1);
+        std::vector<int> rows;
+        for (int i = 0; i < kItems; ++i) {
+            const int row = inventory.Rows();
+            inventory.setRows(row + 1);
+            bm::setinvcell(inventory, row, bm::invcol::Item, itemTitle(i));
+            bm::setinvcell(inventory, row, bm::invcol::Type, QStringLiteral("Regular"));
+            bm::setinvcell(inventory, row, bm::invcol::QtyIn, QStringLiteral("5"));
+            rows.push_back(row);
+        }
+        inventory.setSelectedRows(rows);
+    }
+
+    // Whether every item of the batch was listed: no failed mark in the inventory.
+    static bool allPosted()
+    {
+        const bm::Grid& inventory = bm::inventorygrid();
+        for (int row = 1; row < inventory.Rows(); ++row)
+            if (!bm::invcell(inventory, row, bm::invcol::PostNumber).isEmpty())
+                return false;
+        return inventory.Rows() == kItems + 1;
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_PostBatch(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError("the simulator or the sign-in is not ready");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.freshInventory();
+        bm::bench::reloadPristineFolder(f.pristine, kFolder);
+        const int before = bm::fromgrid().Rows();
+        f.sim->clearRequests();
+        state.ResumeTiming();
+
+        bm::postselecteditems();
+
+        state.PauseTiming();
+        if (!Fixture::allPosted() || bm::fromgrid().Rows() != before + kItems) {
+            std::fprintf(stderr, "records added by the batch: %d\n", bm::fromgrid().Rows() - before);
+            state.SkipWithError("the batch did not list every item");
+            break;
+        }
+        f.batchRequests = f.sim->requests();
+        state.ResumeTiming();
+    }
+}
+
+// The requests of the last batch sent again as they were, GETs and POSTs, through the same
+// transfer control the posting uses, each reply read to its end.
+void BM_TransfersAlone(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (f.batchRequests.empty()) {
+        state.SkipWithError("no batch was posted to replay");
+        return;
+    }
+    const QString ebay = f.sim->siteUrl(bm::sim::Site::Ebay);
+    const QString vendor = f.sim->baseUrl();
+    for (auto _ : state) {
+        qsizetype bytes = 0;
+        for (const bm::sim::LoggedRequest& r : f.batchRequests) {
+            const QString address = (r.site == QLatin1String("vendor") ? vendor : ebay) + r.path;
+            if (r.method == QLatin1String("POST"))
+                bytes += bm::inetPost(address, QString::fromUtf8(r.body), QString(), QString()).size();
+            else
+                bytes += bm::inetGetText(*bm::getnetform().Inet9, address).size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["requests"] = static_cast<double>(f.batchRequests.size());
+}
+
+BENCHMARK(BM_PostBatch)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TransfersAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
+        bm::bench::goalLine(7, "posting 200 inventory items / the transfers alone",
+                            reporter.ratio("BM_PostBatch", "BM_TransfersAlone"), 1.5);
+        // The simulator's threads end while the application still lives.
+        if (fixture().sim)
+            fixture().sim->stop();
+    });
+}
