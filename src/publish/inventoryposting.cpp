@@ -32,15 +32,18 @@ namespace inventoryposting_detail {
 const QString kFailedMark = QStringLiteral("-1");
 const QChar kQuote = QLatin1Char('"');
 
-// The leading number of a text as a decimal ("12abc" 12, "abc" 0).
+// The leading number of a text as a decimal ("12abc" 12, "1.5.2" 1.5, "abc" 0).
 double leadingnumber(const QString& text)
 {
     const QString t = text.trimmed();
     qsizetype end = 0;
     if (end < t.size() && (t[end] == QLatin1Char('-') || t[end] == QLatin1Char('+')))
         ++end;
-    while (end < t.size() && (t[end].isDigit() || t[end] == QLatin1Char('.')))
+    bool point = false;
+    while (end < t.size() && (t[end].isDigit() || (t[end] == QLatin1Char('.') && !point))) {
+        point = point || t[end] == QLatin1Char('.');
         ++end;
+    }
     bool ok = false;
     const double value = t.left(end).toDouble(&ok);
     return ok ? value : 0.0;
@@ -271,7 +274,8 @@ void postselecteditems()
                 } else {
                     const bool done = postauction();
                     webg().postinginprogress = true;
-                    if (!done && postingg().runcancelled)
+                    const bool stopped = postingg().runcancelled;
+                    if (!done && stopped)
                         break;
                     if (done) {
                         ++posted;
@@ -279,6 +283,10 @@ void postselecteditems()
                     } else {
                         fail();
                     }
+                    // A stop that came while the item's last step was on its way: the item is as
+                    // eBay answered, and no further item is sent.
+                    if (stopped)
+                        break;
                 }
             }
         } catch (const std::exception& error) {
@@ -350,8 +358,11 @@ void prepostselecteditems()
                 const ipd::Listing listing = ipd::loadlisting(row);
                 if (listing == ipd::Listing::Missing)
                     continue;
-                const bool prepared = listing == ipd::Listing::Loaded && postauction();
-                if (!prepared && postingg().runcancelled)
+                const bool ran = listing == ipd::Listing::Loaded;
+                const bool prepared = ran && postauction();
+                // Only this item's run tells of a stop: an earlier run's answer must not end the batch.
+                const bool stopped = ran && postingg().runcancelled;
+                if (!prepared && stopped)
                     break;
                 if (prepared && !lg.prepostsessionid.isEmpty()) {
                     setinvcell(inventory, row, invcol::PostNumber, lg.prepostsessionid);
@@ -359,6 +370,8 @@ void prepostselecteditems()
                 } else {
                     setinvcell(inventory, row, invcol::PostNumber, ipd::kFailedMark);
                 }
+                if (stopped)
+                    break;
             }
         } catch (const std::exception& error) {
             finish();

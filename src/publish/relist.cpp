@@ -33,7 +33,8 @@ QString fetch(const QString& address)
 
 QString withitem(QString address, const QString& itemnumber)
 {
-    return address.replace(QStringLiteral("[ITEMNUMBER]"), itemnumber);
+    // The record's number came from eBay's pages: sent as the text it is, never as more fields.
+    return address.replace(QStringLiteral("[ITEMNUMBER]"), urlencode(itemnumber));
 }
 
 QString withsession(QString address, const QString& sessionid)
@@ -96,9 +97,12 @@ QString relistpart1(const QString& itemnumber)
         const QString signin = getebayvar(QStringLiteral("signin_good"), 1);
         if (!signin.isEmpty() && page.contains(signin))
             return QString();
+        // Only the relist form itself tells of a missing credit: a page without the form's session
+        // (an error or maintenance page, one cut short) was not read, and marks nothing.
+        const QString session = parsepagevalue(page, QStringLiteral("post_sessionid"), false, false);
         if (!hasrelistcredit(page))
-            return QStringLiteral("NoCredit");
-        return parsepagevalue(page, QStringLiteral("post_sessionid"), false, false);
+            return session.isEmpty() ? QString() : QStringLiteral("NoCredit");
+        return session;
     } catch (const std::exception&) {
         return QString();
     }

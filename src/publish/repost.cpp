@@ -32,7 +32,7 @@ QString fetch(const QString& address)
 QString address(int column, const QString& itemnumber, const QString& sessionid = QString())
 {
     QString a = getebayvar(QStringLiteral("repost_url"), column);
-    a.replace(QStringLiteral("[ITEMNUMBER]"), itemnumber);
+    a.replace(QStringLiteral("[ITEMNUMBER]"), urlencode(itemnumber));
     a.replace(QStringLiteral("[SESSIONID]"), sessionfield(sessionid));
     return sitefix(a);
 }
