@@ -1,5 +1,7 @@
 #include "relistkit.h"
 
+#include "core/folderstore.h"
+#include "publish/inventoryposting.h"
 #include "publish/relist.h"
 #include "publish/repost.h"
 #include "publish/sellformbodies.h"
@@ -12,6 +14,12 @@ using test::ScriptedDialogHost;
 class RelistRuns : public publish_test::Relist
 {
 protected:
+    void TearDown() override
+    {
+        settings().failifnotinstock = 0;
+        settings().failifalreadyup = 0;
+        Relist::TearDown();
+    }
     // Every ended item of the seller that "Current & Recent" holds.
     QStringList endedItems() const
     {
@@ -182,6 +190,71 @@ TEST_F(RelistRuns, APageThatIsNotTheRelistFormIsNoMissingCredit)
     sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/relist"), sim::PageMode::Normal);
     relistRecords(1, 1);
     EXPECT_TRUE(cellOf(row, "Status").startsWith(QStringLiteral("ReListed - ")));
+}
+
+// The seller's checks before relisting and re-posting: a title out of stock and a title already
+// running are counted and left alone; the other record goes up. The checks read the saved
+// "Current & Recent", so a running copy of a title added there is seen once saved.
+TEST_F(RelistRuns, StockAndAlreadyUpChecksLeaveTheirRecordsAlone)
+{
+    settings().dontrelistwithoutcredit = 0;
+    const QStringList ended = endedItems();
+    ASSERT_GE(ended.size(), 4);
+    std::vector<int> rows;
+    for (int i = 0; i < 4; ++i)
+        rows.push_back(linked(ended[i], QStringLiteral("V%1").arg(i)));
+    QStringList titles;
+    for (const int row : rows)
+        titles << cellOf(row, "Description");
+    ASSERT_EQ(titles.removeDuplicates(), 0) << "four different titles";
+    // Stock: the first title has none, the others one each (the third written in other letters).
+    Grid& inventory = inventorygrid();
+    setupinventorygrid(inventory);
+    for (int i = 0; i < 4; ++i) {
+        const int row = inventory.Rows();
+        inventory.setRows(row + 1);
+        setinvcell(inventory, row, invcol::Item, i == 2 ? titles[i].toUpper() + QLatin1Char(' ') : titles[i]);
+        setinvcell(inventory, row, invcol::QtyIn, i == 0 ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+    // The second title runs already, under another number.
+    const int running = fromgrid().Rows();
+    fromgrid().AddItem(QStringList());
+    fromgrid().setText(running, u"Item #", QStringLiteral("990001"));
+    fromgrid().setText(running, u"Description", titles[1].toLower());
+    fromgrid().setText(running, u"ES", QStringLiteral("0"));
+    ASSERT_TRUE(savefolder(webtest::kCurrent));
+    settings().failifnotinstock = 1;
+    settings().failifalreadyup = 1;
+    QStringList before;
+    for (const int row : rows)
+        before << cellOf(row, "Status");
+
+    fromgrid().setSelectedRows({rows[0], rows[1], rows[2]});
+    {
+        ScriptedDialogHost host;
+        confirmRelist(host, 3);
+        host.expectMessage("Relisting Complete", "Successfully Relisted 1 of 3 Selected Items", MsgResult::Ok);
+        host.expectMessage("Not Relisted", "Out of Stock for 1 Selected Item(s)", MsgResult::Ok);
+        host.expectMessage("Not Relisted", "1 Selected Item(s) Already Up for Sale", MsgResult::Ok);
+        relistselecteditems();
+    }
+    EXPECT_EQ(cellOf(rows[0], "Status"), before[0]);
+    EXPECT_EQ(cellOf(rows[1], "Status"), before[1]);
+    EXPECT_TRUE(cellOf(rows[2], "Status").startsWith(QStringLiteral("ReListed - ")));
+
+    fromgrid().setSelectedRows({rows[0], rows[1], rows[3]});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Re-Post", "Re-Post Selected Items?", MsgResult::Yes);
+        host.expectMessage("Items RePosted", "1 of 3 Item(s) Successfully Reposted", MsgResult::Ok);
+        host.expectMessage("Not RePosted", "Out of Stock for 1 Selected Item(s)", MsgResult::Ok);
+        host.expectMessage("Not RePosted", "1 Selected Item(s) Already Up for Sale", MsgResult::Ok);
+        repostselecteditems();
+    }
+    EXPECT_EQ(cellOf(rows[0], "Status"), before[0]);
+    EXPECT_EQ(cellOf(rows[1], "Status"), before[1]);
+    EXPECT_EQ(cellOf(rows[3], "Status"), QStringLiteral("Re-Posted"));
+    EXPECT_EQ(isrunninggrid().Rows(), 0);
 }
 
 } // namespace bm::relistruns_test
