@@ -63,6 +63,13 @@ TEST_F(InventoryBatchRuns, EachSaleCarriesItsOwnListingsValues)
                                {postrow::ShippingFirst, QStringLiteral("6.50")},
                                {postrow::InsuranceOption, QStringLiteral("Required"), QStringLiteral("2")},
                                {postrow::InsurancePerItem, QStringLiteral("1.25")}});
+    // Between them an item whose confirmation eBay garbles, after its reserve, shipping and
+    // insurance were taken.
+    const int failing = addItem(QStringLiteral("Failing Lantern"), QStringLiteral("1"), QString(), QStringLiteral("Regular"),
+                                {{postrow::ReservePrice, QStringLiteral("30.00")},
+                                 {postrow::ShippingFirst, QStringLiteral("8.00")},
+                                 {postrow::InsuranceOption, QStringLiteral("Required"), QStringLiteral("2")},
+                                 {postrow::InsurancePerItem, QStringLiteral("2.00")}});
     const int beta = addItem(QStringLiteral("Beta Lantern"), QStringLiteral("1"), QString(), QStringLiteral("Regular"),
                              {{postrow::ShippingFirst, QStringLiteral("4.00")}});
     const int gamma = addItem(QStringLiteral("Gamma Lantern"), QStringLiteral("1"), QString(), QStringLiteral("Fixed Price"),
@@ -70,6 +77,8 @@ TEST_F(InventoryBatchRuns, EachSaleCarriesItsOwnListingsValues)
                                {postrow::BuyItNow, QStringLiteral("15.00")},
                                {postrow::ShippingFirst, QStringLiteral("3.25")}});
     Grid& inventory = inventorygrid();
+    setinvcell(inventory, failing, invcol::Vendor, QStringLiteral("VF"));
+    setinvcell(inventory, failing, invcol::Catalogue, QStringLiteral("SF"));
     setinvcell(inventory, alpha, invcol::Vendor, QStringLiteral("VA"));
     setinvcell(inventory, alpha, invcol::Catalogue, QStringLiteral("SA"));
     setinvcell(inventory, beta, invcol::Vendor, QStringLiteral("VB"));
@@ -78,9 +87,16 @@ TEST_F(InventoryBatchRuns, EachSaleCarriesItsOwnListingsValues)
     inventory.setSelectedRows({beta});
     prepost();
     ASSERT_TRUE(countsasprepost(postnumber(beta)));
-    selectAll();
-    post(nullptr);
-    EXPECT_EQ(statusLine(), QStringLiteral("3 of 3  Selected Items Posted !"));
+    inventory.setSelectedRows({alpha, failing, beta, gamma});
+    setYieldProbe([this] {
+        const bool failingRuns = windowstate().status.text().contains(QStringLiteral("\"Failing Lantern\""));
+        sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/sellsubmit"), failingRuns ? sim::PageMode::Garbage : sim::PageMode::Normal);
+    });
+    post();
+    setYieldProbe({});
+    EXPECT_EQ(statusLine(), QStringLiteral("3 of 4  Selected Items Posted !"));
+    EXPECT_EQ(postnumber(failing), QStringLiteral("-1"));
+    EXPECT_EQ(recordOf(QStringLiteral("Failing Lantern")), -1);
 
     const int a = recordOf(QStringLiteral("Alpha Lantern"));
     ASSERT_GT(a, 0);
@@ -210,6 +226,8 @@ TEST_F(InventoryBatchRuns, AStopDuringAnItemsLastStepEndsTheBatchAfterThatItem)
         EXPECT_FALSE(webg().postinginprogress);
         EXPECT_FALSE(postingg().prepostmode);
         EXPECT_EQ(listingg().editinventoryrow, 0);
+        EXPECT_EQ(postformloaded(), nullptr) << "the hidden poster unloaded";
+        EXPECT_FALSE(windowstate().busy.isBusy());
     }
 }
 
