@@ -3,6 +3,7 @@
 #include "core/busyscope.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
@@ -71,18 +72,25 @@ bool batchcanstart(const QString& noneSelected)
 }
 
 // The item's listing, read once to see that it loads: a damaged file must not leave the poster with
-// the previous item's listing, which would then be posted under this item.
+// the previous item's listing, which would then be posted under this item. Two items whose titles
+// the file-name rule joins ("Paid Out", "Paid_Out") share one file: it is the listing of the item
+// whose title it carries, and the other item is not posted with it either.
 enum class Listing { Missing, Damaged, Loaded };
 Listing loadlisting(int row)
 {
     const Grid& inventory = inventorygrid();
-    const QString path = inventorylistingpath(invcell(inventory, row, invcol::Item), invcell(inventory, row, invcol::Type));
+    const QString item = invcell(inventory, row, invcol::Item);
+    const QString type = invcell(inventory, row, invcol::Type);
+    const QString path = inventorylistingpath(item, type);
     if (!QFileInfo::exists(path))
         return Listing::Missing;
     try {
         Grid probe;
         initpostgrid(probe);
         loadpostfile(probe, path);
+        if (inventoryrowoffile(inventory, item, type, row) >= 0
+            && trimBlanks(probe.TextMatrix(postrow::Title, kValueCol)).compare(trimBlanks(item), Qt::CaseInsensitive) != 0)
+            return Listing::Damaged;
     } catch (const TableFileError&) {
         return Listing::Damaged;
     }

@@ -344,4 +344,28 @@ TEST_F(InventoryBatchRuns, StockIsCountedOverOddQuantitiesAndTitlesWrittenAnothe
     }
 }
 
+// Two items whose titles the file-name rule joins share one listing file, as an older inventory may
+// hold them: the file is posted for the item whose title it carries, once, and the other item is
+// failed rather than posted with it.
+TEST_F(InventoryBatchRuns, AListingFileOfAnotherItemsTitleIsNotPostedForThisItem)
+{
+    const int owner = addItem(QStringLiteral("Paid Out Lantern"), QStringLiteral("1"));
+    const int twin = inventorygrid().Rows();
+    inventorygrid().setRows(twin + 1);
+    setinvcell(inventorygrid(), twin, invcol::Item, QStringLiteral("Paid_Out_Lantern"));
+    setinvcell(inventorygrid(), twin, invcol::Type, QStringLiteral("Regular"));
+    setinvcell(inventorygrid(), twin, invcol::QtyIn, QStringLiteral("1"));
+    ASSERT_EQ(inventorylistingpath(QStringLiteral("Paid_Out_Lantern"), QStringLiteral("Regular")), listingPath("Paid Out Lantern"));
+    selectAll();
+    const size_t before = sim->state().items.size();
+    post();
+    EXPECT_EQ(listedTitles(before), QStringList{QStringLiteral("Paid Out Lantern")});
+    EXPECT_EQ(postnumber(owner), QString());
+    EXPECT_EQ(postnumber(twin), QStringLiteral("-1"));
+
+    inventorygrid().setSelectedRows({twin});
+    prepost(false);
+    EXPECT_EQ(postnumber(twin), QStringLiteral("-1"));
+}
+
 } // namespace bm::inventorybatchruns_test
