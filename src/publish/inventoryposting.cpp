@@ -146,6 +146,25 @@ void loadcurrentforcheck()
     }
 }
 
+void noterunning(const QString& title)
+{
+    if (settings().failifalreadyup == 0)
+        return;
+    Grid& grid = isrunninggrid();
+    if (grid.Rows() < 1 || grid.ColIndex(u"Description") < 0 || grid.ColIndex(u"ES") < 0) {
+        // No copy was read (no folder file yet): one of the run's own titles.
+        grid.setRows(1);
+        grid.setCols(2);
+        grid.setTextMatrix(0, 0, QStringLiteral("Description"));
+        grid.setTextMatrix(0, 1, QStringLiteral("ES"));
+        grid.setColKeysFromRow0();
+    }
+    const int row = grid.Rows();
+    grid.setRows(row + 1);
+    grid.setTextMatrix(row, grid.ColIndex(u"Description"), title);
+    grid.setTextMatrix(row, grid.ColIndex(u"ES"), QStringLiteral("0"));
+}
+
 bool isinstock(const QString& title)
 {
     if (settings().failifnotinstock == 0)
@@ -275,6 +294,7 @@ void postselecteditems()
                         scheduledpostresult();
                         status.setText(ipd::kQuote + title + ipd::kQuote + QStringLiteral(" Posted !"));
                         ++posted;
+                        noterunning(title);
                         setinvcell(inventory, row, invcol::PostNumber, QString());
                     } else {
                         fail();
@@ -287,6 +307,7 @@ void postselecteditems()
                         break;
                     if (done) {
                         ++posted;
+                        noterunning(title);
                         setinvcell(inventory, row, invcol::PostNumber, QString());
                     } else {
                         fail();

@@ -195,6 +195,7 @@ void relistselecteditems()
                     records.setText(row, u"Status", QStringLiteral("ReListed - ") + postitemnumber());
                     records.setText(row, u"Status Date", today);
                     ++relisted;
+                    noterunning(title);
                     addrelistdata(postitemnumber(), item, records.text(row, u"Vendor ID"), records.text(row, u"Stock ID"),
                                   records.text(row, u"Reserve Amount"));
                 }

@@ -106,6 +106,7 @@ void repostselecteditems()
                     continue;
                 }
                 records.setText(row, u"Status", QStringLiteral("Re-Posted"));
+                noterunning(title);
                 addrelistdata(*number, QString(), records.text(row, u"Vendor ID"), records.text(row, u"Stock ID"),
                               records.text(row, u"Reserve Amount"));
                 ++reposted;

@@ -368,4 +368,30 @@ TEST_F(InventoryBatchRuns, AListingFileOfAnotherItemsTitleIsNotPostedForThisItem
     EXPECT_EQ(postnumber(twin), QStringLiteral("-1"));
 }
 
+// With the already-up check on, a title the batch itself has just put up is up: a second item of that
+// title (another format, other letters) is not listed beside it.
+TEST_F(InventoryBatchRuns, ATitleTheBatchPutUpIsAlreadyUpForItsNextItem)
+{
+    settings().failifalreadyup = 1;
+    const int first = addItem(QStringLiteral("Twin Lantern"), QStringLiteral("1"));
+    const int second = addItem(QStringLiteral("TWIN LANTERN"), QStringLiteral("1"), QString(), QStringLiteral("Fixed Price"),
+                               {{postrow::AuctionType, QStringLiteral("Fixed Price"), QStringLiteral("9")},
+                                {postrow::BuyItNow, QStringLiteral("15.00")}});
+    const int other = addItem(QStringLiteral("Other Lantern"), QStringLiteral("1"));
+    selectAll();
+    const size_t before = sim->state().items.size();
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Post Selected Items", "Post Selected Items?", MsgResult::Yes);
+        host.expectMessage("Not Posted", "1 Selected Item(s) Already Up for Sale", MsgResult::Ok);
+        host.expectMessage("Failed Post Notice", "Failed Posted Items are Highlighted Red", MsgResult::Ok);
+        postselecteditems();
+    }
+    EXPECT_EQ(listedTitles(before), (QStringList{QStringLiteral("Twin Lantern"), QStringLiteral("Other Lantern")}));
+    EXPECT_EQ(postnumber(first), QString());
+    EXPECT_EQ(postnumber(second), QStringLiteral("-1"));
+    EXPECT_EQ(postnumber(other), QString());
+    EXPECT_EQ(isrunninggrid().Rows(), 0) << "the copy is the batch's own";
+}
+
 } // namespace bm::inventorybatchruns_test

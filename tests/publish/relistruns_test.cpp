@@ -257,4 +257,29 @@ TEST_F(RelistRuns, StockAndAlreadyUpChecksLeaveTheirRecordsAlone)
     EXPECT_EQ(isrunninggrid().Rows(), 0);
 }
 
+// With the already-up check on, two ended records of one title relisted together put it up once:
+// the second finds the title up.
+TEST_F(RelistRuns, TwoRecordsOfOneTitleAreRelistedOnce)
+{
+    settings().dontrelistwithoutcredit = 0;
+    settings().failifalreadyup = 1;
+    const QStringList ended = endedItems();
+    ASSERT_GE(ended.size(), 2);
+    const int first = linked(ended[0], QStringLiteral("V0"));
+    const int second = linked(ended[1], QStringLiteral("V1"));
+    fromgrid().setText(second, u"Description", cellOf(first, "Description").toUpper());
+    const QString status = cellOf(second, "Status");
+    fromgrid().setSelectedRows({first, second});
+    {
+        ScriptedDialogHost host;
+        confirmRelist(host, 2);
+        host.expectMessage("Relisting Complete", "Successfully Relisted 1 of 2 Selected Items", MsgResult::Ok);
+        host.expectMessage("Not Relisted", "1 Selected Item(s) Already Up for Sale", MsgResult::Ok);
+        relistselecteditems();
+    }
+    EXPECT_TRUE(cellOf(first, "Status").startsWith(QStringLiteral("ReListed - ")));
+    EXPECT_EQ(cellOf(second, "Status"), status);
+    EXPECT_EQ(isrunninggrid().Rows(), 0);
+}
+
 } // namespace bm::relistruns_test
