@@ -101,13 +101,15 @@ Listing loadlisting(int row)
     return Listing::Loaded;
 }
 
-// The batch's end, whichever way it ends: the hidden poster unloaded, the already-up copy emptied.
+// The batch's end, whichever way it ends: the hidden poster unloaded, the already-up copy emptied,
+// and a stop that came during the last item forgotten, so it cannot stop the seller's next command.
 void endofbatch()
 {
     listingg().editinventoryrow = 0;
     unloadpostform();
     isrunninggrid().setRows(0);
     webg().postinginprogress = false;
+    g().dialogcancelled = false;
 }
 
 } // namespace inventoryposting_detail

@@ -164,6 +164,8 @@ void relistselecteditems()
         const auto finish = [] {
             webg().postinginprogress = false;
             isrunninggrid().setRows(0);
+            // A stop that came during the last record must not stop the seller's next command.
+            g().dialogcancelled = false;
         };
         if (!ebaysignedin()) {
             finish();

@@ -84,6 +84,11 @@ void repostselecteditems()
         BusyScope busy;
         if (settings().failifalreadyup == 1)
             loadcurrentforcheck();
+        // Re-posting cannot be stopped: a stop pressed meanwhile must not outlive it to stop the
+        // seller's next command.
+        const struct StopForgotten {
+            ~StopForgotten() { g().dialogcancelled = false; }
+        } forgotten;
         if (!ebaysignedin()) {
             isrunninggrid().setRows(0);
             return;

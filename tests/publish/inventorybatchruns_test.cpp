@@ -394,4 +394,30 @@ TEST_F(InventoryBatchRuns, ATitleTheBatchPutUpIsAlreadyUpForItsNextItem)
     EXPECT_EQ(isrunninggrid().Rows(), 0) << "the copy is the batch's own";
 }
 
+// A stop pressed while the last item, a pre-posted one, is confirmed: the item ends as eBay answered
+// and the stop does not outlive the batch.
+TEST_F(InventoryBatchRuns, AStopDuringTheLastPrePostedItemDoesNotOutliveTheBatch)
+{
+    const int alpha = addItem(QStringLiteral("Alpha Lantern"), QStringLiteral("1"));
+    selectAll();
+    prepost();
+    ASSERT_TRUE(countsasprepost(postnumber(alpha)));
+    // Written just before the confirmation is sent.
+    const QString laststep = troubleshootingPath(QStringLiteral("Post_Part7_url.txt"));
+    QFile::remove(laststep);
+    bool pressed = false;
+    setYieldProbe([&pressed, &laststep] {
+        if (!pressed && QFile::exists(laststep)) {
+            pressed = true;
+            g().dialogcancelled = true;
+        }
+    });
+    post(nullptr);
+    setYieldProbe({});
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(postnumber(alpha), QString());
+    EXPECT_GT(recordOf(QStringLiteral("Alpha Lantern")), 0);
+    EXPECT_FALSE(g().dialogcancelled);
+}
+
 } // namespace bm::inventorybatchruns_test

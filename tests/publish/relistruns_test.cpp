@@ -1,11 +1,14 @@
 #include "relistkit.h"
 
 #include "core/folderstore.h"
+#include "platform/eventloop.h"
 #include "publish/inventoryposting.h"
 #include "publish/relist.h"
 #include "publish/repost.h"
 #include "publish/sellformbodies.h"
 #include "web/webglobals.h"
+
+#include <QFile>
 
 namespace bm::relistruns_test {
 
@@ -280,6 +283,50 @@ TEST_F(RelistRuns, TwoRecordsOfOneTitleAreRelistedOnce)
     EXPECT_TRUE(cellOf(first, "Status").startsWith(QStringLiteral("ReListed - ")));
     EXPECT_EQ(cellOf(second, "Status"), status);
     EXPECT_EQ(isrunninggrid().Rows(), 0);
+}
+
+// A stop pressed while the last record's submission is on its way: that record ends as eBay
+// answered, and the stop does not outlive the run to stop the seller's next command at its start.
+// Re-posting, which cannot be stopped, leaves no stop behind either.
+TEST_F(RelistRuns, AStopDuringTheLastRecordDoesNotOutliveTheRun)
+{
+    settings().dontrelistwithoutcredit = 0;
+    const QStringList ended = endedItems();
+    ASSERT_GE(ended.size(), 2);
+    const int row = linked(ended[0], QStringLiteral("V0"));
+    // The form page's dump is written just before the submission is sent.
+    int pressed = 0;
+    const auto stopDuring = [&pressed](const char* dump) {
+        const QString path = troubleshootingPath(QString::fromLatin1(dump));
+        QFile::remove(path);
+        setYieldProbe([path, &pressed, armed = true]() mutable {
+            if (armed && QFile::exists(path)) {
+                armed = false;
+                ++pressed;
+                g().dialogcancelled = true;
+            }
+        });
+    };
+    fromgrid().setSelectedRows({row});
+    stopDuring("relist1.htm");
+    relistRecords(1, 1);
+    setYieldProbe({});
+    EXPECT_TRUE(cellOf(row, "Status").startsWith(QStringLiteral("ReListed - ")));
+    EXPECT_FALSE(g().dialogcancelled);
+
+    const int other = linked(ended[1], QStringLiteral("V1"));
+    fromgrid().setSelectedRows({other});
+    stopDuring("repost_part1.htm");
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Re-Post", "Re-Post Selected Items?", MsgResult::Yes);
+        host.expectMessage("Items RePosted", "1 of 1 Item(s) Successfully Reposted", MsgResult::Ok);
+        repostselecteditems();
+    }
+    setYieldProbe({});
+    EXPECT_EQ(cellOf(other, "Status"), QStringLiteral("Re-Posted"));
+    EXPECT_FALSE(g().dialogcancelled);
+    EXPECT_EQ(pressed, 2);
 }
 
 } // namespace bm::relistruns_test
