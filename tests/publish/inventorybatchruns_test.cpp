@@ -194,17 +194,9 @@ TEST_F(InventoryBatchRuns, AStopDuringAnItemsLastStepEndsTheBatchAfterThatItem)
         const int beta = addItem(QStringLiteral("Beta Lantern"), QStringLiteral("1"));
         const int gamma = addItem(QStringLiteral("Gamma Lantern"), QStringLiteral("1"));
         selectAll();
-        // Written just before the step is sent.
-        const QString laststep = troubleshootingPath(prepostrun ? QStringLiteral("Post_Part6_posttext.txt")
-                                                                : QStringLiteral("Post_Part7_url.txt"));
-        QFile::remove(laststep);
         bool pressed = false;
-        setYieldProbe([&pressed, &laststep] {
-            if (!pressed && QFile::exists(laststep)) {
-                pressed = true;
-                g().dialogcancelled = true;
-            }
-        });
+        publish_test::stopOnceWritten(prepostrun ? QStringLiteral("Post_Part6_posttext.txt") : QStringLiteral("Post_Part7_url.txt"),
+                                      pressed);
         const size_t before = sim->state().items.size();
         if (prepostrun)
             prepost(false);
@@ -402,16 +394,8 @@ TEST_F(InventoryBatchRuns, AStopDuringTheLastPrePostedItemDoesNotOutliveTheBatch
     selectAll();
     prepost();
     ASSERT_TRUE(countsasprepost(postnumber(alpha)));
-    // Written just before the confirmation is sent.
-    const QString laststep = troubleshootingPath(QStringLiteral("Post_Part7_url.txt"));
-    QFile::remove(laststep);
     bool pressed = false;
-    setYieldProbe([&pressed, &laststep] {
-        if (!pressed && QFile::exists(laststep)) {
-            pressed = true;
-            g().dialogcancelled = true;
-        }
-    });
+    publish_test::stopOnceWritten(QStringLiteral("Post_Part7_url.txt"), pressed);
     post(nullptr);
     setYieldProbe({});
     EXPECT_TRUE(pressed);

@@ -1,5 +1,7 @@
 #include "relistkit.h"
 
+#include "postingkit.h"
+
 #include "core/folderstore.h"
 #include "platform/eventloop.h"
 #include "publish/inventoryposting.h"
@@ -294,29 +296,19 @@ TEST_F(RelistRuns, AStopDuringTheLastRecordDoesNotOutliveTheRun)
     const QStringList ended = endedItems();
     ASSERT_GE(ended.size(), 2);
     const int row = linked(ended[0], QStringLiteral("V0"));
-    // The form page's dump is written just before the submission is sent.
-    int pressed = 0;
-    const auto stopDuring = [&pressed](const char* dump) {
-        const QString path = troubleshootingPath(QString::fromLatin1(dump));
-        QFile::remove(path);
-        setYieldProbe([path, &pressed, armed = true]() mutable {
-            if (armed && QFile::exists(path)) {
-                armed = false;
-                ++pressed;
-                g().dialogcancelled = true;
-            }
-        });
-    };
     fromgrid().setSelectedRows({row});
-    stopDuring("relist1.htm");
+    // The form page's dump is written just before the submission is sent.
+    bool pressed = false;
+    publish_test::stopOnceWritten(QStringLiteral("relist1.htm"), pressed);
     relistRecords(1, 1);
     setYieldProbe({});
+    EXPECT_TRUE(pressed);
     EXPECT_TRUE(cellOf(row, "Status").startsWith(QStringLiteral("ReListed - ")));
     EXPECT_FALSE(g().dialogcancelled);
 
     const int other = linked(ended[1], QStringLiteral("V1"));
     fromgrid().setSelectedRows({other});
-    stopDuring("repost_part1.htm");
+    publish_test::stopOnceWritten(QStringLiteral("repost_part1.htm"), pressed);
     {
         ScriptedDialogHost host;
         host.expectMessage("Confirm Re-Post", "Re-Post Selected Items?", MsgResult::Yes);
@@ -325,8 +317,8 @@ TEST_F(RelistRuns, AStopDuringTheLastRecordDoesNotOutliveTheRun)
     }
     setYieldProbe({});
     EXPECT_EQ(cellOf(other, "Status"), QStringLiteral("Re-Posted"));
+    EXPECT_TRUE(pressed);
     EXPECT_FALSE(g().dialogcancelled);
-    EXPECT_EQ(pressed, 2);
 }
 
 } // namespace bm::relistruns_test
