@@ -224,7 +224,8 @@ TEST_F(InventoryBatchRuns, AStopDuringAnItemsLastStepEndsTheBatchAfterThatItem)
 }
 
 // A pre-post whose session ran out on eBay before the seller posts: the item fails and is marked;
-// the next Post Selected sends it through the whole sell form and lists it once.
+// the next Post Selected sends it through the whole sell form and lists it once. A pre-post
+// cleared then leaves nothing behind.
 TEST_F(InventoryBatchRuns, APrePostThatWentStaleFailsThenPostsInFull)
 {
     const int alpha = addItem(QStringLiteral("Alpha Lantern"), QStringLiteral("1"));
@@ -247,6 +248,24 @@ TEST_F(InventoryBatchRuns, APrePostThatWentStaleFailsThenPostsInFull)
     EXPECT_EQ(listedTitles(before), QStringList{QStringLiteral("Alpha Lantern")});
     EXPECT_EQ(postnumber(alpha), QString());
     EXPECT_GT(recordOf(QStringLiteral("Alpha Lantern")), 0);
+
+    // A second pre-post, cleared: nothing of it is left, in the grid or in the saved inventory.
+    prepost();
+    ASSERT_TRUE(countsasprepost(postnumber(alpha)));
+    const size_t requests = sim->requests().size();
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Clear Pre-Posting", "Clear Pre-Posting for Selected Items ?", MsgResult::Yes);
+        host.expectMessage("Pre-Posted Items Cleared", "Pre-Posting Cleared", MsgResult::Ok);
+        clearprepost();
+    }
+    Grid saved;
+    saved.LoadGrid(inventorydatafile());
+    saved.setColKeysFromRow0();
+    EXPECT_EQ(invcell(saved, alpha, invcol::PostNumber), QString());
+    EXPECT_TRUE(listingg().prepostsessionid.isEmpty());
+    EXPECT_FALSE(postingg().prepostmode);
+    EXPECT_EQ(sim->requests().size(), requests) << "eBay is not asked";
 }
 
 // An earlier posting that the seller stopped does not stop the next pre-post batch at its first
