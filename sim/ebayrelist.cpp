@@ -95,6 +95,13 @@ void renderSubmit(Call& call, bool relist)
         call.html(top(title) + QStringLiteral("<P>Your session has expired. Please start again.</P>\n") + QLatin1String(kPageEnd));
         return;
     }
+    if (s->itemnumber.isEmpty() && w.relistErrorPages > 0) {
+        --w.relistErrorPages;
+        call.html(top(title) + QStringLiteral("<!--SYI page id: SyiError-->\n<H2>We're sorry</H2>\n<P>The system could not "
+                                              "process your request. Please try again.</P>\n")
+                  + QLatin1String(kPageEnd));
+        return;
+    }
     if (s->itemnumber.isEmpty()) {
         const SimItem* old = w.item(olditem);
         if (!old) {

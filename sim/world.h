@@ -275,6 +275,9 @@ struct World {
     // never ends), so the pages after it that need a session redirect to the sign-in page until the
     // seller signs in again.
     int sessionEndsAfter = 0;
+    // The next this many relist or re-post submissions meet eBay's sell-form error page, as eBay's
+    // servers answer now and then; the session stays and the same submission may come again.
+    int relistErrorPages = 0;
     // The seller's store categories in the order the store page lists them (numbers may repeat or
     // leave gaps, as a store that was rearranged shows them).
     std::vector<SimStoreCategory> storeCategories{{1, QStringLiteral("Collectibles")}, {2, QStringLiteral("Other Items")}};

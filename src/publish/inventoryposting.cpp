@@ -3,6 +3,7 @@
 #include "core/busyscope.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
@@ -32,15 +33,18 @@ namespace inventoryposting_detail {
 const QString kFailedMark = QStringLiteral("-1");
 const QChar kQuote = QLatin1Char('"');
 
-// The leading number of a text as a decimal ("12abc" 12, "abc" 0).
+// The leading number of a text as a decimal ("12abc" 12, "1.5.2" 1.5, "abc" 0).
 double leadingnumber(const QString& text)
 {
     const QString t = text.trimmed();
     qsizetype end = 0;
     if (end < t.size() && (t[end] == QLatin1Char('-') || t[end] == QLatin1Char('+')))
         ++end;
-    while (end < t.size() && (t[end].isDigit() || t[end] == QLatin1Char('.')))
+    bool point = false;
+    while (end < t.size() && (t[end].isDigit() || (t[end] == QLatin1Char('.') && !point))) {
+        point = point || t[end] == QLatin1Char('.');
         ++end;
+    }
     bool ok = false;
     const double value = t.left(end).toDouble(&ok);
     return ok ? value : 0.0;
@@ -68,18 +72,25 @@ bool batchcanstart(const QString& noneSelected)
 }
 
 // The item's listing, read once to see that it loads: a damaged file must not leave the poster with
-// the previous item's listing, which would then be posted under this item.
+// the previous item's listing, which would then be posted under this item. Two items whose titles
+// the file-name rule joins ("Paid Out", "Paid_Out") share one file: it is the listing of the item
+// whose title it carries, and the other item is not posted with it either.
 enum class Listing { Missing, Damaged, Loaded };
 Listing loadlisting(int row)
 {
     const Grid& inventory = inventorygrid();
-    const QString path = inventorylistingpath(invcell(inventory, row, invcol::Item), invcell(inventory, row, invcol::Type));
+    const QString item = invcell(inventory, row, invcol::Item);
+    const QString type = invcell(inventory, row, invcol::Type);
+    const QString path = inventorylistingpath(item, type);
     if (!QFileInfo::exists(path))
         return Listing::Missing;
     try {
         Grid probe;
         initpostgrid(probe);
         loadpostfile(probe, path);
+        if (inventoryrowoffile(inventory, item, type, row) >= 0
+            && trimBlanks(probe.TextMatrix(postrow::Title, kValueCol)).compare(trimBlanks(item), Qt::CaseInsensitive) != 0)
+            return Listing::Damaged;
     } catch (const TableFileError&) {
         return Listing::Damaged;
     }
@@ -90,13 +101,15 @@ Listing loadlisting(int row)
     return Listing::Loaded;
 }
 
-// The batch's end, whichever way it ends: the hidden poster unloaded, the already-up copy emptied.
+// The batch's end, whichever way it ends: the hidden poster unloaded, the already-up copy emptied,
+// and a stop that came during the last item forgotten, so it cannot stop the seller's next command.
 void endofbatch()
 {
     listingg().editinventoryrow = 0;
     unloadpostform();
     isrunninggrid().setRows(0);
     webg().postinginprogress = false;
+    g().dialogcancelled = false;
 }
 
 } // namespace inventoryposting_detail
@@ -133,6 +146,25 @@ void loadcurrentforcheck()
         // A copy that cannot be read checks nothing: the check answers "not up".
         grid.setRows(0);
     }
+}
+
+void noterunning(const QString& title)
+{
+    if (settings().failifalreadyup == 0)
+        return;
+    Grid& grid = isrunninggrid();
+    if (grid.Rows() < 1 || grid.ColIndex(u"Description") < 0 || grid.ColIndex(u"ES") < 0) {
+        // No copy was read (no folder file yet): one of the run's own titles.
+        grid.setRows(1);
+        grid.setCols(2);
+        grid.setTextMatrix(0, 0, QStringLiteral("Description"));
+        grid.setTextMatrix(0, 1, QStringLiteral("ES"));
+        grid.setColKeysFromRow0();
+    }
+    const int row = grid.Rows();
+    grid.setRows(row + 1);
+    grid.setTextMatrix(row, grid.ColIndex(u"Description"), title);
+    grid.setTextMatrix(row, grid.ColIndex(u"ES"), QStringLiteral("0"));
 }
 
 bool isinstock(const QString& title)
@@ -264,6 +296,7 @@ void postselecteditems()
                         scheduledpostresult();
                         status.setText(ipd::kQuote + title + ipd::kQuote + QStringLiteral(" Posted !"));
                         ++posted;
+                        noterunning(title);
                         setinvcell(inventory, row, invcol::PostNumber, QString());
                     } else {
                         fail();
@@ -271,14 +304,20 @@ void postselecteditems()
                 } else {
                     const bool done = postauction();
                     webg().postinginprogress = true;
-                    if (!done && postingg().runcancelled)
+                    const bool stopped = postingg().runcancelled;
+                    if (!done && stopped)
                         break;
                     if (done) {
                         ++posted;
+                        noterunning(title);
                         setinvcell(inventory, row, invcol::PostNumber, QString());
                     } else {
                         fail();
                     }
+                    // A stop that came while the item's last step was on its way: the item is as
+                    // eBay answered, and no further item is sent.
+                    if (stopped)
+                        break;
                 }
             }
         } catch (const std::exception& error) {
@@ -350,8 +389,11 @@ void prepostselecteditems()
                 const ipd::Listing listing = ipd::loadlisting(row);
                 if (listing == ipd::Listing::Missing)
                     continue;
-                const bool prepared = listing == ipd::Listing::Loaded && postauction();
-                if (!prepared && postingg().runcancelled)
+                const bool ran = listing == ipd::Listing::Loaded;
+                const bool prepared = ran && postauction();
+                // Only this item's run tells of a stop: an earlier run's answer must not end the batch.
+                const bool stopped = ran && postingg().runcancelled;
+                if (!prepared && stopped)
                     break;
                 if (prepared && !lg.prepostsessionid.isEmpty()) {
                     setinvcell(inventory, row, invcol::PostNumber, lg.prepostsessionid);
@@ -359,6 +401,8 @@ void prepostselecteditems()
                 } else {
                     setinvcell(inventory, row, invcol::PostNumber, ipd::kFailedMark);
                 }
+                if (stopped)
+                    break;
             }
         } catch (const std::exception& error) {
             finish();

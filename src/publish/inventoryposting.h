@@ -33,6 +33,9 @@ bool isnotupforsale(const QString& title);
 // The copy of "Current & Recent" the already-up check reads, loaded from its file.
 void loadcurrentforcheck();
 Grid& isrunninggrid();
+// A title just put up by the run under way, added to that copy while the already-up check is on, so
+// that a second item of the same title in the run is found up.
+void noterunning(const QString& title);
 // Whether an inventory row has this title (letter case ignored) and this listing type ("Regular"
 // with a quantity above 1 is looked for as "Dutch").
 bool inventoryitemexists(const QString& item, const QString& type, const QString& quantity);

@@ -8,6 +8,8 @@
 #include "platform/dialogs.h"
 #include "publish/listingpreview.h"
 
+#include <QFileInfo>
+
 namespace bm {
 
 void previewnextitem()
@@ -25,6 +27,17 @@ void previewnextitem()
     // poster holds, as the seller would see it from the poster's own Preview.
     editinventoryitem(row, false);
     setinventorybuttontied();
+    // Only this item's own listing is previewed. When it could not be loaded (none saved, or a
+    // damaged one, which editinventoryitem told of) the poster still holds the item before, and its
+    // preview shown now would pass another listing off as this one.
+    const QString item = invcell(inventory, row, invcol::Item);
+    const QString path = inventorylistingpath(item, invcell(inventory, row, invcol::Type));
+    if (listingg().listingfile != path) {
+        if (!QFileInfo::exists(path))
+            dialogs().message(QStringLiteral("\"%1\" has no saved listing to preview.").arg(item), QStringLiteral("No Listing"),
+                              MsgButtons::OkOnly, MsgIcon::Information);
+        return;
+    }
     previewlisting();
 }
 

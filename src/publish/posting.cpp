@@ -249,7 +249,8 @@ bool postauction()
             postermodel().progress().setValue(7);
             if (p.prepostmode) {
                 listingg().prepostsessionid = session;
-                g().dialogcancelled = false;
+                // A stop pressed while the last step was on its way ends the batch after this item.
+                p.runcancelled = std::exchange(g().dialogcancelled, false);
                 return true;
             }
             if (postervisible()) {

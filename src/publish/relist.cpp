@@ -33,7 +33,8 @@ QString fetch(const QString& address)
 
 QString withitem(QString address, const QString& itemnumber)
 {
-    return address.replace(QStringLiteral("[ITEMNUMBER]"), itemnumber);
+    // The record's number came from eBay's pages: sent as the text it is, never as more fields.
+    return address.replace(QStringLiteral("[ITEMNUMBER]"), urlencode(itemnumber));
 }
 
 QString withsession(QString address, const QString& sessionid)
@@ -96,9 +97,12 @@ QString relistpart1(const QString& itemnumber)
         const QString signin = getebayvar(QStringLiteral("signin_good"), 1);
         if (!signin.isEmpty() && page.contains(signin))
             return QString();
+        // Only the relist form itself tells of a missing credit: a page without the form's session
+        // (an error or maintenance page, one cut short) was not read, and marks nothing.
+        const QString session = parsepagevalue(page, QStringLiteral("post_sessionid"), false, false);
         if (!hasrelistcredit(page))
-            return QStringLiteral("NoCredit");
-        return parsepagevalue(page, QStringLiteral("post_sessionid"), false, false);
+            return session.isEmpty() ? QString() : QStringLiteral("NoCredit");
+        return session;
     } catch (const std::exception&) {
         return QString();
     }
@@ -160,6 +164,8 @@ void relistselecteditems()
         const auto finish = [] {
             webg().postinginprogress = false;
             isrunninggrid().setRows(0);
+            // A stop that came during the last record must not stop the seller's next command.
+            g().dialogcancelled = false;
         };
         if (!ebaysignedin()) {
             finish();
@@ -191,6 +197,7 @@ void relistselecteditems()
                     records.setText(row, u"Status", QStringLiteral("ReListed - ") + postitemnumber());
                     records.setText(row, u"Status Date", today);
                     ++relisted;
+                    noterunning(title);
                     addrelistdata(postitemnumber(), item, records.text(row, u"Vendor ID"), records.text(row, u"Stock ID"),
                                   records.text(row, u"Reserve Amount"));
                 }

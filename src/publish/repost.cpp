@@ -32,7 +32,7 @@ QString fetch(const QString& address)
 QString address(int column, const QString& itemnumber, const QString& sessionid = QString())
 {
     QString a = getebayvar(QStringLiteral("repost_url"), column);
-    a.replace(QStringLiteral("[ITEMNUMBER]"), itemnumber);
+    a.replace(QStringLiteral("[ITEMNUMBER]"), urlencode(itemnumber));
     a.replace(QStringLiteral("[SESSIONID]"), sessionfield(sessionid));
     return sitefix(a);
 }
@@ -84,6 +84,11 @@ void repostselecteditems()
         BusyScope busy;
         if (settings().failifalreadyup == 1)
             loadcurrentforcheck();
+        // Re-posting cannot be stopped: a stop pressed meanwhile must not outlive it to stop the
+        // seller's next command.
+        const struct StopForgotten {
+            ~StopForgotten() { g().dialogcancelled = false; }
+        } forgotten;
         if (!ebaysignedin()) {
             isrunninggrid().setRows(0);
             return;
@@ -106,6 +111,7 @@ void repostselecteditems()
                     continue;
                 }
                 records.setText(row, u"Status", QStringLiteral("Re-Posted"));
+                noterunning(title);
                 addrelistdata(*number, QString(), records.text(row, u"Vendor ID"), records.text(row, u"Stock ID"),
                               records.text(row, u"Reserve Amount"));
                 ++reposted;

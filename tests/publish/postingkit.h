@@ -9,7 +9,11 @@
 #include "listing/postform.h"
 #include "platform/grid.h"
 #include "support/valueprinters.h"
+#include "platform/eventloop.h"
 #include "publish/posting.h"
+#include "web/netform.h"
+
+#include <QFile>
 
 #include <QString>
 
@@ -54,6 +58,22 @@ inline QStringList fieldsOf(const QString& body)
     QStringList fields = body.split(QLatin1Char('&'));
     fields.removeFirst();
     return fields;
+}
+
+// The seller's Stop, pressed once at the first yield after \Troubleshooting\<dump> is written: a
+// dump written just before a request makes the stop come while that request is on its way.
+// `pressed` tells whether it came; the probe stays until the test sets another.
+inline void stopOnceWritten(const QString& dump, bool& pressed)
+{
+    const QString path = troubleshootingPath(dump);
+    QFile::remove(path);
+    pressed = false;
+    setYieldProbe([path, &pressed] {
+        if (!pressed && QFile::exists(path)) {
+            pressed = true;
+            g().dialogcancelled = true;
+        }
+    });
 }
 
 } // namespace bm::publish_test

@@ -1,75 +1,15 @@
-#include "web/refreshtestenv.h"
+#include "relistkit.h"
 
-#include "core/settings.h"
-#include "inventory/inventorygrid.h"
 #include "publish/relist.h"
-#include "publish/relistdata.h"
 #include "publish/repost.h"
-#include "support/scripteddialoghost.h"
 #include "web/webglobals.h"
 
 #include <QFileInfo>
 
 namespace bm::relist_test {
 
+using publish_test::Relist;
 using test::ScriptedDialogHost;
-using webtest::kCurrent;
-
-// Ended items of the demo seller relisted and re-posted on the simulated eBay, and the new items
-// taking the old records' inventory links at the next refresh.
-class Relist : public webtest::RefreshTest
-{
-protected:
-    void SetUp() override
-    {
-        RefreshTest::SetUp();
-        freshDemoSeller();
-        initrelistgrid();
-        fillrelistdatahooks();
-        // The shown folder's records, not the inventory an earlier test left on screen.
-        inventoryview().setShown(false);
-        ASSERT_TRUE(loadfolder(kCurrent));
-        refreshdata();
-        settings().dontrelistwithoutcredit = 1;
-    }
-    void TearDown() override
-    {
-        settings().dontrelistwithoutcredit = 0;
-        RefreshTest::TearDown();
-    }
-    // An ended item of the seller: one that sold nothing (it earns the relist credit) or one that sold.
-    QString endedItem(bool sold) const
-    {
-        const sim::World w = sim->state();
-        for (const sim::SimItem& item : w.items) {
-            const bool hadsale = item.bids > 0 || !item.bidHistory.empty() || !item.purchases.empty();
-            if (w.owns(item) && item.endsAt.isValid() && item.endsAt < w.now() && hadsale == sold && rowOf(item.itemnumber) > 0)
-                return item.itemnumber;
-        }
-        return QString();
-    }
-    // The record of `item`, with inventory links to hand on.
-    int linked(const QString& item, const QString& vendor)
-    {
-        const int row = rowOf(item);
-        fromgrid().setText(row, u"Vendor ID", vendor);
-        fromgrid().setText(row, u"Stock ID", vendor + QStringLiteral("-S"));
-        fromgrid().setText(row, u"Reserve Amount", QStringLiteral("$5.00"));
-        return row;
-    }
-    int requestsTo(const char* path) const
-    {
-        int count = 0;
-        for (const sim::LoggedRequest& r : sim->requests())
-            count += r.path.startsWith(QLatin1String(path));
-        return count;
-    }
-    static void confirmRelist(ScriptedDialogHost& host, int n)
-    {
-        host.expectMessage("Confirm ReList", "Relist Selected Items ?", MsgResult::Yes);
-        host.expectMessage("Re-Confirm ReList", QStringLiteral("Are You Sure You Want to Relist %1 Selected Items ?").arg(n), MsgResult::Yes);
-    }
-};
 
 // An unsold item is relisted under a new number that the next refresh brings in with the old
 // record's links; a sold one has no relist credit and is marked so, with the date.
