@@ -249,6 +249,7 @@ void postselecteditems()
     int alreadyup = 0;
     {
         BusyScope busy;
+        const PostedRecordsSavedAtEnd savedatend;
         if (settings().failifalreadyup == 1)
             loadcurrentforcheck();
         webg().postinginprogress = true;
@@ -322,8 +323,10 @@ void postselecteditems()
             }
         } catch (const std::exception& error) {
             webg().postinginprogress = false;
-            savefolder(g().currentfolderkey);
             ipd::endofbatch();
+            // The items listed so far keep their records and their marks.
+            saveFolderIfChanged(g().currentfolderkey);
+            saveinventorygrid();
             busy.setExitStatusText(QString());
             dialogs().message(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()),
                               QStringLiteral("Error Posting Selected Items"), MsgButtons::OkOnly, MsgIcon::Exclamation);
@@ -331,6 +334,11 @@ void postselecteditems()
         }
         windowstate().progress.setValue(0);
         lg.prepostsessionid.clear();
+        ipd::endofbatch();
+        // The records of the items listed and the inventory's marks reach the disk before the
+        // seller is told anything.
+        saveinventorygrid();
+        saveFolderIfChanged(g().currentfolderkey);
         busy.setExitStatusText(QStringLiteral("%1 of %2  Selected Items Posted !").arg(posted).arg(n));
         if (outofstock > 0)
             dialogs().message(QStringLiteral("Out of Stock for %1 Selected Item(s)").arg(outofstock), QStringLiteral("Not Posted"),
@@ -338,9 +346,6 @@ void postselecteditems()
         if (alreadyup > 0)
             dialogs().message(QStringLiteral("%1 Selected Item(s) Already Up for Sale").arg(alreadyup),
                               QStringLiteral("Not Posted"), MsgButtons::OkOnly, MsgIcon::Information);
-        ipd::endofbatch();
-        saveinventorygrid();
-        savefolder(g().currentfolderkey);
     }
     if (posted < n)
         dialogs().message(QStringLiteral("Failed Posted Items are Highlighted Red"), QStringLiteral("Failed Post Notice"),

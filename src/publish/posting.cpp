@@ -32,6 +32,8 @@
 #include <QColor>
 #include <QFile>
 
+#include <optional>
+
 namespace bm {
 
 namespace posting_detail {
@@ -309,6 +311,20 @@ void scheduledpostresult()
         addpostedrecord();
 }
 
+namespace {
+bool recordssavedatend = false;
+}
+
+PostedRecordsSavedAtEnd::PostedRecordsSavedAtEnd()
+{
+    recordssavedatend = true;
+}
+
+PostedRecordsSavedAtEnd::~PostedRecordsSavedAtEnd()
+{
+    recordssavedatend = false;
+}
+
 bool addpostedrecord()
 {
     const PostingGlobals& p = postingg();
@@ -322,9 +338,12 @@ bool addpostedrecord()
                 return false;
         }
         Grid& grid = fromgrid();
-        FolderChange change(QStringLiteral("Record the posted item"));
-        if (!change.enlist(grid, pst::kCurrentFolder))
-            return false;
+        std::optional<FolderChange> change;
+        if (!recordssavedatend) {
+            change.emplace(QStringLiteral("Record the posted item"));
+            if (!change->enlist(grid, pst::kCurrentFolder))
+                return false;
+        }
         const QString format = listingg().postformat;
         const bool storeformat = format == QLatin1String("Store") || format == QLatin1String("Fixed Price");
         const bool dutch = format == QLatin1String("Dutch") && startsaboveone(p.postquantity);
@@ -350,7 +369,7 @@ bool addpostedrecord()
         set("Stock ID", g().poststockid);
         set("DI", dutch ? QStringLiteral("1") : QString());
         recalcrow(row);
-        return change.commit();
+        return !change || change->commit();
     } catch (const std::exception& error) {
         dialogs().message(QStringLiteral("Item %1 was posted to eBay but could not be recorded in \"Current & Recent\": %2\n"
                                          "The next refresh will add it.")

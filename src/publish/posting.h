@@ -56,6 +56,19 @@ void scheduledpostresult();
 // (the seller told by the save) when the record could not be stored.
 bool addpostedrecord();
 
+// While one lives, addpostedrecord adds each record to "Current & Recent" without saving the
+// folder: a batch from the inventory saves it once, at its end, with the inventory's marks, instead
+// of rewriting the whole folder for every item it posts. A record left unsaved by a crash is not
+// lost to the seller: the next refresh finds the item on eBay's list of the seller's items.
+class PostedRecordsSavedAtEnd
+{
+public:
+    PostedRecordsSavedAtEnd();
+    ~PostedRecordsSavedAtEnd();
+    PostedRecordsSavedAtEnd(const PostedRecordsSavedAtEnd&) = delete;
+    PostedRecordsSavedAtEnd& operator=(const PostedRecordsSavedAtEnd&) = delete;
+};
+
 // Whether a running item of "Current & Recent" carries this title (letter case ignored).
 bool titlealreadyrunning(const QString& title);
 

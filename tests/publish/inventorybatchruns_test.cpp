@@ -223,6 +223,61 @@ TEST_F(InventoryBatchRuns, AStopDuringAnItemsLastStepEndsTheBatchAfterThatItem)
     }
 }
 
+// A batch rewrites "Current & Recent" once, at its end: while it runs the folder file stays as it
+// was; afterwards it holds every item listed, beside the inventory's marks, also when a stop ends
+// the batch early.
+TEST_F(InventoryBatchRuns, TheRecordsOfABatchReachTheDiskTogetherAtItsEnd)
+{
+    const QString path = folderfilepath(kCurrent);
+    const auto onDisk = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped after the second item" : "whole batch");
+        setupinventorygrid(inventorygrid());
+        const QString first = stop ? QStringLiteral("Kappa Lantern") : QStringLiteral("Alpha Lantern");
+        const QString second = stop ? QStringLiteral("Lambda Lantern") : QStringLiteral("Beta Lantern");
+        const QString third = stop ? QStringLiteral("Mu Lantern") : QStringLiteral("Gamma Lantern");
+        addItem(first, QStringLiteral("1"));
+        const int middle = addItem(second, QStringLiteral("1"));
+        const int last = addItem(third, QStringLiteral("1"));
+        selectAll();
+        const QByteArray before = onDisk();
+        int yields = 0;
+        bool rewrittenDuringRun = false;
+        bool pressed = false;
+        bool secondStarted = false;
+        const QString lastStep = troubleshootingPath(QStringLiteral("Post_Part7_url.txt"));
+        setYieldProbe([&] {
+            ++yields;
+            rewrittenDuringRun = rewrittenDuringRun || onDisk() != before;
+            // Stop while the second item's last step is on its way.
+            if (!stop || pressed || !windowstate().status.text().contains(QLatin1Char('"') + second + QLatin1Char('"')))
+                return;
+            if (!std::exchange(secondStarted, true)) {
+                QFile::remove(lastStep);
+            } else if (QFile::exists(lastStep)) {
+                pressed = true;
+                g().dialogcancelled = true;
+            }
+        });
+        post(stop ? "Failed Posted Items are Highlighted Red" : nullptr);
+        setYieldProbe({});
+        EXPECT_GT(yields, 0);
+        EXPECT_FALSE(rewrittenDuringRun) << "the folder was saved before the batch ended";
+        EXPECT_GE(recordOf(first), 1);
+        EXPECT_GE(recordOf(second), 1);
+        EXPECT_EQ(recordOf(third) >= 1, !stop);
+        Grid saved;
+        saved.LoadGrid(inventorydatafile());
+        saved.setColKeysFromRow0();
+        EXPECT_EQ(invcell(saved, middle, invcol::PostNumber), QString());
+        EXPECT_EQ(invcell(saved, last, invcol::PostNumber), QString());
+        EXPECT_EQ(stop, pressed);
+    }
+}
+
 // A pre-post whose session ran out on eBay before the seller posts: the item fails and is marked;
 // the next Post Selected sends it through the whole sell form and lists it once. A pre-post
 // cleared then leaves nothing behind.

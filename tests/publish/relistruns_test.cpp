@@ -8,6 +8,7 @@
 #include "publish/relist.h"
 #include "publish/repost.h"
 #include "publish/sellformbodies.h"
+#include "web/pagetext.h"
 #include "web/webglobals.h"
 
 #include <QFile>
