@@ -1639,6 +1639,11 @@ QColor Grid::CellBackColor(int row, int col) const
 
 void Grid::setCellBackColor(int row, int col, const QColor& color)
 {
+    // A colour the cell has already is no change: clearing a column's colours (the refresh clears
+    // every changed-bid mark) then makes no record of display state for each row that had none.
+    checkCell(row, col);
+    if (CellBackColor(row, col) == color)
+        return;
     extraFor(row, col).back = color;
     changed(row, col);
 }
