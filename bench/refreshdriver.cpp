@@ -187,8 +187,41 @@ void BM_FullRefresh(benchmark::State& state)
     }
 }
 
+// The refresh's two writes of the whole folder, each alone: the undo copies taken before it (the
+// folder's file and the refresh's lists, copied as one journaled set) and the synced save of the
+// changed folder after it. Both are work the refresh must do; they say how much of its ratio is disk.
+void BM_UndoCopiesAlone(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    bm::g().currentfolderkey = kFolder;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bm::bench::reloadPristineFolder(f.pristine, kFolder);
+        state.ResumeTiming();
+        if (!bm::backupbeforerefresh())
+            state.SkipWithError("the undo copies could not be made");
+    }
+}
+
+void BM_SaveAlone(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    bm::g().currentfolderkey = kFolder;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bm::bench::reloadPristineFolder(f.pristine, kFolder);
+        bm::Grid& grid = bm::fromgrid();
+        grid.setText(1, bm::col::CurrentBid, QStringLiteral("1.23"));
+        state.ResumeTiming();
+        if (!bm::savefolder(kFolder))
+            state.SkipWithError("the folder could not be saved");
+    }
+}
+
 BENCHMARK(BM_TransfersAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FullRefresh)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UndoCopiesAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -197,6 +230,10 @@ int main(int argc, char** argv)
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
         bm::bench::goalLine(7, "refresh of 2,000 items / the transfers alone (pages served pre-rendered)",
                             reporter.ratio("BM_FullRefresh", "BM_TransfersAlone"), 1.5);
+        // Not goals: what the refresh's two whole-folder writes alone come to, beside the transfers.
+        std::printf("        the undo copies alone / the transfers: %.2fx; the synced save alone: %.2fx\n",
+                    reporter.ratio("BM_UndoCopiesAlone", "BM_TransfersAlone"),
+                    reporter.ratio("BM_SaveAlone", "BM_TransfersAlone"));
         // The simulator's threads end while the application still lives.
         fixture().sim->stop();
         fixture().sim.reset();

@@ -515,10 +515,23 @@ RecordRowCopy::RecordRowCopy(const Grid& from, Grid& to)
         m_sourceOf[static_cast<size_t>(t)] = s;
     }
     m_itemTarget = to.ColIndex(col::ItemNumber);
+    m_sameColumns = to.Cols() == from.Cols();
+    for (size_t t = 0; m_sameColumns && t < m_sourceOf.size(); ++t)
+        m_sameColumns = m_sourceOf[t] == static_cast<int>(t);
 }
 
 void RecordRowCopy::copy(int targetRow, int sourceRow) const
 {
+    // Two folders with the same record columns in the same places (the usual case): the row's line
+    // is the target's as it is, shared and not copied, unless its "Item #" has blanks to lose.
+    if (m_sameColumns) {
+        const QByteArrayView item = m_itemTarget >= 0 ? m_from.cellView(sourceRow, m_itemTarget) : QByteArrayView();
+        const auto plain = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80; };
+        if (item.isEmpty() || (plain(item.front()) && plain(item.back()))) {
+            m_to.setPackedRow(targetRow, m_from.packedRow(sourceRow));
+            return;
+        }
+    }
     std::vector<QByteArrayView> cells(m_sourceOf.size());
     QByteArray trimmedItem;   // keeps the bytes of a trim that needed a conversion
     for (size_t t = 0; t < cells.size(); ++t) {

@@ -80,6 +80,7 @@ private:
     Grid& m_to;
     std::vector<int> m_sourceOf;   // per target column: the source column of its key, or -1
     int m_itemTarget = -1;
+    bool m_sameColumns = false; // every column of both a record column, in the same place
     QString m_problem;
 };
 

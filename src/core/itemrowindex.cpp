@@ -12,6 +12,29 @@ QString indexKey(const QString& item)
     return item.trimmed().toLower();
 }
 
+// indexKey of a cell's bytes. A refresh indexes every row of the folder: an ASCII cell (item numbers
+// are digits) is trimmed and lower-cased as it is copied, one allocation instead of three.
+QString indexKeyOfCell(QByteArrayView cell)
+{
+    const auto ascii = std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii)
+        return indexKey(QString::fromUtf8(cell));
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    qsizetype from = 0;
+    qsizetype to = cell.size();
+    while (from < to && blank(cell[from]))
+        ++from;
+    while (to > from && blank(cell[to - 1]))
+        --to;
+    QString key(to - from, Qt::Uninitialized);
+    QChar* out = key.data();
+    for (qsizetype i = from; i < to; ++i) {
+        const char c = cell[i];
+        *out++ = QLatin1Char(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+    }
+    return key;
+}
+
 } // namespace itemrowindex_detail
 
 namespace ird = itemrowindex_detail;
@@ -53,7 +76,7 @@ void ItemRowIndex::build(const Grid& grid)
     m_itemCol = grid.colIndexOf(col::ItemNumber);
     m_rows.reserve(grid.Rows());
     for (int r = 1; r < grid.Rows(); ++r) {
-        QString key = ird::indexKey(grid.TextMatrix(r, m_itemCol));
+        QString key = ird::indexKeyOfCell(grid.cellView(r, m_itemCol));
         m_rows[key].push_back(r);
         m_keyOfRow[static_cast<size_t>(r)] = std::move(key);
     }
@@ -70,7 +93,7 @@ void ItemRowIndex::rowsAppended(int firstRow, int lastRow)
         return;
     }
     for (int r = firstRow; r <= lastRow; ++r) {
-        QString key = ird::indexKey(m_grid->TextMatrix(r, m_itemCol));
+        QString key = ird::indexKeyOfCell(m_grid->cellView(r, m_itemCol));
         m_rows[key].push_back(r);
         m_keyOfRow.push_back(std::move(key));
     }
@@ -79,7 +102,7 @@ void ItemRowIndex::rowsAppended(int firstRow, int lastRow)
 void ItemRowIndex::cellsChanged(int firstRow, int lastRow)
 {
     for (int r = std::max(firstRow, 1); r <= lastRow && r < static_cast<int>(m_keyOfRow.size()); ++r) {
-        QString key = ird::indexKey(m_grid->TextMatrix(r, m_itemCol));
+        QString key = ird::indexKeyOfCell(m_grid->cellView(r, m_itemCol));
         QString& old = m_keyOfRow[static_cast<size_t>(r)];
         if (key == old)
             continue;
@@ -101,7 +124,7 @@ std::vector<int> ItemRowIndex::rowsOf(const Grid& grid, const QString& item)
         std::vector<int> rows;
         const int itemCol = grid.colIndexOf(col::ItemNumber);
         for (int r = 1; r < grid.Rows(); ++r)
-            if (ird::indexKey(grid.TextMatrix(r, itemCol)) == key)
+            if (ird::indexKeyOfCell(grid.cellView(r, itemCol)) == key)
                 rows.push_back(r);
         return rows;
     }

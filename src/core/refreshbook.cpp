@@ -148,7 +148,7 @@ void makeUndoCopies()
     for (const UndoPair& pair : undoTable()) {
         const bool existed = QFileInfo::exists(pair.data);
         if (existed)
-            set.write(pair.undo, readWholeFile(pair.data));
+            set.copy(pair.undo, pair.data);
         else
             set.remove(pair.undo);
         record.AddItem({fileNameOf(pair.data), existed ? QStringLiteral("1") : QStringLiteral("0")});

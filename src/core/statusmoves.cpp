@@ -222,6 +222,8 @@ public:
         , m_status(status)
         , m_today(formatstatusdate(clock().today()))
         , m_backToCurrent(status == kCurrentAndRecent)
+        , m_statusBytes(m_status.toUtf8())
+        , m_todayBytes(m_today.toUtf8())
     {
     }
 
@@ -233,11 +235,19 @@ public:
                 m_grid.setTextMatrix(i, columnOf(m_grid, key), QString());
             recalcRecordRow(m_grid, i);
         } else if (m_grid.TextMatrix(i, columnOf(m_grid, col::Status)) != m_status) {
-            m_grid.setTextMatrix(i, columnOf(m_grid, col::Status), m_status);
-            m_grid.setTextMatrix(i, columnOf(m_grid, col::StatusDate), m_today);
+            const int statusCol = columnOf(m_grid, col::Status);
+            const int dateCol = columnOf(m_grid, col::StatusDate);
             const int historyCol = columnOf(m_grid, col::StatusHistory);
             QString history = m_grid.TextMatrix(i, historyCol);
-            m_grid.setTextMatrix(i, historyCol, updatestatushistory(m_status, m_today, history));
+            const QByteArray newHistory = updatestatushistory(m_status, m_today, history).toUtf8();
+            // The three cells as one change of the row: its line is made once, not once a cell.
+            std::vector<QByteArrayView> cells(static_cast<size_t>(m_grid.Cols()));
+            for (int c = 0; c < m_grid.Cols(); ++c)
+                cells[static_cast<size_t>(c)] = m_grid.cellView(i, c);
+            cells[static_cast<size_t>(statusCol)] = m_statusBytes;
+            cells[static_cast<size_t>(dateCol)] = m_todayBytes;
+            cells[static_cast<size_t>(historyCol)] = newHistory;
+            m_grid.setRowCells(i, cells);
         }
     }
 
@@ -246,6 +256,8 @@ private:
     QString m_status;
     QString m_today;
     bool m_backToCurrent;
+    QByteArray m_statusBytes;
+    QByteArray m_todayBytes;
 };
 
 void reportFailure(const std::exception& e)

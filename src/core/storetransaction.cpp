@@ -613,6 +613,7 @@ struct DataFileSet::Member {
     QString relativePath;
     bool remove = false;
     QByteArray bytes;
+    QString source; // copy: the file whose content is written, read when the change is staged
 };
 
 DataFileSet::DataFileSet(const QString& name)
@@ -642,6 +643,11 @@ void DataFileSet::write(const QString& path, const QByteArray& bytes)
     add({path, QString(), false, bytes});
 }
 
+void DataFileSet::copy(const QString& path, const QString& source)
+{
+    add({path, QString(), false, QByteArray(), source});
+}
+
 void DataFileSet::remove(const QString& path)
 {
     add({path, QString(), true, QByteArray()});
@@ -655,12 +661,20 @@ void DataFileSet::commit()
         if (member.remove && !stx::exists(member.path))
             continue;
         const QByteArray& bytes = member.bytes;
+        const QString& source = member.source;
         const QString& path = member.path;
-        files.push_back({member.path, member.relativePath, member.remove, [&bytes, &path](const QString& staged) {
-                             // Named as the file it was to become: the staged name means nothing to the seller.
+        files.push_back({member.path, member.relativePath, member.remove,
+                         [&bytes, &source, &path](const QString& staged) {
                              try {
-                                 writeFileAtomically(staged, bytes);
+                                 if (source.isEmpty())
+                                     writeFileAtomically(staged, bytes);
+                                 else
+                                     copyFileAtomically(staged, source);
                              } catch (const TableFileError& e) {
+                                 // A source that cannot be read is named as it is; a write is named as
+                                 // the file it was to become: the staged name means nothing to the seller.
+                                 if (e.kind() == TableFileError::Kind::Unreadable)
+                                     throw;
                                  throw TableFileError(TableFileError::Kind::Unwritable, path, e.detail());
                              }
                          }});

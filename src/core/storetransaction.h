@@ -94,6 +94,10 @@ public:
 
     // `path` is a file directly in the \Data folder, named once (std::invalid_argument otherwise).
     void write(const QString& path, const QByteArray& bytes);
+    // Writes the content `source` has when the change is committed (read a piece at a time, never
+    // whole into memory); a source that cannot be read then fails the commit with
+    // TableFileError(Unreadable) naming it.
+    void copy(const QString& path, const QString& source);
     void remove(const QString& path);
     // Throws TableFileError for a file that could not be written, StoreTransactionError otherwise;
     // every file is then as it was (or is put back by the next start, as the message says).

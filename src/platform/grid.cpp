@@ -510,6 +510,7 @@ struct SortWork {
     std::vector<std::uint64_t> packed;
     std::vector<std::uint32_t> order;
     std::vector<TextRunItem> runs;
+    std::vector<SortEntry> entries;   // a kept key array in its new order, then the old one's room
 };
 
 // The whole order of two keys of one column (ascending).
@@ -1365,32 +1366,28 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
     // Rows saved in another order are another file: a sort that moved any row is a change.
     if (!std::is_sorted(order.begin(), order.end()))
         contentChanged();
-    // The rows are permuted in place, cycle by cycle (no second list of all rows), and the kept
-    // keys follow their rows.
+    // The rows and the kept keys are gathered into their new order: reads in sorted order, writes
+    // one after the other (a walk of the permutation's cycles would miss the cache on both). The
+    // rows go through a list made for the sort and freed after it; the kept keys through one
+    // array the work keeps, which takes each kept array's place in turn.
     std::erase_if(m_sortKeys, [this](const auto& kept) { return kept->entries.size() != m_rows.size(); });
-    std::vector<grd::SortEntry*> keptEntries;
-    for (auto& kept : m_sortKeys)
-        keptEntries.push_back(kept->entries.data() + first);
-    std::vector<grd::SortEntry> heldEntries(keptEntries.size());
-    constexpr std::uint32_t kPlaced = std::numeric_limits<std::uint32_t>::max();
-    for (std::uint32_t start = 0; start < count; ++start) {
-        if (order[start] == kPlaced || order[start] == start)
-            continue;
-        RowData held = std::move(m_rows[first + start]);
-        for (size_t k = 0; k < keptEntries.size(); ++k)
-            heldEntries[k] = keptEntries[k][start];
-        std::uint32_t at = start;
-        for (std::uint32_t from = order[at]; from != start; from = order[at]) {
-            m_rows[first + at] = std::move(m_rows[first + from]);
-            for (grd::SortEntry* entries : keptEntries)
-                entries[at] = entries[from];
-            order[at] = kPlaced;
-            at = from;
+    if (!std::is_sorted(order.begin(), order.end())) {
+        {
+            std::vector<RowData> gathered(count);
+            for (std::uint32_t i = 0; i < count; ++i)
+                gathered[i] = std::move(m_rows[first + order[i]]);
+            std::move(gathered.begin(), gathered.end(), m_rows.begin() + first);
         }
-        m_rows[first + at] = std::move(held);
-        for (size_t k = 0; k < keptEntries.size(); ++k)
-            keptEntries[k][at] = heldEntries[k];
-        order[at] = kPlaced;
+        for (auto& kept : m_sortKeys) {
+            std::vector<grd::SortEntry>& into = work.entries;
+            into.resize(kept->entries.size());
+            const grd::SortEntry* const from = kept->entries.data() + first;
+            std::copy(kept->entries.begin(), kept->entries.begin() + first, into.begin());
+            for (std::uint32_t i = 0; i < count; ++i)
+                into[first + i] = from[order[i]];
+            std::copy(kept->entries.begin() + first + count, kept->entries.end(), into.begin() + first + count);
+            kept->entries.swap(into);
+        }
     }
     // The fewest recently used keys go.
     if (m_sortKeys.size() > kKeptSortKeys)
@@ -1639,6 +1636,11 @@ QColor Grid::CellBackColor(int row, int col) const
 
 void Grid::setCellBackColor(int row, int col, const QColor& color)
 {
+    // A colour the cell has already is no change: clearing a column's colours (the refresh clears
+    // every changed-bid mark) then makes no record of display state for each row that had none.
+    checkCell(row, col);
+    if (CellBackColor(row, col) == color)
+        return;
     extraFor(row, col).back = color;
     changed(row, col);
 }

@@ -180,6 +180,9 @@ public:
     // keys, fixed rows and the selection are not written to the file and leave it alone. A save
     // that throws leaves the state as it was.
     bool isModified() const { return m_modified; }
+    // Grows with every change of what a save writes (loads included): code that keeps an index of
+    // the cells knows by it whether the index still holds.
+    std::uint64_t contentVersion() const { return m_contentVersion; }
     const QString& tableFile() const { return m_tableFile; }
     // True when the grid was last loaded from or saved to `path`, has not changed since, and the
     // file is still the one it was then (its FileStamp): a file another writer replaced meanwhile (an
@@ -309,7 +312,11 @@ private:
     void structureChanged();
     void layoutChanged();
     // Anything a table-file save writes has changed.
-    void contentChanged() { m_modified = true; }
+    void contentChanged()
+    {
+        m_modified = true;
+        ++m_contentVersion;
+    }
     void beginBulk();
     void endBulk();
 
@@ -337,6 +344,7 @@ private:
     // is const (it changes nothing the grid holds), so these two are mutable.
     mutable QString m_tableFile;
     mutable bool m_modified = false;
+    std::uint64_t m_contentVersion = 0;
     mutable FileStamp m_tableStamp;           // the file as it was then
     // Sort keys prepared for every row, kept between sorts (a seller sorts a folder back and forth
     // by a few columns): they follow the rows through each sort and go when a cell of their column

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace bm {
 
 struct RowBytes::Block {
@@ -15,11 +19,30 @@ struct RowBytes::Block {
 
 namespace {
 
+// A block for a whole folder file is touched page by page as the file is read into it; in pages of
+// 4 KiB that is a fault per page, which costs a load more than the read itself. Such a block is
+// asked for in large pages where the system gives them (it still frees with std::free).
+void* allocateBytes(size_t bytes)
+{
+#ifdef __linux__
+    constexpr size_t kLargePage = size_t(2) << 20;
+    if (bytes >= 4 * kLargePage) {
+        const size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+        void* memory = nullptr;
+        if (posix_memalign(&memory, kLargePage, rounded) != 0)
+            return nullptr;
+        madvise(memory, rounded, MADV_HUGEPAGE); // only advice: refused, the block has small pages
+        return memory;
+    }
+#endif
+    return std::malloc(bytes);
+}
+
 RowBytes::Block* allocateBlock(qsizetype capacity, RowBytes::Block* old = nullptr)
 {
     static_assert(sizeof(RowBytes::Block) % 16 == 0, "the bytes start aligned for vector loads");
     const size_t bytes = sizeof(RowBytes::Block) + static_cast<size_t>(capacity) + RowBytes::kReadSlack;
-    void* memory = old ? std::realloc(old, bytes) : std::malloc(bytes);
+    void* memory = old ? std::realloc(old, bytes) : allocateBytes(bytes);
     if (!memory)
         throw std::bad_alloc();
     auto* block = static_cast<RowBytes::Block*>(memory);

@@ -658,6 +658,27 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
     tablefile_detail::saveAtomically(path, [&](auto& put) { put(bytes.constData(), bytes.size()); });
 }
 
+void copyFileAtomically(const QString& path, const QString& source)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw TableFileError(TableFileError::Kind::Unreadable, source, in.errorString());
+    // A piece at a time through one buffer: a folder file is copied without holding it whole in
+    // memory, and the buffer stays in the processor's cache between the read and the write.
+    constexpr qint64 kPiece = qint64(1) << 20;
+    std::vector<char> buffer(static_cast<size_t>(kPiece));
+    tablefile_detail::saveAtomically(path, [&](auto& put) {
+        for (;;) {
+            const qint64 n = in.read(buffer.data(), kPiece);
+            if (n < 0)
+                throw TableFileError(TableFileError::Kind::Unreadable, source, in.errorString());
+            if (n == 0)
+                break;
+            put(buffer.data(), n);
+        }
+    });
+}
+
 bool fileHolds(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

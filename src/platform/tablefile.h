@@ -104,5 +104,8 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes);
 bool writeFileIfChanged(const QString& path, const QByteArray& bytes);
 // Whether the file holds exactly these bytes now (false when it cannot be read).
 bool fileHolds(const QString& path, const QByteArray& bytes);
+// Copies the file `source` to `path` atomically, as writeFileAtomically writes; throws
+// TableFileError(Unreadable) naming `source` when it cannot be read, (Unwritable) naming `path`.
+void copyFileAtomically(const QString& path, const QString& source);
 
 } // namespace bm

@@ -19,9 +19,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <vector>
 
 namespace bm {
 
@@ -49,12 +53,66 @@ void showKeyMissing(const QString& key)
 }
 
 // Rows of the key from the second row down.
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+QByteArray asciiLower(QByteArrayView bytes)
+{
+    QByteArray lower(bytes.data(), bytes.size());
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+    return lower;
+}
+
+// The table's rows by key, letter case ignored as the grid's search ignores it: a page read asks for
+// a score of keys per row of the seller's list, and a scan of the table for each would cost more than
+// the rows' own reading. Made again whenever the table changed (a download, a test's own entries).
+// Keys with letters beyond ASCII are few: they are compared as the grid's search compares them.
+struct KeyIndex {
+    const Grid* grid = nullptr;
+    std::uint64_t version = 0;
+    QHash<QByteArray, std::vector<int>> ascii; // lower-cased key -> rows, top down
+    std::vector<int> others;                   // rows whose key is not ASCII
+
+    void refresh(const Grid& table)
+    {
+        if (grid == &table && version == table.contentVersion())
+            return;
+        ascii.clear();
+        others.clear();
+        for (int r = 1; r < table.Rows(); ++r) {
+            const QByteArrayView cell = table.Cols() > 0 ? table.cellView(r, 0) : QByteArrayView();
+            if (isAscii(cell))
+                ascii[asciiLower(cell)].push_back(r);
+            else
+                others.push_back(r);
+        }
+        grid = &table;
+        version = table.contentVersion();
+    }
+};
+
 std::vector<int> rowsOfKey(const QString& key)
 {
-    std::vector<int> rows;
     const Grid& grid = ebayvarsgrid();
-    for (int r = grid.FindRow(key, 1, 0, false, true); r >= 1; r = grid.FindRow(key, r + 1, 0, false, true))
-        rows.push_back(r);
+    const QByteArray needle = key.toUtf8();
+    std::vector<int> rows;
+    if (!isAscii(needle)) {
+        for (int r = grid.FindRow(key, 1, 0, false, true); r >= 1; r = grid.FindRow(key, r + 1, 0, false, true))
+            rows.push_back(r);
+        return rows;
+    }
+    static KeyIndex index;
+    index.refresh(grid);
+    const auto found = index.ascii.constFind(asciiLower(needle));
+    if (found != index.ascii.constEnd())
+        rows = found.value();
+    for (int r : index.others)
+        if (QString::fromUtf8(grid.cellView(r, 0)).compare(key, Qt::CaseInsensitive) == 0)
+            rows.insert(std::upper_bound(rows.begin(), rows.end(), r), r);
     return rows;
 }
 

@@ -12,6 +12,7 @@
 #include <QTimeZone>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <optional>
@@ -96,7 +97,14 @@ bool allLetters(const QString& text)
 // has two or four digits, a day or a month one or two.
 QDate readDatePart(const QString& text)
 {
-    const qsizetype sep = text.indexOf(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+    // The first character that is no ASCII letter or digit (a refresh reads thousands of dates: no
+    // pattern is compiled for each).
+    const auto isAsciiAlnum = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+    };
+    const auto sepAt = std::find_if_not(text.cbegin(), text.cend(), isAsciiAlnum);
+    const qsizetype sep = sepAt == text.cend() ? -1 : sepAt - text.cbegin();
     if (sep < 0 || (text[sep] != QLatin1Char('-') && text[sep] != QLatin1Char('/')))
         return {};
     const QStringList f = text.split(text[sep]);
@@ -309,9 +317,11 @@ QString cleanpagetext(QString& text)
     s.replace(QChar(0x0096), QLatin1Char('-'));
     s = pagetext_detail::trimBlanks(s);
 
+    // Most texts hold no reference at all: nothing to look for then.
     static const QString references = QStringLiteral("#@!$`~^()+[]{}*?%&;<>|\\' \"");
-    for (const QChar c : references)
-        s.replace(QStringLiteral("&#%1;").arg(c.unicode()), QString(c));
+    if (s.contains(QLatin1String("&#")))
+        for (const QChar c : references)
+            s.replace(QStringLiteral("&#%1;").arg(c.unicode()), QString(c));
     // Every other character a page could not carry in its own encoding comes as a reference too
     // ("&#9733;" on a Windows-1252 page): a title or a name keeps the letters the seller or buyer
     // wrote. Control characters and codes that are no character stay as written.

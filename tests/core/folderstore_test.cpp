@@ -474,6 +474,37 @@ TEST(FolderStore, CopiesARecordByKeyBetweenGridsWithDifferentColumnOrders)
     }
 }
 
+// Folders with the same columns in the same places share a moved row's line: the copy still loses
+// the blanks around "Item #" (ASCII or not), keeps every other cell and escape as it was, and stays
+// as it was when the source row changes afterwards.
+TEST(FolderStore, CopiesARecordBetweenGridsOfTheSameColumnsWithItsItemNumberTrimmed)
+{
+    fsFreshStore();
+    QStringList keys;
+    for (int c = 0; c < fromgrid().Cols(); ++c)
+        keys << fromgrid().ColKey(c);
+    fsKeyRow(togrid(), keys);
+    const struct {
+        const char* item;
+        const char* stored;
+    } cases[] = {{"4711", "4711"}, {"  4711  ", "4711"}, {"\t4711\r", "4711"}, {"", ""}, {"\xc2\xa0" "4711", "4711"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const int source = addRecord(fromgrid(), {{"Item #", c.item}, {"Description", "  Vase  "}, {"Key", "12"},
+                                                  {"Status History", "a\tb\nc"}});
+        togrid().setRows(togrid().Rows() + 1);
+        const int target = togrid().Rows() - 1;
+        ASSERT_TRUE(copyrecordrow(target, source));
+        EXPECT_EQ(cell(togrid(), target, "Item #"), QString::fromUtf8(c.stored));
+        for (const QString& key : SaleRecordKeys())
+            if (key != QLatin1String("Item #"))
+                EXPECT_EQ(togrid().text(target, key), fromgrid().text(source, key)) << key.toStdString();
+        fromgrid().setText(source, QStringLiteral("Description"), QStringLiteral("changed"));
+        EXPECT_EQ(cell(togrid(), target, "Description"), QStringLiteral("  Vase  "));
+        EXPECT_EQ(cell(togrid(), target, "Status History"), QStringLiteral("a\tb\nc"));
+    }
+}
+
 TEST(FolderStore, ACopyThatCannotBeCompletedCopiesNothing)
 {
     const struct { const char* name; int target; int source; bool dropKey; } cases[] = {

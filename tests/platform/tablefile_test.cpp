@@ -40,6 +40,34 @@ const std::vector<QStringList> kHostileRows = {
     {QStringLiteral("\\\\n"), QStringLiteral("ends in backslash\\"), QStringLiteral("\t\t"), QString()},
 };
 
+// A copy goes through a buffer of 1 MiB: files of every size around it arrive whole, byte for byte;
+// a source that cannot be read names itself and leaves the target as it was.
+TEST(TableFile, CopiesAFileOfAnySizeByteForByteAndNamesASourceItCannotRead)
+{
+    const QString source = pathIn(QStringLiteral("source.dat"));
+    const QString target = pathIn(QStringLiteral("target.dat"));
+    for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(1) << 20, (qsizetype(1) << 20) + 1,
+                                 (qsizetype(3) << 20) + 7}) {
+        SCOPED_TRACE(size);
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 131 + i / 4096) & 0xff);
+        writeBytes(source, bytes);
+        bm::copyFileAtomically(target, source);
+        EXPECT_TRUE(fileBytes(target) == bytes);
+    }
+    const QByteArray before = fileBytes(target);
+    const QString missing = pathIn(QStringLiteral("missing.dat"));
+    try {
+        bm::copyFileAtomically(target, missing);
+        ADD_FAILURE() << "a copy of a missing file was reported as made";
+    } catch (const TableFileError& e) {
+        EXPECT_EQ(e.kind(), TableFileError::Kind::Unreadable);
+        EXPECT_EQ(e.fileName(), missing);
+    }
+    EXPECT_TRUE(fileBytes(target) == before);
+}
+
 TEST(TableFile, RoundTripsHostileCellTextByteForByte)
 {
     Grid grid;

@@ -126,6 +126,31 @@ TEST_F(EbayVars, AKeyMissingLocallyIsFoundInTheDownloadedTable)
     EXPECT_EQ(requestsFor(QStringLiteral("/ebayvars3.dat")), 1);
 }
 
+// Keys are looked up through an index of the table: letter case is ignored beyond ASCII too (the
+// Kelvin sign is a K), the rows come in table order, and a table changed since the last look-up is
+// read as it is now.
+TEST_F(EbayVars, LookupsFollowTheTableAsItIsNowInItsOrderWhateverTheLetters)
+{
+    installTable(QStringLiteral("key\t\t\t\t\t\n"
+                                "KIND\ta\t\t\t\t\n"
+                                "\u212Aind\tb\t\t\t\t\n"
+                                "Gr\u00FCn\tg\t\t\t\t\n"
+                                "kind\tc\t\t\t\t\n"));
+    const auto firstCells = [](const QString& key) {
+        QStringList list;
+        getebayvarlist(list, key);
+        list.removeAll(QString());
+        return list;
+    };
+    EXPECT_EQ(firstCells(QStringLiteral("kind")), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(getebayvar(QStringLiteral("GR\u00DCN"), 1), QStringLiteral("g"));
+    ebayvarsgrid().setTextMatrix(4, 0, QStringLiteral("other"));
+    ebayvarsgrid().setTextMatrix(3, 0, QStringLiteral("Kind"));
+    EXPECT_EQ(firstCells(QStringLiteral("KIND")), (QStringList{"a", "b", "g"}));
+    EXPECT_EQ(getebayvar(QStringLiteral("Other"), 1), QStringLiteral("c"));
+    EXPECT_TRUE(sim->requests().empty());
+}
+
 TEST_F(EbayVars, MarkerListsTakeEveryRowOfTheKeyInOrderUpTo25Rows)
 {
     QString tsv = QStringLiteral("key\t\t\t\t\t\n");
