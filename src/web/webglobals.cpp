@@ -102,11 +102,30 @@ QStringList& credentials()
 }
 
 // The eBay password and the registered credentials, in every spelling.
+// A registered list with the spellings of the stored passwords added, made again only when the list
+// or a password changed: every request and every troubleshooting copy asks for it.
+struct PasswordForms {
+    QStringList registered;
+    QStringList passwords;
+    QStringList forms;
+    bool made = false;
+};
+
+QStringList withPasswordForms(PasswordForms& kept, const QStringList& registered, const QStringList& passwords)
+{
+    if (!kept.made || kept.registered != registered || kept.passwords != passwords) {
+        QStringList forms = registered;
+        for (const QString& password : passwords)
+            addForms(forms, password);
+        kept = PasswordForms{registered, passwords, forms, true};
+    }
+    return kept.forms;
+}
+
 QStringList allCredentials()
 {
-    QStringList list = credentials();
-    addForms(list, settings().ebaypassword);
-    return list;
+    static PasswordForms kept;
+    return withPasswordForms(kept, credentials(), {settings().ebaypassword});
 }
 
 bool carriesAny(const QStringList& values, const QString& text)
@@ -124,10 +143,8 @@ bool carriesAny(const QStringList& values, const QString& text)
 // them.
 QStringList allSecrets()
 {
-    QStringList list = secrets();
-    addForms(list, settings().ebaypassword);
-    addForms(list, settings().paypalpassword);
-    return list;
+    static PasswordForms kept;
+    return withPasswordForms(kept, secrets(), {settings().ebaypassword, settings().paypalpassword});
 }
 
 } // namespace webglobals_detail
