@@ -189,13 +189,24 @@ void BM_ParseTable(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-void sortBenchmark(benchmark::State& state, int col, bm::SortOrder order = bm::SortOrder::GenericAscending)
+// A sort again by a column sorted before (its keys kept), or the first sort by a column, which
+// prepares its keys: the seller's first click on a header. The kept sort is warmed up once, so that
+// every timed run is the same kind of sort whatever the number of runs the record count leaves.
+enum class SortKeys { Kept, PreparedInTheSort };
+
+void sortBenchmark(benchmark::State& state, int col, bm::SortOrder order = bm::SortOrder::GenericAscending,
+                   SortKeys keys = SortKeys::Kept)
 {
     Fixture& f = fixture();
+    if (keys == SortKeys::Kept)
+        f.grid->Sort(col, order);
     for (auto _ : state) {
         state.PauseTiming();
         // Back to the generated order, which has nothing to do with the column sorted.
         f.grid->Sort(f.keyCol, bm::SortOrder::NumericAscending);
+        // A cell written drops the keys kept for its column.
+        if (keys == SortKeys::PreparedInTheSort)
+            f.grid->setTextMatrix(1, col, f.grid->TextMatrix(1, col));
         state.ResumeTiming();
         f.grid->Sort(col, order);
     }
@@ -213,6 +224,18 @@ void BM_SortCurrentBidNumeric(benchmark::State& state)
 }
 
 void BM_SortDescription(benchmark::State& state) { sortBenchmark(state, fixture().descriptionCol); }
+void BM_FirstSortAuctionEnd(benchmark::State& state)
+{
+    sortBenchmark(state, fixture().endCol, bm::SortOrder::GenericAscending, SortKeys::PreparedInTheSort);
+}
+void BM_FirstSortCurrentBid(benchmark::State& state)
+{
+    sortBenchmark(state, fixture().bidCol, bm::SortOrder::GenericAscending, SortKeys::PreparedInTheSort);
+}
+void BM_FirstSortDescription(benchmark::State& state)
+{
+    sortBenchmark(state, fixture().descriptionCol, bm::SortOrder::GenericAscending, SortKeys::PreparedInTheSort);
+}
 
 // The floor of a sort: std::sort of the column's keys prepared beforehand (not timed), the way the
 // grid's sort orders them: dates as seconds, amounts as cents, texts case-folded.
@@ -267,12 +290,15 @@ BENCHMARK(BM_BaselineSplit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SerializeTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWriteSynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SortAuctionEnd)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortCurrentBid)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortInvoiceNumber)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortSubTotalGeneric)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortCurrentBidNumeric)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortDescription)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortAuctionEnd)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SortCurrentBid)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SortInvoiceNumber)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SortSubTotalGeneric)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SortCurrentBidNumeric)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SortDescription)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstSortAuctionEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstSortCurrentBid)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstSortDescription)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StdSortDateKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSortMoneyKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSortTextKeys)->Unit(benchmark::kMillisecond);
@@ -362,6 +388,12 @@ int main(int argc, char** argv)
                         reporter.ratio("BM_SortAuctionEnd", "BM_StdSortDateKeys"), 1.5);
     bm::bench::goalLine(2, "sort by a money column / std::sort of its prepared keys",
                         reporter.ratio("BM_SortCurrentBid", "BM_StdSortMoneyKeys"), 1.5);
+    bm::bench::goalLine(2, "first sort by a text column (keys prepared in it) / std::sort of its prepared keys",
+                        reporter.ratio("BM_FirstSortDescription", "BM_StdSortTextKeys"), 1.5);
+    bm::bench::goalLine(2, "first sort by a date column (keys prepared in it) / std::sort of its prepared keys",
+                        reporter.ratio("BM_FirstSortAuctionEnd", "BM_StdSortDateKeys"), 1.5);
+    bm::bench::goalLine(2, "first sort by a money column (keys prepared in it) / std::sort of its prepared keys",
+                        reporter.ratio("BM_FirstSortCurrentBid", "BM_StdSortMoneyKeys"), 1.5);
     // Growth: time per n log2 n, which scripts/bench compares between 100,000 and 1,000,000 records.
     const double nlogn = kRecords * std::log2(static_cast<double>(kRecords));
     std::printf("growth | %d records | text %.3f date %.3f money %.3f ns per n log2 n\n", kRecords,

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
+#include "core/recordkeys.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "inventory/inventoryfiles.h"
@@ -250,6 +251,9 @@ void postselecteditems()
     {
         BusyScope busy;
         const PostedRecordsSavedAtEnd savedatend;
+        // Keys for the batch's records in blocks: neither a synced counter write nor a search of the
+        // folder for each item.
+        const RecordKeyBlock keys;
         if (settings().failifalreadyup == 1)
             loadcurrentforcheck();
         webg().postinginprogress = true;

@@ -1,5 +1,6 @@
 #include "inventorybatchkit.h"
 
+#include "core/recordkeys.h"
 #include "inventory/inventoryhooks.h"
 #include "listing/postform.h"
 #include "publish/inventoryposting.h"
@@ -269,6 +270,14 @@ TEST_F(InventoryBatchRuns, TheRecordsOfABatchReachTheDiskTogetherAtItsEnd)
         EXPECT_GE(recordOf(first), 1);
         EXPECT_GE(recordOf(second), 1);
         EXPECT_EQ(recordOf(third) >= 1, !stop);
+        // Each record has a key of its own, and the next key taken after the batch is a new one.
+        QSet<QString> keys;
+        for (const QString& title : {first, second})
+            keys.insert(cellOf(recordOf(title), "Key"));
+        EXPECT_EQ(keys.size(), 2);
+        const QString next = QString::number(getnextkey());
+        EXPECT_FALSE(keys.contains(next));
+        EXPECT_LT(togrid().FindRow(next, 1, togrid().ColIndex(u"Key")), 1);
         Grid saved;
         saved.LoadGrid(inventorydatafile());
         saved.setColKeysFromRow0();
