@@ -148,10 +148,10 @@ TEST_F(PostedRecord, ARecordThatCannotBeMadeWholeLeavesNoHalfOfItBehind)
 {
     for (const bool savedAtEnd : {false, true}) {
         SCOPED_TRACE(savedAtEnd ? "saved at the batch's end" : "saved at once");
-        ASSERT_TRUE(loadfolder(kCurrent));
         Grid& grid = fromgrid();
         const int rows = grid.Rows();
-        grid.removeCol(grid.colIndexOf(QStringLiteral("DI")));
+        const int di = grid.colIndexOf(QStringLiteral("DI"));
+        grid.removeCol(di);
         ScriptedDialogHost host;
         host.expectMessage("Auction Posted", test::containing(QStringLiteral("could not be recorded")), MsgResult::Ok);
         postingg().postitemnumber = QStringLiteral("4242");
@@ -165,6 +165,8 @@ TEST_F(PostedRecord, ARecordThatCannotBeMadeWholeLeavesNoHalfOfItBehind)
         EXPECT_EQ(grid.Rows(), rows);
         for (int r = 1; r < grid.Rows(); ++r)
             EXPECT_NE(cell(grid, r, "Item #"), QStringLiteral("4242"));
+        grid.insertCols(di, 1);
+        grid.setColKey(di, QStringLiteral("DI"));
     }
 }
 
