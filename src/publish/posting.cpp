@@ -328,6 +328,11 @@ PostedRecordsSavedAtEnd::~PostedRecordsSavedAtEnd()
 bool addpostedrecord()
 {
     const PostingGlobals& p = postingg();
+    // A record added to a folder that a batch saves at its end, until it is whole: no FolderChange
+    // takes it back then, and a half record saved with the batch would stand beside the one the
+    // next refresh adds.
+    Grid* unfinished = nullptr;
+    int unfinishedRow = -1;
     try {
         if (g().currentfolderkey != pst::kCurrentFolder) {
             if (!savefolder(g().currentfolderkey))
@@ -350,6 +355,10 @@ bool addpostedrecord()
         const std::int32_t key = getnextkey();
         int row = grid.Rows();
         grid.AddItem(QStringList());
+        if (!change) {
+            unfinished = &grid;
+            unfinishedRow = row;
+        }
         const auto set = [&grid, row](const char* column, const QString& text) {
             grid.setTextMatrix(row, grid.colIndexOf(QString::fromLatin1(column)), text);
         };
@@ -369,8 +378,11 @@ bool addpostedrecord()
         set("Stock ID", g().poststockid);
         set("DI", dutch ? QStringLiteral("1") : QString());
         recalcrow(row);
+        unfinished = nullptr;
         return !change || change->commit();
     } catch (const std::exception& error) {
+        if (unfinished)
+            unfinished->RemoveItem(unfinishedRow);
         dialogs().message(QStringLiteral("Item %1 was posted to eBay but could not be recorded in \"Current & Recent\": %2\n"
                                          "The next refresh will add it.")
                               .arg(p.postitemnumber, QString::fromStdString(error.what())),

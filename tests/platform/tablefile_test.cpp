@@ -68,6 +68,31 @@ TEST(TableFile, CopiesAFileOfAnySizeByteForByteAndNamesASourceItCannotRead)
     EXPECT_TRUE(fileBytes(target) == before);
 }
 
+// A copy the disk refuses part way (the file size limit falls inside the second piece) fails naming
+// the target, which keeps its old bytes, and leaves no temporary file beside it.
+TEST(TableFile, ACopyTheDiskRefusesPartWayLeavesTheTargetAsItWasAndNoTemporary)
+{
+    const QString folder = pathIn(QStringLiteral("copyfails"));
+    QDir().mkpath(folder);
+    const QString source = folder + QStringLiteral("/source.dat");
+    const QString target = folder + QStringLiteral("/target.dat");
+    QByteArray bytes((qsizetype(3) << 20) + 5, 'x');
+    writeBytes(source, bytes);
+    writeBytes(target, QByteArrayLiteral("old copy"));
+    try {
+        const bm::test::FileSizeLimit limit((rlim_t(3) << 19));
+        bm::copyFileAtomically(target, source);
+        ADD_FAILURE() << "a copy beyond the file size limit was reported as made";
+    } catch (const TableFileError& e) {
+        EXPECT_EQ(e.kind(), TableFileError::Kind::Unwritable);
+        EXPECT_EQ(e.fileName(), target);
+    }
+    EXPECT_EQ(fileBytes(target), QByteArrayLiteral("old copy"));
+    EXPECT_EQ(fileBytes(source), bytes);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{QStringLiteral("source.dat"), QStringLiteral("target.dat")}))
+        << "the temporary file was left behind";
+}
+
 TEST(TableFile, RoundTripsHostileCellTextByteForByte)
 {
     Grid grid;

@@ -8,6 +8,8 @@
 #include "platform/tablefile.h"
 #include "publish/posting.h"
 
+#include <optional>
+
 namespace bm::postedrecord_test {
 
 using test::ScriptedDialogHost;
@@ -137,6 +139,35 @@ TEST_F(PostedRecord, PostingWhileAnotherFolderIsShownSavesItAndShowsCurrentAndRe
     const Grid& saved = savedFolder(completed);
     ASSERT_EQ(saved.Rows(), 2);
     EXPECT_EQ(cell(saved, 1, "Item #"), QStringLiteral("555"));
+}
+
+// A record that cannot be made whole (here a folder without the "DI" column) leaves no half of
+// itself behind, whether each record is saved at once or a batch saves the folder at its end: the
+// seller is told the next refresh adds the item, so a half record kept would stand twice.
+TEST_F(PostedRecord, ARecordThatCannotBeMadeWholeLeavesNoHalfOfItBehind)
+{
+    for (const bool savedAtEnd : {false, true}) {
+        SCOPED_TRACE(savedAtEnd ? "saved at the batch's end" : "saved at once");
+        Grid& grid = fromgrid();
+        const int rows = grid.Rows();
+        const int di = grid.colIndexOf(QStringLiteral("DI"));
+        grid.removeCol(di);
+        ScriptedDialogHost host;
+        host.expectMessage("Auction Posted", test::containing(QStringLiteral("could not be recorded")), MsgResult::Ok);
+        postingg().postitemnumber = QStringLiteral("4242");
+        {
+            std::optional<PostedRecordsSavedAtEnd> batch;
+            if (savedAtEnd)
+                batch.emplace();
+            EXPECT_FALSE(addpostedrecord());
+        }
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(grid.Rows(), rows);
+        for (int r = 1; r < grid.Rows(); ++r)
+            EXPECT_NE(cell(grid, r, "Item #"), QStringLiteral("4242"));
+        grid.insertCols(di, 1);
+        grid.setColKey(di, QStringLiteral("DI"));
+    }
 }
 
 TEST_F(PostedRecord, TheRunningTitleCheckFindsOnlyARunningItemOfThatTitle)

@@ -1,0 +1,64 @@
+#include "platform/rowbytes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace bm::rowbytes_test {
+
+namespace {
+
+void fill(char* p, qsizetype n, qsizetype seed)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        p[i] = static_cast<char>((i * 31 + seed) & 0x7f);
+}
+
+bool holds(const char* p, qsizetype n, qsizetype seed)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] != static_cast<char>((i * 31 + seed) & 0x7f))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A block for a whole folder file takes large pages from a size on (8 MiB with its header): blocks
+// just under and over that size, grown across it and beyond, keep every byte, and their slices
+// outlive the block that made them.
+TEST(RowBlock, KeepsItsBytesAroundTheLargePageSizeThroughGrowthAndSlices)
+{
+    constexpr qsizetype kLarge = qsizetype(8) << 20;
+    std::vector<RowBytes> slices;
+    std::vector<qsizetype> capacities;
+    for (const qsizetype capacity : {kLarge - 256, kLarge - 64, kLarge - 1, kLarge, kLarge + 1, kLarge + (qsizetype(2) << 20) + 3}) {
+        SCOPED_TRACE(capacity);
+        RowBlock block(capacity);
+        ASSERT_GE(block.capacity(), capacity);
+        fill(block.data(), capacity, capacity);
+        // Grown past the next large page: the bytes move with the block.
+        block.grow(capacity + (qsizetype(3) << 20));
+        ASSERT_GE(block.capacity(), capacity + (qsizetype(3) << 20));
+        EXPECT_TRUE(holds(block.data(), capacity, capacity));
+        fill(block.data() + capacity, qsizetype(3) << 20, 7);
+        capacities.push_back(capacity);
+        slices.push_back(block.slice(capacity - 10, 10));
+        slices.push_back(block.slice(capacity, qsizetype(3) << 20));
+    }
+    for (size_t i = 0; i < slices.size(); i += 2) {
+        SCOPED_TRACE(i);
+        const qsizetype capacity = capacities[i / 2];
+        ASSERT_EQ(slices[i].size(), 10);
+        for (qsizetype k = 0; k < 10; ++k)
+            EXPECT_EQ(slices[i].data()[k], static_cast<char>(((capacity - 10 + k) * 31 + capacity) & 0x7f));
+        EXPECT_TRUE(holds(slices[i + 1].data(), slices[i + 1].size(), 7));
+    }
+    // A small block grown into a large one.
+    RowBlock small(100);
+    fill(small.data(), 100, 1);
+    small.grow(kLarge * 2);
+    EXPECT_TRUE(holds(small.data(), 100, 1));
+}
+
+} // namespace bm::rowbytes_test
