@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace bm::bench {
@@ -168,13 +169,19 @@ inline void syncedStreamingWrite(const QString& path, const QByteArray& bytes)
 
 // One line per goal, the form scripts/bench collects: what was measured against what, the ratio
 // and the goal. A ratio that could not be measured (-1) is not met.
-inline bool goalLine(int goal, const char* what, double ratio, double limit)
+// `goal` names the goal: a number of the speed goals, or a word for a command's own goal.
+inline bool goalLine(const char* goal, const char* what, double ratio, double limit)
 {
     const bool met = ratio > 0 && ratio <= limit;
-    std::printf("goal %d | %d records | %s | %.2fx | <= %.2fx | %s\n", goal, kRecords, what, ratio, limit,
+    std::printf("goal %s | %d records | %s | %.2fx | <= %.2fx | %s\n", goal, kRecords, what, ratio, limit,
                 met ? "met" : "NOT met");
     std::fflush(stdout);
     return met;
+}
+
+inline bool goalLine(int goal, const char* what, double ratio, double limit)
+{
+    return goalLine(std::to_string(goal).c_str(), what, ratio, limit);
 }
 
 // Runs the benchmarks the command line names. Without `afterRuns` the figures are printed as

@@ -240,7 +240,7 @@ BENCHMARK(BM_TransfersAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
-        bm::bench::goalLine(7, "posting 200 inventory items / the transfers alone",
+        bm::bench::goalLine("posting", "posting 200 inventory items / the transfers alone",
                             reporter.ratio("BM_PostBatch", "BM_TransfersAlone"), 1.5);
         // The simulator's threads end while the application still lives.
         if (fixture().sim)
