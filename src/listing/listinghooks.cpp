@@ -2,10 +2,10 @@
 
 #include "core/hooks.h"
 #include "listing/advancedshippingform.h"
+#include "listing/categoryfields.h"
+#include "listing/categoryfieldsform.h"
 #include "listing/catselectorform.h"
 #include "listing/ebayshipcalcform.h"
-#include "listing/itemspecifics.h"
-#include "listing/itemspecificsform.h"
 #include "listing/listingglobals.h"
 #include "listing/postercommands.h"
 #include "listing/posterprefsform.h"

@@ -3,7 +3,7 @@
 #include "core/casefile.h"
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "listing/itemspecifics.h"
+#include "listing/categoryfields.h"
 #include "listing/postertable.h"
 
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "dialogs/modaldialogs.h"
-#include "listing/itemspecifics.h"
+#include "listing/categoryfields.h"
 #include "listing/listingglobals.h"
 #include "listing/postertable.h"
 #include "platform/dialogs.h"

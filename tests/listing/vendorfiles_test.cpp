@@ -1,7 +1,7 @@
 #include "listingkit.h"
 
+#include "listing/categoryfields.h"
 #include "listing/categoryfile.h"
-#include "listing/itemspecifics.h"
 #include "platform/transfer.h"
 #include "sim/server.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "listing/itemspecificsengine.h"
-#include "ui_itemspecificsform.h"
+#include "listing/categoryfieldsengine.h"
+#include "ui_categoryfieldsform.h"
 
 #include <QComboBox>
 #include <QDialog>

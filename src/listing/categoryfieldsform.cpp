@@ -1,6 +1,6 @@
-#include "listing/itemspecificsform.h"
+#include "listing/categoryfieldsform.h"
 
-#include "listing/itemspecifics.h"
+#include "listing/categoryfields.h"
 #include "listing/listingglobals.h"
 #include "listing/postertable.h"
 #include "platform/dialogs.h"

@@ -1,6 +1,6 @@
-#include "listing/itemspecificsengine.h"
+#include "listing/categoryfieldsengine.h"
 
-#include "listing/itemspecifics.h"
+#include "listing/categoryfields.h"
 
 namespace bm {
 

@@ -1,13 +1,13 @@
 #include "listingkit.h"
 
 #include "core/settings.h"
-#include "listing/itemspecifics.h"
+#include "listing/categoryfields.h"
 #include "listing/listingglobals.h"
 #include "listing/postfile.h"
 
 #include <QFileInfo>
 
-namespace bm::itemspecifics_test {
+namespace bm::categoryfields_test {
 
 using listing_test::fillListing;
 using listing_test::ListingTest;
@@ -174,4 +174,4 @@ TEST_F(ListingTest, AnItemSpecificsFileIsReadWholeOrRefusedNamingItsProblem)
     }
 }
 
-} // namespace bm::itemspecifics_test
+} // namespace bm::categoryfields_test

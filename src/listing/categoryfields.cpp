@@ -1,4 +1,4 @@
-#include "listing/itemspecifics.h"
+#include "listing/categoryfields.h"
 
 #include "core/casefile.h"
 #include "core/globals.h"
