@@ -6,6 +6,7 @@
 // the transfers.
 
 #include "benchsetup.h"
+#include "benchsim.h"
 
 #include "core/folderstore.h"
 #include "core/globals.h"
@@ -15,20 +16,17 @@
 #include "inventory/inventorygrid.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
-#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
 #include "publish/inventoryposting.h"
 #include "publish/posting.h"
 #include "sim/server.h"
 #include "web/ebaysignin.h"
-#include "web/ebayvars.h"
 #include "web/netform.h"
 #include "web/siteaddresses.h"
 #include "web/webhooks.h"
 
 #include <QTemporaryDir>
-#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 
@@ -102,25 +100,8 @@ struct Fixture {
         if (!sim->start())
             return;
         sim->loadScenario(QStringLiteral("demo"));
-        bm::setSiteAddressesForTests(bm::WebSites{sim->baseUrl(), sim->siteUrl(bm::sim::Site::Ebay),
-                                                  sim->siteUrl(bm::sim::Site::PayPal),
-                                                  sim->siteUrl(bm::sim::Site::Postal),
-                                                  sim->siteUrl(bm::sim::Site::Ups)});
-        const bm::sim::World w = sim->state();
-        const QTimeZone utc(QByteArrayLiteral("UTC"));
-        const QDateTime now = w.now().toTimeZone(utc);
-        bm::clock().setLocalZone(utc);
-        bm::clock().setNow(now);
-        sim->setEbayTime(QDateTime(now.date(), now.time(), Qt::UTC));
-        bm::writeFileAtomically(bm::ebayvarsPath(), sim->ebayvarsBytes());
-        bm::loadebayvars();
+        bm::bench::useSimulatorSeller(*sim);
         bm::Settings& s = bm::settings();
-        s.ebayvarsstamp = QStringLiteral("Mar-04-2026 08:00:00");
-        sim->setStamp(s.ebayvarsstamp);
-        s.updatecheckdate = QLocale::c().toString(now.date(), QStringLiteral("MMM-dd-yyyy"));
-        s.ebayuserid = w.sellerid;
-        s.ebaypassword = w.password;
-        s.ebaypasswordunknown = false;
         s.postcurrency = QStringLiteral("1");
         s.inettimeout = 30;
         bm::applyinetsettings();

@@ -4,17 +4,16 @@
 // closing steps, the folder saved) should stay within 1.5x of the transfers.
 
 #include "benchsetup.h"
+#include "benchsim.h"
 
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
-#include "platform/clock.h"
 #include "platform/tablefile.h"
 #include "sim/server.h"
 #include "web/ebaysignin.h"
-#include "web/ebayvars.h"
 #include "web/netform.h"
 #include "web/pagetext.h"
 #include "web/refreshdriver.h"
@@ -25,7 +24,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 
@@ -73,25 +71,8 @@ struct Fixture {
         if (!sim->start())
             return;
         sim->loadScenarioJson(sellerWithManyItems());
-        bm::setSiteAddressesForTests(bm::WebSites{sim->baseUrl(), sim->siteUrl(bm::sim::Site::Ebay),
-                                                  sim->siteUrl(bm::sim::Site::PayPal),
-                                                  sim->siteUrl(bm::sim::Site::Postal),
-                                                  sim->siteUrl(bm::sim::Site::Ups)});
-        const bm::sim::World w = sim->state();
-        const QTimeZone utc(QByteArrayLiteral("UTC"));
-        const QDateTime now = w.now().toTimeZone(utc);
-        bm::clock().setLocalZone(utc);
-        bm::clock().setNow(now);
-        sim->setEbayTime(QDateTime(now.date(), now.time(), Qt::UTC));
-        bm::writeFileAtomically(bm::ebayvarsPath(), sim->ebayvarsBytes());
-        bm::loadebayvars();
+        bm::bench::useSimulatorSeller(*sim);
         bm::Settings& s = bm::settings();
-        s.ebayvarsstamp = QStringLiteral("Mar-04-2026 08:00:00");
-        sim->setStamp(s.ebayvarsstamp);
-        s.updatecheckdate = QLocale::c().toString(now.date(), QStringLiteral("MMM-dd-yyyy"));
-        s.ebayuserid = w.sellerid;
-        s.ebaypassword = w.password;
-        s.ebaypasswordunknown = false;
         s.refreshprefsset = true;
         s.defaultsset = true;
         s.refreshperiod = QStringLiteral("30");

@@ -58,9 +58,9 @@ QString auctiontypeof(const QString& type)
     return QStringLiteral("Regular");
 }
 
-// What a batch needs to start: the inventory shown with records and a selection. False (and the
-// seller told when nothing is selected) otherwise.
-bool batchcanstart(const QString& noneSelected)
+// Whether a batch over the selected inventory items may start: the inventory shown, items selected
+// (else `noneSelected` is told) and the seller's Yes to `question`.
+bool batchcanstart(const QString& noneSelected, const QString& question, const QString& title)
 {
     const Grid& inventory = inventorygrid();
     if (!inventoryview().shown() || inventory.Rows() < 2)
@@ -69,7 +69,7 @@ bool batchcanstart(const QString& noneSelected)
         dialogs().message(noneSelected, QStringLiteral("No Items Selected"), MsgButtons::OkOnly, MsgIcon::Exclamation);
         return false;
     }
-    return true;
+    return dialogs().message(question, title, MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes;
 }
 
 // The item's listing, read once to see that it loads: a damaged file must not leave the poster with
@@ -235,11 +235,8 @@ bool inventoryitemexists(const QString& item, const QString& type, const QString
 
 void postselecteditems()
 {
-    if (!ipd::batchcanstart(QStringLiteral("You Must Select Items to Post in Inventory Grid")))
-        return;
-    if (dialogs().message(QStringLiteral("Post Selected Items?"), QStringLiteral("Confirm Post Selected Items"),
-                          MsgButtons::YesNo, MsgIcon::Question)
-        != MsgResult::Yes)
+    if (!ipd::batchcanstart(QStringLiteral("You Must Select Items to Post in Inventory Grid"),
+                            QStringLiteral("Post Selected Items?"), QStringLiteral("Confirm Post Selected Items")))
         return;
     Grid& inventory = inventorygrid();
     // The rows as they stand now: the batch's own changes never move rows.
@@ -358,11 +355,8 @@ void postselecteditems()
 
 void prepostselecteditems()
 {
-    if (!ipd::batchcanstart(QStringLiteral("You Must Select Items to Pre-Post in Inventory Grid")))
-        return;
-    if (dialogs().message(QStringLiteral("Pre-Post Selected Items?"), QStringLiteral("Confirm Pre-Post Items"),
-                          MsgButtons::YesNo, MsgIcon::Question)
-        != MsgResult::Yes)
+    if (!ipd::batchcanstart(QStringLiteral("You Must Select Items to Pre-Post in Inventory Grid"),
+                            QStringLiteral("Pre-Post Selected Items?"), QStringLiteral("Confirm Pre-Post Items")))
         return;
     Grid& inventory = inventorygrid();
     const std::vector<int> rows = inventory.selectedRowsTopDown();
