@@ -312,17 +312,18 @@ void scheduledpostresult()
 }
 
 namespace {
-bool recordssavedatend = false;
+// How many PostedRecordsSavedAtEnd live: a run inside a batch ends without undoing the batch's.
+int recordssavedatend = 0;
 }
 
 PostedRecordsSavedAtEnd::PostedRecordsSavedAtEnd()
 {
-    recordssavedatend = true;
+    ++recordssavedatend;
 }
 
 PostedRecordsSavedAtEnd::~PostedRecordsSavedAtEnd()
 {
-    recordssavedatend = false;
+    --recordssavedatend;
 }
 
 bool addpostedrecord()
@@ -344,7 +345,7 @@ bool addpostedrecord()
         }
         Grid& grid = fromgrid();
         std::optional<FolderChange> change;
-        if (!recordssavedatend) {
+        if (recordssavedatend == 0) {
             change.emplace(QStringLiteral("Record the posted item"));
             if (!change->enlist(grid, pst::kCurrentFolder))
                 return false;
