@@ -386,6 +386,12 @@ QString cleanpagetext(const QString& text)
     return cleanpagetext(copy);
 }
 
+QString pagecount(const QString& text)
+{
+    const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Cell);
+    return number ? number->plainText() : text;
+}
+
 QString parsemoney(QString& text)
 {
     QString s = pagetext_detail::trimBlanks(text);

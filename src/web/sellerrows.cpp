@@ -152,7 +152,7 @@ void parsesellerrow(QString& row)
         item.rating = srd::cellValue(cells, "sell_table_rating", "sell_rating");
         item.email = srd::cellValue(cells, "sell_table_email", "sell_email");
         pagecellnumber(QStringLiteral("sell_table_dutchbids"), srd::kRowCells);
-        item.dutchbids = parsepagevalue(row, QStringLiteral("sell_dutchbids"));
+        item.dutchbids = pagecount(parsepagevalue(row, QStringLiteral("sell_dutchbids")));
         item.store = srd::cellValue(cells, "sell_table_isstore", "sell_isstore").isEmpty() ? QString() : srd::kOne;
         item.ended = pagecell(cells, pagecellnumber(QStringLiteral("sell_table_ended"), srd::kRowCells))
                          .contains(QLatin1String("(*)"));

@@ -1525,9 +1525,11 @@ TEST_F(RefreshDriver, ASaleWhoseCheckoutNoPageAddressesWaitsNamedAndABestOfferPi
     }
     EXPECT_FALSE(played.contains(QStringLiteral("done")));
     // The store item's checkout is asked for bob's transaction alone, never under ann's PayPal id.
-    for (const sim::LoggedRequest& r : sim->requests())
-        if (r.path.startsWith(QLatin1String("/checkout")) && r.path.contains(QLatin1String("1100008001")))
+    for (const sim::LoggedRequest& r : sim->requests()) {
+        if (r.path.startsWith(QLatin1String("/checkout")) && r.path.contains(QLatin1String("1100008001"))) {
             EXPECT_TRUE(r.path.endsWith(QLatin1String("transid=8001502"))) << r.path.toStdString();
+        }
+    }
     ASSERT_GT(saleRow("1100008001", "ann"), 0);
     EXPECT_EQ(Cents::ofCell(cellOf(saleRow("1100008001", "ann"), "Shipping")), Cents(0));
     EXPECT_EQ(Cents::ofCell(cellOf(saleRow("1100008001", "ann"), "Packing Charge")), Cents(0));
@@ -2137,6 +2139,114 @@ TEST_F(RefreshDriver, AStopBetweenTheFolderAndTheStoreWinnerListRecordsNoStoreSa
         refreshdata();
         EXPECT_EQ(sales(), once) << "the list names them again";
     }
+}
+
+} // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// `count` bids from ann, bob and cid in turn, each a cent above the one before.
+QJsonArray manyBids(int count)
+{
+    const QStringList bidders = {"ann", "bob", "cid"};
+    QJsonArray bids;
+    for (int i = 0; i < count; ++i) {
+        const int cents = 100 + i;
+        bids.append(QJsonObject{{"bidder", bidders.at(i % 3)},
+                                {"amount", QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'))},
+                                {"at", "-1d"}});
+    }
+    return bids;
+}
+
+// eBay writes counts of thousands with their separator ("1,443"). The records keep the numbers the
+// program computes with (a quantity, a count of bids) as plain numbers, whichever page they come
+// from; the buyer's feedback score stays as eBay writes it.
+TEST_F(RefreshDriver, CountsOfThousandsOnThePagesAreStoredAsPlainNumbers)
+{
+    const QJsonArray items = {
+        QJsonObject{{"itemnumber", "1100008001"}, {"title", "Beeswax Taper"}, {"format", "store"}, {"price", "2.00"},
+                    {"quantity", 5000}, {"starts", "-10d"},
+                    {"purchases", QJsonArray{QJsonObject{{"buyer", "ann"}, {"quantity", 1200}, {"at", "-5d"}, {"transid", ""}},
+                                             QJsonObject{{"buyer", "bob"}, {"quantity", 2}, {"at", "-2d"}}}}},
+        QJsonObject{{"itemnumber", "1100008002"}, {"title", "Lot of Marbles"}, {"startingbid", "1.00"},
+                    {"quantity", 1500}, {"starts", "-3d"}, {"ends", "+2d"}, {"bids", manyBids(1000)}},
+        QJsonObject{{"itemnumber", "1100008003"}, {"title", "Lot of Buttons"}, {"startingbid", "1.00"},
+                    {"quantity", 1500}, {"starts", "-5d"}, {"ends", "-1d"},
+                    {"bids", QJsonArray{QJsonObject{{"bidder", "ann"}, {"amount", "1.00"}, {"quantity", 1200}, {"at", "-3d"}},
+                                        QJsonObject{{"bidder", "bob"}, {"amount", "1.50"}, {"quantity", 300}, {"at", "-2d"}}}}},
+        QJsonObject{{"itemnumber", "1100008004"}, {"title", "Pocket Watch"}, {"startingbid", "1.00"},
+                    {"starts", "-3d"}, {"ends", "+2d"}, {"bids", manyBids(1000)}},
+    };
+    QByteArray scenario = fewItems(QJsonDocument(items).toJson(QJsonDocument::Compact).constData());
+    scenario.replace(R"("userid": "ann",)", R"("userid": "ann", "feedback": 1500,)");
+    sim->loadScenarioJson(scenario);
+    useSeller();
+    settings().storeqtyone = 0;
+    settings().autocheckout = 0;
+    refreshdata();
+    ASSERT_EQ(played, QStringList{"done"});
+
+    const auto cellOfItem = [](const char* item, const char* buyer, const char* key) {
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            if (cellOf(r, "Item #") == QLatin1String(item) && cellOf(r, "UserID") == QLatin1String(buyer))
+                return cellOf(r, key);
+        return QStringLiteral("<no row>");
+    };
+    const struct {
+        const char* what;
+        const char* item;
+        const char* buyer;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"a store item's pieces left", "1100008001", "", "Qty", "3798"},
+        {"a store purchase's pieces", "1100008001", "ann", "Qty", "1200"},
+        {"a running lot's bids on the list", "1100008002", "", "Dutch Bids", "1000"},
+        {"a lot winner's pieces", "1100008003", "ann", "Qty", "1200"},
+        {"the feedback score as eBay writes it", "1100008001", "ann", "Rating", "1,500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(cellOfItem(c.item, c.buyer, c.key), QString::fromUtf8(c.expected));
+    }
+
+    // An earlier version kept a purchase's pieces as the page wrote them, on the store-winner list and
+    // in the sale's record: ann's purchase, which the page lists without a transaction, is still the
+    // one recorded.
+    Grid& list = newstorewinnersgrid();
+    int entries = 0;
+    for (int r = 0; r < list.Rows(); ++r) {
+        if (list.TextMatrix(r, 2).contains(QLatin1String("q:1200 "))) {
+            list.setTextMatrix(r, 2, list.TextMatrix(r, 2).replace(QLatin1String("q:1200 "), QLatin1String("q:1,200 ")));
+            ++entries;
+        }
+    }
+    ASSERT_EQ(entries, 1);
+    for (int r = 1; r < fromgrid().Rows(); ++r)
+        if (cellOf(r, "Item #") == QLatin1String("1100008001") && cellOf(r, "UserID") == QLatin1String("ann"))
+            fromgrid().setText(r, QStringLiteral("Qty"), QStringLiteral("1,200"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    refreshdata();
+    EXPECT_EQ(itemRows(QStringLiteral("1100008001")).buyers, (QSet<QString>{"ann", "bob"}));
+    int annsSales = 0;
+    for (int r = 1; r < fromgrid().Rows(); ++r)
+        annsSales += cellOf(r, "Item #") == QLatin1String("1100008001") && cellOf(r, "UserID") == QLatin1String("ann");
+    EXPECT_EQ(annsSales, 1) << "recorded once";
+
+    // The item pages, which Refresh Selected Items reads: a lot's quantity and an auction's bids.
+    std::vector<int> selected;
+    for (int r = 1; r < fromgrid().Rows(); ++r)
+        if (cellOf(r, "Item #") == QLatin1String("1100008002") || cellOf(r, "Item #") == QLatin1String("1100008004"))
+            selected.push_back(r);
+    fromgrid().setSelectedRows(selected);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    }
+    EXPECT_EQ(cellOfItem("1100008002", "", "Qty"), QStringLiteral("1500"));
+    EXPECT_EQ(cellOfItem("1100008004", "ann", "Bids"), QStringLiteral("1000")) << "ann bid last and leads";
 }
 
 } // namespace bm::refreshdriver_test
