@@ -68,6 +68,9 @@ struct RefreshRun {
     bool tableStop = false;
     // The refreshed folder or a list of the refresh could not be written (the seller was told).
     bool saveFailed = false;
+    // The undo copy of this refresh could not be made (the seller was told why): it cannot be taken
+    // back, and Undo Last Refresh would bring back the data from before an earlier one.
+    bool noUndoCopy = false;
 };
 
 RefreshRun& run()
@@ -223,6 +226,14 @@ void reportfailedrefresh(const QString& text)
     windowstate().status.setText(text);
 }
 
+// The refresh read the list, but its undo copy could not be made (the seller was told why when it
+// failed): it must not end as one that Undo Last Refresh takes back.
+void reportrefreshwithoutundo()
+{
+    windowstate().status.setText(QStringLiteral("Refresh Done, but no undo copy of it could be made: Undo Last "
+                                                "Refresh would bring back the data from before an earlier refresh"));
+}
+
 // A refresh stopped before the seller's list was read: nothing was refreshed, and it must not end
 // like one that was (the done sound, the totals on the status line), whether or not the step that
 // stopped it said anything.
@@ -360,8 +371,10 @@ bool preparerefresh()
             if (!loadfolder(kCurrentAndRecent))
                 return false;
         }
-        if (!backupbeforerefresh())
+        bool noUndoCopy = false;
+        if (!backupbeforerefresh(&noUndoCopy))
             return false;
+        run().noUndoCopy = noUndoCopy;
         webg().auctionsprocessed = 0;
         webg().sellerrating.clear();
         ProgressModel& progress = windowstate().progress;
@@ -559,6 +572,7 @@ void finishrefresh()
     const bool tableStop = r.tableStop;
     const bool saveFailed = r.saveFailed;
     const bool unprepared = r.unprepared;
+    const bool noUndoCopy = r.noUndoCopy;
     r = RefreshRun{};
     webg().refreshproblem.clear();
     if (saveFailed)
@@ -570,6 +584,8 @@ void finishrefresh()
         reportincompleterefresh(failedPage);
     else if (unread && !unreadTold && !cancelled) // the seller who pressed Stop knows
         reportunreadrefresh();
+    else if (!unread && !tableStop && noUndoCopy)
+        reportrefreshwithoutundo();
     else if (!unread && !tableStop)
         playsound(QStringLiteral("done"));
 }

@@ -2250,3 +2250,34 @@ TEST_F(RefreshDriver, CountsOfThousandsOnThePagesAreStoredAsPlainNumbers)
 }
 
 } // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// Without its undo copy the refresh cannot be taken back: Undo Last Refresh would bring back the
+// data from before an earlier refresh. The seller is told when the copy fails and when the refresh
+// ends, which is then not the ending of one that went well.
+TEST_F(RefreshDriver, ARefreshWhoseUndoCopyCouldNotBeMadeSaysSoAndPlaysNoDoneSound)
+{
+    loadMany(5);
+    storekit::addRecord(fromgrid(), {{"Item #", "older"}, {"Key", "1"}});
+    ASSERT_TRUE(savefolder(kCurrent));
+    // A folder where the copy of the folder file must go: the undo set cannot be made.
+    QDir().mkpath(g().apppath + QStringLiteral("/Data/undocurrent.dat"));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Error Backing Up Data", test::containing("previous refresh were kept"), MsgResult::Ok);
+        refreshdata();
+    }
+    EXPECT_EQ(recordsOf(fromgrid()), 6) << "the list was read";
+    EXPECT_EQ(savedRecords(), 6);
+    EXPECT_TRUE(played.isEmpty());
+    EXPECT_TRUE(statusLine().contains(QLatin1String("no undo copy"))) << statusLine().toStdString();
+    expectClosed();
+
+    // With the copy made, the refresh ends as before.
+    QDir(g().apppath + QStringLiteral("/Data/undocurrent.dat")).removeRecursively();
+    refreshdata();
+    EXPECT_EQ(played, QStringList{"done"});
+}
+
+} // namespace bm::refreshdriver_test
