@@ -130,10 +130,18 @@ void readsellerrating(const QString& page)
 
 enum class RowsEnd { Done, Cancelled };
 
+// The items of the seller's list merged so far in this refresh, by number.
+using MergedItems = QSet<QString>;
+
 // Merges the rows of one page. `yieldEachRow`: after each row the event loop runs (the later pages).
-RowsEnd mergepagerows(const QStringList& rows, bool yieldEachRow)
+// `onlyNew`: rows of items merged already are left out (a page read again).
+RowsEnd mergepagerows(const QStringList& rows, bool yieldEachRow, MergedItems& merged, bool onlyNew = false)
 {
     for (QString row : rows) {
+        const QString item = sellerrowitemnumber(row);
+        if (onlyNew && merged.contains(item))
+            continue;
+        merged.insert(item);
         parsesellerrow(row);
         if (yieldEachRow)
             doevents();
@@ -411,7 +419,7 @@ void refreshsellerlist()
     // New records take their keys from blocks reserved ahead (one synced counter write per block
     // instead of one per record); the block ends when this returns, by whichever way it closes.
     RecordKeyBlock keys;
-    int page = 1;
+    int reading = 1; // the page of the seller's list asked for
     try {
         // A sign-in that showed the seller a message (the clock check, the maintenance notice, the
         // update notice) has said why it stopped. Any other stop may have been quiet: a failed
@@ -458,16 +466,19 @@ void refreshsellerlist()
         doevents();
 
         beginsellerlistmerge();
+        MergedItems merged;
         QString first = fetchsellerlistpage(1, rows);
         TroubleshootingDump(QStringLiteral("sellerlist.htm"), first);
         const QStringList firstRows = wholesellerlistrows(first, 1, rows);
         readsellerrating(first);
         int pages = sellerlistpagecount(first, rows);
-        if (mergepagerows(firstRows, false) == RowsEnd::Cancelled) {
+        // The list's count as the page read last showed it (a whole page shows one).
+        int listed = sellerlisttotal(first).value_or(0);
+        if (mergepagerows(firstRows, false, merged) == RowsEnd::Cancelled) {
             closerefresh(false);
             return;
         }
-        for (page = 2; page <= pages; ++page) {
+        for (int page = 2; page <= pages; ++page) {
             doevents();
             if (cancelRequested()) {
                 closerefresh(true);
@@ -475,12 +486,30 @@ void refreshsellerlist()
             }
             webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page) + QStringLiteral(" of ")
                       + QString::number(pages) + QStringLiteral("..."));
+            reading = page;
             QString next = fetchsellerlistpage(page, rows);
             const QStringList nextRows = wholesellerlistrows(next, page, rows);
             // The list grew while it was read (new listings): the pages its count now gives are read
             // too, or the items pushed past the first count's last page would go unread unannounced.
             pages = std::max(pages, sellerlistpagecount(next, rows));
-            if (mergepagerows(nextRows, true) == RowsEnd::Cancelled) {
+            // The list shrank since the page before was asked for (an item dropped off it): every
+            // item after it moved up, and the first ones of this page onto the page before, which
+            // was read without them. That page is read again for the items not merged yet.
+            const int nowListed = sellerlisttotal(next).value_or(listed);
+            if (nowListed < listed) {
+                webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page - 1)
+                          + QStringLiteral(" Again..."));
+                reading = page - 1;
+                const QString again = fetchsellerlistpage(page - 1, rows);
+                if (mergepagerows(wholesellerlistrows(again, page - 1, rows), true, merged, true)
+                    == RowsEnd::Cancelled) {
+                    closerefresh(true);
+                    return;
+                }
+                reading = page;
+            }
+            listed = nowListed;
+            if (mergepagerows(nextRows, true, merged) == RowsEnd::Cancelled) {
                 closerefresh(true);
                 return;
             }
@@ -493,10 +522,10 @@ void refreshsellerlist()
     } catch (const TransferError& e) {
         // A transfer Stop cancelled is the seller's own stop, not a failed page.
         if (!(e.number() == kTransferCancelled && run().stopRequested))
-            run().failedPage = page;
+            run().failedPage = reading;
         closerefresh(false);
     } catch (const std::exception&) {
-        run().failedPage = page;
+        run().failedPage = reading;
         closerefresh(false);
     }
 }

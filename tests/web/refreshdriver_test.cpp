@@ -2280,4 +2280,77 @@ TEST_F(RefreshDriver, ARefreshWhoseUndoCopyCouldNotBeMadeSaysSoAndPlaysNoDoneSou
     EXPECT_EQ(played, QStringList{"done"});
 }
 
+// `count` running auctions as manyItems gives them, and in the tenth place one that ended just under
+// the 30 days the seller's list shows: two hours on, it drops off the list.
+QByteArray itemsWithOneAboutToDropOff(int count)
+{
+    QJsonObject scenario = QJsonDocument::fromJson(manyItems(count)).object();
+    QJsonArray items = scenario.value(QStringLiteral("items")).toArray();
+    items.insert(9, QJsonObject{{"itemnumber", "2000000999"},
+                                {"title", "Lot that ended a month ago"},
+                                {"format", "auction"},
+                                {"startingbid", "9.99"},
+                                {"starts", "-35d"},
+                                {"ends", "-29d23h"}});
+    scenario.insert(QStringLiteral("items"), items);
+    return QJsonDocument(scenario).toJson();
+}
+
+// An item that drops off the seller's list while the list is read moves every later item up a place:
+// the first item of the next page lands on the page read already. The refresh notices the list
+// shrank, reads that page again and merges what it had not; when it cannot, it ends incomplete.
+TEST_F(RefreshDriver, AnItemDroppingOffTheListWhileItIsReadLeavesNoOtherItemUnread)
+{
+    const struct {
+        const char* name;
+        bool readAgainFails;
+    } cases[] = {{"the page read again", false}, {"the page read again fails", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        QFile::remove(folderfilepath(kCurrent));
+        QFile::remove(g().apppath + QStringLiteral("/Data/Ended.dat"));
+        resetRefreshBook();
+        sim->loadScenarioJson(itemsWithOneAboutToDropOff(120));
+        useSeller();
+        sim->clearRequests();
+        settings().sellerlistchunk = 50;
+        played.clear();
+        bool dropped = false;
+        onStatus = [&](const QString& shown) {
+            // Page 1 merged: its tenth item leaves the list before page 2 is asked for.
+            if (shown == QLatin1String("50 Auctions Processed") && !dropped) {
+                dropped = true;
+                sim->advanceClock(2 * 3600);
+            }
+            if (c.readAgainFails && shown == QLatin1String("Reading Seller List Page 1 Again..."))
+                sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Missing);
+        };
+        {
+            ScriptedDialogHost host;
+            if (c.readAgainFails)
+                host.expectMessage("Refresh Incomplete", test::containing("page 1 of the Seller List"), MsgResult::Ok);
+            refreshdata();
+        }
+        sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Normal);
+        onStatus = nullptr;
+        ASSERT_TRUE(dropped);
+        expectClosed();
+        if (c.readAgainFails) {
+            EXPECT_TRUE(played.isEmpty());
+            EXPECT_EQ(recordsOf(fromgrid()), 50);
+            continue;
+        }
+        EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1", "3"}));
+        // Every item the list showed, each once: the one that dropped off was read on page 1.
+        QSet<QString> items;
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            items.insert(cellOf(r, "Item #"));
+        EXPECT_EQ(items.size(), 121);
+        EXPECT_EQ(recordsOf(fromgrid()), 121);
+        EXPECT_TRUE(items.contains(QStringLiteral("2000000050"))) << "the item that moved onto page 1";
+        EXPECT_EQ(played, QStringList{"done"});
+    }
+}
+
 } // namespace bm::refreshdriver_test
