@@ -640,7 +640,7 @@ void DataFileSet::add(Member member)
 
 void DataFileSet::write(const QString& path, const QByteArray& bytes)
 {
-    add({path, QString(), false, bytes});
+    add({path, QString(), false, bytes, QString()});
 }
 
 void DataFileSet::copy(const QString& path, const QString& source)
@@ -650,7 +650,7 @@ void DataFileSet::copy(const QString& path, const QString& source)
 
 void DataFileSet::remove(const QString& path)
 {
-    add({path, QString(), true, QByteArray()});
+    add({path, QString(), true, QByteArray(), QString()});
 }
 
 void DataFileSet::commit()
