@@ -204,8 +204,9 @@ TEST_F(PostingRun, TheSellersTextReachesEbayAsTypedInEveryStep)
     const sim::SimSellSession s = lastSession();
     const std::pair<const char*, QString> fields[] = {
         {"Title", QStringLiteral("Lantern & Hook = 100% +1 caf\u00e9")},
-        {"PictureURL", QStringLiteral("http://pix.example.com/my pix/lantern & hook+1.jpg")},
-        {"GalleryURL", QStringLiteral("http://pix.example.com/my pix/side #2 100%.jpg")},
+        // The addresses of the files the picture host keeps under these names.
+        {"PictureURL", QStringLiteral("http://pix.example.com/my pix/lantern%20%26%20hook%2B1.jpg")},
+        {"GalleryURL", QStringLiteral("http://pix.example.com/my pix/side%20%232%20100%25.jpg")},
         {"ItemCityState", QStringLiteral("St. John's & Co")},
         {"PaymentMethodPaypalEmail", QStringLiteral("a+b&c@example.com")},
         {"PaymentInstructions", QStringLiteral("Pay in 3 days & add 10% + tax")},
