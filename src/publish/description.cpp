@@ -49,8 +49,9 @@ QString plaintext(const QString& text)
 // The tags every template may carry and that need no pictures or description, in the order they
 // are replaced (processdescription replaces these alone). Plain text, escaped: <VENDOR>, <CAT#>,
 // <CATALOGUE>, <INV_CATEGORY>, <TITLELINE>, <SUBTITLE> (and in builddescription <PIXNAME1> to
-// <PIXNAME4> and <POLICY>). HTML by intent, as written: <MISC1> to <MISC5> (the table editor's
-// tables), like <DESCRIPTION>. The money tags are numbers the program writes.
+// <PIXNAME4>). As written: <MISC1> to <MISC5> (the table editor's tables), like <DESCRIPTION>, and
+// the policy, which sellers have always been free to mark up (a line break, a bold word) and which
+// earlier listings carry that way. The money tags are numbers the program writes.
 std::vector<std::pair<QString, QString>> fieldtags(const Grid& poster)
 {
     return {
@@ -91,7 +92,7 @@ QString pictureparagraph(const Grid& poster, int row)
 QString policyparagraph(const Grid& poster)
 {
     return QStringLiteral("<p align=") + q + QStringLiteral("left") + q + QStringLiteral("><font color=") + q
-           + QStringLiteral("#FF0000") + q + QStringLiteral("><strong>") + plaintext(cell(poster, kPolicyRow))
+           + QStringLiteral("#FF0000") + q + QStringLiteral("><strong>") + cell(poster, kPolicyRow)
            + QStringLiteral("</strong></font></p>");
 }
 
@@ -198,7 +199,7 @@ QString builddescription(const Grid& poster, const QString& description)
     }
     for (auto& tag : dd::fieldtags(poster))
         tags.push_back(std::move(tag));
-    tags.push_back({QStringLiteral("<POLICY>"), dd::plaintext(dd::cell(poster, dd::kPolicyRow))});
+    tags.push_back({QStringLiteral("<POLICY>"), dd::cell(poster, dd::kPolicyRow)});
     return dd::replacetags(dd::templatebody(dd::decodetemplate(*file)), tags);
 }
 

@@ -297,8 +297,10 @@ TEST_F(DescriptionTest, PlainTextCodesShowAsTypedAndTheHtmlCodesGoInAsWritten)
 {
     const QString typed = QStringLiteral("Pots & Pans <Set of 3> \"big\" 'n'");
     const QString shown = QStringLiteral("Pots &amp; Pans &lt;Set of 3&gt; &quot;big&quot; &#39;n&#39;");
-    for (const int row : {postrow::Title, postrow::SubTitle, postrow::Vendor, postrow::Catalogue, 77, 67})
+    for (const int row : {postrow::Title, postrow::SubTitle, postrow::Vendor, postrow::Catalogue, 77})
         set(row, typed);
+    // The policy is the seller's own markup, as in every listing made before.
+    set(67, "Returns within <b>14</b> days & no fuss");
     set(postrow::Description, "<b>Bold</b> & <i>more</i> <TITLELINE>");
     set(postrow::Misc1, "<table><tr><td>Red & Blue</td></tr></table>");
     writeTemplate(
@@ -306,11 +308,12 @@ TEST_F(DescriptionTest, PlainTextCodesShowAsTypedAndTheHtmlCodesGoInAsWritten)
         "|<img alt='<TITLELINE>' title=\"<SUBTITLE>\"></BODY>");
     EXPECT_EQ(composedescription(poster), "<BODY><b>Bold</b> & <i>more</i> " + shown
                                               + "|<table><tr><td>Red & Blue</td></tr></table>|"
-                                              + QStringList(7, shown).join(QLatin1Char('|')) + "|<img alt='" + shown
+                                              + QStringList(6, shown).join(QLatin1Char('|'))
+                                              + "|Returns within <b>14</b> days & no fuss|<img alt='" + shown
                                               + "' title=\"" + shown + "\"></BODY>");
 
     set(postrow::TemplateFile, QString());
-    EXPECT_TRUE(composedescription(poster).endsWith("<strong>" + shown + "</strong></font></p>"));
+    EXPECT_TRUE(composedescription(poster).endsWith("<strong>Returns within <b>14</b> days & no fuss</strong></font></p>"));
     writeFileAtomically(g().apppath + QStringLiteral("/Post/Config/processdesc.cfg"), QByteArray());
     QString text = QStringLiteral("<TITLELINE>|<MISC1>");
     EXPECT_EQ(processdescription(poster, text), shown + "|<table><tr><td>Red & Blue</td></tr></table>");
