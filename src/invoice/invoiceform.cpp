@@ -260,8 +260,13 @@ invoiceform::invoiceform(QWidget* parent)
         m_editShortcuts.push_back(shortcut);
     }
 
-    // The panel.
+    // The panel. The status list's picks come as activations; a typed status is the window's own to
+    // enter (enterstatus): the box's own rule takes a typed entry only when it differs from the list's
+    // current entry, so a status picked and withdrawn before could not be typed again.
     connect(Combo3, &QComboBox::activated, this, &invoiceform::Combo3_Click);
+    QObject::disconnect(Combo3->lineEdit(), SIGNAL(editingFinished()), Combo3, nullptr);
+    connect(Combo3->lineEdit(), &QLineEdit::textEdited, this, [this] { m_statustyped = true; });
+    Combo3->lineEdit()->installEventFilter(this);
     connect(Combo1, &QComboBox::activated, this, &invoiceform::Combo1_Click);
     connect(Combo2, &QComboBox::activated, this, &invoiceform::Combo2_Click);
     connect(Check1, &QCheckBox::clicked, this, &invoiceform::Check1_Click);
@@ -433,6 +438,7 @@ void invoiceform::activatestuff()
     calculatetotalsgridtotals();
 
     Combo3->setEditText(m_items.text(head, col::Status));
+    m_statustyped = false;
     Text4->setText(m_items.text(head, col::Email));
     const QString flags = m_items.text(head, col::Flags);
     const bool verified = flags.contains(QLatin1Char('V'));
@@ -732,11 +738,26 @@ bool invoiceform::typedtextaccepted(const QString& typed)
     return false;
 }
 
+std::vector<QStringList> invoiceform::itemrowtexts() const
+{
+    std::vector<QStringList> rows;
+    for (int r = 0; r < m_items.Rows(); ++r)
+        rows.push_back(m_items.rowTexts(r));
+    return rows;
+}
+
+void invoiceform::putitemrowtexts(const std::vector<QStringList>& rows)
+{
+    for (int r = 0; r < m_items.Rows() && r < static_cast<int>(rows.size()); ++r) {
+        const QStringList& cells = rows[static_cast<size_t>(r)];
+        for (int c = 0; c < m_items.Cols() && c < cells.size(); ++c)
+            m_items.setTextMatrix(r, c, cells[c]);
+    }
+}
+
 void invoiceform::keeprowsbeforeedit()
 {
-    m_rowsBeforeEdit.clear();
-    for (int r = 0; r < m_items.Rows(); ++r)
-        m_rowsBeforeEdit.push_back(m_items.rowTexts(r));
+    m_rowsBeforeEdit = itemrowtexts();
     m_totalsFitBeforeEdit = invoicetotalsfit(m_items);
 }
 
@@ -746,11 +767,7 @@ bool invoiceform::editkepttotalscomputable(const QString& typed)
     // would no longer add up. An invoice that already held such an amount is left to the seller.
     if (!m_totalsFitBeforeEdit || invoicetotalsfit(m_items))
         return true;
-    for (int r = 0; r < m_items.Rows() && r < static_cast<int>(m_rowsBeforeEdit.size()); ++r) {
-        const QStringList& cells = m_rowsBeforeEdit[static_cast<size_t>(r)];
-        for (int c = 0; c < m_items.Cols() && c < cells.size(); ++c)
-            m_items.setTextMatrix(r, c, cells[c]);
-    }
+    putitemrowtexts(m_rowsBeforeEdit);
     calculatetotalsgridtotals();
     msgbox(QStringLiteral("\"%1\" takes the invoice beyond the largest amount it can hold; the invoice is as it was.")
                .arg(typed),
@@ -1046,6 +1063,7 @@ void invoiceform::closeEvent(QCloseEvent* event)
     // The close box ends the invoice as Close does: what the panel shows (a tracking number typed, a
     // box ticked) goes into the rows before they are written back, and a changed invoice that was not
     // written back keeps the window and the run of buyers.
+    enterstatus();
     commitopenedits();
     if (!hooks().web.invoicetransfersbusy() && !writtenback()) {
         event->ignore();

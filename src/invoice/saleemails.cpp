@@ -284,7 +284,7 @@ void bidvilleinvoice(const QString& text)
         if (!email.isEmpty() && !item.isEmpty() && !qty.isEmpty() && !title.isEmpty() && !price.isEmpty()) {
             const QString number = getnextinvoicenumber();
             if (number.isEmpty())
-                return;   // the seller has been told: no number, no invoice
+                return;   // no number (the seller was told why, or cancelled it): no invoice
             const std::optional<Cents> unit = sed::amountof(price);
             const std::optional<int> count = cellWholeNumber(qty);
             const std::optional<Cents> subtotal = unit && count ? unit->times(*count) : std::nullopt;
@@ -326,7 +326,7 @@ void overstockinvoice(const QString& text)
     try {
         const QString number = getnextinvoicenumber();
         if (number.isEmpty())
-            return;   // the seller has been told: no number, no invoice
+            return;   // no number (the seller was told why, or cancelled it): no invoice
         QString email, ended, name, address, itemname, item, bid, shipping, bids;
         sed::readinto(email, text, QStringLiteral("Buyer email:"), false, noticeemail);
         email = sed::spacestrimmed(email);
@@ -433,7 +433,7 @@ void amazonsaleinvoice(const QString& text)
     try {
         const QString number = getnextinvoicenumber();
         if (number.isEmpty())
-            return;   // the seller has been told: no number, no invoice
+            return;   // no number (the seller was told why, or cancelled it): no invoice
         QString email, sold, speed;
         sed::readinto(email, text, QStringLiteral("Buyer e-mail:"), false, noticeemail);
         sed::readinto(sold, text, QStringLiteral("Time of sale:"), false, noticedate);

@@ -282,10 +282,11 @@ TEST_F(StatusUpdate, CancellingTheShipperPutsTheStatusBackAsTheRowsHoldIt)
 TEST_F(StatusUpdate, PaidViaPayPalInSmallLettersAsksForThePaymentButIsNoStatusOfTheList)
 {
     invoicekit::putDemoBuyer(items());
-    for (int row : {1, 2, 3})
+    for (int row : {1, 2, 3}) {
         items().setText(row, col::ES, QStringLiteral("2"));
+        items().setText(row, col::Status, QStringLiteral("paid via paypal"));   // as an older copy stored it
+    }
     open();
-    typeStatus(QStringLiteral("paid via paypal"));
     ScriptedDialogHost host;
     host.expectDialog("inputform", [](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Payment Received"));
@@ -315,8 +316,9 @@ TEST_F(StatusUpdate, AnEmptyStatusSaysSoAndTheRestOfTheUpdateStillRuns)
         return QStringLiteral("1");
     });
     invoicekit::putDemoBuyer(items());
+    for (int row : {1, 2, 3})
+        items().setText(row, col::Status, QString());   // a sale without a status yet
     open();
-    typeStatus(QString());
     ctl<QPlainTextEdit>("Text2").setPlainText(QStringLiteral("Tina Bell\n12 Elm St"));
     ScriptedDialogHost host;
     host.expectMessage("No Invoice Assigned", "Update Status to Assign Invoice #", MsgResult::Ok);
