@@ -239,6 +239,12 @@ invoiceform::invoiceform(QWidget* parent)
     Text2->setFixedHeight(6 * Text2->fontMetrics().lineSpacing() + 2 * Text2->frameWidth()
                           + static_cast<int>(2 * Text2->document()->documentMargin()));
     bands->setStretchFactor(invoicegrid, 1);
+    // The e-mail box holds a typical address whole; a longer one shows from its start, and the tip
+    // shows all of it.
+    const QFontMetrics emailMetrics = Text4->fontMetrics();
+    const int emailFrame = Text4->sizeHint().width() - 17 * emailMetrics.horizontalAdvance(QLatin1Char('x'));   // its hint holds 17 x
+    Text4->setMinimumWidth(emailMetrics.horizontalAdvance(QStringLiteral("margaret.henderson@example.com")) + emailFrame);
+    connect(Text4, &QLineEdit::textChanged, Text4, &QLineEdit::setToolTip);
 
     connect(invoicegrid, &GridView::BeforeEdit, this, &invoiceform::invoicegrid_BeforeEdit);
     connect(invoicegrid, &GridView::AfterEdit, this, &invoiceform::invoicegrid_AfterEdit);
@@ -440,6 +446,7 @@ void invoiceform::activatestuff()
     Combo3->setEditText(m_items.text(head, col::Status));
     m_statustyped = false;
     Text4->setText(m_items.text(head, col::Email));
+    Text4->setCursorPosition(0);
     const QString flags = m_items.text(head, col::Flags);
     const bool verified = flags.contains(QLatin1Char('V'));
     Check1->setTristate(!addressknown && verified);

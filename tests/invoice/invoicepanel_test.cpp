@@ -670,6 +670,37 @@ TEST_F(BuyerPanel, EnteringTheTrackingNotesOrEmailBoxIsAnEditTheOtherBoxesAreNot
     }
 }
 
+TEST_F(BuyerPanel, TheEmailBoxHoldsATypicalAddressWholeAndShowsAnyAddressFromItsStart)
+{
+    const QString typical = QStringLiteral("margaret.henderson@example.com");
+    const QString longer = QStringLiteral("orders.and.returns.department@northern-hardware-supplies.example.co.uk");
+    for (const QString& email : {typical, longer}) {
+        SCOPED_TRACE(email.toStdString());
+        form->initialize2();
+        invoicekit::putDemoBuyer(items());
+        for (int row : {1, 2, 3})
+            items().setText(row, col::Email, email);
+        open();
+        QLineEdit& box = ctl<QLineEdit>("Text4");
+        box.repaint();
+        // The characters at the box's two ends, as it shows the address now.
+        const QRect inside = box.contentsRect();
+        const int first = box.cursorPositionAt(QPoint(inside.left() + 2, inside.center().y()));
+        const int last = box.cursorPositionAt(QPoint(inside.right() - 2, inside.center().y()));
+        EXPECT_EQ(first, 0) << "the start of the address shows";
+        if (email == typical) {
+            EXPECT_EQ(last, email.size()) << "a typical address shows whole";
+        }
+        EXPECT_EQ(box.toolTip(), email) << "the whole address on the pointer";
+    }
+    // An address the seller types is the tip as well.
+    QLineEdit& box = ctl<QLineEdit>("Text4");
+    box.setFocus(Qt::MouseFocusReason);
+    box.selectAll();
+    QTest::keyClicks(&box, QStringLiteral("tina@example.org"));
+    EXPECT_EQ(box.toolTip(), QStringLiteral("tina@example.org"));
+}
+
 TEST_F(BuyerPanel, AnActionOfABuyerFileNotBuiltYetSaysSo)
 {
     invoicekit::putDemoBuyer(items());
