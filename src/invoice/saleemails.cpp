@@ -184,7 +184,9 @@ QString noticedate(const QString& value)
     const QLocale english = QLocale::c();
     for (const char* format : formats) {
         QDateTime when = english.toDateTime(text, QString::fromLatin1(format));
-        if (!when.isValid())
+        // The reading takes a year with a minus before it ("Dec-10--2005" as the year -2005), which no
+        // format writes: that text is no date.
+        if (!when.isValid() || when.date().year() < 1)
             continue;
         // A two-digit year ("Dec-10-05") is of this century, not of 1905.
         if (QByteArray(format).contains("-yy ") && when.date().year() < 2000)

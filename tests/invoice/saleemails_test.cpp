@@ -128,6 +128,10 @@ TEST(SaleEmailRules, ALineValueAStrictLabelAndTheConversions)
         {"12/10/2005 14:30:00 PST", "Dec-10-2005 14:30:00"}, {"Dec-10-05 14:30:00 PDT", "Dec-10-2005 14:30:00"},
         {"12/10/2005 9:15:00 PM", "Dec-10-2005 21:15:00"},   {"December 10, 2005 2:30:00 AM", "Dec-10-2005 02:30:00"},
         {"soon", "soon"},
+        // A year the rule does not read (a sign before it) makes no date: the text stays as it is.
+        {"Dec-10--2005", "Dec-10--2005"}, {"Dec-10--2005 14:30:00", "Dec-10--2005 14:30:00"},
+        {"Dec-10--05 14:30:00", "Dec-10--05 14:30:00"}, {"12/10/-2005", "12/10/-2005"},
+        {"December 10, -2005", "December 10, -2005"}, {"Dec-10-+2005", "Dec-10-+2005"},
     };
     for (const auto& [text, when] : dates)
         EXPECT_EQ(noticedate(QString::fromUtf8(text)), QString::fromUtf8(when)) << text;
