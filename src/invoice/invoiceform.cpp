@@ -849,7 +849,8 @@ void invoiceform::invoicegrid_AfterEdit(int row, int col)
     }
     const QString key = m_items.ColKey(col);
     const QString typed = m_items.TextMatrix(row, col);
-    if (isMassEditMoneyColumn(key) && !typedtextaccepted(typed)) {
+    if ((isMassEditMoneyColumn(key) && !typedtextaccepted(typed))
+        || (key == col::Qty && !quantityaccepted(typed, QStringLiteral("The cell keeps its value.")))) {
         m_items.setTextMatrix(row, col, m_editOld);
         enabletoolbar(true);
         return;

@@ -128,6 +128,12 @@ QString newkey()
     return QString::number(getnextkey());
 }
 
+// A quantity that is no whole number of items is refused by name: its row would bill another.
+bool wholequantity(const QString& qty)
+{
+    return quantityaccepted(qty, QStringLiteral("The notice was read no further."));
+}
+
 std::optional<Cents> amountof(const QString& text)
 {
     const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Cell);
@@ -284,6 +290,8 @@ void bidvilleinvoice(const QString& text)
             price = noticemoney(sed::spacestrimmed(stop < 0 ? text.mid(start) : text.mid(start, stop - start)));
         }
         if (!email.isEmpty() && !item.isEmpty() && !qty.isEmpty() && !title.isEmpty() && !price.isEmpty()) {
+            if (!sed::wholequantity(qty))
+                return;
             const QString number = getnextinvoicenumber();
             if (number.isEmpty())
                 return;   // no number (the seller was told why, or cancelled it): no invoice
@@ -467,6 +475,8 @@ void amazonsaleinvoice(const QString& text)
                 sed::readinto(price, details, QStringLiteral("Buyer's Price:"), false, noticemoney);
                 if (qty.isEmpty() || title.isEmpty() || price.isEmpty())
                     continue;
+                if (!sed::wholequantity(qty))
+                    return;
                 const std::optional<DecimalNumber> count = leadingDecimal(qty, NumberRule::Cell);
                 const std::optional<std::int64_t> whole = count ? count->exactWhole() : std::nullopt;
                 if (!whole || *whole <= 0)
@@ -601,6 +611,8 @@ void ebayemailinvoice()
                MsgIcon::Information);
         return;
     }
+    if (!sed::wholequantity(qty))
+        return;
     if (!sed::yes(QStringLiteral("Create eBay Invoice for Item #") + item, QStringLiteral("Confirm Create eBay Invoice")))
         return;
     sed::Cells cells = {
