@@ -201,9 +201,9 @@ protected:
     void reject() override;
 
 public:
-    // The status box commits a typed status when it loses the focus, also when the window goes (Next
-    // hides it, the close box unloads it): an update then would number and change rows that were
-    // already written back, so a window going away takes no status from the box.
+    // A window going away (Next hides it, the close box unloads it) takes no status from the box: an
+    // update then would number and change rows that were already written back. What was typed there
+    // was entered before the write-back (enterstatus).
     void setVisible(bool visible) override;
 
 private:

@@ -218,15 +218,17 @@ TEST_F(StatusBox, ATypedStatusTakesEffectHoweverTheSellerEndsTheEntry)
 {
     const struct {
         const char* how;
+        const char* typed;
         std::function<void(invoiceform&)> end;
     } ways[] = {
-        {"Enter", [](invoiceform& form) { pressEnter(form); }},
-        {"a click into the tracking box", [](invoiceform& form) { clickInto(form, "Text1"); }},
-        {"Tab", [](invoiceform& form) {
+        {"Enter", "  Payment Received ", [](invoiceform& form) { pressEnter(form); }},
+        {"the box completing the start typed, then Enter", "Paym", [](invoiceform& form) { pressEnter(form); }},
+        {"a click into the tracking box", "Payment Received", [](invoiceform& form) { clickInto(form, "Text1"); }},
+        {"Tab", "Payment Received", [](invoiceform& form) {
              QTest::keyClick(box(form).lineEdit(), Qt::Key_Tab);
              settle();
          }},
-        {"Next at once", [](invoiceform&) {}},
+        {"Next at once", "Payment Received", [](invoiceform&) {}},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
@@ -234,7 +236,7 @@ TEST_F(StatusBox, ATypedStatusTakesEffectHoweverTheSellerEndsTheEntry)
         ScriptedDialogHost host;
         expectPaymentQuestions(host);
         invoice([&way](invoiceform& form) {
-            typeStatus(form, QStringLiteral("  Payment Received "));
+            typeStatus(form, QString::fromUtf8(way.typed));
             way.end(form);
         });
         EXPECT_EQ(host.pending(), 0);
