@@ -43,13 +43,15 @@ std::int64_t highestin(const Grid& grid, const QString& letter)
     return highest;
 }
 
-// Asks until the seller gives a number above every number in use. There is no way past it without
-// one: an invoice cannot be numbered otherwise.
-std::int32_t askstartingnumber(std::int64_t highest)
+// Asks until the seller gives a number above every number in use, or gives none (Cancel, or an
+// empty box): then no number is given and nothing asked for it is done.
+std::optional<std::int32_t> askstartingnumber(std::int64_t highest)
 {
     const QString proposed = highest > 0 ? QString::number(highest + 1) : QStringLiteral("1000");
     for (;;) {
         const QString typed = inputdialog(false, QStringLiteral("Enter Starting Invoice #"), kSetupTitle, proposed);
+        if (typed.trimmed().isEmpty())
+            return std::nullopt;
         const std::optional<std::int32_t> number = startinginvoicenumber(typed);
         if (!number)
             continue;
@@ -179,7 +181,10 @@ QString getnextinvoicenumber()
                                      .arg(QFileInfo(aside).fileName()),
                            QStringLiteral("Error Reading Invoice Number"));
         }
-        number = ind::askstartingnumber(highestinvoicenumber(letter));
+        const std::optional<std::int32_t> first = ind::askstartingnumber(highestinvoicenumber(letter));
+        if (!first)
+            return QString();
+        number = *first;
     }
     try {
         writeFileAtomically(path, invoicecounterbytes(number));

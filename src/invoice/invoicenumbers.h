@@ -46,8 +46,8 @@ std::int64_t highestinvoicenumber(const QString& letter);
 // The next invoice number. A missing counter asks the seller for the first number ("Enter Starting
 // Invoice #"), proposing one above the highest number in use and taking none at or below it; a
 // damaged counter is kept aside and the seller told before he is asked. While the invoice window is
-// shown, each of its items takes the number. Empty, after a message, when the counter cannot be
-// written: the number was not issued.
+// shown, each of its items takes the number. Empty when the seller cancels the first number, and,
+// after a message, when the counter cannot be written: the number was not issued.
 QString getnextinvoicenumber();
 
 } // namespace bm

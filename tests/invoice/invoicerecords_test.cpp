@@ -106,12 +106,15 @@ TEST_F(Counter, AMissingCounterAsksForTheFirstNumberAndKeepsItAsFourBytes)
     settings().invoiceprefix = QStringLiteral("B");
     ScriptedDialogHost host;
     QString preset;
-    // Nothing but a number of at least 1 gets past the question.
+    // Cancel gives no number and keeps no counter.
     recordskit::expectInput(host, std::nullopt, &preset);
+    EXPECT_EQ(getnextinvoicenumber(), QString());
+    EXPECT_EQ(preset, QStringLiteral("1000"));
+    EXPECT_FALSE(QFile::exists(invoicecounterpath()));
+    // Nothing but a number of at least 1 gets past the question.
     recordskit::expectInput(host, QStringLiteral("0"));
     recordskit::expectInput(host, QStringLiteral("1500"));
     EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1500B"));
-    EXPECT_EQ(preset, QStringLiteral("1000"));
     EXPECT_EQ(counterBytes(), QByteArray::fromHex("dc050000"));
     EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1501B"));
     writeCounter(invoicecounterbytes(100000));
