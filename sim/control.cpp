@@ -21,9 +21,11 @@ const char* const kHelp =
     "POST   /sim/control/clock?advance=SECONDS   move the world's clock (negative goes back)\n"
     "POST   /sim/control/clock?set=mmm-dd-yyyy hh:mm:ss|real\n"
     "POST   /sim/control/failure?site=ebay&path=/itm&mode=garbage[&item=ITEMNUMBER][&slowms=2000]\n"
-    "         site: vendor, ebay, paypal, postal; path: a page of the site or *; item: that item's page only;\n"
+    "         site: vendor, ebay, paypal, postal; path: a page of the site or *; item: that item's page only\n"
+    "         (on paypal a payment's transaction ID);\n"
     "         mode: normal, missing, garbage, truncated, cut, slow, never, maintenance, down, signedout\n"
-    "POST   /sim/control/session?endsAfter=N     the seller's eBay session ends after N more signed-in requests (0: never)\n"
+    "POST   /sim/control/session?endsAfter=N[&site=paypal]  the seller's eBay (or PayPal) session ends after N more\n"
+    "                                            signed-in requests (0: never)\n"
     "POST   /sim/control/vendor?version=5.62&stamp=mmm-dd-yyyy hh:mm:ss\n"
     "GET    /sim/control/requests?last=100[&bodies=1]  the newest requests, oldest first; bodies=1 adds each\n"
     "                                            body sent (a sell-form step's fields) on a line of its own\n"
@@ -149,7 +151,7 @@ void setFailure(Call& call)
 
 void setSessionEnd(Call& call)
 {
-    if (!onlyParams(call, {"endsAfter"}))
+    if (!onlyParams(call, {"endsAfter", "site"}))
         return;
     bool ok = false;
     const int after = call.param("endsAfter").toInt(&ok);
@@ -157,8 +159,17 @@ void setSessionEnd(Call& call)
         refuse(call, QStringLiteral("endsAfter takes 0 to 1000000 requests"));
         return;
     }
-    call.world.sessionEndsAfter = after;
-    call.core.signedInRequests = 0;
+    const QString site = call.hasParam("site") ? call.param("site") : QStringLiteral("ebay");
+    if (site == QLatin1String("paypal")) {
+        call.world.paypalSessionEndsAfter = after;
+        call.core.paypalSignedInRequests = 0;
+    } else if (site == QLatin1String("ebay")) {
+        call.world.sessionEndsAfter = after;
+        call.core.signedInRequests = 0;
+    } else {
+        refuse(call, QStringLiteral("a session ends on ebay or paypal"));
+        return;
+    }
     reply(call, after == 0 ? QStringLiteral("the session never ends")
                            : QStringLiteral("the session ends after %1 signed-in requests").arg(after));
 }

@@ -102,6 +102,8 @@ struct Core {
     // Requests to eBay made signed in since the last sign-in there: the session ends at the world's
     // sessionEndsAfter.
     int signedInRequests = 0;
+    // The same for PayPal's session, which ends at the world's paypalSessionEndsAfter.
+    int paypalSignedInRequests = 0;
 
     static constexpr int kMaxSlowMs = 120000;
 };

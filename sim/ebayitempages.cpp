@@ -387,6 +387,11 @@ std::vector<VarsRow> historyRows()
                                         QStringLiteral("<!--/row-->")),
                    storeSample),
         VarsRow::value(QStringLiteral("store_parsetr"), {QStringLiteral("<TD"), QStringLiteral("/TD>")}),
+        // A buyer's row of the purchase table, for the PayPal address of one buyer's purchase.
+        withSample(VarsRow::markerGroup(QStringLiteral("store_parseitem"), QStringLiteral("<TR class=\"sale\">"),
+                                        QStringLiteral("</TR>"), QStringLiteral("<!--row-->"),
+                                        QStringLiteral("<!--/row-->")),
+                   storeSample),
         cellNumber("store_table_userid", 1),
         cellNumber("store_table_email", 2),
         cellNumber("store_table_bid", 3),

@@ -27,12 +27,16 @@ void renderShipments(Call& call)
                            "<tr><th>Item</th><th>Ship To</th><th>Address</th><th>ZIP Code</th></tr>\n")
                 .arg(w.postalUserid.toHtmlEscaped());
     for (const SimPayment& p : w.payments()) {
-        const SimBuyer* b = w.buyer(p.buyer);
-        if (!b)
+        const SimBuyer& b = p.payer;
+        if (p.status == QLatin1String("Refunded"))
             continue;
-        page += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3, %4 %5</td><td>%6</td></tr>\n")
-                    .arg(p.itemnumber, b->name.toHtmlEscaped(), b->street.toHtmlEscaped(), b->city.toHtmlEscaped(),
-                         b->state.toHtmlEscaped(), b->zip.toHtmlEscaped());
+        for (const SimPaymentLine& line : p.lines) {
+            if (line.itemnumber.isEmpty())
+                continue;
+            page += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3, %4 %5</td><td>%6</td></tr>\n")
+                        .arg(line.itemnumber, b.name.toHtmlEscaped(), b.street.toHtmlEscaped(), b.city.toHtmlEscaped(),
+                             b.state.toHtmlEscaped(), b.zip.toHtmlEscaped());
+        }
     }
     call.html(page + QStringLiteral("</table>\n") + QLatin1String(kPageEnd));
 }

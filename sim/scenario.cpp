@@ -401,6 +401,89 @@ void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
     }
 }
 
+// The payments PayPal lists besides those of checkouts. Each names its payer by eBay user ID (a
+// buyer of the scenario), or gives the payer's name, e-mail and address as PayPal shows them.
+void readPayments(const Reader& r, const QJsonObject& root, World& w)
+{
+    const QJsonArray list = r.array(root, "payments", QString(), kMaxItems);
+    // A transaction ID as PayPal's pages carry it in an address: letters, digits and a few marks.
+    static const QRegularExpression id(QStringLiteral("^[A-Za-z0-9&#?%'\" ._-]{1,24}$"));
+    QSet<QString> seen;
+    for (const SimCheckout& c : w.checkouts)
+        seen.insert(c.paypalTransid.isEmpty() ? paypalTransidFor(c.itemnumber, c.buyer) : c.paypalTransid);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString where = Reader::at(QStringLiteral("payments"), i);
+        const QJsonObject o = r.object(list.at(i), where);
+        r.onlyKnown(o, where, {"id", "buyer", "payer", "at", "status", "invoice", "note", "shipping", "insurance", "tax",
+                               "discount", "cart", "confirmed", "priorityMail", "lines"});
+        SimPayment p;
+        p.transid = r.text(o, "id", where, true, QString(), 24);
+        if (!id.match(p.transid).hasMatch())
+            r.fail(Reader::at(where, "id"), QStringLiteral("\"%1\" is no transaction ID").arg(p.transid));
+        if (seen.contains(p.transid))
+            r.fail(Reader::at(where, "id"), QStringLiteral("the transaction ID \"%1\" is there twice").arg(p.transid));
+        seen.insert(p.transid);
+        p.buyer = r.text(o, "buyer", where, false, QString(), 64);
+        if (!p.buyer.isEmpty()) {
+            const SimBuyer* b = w.buyer(p.buyer);
+            if (!b)
+                r.fail(Reader::at(where, "buyer"), QStringLiteral("\"%1\" is not among the buyers").arg(p.buyer));
+            p.payer = *b;
+        }
+        if (o.contains(QLatin1String("payer"))) {
+            const QString at = Reader::at(where, "payer");
+            const QJsonObject po = r.object(o.value(QLatin1String("payer")), at);
+            r.onlyKnown(po, at, {"name", "email", "street", "street2", "city", "state", "zip", "country"});
+            p.payer.userid = p.buyer;
+            p.payer.name = r.text(po, "name", at, true, QString(), 128);
+            p.payer.email = r.text(po, "email", at, true, QString(), 128);
+            p.payer.street = r.text(po, "street", at, false, QString(), 128);
+            p.payer.street2 = r.text(po, "street2", at, false, QString(), 128);
+            p.payer.city = r.text(po, "city", at, true, QString(), 64);
+            p.payer.state = r.text(po, "state", at, false, QString(), 64);
+            p.payer.zip = r.text(po, "zip", at, true, QString(), 16);
+            p.payer.country = r.text(po, "country", at, false, p.payer.country, 64);
+        } else if (p.buyer.isEmpty()) {
+            r.fail(where, QStringLiteral("neither \"buyer\" nor \"payer\""));
+        }
+        p.at = r.time(o, "at", where, true);
+        p.status = r.text(o, "status", where, false, p.status, 32);
+        p.invoice = r.text(o, "invoice", where, false, QString(), 32);
+        p.note = r.text(o, "note", where, false, QString(), 500);
+        p.shippingCents = r.money(o, "shipping", where, false);
+        p.insuranceCents = r.money(o, "insurance", where, false);
+        p.taxCents = r.money(o, "tax", where, false);
+        p.discountCents = r.money(o, "discount", where, false);
+        p.cart = r.flag(o, "cart", where);
+        p.confirmed = !o.contains(QLatin1String("confirmed")) || r.flag(o, "confirmed", where);
+        p.priorityMail = r.flag(o, "priorityMail", where);
+        const QJsonArray lines = r.array(o, "lines", where, 100);
+        if (lines.isEmpty())
+            r.fail(Reader::at(where, "lines"), QStringLiteral("a payment pays for at least one line"));
+        for (qsizetype n = 0; n < lines.size(); ++n) {
+            const QString at = Reader::at(Reader::at(where, "lines"), n);
+            const QJsonObject lo = r.object(lines.at(n), at);
+            r.onlyKnown(lo, at, {"item", "title", "options", "quantity", "amount"});
+            SimPaymentLine line;
+            line.itemnumber = r.text(lo, "item", at, false, QString(), 19);
+            const SimItem* item = line.itemnumber.isEmpty() ? nullptr : w.item(line.itemnumber);
+            if (!line.itemnumber.isEmpty() && !item)
+                r.fail(Reader::at(at, "item"), QStringLiteral("no item %1").arg(line.itemnumber));
+            line.title = r.text(lo, "title", at, !item, item ? item->title : QString(), 200);
+            line.options = r.text(lo, "options", at, false, QString(), 200);
+            line.quantity = r.number(lo, "quantity", at, 1, kMaxQuantity, 1);
+            line.cents = r.money(lo, "amount", at, true);
+            p.lines.push_back(line);
+        }
+        p.total();
+        if (p.grossCents < 0)
+            r.fail(where, QStringLiteral("the discount is more than the payment"));
+        w.listedPayments.push_back(p);
+    }
+    w.paypalListRows = r.number(root, "paypalListRows", QString(), 1, 500, w.paypalListRows);
+    w.paypalSessionEndsAfter = r.number(root, "paypalSessionEndsAfter", QString(), 0, 1000000, 0);
+}
+
 } // namespace scenario_detail
 
 QStringList builtInScenarios()
@@ -450,8 +533,11 @@ SwitchSetting checkedSwitch(const QString& site, const QString& path, const QStr
     if (!known)
         throw ScenarioError(QStringLiteral("%1 has no page \"%2\"").arg(siteTitle(s.site), path));
     s.path = path;
+    // An item number, or on PayPal's site a payment's transaction ID.
     static const QRegularExpression digits(QStringLiteral("^\\d{1,19}$"));
-    if (!item.isEmpty() && (path == QLatin1String("*") || !digits.match(item).hasMatch()))
+    static const QRegularExpression transid(QStringLiteral("^[A-Za-z0-9_-]{1,24}$"));
+    const QRegularExpression& named = s.site == Site::PayPal ? transid : digits;
+    if (!item.isEmpty() && (path == QLatin1String("*") || !named.match(item).hasMatch()))
         throw ScenarioError(QStringLiteral("\"%1\" is not an item number of a page of the site").arg(item));
     s.item = item;
     return s;
@@ -476,7 +562,8 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         const Reader first(name, QDateTime());
         first.onlyKnown(root, QStringLiteral("scenario"),
                         {"description", "clock", "seller", "vendor", "siteOffsets", "signin", "buyers", "items", "checkouts",
-                         "failures", "purchasesListed", "pagesEncoded", "sessionEndsAfter", "storeCategories"});
+                         "failures", "purchasesListed", "pagesEncoded", "sessionEndsAfter", "storeCategories", "payments",
+                         "paypalListRows", "paypalSessionEndsAfter"});
         first.text(root, "description", QString(), false);
         const QString clock = first.text(root, "clock", QString(), false, QStringLiteral("real")).trimmed();
         if (clock != QLatin1String("real")) {
@@ -536,6 +623,7 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
     readBuyers(r, root, w);
     readItems(r, root, w);
     readCheckouts(r, root, w);
+    readPayments(r, root, w);
     const QJsonArray failures = r.array(root, "failures", QString(), 1000);
     for (qsizetype i = 0; i < failures.size(); ++i) {
         const QString where = Reader::at(QStringLiteral("failures"), i);
@@ -544,7 +632,7 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         try {
             scenario.switches.push_back(checkedSwitch(r.text(o, "site", where, true), r.text(o, "path", where, true),
                                                       r.text(o, "mode", where, true), catalog,
-                                                      r.text(o, "item", where, false, QString(), 19)));
+                                                      r.text(o, "item", where, false, QString(), 24)));
         } catch (const ScenarioError& e) {
             r.fail(where, QString::fromStdString(e.what()));
         }
@@ -559,6 +647,7 @@ void applyScenario(Core& core, const Scenario& scenario)
     for (const SwitchSetting& s : scenario.switches)
         core.switches.set(s.site, s.path, s.mode, s.item);
     core.signedInRequests = 0;
+    core.paypalSignedInRequests = 0;
     for (SessionStore& store : core.sessions)
         store.clear();
 }

@@ -252,8 +252,10 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
             // request with its body.
             std::unique_lock lock(m_mutex);
             // A switch of one item's pages holds for the address that names the item.
-            const QString item = req.has_param("item") ? QString::fromStdString(req.get_param_value("item")).trimmed()
-                                                       : QString();
+            // PayPal's pages name a payment by its transaction ID.
+            const char* const named = req.has_param("item") || site != Site::PayPal ? "item" : "id";
+            const QString item = req.has_param(named) ? QString::fromStdString(req.get_param_value(named)).trimmed()
+                                                      : QString();
             mode = m_core.switches.mode(site, QString::fromStdString(req.path), item);
             m_core.log.add({QString::fromStdString(req.method), targetOf(req),
                             QString::fromStdString(req.get_header_value("Cookie")), QByteArray::fromStdString(req.body),
@@ -311,15 +313,19 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
                     return;
                 }
             }
-            const bool signedIn = site == Site::Ebay && !call.user().isEmpty();
+            const bool signedIn = (site == Site::Ebay || site == Site::PayPal) && !call.user().isEmpty();
             page.render(call);
             if (keep && (res.status == -1 || res.status == 200) && !res.has_header("Set-Cookie"))
                 m_kept[key] = KeptPage{200, {res.headers.begin(), res.headers.end()}, res.body};
             // The session runs out once, after the request the scenario says: every later page that
             // needs it goes to the sign-in page until the seller signs in again.
-            if (signedIn && m_core.world.sessionEndsAfter > 0
-                && ++m_core.signedInRequests == m_core.world.sessionEndsAfter)
-                m_core.sessions[static_cast<size_t>(siteIndex(Site::Ebay))].clear();
+            if (signedIn) {
+                const bool paypal = site == Site::PayPal;
+                const int endsAfter = paypal ? m_core.world.paypalSessionEndsAfter : m_core.world.sessionEndsAfter;
+                int& made = paypal ? m_core.paypalSignedInRequests : m_core.signedInRequests;
+                if (endsAfter > 0 && ++made == endsAfter)
+                    m_core.sessions[static_cast<size_t>(siteIndex(site))].clear();
+            }
         }
         if (mode == PageMode::Garbage || mode == PageMode::Short || mode == PageMode::Cut) {
             // Both are answers of 200: a page that would have sent the client on elsewhere does not.
@@ -392,6 +398,7 @@ void Server::clearFailures()
     std::lock_guard lock(m_mutex);
     m_core.switches.clear();
     m_core.world.sessionEndsAfter = 0;
+    m_core.world.paypalSessionEndsAfter = 0;
 }
 
 void Server::setPageMode(const QString& path, PageMode mode)

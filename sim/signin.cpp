@@ -20,8 +20,10 @@ QString localReturn(const QString& ru, const QString& home)
 QString signInPage(const Call& call, const QString& ru, const QString& problem)
 {
     const QString title = siteTitle(call.site);
+    // PayPal's sign-in page is its "Member Log In".
+    const QString heading = call.site == Site::PayPal ? QStringLiteral("Member Log In") : QStringLiteral("Sign in to ") + title;
     return QStringLiteral("<html><head><title>%1 Sign In</title></head><body>\n"
-                          "<h2>Sign in to %1</h2>\n%2"
+                          "<h2>%4</h2>\n%2"
                           "<form method=\"post\" action=\"/signin\">\n"
                           "<input type=\"hidden\" name=\"ru\" value=\"%3\">\n"
                           "<p>User ID <input type=\"text\" name=\"userid\" size=\"30\"></p>\n"
@@ -30,7 +32,7 @@ QString signInPage(const Call& call, const QString& ru, const QString& problem)
                           "</form>\n</body></html>\n")
         .arg(title.toHtmlEscaped(),
              problem.isEmpty() ? QString() : QStringLiteral("<p><font color=\"red\">%1</font></p>\n").arg(problem.toHtmlEscaped()),
-             ru.toHtmlEscaped());
+             ru.toHtmlEscaped(), heading.toHtmlEscaped());
 }
 
 } // namespace signin_detail

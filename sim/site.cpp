@@ -209,6 +209,8 @@ void Call::signIn(const QString& userid)
     // A session lasts the scenario's number of requests from its sign-in on.
     if (site == Site::Ebay)
         core.signedInRequests = 0;
+    else if (site == Site::PayPal)
+        core.paypalSignedInRequests = 0;
     res.set_header("Set-Cookie", (QString::fromLatin1(SessionStore::kCookie) + QLatin1Char('=') + token
                                   + QStringLiteral("; Path=/; HttpOnly"))
                                      .toStdString());

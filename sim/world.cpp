@@ -270,6 +270,20 @@ std::vector<SimLotWinner> World::lotWinners(const SimItem& it) const
     return out;
 }
 
+std::int64_t SimPayment::itemsCents() const
+{
+    std::int64_t sum = 0;
+    for (const SimPaymentLine& line : lines)
+        sum += line.cents;
+    return sum;
+}
+
+void SimPayment::total()
+{
+    grossCents = itemsCents() + shippingCents + insuranceCents + taxCents - discountCents;
+    feeCents = paypalFeeCents(grossCents);
+}
+
 std::vector<SimPayment> World::payments() const
 {
     using world_detail::reached;
@@ -279,30 +293,48 @@ std::vector<SimPayment> World::payments() const
     for (const SimCheckout& c : checkouts) {
         if (!reached(c.paidAt, t) || c.method != QLatin1String("PayPal"))
             continue;
-        SimPayment p;
+        SimPaymentLine line;
         bool found = false;
         for (const SimSale& s : made) {
             if (s.itemnumber == c.itemnumber && s.buyer.compare(c.buyer, Qt::CaseInsensitive) == 0) {
-                p.quantity = found ? p.quantity + s.quantity : s.quantity;
-                p.itemCents += s.priceCents * s.quantity;
+                line.quantity = found ? line.quantity + s.quantity : s.quantity;
+                line.cents += s.priceCents * s.quantity;
                 found = true;
             }
         }
         if (!found)
             continue;
+        const SimItem* it = item(c.itemnumber);
+        line.itemnumber = c.itemnumber;
+        line.title = it ? it->title : QString();
+        SimPayment p;
         p.transid = c.paypalTransid.isEmpty() ? paypalTransidFor(c.itemnumber, c.buyer) : c.paypalTransid;
-        p.itemnumber = c.itemnumber;
         p.buyer = c.buyer;
+        if (const SimBuyer* b = buyer(c.buyer))
+            p.payer = *b;
+        p.lines.push_back(line);
         p.shippingCents = c.shippingCents;
         p.insuranceCents = c.insuranceCents;
         p.taxCents = c.taxCents;
-        p.grossCents = p.itemCents + c.shippingCents + c.insuranceCents + c.taxCents;
-        p.feeCents = paypalFeeCents(p.grossCents);
+        p.total();
         p.at = c.paidAt;
         out.push_back(p);
     }
+    for (const SimPayment& p : listedPayments) {
+        if (reached(p.at, t))
+            out.push_back(p);
+    }
     std::stable_sort(out.begin(), out.end(), [](const SimPayment& a, const SimPayment& b) { return a.at > b.at; });
     return out;
+}
+
+const SimPayment* World::listedPayment(const QString& transid) const
+{
+    for (const SimPayment& p : listedPayments) {
+        if (p.transid == transid)
+            return &p;
+    }
+    return nullptr;
 }
 
 std::vector<SimFee> World::fees() const

@@ -118,19 +118,40 @@ struct SimSale {
     bool bestOffer = false;
 };
 
+// One line of a PayPal payment: what the payer paid for.
+struct SimPaymentLine {
+    QString itemnumber;      // the eBay item; empty for a line without one (a sale outside eBay)
+    QString title;
+    QString options;         // what the buyer chose in a shopping cart ("Color: Brown")
+    int quantity = 1;
+    std::int64_t cents = 0;  // the line's amount: price times quantity
+};
+
+// A payment received through PayPal: one made at a checkout of the seller's sale, or one the scenario
+// lists (a payment that names an invoice, a shopping cart, several items at once, a payer whom eBay
+// does not know, a payment not cleared or refunded).
 struct SimPayment {
     QString transid;
-    QString itemnumber;
-    QString buyer;
-    int quantity = 1;
-    std::int64_t itemCents = 0;  // price times quantity
+    QString buyer;           // the payer's eBay user ID; empty when PayPal knows the payer by e-mail alone
+    SimBuyer payer;          // the name, e-mail and shipping address PayPal shows
+    std::vector<SimPaymentLine> lines;
     std::int64_t shippingCents = 0;
     std::int64_t insuranceCents = 0;
     std::int64_t taxCents = 0;
-    std::int64_t grossCents = 0;
+    std::int64_t discountCents = 0;
+    std::int64_t grossCents = 0;  // the lines and charges, less the discount
     std::int64_t feeCents = 0;
     QDateTime at;
     QString status = QStringLiteral("Completed");
+    QString invoice;         // the invoice number the payer quoted
+    QString note;            // the payer's note to the seller
+    bool cart = false;       // paid through PayPal's shopping cart
+    bool confirmed = true;   // PayPal confirmed the shipping address
+    bool priorityMail = false;
+
+    std::int64_t itemsCents() const;
+    // Gross and fee from the lines and charges.
+    void total();
 };
 
 struct SimFee {
@@ -278,6 +299,11 @@ struct World {
     // The next this many relist or re-post submissions meet eBay's sell-form error page, as eBay's
     // servers answer now and then; the session stays and the same submission may come again.
     int relistErrorPages = 0;
+    // PayPal: the payments the scenario lists besides those of checkouts, how many its history lists
+    // to a page, and after how many signed-in requests its session ends (0: never).
+    std::vector<SimPayment> listedPayments;
+    int paypalListRows = 10;
+    int paypalSessionEndsAfter = 0;
     // The seller's store categories in the order the store page lists them (numbers may repeat or
     // leave gaps, as a store that was rearranged shows them).
     std::vector<SimStoreCategory> storeCategories{{1, QStringLiteral("Collectibles")}, {2, QStringLiteral("Other Items")}};
@@ -302,8 +328,10 @@ struct World {
     std::vector<SimSale> salesOf(const SimItem& item) const;
     // Whether an item is the seller's own.
     bool owns(const SimItem& item) const { return item.seller.isEmpty(); }
-    // The PayPal payments received by now.
+    // The PayPal payments received by now, newest first (as PayPal lists them): those of checkouts
+    // and those the scenario lists.
     std::vector<SimPayment> payments() const;
+    const SimPayment* listedPayment(const QString& transid) const;
     // The seller's eBay fees charged by now.
     std::vector<SimFee> fees() const;
 

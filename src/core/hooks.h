@@ -258,6 +258,9 @@ struct MainWindowHooks : HookGroup {
     // A picture of the toolbar's and grid cells' list by key (null when it has none), for the grids of
     // other windows that show the record grid's type pictures.
     Hook<QImage(const QString& pictureKey)> gridpicture{this, "gridpicture", Optional, QImage()};
+    // ImageList3's pictures, which the toolbars of other windows borrow (the payment processor's
+    // "download", "cash", "help", "exit").
+    Hook<QImage(const QString& pictureKey)> imagelist3picture{this, "imagelist3picture", Optional, QImage()};
     // The browser pane's services the record grid's cells use: an item's page (in the pane, or with
     // external in the seller's browser), the time until or since a record's auction end, and the
     // feedback a buyer left that the feedback file holds.
@@ -653,6 +656,12 @@ struct PaypalHooks : HookGroup {
     // for a store item, `store` not empty, else through its checkout page); "" when not found.
     Hook<QString(const QString& userid, const QString& itemnumber, const QString& store)> getitempaypaladdress{
         this, "getitempaypaladdress", Optional, QString()};
+    // The processing run over the open payment processor's table: applies the payments to the
+    // records and lists those it could not place in the unprocessed payments window. While empty the
+    // processor's Process button says "Not available yet".
+    Hook<void()> processpayments{this, "processpayments", Optional};
+    // Closes the unprocessed payments window when it is open (the main window's unload).
+    Hook<void()> unloadpppbadform{this, "unloadpppbadform", Optional};
 };
 
 // ---- eBay fees and sales accounting --------------------------------------------------------------

@@ -82,6 +82,14 @@ constexpr Picture kGrid[] = {
     {"fneg", "emotes/22/face-sad.svg", 16},
 };
 
+// ImageList3: the pictures the toolbars of other windows borrow, at the toolbar's 22 pixels.
+constexpr Picture kOtherWindows[] = {
+    {"download", "actions/22/download.svg", 22},
+    {"cash", "actions/22/view-financial-account-cash.svg", 22},
+    {"help", "actions/22/help-contents.svg", 22},
+    {"exit", "actions/22/application-exit.svg", 22},
+};
+
 const Picture* find(const Picture* first, const Picture* last, const QString& key)
 {
     for (const Picture* p = first; p != last; ++p) {
@@ -162,6 +170,8 @@ QString iconfile(const QString& key)
     const isd::Picture* picture = isd::find(std::begin(isd::kTree), std::end(isd::kTree), key);
     if (!picture)
         picture = isd::find(std::begin(isd::kGrid), std::end(isd::kGrid), key);
+    if (!picture)
+        picture = isd::find(std::begin(isd::kOtherWindows), std::end(isd::kOtherWindows), key);
     return picture ? QString::fromLatin1(picture->file) : QString();
 }
 
@@ -189,6 +199,18 @@ void installicons()
 QString iconkeyoffile(const QString& fileName)
 {
     return fileName.section(QLatin1Char('.'), 0, 0).toLower();
+}
+
+QStringList otherwindowiconkeys()
+{
+    return isd::keysOf(std::begin(isd::kOtherWindows), std::end(isd::kOtherWindows));
+}
+
+void loadotherwindowicons(ImageList& pictures)
+{
+    pictures.clear();
+    for (const isd::Picture& picture : isd::kOtherWindows)
+        pictures.add(QLatin1String(picture.key), isd::render(picture));
 }
 
 void loadicons(ImageList& treePictures, ImageList& gridPictures)

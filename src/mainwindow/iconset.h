@@ -16,6 +16,7 @@ class ImageList;
 // record grid's (16) are drawn into their list. The keys are the program's own.
 QStringList treeIconKeys();    // the pictures installed into the Icons folder
 QStringList toolbarIconKeys(); // ImageList2: toolbar buttons and the record grid's indicators
+QStringList otherwindowiconkeys(); // ImageList3: the pictures other windows' toolbars borrow
 // A picture by its key: ImageList2's first (a key in both lists, "address", gives the grid's), then
 // the tree's; drawTreeIcon the tree's only. Empty for another key.
 QPixmap drawIcon(const QString& key);
@@ -37,5 +38,7 @@ QString iconkeyoffile(const QString& fileName);
 // order; a file that cannot be read ends the loading with the error box "Error Initializing
 // Imagelist". ImageList2 from the drawn pictures.
 void loadicons(ImageList& treePictures, ImageList& gridPictures);
+// ImageList3 from the drawn pictures.
+void loadotherwindowicons(ImageList& pictures);
 
 } // namespace bm

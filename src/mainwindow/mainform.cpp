@@ -50,6 +50,7 @@
 #include "mainwindow/toolbarcommands.h"
 #include "mainwindow/treecommands.h"
 #include "mainwindow/workarea.h"
+#include "paypal/paypalhooks.h"
 #include "platform/browser.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -331,6 +332,7 @@ void mainform::fillHooks()
     fillinvoicerecordshooks();
     fillbuyershooks();
     fillpostinghooks();
+    fillpaypalhooks();
     fillinventorypostinghooks();
     fillrelisthooks();
     fillreposthooks();
@@ -381,6 +383,7 @@ void mainform::fillHooks()
     h.loadicons.fill([this] {
         installicons();
         bm::loadicons(ImageList1, ImageList2);
+        bm::loadotherwindowicons(ImageList3);
         m_treeBinder->rebuild();
         m_commandsBinder->refreshPictures(toolbarLayout());
         m_gridBinder->decoration().invalidate();
@@ -396,6 +399,7 @@ void mainform::fillHooks()
     });
     h.iconpicture.fill([this](const QString& key) { return ImageList1.picture(key).toImage(); });
     h.gridpicture.fill([this](const QString& key) { return ImageList2.picture(key).toImage(); });
+    h.imagelist3picture.fill([this](const QString& key) { return ImageList3.picture(key).toImage(); });
     h.initgrids.fill([] { bm::initgrids(); });
     // The record grid's own set-up again, for a folder file that brought no key row: the key row as
     // its one fixed row, no frozen columns, and its look.
@@ -523,6 +527,7 @@ void mainform::Form_Unload(int& cancel)
     // The tip of the day goes with the main window; left open, it would keep the program running.
     if (tipform* tip = m_workArea->tipWindow())
         tip->close();
+    hooks().paypal.unloadpppbadform();
     hide();
 }
 

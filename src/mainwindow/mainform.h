@@ -45,9 +45,10 @@ public:
     WorkArea& workArea() const { return *m_workArea; }
     // The inventory grid in the work area.
     InventoryBinder& inventoryBinder() const { return *m_inventoryBinder; }
-    // The picture lists: the folder tree's, and the toolbar's and record grid's.
+    // The picture lists: the folder tree's, the toolbar's and record grid's, and the one other windows' toolbars borrow.
     ImageList ImageList1;
     ImageList ImageList2;
+    ImageList ImageList3;
     // True when a step ended the program on an error it could not go on from.
     bool endedOnError() const { return m_ending; }
     MainTimers& timers() const { return *m_timers; }

@@ -47,7 +47,7 @@ bool isSecureOrLocal(const QUrl& url)
 // What a request carries that limits where it may go.
 struct Carried {
     bool secret = false;      // a password or a registered secret: https or this computer only
-    bool credential = false;  // the eBay password or the pass: the credential list too
+    bool credential = false;  // the eBay or PayPal password or the pass: the credential list too
 };
 
 Carried carriedBy(const QString& text)
@@ -66,8 +66,8 @@ bool allowedFor(const QUrl& url, Carried carried)
 [[noreturn]] void refuse(const QUrl& url, Carried carried)
 {
     const QString text = carried.credential && isSecureOrLocal(url)
-                             ? QStringLiteral("The request was not sent: it carries your eBay password, and %1 is not "
-                                              "a site on the credential list.")
+                             ? QStringLiteral("The request was not sent: it carries your eBay or PayPal password, and "
+                                              "%1 is not a site on the credential list.")
                                    .arg(url.host())
                              : QStringLiteral("The request was not sent: it carries your password, and %1 is not a "
                                               "secure (https) address.")

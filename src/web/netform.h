@@ -74,7 +74,7 @@ int requesttimeoutseconds(int inettimeout);
 
 // Synchronous GETs: block while the event loop runs, raise TransferError on failure. An address that
 // carries a registered secret is refused unless it is https (or plain http to this computer), one
-// that carries the eBay password or the pass unless credentialhostallowed.
+// that carries the eBay or PayPal password or the pass unless credentialhostallowed.
 QString inetGetText(Transfer& control, const QString& address);
 QByteArray inetGetBytes(Transfer& control, const QString& address);
 // Where inetGetText takes its pages from in place of the network, by address (after the checks
@@ -98,7 +98,7 @@ QString inetWaitInet9();
 // nor this computer: the stamp and the table must come from the vendor with verified certificates.
 QString vendorpage(const QString& path);
 
-// Where the eBay password and the pass value may go: over https to a host of the credential list
+// Where the eBay and PayPal passwords and the pass value may go: over https to a host of the credential list
 // (settings().credentialhosts: a host matches a name or ends in "." and the name), or to this
 // computer (the simulator). Every request and redirect that carries one is held to it.
 bool credentialhostallowed(const QUrl& url);

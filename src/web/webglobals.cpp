@@ -125,7 +125,7 @@ QStringList withPasswordForms(PasswordForms& kept, const QStringList& registered
 QStringList allCredentials()
 {
     static PasswordForms kept;
-    return withPasswordForms(kept, credentials(), {settings().ebaypassword});
+    return withPasswordForms(kept, credentials(), {settings().ebaypassword, settings().paypalpassword});
 }
 
 bool carriesAny(const QStringList& values, const QString& text)

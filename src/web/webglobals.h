@@ -49,11 +49,11 @@ QString updateebayclock();
 // Values that must never reach a file or a log: the stored eBay and PayPal passwords always, and what
 // callers register, such as the session pass they fill into [PASS].
 void registerSecret(const QString& value);
-// A value that signs in to eBay like the password (the pass): a secret that goes, like the eBay
-// password, only to the hosts of the credential list (credentialhostallowed).
+// A value that signs in to eBay like the password (the pass): a secret that goes, like the eBay and
+// PayPal passwords, only to the hosts of the credential list (credentialhostallowed).
 void registerCredential(const QString& value);
-// True when the text carries the eBay password or a registered credential, in any of the spellings
-// carriesSecret knows.
+// True when the text carries the eBay or PayPal password or a registered credential, in any of the
+// spellings carriesSecret knows.
 bool carriesCredential(const QString& text);
 
 // The text with every secret replaced by asterisks, in every spelling the program or a page produces:

@@ -83,6 +83,13 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &pub.uploadpostpixes, &pub.ftpautorename, &pub.ftpownclient, &pub.makepixname,
              &pub.uploadpictures, &pub.copytouploadfolder})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // PayPal's windows and the buyer's address from PayPal; its processing run comes later.
+    const PaypalHooks& paypal = hooks().paypal;
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{
+             &paypal.paypalprefsform, &paypal.paypalpaymentsform, &paypal.getpaypaladdress,
+             &paypal.getitempaypaladdress, &paypal.unloadpppbadform, &hooks().mainwindow.imagelist3picture})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    EXPECT_EQ(paypal.processpayments.fills(), 0);
     window.close();
     setDesktopFolderForTests(QString());
 }

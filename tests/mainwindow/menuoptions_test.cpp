@@ -224,7 +224,7 @@ TEST_F(MenuOptions, NoWallpaperStaysCheckedAndEmptiesThePicture)
 TEST_F(MenuOptions, ThePaymentProcessorNeedsThePayPalSignInAndShowsTheFolderFirst)
 {
     QStringList calls;
-    hooks().paypal.paypalpaymentsform.fill([&] { calls << "processor " + g().viewmode; });
+    hooks().paypal.paypalpaymentsform.replaceForTests([&] { calls << "processor " + g().viewmode; });
     hooks().mainwindow.showfromgrid.replaceForTests([&] { calls << "folder grid"; });
     hooks().mainwindow.setviewmode.replaceForTests([&] { calls << "view " + g().viewmode; });
     window->commandsBinder().refreshAvailability();

@@ -360,14 +360,22 @@ TEST_F(MenuTable, ADisabledControlOfAnUnbuiltSubsystemSaysWhyWhenThePointerRests
         return QToolTip::text() == marker ? QString() : QToolTip::text();
     };
 
-    // The PayPal payment processor's button: its own tip, and why it cannot be pressed.
-    QAction* ppp = binder.toolbarAction(QStringLiteral("PPP"));
-    ASSERT_FALSE(ppp->isEnabled());
+    // A toolbar button of a subsystem not built yet (while there is one): its own tip, and why it
+    // cannot be pressed.
     auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
-    QWidget* button = toolbar->widgetForAction(ppp);
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(tipAt(*button, button->rect().center()),
-              QStringLiteral("PayPal Payment Processor (") + kNotAvailableTip + QLatin1Char(')'));
+    for (const QString& key : commandtable().keys()) {
+        QAction* unbuilt = binder.toolbarAction(key);
+        if (!unbuilt || commandtable().isAvailable(key))
+            continue;
+        SCOPED_TRACE(key.toStdString());
+        ASSERT_FALSE(unbuilt->isEnabled());
+        QWidget* button = toolbar->widgetForAction(unbuilt);
+        ASSERT_NE(button, nullptr);
+        const QString tip = tipAt(*button, button->rect().center());
+        const QString why = QStringLiteral(" (") + kNotAvailableTip + QLatin1Char(')');
+        EXPECT_TRUE(tip.endsWith(why) && tip.size() > why.size()) << tip.toStdString();
+        break;
+    }
     QAction* close = binder.toolbarAction(commandkeys::Close);
     EXPECT_EQ(tipAt(*toolbar->widgetForAction(close), QPoint(3, 3)), QStringLiteral("Close"));
 

@@ -35,7 +35,8 @@ TEST_F(SecretSpellings, FollowEveryChangeOfTheStoredPasswordsAndTheRegisteredSec
         bool credential;      // a credential as well
     } steps[] = {
         {"eBay password changed", [] { settings().ebaypassword = QStringLiteral("second pw"); }, "second pw", "first pw", true},
-        {"PayPal password set", [] { settings().paypalpassword = QStringLiteral("pay pal"); }, "pay pal", nullptr, false},
+        // The PayPal password signs in like the eBay one: only to the hosts of the credential list.
+        {"PayPal password set", [] { settings().paypalpassword = QStringLiteral("pay pal"); }, "pay pal", nullptr, true},
         {"secret registered", [] { registerSecret(QStringLiteral("late one")); }, "late one", nullptr, false},
         {"credential registered", [] { registerCredential(QStringLiteral("pass9")); }, "pass9", nullptr, true},
         {"eBay password cleared", [] { settings().ebaypassword.clear(); }, "pass9", "second pw", true},

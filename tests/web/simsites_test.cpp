@@ -7,6 +7,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -68,9 +69,11 @@ TEST_F(SimSites, EachSiteKeepsItsOwnSessionAndItsOwnCookie)
     };
     for (const auto& s : sites) {
         SCOPED_TRACE(sim::siteName(s.site).toStdString());
-        // Without a session the page is the site's sign-in form, which leads back to the page.
+        // Without a session the page is the site's sign-in form (PayPal's "Member Log In"), which
+        // leads back to the page.
         QString page = get(s.site, s.page);
-        EXPECT_TRUE(page.contains(QStringLiteral("Sign in to ") + sim::siteTitle(s.site))) << page.toStdString();
+        const QString heading = s.site == Site::PayPal ? QStringLiteral("Member Log In") : QStringLiteral("Sign in to ") + sim::siteTitle(s.site);
+        EXPECT_TRUE(page.contains(heading)) << page.toStdString();
         EXPECT_TRUE(page.contains(QStringLiteral("name=\"ru\" value=\"%1\"").arg(s.page)));
         EXPECT_FALSE(page.contains(s.shows));
         // A wrong password opens nothing.
@@ -233,20 +236,26 @@ TEST_F(SimSites, TheSellersOwnPagesListSalesPaymentsAndFees)
     signIn(Site::PayPal, world.paypalEmail, world.paypalPassword, QStringLiteral("/summary"));
     const QString summary = get(Site::PayPal, QStringLiteral("/summary"));
     for (const sim::SimPayment& p : world.payments())
-        EXPECT_TRUE(summary.contains(QStringLiteral("/payment?id=%1").arg(p.transid))) << p.itemnumber.toStdString();
+        EXPECT_TRUE(summary.contains(QStringLiteral("/cgi-bin/details?cmd=_view-a-trans&amp;id=%1").arg(p.transid)))
+            << p.transid.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("<td>$155.80 USD</td><td>-$4.82 USD</td><td>$150.98 USD</td>")));
     const sim::SimItem& tonka = item("1960s Tonka");
     EXPECT_TRUE(soldRow("1960s Tonka").endsWith(QStringLiteral("<td>Paid</td>")));
     EXPECT_FALSE(summary.contains(sim::paypalTransidFor(tonka.itemnumber, QStringLiteral("tinpot_collector"))));
-    const QString details =
-        get(Site::PayPal, QStringLiteral("/payment?id=") + sim::paypalTransidFor(item("Nikon F Photomic").itemnumber, QStringLiteral("camera_doc")));
-    EXPECT_TRUE(details.contains(QStringLiteral("Raymond Okafor<br>77 Linden St Apt 3B<br>Somerville MA 02143")));
-    EXPECT_TRUE(details.contains(QStringLiteral("<td>Insurance:</td><td>$2.30 USD</td>")));
+    const QString details = get(Site::PayPal, QStringLiteral("/cgi-bin/details?cmd=_view-a-trans&id=")
+                                                  + sim::paypalTransidFor(item("Nikon F Photomic").itemnumber, QStringLiteral("camera_doc")));
+    EXPECT_TRUE(details.contains(QStringLiteral("Raymond Okafor<br>77 Linden St Apt 3B<br>Somerville, MA 02143<br>United States")));
+    EXPECT_TRUE(details.contains(QStringLiteral("Insurance:</td><td class=\"pp-insurance\"><b>$2.30 USD</b></td>")));
 
     // The postal service lists the paid sales to ship, with the buyers' addresses.
     signIn(Site::Postal, world.postalUserid, world.postalPassword, QStringLiteral("/shipments"));
     const QString shipments = get(Site::Postal, QStringLiteral("/shipments"));
-    EXPECT_EQ(shipments.count(QStringLiteral("<tr><td>1102")), static_cast<qsizetype>(world.payments().size()));
+    qsizetype itemsPaid = 0;
+    for (const sim::SimPayment& p : world.payments()) {
+        if (p.status != QLatin1String("Refunded"))
+            itemsPaid += std::count_if(p.lines.begin(), p.lines.end(), [](const sim::SimPaymentLine& l) { return !l.itemnumber.isEmpty(); });
+    }
+    EXPECT_EQ(shipments.count(QStringLiteral("<tr><td>1102")), itemsPaid);
     EXPECT_TRUE(shipments.contains(QStringLiteral("45 Chapel St, Burlington VT")));
 }
 
