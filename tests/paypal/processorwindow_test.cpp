@@ -1,0 +1,291 @@
+#include "paypalkit.h"
+
+#include "support/desktopopener.h"
+#include "support/scripteddialoghost.h"
+#include "support/waitfor.h"
+
+#include "core/configfile.h"
+#include "paypal/paymentdownload.h"
+#include "paypal/paypalpaymentsform.h"
+#include "paypal/pppbadform.h"
+#include "platform/desktop.h"
+#include "platform/eventloop.h"
+#include "platform/gridview.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace bm::processorwindow_test {
+namespace {
+
+using namespace bm::paypaltest;
+using test::ScriptedDialogHost;
+using test::containing;
+
+class ProcessorWindow : public PayPalTest
+{
+protected:
+    void TearDown() override
+    {
+        form.reset();
+        unloadpppbadform();
+        PayPalTest::TearDown();
+    }
+    paypalpaymentsform& open()
+    {
+        form = std::make_unique<paypalpaymentsform>();
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        return *form;
+    }
+    // A click on a toolbar button with the mouse.
+    void press(const char* key)
+    {
+        auto* toolbar = form->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+        QWidget* button = toolbar->widgetForAction(form->button(QLatin1String(key)));
+        ASSERT_NE(button, nullptr) << key;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // A Setup item chosen with the mouse: the menu opened from the menu bar, the item clicked.
+    void choose(QAction* item)
+    {
+        QTest::mouseClick(form->menubar, Qt::LeftButton, {}, form->menubar->actionGeometry(form->smain->menuAction()).center());
+        ASSERT_TRUE(test::waitFor([&] { return form->smain->isVisible(); }, 5000));
+        QTest::mouseClick(form->smain, Qt::LeftButton, {}, form->smain->actionGeometry(item).center());
+        ASSERT_TRUE(test::waitFor([&] { return !form->smain->isVisible(); }, 5000));
+    }
+    GridView& table() { return *form->findChild<GridView*>(QStringLiteral("detailsgrid")); }
+    // The middle of the cell of table row `row` (1 the first payment) in the column of `key`.
+    QPoint cellPoint(int row, QStringView key)
+    {
+        const QModelIndex index = table().model()->index(row - 1, form->details().colIndexOf(key));
+        table().scrollTo(index);
+        return table().visualRect(index).center();
+    }
+    // A download of the past week as the seller starts it: the button, then Yes.
+    void downloadByMouse()
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Download Payments", "Download Payments from PayPal?", MsgResult::Yes);
+        press("Download");
+        EXPECT_EQ(host.pending(), 0);
+    }
+
+    std::unique_ptr<paypalpaymentsform> form;
+};
+
+TEST_F(ProcessorWindow, OpensWithTheHeaderAloneWhenNothingWasDownloaded)
+{
+    paypalpaymentsform& w = open();
+    EXPECT_EQ(w.details().Rows(), 1);
+    EXPECT_EQ(w.details().text(0, detailcol::REF), QStringLiteral("REF"));
+    EXPECT_FALSE(w.button(QStringLiteral("Process"))->isEnabled());
+    EXPECT_EQ(w.statustext(), QStringLiteral("PayPal\u00AE is a registered trademark of PayPal"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("PayPal Payment Processor"));
+    // REF and Notes are there, hidden.
+    EXPECT_TRUE(table().isColumnHidden(w.details().colIndexOf(detailcol::REF)));
+    EXPECT_TRUE(table().isColumnHidden(w.details().colIndexOf(detailcol::Notes)));
+}
+
+TEST_F(ProcessorWindow, ADownloadByMouseFillsTheTableAndTheNextOpeningShowsItAgain)
+{
+    settings().pppperiod = 1;
+    paypalpaymentsform& w = open();
+    EXPECT_TRUE(w.findChild<QRadioButton*>(QStringLiteral("Option2"))->isChecked());
+    // While the download runs its own buttons rest and the window does not close.
+    std::vector<bool> usableDuring;
+    setYieldProbe([&] {
+        if (!w.downloading())
+            return;
+        usableDuring.push_back(w.button(QStringLiteral("Close"))->isEnabled() || w.button(QStringLiteral("Download"))->isEnabled());
+        w.reject();
+    });
+    downloadByMouse();
+    setYieldProbe({});
+    ASSERT_FALSE(usableDuring.empty());
+    EXPECT_EQ(std::count(usableDuring.begin(), usableDuring.end(), true), 0);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.statustext(), QStringLiteral("Done!"));
+    const std::multiset<QString> downloaded = references(w.details());
+    EXPECT_GT(downloaded.size(), 10u);
+    EXPECT_TRUE(w.button(QStringLiteral("Download"))->isEnabled());
+    EXPECT_TRUE(w.button(QStringLiteral("Close"))->isEnabled());
+    EXPECT_FALSE(w.button(QStringLiteral("Process"))->isEnabled()) << "no processing run is built in";
+    EXPECT_TRUE(w.button(QStringLiteral("Process"))->toolTip().contains(QStringLiteral("Not available yet")));
+    press("Close");
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.details().Rows(), 0);
+
+    // Reopened: the table as it was downloaded; with a processing run, Process is usable.
+    hooks().paypal.processpayments.fill([] {});
+    open();
+    EXPECT_EQ(references(form->details()), downloaded);
+    EXPECT_TRUE(form->button(QStringLiteral("Process"))->isEnabled());
+}
+
+TEST_F(ProcessorWindow, AnsweringNoLeavesTheTableAndTheButtons)
+{
+    hooks().paypal.processpayments.fill([] {});
+    paypalpaymentsform& w = open();
+    downloadByMouse();
+    const int rows = w.details().Rows();
+    ASSERT_GT(rows, 1);
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Download Payments", "Download Payments from PayPal?", MsgResult::No);
+    press("Download");
+    EXPECT_EQ(w.details().Rows(), rows);
+    EXPECT_TRUE(w.button(QStringLiteral("Process"))->isEnabled());
+    EXPECT_TRUE(paypalRequests().filter(QStringLiteral("/cgi-bin/login")).size() == 1);
+}
+
+TEST_F(ProcessorWindow, ADownloadThatFindsNothingLeavesProcessDisabled)
+{
+    hooks().paypal.processpayments.fill([] {});
+    sim->updateState([](sim::World& w) {
+        w.checkouts.clear();
+        w.listedPayments.clear();
+    });
+    paypalpaymentsform& w = open();
+    downloadByMouse();
+    EXPECT_EQ(w.details().Rows(), 1);
+    EXPECT_FALSE(w.button(QStringLiteral("Process"))->isEnabled());
+}
+
+TEST_F(ProcessorWindow, AnIncompleteDownloadSaysWhichPagesItCouldNotRead)
+{
+    const QString broken = paymentsWithin(1).front().transid;
+    sim->setFailure(sim::Site::PayPal, QStringLiteral("/cgi-bin/details"), sim::PageMode::Garbage, broken);
+    paypalpaymentsform& w = open();
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Download Payments", "Download Payments from PayPal?", MsgResult::Yes);
+    host.expectMessage("Download Incomplete", containing(QStringLiteral("the details of payment ") + broken), MsgResult::Ok);
+    press("Download");
+    EXPECT_EQ(w.statustext(), QStringLiteral("Download Incomplete"));
+}
+
+TEST_F(ProcessorWindow, SetupItemsAndThePeriodAreKeptWhenTheWindowCloses)
+{
+    settings().pppmarkuncleared = 0;
+    settings().pppperiod = 0;
+    paypalpaymentsform& w = open();
+    EXPECT_FALSE(w.markunc->isChecked());
+    choose(w.markunc);
+    EXPECT_TRUE(w.markunc->isChecked());
+    EXPECT_EQ(settings().pppmarkuncleared, 1);
+    choose(w.applyppfee);
+    choose(w.applyppfee);
+    EXPECT_FALSE(w.applyppfee->isChecked());
+    EXPECT_EQ(settings().pppapplyfees, 0);
+    QTest::mouseClick(w.findChild<QRadioButton*>(QStringLiteral("Option2")), Qt::LeftButton);
+    EXPECT_EQ(settings().pppperiod, 1) << "at once";
+    QTest::mouseClick(w.findChild<QCheckBox*>(QStringLiteral("Check1")), Qt::LeftButton);
+    EXPECT_EQ(settings().pppremember, 1);
+    EXPECT_FALSE(QFile::exists(configfilepath())) << "nothing is saved before the window closes";
+    press("Close");
+    const std::optional<Settings> saved = savedSettings();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->pppmarkuncleared, 1);
+    EXPECT_EQ(saved->pppperiod, 1);
+    EXPECT_EQ(saved->pppremember, 1);
+    open();
+    EXPECT_TRUE(form->markunc->isChecked());
+    EXPECT_TRUE(form->findChild<QRadioButton*>(QStringLiteral("Option2"))->isChecked());
+}
+
+TEST_F(ProcessorWindow, ADoubleClickOpensThePaymentsPageMadeSafeAndARightClickCopiesACell)
+{
+    paypalpaymentsform& w = open();
+    downloadByMouse();
+    const int row = rowOf(w.details(), QStringLiteral("4KD31990X72018503"));
+    ASSERT_GT(row, 0);
+    QWidget* cells = table().viewport();
+    QTest::mouseClick(cells, Qt::LeftButton, {}, cellPoint(row, detailcol::Amount));
+    EXPECT_EQ(w.statustext(), QStringLiteral("Right Click to Copy to Clipboard"));
+    QTest::mouseClick(cells, Qt::RightButton, {}, cellPoint(row, detailcol::Amount));
+    EXPECT_EQ(w.statustext(), QStringLiteral("Copied to Clipboard"));
+    EXPECT_EQ(clipboardText(), QStringLiteral("33.73"));
+
+    test::openedUrls().clear();
+    QTest::mouseDClick(cells, Qt::LeftButton, {}, cellPoint(row, detailcol::Amount));
+    ASSERT_EQ(test::openedUrls().size(), 1u);
+    const QString shown = test::openedUrls().front().toLocalFile();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/Troubleshooting/Shown/4KD31990X72018503.htm"))) << shown.toStdString();
+    EXPECT_TRUE(fileText(shown).contains(QStringLiteral("Transaction Details")));
+
+    // A payment whose page was not kept (a download of an earlier run of the program) opens nothing.
+    QFile::remove(g().apppath + QStringLiteral("/Troubleshooting/4KD31990X72018503.htm"));
+    test::openedUrls().clear();
+    QTest::mouseDClick(cells, Qt::LeftButton, {}, cellPoint(row, detailcol::Amount));
+    EXPECT_TRUE(test::openedUrls().empty());
+    EXPECT_TRUE(w.statustext().startsWith(QStringLiteral("No PayPal page of this payment is kept")));
+}
+
+// The processing run comes with the next part of the subsystem: a stand-in lists what it could not
+// place, as that run does.
+class ProcessCommand : public ProcessorWindow
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorWindow::SetUp();
+        hooks().paypal.processpayments.fill([this] {
+            ++runs;
+            pppbadform& bad = getpppbadform();
+            bad.initialize();
+            for (const auto& [status, date, ref] : unplaced) {
+                const int r = bad.grid().Rows();
+                bad.grid().setRows(r + 1);
+                bad.grid().setText(r, pppcol::PaymentStatus, QLatin1String(status));
+                bad.grid().setText(r, pppcol::DateOfPayment, QLatin1String(date));
+                bad.grid().setText(r, pppcol::PaymentAmount, QStringLiteral("10.00"));
+                bad.grid().setText(r, pppcol::REF, QLatin1String(ref));
+            }
+        });
+    }
+    std::vector<std::tuple<const char*, const char*, const char*>> unplaced;
+    int runs = 0;
+};
+
+TEST_F(ProcessCommand, ARunThatPlacesEveryPaymentClosesTheWindowAndShowsNoList)
+{
+    paypalpaymentsform& w = open();
+    downloadByMouse();
+    press("Process");
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_FALSE(pppbadformloaded() && getpppbadform().isVisible());
+}
+
+TEST_F(ProcessCommand, ARunThatLeavesPaymentsShowsThemNewestFirstBesideTheExplanation)
+{
+    unplaced = {{"Uncleared", "Mar-02-2026", "OLDER"}, {"Could Not Determine", "Mar-04-2026", "NEWEST"},
+                {"Pending", "Feb-27-2026", "OLDEST"}};
+    paypalpaymentsform& w = open();
+    downloadByMouse();
+    press("Process");
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_TRUE(pppbadformloaded());
+    pppbadform& bad = getpppbadform();
+    EXPECT_TRUE(bad.isVisible());
+    EXPECT_EQ(bad.windowTitle(), QStringLiteral("UnProcessed PayPal Payments"));
+    ASSERT_EQ(bad.grid().Rows(), 4);
+    EXPECT_EQ(bad.grid().text(1, pppcol::REF), QStringLiteral("NEWEST"));
+    EXPECT_EQ(bad.grid().text(2, pppcol::REF), QStringLiteral("OLDER"));
+    EXPECT_EQ(bad.grid().text(3, pppcol::REF), QStringLiteral("OLDEST"));
+    EXPECT_EQ(bad.shownpage(), pppbadnotepath());
+    // A second opening of the processor closes the list of the last run.
+    open();
+    EXPECT_FALSE(pppbadformloaded());
+}
+
+} // namespace
+} // namespace bm::processorwindow_test
