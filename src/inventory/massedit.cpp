@@ -19,7 +19,6 @@
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -234,7 +233,7 @@ MassRewrite rewriteselectedlistings(
         return result;
     BusyScope busy;
     try {
-        // The records follow their listings: written once, after every listing was.
+        // The listings and the records change in one store change, all of them or none.
         RecordStoreTransaction records(operation);
         records.enlist(inventory, inventorydatafile());
         for (const int row : rows) {
@@ -269,10 +268,10 @@ MassRewrite rewriteselectedlistings(
                 }
                 if (!step.save)
                     continue;
-                // A read-only listing is rewritten all the same; one that could not be read stays as it was.
-                if (step.path == path)
-                    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-                savepostfile(listing, step.path);
+                // Staged, and switched with the records when they are committed: after a kill at any
+                // moment every item has its old listing and record, or its new ones (a read-only
+                // listing is replaced all the same).
+                records.stageFile(step.path, [&listing](const QString& staged) { savepostfile(listing, staged); });
                 if (step.saved)
                     step.saved();
                 ++result.changed;
