@@ -214,6 +214,26 @@ TEST_F(DirectSaleTest, ASaleWithoutABuyerOrWithoutAQuantityIsRefusedBeforeANumbe
     EXPECT_TRUE(inventoryview().shown()) << "Cancel leaves the inventory on screen";
 }
 
+TEST_F(DirectSaleTest, AStockWithAFractionKeepsItWhenTheSaleIsTakenOff)
+{
+    setinvcell(inventorygrid(), 1, invcol::QtyIn, QStringLiteral("2.5"));
+    setinvcell(inventorygrid(), 2, invcol::QtyIn, QStringLiteral("0.75 boxes"));
+    ScriptedDialogHost host;
+    expectSaleWindow(host, [](inventorysaleform& form) {
+        setLine(form, 1, QStringLiteral("1"), QStringLiteral("3"));
+        setLine(form, 2, QStringLiteral("1"), QStringLiteral("5"));
+        setLine(form, 3, QStringLiteral("0"), QStringLiteral("1"));
+        typeEmail(form, QStringLiteral("jo@example.com"));
+        press(form, "Command1");
+    });
+    host.expectMessage("Confirm Create Invoice", "Create Invoice?", MsgResult::Yes);
+    hooks().inventory.inventorysaleform();
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(qtyIn(), QStringLiteral("1.5,-0.25,1"));
+    ASSERT_TRUE(loadinventorygrid());
+    EXPECT_EQ(qtyIn(), QStringLiteral("1.5,-0.25,1"));
+}
+
 TEST_F(DirectSaleTest, ASaleThatCannotBeSavedSellsNothingAndOpensNoInvoice)
 {
     const QByteArray folderBefore = readBytes(folderfilepath(kCurrent));
