@@ -134,7 +134,7 @@ std::optional<SaleLine> readsaleline(const Grid& lines, int row)
 QString saleedittext(QStringView key, const QString& typed)
 {
     if (key == salecol::Price)
-        return formatmoney(typed);
+        return formatmoney(typedAmountText(typed));
     if (key == salecol::Qty) {
         const std::optional<DecimalNumber> number = leadingDecimal(typed, NumberRule::Cell);
         const std::optional<std::int64_t> whole = number ? number->rounded() : std::optional<std::int64_t>(0);

@@ -16,6 +16,7 @@
 #include "listing/storecatform.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/money.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
 
@@ -455,16 +456,17 @@ MassEditFields inventoryeditform::fields() const
     MassEditFields f;
     f.duration = Text1->text().trimmed();
     f.hosturl = Text2->text().trimmed();
-    f.startingbid = Text3->text().isEmpty() ? QString() : formatmoney(Text3->text());
-    f.reserve = Text4->text().trimmed();
-    f.binprice = Text5->text().trimmed();
+    // The amounts as the poster's rows read them: every "$" dropped.
+    f.startingbid = Text3->text().isEmpty() ? QString() : formatmoney(typedAmountText(Text3->text()));
+    f.reserve = typedAmountText(Text4->text()).trimmed();
+    f.binprice = typedAmountText(Text5->text()).trimmed();
     f.paypal = Text11->text().trimmed();
     f.instructions = Text12->text().trimmed();
     f.misckey = Combo1->currentText();
     f.misc = Text14->text().trimmed();
     f.taxrate = Text13->text();
-    f.shipfirst = Text6->text().trimmed();
-    f.shipadditional = Text7->text().trimmed();
+    f.shipfirst = typedAmountText(Text6->text()).trimmed();
+    f.shipadditional = typedAmountText(Text7->text()).trimmed();
     f.quantity = Text8->text().trimmed();
     f.gallery = Option2->isChecked() ? QStringLiteral("YES") : Option3->isChecked() ? QStringLiteral("NO") : QString();
     f.category = Text9->text().trimmed();

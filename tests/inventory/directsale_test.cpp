@@ -116,6 +116,7 @@ TEST(SaleLines, TypedCellsTakeTheirForm)
         const char* shown;
     } cases[] = {
         {salecol::Price, "12.5", "12.50"}, {salecol::Price, "", ".00"},     {salecol::Price, "abc", ".00"},
+        {salecol::Price, "$ 5", "5.00"},   {salecol::Price, "$$5", "5.00"}, {salecol::Price, "$1,250.5", "1250.50"},
         {salecol::Qty, "007", "7"},        {salecol::Qty, "2.5", "2"},      {salecol::Qty, "3.5", "4"},
         {salecol::Qty, "0", ""},           {salecol::Qty, "x", ""},         {salecol::Qty, "-2", "-2"},
         {salecol::Description, " Lamp ", " Lamp "},

@@ -128,6 +128,11 @@ TEST_F(InventoryEditTest, OneSelectedItemTakesItsEditWithoutAQuestion)
     EXPECT_EQ(invcell(inv(), 2, invcol::StartPrice), QStringLiteral(".00"));
     typeInto(1, invcol::BinPrice, QStringLiteral(" 12.345 dollars"));
     EXPECT_EQ(invcell(inv(), 1, invcol::BinPrice), QStringLiteral("12.35"));
+    // Every "$" is dropped before the amount is read, as in the poster's money rows.
+    typeInto(1, invcol::StartPrice, QStringLiteral("$ 5"));
+    EXPECT_EQ(invcell(inv(), 1, invcol::StartPrice), QStringLiteral("5.00"));
+    typeInto(2, invcol::UnitCost, QStringLiteral("$$1,250.5"));
+    EXPECT_EQ(invcell(inv(), 2, invcol::UnitCost), QStringLiteral("1250.50"));
     typeInto(3, invcol::Category, QStringLiteral("Lamps"));
     EXPECT_EQ(invcell(inv(), 3, invcol::PostNumber), QStringLiteral("55")) << "a category keeps the pre-post";
     typeInto(3, invcol::Up, QStringLiteral("2"));
