@@ -63,56 +63,14 @@ bool typeMatches(const QString& itemType, const QString& recordType)
            || (recordType == QLatin1String("Store") && itemType == QLatin1String("Fixed Price"));
 }
 
-// A "Qty In" exactly as its cell holds it: `units` counted in steps of 10^-decimals ("2.5" is 25
-// tenths), so a stock of parts keeps its fraction when whole units are taken off.
-struct StockNumber {
-    std::int64_t units = 0;
-    int decimals = 0;
-};
-
-// The number a stock cell begins with by the cell rule, 0 when it begins with none; nothing when it
-// is beyond 64 bits with its decimals (at most 18 are kept, the rest rounded, halves to even).
-std::optional<StockNumber> stockOfCell(const QString& text)
-{
-    const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Cell);
-    if (!number)
-        return StockNumber{};
-    const size_t last = number->fraction.find_last_not_of('0');
-    const int decimals = last == std::string::npos ? 0 : static_cast<int>(std::min<size_t>(last + 1, 18));
-    const std::optional<std::int64_t> units = number->scaled(decimals, Halves::ToEven);
-    if (!units)
-        return std::nullopt;
-    return StockNumber{*units, decimals};
-}
-
 // The stock less `sold` whole units; nothing beyond 64 bits.
 std::optional<StockNumber> stockLess(StockNumber stock, std::int64_t sold)
 {
-    std::int64_t scale = 1;
-    for (int i = 0; i < stock.decimals; ++i)
-        scale *= 10;
     std::int64_t soldUnits = 0;
     std::int64_t after = 0;
-    if (__builtin_mul_overflow(sold, scale, &soldUnits) || __builtin_sub_overflow(stock.units, soldUnits, &after))
+    if (__builtin_mul_overflow(sold, stock.scale(), &soldUnits) || __builtin_sub_overflow(stock.units, soldUnits, &after))
         return std::nullopt;
     return StockNumber{after, stock.decimals};
-}
-
-// Plain decimal text: "1.5", "-0.5", "12".
-QString stockText(StockNumber stock)
-{
-    const std::uint64_t magnitude =
-        stock.units < 0 ? 0 - static_cast<std::uint64_t>(stock.units) : static_cast<std::uint64_t>(stock.units);
-    std::string digits = std::to_string(magnitude);
-    const size_t decimals = static_cast<size_t>(stock.decimals);
-    if (digits.size() <= decimals)
-        digits.insert(0, decimals + 1 - digits.size(), '0');
-    DecimalNumber number;
-    number.negative = stock.units < 0;
-    number.whole = digits.substr(0, digits.size() - decimals);
-    number.whole.erase(0, std::min(number.whole.find_first_not_of('0'), number.whole.size()));
-    number.fraction = digits.substr(digits.size() - decimals);
-    return number.plainText();
 }
 
 // The stock of the inventory's rows as numbers while an update runs, written back once at its end.
@@ -132,7 +90,7 @@ public:
     {
         auto& slot = m_values[static_cast<size_t>(row)];
         if (!slot)
-            slot = stockOfCell(m_grid.TextMatrix(row, m_col)).value_or(kBeyond);
+            slot = stocknumber(m_grid.TextMatrix(row, m_col)).value_or(kBeyond);
         return slot->decimals == kBeyond.decimals ? std::nullopt : slot;
     }
     void set(int row, StockNumber value)
@@ -144,7 +102,7 @@ public:
     {
         for (size_t row = 0; row < m_values.size(); ++row) {
             if (m_changed[row])
-                m_grid.setTextMatrix(static_cast<int>(row), m_col, stockText(*m_values[row]));
+                m_grid.setTextMatrix(static_cast<int>(row), m_col, stocktext(*m_values[row]));
         }
     }
 
@@ -312,13 +270,13 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
         const std::optional<Cents> unit =
             costCol < 0 ? std::optional<Cents>(Cents(0)) : Cents::addendOfCell(inventory.TextMatrix(found, costCol));
         const std::optional<Cents> cost = qty && unit ? unit->times(*qty) : std::nullopt;
-        std::vector<std::pair<int, isd::StockNumber>> stockAfter;
+        std::vector<std::pair<int, StockNumber>> stockAfter;
         bool fits = cost.has_value();
         for (const int item : *rows) {
             if (!fits || (item != found && !ignoreType))
                 continue;
-            const std::optional<isd::StockNumber> before = stock.value(item);
-            const std::optional<isd::StockNumber> after = before ? isd::stockLess(*before, *qty) : std::nullopt;
+            const std::optional<StockNumber> before = stock.value(item);
+            const std::optional<StockNumber> after = before ? isd::stockLess(*before, *qty) : std::nullopt;
             if (!after)
                 fits = false;
             else
@@ -418,19 +376,56 @@ Cents sellinventoryitem(Grid& inventory, const QString& quantity, const QString&
     const int qtyCol = inventory.ColIndex(invcol::QtyIn);
     if (row < 0 || qtyCol < 0 || !sold)
         return Cents(0);
-    const std::optional<isd::StockNumber> stock = isd::stockOfCell(inventory.TextMatrix(row, qtyCol));
-    const std::optional<isd::StockNumber> after = stock ? isd::stockLess(*stock, *sold) : std::nullopt;
+    const std::optional<StockNumber> stock = stocknumber(inventory.TextMatrix(row, qtyCol));
+    const std::optional<StockNumber> after = stock ? isd::stockLess(*stock, *sold) : std::nullopt;
     if (!stock || stock->units <= 0 || !after)
         return Cents(0);
-    inventory.setTextMatrix(row, qtyCol, isd::stockText(*after));
+    inventory.setTextMatrix(row, qtyCol, stocktext(*after));
     return Cents::addendOfCell(invcell(inventory, row, invcol::UnitCost)).value_or(Cents(0));
+}
+
+std::int64_t StockNumber::scale() const
+{
+    std::int64_t scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    return scale;
+}
+
+std::optional<StockNumber> stocknumber(const QString& qtyin)
+{
+    const std::optional<DecimalNumber> number = leadingDecimal(qtyin, NumberRule::Cell);
+    if (!number)
+        return StockNumber{};
+    const size_t last = number->fraction.find_last_not_of('0');
+    const int decimals = last == std::string::npos ? 0 : static_cast<int>(std::min<size_t>(last + 1, 18));
+    const std::optional<std::int64_t> units = number->scaled(decimals, Halves::ToEven);
+    if (!units)
+        return std::nullopt;
+    return StockNumber{*units, decimals};
+}
+
+QString stocktext(StockNumber stock)
+{
+    const std::uint64_t magnitude =
+        stock.units < 0 ? 0 - static_cast<std::uint64_t>(stock.units) : static_cast<std::uint64_t>(stock.units);
+    std::string digits = std::to_string(magnitude);
+    const size_t decimals = static_cast<size_t>(stock.decimals);
+    if (digits.size() <= decimals)
+        digits.insert(0, decimals + 1 - digits.size(), '0');
+    DecimalNumber number;
+    number.negative = stock.units < 0;
+    number.whole = digits.substr(0, digits.size() - decimals);
+    number.whole.erase(0, std::min(number.whole.find_first_not_of('0'), number.whole.size()));
+    number.fraction = digits.substr(digits.size() - decimals);
+    return number.plainText();
 }
 
 std::optional<QString> stockaftersale(const QString& qtyin, std::int64_t sold)
 {
-    const std::optional<isd::StockNumber> stock = isd::stockOfCell(qtyin);
-    const std::optional<isd::StockNumber> after = stock ? isd::stockLess(*stock, sold) : std::nullopt;
-    return after ? std::optional<QString>(isd::stockText(*after)) : std::nullopt;
+    const std::optional<StockNumber> stock = stocknumber(qtyin);
+    const std::optional<StockNumber> after = stock ? isd::stockLess(*stock, sold) : std::nullopt;
+    return after ? std::optional<QString>(stocktext(*after)) : std::nullopt;
 }
 
 Cents sellinventoryitem(const QString& quantity, const QString& item, const QString& catalogue)

@@ -45,6 +45,19 @@ StockUpdate countrunningitems(Grid& inventory, Grid& records);
 // number, halves to the even one.
 StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType);
 
+// A "Qty In" as a number, exact: `units` counted in steps of 10^-decimals ("2.5" is 25 tenths), so
+// a stock of parts keeps its fraction when whole units are sold or bought.
+struct StockNumber {
+    std::int64_t units = 0;
+    int decimals = 0; // 0 to 18
+    std::int64_t scale() const; // 10^decimals
+};
+// The number a "Qty In" begins with by the cell rule, 0 when it begins with none; nothing when it is
+// beyond 64 bits with its decimals (at most 18 are kept, the rest rounded, halves to even).
+std::optional<StockNumber> stocknumber(const QString& qtyin);
+// Plain decimal text: "1.5", "-0.5", "12".
+QString stocktext(StockNumber stock);
+
 // A "Qty In" once `sold` whole units left it: the number its text begins with by the cell rule (0
 // when it begins with none) less `sold`, its fraction kept ("2.5" less 1 is "1.5"), as plain decimal
 // text ("-0.5", "12"); empty when the number is beyond what 64 bits hold with its decimals. The

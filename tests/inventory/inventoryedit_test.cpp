@@ -165,6 +165,8 @@ TEST(Restock, AveragesTheCostInExactCents)
         {"below one dollar", "0", "4.00", "4", "1.00", "4", ".25"},
         {"words after the quantity", "1", "1.00", "3 boxes", "$3.00", "4", "1.00"},
         {"binary fractions would miss", "3", ".10", "7", ".70", "10", ".10"},
+        {"a stock with a fraction keeps it", "2.5", "2.00", "2", "9.00", "4.5", "3.11"},
+        {"a negative part weighs nothing", "-0.5", "3.00", "2", "5.00", "1.5", "2.50"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
