@@ -278,14 +278,8 @@ TEST_F(PostingRun, ALostConfirmationIsAskedForOnceMoreAndTheItemIsListedOnce)
 {
     listing({});
     const QString submit = QStringLiteral("/ws/sellsubmit");
-    sim->setFailure(Site::Ebay, submit, sim::PageMode::Garbage);
-    setYieldProbe([&] {
-        for (const sim::LoggedRequest& r : sim->requests())
-            if (r.path.startsWith(submit) && r.answered == sim::PageMode::Garbage)
-                sim->setFailure(Site::Ebay, submit, sim::PageMode::Normal);
-    });
+    sim->setFailure(Site::Ebay, submit, sim::PageMode::Garbage, QString(), 1);
     const bool posted = postauction();
-    setYieldProbe({});
     sim->setFailure(Site::Ebay, submit, sim::PageMode::Normal);
     ASSERT_TRUE(posted) << dump("Post_Part7.htm").toStdString();
     const sim::SimSellSession s = lastSession();
