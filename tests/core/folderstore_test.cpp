@@ -496,9 +496,11 @@ TEST(FolderStore, CopiesARecordBetweenGridsOfTheSameColumnsWithItsItemNumberTrim
         const int target = togrid().Rows() - 1;
         ASSERT_TRUE(copyrecordrow(target, source));
         EXPECT_EQ(cell(togrid(), target, "Item #"), QString::fromUtf8(c.stored));
-        for (const QString& key : SaleRecordKeys())
-            if (key != QLatin1String("Item #"))
+        for (const QString& key : SaleRecordKeys()) {
+            if (key != QLatin1String("Item #")) {
                 EXPECT_EQ(togrid().text(target, key), fromgrid().text(source, key)) << key.toStdString();
+            }
+        }
         fromgrid().setText(source, QStringLiteral("Description"), QStringLiteral("changed"));
         EXPECT_EQ(cell(togrid(), target, "Description"), QStringLiteral("  Vase  "));
         EXPECT_EQ(cell(togrid(), target, "Status History"), QStringLiteral("a\tb\nc"));
