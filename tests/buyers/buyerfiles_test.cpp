@@ -7,6 +7,7 @@
 #include "core/recordgrids.h"
 #include "support/memorysecretstore.h"
 #include "support/scripteddialoghost.h"
+#include "support/unreadablefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -172,6 +173,23 @@ TEST_F(BuyerFiles, AFileThatCannotBeReadIsToldAndNeverTakenForNoRecord)
     EXPECT_EQ(addressmagic(QStringLiteral("JohnDoe"), QStringLiteral("John Doe\r\n1 Main St"), false), QString());
     EXPECT_EQ(hooks().buyers.addresstext(QStringLiteral("janedoe")), std::optional<QString>(QString()))
         << "another buyer's file answers as ever";
+}
+
+TEST_F(BuyerFiles, AFileThatCannotBeReadForItsPermissionsIsToldAndLeftAsItIs)
+{
+    fillbuyershooks();
+    addressmagic(QStringLiteral("JohnDoe"), QStringLiteral("John Doe\r\n1 Main St"), false);
+    const QByteArray before = fileAt("AddressInfo/jo.dat");
+    {
+        const test::UnreadableFile unreadable(appFile(QStringLiteral("AddressInfo/jo.dat")));
+        ScriptedDialogHost host;
+        host.expectMessage("Error SearchAddress", containing(QStringLiteral("Permission denied")), MsgResult::Ok);
+        EXPECT_EQ(hooks().buyers.addresstext(QStringLiteral("JohnDoe")), std::nullopt);
+        host.expectMessage("Error WriteAddress", containing(QStringLiteral("jo.dat")), MsgResult::Ok);
+        EXPECT_EQ(addressmagic(QStringLiteral("joan"), QStringLiteral("Joan\r\n2 Main St"), false), QString());
+    }
+    EXPECT_EQ(QDir(appFile(QStringLiteral("AddressInfo"))).entryList({"jo.dat*"}), QStringList{"jo.dat"});
+    EXPECT_EQ(fileAt("AddressInfo/jo.dat"), before);
 }
 
 TEST_F(BuyerFiles, TheNameIndexIsKeyedByNameAndSearchedWithoutLetterCase)
