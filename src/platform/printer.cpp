@@ -11,6 +11,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 
 #include <cmath>
 
@@ -89,6 +90,11 @@ public:
         configure(qprinter, document);
         QPrintPreviewDialog preview(&qprinter, QApplication::activeWindow());
         preview.setObjectName(QStringLiteral("printpreview"));
+        // A page to read at once: most of the screen's height, a page wide and its toolbar.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect room = screen->availableGeometry();
+            preview.resize(std::min(room.width(), 900), room.height() * 9 / 10);
+        }
         preview.setWindowTitle(QStringLiteral("Print Preview") +
                                (document.name.isEmpty() ? QString() : QStringLiteral(" - ") + document.name));
         bool failed = false;

@@ -1,9 +1,13 @@
 #include "platform/printer.h"
 
+#include "support/scripteddialoghost.h"
 #include "support/testenv.h"
 #include "support/valueprinters.h"
 
 #include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -114,6 +118,43 @@ TEST_F(PrinterObject, TheDocumentKeepsTheSettingsItBeganWith)
     EXPECT_EQ(d.quality, -4);
     EXPECT_EQ(d.name, QStringLiteral("Invoice 1001"));
     EXPECT_EQ(RecordingPrinterBackend::listing(d), QStringList{"1\tpicture\t2000\t240\t3440\t1680\t4x2"});
+}
+
+TEST(QtPrinter, ADocumentGoesThroughThePreviewToTheFileThePrintDialogChose)
+{
+    resetPrinter();
+    const QString pdf = test::dataHome() + QStringLiteral("/preview.pdf");
+    test::ScriptedDialogHost host;
+    host.expectDialog("printpreview", [&pdf](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Print Preview - Invoice 7"));
+        auto& preview = dynamic_cast<QPrintPreviewDialog&>(d);
+        // What the print dialog does when the seller picks "Print to File (PDF)".
+        preview.printer()->setOutputFormat(QPrinter::PdfFormat);
+        preview.printer()->setOutputFileName(pdf);
+        auto* widget = d.findChild<QPrintPreviewWidget*>();
+        if (!widget)
+            return int(QDialog::Rejected);
+        widget->print();
+        return int(QDialog::Accepted);
+    });
+    printer().setDocumentName(QStringLiteral("Invoice 7"));
+    printer().moveTo(Twips(1440), Twips(1440));
+    printer().print(QStringLiteral("Paid & <shipped> #7"));
+    printer().EndDoc();
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardOutput()).contains(QStringLiteral("Paid & <shipped> #7")));
+}
+
+TEST(QtPrinter, ClosingThePreviewPrintsNothing)
+{
+    resetPrinter();
+    test::ScriptedDialogHost host;
+    host.expectDialog("printpreview", [](QDialog&) { return int(QDialog::Rejected); });
+    printer().print(QStringLiteral("never"));
+    EXPECT_NO_THROW(printer().EndDoc());
+    EXPECT_FALSE(printer().documentOpen());
 }
 
 } // namespace
