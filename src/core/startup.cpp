@@ -76,6 +76,7 @@ StartupResult initprogram()
         h.mainwindow.initbookmarks();
         h.mainwindow.inittoolbar();
         h.mainwindow.initgrids();
+        h.printing.loadprintjobs();
         initformletters();
         h.archive.buildarchivetree();
         h.inventory.initinventorygrid();

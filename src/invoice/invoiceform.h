@@ -37,6 +37,7 @@ struct InvoicePanel {
     QString tracking;
     QString email;
     QString address;
+    QString cardnumber;        // Label12, as the card file holds it (masked)
     bool addressknown = true;  // false: the address book could not be read, the box says nothing
     QStringList statuslist;    // the entries of the status list
     Qt::CheckState verified = Qt::Unchecked;    // Check1, "Flags" letter "V"

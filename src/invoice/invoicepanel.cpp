@@ -575,6 +575,7 @@ InvoicePanel invoiceform::panel() const
     p.tracking = Text1->text();
     p.email = Text4->text();
     p.address = addresstext();
+    p.cardnumber = Label12->text();
     // An address typed into the box is known whatever the address book said.
     p.addressknown = addressknown || !p.address.trimmed().isEmpty();
     p.statuslist = ipd::comboentries(Combo3);
