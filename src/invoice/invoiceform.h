@@ -200,7 +200,8 @@ protected:
 public:
     // The status box commits a typed status when it loses the focus, also when the window goes (Next
     // hides it, the close box unloads it): an update then would number and change rows that were
-    // already written back, so a window going away takes no status from the box.
+    // already written back, so a window going away takes no status from the box. A window shown again
+    // takes no edit from the focus its dialog gives back to a box.
     void setVisible(bool visible) override;
 
 private:
@@ -274,6 +275,8 @@ private:
     QSet<QString> m_heldback;
     // A command of the window runs: no second one starts from a key or a click in its yields.
     bool m_commandrunning = false;
+    // The window is being shown: a focus-in meanwhile is the dialog's, not the seller's.
+    bool m_showing = false;
 };
 
 // The one invoice window: made, hidden, by the first call; released by unloadinvoiceform, after
