@@ -610,8 +610,8 @@ bool invoiceform::panelevent(QObject* watched, QEvent* event)
     }
     if (type == QEvent::FocusIn) {
         // Entering the tracking, notes or e-mail box is taken as an edit of the invoice; coming back
-        // to the window is not.
-        if ((watched == Text1 || watched == Text3 || watched == Text4)
+        // to the window, or the window shown again with the focus in the box, is not.
+        if ((watched == Text1 || watched == Text3 || watched == Text4) && !m_showing
             && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
             changed = true;
         return false;
