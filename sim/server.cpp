@@ -256,7 +256,7 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
             const char* const named = req.has_param("item") || site != Site::PayPal ? "item" : "id";
             const QString item = req.has_param(named) ? QString::fromStdString(req.get_param_value(named)).trimmed()
                                                       : QString();
-            mode = m_core.switches.mode(site, QString::fromStdString(req.path), item);
+            mode = m_core.switches.take(site, QString::fromStdString(req.path), item);
             m_core.log.add({QString::fromStdString(req.method), targetOf(req),
                             QString::fromStdString(req.get_header_value("Cookie")), QByteArray::fromStdString(req.body),
                             siteName(site), mode});
@@ -387,10 +387,10 @@ void Server::advanceClock(qint64 seconds)
     m_core.world.clock.advance(seconds);
 }
 
-void Server::setFailure(Site site, const QString& path, PageMode mode, const QString& item)
+void Server::setFailure(Site site, const QString& path, PageMode mode, const QString& item, int times)
 {
     std::lock_guard lock(m_mutex);
-    m_core.switches.set(site, path, mode, item);
+    m_core.switches.set(site, path, mode, item, times);
 }
 
 void Server::clearFailures()
