@@ -75,6 +75,8 @@ int main(int argc, char** argv)
     std::printf("brindlemark-sim: scenario %s: %zu items; the seller's user ID is \"%s\", password \"%s\"\n",
                 scenario.toUtf8().constData(), world.items.size(), world.sellerid.toUtf8().constData(),
                 world.password.toUtf8().constData());
+    std::printf("brindlemark-sim: the seller's PayPal e-mail address is \"%s\", password \"%s\"\n",
+                world.paypalEmail.toUtf8().constData(), world.paypalPassword.toUtf8().constData());
     std::printf("brindlemark-sim: control route %s/sim/control\n", server->baseUrl().toUtf8().constData());
     std::fflush(stdout);
     int received = 0;

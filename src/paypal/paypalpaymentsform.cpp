@@ -18,6 +18,7 @@
 #include "web/pagesafety.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include <QStyle>
 
 #include <iterator>
+#include <utility>
 
 namespace bm {
 
@@ -173,6 +175,19 @@ void paypalpaymentsform::initializedetailsgrid()
     QString keptAs;
     if (loaddetailsfile(m_details, &keptAs) == DetailsFileRead::KeptAside)
         setstatustext(QStringLiteral("The saved payments could not be read; the file was kept as %1").arg(keptAs));
+    // "Item#" and "Date" keep their widths in twips and are drawn wide enough for an eBay item number
+    // and a date in the face shown.
+    QHash<QString, double> scales;
+    const QFontMetrics shown(detailsgrid->font());
+    for (const auto& [key, sample] : {std::pair{detailcol::ItemNumber, QStringLiteral("000000000000")},
+                                      std::pair{detailcol::Date, QStringLiteral("Sep-30-0000")}}) {
+        const int col = m_details.colIndexOf(key);
+        const int pixels = detailsgrid->columnPixels(col, m_details.ColWidth(col));
+        const int needed = shown.horizontalAdvance(sample) + shown.averageCharWidth() + 6;
+        if (pixels > 0 && needed > pixels)
+            scales.insert(m_details.ColKey(col), double(needed) / pixels);
+    }
+    detailsgrid->setColumnScales(scales);
     detailsgrid->applyColumnLayout();
 }
 
@@ -236,6 +251,8 @@ void paypalpaymentsform::downloadcommand()
         result = download.downloadpaymentlinks(settings().pppperiod);
     }
     m_downloading = false;
+    // The newest payment first in view, whatever the rows passed while they came in.
+    detailsgrid->scrollToTop();
     button(QStringLiteral("Download"))->setEnabled(true);
     button(QStringLiteral("Close"))->setEnabled(true);
     enableprocess();

@@ -30,6 +30,8 @@ void paypalprefsform::Form_Activate()
 {
     const Settings& s = settings();
     Text1->setText(s.paypallinktemplate);
+    // A link longer than the box shows its beginning, the address the seller recognises.
+    Text1->setCursorPosition(0);
     Text2->setText(s.paypalemail);
     Text3->setText(s.paypalpassword);
     Check1->setChecked(s.paypalgetaddress != 0);

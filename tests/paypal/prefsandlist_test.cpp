@@ -136,6 +136,15 @@ TEST_F(PayPalPreferences, EmptiedFieldsAreSavedEmptyAndAnEmptyLinkComesBackAsThe
     EXPECT_EQ(saved().paypallinktemplate, kDefaultLink) << "the next start puts the default back";
 }
 
+TEST_F(PayPalPreferences, APaymentLinkLongerThanItsBoxShowsItsBeginning)
+{
+    settings().paypallinktemplate = kDefaultLink;
+    open();
+    QLineEdit& link = control<QLineEdit>("Text1");
+    ASSERT_GT(link.fontMetrics().horizontalAdvance(kDefaultLink), link.width()) << "the link is longer than its box";
+    EXPECT_EQ(link.cursorPosition(), 0);
+}
+
 // A password the secret store did not give at start-up shows as an empty box; Apply without typing
 // into it leaves the stored password alone.
 TEST_F(PayPalPreferences, APasswordTheStoreDidNotGiveIsNotErasedByAnUntouchedBox)

@@ -13,14 +13,20 @@
 #include "platform/gridview.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+#include <QApplication>
+#include <QScreen>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace bm::processorwindow_test {
@@ -95,6 +101,20 @@ TEST_F(ProcessorWindow, OpensWithTheHeaderAloneWhenNothingWasDownloaded)
     EXPECT_TRUE(table().isColumnHidden(w.details().colIndexOf(detailcol::Notes)));
 }
 
+TEST_F(ProcessorWindow, NoCaptionOfThePeriodIsCutOffAtTheDefaultSizeOrAt1280By800)
+{
+    paypalpaymentsform& w = open();
+    for (const QSize size : {w.size(), QSize(1280, 800)}) {
+        w.resize(size);
+        QTest::qWait(50);
+        for (const char* name : {"Option1", "Option2", "Option3", "Check1"}) {
+            auto* button = w.findChild<QAbstractButton*>(QLatin1String(name));
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_GE(button->width(), button->sizeHint().width()) << name << " at " << size.width() << "x" << size.height();
+        }
+    }
+}
+
 TEST_F(ProcessorWindow, ADownloadByMouseFillsTheTableAndTheNextOpeningShowsItAgain)
 {
     settings().pppperiod = 1;
@@ -131,6 +151,18 @@ TEST_F(ProcessorWindow, ADownloadByMouseFillsTheTableAndTheNextOpeningShowsItAga
     EXPECT_TRUE(form->button(QStringLiteral("Process"))->isEnabled());
 }
 
+TEST_F(ProcessorWindow, AfterADownloadTheFirstPaymentIsInViewWithItsWholeItemNumberAndDate)
+{
+    settings().pppperiod = 2;
+    paypalpaymentsform& w = open();
+    downloadByMouse();
+    ASSERT_GT(w.details().Rows(), table().height() / std::max(table().rowHeight(0), 1) + 1) << "more rows than the view shows";
+    EXPECT_EQ(table().rowAt(0), 0) << "the first payment is at the top";
+    const QFontMetrics shown(table().font());
+    EXPECT_GE(table().columnWidth(w.details().colIndexOf(detailcol::ItemNumber)), shown.horizontalAdvance(QStringLiteral("110245770206")));
+    EXPECT_GE(table().columnWidth(w.details().colIndexOf(detailcol::Date)), shown.horizontalAdvance(QStringLiteral("Dec-13-2026")));
+}
+
 TEST_F(ProcessorWindow, AnsweringNoLeavesTheTableAndTheButtons)
 {
     hooks().paypal.processpayments.fill([] {});
@@ -144,6 +176,74 @@ TEST_F(ProcessorWindow, AnsweringNoLeavesTheTableAndTheButtons)
     EXPECT_EQ(w.details().Rows(), rows);
     EXPECT_TRUE(w.button(QStringLiteral("Process"))->isEnabled());
     EXPECT_TRUE(paypalRequests().filter(QStringLiteral("/cgi-bin/login")).size() == 1);
+}
+
+// Whether the screen shows a window painted: its pixels as the X server holds them are not all the
+// black of a window nothing was drawn into.
+bool paintedOnScreen(QWidget& window)
+{
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+    if (shown.isNull())
+        return false;
+    for (int y = 0; y < shown.height(); y += 2) {
+        for (int x = 0; x < shown.width(); x += 2) {
+            if (qGray(shown.pixel(x, y)) > 40)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Acts on the next modal window other than `besides` once it is shown: a modal window blocks in its
+// exec(), so the hand comes in through the event loop.
+void onNextModalWindow(QWidget* besides, std::function<void(QWidget&)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, besides, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == besides || !modal->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(*modal);
+    });
+    poll->start();
+}
+
+// The processor as the main window shows it (modal, through the program's own dialogs): its Setup
+// menu and the question of a download paint at once over it.
+TEST_F(ProcessorWindow, ItsMenuAndItsQuestionPaintAtOnceOverTheModalWindow)
+{
+    DialogHost* scripted = installDialogHost(nullptr);
+    bool menuPainted = false;
+    bool questionPainted = false;
+    bool opened = false;
+    onNextModalWindow(nullptr, [&](QWidget& window) {
+        auto* processor = qobject_cast<paypalpaymentsform*>(&window);
+        opened = processor != nullptr;
+        if (!processor)
+            return;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(processor));
+        QTest::mouseClick(processor->menubar, Qt::LeftButton, {},
+                          processor->menubar->actionGeometry(processor->smain->menuAction()).center());
+        menuPainted = test::waitFor([&] { return processor->smain->isVisible() && paintedOnScreen(*processor->smain); }, 3000);
+        processor->smain->hide();
+        onNextModalWindow(processor, [&](QWidget& box) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+            questionPainted = test::waitFor([&] { return paintedOnScreen(box); }, 3000);
+            if (auto* question = qobject_cast<QMessageBox*>(&box))
+                question->button(QMessageBox::No)->click();
+        });
+        auto* toolbar = processor->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+        QTest::mouseClick(toolbar->widgetForAction(processor->button(QStringLiteral("Download"))), Qt::LeftButton);
+        processor->reject();
+    });
+    showpaypalpaymentsform();
+    installDialogHost(scripted);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(menuPainted);
+    EXPECT_TRUE(questionPainted);
 }
 
 TEST_F(ProcessorWindow, ADownloadThatFindsNothingLeavesProcessDisabled)

@@ -57,7 +57,7 @@ TEST(SimProgram, RunsAsAProgramOfItsOwnAndServesTheVendorsPagesOnItsPort)
     EXPECT_THROW(control.getText(QUrl(base + QStringLiteral("/needvars.cfg"))), TransferError);
 }
 
-TEST(SimProgram, RunsFromAnyFolderWithItsPagesBuiltInAndNamesEverySiteAndTheSeller)
+TEST(SimProgram, RunsFromAnyFolderWithItsPagesBuiltInAndNamesEverySiteAndTheSellersSignIns)
 {
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
@@ -69,6 +69,9 @@ TEST(SimProgram, RunsFromAnyFolderWithItsPagesBuiltInAndNamesEverySiteAndTheSell
     while (!told.contains(QStringLiteral("control route")) && process.waitForReadyRead(10000))
         told += QString::fromUtf8(process.readAll());
     EXPECT_TRUE(told.contains(QStringLiteral("the seller's user ID is \"harborlight_finds\", password \"demo-pass-2468\"")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(
+        QStringLiteral("the seller's PayPal e-mail address is \"harborlight.finds@example.com\", password \"demo-pass-2468\"")))
         << told.toStdString();
     static const QRegularExpression ebayLine(QStringLiteral("eBay +(http://127\\.0\\.0\\.2:\\d+)"));
     const QRegularExpressionMatch ebay = ebayLine.match(told);
