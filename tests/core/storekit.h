@@ -7,9 +7,11 @@
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/refreshbook.h"
+#include "core/settings.h"
 #include "core/startup.h"
 #include "core/statustable.h"
 #include "core/storetransaction.h"
+#include "core/windowstate.h"
 #include "platform/grid.h"
 #include "support/scripteddialoghost.h"
 #include "support/standins.h"
@@ -25,6 +27,7 @@
 #include <utility>
 
 #include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +98,18 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// The program ended (killed, or closed without saving): its globals, settings, grids, window state
+// and hooks back at their starting values, for startProgram to start it again.
+inline void endProgram()
+{
+    resetGlobals();
+    resetSettings();
+    resetRecordGrids();
+    resetWindowState();
+    resetRefreshBook();
+    test::resetTestHooks();
+}
+
 // A start as the main window's load event makes it (initprogram); the first one accepts the
 // disclaimer. For the tests that kill the program and start it again.
 inline StartupResult startProgram(bool first)
@@ -120,13 +135,17 @@ inline void killAtCommitStep(int killAtStep, int steps)
 }
 
 // The kill harness, in the parent: waits until the child has written `stepsToWait` bytes to the
-// pipe `steps` (or ended), then, with delayUs >= 0, waits that long and kills it, wherever it is by
-// then (inside a write, between two renames). Answers false when the child failed (exited with a
-// status other than 0) or had to be stopped because it hung.
+// pipe `steps` (or ended, or wrote nothing for ten seconds: a child stuck is killed where it is
+// stuck), then, with delayUs >= 0, waits that long and kills it, wherever it is by then (inside a
+// write, between two renames). Answers false when the child failed (exited with a status other
+// than 0) or had to be stopped because it hung.
 inline bool killAndReap(pid_t child, int steps, int stepsToWait, int delayUs)
 {
     char byte = 0;
-    for (int i = 0; i < stepsToWait && read(steps, &byte, 1) == 1; ++i) {
+    for (int i = 0; i < stepsToWait; ++i) {
+        pollfd written{steps, POLLIN, 0};
+        if (poll(&written, 1, 10000) != 1 || read(steps, &byte, 1) != 1)
+            break;
     }
     if (delayUs >= 0) {
         usleep(static_cast<useconds_t>(delayUs));

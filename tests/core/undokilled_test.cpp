@@ -96,12 +96,7 @@ protected:
     // The program ends (killed) and starts again.
     void restart()
     {
-        resetGlobals();
-        resetSettings();
-        resetRecordGrids();
-        resetWindowState();
-        resetRefreshBook();
-        test::resetTestHooks();
+        storekit::endProgram();
         setCommitProbe({});
         ASSERT_EQ(storekit::startProgram(false), StartupResult::Ready);
     }
