@@ -121,6 +121,14 @@ inline StartupResult startProgram(bool first)
     return initprogram();
 }
 
+// The program ends (killed, or closed) and starts again: what it held in memory goes, its files stay.
+inline StartupResult restartProgram()
+{
+    endProgram();
+    setCommitProbe({});
+    return startProgram(false);
+}
+
 // The kill harness, in the child: from now on a byte goes to the pipe `steps` as each step of a
 // commit begins, and the process kills itself when the step numbered killAtStep begins (-1: never).
 inline void killAtCommitStep(int killAtStep, int steps)
@@ -135,16 +143,21 @@ inline void killAtCommitStep(int killAtStep, int steps)
 }
 
 // The kill harness, in the parent: waits until the child has written `stepsToWait` bytes to the
-// pipe `steps` (or ended, or wrote nothing for ten seconds: a child stuck is killed where it is
-// stuck), then, with delayUs >= 0, waits that long and kills it, wherever it is by then (inside a
-// write, between two renames). Answers false when the child failed (exited with a status other
-// than 0) or had to be stopped because it hung.
+// pipe `steps` (or ended), then, with delayUs >= 0, waits that long and kills it, wherever it is by
+// then (inside a write, between two renames). Answers false when the child failed (exited with a
+// status other than 0) or had to be stopped because it hung (no step for 30 s, or no end 10 s after).
 inline bool killAndReap(pid_t child, int steps, int stepsToWait, int delayUs)
 {
     char byte = 0;
+    // A child that stops reporting (hung) is not waited on for ever: it is stopped and reported.
+    pollfd pipeEnd{steps, POLLIN, 0};
     for (int i = 0; i < stepsToWait; ++i) {
-        pollfd written{steps, POLLIN, 0};
-        if (poll(&written, 1, 10000) != 1 || read(steps, &byte, 1) != 1)
+        if (poll(&pipeEnd, 1, 30000) != 1) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            return false;
+        }
+        if (read(steps, &byte, 1) != 1)
             break;
     }
     if (delayUs >= 0) {
