@@ -19,6 +19,7 @@
 #include "editors/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/inventoryposting.h"
+#include "publish/listedjournal.h"
 #include "publish/massedits.h"
 #include "publish/nextitempreview.h"
 #include "publish/relist.h"
@@ -340,6 +341,7 @@ void mainform::fillHooks()
     fillreposthooks();
     fillnextitempreviewhooks();
     fillrelistdatahooks();
+    filllistedjournalhooks();
     fillmassedithooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.searchentry.fill([] { searchentry(); });
