@@ -234,8 +234,10 @@ QDate ebaydate()
     return clock().now().addSecs(static_cast<qint64>(g().ebayhouroffset) * 3600).date();
 }
 
-bool backupbeforerefresh()
+bool backupbeforerefresh(bool* copyFailed)
 {
+    if (copyFailed)
+        *copyFailed = false;
     if (g().autorefreshon)
         return true;
     // The shown grid changed since it was loaded from (or saved to) the folder's file. A folder
@@ -262,6 +264,8 @@ bool backupbeforerefresh()
     if (!failed.isEmpty()) {
         showErrorBox(75, failed + QStringLiteral(" The undo copies of the previous refresh were kept."),
                      QStringLiteral("Error Backing Up Data"));
+        if (copyFailed)
+            *copyFailed = true;
         return true;
     }
     windowstate().status.setText(QString());

@@ -29,7 +29,9 @@ QDate ebaydate();
 // "Current & Recent", when shown with records its file does not hold yet (items just added by hand),
 // is saved first: the copies are to be what the seller had when the refresh began. False when that
 // save failed (the seller was told): no copy was made, and the refresh is not to go on.
-bool backupbeforerefresh();
+// `copyFailed` (when given) tells whether the set could not be made: the refresh then goes on
+// without a copy of its own, and must not end as one that can be taken back.
+bool backupbeforerefresh(bool* copyFailed = nullptr);
 // Puts the data back as it was before the last refresh after the seller confirms, and shows
 // "Current & Recent". Every copy is read and checked to be a whole table first; a copy that is not
 // whole, or missing, leaves every file as it was and the seller is told which. Another shown folder

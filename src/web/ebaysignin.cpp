@@ -84,6 +84,12 @@ bool initebaycookie()
         }
     } catch (const EbayVarsStop&) {
         throw;
+    } catch (const TransferError& e) {
+        // A cookie page that did not answer within the time-out is not asked again by the attempts
+        // after: the seller waits one time-out, not one for each attempt, and the sign-in fails.
+        if (e.number() == kTransferTimedOut)
+            throw;
+        return false;
     } catch (const std::exception&) {
         return false;
     }

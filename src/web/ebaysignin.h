@@ -14,7 +14,8 @@ class Transfer;
 // Signs in (the eBay clock check and the daily update check first); true when signed in. At most
 // three attempts, each beginning with up to four fetches of the cookie page.
 bool ebaysignin();
-// Fetches the cookie page until it carries the good-cookie marker (at most four times).
+// Fetches the cookie page until it carries the good-cookie marker (at most four times). A page that
+// did not answer within the time-out raises its TransferError, which ends the sign-in.
 bool initebaycookie();
 // The image-code sign-in for a sign-in answer that asks for it (`page` normalised).
 bool tokensignin(const QString& page);

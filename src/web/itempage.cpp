@@ -47,7 +47,7 @@ bool readItemInto(CurItem& item, const QString& itemnumber, QString& page)
     item.reserve = parsepagevalue(page, QStringLiteral("reserve"));
     item.bids = parsepagevalue(page, QStringLiteral("bids"));
     const std::optional<DecimalNumber> quantity =
-        leadingDecimal(parsepagevalue(page, QStringLiteral("quantity")), NumberRule::Plain);
+        leadingDecimal(parsepagevalue(page, QStringLiteral("quantity")), NumberRule::Cell);
     const std::optional<std::int64_t> pieces = quantity ? quantity->rounded() : std::int64_t(0);
     item.quantity = QString::number(pieces.value_or(0));
     item.bid = parsepagevalue(page, QStringLiteral("bid"), false, true);
@@ -106,6 +106,8 @@ bool readitempage(QString& itemnumber)
                 cur.bids = QStringLiteral("Dutch");
                 cur.dutch = ipd::kOne;
             } else {
+                // "1,250 bids" is kept as the count it is.
+                cur.bids = pagecount(cur.bids);
                 cur.dutch = ipd::pageHasAny(page, QStringLiteral("dutchitem")) ? ipd::kOne : QString();
             }
             if (cur.bids.isEmpty() && cur.dutch.isEmpty())
@@ -175,7 +177,7 @@ bool readbidhistory(QString& itemnumber)
         return false;
     }
     if (item.store == ipd::kOne) {
-        QString left = parsepagevalue(page, QStringLiteral("quantityleft"));
+        QString left = pagecount(parsepagevalue(page, QStringLiteral("quantityleft")));
         if (left.isEmpty())
             left = ipd::kOne;
         item.quantity = left;

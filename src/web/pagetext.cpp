@@ -171,28 +171,86 @@ void cutZone(QString& text, const QString& zone)
         text = trimBlanks(text.left(at));
 }
 
-// "&#9733;" and "&#x2605;" become the character they name when it is a printable one.
-QString withCharacterReferences(const QString& text)
+// The character a numeric reference at `at` ("&#9733;", "&#x2605;") names and the reference's
+// length, when it names a printable one; control characters and codes that are no character stay
+// as written.
+std::optional<std::pair<QString, qsizetype>> numericReference(const QString& text, qsizetype at)
 {
-    if (!text.contains(QLatin1String("&#")))
-        return text;
-    static const QRegularExpression reference(QStringLiteral("&#(?:([0-9]{1,7})|[xX]([0-9A-Fa-f]{1,6}));"));
+    qsizetype i = at + 2;
+    const bool hex = i < text.size() && (text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'));
+    if (hex)
+        ++i;
+    const qsizetype digitsAt = i;
+    const int maxDigits = hex ? 6 : 7;
+    const auto digitValue = [hex](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            return int(u - u'0');
+        if (hex && u >= u'a' && u <= u'f')
+            return int(10 + u - u'a');
+        if (hex && u >= u'A' && u <= u'F')
+            return int(10 + u - u'A');
+        return -1;
+    };
+    uint code = 0;
+    for (; i < text.size() && i - digitsAt < maxDigits && digitValue(text[i]) >= 0; ++i)
+        code = code * (hex ? 16 : 10) + uint(digitValue(text[i]));
+    if (i == digitsAt || i >= text.size() || text[i] != QLatin1Char(';'))
+        return std::nullopt;
+    const bool printable =
+        (code >= 0x20 && code < 0x7F) || (code >= 0xA0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF));
+    if (!printable)
+        return std::nullopt;
+    const char32_t c = code;
+    return std::pair{QString::fromUcs4(&c, 1), i + 1 - at};
+}
+
+// Every reference a value cut from a page may hold, decoded in one pass from left to right: what a
+// reference stands for is text, never read as the start of another reference ("&#38;#35;" is
+// "&#35;"). Numeric references to printable characters, the entities, and the percent escapes the
+// pages use; CR and LF go.
+QString withReferencesDecoded(const QString& text)
+{
+    struct Reference {
+        QLatin1String written;
+        char16_t stands;
+    };
+    // Only these spellings of the percent escapes: "%3C" and "%2a" stay as written.
+    static const Reference references[] = {
+        {QLatin1String("&amp;"), u'&'}, {QLatin1String("&quot;"), u'"'}, {QLatin1String("&lt;"), u'<'},
+        {QLatin1String("&gt;"), u'>'},  {QLatin1String("&pound;"), u'\u00A3'},
+        {QLatin1String("%21"), u'!'},   {QLatin1String("%23"), u'#'},  {QLatin1String("%24"), u'$'},
+        {QLatin1String("%28"), u'('},   {QLatin1String("%29"), u')'},  {QLatin1String("%27"), u'\''},
+        {QLatin1String("%25"), u'%'},   {QLatin1String("%26"), u'&'},  {QLatin1String("%20"), u' '},
+        {QLatin1String("%22"), u'"'},   {QLatin1String("%40"), u'@'},  {QLatin1String("%2A"), u'*'},
+        {QLatin1String("%3c"), u'<'},   {QLatin1String("%3e"), u'>'},
+    };
+    const auto referenceAt = [&text](qsizetype at) -> std::optional<std::pair<QString, qsizetype>> {
+        if (QStringView(text).mid(at, 2) == QLatin1String("&#"))
+            return numericReference(text, at);
+        for (const Reference& r : references)
+            if (QStringView(text).mid(at, r.written.size()) == r.written)
+                return std::pair{QString(QChar(r.stands)), r.written.size()};
+        return std::nullopt;
+    };
     QString out;
-    qsizetype from = 0;
-    for (QRegularExpressionMatchIterator it = reference.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const bool decimal = m.capturedLength(1) > 0;
-        const uint code = decimal ? m.captured(1).toUInt(nullptr, 10) : m.captured(2).toUInt(nullptr, 16);
-        const bool printable = (code >= 0x20 && code < 0x7F) || (code >= 0xA0 && code <= 0x10FFFF
-                                                                 && !(code >= 0xD800 && code <= 0xDFFF));
-        if (!printable)
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            ++i;
             continue;
-        out += QStringView(text).mid(from, m.capturedStart() - from);
-        const char32_t c = code;
-        out += QString::fromUcs4(&c, 1);
-        from = m.capturedEnd();
+        }
+        if (c == QLatin1Char('&') || c == QLatin1Char('%')) {
+            if (const auto reference = referenceAt(i)) {
+                out += reference->first;
+                i += reference->second;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
     }
-    out += QStringView(text).mid(from);
     return out;
 }
 
@@ -317,35 +375,7 @@ QString cleanpagetext(QString& text)
     s.replace(QChar(0x0096), QLatin1Char('-'));
     s = pagetext_detail::trimBlanks(s);
 
-    // Most texts hold no reference at all: nothing to look for then.
-    static const QString references = QStringLiteral("#@!$`~^()+[]{}*?%&;<>|\\' \"");
-    if (s.contains(QLatin1String("&#")))
-        for (const QChar c : references)
-            s.replace(QStringLiteral("&#%1;").arg(c.unicode()), QString(c));
-    // Every other character a page could not carry in its own encoding comes as a reference too
-    // ("&#9733;" on a Windows-1252 page): a title or a name keeps the letters the seller or buyer
-    // wrote. Control characters and codes that are no character stay as written.
-    s = pagetext_detail::withCharacterReferences(s);
-
-    static const char* const percents[][2] = {
-        {"%21", "!"}, {"%23", "#"}, {"%24", "$"}, {"%28", "("}, {"%29", ")"},
-        {"%27", "'"}, {"%25", "%"}, {"%26", "&"}, {"%20", " "}, {"%22", "\""},
-    };
-    for (const auto& p : percents)
-        s.replace(QLatin1String(p[0]), QLatin1String(p[1]));
-
-    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    s.replace(pagetext_detail::kCrLf, QString());
-    s.replace(QLatin1String("&pound;"), QStringLiteral("\u00A3"));
-    s.remove(QLatin1Char('\r'));
-    s.remove(QLatin1Char('\n'));
-    s.replace(QLatin1String("%40"), QLatin1String("@"));
-    s.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    s.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    s.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    s.replace(QLatin1String("%2A"), QLatin1String("*"));
-    s.replace(QLatin1String("%3c"), QLatin1String("<"));
-    s.replace(QLatin1String("%3e"), QLatin1String(">"));
+    s = pagetext_detail::withReferencesDecoded(s);
     text = s;
     return s;
 }
@@ -354,6 +384,12 @@ QString cleanpagetext(const QString& text)
 {
     QString copy = text;
     return cleanpagetext(copy);
+}
+
+QString pagecount(const QString& text)
+{
+    const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Cell);
+    return number ? number->plainText() : text;
 }
 
 QString parsemoney(QString& text)

@@ -40,6 +40,10 @@ QString urlencode(const QString& text);
 // The cleaned text, also left in `text`.
 QString cleanpagetext(QString& text);
 QString cleanpagetext(const QString& text);
+// A count as a page writes it ("1,443", "12 bids"): the number at its start as the records keep the
+// numbers they compute with, without thousands separators ("1443", "12"); a text that does not
+// start with a number as it is.
+QString pagecount(const QString& text);
 // Money "#######.00" (every digit kept) when the cleaned text is a number, else the cleaned text;
 // also left in `text`.
 QString parsemoney(QString& text);

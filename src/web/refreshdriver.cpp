@@ -68,6 +68,9 @@ struct RefreshRun {
     bool tableStop = false;
     // The refreshed folder or a list of the refresh could not be written (the seller was told).
     bool saveFailed = false;
+    // The undo copy of this refresh could not be made (the seller was told why): it cannot be taken
+    // back, and Undo Last Refresh would bring back the data from before an earlier one.
+    bool noUndoCopy = false;
 };
 
 RefreshRun& run()
@@ -127,10 +130,18 @@ void readsellerrating(const QString& page)
 
 enum class RowsEnd { Done, Cancelled };
 
+// The items of the seller's list merged so far in this refresh, by number.
+using MergedItems = QSet<QString>;
+
 // Merges the rows of one page. `yieldEachRow`: after each row the event loop runs (the later pages).
-RowsEnd mergepagerows(const QStringList& rows, bool yieldEachRow)
+// `onlyNew`: rows of items merged already are left out (a page read again).
+RowsEnd mergepagerows(const QStringList& rows, bool yieldEachRow, MergedItems& merged, bool onlyNew = false)
 {
     for (QString row : rows) {
+        const QString item = sellerrowitemnumber(row);
+        if (onlyNew && merged.contains(item))
+            continue;
+        merged.insert(item);
         parsesellerrow(row);
         if (yieldEachRow)
             doevents();
@@ -221,6 +232,14 @@ void reportfailedrefresh(const QString& text)
     if (g().autorefreshon)
         webg().refreshproblem = text;
     windowstate().status.setText(text);
+}
+
+// The refresh read the list, but its undo copy could not be made (the seller was told why when it
+// failed): it must not end as one that Undo Last Refresh takes back.
+void reportrefreshwithoutundo()
+{
+    windowstate().status.setText(QStringLiteral("Refresh Done, but no undo copy of it could be made: Undo Last "
+                                                "Refresh would bring back the data from before an earlier refresh"));
 }
 
 // A refresh stopped before the seller's list was read: nothing was refreshed, and it must not end
@@ -360,8 +379,10 @@ bool preparerefresh()
             if (!loadfolder(kCurrentAndRecent))
                 return false;
         }
-        if (!backupbeforerefresh())
+        bool noUndoCopy = false;
+        if (!backupbeforerefresh(&noUndoCopy))
             return false;
+        run().noUndoCopy = noUndoCopy;
         webg().auctionsprocessed = 0;
         webg().sellerrating.clear();
         ProgressModel& progress = windowstate().progress;
@@ -398,7 +419,7 @@ void refreshsellerlist()
     // New records take their keys from blocks reserved ahead (one synced counter write per block
     // instead of one per record); the block ends when this returns, by whichever way it closes.
     RecordKeyBlock keys;
-    int page = 1;
+    int reading = 1; // the page of the seller's list asked for
     try {
         // A sign-in that showed the seller a message (the clock check, the maintenance notice, the
         // update notice) has said why it stopped. Any other stop may have been quiet: a failed
@@ -445,16 +466,19 @@ void refreshsellerlist()
         doevents();
 
         beginsellerlistmerge();
+        MergedItems merged;
         QString first = fetchsellerlistpage(1, rows);
         TroubleshootingDump(QStringLiteral("sellerlist.htm"), first);
         const QStringList firstRows = wholesellerlistrows(first, 1, rows);
         readsellerrating(first);
         int pages = sellerlistpagecount(first, rows);
-        if (mergepagerows(firstRows, false) == RowsEnd::Cancelled) {
+        // The list's count as the page read last showed it (a whole page shows one).
+        int listed = sellerlisttotal(first).value_or(0);
+        if (mergepagerows(firstRows, false, merged) == RowsEnd::Cancelled) {
             closerefresh(false);
             return;
         }
-        for (page = 2; page <= pages; ++page) {
+        for (int page = 2; page <= pages; ++page) {
             doevents();
             if (cancelRequested()) {
                 closerefresh(true);
@@ -462,12 +486,30 @@ void refreshsellerlist()
             }
             webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page) + QStringLiteral(" of ")
                       + QString::number(pages) + QStringLiteral("..."));
+            reading = page;
             QString next = fetchsellerlistpage(page, rows);
             const QStringList nextRows = wholesellerlistrows(next, page, rows);
             // The list grew while it was read (new listings): the pages its count now gives are read
             // too, or the items pushed past the first count's last page would go unread unannounced.
             pages = std::max(pages, sellerlistpagecount(next, rows));
-            if (mergepagerows(nextRows, true) == RowsEnd::Cancelled) {
+            // The list shrank since the page before was asked for (an item dropped off it): every
+            // item after it moved up, and the first ones of this page onto the page before, which
+            // was read without them. That page is read again for the items not merged yet.
+            const int nowListed = sellerlisttotal(next).value_or(listed);
+            if (nowListed < listed) {
+                webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page - 1)
+                          + QStringLiteral(" Again..."));
+                reading = page - 1;
+                const QString again = fetchsellerlistpage(page - 1, rows);
+                if (mergepagerows(wholesellerlistrows(again, page - 1, rows), true, merged, true)
+                    == RowsEnd::Cancelled) {
+                    closerefresh(true);
+                    return;
+                }
+                reading = page;
+            }
+            listed = nowListed;
+            if (mergepagerows(nextRows, true, merged) == RowsEnd::Cancelled) {
                 closerefresh(true);
                 return;
             }
@@ -480,10 +522,10 @@ void refreshsellerlist()
     } catch (const TransferError& e) {
         // A transfer Stop cancelled is the seller's own stop, not a failed page.
         if (!(e.number() == kTransferCancelled && run().stopRequested))
-            run().failedPage = page;
+            run().failedPage = reading;
         closerefresh(false);
     } catch (const std::exception&) {
-        run().failedPage = page;
+        run().failedPage = reading;
         closerefresh(false);
     }
 }
@@ -559,6 +601,7 @@ void finishrefresh()
     const bool tableStop = r.tableStop;
     const bool saveFailed = r.saveFailed;
     const bool unprepared = r.unprepared;
+    const bool noUndoCopy = r.noUndoCopy;
     r = RefreshRun{};
     webg().refreshproblem.clear();
     if (saveFailed)
@@ -570,6 +613,8 @@ void finishrefresh()
         reportincompleterefresh(failedPage);
     else if (unread && !unreadTold && !cancelled) // the seller who pressed Stop knows
         reportunreadrefresh();
+    else if (!unread && !tableStop && noUndoCopy)
+        reportrefreshwithoutundo();
     else if (!unread && !tableStop)
         playsound(QStringLiteral("done"));
 }

@@ -54,6 +54,18 @@ QString cellValue(const QStringList& cells, const char* cellKey, const char* val
                           date, money);
 }
 
+// The cells of a row of the seller's list, which the list's trim marker may shorten first.
+QStringList rowCells(QString& row)
+{
+    const QString trim = getebayvar(QStringLiteral("sellerlist_trim"), 1);
+    if (!trim.isEmpty()) {
+        const qsizetype at = row.indexOf(trim);
+        if (at >= 0)
+            row.truncate(at);
+    }
+    return cutpagecells(row, QStringLiteral("<TD"), QStringLiteral("/TD>"), kRowCells);
+}
+
 bool isSoldRow(const Grid& grid, int row)
 {
     return !grid.text(row, col::UserID).isEmpty() && cellExactWhole(grid.text(row, col::ES)) == 3;
@@ -123,13 +135,7 @@ void parsesellerrow(QString& row)
     resetCurItem();
     CurItem& item = curitem();
     try {
-        const QString trim = getebayvar(QStringLiteral("sellerlist_trim"), 1);
-        if (!trim.isEmpty()) {
-            const qsizetype at = row.indexOf(trim);
-            if (at >= 0)
-                row.truncate(at);
-        }
-        const QStringList cells = cutpagecells(row, QStringLiteral("<TD"), QStringLiteral("/TD>"), srd::kRowCells);
+        const QStringList cells = srd::rowCells(row);
         item.itemnumber = srd::cellValue(cells, "sell_table_itemnumber", "sell_itemnumber");
         item.enddate = srd::cellValue(cells, "sell_table_enddate", "sell_enddate", true);
         item.bid = srd::cellValue(cells, "sell_table_bid", "sell_bid", false, true);
@@ -152,7 +158,7 @@ void parsesellerrow(QString& row)
         item.rating = srd::cellValue(cells, "sell_table_rating", "sell_rating");
         item.email = srd::cellValue(cells, "sell_table_email", "sell_email");
         pagecellnumber(QStringLiteral("sell_table_dutchbids"), srd::kRowCells);
-        item.dutchbids = parsepagevalue(row, QStringLiteral("sell_dutchbids"));
+        item.dutchbids = pagecount(parsepagevalue(row, QStringLiteral("sell_dutchbids")));
         item.store = srd::cellValue(cells, "sell_table_isstore", "sell_isstore").isEmpty() ? QString() : srd::kOne;
         item.ended = pagecell(cells, pagecellnumber(QStringLiteral("sell_table_ended"), srd::kRowCells))
                          .contains(QLatin1String("(*)"));
@@ -179,6 +185,17 @@ void parsesellerrow(QString& row)
         return;
     }
     doevents();
+}
+
+QString sellerrowitemnumber(QString row)
+{
+    try {
+        return srd::cellValue(srd::rowCells(row), "sell_table_itemnumber", "sell_itemnumber");
+    } catch (const EbayVarsStop&) {
+        throw;
+    } catch (const std::exception&) {
+        return QString();
+    }
 }
 
 void mergesellerrow()

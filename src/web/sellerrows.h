@@ -17,6 +17,8 @@ namespace bm {
 // Cuts the row (which the list's trim marker may shorten) into curitem and merges it when it has an
 // item number and an end date, then yields once. A row that cannot be read is dropped quietly.
 void parsesellerrow(QString& row);
+// The item number a row of the seller's list shows, cut as parsesellerrow cuts it; empty for none.
+QString sellerrowitemnumber(QString row);
 // Merges curitem into fromgrid: finds the item's listing row or appends one, writes its columns and
 // end state, and hands store items, ended multi-quantity items and won auctions to their readers.
 void mergesellerrow();

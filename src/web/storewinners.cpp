@@ -79,6 +79,14 @@ bool isPositiveNumber(const QString& text)
     return n && !n->negative && !n->isZero();
 }
 
+// The pieces of a sale as its identity and its record row name them: the number without thousands
+// separators, which an earlier version kept as the page wrote them ("1,200"); 1 when there is none.
+QString piecesOf(const QString& quantity)
+{
+    const QString pieces = pagecount(quantity).trimmed();
+    return isPositiveNumber(pieces) ? pieces : QStringLiteral("1");
+}
+
 // The fields of one row of a winner table, cut from its cells.
 struct WinnerField {
     QString* target;
@@ -86,12 +94,14 @@ struct WinnerField {
     const char* valueKey;
     bool date = false;
     bool money = false;
+    bool count = false;
 };
 
 QString readField(const QStringList& cells, const WinnerField& f, int col = 1)
 {
     const int number = pagecellnumber(QLatin1String(f.cellKey), kWinnerCells, col);
-    return parsepagevalue(pagecell(cells, number), QLatin1String(f.valueKey), f.date, f.money);
+    const QString value = parsepagevalue(pagecell(cells, number), QLatin1String(f.valueKey), f.date, f.money);
+    return f.count ? pagecount(value) : value;
 }
 
 // The rows of a winner table, one call of `handle` per row with a user id, after its fields are
@@ -189,8 +199,7 @@ struct SaleIdentity {
 
     static SaleIdentity of(const QString& transid, const QString& quantity, const QString& price)
     {
-        const QString pieces = isPositiveNumber(quantity) ? quantity.trimmed() : QStringLiteral("1");
-        return {transid.trimmed(), QStringLiteral("q:") + pieces + QStringLiteral(" p:") + Cents::ofCell(price).text()};
+        return {transid.trimmed(), amountsOf(piecesOf(quantity), Cents::ofCell(price).text())};
     }
     static SaleIdentity parse(const QString& text)
     {
@@ -201,9 +210,22 @@ struct SaleIdentity {
             else if (part == kAwaitsCharges)
                 id.awaitsCharges = true;
             else
-                id.amounts = part;
+                id.amounts = canonicalAmounts(part);
         }
         return id;
+    }
+    static QString amountsOf(const QString& pieces, const QString& price)
+    {
+        return QStringLiteral("q:") + pieces + QStringLiteral(" p:") + price;
+    }
+    // The amounts as this version writes them: an earlier version's pieces kept the page's
+    // thousands separator ("q:1,200 p:2.00").
+    static QString canonicalAmounts(const QString& part)
+    {
+        const qsizetype price = part.indexOf(QLatin1String(" p:"));
+        if (!part.startsWith(QLatin1String("q:")) || price < 0)
+            return part;
+        return amountsOf(piecesOf(part.mid(2, price - 2)), part.mid(price + 3));
     }
     QString text() const
     {
@@ -250,9 +272,8 @@ struct PageSale {
 // and the price.
 QString recordRowText(const QString& userid, const QString& when, const QString& quantity, const QString& price)
 {
-    const QString pieces = isPositiveNumber(quantity) ? quantity.trimmed() : QStringLiteral("1");
-    return userid.toCaseFolded() + QLatin1Char('\t') + when + QLatin1Char('\t') + pieces + QLatin1Char('\t')
-           + Cents::ofCell(price).text();
+    return userid.toCaseFolded() + QLatin1Char('\t') + when + QLatin1Char('\t') + piecesOf(quantity)
+           + QLatin1Char('\t') + Cents::ofCell(price).text();
 }
 
 // The item's sale rows of the shown folder, as recordRowText writes them.
@@ -417,7 +438,7 @@ void parsestorewinners(QString& page)
         {&item.userid, "store_table_userid", "store_userid"},
         {&item.email, "store_table_email", "store_email"},
         {&item.bid, "store_table_bid", "store_bid", false, true},
-        {&item.quantity, "store_table_qty", "store_quantity"},
+        {&item.quantity, "store_table_qty", "store_quantity", false, false, true},
         {&item.purchasedate, "store_table_pdate", "store_purchasedate", true},
         {&item.transid, "store_table_transid", "store_transid"},
         {&item.paypalid, "store_table_paypalid", "store_paypalid"},
@@ -477,7 +498,8 @@ void parsedutchwinners(QString& page)
     webStatus(QStringLiteral("Processing Dutch Winners..."));
     const std::vector<swd::WinnerField> fields = {
         {&item.userid, "dutch_table_userid", "dutch_userid"}, {&item.email, "dutch_table_email", "dutch_email"},
-        {&item.quantity, "dutch_table_qty", "dutch_qty"},     {&item.transid, "dutch_table_transid", "store_transid"},
+        {&item.quantity, "dutch_table_qty", "dutch_qty", false, false, true},
+        {&item.transid, "dutch_table_transid", "store_transid"},
         {&item.rating, "dutch_table_rating", "dutch_rating"}, {&item.zip, "dutch_table_zip", "dutch_zip"},
     };
     std::vector<CurItem> winners; // the bidders who won a piece, as the table gives them

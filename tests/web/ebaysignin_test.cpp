@@ -196,6 +196,33 @@ TEST_F(EbaySignIn, ACookieProblemOnEveryAttemptMakesThreeAttemptsOfFourCookieFet
     EXPECT_TRUE(readDump(QStringLiteral("signinresult.htm")).contains(getebayvar(QStringLiteral("signin_good"), 3)));
 }
 
+// A sign-in page that does not answer within the time-out is not asked again: the seller waits one
+// time-out, is told once, and the sign-in fails.
+TEST_F(EbaySignIn, ASignInPageThatNeverAnswersCostsOneTimeOutAndFailsTheSignIn)
+{
+    for (const char* page : {"/ws/signin", "/ws/signinanswer"}) {
+        SCOPED_TRACE(page);
+        sim->clearFailures();
+        sim->clearRequests();
+        clearTransferSession();
+        opened.clear();
+        sim->setFailure(Site::Ebay, QString::fromLatin1(page), sim::PageMode::NeverAnswers);
+        getnetform().Inet1->setRequestTimeoutMs(300);
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Internet Connection Problem", test::containing("Unable to Connect to eBay"),
+                               MsgResult::Ok);
+            EXPECT_FALSE(ebaysignin());
+        }
+        int unanswered = 0;
+        for (const auto& r : sim->requests())
+            unanswered += r.answered == sim::PageMode::NeverAnswers ? 1 : 0;
+        EXPECT_EQ(unanswered, 1) << "one time-out, not one for each attempt";
+        EXPECT_EQ(statusLine(), QStringLiteral("eBay Signin Failed"));
+        EXPECT_TRUE(opened.empty()) << "no help page: the site did not answer";
+    }
+}
+
 TEST_F(EbaySignIn, ACookiePageWithoutItsMarkerIsFetchedFourTimesAndTheSignInGoesOn)
 {
     // The cut-off page still sets eBay's cookie; the cookie fetches' result is not used.

@@ -78,6 +78,22 @@ TEST(PageText, CleanpagetextDecodesEntitiesReferencesAndEscapes)
     });
 }
 
+// A reference's output is text, not another reference: "&#38;#35;" is the text "&#35;", as a
+// title that shows "&#35;" is written on a page.
+TEST(PageText, CleanpagetextDecodesEachReferenceOnceLeftToRight)
+{
+    expectEachCase(cleanpagetext, {
+        {"a numeric reference to an ampersand", QStringLiteral("&#38;#35;"), QStringLiteral("&#35;")},
+        {"a numeric reference to a percent sign", QStringLiteral("&#37;21 off"), QStringLiteral("%21 off")},
+        {"an ampersand entity", QStringLiteral("Fish &amp;lt;Chips&amp;gt;"), QStringLiteral("Fish &lt;Chips&gt;")},
+        {"an ampersand entity before a numeric reference", QStringLiteral("&amp;#33;"), QStringLiteral("&#33;")},
+        {"a percent escape of an ampersand", QStringLiteral("%26amp; %26#33;"), QStringLiteral("&amp; &#33;")},
+        {"a percent escape of a percent sign", QStringLiteral("50%2521"), QStringLiteral("50%21")},
+        {"a reference to an ampersand before an entity", QStringLiteral("&#38;quot;"), QStringLiteral("&quot;")},
+        {"references side by side", QStringLiteral("&#35;%23&amp;&#x26;"), QStringLiteral("##&&")},
+    });
+}
+
 // The functions whose argument the caller's variable is: each leaves its variable as the reading
 // steps leave it, and answers as before.
 TEST(PageText, TheReferenceArgumentsChangeTheCallersVariable)

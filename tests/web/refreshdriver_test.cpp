@@ -1525,9 +1525,11 @@ TEST_F(RefreshDriver, ASaleWhoseCheckoutNoPageAddressesWaitsNamedAndABestOfferPi
     }
     EXPECT_FALSE(played.contains(QStringLiteral("done")));
     // The store item's checkout is asked for bob's transaction alone, never under ann's PayPal id.
-    for (const sim::LoggedRequest& r : sim->requests())
-        if (r.path.startsWith(QLatin1String("/checkout")) && r.path.contains(QLatin1String("1100008001")))
+    for (const sim::LoggedRequest& r : sim->requests()) {
+        if (r.path.startsWith(QLatin1String("/checkout")) && r.path.contains(QLatin1String("1100008001"))) {
             EXPECT_TRUE(r.path.endsWith(QLatin1String("transid=8001502"))) << r.path.toStdString();
+        }
+    }
     ASSERT_GT(saleRow("1100008001", "ann"), 0);
     EXPECT_EQ(Cents::ofCell(cellOf(saleRow("1100008001", "ann"), "Shipping")), Cents(0));
     EXPECT_EQ(Cents::ofCell(cellOf(saleRow("1100008001", "ann"), "Packing Charge")), Cents(0));
@@ -2136,6 +2138,218 @@ TEST_F(RefreshDriver, AStopBetweenTheFolderAndTheStoreWinnerListRecordsNoStoreSa
         EXPECT_EQ(sales(), once);
         refreshdata();
         EXPECT_EQ(sales(), once) << "the list names them again";
+    }
+}
+
+} // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// `count` bids from ann, bob and cid in turn, each a cent above the one before.
+QJsonArray manyBids(int count)
+{
+    const QStringList bidders = {"ann", "bob", "cid"};
+    QJsonArray bids;
+    for (int i = 0; i < count; ++i) {
+        const int cents = 100 + i;
+        bids.append(QJsonObject{{"bidder", bidders.at(i % 3)},
+                                {"amount", QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'))},
+                                {"at", "-1d"}});
+    }
+    return bids;
+}
+
+// eBay writes counts of thousands with their separator ("1,443"). The records keep the numbers the
+// program computes with (a quantity, a count of bids) as plain numbers, whichever page they come
+// from; the buyer's feedback score stays as eBay writes it.
+TEST_F(RefreshDriver, CountsOfThousandsOnThePagesAreStoredAsPlainNumbers)
+{
+    const QJsonArray items = {
+        QJsonObject{{"itemnumber", "1100008001"}, {"title", "Beeswax Taper"}, {"format", "store"}, {"price", "2.00"},
+                    {"quantity", 5000}, {"starts", "-10d"},
+                    {"purchases", QJsonArray{QJsonObject{{"buyer", "ann"}, {"quantity", 1200}, {"at", "-5d"}, {"transid", ""}},
+                                             QJsonObject{{"buyer", "bob"}, {"quantity", 2}, {"at", "-2d"}}}}},
+        QJsonObject{{"itemnumber", "1100008002"}, {"title", "Lot of Marbles"}, {"startingbid", "1.00"},
+                    {"quantity", 1500}, {"starts", "-3d"}, {"ends", "+2d"}, {"bids", manyBids(1000)}},
+        QJsonObject{{"itemnumber", "1100008003"}, {"title", "Lot of Buttons"}, {"startingbid", "1.00"},
+                    {"quantity", 1500}, {"starts", "-5d"}, {"ends", "-1d"},
+                    {"bids", QJsonArray{QJsonObject{{"bidder", "ann"}, {"amount", "1.00"}, {"quantity", 1200}, {"at", "-3d"}},
+                                        QJsonObject{{"bidder", "bob"}, {"amount", "1.50"}, {"quantity", 300}, {"at", "-2d"}}}}},
+        QJsonObject{{"itemnumber", "1100008004"}, {"title", "Pocket Watch"}, {"startingbid", "1.00"},
+                    {"starts", "-3d"}, {"ends", "+2d"}, {"bids", manyBids(1000)}},
+    };
+    QByteArray scenario = fewItems(QJsonDocument(items).toJson(QJsonDocument::Compact).constData());
+    scenario.replace(R"("userid": "ann",)", R"("userid": "ann", "feedback": 1500,)");
+    sim->loadScenarioJson(scenario);
+    useSeller();
+    settings().storeqtyone = 0;
+    settings().autocheckout = 0;
+    refreshdata();
+    ASSERT_EQ(played, QStringList{"done"});
+
+    const auto cellOfItem = [](const char* item, const char* buyer, const char* key) {
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            if (cellOf(r, "Item #") == QLatin1String(item) && cellOf(r, "UserID") == QLatin1String(buyer))
+                return cellOf(r, key);
+        return QStringLiteral("<no row>");
+    };
+    const struct {
+        const char* what;
+        const char* item;
+        const char* buyer;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"a store item's pieces left", "1100008001", "", "Qty", "3798"},
+        {"a store purchase's pieces", "1100008001", "ann", "Qty", "1200"},
+        {"a running lot's bids on the list", "1100008002", "", "Dutch Bids", "1000"},
+        {"a lot winner's pieces", "1100008003", "ann", "Qty", "1200"},
+        {"the feedback score as eBay writes it", "1100008001", "ann", "Rating", "1,500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(cellOfItem(c.item, c.buyer, c.key), QString::fromUtf8(c.expected));
+    }
+
+    // An earlier version kept a purchase's pieces as the page wrote them, on the store-winner list and
+    // in the sale's record: ann's purchase, which the page lists without a transaction, is still the
+    // one recorded.
+    Grid& list = newstorewinnersgrid();
+    int entries = 0;
+    for (int r = 0; r < list.Rows(); ++r) {
+        if (list.TextMatrix(r, 2).contains(QLatin1String("q:1200 "))) {
+            list.setTextMatrix(r, 2, list.TextMatrix(r, 2).replace(QLatin1String("q:1200 "), QLatin1String("q:1,200 ")));
+            ++entries;
+        }
+    }
+    ASSERT_EQ(entries, 1);
+    for (int r = 1; r < fromgrid().Rows(); ++r)
+        if (cellOf(r, "Item #") == QLatin1String("1100008001") && cellOf(r, "UserID") == QLatin1String("ann"))
+            fromgrid().setText(r, QStringLiteral("Qty"), QStringLiteral("1,200"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    refreshdata();
+    EXPECT_EQ(itemRows(QStringLiteral("1100008001")).buyers, (QSet<QString>{"ann", "bob"}));
+    int annsSales = 0;
+    for (int r = 1; r < fromgrid().Rows(); ++r)
+        annsSales += cellOf(r, "Item #") == QLatin1String("1100008001") && cellOf(r, "UserID") == QLatin1String("ann");
+    EXPECT_EQ(annsSales, 1) << "recorded once";
+
+    // The item pages, which Refresh Selected Items reads: a lot's quantity and an auction's bids.
+    std::vector<int> selected;
+    for (int r = 1; r < fromgrid().Rows(); ++r)
+        if (cellOf(r, "Item #") == QLatin1String("1100008002") || cellOf(r, "Item #") == QLatin1String("1100008004"))
+            selected.push_back(r);
+    fromgrid().setSelectedRows(selected);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    }
+    EXPECT_EQ(cellOfItem("1100008002", "", "Qty"), QStringLiteral("1500"));
+    EXPECT_EQ(cellOfItem("1100008004", "ann", "Bids"), QStringLiteral("1000")) << "ann bid last and leads";
+}
+
+} // namespace bm::refreshdriver_test
+
+namespace bm::refreshdriver_test {
+
+// Without its undo copy the refresh cannot be taken back: Undo Last Refresh would bring back the
+// data from before an earlier refresh. The seller is told when the copy fails and when the refresh
+// ends, which is then not the ending of one that went well.
+TEST_F(RefreshDriver, ARefreshWhoseUndoCopyCouldNotBeMadeSaysSoAndPlaysNoDoneSound)
+{
+    loadMany(5);
+    storekit::addRecord(fromgrid(), {{"Item #", "older"}, {"Key", "1"}});
+    ASSERT_TRUE(savefolder(kCurrent));
+    // A folder where the copy of the folder file must go: the undo set cannot be made.
+    QDir().mkpath(g().apppath + QStringLiteral("/Data/undocurrent.dat"));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Error Backing Up Data", test::containing("previous refresh were kept"), MsgResult::Ok);
+        refreshdata();
+    }
+    EXPECT_EQ(recordsOf(fromgrid()), 6) << "the list was read";
+    EXPECT_EQ(savedRecords(), 6);
+    EXPECT_TRUE(played.isEmpty());
+    EXPECT_TRUE(statusLine().contains(QLatin1String("no undo copy"))) << statusLine().toStdString();
+    expectClosed();
+
+    // With the copy made, the refresh ends as before.
+    QDir(g().apppath + QStringLiteral("/Data/undocurrent.dat")).removeRecursively();
+    refreshdata();
+    EXPECT_EQ(played, QStringList{"done"});
+}
+
+// `count` running auctions as manyItems gives them, and in the tenth place one that ended just under
+// the 30 days the seller's list shows: two hours on, it drops off the list.
+QByteArray itemsWithOneAboutToDropOff(int count)
+{
+    QJsonObject scenario = QJsonDocument::fromJson(manyItems(count)).object();
+    QJsonArray items = scenario.value(QStringLiteral("items")).toArray();
+    items.insert(9, QJsonObject{{"itemnumber", "2000000999"},
+                                {"title", "Lot that ended a month ago"},
+                                {"format", "auction"},
+                                {"startingbid", "9.99"},
+                                {"starts", "-35d"},
+                                {"ends", "-29d23h"}});
+    scenario.insert(QStringLiteral("items"), items);
+    return QJsonDocument(scenario).toJson();
+}
+
+// An item that drops off the seller's list while the list is read moves every later item up a place:
+// the first item of the next page lands on the page read already. The refresh notices the list
+// shrank, reads that page again and merges what it had not; when it cannot, it ends incomplete.
+TEST_F(RefreshDriver, AnItemDroppingOffTheListWhileItIsReadLeavesNoOtherItemUnread)
+{
+    const struct {
+        const char* name;
+        bool readAgainFails;
+    } cases[] = {{"the page read again", false}, {"the page read again fails", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        QFile::remove(folderfilepath(kCurrent));
+        QFile::remove(g().apppath + QStringLiteral("/Data/Ended.dat"));
+        resetRefreshBook();
+        sim->loadScenarioJson(itemsWithOneAboutToDropOff(120));
+        useSeller();
+        sim->clearRequests();
+        settings().sellerlistchunk = 50;
+        played.clear();
+        bool dropped = false;
+        onStatus = [&](const QString& shown) {
+            // Page 1 merged: its tenth item leaves the list before page 2 is asked for.
+            if (shown == QLatin1String("50 Auctions Processed") && !dropped) {
+                dropped = true;
+                sim->advanceClock(2 * 3600);
+            }
+            if (c.readAgainFails && shown == QLatin1String("Reading Seller List Page 1 Again..."))
+                sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Missing);
+        };
+        {
+            ScriptedDialogHost host;
+            if (c.readAgainFails)
+                host.expectMessage("Refresh Incomplete", test::containing("page 1 of the Seller List"), MsgResult::Ok);
+            refreshdata();
+        }
+        sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Normal);
+        onStatus = nullptr;
+        ASSERT_TRUE(dropped);
+        expectClosed();
+        if (c.readAgainFails) {
+            EXPECT_TRUE(played.isEmpty());
+            EXPECT_EQ(recordsOf(fromgrid()), 50);
+            continue;
+        }
+        EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1", "3"}));
+        // Every item the list showed, each once: the one that dropped off was read on page 1.
+        QSet<QString> items;
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            items.insert(cellOf(r, "Item #"));
+        EXPECT_EQ(items.size(), 121);
+        EXPECT_EQ(recordsOf(fromgrid()), 121);
+        EXPECT_TRUE(items.contains(QStringLiteral("2000000050"))) << "the item that moved onto page 1";
+        EXPECT_EQ(played, QStringList{"done"});
     }
 }
 

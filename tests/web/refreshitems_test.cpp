@@ -280,7 +280,7 @@ TEST_F(RefreshItems, TheItemPageMarksStoreAndMultiQuantityItems)
         const char* quantity;
         const char* bids;
     } cases[] = {
-        {kRunning, "", "", "1", "3 bids"},
+        {kRunning, "", "", "1", "3"},
         {kStore, "1", "", "18", ""},
         {kLot, "", "1", "5", "Dutch"},
     };
