@@ -396,9 +396,9 @@ TEST_F(WindowsOnScreen, TheBoxesAndTheStatusListOfTheInvoiceWindowPaintWhenTheyO
             {QStringLiteral("Invoice # <none>"), [] { return invoiceTitled(QStringLiteral("Invoice # <none>")); },
              openStatusList},
             popup(QStringLiteral("its status list"), pickPaymentReceived),
-            modal(QStringLiteral("Invoice Number Setup"), pressOk),   // "Enter Starting Invoice #"
             modal(QStringLiteral("Payment Received"), pressOk),       // "Enter Amount Paid"
             modal(QStringLiteral("Paid Via"), pressOk),               // "Select Payment Method"
+            modal(QStringLiteral("Invoice Number Setup"), pressOk),   // "Enter Starting Invoice #"
             {QStringLiteral("Invoice # 1000"), [] { return invoiceTitled(QStringLiteral("Invoice # 1000")); },
              [](QWidget& invoice) { clickToolButton(invoice, "Next"); }},
             {QStringLiteral("the next Invoice # <none>"), [] { return invoiceTitled(QStringLiteral("Invoice # <none>")); },
