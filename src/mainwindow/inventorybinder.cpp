@@ -19,6 +19,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QTextDocument>
+#include <QToolTip>
 
 namespace bm {
 
@@ -95,6 +98,7 @@ InventoryBinder::InventoryBinder(QWidget& frame, GridView& fromgridView, WorkAre
             saveinventorycolumns();
     });
     m_view->horizontalHeader()->viewport()->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
     follow(model.shown());
 }
 
@@ -203,11 +207,31 @@ void InventoryBinder::MouseDown(int button, int, int x, int y)
 
 bool InventoryBinder::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_view->viewport() && event->type() == QEvent::ToolTip)
+        return showItemTip(*static_cast<QHelpEvent*>(event));
     if (event->type() == QEvent::MouseButtonRelease && m_resizePending) {
         m_resizePending = false;
         saveinventorycolumns();
     }
     return QObject::eventFilter(watched, event);
+}
+
+// A title cut at the column's edge, or under the type picture, is read whole in the cell's tip: two
+// items whose titles differ only at the end look alike in the grid. The tip shows the title as typed,
+// never as markup.
+bool InventoryBinder::showItemTip(const QHelpEvent& event)
+{
+    const Grid& grid = inventorygrid();
+    const QModelIndex index = m_view->indexAt(event.pos());
+    const int row = index.isValid() ? index.row() + grid.FixedRows() : -1;
+    const QString title = invcell(grid, row, invcol::Item);
+    if (!index.isValid() || grid.ColKey(index.column()) != invcol::Item || title.trimmed().isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event.globalPos(), Qt::convertFromPlainText(title, Qt::WhiteSpaceNoWrap), m_view->viewport(),
+                       m_view->visualRect(index));
+    return true;
 }
 
 } // namespace bm

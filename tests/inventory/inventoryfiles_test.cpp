@@ -46,7 +46,7 @@ TEST_F(InventoryFilesTest, AFirstStartShowsTheSixteenColumnsWithPostNumberHidden
     EXPECT_EQ(headers(inventorygrid()), inventorycolumnkeys());
     EXPECT_EQ(inventorygrid().Rows(), 1);
     EXPECT_EQ(width(invcol::PostNumber), 0);
-    EXPECT_EQ(width(invcol::Item), 3000);
+    EXPECT_EQ(width(invcol::Item), 5400);
     EXPECT_EQ(inventorygrid().ColAlignment(inventorygrid().ColIndex(invcol::QtyIn)), ColAlign::Right);
     EXPECT_TRUE(host.log().empty());
     EXPECT_FALSE(QFileInfo::exists(inventorydatafile()));
@@ -247,7 +247,7 @@ TEST_F(InventoryFilesTest, LayoutReadersTakeOnlyWhatTheRuleReads)
     writeOlder(16);
     writeBytes(inventorysetfile(), QByteArray(kMaxInventoryLayoutBytes + 1, 'x'));
     initinventorygrid();
-    EXPECT_EQ(width(invcol::Item), 3000);
+    EXPECT_EQ(width(invcol::Item), 5400);
 }
 
 } // namespace
