@@ -120,7 +120,7 @@ QByteArray rfcdate(const QDateTime& date)
 struct Reading {
     QByteArray data;
     qsizetype at = 0;
-    const std::function<void()>* handedOver = nullptr;
+    const std::function<bool()>* handedOver = nullptr;
     bool told = false;
 };
 
@@ -132,7 +132,8 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user)
         // libcurl ends the message once this answers 0: from here on the server may take it.
         if (!r->told && r->handedOver && *r->handedOver) {
             r->told = true;
-            (*r->handedOver)();
+            if (!(*r->handedOver)())
+                return CURL_READFUNC_ABORT;
         }
         return 0;
     }
@@ -263,7 +264,7 @@ QByteArray composemailmessage(const MailMessage& message, const QDateTime& date,
 }
 
 std::optional<MailFailure> sendsmtpmail(const SmtpAccount& account, const MailMessage& message,
-                                        const std::function<void()>& handedOver)
+                                        const std::function<bool()>& handedOver)
 {
     const auto failed = [](int code, const QString& text, const QString& reply = QString()) {
         return std::optional<MailFailure>(MailFailure{code, text, reply});

@@ -79,9 +79,10 @@ std::optional<QString> smtpaccountproblem(const SmtpAccount& account);
 QByteArray composemailmessage(const MailMessage& message, const QDateTime& date, const QString& messageId);
 
 // Sends the message; nothing when the server took it. Waits for the server while the event loop
-// runs (doevents), so windows repaint. `handedOver` is called once the server has been given the
-// whole message and before it answered: from then on it may have taken the message.
+// runs (doevents), so windows repaint. `handedOver` is asked just before the server is given the end
+// of the message, from when on it may take it; false stops the send there, so that the server takes
+// nothing (a caller that cannot record that the message may have left does not let it leave).
 std::optional<MailFailure> sendsmtpmail(const SmtpAccount& account, const MailMessage& message,
-                                        const std::function<void()>& handedOver = {});
+                                        const std::function<bool()>& handedOver = {});
 
 } // namespace bm

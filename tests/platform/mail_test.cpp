@@ -55,7 +55,7 @@ TEST(SmtpMail, AMessageArrivesWithItsHeadersTextAndAttachmentAsWritten)
     message.body = QStringLiteral("Dear buyer,\r\n.a line starting with a dot\r\n") + kAwkward + QStringLiteral("\r\nBye");
     message.attachments = {file};
     int handed = 0;
-    const std::optional<MailFailure> failure = sendsmtpmail(accountOf(server), message, [&handed] { ++handed; });
+    const std::optional<MailFailure> failure = sendsmtpmail(accountOf(server), message, [&handed] { return ++handed > 0; });
     ASSERT_FALSE(failure) << failureText(failure).toStdString();
     EXPECT_EQ(handed, 1);
 
@@ -106,7 +106,7 @@ TEST(SmtpMail, TheServerTakesMailOnlyAfterTheLoginAndTellsAWrongPassword)
     account.user = QStringLiteral("seller");
     account.password = QStringLiteral("wrong");
     int handed = 0;
-    const std::optional<MailFailure> wrong = sendsmtpmail(account, message, [&handed] { ++handed; });
+    const std::optional<MailFailure> wrong = sendsmtpmail(account, message, [&handed] { return ++handed > 0; });
     ASSERT_TRUE(wrong);
     EXPECT_EQ(wrong->code, CURLE_LOGIN_DENIED);
     EXPECT_TRUE(wrong->serverReply.startsWith(QLatin1String("535"))) << failureText(wrong).toStdString();
@@ -128,7 +128,7 @@ TEST(SmtpMail, ARefusedRecipientOrNoServerOrATlsServerThatIsNoneSendsNothing)
     MailMessage message{QStringLiteral("seller@example.com"), QStringLiteral("refused-buyer@example.net"),
                         QStringLiteral("Hello"), QStringLiteral("Text"), {}};
     int handed = 0;
-    const auto count = [&handed] { ++handed; };
+    const auto count = [&handed] { return ++handed > 0; };
 
     const std::optional<MailFailure> refused = sendsmtpmail(account, message, count);
     ASSERT_TRUE(refused);
