@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -50,12 +51,18 @@ formletterform::formletterform(QWidget* parent)
     : QMainWindow(parent)
 {
     setupUi(this);
-    setAttribute(Qt::WA_DeleteOnClose);
     // The picture is hidden while "No Icon" is ticked; its place stays, so nothing else moves.
     QSizePolicy keep = Image1->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     Image1->setSizePolicy(keep);
+    // Only a choice from the list opens another letter. The box would also choose the entry that
+    // matches what was typed, on Enter or when it is left: a title typed to rename the letter would
+    // open that letter over what the seller typed.
+    disconnect(Combo1->lineEdit(), &QLineEdit::editingFinished, Combo1, nullptr);
+    disconnect(Combo1->lineEdit(), &QLineEdit::returnPressed, Combo1, nullptr);
     connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
+    // No completion: the box's own rule keeps only what leads to an entry.
+    Combo2->setCompleter(nullptr);
     connect(Combo2, &QComboBox::editTextChanged, this, [this] { Combo2_Change(); });
     connect(Combo2->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         // A status typed only in part is no status: it goes when the seller leaves the box.
@@ -74,11 +81,11 @@ formletterform::formletterform(QWidget* parent)
         if (auto* item = findChild<QAction*>(QString::fromUtf8(code.name)))
             connect(item, &QAction::triggered, this, [this, name = item->objectName()] { insertcode(name); });
     }
-    // The Insert menu types into the box that had the focus before the menu took it.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now == Combo1->lineEdit() || now == Text3 || now == Text1)
-            m_lastbox = now;
-    });
+    // The Insert menu types into the box that had the focus before the menu took it. A focus that a
+    // menu moves (the menu bar giving it back where it took it from) is not the seller's choice.
+    for (QWidget* box : {static_cast<QWidget*>(Combo1), static_cast<QWidget*>(Combo1->lineEdit()),
+                         static_cast<QWidget*>(Text3), static_cast<QWidget*>(Text1)})
+        box->installEventFilter(this);
     m_lastbox = Text1;
     // The window system says which window had the focus before this one gets it back.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
@@ -87,12 +94,22 @@ formletterform::formletterform(QWidget* parent)
         m_frombox = false;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (now && top->windowHandle() == now)
-                m_frombox = qobject_cast<QDialog*>(top) != nullptr;
+                m_frombox = qobject_cast<QDialog*>(top) != nullptr || top->windowType() == Qt::Popup;
         }
     });
 }
 
 formletterform::~formletterform() = default;
+
+bool formletterform::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::MenuBarFocusReason && reason != Qt::PopupFocusReason)
+            m_lastbox = watched == Combo1 ? static_cast<QWidget*>(Combo1->lineEdit()) : static_cast<QWidget*>(watched);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
 
 void formletterform::showletter(const QStringList& titles, const QStringList& statuses, const QString& title,
                                 int statusIndex, const QString& body, const QString& subject)
@@ -118,8 +135,8 @@ void formletterform::showletter(const QStringList& titles, const QStringList& st
 void formletterform::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    // Coming back from one of its own boxes (a question, a refusal, the file chooser) is no new
-    // activation: the editor would take back the icon just chosen and the focus just given.
+    // Coming back from one of its own boxes (a question, a refusal, the file chooser) or menus is no
+    // new activation: the editor would take back the icon just chosen and the focus just given.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_frombox)
         Form_Activate();
 }
@@ -469,6 +486,11 @@ void formletterform::closeEvent(QCloseEvent* event)
 {
     m_newletter = false;
     QMainWindow::closeEvent(event);
+    // The editor goes with its window: the next opening makes a fresh one, also while this one
+    // waits to be deleted.
+    if (ffd::instance() == this)
+        ffd::instance() = nullptr;
+    deleteLater();
 }
 
 // ---- the one editor -----------------------------------------------------------------------------------

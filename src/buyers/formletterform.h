@@ -55,6 +55,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -70,7 +71,7 @@ private:
     QString m_iconkey;
     bool m_newletter = false;
     QPointer<QWidget> m_lastbox;   // the title, subject or body box that had the focus last
-    bool m_frombox = false;        // the window that had the focus last is a box (a dialog)
+    bool m_frombox = false;        // the window that had the focus last is a box (a dialog) or a menu
 };
 
 // The one editor: made and filled by the first call, filled again by the next; shown, not modal.
