@@ -133,13 +133,24 @@ bool sendagain(SentLetter& known)
     return false;
 }
 
+// Whether the invoice as the send found it shows the letter's status stored on or after the day a
+// letter the journal keeps was sent: its rows were written back then, and the program stopped before
+// the journal forgot it. Sending it now is the seller's new wish.
+bool storedsince(const SentLetter& known, const QString& letterstatus, const invoiceform::KeptInvoice& before)
+{
+    const std::optional<QDate> stored = parseDateText(before.statusdate);
+    return known.state == LetterState::Sent && !letterstatus.isEmpty() && cleanstatus(before.status) == letterstatus
+           && stored && known.at.isValid() && *stored >= known.at.date();
+}
+
 // Sends the letter with each step recorded in the journal before the next; true when it left (now,
 // or before the program stopped).
 bool sendrecorded(const QString& title, const QStringList& keys, const QString& recipient, QString subject,
-                  QString body, bool member)
+                  QString body, bool member, const QString& letterstatus, const invoiceform::KeptInvoice& before)
 {
     if (std::optional<SentLetter> known = findsentletter(title, keys);
-        known && known->state != LetterState::Sending && !sendagain(*known))
+        known && known->state != LetterState::Sending && !storedsince(*known, letterstatus, before)
+        && !sendagain(*known))
         return true;
     SentLetter letter{title, keys, recipient, subject, member ? kMemberRoute : kMailRoute, LetterState::Sending,
                       clock().now(), false};
@@ -255,8 +266,9 @@ void sendemailprocessing()
         const Grid& table = brindgrid();
         const int row = letterrow(table, emailtype);
         const QString lettertitle = row >= 0 ? table.TextMatrix(row, 0) : emailtype;
-        if (row >= 0 && table.Cols() > 1 && !table.TextMatrix(row, 1).isEmpty())
-            form->setshownstatus(table.TextMatrix(row, 1), formatstatusdate(clock().today()));
+        const QString letterstatus = row >= 0 && table.Cols() > 1 ? table.TextMatrix(row, 1) : QString();
+        if (!letterstatus.isEmpty())
+            form->setshownstatus(letterstatus, formatstatusdate(clock().today()));
         const lsd::ToolbarRest rest(form);
         const QString status = cleanstatus(form->statusboxtext());
         if (status != cleanstatus(form->oldstatus))
@@ -302,7 +314,8 @@ void sendemailprocessing()
                 lsd::sendmailproblem();
             } else {
                 recipient = form->shownuserid();
-                sent = lsd::sendrecorded(lettertitle, letterkeys(form->items()), recipient, subject, *body, true);
+                sent = lsd::sendrecorded(lettertitle, letterkeys(form->items()), recipient, subject, *body, true,
+                                         letterstatus, before);
             }
         } else if (route == 0) {
             if (msgbox(QStringLiteral("Send ") + lettertitle + QStringLiteral(" Email ?"), MsgButtons::YesNo,
@@ -311,7 +324,8 @@ void sendemailprocessing()
                 if (body->isEmpty() || subject.isEmpty() || !recipient.contains(QLatin1Char('@')))
                     lsd::sendmailproblem();
                 else
-                    sent = lsd::sendrecorded(lettertitle, letterkeys(form->items()), recipient, subject, *body, false);
+                    sent = lsd::sendrecorded(lettertitle, letterkeys(form->items()), recipient, subject, *body,
+                                             false, letterstatus, before);
             }
         }
         // Nothing left: the invoice is as the send found it, and nothing of it is written back.

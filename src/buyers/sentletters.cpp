@@ -68,6 +68,12 @@ int rowof(const Grid& grid, const QString& title, const QStringList& keys)
     return -1;
 }
 
+std::function<void(const SentLetter&)>& probe()
+{
+    static std::function<void(const SentLetter&)> installed;
+    return installed;
+}
+
 } // namespace sentletters_detail
 
 namespace sld = sentletters_detail;
@@ -131,6 +137,13 @@ void recordsentletter(const SentLetter& letter)
     for (int c = 0; c < cells.size(); ++c)
         grid.setTextMatrix(r, c, cells[c]);
     sld::save(grid);
+    if (sld::probe())
+        sld::probe()(letter);
+}
+
+void setSentLetterProbeForTests(std::function<void(const SentLetter&)> probe)
+{
+    sld::probe() = std::move(probe);
 }
 
 void forgetsentletter(const QString& title, const QStringList& keys)

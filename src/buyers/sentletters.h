@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace bm {
@@ -42,6 +43,10 @@ std::optional<SentLetter> findsentletter(const QString& title, const QStringList
 void recordsentletter(const SentLetter& letter);
 // Forgets the letter of that title and records. Throws TableFileError when it cannot.
 void forgetsentletter(const QString& title, const QStringList& keys);
+// Tests: called with each letter once recordsentletter has made it durable (the kill tests count the
+// steps of a send by it). Empty: nothing.
+void setSentLetterProbeForTests(std::function<void(const SentLetter&)> probe);
+
 // Forgets every letter for any of these records (their rows were written back). Throws
 // TableFileError when it cannot.
 void forgetsentletters(const QStringList& keys);

@@ -26,10 +26,19 @@ inline const QString kBuyerEmail = QStringLiteral("tink@example.net");
 
 // The demo buyer's two sold records in "Current & Recent", not invoiced yet, with the letters,
 // the invoice counter, the seller's address and the mail set up: letters go by the seller's own
-// mail to the local SMTP server at `smtpPort` without the mail client's window (0: no server).
-inline void readyForLetters(int smtpPort, const QString& buyer = kBuyer, const QString& email = kBuyerEmail)
+// mail to the local SMTP server at `smtpPort` without the mail client's window (0: no server). The
+// application folder is the test's own, or `folder`.
+inline void readyForLetters(int smtpPort, const QString& buyer = kBuyer, const QString& email = kBuyerEmail,
+                            const QString& folder = QString())
 {
     recordskit::freshRecords();
+    if (!folder.isEmpty()) {
+        g().apppath = folder;
+        for (const char* sub : {"Config", "Data"})
+            QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
+        createdefaultshippers();
+        createdefaultpaymethods();
+    }
     QDir(g().apppath + QStringLiteral("/FormLetters")).removeRecursively();
     for (const char* sub : {"FormLetters", "Troubleshooting", "Icons"})
         QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));

@@ -293,8 +293,9 @@ TEST_F(LetterSend, ALetterTheJournalKnowsIsSentOnlyWhenTheSellerSaysSo)
             invoiceg().emailtype = QStringLiteral("Item Shipped");
             form.Toolbar1_ButtonClick(QStringLiteral("Send Email"));
             EXPECT_EQ(host.pending(), 0);
-            if (*c.question)
+            if (*c.question) {
                 EXPECT_EQ(host.log().at(1).defaultButton, kNoByDefault) << "Enter answers No";
+            }
         }
         total += c.sent;
         EXPECT_EQ(server.messages().size(), total);
@@ -306,6 +307,23 @@ TEST_F(LetterSend, ALetterTheJournalKnowsIsSentOnlyWhenTheSellerSaysSo)
         settle();
         EXPECT_FALSE(findsentletter(QStringLiteral("Item Shipped"), keys)) << "the unload wrote the rows back";
     }
+}
+
+TEST_F(LetterSend, AJournalledLetterWhoseStatusWasStoredSinceIsNoLongerHeldBack)
+{
+    recordsentletter({QStringLiteral("Item Shipped"), {"501", "502"}, letterkit::kBuyerEmail, QStringLiteral("Shipped"),
+                      QStringLiteral("mail"), LetterState::Sent, QDateTime(QDate(2024, 3, 5), QTime(10, 12, 0)), false});
+    for (int r = 1; r < fromgrid().Rows(); ++r) {
+        fromgrid().setText(r, QStringLiteral("Status"), QStringLiteral("Item Shipped"));
+        fromgrid().setText(r, QStringLiteral("Status Date"), QStringLiteral("Mar-05-2024"));
+    }
+    invoiceform& form = letterkit::openInvoice();
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Send Email", TextMatch(), MsgResult::Yes);
+    invoiceg().emailtype = QStringLiteral("Item Shipped");
+    form.Toolbar1_ButtonClick(QStringLiteral("Send Email"));
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(server.messages().size(), 1u);
 }
 
 // ---- eBay's member mail from the invoice window ----------------------------------------------------
