@@ -91,6 +91,9 @@ MsgResult sellersanswer(const test::LocalSmtpServer& server, const QString& reci
 // forgets the letter once they are stored. What the journal said after the kill always holds.
 TEST(LetterKills, AKilledSendThenTheSameSendAgainMailsOnceAndStoresTheStatus)
 {
+    // A fork copies one thread: another one's locks would stay held in the child for ever.
+    const int threads = static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    ASSERT_LE(threads, 1) << "run alone (ctest's letter_kills): earlier tests left " << threads << " threads";
     test::LocalSmtpServer server;
     ASSERT_TRUE(server.startError().isEmpty()) << server.startError().toStdString();
     const int runs = qEnvironmentVariableIntValue("BM_LETTER_KILLS") > 0 ? qEnvironmentVariableIntValue("BM_LETTER_KILLS")
