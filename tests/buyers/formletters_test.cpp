@@ -231,16 +231,7 @@ protected:
         QTest::keyClicks(&box, text);
         settle();
     }
-    static void pick(QComboBox& box, const QString& text)
-    {
-        const int index = box.findText(text, Qt::MatchExactly);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box.showPopup();
-        QAbstractItemView* list = box.view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(index, 0)).center());
-        settle();
-    }
+    static void pick(QComboBox& box, const QString& text) { test::pickFromList(box, text); }
 };
 
 TEST_F(Editor, ANewLetterTypedWithItsCodesIsAddedToTheTableTheTreeAndItsFile)

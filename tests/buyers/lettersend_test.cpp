@@ -143,6 +143,23 @@ TEST_F(LetterSend, ALetterChosenFromTheMenuGivesItsStatusAndANumberAndLeavesWith
     EXPECT_FALSE(findsentletter(QStringLiteral("Item Shipped"), {"501", "502"}));
 }
 
+TEST_F(LetterSend, TheStatusBoxChoosesTheLetterThatAltSSends)
+{
+    invoiceform& form = letterkit::openInvoice();
+    ScriptedDialogHost host;
+    test::pickFromList(test::control<QComboBox>(form, "Combo3"), QStringLiteral("Item Shipped"));
+    EXPECT_EQ(invoiceg().emailtype, QStringLiteral("Item Shipped"));
+    host.expectMessage("Confirm Send Email", "Send Item Shipped Email ?", MsgResult::Yes);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(host.pending(), 0);
+    ASSERT_EQ(server.messages().size(), 1u);
+    EXPECT_EQ(server.messages().front().value(QStringLiteral("subject")).toString(),
+              QStringLiteral("Your eBay Item(s) have been Shipped! - REF#1001"));
+}
+
 TEST_F(LetterSend, ASendThatSendsNothingLeavesTheInvoiceAsItFoundItApartFromItsNumber)
 {
     // The recipient is the e-mail box of the panel, which the send puts into the rows first.
