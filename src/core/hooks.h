@@ -482,10 +482,11 @@ struct PublicationHooks : HookGroup {
     // After a refresh: the relisted items' rows take what their relisting recorded.
     Hook<void()> applyrelistdata{this, "applyrelistdata", Optional};
     // The poster's commands of the listing publication: posting the listing in the poster, its
-    // pictures' upload (whether any waits), the preview of the next inventory item.
+    // pictures' upload (whether any waits; the upload answers "" when every picture it tried
+    // arrived, else the first failure's text), the preview of the next inventory item.
     Hook<void()> postcurrentitem{this, "postcurrentitem", Optional};
     Hook<bool()> haspixestoupload{this, "haspixestoupload", Optional, false};
-    Hook<void()> uploadpostpixes{this, "uploadpostpixes", Optional};
+    Hook<QString()> uploadpostpixes{this, "uploadpostpixes", Optional, QString()};
     Hook<void()> previewnextitem{this, "previewnextitem", Optional};
     // The description editor over the poster's description (row 1), modal; it writes the row itself.
     Hook<void()> biginputform{this, "biginputform", Optional};
@@ -610,6 +611,7 @@ struct PrintingHooks : HookGroup {
     {
     }
     Hook<void()> loadcsvaddressqueue{this, "loadcsvaddressqueue", Optional};
+    Hook<void()> loadprintjobs{this, "loadprintjobs", Optional}; // the print queue, during the grid set-up
     Hook<void()> loadcustomlabel{this, "loadcustomlabel", Optional};
     Hook<void()> printersetupform{this, "printersetupform", Optional}; // initialised, filled and shown
     Hook<void()> queueform{this, "queueform", Optional};               // the print queue, modal

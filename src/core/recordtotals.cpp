@@ -77,6 +77,23 @@ std::optional<int> cellWholeNumber(const QString& text)
     return static_cast<int>(*value);
 }
 
+QString quantityrefusal(const QString& text)
+{
+    const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Cell);
+    if (!number || number->fraction.find_first_not_of('0') == std::string::npos)
+        return QString();
+    return QStringLiteral("\"%1\" is not a whole number of items.").arg(text.trimmed());
+}
+
+bool quantityaccepted(const QString& text, const QString& outcome)
+{
+    const QString refusal = quantityrefusal(text);
+    if (refusal.isEmpty())
+        return true;
+    msgbox(refusal + QLatin1Char(' ') + outcome, MsgButtons::OkOnly, kQuantityRefusalTitle, MsgIcon::Exclamation);
+    return false;
+}
+
 RecordRowTotals recordrowtotals(const Grid& grid, int row)
 {
     const QString userId = grid.text(row, col::UserID);

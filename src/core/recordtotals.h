@@ -17,6 +17,15 @@ namespace bm {
 // number with halves to the even neighbour; empty when it does not fit a 32-bit integer.
 std::optional<int> cellWholeNumber(const QString& text);
 
+// A quantity is billed as that whole number, so one whose number has a fraction ("1.5", billed 2)
+// would show one number and bill another: it is refused where it is typed or read, with this text
+// naming it. Empty for a whole number ("2", "2.00", "3 pcs") and for a text without a number.
+QString quantityrefusal(const QString& text);
+inline const QString kQuantityRefusalTitle = QStringLiteral("Not a Whole Quantity");
+// True when the quantity may stand; otherwise the seller is told the refusal and then `outcome`
+// (what became of the text).
+bool quantityaccepted(const QString& text, const QString& outcome);
+
 // What the totals do with the shipping and insurance of an item that ended unsold ("ES" 1, no bid):
 // a record of the folders owes none, so they are cleared; an invoice row keeps what the seller put
 // on it, so that the stored invoice adds up to the one the invoice window showed.

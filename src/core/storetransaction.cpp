@@ -106,19 +106,62 @@ QByteArray sha256Of(const QString& path)
     return hash.result().toHex();
 }
 
-// Only files directly in \Data take part in a change: a journal naming any other (settings, the
-// agreement, a path that climbs out) is not the program's own and recovery must not act on it.
+// The folders whose files a change may name: the record store's \Data, and \Post\Data for the
+// listings that change with their inventory records.
+const QString kDataFolder = QStringLiteral("Data");
+const QString kListingFolder = QStringLiteral("Post/Data");
+
+// A file directly in `folder` (relative to the application folder).
+bool isFileDirectlyIn(const QString& relative, const QString& folder)
+{
+    const QString prefix = folder + QLatin1Char('/');
+    // cleanPath leaves no "." or ".." part, so the name after the prefix is a file directly in the folder.
+    return relative.startsWith(prefix) && relative.size() > prefix.size() && QDir::cleanPath(relative) == relative
+           && !relative.mid(prefix.size()).contains(QLatin1Char('/'));
+}
+
+// Folder files and whole data files are directly in \Data.
 bool isDataFilePath(const QString& relative)
 {
-    const QString prefix = QStringLiteral("Data/");
-    // cleanPath leaves no "." or ".." part, so the name after the prefix is a file directly in \Data.
-    return relative.startsWith(prefix) && QDir::cleanPath(relative) == relative
-           && !relative.mid(prefix.size()).contains(QLatin1Char('/'));
+    return isFileDirectlyIn(relative, kDataFolder);
+}
+
+// Only files directly in \Data or \Post\Data take part in a change: a journal naming any other
+// (settings, the agreement, a path that climbs out) is not the program's own and recovery must not
+// act on it.
+bool isJournalFilePath(const QString& relative)
+{
+    return isFileDirectlyIn(relative, kDataFolder) || isFileDirectlyIn(relative, kListingFolder);
+}
+
+// `path` relative to the application folder, for the journal; empty without an application folder.
+QString relativeToApp(const QString& path)
+{
+    if (g().apppath.isEmpty())
+        return QString();
+    return QDir(g().apppath).relativeFilePath(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
+QString absolutePath(const QString& relative)
+{
+    return g().apppath + QLatin1Char('/') + relative;
 }
 
 QString absolutePath(const JournalFile& file)
 {
-    return g().apppath + QLatin1Char('/') + file.path;
+    return absolutePath(file.path);
+}
+
+// A staged file that no journal names is what a change left that was stopped before its journal
+// was written (a file staged ahead of the commit): the old files stand, so it goes.
+void removeStrayStagedFiles()
+{
+    const QString pattern = QStringLiteral("*") + stagedFilePath(QString());
+    for (const QString& folder : {kDataFolder, kListingFolder}) {
+        const QDir dir(absolutePath(folder));
+        for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+            removeQuietly(dir.filePath(name));
+    }
 }
 
 QString stateWord(JournalState state)
@@ -272,11 +315,11 @@ struct GridSnapshot {
     }
 };
 
-// One file of a journaled change: its new content written to the staged path by `stage`, or, with
-// `remove`, no new content: the file goes.
+// One file of a journaled change: its new content written to the staged path by `stage` (none: it
+// was staged ahead), or, with `remove`, no new content: the file goes.
 struct ChangedFile {
     QString path;     // absolute
-    QString relative; // "Data/<file>"
+    QString relative; // "Data/<file>" or "Post/Data/<file>"
     bool remove = false;
     std::function<void(const QString& staged)> stage;
 };
@@ -308,8 +351,10 @@ void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()
         for (size_t i = 0; i < files.size(); ++i) {
             if (files[i].remove)
                 continue;
-            step(CommitStep::Stage, static_cast<int>(i));
-            files[i].stage(stagedFilePath(files[i].path));
+            if (files[i].stage) {
+                step(CommitStep::Stage, static_cast<int>(i));
+                files[i].stage(stagedFilePath(files[i].path));
+            }
             // Only a file the change creates is told apart by its content (an undo removes it only
             // when it is this change's); the others are put back from their kept old content.
             if (!journal.files[i].existed)
@@ -441,7 +486,7 @@ std::optional<StoreJournal> readStoreJournal()
         JournalFile file;
         file.path = table.TextMatrix(r, 0);
         const QString existed = table.TextMatrix(r, 1);
-        if (!stx::isDataFilePath(file.path)
+        if (!stx::isJournalFilePath(file.path)
             || (existed != QLatin1String("0") && existed != QLatin1String("1")))
             throw damaged("a file line of the journal is damaged");
         file.existed = existed == QLatin1String("1");
@@ -467,12 +512,15 @@ StoreRecovery recoverStoreTransaction()
     try {
         journal = readStoreJournal();
     } catch (const TableFileError&) {
+        // Its staged files stay too: after its commit point they are the only new content.
         result.outcome = StoreRecovery::Outcome::KeptAside;
         result.keptAs = keepDamagedFileAside(storeJournalPath());
         return result;
     }
-    if (!journal)
+    if (!journal) {
+        stx::removeStrayStagedFiles();
         return result;
+    }
     for (const JournalFile& file : journal->files)
         result.files.append(stx::absolutePath(file));
     switch (journal->state) {
@@ -491,6 +539,7 @@ StoreRecovery recoverStoreTransaction()
     }
     stx::syncFolders(*journal);
     stx::removeFile(storeJournalPath());
+    stx::removeStrayStagedFiles();
     return result;
 }
 
@@ -532,6 +581,7 @@ RecordStoreTransaction::~RecordStoreTransaction()
     } catch (...) {
         // Nothing was written; a grid that could not be restored is reloaded by its folder.
     }
+    discardStagedFiles();
     release();
 }
 
@@ -539,8 +589,8 @@ void RecordStoreTransaction::enlist(Grid& grid, const QString& path)
 {
     if (m_finished)
         throw std::logic_error("the transaction has ended");
-    const QString relative = QDir(g().apppath).relativeFilePath(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    if (g().apppath.isEmpty() || !stx::isDataFilePath(relative))
+    const QString relative = stx::relativeToApp(path);
+    if (!stx::isDataFilePath(relative))
         throw std::invalid_argument("the file " + path.toStdString() + " is not in the data folder");
     for (const auto& member : m_members) {
         if (&member->grid == &grid)
@@ -548,18 +598,62 @@ void RecordStoreTransaction::enlist(Grid& grid, const QString& path)
         if (member->relativePath == relative)
             throw std::invalid_argument("the file " + path.toStdString() + " is already part of the transaction");
     }
+    for (const StagedFile& file : m_staged) {
+        if (file.relativePath == relative)
+            throw std::invalid_argument("the file " + path.toStdString() + " is already part of the transaction");
+    }
     // A grid whose folder failed to load holds none of its records: written, it would empty the file.
     if (!gridloadedwhole(grid))
         throw StoreTransactionError(QStringLiteral("The folder %1 was not loaded whole, so it is not saved: no file "
                                                    "was changed.")
                                         .arg(QDir::toNativeSeparators(relative)));
-    m_members.push_back(std::make_unique<Member>(grid, stx::absolutePath({relative, false, {}, false}), relative));
+    m_members.push_back(std::make_unique<Member>(grid, stx::absolutePath(relative), relative));
+}
+
+void RecordStoreTransaction::stageFile(const QString& path, const std::function<void(const QString& staged)>& write)
+{
+    if (m_finished)
+        throw std::logic_error("the transaction has ended");
+    const QString relative = stx::relativeToApp(path);
+    if (!stx::isJournalFilePath(relative))
+        throw std::invalid_argument("the file " + path.toStdString() + " is not in a folder a change may write");
+    for (const auto& member : m_members) {
+        if (member->relativePath == relative)
+            throw std::invalid_argument("the file " + path.toStdString() + " is a grid's file of the transaction");
+    }
+    const QString absolute = stx::absolutePath(relative);
+    const QString staged = stagedFilePath(absolute);
+    const auto known = std::find_if(m_staged.begin(), m_staged.end(),
+                                    [&relative](const StagedFile& file) { return file.relativePath == relative; });
+    stx::step(CommitStep::Stage);
+    try {
+        write(staged);
+        // Written under another name, the new content would not otherwise keep who may read the file.
+        std::error_code ec;
+        const stx::fs::file_status old = stx::fs::status(stx::nativePath(absolute), ec);
+        if (!ec && stx::fs::exists(old))
+            stx::fs::permissions(stx::nativePath(staged), old.permissions() | stx::fs::perms::owner_write, ec);
+    } catch (...) {
+        stx::removeQuietly(staged);
+        if (known != m_staged.end())
+            m_staged.erase(known);
+        throw;
+    }
+    if (known == m_staged.end())
+        m_staged.push_back({absolute, relative});
 }
 
 void RecordStoreTransaction::restoreGrids()
 {
     for (const auto& member : m_members)
         member->snapshot.restore(member->grid);
+}
+
+void RecordStoreTransaction::discardStagedFiles()
+{
+    for (const StagedFile& file : m_staged)
+        stx::removeQuietly(stagedFilePath(file.path));
+    m_staged.clear();
 }
 
 // The views hear of everything now, once.
@@ -575,6 +669,7 @@ void RecordStoreTransaction::rollback()
     if (m_finished)
         return;
     restoreGrids();
+    discardStagedFiles();
     release();
 }
 
@@ -582,7 +677,7 @@ void RecordStoreTransaction::commit()
 {
     if (m_finished)
         throw std::logic_error("the transaction has ended");
-    if (m_members.empty()) {
+    if (m_members.empty() && m_staged.empty()) {
         release();
         return;
     }
@@ -601,6 +696,8 @@ void RecordStoreTransaction::commit()
         files.push_back({member->path, member->relativePath, false,
                          [&grid](const QString& staged) { saveTableFile(staged, grid); }});
     }
+    for (const StagedFile& file : m_staged)
+        files.push_back({file.path, file.relativePath, false, {}});
     stx::commitJournaled(files, [this] { rollback(); }, [this] { release(); });
     release();
     stx::finishCommit(files);
@@ -626,15 +723,14 @@ DataFileSet::~DataFileSet() = default;
 
 void DataFileSet::add(Member member)
 {
-    const QString relative =
-        QDir(g().apppath).relativeFilePath(QDir::cleanPath(QFileInfo(member.path).absoluteFilePath()));
-    if (g().apppath.isEmpty() || !stx::isDataFilePath(relative))
+    const QString relative = stx::relativeToApp(member.path);
+    if (!stx::isDataFilePath(relative))
         throw std::invalid_argument("the file " + member.path.toStdString() + " is not in the data folder");
     for (const Member& other : m_members)
         if (other.relativePath == relative)
             throw std::invalid_argument("the file " + member.path.toStdString() + " is already part of the change");
     member.relativePath = relative;
-    member.path = stx::absolutePath({relative, false, {}, false});
+    member.path = stx::absolutePath(relative);
     m_members.push_back(std::move(member));
 }
 

@@ -60,17 +60,31 @@ public:
     // recovery acts on nothing else), and StoreTransactionError for a grid whose folder was not loaded whole
     // (gridloadedwhole), which is never written.
     void enlist(Grid& grid, const QString& path);
+    // A whole file that changes with the grids (a listing that follows its inventory record), its
+    // new content written now by `write` to the name it is staged under (stagedFilePath), with the
+    // permissions of the file it replaces; commit() switches it together with the grids' files, and
+    // a rollback or a failed commit removes it. `path` is a file directly in \Data or \Post\Data,
+    // not an enlisted grid's; a file staged again takes the newer content. Throws what `write` throws
+    // (the file is then not part of the change, and an earlier content staged for it is gone too) and
+    // std::invalid_argument for any other file.
+    void stageFile(const QString& path, const std::function<void(const QString& staged)>& write);
     void commit();
     // The grids back as they were when enlisted; no file is written. Also what the destructor does.
     void rollback();
 
 private:
     struct Member;
+    struct StagedFile {
+        QString path;
+        QString relativePath;
+    };
     void restoreGrids();
+    void discardStagedFiles();
     void release();
 
     StoreOperation m_operation;
     std::vector<std::unique_ptr<Member>> m_members;
+    std::vector<StagedFile> m_staged;
     bool m_finished = false;
 };
 
@@ -116,7 +130,8 @@ private:
 // staged new content, and whether the change removes the file instead of writing it.
 enum class JournalState { Prepare, Commit, Undo };
 struct JournalFile {
-    QString path; // relative to the application folder, '/' between parts: "Data/<file>", nothing else
+    QString path; // relative to the application folder, '/' between parts: "Data/<file>" or
+                  // "Post/Data/<file>", nothing else
     bool existed = false;
     QByteArray sha256; // hex, of the staged content of a file that did not exist; empty otherwise
     bool removed = false; // the change removes the file (it existed); nothing is staged for it
@@ -146,12 +161,15 @@ struct StoreRecovery {
 };
 // Finishes or undoes a change that a killed program left half done, so that every record is in
 // exactly one folder; the start-up runs it before any folder is loaded. A journal that cannot be
-// read is kept aside (it is never acted on half-understood). Throws StoreTransactionError when a
-// file cannot be put right (the journal then stays for the next start).
+// read is kept aside (it is never acted on half-understood). Then, with no journal left, the staged
+// files of a change that never reached its journal (staged ahead by stageFile) are removed from
+// \Data and \Post\Data. Throws StoreTransactionError when a file cannot be put right (the journal
+// then stays for the next start).
 StoreRecovery recoverStoreTransaction();
 
 // Tests: the probe runs before each step of every commit (index: the file, in commit order, or -1),
-// so a test can make a step fail or stop the program there.
+// and before each file staged ahead by RecordStoreTransaction::stageFile (Stage, -1), so a test can
+// make a step fail or stop the program there.
 enum class CommitStep { Journal, Stage, CommitPoint, Keep, Switch, Cleanup, Done };
 void setCommitProbe(std::function<void(CommitStep step, int index)> probe);
 

@@ -92,7 +92,7 @@ public:
                     if (m_pictures.size() >= kMaxHarvestedPictures)
                         throw std::runtime_error("The page refers to more than 50 pictures");
                     m_pictures.append({local, upload});
-                    const QString address = m_imagehost + upload;
+                    const QString address = pictureaddress(m_imagehost, upload);
                     m_text.replace(start, end - start, address);
                     const qsizetype shift = address.size() - (end - start);
                     for (qsizetype& rewritten : m_rewritten)

@@ -14,7 +14,7 @@ void fillftphooks()
     h.ftpsetupform.fill([] { showftpsetupform(); });
     h.choosepicture.fill([](int) { return choosepicture(); });
     h.haspixestoupload.fill([] { return haspixestoupload(); });
-    h.uploadpostpixes.fill([] { uploadpostpixes(); });
+    h.uploadpostpixes.fill([] { return uploadpostpixes(); });
     // The description editor's HTML import names, copies and sends its pictures as the poster does.
     h.ftpautorename.fill([] { return ftpsettings().ftpautorename == 1; });
     h.ftpownclient.fill([] { return ftpsettings().ftpownclient != 0; });

@@ -217,27 +217,30 @@ bool isuploadname(const QString& uploadname)
 
 bool copytouploadfolder(const QString& uploadname, const QString& sourcepath)
 {
+    return copyintouploadfolder(uploadname, sourcepath, true).isEmpty();
+}
+
+QString copyintouploadfolder(const QString& uploadname, const QString& sourcepath, bool tell)
+{
+    const auto failed = [tell](int number, const QString& description) {
+        if (tell)
+            showFailureBox(number, description, QStringLiteral("Error Moving Pixes to Upload Folder"));
+        return QStringLiteral("Error #%1 | %2").arg(number).arg(description);
+    };
     const QString folder = g().apppath + QStringLiteral("/Post/Upload");
     const QString target = folder + QLatin1Char('/') + uploadname;
-    if (!isuploadname(uploadname)) {
-        showFailureBox(75, QStringLiteral("\"%1\" is no file name").arg(uploadname),
-                       QStringLiteral("Error Moving Pixes to Upload Folder"));
-        return false;
-    }
+    if (!isuploadname(uploadname))
+        return failed(75, QStringLiteral("\"%1\" is no file name").arg(uploadname));
     QFile source(sourcepath);
-    if (!QFileInfo(sourcepath).isFile() || !source.open(QIODevice::ReadOnly)) {
-        showFailureBox(53, QStringLiteral("File not found: ") + sourcepath,
-                       QStringLiteral("Error Moving Pixes to Upload Folder"));
-        return false;
-    }
+    if (!QFileInfo(sourcepath).isFile() || !source.open(QIODevice::ReadOnly))
+        return failed(53, QStringLiteral("File not found: ") + sourcepath);
     try {
         QDir().mkpath(folder);
         writeFileAtomically(target, source.readAll());
     } catch (const TableFileError& e) {
-        showFailureBox(75, e.message(), QStringLiteral("Error Moving Pixes to Upload Folder"));
-        return false;
+        return failed(75, e.message());
     }
-    return true;
+    return QString();
 }
 
 } // namespace bm

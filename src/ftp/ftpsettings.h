@@ -50,5 +50,7 @@ bool isuploadname(const QString& uploadname);
 // Copies a picture into \Post\Upload\ under its upload name, for the seller's own FTP program;
 // false (the seller told) when it could not be copied.
 bool copytouploadfolder(const QString& uploadname, const QString& sourcepath);
+// The same answering "" when the copy is there, else why not (the seller told in a box when `tell`).
+QString copyintouploadfolder(const QString& uploadname, const QString& sourcepath, bool tell);
 
 } // namespace bm

@@ -19,13 +19,8 @@
 #include <QFileInfo>
 #include <QPixmap>
 
-#include <array>
-
 namespace bm {
 namespace pictureupload_detail {
-
-constexpr std::array<int, 5> kPictureRows = {postrow::Image1, postrow::Image1 + 1, postrow::Image1 + 2,
-                                             postrow::Image4, postrow::Gallery};
 
 bool posterVisible()
 {
@@ -49,10 +44,21 @@ void enablePoster(bool on)
         window->enableediting(on);
 }
 
-void ftpError()
+// The FTP client's last failure, in a box when `tell`; its text either way.
+QString ftpError(bool tell)
 {
-    dialogs().message(posterftp().GetLastErrorMessage(), QStringLiteral("FTP ERROR"), MsgButtons::OkOnly,
-                      MsgIcon::Exclamation);
+    const QString text = posterftp().GetLastErrorMessage();
+    if (tell)
+        dialogs().message(text, QStringLiteral("FTP ERROR"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+    return text;
+}
+
+// A picture refused before it is sent, in a box when `tell`; its text either way.
+QString refused(const QString& text, bool tell)
+{
+    if (tell)
+        msgbox(text);
+    return text;
 }
 
 } // namespace pictureupload_detail
@@ -64,33 +70,34 @@ cFTP& posterftp()
     static cFTP* ftp = [] {
         auto* client = new cFTP();
         QObject::connect(client, &cFTP::FileTransferProgress, client, [](qint64 current, qint64 total) {
-            loadpostform().mFTP_FileTransferProgress(current, total);
+            // Loading the poster here would make its window in the middle of a batch's run.
+            postform::mFTP_FileTransferProgress(current, total);
         });
         return client;
     }();
     return *ftp;
 }
 
-bool ftpconnect()
+QString ftpconnect(bool tell)
 {
     pud::enablePoster(false);
     pud::showStatus(QStringLiteral("Connecting to FTP Server..."));
     const FtpSettings& s = ftpsettings();
     cFTP& ftp = posterftp();
     if (!ftp.OpenConnection(s.ftphost, s.ftpusername, s.ftppassword)) {
-        pud::ftpError();
+        const QString failure = pud::ftpError(tell);
         pud::enablePoster(true);
-        return false;
+        return failure;
     }
     ftp.SetTransferBinary();
     postermodel().setStatusText(QStringLiteral("Connected!"));
     const QString dir = ftpremotefolder();
     if (!dir.isEmpty() && !ftp.SetFTPDirectory(dir)) {
-        pud::ftpError();
+        const QString failure = pud::ftpError(tell);
         ftpdisconnect();
-        return false;
+        return failure;
     }
-    return true;
+    return QString();
 }
 
 void ftpdisconnect()
@@ -100,27 +107,23 @@ void ftpdisconnect()
     postermodel().setStatusText(QString());
 }
 
-bool uploadpix(const QString& remotefile, const QString& Filename)
+QString uploadpix(const QString& remotefile, const QString& Filename, bool tell)
 {
-    if (!QFileInfo(Filename).isFile()) {
-        msgbox(QLatin1Char('"') + Filename + QStringLiteral("\" Not Found. Upload Aborted!"));
-        return false;
-    }
+    if (!QFileInfo(Filename).isFile())
+        return pud::refused(QLatin1Char('"') + Filename + QStringLiteral("\" Not Found. Upload Aborted!"), tell);
     // A name that would climb out of the remote folder, or whose line break would end the server's
     // command, is not sent.
-    if (!remotefile.isEmpty() && !isuploadname(remotefile.trimmed())) {
-        msgbox(QLatin1Char('"') + remotefile + QStringLiteral("\" is no file name. Upload Aborted!"));
-        return false;
-    }
+    if (!remotefile.isEmpty() && !isuploadname(remotefile.trimmed()))
+        return pud::refused(QLatin1Char('"') + remotefile + QStringLiteral("\" is no file name. Upload Aborted!"),
+                            tell);
     cFTP& ftp = posterftp();
     ftp.SetTransferBinary();
-    bool sent = false;
+    QString failure;
     if (!remotefile.isEmpty()) {
         pud::showStatus(QStringLiteral("Uploading ") + remotefile);
         doevents();
-        sent = ftp.FTPUploadFile(Filename, remotefile);
-        if (!sent) {
-            pud::ftpError();
+        if (!ftp.FTPUploadFile(Filename, remotefile)) {
+            failure = pud::ftpError(tell);
             ftpdisconnect();
         } else {
             postermodel().setStatusText(QStringLiteral("Upload Complete"));
@@ -129,7 +132,7 @@ bool uploadpix(const QString& remotefile, const QString& Filename)
     }
     postermodel().progress().setValue(0);
     windowstate().progress.setValue(0);
-    return sent;
+    return failure;
 }
 
 QString choosepicture()
@@ -167,40 +170,54 @@ QString choosepicture()
 bool haspixestoupload()
 {
     const Grid& grid = postgrid();
-    for (int row : pud::kPictureRows) {
+    for (int row : postrow::Pictures) {
         if (!grid.TextMatrix(row, kCodeCol).isEmpty())
             return true;
     }
     return false;
 }
 
-void uploadpostpixes()
+QString uploadpostpixes()
 {
     FtpSettings& s = ftpsettings();
     const bool ownClient = s.ftpownclient != 0;
     if (!haspixestoupload())
-        return;
+        return QString();
+    // A batch runs with the poster hidden: a box for each failure would halt it.
+    const bool tell = pud::posterVisible();
     BusyScope busy;
-    if (!ownClient && !ftpconnect()) {
-        ftpdisconnect();
-        return;
+    QString failure;
+    if (!ownClient) {
+        failure = ftpconnect(tell);
+        if (!failure.isEmpty()) {
+            ftpdisconnect();
+            return failure;
+        }
     }
     Grid& grid = postgrid();
     bool handled = false;
-    for (int row : pud::kPictureRows) {
+    for (int row : postrow::Pictures) {
         const QString uploadName = grid.TextMatrix(row, kValueCol).trimmed();
         const QString localPath = grid.TextMatrix(row, kCodeCol);
         if (uploadName.isEmpty() || localPath.isEmpty())
             continue;
-        const bool done = ownClient ? copytouploadfolder(uploadName, localPath) : uploadpix(uploadName, localPath);
+        const QString why =
+            ownClient ? copyintouploadfolder(uploadName, localPath, tell) : uploadpix(uploadName, localPath, tell);
         // A picture that did not arrive stays waiting, to be sent with the next upload.
-        if (done)
+        if (why.isEmpty())
             grid.setTextMatrix(row, kCodeCol, QString());
+        else if (failure.isEmpty())
+            failure = why;
         handled = true;
+        // A transfer that failed closed the connection: the pictures after it wait for the next
+        // upload instead of each failing again with a box of its own.
+        if (!ownClient && !posterftp().IsConnected())
+            break;
     }
     ftpdisconnect();
     if (handled && hooks().inventory.addtoinventory.filled())
         hooks().inventory.addtoinventory();
+    return failure;
 }
 
 void uploadpictures(const QList<QPair<QString, QString>>& pictures)
@@ -208,13 +225,13 @@ void uploadpictures(const QList<QPair<QString, QString>>& pictures)
     if (pictures.isEmpty())
         return;
     BusyScope busy;
-    if (!ftpconnect()) {
+    if (!ftpconnect(true).isEmpty()) {
         ftpdisconnect();
         return;
     }
     for (const auto& [localPath, uploadName] : pictures) {
         // A failed picture has told its message; the others wait for the seller's next try.
-        if (!uploadpix(uploadName, localPath))
+        if (!uploadpix(uploadName, localPath, true).isEmpty())
             break;
     }
     ftpdisconnect();

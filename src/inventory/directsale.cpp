@@ -11,6 +11,7 @@
 #include "core/windowstate.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
+#include "inventory/inventorystock.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/textvalues.h"
@@ -96,17 +97,6 @@ void fillsalerecord(Grid& from, int row, const SaleLine& line, const QString& em
     from.setText(row, col::Flags, QStringLiteral("U"));
 }
 
-// The stock of an inventory row less `sold` units, as plain whole number text; empty beyond 64 bits.
-std::optional<QString> stockafter(const QString& qtyin, qint64 sold)
-{
-    const std::optional<DecimalNumber> number = leadingDecimal(qtyin, NumberRule::Plain);
-    const std::optional<std::int64_t> stock = number ? number->rounded() : std::optional<std::int64_t>(0);
-    std::int64_t after = 0;
-    if (!stock || __builtin_sub_overflow(*stock, sold, &after))
-        return std::nullopt;
-    return QString::number(after);
-}
-
 void tell(const QString& text, const QString& title)
 {
     dialogs().message(text, title, MsgButtons::OkOnly, MsgIcon::Exclamation);
@@ -144,7 +134,7 @@ std::optional<SaleLine> readsaleline(const Grid& lines, int row)
 QString saleedittext(QStringView key, const QString& typed)
 {
     if (key == salecol::Price)
-        return formatmoney(typed);
+        return formatmoney(typedAmountText(typed));
     if (key == salecol::Qty) {
         const std::optional<DecimalNumber> number = leadingDecimal(typed, NumberRule::Cell);
         const std::optional<std::int64_t> whole = number ? number->rounded() : std::optional<std::int64_t>(0);
@@ -322,7 +312,7 @@ bool inventorysaleform::createinvoicesale()
             const SaleLine& line = item.line;
             if (line.invrow >= 1 && line.invrow < inventory.Rows()) {
                 const std::optional<QString> stock =
-                    dsd::stockafter(invcell(inventory, line.invrow, invcol::QtyIn), line.quantity);
+                    stockaftersale(invcell(inventory, line.invrow, invcol::QtyIn), line.quantity);
                 if (!stock) {
                     dsd::tell(QStringLiteral("The stock of \"%1\" is too large to sell from.").arg(line.description),
                               dsd::kSaleTitle);

@@ -311,8 +311,13 @@ int exportinventoryitems(Grid& inventory, const std::vector<int>& chosen, const 
         if (std::find(moved.begin(), moved.end(), row) == moved.end())
             inventory.setIsSelected(row, false);
     }
+    // An item goes only with its listing: with none to take, no file is written, and the seller is
+    // told why rather than shown an export that never happened.
     if (moved.empty())
-        return 0;
+        throw ExportImportError(title, QStringLiteral("None of the %1 selected items has a saved listing file that can "
+                                                      "be read, and an item is exported only with its listing. ")
+                                               .arg(rows.size())
+                                           + nothing);
 
     archive.addBytes(eid::kItemTableMember, serializeTable(table));
     try {

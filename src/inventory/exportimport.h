@@ -71,7 +71,8 @@ bool sameinventoryitem(const QString& item1, const QString& type1, const QString
 // transaction) and their listing files \Post\Data. A row whose listing file is missing or unreadable
 // stays in the inventory, unselected. `progress` hears the count after each item. Refused with
 // nothing changed (ExportImportError) when two items would share one listing file or archive member,
-// or the export file is damaged. Answers the number of items moved.
+// or the export file is damaged; refused too when no row has a listing file that can be read (no
+// file is written; the message says why). Answers the number of items moved.
 int exportinventoryitems(Grid& inventory, const std::vector<int>& rows, const QString& path,
                          const std::function<void(int)>& progress);
 

@@ -72,7 +72,7 @@ void inventoryafteredit(Grid& grid, int row, int col)
         setinvcell(grid, row, invcol::PostNumber, QString());
         break;
     case InventoryEditEnd::Money:
-        grid.setTextMatrix(row, col, cellMoneyText(typed));
+        grid.setTextMatrix(row, col, cellMoneyText(typedAmountText(typed)));
         setinvcell(grid, row, invcol::PostNumber, QString());
         break;
     case InventoryEditEnd::AskApplyText:
@@ -83,7 +83,7 @@ void inventoryafteredit(Grid& grid, int row, int col)
         if (answer != MsgResult::Yes)
             break;
         const QString value = inventoryeditend(key, grid.SelectedRows()) == InventoryEditEnd::AskApplyMoney
-                                  ? cellMoneyText(typed)
+                                  ? cellMoneyText(typedAmountText(typed))
                                   : typed;
         Grid::UpdateGuard guard(grid);
         for (const int selected : grid.selectedRowsTopDown()) {

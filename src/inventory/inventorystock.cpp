@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <string>
 #include <vector>
 
 namespace bm {
@@ -62,12 +63,14 @@ bool typeMatches(const QString& itemType, const QString& recordType)
            || (recordType == QLatin1String("Store") && itemType == QLatin1String("Fixed Price"));
 }
 
-// A whole number cell ("Qty In", "Up"): its leading number, halves to the even neighbour; 0 when it
-// holds none, nothing beyond 64 bits.
-std::optional<std::int64_t> wholeOfCell(const QString& text)
+// The stock less `sold` whole units; nothing beyond 64 bits.
+std::optional<StockNumber> stockLess(StockNumber stock, std::int64_t sold)
 {
-    const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Cell);
-    return number ? number->rounded() : std::optional<std::int64_t>(0);
+    std::int64_t soldUnits = 0;
+    std::int64_t after = 0;
+    if (__builtin_mul_overflow(sold, stock.scale(), &soldUnits) || __builtin_sub_overflow(stock.units, soldUnits, &after))
+        return std::nullopt;
+    return StockNumber{after, stock.decimals};
 }
 
 // The stock of the inventory's rows as numbers while an update runs, written back once at its end.
@@ -83,14 +86,14 @@ public:
     }
     bool exists() const { return m_col >= 0; }
     // The row's number now; nothing when the cell holds one beyond 64 bits.
-    std::optional<std::int64_t> value(int row)
+    std::optional<StockNumber> value(int row)
     {
         auto& slot = m_values[static_cast<size_t>(row)];
         if (!slot)
-            slot = wholeOfCell(m_grid.TextMatrix(row, m_col)).value_or(kBeyond);
-        return *slot == kBeyond ? std::nullopt : slot;
+            slot = stocknumber(m_grid.TextMatrix(row, m_col)).value_or(kBeyond);
+        return slot->decimals == kBeyond.decimals ? std::nullopt : slot;
     }
-    void set(int row, std::int64_t value)
+    void set(int row, StockNumber value)
     {
         m_values[static_cast<size_t>(row)] = value;
         m_changed[static_cast<size_t>(row)] = true;
@@ -99,16 +102,16 @@ public:
     {
         for (size_t row = 0; row < m_values.size(); ++row) {
             if (m_changed[row])
-                m_grid.setTextMatrix(static_cast<int>(row), m_col, QString::number(*m_values[row]));
+                m_grid.setTextMatrix(static_cast<int>(row), m_col, stocktext(*m_values[row]));
         }
     }
 
 private:
-    // Stands for a cell beyond 64 bits (no sum ever reaches it from numbers within 32 bits).
-    static constexpr std::int64_t kBeyond = std::numeric_limits<std::int64_t>::min();
+    // Stands for a cell beyond 64 bits.
+    static constexpr StockNumber kBeyond{0, -1};
     Grid& m_grid;
     int m_col;
-    std::vector<std::optional<std::int64_t>> m_values;
+    std::vector<std::optional<StockNumber>> m_values;
     std::vector<bool> m_changed;
 };
 
@@ -267,17 +270,17 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
         const std::optional<Cents> unit =
             costCol < 0 ? std::optional<Cents>(Cents(0)) : Cents::addendOfCell(inventory.TextMatrix(found, costCol));
         const std::optional<Cents> cost = qty && unit ? unit->times(*qty) : std::nullopt;
-        std::vector<std::pair<int, std::int64_t>> stockAfter;
+        std::vector<std::pair<int, StockNumber>> stockAfter;
         bool fits = cost.has_value();
         for (const int item : *rows) {
             if (!fits || (item != found && !ignoreType))
                 continue;
-            const std::optional<std::int64_t> before = stock.value(item);
-            std::int64_t after = 0;
-            if (!before || __builtin_sub_overflow(*before, *qty, &after))
+            const std::optional<StockNumber> before = stock.value(item);
+            const std::optional<StockNumber> after = before ? isd::stockLess(*before, *qty) : std::nullopt;
+            if (!after)
                 fits = false;
             else
-                stockAfter.emplace_back(item, after);
+                stockAfter.emplace_back(item, *after);
         }
         if (!fits) {
             result.oversized << records.TextMatrix(row, c.itemNumber);
@@ -373,12 +376,56 @@ Cents sellinventoryitem(Grid& inventory, const QString& quantity, const QString&
     const int qtyCol = inventory.ColIndex(invcol::QtyIn);
     if (row < 0 || qtyCol < 0 || !sold)
         return Cents(0);
-    const std::optional<std::int64_t> stock = isd::wholeOfCell(inventory.TextMatrix(row, qtyCol));
-    std::int64_t after = 0;
-    if (!stock || *stock <= 0 || __builtin_sub_overflow(*stock, *sold, &after))
+    const std::optional<StockNumber> stock = stocknumber(inventory.TextMatrix(row, qtyCol));
+    const std::optional<StockNumber> after = stock ? isd::stockLess(*stock, *sold) : std::nullopt;
+    if (!stock || stock->units <= 0 || !after)
         return Cents(0);
-    inventory.setTextMatrix(row, qtyCol, QString::number(after));
+    inventory.setTextMatrix(row, qtyCol, stocktext(*after));
     return Cents::addendOfCell(invcell(inventory, row, invcol::UnitCost)).value_or(Cents(0));
+}
+
+std::int64_t StockNumber::scale() const
+{
+    std::int64_t scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    return scale;
+}
+
+std::optional<StockNumber> stocknumber(const QString& qtyin)
+{
+    const std::optional<DecimalNumber> number = leadingDecimal(qtyin, NumberRule::Cell);
+    if (!number)
+        return StockNumber{};
+    const size_t last = number->fraction.find_last_not_of('0');
+    const int decimals = last == std::string::npos ? 0 : static_cast<int>(std::min<size_t>(last + 1, 18));
+    const std::optional<std::int64_t> units = number->scaled(decimals, Halves::ToEven);
+    if (!units)
+        return std::nullopt;
+    return StockNumber{*units, decimals};
+}
+
+QString stocktext(StockNumber stock)
+{
+    const std::uint64_t magnitude =
+        stock.units < 0 ? 0 - static_cast<std::uint64_t>(stock.units) : static_cast<std::uint64_t>(stock.units);
+    std::string digits = std::to_string(magnitude);
+    const size_t decimals = static_cast<size_t>(stock.decimals);
+    if (digits.size() <= decimals)
+        digits.insert(0, decimals + 1 - digits.size(), '0');
+    DecimalNumber number;
+    number.negative = stock.units < 0;
+    number.whole = digits.substr(0, digits.size() - decimals);
+    number.whole.erase(0, std::min(number.whole.find_first_not_of('0'), number.whole.size()));
+    number.fraction = digits.substr(digits.size() - decimals);
+    return number.plainText();
+}
+
+std::optional<QString> stockaftersale(const QString& qtyin, std::int64_t sold)
+{
+    const std::optional<StockNumber> stock = stocknumber(qtyin);
+    const std::optional<StockNumber> after = stock ? isd::stockLess(*stock, sold) : std::nullopt;
+    return after ? std::optional<QString>(stocktext(*after)) : std::nullopt;
 }
 
 Cents sellinventoryitem(const QString& quantity, const QString& item, const QString& catalogue)

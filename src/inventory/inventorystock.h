@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 namespace bm {
@@ -39,9 +40,29 @@ StockUpdate countrunningitems(Grid& inventory, Grid& records);
 // first item of its title with a matching type (with `ignoreType`, else the first item of its
 // title) gives the record its "Item Cost" (the quantity times the item's "Unit Cost"), its "Vendor
 // ID" and "Stock ID" where those are empty, and loses the quantity from its "Qty In" (which may go
-// below 0); with `ignoreType` every other item of the title loses it too. A record no item matches
-// is left as it is and tried again next time. Quantities are whole numbers, halves to the even one.
+// below 0; see stockaftersale); with `ignoreType` every other item of the title loses it too. A
+// record no item matches is left as it is and tried again next time. A record's quantity is a whole
+// number, halves to the even one.
 StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType);
+
+// A "Qty In" as a number, exact: `units` counted in steps of 10^-decimals ("2.5" is 25 tenths), so
+// a stock of parts keeps its fraction when whole units are sold or bought.
+struct StockNumber {
+    std::int64_t units = 0;
+    int decimals = 0; // 0 to 18
+    std::int64_t scale() const; // 10^decimals
+};
+// The number a "Qty In" begins with by the cell rule, 0 when it begins with none; nothing when it is
+// beyond 64 bits with its decimals (at most 18 are kept, the rest rounded, halves to even).
+std::optional<StockNumber> stocknumber(const QString& qtyin);
+// Plain decimal text: "1.5", "-0.5", "12".
+QString stocktext(StockNumber stock);
+
+// A "Qty In" once `sold` whole units left it: the number its text begins with by the cell rule (0
+// when it begins with none) less `sold`, its fraction kept ("2.5" less 1 is "1.5"), as plain decimal
+// text ("-0.5", "12"); empty when the number is beyond what 64 bits hold with its decimals. The
+// refresh's stock update, the direct sale and a shopping-cart sale all take a sale off so.
+std::optional<QString> stockaftersale(const QString& qtyin, std::int64_t sold);
 
 // The refresh's two follow-ups on inventorygrid() and the shown folder (fromgrid()): the count of
 // what is up, then the sold stock taken off, written with the folder in one store transaction (the
@@ -53,8 +74,9 @@ void updateitemcosts();
 
 // A sale recorded outside a refresh (a shopping-cart payment): `quantity` units of the item whose
 // "Catalogue #" is `catalogue` (whole text, case counts; when none has it, or it is empty, the item
-// whose "Item" is `item`) leave its "Qty In" when that is above 0; the answer is the item's unit
-// cost, 0 when no item was found or its stock was 0 or less. Saves nothing.
+// whose "Item" is `item`) leave its "Qty In" when that is above 0 (its fraction kept, as
+// stockaftersale); the answer is the item's unit cost, 0 when no item was found or its stock was 0
+// or less. Saves nothing.
 Cents sellinventoryitem(Grid& inventory, const QString& quantity, const QString& item, const QString& catalogue);
 Cents sellinventoryitem(const QString& quantity, const QString& item, const QString& catalogue);
 

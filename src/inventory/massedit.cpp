@@ -16,10 +16,10 @@
 #include "listing/storecatform.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/money.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -234,7 +234,7 @@ MassRewrite rewriteselectedlistings(
         return result;
     BusyScope busy;
     try {
-        // The records follow their listings: written once, after every listing was.
+        // The listings and the records change in one store change, all of them or none.
         RecordStoreTransaction records(operation);
         records.enlist(inventory, inventorydatafile());
         for (const int row : rows) {
@@ -269,10 +269,10 @@ MassRewrite rewriteselectedlistings(
                 }
                 if (!step.save)
                     continue;
-                // A read-only listing is rewritten all the same; one that could not be read stays as it was.
-                if (step.path == path)
-                    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-                savepostfile(listing, step.path);
+                // Staged, and switched with the records when they are committed: after a kill at any
+                // moment every item has its old listing and record, or its new ones (a read-only
+                // listing is replaced all the same).
+                records.stageFile(step.path, [&listing](const QString& staged) { savepostfile(listing, staged); });
                 if (step.saved)
                     step.saved();
                 ++result.changed;
@@ -456,16 +456,17 @@ MassEditFields inventoryeditform::fields() const
     MassEditFields f;
     f.duration = Text1->text().trimmed();
     f.hosturl = Text2->text().trimmed();
-    f.startingbid = Text3->text().isEmpty() ? QString() : formatmoney(Text3->text());
-    f.reserve = Text4->text().trimmed();
-    f.binprice = Text5->text().trimmed();
+    // The amounts as the poster's rows read them: every "$" dropped.
+    f.startingbid = Text3->text().isEmpty() ? QString() : formatmoney(typedAmountText(Text3->text()));
+    f.reserve = typedAmountText(Text4->text()).trimmed();
+    f.binprice = typedAmountText(Text5->text()).trimmed();
     f.paypal = Text11->text().trimmed();
     f.instructions = Text12->text().trimmed();
     f.misckey = Combo1->currentText();
     f.misc = Text14->text().trimmed();
     f.taxrate = Text13->text();
-    f.shipfirst = Text6->text().trimmed();
-    f.shipadditional = Text7->text().trimmed();
+    f.shipfirst = typedAmountText(Text6->text()).trimmed();
+    f.shipadditional = typedAmountText(Text7->text()).trimmed();
     f.quantity = Text8->text().trimmed();
     f.gallery = Option2->isChecked() ? QStringLiteral("YES") : Option3->isChecked() ? QStringLiteral("NO") : QString();
     f.category = Text9->text().trimmed();

@@ -15,8 +15,11 @@ namespace bm {
 // Mass edits of the items selected in the inventory grid: each selected item's listing file is
 // loaded, changed and saved, and its inventory record changed with it. Every selected record loses
 // its "PostNumber" (a pre-posted item is posted anew with its changed listing), also when its listing
-// file is missing; the records are written in one store change after the listings, and the seller
-// is told which listings could not be changed. Their marks follow their cells when next painted.
+// file is missing; the listings and the records are written in one store change (each listing is
+// staged as it is made, and all are switched with the inventory file), so that after a kill at any
+// moment and the next start every item has its old listing, record and pre-post mark, or its new
+// ones. The seller is told which listings could not be changed. Their marks follow their cells when
+// next painted.
 
 // The fields of the "Mass Edit Inventory" dialog as the mass edit reads them; an empty field
 // changes nothing.

@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
+#include "inventory/inventorystock.h"
 #include "platform/dialogs.h"
 #include "platform/money.h"
 #include "platform/textvalues.h"
@@ -13,16 +14,7 @@
 
 namespace bm {
 
-namespace {
-
-// A quantity of stock: its cell's leading number, halves to even; 0 without one.
-std::optional<qint64> stockOf(const QString& cell)
-{
-    const std::optional<DecimalNumber> number = leadingDecimal(cell, NumberRule::Plain);
-    if (!number)
-        return qint64(0);
-    return number->rounded();
-}
+namespace restock_detail {
 
 bool checkedMultiply(qint64 a, qint64 b, qint64& out)
 {
@@ -34,7 +26,9 @@ bool checkedAdd(qint64 a, qint64 b, qint64& out)
     return !__builtin_add_overflow(a, b, &out);
 }
 
-} // namespace
+} // namespace restock_detail
+
+namespace rsd = restock_detail;
 
 std::optional<qint64> restockquantity(const QString& text)
 {
@@ -51,21 +45,27 @@ std::optional<RestockValues> restockvalues(const QString& qtyin, const QString& 
                                            const QString& paid)
 {
     const std::optional<qint64> n = restockquantity(bought);
-    const std::optional<qint64> q = stockOf(qtyin);
+    // The stock with its fraction: every quantity below counts in its steps (tenths for "2.5").
+    const std::optional<StockNumber> q = stocknumber(qtyin);
     const std::optional<Cents> t = Cents::addendOfCell(paid);
     const std::optional<Cents> u = Cents::addendOfCell(unitcost);
     if (!n || !q || !t || !u)
         return std::nullopt;
-    const qint64 counted = *q > 0 ? *q : 0;
+    const qint64 scale = q->scale();
+    const qint64 counted = q->units > 0 ? q->units : 0;
+    qint64 boughtunits = 0;
     qint64 stockvalue = 0;
+    qint64 paidvalue = 0;
     qint64 total = 0;
     qint64 units = 0;
     qint64 newstock = 0;
-    if (!checkedMultiply(counted, u->count(), stockvalue) || !checkedAdd(stockvalue, t->count(), total)
-        || !checkedAdd(*n, counted, units) || !checkedAdd(*n, *q, newstock) || units <= 0)
+    if (!rsd::checkedMultiply(*n, scale, boughtunits) || !rsd::checkedMultiply(counted, u->count(), stockvalue)
+        || !rsd::checkedMultiply(t->count(), scale, paidvalue) || !rsd::checkedAdd(stockvalue, paidvalue, total)
+        || !rsd::checkedAdd(boughtunits, counted, units) || !rsd::checkedAdd(boughtunits, q->units, newstock)
+        || units <= 0)
         return std::nullopt;
     const Cents cost(divideRounded(total, units, Halves::AwayFromZero));
-    return RestockValues{QString::number(newstock), formatmoney(cost)};
+    return RestockValues{stocktext({newstock, q->decimals}), formatmoney(cost)};
 }
 
 void restockinventoryitem(int row)

@@ -9,13 +9,14 @@
 
 namespace bm {
 
-// Restocking: units bought are added to a record's "Qty In", and its "Unit Cost" becomes the average
-// cost of the counted stock and the purchase, (stock x cost + paid) / (bought + stock), in exact
-// cents rounded half away from zero. A stock below 0 (more sold than bought) counts as none, so it
-// does not weigh the old cost; the new stock is still the bought units plus the old stock as it was.
+// Restocking: units bought are added to a record's "Qty In" (its fraction kept, as stocknumber reads
+// it), and its "Unit Cost" becomes the average cost of the counted stock and the purchase, (stock x
+// cost + paid) / (bought + stock), in exact cents rounded half away from zero. A stock below 0 (more
+// sold than bought) counts as none, so it does not weigh the old cost; the new stock is still the
+// bought units plus the old stock as it was.
 
 struct RestockValues {
-    QString qtyin;     // plain whole number text
+    QString qtyin;     // plain decimal text (stocktext)
     QString unitcost;  // money, "#######.00"
 };
 // The new "Qty In" and "Unit Cost" of a record holding `qtyin` and `unitcost` after `bought` units

@@ -61,7 +61,8 @@ namespace hid = htmlinvoice_detail;
 
 QString htmlescaped(const QString& text)
 {
-    QString escaped = text.toHtmlEscaped();   // & < > "
+    // The apostrophe too: a template may quote an attribute with it.
+    QString escaped = text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
     escaped.replace(hid::kCrLf, QStringLiteral("<BR>"));
     escaped.replace(QLatin1Char('\r'), QStringLiteral("<BR>"));
     escaped.replace(QLatin1Char('\n'), QStringLiteral("<BR>"));
@@ -107,7 +108,7 @@ QString htmlitemtable(const Grid& items)
                  + QStringLiteral("&nbsp</TD>") + QStringLiteral("<TD align=right>") + htmlescaped(items.text(r, col::SubTotal))
                  + QStringLiteral("&nbsp</TD></TR>") + hid::kCrLf;
     }
-    return table;
+    return table + QStringLiteral("</TABLE>") + hid::kCrLf;
 }
 
 QString htmlinvoicepage(QString page, const HtmlInvoiceValues& v, const Grid& items, const TrackingAddress& trackingaddress)

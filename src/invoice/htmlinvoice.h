@@ -22,7 +22,7 @@ struct HtmlInvoiceValues {
     QString notes, email, tracking;
 };
 
-// & < > " as entities; then each line end (CR LF, or a lone CR or LF) as "<BR>".
+// & < > " ' as entities; then each line end (CR LF, or a lone CR or LF) as "<BR>".
 QString htmlescaped(const QString& text);
 
 // The page's link to the carrier's tracking page, chosen by the Ship Via text ("UPS", then "MAIL" or
@@ -32,7 +32,8 @@ QString htmlescaped(const QString& text);
 using TrackingAddress = std::function<QString(const QString& key)>;
 QString trackinglink(const QString& shipvia, const QString& tracking, const TrackingAddress& trackingaddress);
 
-// The item table: a header line and one line per item row (a row with an item number) of the grid.
+// The item table: a header line, one line per item row (a row with an item number) of the grid, and
+// its end.
 QString htmlitemtable(const Grid& invoicegrid);
 
 // The page made from the template's text.

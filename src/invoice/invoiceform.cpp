@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
 #include <QScrollBar>
@@ -239,6 +240,12 @@ invoiceform::invoiceform(QWidget* parent)
     Text2->setFixedHeight(6 * Text2->fontMetrics().lineSpacing() + 2 * Text2->frameWidth()
                           + static_cast<int>(2 * Text2->document()->documentMargin()));
     bands->setStretchFactor(invoicegrid, 1);
+    // The e-mail box holds a typical address whole; a longer one shows from its start, and the tip
+    // shows all of it.
+    const QFontMetrics emailMetrics = Text4->fontMetrics();
+    const int emailFrame = Text4->sizeHint().width() - 17 * emailMetrics.horizontalAdvance(QLatin1Char('x'));   // its hint holds 17 x
+    Text4->setMinimumWidth(emailMetrics.horizontalAdvance(QStringLiteral("margaret.henderson@example.com")) + emailFrame);
+    connect(Text4, &QLineEdit::textChanged, Text4, &QLineEdit::setToolTip);
 
     connect(invoicegrid, &GridView::BeforeEdit, this, &invoiceform::invoicegrid_BeforeEdit);
     connect(invoicegrid, &GridView::AfterEdit, this, &invoiceform::invoicegrid_AfterEdit);
@@ -260,8 +267,13 @@ invoiceform::invoiceform(QWidget* parent)
         m_editShortcuts.push_back(shortcut);
     }
 
-    // The panel.
+    // The panel. The status list's picks come as activations; a typed status is the window's own to
+    // enter (enterstatus): the box's own rule takes a typed entry only when it differs from the list's
+    // current entry, so a status picked and withdrawn before could not be typed again.
     connect(Combo3, &QComboBox::activated, this, &invoiceform::Combo3_Click);
+    QObject::disconnect(Combo3->lineEdit(), SIGNAL(editingFinished()), Combo3, nullptr);
+    connect(Combo3->lineEdit(), &QLineEdit::textEdited, this, [this] { m_statustyped = true; });
+    Combo3->lineEdit()->installEventFilter(this);
     connect(Combo1, &QComboBox::activated, this, &invoiceform::Combo1_Click);
     connect(Combo2, &QComboBox::activated, this, &invoiceform::Combo2_Click);
     connect(Check1, &QCheckBox::clicked, this, &invoiceform::Check1_Click);
@@ -433,7 +445,9 @@ void invoiceform::activatestuff()
     calculatetotalsgridtotals();
 
     Combo3->setEditText(m_items.text(head, col::Status));
+    m_statustyped = false;
     Text4->setText(m_items.text(head, col::Email));
+    Text4->setCursorPosition(0);
     const QString flags = m_items.text(head, col::Flags);
     const bool verified = flags.contains(QLatin1Char('V'));
     Check1->setTristate(!addressknown && verified);
@@ -732,11 +746,26 @@ bool invoiceform::typedtextaccepted(const QString& typed)
     return false;
 }
 
+std::vector<QStringList> invoiceform::itemrowtexts() const
+{
+    std::vector<QStringList> rows;
+    for (int r = 0; r < m_items.Rows(); ++r)
+        rows.push_back(m_items.rowTexts(r));
+    return rows;
+}
+
+void invoiceform::putitemrowtexts(const std::vector<QStringList>& rows)
+{
+    for (int r = 0; r < m_items.Rows() && r < static_cast<int>(rows.size()); ++r) {
+        const QStringList& cells = rows[static_cast<size_t>(r)];
+        for (int c = 0; c < m_items.Cols() && c < cells.size(); ++c)
+            m_items.setTextMatrix(r, c, cells[c]);
+    }
+}
+
 void invoiceform::keeprowsbeforeedit()
 {
-    m_rowsBeforeEdit.clear();
-    for (int r = 0; r < m_items.Rows(); ++r)
-        m_rowsBeforeEdit.push_back(m_items.rowTexts(r));
+    m_rowsBeforeEdit = itemrowtexts();
     m_totalsFitBeforeEdit = invoicetotalsfit(m_items);
 }
 
@@ -746,11 +775,7 @@ bool invoiceform::editkepttotalscomputable(const QString& typed)
     // would no longer add up. An invoice that already held such an amount is left to the seller.
     if (!m_totalsFitBeforeEdit || invoicetotalsfit(m_items))
         return true;
-    for (int r = 0; r < m_items.Rows() && r < static_cast<int>(m_rowsBeforeEdit.size()); ++r) {
-        const QStringList& cells = m_rowsBeforeEdit[static_cast<size_t>(r)];
-        for (int c = 0; c < m_items.Cols() && c < cells.size(); ++c)
-            m_items.setTextMatrix(r, c, cells[c]);
-    }
+    putitemrowtexts(m_rowsBeforeEdit);
     calculatetotalsgridtotals();
     msgbox(QStringLiteral("\"%1\" takes the invoice beyond the largest amount it can hold; the invoice is as it was.")
                .arg(typed),
@@ -825,7 +850,8 @@ void invoiceform::invoicegrid_AfterEdit(int row, int col)
     }
     const QString key = m_items.ColKey(col);
     const QString typed = m_items.TextMatrix(row, col);
-    if (isMassEditMoneyColumn(key) && !typedtextaccepted(typed)) {
+    if ((isMassEditMoneyColumn(key) && !typedtextaccepted(typed))
+        || (key == col::Qty && !quantityaccepted(typed, QStringLiteral("The cell keeps its value.")))) {
         m_items.setTextMatrix(row, col, m_editOld);
         enabletoolbar(true);
         return;
@@ -1024,6 +1050,9 @@ void invoiceform::reject()
 void invoiceform::setVisible(bool visible)
 {
     const QSignalBlocker leaving(visible ? nullptr : Combo3);
+    // Shown again (the modal window for the next invoice), the dialog hands the box that had the focus
+    // a focus-in of its own: that is no seller entering the box.
+    const QScopedValueRollback showing(m_showing, visible);
     QDialog::setVisible(visible);
 }
 
@@ -1046,6 +1075,7 @@ void invoiceform::closeEvent(QCloseEvent* event)
     // The close box ends the invoice as Close does: what the panel shows (a tracking number typed, a
     // box ticked) goes into the rows before they are written back, and a changed invoice that was not
     // written back keeps the window and the run of buyers.
+    enterstatus();
     commitopenedits();
     if (!hooks().web.invoicetransfersbusy() && !writtenback()) {
         event->ignore();

@@ -37,6 +37,7 @@ struct InvoicePanel {
     QString tracking;
     QString email;
     QString address;
+    QString cardnumber;        // Label12, as the card file holds it (masked)
     bool addressknown = true;  // false: the address book could not be read, the box says nothing
     QStringList statuslist;    // the entries of the status list
     Qt::CheckState verified = Qt::Unchecked;    // Check1, "Flags" letter "V"
@@ -101,11 +102,13 @@ public:
     void applybuyercombinedpayment();
 
     // ---- the status update ----
-    // The seller chose a status from the list (or typed one and pressed Enter).
+    // The seller chose a status from the list (or typed one of the list and entered it).
     void Combo3_Click();
-    // Numbers the invoice, marks its items sold, writes the HTML invoice, insists on an amount, a
-    // payment method and a shipper for the paid and shipped statuses, and copies the panel into the
-    // item rows. A question the seller cancels puts the status and date back as the rows hold them.
+    // Insists on an amount, a payment method and a shipper for the paid and shipped statuses, numbers
+    // the invoice, marks its items sold, writes the HTML invoice and copies the panel into the item
+    // rows. A status applies whole or not at all: a question the seller cancels, or a number not
+    // given, leaves the rows and the panel as the update found them and puts the status and date back
+    // as the rows hold them.
     void update();
     void updatetowinningstatus();
     void checkpaidvia();
@@ -114,7 +117,8 @@ public:
     void updatestatushist(const QString& history);
     // While an item runs: no status, status date, letter, printout or feedback.
     void isrunning();
-    void updateinvoicenumber();
+    // False when the invoice has no number and none was given (the seller cancelled the first one).
+    bool updateinvoicenumber();
     // The form letter of the chosen status becomes the one Send Email sends.
     void findemailtype();
 
@@ -224,7 +228,9 @@ protected:
 public:
     // The status box commits a typed status when it loses the focus, also when the window goes (Next
     // hides it, the close box unloads it): an update then would number and change rows that were
-    // already written back, so a window going away takes no status from the box.
+    // already written back, so a window going away takes no status from the box; what was typed there
+    // was entered before the write-back (enterstatus). A window shown again takes no edit from the
+    // focus its dialog gives back to a box.
     void setVisible(bool visible) override;
 
 private:
@@ -242,6 +248,9 @@ private:
     bool typedtextaccepted(const QString& typed);
     // The item rows as an edit found them once it opened (after what its start prepared).
     void keeprowsbeforeedit();
+    // Every cell of the item grid, row by row, and the item grid put back to them.
+    std::vector<QStringList> itemrowtexts() const;
+    void putitemrowtexts(const std::vector<QStringList>& rows);
     // False, with the rows put back as the edit found them and the seller told, when what `typed`
     // made of the rows leaves a total that cannot be computed (while every total could be before).
     bool editkepttotalscomputable(const QString& typed);
@@ -273,6 +282,15 @@ private:
     void labelcommand(const QString& key);
     // The status box: the seller's choice withdrawn, the status and date as the rows hold them.
     void withdrawstatus();
+    // The part of the update that may be refused: the questions of the status, then the number and
+    // the sold mark; false, with everything they changed put back and the status withdrawn, when the
+    // seller cancelled a question or no number was given.
+    bool takestatus(const QString& status);
+    // A status typed into the status box is entered by Enter, by leaving the box, and before a command
+    // of the window or its close box reads the box: a status of the list takes effect as a picked one
+    // does, any other text (an emptied box too) is refused with a message and the box shows the
+    // invoice's status again. False when nothing was typed since the box was last set.
+    bool enterstatus();
     // The panel's clickable labels and boxes that tell when they are clicked or entered.
     bool panelevent(QObject* watched, QEvent* event);
 
@@ -295,6 +313,10 @@ private:
     QSet<QString> m_heldback;
     // A command of the window runs: no second one starts from a key or a click in its yields.
     bool m_commandrunning = false;
+    // The seller typed into the status box since the program last set it.
+    bool m_statustyped = false;
+    // The window is being shown: a focus-in meanwhile is the dialog's, not the seller's.
+    bool m_showing = false;
 };
 
 // The one invoice window: made, hidden, by the first call; released by unloadinvoiceform, after

@@ -22,6 +22,8 @@
 #include "platform/eventloop.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -104,6 +106,7 @@ void invoiceform::Combo3_Click()
 {
     if (m_commandrunning)
         return;
+    m_statustyped = false;
     findemailtype();
     if (cleanstatus(Combo3->currentText()) == oldstatus)
         return;
@@ -122,34 +125,12 @@ void invoiceform::update()
         // the stored status all see it without them.
         const QString status = cleanstatus(Combo3->currentText());
         Combo3->setEditText(status);
-        const bool buyer = !Label5->text().isEmpty();
         if (status.isEmpty()) {
             msgbox(QStringLiteral("Update Status to Assign Invoice #"), MsgButtons::OkOnly,
                    QStringLiteral("No Invoice Assigned"), MsgIcon::Exclamation);
-        } else {
-            if (!invalidstatus() && buyer) {
-                updateinvoicenumber();
-                updatetowinningstatus();
-            }
+        } else if (takestatus(status)) {
+            // The page shows the invoice as the status left it: its number, the amount paid.
             hooks().invoicerecords.writehtmlinvoice();
-        }
-        if (buyer) {
-            if (ispaidstatus(status)) {
-                checkpaidamount();
-                // Paid, or nothing to pay: the status stands. Something due and nothing paid (the
-                // seller cancelled the amount): the status goes back to what the rows hold.
-                const std::optional<Cents> paid = totalsamount(m_totals, amountpaidrow);
-                const std::optional<Cents> due = totalsamount(m_totals, amountduerow);
-                if (paid == Cents(0) && due && *due > Cents(0))
-                    withdrawstatus();
-                else
-                    checkpaidvia();
-            }
-            if (cleanstatus(Combo3->currentText()) == kItemShippedStatus) {
-                checkshipvia();
-                if (Combo2->currentText().isEmpty())
-                    withdrawstatus();
-            }
         }
         updateaddress();
         hooks().invoicerecords.applyinfotoinvoicegrid();
@@ -160,6 +141,64 @@ void invoiceform::update()
     }
     enabletoolbar(true);
     doevents();
+}
+
+bool invoiceform::takestatus(const QString& status)
+{
+    // Without a buyer there is nothing to ask and no number to give.
+    if (Label5->text().isEmpty())
+        return true;
+    const std::vector<QStringList> rows = itemrowtexts();
+    const QString paidvia = Combo1->currentText();
+    const QString shipvia = Combo2->currentText();
+    bool taken = true;
+    if (ispaidstatus(status)) {
+        checkpaidamount();
+        // Paid, or nothing to pay: the status stands. Something due and nothing paid (the seller
+        // cancelled the amount, or gave none): it does not.
+        const std::optional<Cents> paid = totalsamount(m_totals, amountpaidrow);
+        const std::optional<Cents> due = totalsamount(m_totals, amountduerow);
+        taken = !(paid == Cents(0) && due && *due > Cents(0));
+        if (taken)
+            checkpaidvia();
+    } else if (status == kItemShippedStatus) {
+        checkshipvia();
+        taken = !Combo2->currentText().isEmpty();
+    }
+    // The number comes last, so that a status the seller withdraws uses up none.
+    if (taken && !invalidstatus()) {
+        taken = updateinvoicenumber();
+        if (taken)
+            updatetowinningstatus();
+    }
+    if (!taken) {
+        putitemrowtexts(rows);
+        Combo1->setEditText(paidvia);
+        Combo2->setEditText(shipvia);
+        showtotals();
+        withdrawstatus();
+    }
+    return taken;
+}
+
+bool invoiceform::enterstatus()
+{
+    if (!m_statustyped || m_commandrunning || !isVisible())
+        return false;
+    m_statustyped = false;
+    const QString typed = cleanstatus(Combo3->currentText());
+    if (isliststatus(ipd::comboentries(Combo3), typed)) {
+        Combo3->setEditText(typed);
+        Combo3_Click();
+        return true;
+    }
+    const QString what = typed.isEmpty() ? QStringLiteral("An empty status") : QStringLiteral("\"%1\"").arg(typed);
+    msgbox(what
+               + QStringLiteral(" is not a status of the list, so the invoice keeps its status. Pick a status from the "
+                                "list, or type it as the list spells it."),
+           MsgButtons::OkOnly, QStringLiteral("Not a Status"), MsgIcon::Exclamation);
+    withdrawstatus();
+    return true;
 }
 
 void invoiceform::withdrawstatus()
@@ -213,17 +252,18 @@ void invoiceform::isrunning()
     refreshtoolbar();
 }
 
-void invoiceform::updateinvoicenumber()
+bool invoiceform::updateinvoicenumber()
 {
     if (!invoicenumber.isEmpty())
-        return;
+        return true;
     const QString number = hooks().invoicerecords.getnextinvoicenumber();
     if (number.isEmpty())
-        return;
+        return false;
     // The counter writes the number into the rows while the window is shown; the window shows the
     // number it was given either way.
     invoicenumber = number;
     setWindowTitle(QStringLiteral("Invoice # ") + invoicenumber);
+    return true;
 }
 
 // ---- the buyer panel ----------------------------------------------------------------------------------
@@ -535,6 +575,7 @@ InvoicePanel invoiceform::panel() const
     p.tracking = Text1->text();
     p.email = Text4->text();
     p.address = addresstext();
+    p.cardnumber = Label12->text();
     // An address typed into the box is known whatever the address book said.
     p.addressknown = addressknown || !p.address.trimmed().isEmpty();
     p.statuslist = ipd::comboentries(Combo3);
@@ -551,10 +592,26 @@ bool invoiceform::panelevent(QObject* watched, QEvent* event)
                              || type == QEvent::MouseButtonDblClick))
         return false;
     const auto button = [event] { return static_cast<QMouseEvent*>(event)->button(); };
+    if (watched == Combo3->lineEdit()) {
+        if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                enterstatus();
+                return true;
+            }
+        } else if (type == QEvent::FocusOut) {
+            // Leaving the box enters what was typed; its list opening, or another window taking the
+            // seller for a while, does not.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                enterstatus();
+        }
+        return false;
+    }
     if (type == QEvent::FocusIn) {
         // Entering the tracking, notes or e-mail box is taken as an edit of the invoice; coming back
-        // to the window is not.
-        if ((watched == Text1 || watched == Text3 || watched == Text4)
+        // to the window, or the window shown again with the focus in the box, is not.
+        if ((watched == Text1 || watched == Text3 || watched == Text4) && !m_showing
             && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
             changed = true;
         return false;

@@ -147,6 +147,10 @@ void invoiceform::runtoolbarcommand(const QString& key, bool button)
     // and not for a button its rules hold back.
     if (m_commandrunning || !Toolbar1->isEnabled() || !m_commands.isAvailable(key) || m_heldback.contains(key))
         return;
+    // A button takes no focus from the status box: what was typed there is entered first, as leaving
+    // the box enters it, so the command reads the status the invoice has. Entering it was the update.
+    if (enterstatus() && key == QLatin1String("Update Info"))
+        return;
     const QScopedValueRollback running(m_commandrunning, true);
     // A combined invoice is written back whatever button ends it.
     if (button && invoiceg().combininginvoices)

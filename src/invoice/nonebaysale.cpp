@@ -45,7 +45,7 @@ void manualsale()
     const QString key = QString::number(getnextkey());
     const QString number = getnextinvoicenumber();
     if (number.isEmpty())
-        return;   // the seller has been told: no number, no invoice
+        return;   // no number (the seller was told why, or cancelled it): no invoice
     const BuyersHooks& buyers = hooks().buyers;
     from.setRows(from.Rows() + 1);
     int row = from.Rows() - 1;

@@ -128,6 +128,12 @@ QString newkey()
     return QString::number(getnextkey());
 }
 
+// A quantity that is no whole number of items is refused by name: its row would bill another.
+bool wholequantity(const QString& qty)
+{
+    return quantityaccepted(qty, QStringLiteral("The notice was read no further."));
+}
+
 std::optional<Cents> amountof(const QString& text)
 {
     const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Cell);
@@ -184,7 +190,9 @@ QString noticedate(const QString& value)
     const QLocale english = QLocale::c();
     for (const char* format : formats) {
         QDateTime when = english.toDateTime(text, QString::fromLatin1(format));
-        if (!when.isValid())
+        // The reading takes a year with a minus before it ("Dec-10--2005" as the year -2005), which no
+        // format writes: that text is no date.
+        if (!when.isValid() || when.date().year() < 1)
             continue;
         // A two-digit year ("Dec-10-05") is of this century, not of 1905.
         if (QByteArray(format).contains("-yy ") && when.date().year() < 2000)
@@ -282,9 +290,11 @@ void bidvilleinvoice(const QString& text)
             price = noticemoney(sed::spacestrimmed(stop < 0 ? text.mid(start) : text.mid(start, stop - start)));
         }
         if (!email.isEmpty() && !item.isEmpty() && !qty.isEmpty() && !title.isEmpty() && !price.isEmpty()) {
+            if (!sed::wholequantity(qty))
+                return;
             const QString number = getnextinvoicenumber();
             if (number.isEmpty())
-                return;   // the seller has been told: no number, no invoice
+                return;   // no number (the seller was told why, or cancelled it): no invoice
             const std::optional<Cents> unit = sed::amountof(price);
             const std::optional<int> count = cellWholeNumber(qty);
             const std::optional<Cents> subtotal = unit && count ? unit->times(*count) : std::nullopt;
@@ -326,7 +336,7 @@ void overstockinvoice(const QString& text)
     try {
         const QString number = getnextinvoicenumber();
         if (number.isEmpty())
-            return;   // the seller has been told: no number, no invoice
+            return;   // no number (the seller was told why, or cancelled it): no invoice
         QString email, ended, name, address, itemname, item, bid, shipping, bids;
         sed::readinto(email, text, QStringLiteral("Buyer email:"), false, noticeemail);
         email = sed::spacestrimmed(email);
@@ -433,7 +443,7 @@ void amazonsaleinvoice(const QString& text)
     try {
         const QString number = getnextinvoicenumber();
         if (number.isEmpty())
-            return;   // the seller has been told: no number, no invoice
+            return;   // no number (the seller was told why, or cancelled it): no invoice
         QString email, sold, speed;
         sed::readinto(email, text, QStringLiteral("Buyer e-mail:"), false, noticeemail);
         sed::readinto(sold, text, QStringLiteral("Time of sale:"), false, noticedate);
@@ -465,6 +475,8 @@ void amazonsaleinvoice(const QString& text)
                 sed::readinto(price, details, QStringLiteral("Buyer's Price:"), false, noticemoney);
                 if (qty.isEmpty() || title.isEmpty() || price.isEmpty())
                     continue;
+                if (!sed::wholequantity(qty))
+                    return;
                 const std::optional<DecimalNumber> count = leadingDecimal(qty, NumberRule::Cell);
                 const std::optional<std::int64_t> whole = count ? count->exactWhole() : std::nullopt;
                 if (!whole || *whole <= 0)
@@ -599,6 +611,8 @@ void ebayemailinvoice()
                MsgIcon::Information);
         return;
     }
+    if (!sed::wholequantity(qty))
+        return;
     if (!sed::yes(QStringLiteral("Create eBay Invoice for Item #") + item, QStringLiteral("Confirm Create eBay Invoice")))
         return;
     sed::Cells cells = {

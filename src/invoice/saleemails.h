@@ -46,7 +46,7 @@ struct NoticeValue {
 std::optional<NoticeValue> noticevalue(const QString& source, const QString& label, bool strict = false);
 
 // The conversions of a value read on a whole line: an e-mail cut before " <mailto:"; a date and time
-// as "mmm-dd-yyyy hh:mm:ss" (unchanged when it reads as none); money as "#######.00" from its exact
+// as "mmm-dd-yyyy hh:mm:ss" (unchanged when it reads as none, a year with a sign too); money as "#######.00" from its exact
 // decimal text (unchanged when it is no amount).
 QString noticeemail(const QString& value);
 QString noticedate(const QString& value);

@@ -179,6 +179,8 @@ std::optional<QString> typednumbertext(const QString& typed, TypedNumber form)
     // A "$" belongs to amounts only: "$3" is no quantity.
     if (!ped::isAmount(form) && text.contains(QLatin1Char('$')))
         return std::nullopt;
+    if (ped::isAmount(form))
+        text = typedAmountText(text);
     const std::optional<DecimalNumber> number = ped::wholeNumber(text);
     if (!number)
         return std::nullopt;

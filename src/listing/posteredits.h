@@ -74,9 +74,11 @@ enum class TypedNumber {
     Percent,      // "##.000": 7.25 is "7.250", 0 is ".000"
     LotSize,      // below 2 empties the row; otherwise the number in its shortest form
 };
-// The row text of a typed number: the text cleaned, "$" and thousands separators allowed in an
-// amount ("$1,250.50" is 1250.50), "%" after a percentage. Empty text counts as 0. None when the text
-// is not such a number, is negative, or is beyond what the row can hold: the row then keeps its value.
+// The row text of a typed number: the text cleaned, thousands separators allowed in an amount and
+// every "$" dropped from it (typedAmountText: "$1,250.50" is 1250.50, "$ 5" and "$$5" are 5.00; a
+// "$" in any other number refuses it), "%" after a percentage. Empty text counts as 0. None when the
+// text is not such a number, is negative, or is beyond what the row can hold: the row then keeps its
+// value.
 std::optional<QString> typednumbertext(const QString& typed, TypedNumber form);
 
 // What the end of a typed edit did.

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QFile>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -138,6 +139,11 @@ Qt::Alignment postercellalignment(int row, int col)
 {
     const Qt::Alignment vertical = row == postrow::Description ? Qt::AlignTop : Qt::AlignVCenter;
     return (col == kLabelCol ? Qt::AlignRight : Qt::AlignLeft) | vertical;
+}
+
+QString pictureaddress(const QString& imagehost, const QString& name)
+{
+    return imagehost + QString::fromLatin1(QUrl::toPercentEncoding(name.trimmed()));
 }
 
 bool postchecked(const Grid& grid, int row)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -38,6 +39,9 @@ inline constexpr int Image1 = 13;
 inline constexpr int Image4 = 16;
 inline constexpr int PicUrl = 17;
 inline constexpr int Gallery = 18;
+// The rows of the pictures that are sent to the picture host: column 1 the upload name, column 2
+// the local path while the picture waits to be sent.
+inline constexpr std::array<int, 5> Pictures = {Image1, Image1 + 1, Image1 + 2, Image4, Gallery};
 inline constexpr int ItemSpecifics = 19;
 inline constexpr int CounterStyle = 21;
 inline constexpr int AuctionType = 23;
@@ -110,6 +114,12 @@ void writeposterlabels(Grid& grid);
 // alignment.
 int postercellpoints(int row, int col);
 Qt::Alignment postercellalignment(int row, int col);
+
+// The web address of a picture the picture host keeps under `name` (blanks around it dropped, as
+// the upload drops them): `imagehost` (the "Image Host URL" row, its own "/" at the end) as it is,
+// followed by the name percent-encoded, so that a "#", "?", "%", '"' or blank in the name names the
+// file instead of ending the address or the attribute around it. A plain name stays as it is.
+QString pictureaddress(const QString& imagehost, const QString& name);
 
 // A check-box row's value: state 1 is ticked, any other state is not.
 bool postchecked(const Grid& grid, int row);

@@ -1,6 +1,8 @@
 #include "mainwindow/mainform.h"
 
 #include "buyers/buyershooks.h"
+#include "print/printhooks.h"
+#include "platform/printer.h"
 #include "core/appfolders.h"
 #include "core/busyscope.h"
 #include "core/commandtable.h"
@@ -65,7 +67,6 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QPalette>
-#include <QPrinterInfo>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -330,6 +331,7 @@ void mainform::fillHooks()
     fillinvoicehooks();
     fillinvoicerecordshooks();
     fillbuyershooks();
+    fillprinthooks();
     fillpostinghooks();
     fillinventorypostinghooks();
     fillrelisthooks();
@@ -376,7 +378,7 @@ void mainform::fillHooks()
             layout()->activate();
         return pixelsToTwips(m_fromgridView->height()).count();
     });
-    h.currentprintername.fill([] { return QPrinterInfo::defaultPrinterName(); });
+    h.currentprintername.fill([] { return printer().DeviceName(); });
 
     h.loadicons.fill([this] {
         installicons();

@@ -350,12 +350,17 @@ void RecordGridEvents::AfterEdit(int row, int col)
     if (key == col::ItemNumber)
         return;
     const QString typed = m_grid.TextMatrix(row, col);
-    const QString refused = amountrefusal(key, typed);
+    QString refused = amountrefusal(key, typed);
+    QString title = QStringLiteral("Not an Amount");
+    if (refused.isEmpty() && key == col::Qty && !quantityrefusal(typed).isEmpty()) {
+        refused = quantityrefusal(typed) + QStringLiteral(" The cell keeps its value.");
+        title = kQuantityRefusalTitle;
+    }
     if (!refused.isEmpty()) {
         if (row == m_editRow && col == m_editCol)
             m_grid.setTextMatrix(row, col, m_editOld);
         m_editRow = m_editCol = -1;
-        msgbox(refused, MsgButtons::OkOnly, QStringLiteral("Not an Amount"), MsgIcon::Exclamation);
+        msgbox(refused, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
         return;
     }
     m_editRow = m_editCol = -1;

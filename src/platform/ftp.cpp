@@ -155,6 +155,14 @@ size_t onCollect(char* data, size_t size, size_t count, void* user)
     return size * count;
 }
 
+// Whether the server answered a store with its preliminary reply (125 or 150): it opened the file.
+bool storeBegan(const QStringList& replies)
+{
+    return std::any_of(replies.begin(), replies.end(), [](const QString& reply) {
+        return reply.startsWith(QLatin1String("125")) || reply.startsWith(QLatin1String("150"));
+    });
+}
+
 QString percentEncoded(const QString& part)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(part));
@@ -361,9 +369,11 @@ bool FtpConnection::quote(const QStringList& commands)
     }
     for (const QString& command : commands)
         c.quote = curl_slist_append(c.quote, command.toUtf8().constData());
+    // After the folder of the address is entered: commands sent before it would run wherever the
+    // connection stands, the login folder when it is new (the last one failed or dropped).
     return perform(urlFor(QString(), true), [&c] {
         curl_easy_setopt(c.easy, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(c.easy, CURLOPT_QUOTE, c.quote);
+        curl_easy_setopt(c.easy, CURLOPT_POSTQUOTE, c.quote);
     });
 }
 
@@ -403,6 +413,14 @@ bool FtpConnection::put(const QString& localPath, const QString& remoteName, con
     if (!sent) {
         if (up.readFailed)
             fail(CURLE_READ_ERROR, QStringLiteral("%1 cannot be read: %2").arg(localPath, file.errorString()));
+        // What arrived of a store the server had begun (its disk filled, the line dropped) would
+        // stand under the file's name, a picture shown broken: it is deleted. The store's failure
+        // stays the one told; a store refused before it began touched nothing and is left alone.
+        if (up.sent > 0 || fd::storeBegan(m_curl->replies)) {
+            const FtpFailure failure = m_failure;
+            deleteFile(remoteName);
+            m_failure = failure;
+        }
         return false;
     }
     if (progress)

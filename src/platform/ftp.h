@@ -65,6 +65,8 @@ public:
     // The server's own name for the current folder ("/pics"); empty on failure.
     std::optional<QString> currentDirectory();
 
+    // A store the server began but did not finish leaves no part of the file under remoteName
+    // (deleted afterwards); one it refused before it began leaves the server's file as it was.
     bool put(const QString& localPath, const QString& remoteName, const Progress& progress = {});
     // Replaces localPath whole only when the whole file arrived.
     bool get(const QString& remoteName, const QString& localPath, const Progress& progress = {});

@@ -162,4 +162,9 @@ QString cellMoneyText(QStringView cell)
     return number ? moneyText(*number) : QStringLiteral(".00");
 }
 
+QString typedAmountText(QStringView typed)
+{
+    return typed.toString().remove(QLatin1Char('$'));
+}
+
 } // namespace bm

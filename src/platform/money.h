@@ -88,5 +88,9 @@ private:
 QString moneyText(const DecimalNumber& number);
 // The same of a cell's leading number by the cell rule; ".00" when it has none.
 QString cellMoneyText(QStringView cell);
+// An amount the seller typed (a money row of the poster, the mass edit's prices and charges, a money
+// cell of the inventory, a direct sale's price) as it is read: every "$" dropped first, wherever it
+// stands, so "$5", "$ 5", "$$5" and "5$" are all 5; what is left goes to the reader of its place.
+QString typedAmountText(QStringView typed);
 
 } // namespace bm

@@ -38,8 +38,20 @@ QString descriptionmoney(const Grid& poster, int row)
     return formatmoney(Cents::ofCell(cell(poster, row)));
 }
 
+// A value the seller typed as plain text, as it goes into HTML: "&", "<", ">" and both quotes
+// escaped, so that it shows as typed ("Pots & Pans <Set of 3>") in the page's text and in an
+// attribute of either quote, and never ends a tag or starts one of its own.
+QString plaintext(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+}
+
 // The tags every template may carry and that need no pictures or description, in the order they
-// are replaced (processdescription replaces these alone).
+// are replaced (processdescription replaces these alone). Plain text, escaped: <VENDOR>, <CAT#>,
+// <CATALOGUE>, <INV_CATEGORY>, <TITLELINE>, <SUBTITLE> (and in builddescription <PIXNAME1> to
+// <PIXNAME4>). As written: <MISC1> to <MISC5> (the table editor's tables), like <DESCRIPTION>, and
+// the policy, which sellers have always been free to mark up (a line break, a bold word) and which
+// earlier listings carry that way. The money tags are numbers the program writes.
 std::vector<std::pair<QString, QString>> fieldtags(const Grid& poster)
 {
     return {
@@ -51,12 +63,12 @@ std::vector<std::pair<QString, QString>> fieldtags(const Grid& poster)
         {QStringLiteral("<MISC3>"), cell(poster, postrow::Misc1 + 2)},
         {QStringLiteral("<MISC4>"), cell(poster, postrow::Misc1 + 3)},
         {QStringLiteral("<MISC5>"), cell(poster, postrow::Misc5)},
-        {QStringLiteral("<VENDOR>"), cell(poster, postrow::Vendor)},
-        {QStringLiteral("<CAT#>"), cell(poster, postrow::Catalogue)},
-        {QStringLiteral("<CATALOGUE>"), cell(poster, postrow::Catalogue)},
-        {QStringLiteral("<INV_CATEGORY>"), cell(poster, kInventoryCategoryRow)},
-        {QStringLiteral("<TITLELINE>"), cell(poster, postrow::Title)},
-        {QStringLiteral("<SUBTITLE>"), cell(poster, postrow::SubTitle)},
+        {QStringLiteral("<VENDOR>"), plaintext(cell(poster, postrow::Vendor))},
+        {QStringLiteral("<CAT#>"), plaintext(cell(poster, postrow::Catalogue))},
+        {QStringLiteral("<CATALOGUE>"), plaintext(cell(poster, postrow::Catalogue))},
+        {QStringLiteral("<INV_CATEGORY>"), plaintext(cell(poster, kInventoryCategoryRow))},
+        {QStringLiteral("<TITLELINE>"), plaintext(cell(poster, postrow::Title))},
+        {QStringLiteral("<SUBTITLE>"), plaintext(cell(poster, postrow::SubTitle))},
     };
 }
 
@@ -159,9 +171,10 @@ namespace dd = description_detail;
 
 QString picturereference(const Grid& poster, const QString& value)
 {
+    // A value with a "/" is an address the seller wrote, never a file the host was sent.
     if (value.contains(QLatin1Char('/')))
         return value;
-    return dd::cell(poster, dd::kImageHostRow) + value;
+    return pictureaddress(dd::cell(poster, dd::kImageHostRow), value);
 }
 
 QString builddescription(const Grid& poster, const QString& description)
@@ -177,7 +190,8 @@ QString builddescription(const Grid& poster, const QString& description)
             tags.push_back({QStringLiteral("<PIX1>"), dd::pictureelement(poster, row)});
             tags.push_back({QStringLiteral("</PIX1>"), picturereference(poster, dd::cell(poster, row))});
             for (int name = 1; name <= 4; ++name)
-                tags.push_back({QStringLiteral("<PIXNAME%1>").arg(name), dd::cell(poster, postrow::Image1 + name - 1)});
+                tags.push_back({QStringLiteral("<PIXNAME%1>").arg(name),
+                                dd::plaintext(dd::cell(poster, postrow::Image1 + name - 1))});
             continue;
         }
         tags.push_back({QStringLiteral("<PIX") + number + QLatin1Char('>'), dd::pictureelement(poster, row)});

@@ -12,7 +12,8 @@ class Grid;
 // preview, so both read it here.
 
 // The web address of a picture cell's value: the value itself when it holds "/", else the "Image
-// Host URL" row followed by the value, with no separator (the host's address carries its own "/").
+// Host URL" row followed by the value, with no separator (the host's address carries its own "/"),
+// the value percent-encoded as the name of the file on the host (pictureaddress).
 QString picturereference(const Grid& poster, const QString& value);
 
 // The listing's template file (row "Template File", a path used as it is) expanded around

@@ -113,6 +113,23 @@ void endofbatch()
     g().dialogcancelled = false;
 }
 
+// An item whose pictures did not reach the picture host, as the batch's end names it.
+QString unsentitem(const QString& title)
+{
+    return kQuote + title + kQuote + QStringLiteral(": ") + postingg().picturesnotsent;
+}
+
+// Once at a batch's end, the items it did not post or pre-post (`notdone`) because their pictures
+// did not reach the picture host, each with what went wrong.
+void tellunsentpictures(const QStringList& items, const QString& notdone)
+{
+    if (items.isEmpty())
+        return;
+    dialogs().message(QStringLiteral("The pictures of these items did not reach the picture host, so they were not ")
+                          + notdone + QStringLiteral(":\n") + items.join(QLatin1Char('\n')),
+                      QStringLiteral("Pictures Not Sent"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+}
+
 } // namespace inventoryposting_detail
 
 namespace ipd = inventoryposting_detail;
@@ -245,6 +262,7 @@ void postselecteditems()
     int posted = 0;
     int outofstock = 0;
     int alreadyup = 0;
+    QStringList unsent;
     {
         BusyScope busy;
         const PostedRecordsSavedAtEnd savedatend;
@@ -315,6 +333,8 @@ void postselecteditems()
                         setinvcell(inventory, row, invcol::PostNumber, QString());
                     } else {
                         fail();
+                        if (!postingg().picturesnotsent.isEmpty())
+                            unsent << ipd::unsentitem(title);
                     }
                     // A stop that came while the item's last step was on its way: the item is as
                     // eBay answered, and no further item is sent.
@@ -347,6 +367,7 @@ void postselecteditems()
         if (alreadyup > 0)
             dialogs().message(QStringLiteral("%1 Selected Item(s) Already Up for Sale").arg(alreadyup),
                               QStringLiteral("Not Posted"), MsgButtons::OkOnly, MsgIcon::Information);
+        ipd::tellunsentpictures(unsent, QStringLiteral("posted"));
     }
     if (posted < n)
         dialogs().message(QStringLiteral("Failed Posted Items are Highlighted Red"), QStringLiteral("Failed Post Notice"),
@@ -362,6 +383,7 @@ void prepostselecteditems()
     const std::vector<int> rows = inventory.selectedRowsTopDown();
     const int n = static_cast<int>(rows.size());
     int done = 0;
+    QStringList unsent;
     {
         BusyScope busy;
         PostingGlobals& p = postingg();
@@ -403,6 +425,8 @@ void prepostselecteditems()
                     ++done;
                 } else {
                     setinvcell(inventory, row, invcol::PostNumber, ipd::kFailedMark);
+                    if (ran && !p.picturesnotsent.isEmpty())
+                        unsent << ipd::unsentitem(title);
                 }
                 if (stopped)
                     break;
@@ -417,6 +441,7 @@ void prepostselecteditems()
         finish();
         saveinventorygrid();
         busy.setExitStatusText(QStringLiteral("%1 of %2  Selected Items Pre-Posted !").arg(done).arg(n));
+        ipd::tellunsentpictures(unsent, QStringLiteral("pre-posted"));
     }
     if (done < n)
         dialogs().message(QStringLiteral("Failed Pre-posted Items are Highlighted Red"),

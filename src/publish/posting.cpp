@@ -75,6 +75,69 @@ QString unrecordednote(const QString& separator)
                                       "\"Current & Recent\" yet: the next Refresh Data adds it.");
 }
 
+// The pictures that wait to be sent still (the last upload did not bring them to the picture
+// host) and that the listing refers to: their upload names.
+QStringList unsentpictures(const Grid& poster)
+{
+    QStringList names;
+    for (const int row : postrow::Pictures) {
+        const QString name = poster.TextMatrix(row, kValueCol).trimmed();
+        if (!name.isEmpty() && !poster.TextMatrix(row, kCodeCol).isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+// The unsent pictures left out of the listing for a run the seller lets go on without them, so that
+// no description or picture field refers to a file the host does not have: their cells (and a "PIC
+// URL" naming one of them) are emptied for the run and come back at its end, the pictures still
+// waiting for the next upload.
+class UnsentPicturesLeftOut
+{
+public:
+    explicit UnsentPicturesLeftOut(Grid& poster)
+        : m_poster(poster)
+    {
+        const QStringList names = unsentpictures(poster);
+        const bool image1Unsent = !poster.TextMatrix(postrow::Image1, kCodeCol).isEmpty();
+        for (const int row : postrow::Pictures) {
+            if (names.contains(poster.TextMatrix(row, kValueCol).trimmed()))
+                leaveout(row);
+        }
+        const QString picurl = poster.TextMatrix(postrow::PicUrl, kValueCol).trimmed();
+        if ((picurl == QLatin1String("Use Image1 Pix") && image1Unsent) || names.contains(picurl))
+            leaveout(postrow::PicUrl);
+    }
+    ~UnsentPicturesLeftOut()
+    {
+        for (const auto& [row, value] : m_kept)
+            m_poster.setTextMatrix(row, kValueCol, value);
+    }
+    UnsentPicturesLeftOut(const UnsentPicturesLeftOut&) = delete;
+    UnsentPicturesLeftOut& operator=(const UnsentPicturesLeftOut&) = delete;
+
+private:
+    void leaveout(int row)
+    {
+        m_kept.append({row, m_poster.TextMatrix(row, kValueCol)});
+        m_poster.setTextMatrix(row, kValueCol, QString());
+    }
+
+    Grid& m_poster;
+    QList<QPair<int, QString>> m_kept;
+};
+
+// The seller at the poster, after the upload told its failure: Yes posts the item without the
+// pictures that did not arrive.
+bool postwithoutpictures(const Grid& poster)
+{
+    const QString names = unsentpictures(poster).join(QLatin1Char('\n'));
+    return dialogs().message(QStringLiteral("These pictures did not reach the picture host:\n") + names
+                                 + QStringLiteral("\n\nPost the item without them?"),
+                             QStringLiteral("Pictures Not Sent"), MsgButtons::YesNo, MsgIcon::Question)
+           == MsgResult::Yes;
+}
+
 } // namespace posting_detail
 
 namespace pst = posting_detail;
@@ -228,8 +291,21 @@ bool postauction()
         p.postinsurance.clear();
         postermodel().progress().setMaximum(7);
         webg().postinginprogress = true;
-        if (hooks().publication.uploadpostpixes.filled())
-            hooks().publication.uploadpostpixes();
+        p.picturesnotsent.clear();
+        std::optional<pst::UnsentPicturesLeftOut> leftout;
+        if (hooks().publication.uploadpostpixes.filled()) {
+            const QString failure = hooks().publication.uploadpostpixes();
+            // An item must not go live with a picture the host does not have: a batch posts
+            // nothing (it names the item at its end), the seller at the poster decides.
+            if (!failure.isEmpty() && !pst::unsentpictures(postgrid()).isEmpty()) {
+                p.picturesnotsent = failure;
+                if (!postervisible() || !pst::postwithoutpictures(postgrid())) {
+                    pst::endofrun();
+                    return false;
+                }
+                leftout.emplace(postgrid());
+            }
+        }
         const QString title = postgrid().TextMatrix(postrow::Title, kValueCol);
         windowstate().status.setText((p.prepostmode ? QStringLiteral("Pre-Posting \"") : QStringLiteral("Posting \"")) + title
                                      + QLatin1Char('"'));

@@ -21,6 +21,9 @@ struct PostingGlobals {
     bool prepostmode = false; // the inventory's pre-posting: the run stops after step 6
     bool postconfirmed = false; // the confirm window's answer
     bool runcancelled = false;  // the last run ended with the seller's stop request set
+    // Why the last run's waiting pictures did not reach the picture host; "" when they did or none
+    // waited. A batch's run ends there unposted, and the batch names the item at its end.
+    QString picturesnotsent;
 };
 PostingGlobals& postingg();
 // Back to the starting values (tests, and after an unexpected error in a run).
@@ -42,6 +45,9 @@ bool ebaysignedin();
 // Runs the sell-form conversation for the listing in the poster grid. True when the item was
 // posted, or was left prepared with `prepostsessionid` set (pre-post mode, or the confirm window
 // closed without posting); false when a step failed, the run was cancelled or an error occurred.
+// Waiting pictures are sent first; when one does not arrive, the seller at the poster is asked
+// whether to post without it (the listing then refers to none that is not on the host), and a batch
+// (the poster hidden) posts nothing, `picturesnotsent` saying why.
 bool postauction();
 // The posting values the inventory's batch posting needs before each item, from the poster grid.
 void getpostitemvalues();

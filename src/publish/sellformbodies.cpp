@@ -3,6 +3,7 @@
 #include "listing/postertable.h"
 #include "platform/money.h"
 #include "platform/textvalues.h"
+#include "publish/description.h"
 #include "web/pagetext.h"
 
 namespace bm {
@@ -83,13 +84,6 @@ QString postpart4body(const QString& bodyTemplate, const QString& sessionid, con
     return body;
 }
 
-QString postpicturereference(const Grid& poster, const QString& cell)
-{
-    if (cell.contains(QLatin1Char('/')))
-        return cell;
-    return sfb::value(poster, postrow::ImageHostUrl) + cell;
-}
-
 QString postpart5body(const Grid& poster, const QString& bodyTemplate, const QString& sessionid,
                       const QString& schedstartday, const QString& schedstarttime, Step5Values& values)
 {
@@ -140,14 +134,15 @@ QString postpart5body(const Grid& poster, const QString& bodyTemplate, const QSt
     const QString picurl = value(poster, postrow::PicUrl);
     QString picture = QStringLiteral("http://");
     if (picurl == QLatin1String("Use Image1 Pix"))
-        picture = postpicturereference(poster, value(poster, postrow::Image1));
+        picture = picturereference(poster, value(poster, postrow::Image1));
     else if (!picurl.isEmpty() && picurl.contains(QLatin1Char('.')))
-        picture = postpicturereference(poster, picurl);
+        picture = picturereference(poster, picurl);
     body += QStringLiteral("&PictureURL=") + urlencode(picture);
     body += QStringLiteral("&DescriptionContainsPhoto=true");
     const QString gallery = value(poster, postrow::Gallery);
     if (!gallery.isEmpty())
-        body += QStringLiteral("&GalleryURL=") + urlencode(postpicturereference(poster, gallery)) + QStringLiteral("&Gallery=1");
+        body += QStringLiteral("&GalleryURL=") + urlencode(picturereference(poster, gallery))
+                + QStringLiteral("&Gallery=1");
     else
         body += QStringLiteral("&GalleryURL=&Gallery=0");
 

@@ -65,10 +65,6 @@ struct Step6Values {
 QString postpart6body(Grid& poster, const QString& bodyTemplate, const QString& sessionid,
                       const QString& postsite, bool taxonshipping, Step6Values& values);
 
-// The web address of a picture cell: the cell itself when it holds a "/", else the picture host
-// (row 44) followed by the cell.
-QString postpicturereference(const Grid& poster, const QString& cell);
-
 // eBay's review page made into the page the confirm window shows: the editing note and the scripts
 // taken out, cut between the two trim markers, the filter strings removed. `filters` are the
 // non-empty "javafilter" strings in order.

@@ -205,6 +205,26 @@ TEST_F(RecordTotals, CommissionIsTheRateOfTheSaleRoundedToCents)
     }
 }
 
+TEST(QuantityRule, OnlyAQuantityWhoseNumberHasAFractionIsRefusedAndTheRefusalNamesIt)
+{
+    const struct {
+        const char* text;
+        bool refused;
+    } cases[] = {
+        {"2", false},   {"2.00", false}, {" 3 pcs", false}, {"-1", false},  {"", false},
+        {"abc", false}, {"1.5", true},   {"0.5", true},     {"2.50", true}, {"-1.25", true},
+        {"3.000000000000000000001", true}, {"123456789012345678901.5", true}, {"$1,250.10", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString refusal = quantityrefusal(QString::fromUtf8(c.text));
+        EXPECT_EQ(!refusal.isEmpty(), c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(refusal.contains(QStringLiteral("\"") + QString::fromUtf8(c.text).trimmed() + QStringLiteral("\"")));
+        }
+    }
+}
+
 class MassEdit : public RecordTotals
 {
 protected:

@@ -399,6 +399,7 @@ TEST_F(StoreTransaction, AJournalThatCannotBeReadIsKeptAsideAndNotActedOn)
         EXPECT_EQ(fileBytes(result.keptAs), c.bytes);
         EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
         EXPECT_EQ(fileBytes(shownPath), oldShown) << "nothing is switched on a journal half understood";
+        EXPECT_EQ(fileBytes(stagedFilePath(shownPath)), newShown) << "nor is its staged file removed";
         QFile::remove(result.keptAs);
     }
     const StoreJournal journal{
@@ -428,6 +429,8 @@ TEST_F(StoreTransaction, AJournalNamingAFileOutsideTheDataFolderIsKeptAsideAndNo
          false},
         {"a kept file put back, through the data folder", JournalState::Undo,
          QStringLiteral("Data/../Config/victim.cfg"), true},
+        {"a staged file finished, through the listing folder", JournalState::Commit,
+         QStringLiteral("Post/Data/../../Config/victim.cfg"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,6 +494,167 @@ TEST_F(StoreTransaction, TheSwitchedFilesAreOnTheDiskBeforeTheJournalGoes)
         EXPECT_EQ(expectWholeState("recovered"), state == JournalState::Commit);
     }
     setSaveStepFailureForTests({});
+}
+
+// ---- whole files staged ahead ------------------------------------------------------------------
+
+// Listings that follow their records: one rewritten, one made under a new name, staged while the
+// change is worked out and switched with the folder files by the commit.
+class StagedAhead : public StoreTransaction
+{
+protected:
+    QString listingPath;
+    QString newListingPath;
+    const QByteArray oldListing = "the old listing\n";
+    const QByteArray newListing = "the new listing\n";
+    const QByteArray renamedListing = "the listing under its new title\n";
+
+    void SetUp() override
+    {
+        StoreTransaction::SetUp();
+        QDir().mkpath(g().apppath + QStringLiteral("/Post/Data"));
+        listingPath = g().apppath + QStringLiteral("/Post/Data/Lamp__0.dat");
+        newListingPath = g().apppath + QStringLiteral("/Post/Data/Torch__0.dat");
+        writeBytes(listingPath, oldListing);
+        // Only its owner may read it; its new content must not widen that.
+        QFile::setPermissions(listingPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    static void stage(RecordStoreTransaction& change, const QString& path, const QByteArray& bytes)
+    {
+        change.stageFile(path, [&bytes](const QString& staged) { writeFileAtomically(staged, bytes); });
+    }
+
+    // The move of the records with both listings; `ending` commits it or not.
+    void changeWithListings(const std::function<void(RecordStoreTransaction&)>& ending)
+    {
+        RecordStoreTransaction change(QStringLiteral("status move"));
+        change.enlist(fromgrid(), shownPath);
+        change.enlist(togrid(), targetPath);
+        stage(change, listingPath, "a first try\n");
+        stage(change, newListingPath, renamedListing);
+        moveRecords(fromgrid(), togrid());
+        stage(change, listingPath, newListing); // staged again: the newer content counts
+        ending(change);
+    }
+
+    QStringList listingLeftovers() const
+    {
+        return QDir(g().apppath + QStringLiteral("/Post/Data"))
+            .entryList({QStringLiteral("*.txn-*"), QStringLiteral("*.tmp*")}, QDir::Files);
+    }
+};
+
+TEST_F(StagedAhead, AFileStagedAheadChangesWithTheFolderFilesOrNotAtAll)
+{
+    const struct {
+        const char* name;
+        std::function<void(RecordStoreTransaction&)> ending;
+        bool changed;
+    } cases[] = {
+        {"committed", [](RecordStoreTransaction& change) { change.commit(); }, true},
+        {"a switch after the commit point fails",
+         [](RecordStoreTransaction& change) {
+             setCommitProbe([](CommitStep step, int index) {
+                 if (step == CommitStep::Switch && index == 3)
+                     throw InjectedFailure();
+             });
+             EXPECT_THROW(change.commit(), InjectedFailure);
+             setCommitProbe({});
+         },
+         false},
+        {"an earlier change waits for the next start",
+         [this](RecordStoreTransaction& change) {
+             writeStoreJournal({JournalState::Prepare, {}});
+             EXPECT_THROW(change.commit(), StoreTransactionError);
+             QFile::remove(storeJournalPath());
+         },
+         false},
+        {"never committed", [](RecordStoreTransaction&) {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetRecordGrids();
+        SetUp();
+        changeWithListings(c.ending);
+        EXPECT_EQ(expectWholeState(c.name), c.changed);
+        EXPECT_EQ(fileBytes(listingPath), c.changed ? newListing : oldListing);
+        EXPECT_EQ(QFileInfo::exists(newListingPath), c.changed);
+        if (c.changed) {
+            EXPECT_EQ(fileBytes(newListingPath), renamedListing);
+            EXPECT_EQ(QFile::permissions(listingPath) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                      QFileDevice::Permissions());
+        }
+        EXPECT_EQ(listingLeftovers(), QStringList());
+        QFile::remove(newListingPath);
+    }
+}
+
+TEST_F(StagedAhead, AFileThatCannotBeStagedIsNoPartOfTheChange)
+{
+    RecordStoreTransaction change(QStringLiteral("status move"));
+    change.enlist(fromgrid(), shownPath);
+    change.enlist(togrid(), targetPath);
+    stage(change, listingPath, newListing);
+    EXPECT_THROW(change.stageFile(listingPath, [](const QString& staged) {
+        writeFileAtomically(staged, "half");
+        throw InjectedFailure();
+    }),
+                 InjectedFailure);
+    stage(change, newListingPath, renamedListing);
+    moveRecords(fromgrid(), togrid());
+    change.commit();
+    EXPECT_TRUE(expectWholeState("committed"));
+    EXPECT_EQ(fileBytes(listingPath), oldListing) << "its earlier staged content went with the failure";
+    EXPECT_EQ(fileBytes(newListingPath), renamedListing);
+    EXPECT_EQ(listingLeftovers(), QStringList());
+}
+
+// The recovery acts only on the folders a change may write: \Data and \Post\Data.
+TEST_F(StagedAhead, OnlyFilesDirectlyInTheDataOrListingFolderCanBeStaged)
+{
+    RecordStoreTransaction change(QStringLiteral("status move"));
+    change.enlist(fromgrid(), shownPath);
+    const QString app = g().apppath;
+    for (const QString& path : {app + QStringLiteral("/Config/x.dat"), app + QStringLiteral("/Post/x.dat"),
+                                app + QStringLiteral("/Post/Data/sub/x.dat"), app + QStringLiteral("/Post/Data"),
+                                app + QStringLiteral("/Post/Data/../../Config/x.dat"),
+                                test::dataHome() + QStringLiteral("/Post/Data/x.dat"), shownPath}) {
+        SCOPED_TRACE(path.toStdString());
+        bool written = false;
+        EXPECT_THROW(change.stageFile(path, [&written](const QString&) { written = true; }), std::invalid_argument);
+        EXPECT_FALSE(written);
+    }
+    EXPECT_THROW(change.enlist(togrid(), listingPath), std::invalid_argument) << "a folder file is in \\Data";
+}
+
+// A program stopped after it staged a file ahead but before its commit wrote the journal leaves the
+// old files standing and a staged file no journal names: the start removes it, from the change's
+// folders only, and finishes a journal that names a listing like any other.
+TEST_F(StagedAhead, TheStartFinishesAJournalNamingAListingAndRemovesStagedFilesNoJournalNames)
+{
+    writeBytes(stagedFilePath(listingPath), newListing);
+    writeBytes(stagedFilePath(newListingPath), renamedListing);
+    writeStoreJournal({JournalState::Commit,
+                       {{QStringLiteral("Post/Data/Lamp__0.dat"), true, {}},
+                        {QStringLiteral("Post/Data/Torch__0.dat"), false, sha256Hex(renamedListing)}}});
+    EXPECT_EQ(recoverStoreTransaction().outcome, StoreRecovery::Outcome::Finished);
+    EXPECT_EQ(fileBytes(listingPath), newListing);
+    EXPECT_EQ(fileBytes(newListingPath), renamedListing);
+
+    const QString app = g().apppath;
+    const QStringList strays{stagedFilePath(listingPath), stagedFilePath(shownPath)};
+    const QStringList others{app + QStringLiteral("/Config/x.cfg.txn-new"), app + QStringLiteral("/Post/x.dat.txn-new"),
+                             app + QStringLiteral("/Post/Data/Lamp__0.dat.txn-old")};
+    QDir().mkpath(app + QStringLiteral("/Post"));
+    for (const QString& path : strays + others)
+        writeBytes(path, "staged by a stopped program\n");
+    EXPECT_EQ(recoverStoreTransaction().outcome, StoreRecovery::Outcome::Nothing);
+    for (const QString& path : strays)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : others)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_EQ(fileBytes(listingPath), newListing);
 }
 
 // ---- killed for real ----------------------------------------------------------------------------

@@ -183,6 +183,20 @@ TEST_F(HtmlHarvest, AReferenceWithoutItsClosingQuoteEndsThePass)
     EXPECT_EQ(bare.pictures.size(), 2);
 }
 
+// A picture whose name holds a mark an address gives a meaning of its own ("#") is sent under its
+// name and referred to by that name percent-encoded, so the page shows that file.
+TEST_F(HtmlHarvest, APictureNameHoldingAHashIsReferredToAsTheFileSent)
+{
+    const Harvest harvest = harvestreferences(
+        QStringLiteral("<body><img src=\"no%231 of 2.jpg\"><img src=\"plain.jpg\"></body>"), kSite, kHost);
+    EXPECT_EQ(harvest.text, QStringLiteral("<body><img src=\"") + kHost
+                                + QStringLiteral("no%231_of_2.jpg\"><img src=\"") + kHost
+                                + QStringLiteral("plain.jpg\"></body>"));
+    const QList<HarvestedPicture> sent = {{kSite + QStringLiteral("/no#1 of 2.jpg"), QStringLiteral("no#1_of_2.jpg")},
+                                          {kSite + QStringLiteral("/plain.jpg"), QStringLiteral("plain.jpg")}};
+    EXPECT_EQ(harvest.pictures, sent);
+}
+
 TEST_F(HtmlHarvest, TheDescriptionEditorsImportReplacesItsText)
 {
     biginputform form;

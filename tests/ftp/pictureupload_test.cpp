@@ -174,6 +174,58 @@ TEST_F(PictureUploadTest, AnUploadNameThatLeavesTheRemoteFolderOrBreaksTheLineIs
     EXPECT_TRUE(cell(16, 2).isEmpty());
 }
 
+// The picture host fails as real ones do: the first failure is told in one box and the pictures
+// after it are not tried (each would raise a box of its own); every picture keeps its pending path,
+// and the host holds no part of the picture that was on its way. With the poster hidden (a batch)
+// no box shows at all: the upload answers what went wrong.
+TEST_F(PictureUploadTest, AFailingHostIsToldOnceAndLeavesNoPartOfAPictureBehind)
+{
+    const struct {
+        const char* name;
+        QStringList failure;
+        bool wrongPassword;
+        const char* told;
+    } cases[] = {
+        {"a wrong password", {}, true, "530"},
+        {"a full disk", {QStringLiteral("--full-after"), QStringLiteral("65536")}, false, ""},
+        {"a dropped connection", {QStringLiteral("--drop-after"), QStringLiteral("65536")}, false, ""},
+    };
+    const QString big = g().apppath + QStringLiteral("/Post/Pixes/big.jpg");
+    listing_test::writeBytes(big, QByteArray(2 * 1024 * 1024, 'p'));
+    const QString small = picture(QStringLiteral("small.jpg"), Qt::red);
+    for (const auto& c : cases) {
+        for (const bool shown : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (shown ? ", poster shown" : ", poster hidden"));
+            test::LocalFtpServer host(c.failure);
+            ASSERT_TRUE(host.startError().isEmpty()) << host.startError().toStdString();
+            QDir(host.root()).mkpath(QStringLiteral("pics"));
+            ftpsettings().ftphost = host.host();
+            ftpsettings().ftppassword = c.wrongPassword ? QStringLiteral("wrong") : host.password();
+            postgrid().setTextMatrix(13, 1, QStringLiteral("bmk_1.jpg"));
+            postgrid().setTextMatrix(13, 2, big);
+            postgrid().setTextMatrix(14, 1, QStringLiteral("bmk_2.jpg"));
+            postgrid().setTextMatrix(14, 2, small);
+            window->setVisible(shown);
+            QString failure;
+            {
+                ScriptedDialogHost dialogs;
+                if (shown)
+                    dialogs.expectMessage("FTP ERROR", test::containing(QString::fromLatin1(c.told)), MsgResult::Ok);
+                failure = uploadpostpixes();
+                EXPECT_EQ(dialogs.pending(), 0);
+            }
+            EXPECT_TRUE(failure.contains(QLatin1String(c.told))) << failure.toStdString();
+            EXPECT_FALSE(failure.isEmpty());
+            EXPECT_EQ(cell(13, 2), big);
+            EXPECT_EQ(cell(14, 2), small);
+            EXPECT_EQ(test::everythingUnder(host.root()), QStringList{QStringLiteral("pics")});
+            EXPECT_FALSE(isBusy());
+        }
+    }
+    window->show();
+    EXPECT_TRUE(grid().isEnabled());
+}
+
 TEST_F(PictureUploadTest, TheSellersOwnClientGetsCopiesInTheUploadFolder)
 {
     ftpsettings().ftpownclient = 1;
@@ -288,8 +340,9 @@ TEST_F(PictureUploadTest, ThePasswordIsInNoFileAfterSavingSendingAndARefusal)
     for (const QString& folder : {g().apppath, test::dataHome()}) {
         for (const QString& name : test::everythingUnder(folder)) {
             const QString file = folder + QLatin1Char('/') + name;
-            if (QFileInfo(file).isFile())
+            if (QFileInfo(file).isFile()) {
                 EXPECT_FALSE(readBytes(file).contains(secret)) << file.toStdString();
+            }
         }
     }
 }

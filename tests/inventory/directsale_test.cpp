@@ -116,6 +116,7 @@ TEST(SaleLines, TypedCellsTakeTheirForm)
         const char* shown;
     } cases[] = {
         {salecol::Price, "12.5", "12.50"}, {salecol::Price, "", ".00"},     {salecol::Price, "abc", ".00"},
+        {salecol::Price, "$ 5", "5.00"},   {salecol::Price, "$$5", "5.00"}, {salecol::Price, "$1,250.5", "1250.50"},
         {salecol::Qty, "007", "7"},        {salecol::Qty, "2.5", "2"},      {salecol::Qty, "3.5", "4"},
         {salecol::Qty, "0", ""},           {salecol::Qty, "x", ""},         {salecol::Qty, "-2", "-2"},
         {salecol::Description, " Lamp ", " Lamp "},
@@ -212,6 +213,26 @@ TEST_F(DirectSaleTest, ASaleWithoutABuyerOrWithoutAQuantityIsRefusedBeforeANumbe
     EXPECT_EQ(column(fromgrid(), "Description"), QStringLiteral("Old"));
     EXPECT_EQ(qtyIn(), QStringLiteral("2,5,1"));
     EXPECT_TRUE(inventoryview().shown()) << "Cancel leaves the inventory on screen";
+}
+
+TEST_F(DirectSaleTest, AStockWithAFractionKeepsItWhenTheSaleIsTakenOff)
+{
+    setinvcell(inventorygrid(), 1, invcol::QtyIn, QStringLiteral("2.5"));
+    setinvcell(inventorygrid(), 2, invcol::QtyIn, QStringLiteral("0.75 boxes"));
+    ScriptedDialogHost host;
+    expectSaleWindow(host, [](inventorysaleform& form) {
+        setLine(form, 1, QStringLiteral("1"), QStringLiteral("3"));
+        setLine(form, 2, QStringLiteral("1"), QStringLiteral("5"));
+        setLine(form, 3, QStringLiteral("0"), QStringLiteral("1"));
+        typeEmail(form, QStringLiteral("jo@example.com"));
+        press(form, "Command1");
+    });
+    host.expectMessage("Confirm Create Invoice", "Create Invoice?", MsgResult::Yes);
+    hooks().inventory.inventorysaleform();
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(qtyIn(), QStringLiteral("1.5,-0.25,1"));
+    ASSERT_TRUE(loadinventorygrid());
+    EXPECT_EQ(qtyIn(), QStringLiteral("1.5,-0.25,1"));
 }
 
 TEST_F(DirectSaleTest, ASaleThatCannotBeSavedSellsNothingAndOpensNoInvoice)

@@ -375,9 +375,14 @@ TEST_F(ExportImportTest, AnItemWhoseListingFileIsMissingStaysInTheInventoryUnsel
     EXPECT_EQ(items(inventorygrid()), QStringList{"Ghost|Store"});
     EXPECT_EQ(inventorygrid().SelectedRows(), 0);
     EXPECT_EQ(items(*readTable(exportFile("g.dat"))), QStringList{"Vase|Regular"});
-    // Nothing to move: no file is made.
-    EXPECT_EQ(exportRows({1}, "none.dat"), 0);
+    // Nothing to move: the seller is told why, and no file is made.
+    inventorygrid().setSelectedRows({1});
+    EXPECT_EQ(refusal([&] { exportRows({1}, "none.dat"); }),
+              "Export Aborted: None of the 1 selected items has a saved listing file that can be read, and an item is "
+              "exported only with its listing. Nothing was exported.");
     EXPECT_FALSE(QFileInfo::exists(exportFile("none.dat")));
+    EXPECT_EQ(items(inventorygrid()), QStringList{"Ghost|Store"});
+    EXPECT_EQ(inventorygrid().SelectedRows(), 0);
 }
 
 // One save that fails with a full disk, once `passing` files have been written whole.

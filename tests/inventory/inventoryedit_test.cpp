@@ -128,6 +128,11 @@ TEST_F(InventoryEditTest, OneSelectedItemTakesItsEditWithoutAQuestion)
     EXPECT_EQ(invcell(inv(), 2, invcol::StartPrice), QStringLiteral(".00"));
     typeInto(1, invcol::BinPrice, QStringLiteral(" 12.345 dollars"));
     EXPECT_EQ(invcell(inv(), 1, invcol::BinPrice), QStringLiteral("12.35"));
+    // Every "$" is dropped before the amount is read, as in the poster's money rows.
+    typeInto(1, invcol::StartPrice, QStringLiteral("$ 5"));
+    EXPECT_EQ(invcell(inv(), 1, invcol::StartPrice), QStringLiteral("5.00"));
+    typeInto(2, invcol::UnitCost, QStringLiteral("$$1,250.5"));
+    EXPECT_EQ(invcell(inv(), 2, invcol::UnitCost), QStringLiteral("1250.50"));
     typeInto(3, invcol::Category, QStringLiteral("Lamps"));
     EXPECT_EQ(invcell(inv(), 3, invcol::PostNumber), QStringLiteral("55")) << "a category keeps the pre-post";
     typeInto(3, invcol::Up, QStringLiteral("2"));
@@ -160,6 +165,8 @@ TEST(Restock, AveragesTheCostInExactCents)
         {"below one dollar", "0", "4.00", "4", "1.00", "4", ".25"},
         {"words after the quantity", "1", "1.00", "3 boxes", "$3.00", "4", "1.00"},
         {"binary fractions would miss", "3", ".10", "7", ".70", "10", ".10"},
+        {"a stock with a fraction keeps it", "2.5", "2.00", "2", "9.00", "4.5", "3.11"},
+        {"a negative part weighs nothing", "-0.5", "3.00", "2", "5.00", "1.5", "2.50"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,10 @@
 
 #include <QFileInfo>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
+
 namespace bm::inventorystock_test {
 
 using namespace inventory_test;
@@ -104,6 +108,10 @@ TEST_F(InventoryStockTest, MatchingRulesForSoldRecords)
          {{{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"}}}, "", "", "2.5", false, {"8"}, true},
         {"a half rounds to the even number (up)",
          {{{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"}}}, "", "", "3.5", false, {"6"}, true},
+        {"a stock with a fraction keeps it",
+         {{{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "2.5"}},
+          {{invcol::Item, "Lamp"}, {invcol::Type, "Fixed Price"}, {invcol::QtyIn, "0.25 rolls"}}},
+         "", "", "1", true, {"1.5", "-0.75"}, true},
         {"no item of the title", {{{invcol::Item, "Lamp Shade"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "4"}}}, "",
          "", "1", true, {"4"}, false},
     };
@@ -173,6 +181,7 @@ TEST_F(InventoryStockTest, AShoppingCartSaleFindsItsItemByCatalogueNumberOrExact
     const int empty = addItem(inv(), {{invcol::Item, "Bowl"}, {invcol::Type, "Store"}, {invcol::QtyIn, "0"},
                                       {invcol::UnitCost, "3.00"}});
     const int jug = addItem(inv(), {{invcol::Item, "Jug"}, {invcol::QtyIn, "5"}, {invcol::UnitCost, "1.00"}});
+    const int twine = addItem(inv(), {{invcol::Item, "Twine"}, {invcol::QtyIn, "2.5"}, {invcol::UnitCost, ".50"}});
     const struct {
         const char* name;
         QString quantity, item, catalogue;
@@ -184,12 +193,42 @@ TEST_F(InventoryStockTest, AShoppingCartSaleFindsItsItemByCatalogueNumberOrExact
         {"by catalogue number, more than in stock", "3", "anything", "V-1", Cents(425), vase, "-2"},
         {"stock at or below 0 is left alone", "1", "Bowl", "", Cents(0), empty, "0"},
         {"an unknown catalogue number falls back to the title", "1", "Jug", "X-9", Cents(100), jug, "4"},
+        {"a stock with a fraction keeps it", "2", "Twine", "", Cents(50), twine, "0.5"},
+        {"a part above 0 is stock to sell from", "1", "Twine", "", Cents(50), twine, "-0.5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(sellinventoryitem(inv(), c.quantity, c.item, c.catalogue), c.cost);
         EXPECT_EQ(qtyIn(c.row), c.qtyInAfter);
     }
+}
+
+// "Qty In" is the number its text begins with, fraction and all; only the units sold are whole.
+TEST(StockAfterSale, TheStockKeepsItsFractionWhenWholeUnitsAreTakenOff)
+{
+    const std::optional<QString> beyond;
+    const struct {
+        const char* qtyin;
+        std::int64_t sold;
+        std::optional<QString> after;
+    } cases[] = {
+        {"2.5", 1, QStringLiteral("1.5")},
+        {"2.50", 1, QStringLiteral("1.5")},
+        {"0.5", 1, QStringLiteral("-0.5")},
+        {"2.25", 3, QStringLiteral("-0.75")},
+        {"-2.5", 1, QStringLiteral("-3.5")},
+        {"3", 1, QStringLiteral("2")},
+        {"3.0", 3, QStringLiteral("0")},
+        {"7 pcs", 2, QStringLiteral("5")},
+        {" 1,000.5", 1, QStringLiteral("999.5")},
+        {"", 1, QStringLiteral("-1")},
+        {"some", 2, QStringLiteral("-2")},
+        {"0.000000000000000001", 0, QStringLiteral("0.000000000000000001")},
+        {"99999999999999999999", 1, beyond},
+        {"9.5", std::numeric_limits<std::int64_t>::max(), beyond},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stockaftersale(QString::fromUtf8(c.qtyin), c.sold), c.after) << c.qtyin << " less " << c.sold;
 }
 
 TEST_F(InventoryStockTest, TheRefreshStepsSaveTheStockWithTheSalesMarksAndTakeASaleOffOnce)

@@ -81,8 +81,9 @@ TEST_F(MassEditInput, ANumberTypedWrongIsRefusedInTheDialog)
         hooks().publication.massedititems();
         EXPECT_EQ(host.pending(), 0);
         for (const test::ShownPrompt& shown : host.log()) {
-            if (shown.title == QString::fromUtf8(c.title))
+            if (shown.title == QString::fromUtf8(c.title)) {
                 EXPECT_TRUE(shown.text.contains(QString::fromUtf8(c.field))) << shown.text.toStdString();
+            }
         }
         EXPECT_EQ(readBytes(lampFile), before);
     }
@@ -92,7 +93,8 @@ TEST_F(MassEditInput, ANumberTypedWrongIsRefusedInTheDialog)
     host.expectDialog(QStringLiteral("inventoryeditform"), [](QDialog& d) {
         d.findChild<QLineEdit*>(QStringLiteral("Text4"))->setText(QStringLiteral(" $1,250.50 "));
         d.findChild<QLineEdit*>(QStringLiteral("Text5"))->setText(QStringLiteral("0"));
-        d.findChild<QLineEdit*>(QStringLiteral("Text3"))->setText(QStringLiteral("12"));
+        d.findChild<QLineEdit*>(QStringLiteral("Text3"))->setText(QStringLiteral("$ 12"));
+        d.findChild<QLineEdit*>(QStringLiteral("Text6"))->setText(QStringLiteral("$$4.5"));
         d.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("3"));
         d.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("gtc"));
         d.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
@@ -106,6 +108,7 @@ TEST_F(MassEditInput, ANumberTypedWrongIsRefusedInTheDialog)
     EXPECT_EQ(after->TextMatrix(7, 1), QStringLiteral("1250.50"));
     EXPECT_EQ(after->TextMatrix(8, 1), QString()) << "0 removes the Buy It Now";
     EXPECT_EQ(after->TextMatrix(6, 1), QStringLiteral("12.00"));
+    EXPECT_EQ(after->TextMatrix(35, 1), QStringLiteral("4.50")) << "every \"$\" dropped, as the poster's rows read it";
     EXPECT_EQ(after->TextMatrix(4, 1), QStringLiteral("3"));
     EXPECT_EQ(after->TextMatrix(2, 1), QStringLiteral("GTC"));
     ASSERT_TRUE(loadinventorygrid());

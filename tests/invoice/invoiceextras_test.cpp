@@ -176,6 +176,13 @@ TEST_F(HtmlInvoice, ValuesFromRecordsAreEscapedAndTheSellersTemplateIsNot)
     EXPECT_EQ(text, QStringLiteral("<p class=\"x\">&lt;script&gt;alert(1)&lt;/script&gt;|Pat &quot;Doe&quot;<BR>12 Elm &amp; "
                                    "Oak<BR>Springfield|holds &lt;EMAIL&gt;|pat@example.com|<email></p>"));
     EXPECT_TRUE(htmlitemtable(items).contains(QStringLiteral("<TD align=left>&lt;b&gt;Mug&lt;/b&gt;&nbsp</TD>")));
+
+    // A template may quote its attributes with apostrophes: a value stays inside them.
+    values.userid = QStringLiteral("O'Brien' onmouseover='steal()");
+    values.notes = QStringLiteral("Pat's \"good\" <b> & co");
+    EXPECT_EQ(htmlinvoicepage(QStringLiteral("<input value='<USERID>'><p title='<NOTES>'>"), values, items, carrierAddress),
+              QStringLiteral("<input value='O&#39;Brien&#39; onmouseover=&#39;steal()'>"
+                             "<p title='Pat&#39;s &quot;good&quot; &lt;b&gt; &amp; co'>"));
 }
 
 TEST_F(HtmlInvoice, TheItemTableHasALineForEachItemRowOnly)
@@ -192,7 +199,7 @@ TEST_F(HtmlInvoice, TheItemTableHasALineForEachItemRowOnly)
                   + crlf
                   + QStringLiteral("<TR><TD align=right>3&nbsp</TD><TD align=left>N/A&nbsp</TD><TD align=left>Card&nbsp</TD>"
                                    "<TD align=right>6.00&nbsp</TD></TR>")
-                  + crlf);
+                  + crlf + QStringLiteral("</TABLE>") + crlf);
 }
 
 TEST_F(HtmlInvoice, TheTrackingLinkFollowsTheCarrierWordAndEncodesTheNumber)

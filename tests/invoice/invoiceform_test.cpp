@@ -297,6 +297,40 @@ TEST_F(InvoiceWindow, TextThatIsNoAmountIsRefusedAndTheCellKeepsItsValue)
     }
 }
 
+TEST_F(InvoiceWindow, AQuantityThatIsNotWholeIsRefusedNamingItAndAWholeOneIsBilledAsShown)
+{
+    invoicekit::putDemoBuyer(items());
+    open();
+    // The clock bids 24.50; the window's Sub Total is 55.00 with its quantity 1.
+    const struct {
+        const char* typed;
+        const char* qty;        // what the cell shows after
+        const char* subtotal;   // what the invoice bills
+    } cases[] = {
+        {"1.5", "1", "55.00"}, {"2.5", "1", "55.00"}, {"0.5", "1", "55.00"}, {"-1.25", "1", "55.00"},
+        {"2", "2", "79.50"},   {"3.00", "3.00", "104.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const bool refused = QString::fromUtf8(c.qty) == QLatin1String("1");
+        form->changed = false;
+        ScriptedDialogHost host;
+        if (refused)
+            host.expectMessage("Not a Whole Quantity",
+                               containing(QStringLiteral("\"%1\" is not a whole number of items").arg(QString::fromUtf8(c.typed))),
+                               MsgResult::Ok);
+        typeInto(itemsView(), 1, itemCol("Qty"), QString::fromUtf8(c.typed));
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(cell(items(), 1, "Qty"), QString::fromUtf8(c.qty));
+        EXPECT_EQ(total(subtotalrow), QString::fromUtf8(c.subtotal));
+        EXPECT_EQ(form->changed, !refused);
+        EXPECT_TRUE(toolbar().isEnabled());
+        items().setText(1, col::Qty, QStringLiteral("1"));
+        form->calculateinvoicegridtotals();
+        form->calculatetotalsgridtotals();
+    }
+}
+
 TEST_F(InvoiceWindow, AnAmountThatTakesTheInvoiceBeyondWhatItsTotalsHoldIsRefusedAndTheInvoiceIsAsItWas)
 {
     invoicekit::putDemoBuyer(items());

@@ -282,10 +282,11 @@ TEST_F(StatusUpdate, CancellingTheShipperPutsTheStatusBackAsTheRowsHoldIt)
 TEST_F(StatusUpdate, PaidViaPayPalInSmallLettersAsksForThePaymentButIsNoStatusOfTheList)
 {
     invoicekit::putDemoBuyer(items());
-    for (int row : {1, 2, 3})
+    for (int row : {1, 2, 3}) {
         items().setText(row, col::ES, QStringLiteral("2"));
+        items().setText(row, col::Status, QStringLiteral("paid via paypal"));   // as an older copy stored it
+    }
     open();
-    typeStatus(QStringLiteral("paid via paypal"));
     ScriptedDialogHost host;
     host.expectDialog("inputform", [](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Payment Received"));
@@ -315,8 +316,9 @@ TEST_F(StatusUpdate, AnEmptyStatusSaysSoAndTheRestOfTheUpdateStillRuns)
         return QStringLiteral("1");
     });
     invoicekit::putDemoBuyer(items());
+    for (int row : {1, 2, 3})
+        items().setText(row, col::Status, QString());   // a sale without a status yet
     open();
-    typeStatus(QString());
     ctl<QPlainTextEdit>("Text2").setPlainText(QStringLiteral("Tina Bell\n12 Elm St"));
     ScriptedDialogHost host;
     host.expectMessage("No Invoice Assigned", "Update Status to Assign Invoice #", MsgResult::Ok);
@@ -666,6 +668,37 @@ TEST_F(BuyerPanel, EnteringTheTrackingNotesOrEmailBoxIsAnEditTheOtherBoxesAreNot
         form->findChild<QWidget*>(QString::fromUtf8(name))->setFocus(Qt::TabFocusReason);
         EXPECT_TRUE(form->changed);
     }
+}
+
+TEST_F(BuyerPanel, TheEmailBoxHoldsATypicalAddressWholeAndShowsAnyAddressFromItsStart)
+{
+    const QString typical = QStringLiteral("margaret.henderson@example.com");
+    const QString longer = QStringLiteral("orders.and.returns.department@northern-hardware-supplies.example.co.uk");
+    for (const QString& email : {typical, longer}) {
+        SCOPED_TRACE(email.toStdString());
+        form->initialize2();
+        invoicekit::putDemoBuyer(items());
+        for (int row : {1, 2, 3})
+            items().setText(row, col::Email, email);
+        open();
+        QLineEdit& box = ctl<QLineEdit>("Text4");
+        box.repaint();
+        // The characters at the box's two ends, as it shows the address now.
+        const QRect inside = box.contentsRect();
+        const int first = box.cursorPositionAt(QPoint(inside.left() + 2, inside.center().y()));
+        const int last = box.cursorPositionAt(QPoint(inside.right() - 2, inside.center().y()));
+        EXPECT_EQ(first, 0) << "the start of the address shows";
+        if (email == typical) {
+            EXPECT_EQ(last, email.size()) << "a typical address shows whole";
+        }
+        EXPECT_EQ(box.toolTip(), email) << "the whole address on the pointer";
+    }
+    // An address the seller types is the tip as well.
+    QLineEdit& box = ctl<QLineEdit>("Text4");
+    box.setFocus(Qt::MouseFocusReason);
+    box.selectAll();
+    QTest::keyClicks(&box, QStringLiteral("tina@example.org"));
+    EXPECT_EQ(box.toolTip(), QStringLiteral("tina@example.org"));
 }
 
 TEST_F(BuyerPanel, AnActionOfABuyerFileNotBuiltYetSaysSo)

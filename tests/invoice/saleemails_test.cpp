@@ -128,6 +128,10 @@ TEST(SaleEmailRules, ALineValueAStrictLabelAndTheConversions)
         {"12/10/2005 14:30:00 PST", "Dec-10-2005 14:30:00"}, {"Dec-10-05 14:30:00 PDT", "Dec-10-2005 14:30:00"},
         {"12/10/2005 9:15:00 PM", "Dec-10-2005 21:15:00"},   {"December 10, 2005 2:30:00 AM", "Dec-10-2005 02:30:00"},
         {"soon", "soon"},
+        // A year the rule does not read (a sign before it) makes no date: the text stays as it is.
+        {"Dec-10--2005", "Dec-10--2005"}, {"Dec-10--2005 14:30:00", "Dec-10--2005 14:30:00"},
+        {"Dec-10--05 14:30:00", "Dec-10--05 14:30:00"}, {"12/10/-2005", "12/10/-2005"},
+        {"December 10, -2005", "December 10, -2005"}, {"Dec-10-+2005", "Dec-10-+2005"},
     };
     for (const auto& [text, when] : dates)
         EXPECT_EQ(noticedate(QString::fromUtf8(text)), QString::fromUtf8(when)) << text;
@@ -392,6 +396,53 @@ TEST_F(SaleEmails, ABidvilleNoticeMissingAValueTakesNoNumberAndATruncatedOneFail
     paste(sample("bidville.txt"));
     EXPECT_EQ(cell(fromgrid(), 1, "Invoice #"), QStringLiteral("1500"));
     EXPECT_EQ(host.pending(), 0);
+}
+
+TEST_F(SaleEmails, ANoticeWhoseQuantityIsNotWholeIsRefusedNamingItAndMakesNoInvoice)
+{
+    const QString refusal = QStringLiteral("\"1.5\" is not a whole number of items");
+    {
+        QString text = sample("bidville.txt");
+        ASSERT_TRUE(text.contains(QStringLiteral("Quantity desired: 2")));
+        text.replace(QStringLiteral("Quantity desired: 2"), QStringLiteral("Quantity desired: 1.5"));
+        ScriptedDialogHost host;
+        host.expectMessage("Bidville Invoice Detected", TextMatch(), MsgResult::Yes);
+        host.expectMessage("Not a Whole Quantity", test::containing(refusal), MsgResult::Ok);
+        EXPECT_TRUE(paste(text).empty());
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(keysOf(&fromgrid()), QStringList({"1"}));
+    }
+    {
+        QString text = sample("ebay.txt");
+        ASSERT_TRUE(text.contains(QStringLiteral("Quantity: 1")));
+        text.replace(QStringLiteral("Quantity: 1"), QStringLiteral("Quantity: 1.5"));
+        ScriptedDialogHost host;
+        host.expectMessage("Not a Whole Quantity", test::containing(refusal), MsgResult::Ok);
+        EXPECT_TRUE(paste(text, ebayemailinvoice).empty());
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(keysOf(&fromgrid()), QStringList({"1"}));
+        EXPECT_EQ(clipboardText(), text) << "kept to be tried again";
+    }
+    {
+        // Neither used up a number.
+        ScriptedDialogHost host;
+        host.expectMessage("Bidville Invoice Detected", TextMatch(), MsgResult::Yes);
+        paste(sample("bidville.txt"));
+        EXPECT_EQ(cell(fromgrid(), 1, "Invoice #"), QStringLiteral("1500"));
+    }
+    {
+        // An Amazon listing stops the reading there, as any listing it cannot read does.
+        QString text = sample("amazon.txt");
+        ASSERT_TRUE(text.contains(QStringLiteral("Quantity: 3")));
+        text.replace(QStringLiteral("Quantity: 3"), QStringLiteral("Quantity: 1.5"));
+        ScriptedDialogHost host;
+        host.expectMessage("Amazon Invoice Detected", TextMatch(), MsgResult::Yes);
+        host.expectMessage("Not a Whole Quantity", test::containing(refusal), MsgResult::Ok);
+        EXPECT_TRUE(paste(text).empty()) << "no invoice window";
+        EXPECT_EQ(host.pending(), 0);
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            EXPECT_NE(cell(fromgrid(), r, "Qty"), QStringLiteral("1.5"));
+    }
 }
 
 TEST_F(SaleEmails, AnEbayNoticeAddsARowToTheShownFolderWithoutANumber)

@@ -236,6 +236,36 @@ TEST_F(ExportImportWindow, AnExportNeedsASelectionANameAndAtMostFiveHundredItems
     EXPECT_TRUE(listexportfiles().empty());
 }
 
+TEST_F(ExportImportWindow, AnExportOfItemsWithoutListingsSaysNothingWasExportedAndWhy)
+{
+    start(5);
+    // The last two items have no listing file.
+    clickRow(inventoryView(), 3);
+    clickRow(inventoryView(), 4, Qt::ControlModifier);
+    ASSERT_EQ(inventorygrid().SelectedRows(), 2);
+
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("Inventoryioform"), [&](QDialog& form) {
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QTest::keyClicks(&test::control<QLineEdit>(form, "Text1"), QStringLiteral("ghosts"));
+        clickButton(form, "Export");
+        EXPECT_EQ(status(form), QString()) << "no \"Export Complete!\"";
+        EXPECT_EQ(test::control<GridView>(form, "iolistgrid").model()->rowCount(), 0);
+        QTest::keyClick(&form, Qt::Key_X, Qt::AltModifier);
+        return form.result();
+    });
+    host.expectMessage("Confirm Export", "Export 2 Selected Inventory Items?", MsgResult::Yes);
+    host.expectMessage("Export Aborted",
+                       "None of the 2 selected items has a saved listing file that can be read, and an item is exported "
+                       "only with its listing. Nothing was exported.",
+                       MsgResult::Ok);
+    clickNode(QStringLiteral("Export-Import Inventory"));
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_TRUE(listexportfiles().empty());
+    EXPECT_EQ(inventoryrecords(inventorygrid()), 5);
+}
+
 TEST_F(ExportImportWindow, AFileThatCannotBeReadShowsNoItemsAndTheKeyboardOpensTheNextFile)
 {
     start(3);

@@ -177,6 +177,40 @@ TEST_F(GridEvents, TextThatIsNoAmountIsRefusedWithAMessageAndTheCellKeepsItsValu
     EXPECT_EQ(cell(fromgrid(), row, "Shipping"), QStringLiteral("2.00"));
 }
 
+TEST_F(GridEvents, AQuantityThatIsNotWholeIsRefusedNamingItAndAWholeOneIsBilledAsShown)
+{
+    const struct {
+        const char* typed;
+        const char* qty;        // what the cell shows after
+        const char* subtotal;   // what the record bills
+    } cases[] = {
+        {"1.5", "1", "10.00"}, {"2.5", "1", "10.00"}, {"0.5", "1", "10.00"}, {"-1.25", "1", "10.00"},
+        {"2", "2.00", "20.00"}, {"3.00", "3.00", "30.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const int row = addRecord(fromgrid(), {{"Current Bid", "10.00"}, {"Qty", "1"}, {"SubTotal", "10.00"}});
+        selectRows({row});
+        ScriptedDialogHost host;
+        if (QString::fromUtf8(c.qty) == QLatin1String("1"))
+            host.expectMessage("Not a Whole Quantity",
+                               containing(QStringLiteral("\"%1\" is not a whole number of items").arg(QString::fromUtf8(c.typed))),
+                               MsgResult::Ok);
+        view.setCurrentIndex(index(row, "Qty"));
+        QTest::keyClick(&view, Qt::Key_F2);
+        auto* editor = view.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        doevents();   // the view commits a typed cell once the key's event has been handled
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the editor goes
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(cell(fromgrid(), row, "Qty"), QString::fromUtf8(c.qty));
+        EXPECT_EQ(cell(fromgrid(), row, "SubTotal"), QString::fromUtf8(c.subtotal));
+    }
+}
+
 TEST_F(GridEvents, AnEditInARowOutsideTheSelectionChangesThatRowAloneWithItsTotals)
 {
     // The seller Ctrl-clicked the row off the selection, which leaves the cell cursor on it, and

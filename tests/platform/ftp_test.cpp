@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -194,6 +195,52 @@ TEST(FtpLogin, AWrongPasswordOrAnAbsentServerIsRefusedWithAClearText)
 
     EXPECT_TRUE(ftp.open(QStringLiteral("ftp://") + server.host() + QLatin1Char('/'), server.user(), server.password(),
                          FtpConnection::Mode::Passive));
+}
+
+// A store the host did not finish (its disk filled, the line dropped) leaves no part of the file
+// under its name, where a listing's picture would show it broken; a store the host refused before
+// it began touches nothing, not even an earlier file of that name.
+TEST(FtpStore, AStoreThatFailsPartWayLeavesNoPartOfTheFileAndARefusedOneTouchesNothing)
+{
+    const struct {
+        const char* name;
+        QStringList failure;
+        QByteArray earlier; // the host's file of that name before the store; "" for none
+    } cases[] = {
+        {"a full disk", {QStringLiteral("--full-after"), QStringLiteral("65536")}, {}},
+        {"a full disk over an earlier file", {QStringLiteral("--full-after"), QStringLiteral("65536")}, "earlier"},
+        {"a dropped connection", {QStringLiteral("--drop-after"), QStringLiteral("65536")}, {}},
+        {"a refused store", {QStringLiteral("--refuse-store")}, "earlier"},
+    };
+    QTemporaryDir local;
+    const QString source = writeFile(local.filePath(QStringLiteral("big.jpg")), bytesOf(2 * 1024 * 1024));
+    for (const auto& c : cases) {
+        for (const FtpConnection::Mode mode : {FtpConnection::Mode::Passive, FtpConnection::Mode::Active}) {
+            SCOPED_TRACE(std::string(c.name) + (mode == FtpConnection::Mode::Active ? " (active)" : " (passive)"));
+            bm::test::LocalFtpServer server(c.failure);
+            ASSERT_TRUE(server.startError().isEmpty()) << server.startError().toStdString();
+            // In a folder below the login folder, as the picture hosts keep pictures.
+            const QString folder = server.root() + QStringLiteral("/pics");
+            QDir().mkpath(folder);
+            const QString remote = folder + QStringLiteral("/pic 1.jpg");
+            if (!c.earlier.isEmpty())
+                writeFile(remote, c.earlier);
+            FtpConnection ftp;
+            ASSERT_TRUE(ftp.open(server.host(), server.user(), server.password(), mode));
+            ASSERT_TRUE(ftp.changeDirectory(QStringLiteral("pics")));
+            EXPECT_FALSE(ftp.put(source, QStringLiteral("pic 1.jpg")));
+            EXPECT_FALSE(ftp.failure().message.isEmpty());
+            const bool refused = c.failure.first() == QLatin1String("--refuse-store");
+            if (refused) {
+                EXPECT_TRUE(ftp.failure().serverReply.startsWith(QLatin1String("550")))
+                    << ftp.failure().serverReply.toStdString();
+                EXPECT_EQ(readFile(remote), c.earlier);
+            }
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+                      refused ? QStringList{QStringLiteral("pic 1.jpg")} : QStringList())
+                << QFileInfo(remote).size() << " bytes left on the host";
+        }
+    }
 }
 
 TEST(FtpListing, UnixAndDosLinesAreBothRead)

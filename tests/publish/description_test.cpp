@@ -258,6 +258,67 @@ TEST_F(DescriptionTest, APromoteTextTheTableLacksLeavesTheDescriptionWhole)
     EXPECT_EQ(host.pending(), 0) << "the seller is told once";
 }
 
+// A picture cell's address names the file the picture host was sent under the cell's name: the
+// name percent-encoded behind the host's address (which stays as written), a plain name as it is,
+// an address the seller wrote untouched. The name tag shows the name itself.
+TEST_F(DescriptionTest, APictureIsAddressedByTheNameOfTheFileOnThePictureHost)
+{
+    const QString host = QStringLiteral("http://host.example/my pix/");
+    set(postrow::ImageHostUrl, host);
+    const struct {
+        const char* value;
+        QString address;
+        const char* name;
+    } cases[] = {
+        {"a#1.jpg", host + QStringLiteral("a%231.jpg"), "a#1.jpg"},
+        {"what?.jpg", host + QStringLiteral("what%3F.jpg"), "what?.jpg"},
+        {"100%.jpg", host + QStringLiteral("100%25.jpg"), "100%.jpg"},
+        {"say \"hi\".jpg", host + QStringLiteral("say%20%22hi%22.jpg"), "say &quot;hi&quot;.jpg"},
+        {"two words.jpg", host + QStringLiteral("two%20words.jpg"), "two words.jpg"},
+        {"caf\u00e9 & co.jpg", host + QStringLiteral("caf%C3%A9%20%26%20co.jpg"), "caf\u00e9 &amp; co.jpg"},
+        {"bmk_1.jpg", host + QStringLiteral("bmk_1.jpg"), "bmk_1.jpg"},
+        {"http://pix.example/my pic.jpg", QStringLiteral("http://pix.example/my pic.jpg"),
+         "http://pix.example/my pic.jpg"},
+    };
+    writeTemplate("<BODY><PIX1>|</PIX1>|<PIXNAME1></BODY>");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        set(postrow::Image1, c.value);
+        EXPECT_EQ(picturereference(poster, QString::fromUtf8(c.value)), c.address);
+        EXPECT_EQ(builddescription(poster, QString()), "<BODY><img src=\"" + c.address + "\"></a>|" + c.address + "|"
+                                                           + QString::fromUtf8(c.name) + "</BODY>");
+    }
+}
+
+// The seller's plain texts show in the description as typed, in the page's text and in an
+// attribute of either quote; the description and the <MISC> rows are HTML by intent and go in as
+// written.
+TEST_F(DescriptionTest, PlainTextCodesShowAsTypedAndTheHtmlCodesGoInAsWritten)
+{
+    const QString typed = QStringLiteral("Pots & Pans <Set of 3> \"big\" 'n'");
+    const QString shown = QStringLiteral("Pots &amp; Pans &lt;Set of 3&gt; &quot;big&quot; &#39;n&#39;");
+    for (const int row : {postrow::Title, postrow::SubTitle, postrow::Vendor, postrow::Catalogue, 77})
+        set(row, typed);
+    // The policy is the seller's own markup, as in every listing made before.
+    set(67, "Returns within <b>14</b> days & no fuss");
+    set(postrow::Description, "<b>Bold</b> & <i>more</i> <TITLELINE>");
+    set(postrow::Misc1, "<table><tr><td>Red & Blue</td></tr></table>");
+    writeTemplate(
+        "<BODY><DESCRIPTION>|<MISC1>|<TITLELINE>|<SUBTITLE>|<VENDOR>|<CAT#>|<CATALOGUE>|<INV_CATEGORY>|<POLICY>"
+        "|<img alt='<TITLELINE>' title=\"<SUBTITLE>\"></BODY>");
+    EXPECT_EQ(composedescription(poster), "<BODY><b>Bold</b> & <i>more</i> " + shown
+                                              + "|<table><tr><td>Red & Blue</td></tr></table>|"
+                                              + QStringList(6, shown).join(QLatin1Char('|'))
+                                              + "|Returns within <b>14</b> days & no fuss|<img alt='" + shown
+                                              + "' title=\"" + shown + "\"></BODY>");
+
+    set(postrow::TemplateFile, QString());
+    EXPECT_TRUE(composedescription(poster).endsWith("<strong>Returns within <b>14</b> days & no fuss</strong></font></p>"));
+    writeFileAtomically(g().apppath + QStringLiteral("/Post/Config/processdesc.cfg"), QByteArray());
+    QString text = QStringLiteral("<TITLELINE>|<MISC1>");
+    EXPECT_EQ(processdescription(poster, text), shown + "|<table><tr><td>Red & Blue</td></tr></table>");
+}
+
 TEST_F(DescriptionTest, ProcessDescriptionExpandsTheFieldTagsOnlyWhileItsSwitchFileExists)
 {
     const QString raw = QStringLiteral(

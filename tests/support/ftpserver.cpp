@@ -4,10 +4,11 @@
 
 namespace bm::test {
 
-LocalFtpServer::LocalFtpServer()
+LocalFtpServer::LocalFtpServer(const QStringList& failure)
 {
     m_port = startScriptServer(m_process, QStringLiteral(BM_FTP_SERVER_SCRIPT),
-                               {m_root.path(), user(), password(), QStringLiteral("0")}, QStringLiteral("FTP"), m_error);
+                               QStringList{m_root.path(), user(), password(), QStringLiteral("0")} + failure,
+                               QStringLiteral("FTP"), m_error);
 }
 
 LocalFtpServer::~LocalFtpServer()

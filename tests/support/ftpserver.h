@@ -2,17 +2,19 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace bm::test {
 
 // A real FTP server (scripts/ftpserver.py over pyftpdlib) on a free loopback port, serving a
 // temporary folder of its own to one user; it ends with the object. The system's python3 is the
-// one with pyftpdlib installed by scripts/setup.
+// one with pyftpdlib installed by scripts/setup. `failure` is one of the script's switches with its
+// value ("--full-after", "65536"), for a host that fails as real ones do; none for a sound host.
 class LocalFtpServer
 {
 public:
-    LocalFtpServer();
+    explicit LocalFtpServer(const QStringList& failure = {});
     ~LocalFtpServer();
     LocalFtpServer(const LocalFtpServer&) = delete;
     LocalFtpServer& operator=(const LocalFtpServer&) = delete;
