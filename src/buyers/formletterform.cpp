@@ -10,6 +10,7 @@
 #include "dialogs/iconchoice.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
+#include "platform/windowplace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -499,8 +500,16 @@ void showformletterform(const QStringList& titles, const QStringList& statuses, 
                         const QString& body, const QString& subject)
 {
     QPointer<formletterform>& form = ffd::instance();
-    if (!form)
+    if (!form) {
         form = new formletterform;
+        // Over the window it was opened from, whole on its screen: the window system would put it
+        // wherever there is room, at 1280x800 partly below the screen's edge.
+        QRect wanted(QPoint(), form->size());
+        const QWidget* opener = QApplication::activeWindow();
+        const QRect over = opener ? opener->frameGeometry() : screenareafor(wanted);
+        wanted.moveCenter(over.center());
+        placewindow(*form, wanted);
+    }
     form->showletter(titles, statuses, title, statusIndex, body, subject);
     form->show();
     form->raise();

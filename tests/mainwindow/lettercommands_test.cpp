@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScreen>
 
 namespace bm::lettercommands_test {
 namespace {
@@ -63,6 +64,21 @@ TEST_F(LetterCommands, TheEditMenuAndTheTreesNodesOpenTheFormLetterEditorWhichGo
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(formletterformloaded(), nullptr);
+}
+
+TEST_F(LetterCommands, TheFormLetterEditorOpensOverTheMainWindowAndWholeOnTheScreen)
+{
+    // The main window low on the screen: an editor left where the window system puts it would stand
+    // elsewhere, and one put below the main window's centre would reach past the screen's edge.
+    const QRect screen = window->screen()->availableGeometry();
+    window->setGeometry(QRect(screen.left() + 200, screen.bottom() - 650, 900, 600));
+    QCoreApplication::processEvents();
+    chooseByMouse("editformltr");
+    ASSERT_TRUE(test::waitFor([] { return formletterformloaded() && formletterformloaded()->isVisible(); }, 5000));
+    const QRect editor = formletterformloaded()->frameGeometry();
+    EXPECT_TRUE(screen.contains(editor)) << editor.x() << "," << editor.y() << " " << editor.width() << "x"
+                                         << editor.height();
+    EXPECT_LE((editor.center() - window->frameGeometry().center()).manhattanLength(), 8);
 }
 
 } // namespace
