@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace bm::lettercommands_test {
 namespace {
 
@@ -68,17 +70,23 @@ TEST_F(LetterCommands, TheEditMenuAndTheTreesNodesOpenTheFormLetterEditorWhichGo
 
 TEST_F(LetterCommands, TheFormLetterEditorOpensOverTheMainWindowAndWholeOnTheScreen)
 {
-    // The main window low on the screen: an editor left where the window system puts it would stand
-    // elsewhere, and one put below the main window's centre would reach past the screen's edge.
+    // The main window in the lower right of the screen: an editor left where the window system puts
+    // it would stand elsewhere, and one centred over the main window may reach past the screen's
+    // edge on a small screen, where it is moved in just as far as it must.
     const QRect screen = window->screen()->availableGeometry();
-    window->setGeometry(QRect(screen.left() + 200, screen.bottom() - 650, 900, 600));
+    window->setGeometry(screen.adjusted(screen.width() / 4, screen.height() / 4, 0, 0));
     QCoreApplication::processEvents();
     chooseByMouse("editformltr");
     ASSERT_TRUE(test::waitFor([] { return formletterformloaded() && formletterformloaded()->isVisible(); }, 5000));
     const QRect editor = formletterformloaded()->frameGeometry();
     EXPECT_TRUE(screen.contains(editor)) << editor.x() << "," << editor.y() << " " << editor.width() << "x"
                                          << editor.height();
-    EXPECT_LE((editor.center() - window->frameGeometry().center()).manhattanLength(), 8);
+    QRect expected(QPoint(), editor.size());
+    expected.moveCenter(window->frameGeometry().center());
+    expected.moveLeft(std::max(screen.left(), std::min(expected.left(), screen.right() - expected.width() + 1)));
+    expected.moveTop(std::max(screen.top(), std::min(expected.top(), screen.bottom() - expected.height() + 1)));
+    EXPECT_LE((editor.topLeft() - expected.topLeft()).manhattanLength(), 8)
+        << editor.x() << "," << editor.y() << " instead of " << expected.x() << "," << expected.y();
 }
 
 } // namespace
