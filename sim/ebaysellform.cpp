@@ -813,10 +813,14 @@ void addEbaySellFormPages(SiteRouter& router)
                          VarsRow::markerGroup(QStringLiteral("post_sessionid"), QStringLiteral("NAME=\"sid\""),
                                               QStringLiteral("\">"), QStringLiteral("<!--sid-->"),
                                               QStringLiteral("<!--/sid-->")),
-                         // Put under a posted description: what the listing was made with.
+                         // Put under a posted description (column 1) and under a letter sent through the
+                         // seller's own mail (column 2): what the listing or letter was made with.
                          VarsRow::value(QStringLiteral("promote"),
                                         {QStringLiteral("<P align=\"center\"><FONT size=\"1\">Listed with <A href=\"{VENDOR}/\" "
-                                                        "onClick=\"window.status='Brindlemark'\">Brindlemark</A></FONT></P>")})},
+                                                        "onClick=\"window.status='Brindlemark'\">Brindlemark</A></FONT></P>"),
+                                         QStringLiteral("Sent with Brindlemark, the invoices, letters and labels of an eBay "
+                                                        "business: <A href=\"{VENDOR}/\" onClick=\"window.status='Brindlemark'\">"
+                                                        "{VENDOR}/</A><SCRIPT>window.open('{VENDOR}/news.htm')</SCRIPT>")})},
                 .render = renderSell});
     router.add({.path = path(kStoreCatsPath),
                 .signIn = true,

@@ -188,6 +188,14 @@ struct SimCancelledBid {
     QDateTime cancelledAt;
 };
 
+// A member-to-member message eBay took from the seller.
+struct SimMemberMail {
+    QString to;
+    QString subject;
+    QString body;
+    QDateTime sentAt;
+};
+
 // The state of eBay's sign-in: failed attempts (past a bound eBay asks for its image code), the
 // image codes handed out and not yet used, by token.
 struct SimSignIn {
@@ -269,6 +277,10 @@ struct World {
     std::vector<SimDispute> disputes;
     std::vector<SimEndedItem> endedItems;
     std::vector<SimCancelledBid> cancelledBids;
+    // The member mail eBay took from the seller, oldest first; eBay takes at most
+    // kMemberMailsPerDay a day (of eBay time) and refuses the rest.
+    std::vector<SimMemberMail> memberMails;
+    static constexpr int kMemberMailsPerDay = 10;
     bool purchasesNewestFirst = true;  // how a purchase history lists them (eBay's own: newest first)
     bool utf8Pages = false;            // eBay's pages in UTF-8; otherwise Windows-1252
     // The seller's eBay session ends after this many requests made signed in since its sign-in (0: it

@@ -599,6 +599,11 @@ struct LettersHooks : HookGroup {
     Hook<void(const QString& userid)> editcreditcard{this, "editcreditcard", Optional};
     // Sends the form letter titled invoiceg().emailtype to the invoice window's buyer.
     Hook<void()> sendemailprocessing{this, "sendemailprocessing", Optional};
+    // The invoice window's item rows were written back (with the status a letter gave them): the
+    // letters sent for these records need no keeping apart any more.
+    Hook<void(const Grid& items)> invoicewrittenback{this, "invoicewrittenback", Optional};
+    // Closes the form-letter editor without storing anything (the main window going).
+    Hook<void()> unloadformletterform{this, "unloadformletterform", Optional};
     // The user ID of the first buyer of the name index whose name holds the text; empty for none.
     Hook<QString(const QString& text)> namesearch{this, "namesearch", Optional, QString()};
 };

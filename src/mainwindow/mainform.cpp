@@ -527,6 +527,8 @@ void mainform::Form_Unload(int& cancel)
     // The tip of the day goes with the main window; left open, it would keep the program running.
     if (tipform* tip = m_workArea->tipWindow())
         tip->close();
+    // So is the form-letter editor, with what was typed into it and not saved.
+    hooks().letters.unloadformletterform();
     hide();
 }
 

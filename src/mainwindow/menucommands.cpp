@@ -1,5 +1,6 @@
 #include "mainwindow/menucommands.h"
 
+#include "buyers/mailroutes.h"
 #include "core/busyscope.h"
 #include "core/commandtable.h"
 #include "core/folderstore.h"
@@ -395,11 +396,6 @@ void iupd_Click()
         != MsgResult::Yes)
         return;
     hooks().web.openunpaiditem(item);
-}
-
-QString emaillogpath()
-{
-    return g().apppath + QStringLiteral("/Data/emaillog.txt");
 }
 
 void viewemaillog_Click()

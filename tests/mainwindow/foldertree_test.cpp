@@ -1,5 +1,6 @@
 #include "mainwindow/windowkit.h"
 
+#include "buyers/formletterform.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -177,8 +179,8 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
     Hooks& h = hooks();
     h.mainwindow.showbrowser.replaceForTests([&](const QString& a) { calls << "browser " + a; });
     h.archive.openarchive.fill([&](const QString& y, const QString& k) { calls << "archive " + y + " " + k; });
-    h.letters.showformletterform.fill([&](const QStringList&, const QStringList&, const QString& title, int,
-                                          const QString&, const QString&) { calls << "letter " + title; });
+    h.letters.showformletterform.replaceForTests([&](const QStringList&, const QStringList&, const QString& title, int,
+                                                     const QString&, const QString&) { calls << "letter " + title; });
     addArchives();
     const QString folder = statusfoldernodekeys().value(1);
     ASSERT_FALSE(folder.isEmpty());
@@ -230,12 +232,14 @@ TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClic
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
         return windowstate().status.text();
     };
-    // Form letters and archives are not part of the program yet.
-    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat")}) {
-        SCOPED_TRACE(key.toStdString());
-        EXPECT_EQ(click(key), kNotAvailableTip);
-        EXPECT_EQ(windowstate().tree.selectedKey(), key);
-    }
+    // Archives are not part of the program yet.
+    EXPECT_EQ(click(QStringLiteral("ARC-2023|Jan_Archive.dat")), kNotAvailableTip);
+    EXPECT_EQ(windowstate().tree.selectedKey(), QStringLiteral("ARC-2023|Jan_Archive.dat"));
+    // A form letter opens in its editor.
+    EXPECT_EQ(click(letter), QStringLiteral("before"));
+    ASSERT_NE(formletterformloaded(), nullptr);
+    EXPECT_EQ(test::control<QComboBox>(*formletterformloaded(), "Combo1").currentText(), letter.mid(3));
+    unloadformletterform();
     // The vendor window opens from its node.
     {
         test::ScriptedDialogHost host;
@@ -281,12 +285,6 @@ TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClic
     EXPECT_EQ(g().currentfolderkey, folder);
     EXPECT_EQ(click(QStringLiteral("Auction Posting")), QStringLiteral("before"));
     EXPECT_EQ(click(QStringLiteral("AP-Inventory")), QStringLiteral("before")) << "the inventory is built";
-    // Once a subsystem fills its hook, its nodes run.
-    QStringList letters;
-    hooks().letters.showformletterform.fill([&](const QStringList&, const QStringList&, const QString& title, int,
-                                                const QString&, const QString&) { letters << title; });
-    EXPECT_EQ(click(letter), QStringLiteral("before"));
-    EXPECT_EQ(letters, QStringList{letter.mid(3)});
 }
 
 TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)

@@ -83,6 +83,13 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &pub.uploadpostpixes, &pub.ftpautorename, &pub.ftpownclient, &pub.makepixname,
              &pub.uploadpictures, &pub.copytouploadfolder})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // The letters: the default letters, the form-letter editor, sending a letter from the invoice
+    // window with what its write-back tells them, and the e-mail set-up.
+    const LettersHooks& letters = hooks().letters;
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{
+             &letters.createdefaultformletters, &letters.showformletterform, &letters.unloadformletterform,
+             &letters.sendemailprocessing, &letters.invoicewrittenback, &hooks().communication.emailsetupform})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // Printing's (built in part): the print queue and its menu commands, the invoice set-up, and the
     // invoice window's Print Invoice, condensed sheet and queued label jobs.
     const PrintingHooks& print = hooks().printing;

@@ -39,7 +39,7 @@ const char* const kKeysTheProgramReads[] = {
     "store_additional_address", "post_part2", "post_part3", "post_test3", "post2_signin", "post2_ru", "post_part4",
     "post_itemspecifics", "itemspecs_other", "promote", "post_part5", "post_part6", "post_preview_seqid",
     "post_preview_url", "post7_trim", "post_part6_cleanup", "javafilter", "post_part7", "post_part7_syierror",
-    "post_scheduled", "post_itemnumber", "post_preview_trim", "relist_url", "relist_credit", "repost_url"};
+    "post_scheduled", "post_itemnumber", "post_preview_trim", "relist_url", "relist_credit", "repost_url", "ebayemail"};
 
 class SimTable : public WebTest
 {
