@@ -334,9 +334,6 @@ void overstockinvoice(const QString& text)
                   sed::kOverstockSite + QStringLiteral(" Invoice Detected")))
         return;
     try {
-        const QString number = getnextinvoicenumber();
-        if (number.isEmpty())
-            return;   // no number (the seller was told why, or cancelled it): no invoice
         QString email, ended, name, address, itemname, item, bid, shipping, bids;
         sed::readinto(email, text, QStringLiteral("Buyer email:"), false, noticeemail);
         email = sed::spacestrimmed(email);
@@ -352,6 +349,10 @@ void overstockinvoice(const QString& text)
         sed::readinto(shipping, text, QStringLiteral("Shipping price:"), false, noticemoney);
         sed::readinto(bids, text, QStringLiteral("Total Bids:"));
         if (!itemname.isEmpty() && !bid.isEmpty()) {
+            // The number comes once the notice was read: one that makes no row uses none.
+            const QString number = getnextinvoicenumber();
+            if (number.isEmpty())
+                return;   // no number (the seller was told why, or cancelled it): no invoice
             sed::makerow({
                 {col::ItemNumber, item},
                 {col::Qty, QStringLiteral("1")},

@@ -352,16 +352,34 @@ TEST_F(SaleEmails, AnOverstockNoticeGivesOneRowAndStoresTheCleanedAddress)
     }
 }
 
-TEST_F(SaleEmails, AnOverstockNoticeEndingOnTheItemNameFailsWithItsMessage)
+// A notice that makes no row uses no invoice number: one that fails with its message, and one
+// without its winning bid.
+TEST_F(SaleEmails, AnOverstockNoticeThatFailsOrLacksItsBidMakesNoRowAndUsesNoNumber)
 {
-    QString text = sample("overstock.txt");
-    text.truncate(text.indexOf(QStringLiteral("Blue Glass Vase")) + 15);
+    {
+        QString text = sample("overstock.txt");
+        text.truncate(text.indexOf(QStringLiteral("Blue Glass Vase")) + 15);
+        ScriptedDialogHost host;
+        host.expectMessage("Overstock.com Invoice Detected", TextMatch(), MsgResult::Yes);
+        host.expectMessage("Overstock Invoice", test::containing("Error Parsing Overstock.com Email!"), MsgResult::Ok);
+        EXPECT_TRUE(paste(text).empty());
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(keysOf(&fromgrid()), QStringList({"1"}));
+    }
+    {
+        QString text = sample("overstock.txt");
+        ASSERT_TRUE(text.contains(QStringLiteral("Winning Bid Amount:")));
+        text.replace(QStringLiteral("Winning Bid Amount:"), QStringLiteral("Bid:"));
+        ScriptedDialogHost host;
+        host.expectMessage("Overstock.com Invoice Detected", TextMatch(), MsgResult::Yes);
+        EXPECT_TRUE(paste(text).empty());
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(keysOf(&fromgrid()), QStringList({"1"}));
+    }
     ScriptedDialogHost host;
     host.expectMessage("Overstock.com Invoice Detected", TextMatch(), MsgResult::Yes);
-    host.expectMessage("Overstock Invoice", test::containing("Error Parsing Overstock.com Email!"), MsgResult::Ok);
-    EXPECT_TRUE(paste(text).empty());
-    EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(keysOf(&fromgrid()), QStringList({"1"}));
+    ASSERT_EQ(paste(sample("overstock.txt")).size(), 1u);
+    EXPECT_EQ(cell(fromgrid(), 1, "Invoice #"), QStringLiteral("1500"));
 }
 
 TEST_F(SaleEmails, ABidvilleNoticeMultipliesQuantityAndPriceAndLooksTheBuyerUp)
