@@ -115,6 +115,9 @@ QString execValue(const QString& executable)
 
 void makeWritable(const QString& path)
 {
+    // A file that cannot be read keeps its permissions too: the write that follows refuses it.
+    if (whyFileCannotBeRead(path))
+        return;
     QFile file(path);
     if (file.exists() && !(file.permissions() & QFileDevice::WriteOwner))
         file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
@@ -352,8 +355,12 @@ QSize screentwips()
 WindowGeometry loadscreencfg()
 {
     WindowGeometry geometry = defaultwindowgeometry(screentwips());
-    if (const auto bytes = afd::readSettingsTextFile(afd::screenCfgPath()))
-        geometry = parsescreencfg(*bytes, geometry);
+    // A place that cannot be read is told; the window takes the default place, and the file is left
+    // as it is (no close writes over it).
+    if (!tellunreadablefile(afd::screenCfgPath(), QStringLiteral("Error Reading Window Place"))) {
+        if (const auto bytes = afd::readSettingsTextFile(afd::screenCfgPath()))
+            geometry = parsescreencfg(*bytes, geometry);
+    }
     hooks().mainwindow.setmainwindowgeometry(geometry);
     return geometry;
 }

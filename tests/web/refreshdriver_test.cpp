@@ -107,7 +107,9 @@ TEST_F(RefreshDriver, ARefreshReadsEveryPageMergesEveryRowAndClosesOnce)
     windowstate().toolbar.setPressed(commandkeys::RefreshData, true);
     refreshdata();
 
-    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "3"}));
+    // Each page after the first is followed by the page before it once more, for the items an
+    // item dropping off the list moved onto it.
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1", "3", "2"}));
     EXPECT_EQ(recordsOf(fromgrid()), 120);
     EXPECT_EQ(savedRecords(), 120);
     EXPECT_EQ(played, QStringList{"done"});
@@ -189,7 +191,7 @@ TEST_F(RefreshDriver, StopOnALaterPageRunsTheFeedbackDownloadAndTheClosingStepsO
     stopAt(QStringLiteral("70 Auctions Processed"));
     refreshdata();
 
-    EXPECT_EQ(pagesRead(), (QStringList{"1", "2"}));
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1"}));
     EXPECT_EQ(recordsOf(fromgrid()), 70);
     EXPECT_EQ(feedbackDownloads, 1);
     EXPECT_EQ(played, QStringList{"done"});
@@ -370,7 +372,7 @@ TEST_F(RefreshDriver, ARefreshAskedForWhileOneRunsDoesNothing)
     };
     refreshdata();
     EXPECT_EQ(nested, 1);
-    EXPECT_EQ(pagesRead(), (QStringList{"1", "2"}));
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1"}));
     EXPECT_EQ(played, QStringList{"done"});
 }
 
@@ -1969,7 +1971,7 @@ TEST_F(RefreshDriver, ASellerListThatGrowsWhileItIsReadIsReadToItsNewEnd)
         });
     };
     refreshdata();
-    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1", "3", "2", "4", "3"}));
     EXPECT_EQ(recordsOf(fromgrid()), 180);
     EXPECT_EQ(played, QStringList{"done"});
 }
@@ -2281,8 +2283,9 @@ TEST_F(RefreshDriver, ARefreshWhoseUndoCopyCouldNotBeMadeSaysSoAndPlaysNoDoneSou
 }
 
 // `count` running auctions as manyItems gives them, and in the tenth place one that ended just under
-// the 30 days the seller's list shows: two hours on, it drops off the list.
-QByteArray itemsWithOneAboutToDropOff(int count)
+// the 30 days the seller's list shows: two hours on, it drops off the list. With `oneListed`, a
+// listing that starts an hour on joins the end of the list as the other leaves it.
+QByteArray itemsWithOneAboutToDropOff(int count, bool oneListed = false)
 {
     QJsonObject scenario = QJsonDocument::fromJson(manyItems(count)).object();
     QJsonArray items = scenario.value(QStringLiteral("items")).toArray();
@@ -2292,26 +2295,37 @@ QByteArray itemsWithOneAboutToDropOff(int count)
                                 {"startingbid", "9.99"},
                                 {"starts", "-35d"},
                                 {"ends", "-29d23h"}});
+    if (oneListed)
+        items.append(QJsonObject{{"itemnumber", "2000000998"},
+                                 {"title", "Lot listed while the list is read"},
+                                 {"format", "auction"},
+                                 {"startingbid", "9.99"},
+                                 {"starts", "+1h"},
+                                 {"ends", "+7d"}});
     scenario.insert(QStringLiteral("items"), items);
     return QJsonDocument(scenario).toJson();
 }
 
 // An item that drops off the seller's list while the list is read moves every later item up a place:
-// the first item of the next page lands on the page read already. The refresh notices the list
-// shrank, reads that page again and merges what it had not; when it cannot, it ends incomplete.
+// the first item of the next page lands on the page read already. A listing added at the same time
+// keeps the list's count as it was, so no count tells of it. The refresh reads the page before each
+// later one again and merges what it had not; when it cannot, it ends incomplete.
 TEST_F(RefreshDriver, AnItemDroppingOffTheListWhileItIsReadLeavesNoOtherItemUnread)
 {
     const struct {
         const char* name;
+        bool oneListed;
         bool readAgainFails;
-    } cases[] = {{"the page read again", false}, {"the page read again fails", true}};
+    } cases[] = {{"the page read again", false, false},
+                 {"a listing added as the item drops off", true, false},
+                 {"the page read again fails", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fromgrid().setRows(1);
         QFile::remove(folderfilepath(kCurrent));
         QFile::remove(g().apppath + QStringLiteral("/Data/Ended.dat"));
         resetRefreshBook();
-        sim->loadScenarioJson(itemsWithOneAboutToDropOff(120));
+        sim->loadScenarioJson(itemsWithOneAboutToDropOff(120, c.oneListed));
         useSeller();
         sim->clearRequests();
         settings().sellerlistchunk = 50;
@@ -2341,13 +2355,14 @@ TEST_F(RefreshDriver, AnItemDroppingOffTheListWhileItIsReadLeavesNoOtherItemUnre
             EXPECT_EQ(recordsOf(fromgrid()), 50);
             continue;
         }
-        EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1", "3"}));
+        EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1", "3", "2"}));
         // Every item the list showed, each once: the one that dropped off was read on page 1.
+        const int shown = c.oneListed ? 122 : 121;
         QSet<QString> items;
         for (int r = 1; r < fromgrid().Rows(); ++r)
             items.insert(cellOf(r, "Item #"));
-        EXPECT_EQ(items.size(), 121);
-        EXPECT_EQ(recordsOf(fromgrid()), 121);
+        EXPECT_EQ(items.size(), shown);
+        EXPECT_EQ(recordsOf(fromgrid()), shown);
         EXPECT_TRUE(items.contains(QStringLiteral("2000000050"))) << "the item that moved onto page 1";
         EXPECT_EQ(played, QStringList{"done"});
     }
