@@ -394,6 +394,11 @@ void paintDocument(const PrintDocument& document, QPrinter& target)
     painter.end();
 }
 
+void configurePrinter(QPrinter& qprinter, const PrintDocument& document)
+{
+    prd::configure(qprinter, document);
+}
+
 void writeDocumentPdf(const PrintDocument& document, const QString& path)
 {
     QPrinter target(QPrinter::HighResolution);

@@ -190,6 +190,10 @@ private:
 Printer& printer();
 // A fresh printer (tests): no document, the default font, the back end's default printer current.
 void resetPrinter();
+// Points a Qt printer where a document of that device and name goes: the device when it is
+// installed, else a PDF file named after the document in the seller's home folder. For output that
+// does not go through the printer object (a web page printed by the browser).
+void configurePrinter(QPrinter& qprinter, const PrintDocument& document);
 // Installs a back end; the caller keeps ownership. nullptr puts Qt's back in place. Answers the one
 // installed before (nullptr for Qt's).
 PrinterBackend* installPrinterBackend(PrinterBackend* backend);

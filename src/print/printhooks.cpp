@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
 #include "print/invoiceprintcommand.h"
+#include "print/browserpageprint.h"
 #include "print/customlabel.h"
 #include "print/invoicesetupform.h"
 #include "print/printersetupform.h"
@@ -25,6 +26,7 @@ void fillprinthooks()
     h.printreturnaddresssheet.fill([] { printreturnaddresssheet(); });
     h.quickaverylabel.fill([] { quickaverylabel(); });
     h.quickprioritylabel.fill([](const QString& preset) { quickprioritylabel(preset); });
+    h.printbrowserpage.fill([] { printbrowserpage(); });
     h.confirmprioritylabel.fill([](const QString& address) { confirmprioritylabel(address); });
     h.printinvoice.fill([] { printinvoice(getinvoiceform()); });
     h.printcondensedinvoice.fill([] { printcondensedinvoicecommand(getinvoiceform()); });
