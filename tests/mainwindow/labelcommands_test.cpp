@@ -160,9 +160,11 @@ TEST_F(LabelCommands, TheBrowserPanesPageIsPrintedThroughThePrintDialog)
         GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
     Browser* pane = hooks().mainwindow.webbrowser();
     ASSERT_NE(pane, nullptr);
+    // The page is printed once it is complete, as the seller sees it.
+    bool complete = false;
+    QObject::connect(pane, &Browser::DocumentComplete, pane, [&complete] { complete = true; });
     pane->showHtml(QStringLiteral("<html><body><p>Thank you for your order</p></body></html>"));
-    ASSERT_TRUE(test::waitFor([pane] { return pane->LocationURL().startsWith(QLatin1String("data:")) && !pane->Busy(); }, 10000))
-        << pane->LocationURL().toStdString();
+    ASSERT_TRUE(test::waitFor([&] { return complete && !pane->Busy(); }, 10000)) << pane->LocationURL().toStdString();
     const QString pdf = test::dataHome() + QStringLiteral("/page.pdf");
     {
         ScriptedDialogHost host;
