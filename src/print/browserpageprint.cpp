@@ -36,7 +36,10 @@ void printbrowserpage()
     dialog.setObjectName(QStringLiteral("printdialog"));
     if (dialogs().exec(dialog) != QDialog::Accepted)
         return;
-    if (!pane->print(qprinter))
+    // A file chosen in the dialog gets the page as the browser writes it to PDF, its text kept as
+    // text; a printer gets it through the browser's printing.
+    const bool tofile = qprinter.outputFormat() == QPrinter::PdfFormat && !qprinter.outputFileName().isEmpty();
+    if (!(tofile ? pane->printToPdf(qprinter.outputFileName()) : pane->print(qprinter)))
         showErrorBox(482, QStringLiteral("The page could not be printed"), title);
 }
 

@@ -6,13 +6,8 @@
 #include "print/customlabel.h"
 
 #include <QComboBox>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QFileInfo>
-#include <QProcess>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
 
@@ -152,39 +147,15 @@ TEST_F(LabelCommands, AQuickPriorityLabelAsksForTheLayoutFirstAndThenPrintsOnIt)
     EXPECT_EQ(RecordingPrinterBackend::listing(backend.printed()[0]).filter(QStringLiteral("12 Elm St")).size(), 1);
 }
 
-// The page the browser pane shows, printed from the Print menu's "&WebBrowser Document" after its
-// question, through the print dialog; a pane without a page tells the command is disabled.
-TEST_F(LabelCommands, TheBrowserPanesPageIsPrintedThroughThePrintDialog)
+// "&WebBrowser Document" from the Print menu asks first; with no page in the pane it tells the
+// command is disabled (the page's printing itself: tests/print/browserpageprint_test.cpp).
+TEST_F(LabelCommands, TheBrowserPagesPrintingAsksFirstAndNeedsAPage)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
-        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
-    Browser* pane = hooks().mainwindow.webbrowser();
-    ASSERT_NE(pane, nullptr);
-    // The page is printed once it is complete, as the seller sees it.
-    bool complete = false;
-    QObject::connect(pane, &Browser::DocumentComplete, pane, [&complete] { complete = true; });
-    pane->showHtml(QStringLiteral("<html><body><p>Thank you for your order</p></body></html>"));
-    ASSERT_TRUE(test::waitFor([&] { return complete && !pane->Busy(); }, 10000)) << pane->LocationURL().toStdString();
-    const QString pdf = test::dataHome() + QStringLiteral("/page.pdf");
     {
         ScriptedDialogHost host;
-        host.expectMessage("Confirm Print WebBrowser Document", "Print Current WebBrowser Document ?", MsgResult::Yes)
-            .expectDialog("printdialog", [&pdf](QDialog& dialog) {
-                QPrinter* target = static_cast<QPrintDialog&>(dialog).printer();
-                target->setOutputFormat(QPrinter::PdfFormat);
-                target->setOutputFileName(pdf);
-                return int(QDialog::Accepted);
-            });
+        host.expectMessage("Confirm Print WebBrowser Document", "Print Current WebBrowser Document ?", MsgResult::No);
         chooseByMouse("printweb");
     }
-    // The browser prints its page as pictures: a PDF of one page, with the page on it.
-    QProcess tool;
-    tool.start(QStringLiteral("pdfinfo"), {pdf});
-    ASSERT_TRUE(tool.waitForFinished(30000));
-    EXPECT_TRUE(tool.readAllStandardOutput().contains("Pages:           1"));
-    EXPECT_GT(QFileInfo(pdf).size(), 10000);
-
-    // No page (the pane gone): nothing to print.
     hooks().mainwindow.webbrowser.replaceForTests([]() -> Browser* { return nullptr; });
     ScriptedDialogHost host;
     host.expectMessage("Confirm Print WebBrowser Document", test::TextMatch(), MsgResult::Yes)
