@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -35,6 +36,16 @@ struct TextExtent {
 
 enum class PrintOrientation { Portrait = 1, Landscape = 2 };
 
+// The paper a document is laid out for (a label sheet is), and where its positions count from: the
+// printable area, whose corner each printer puts elsewhere, or the paper's own corner, where a label
+// sheet's published geometry starts.
+struct PaperSize {
+    Twips width;
+    Twips height;
+    bool operator==(const PaperSize&) const = default;
+};
+enum class PrintOrigin { PrintableArea, PaperEdge };
+
 // One drawing call of a page.
 struct PrintOp {
     enum class Kind { Text, Line, Box, Picture };
@@ -56,6 +67,8 @@ struct PrintDocument {
     QString deviceName;           // the printer current when the document began ("" none chosen)
     PrintOrientation orientation = PrintOrientation::Portrait;
     int quality = -3;             // -2 low, -3 medium, -4 high
+    std::optional<PaperSize> paper; // none: the printer's own paper
+    PrintOrigin origin = PrintOrigin::PrintableArea;
     std::vector<std::vector<PrintOp>> pages;
 };
 
@@ -108,6 +121,10 @@ public:
     void setPrintQuality(int quality) { m_quality = quality; }
     // The name the next document goes out under.
     void setDocumentName(const QString& name) { m_documentName = name; }
+    // The paper and origin of the open document, or of the next one when none is open. Both go back to
+    // the printer's own paper and its printable area when the document ends, so a label sheet's set-up
+    // never reaches the invoice printed after it.
+    void setPaper(std::optional<PaperSize> paper, PrintOrigin origin);
 
     // ---- position and font ----
     Twips CurrentX() const { return m_x; }
@@ -159,6 +176,8 @@ private:
     QString m_documentName;
     PrintOrientation m_orientation = PrintOrientation::Portrait;
     int m_quality = -3;
+    std::optional<PaperSize> m_paper;
+    PrintOrigin m_origin = PrintOrigin::PrintableArea;
     Twips m_x;
     Twips m_y;
     PrintFont m_font;
@@ -171,6 +190,10 @@ private:
 Printer& printer();
 // A fresh printer (tests): no document, the default font, the back end's default printer current.
 void resetPrinter();
+// Points a Qt printer where a document of that device and name goes: the device when it is
+// installed, else a PDF file named after the document in the seller's home folder. For output that
+// does not go through the printer object (a web page printed by the browser).
+void configurePrinter(QPrinter& qprinter, const PrintDocument& document);
 // Installs a back end; the caller keeps ownership. nullptr puts Qt's back in place. Answers the one
 // installed before (nullptr for Qt's).
 PrinterBackend* installPrinterBackend(PrinterBackend* backend);

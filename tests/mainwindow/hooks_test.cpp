@@ -90,12 +90,15 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &letters.createdefaultformletters, &letters.showformletterform, &letters.unloadformletterform,
              &letters.sendemailprocessing, &letters.invoicewrittenback, &hooks().communication.emailsetupform})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
-    // Printing's (built in part): the print queue and its menu commands, the invoice set-up, and the
-    // invoice window's Print Invoice, condensed sheet and queued label jobs.
+    // Printing's (built in part): the print queue and its menu commands, the invoice set-up, the
+    // invoice window's Print Invoice, condensed sheet and queued label jobs, the printer set-up, the
+    // custom Priority Mail label, the quick labels and the browser page's printing.
     const PrintingHooks& print = hooks().printing;
     for (const HookBase* hook : std::initializer_list<const HookBase*>{
              &print.loadprintjobs, &print.queueselectedavery, &print.queueselectedinvoices, &print.invoicesetupform,
-             &print.printinvoice, &print.printcondensedinvoice, &print.addprintjob})
+             &print.printinvoice, &print.printcondensedinvoice, &print.addprintjob, &print.loadcustomlabel,
+             &print.printersetupform, &print.printreturnaddresssheet, &print.quickaverylabel,
+             &print.quickprioritylabel, &print.confirmprioritylabel, &print.printbrowserpage})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     window.close();
     setDesktopFolderForTests(QString());
