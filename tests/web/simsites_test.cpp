@@ -400,6 +400,14 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
          QString(good).replace(QStringLiteral("{\"item\": \"110245750501\", \"buyer\": \"camera_doc\""),
                                QStringLiteral("{\"item\": \"110245750501\", \"buyer\": \"northwoods_angler\"")),
          "checkouts[9].buyer: \"northwoods_angler\" did not buy item 110245750501"},
+        // A record of an auction that sold to nobody says so; said of a sale, it would hide the sale.
+        {"a sold auction's checkout marked as of an auction that sold to nobody",
+         QString(good).replace(QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\""),
+                               QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\", \"unsold\": true")),
+         "checkouts[0].unsold: item 110245770201 is no auction that sold to nobody"},
+        {"a winners table of an auction of one piece",
+         QString(good).replace(QStringLiteral("\"startingbid\": \"24.99\""), QStringLiteral("\"startingbid\": \"24.99\", \"winners\": []")),
+         "items[0].winners: only a multi-quantity auction has a winners table"},
         // Listed out of their time order, a sold-out item "ended" before its last purchase was made.
         {"purchases out of their time order",
          QStringLiteral(R"({%1, "items": [{"itemnumber": "5", "title": "x", "format": "fixed", "price": "1.00", "quantity": 2,
