@@ -153,7 +153,9 @@ bool getcheckoutdetails()
             // Charges are the buyer's own: nothing is taken from another buyer's page. Such a page
             // tells nothing of this sale, so the sale's charges stay as they are and the item is read
             // again at the next refresh.
-            if (!buyer.isEmpty() && buyer != buyerName) {
+            // eBay's user IDs know no letter case: a page may write the buyer's in other letters.
+            const bool buyersOwn = buyer.compare(buyerName, Qt::CaseInsensitive) == 0;
+            if (!buyer.isEmpty() && !buyersOwn) {
                 webStatus(QStringLiteral("eBay Error"));
                 noteunreaditempage(ItemPageKind::Checkout, item.itemnumber,
                                    buyerName.isEmpty() ? item.userid : buyerName);
@@ -162,7 +164,7 @@ bool getcheckoutdetails()
             }
             // A checkout page that names no buyer: the buyer has not gone through checkout and chose
             // no charges, so the sale goes on with what it holds (the defaults).
-            if (buyer != buyerName) {
+            if (!buyersOwn) {
                 webStatus(QStringLiteral("eBay Error"));
                 return true;
             }

@@ -20,6 +20,17 @@ namespace itempage_detail {
 
 const QString kOne = QStringLiteral("1");
 
+// The count of an item page's bids text, wherever its number stands ("12 bids", "Bids: 12"); a text
+// without a number is kept as it is.
+QString bidCount(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'))
+            return pagecount(text.mid(i));
+    }
+    return text;
+}
+
 bool pageHasAny(const QString& page, const QString& key)
 {
     QStringList markers;
@@ -106,8 +117,8 @@ bool readitempage(QString& itemnumber)
                 cur.bids = QStringLiteral("Dutch");
                 cur.dutch = ipd::kOne;
             } else {
-                // "1,250 bids" is kept as the count it is.
-                cur.bids = pagecount(cur.bids);
+                // "1,250 bids" is kept as the count it is, and so is "Bids: 2", the word first.
+                cur.bids = ipd::bidCount(cur.bids);
                 cur.dutch = ipd::pageHasAny(page, QStringLiteral("dutchitem")) ? ipd::kOne : QString();
             }
             if (cur.bids.isEmpty() && cur.dutch.isEmpty())

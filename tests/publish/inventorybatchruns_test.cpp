@@ -1,10 +1,13 @@
 #include "inventorybatchkit.h"
 
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
 #include "core/recordkeys.h"
 #include "inventory/inventoryhooks.h"
 #include "listing/postform.h"
 #include "publish/inventoryposting.h"
 #include "publish/nextitempreview.h"
+#include "publish/sellsteps.h"
 #include "support/scripteddialoghost.h"
 
 #include <QFile>
@@ -332,6 +335,33 @@ TEST_F(InventoryBatchRuns, APrePostThatWentStaleFailsThenPostsInFull)
     EXPECT_TRUE(listingg().prepostsessionid.isEmpty());
     EXPECT_FALSE(postingg().prepostmode);
     EXPECT_EQ(sim->requests().size(), requests) << "eBay is not asked";
+}
+
+// Step 7 asked again for a selling session eBay has listed already answers with the item it listed
+// (a run that ended between eBay's answer and noting it sends it again): the batch records that item
+// once and eBay lists nothing twice.
+TEST_F(InventoryBatchRuns, APrePostWhoseLastStepEbayAnsweredBeforeIsRecordedOnceAndListedOnce)
+{
+    const int alpha = addItem(QStringLiteral("Alpha Lantern"), QStringLiteral("1"));
+    selectAll();
+    prepost();
+    ASSERT_TRUE(countsasprepost(postnumber(alpha)));
+    const size_t before = sim->state().items.size();
+    ASSERT_TRUE(postpart7(postnumber(alpha)));
+    ASSERT_EQ(listedTitles(before), QStringList{QStringLiteral("Alpha Lantern")});
+    const QString listed = sim->state().items.back().itemnumber;
+
+    post(nullptr);
+    EXPECT_EQ(listedTitles(before), QStringList{QStringLiteral("Alpha Lantern")}) << "listed once";
+    EXPECT_EQ(postnumber(alpha), QString());
+    int records = 0;
+    for (int r = 1; r < fromgrid().Rows(); ++r) {
+        if (fromgrid().text(r, col::Description) == QLatin1String("Alpha Lantern")) {
+            ++records;
+            EXPECT_EQ(fromgrid().text(r, col::ItemNumber), listed);
+        }
+    }
+    EXPECT_EQ(records, 1);
 }
 
 // An earlier posting that the seller stopped does not stop the next pre-post batch at its first

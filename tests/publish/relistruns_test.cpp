@@ -198,6 +198,28 @@ TEST_F(RelistRuns, APageThatIsNotTheRelistFormIsNoMissingCredit)
     EXPECT_TRUE(cellOf(row, "Status").startsWith(QStringLiteral("ReListed - ")));
 }
 
+// eBay relists a listing once: a record relisted already and relisted again (its status put back by
+// hand) meets the page that says so, is counted as not relisted, and nothing goes up a second time.
+TEST_F(RelistRuns, AListingRelistedAlreadyIsRefusedAndGoesUpNoSecondTime)
+{
+    const QString unsold = endedItem(false);
+    ASSERT_FALSE(unsold.isEmpty());
+    const int row = linked(unsold, QStringLiteral("V1"));
+    const QString status = cellOf(row, "Status");
+    fromgrid().setSelectedRows({row});
+    relistRecords(1, 1);
+    ASSERT_TRUE(cellOf(row, "Status").startsWith(QStringLiteral("ReListed - ")));
+    const size_t listed = sim->state().items.size();
+    const int submitted = requestsTo("/ws/relistsubmit");
+
+    fromgrid().setText(row, u"Status", status);
+    fromgrid().setSelectedRows({row});
+    relistRecords(1, 0);
+    EXPECT_EQ(cellOf(row, "Status"), status);
+    EXPECT_EQ(sim->state().items.size(), listed);
+    EXPECT_EQ(requestsTo("/ws/relistsubmit"), submitted);
+}
+
 // The seller's checks before relisting and re-posting: a title out of stock and a title already
 // running are counted and left alone; the other record goes up. The checks read the saved
 // "Current & Recent", so a running copy of a title added there is seen once saved.

@@ -98,6 +98,13 @@ struct ItemExpectation {
     // Buyers of purchases the page lists without a transaction (once a purchase): no address of
     // their checkout page, so those records wait for their charges.
     QStringList unaddressed;
+    // Buyers whose checkout page names another member: nothing is taken from it, so those records
+    // wait for their charges too, their page named as unread.
+    QStringList othersPage;
+    // Buyers of a lot's pieces its winners table lists without a transaction: no checkout page is
+    // asked for them (the table gives no transaction to ask with), so their records keep the
+    // default charges.
+    QStringList noCheckout;
     QStringList hidden;  // buyers whose name eBay's lists hide
 };
 
@@ -172,9 +179,13 @@ protected:
                 e.sales << saleText(sale.buyer, sale.quantity, sale.priceCents);
                 // A piece sold at a best offer is its item's one sale: the item number addresses its
                 // checkout. A purchase of several listed without its transaction has no address.
+                const bool lot = item.format == sim::ListingFormat::Auction && item.quantity > 1;
                 if (sale.transid.isEmpty())
-                    e.unaddressed << sale.buyer;
+                    (lot ? e.noCheckout : e.unaddressed) << sale.buyer;
                 const sim::SimCheckout* c = world.checkout(item.itemnumber, sale.buyer);
+                if (c && c->record && !sale.transid.isEmpty() && !c->buyerShown.isEmpty()
+                    && c->buyerShown.compare(sale.buyer, Qt::CaseInsensitive) != 0)
+                    e.othersPage << sale.buyer;
                 if (c && std::find(e.checkouts.begin(), e.checkouts.end(), c) == e.checkouts.end())
                     e.checkouts.push_back(c);
             }
@@ -251,16 +262,23 @@ protected:
         }
     }
 
-    // The sales whose checkout no page addresses, as the refresh names them.
+    // The sales whose checkout no page addresses, or whose page names another member, as the
+    // refresh names their pages.
     QStringList unaddressedSales() const
     {
         QStringList named;
-        for (const auto& [item, e] : expectations())
+        for (const auto& [item, e] : expectations()) {
             for (const QString& buyer : e.unaddressed) {
-                const QString text = QStringLiteral("of item %1 (buyer %2)").arg(item, buyer);
+                const QString text = QStringLiteral("the checkout page (no transaction listed) of item %1 (buyer %2)").arg(item, buyer);
                 if (!named.contains(text))
                     named << text;
             }
+            for (const QString& buyer : e.othersPage) {
+                const QString text = QStringLiteral("the checkout page of item %1 (buyer %2)").arg(item, buyer);
+                if (!named.contains(text))
+                    named << text;
+            }
+        }
         return named;
     }
 
@@ -278,8 +296,7 @@ protected:
         if (shown.contains(more))
             return;
         for (const QString& sale : unaddressed)
-            EXPECT_TRUE(shown.contains(QStringLiteral("the checkout page (no transaction listed) ") + sale))
-                << sale.toStdString() << " not named in: " << shown.toStdString();
+            EXPECT_TRUE(shown.contains(sale)) << sale.toStdString() << " not named in: " << shown.toStdString();
     }
 
     // What one complete refresh leaves: every sale in exactly one record with its charges as its
@@ -307,6 +324,8 @@ protected:
                                 << ": a sale waiting for its checkout charged " << column.toString().toStdString();
                         continue;
                     }
+                    if (e.noCheckout.contains(buyer, Qt::CaseInsensitive))
+                        continue;
                     for (const sim::SimCheckout* c : e.checkouts) {
                         if (c->buyer != buyer || !c->record || !c->completedAt.isValid() || c->completedAt > world.now())
                             continue;
@@ -323,13 +342,15 @@ protected:
                     listingEnds << cell(r, col::ES);
                 }
             }
-            // Exactly the sales without an address of their checkout wait for their charges.
+            // Exactly the sales without an address of their checkout, or whose page names another
+            // member, wait for their charges.
+            const QStringList wait = e.unaddressed + e.othersPage;
             for (auto it = waiting.begin(); it != waiting.end(); ++it)
-                EXPECT_EQ(it.value(), e.unaddressed.count(it.key()))
+                EXPECT_EQ(it.value(), wait.count(it.key()))
                     << "item " << item.toStdString() << ", " << it.key().toStdString()
                     << ": the records waiting for their checkout";
-            for (const QString& buyer : e.unaddressed)
-                EXPECT_EQ(waiting.value(buyer), e.unaddressed.count(buyer))
+            for (const QString& buyer : wait)
+                EXPECT_EQ(waiting.value(buyer), wait.count(buyer))
                     << "item " << item.toStdString() << ", " << buyer.toStdString()
                     << ": the records waiting for their checkout";
             sales.sort();
@@ -445,6 +466,9 @@ TEST_F(WorldRefresh, TheVariedSellerHoldsThroughRefreshUndoAndRefreshSelected)
     EXPECT_EQ(cell(rowOf("120300000101"), col::Description).toStdString(),
               "N\u00FCrnberg Tin Toy Zeppelin \u2191 Caf\u00E9 Edition \u2014 Mint in Box");
     EXPECT_EQ(cell(rowOf("120300000102"), col::CurrentBid), QStringLiteral("1250.00"));
+    // Its bid counts written "Bids: 2" are stored as the counts they are.
+    EXPECT_EQ(cell(rowOf("120300000102"), col::Bids), QStringLiteral("2"));
+    EXPECT_EQ(cell(rowOf("120300000101"), col::Bids), QStringLiteral("1"));
     EXPECT_EQ(rowOf("120300000109"), -1) << "another member's item";
 }
 

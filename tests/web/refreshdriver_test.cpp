@@ -1660,6 +1660,9 @@ TEST_F(RefreshSelected, AnEndedLotWithoutABidStaysUnsold)
     EXPECT_EQ(Cents::ofCell(cellOf(1, "Current Bid")), Cents(0));
     EXPECT_EQ(Cents::ofCell(cellOf(1, "Packing Charge")), Cents(0)) << "no default charges for a sale not made";
     EXPECT_EQ(cellOf(1, "Total Charges"), asTheRefreshLeftIt.at(fromgrid().colIndexOf(QStringLiteral("Total Charges"))));
+    // Its pieces stay counted, as its page gives them: an empty winners table has no quantity of
+    // the lot's to give.
+    EXPECT_EQ(cellOf(1, "Qty"), QStringLiteral("6"));
 }
 
 // A running store item added by hand is read again at every refresh; its listing row keeps the
