@@ -10,6 +10,7 @@
 #include "core/windowstate.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
+#include "inventory/inventorystock.h"
 #include "inventory/inventoryposter.h"
 #include "listing/listingglobals.h"
 #include "listing/postfile.h"
@@ -28,6 +29,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace bm {
@@ -225,18 +227,22 @@ bool isinstock(const QString& title)
         if (item < 0)
             return true;
         const QString wanted = title.trimmed();
-        long sum = 0;
+        // The stocks as their cells hold them, fraction and all, in steps of 10^-18: the parts left
+        // of a stock sold in whole units (half a unit of "2.5") are no unit to sell.
+        constexpr std::int64_t kBound = std::numeric_limits<std::int16_t>::max();
+        constexpr __int128 kUnit = 1'000'000'000'000'000'000;
+        __int128 sum = 0;
         for (int row = 1; row < inventory.Rows(); ++row) {
             if (inventory.TextMatrix(row, item).trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
                 continue;
-            const double qty = std::round(ipd::leadingnumber(invcell(inventory, row, invcol::QtyIn)));
-            if (std::abs(qty) > std::numeric_limits<std::int16_t>::max())
+            const std::optional<StockNumber> qty = stocknumber(invcell(inventory, row, invcol::QtyIn));
+            if (!qty || std::abs(qty->units / qty->scale()) > kBound)
                 return true;
-            sum += static_cast<long>(qty);
-            if (sum > std::numeric_limits<std::int16_t>::max())
+            sum += static_cast<__int128>(qty->units) * (kUnit / qty->scale());
+            if (sum > kBound * kUnit)
                 return true;
         }
-        return sum >= 1;
+        return sum >= kUnit;
     } catch (const std::exception&) {
         return true;
     }

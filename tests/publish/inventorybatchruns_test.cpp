@@ -394,7 +394,8 @@ TEST_F(InventoryBatchRuns, PreviewNextItemNeverShowsAnotherItemsListing)
 }
 
 // The stock check over odd "Qty In" texts and titles written another way: the rows of one title
-// (letter case and outer blanks aside) are added up by their leading numbers.
+// (letter case and outer blanks aside) are added up by their leading numbers as written, so a stock
+// of parts that holds less than one whole unit (what sales leave of "2.5") is not in stock.
 TEST_F(InventoryBatchRuns, StockIsCountedOverOddQuantitiesAndTitlesWrittenAnotherWay)
 {
     settings().failifnotinstock = 1;
@@ -406,6 +407,7 @@ TEST_F(InventoryBatchRuns, StockIsCountedOverOddQuantitiesAndTitlesWrittenAnothe
         {{"2.5"}, true},   {{"0.4"}, false},         {{" 3 pcs"}, true},      {{"1.2.3"}, true},
         {{"abc"}, false},  {{"-2", "3"}, true},      {{"-5", "3"}, false},    {{"40000"}, true},
         {{""}, false},     {{"0", "0", "1"}, true},  {{"+1"}, true},          {{"1,000"}, true},
+        {{"0.5"}, false},  {{"0.99"}, false},        {{"0.5", "0.5"}, true},  {{"1.5", "-0.6"}, false},
     };
     for (const Case& c : cases) {
         setupinventorygrid(inventorygrid());
