@@ -143,6 +143,23 @@ QString unsentitem(const QString& title)
     return kQuote + title + kQuote + QStringLiteral(": ") + postingg().picturesnotsent;
 }
 
+// An item the batch submitted without reading eBay's answer, as the batch's end names it.
+QString unansweredposting(const QString& title)
+{
+    return kQuote + title + kQuote
+           + QStringLiteral(": eBay's answer to its posting was not read; the next post will finish it");
+}
+
+// Once at a batch's end, the items whose submission was never answered: eBay may have listed them,
+// so each waits pre-posted with its session instead of failing.
+void tellunfinished(const QStringList& items)
+{
+    if (items.isEmpty())
+        return;
+    dialogs().message(QStringLiteral("These items were not finished, and wait pre-posted:\n") + items.join(QLatin1Char('\n')),
+                      QStringLiteral("Items Not Finished"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+}
+
 // Once at a batch's end, the items it did not post or pre-post (`notdone`) because their pictures
 // did not reach the picture host, each with what went wrong.
 void tellunsentpictures(const QStringList& items, const QString& notdone)
@@ -299,6 +316,7 @@ void postselecteditems()
     int outofstock = 0;
     int alreadyup = 0;
     QStringList unsent;
+    QStringList unfinished;
     {
         BusyScope busy;
         const PostedRecordsSavedAtEnd savedatend;
@@ -354,7 +372,8 @@ void postselecteditems()
                     fail();
                 } else if (countsasprepost(postnumber)) {
                     webg().postinginprogress = true;
-                    const bool done = postpart7(postnumber.trimmed());
+                    bool answered = true;
+                    const bool done = postpart7(postnumber.trimmed(), &answered);
                     if (!done && std::exchange(g().dialogcancelled, false))
                         break;
                     if (done) {
@@ -364,6 +383,9 @@ void postselecteditems()
                         ++posted;
                         noterunning(title);
                         setinvcell(inventory, row, invcol::PostNumber, QString());
+                    } else if (!answered) {
+                        // The item keeps its session: the next batch submits it again.
+                        unfinished << ipd::unansweredposting(title);
                     } else {
                         fail();
                     }
@@ -371,6 +393,15 @@ void postselecteditems()
                     const bool done = postauction();
                     webg().postinginprogress = true;
                     const bool stopped = postingg().runcancelled;
+                    if (!done && !lg.prepostsessionid.isEmpty()) {
+                        // Submitted without eBay's answer read: the item waits pre-posted with its
+                        // session, saved with the batch's marks, and the next batch finishes it.
+                        setinvcell(inventory, row, invcol::PostNumber, lg.prepostsessionid);
+                        unfinished << ipd::unansweredposting(title);
+                        if (stopped)
+                            break;
+                        continue;
+                    }
                     if (!done && stopped)
                         break;
                     if (done) {
@@ -411,8 +442,10 @@ void postselecteditems()
             dialogs().message(QStringLiteral("%1 Selected Item(s) Already Up for Sale").arg(alreadyup),
                               QStringLiteral("Not Posted"), MsgButtons::OkOnly, MsgIcon::Information);
         ipd::tellunsentpictures(unsent, QStringLiteral("posted"));
+        ipd::tellunfinished(unfinished);
     }
-    if (posted < n)
+    // The items that wait pre-posted are not failed: their rows are not red.
+    if (posted + unfinished.size() < n)
         dialogs().message(QStringLiteral("Failed Posted Items are Highlighted Red"), QStringLiteral("Failed Post Notice"),
                           MsgButtons::OkOnly, MsgIcon::Exclamation);
 }

@@ -510,7 +510,7 @@ void ListedJournal::closed()
     }
     // A relist or re-post whose answer was lost may have put the item up: its next run sends the
     // same session again, which eBay answers with that item, never with a second one. (A post's item
-    // is marked failed by the batch, as it always was.)
+    // waits pre-posted with its session in the inventory, which the batch's closing save holds.)
     if (m_run != ListedRun::Post) {
         for (const ListedEntry& e : m_sent) {
             const bool kept = std::any_of(keep.begin(), keep.end(), [&e](const ListedEntry& k) {
