@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/mail.h"
 #include "support/controls.h"
+#include "support/filesizelimit.h"
 #include "support/scripteddialoghost.h"
 #include "support/standins.h"
 #include "support/valueprinters.h"
@@ -166,6 +167,7 @@ TEST_F(LetterSend, ASendThatSendsNothingLeavesTheInvoiceAsItFoundItApartFromItsN
     const auto refuseRecipient = [](invoiceform& form) {
         test::control<QLineEdit>(form, "Text4").setText(QStringLiteral("refused@example.net"));
     };
+    std::optional<test::FileSizeLimit> full;
     const struct {
         const char* name;
         std::function<void(invoiceform&, ScriptedDialogHost&)> play;
@@ -194,6 +196,12 @@ TEST_F(LetterSend, ASendThatSendsNothingLeavesTheInvoiceAsItFoundItApartFromItsN
              QDir().mkpath(formletterpath(QStringLiteral("Item Shipped")));
              host.expectMessage("Error Processing Mail", containing(QStringLiteral("processing Email Body")), MsgResult::Ok);
          }},
+        {"the letters' journal cannot be written", [&full](invoiceform&, ScriptedDialogHost& host) {
+             // A disk that takes the invoice counter's four bytes and nothing the size of the journal.
+             full.emplace(64);
+             host.expectMessage("Confirm Send Email", TextMatch(), MsgResult::Yes);
+             host.expectMessage("Error Processing Mail", containing(QStringLiteral("_sentletters.dat")), MsgResult::Ok);
+         }},
         {"the mail client fails", [](invoiceform&, ScriptedDialogHost& host) {
              settings().showmailclient = 1;
              setMailClientRunnerForTests([](const MailClientCommand&) { return std::optional<QString>(QStringLiteral("no client")); });
@@ -213,6 +221,7 @@ TEST_F(LetterSend, ASendThatSendsNothingLeavesTheInvoiceAsItFoundItApartFromItsN
             c.play(form, host);
             invoiceg().emailtype = QStringLiteral("Item Shipped");
             form.Toolbar1_ButtonClick(QStringLiteral("Send Email"));
+            full.reset();
             EXPECT_EQ(host.pending(), 0);
         }
         EXPECT_EQ(shownOf(form), before);
