@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -142,6 +143,34 @@ TEST_F(LetterSend, ALetterChosenFromTheMenuGivesItsStatusAndANumberAndLeavesWith
     EXPECT_EQ(recordskit::keysOf(shipped.get()), (QStringList{"501", "502"}));
     EXPECT_EQ(shipped->text(1, QStringLiteral("Status")), QStringLiteral("Item Shipped"));
     EXPECT_FALSE(findsentletter(QStringLiteral("Item Shipped"), {"501", "502"}));
+}
+
+TEST_F(LetterSend, ATitleWithAnAmpersandShowsWholeInTheMenuAndSendsThatLetter)
+{
+    const QString title = QStringLiteral("R&D Thanks");
+    addletterrow(brindgrid(), title, QString(), QStringLiteral("Thanks & more"), QString());
+    writeformletter(title, QStringLiteral("Thank you <USERID>"));
+    invoiceform& form = letterkit::openInvoice();
+    QStringList shown;
+    for (QAction* button : test::control<QToolBar>(form, "Toolbar1").actions()) {
+        if (button->objectName() == QLatin1String("Send Email") && button->menu()) {
+            for (QAction* entry : button->menu()->actions())
+                if (entry->objectName() == QLatin1Char('|') + title)
+                    shown << entry->text();
+        }
+    }
+    ASSERT_EQ(shown.size(), 1);
+    // A menu reads "&" as the mark of its shortcut letter: the title shows whole and marks none.
+    EXPECT_TRUE(QKeySequence::mnemonic(shown.front()).isEmpty()) << shown.front().toStdString();
+    EXPECT_EQ(QString(shown.front()).replace(QLatin1String("&&"), QLatin1String("&")), title);
+
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Send Email", "Send R&D Thanks Email ?", MsgResult::Yes);
+    chooseLetter(form, QLatin1Char('|') + title);
+    EXPECT_EQ(host.pending(), 0);
+    ASSERT_EQ(server.messages().size(), 1u);
+    EXPECT_EQ(server.messages().front().value(QStringLiteral("subject")).toString(), QStringLiteral("Thanks & more"));
+    EXPECT_EQ(server.messages().front().value(QStringLiteral("body")).toString(), QStringLiteral("Thank you tinkerbell_42"));
 }
 
 TEST_F(LetterSend, TheStatusBoxChoosesTheLetterThatAltSSends)
