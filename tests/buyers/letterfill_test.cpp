@@ -295,6 +295,21 @@ TEST_F(Letter, ThePromotionGoesUnderMailClientLettersWithoutActiveContentAndCut)
     EXPECT_EQ(body(QStringLiteral("Hi")), QStringLiteral("Hi"));
 }
 
+TEST_F(Letter, ActiveContentHiddenInsideOtherTagsOrBehindASlashIsTakenOutToo)
+{
+    for (const char* hostile : {"<scr<script>ipt src=evil.js>",
+                                "<scr<script></script>ipt>alert(1)</scr<script></script>ipt>",
+                                "<ifr<iframe></iframe>ame src=evil.htm>",
+                                "<img/onerror=bad() src=x>",
+                                "<svg/onload=bad()>",
+                                "<img src=\"x\"onerror=bad()>"}) {
+        const QString left = withoutactivecontent(QString::fromUtf8(hostile)).toLower();
+        EXPECT_FALSE(left.contains(QLatin1String("<script")) || left.contains(QLatin1String("<iframe"))
+                     || left.contains(QLatin1String("onerror")) || left.contains(QLatin1String("onload")))
+            << hostile << " -> " << left.toStdString();
+    }
+}
+
 TEST_F(Letter, ThePayPalLinkEncodesWhatGoesIntoItsAddress)
 {
     settings.paypalemail = QStringLiteral(" o'hara&co #1?%@shop.example ");
