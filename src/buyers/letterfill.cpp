@@ -129,8 +129,13 @@ QString createitemtable(const LetterInvoice& invoice, const LetterSettings& sett
         }
         if (line.contains(QLatin1String("<DESCRIPTION>"))) {
             QString description = items.text(r, col::Description).trimmed();
-            if (description.size() > settings.listofitemsdesclen)
-                description = description.left(settings.listofitemsdesclen) + QStringLiteral("...");
+            if (description.size() > settings.listofitemsdesclen) {
+                qsizetype cut = settings.listofitemsdesclen;
+                // Never between the two halves of one character.
+                if (cut > 0 && description.at(cut - 1).isHighSurrogate())
+                    --cut;
+                description = description.left(cut) + QStringLiteral("...");
+            }
             line.replace(QLatin1String("<DESCRIPTION>"), description);
         }
         if (line.contains(QLatin1String("<SUBTOTAL>")))

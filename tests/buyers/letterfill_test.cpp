@@ -279,6 +279,19 @@ TEST_F(Letter, TheItemListPadsItsColumnsAndCutsLongDescriptions)
     EXPECT_TRUE(measured.contains(QLatin1String("4500 "))) << measured.toStdString();
 }
 
+TEST_F(Letter, ADescriptionCutForTheListKeepsWholeCharacters)
+{
+    settings.listofitemsdesclen = 30;
+    settings.listofitemsline = QStringLiteral("<DESCRIPTION>");
+    // A character beyond the basic plane (two UTF-16 units) stands where the cut falls.
+    const QByteArray described = (QString(29, QLatin1Char('d')) + QString::fromUcs4(U"\U0001F600") + QStringLiteral("tail")).toUtf8();
+    setRow(1, {{"Item #", "4500"}, {"Description", described.constData()}});
+    const QString list = createitemtable(invoice, settings, charWidth);
+    EXPECT_EQ(QString::fromUtf8(list.toUtf8()), list) << "half a character cannot be written as UTF-8";
+    EXPECT_TRUE(list.startsWith(QString(29, QLatin1Char('d')))) << list.toStdString();
+    EXPECT_TRUE(list.endsWith(QLatin1String("...\r\n"))) << list.toStdString();
+}
+
 TEST_F(Letter, ThePromotionGoesUnderMailClientLettersWithoutActiveContentAndCut)
 {
     settings.promote = true;
