@@ -381,12 +381,14 @@ bool formletterform::addnewformletter()
     if (!ffd::yes(QStringLiteral("Add \"") + title + QStringLiteral("\" Formletter ?"),
                   QStringLiteral("Confirm Add New FormLetter")))
         return true;
+    // The body first: a letter whose file could not be written is not stored, rather than stored
+    // without its body.
+    writeformletter(title.trimmed(), trimBlanks(Text1->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"))));
     Grid& table = brindgrid();
     addletterrow(table, title, Combo2->currentText(), Text3->text(), Check1->isChecked() ? QString() : chosenicon());
     m_currentrow = table.Rows() - 1;
     m_newletter = false;
     reloadfoldersetup();
-    writeformletter(title.trimmed(), trimBlanks(Text1->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"))));
     storedone();
     return true;
 }
@@ -415,10 +417,12 @@ void formletterform::savecurrentrow()
         close();
         return;
     }
+    // The body first, as for a new letter: a rename whose file could not be written keeps the old
+    // title and with it the old body.
+    writeformletter(title.trimmed(), Text1->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
     storeletterrow(table, m_currentrow, title, Combo2->currentText(), Text3->text(),
                    Check1->isChecked() ? QString() : m_iconkey);
     reloadfoldersetup();
-    writeformletter(title.trimmed(), Text1->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
     storedone();
 }
 

@@ -129,8 +129,13 @@ QString createitemtable(const LetterInvoice& invoice, const LetterSettings& sett
         }
         if (line.contains(QLatin1String("<DESCRIPTION>"))) {
             QString description = items.text(r, col::Description).trimmed();
-            if (description.size() > settings.listofitemsdesclen)
-                description = description.left(settings.listofitemsdesclen) + QStringLiteral("...");
+            if (description.size() > settings.listofitemsdesclen) {
+                qsizetype cut = settings.listofitemsdesclen;
+                // Never between the two halves of one character.
+                if (cut > 0 && description.at(cut - 1).isHighSurrogate())
+                    --cut;
+                description = description.left(cut) + QStringLiteral("...");
+            }
             line.replace(QLatin1String("<DESCRIPTION>"), description);
         }
         if (line.contains(QLatin1String("<SUBTOTAL>")))
@@ -228,15 +233,23 @@ QString withoutactivecontent(const QString& html)
     static const QRegularExpression tags(
         QStringLiteral(R"(</?(script|style|iframe|frame|frameset|object|applet|embed|form|noscript|meta|link|base)\b[^>]*>?)"),
         options);
-    static const QRegularExpression handlers(QStringLiteral(R"(\s+on[a-z]+\s*=\s*("[^"]*"|'[^']*'|[^\s>]*))"), options);
+    // A handler stands after a blank, a slash or the quote that ends the attribute before it.
+    static const QRegularExpression handlers(
+        QStringLiteral(R"((?:[\s/]+|(?<=["']))on[a-z]+\s*=\s*("[^"]*"|'[^']*'|[^\s>]*))"), options);
     static const QRegularExpression scripted(
         QStringLiteral(R"(\b(href|src|action|formaction|background|lowsrc|dynsrc)\s*=\s*("\s*(?:javascript|vbscript|data|livescript)\s*:[^"]*"|'\s*(?:javascript|vbscript|data|livescript)\s*:[^']*'|(?:javascript|vbscript|data|livescript)\s*:[^\s>]*))"),
         options);
+    // Until nothing more goes: what is taken out may join the text around it into a new tag
+    // ("<scr<script></script>ipt>").
     QString text = html;
-    text.remove(elements);
-    text.remove(tags);
-    text.remove(handlers);
-    text.replace(scripted, QStringLiteral("\\1=\"\""));
+    QString before;
+    do {
+        before = text;
+        text.remove(elements);
+        text.remove(tags);
+        text.remove(handlers);
+        text.replace(scripted, QStringLiteral("\\1=\"\""));
+    } while (text != before);
     return text.left(lfd::kPromoteLength);
 }
 

@@ -249,8 +249,17 @@ void sendemailprocessing()
     if (!invoiceformloaded())
         return;
     const QPointer<invoiceform> form = &getinvoiceform();
+    // What the send found, and whether the letter left: a send that ends on a failure before the
+    // letter left puts the invoice back as it found it, like any other send that sent nothing.
+    std::optional<invoiceform::KeptInvoice> kept;
+    bool sent = false;
+    const auto putback = [&form, &kept, &sent] {
+        if (form && kept && !sent)
+            form->putbackinvoice(*kept);
+    };
     try {
-        const invoiceform::KeptInvoice before = form->keepinvoice();
+        kept = form->keepinvoice();
+        const invoiceform::KeptInvoice& before = *kept;
         if (!settings().emailsetupdone) {
             showemailsetupform();
             g().dialogcancelled = false;
@@ -308,7 +317,6 @@ void sendemailprocessing()
         const QString subject = getemailsubject(*form, emailtype);
         QString recipient = getemailrecipient(*form);
         const int route = settings().useebaymail;
-        bool sent = false;
         if (route == 1) {
             if (subject.isEmpty() || body->isEmpty() || recipient.isEmpty()) {
                 lsd::sendmailproblem();
@@ -329,12 +337,13 @@ void sendemailprocessing()
             }
         }
         // Nothing left: the invoice is as the send found it, and nothing of it is written back.
-        if (!sent && form)
-            form->putbackinvoice(before);
+        putback();
     } catch (const TableFileError& e) {
         showFailureBox(75, e.message(), QStringLiteral("Error Processing Mail"));
+        putback();
     } catch (const std::exception& e) {
         showFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Processing Mail"));
+        putback();
     }
 }
 

@@ -208,7 +208,8 @@ QString emaillogpath()
 QString emaillogline(const QDateTime& when, const QString& recipient, const QString& subject)
 {
     QString line = formatDateTimeText(when);
-    for (const QString& field : {recipient, subject}) {
+    // One mail, one line: a line break or tab in a field is a blank, as in the mail eBay got.
+    for (const QString& field : {onelinetext(recipient), onelinetext(subject)}) {
         // The next print column after the end of the field before: columns 1, 15, 29, ...
         const qsizetype zones = (line.size() + mrd::kPrintZone - 1) / mrd::kPrintZone;
         line = line.leftJustified(zones * mrd::kPrintZone, QLatin1Char(' ')) + field;

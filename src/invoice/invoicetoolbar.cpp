@@ -97,7 +97,8 @@ void invoiceform::initializesendmaillist()
                             QString::fromUtf8(hook.owner()), QString::fromStdString(hook.fullName()),
                             [&hook] { return hook.filled(); }});
         }
-        QAction* entry = menu->addAction(title);
+        // A menu takes "&" for the mark of a shortcut letter: "&&" shows the title as typed.
+        QAction* entry = menu->addAction(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
         entry->setObjectName(key);
         connect(entry, &QAction::triggered, this, [this, key] { Toolbar1_ButtonMenuClick(key); });
     }

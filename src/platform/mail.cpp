@@ -24,22 +24,14 @@ namespace mail_detail {
 // How long the mail client's hand-over may take before a client that keeps running (its window
 // open for the seller) counts as having taken the message.
 constexpr int kClientWaitMs = 15000;
+// The longest header value sent as it is: a line of a message holds at most 998 characters, the
+// header's name included; a longer value goes as encoded words, on folded lines.
+constexpr qsizetype kLongestPlainHeader = 900;
 
 MailClientRunner& runner()
 {
     static MailClientRunner installed;
     return installed;
-}
-
-// A header's text on one line: each line break (and any other control character) becomes a blank.
-QString headerline(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char(' ');
-    }
-    return text;
 }
 
 bool isplainascii(const QString& text)
@@ -75,8 +67,8 @@ QByteArray encodedwords(const QString& text)
 
 QByteArray headervalue(const QString& text)
 {
-    const QString line = headerline(text);
-    return isplainascii(line) ? line.toLatin1() : encodedwords(line);
+    const QString line = onelinetext(text);
+    return isplainascii(line) && line.size() <= kLongestPlainHeader ? line.toLatin1() : encodedwords(line);
 }
 
 // The text in lines of 76 base64 characters, each ended by CR LF.
@@ -184,6 +176,16 @@ std::optional<QString> runclient(const MailClientCommand& command)
 
 namespace md = mail_detail;
 
+QString onelinetext(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
 bool ismailaddress(const QString& address)
 {
     static const QRegularExpression plain(QStringLiteral(R"(^[^\s<>,;:"()\[\]\\@]+@[^\s<>,;:"()\[\]\\@]+$)"));
@@ -193,7 +195,7 @@ bool ismailaddress(const QString& address)
 MailClientCommand mailclientcommand(const MailMessage& message)
 {
     MailClientCommand command{QStringLiteral("xdg-email"), {QStringLiteral("--utf8")}};
-    command.arguments << QStringLiteral("--subject") << md::headerline(message.subject);
+    command.arguments << QStringLiteral("--subject") << onelinetext(message.subject);
     command.arguments << QStringLiteral("--body") << message.body;
     for (const QString& file : message.attachments)
         command.arguments << QStringLiteral("--attach") << file;
@@ -235,8 +237,8 @@ QByteArray composemailmessage(const MailMessage& message, const QDateTime& date,
 {
     QByteArray head;
     head += "Date: " + md::rfcdate(date) + "\r\n";
-    head += "From: " + md::headerline(message.from).toLatin1() + "\r\n";
-    head += "To: " + md::headerline(message.to).toLatin1() + "\r\n";
+    head += "From: " + onelinetext(message.from).toLatin1() + "\r\n";
+    head += "To: " + onelinetext(message.to).toLatin1() + "\r\n";
     head += "Subject: " + md::headervalue(message.subject) + "\r\n";
     head += "Message-ID: <" + messageId.toLatin1() + ">\r\n";
     head += "MIME-Version: 1.0\r\n";

@@ -22,6 +22,10 @@ struct MailMessage {
     QStringList attachments;   // paths of files
 };
 
+// A text on one line, as a header or a log line takes it: each line break (CR LF, CR or LF) and any
+// other control character a blank.
+QString onelinetext(QString text);
+
 // Whether a text is one plain address, local part "@" domain, as it may stand in a header and an
 // SMTP command: no blank, no line break or other control character, none of the characters that
 // separate or quote addresses (<>,;:"()[]\), exactly one "@" with something on both sides.

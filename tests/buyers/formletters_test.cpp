@@ -340,6 +340,46 @@ TEST_F(Editor, RenamingALetterWritesTheNewFileAndRefusesATitleOrFileInUse)
     EXPECT_FALSE(windowstate().tree.contains(QStringLiteral("FL-Not Paid")));
 }
 
+TEST_F(Editor, ABodyThatCannotBeWrittenStoresNothingOfTheLetter)
+{
+    createdefaultformletters();
+    const struct {
+        const char* name;
+        bool newletter;
+    } cases[] = {{"a rename", false}, {"a new letter", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<QStringList> before = rowsOf(brindgrid());
+        const std::vector<QStringList> stored = tableOnDisk();
+        // Where the body would go stands a folder: the file cannot be written.
+        QDir().mkpath(formletterpath(QStringLiteral("Blocked Letter")));
+        {
+            ScriptedDialogHost host;
+            formletterform& form = open(QStringLiteral("Not Paid"));
+            if (c.newletter) {
+                host.expectMessage("Creating a New Formletter", test::TextMatch(), MsgResult::Ok);
+                form.addformletter_Click();
+                ctl<QLineEdit>("Text3").setText(QStringLiteral("Hello"));
+                ctl<QPlainTextEdit>("Text1").setPlainText(QStringLiteral("Body"));
+                host.expectMessage("Confirm Add New FormLetter", test::TextMatch(), MsgResult::Yes);
+            } else {
+                host.expectMessage("Confirm Save Changes", test::TextMatch(), MsgResult::Yes);
+            }
+            ctl<QComboBox>("Combo1").setEditText(QStringLiteral("Blocked Letter"));
+            host.expectMessage("Error Saving Changes", test::TextMatch(), MsgResult::Ok);
+            form.filesaveformletter_Click();
+            EXPECT_EQ(host.pending(), 0);
+        }
+        // The letter keeps its old title and body, in memory, on disk and in the tree.
+        EXPECT_EQ(rowsOf(brindgrid()), before);
+        EXPECT_EQ(tableOnDisk(), stored);
+        EXPECT_FALSE(windowstate().tree.contains(QStringLiteral("FL-Blocked Letter")));
+        EXPECT_TRUE(windowstate().tree.contains(QStringLiteral("FL-Not Paid")));
+        unloadformletterform();
+        settle();
+    }
+}
+
 TEST_F(Editor, SavingAnEmptyBodyKeepsTheFileAndNoChangesIsNoStore)
 {
     createdefaultformletters();

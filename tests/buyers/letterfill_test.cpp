@@ -279,6 +279,19 @@ TEST_F(Letter, TheItemListPadsItsColumnsAndCutsLongDescriptions)
     EXPECT_TRUE(measured.contains(QLatin1String("4500 "))) << measured.toStdString();
 }
 
+TEST_F(Letter, ADescriptionCutForTheListKeepsWholeCharacters)
+{
+    settings.listofitemsdesclen = 30;
+    settings.listofitemsline = QStringLiteral("<DESCRIPTION>");
+    // A character beyond the basic plane (two UTF-16 units) stands where the cut falls.
+    const QByteArray described = (QString(29, QLatin1Char('d')) + QString::fromUcs4(U"\U0001F600") + QStringLiteral("tail")).toUtf8();
+    setRow(1, {{"Item #", "4500"}, {"Description", described.constData()}});
+    const QString list = createitemtable(invoice, settings, charWidth);
+    EXPECT_EQ(QString::fromUtf8(list.toUtf8()), list) << "half a character cannot be written as UTF-8";
+    EXPECT_TRUE(list.startsWith(QString(29, QLatin1Char('d')))) << list.toStdString();
+    EXPECT_TRUE(list.endsWith(QLatin1String("...\r\n"))) << list.toStdString();
+}
+
 TEST_F(Letter, ThePromotionGoesUnderMailClientLettersWithoutActiveContentAndCut)
 {
     settings.promote = true;
@@ -293,6 +306,21 @@ TEST_F(Letter, ThePromotionGoesUnderMailClientLettersWithoutActiveContentAndCut)
     EXPECT_EQ(withoutactivecontent(QStringLiteral("<STYLE>body{}</style><Script src=a.js></Script >ok")), QStringLiteral("ok"));
     settings.promote = false;
     EXPECT_EQ(body(QStringLiteral("Hi")), QStringLiteral("Hi"));
+}
+
+TEST_F(Letter, ActiveContentHiddenInsideOtherTagsOrBehindASlashIsTakenOutToo)
+{
+    for (const char* hostile : {"<scr<script>ipt src=evil.js>",
+                                "<scr<script></script>ipt>alert(1)</scr<script></script>ipt>",
+                                "<ifr<iframe></iframe>ame src=evil.htm>",
+                                "<img/onerror=bad() src=x>",
+                                "<svg/onload=bad()>",
+                                "<img src=\"x\"onerror=bad()>"}) {
+        const QString left = withoutactivecontent(QString::fromUtf8(hostile)).toLower();
+        EXPECT_FALSE(left.contains(QLatin1String("<script")) || left.contains(QLatin1String("<iframe"))
+                     || left.contains(QLatin1String("onerror")) || left.contains(QLatin1String("onload")))
+            << hostile << " -> " << left.toStdString();
+    }
 }
 
 TEST_F(Letter, ThePayPalLinkEncodesWhatGoesIntoItsAddress)

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/mail.h"
 #include "support/controls.h"
+#include "support/filesizelimit.h"
 #include "support/scripteddialoghost.h"
 #include "support/standins.h"
 #include "support/valueprinters.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -143,6 +145,34 @@ TEST_F(LetterSend, ALetterChosenFromTheMenuGivesItsStatusAndANumberAndLeavesWith
     EXPECT_FALSE(findsentletter(QStringLiteral("Item Shipped"), {"501", "502"}));
 }
 
+TEST_F(LetterSend, ATitleWithAnAmpersandShowsWholeInTheMenuAndSendsThatLetter)
+{
+    const QString title = QStringLiteral("R&D Thanks");
+    addletterrow(brindgrid(), title, QString(), QStringLiteral("Thanks & more"), QString());
+    writeformletter(title, QStringLiteral("Thank you <USERID>"));
+    invoiceform& form = letterkit::openInvoice();
+    QStringList shown;
+    for (QAction* button : test::control<QToolBar>(form, "Toolbar1").actions()) {
+        if (button->objectName() == QLatin1String("Send Email") && button->menu()) {
+            for (QAction* entry : button->menu()->actions())
+                if (entry->objectName() == QLatin1Char('|') + title)
+                    shown << entry->text();
+        }
+    }
+    ASSERT_EQ(shown.size(), 1);
+    // A menu reads "&" as the mark of its shortcut letter: the title shows whole and marks none.
+    EXPECT_TRUE(QKeySequence::mnemonic(shown.front()).isEmpty()) << shown.front().toStdString();
+    EXPECT_EQ(QString(shown.front()).replace(QLatin1String("&&"), QLatin1String("&")), title);
+
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Send Email", "Send R&D Thanks Email ?", MsgResult::Yes);
+    chooseLetter(form, QLatin1Char('|') + title);
+    EXPECT_EQ(host.pending(), 0);
+    ASSERT_EQ(server.messages().size(), 1u);
+    EXPECT_EQ(server.messages().front().value(QStringLiteral("subject")).toString(), QStringLiteral("Thanks & more"));
+    EXPECT_EQ(server.messages().front().value(QStringLiteral("body")).toString(), QStringLiteral("Thank you tinkerbell_42"));
+}
+
 TEST_F(LetterSend, TheStatusBoxChoosesTheLetterThatAltSSends)
 {
     invoiceform& form = letterkit::openInvoice();
@@ -166,6 +196,7 @@ TEST_F(LetterSend, ASendThatSendsNothingLeavesTheInvoiceAsItFoundItApartFromItsN
     const auto refuseRecipient = [](invoiceform& form) {
         test::control<QLineEdit>(form, "Text4").setText(QStringLiteral("refused@example.net"));
     };
+    std::optional<test::FileSizeLimit> full;
     const struct {
         const char* name;
         std::function<void(invoiceform&, ScriptedDialogHost&)> play;
@@ -194,6 +225,12 @@ TEST_F(LetterSend, ASendThatSendsNothingLeavesTheInvoiceAsItFoundItApartFromItsN
              QDir().mkpath(formletterpath(QStringLiteral("Item Shipped")));
              host.expectMessage("Error Processing Mail", containing(QStringLiteral("processing Email Body")), MsgResult::Ok);
          }},
+        {"the letters' journal cannot be written", [&full](invoiceform&, ScriptedDialogHost& host) {
+             // A disk that takes the invoice counter's four bytes and nothing the size of the journal.
+             full.emplace(64);
+             host.expectMessage("Confirm Send Email", TextMatch(), MsgResult::Yes);
+             host.expectMessage("Error Processing Mail", containing(QStringLiteral("_sentletters.dat")), MsgResult::Ok);
+         }},
         {"the mail client fails", [](invoiceform&, ScriptedDialogHost& host) {
              settings().showmailclient = 1;
              setMailClientRunnerForTests([](const MailClientCommand&) { return std::optional<QString>(QStringLiteral("no client")); });
@@ -213,6 +250,7 @@ TEST_F(LetterSend, ASendThatSendsNothingLeavesTheInvoiceAsItFoundItApartFromItsN
             c.play(form, host);
             invoiceg().emailtype = QStringLiteral("Item Shipped");
             form.Toolbar1_ButtonClick(QStringLiteral("Send Email"));
+            full.reset();
             EXPECT_EQ(host.pending(), 0);
         }
         EXPECT_EQ(shownOf(form), before);

@@ -193,6 +193,13 @@ TEST(EmailLog, EachFieldStartsAtTheNextPrintColumn)
               QStringLiteral("Mar-05-2024 10:12:00        a             S\r\n"));
 }
 
+TEST(EmailLog, ALineBreakOrTabInAFieldKeepsTheMailOnOneLine)
+{
+    const QDateTime when(QDate(2024, 3, 5), QTime(10, 12, 0));
+    EXPECT_EQ(emaillogline(when, QStringLiteral("tinker\tbell"), QStringLiteral("Dear Smith\r\nJohn,\nyour\rorder")),
+              QStringLiteral("Mar-05-2024 10:12:00        tinker bell   Dear Smith John, your order\r\n"));
+}
+
 // ---- eBay's member mail --------------------------------------------------------------------------
 
 class MemberMail : public webtest::WebTest

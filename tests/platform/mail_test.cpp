@@ -92,6 +92,22 @@ TEST(SmtpMail, ALineBreakInTheSubjectAddsNoHeader)
     EXPECT_EQ(server.messages().front().value(QStringLiteral("rcpt_tos")).toArray().size(), 1);
 }
 
+TEST(SmtpMail, ASubjectLongerThanAHeaderLineArrivesWhole)
+{
+    test::LocalSmtpServer server;
+    ASSERT_TRUE(server.startError().isEmpty()) << server.startError().toStdString();
+    // Blanks where a line could fold, and one word no fold can split.
+    const QString folds = QStringList(80, QStringLiteral("Your order & more")).join(QLatin1Char(' '));
+    for (const QString& subject : {folds, QString(1500, QLatin1Char('x'))}) {
+        const MailMessage message{QStringLiteral("seller@example.com"), QStringLiteral("buyer@example.net"), subject,
+                                  QStringLiteral("Thanks"), {}};
+        const std::optional<MailFailure> failure = sendsmtpmail(accountOf(server), message);
+        ASSERT_FALSE(failure) << failureText(failure).toStdString();
+        EXPECT_EQ(server.messages().back().value(QStringLiteral("subject")).toString(), subject);
+    }
+    EXPECT_EQ(server.messages().size(), 2u);
+}
+
 TEST(SmtpMail, TheServerTakesMailOnlyAfterTheLoginAndTellsAWrongPassword)
 {
     test::LocalSmtpServer server(QStringLiteral("seller"), QStringLiteral("p@ss w\u00f6rd"));
