@@ -713,4 +713,9 @@ void removetransferred()
     savefolder(g().currentfolderkey);
 }
 
+int tablefileerrornumber(const TableFileError& e)
+{
+    return fsd::fileErrorNumber(e);
+}
+
 } // namespace bm

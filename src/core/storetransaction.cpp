@@ -1,5 +1,6 @@
 #include "core/storetransaction.h"
 
+#include "core/appfolders.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -126,12 +127,27 @@ bool isDataFilePath(const QString& relative)
     return isFileDirectlyIn(relative, kDataFolder);
 }
 
-// Only files directly in \Data or \Post\Data take part in a change: a journal naming any other
-// (settings, the agreement, a path that climbs out) is not the program's own and recovery must not
-// act on it.
+// An archive month file: "Archive/<four digits>/<Mmm>_Archive.dat", written with the "Completed"
+// folder it takes its records from.
+bool isArchiveMonthFilePath(const QString& relative)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    if (parts.size() != 3 || parts[0] != QLatin1String("Archive") || parts[1].size() != 4)
+        return false;
+    for (const QChar c : parts[1]) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return isarchivemonthfilename(parts[2]);
+}
+
+// Only files directly in \Data or \Post\Data, and the archive's month files, take part in a change:
+// a journal naming any other (settings, the agreement, a path that climbs out) is not the program's
+// own and recovery must not act on it.
 bool isJournalFilePath(const QString& relative)
 {
-    return isFileDirectlyIn(relative, kDataFolder) || isFileDirectlyIn(relative, kListingFolder);
+    return isFileDirectlyIn(relative, kDataFolder) || isFileDirectlyIn(relative, kListingFolder)
+           || isArchiveMonthFilePath(relative);
 }
 
 // `path` relative to the application folder, for the journal; empty without an application folder.
@@ -157,10 +173,17 @@ QString absolutePath(const JournalFile& file)
 void removeStrayStagedFiles()
 {
     const QString pattern = QStringLiteral("*") + stagedFilePath(QString());
-    for (const QString& folder : {kDataFolder, kListingFolder}) {
-        const QDir dir(absolutePath(folder));
-        for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+    QStringList folders{absolutePath(kDataFolder), absolutePath(kListingFolder)};
+    folders += archiveyearfolders();
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
+            // In a year folder only a month file's staged content is the program's own.
+            if (dir.path().startsWith(absolutePath(QStringLiteral("Archive/")))
+                && !isarchivemonthfilename(name.chopped(stagedFilePath(QString()).size())))
+                continue;
             removeQuietly(dir.filePath(name));
+        }
     }
 }
 
@@ -616,7 +639,7 @@ void RecordStoreTransaction::stageFile(const QString& path, const std::function<
         throw std::logic_error("the transaction has ended");
     const QString relative = stx::relativeToApp(path);
     if (!stx::isJournalFilePath(relative))
-        throw std::invalid_argument("the file " + path.toStdString() + " is not in a folder a change may write");
+        throw std::invalid_argument("the file " + path.toStdString() + " is not a file a change may write");
     for (const auto& member : m_members) {
         if (member->relativePath == relative)
             throw std::invalid_argument("the file " + path.toStdString() + " is a grid's file of the transaction");

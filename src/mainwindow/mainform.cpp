@@ -1,5 +1,6 @@
 #include "mainwindow/mainform.h"
 
+#include "archive/archivehooks.h"
 #include "buyers/buyershooks.h"
 #include "core/appfolders.h"
 #include "core/busyscope.h"
@@ -28,6 +29,7 @@
 #include "ftp/ftphooks.h"
 #include "listing/listinghooks.h"
 #include "mainwindow/alignmentform.h"
+#include "mainwindow/archivebinder.h"
 #include "mainwindow/bookmarks.h"
 #include "core/foldertree.h"
 #include "mainwindow/columnlayout.h"
@@ -184,6 +186,7 @@ mainform::mainform(QWidget* parent)
                                WebBrowser, browsertext, fromgrid},
                               this);
     m_inventoryBinder = new InventoryBinder(*centralwidget, *fromgrid, *m_workArea, ImageList2, this);
+    m_archiveBinder = new ArchiveBinder(*centralwidget, *fromgrid, *m_workArea, this);
 
     connect(m_treeBinder, &TreeBinder::NodeClick, this, [](const QString& key) { treeview_NodeClick(key); });
     connect(m_treeBinder, &TreeBinder::MouseDown, this,
@@ -325,6 +328,7 @@ void mainform::fillHooks()
     filllistinghooks();
     fillftphooks();
     fillinventoryhooks();
+    fillarchivehooks();
     filleditorshooks();
     filldialoghooks();
     fillinvoicehooks();
