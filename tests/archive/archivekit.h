@@ -41,6 +41,54 @@ struct Rec {
     const char* item = "";
 };
 
+inline QString archiveFolder()
+{
+    return g().apppath + QStringLiteral("/Archive");
+}
+inline QString monthFile(const char* year, const char* month)
+{
+    return archiveFolder() + QLatin1Char('/') + QLatin1String(year) + QLatin1Char('/') + QLatin1String(month)
+           + QStringLiteral("_Archive.dat");
+}
+inline QString completedFile()
+{
+    return folderfilepath(QStringLiteral("ST-Completed"));
+}
+
+// A record grid with the default key row and the records, each with "Status" "Completed".
+inline std::unique_ptr<Grid> recordGrid(const std::vector<Rec>& records)
+{
+    auto grid = std::make_unique<Grid>();
+    writeDefaultKeyRow(*grid);
+    for (const Rec& r : records)
+        storekit::addRecord(*grid,
+                            {{"Key", r.key}, {"Status Date", r.statusDate}, {"Item #", r.item}, {"Status", "Completed"}});
+    return grid;
+}
+inline void writeCompleted(const std::vector<Rec>& records)
+{
+    saveTableFile(completedFile(), *recordGrid(records));
+}
+// A month file holding the records in the archive's column order.
+inline void writeMonth(const QString& path, const std::vector<Rec>& records)
+{
+    const std::unique_ptr<Grid> from = recordGrid(records);
+    Grid month;
+    initarchivegrid(month);
+    ArchiveRowCopy copy(*from, month);
+    for (int r = 1; r < from->Rows(); ++r)
+        copy.copy(r);
+    QDir().mkpath(QFileInfo(path).path());
+    saveTableFile(path, month);
+}
+// The "Key" cells of a table file, its columns keyed from its key row; "<no file>" without one.
+inline QStringList keysIn(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return {QStringLiteral("<no file>")};
+    return storekit::columnTexts(*storekit::readFolderFile(path), "Key");
+}
+
 // A fresh application folder with the record store, \Archive, the folder tree with its status
 // folders, the archive's hooks filled as the program fills them, and the clock at Mar-15-2024 10:00.
 class ArchiveTest : public ::testing::Test
@@ -55,49 +103,6 @@ protected:
         fillarchivehooks();
         clock().setNow(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
         g().currentfolderkey = QStringLiteral("ST-Current & Recent");
-    }
-
-    static QString archiveFolder() { return g().apppath + QStringLiteral("/Archive"); }
-    static QString monthFile(const char* year, const char* month)
-    {
-        return archiveFolder() + QLatin1Char('/') + QLatin1String(year) + QLatin1Char('/') + QLatin1String(month)
-               + QStringLiteral("_Archive.dat");
-    }
-    static QString completedFile() { return folderfilepath(QStringLiteral("ST-Completed")); }
-    static QString currentFile() { return folderfilepath(QStringLiteral("ST-Current & Recent")); }
-
-    // A record grid with the default key row and the records, each with "Status" "Completed".
-    static std::unique_ptr<Grid> recordGrid(const std::vector<Rec>& records)
-    {
-        auto grid = std::make_unique<Grid>();
-        writeDefaultKeyRow(*grid);
-        for (const Rec& r : records)
-            storekit::addRecord(*grid, {{"Key", r.key}, {"Status Date", r.statusDate}, {"Item #", r.item},
-                                        {"Status", "Completed"}});
-        return grid;
-    }
-    static void writeCompleted(const std::vector<Rec>& records)
-    {
-        saveTableFile(completedFile(), *recordGrid(records));
-    }
-    // A month file holding the records in the archive's column order.
-    static void writeMonth(const QString& path, const std::vector<Rec>& records)
-    {
-        const std::unique_ptr<Grid> from = recordGrid(records);
-        Grid month;
-        initarchivegrid(month);
-        ArchiveRowCopy copy(*from, month);
-        for (int r = 1; r < from->Rows(); ++r)
-            copy.copy(r);
-        QDir().mkpath(QFileInfo(path).path());
-        saveTableFile(path, month);
-    }
-    // The "Key" cells of a table file, its columns keyed from its key row; "<no file>" without one.
-    static QStringList keysIn(const QString& path)
-    {
-        if (!QFileInfo::exists(path))
-            return {QStringLiteral("<no file>")};
-        return storekit::columnTexts(*storekit::readFolderFile(path), "Key");
     }
 };
 
