@@ -22,7 +22,9 @@ archivesetupform::archivesetupform(QWidget* parent)
 void archivesetupform::setAgeText(const QString& text)
 {
     Text1->setText(text);
+    // The age offered is typed over at once.
     Text1->selectAll();
+    Text1->setFocus();
 }
 
 QString archivesetupform::ageText() const

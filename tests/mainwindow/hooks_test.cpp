@@ -83,6 +83,13 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &pub.uploadpostpixes, &pub.ftpautorename, &pub.ftpownclient, &pub.makepixname,
              &pub.uploadpictures, &pub.copytouploadfolder})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // The archive's: the tree, the archive view and the archiving command.
+    const ArchiveHooks& arc = hooks().archive;
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{
+             &arc.buildarchivetree, &arc.archivegridvisible, &arc.hidearchivegrid, &arc.savearchivecolumns,
+             &arc.openarchive, &arc.archivegrid, &arc.archivefileshown, &arc.savearchive, &arc.setarchivewidths,
+             &arc.archivedata})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     window.close();
     setDesktopFolderForTests(QString());
 }
