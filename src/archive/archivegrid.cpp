@@ -11,12 +11,17 @@
 #include "core/windowstate.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
+#include "platform/rowbytes.h"
+#include "platform/tableline.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
 
 namespace bm {
 
@@ -51,6 +56,17 @@ void makeWritable(const QString& path)
 bool keyRowBlank(const Grid& grid)
 {
     return grid.Rows() < 1 || grid.Cols() < 1 || grid.TextMatrix(0, 0).trimmed().isEmpty();
+}
+
+// A record key as the archive finds it again: letters compared without regard to case. Keys are
+// the counter's numbers; a key of other letters goes through Unicode case folding.
+QString foldedKey(QByteArrayView key)
+{
+    for (const char c : key) {
+        if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z'))
+            return QString::fromUtf8(key).toCaseFolded();
+    }
+    return QString::fromLatin1(key);
 }
 
 } // namespace archivegrid_detail
@@ -196,7 +212,6 @@ ArchiveRowCopy::ArchiveRowCopy(const Grid& from, Grid& to)
     : m_from(from)
     , m_to(to)
     , m_sourceOf(static_cast<size_t>(std::max(to.Cols(), 0)), -1)
-    , m_cells(m_sourceOf.size())
 {
     for (const QString& key : SaleRecordKeys()) {
         const int t = to.ColIndex(key);
@@ -207,35 +222,98 @@ ArchiveRowCopy::ArchiveRowCopy(const Grid& from, Grid& to)
                                          .toStdString());
         m_sourceOf[static_cast<size_t>(t)] = s;
     }
+    m_onlyRecordColumns = std::find(m_sourceOf.begin(), m_sourceOf.end(), -1) == m_sourceOf.end();
     m_fromKey = from.colIndexOf(col::Key);
     const int toKey = to.colIndexOf(col::Key);
     // Row 0 holds the keys.
     for (int r = 1; r < to.Rows(); ++r) {
-        const QString key = to.TextMatrix(r, toKey);
-        if (!key.isEmpty() && !m_rowOfKey.contains(key.toCaseFolded()))
-            m_rowOfKey.insert(key.toCaseFolded(), r);
+        const QByteArrayView key = to.cellView(r, toKey);
+        if (!key.isEmpty() && !m_rowOfKey.contains(agd::foldedKey(key)))
+            m_rowOfKey.insert(agd::foldedKey(key), r);
     }
+}
+
+// The archive row of a record's key: its key's, or the next row appended (`appended` counts them).
+int ArchiveRowCopy::targetRow(QByteArrayView key, int& appended)
+{
+    if (key.isEmpty())
+        return m_to.Rows() + appended++;
+    const QString folded = agd::foldedKey(key);
+    if (const int known = m_rowOfKey.value(folded, -1); known >= 0)
+        return known;
+    const int row = m_to.Rows() + appended++;
+    m_rowOfKey.insert(folded, row);
+    return row;
 }
 
 int ArchiveRowCopy::copy(int row)
 {
-    const QString key = m_from.TextMatrix(row, m_fromKey);
-    int target = -1;
-    if (!key.isEmpty())
-        target = m_rowOfKey.value(key.toCaseFolded(), -1);
-    if (target < 0) {
-        m_to.setRows(m_to.Rows() + 1);
-        target = m_to.Rows() - 1;
-        if (!key.isEmpty())
-            m_rowOfKey.insert(key.toCaseFolded(), target);
+    copy(std::vector<int>{row});
+    return m_rowOfKey.value(agd::foldedKey(m_from.cellView(row, m_fromKey)), m_to.Rows() - 1);
+}
+
+void ArchiveRowCopy::copy(const std::vector<int>& rows)
+{
+    const int cols = m_to.Cols();
+    std::vector<int> targets;
+    targets.reserve(rows.size());
+    int appended = 0;
+    if (!m_onlyRecordColumns) {
+        // An archive with columns of its own keeps them: cell by cell, the rare case.
+        for (int row : rows)
+            targets.push_back(targetRow(m_from.cellView(row, m_fromKey), appended));
+        Grid::UpdateGuard guard(m_to);
+        m_to.setRows(m_to.Rows() + appended);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            for (int t = 0; t < cols; ++t) {
+                if (const int s = m_sourceOf[static_cast<size_t>(t)]; s >= 0)
+                    m_to.setTextMatrix(targets[i], t, m_from.TextMatrix(rows[i], s));
+            }
+        }
+        return;
     }
-    for (size_t t = 0; t < m_cells.size(); ++t) {
-        const int s = m_sourceOf[t];
-        // A column of the archive that is no record column keeps what its row holds.
-        m_cells[t] = s < 0 ? m_to.cellView(target, static_cast<int>(t)) : m_from.cellView(row, s);
+    // Every cell is moved as its line holds it (escapes and all), so nothing is read or written
+    // through a conversion, and the new lines of all the records go into one block: a first pass
+    // finds each record's row and the size of its new line, a second writes the lines.
+    std::vector<tableline::CellSpan> cells;
+    std::vector<qsizetype> sizes(rows.size(), 0);
+    qsizetype total = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        tableline::cellsOf(m_from.packedRow(rows[i]), m_from.Cols(), cells);
+        const tableline::CellSpan& key = cells[static_cast<size_t>(m_fromKey)];
+        targets.push_back(key.escaped ? targetRow(tableline::unescaped(key), appended)
+                                      : targetRow(key.written(), appended));
+        bool empty = true;
+        for (int t = 0; t < cols; ++t) {
+            const qsizetype size = cells[static_cast<size_t>(m_sourceOf[static_cast<size_t>(t)])].size;
+            sizes[i] += size;
+            empty = empty && size == 0;
+        }
+        // A row of empty cells is the empty line.
+        sizes[i] = empty ? 0 : sizes[i] + cols - 1;
+        total += sizes[i];
     }
-    m_to.setRowCells(target, m_cells);
-    return target;
+    RowBlock block(std::max<qsizetype>(total, 1));
+    char* w = block.data();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (sizes[i] == 0)
+            continue;
+        tableline::cellsOf(m_from.packedRow(rows[i]), m_from.Cols(), cells);
+        for (int t = 0; t < cols; ++t) {
+            if (t > 0)
+                *w++ = '\t';
+            const tableline::CellSpan& span = cells[static_cast<size_t>(m_sourceOf[static_cast<size_t>(t)])];
+            std::memcpy(w, span.begin, static_cast<size_t>(span.size));
+            w += span.size;
+        }
+    }
+    Grid::UpdateGuard guard(m_to);
+    m_to.setRows(m_to.Rows() + appended);
+    qsizetype at = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        m_to.setPackedRow(targets[i], sizes[i] > 0 ? block.slice(at, sizes[i]) : RowBytes());
+        at += sizes[i];
+    }
 }
 
 void copyarchiverow(int row)

@@ -93,14 +93,19 @@ public:
     ArchiveRowCopy(const Grid& from, Grid& to);
     // Copies the record at `row` of the source grid; answers the archive row it went to.
     int copy(int row);
+    // The same for many records, in their order (a month's records at once): their cells are
+    // moved as the lines hold them, into one block for all of them.
+    void copy(const std::vector<int>& rows);
 
 private:
+    int targetRow(QByteArrayView key, int& appended);
+
     const Grid& m_from;
     Grid& m_to;
     std::vector<int> m_sourceOf; // per archive column: the source column of its key, -1 for none
+    bool m_onlyRecordColumns = true;
     int m_fromKey = -1;
     QHash<QString, int> m_rowOfKey; // case-folded key -> the first archive row holding it
-    std::vector<QByteArrayView> m_cells;
 };
 
 // copyarchiverow: the record at `row` of togrid into the archive grid.

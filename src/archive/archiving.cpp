@@ -45,17 +45,19 @@ struct MonthRecords {
 std::vector<MonthRecords> recordsByMonth(const Grid& records, const QDate& cutoff)
 {
     std::vector<MonthRecords> months;
-    QHash<QString, size_t> monthOf;
+    QHash<int, size_t> monthOf; // year * 12 + month - 1
     const int dateCol = records.colIndexOf(col::StatusDate);
     for (int r = 1; r < records.Rows(); ++r) {
-        const std::optional<QDate> date = archivestatusdate(records.TextMatrix(r, dateCol));
+        // A date is ASCII: a cell of other bytes is none (read as text, it is refused all the same).
+        const QByteArrayView cell = records.cellView(r, dateCol);
+        const std::optional<QDate> date = archivestatusdate(QString::fromUtf8(cell));
         if (!date || *date > cutoff)
             continue;
-        const QString path = archivemonthfilepath(*date);
-        auto it = monthOf.constFind(path);
+        const int month = date->year() * 12 + date->month() - 1;
+        auto it = monthOf.constFind(month);
         if (it == monthOf.cend()) {
-            it = monthOf.insert(path, months.size());
-            months.push_back({path, {}});
+            it = monthOf.insert(month, months.size());
+            months.push_back({archivemonthfilepath(*date), {}});
         }
         months[*it].rows.push_back(r);
     }
@@ -161,7 +163,11 @@ std::optional<QDate> archivestatusdate(QStringView text)
     // "mmm-dd-yyyy" and nothing else: the file's year and month are read from these places.
     if (text.size() != 11 || text[3] != QLatin1Char('-') || text[6] != QLatin1Char('-'))
         return std::nullopt;
-    return parseDateText(text);
+    // Read without a time zone (a local time would look the zone up for every record).
+    const std::optional<std::int64_t> seconds = dateTimeTextSeconds(text);
+    if (!seconds)
+        return std::nullopt;
+    return QDate::fromJulianDay(*seconds / 86400);
 }
 
 QString archivemonthfilepath(const QDate& date)
@@ -188,10 +194,8 @@ ArchiveRun archiverecords(Grid& records, const QString& completedPath, const QDa
     for (const ard::MonthRecords& month : ard::recordsByMonth(records, cutoff)) {
         folders.make(QFileInfo(month.path).absolutePath());
         loadarchive(monthGrid, month.path);
-        ArchiveRowCopy copy(records, monthGrid);
-        for (int row : month.rows)
-            copy.copy(row);
-        change.stageFile(month.path, [&monthGrid](const QString& staged) { saveTableFile(staged, monthGrid); });
+        ArchiveRowCopy(records, monthGrid).copy(month.rows);
+        change.stageBytes(month.path, serializeTable(monthGrid));
         archived.insert(archived.end(), month.rows.begin(), month.rows.end());
         run.monthFiles.append(month.path);
     }

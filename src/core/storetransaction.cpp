@@ -6,9 +6,9 @@
 #include "core/helpers.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
+#include "platform/sha256.h"
 #include "platform/tablefile.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,10 +101,17 @@ QByteArray sha256Of(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    return hash.result().toHex();
+    Sha256 hash;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0)
+            throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+        if (n == 0)
+            break;
+        hash.add(QByteArrayView(buffer.constData(), n));
+    }
+    return hash.hex();
 }
 
 // The folders whose files a change may name: the record store's \Data, and \Post\Data for the
@@ -342,9 +349,11 @@ struct GridSnapshot {
 // was staged ahead), or, with `remove`, no new content: the file goes.
 struct ChangedFile {
     QString path;     // absolute
-    QString relative; // "Data/<file>" or "Post/Data/<file>"
+    QString relative; // "Data/<file>", "Post/Data/<file>" or an archive month file
     bool remove = false;
     std::function<void(const QString& staged)> stage;
+    QByteArray sha256;     // hex, of content staged ahead from bytes; empty: read from the staged file
+    bool unsynced = false; // staged ahead without a sync of its own: synced before the commit point
 };
 
 // The change of `files` through the journal, in their order: the journal ("prepare"), each new
@@ -381,8 +390,18 @@ void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()
             // Only a file the change creates is told apart by its content (an undo removes it only
             // when it is this change's); the others are put back from their kept old content.
             if (!journal.files[i].existed)
-                journal.files[i].sha256 = sha256Of(stagedFilePath(files[i].path));
+                journal.files[i].sha256 =
+                    files[i].sha256.isEmpty() ? sha256Of(stagedFilePath(files[i].path)) : files[i].sha256;
         }
+        // Files staged without a sync of their own reach the disk, all at once, before the journal
+        // may name them as the new content.
+        QStringList unsynced;
+        for (const ChangedFile& file : files) {
+            if (file.unsynced)
+                unsynced.append(stagedFilePath(file.path));
+        }
+        if (!unsynced.isEmpty())
+            syncFileSystemsOf(unsynced);
         step(CommitStep::CommitPoint);
         journal.state = JournalState::Commit;
         writeStoreJournal(journal);
@@ -635,6 +654,18 @@ void RecordStoreTransaction::enlist(Grid& grid, const QString& path)
 
 void RecordStoreTransaction::stageFile(const QString& path, const std::function<void(const QString& staged)>& write)
 {
+    stage(path, write, QByteArray(), false);
+}
+
+void RecordStoreTransaction::stageBytes(const QString& path, const QByteArray& bytes)
+{
+    stage(path, [&bytes](const QString& staged) { writeFileUnsynced(staged, bytes); },
+          sha256hex(bytes), true);
+}
+
+void RecordStoreTransaction::stage(const QString& path, const std::function<void(const QString& staged)>& write,
+                                   const QByteArray& sha256, bool unsynced)
+{
     if (m_finished)
         throw std::logic_error("the transaction has ended");
     const QString relative = stx::relativeToApp(path);
@@ -663,7 +694,9 @@ void RecordStoreTransaction::stageFile(const QString& path, const std::function<
         throw;
     }
     if (known == m_staged.end())
-        m_staged.push_back({absolute, relative});
+        m_staged.push_back({absolute, relative, sha256, unsynced});
+    else
+        *known = {absolute, relative, sha256, unsynced};
 }
 
 void RecordStoreTransaction::restoreGrids()
@@ -717,10 +750,10 @@ void RecordStoreTransaction::commit()
     for (Member* member : order) {
         Grid& grid = member->grid;
         files.push_back({member->path, member->relativePath, false,
-                         [&grid](const QString& staged) { saveTableFile(staged, grid); }});
+                         [&grid](const QString& staged) { saveTableFile(staged, grid); }, {}, false});
     }
     for (const StagedFile& file : m_staged)
-        files.push_back({file.path, file.relativePath, false, {}});
+        files.push_back({file.path, file.relativePath, false, {}, file.sha256, file.unsynced});
     stx::commitJournaled(files, [this] { rollback(); }, [this] { release(); });
     release();
     stx::finishCommit(files);
@@ -796,7 +829,9 @@ void DataFileSet::commit()
                                      throw;
                                  throw TableFileError(TableFileError::Kind::Unwritable, path, e.detail());
                              }
-                         }});
+                         },
+                         {},
+                         false});
     }
     if (files.empty())
         return;

@@ -69,6 +69,11 @@ public:
     // what `write` throws (the file is then not part of the change, and an earlier content staged
     // for it is gone too) and std::invalid_argument for any other file.
     void stageFile(const QString& path, const std::function<void(const QString& staged)>& write);
+    // The same for a new content given as bytes, written now without a sync of its own: commit()
+    // brings every file staged so to the disk at once (one sync of their file systems) before its
+    // commit point, and takes a new file's SHA-256 from the bytes. For changes of many files (the
+    // month files of an archiving), where a sync for each would cost more than all the writing.
+    void stageBytes(const QString& path, const QByteArray& bytes);
     void commit();
     // The grids back as they were when enlisted; no file is written. Also what the destructor does.
     void rollback();
@@ -78,7 +83,11 @@ private:
     struct StagedFile {
         QString path;
         QString relativePath;
+        QByteArray sha256; // hex, of bytes staged by stageBytes; empty otherwise
+        bool unsynced = false;
     };
+    void stage(const QString& path, const std::function<void(const QString& staged)>& write, const QByteArray& sha256,
+               bool unsynced);
     void restoreGrids();
     void discardStagedFiles();
     void release();
