@@ -46,7 +46,8 @@ struct Fixture {
         const int dateCol = grid.colIndexOf(bm::col::StatusDate);
         const int statusCol = grid.colIndexOf(bm::col::Status);
         for (int r = 1; r < grid.Rows(); ++r) {
-            grid.setTextMatrix(r, dateCol, bm::formatDateText(kFirstDay.addDays(static_cast<qint64>(r) * 7919 % kDays)));
+            grid.setTextMatrix(r, dateCol,
+                               bm::formatDateText(kFirstDay.addDays(static_cast<qint64>(r) * 7919 % kDays)));
             grid.setTextMatrix(r, statusCol, QStringLiteral("Completed"));
         }
         pristine = dir.path() + QStringLiteral("/completed.pristine");

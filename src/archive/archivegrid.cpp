@@ -12,8 +12,8 @@
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/rowbytes.h"
-#include "platform/tableline.h"
 #include "platform/tablefile.h"
+#include "platform/tableline.h"
 #include "platform/textvalues.h"
 
 #include <QDir>
@@ -32,8 +32,8 @@ constexpr Twips kKeyRowHeight = Twips(450);
 std::vector<ArchiveColumn> readColumns()
 {
     std::vector<ArchiveColumn> columns;
-    for (const QStringList& row : readResourceTable(QStringLiteral(":/archive/archivecolumns.tsv"), 2,
-                                                    QStringLiteral("archive columns"))) {
+    for (const QStringList& row :
+         readResourceTable(QStringLiteral(":/archive/archivecolumns.tsv"), 2, QStringLiteral("archive columns"))) {
         const std::optional<DecimalNumber> width = wholeDecimal(row[1], NumberRule::Plain);
         if (!width)
             throw std::runtime_error("the archive column table holds a width that is no number");

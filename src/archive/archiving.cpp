@@ -81,7 +81,8 @@ public:
         if (QFileInfo(folder).isDir())
             return;
         if (!makePrivateFolder(folder))
-            throw TableFileError(TableFileError::Kind::Unwritable, folder, QStringLiteral("the folder could not be made"));
+            throw TableFileError(TableFileError::Kind::Unwritable, folder,
+                                 QStringLiteral("the folder could not be made"));
         m_made.append(folder);
     }
     void keep() { m_made.clear(); }
@@ -172,9 +173,10 @@ std::optional<QDate> archivestatusdate(QStringView text)
 
 QString archivemonthfilepath(const QDate& date)
 {
-    return g().apppath + QStringLiteral("/Archive/%1/%2_Archive.dat")
-                             .arg(date.year(), 4, 10, QLatin1Char('0'))
-                             .arg(englishMonthAbbrev(date.month()));
+    return g().apppath
+           + QStringLiteral("/Archive/%1/%2_Archive.dat")
+                 .arg(date.year(), 4, 10, QLatin1Char('0'))
+                 .arg(englishMonthAbbrev(date.month()));
 }
 
 ArchiveRun archiverecords(Grid& records, const QString& completedPath, const QDate& cutoff)
@@ -226,7 +228,8 @@ void archivedata()
     if (*days == 0)
         return;
     const QString cutoff = formatDateText(clock().today().addDays(-*days));
-    if (dialogs().message(QStringLiteral("Archive Data where Completed Date is ") + cutoff + QStringLiteral(" or Older"),
+    if (dialogs().message(QStringLiteral("Archive Data where Completed Date is ") + cutoff
+                              + QStringLiteral(" or Older"),
                           QStringLiteral("Confirm Archive Date"), MsgButtons::YesNo, MsgIcon::Question)
         != MsgResult::Yes)
         return;

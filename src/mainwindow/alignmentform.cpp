@@ -61,8 +61,8 @@ bool setcolumnalignment(Grid& grid, int col, int leftCol)
 
 bool askrestoredefaultwidths()
 {
-    return dialogs().message(QStringLiteral("Restore Default Column Widths ?"), QStringLiteral("Confirm Restore Defaults"),
-                             MsgButtons::YesNo, MsgIcon::Question)
+    return dialogs().message(QStringLiteral("Restore Default Column Widths ?"),
+                             QStringLiteral("Confirm Restore Defaults"), MsgButtons::YesNo, MsgIcon::Question)
            != MsgResult::No;
 }
 

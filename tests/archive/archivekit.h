@@ -31,8 +31,8 @@
 
 namespace bm::archive_test {
 
-using storekit::Cells;
 using storekit::cell;
+using storekit::Cells;
 
 // A record of a test: its key, "Status Date" and item number (every other cell empty unless given).
 struct Rec {
@@ -61,8 +61,8 @@ inline std::unique_ptr<Grid> recordGrid(const std::vector<Rec>& records)
     auto grid = std::make_unique<Grid>();
     writeDefaultKeyRow(*grid);
     for (const Rec& r : records)
-        storekit::addRecord(*grid,
-                            {{"Key", r.key}, {"Status Date", r.statusDate}, {"Item #", r.item}, {"Status", "Completed"}});
+        storekit::addRecord(
+            *grid, {{"Key", r.key}, {"Status Date", r.statusDate}, {"Item #", r.item}, {"Status", "Completed"}});
     return grid;
 }
 inline void writeCompleted(const std::vector<Rec>& records)

@@ -13,8 +13,8 @@
 #include "support/scripteddialoghost.h"
 
 #include <QLineEdit>
-#include <QUrl>
 #include <QPushButton>
+#include <QUrl>
 
 #include <map>
 #include <optional>
@@ -47,7 +47,8 @@ protected:
     {
         ScriptedDialogHost host;
         answerAge(host, age);
-        host.expectMessage(kConfirmTitle, "Archive Data where Completed Date is " + cutoff + " or Older", MsgResult::Yes);
+        host.expectMessage(kConfirmTitle, "Archive Data where Completed Date is " + cutoff + " or Older",
+                           MsgResult::Yes);
         host.expectMessage("Archiving Complete", "Finished Archiving Data", MsgResult::Ok);
         archivedata();
     }
@@ -87,10 +88,22 @@ TEST(ArchiveAge, IsTheNumberTheTextStartsWithAndAtLeastThirty)
         bool accepted;
         std::optional<int> days;
     } cases[] = {
-        {"60", true, 60},        {"30", true, 30},         {"29", false, 29},      {"29.99", false, 30},
-        {"45 days", true, 45},   {"  45", true, 45},       {"30.5", true, 30},     {"31.5", true, 32},
-        {"abc", false, 0},       {"", false, 0},           {"-40", false, -40},    {"$60", false, 0},
-        {"1,000", false, 1},     {"1e3", false, 1},        {"32767", true, 32767}, {"32768", true, std::nullopt},
+        {"60", true, 60},
+        {"30", true, 30},
+        {"29", false, 29},
+        {"29.99", false, 30},
+        {"45 days", true, 45},
+        {"  45", true, 45},
+        {"30.5", true, 30},
+        {"31.5", true, 32},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"-40", false, -40},
+        {"$60", false, 0},
+        {"1,000", false, 1},
+        {"1e3", false, 1},
+        {"32767", true, 32767},
+        {"32768", true, std::nullopt},
         {"99999999999999999999999", true, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -229,8 +242,7 @@ TEST_F(Archiving, AMonthIsNamedAsTheDateFormatWritesItWhateverLettersTheRecordHa
     writeMonth(monthFile("2024", "Jan"), {{"1", "Jan-02-2024"}});
     writeCompleted({{"2", "JAN-20-2024"}, {"3", "jan-21-2024"}});
     archiveOlderThan(QStringLiteral("30"), QStringLiteral("Feb-14-2024"));
-    EXPECT_EQ(QDir(archiveFolder() + QStringLiteral("/2024")).entryList(QDir::Files),
-              QStringList{"Jan_Archive.dat"});
+    EXPECT_EQ(QDir(archiveFolder() + QStringLiteral("/2024")).entryList(QDir::Files), QStringList{"Jan_Archive.dat"});
     EXPECT_EQ(keysIn(monthFile("2024", "Jan")), (QStringList{"1", "3", "2"}));
 }
 
@@ -384,8 +396,14 @@ TEST_F(Archiving, NoCommandOrTreeClickRunsWhileTheRunYields)
     writeCompleted({{"1", "Jan-02-2024"}, {"2", "Dec-02-2023"}});
     int yields = 0;
     int refusedCommands = 0;
-    commandtable().add({QStringLiteral("probe"), QString(), {}, [] { ADD_FAILURE() << "a command ran"; }, {},
-                        QStringLiteral("test"), QStringLiteral("probe"), {}});
+    commandtable().add({QStringLiteral("probe"),
+                        QString(),
+                        {},
+                        [] { ADD_FAILURE() << "a command ran"; },
+                        {},
+                        QStringLiteral("test"),
+                        QStringLiteral("probe"),
+                        {}});
     setYieldProbe([&] {
         if (!isBusy())
             return;

@@ -663,7 +663,10 @@ TEST_F(StagedAhead, TheStartFinishesAJournalNamingAListingAndRemovesStagedFilesN
 class ArchiveMonths : public StagedAhead
 {
 protected:
-    QString month(const char* relative) const { return g().apppath + QStringLiteral("/Archive/") + QLatin1String(relative); }
+    QString month(const char* relative) const
+    {
+        return g().apppath + QStringLiteral("/Archive/") + QLatin1String(relative);
+    }
 };
 
 TEST_F(ArchiveMonths, OnlyAMonthFileOfAYearFolderCanBeStagedThere)
@@ -674,9 +677,10 @@ TEST_F(ArchiveMonths, OnlyAMonthFileOfAYearFolderCanBeStagedThere)
     RecordStoreTransaction change(QStringLiteral("archiving"));
     change.enlist(fromgrid(), shownPath);
     change.stageBytes(month("2024/Jan_Archive.dat"), "a month\n");
-    for (const char* refused : {"2024/notes.dat", "2024/jan_Archive.dat", "2024/January_Archive.dat", "24/Jan_Archive.dat",
-                                "2024/sub/Jan_Archive.dat", "Jan_Archive.dat", "2024/../../Config/Jan_Archive.dat",
-                                "2024/Jan_Archive.dat.txn-new"}) {
+    for (const char* refused :
+         {"2024/notes.dat", "2024/jan_Archive.dat", "2024/January_Archive.dat", "24/Jan_Archive.dat",
+          "2024/sub/Jan_Archive.dat", "Jan_Archive.dat", "2024/../../Config/Jan_Archive.dat",
+          "2024/Jan_Archive.dat.txn-new"}) {
         SCOPED_TRACE(refused);
         EXPECT_THROW(change.stageBytes(month(refused), "x"), std::invalid_argument);
         EXPECT_FALSE(QFileInfo::exists(stagedFilePath(month(refused))));
@@ -727,13 +731,15 @@ TEST_F(ArchiveMonths, TheStartFinishesAJournalNamingAMonthAndTouchesNoOtherFileT
     QDir().mkpath(month("2023"));
     const QByteArray december = "december\n";
     writeBytes(stagedFilePath(month("2023/Dec_Archive.dat")), december);
-    writeStoreJournal({JournalState::Commit, {{QStringLiteral("Archive/2023/Dec_Archive.dat"), false, sha256Hex(december)}}});
+    writeStoreJournal(
+        {JournalState::Commit, {{QStringLiteral("Archive/2023/Dec_Archive.dat"), false, sha256Hex(december)}}});
     EXPECT_EQ(recoverStoreTransaction().outcome, StoreRecovery::Outcome::Finished);
     EXPECT_EQ(fileBytes(month("2023/Dec_Archive.dat")), december);
 
     // A journal naming another file of a year folder is no journal of the program's.
     writeBytes(month("2023/notes.dat"), "the seller's notes\n");
-    writeStoreJournal({JournalState::Undo, {{QStringLiteral("Archive/2023/notes.dat"), false, sha256Hex("the seller's notes\n")}}});
+    writeStoreJournal({JournalState::Undo,
+                       {{QStringLiteral("Archive/2023/notes.dat"), false, sha256Hex("the seller's notes\n")}}});
     const StoreRecovery refused = recoverStoreTransaction();
     EXPECT_EQ(refused.outcome, StoreRecovery::Outcome::KeptAside);
     EXPECT_EQ(fileBytes(month("2023/notes.dat")), "the seller's notes\n");

@@ -53,7 +53,8 @@ protected:
 
     static QString monthPath(const QString& year, const QString& month)
     {
-        return g().apppath + QStringLiteral("/Archive/") + year + QLatin1Char('/') + month + QStringLiteral("_Archive.dat");
+        return g().apppath + QStringLiteral("/Archive/") + year + QLatin1Char('/') + month
+               + QStringLiteral("_Archive.dat");
     }
     static void writeMonth(const QString& month, const QStringList& keys)
     {
@@ -160,7 +161,8 @@ TEST_F(ArchiveWindow, AColumnDraggedByItsHeaderIsKeptForTheNextMonthOpened)
     openMonth(QStringLiteral("Jan"));
     QWidget* port = view().horizontalHeader()->viewport();
     const QPoint from = headerSpot(QStringLiteral("Description"));
-    const QPoint to = headerSpot(QStringLiteral("Status Date")) - QPoint(view().horizontalHeader()->sectionSize(0) / 3, 0);
+    const QPoint to =
+        headerSpot(QStringLiteral("Status Date")) - QPoint(view().horizontalHeader()->sectionSize(0) / 3, 0);
     QTest::mousePress(port, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 10; ++step)
         QTest::mouseMove(port, from + (to - from) * step / 10);

@@ -176,7 +176,8 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
     QStringList calls;
     Hooks& h = hooks();
     h.mainwindow.showbrowser.replaceForTests([&](const QString& a) { calls << "browser " + a; });
-    h.archive.openarchive.replaceForTests([&](const QString& y, const QString& k) { calls << "archive " + y + " " + k; });
+    h.archive.openarchive.replaceForTests(
+        [&](const QString& y, const QString& k) { calls << "archive " + y + " " + k; });
     h.letters.showformletterform.fill([&](const QStringList&, const QStringList&, const QString& title, int,
                                           const QString&, const QString&) { calls << "letter " + title; });
     addArchives();
