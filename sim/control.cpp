@@ -20,8 +20,9 @@ const char* const kHelp =
     "                                            or POST its JSON as application/json\n"
     "POST   /sim/control/clock?advance=SECONDS   move the world's clock (negative goes back)\n"
     "POST   /sim/control/clock?set=mmm-dd-yyyy hh:mm:ss|real\n"
-    "POST   /sim/control/failure?site=ebay&path=/itm&mode=garbage[&item=ITEMNUMBER][&slowms=2000]\n"
+    "POST   /sim/control/failure?site=ebay&path=/itm&mode=garbage[&item=ITEMNUMBER][&slowms=2000][&times=1]\n"
     "         site: vendor, ebay, paypal, postal; path: a page of the site or *; item: that item's page only;\n"
+    "         times: answer that many requests so, then normally again;\n"
     "         mode: normal, missing, garbage, truncated, cut, slow, never, maintenance, down, signedout\n"
     "POST   /sim/control/session?endsAfter=N     the seller's eBay session ends after N more signed-in requests (0: never)\n"
     "POST   /sim/control/vendor?version=5.62&stamp=mmm-dd-yyyy hh:mm:ss\n"
@@ -124,7 +125,7 @@ void setClock(Call& call)
 
 void setFailure(Call& call)
 {
-    if (!onlyParams(call, {"site", "path", "mode", "slowms", "item"}))
+    if (!onlyParams(call, {"site", "path", "mode", "slowms", "item", "times"}))
         return;
     try {
         const SwitchSetting s =
@@ -138,7 +139,16 @@ void setFailure(Call& call)
             }
             call.core.slowMs = ms;
         }
-        call.core.switches.set(s.site, s.path, s.mode, s.item);
+        int times = 0;
+        if (call.hasParam("times")) {
+            bool ok = false;
+            times = call.param("times").toInt(&ok);
+            if (!ok || times < 1 || times > 1000) {
+                refuse(call, QStringLiteral("times takes 1 to 1000"));
+                return;
+            }
+        }
+        call.core.switches.set(s.site, s.path, s.mode, s.item, times);
         reply(call, QStringLiteral("%1 %2%3: %4")
                         .arg(siteName(s.site), s.path, s.item.isEmpty() ? QString() : QStringLiteral(" item ") + s.item,
                              pageModeName(s.mode)));

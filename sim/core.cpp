@@ -2,6 +2,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace bm::sim {
 
 namespace core_detail {
@@ -58,26 +60,45 @@ void RequestLog::add(LoggedRequest entry)
     m_entries.push_back(std::move(entry));
 }
 
-void Switches::set(Site site, const QString& path, PageMode mode, const QString& item)
+void Switches::set(Site site, const QString& path, PageMode mode, const QString& item, int times)
 {
     const QString key = core_detail::switchKey(site, path, item);
     if (mode == PageMode::Normal)
         m_modes.remove(key);
     else
-        m_modes.insert(key, mode);
+        m_modes.insert(key, Setting{mode, std::max(times, 0)});
+}
+
+QString Switches::keyFor(Site site, const QString& path, const QString& item) const
+{
+    if (!item.isEmpty()) {
+        const QString ofItem = core_detail::switchKey(site, path, item);
+        if (m_modes.contains(ofItem))
+            return ofItem;
+    }
+    const QString own = core_detail::switchKey(site, path);
+    if (m_modes.contains(own))
+        return own;
+    const QString whole = core_detail::switchKey(site, QStringLiteral("*"));
+    return m_modes.contains(whole) ? whole : QString();
 }
 
 PageMode Switches::mode(Site site, const QString& path, const QString& item) const
 {
-    if (!item.isEmpty()) {
-        const auto ofItem = m_modes.constFind(core_detail::switchKey(site, path, item));
-        if (ofItem != m_modes.constEnd())
-            return *ofItem;
-    }
-    const auto own = m_modes.constFind(core_detail::switchKey(site, path));
-    if (own != m_modes.constEnd())
-        return *own;
-    return m_modes.value(core_detail::switchKey(site, QStringLiteral("*")), PageMode::Normal);
+    const QString key = keyFor(site, path, item);
+    return key.isEmpty() ? PageMode::Normal : m_modes.value(key).mode;
+}
+
+PageMode Switches::take(Site site, const QString& path, const QString& item)
+{
+    const QString key = keyFor(site, path, item);
+    if (key.isEmpty())
+        return PageMode::Normal;
+    Setting& setting = m_modes[key];
+    const PageMode mode = setting.mode;
+    if (setting.left > 0 && --setting.left == 0)
+        m_modes.remove(key);
+    return mode;
 }
 
 QString SessionStore::open(const QString& userid)

@@ -65,13 +65,23 @@ private:
 class Switches
 {
 public:
-    void set(Site site, const QString& path, PageMode mode, const QString& item = QString());
+    // `times` > 0: the switch answers that many requests, then the route answers normally again
+    // (a page that fails once and then comes through, as a retry meets it); 0: until switched back.
+    void set(Site site, const QString& path, PageMode mode, const QString& item = QString(), int times = 0);
     // The item's switch of the route, else the route's own, else the site's.
     PageMode mode(Site site, const QString& path, const QString& item = QString()) const;
+    // As mode(), for a request being answered: a counted switch spends one of its answers.
+    PageMode take(Site site, const QString& path, const QString& item = QString());
     void clear() { m_modes.clear(); }
 
 private:
-    QHash<QString, PageMode> m_modes;  // "<site> <path>" or "<site> <path> <item>"
+    struct Setting {
+        PageMode mode = PageMode::Normal;
+        int left = 0;  // answers still to give; 0 = no count
+    };
+    // The key of the switch that holds for a request ("" for none).
+    QString keyFor(Site site, const QString& path, const QString& item) const;
+    QHash<QString, Setting> m_modes;  // "<site> <path>" or "<site> <path> <item>"
 };
 
 // The signed-in sessions of one site: cookie value to user ID. Bounded: the oldest go first.

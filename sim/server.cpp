@@ -254,7 +254,7 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
             // A switch of one item's pages holds for the address that names the item.
             const QString item = req.has_param("item") ? QString::fromStdString(req.get_param_value("item")).trimmed()
                                                        : QString();
-            mode = m_core.switches.mode(site, QString::fromStdString(req.path), item);
+            mode = m_core.switches.take(site, QString::fromStdString(req.path), item);
             m_core.log.add({QString::fromStdString(req.method), targetOf(req),
                             QString::fromStdString(req.get_header_value("Cookie")), QByteArray::fromStdString(req.body),
                             siteName(site), mode});
@@ -381,10 +381,10 @@ void Server::advanceClock(qint64 seconds)
     m_core.world.clock.advance(seconds);
 }
 
-void Server::setFailure(Site site, const QString& path, PageMode mode, const QString& item)
+void Server::setFailure(Site site, const QString& path, PageMode mode, const QString& item, int times)
 {
     std::lock_guard lock(m_mutex);
-    m_core.switches.set(site, path, mode, item);
+    m_core.switches.set(site, path, mode, item, times);
 }
 
 void Server::clearFailures()

@@ -70,8 +70,9 @@ public:
 
     // ---- failure switches ----
     // How a route of a site is answered; path "*" switches the whole site, an item number only the
-    // pages of the route that name that item.
-    void setFailure(Site site, const QString& path, PageMode mode, const QString& item = QString());
+    // pages of the route that name that item; `times` > 0 answers that many requests so, then the
+    // route answers normally again.
+    void setFailure(Site site, const QString& path, PageMode mode, const QString& item = QString(), int times = 0);
     // Every page answers again, and the seller's session no longer runs out.
     void clearFailures();
     // The same route on every site (the test pages are on all of them).

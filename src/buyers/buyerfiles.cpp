@@ -148,6 +148,11 @@ QByteArray useridfield(const QString& userid)
     return field;
 }
 
+QString recordeduserid(const QString& userid)
+{
+    return fieldvalue(fieldtext(useridfield(userid), 0, kUserIdWidth));
+}
+
 bool exceedsfield(const QString& text, int width)
 {
     return text.toUtf8().size() > width;

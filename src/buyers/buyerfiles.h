@@ -94,6 +94,8 @@ QString fieldtext(const QByteArray& record, int offset, int width);
 QString fieldvalue(const QString& stored);
 // The UserID field a buyer's record holds: the trimmed user ID, filled with blanks to 35 bytes.
 QByteArray useridfield(const QString& userid);
+// The user ID as a record's UserID field gives it back: trimmed, cut to the field.
+QString recordeduserid(const QString& userid);
 // Whether a text is longer than the field that keeps it (it would be cut).
 bool exceedsfield(const QString& text, int width);
 

@@ -38,6 +38,40 @@ bool protectrecord(QByteArray& bytes, QSet<QString>& stored)
     return true;
 }
 
+const QString kNamePrefix = QStringLiteral("buyer-card:");
+
+// Names a card's secret was filed under before it was named after the card record's user ID: the
+// card window's name, the whole user ID; and the start-up conversion's for a record of 8-bit text,
+// the ID's first 35 characters as that field held them. A UTF-8 record's cut is the name itself.
+QStringList earliernames(const QString& userid)
+{
+    const QString name = cardsecretname(userid);
+    const QString whole = userid.trimmed();
+    QStringList names;
+    for (const QString& id : {whole, whole.left(kUserIdWidth).trimmed()}) {
+        const QString earlier = kNamePrefix + id;
+        if (earlier != name && !names.contains(earlier))
+            names << earlier;
+    }
+    return names;
+}
+
+// The secret of a masked card record: under its name, else under an earlier one.
+SecretStore::Lookup lookupsecret(const QString& userid)
+{
+    SecretStore::Lookup found = secrets().lookup(cardsecretname(userid));
+    if (found.found != SecretStore::Found::Nothing)
+        return found;
+    for (const QString& name : earliernames(userid)) {
+        const SecretStore::Lookup earlier = secrets().lookup(name);
+        if (earlier.found == SecretStore::Found::Value)
+            return earlier;
+        if (earlier.found == SecretStore::Found::NoAnswer)
+            found = earlier;
+    }
+    return found;
+}
+
 } // namespace cardsecrets_detail
 
 namespace csd = cardsecrets_detail;
@@ -50,7 +84,7 @@ CardSecretError::CardSecretError(const QString& message)
 
 QString cardsecretname(const QString& userid)
 {
-    return QStringLiteral("buyer-card:") + userid.trimmed();
+    return csd::kNamePrefix + recordeduserid(userid);
 }
 
 QString cardsecrettext(const CardSecret& secret)
@@ -82,6 +116,8 @@ void storecardsecret(const QString& userid, const CardSecret& secret)
 void removecardsecret(const QString& userid)
 {
     secrets().remove(cardsecretname(userid));
+    for (const QString& name : csd::earliernames(userid))
+        secrets().remove(name);
 }
 
 CardLookup readcreditcard(const QString& userid)
@@ -92,7 +128,7 @@ CardLookup readcreditcard(const QString& userid)
     lookup.card = found.record;
     if (found.found != BuyerFound::Record || !iscardnumbermasked(found.record.cardnumber))
         return lookup;
-    const SecretStore::Lookup secret = secrets().lookup(cardsecretname(userid));
+    const SecretStore::Lookup secret = csd::lookupsecret(userid);
     if (secret.found == SecretStore::Found::NoAnswer) {
         lookup.secret = CardLookup::Secret::NoAnswer;
         return lookup;

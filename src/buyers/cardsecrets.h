@@ -9,7 +9,8 @@
 namespace bm {
 
 // A buyer's card number, expiry and misc text, kept in the desktop's secret store under
-// "buyer-card:" and the user ID (letter case counts, as it does for the buyer's record). The card
+// "buyer-card:" and the user ID as the card record holds it (cut to the UserID field, letter case
+// counting), so the record and its secret are found by one key however long the ID is. The card
 // file keeps the card's record with the number masked, so that the file, its look-up and the "CCR"
 // flag work as they always did; only the card window reads the secret.
 
@@ -38,12 +39,14 @@ std::optional<CardSecret> cardsecretof(const QString& text);
 
 // Throws CardSecretError when the store refused.
 void storecardsecret(const QString& userid, const CardSecret& secret);
-// A secret that is gone with the buyer's card (a refusal is not told: the record no longer leads to it).
+// A secret that is gone with the buyer's card, under every name it was ever filed (a refusal is not
+// told: the record no longer leads to it).
 void removecardsecret(const QString& userid);
 
 // The buyer's card as the seller sees it: the file's record with its number, expiry and misc text
 // from the secret store. `secret` says what the store answered for a masked record: a store that did
-// not answer leaves the card unknown, never taken for a card without a number.
+// not answer leaves the card unknown, never taken for a card without a number. A secret that an
+// earlier version filed under the whole user ID or under its cut is found there.
 struct CardLookup {
     BuyerFound found = BuyerFound::None;
     CreditCardRecord card;

@@ -373,15 +373,16 @@ std::pair<std::int64_t, std::int64_t> floorAndCeiling(const DecimalNumber& numbe
     return number.negative ? std::pair{truncated - 1, truncated} : std::pair{truncated, truncated + 1};
 }
 
-// A bound compares the number as written, before it is rounded to the line's whole number: a tree
-// width of 1499.5 is below 1500 though it would be stored as 1500. A number too large for the line
-// (stored as 0) is compared as stored.
+// The tree width, written as a single, is bounded as written, before it is rounded to whole twips:
+// 1499.5 is below 1500 though it would be stored as 1500. An integer or long line is bounded as it is
+// stored, rounded halves to even as every whole-number line is read: a page size of 49.5 is 50. A
+// number too large for the line (stored as 0) is compared as stored.
 void correctNumber(const ConfigLine& line, std::int64_t& value, const std::optional<DecimalNumber>& written)
 {
+    const bool asWritten = line.kind == ConfigKind::Single && written && written->rounded() == value;
     for (const ConfigStep& step : line.corrections) {
         const std::vector<std::int64_t>& n = step.numbers;
-        const auto [low, high] = written && written->rounded() == value ? floorAndCeiling(*written)
-                                                                         : std::pair{value, value};
+        const auto [low, high] = asWritten ? floorAndCeiling(*written) : std::pair{value, value};
         if (step.word == ConfigStep::Word::Below && low < n[0])
             value = n[1];
         else if (step.word == ConfigStep::Word::Outside && (low < n[0] || high > n[1]))

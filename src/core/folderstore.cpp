@@ -184,34 +184,44 @@ QString groupedCount(int count)
     return count < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+// A failed save is told as the load and save procedures tell it (stopTransfers), or, for a caller
+// that tells the seller itself, only handed to it in *quiet: no box, no window closed.
+void tellSaveFailure(int number, const QString& why, QString* quiet)
+{
+    if (quiet)
+        *quiet = why;
+    else
+        stopTransfers(number, why, kSavingTitle);
+}
+
 // A grid that was not loaded whole is saved nowhere: not over the file it failed on, nor as any
 // other folder (it would write an empty folder over that one).
-bool refuseUnloadedGrid(const Grid& grid)
+bool refuseUnloadedGrid(const Grid& grid, QString* quiet = nullptr)
 {
     const QString failed = notLoadedWholeFrom(grid);
     if (failed.isEmpty())
         return false;
-    stopTransfers(75,
-                  QStringLiteral("The folder was not loaded whole from %1, so it is not saved: no file was changed.")
-                      .arg(failed),
-                  kSavingTitle);
+    tellSaveFailure(75,
+                    QStringLiteral("The folder was not loaded whole from %1, so it is not saved: no file was changed.")
+                        .arg(failed),
+                    quiet);
     return true;
 }
 
-bool saveGridTo(Grid& grid, const QString& folderKey)
+bool saveGridTo(Grid& grid, const QString& folderKey, QString* quiet = nullptr)
 {
-    if (refuseUnloadedGrid(grid))
+    if (refuseUnloadedGrid(grid, quiet))
         return false;
     QString why;
     const QString path = folderfilepath(folderKey, &why);
     if (path.isEmpty()) {
-        stopTransfers(75, why, kSavingTitle);
+        tellSaveFailure(75, why, quiet);
         return false;
     }
     try {
         writeFolderFile(grid, path);
     } catch (const TableFileError& e) {
-        stopTransfers(fileErrorNumber(e), e.message(), kSavingTitle);
+        tellSaveFailure(fileErrorNumber(e), e.message(), quiet);
         return false;
     }
     return true;
@@ -281,20 +291,23 @@ namespace folderstore_detail {
 
 enum class IfUnchanged { Write, Skip };
 
-bool saveShownFolder(const QString& folderKey, IfUnchanged ifUnchanged)
+bool saveShownFolder(const QString& folderKey, IfUnchanged ifUnchanged, QString* quiet = nullptr)
 {
     StoreOperation operation(QStringLiteral("saving a folder"));
-    if (operation.refused())
+    if (operation.refused()) {
+        if (quiet)
+            *quiet = QStringLiteral("Another change of the records was under way.");
         return false;
+    }
     Grid& grid = fromgrid();
-    if (refuseUnloadedGrid(grid))
+    if (refuseUnloadedGrid(grid, quiet))
         return false;
     if (keyRowEmpty(grid))
         return true;   // a grid without a key row is never written
     // A refused name gives no path, which no grid holds: saveGridTo then tells the seller.
     if (ifUnchanged == IfUnchanged::Write || !grid.holdsUnchanged(folderfilepath(folderKey))) {
         doevents();
-        if (!saveGridTo(grid, folderKey))
+        if (!saveGridTo(grid, folderKey, quiet))
             return false;
     }
     setnodecaption(folderKey, grid.Rows() - 1);
@@ -313,6 +326,11 @@ bool savefolder(QString folderKey)
 bool saveFolderIfChanged(QString folderKey)
 {
     return fsd::saveShownFolder(folderKey, fsd::IfUnchanged::Skip);
+}
+
+bool saveFolderIfChanged(const QString& folderKey, QString& why)
+{
+    return fsd::saveShownFolder(folderKey, fsd::IfUnchanged::Skip, &why);
 }
 
 namespace folderstore_detail {

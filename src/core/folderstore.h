@@ -56,6 +56,9 @@ bool savefolder(QString folderKey);
 // file itself still the one it was then) is neither written nor synced again; its count is shown
 // and its column layout saved (when it changed) as savefolder does. Every other case is savefolder's.
 bool saveFolderIfChanged(QString folderKey);
+// The same for a caller that tells the seller itself (an invoice run asks whether to go on): a failed
+// save shows nothing and closes no window, and `why` gets its sentence.
+bool saveFolderIfChanged(const QString& folderKey, QString& why);
 bool loadfolder(QString folderKey);
 bool savetogrid(QString folderKey);
 bool loadtogrid(QString folderKey);

@@ -157,6 +157,8 @@ QString propercase(const QString& text)
 
 QString keepDamagedFileAside(const QString& path)
 {
+    if (whyFileCannotBeRead(path))
+        return QString();
     const QString stem = path + QStringLiteral(".damaged-") + formatstatusdate(clock().today());
     QString aside = stem;
     for (int n = 2; QFileInfo::exists(aside); ++n)

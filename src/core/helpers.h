@@ -49,7 +49,8 @@ QString propercase(const QString& text);
 QString trimBlanks(const QString& text);
 // Renames a damaged file to "<file>.damaged-<mmm-dd-yyyy>" (then "-2", "-3"...) so that nothing
 // written in its place can destroy what the seller may still recover from it; answers the new
-// path, or an empty text when it could not be renamed.
+// path, or an empty text when it could not be renamed. A file that cannot be opened for reading
+// (a permission problem) is not damaged: it keeps its name and the answer is empty.
 QString keepDamagedFileAside(const QString& path);
 // Reads a colour table of the seller's (a key column and a colour column) into `grid`, set up by
 // `setUp` first. A missing file leaves the set-up table; a damaged one is kept aside quietly (the

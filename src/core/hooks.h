@@ -606,6 +606,7 @@ struct PrintingHooks : HookGroup {
     {
     }
     Hook<void()> loadcsvaddressqueue{this, "loadcsvaddressqueue", Optional};
+    Hook<void()> loadprintjobs{this, "loadprintjobs", Optional}; // the print queue, during the grid set-up
     Hook<void()> loadcustomlabel{this, "loadcustomlabel", Optional};
     Hook<void()> printersetupform{this, "printersetupform", Optional}; // initialised, filled and shown
     Hook<void()> queueform{this, "queueform", Optional};               // the print queue, modal

@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QObject>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -71,90 +71,149 @@ std::int64_t largestKeyOf(const Grid& grid)
     return largest;
 }
 
-// The first key from `key` on that no record of the shown folder holds (whole cell, as text);
-// nothing when the keys in use leave no room below the largest 32-bit value.
-std::optional<std::int64_t> firstFreeKeyInShownFolder(std::int64_t key)
+// The key a "Key" cell holds as the skip rule reads it: a cell whose whole text is a key's decimal
+// text (no sign, blank or leading zero); nothing for any other cell.
+std::optional<std::int32_t> keyInCell(QByteArrayView cell)
 {
-    const Grid& grid = fromgrid();
-    const int keyCol = grid.ColIndex(col::Key);
-    if (keyCol < 0 || grid.FindRow(QString::number(key), 1, keyCol) < 1)
-        return key;
-    // After a restart at 1 a long run of keys may be in use: one pass collects them, so that the
-    // skip costs one look-up per key instead of a search of the whole folder.
-    QSet<QByteArray> used;
-    used.reserve(grid.Rows());
-    for (int r = 1; r < grid.Rows(); ++r)
-        used.insert(grid.cellBytes(r, keyCol));
-    while (used.contains(QByteArray::number(key))) {
-        if (++key > kLargestKey)
+    if (cell.isEmpty() || cell.size() > 10 || cell.front() == '0')
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : cell) {
+        if (c < '0' || c > '9')
             return std::nullopt;
+        value = value * 10 + (c - '0');
     }
-    return key;
+    if (value > kLargestKey)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+// The keys in use in the shown folder (fromgrid's "Key" column), gathered once per load of the
+// folder (or its emptying) and then kept by every text its "Key" cells take and lose (Grid tells
+// it, guards or not), and by every key issued: a key handed out counts as in use until its record
+// reaches the folder, and from then on as long as the record stays.
+class ShownFolderKeys final : public GridTextFollower
+{
+public:
+    ~ShownFolderKeys() override { unfollow(); }
+
+    // The first key from `key` on that no record of the shown folder holds; nothing when the keys
+    // in use leave no room below the largest 32-bit value.
+    std::optional<std::int64_t> firstFreeFrom(std::int64_t key)
+    {
+        Grid& grid = fromgrid();
+        const int keyCol = grid.ColIndex(col::Key);
+        if (keyCol < 0)
+            return key;
+        if (m_grid != &grid || !m_built || keyCol != m_keyCol)
+            build(grid, keyCol);
+        const std::int64_t free = m_keys.firstFreeFrom(key);
+        return free > kLargestKey ? std::nullopt : std::optional<std::int64_t>(free);
+    }
+
+    void issued(std::int64_t key)
+    {
+        if (!m_built)
+            return;
+        m_keys.add(key);
+        m_handedOut.insert(key);
+    }
+
+    void textsWritten(int firstRow, int lastRow, int col) override
+    {
+        forEachKey(firstRow, lastRow, col, [this](std::int32_t key) {
+            // The record of a key handed out arrives: it was counted when it was handed out.
+            if (m_handedOut.erase(key) == 0)
+                m_keys.add(key);
+        });
+    }
+
+    void textsLeaving(int firstRow, int lastRow, int col) override
+    {
+        // Many records at once (a folder emptied): gathered again at the next key instead.
+        if (m_built && lastRow - firstRow > std::max(m_grid->Rows() / 4, 1000)) {
+            m_built = false;
+            return;
+        }
+        forEachKey(firstRow, lastRow, col, [this](std::int32_t key) { m_keys.remove(key); });
+    }
+
+    void textsReplaced() override { m_built = false; }
+
+private:
+    template <typename Each>
+    void forEachKey(int firstRow, int lastRow, int col, Each each) const
+    {
+        if (!m_built || (col != -1 && col != m_keyCol))
+            return;
+        for (int r = std::max(firstRow, 1); r <= lastRow && r < m_grid->Rows(); ++r) {
+            if (const std::optional<std::int32_t> key = keyInCell(m_grid->cellView(r, m_keyCol)))
+                each(*key);
+        }
+    }
+
+    void build(Grid& grid, int keyCol)
+    {
+        if (m_grid != &grid) {
+            unfollow();
+            m_grid = &grid;
+            grid.addTextFollower(this);
+        }
+        m_keyCol = keyCol;
+        std::vector<std::int32_t> keys;
+        keys.reserve(static_cast<size_t>(std::max(grid.Rows() - 1, 0)));
+        for (int r = 1; r < grid.Rows(); ++r) {
+            if (const std::optional<std::int32_t> key = keyInCell(grid.cellView(r, keyCol)))
+                keys.push_back(*key);
+        }
+        m_keys.build(std::move(keys));
+        m_handedOut.clear();
+        m_built = true;
+    }
+
+    void unfollow()
+    {
+        if (m_grid)
+            m_grid->removeTextFollower(this);
+        m_grid = nullptr;
+        m_built = false;
+    }
+
+    QPointer<Grid> m_grid;
+    int m_keyCol = -1;
+    bool m_built = false;
+    KeysInUse m_keys;
+    std::set<std::int64_t> m_handedOut; // keys issued whose records have not reached the folder
+};
+
+ShownFolderKeys& shownFolderKeys()
+{
+    static ShownFolderKeys keys;
+    return keys;
+}
+
+// The key handed out: the counter holds it (or a block's end beyond it) and the shown folder's keys count it.
+std::int32_t issue(std::int64_t key)
+{
+    shownFolderKeys().issued(key);
+    return static_cast<std::int32_t>(key);
 }
 
 constexpr std::int64_t kBlockKeys = 256;
 
-// The keys reserved by the living RecordKeyBlocks, and what they know of the shown folder's keys.
+// The keys reserved by the living RecordKeyBlocks.
 struct KeyBlock {
     int depth = 0;
     QString path;               // the counter file the block is reserved in
     std::int64_t next = 0;      // the next key to hand out
     std::int64_t end = -1;      // the block's last key, as the counter file holds it; -1: none
     std::int64_t lastIssued = -1;
-    const Grid* grid = nullptr; // the shown folder whose keys are gathered
-    int keyCol = -1;
-    std::int64_t largestShown = -1; // at least the largest key written as a plain number; -1: unknown
-    QSet<QByteArray> shown;     // every key cell, gathered only when a key at or below that is wanted
-    bool shownGathered = false;
-    QObject context;            // the connection that forgets the gathered keys when the folder is reloaded
 };
 
 KeyBlock& keyBlock()
 {
     static KeyBlock block;
     return block;
-}
-
-// firstFreeKeyInShownFolder for a key block: a key above every number in the "Key" column is free
-// without a search; otherwise the column's cells are gathered once and looked up.
-std::optional<std::int64_t> firstFreeKeyInBlock(std::int64_t key)
-{
-    KeyBlock& b = keyBlock();
-    const Grid& grid = fromgrid();
-    const int keyCol = grid.ColIndex(col::Key);
-    if (keyCol < 0)
-        return key;
-    if (b.grid != &grid || b.keyCol != keyCol || b.largestShown < 0) {
-        if (b.grid != &grid) {
-            QObject::disconnect(&b.context, nullptr, nullptr, nullptr);
-            QObject::connect(&grid, &QAbstractItemModel::modelReset, &b.context, [] { keyBlock().largestShown = -1; });
-        }
-        b.grid = &grid;
-        b.keyCol = keyCol;
-        b.shown.clear();
-        b.shownGathered = false;
-        b.largestShown = 0;
-        // A cell equal to a key's text reads as that number, so the largest number read bounds them all.
-        for (int r = 1; r < grid.Rows(); ++r) {
-            bool ok = false;
-            const std::int64_t v = grid.cellBytes(r, keyCol).toLongLong(&ok);
-            if (ok)
-                b.largestShown = std::max(b.largestShown, v);
-        }
-    }
-    if (key > b.largestShown)
-        return key;
-    if (!b.shownGathered) {
-        b.shown.reserve(grid.Rows());
-        for (int r = 1; r < grid.Rows(); ++r)
-            b.shown.insert(grid.cellBytes(r, keyCol));
-        b.shownGathered = true;
-    }
-    while (b.shown.contains(QByteArray::number(key))) {
-        if (++key > kLargestKey)
-            return std::nullopt;
-    }
-    return key;
 }
 
 // The next key from the block, reserving a new block when it is used up; nothing when the counter
@@ -175,13 +234,17 @@ std::optional<std::int32_t> keyFromBlock()
     }
     if (key > kLastCountedKey)
         key = 1;
-    const std::optional<std::int64_t> freeKey = firstFreeKeyInBlock(key);
+    const std::optional<std::int64_t> freeKey = shownFolderKeys().firstFreeFrom(key);
     if (!freeKey)
         return std::nullopt;
     key = *freeKey;
     if (!held || key < b.next || key > b.end) {
-        // The block's end is written before any of its keys is used.
-        const std::int64_t end = std::min(key + kBlockKeys - 1, std::max(key, std::int64_t(kLastCountedKey)));
+        // The block's end is written before any of its keys is used. Inside the counted range a block
+        // ends at 900000, so that the keys after it start again at 1; past it every key is the skip
+        // rule's (each starts again at 1 and passes over the keys in use), so a block there holds as
+        // many keys as any other instead of costing a write per key.
+        const std::int64_t last = key > kLastCountedKey ? kLargestKey : std::int64_t(kLastCountedKey);
+        const std::int64_t end = std::min(key + kBlockKeys - 1, last);
         try {
             writeCounter(path, static_cast<std::int32_t>(end));
         } catch (const TableFileError&) {
@@ -193,10 +256,7 @@ std::optional<std::int32_t> keyFromBlock()
     }
     b.next = key + 1;
     b.lastIssued = key;
-    b.largestShown = std::max(b.largestShown, key);
-    if (b.shownGathered)
-        b.shown.insert(QByteArray::number(key));
-    return static_cast<std::int32_t>(key);
+    return issue(key);
 }
 
 } // namespace recordkeys_detail
@@ -309,11 +369,6 @@ RecordKeyBlock::~RecordKeyBlock()
     }
     b.end = -1;
     b.lastIssued = -1;
-    QObject::disconnect(&b.context, nullptr, nullptr, nullptr);
-    b.grid = nullptr;
-    b.largestShown = -1;
-    b.shown.clear();
-    b.shownGathered = false;
 }
 
 std::int32_t getnextkey()
@@ -339,14 +394,14 @@ std::int32_t getnextkey()
         if (key > kLastCountedKey)
             key = 1;
         // Keys still in use in the shown folder after a restart at 1 are passed over.
-        const std::optional<std::int64_t> freeKey = rkd::firstFreeKeyInShownFolder(key);
+        const std::optional<std::int64_t> freeKey = rkd::shownFolderKeys().firstFreeFrom(key);
         ok = freeKey.has_value();
         key = freeKey.value_or(key);
     }
     if (ok) {
         try {
             rkd::writeCounter(path, static_cast<std::int32_t>(key));
-            return static_cast<std::int32_t>(key);
+            return rkd::issue(key);
         } catch (const TableFileError&) {
             // unwritable: rebuilt below
         }
@@ -355,7 +410,83 @@ std::int32_t getnextkey()
     // rebuilt one; removed first, a failed repair would leave no file and the next key would be 1.
     const std::int32_t repaired = repairkeynumber();
     rkd::writeCounter(path, repaired);
-    return repaired;
+    return rkd::issue(repaired);
+}
+
+void KeysInUse::build(std::vector<std::int32_t> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    m_firsts.clear();
+    m_lasts.clear();
+    m_added.clear();
+    m_holes.clear();
+    m_repeats.clear();
+    for (const std::int32_t key : keys) {
+        if (!m_lasts.empty() && key == m_lasts.back()) {
+            ++m_repeats[key];
+        } else if (!m_lasts.empty() && static_cast<std::int64_t>(key) == static_cast<std::int64_t>(m_lasts.back()) + 1) {
+            m_lasts.back() = key;
+        } else {
+            m_firsts.push_back(key);
+            m_lasts.push_back(key);
+        }
+    }
+    m_firsts.shrink_to_fit();
+    m_lasts.shrink_to_fit();
+}
+
+std::optional<KeysInUse::Run> KeysInUse::runOf(std::int64_t key) const
+{
+    // An added run holds every built run it touches, so it is asked first.
+    auto added = m_added.upper_bound(key);
+    if (added != m_added.begin() && std::prev(added)->second >= key)
+        return Run{std::prev(added)->first, std::prev(added)->second};
+    const auto after = std::upper_bound(m_firsts.begin(), m_firsts.end(), key);
+    if (after == m_firsts.begin())
+        return std::nullopt;
+    const auto i = static_cast<size_t>(after - m_firsts.begin() - 1);
+    if (m_lasts[i] < key)
+        return std::nullopt;
+    return Run{m_firsts[i], m_lasts[i]};
+}
+
+void KeysInUse::add(std::int64_t key)
+{
+    if (runOf(key)) {
+        // A number of a run: a hole filled, or a key held once more.
+        if (m_holes.erase(key) == 0)
+            ++m_repeats[key];
+        return;
+    }
+    Run joined{key, key};
+    if (const std::optional<Run> below = runOf(key - 1))
+        joined.first = below->first;
+    if (const std::optional<Run> above = runOf(key + 1))
+        joined.last = above->last;
+    // The added runs inside the joined one are part of it now.
+    m_added.erase(m_added.lower_bound(joined.first), m_added.upper_bound(joined.last));
+    m_added.emplace(joined.first, joined.last);
+}
+
+void KeysInUse::remove(std::int64_t key)
+{
+    if (!runOf(key) || m_holes.contains(key))
+        return;
+    if (const auto repeat = m_repeats.find(key); repeat != m_repeats.end()) {
+        if (--repeat->second == 0)
+            m_repeats.erase(repeat);
+        return;
+    }
+    m_holes.insert(key);
+}
+
+std::int64_t KeysInUse::firstFreeFrom(std::int64_t key) const
+{
+    const std::optional<Run> run = runOf(key);
+    if (!run)
+        return key;
+    const auto hole = m_holes.lower_bound(key);
+    return hole != m_holes.end() && *hole <= run->last ? *hole : run->last + 1;
 }
 
 } // namespace bm

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace bm {
 
@@ -26,7 +29,10 @@ public:
 };
 
 // The next record key. The counter is read, advanced (after 900000 back to 1), moved past keys in
-// use in the shown folder (fromgrid) and written back before the key is answered. A counter file
+// use in the shown folder (fromgrid) and written back before the key is answered. The keys in use
+// are gathered once per load of the shown folder and kept as the folder changes (KeysInUse), so a
+// key costs the same whatever the folder's size, also once the counter has started again at 1 and
+// every key must pass over those of a large folder. A counter file
 // that cannot be read or written, is not 4 bytes long or holds a negative number is rebuilt from the
 // keys of all status folders (repairkeynumber) and the rebuilt key is answered; when the repair
 // cannot read every folder it throws RecordKeyError and the counter file stays as it was (so the
@@ -36,11 +42,9 @@ std::int32_t getnextkey();
 
 // Keys for many new records at once (a refresh that appends hundreds of rows). While one lives,
 // getnextkey reserves keys in blocks: the counter file is written (and synced) once per block,
-// holding the block's last key, and the keys are handed out from memory; the shown folder's keys
-// are gathered once instead of searched for each key. When the last one ends, the counter is set
-// back to the last key issued. A program stopped meanwhile finds the block's end in the counter
-// and skips the keys not handed out: no key is ever issued twice. Meanwhile records reach the shown
-// folder only with keys from getnextkey (a reload of the folder is noticed and its keys gathered again).
+// holding the block's last key, and the keys are handed out from memory. When the last one ends,
+// the counter is set back to the last key issued. A program stopped meanwhile finds the block's end
+// in the counter and skips the keys not handed out: no key is ever issued twice.
 class RecordKeyBlock
 {
 public:
@@ -48,6 +52,41 @@ public:
     ~RecordKeyBlock();
     RecordKeyBlock(const RecordKeyBlock&) = delete;
     RecordKeyBlock& operator=(const RecordKeyBlock&) = delete;
+};
+
+// The record keys a folder holds, as runs of consecutive numbers, and the first number from a given
+// one that none of them is. Built once from a folder's keys (one sort); a key added or removed
+// afterwards and each look-up cost a few searches, whatever the folder's size. A key held by two
+// records is held until both have gone. Numbers from 1 to the largest 32-bit value.
+class KeysInUse
+{
+public:
+    // The keys, in any order, repeats allowed; what was added or removed before is forgotten.
+    void build(std::vector<std::int32_t> keys);
+    void add(std::int64_t key);
+    // One holder of the key fewer (a key no one holds stays free).
+    void remove(std::int64_t key);
+    // The first number from `key` on that no key is (above the largest 32-bit value when every
+    // number from `key` up to it is one).
+    std::int64_t firstFreeFrom(std::int64_t key) const;
+
+private:
+    struct Run {
+        std::int64_t first = 0;
+        std::int64_t last = -1;
+    };
+    std::optional<Run> runOf(std::int64_t key) const;
+
+    // The built keys as runs, each as long as it can be: first numbers ascending and the last of each.
+    std::vector<std::int32_t> m_firsts;
+    std::vector<std::int32_t> m_lasts;
+    // Each key added since, within the whole run it joined, built keys included (first -> last): a
+    // number next to a run of either kind is in that run, so the number after a run is free.
+    std::map<std::int64_t, std::int64_t> m_added;
+    // Numbers inside the runs that no key is any more, and the keys held more than once (how many
+    // holders beyond the first).
+    std::set<std::int64_t> m_holes;
+    std::map<std::int64_t, int> m_repeats;
 };
 
 // 1 + the largest key of all status folders: the shown folder from fromgrid, every other one from

@@ -1,6 +1,7 @@
 #include "core/selleraddress.h"
 
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
 #include "platform/textdecoding.h"
@@ -34,6 +35,9 @@ void loadselleraddress()
             text.chop(2);
         gl.selleraddress = text;
     } catch (const TableFileError& e) {
+        // Kept aside rather than deleted: the seller may still copy the address out of it, and the
+        // next start neither reads it again nor finds the address gone without a word.
+        keepDamagedFileAside(path);
         showErrorBox(53, e.message(), QStringLiteral("Error Loading Seller Address. Address Deleted"));
     }
 }

@@ -62,14 +62,21 @@ bool writeDefaultChoiceList(const QString& path, const QStringList& entries, int
     return QFile::exists(path);
 }
 
-// The seller keeps these lists by hand: a file that cannot be read is moved aside, never deleted,
-// before the default list takes its place, and the seller is told where it went.
+// The seller keeps these lists by hand: a file that cannot be read as a list is moved aside, never
+// deleted, before the default list takes its place, and the seller is told where it went.
 QStringList choiceListWithRepair(const QString& path, const std::function<bool()>& createDefault)
 {
     if (const std::optional<QStringList> list = readchoicelist(path))
         return *list;
     if (!QFile::exists(path))
         return {};
+    // A list that cannot be read for its permissions is not damaged: it stays as it is.
+    if (const std::optional<QString> why = whyFileCannotBeRead(path)) {
+        msgbox(QStringLiteral("Error #75 | ") + TableFileError(TableFileError::Kind::Unreadable, path, *why).message()
+                   + QStringLiteral(" It is left as it is."),
+               MsgButtons::OkOnly, QStringLiteral("Error Reading List"), MsgIcon::Exclamation);
+        return {};
+    }
     const QString aside = keepDamagedFileAside(path);
     QString text = QStringLiteral("Error #75 | %1 could not be read. ").arg(QFileInfo(path).fileName());
     text += aside.isEmpty() ? QStringLiteral("It could not be kept aside, so it is left as it is.")

@@ -28,9 +28,10 @@ bool createdefaultpaymethods();
 // when the file cannot be read.
 std::optional<QStringList> readchoicelist(const QString& path);
 
-// The lists as the windows fill their drop-downs: an existing file that cannot be read is kept
-// aside as "<file>.damaged-<mmm-dd-yyyy>" (the seller is told), made again with the default list
-// and read again. An empty list when even that fails or the file cannot be moved aside.
+// The lists as the windows fill their drop-downs: an existing file that cannot be read as a list
+// (a folder in its place) is kept aside as "<file>.damaged-<mmm-dd-yyyy>" (the seller is told),
+// made again with the default list and read again. A file its permissions keep from being read is
+// left as it is (the seller is told). An empty list when the list cannot be had.
 QStringList shipperlist();
 QStringList paymethodlist();
 

@@ -11,6 +11,7 @@
 #include "core/selleraddress.h"
 #include "core/settings.h"
 #include "core/shippers.h"
+#include "core/statusmoves.h"
 #include "core/statustable.h"
 #include "core/storetransaction.h"
 #include "core/windowstate.h"
@@ -76,6 +77,7 @@ StartupResult initprogram()
         h.mainwindow.initbookmarks();
         h.mainwindow.inittoolbar();
         h.mainwindow.initgrids();
+        h.printing.loadprintjobs();
         initformletters();
         h.archive.buildarchivetree();
         h.inventory.initinventorygrid();
@@ -90,6 +92,9 @@ StartupResult initprogram()
         h.mainwindow.setviewmode();
         h.mainwindow.showstartpage();
         h.web.applyinetsettings();
+        // The moves a run of invoices killed before its end still owed: its invoiced records leave
+        // the folder they were invoiced from before any folder is shown.
+        finishowedmoves();
         gl.currentfolderkey = QStringLiteral("ST-Current & Recent");
         ws.tree.select(gl.currentfolderkey);
         loadfolder(gl.currentfolderkey);

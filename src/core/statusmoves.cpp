@@ -13,8 +13,11 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/tablefile.h"
 
 #include <QByteArrayView>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdint>
@@ -464,6 +467,194 @@ void updateselectedstatus(const QString& folderkey)
         smd::moveSelectedRows(selected, folderkey, status);
     }
     doevents();
+}
+
+// ---- moves by record key, and the moves a run of invoices owes ------------------------------------------
+
+namespace statusmoves_detail {
+
+const QString kOwedSignature = QStringLiteral("BMOWEDMOVES");
+const QString kOwedVersion = QStringLiteral("1");
+
+// Empties togrid when a move is done with it: it holds a whole folder.
+struct EmptyWorkGridAtEnd {
+    EmptyWorkGridAtEnd() = default;
+    EmptyWorkGridAtEnd(const EmptyWorkGridAtEnd&) = delete;
+    EmptyWorkGridAtEnd& operator=(const EmptyWorkGridAtEnd&) = delete;
+    ~EmptyWorkGridAtEnd()
+    {
+        if (togrid().Rows() > 1)
+            togrid().setRows(1);
+    }
+};
+
+// The owed moves whose record the shown folder still holds with a status of the move's folder.
+QStringList stillowed(const QString& target, const std::vector<OwedMove>& moves)
+{
+    const Grid& from = fromgrid();
+    const int keyCol = from.ColIndex(col::Key);
+    const int statusCol = from.ColIndex(col::Status);
+    if (keyCol < 0 || statusCol < 0)
+        return {};
+    const TargetKeyIndex rows(from, keyCol, 0);
+    QStringList keys;
+    for (const OwedMove& move : moves) {
+        if (!samefolderfile(move.folderKey, target))
+            continue;
+        const int row = rows.firstRow(move.key.toUtf8());
+        if (row > 0 && samefolderfile(QStringLiteral("ST-") + trimBlanks(from.TextMatrix(row, statusCol)), target))
+            keys.append(move.key);
+    }
+    return keys;
+}
+
+} // namespace statusmoves_detail
+
+bool moverecordstofolder(const QString& shownKey, const QString& targetKey, const QStringList& keys)
+{
+    namespace smd = statusmoves_detail;
+    Grid& from = fromgrid();
+    if (keys.isEmpty() || samefolderfile(targetKey, shownKey))
+        return true;
+    if (!loadtogrid(targetKey))
+        return false;   // the load has told the seller; nothing was changed
+    Grid& to = togrid();
+    const smd::EmptyWorkGridAtEnd emptyAtEnd;
+    FolderChange change(QStringLiteral("moving records to their status folder"));
+    if (!change.enlist(to, targetKey) || !change.enlist(from, shownKey))
+        return false;
+    const RecordRowCopy copier(from, to);
+    if (!copier.problem().isEmpty()) {
+        showFailureBox(381, copier.problem(), QStringLiteral("Error Transfering Data to Main Grid"));
+        return false;   // the change puts both grids back
+    }
+    std::vector<int> leaving;
+    try {
+        const int keyFrom = smd::columnOf(from, col::Key);
+        const int itemFrom = smd::columnOf(from, col::ItemNumber);
+        const int keyTo = smd::columnOf(to, col::Key);
+        const int itemTo = smd::columnOf(to, col::ItemNumber);
+        const smd::TargetKeyIndex fromKeys(from, keyFrom, 0);
+        smd::TargetKeyIndex toKeys(to, keyTo, 2 * static_cast<int>(keys.size()));
+        for (const QString& key : keys) {
+            const int f = fromKeys.firstRow(key.toUtf8());
+            if (f < 1 || std::find(leaving.begin(), leaving.end(), f) != leaving.end())
+                continue;
+            int t = toKeys.firstRow(from.cellView(f, keyFrom));
+            if (t > 0 && to.TextMatrix(t, itemTo).trimmed() != from.TextMatrix(f, itemFrom).trimmed()) {
+                // Another sale holds this key in the target: it takes a new one, and both stay.
+                toKeys.remove(t);
+                to.setTextMatrix(t, keyTo, QString::number(getnextkey()));
+                toKeys.add(to.cellView(t, keyTo), t);
+                t = -1;
+            }
+            if (t < 1) {
+                // The same record already there is written over, never doubled.
+                to.setRows(to.Rows() + 1);
+                t = to.Rows() - 1;
+                copier.copy(t, f);
+                toKeys.add(to.cellView(t, keyTo), t);
+            } else {
+                copier.copy(t, f);
+            }
+            leaving.push_back(f);
+        }
+    } catch (const std::exception& e) {
+        const auto* failure = dynamic_cast<const smd::MoveFailure*>(&e);
+        showFailureBox(failure ? failure->number : 5, QString::fromUtf8(e.what()),
+                       QStringLiteral("Error Applying Info from InvoiceGrid"));
+        return false;
+    }
+    std::sort(leaving.begin(), leaving.end());
+    from.removeRows(leaving);
+    return change.commit();
+}
+
+QString owedmovespath()
+{
+    return g().apppath + QStringLiteral("/Data/owedmoves.journal");
+}
+
+void writeowedmoves(const OwedMoves& owed)
+{
+    namespace smd = statusmoves_detail;
+    const QString path = owedmovespath();
+    if (owed.moves.empty()) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            throw TableFileError(TableFileError::Kind::Unwritable, path, QStringLiteral("it could not be removed"));
+        return;
+    }
+    Grid table;
+    table.setCols(3);
+    table.AddItem({smd::kOwedSignature, smd::kOwedVersion, owed.shownKey});
+    for (const OwedMove& move : owed.moves)
+        table.AddItem({move.key, move.folderKey, QString()});
+    saveTableFile(path, table);
+}
+
+std::optional<OwedMoves> readowedmoves()
+{
+    namespace smd = statusmoves_detail;
+    const QString path = owedmovespath();
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    Grid table;
+    table.LoadGrid(path);
+    if (table.Rows() < 1 || table.Cols() != 3 || table.TextMatrix(0, 0) != smd::kOwedSignature
+        || table.TextMatrix(0, 1) != smd::kOwedVersion || table.TextMatrix(0, 2).size() <= 3)
+        throw TableFileError(TableFileError::Kind::Damaged, path, QStringLiteral("not a list of owed moves"));
+    OwedMoves owed{table.TextMatrix(0, 2), {}};
+    for (int r = 1; r < table.Rows(); ++r) {
+        if (table.TextMatrix(r, 0).isEmpty() || table.TextMatrix(r, 1).size() <= 3)
+            throw TableFileError(TableFileError::Kind::Damaged, path, QStringLiteral("a move without a record or a folder"));
+        owed.moves.push_back({table.TextMatrix(r, 0), table.TextMatrix(r, 1)});
+    }
+    return owed;
+}
+
+void finishowedmoves()
+{
+    namespace smd = statusmoves_detail;
+    std::optional<OwedMoves> owed;
+    try {
+        owed = readowedmoves();
+    } catch (const TableFileError& e) {
+        const QString aside = keepDamagedFileAside(owedmovespath());
+        showFailureBox(62,
+                       e.message()
+                           + (aside.isEmpty() ? QString()
+                                              : QStringLiteral(" It was kept as %1.").arg(QFileInfo(aside).fileName()))
+                           + QStringLiteral(" Records an invoice run gave a new status may still wait in the folder "
+                                            "they were invoiced from."),
+                       QStringLiteral("Error Finishing Status Moves"));
+        return;
+    }
+    if (!owed)
+        return;
+    const auto forget = [] {
+        try {
+            writeowedmoves({});
+        } catch (const TableFileError& e) {
+            showFailureBox(75, e.message(), QStringLiteral("Error Finishing Status Moves"));
+        }
+    };
+    g().currentfolderkey = owed->shownKey;
+    if (!loadfolder(owed->shownKey)) {
+        forget();   // told: the records stay where they are
+        return;
+    }
+    // Twins ("Paid" and "paid") are one folder: one load, one write.
+    std::vector<QString> targets;
+    for (const OwedMove& move : owed->moves) {
+        if (std::none_of(targets.begin(), targets.end(),
+                         [&move](const QString& target) { return samefolderfile(target, move.folderKey); }))
+            targets.push_back(move.folderKey);
+    }
+    // A folder that cannot take its records has told the seller; they stay where they are, with
+    // their new status, and nothing is owed any more.
+    for (const QString& target : targets)
+        moverecordstofolder(owed->shownKey, target, smd::stillowed(target, owed->moves));
+    forget();
 }
 
 } // namespace bm

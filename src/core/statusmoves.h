@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -17,5 +21,39 @@ QString updatestatushistory(const QString& status, const QString& date, QString&
 // status whose folder file is the shown folder's own (samefolderfile) changes the records' status
 // cells only, and that file is written once.
 void updateselectedstatus(const QString& folderkey);
+
+// Moves the records of the shown folder (fromgrid, loaded as `shownKey`) whose keys are listed into
+// the folder `targetKey`: the target loaded into togrid, a record already there under the same key
+// and item number written over (another sale holding that key gets a new one, and both stay), the
+// records removed from the shown folder, and both files written together (FolderChange). A key the
+// shown folder does not hold is passed over. False, with both folders as they were and the seller
+// told, when the target cannot be loaded, copied into or written; true when nothing was to move.
+bool moverecordstofolder(const QString& shownKey, const QString& targetKey, const QStringList& keys);
+
+// The moves a run of invoices owes: a record whose new status sends it to another folder stays in the
+// shown folder until the run ends, so the moves are written down (\Data\owedmoves.journal, atomic)
+// before the shown folder is saved with the new statuses. A program killed before the run's end
+// finishes them at its next start; nothing else reads the file.
+struct OwedMove {
+    QString key;
+    QString folderKey;
+    bool operator==(const OwedMove&) const = default;
+};
+struct OwedMoves {
+    QString shownKey;
+    std::vector<OwedMove> moves;
+    bool operator==(const OwedMoves&) const = default;
+};
+QString owedmovespath();
+// Writes the list (an empty one removes the file); throws TableFileError.
+void writeowedmoves(const OwedMoves& owed);
+// Nothing when there is no file; throws TableFileError(Damaged) for a file that is no list of moves.
+std::optional<OwedMoves> readowedmoves();
+// At the start, before the first folder is shown: each owed record still in the shown folder whose
+// status still names the move's folder goes there (a record the run had not saved with its new
+// status stays, as its file has it). The list is removed then; a folder that could not take its
+// records has told the seller, and they stay in the shown folder with their new status, as at the
+// end of a run. A list that cannot be read is kept aside and the seller told.
+void finishowedmoves();
 
 } // namespace bm

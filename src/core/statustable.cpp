@@ -225,9 +225,14 @@ void initformletters()
             loaded = true;
         } catch (const TableFileError& e) {
             statustable_detail::resetTableGrid(table);
-            const QString aside = keepDamagedFileAside(path);
+            // A table that cannot be read is not damaged: it stays where it is, as it is.
+            const bool unreadable = e.kind() == TableFileError::Kind::Unreadable;
+            const QString aside = unreadable ? QString() : keepDamagedFileAside(path);
             QString text = e.message() + QStringLiteral("\r\n");
-            if (aside.isEmpty()) {
+            if (unreadable) {
+                mayWrite = false;
+                text += QStringLiteral("It is left as it is, and the default status table is used for now.");
+            } else if (aside.isEmpty()) {
                 // It cannot be moved out of the way: it is left alone and the default table is used
                 // in memory until the seller changes the table.
                 mayWrite = false;

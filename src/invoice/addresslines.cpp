@@ -1,5 +1,7 @@
 #include "invoice/addresslines.h"
 
+#include "core/helpers.h"
+
 #include <QStringList>
 
 namespace bm {
@@ -21,21 +23,28 @@ AddressLines splitaddress(const QString& address)
     AddressLines out;
     QString text = address;
     text.replace(QChar(0xA0), QLatin1Char(' '));
-    text = text.trimmed();
+    text = trimBlanks(text);
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
         text.truncate(nul);
-    if (!text.contains(QLatin1String("\r\n"))) {
-        // One line, and no count: readers that walk the lines take such a text as unsplit.
-        out.line[0] = text;
-        return out;
-    }
-    const QStringList lines = text.split(QStringLiteral("\r\n"));
-    for (const QString& line : lines) {
-        if (out.count == static_cast<int>(out.line.size()))
+    // Only CR LF parts lines: a lone CR or LF stays inside its line. One or two line ends after the
+    // last line add no line; a third (an empty line the seller typed) does.
+    QStringView rest = text;
+    const auto last = static_cast<int>(out.line.size());
+    for (int n = 0; n < last; ++n) {
+        const qsizetype end = rest.indexOf(QLatin1String("\r\n"));
+        out.count = n + 1;
+        if (end < 0) {
+            out.line[static_cast<size_t>(n)] = rest.toString();
             break;
-        out.line[static_cast<size_t>(out.count++)] = line.trimmed();
+        }
+        out.line[static_cast<size_t>(n)] = rest.left(end).toString();
+        rest = rest.mid(end + 2);
+        if (trimBlanks(rest.toString()).isEmpty() || rest == QLatin1String("\r\n"))
+            break;
     }
+    for (QString& line : out.line)
+        line = trimBlanks(line);
     return out;
 }
 

@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
 #include <QScrollBar>
@@ -1049,6 +1050,9 @@ void invoiceform::reject()
 void invoiceform::setVisible(bool visible)
 {
     const QSignalBlocker leaving(visible ? nullptr : Combo3);
+    // Shown again (the modal window for the next invoice), the dialog hands the box that had the focus
+    // a focus-in of its own: that is no seller entering the box.
+    const QScopedValueRollback showing(m_showing, visible);
     QDialog::setVisible(visible);
 }
 

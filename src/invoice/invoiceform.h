@@ -37,6 +37,7 @@ struct InvoicePanel {
     QString tracking;
     QString email;
     QString address;
+    QString cardnumber;        // Label12, as the card file holds it (masked)
     bool addressknown = true;  // false: the address book could not be read, the box says nothing
     QStringList statuslist;    // the entries of the status list
     Qt::CheckState verified = Qt::Unchecked;    // Check1, "Flags" letter "V"
@@ -201,9 +202,11 @@ protected:
     void reject() override;
 
 public:
-    // A window going away (Next hides it, the close box unloads it) takes no status from the box: an
-    // update then would number and change rows that were already written back. What was typed there
-    // was entered before the write-back (enterstatus).
+    // The status box commits a typed status when it loses the focus, also when the window goes (Next
+    // hides it, the close box unloads it): an update then would number and change rows that were
+    // already written back, so a window going away takes no status from the box; what was typed there
+    // was entered before the write-back (enterstatus). A window shown again takes no edit from the
+    // focus its dialog gives back to a box.
     void setVisible(bool visible) override;
 
 private:
@@ -291,6 +294,8 @@ private:
     bool m_commandrunning = false;
     // The seller typed into the status box since the program last set it.
     bool m_statustyped = false;
+    // The window is being shown: a focus-in meanwhile is the dialog's, not the seller's.
+    bool m_showing = false;
 };
 
 // The one invoice window: made, hidden, by the first call; released by unloadinvoiceform, after

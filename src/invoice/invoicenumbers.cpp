@@ -23,24 +23,88 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 namespace bm {
 namespace invoicenumbers_detail {
 
 const QString kSetupTitle = QStringLiteral("Invoice Number Setup");
 
-// The largest of this copy's numbers in one grid's "Invoice #" column.
-std::int64_t highestin(const Grid& grid, const QString& letter)
+// This copy's numbers in one grid's "Invoice #" column, into `found`.
+void numbersin(const Grid& grid, const QString& letter, std::set<std::int64_t>& found)
 {
     const int col = grid.ColIndex(col::InvoiceNumber);
-    std::int64_t highest = 0;
     if (col < 0)
-        return 0;
+        return;
     for (int r = 1; r < grid.Rows(); ++r) {
         if (const std::optional<std::int64_t> n = invoicenumberofcell(grid.TextMatrix(r, col), letter))
-            highest = std::max(highest, *n);
+            found.insert(*n);
     }
-    return highest;
+}
+
+// This copy's numbers in use: in the shown folder as it is now (what the open invoices wrote into it
+// is not in its file yet) and in every other table file of \Data (the other folders, the undo copies).
+std::set<std::int64_t> numbersinuse(const QString& letter)
+{
+    BusyScope busy(BusyScope::Commands::Keep);
+    windowstate().status.setText(QStringLiteral("Looking for the invoice numbers in use..."));
+    std::set<std::int64_t> found;
+    numbersin(fromgrid(), letter, found);
+    const QString shown = QFileInfo(folderfilepath(g().currentfolderkey)).fileName();
+    const QString data = casefile(g().apppath, QStringLiteral("Data"));
+    const QStringList files = QDir(data).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        if (name.compare(shown, Qt::CaseInsensitive) == 0)
+            continue;
+        Grid grid;
+        try {
+            grid.LoadGrid(data + QLatin1Char('/') + name);
+        } catch (const TableFileError&) {
+            continue;   // the counters and the other files that hold no records
+        }
+        grid.setColKeysFromRow0();
+        numbersin(grid, letter, found);
+    }
+    return found;
+}
+
+// The highest of this copy's numbers in use, gathered once a session (for this application folder and
+// letter) and raised by every number given: a number above it is free. A number at or below it (the
+// counter has gone round after the last number) is given only when no folder uses it, which the
+// numbers in use, gathered again, tell.
+struct HighestInUse {
+    QString apppath;
+    QString letter;
+    std::int64_t highest = 0;
+};
+
+std::optional<HighestInUse>& highestknown()
+{
+    static std::optional<HighestInUse> known;
+    return known;
+}
+
+bool highestknownfor(const QString& letter)
+{
+    const std::optional<HighestInUse>& known = highestknown();
+    return known && known->apppath == g().apppath && known->letter == letter;
+}
+
+void knowhighest(const QString& letter, std::int64_t highest)
+{
+    highestknown() = HighestInUse{g().apppath, letter, highest};
+}
+
+// The first number from `candidate` on, going round after the last, that is not in use; nothing when
+// every number the counter gives is.
+std::optional<std::int32_t> firstfreenumber(std::int32_t candidate, const std::set<std::int64_t>& inuse)
+{
+    for (std::int64_t tried = 0; tried <= kLastInvoiceNumber - kInvoiceNumberAfterLast; ++tried) {
+        if (!inuse.contains(candidate))
+            return candidate;
+        candidate = nextinvoicenumber(candidate);
+    }
+    return std::nullopt;
 }
 
 // Asks until the seller gives a number above every number in use, or gives none (Cancel, or an
@@ -128,26 +192,8 @@ std::optional<std::int32_t> startinginvoicenumber(const QString& typed)
 
 std::int64_t highestinvoicenumber(const QString& letter)
 {
-    BusyScope busy(BusyScope::Commands::Keep);
-    windowstate().status.setText(QStringLiteral("Looking for the invoice numbers in use..."));
-    // The shown folder as it is now: what the open invoices wrote into it is not in its file yet.
-    std::int64_t highest = ind::highestin(fromgrid(), letter);
-    const QString shown = QFileInfo(folderfilepath(g().currentfolderkey)).fileName();
-    const QString data = casefile(g().apppath, QStringLiteral("Data"));
-    const QStringList files = QDir(data).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
-    for (const QString& name : files) {
-        if (name.compare(shown, Qt::CaseInsensitive) == 0)
-            continue;
-        Grid grid;
-        try {
-            grid.LoadGrid(data + QLatin1Char('/') + name);
-        } catch (const TableFileError&) {
-            continue;   // the counters and the other files that hold no records
-        }
-        grid.setColKeysFromRow0();
-        highest = std::max(highest, ind::highestin(grid, letter));
-    }
-    return highest;
+    const std::set<std::int64_t> inuse = ind::numbersinuse(letter);
+    return inuse.empty() ? 0 : *inuse.rbegin();
 }
 
 QString getnextinvoicenumber()
@@ -166,6 +212,25 @@ QString getnextinvoicenumber()
     }
     if (counter.last) {
         number = nextinvoicenumber(*counter.last);
+        std::optional<std::set<std::int64_t>> inuse;
+        if (!ind::highestknownfor(letter)) {
+            inuse = ind::numbersinuse(letter);
+            ind::knowhighest(letter, inuse->empty() ? 0 : *inuse->rbegin());
+        }
+        if (number <= ind::highestknown()->highest) {
+            if (!inuse)
+                inuse = ind::numbersinuse(letter);
+            const std::optional<std::int32_t> free = ind::firstfreenumber(number, *inuse);
+            if (!free) {
+                showFailureBox(75,
+                               QStringLiteral("Every invoice number from %1 to %2 is in use, so no invoice number was given.")
+                                   .arg(kInvoiceNumberAfterLast)
+                                   .arg(kLastInvoiceNumber),
+                               QStringLiteral("Error Reading Invoice Number"));
+                return QString();
+            }
+            number = *free;
+        }
     } else {
         if (exists) {
             // Whatever it holds may still tell the seller where the numbers stood.
@@ -181,7 +246,9 @@ QString getnextinvoicenumber()
                                      .arg(QFileInfo(aside).fileName()),
                            QStringLiteral("Error Reading Invoice Number"));
         }
-        const std::optional<std::int32_t> first = ind::askstartingnumber(highestinvoicenumber(letter));
+        const std::int64_t highest = highestinvoicenumber(letter);
+        ind::knowhighest(letter, highest);
+        const std::optional<std::int32_t> first = ind::askstartingnumber(highest);
         if (!first)
             return QString();
         number = *first;
@@ -193,6 +260,7 @@ QString getnextinvoicenumber()
                        QStringLiteral("Error Saving Invoice Number"));
         return QString();
     }
+    ind::highestknown()->highest = std::max(ind::highestknown()->highest, std::int64_t(number));
     const QString text = invoicenumbertext(number, letter);
     if (invoiceformloaded() && getinvoiceform().isVisible())
         setitemcells(getinvoiceform().items(), col::InvoiceNumber, text);

@@ -12,7 +12,8 @@ namespace bm {
 // counter file \Data\Invoice.dat in plain decimal digits, followed by this copy's invoice letter (the
 // network set-up's "Append Invoice #s with Letter", the setting invoiceprefix; usually empty):
 // 1001, or 1001B. The counter holds the last number issued as one signed 32-bit little-endian
-// integer and nothing else. Numbers run up to 100000 and go on at 1000.
+// integer and nothing else. Numbers run up to 100000 and go on at 1000, passing over every number
+// still in use (getnextinvoicenumber).
 
 inline constexpr std::int64_t kLastInvoiceNumber = 100000;
 inline constexpr std::int64_t kInvoiceNumberAfterLast = 1000;
@@ -45,9 +46,12 @@ std::int64_t highestinvoicenumber(const QString& letter);
 
 // The next invoice number. A missing counter asks the seller for the first number ("Enter Starting
 // Invoice #"), proposing one above the highest number in use and taking none at or below it; a
-// damaged counter is kept aside and the seller told before he is asked. While the invoice window is
-// shown, each of its items takes the number. Empty when the seller cancels the first number, and,
-// after a message, when the counter cannot be written: the number was not issued.
+// damaged counter is kept aside and the seller told before he is asked. No number in use is given
+// again: the highest number in use is gathered once a session (as for a missing counter), and a
+// number at or below it (after the last number the counter goes on at 1000) is passed over while a
+// folder uses it. While the invoice window is shown, each of its items takes the number. Empty when
+// the seller cancels the first number, and, after a message, when the counter cannot be written or
+// every number is in use: the number was not issued.
 QString getnextinvoicenumber();
 
 } // namespace bm

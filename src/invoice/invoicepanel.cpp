@@ -575,6 +575,7 @@ InvoicePanel invoiceform::panel() const
     p.tracking = Text1->text();
     p.email = Text4->text();
     p.address = addresstext();
+    p.cardnumber = Label12->text();
     // An address typed into the box is known whatever the address book said.
     p.addressknown = addressknown || !p.address.trimmed().isEmpty();
     p.statuslist = ipd::comboentries(Combo3);
@@ -609,8 +610,8 @@ bool invoiceform::panelevent(QObject* watched, QEvent* event)
     }
     if (type == QEvent::FocusIn) {
         // Entering the tracking, notes or e-mail box is taken as an edit of the invoice; coming back
-        // to the window is not.
-        if ((watched == Text1 || watched == Text3 || watched == Text4)
+        // to the window, or the window shown again with the focus in the box, is not.
+        if ((watched == Text1 || watched == Text3 || watched == Text4) && !m_showing
             && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
             changed = true;
         return false;

@@ -4,9 +4,10 @@
 #include "core/globals.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
-#include "core/recordkeys.h"
+#include "core/statusmoves.h"
 #include "core/windowstate.h"
 #include "platform/dialogs.h"
+#include "platform/tablefile.h"
 
 #include <algorithm>
 
@@ -18,15 +19,6 @@ InvoiceRun*& currentrun()
     static InvoiceRun* run = nullptr;
     return run;
 }
-
-// Empties togrid when a move is done with it: it holds a whole folder.
-struct EmptyWorkGridAtEnd {
-    ~EmptyWorkGridAtEnd()
-    {
-        if (togrid().Rows() > 1)
-            togrid().setRows(1);
-    }
-};
 
 } // namespace invoicerun_detail
 
@@ -157,6 +149,7 @@ void InvoiceRun::plan(const QString& key, const QString& folderKey)
     if (folded.isEmpty())
         return;
     if (const auto it = m_moveOfKey.constFind(folded); it != m_moveOfKey.cend()) {
+        m_movesNoted = m_movesNoted && m_moves[*it].folderKey == folderKey;
         m_moves[*it].folderKey = folderKey;
         return;
     }
@@ -164,6 +157,7 @@ void InvoiceRun::plan(const QString& key, const QString& folderKey)
         return;
     m_moveOfKey.insert(folded, m_moves.size());
     m_moves.push_back({key, folderKey});
+    m_movesNoted = false;
 }
 
 QString InvoiceRun::plannedfolder(const QString& key) const
@@ -172,62 +166,40 @@ QString InvoiceRun::plannedfolder(const QString& key) const
     return it == m_moveOfKey.cend() ? QString() : m_moves[*it].folderKey;
 }
 
-namespace invoicerun_detail {
-
-bool sameitem(const Grid& a, int rowA, const Grid& b, int rowB)
+bool InvoiceRun::noteowedmoves(QString& why)
 {
-    return a.text(rowA, col::ItemNumber).trimmed() == b.text(rowB, col::ItemNumber).trimmed();
-}
-
-// The records of `keys` from the shown folder into the folder `target`, both files written together.
-void movetofolder(const QString& shownKey, const QString& target, const QStringList& keys)
-{
-    Grid& from = fromgrid();
-    if (samefolderfile(target, shownKey) || !loadtogrid(target))
-        return;   // a failed load has told the seller; the records stay in the shown folder
-    Grid& to = togrid();
-    const EmptyWorkGridAtEnd emptyAtEnd;
-    FolderChange change(QStringLiteral("writing invoices back"));
-    if (!change.enlist(to, target) || !change.enlist(from, shownKey))
-        return;
-    const RecordRowCopy copier(from, to);
-    if (!copier.problem().isEmpty()) {
-        showFailureBox(381, copier.problem(), QStringLiteral("Error Transfering Data to Main Grid"));
-        return;   // the change puts both grids back
+    if (m_movesNoted)
+        return true;
+    OwedMoves owed{m_shownKey, {}};
+    for (const Move& move : m_moves) {
+        if (!move.folderKey.isEmpty())
+            owed.moves.push_back({move.key, move.folderKey});
     }
-    RecordColumnIndex fromKeys(col::Key);
-    RecordColumnIndex toKeys(col::Key);
-    const int keyTo = to.colIndexOf(col::Key);
-    std::vector<int> leaving;
     try {
-        for (const QString& key : keys) {
-            const int f = fromKeys.firstrow(from, key);
-            if (f < 1)
-                continue;
-            int t = toKeys.firstrow(to, key);
-            if (t > 0 && !sameitem(to, t, from, f)) {
-                // Another sale holds this key in the target: it takes a new one, and both stay.
-                to.setTextMatrix(t, keyTo, QString::number(getnextkey()));
-                toKeys.rowchanged(to, t);
-                t = -1;
-            }
-            if (t < 1) {
-                // The same record already there is written over, never doubled.
-                to.setRows(to.Rows() + 1);
-                t = to.Rows() - 1;
-            }
-            copier.copy(t, f);
-            leaving.push_back(f);
-        }
-    } catch (const std::exception& e) {
-        showFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Applying Info from InvoiceGrid"));
-        return;
+        writeowedmoves(owed);
+    } catch (const TableFileError& e) {
+        why = e.message();
+        return false;
     }
-    from.removeRows(leaving);
-    change.commit();
+    m_movesNoted = true;
+    m_owedWritten = true;
+    return true;
 }
 
-} // namespace invoicerun_detail
+void InvoiceRun::savefailed(const QString& why)
+{
+    if (m_askedAfterFailure || m_ending)
+        return;
+    m_askedAfterFailure = true;
+    const MsgResult answer =
+        msgbox(why + QStringLiteral("\n\nThe invoices stay as you left them and are saved again when the run ends. "
+                                    "Stop the run of invoices now?"),
+               MsgButtons::YesNo, QStringLiteral("Invoices Not Saved"), MsgIcon::Question);
+    if (answer == MsgResult::Yes) {
+        m_stopped = true;
+        g().dialogcancelled = true;
+    }
+}
 
 void InvoiceRun::commit()
 {
@@ -250,10 +222,18 @@ void InvoiceRun::commit()
     if (!targets.empty())
         windowstate().status.setText(QStringLiteral("Moving Records to their New Folders..."));
     for (const auto& [target, keys] : targets)
-        ird::movetofolder(m_shownKey, target, keys);
+        moverecordstofolder(m_shownKey, target, keys);
     m_keys.reset();
     m_numbers.reset();
     saveFolderIfChanged(m_shownKey);
+    // What could not move was told and stays in the shown folder: nothing is owed any more.
+    if (m_owedWritten) {
+        try {
+            writeowedmoves({});
+        } catch (const TableFileError& e) {
+            showFailureBox(75, e.message(), QStringLiteral("Error Saving Data"));
+        }
+    }
 }
 
 } // namespace bm

@@ -44,11 +44,13 @@ private:
 
 // One run of invoices over the shown folder (showinvoices): the shown folder's rows by record key and
 // by invoice number, and where the records that the invoices' new statuses move are to go. The
-// write-back stores each invoice's rows into the shown folder at once (in the grid); the moves are
-// written when the run ends, all with the shown folder in one store transaction per target folder:
-// a record leaves the shown folder only together with its arrival in the target's file. A record
-// moved twice in one run goes only where it was moved last; moved back to the shown folder's own
-// status, it stays there.
+// write-back stores each invoice's rows into the shown folder at once (in the grid) and saves it; the
+// moves are written when the run ends, all with the shown folder in one store transaction per target
+// folder: a record leaves the shown folder only together with its arrival in the target's file. Until
+// then they are owed (statusmoves.h): the list is written before the shown folder is saved with the
+// new statuses, so that a program killed before the run's end finishes them at its next start. A
+// record moved twice in one run goes only where it was moved last; moved back to the shown folder's
+// own status, it stays there.
 class InvoiceRun
 {
 public:
@@ -75,10 +77,23 @@ public:
     // Where the record goes; empty while it stays.
     QString plannedfolder(const QString& key) const;
 
+    // Writes the list of owed moves when the plans changed since it was last written; false, with the
+    // reason in `why`, when it could not be written (the shown folder must then not be saved).
+    bool noteowedmoves(QString& why);
+    // A save of the shown folder failed during the run: the first time the seller is asked whether to
+    // stop the run (a Yes ends it once the invoice on the screen is left, as Close does); later
+    // failures of the run only show on the status line, and the run's end tries the save again.
+    void savefailed(const QString& why);
+    // Whether the seller stopped the run after a failed save.
+    bool stoppedaftersavefailure() const { return m_stopped; }
+    // The run's last window goes: a failed save no longer asks whether to stop.
+    void ending() { m_ending = true; }
+
     // Writes the run: per target folder, the folder loaded, the records put in (a row of the same
     // record key replaced), removed from the shown folder, and both files written together; then the
-    // shown folder when something of it is still unwritten. A target that cannot be loaded or
-    // written keeps its records in the shown folder (the seller is told). Runs once.
+    // shown folder when something of it is still unwritten, and the list of owed moves goes. A target
+    // that cannot be loaded or written keeps its records in the shown folder (the seller is told).
+    // Runs once.
     void commit();
 
 private:
@@ -92,6 +107,11 @@ private:
     RecordColumnIndex m_numbers;
     std::vector<Move> m_moves;
     QHash<QString, size_t> m_moveOfKey;   // folded key -> index into m_moves
+    bool m_movesNoted = true;             // the list on disk says what m_moves says
+    bool m_owedWritten = false;           // this run wrote a list, which its end removes
+    bool m_askedAfterFailure = false;
+    bool m_stopped = false;
+    bool m_ending = false;
     bool m_committed = false;
     InvoiceRun* m_outer = nullptr;
 };

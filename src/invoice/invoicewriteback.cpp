@@ -61,14 +61,19 @@ bool writeinvoiceback(Grid& invoicegrid, const InvoicePanel& panel)
     }
     if (ownRun) {
         ownRun->commit();
-    } else if (!saveFolderIfChanged(run->shownkey())) {
-        // Told by the save; the rows stay in the shown folder's grid, and the run's end tries again.
-        ws.status.setText(QStringLiteral("Database Not Saved"));
-        return true;
+    } else {
+        // Within a run the shown folder is written at each invoice, so that a program that dies on a
+        // later invoice loses none the seller already left; the moves wait for the run's end, until
+        // which the moved records stay in the shown folder with their new status, and are owed (on
+        // disk before that status is) so that the next start finishes them after a kill.
+        QString why;
+        if (!run->noteowedmoves(why) || !saveFolderIfChanged(run->shownkey(), why)) {
+            // The rows stay in the shown folder's grid, and the run's end tries again.
+            ws.status.setText(QStringLiteral("Database Not Saved"));
+            run->savefailed(why);
+            return true;
+        }
     }
-    // Within a run the shown folder is written at each invoice, so that a program that dies on a
-    // later invoice loses none the seller already left; the moves wait for the run's end, until
-    // which the moved records stay in the shown folder with their new status.
     ws.status.setText(QStringLiteral("Database Updated"));
     return true;
 }

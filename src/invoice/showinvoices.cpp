@@ -77,6 +77,41 @@ void writebackleftover(const QPointer<invoiceform>& form)
         hooks().invoicerecords.applyinfofrominvoicegrid();
 }
 
+// The invoices of the run that begin at selected[from] and were not opened: each group of rows as
+// the run makes them, counted once per number, less the numbers that had their turn.
+int unopenedinvoices(const std::vector<int>& selected, size_t from)
+{
+    const Grid& grid = fromgrid();
+    QStringList numbers;
+    int unnumbered = 0;
+    std::optional<QString> groupUser;
+    QString groupNumber;
+    for (size_t n = from; n < selected.size(); ++n) {
+        const QString user = grid.text(selected[n], col::UserID);
+        const QString number = grid.text(selected[n], col::InvoiceNumber);
+        if (n > from && groupUser && user == *groupUser && number == groupNumber)
+            continue;
+        const QString trimmed = user.trimmed();
+        groupUser = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+        groupNumber = number;
+        if (number.isEmpty())
+            ++unnumbered;
+        else if (!numbers.contains(number) && !shownnumbers().contains(number))
+            numbers.append(number);
+    }
+    return unnumbered + static_cast<int>(numbers.size());
+}
+
+// A run the seller ended with Close (or the close box) before its last invoice says what it left.
+void tellunopened(int unopened)
+{
+    if (unopened < 1)
+        return;
+    msgbox(unopened == 1 ? QStringLiteral("The run of invoices ended here: 1 invoice of it was not opened.")
+                         : QStringLiteral("The run of invoices ended here: %1 invoices of it were not opened.").arg(unopened),
+           MsgButtons::OkOnly, QStringLiteral("Invoices Not Opened"), MsgIcon::Information);
+}
+
 void run(const QPointer<invoiceform>& form)
 {
     Grid& from = fromgrid();
@@ -89,7 +124,8 @@ void run(const QPointer<invoiceform>& form)
     QString groupNumber;
     bool open = false;
     bool windowGone = false;
-    for (size_t n = 0; n < selected.size();) {
+    size_t n = 0;
+    while (n < selected.size()) {
         invoiceg().invoicedone = false;
         g().dialogcancelled = false;
         const int row = selected[n];
@@ -124,11 +160,17 @@ void run(const QPointer<invoiceform>& form)
         if (from.SelectedRows() == 0 || g().dialogcancelled)
             break;
     }
-    if (open && !windowGone && !g().dialogcancelled && from.SelectedRows() > 0)
+    size_t unopenedFrom = selected.size();
+    if (windowGone || g().dialogcancelled)
+        unopenedFrom = n;
+    else if (open && from.SelectedRows() > 0)
         turn(form);
+    const int unopened = invoices.stoppedaftersavefailure() ? 0 : unopenedinvoices(selected, unopenedFrom);
+    invoices.ending();
     unloadinvoiceform();
     // The moves of the run, and what the invoices changed in the shown folder, are written now.
     invoices.commit();
+    tellunopened(unopened);
 }
 
 } // namespace showinvoices_detail

@@ -9,7 +9,8 @@ namespace bm {
 // one after another. Consecutive selected rows with the same "UserID" and the same "Invoice #" (both
 // exact; a row without a user ID opens an invoice of its own) are one invoice, completed with the
 // folder's other records of its number; each is put into the invoice window, shown, and waited for
-// until the seller leaves it (Next: the next invoice; Close or the close box: the run ends). The
+// until the seller leaves it (Next: the next invoice; Close or the close box: the run ends, and says
+// how many of its invoices were not opened). The
 // window is shown modally when the menu's "Show Invoice Form Modally" is ticked. An invoice number
 // that already had its turn in this run is, when the window is not modal, loaded and passed over
 // (its records were in the earlier window). The invoices' write-backs store their rows in the shown

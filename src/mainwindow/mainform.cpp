@@ -2,6 +2,8 @@
 
 #include "archive/archivehooks.h"
 #include "buyers/buyershooks.h"
+#include "print/printhooks.h"
+#include "platform/printer.h"
 #include "core/appfolders.h"
 #include "core/busyscope.h"
 #include "core/commandtable.h"
@@ -67,7 +69,6 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QPalette>
-#include <QPrinterInfo>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -334,6 +335,7 @@ void mainform::fillHooks()
     fillinvoicehooks();
     fillinvoicerecordshooks();
     fillbuyershooks();
+    fillprinthooks();
     fillpostinghooks();
     fillinventorypostinghooks();
     fillrelisthooks();
@@ -380,7 +382,7 @@ void mainform::fillHooks()
             layout()->activate();
         return pixelsToTwips(m_fromgridView->height()).count();
     });
-    h.currentprintername.fill([] { return QPrinterInfo::defaultPrinterName(); });
+    h.currentprintername.fill([] { return printer().DeviceName(); });
 
     h.loadicons.fill([this] {
         installicons();

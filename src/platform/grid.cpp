@@ -585,6 +585,35 @@ Grid::~Grid() = default;
 
 // ---- change notification -------------------------------------------------------------------
 
+void Grid::addTextFollower(GridTextFollower* follower)
+{
+    if (std::find(m_textFollowers.begin(), m_textFollowers.end(), follower) == m_textFollowers.end())
+        m_textFollowers.push_back(follower);
+}
+
+void Grid::removeTextFollower(GridTextFollower* follower)
+{
+    std::erase(m_textFollowers, follower);
+}
+
+void Grid::tellTextsWritten(int firstRow, int lastRow, int col) const
+{
+    for (GridTextFollower* follower : m_textFollowers)
+        follower->textsWritten(firstRow, lastRow, col);
+}
+
+void Grid::tellTextsLeaving(int firstRow, int lastRow, int col) const
+{
+    for (GridTextFollower* follower : m_textFollowers)
+        follower->textsLeaving(firstRow, lastRow, col);
+}
+
+void Grid::tellTextsReplaced() const
+{
+    for (GridTextFollower* follower : m_textFollowers)
+        follower->textsReplaced();
+}
+
 void Grid::beginBulk()
 {
     if (m_bulkDepth++ == 0) {
@@ -681,6 +710,7 @@ void Grid::setRows(int rows)
         if (notify && viewNew > viewOld)
             endInsertRows();
     } else {
+        tellTextsLeaving(rows, old - 1, -1);
         contentChanged();
         if (notify && viewNew < viewOld)
             beginRemoveRows({}, viewNew, viewOld - 1);
@@ -782,6 +812,7 @@ void Grid::rearrangeCols(const std::vector<int>& from)
     if (m_col >= cols)
         m_col = std::max(cols - 1, 0);
     contentChanged();
+    tellTextsReplaced();
     structureChanged();
 }
 
@@ -818,6 +849,7 @@ void Grid::Clear()
         row.side.reset();
     }
     contentChanged();
+    tellTextsReplaced();
     structureChanged();
 }
 
@@ -896,8 +928,10 @@ void Grid::setPackedRow(int row, const RowBytes& packed)
 {
     checkRow(row);
     dropSortKeys();
+    tellTextsLeaving(row, row, -1);
     setLine(m_rows[static_cast<size_t>(row)], packed);
     contentChanged();
+    tellTextsWritten(row, row, -1);
     if (m_bulkDepth > 0) {
         m_bulkDirty = true;
     } else if (row < m_fixedRows) {
@@ -937,8 +971,10 @@ void Grid::setCellBytes(int row, int col, const QByteArray& bytes)
 void Grid::setTextMatrix(int row, int col, const QString& text)
 {
     checkCell(row, col);
+    tellTextsLeaving(row, row, col);
     setCellBytes(row, col, text.toUtf8());
     contentChanged();
+    tellTextsWritten(row, row, col);
     changed(row, col);
 }
 
@@ -1103,6 +1139,7 @@ void Grid::AddItem(const QStringList& cells, int before)
     m_rows.insert(m_rows.begin() + at, std::move(row));
     m_selCacheValid = false;
     contentChanged();
+    tellTextsWritten(at, at, -1);
     if (notify)
         endInsertRows();
     else
@@ -1114,6 +1151,7 @@ void Grid::RemoveItem(int row)
     checkRow(row);
     const int viewRow = row - m_fixedRows;
     const bool notify = m_bulkDepth == 0 && viewRow >= 0;
+    tellTextsLeaving(row, row, -1);
     if (notify)
         beginRemoveRows({}, viewRow, viewRow);
     const bool wasSelected = m_rows[static_cast<size_t>(row)].selSeq != 0;
@@ -1141,8 +1179,10 @@ void Grid::removeRows(const std::vector<int>& rows)
         return;
     std::vector<char> drop(m_rows.size(), 0);
     for (int r : rows) {
-        if (r >= 0 && r < Rows())
+        if (r >= 0 && r < Rows() && !drop[static_cast<size_t>(r)]) {
             drop[static_cast<size_t>(r)] = 1;
+            tellTextsLeaving(r, r, -1);
+        }
     }
     std::vector<RowData> kept;
     kept.reserve(m_rows.size());
@@ -1811,6 +1851,7 @@ void Grid::replaceAll(int rows, int cols, std::vector<RowBytes>&& packedRows)
     m_colData.swap(colData);
     m_cols = std::max(cols, 0);
     contentChanged();
+    tellTextsReplaced();
     m_keyIndexValid = false;
     m_selectedCount = 0;
     m_row = std::min(m_row, Rows() - 1);

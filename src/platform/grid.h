@@ -47,6 +47,25 @@ enum class ColAlign { General = -1, Left = 1, Center = 4, Right = 7 };
 // Check box state of a cell; stored with the grid in its table file.
 enum class CellCheck : std::uint8_t { None = 0, Checked = 1, Unchecked = 2 };
 
+// Told of every text a grid's cells take or lose, as it happens, whether or not an UpdateGuard holds
+// the grid's signals back: for an index of the texts of a column kept beside the grid, which a
+// view's signals (held during a guard, then one reset for everything) cannot keep. Rows moved or
+// sorted change no text and are not told.
+class GridTextFollower
+{
+public:
+    virtual ~GridTextFollower() = default;
+    // Just after the cells of rows first..last in column `col` (-1: every column) were written:
+    // cells or rows written, rows added with their texts (rows added empty are not told).
+    virtual void textsWritten(int firstRow, int lastRow, int col) = 0;
+    // Just before the texts of those cells leave the grid: the cells are about to be written over,
+    // or their rows removed. The follower may still read them.
+    virtual void textsLeaving(int firstRow, int lastRow, int col) = 0;
+    // The grid holds other texts altogether: it was loaded or replaced whole, emptied (Clear), or
+    // its columns rearranged.
+    virtual void textsReplaced() = 0;
+};
+
 // The record grid: a table of text cells with keyed columns, addressed as the program has always
 // addressed it (Rows, Cols, TextMatrix, ColKey, ColIndex). Row 0 of a record grid holds the column
 // keys. Each row is kept as the line its table file holds for it (tableline.h), and the rows of a
@@ -254,6 +273,9 @@ public:
     };
     // True while an UpdateGuard holds the change notifications back (what listens hears nothing).
     bool updatesHeld() const { return m_bulkDepth > 0; }
+    // A follower is told of new texts until it is removed; it must be removed before it goes.
+    void addTextFollower(GridTextFollower* follower);
+    void removeTextFollower(GridTextFollower* follower);
 
 Q_SIGNALS:
     // The set of selected rows changed (not emitted for Row/Col moves alone).
@@ -319,6 +341,9 @@ private:
     }
     void beginBulk();
     void endBulk();
+    void tellTextsWritten(int firstRow, int lastRow, int col) const;
+    void tellTextsLeaving(int firstRow, int lastRow, int col) const;
+    void tellTextsReplaced() const;
 
     std::vector<RowData> m_rows;
     std::vector<ColData> m_colData;
@@ -340,6 +365,7 @@ private:
     bool m_bulkSelection = false;             // selectionChanged owed when the outermost guard ends
     bool m_bulkLayout = false;                // layoutSettingsChanged owed likewise
     QString m_newRowsRefused;
+    std::vector<GridTextFollower*> m_textFollowers;
     // The table file the grid was last loaded from or saved to, and whether it changed since. Saving
     // is const (it changes nothing the grid holds), so these two are mutable.
     mutable QString m_tableFile;

@@ -695,8 +695,21 @@ bool writeFileIfChanged(const QString& path, const QByteArray& bytes)
     return true;
 }
 
+std::optional<QString> whyFileCannotBeRead(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.errorString();
+}
+
 void saveTableFile(const QString& path, const Grid& grid)
 {
+    if (const std::optional<QString> why = whyFileCannotBeRead(path))
+        throw TableFileError(TableFileError::Kind::Unwritable, path,
+                             QStringLiteral("it cannot be read (%1), so it is left as it is").arg(*why));
     tablefile_detail::saveAtomically(path, [&](auto& put) { tablefile_detail::writeTable(grid, put); });
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -74,7 +75,9 @@ TableData parseTable(const QByteArray& bytes, const QString& fileName = QString(
 TableData parseTable(const QByteArray& bytes, const QString& fileName, TableScan scan);
 
 // Atomic (SaveFile): a temporary file is written and synced, then renamed over the old one. On
-// failure the old file is untouched and TableFileError(Unwritable) is thrown.
+// failure the old file is untouched and TableFileError(Unwritable) is thrown. A table file that
+// exists but cannot be read is never written over (what it holds is unknown, not empty): the save
+// throws TableFileError(Unwritable) saying so, and the file stays as it is.
 void saveTableFile(const QString& path, const Grid& grid);
 // Reads the file into one block that becomes the rows (no copy of the file beside the table):
 // Unreadable when it cannot be read, Damaged like parseTable. The second form reads it
@@ -90,6 +93,9 @@ std::pair<int, int> readTableFileSize(const QString& path);
 QByteArray serializeCommaText(const Grid& grid);
 std::vector<QStringList> parseCommaText(const QByteArray& bytes);
 
+// Why a file that exists cannot be opened for reading (a permission problem: "Permission denied");
+// nothing when it can be, or when there is no file by that name.
+std::optional<QString> whyFileCannotBeRead(const QString& path);
 // The whole content of a file; throws TableFileError(Unreadable).
 QByteArray readWholeFile(const QString& path);
 // At most the first `maxBytes` of a file, for a settings file of a few lines whose size is not

@@ -7,6 +7,7 @@
 #include "core/recordgrids.h"
 #include "support/memorysecretstore.h"
 #include "support/scripteddialoghost.h"
+#include "support/unreadablefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -174,6 +175,23 @@ TEST_F(BuyerFiles, AFileThatCannotBeReadIsToldAndNeverTakenForNoRecord)
         << "another buyer's file answers as ever";
 }
 
+TEST_F(BuyerFiles, AFileThatCannotBeReadForItsPermissionsIsToldAndLeftAsItIs)
+{
+    fillbuyershooks();
+    addressmagic(QStringLiteral("JohnDoe"), QStringLiteral("John Doe\r\n1 Main St"), false);
+    const QByteArray before = fileAt("AddressInfo/jo.dat");
+    {
+        const test::UnreadableFile unreadable(appFile(QStringLiteral("AddressInfo/jo.dat")));
+        ScriptedDialogHost host;
+        host.expectMessage("Error SearchAddress", containing(QStringLiteral("Permission denied")), MsgResult::Ok);
+        EXPECT_EQ(hooks().buyers.addresstext(QStringLiteral("JohnDoe")), std::nullopt);
+        host.expectMessage("Error WriteAddress", containing(QStringLiteral("jo.dat")), MsgResult::Ok);
+        EXPECT_EQ(addressmagic(QStringLiteral("joan"), QStringLiteral("Joan\r\n2 Main St"), false), QString());
+    }
+    EXPECT_EQ(QDir(appFile(QStringLiteral("AddressInfo"))).entryList({"jo.dat*"}), QStringList{"jo.dat"});
+    EXPECT_EQ(fileAt("AddressInfo/jo.dat"), before);
+}
+
 TEST_F(BuyerFiles, TheNameIndexIsKeyedByNameAndSearchedWithoutLetterCase)
 {
     addressmagic(QStringLiteral("annie"), QStringLiteral("Ann Smith\r\n12 Oak Road"), false);
@@ -321,6 +339,105 @@ TEST_F(BuyerFiles, CardFilesWrittenInTheClearAreProtectedAtStartUpOnce)
     protectcardfiles();
     EXPECT_EQ(storekit::fileBytes(path), protectedFile);
     EXPECT_EQ(test::memorySecrets().values(), secretsBefore);
+}
+
+// Buyers whose user IDs fill or pass the card file's UserID field, each as an earlier version
+// filed its card in the clear: the field holds the ID cut to 35 bytes (UTF-8, or 8-bit text).
+struct LongIdCard {
+    const char* name;
+    QString userid;
+    QByteArray useridField; // as the earlier version wrote it
+    CardSecret secret;
+};
+
+std::vector<LongIdCard> longIdCards()
+{
+    const QString accented = QStringLiteral("renee.") + QChar(0xe9) + QStringLiteral("lise.marchand-dubois@exemple.fr");
+    return {
+        {"an e-mail address of a sale outside eBay", QStringLiteral("margaret.fitzgerald-ohara@example-shop.co.uk"),
+         "margaret.fitzgerald-ohara@example-s", {"4111111111111111", "12/27", "call first"}},
+        {"exactly as long as the field", QString(35, QLatin1Char('e')), QByteArray(35, 'e'),
+         {"5500000000000004", "01/28", ""}},
+        {"a two-byte character across the field's end", QString(34, QLatin1Char('u')) + QChar(0xfc) + QStringLiteral("ber"),
+         field(QByteArray(34, 'u'), kUserIdWidth), {"378282246310005", "03/26", "Amex, gold"}},
+        {"an 8-bit record of an accented ID", accented, accented.left(35).toLatin1(),
+         {"6011111111111117", "07/29", "r\xc3\xa9sum\xc3\xa9"}},
+        {"a blank at the field's end", QString(34, QLatin1Char('b')) + QStringLiteral(" and co"),
+         QByteArray(34, 'b') + ' ', {"30569309025904", "11/30", ""}},
+    };
+}
+
+CardSecret secretShown(const CardLookup& seen)
+{
+    return {seen.card.cardnumber, seen.card.expires, seen.card.misc};
+}
+
+QByteArray clearCardRecord(const LongIdCard& card)
+{
+    return field(card.useridField, kUserIdWidth) + field(card.secret.number.toUtf8(), kCardNumberWidth)
+        + field(card.secret.expires.toUtf8(), kExpiresWidth) + field("Visa", kCardTypeWidth)
+        + field(card.secret.misc.toUtf8(), kMiscWidth);
+}
+
+TEST_F(BuyerFiles, CardsOfUserIdsLongerThanTheFieldAreReadBackWholeAfterTheStartUpConversion)
+{
+    const std::vector<LongIdCard> cards = longIdCards();
+    for (const LongIdCard& card : cards) {
+        const QString path = buyerfilepath(BuyerFile::CreditCard, card.userid);
+        storekit::writeBytes(path, storekit::fileBytes(path) + clearCardRecord(card));
+    }
+    protectcardfiles();
+    for (const LongIdCard& card : cards) {
+        SCOPED_TRACE(card.name);
+        const CardLookup seen = readcreditcard(card.userid);
+        ASSERT_EQ(seen.found, BuyerFound::Record);
+        EXPECT_EQ(seen.secret, CardLookup::Secret::Found);
+        EXPECT_EQ(secretShown(seen), card.secret);
+        EXPECT_TRUE(iscardnumbermasked(findbuyerrecord(BuyerFile::CreditCard, card.userid).bytes.mid(kUserIdWidth, kCardNumberWidth)));
+    }
+
+    // The card window stores, shows and erases such a card under the same name as the conversion.
+    const LongIdCard& first = cards.front();
+    CreditCardRecord renewed{first.userid, QStringLiteral("4000056655665556"), QStringLiteral("02/31"),
+                             QStringLiteral("Visa"), QStringLiteral("renewed")};
+    EXPECT_EQ(creditcardmagic(first.userid, renewed, false), QStringLiteral("1"));
+    EXPECT_EQ(secretShown(readcreditcard(first.userid)), (CardSecret{renewed.cardnumber, renewed.expires, renewed.misc}));
+    EXPECT_EQ(creditcardmagic(first.userid, CreditCardRecord(), true), QString());
+    EXPECT_EQ(readcreditcard(first.userid).found, BuyerFound::None);
+    for (const QString& text : test::memorySecrets().values()) {
+        const QString number = cardsecretof(text).value_or(CardSecret()).number;
+        EXPECT_NE(number, first.secret.number);
+        EXPECT_NE(number, renewed.cardnumber);
+    }
+}
+
+TEST_F(BuyerFiles, ACardFiledUnderItsCutOrItsWholeUserIdIsFoundAndErasedWhole)
+{
+    // Masked records whose secrets lie where earlier versions put them: the start-up conversion
+    // under the ID as the file held it (cut, or the 8-bit text's first 35 characters), the card
+    // window under the whole ID.
+    const std::vector<LongIdCard> cards = longIdCards();
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "filed under the cut ID" : "filed under the whole ID");
+        buyerskit::freshBuyerFolders();
+        test::memorySecrets().clear();
+        for (const LongIdCard& card : cards) {
+            const QString path = buyerfilepath(BuyerFile::CreditCard, card.userid);
+            storekit::writeBytes(path, storekit::fileBytes(path)
+                                           + creditcardrecordbytes({card.userid, card.secret.number, QString(),
+                                                                    QStringLiteral("Visa"), QString()}));
+            const QString filedUnder = cut ? fieldvalue(creditcardrecordof(clearCardRecord(card)).userid) : card.userid;
+            test::memorySecrets().write(QStringLiteral("buyer-card:") + filedUnder, cardsecrettext(card.secret));
+        }
+        for (const LongIdCard& card : cards) {
+            SCOPED_TRACE(card.name);
+            const CardLookup seen = readcreditcard(card.userid);
+            EXPECT_EQ(seen.secret, CardLookup::Secret::Found);
+            EXPECT_EQ(secretShown(seen), card.secret);
+            EXPECT_EQ(creditcardmagic(card.userid, CreditCardRecord(), true), QString());
+        }
+        EXPECT_TRUE(test::memorySecrets().values().isEmpty()) << "no card number stays behind in the store";
+    }
 }
 
 TEST_F(BuyerFiles, CardFilesStayAsTheyAreWhileNoStoreKeepsTheirNumbers)

@@ -14,6 +14,7 @@
 #include "platform/tablefile.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
+#include "support/unreadablefile.h"
 #include "support/testenv.h"
 #include "support/valueprinters.h"
 
@@ -356,6 +357,26 @@ TEST(FolderStore, AFolderThatCouldNotBeReadIsNeverSavedOver)
     EXPECT_TRUE(savetogrid(QStringLiteral("ST-Completed")));
 }
 
+TEST(FolderStore, AFolderFileThatCannotBeReadForItsPermissionsIsToldAndLeftAsItIs)
+{
+    fsFreshStore();
+    fsWriteFolder(QStringLiteral("Completed"), {{{"Item #", "1"}, {"Key", "1"}}});
+    const QString path = fsPath(QStringLiteral("Completed"));
+    const QByteArray before = fileBytes(path);
+    {
+        const test::UnreadableFile unreadable(path);
+        g().currentfolderkey = QStringLiteral("ST-Completed");
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Loading Data :(",
+                              containing("The file Completed.dat could not be read: Permission denied."), MsgResult::Ok);
+        EXPECT_FALSE(loadfolder(g().currentfolderkey));
+        dialogs.expectMessage("Error Saving Data", containing("not loaded whole"), MsgResult::Ok);
+        EXPECT_FALSE(savefolder(g().currentfolderkey));
+    }
+    EXPECT_EQ(QDir(g().apppath + QStringLiteral("/Data")).entryList({"Completed.dat*"}), QStringList{"Completed.dat"});
+    EXPECT_EQ(fileBytes(path), before);
+}
+
 TEST(FolderStore, AShownFolderThatFailedToLoadTakesNoRecordsAndEverySaveOfItFails)
 {
     fsFreshStore();
@@ -496,9 +517,11 @@ TEST(FolderStore, CopiesARecordBetweenGridsOfTheSameColumnsWithItsItemNumberTrim
         const int target = togrid().Rows() - 1;
         ASSERT_TRUE(copyrecordrow(target, source));
         EXPECT_EQ(cell(togrid(), target, "Item #"), QString::fromUtf8(c.stored));
-        for (const QString& key : SaleRecordKeys())
-            if (key != QLatin1String("Item #"))
+        for (const QString& key : SaleRecordKeys()) {
+            if (key != QLatin1String("Item #")) {
                 EXPECT_EQ(togrid().text(target, key), fromgrid().text(source, key)) << key.toStdString();
+            }
+        }
         fromgrid().setText(source, QStringLiteral("Description"), QStringLiteral("changed"));
         EXPECT_EQ(cell(togrid(), target, "Description"), QStringLiteral("  Vase  "));
         EXPECT_EQ(cell(togrid(), target, "Status History"), QStringLiteral("a\tb\nc"));

@@ -7,10 +7,12 @@
 #include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
+#include "support/unreadablefile.h"
 #include "support/valueprinters.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLocale>
 #include <QProgressBar>
@@ -229,6 +231,24 @@ TEST(Safefilename, TrimsSpacesAndReplacesTheTenUnsafeCharactersAndEveryControlCh
         SCOPED_TRACE(c.name);
         EXPECT_EQ(bm::safefilename(c.text), c.expected);
     }
+}
+
+TEST(KeepDamagedFileAside, RenamesADamagedFileButLeavesOneThatCannotBeReadUnderItsName)
+{
+    bm::clock().setNow(QDateTime(QDate(2005, 3, 5), QTime(9, 0)));
+    const QString path = bm::test::dataHome() + QStringLiteral("/brind.cfg");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("what the seller may still need");
+    file.close();
+    {
+        // A permission problem: what the file holds is unknown, not damaged.
+        const bm::test::UnreadableFile unreadable(path);
+        EXPECT_EQ(bm::keepDamagedFileAside(path), QString());
+        EXPECT_TRUE(QFileInfo(path).isFile());
+    }
+    EXPECT_EQ(bm::keepDamagedFileAside(path), path + QStringLiteral(".damaged-Mar-05-2005"));
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST(Propercase, StartsAWordOnlyAfterASpace)

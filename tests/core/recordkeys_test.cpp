@@ -19,6 +19,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <random>
+#include <set>
 
 namespace bm::recordkeys_test {
 
@@ -167,6 +171,193 @@ TEST(RecordKeys, AKeyBlockPassesOverKeysInUseAlsoAfterTheFolderIsReloaded)
     const std::int32_t repaired = getnextkey();
     EXPECT_EQ(repaired, 12);
     EXPECT_EQ(getnextkey(), 13);
+}
+
+// After a restart at 1, keys that reach the shown folder by any road after its keys were gathered
+// are passed over, with a key block and without, whether or not the grid's signals are held back
+// (a store transaction holds them for its whole run).
+TEST(RecordKeys, KeysThatReachTheShownFolderAfterItsKeysWereGatheredArePassedOver)
+{
+    using Change = std::function<void(Grid&)>;
+    const struct {
+        const char* name;
+        Change change;
+        std::int32_t expected; // the key after 3
+    } cases[] = {
+        {"a record appended", [](Grid& g) { addRecord(g, {{"Key", "4"}}); }, 5},
+        {"a key cell written", [](Grid& g) { g.setText(1, u"Key", QStringLiteral("4")); }, 5},
+        {"a record inserted above the others",
+         [](Grid& g) {
+             QStringList cells(g.Cols(), QString());
+             cells[g.colIndexOf(u"Key")] = QStringLiteral("4");
+             g.AddItem(cells, 1);
+         },
+         5},
+        {"a record's cells written at once",
+         [](Grid& g) {
+             std::vector<QByteArrayView> cells(static_cast<size_t>(g.Cols()));
+             cells[static_cast<size_t>(g.colIndexOf(u"Key"))] = "4";
+             g.setRows(g.Rows() + 1);
+             g.setRowCells(g.Rows() - 1, cells);
+         },
+         5},
+        {"the Key column moved",
+         [](Grid& g) {
+             g.moveCol(g.colIndexOf(u"Key"), 0);
+             g.setText(1, u"Key", QStringLiteral("4"));
+         },
+         5},
+        {"an odd key cell", [](Grid& g) { g.setText(1, u"Key", QStringLiteral("04")); }, 4},
+    };
+    for (const bool inBlock : {false, true}) {
+        for (const bool held : {false, true}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (inBlock ? ", in a key block" : "") + (held ? ", signals held" : ""));
+                rkFresh();
+                writeBytes(rkCounterPath(), rkCounterBytes(900000));
+                rkKeys(fromgrid(), {"1", "2"});
+                std::optional<RecordKeyBlock> block;
+                if (inBlock)
+                    block.emplace();
+                std::optional<Grid::UpdateGuard> guard;
+                if (held)
+                    guard.emplace(fromgrid());
+                EXPECT_EQ(getnextkey(), 3);
+                addRecord(fromgrid(), {{"Key", "3"}});
+                c.change(fromgrid());
+                EXPECT_EQ(getnextkey(), c.expected);
+            }
+        }
+    }
+}
+
+TEST(RecordKeys, KeysOfAShownFolderEmptiedOrLoadedAnewAreFreeAgain)
+{
+    rkFresh();
+    writeBytes(rkCounterPath(), rkCounterBytes(900000));
+    rkKeys(fromgrid(), {"1", "2"});
+    EXPECT_EQ(getnextkey(), 3);
+    // Emptied as a folder without a file loads: its keys are no longer in use.
+    fromgrid().setRows(1);
+    fromgrid().Clear();
+    writeDefaultKeyRow(fromgrid());
+    writeBytes(rkCounterPath(), rkCounterBytes(900000));
+    EXPECT_EQ(getnextkey(), 1);
+
+    // Loaded anew with other records: theirs are the keys in use.
+    Grid other;
+    writeDefaultKeyRow(other);
+    rkKeys(other, {"2"});
+    const QString path = g().apppath + QStringLiteral("/Data/other.dat");
+    other.SaveGrid(path);
+    fromgrid().LoadGrid(path);
+    fromgrid().setColKeysFromRow0();
+    writeBytes(rkCounterPath(), rkCounterBytes(900000));
+    EXPECT_EQ(getnextkey(), 1);
+    EXPECT_EQ(getnextkey(), 3);
+}
+
+TEST(RecordKeys, AKeyWhoseRecordLeftTheShownFolderIsFreeAgain)
+{
+    rkFresh();
+    rkKeys(fromgrid(), {"1", "2", "3", "3"});
+    writeBytes(rkCounterPath(), rkCounterBytes(900000));
+    EXPECT_EQ(getnextkey(), 4);   // handed out; its record never reaches the folder
+    {
+        const Grid::UpdateGuard held(fromgrid());
+        fromgrid().RemoveItem(2);                               // the record keyed 2 moved away
+        fromgrid().setText(3, u"Key", QStringLiteral("7"));     // one of the two keyed 3 keyed anew
+        fromgrid().removeRows({1});                             // the record keyed 1 deleted
+    }
+    const std::vector<std::int32_t> expected = {1, 2, 5, 6, 8};
+    for (const std::int32_t key : expected) {
+        writeBytes(rkCounterPath(), rkCounterBytes(900000));
+        EXPECT_EQ(getnextkey(), key);
+        addRecord(fromgrid(), {{"Key", QByteArray::number(key).constData()}});
+    }
+}
+
+// Past the counted range each key is the skip rule's answer, and a key block still writes the
+// counter once for many keys.
+TEST(RecordKeys, PastTheCountedRangeAKeyBlockWritesTheCounterOnceForManyKeys)
+{
+    rkFresh();
+    // A shown folder holding every key from 1 to 900,010, as a seller's folders do after years.
+    Grid& shown = fromgrid();
+    shown.setCols(1);
+    std::vector<RowBytes> rows;
+    rows.push_back(Grid::packRow({QByteArray("Key")}));
+    for (int key = 1; key <= 900010; ++key)
+        rows.push_back(Grid::packRow({QByteArray::number(key)}));
+    shown.replaceAll(static_cast<int>(rows.size()), 1, std::move(rows));
+    shown.setColKeysFromRow0();
+    writeBytes(rkCounterPath(), rkCounterBytes(900000));
+
+    std::vector<std::int32_t> issued;
+    QByteArray reserved;
+    {
+        RecordKeyBlock block;
+        for (int i = 0; i < 10; ++i) {
+            issued.push_back(getnextkey());
+            if (i == 0)
+                reserved = fileBytes(rkCounterPath());
+            EXPECT_EQ(fileBytes(rkCounterPath()), reserved) << "the counter was written again for key " << issued.back();
+        }
+    }
+    EXPECT_EQ(issued, (std::vector<std::int32_t>{900011, 900012, 900013, 900014, 900015, 900016, 900017, 900018,
+                                                 900019, 900020}));
+    EXPECT_EQ(fileBytes(rkCounterPath()), rkCounterBytes(900020));
+
+    // Stopped inside the block, the next start begins again at 1 and passes over the keys in use.
+    writeBytes(rkCounterPath(), reserved);
+    for (std::int32_t key : issued)
+        rkKeys(shown, {QByteArray::number(key).constData()});
+    EXPECT_EQ(getnextkey(), 900021);
+}
+
+TEST(KeysInUse, TheFirstFreeNumberIsTheOneTheKeysHeldGiveAsKeysComeAndGo)
+{
+    std::mt19937 rng(45);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        // Keys crowded into a small range, so that runs touch, join and bridge each other, holes
+        // open and close, and keys are held twice.
+        const int range = 1 + static_cast<int>(rng() % 60);
+        std::multiset<std::int64_t> model;
+        std::vector<std::int32_t> built;
+        for (int i = static_cast<int>(rng() % 40); i > 0; --i) {
+            const auto key = static_cast<std::int32_t>(1 + rng() % range);
+            built.push_back(key);
+            model.insert(key);
+        }
+        KeysInUse keys;
+        keys.build(built);
+        const auto firstFree = [&model](std::int64_t from) {
+            while (model.contains(from))
+                ++from;
+            return from;
+        };
+        for (int i = 0; i < 60; ++i) {
+            const std::int64_t key = 1 + static_cast<std::int64_t>(rng() % (range + 2));
+            const bool adds = rng() % 2 == 0;
+            if (adds) {
+                keys.add(key);
+                model.insert(key);
+            } else {
+                keys.remove(key);
+                if (const auto held = model.find(key); held != model.end())
+                    model.erase(held);
+            }
+            for (std::int64_t from = 1; from <= range + 4; ++from)
+                ASSERT_EQ(keys.firstFreeFrom(from), firstFree(from))
+                    << "from " << from << " after " << (adds ? "adding " : "removing ") << key;
+        }
+    }
+    // At the top of the range: a run up to the largest 32-bit key leaves nothing free above it.
+    KeysInUse top;
+    top.build({2147483646, 2147483647});
+    EXPECT_EQ(top.firstFreeFrom(2147483646), 2147483648LL);
+    EXPECT_EQ(top.firstFreeFrom(1), 1);
 }
 
 TEST(RecordKeys, AKeyInUseOnlyInAnotherFolderIsNotPassedOver)

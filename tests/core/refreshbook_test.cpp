@@ -14,6 +14,7 @@
 #include "storekit.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialoghost.h"
+#include "support/unreadablefile.h"
 
 #include <QDir>
 #include <QHash>
@@ -382,6 +383,27 @@ TEST_F(RefreshBook, AnUnreadableEndedListIsKeptAsideSoTheNextSaveCannotReplaceIt
     Grid saved;
     saved.LoadGrid(path("Ended.dat"));
     EXPECT_EQ(saved.TextMatrix(1, 0), QStringLiteral("1"));
+}
+
+TEST_F(RefreshBook, AnEndedListThatCannotBeReadForItsPermissionsIsLeftAsItIsAndNeverSavedOver)
+{
+    endedgrid().AddItem({QStringLiteral("777"), QStringLiteral("Mar-01-2005 10:00:00")});
+    ASSERT_TRUE(saveendedgrid(nullptr));
+    const QByteArray before = storekit::fileBytes(path("Ended.dat"));
+    {
+        const test::UnreadableFile unreadable(path("Ended.dat"));
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Loading Ended Grid", test::containing("Ended.dat could not be read: Permission denied."),
+                           MsgResult::Ok);
+        loadendedgrid();
+        curitem().itemnumber = QStringLiteral("1");
+        curitem().ended = true;
+        curitem().enddate = formatstatusdate(ebaydate()) + QStringLiteral(" 10:00:00");
+        noteendeditem();
+        EXPECT_FALSE(saveendedgrid(nullptr));
+    }
+    EXPECT_EQ(QDir(dataDir).entryList({"Ended.dat*"}), QStringList{"Ended.dat"});
+    EXPECT_EQ(storekit::fileBytes(path("Ended.dat")), before);
 }
 
 TEST_F(RefreshBook, ReserveStatusComesFromThePageTheRecordOrTheSetting)

@@ -329,14 +329,17 @@ TEST_F(ConfigFileTest, CorrectsLinesAsTheyAreRead)
     } cases[] = {
         {"narrow tree widened", {{1, "1000"}}, 1, "2500"},
         {"tree of 1800 stays", {{1, "1800"}}, 1, "1800"},
-        // The bounds compare the number as written, before it is rounded to a whole number.
+        // The tree width's bound compares the number as written, before it is rounded to whole twips.
         {"tree of 1499.5 widened", {{1, "1499.5"}}, 1, "2500"},
         {"tree of 1499.9 widened", {{1, "1499.9"}}, 1, "2500"},
         {"tree of 1500 stays", {{1, "1500"}}, 1, "1500"},
         {"tree of 1500.4 stays", {{1, "1500.4"}}, 1, "1500"},
         {"tree of 1.4999E3 widened", {{1, "1.4999E3"}}, 1, "2500"},
+        // A whole-number line's bounds compare the value it is rounded to, halves to even.
         {"list page of 500.4 too big", {{91, "500.4"}}, 91, "200"},
-        {"list page of 49.6 too small", {{91, "49.6"}}, 91, "200"},
+        {"list page of 49.5 rounds to 50 and stays", {{91, "49.5"}}, 91, "50"},
+        {"list page of 49.6 rounds to 50 and stays", {{91, "49.6"}}, 91, "50"},
+        {"list page of 49.4 too small", {{91, "49.4"}}, 91, "200"},
         {"split position raised to 1000", {{2, "900"}}, 2, "1000"},
         {"tall split view lowered", {{2, "6000"}, {3, "SPLIT"}}, 2, "5000"},
         {"tall grid view stays", {{2, "6000"}, {3, "GRID"}}, 2, "6000"},

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
+#include "support/unreadablefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,6 +106,27 @@ TEST_F(ChoiceListTest, AnUnreadableListIsKeptAsideNotDeletedBeforeTheDefaultRepl
         EXPECT_EQ(bm::shipperlist(), kShippers);
     }
     EXPECT_TRUE(QFile::exists(path + QStringLiteral(".damaged-Mar-05-2005/my carriers")));
+}
+
+TEST_F(ChoiceListTest, AListThatCannotBeReadIsToldAndLeftAsItIs)
+{
+    const QString path = bm::shippersfilepath();
+    QFile mine(path);
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("My Courier\r\n");
+    mine.close();
+    {
+        const bm::test::UnreadableFile unreadable(path);
+        bm::test::ScriptedDialogHost dialogs;
+        dialogs.expectMessage("Error Reading List",
+                              QStringLiteral("Error #75 | The file Shippers.cfg could not be read: Permission denied. "
+                                             "It is left as it is."),
+                              bm::MsgResult::Ok);
+        EXPECT_EQ(bm::shipperlist(), QStringList());
+        EXPECT_TRUE(bm::createdefaultshippers());
+    }
+    EXPECT_EQ(QDir(bm::g().apppath + QStringLiteral("/Config")).entryList({"Shippers.cfg*"}), QStringList{"Shippers.cfg"});
+    EXPECT_EQ(choiceFileBytes(path), QByteArray("My Courier\r\n"));
 }
 
 } // namespace shippers_test_detail

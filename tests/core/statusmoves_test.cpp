@@ -450,16 +450,7 @@ protected:
     }
 
     // The program ends (killed) and starts again.
-    void restart()
-    {
-        resetGlobals();
-        resetSettings();
-        resetRecordGrids();
-        resetWindowState();
-        test::resetTestHooks();
-        setCommitProbe({});
-        ASSERT_EQ(storekit::startProgram(false), StartupResult::Ready);
-    }
+    void restart() { ASSERT_EQ(storekit::restartProgram(), StartupResult::Ready); }
 
     void restoreFiles() const
     {
@@ -502,6 +493,100 @@ TEST_F(StatusMoveKilled, AtAnyStepEveryRecordIsInExactlyOneFolderAfterTheNextSta
     }
     EXPECT_EQ(unmoved, 4) << "up to the commit point the old files stand";
     EXPECT_EQ(moved, 7);
+}
+
+} // namespace
+} // namespace bm
+
+// ---- the moves a run of invoices still owed when the program ended -----------------------------------
+
+namespace bm {
+namespace {
+
+using storekit::addRecord;
+using storekit::columnTexts;
+
+class OwedMovesAtStart : public ::testing::Test
+{
+protected:
+    const QString current = QStringLiteral("ST-Current & Recent");
+    const QString paid = QStringLiteral("ST-Paid");
+    const QString shipped = QStringLiteral("ST-Shipped");
+
+    void SetUp() override { ASSERT_EQ(storekit::startProgram(true), StartupResult::Ready); }
+    void TearDown() override { setDesktopFolderForTests(QString()); }
+
+    static void writeFolder(const QString& key, storekit::Cells first, storekit::Cells second = {},
+                            storekit::Cells third = {})
+    {
+        Grid folder;
+        writeDefaultKeyRow(folder);
+        for (const storekit::Cells& cells : {first, second, third}) {
+            if (cells.size() > 0)
+                addRecord(folder, cells);
+        }
+        saveTableFile(folderfilepath(key), folder);
+    }
+    static QStringList keysIn(const QString& key)
+    {
+        if (!QFile::exists(folderfilepath(key)))
+            return {};
+        return columnTexts(*storekit::readFolderFile(folderfilepath(key)), "Key");
+    }
+    void restart() { ASSERT_EQ(storekit::restartProgram(), StartupResult::Ready); }
+};
+
+TEST_F(OwedMovesAtStart, EachRecordSavedWithItsNewStatusGoesToItsFolderAndNoOtherMoves)
+{
+    // The run saved records 1 and 3 with their new statuses and was killed before it moved them;
+    // record 2 was planned to move but its new status never reached the file; record 4 had moved
+    // already (it is in its folder, and the shown folder no longer holds it).
+    writeFolder(current, {{"Key", "1"}, {"Item #", "101"}, {"Status", "Paid"}},
+                {{"Key", "2"}, {"Item #", "102"}, {"Status", "Congratulations Sent"}},
+                {{"Key", "3"}, {"Item #", "103"}, {"Status", " Shipped "}});
+    writeFolder(paid, {{"Key", "4"}, {"Item #", "104"}, {"Status", "Paid"}});
+    writeowedmoves({current, {{"1", paid}, {"2", paid}, {"3", shipped}, {"4", paid}}});
+    ASSERT_EQ(readowedmoves(), (OwedMoves{current, {{"1", paid}, {"2", paid}, {"3", shipped}, {"4", paid}}}));
+
+    restart();
+    EXPECT_EQ(keysIn(current), QStringList({"2"}));
+    EXPECT_EQ(keysIn(paid), QStringList({"4", "1"}));
+    EXPECT_EQ(keysIn(shipped), QStringList({"3"}));
+    EXPECT_FALSE(QFile::exists(owedmovespath())) << "nothing is owed any more";
+    EXPECT_EQ(g().currentfolderkey, current);
+    EXPECT_EQ(columnTexts(fromgrid(), "Key"), QStringList({"2"})) << "the start shows the folder as its file holds it";
+
+    // A next start finds nothing to do.
+    restart();
+    EXPECT_EQ(keysIn(paid), QStringList({"4", "1"}));
+}
+
+TEST_F(OwedMovesAtStart, AFolderThatCannotTakeItsRecordsKeepsThemWhereTheyAreAndADamagedListIsKeptAside)
+{
+    writeFolder(current, {{"Key", "1"}, {"Item #", "101"}, {"Status", "Paid"}},
+                {{"Key", "2"}, {"Item #", "102"}, {"Status", "Shipped"}});
+    writeowedmoves({current, {{"1", paid}, {"2", shipped}}});
+    // A folder where the file of "Paid" should be: it cannot be read.
+    QDir().mkpath(folderfilepath(paid));
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Loading Data :(", test::TextMatch(), MsgResult::Ok);
+        finishowedmoves();
+    }
+    EXPECT_EQ(keysIn(current), QStringList({"1"}));
+    EXPECT_EQ(columnTexts(fromgrid(), "Status"), QStringList({"Paid"})) << "with its new status, as the run left it";
+    EXPECT_EQ(keysIn(shipped), QStringList({"2"}));
+    EXPECT_FALSE(QFile::exists(owedmovespath()));
+
+    storekit::writeBytes(owedmovespath(), "not a list");
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Finishing Status Moves", test::containing("kept as owedmoves.journal.damaged-"),
+                           MsgResult::Ok);
+        finishowedmoves();
+    }
+    EXPECT_FALSE(QFile::exists(owedmovespath()));
+    EXPECT_EQ(keysIn(current), QStringList({"1"}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/tablefile.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
+#include "support/unreadablefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,6 +146,25 @@ TEST_F(StatusTable, ADamagedTableIsKeptAsideAndTheSellerToldBeforeDefaultsAreWri
     Grid written;
     written.LoadGrid(statustablepath());
     EXPECT_EQ(written.Rows(), 6);
+}
+
+TEST_F(StatusTable, ATableThatCannotBeReadIsToldAndLeftAsItIs)
+{
+    setTable({{"Letter", "Paid"}});
+    saveTableFile(statustablepath(), brindgrid());
+    const QByteArray before = storekit::fileBytes(statustablepath());
+    {
+        const test::UnreadableFile unreadable(statustablepath());
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Loading Status Table",
+                           QStringLiteral("The file brind.cfg could not be read: Permission denied.\r\n"
+                                          "It is left as it is, and the default status table is used for now."),
+                           MsgResult::Ok);
+        initformletters();
+        EXPECT_EQ(brindgrid().Rows(), 6) << "the defaults, in memory, not written over the file";
+    }
+    EXPECT_EQ(QDir(g().apppath + QStringLiteral("/Config")).entryList({"brind.cfg*"}), QStringList{"brind.cfg"});
+    EXPECT_EQ(storekit::fileBytes(statustablepath()), before);
 }
 
 TEST_F(StatusTable, ReloadWritesTheTableAndRebuildsTheTreeInOrder)

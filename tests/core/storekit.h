@@ -7,9 +7,11 @@
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/refreshbook.h"
+#include "core/settings.h"
 #include "core/startup.h"
 #include "core/statustable.h"
 #include "core/storetransaction.h"
+#include "core/windowstate.h"
 #include "platform/grid.h"
 #include "support/scripteddialoghost.h"
 #include "support/standins.h"
@@ -25,6 +27,7 @@
 #include <utility>
 
 #include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +109,18 @@ inline StartupResult startProgram(bool first)
     return initprogram();
 }
 
+// The program ends (killed, or closed) and starts again: what it held in memory goes, its files stay.
+inline StartupResult restartProgram()
+{
+    resetGlobals();
+    resetSettings();
+    resetRecordGrids();
+    resetWindowState();
+    test::resetTestHooks();
+    setCommitProbe({});
+    return startProgram(false);
+}
+
 // The kill harness, in the child: from now on a byte goes to the pipe `steps` as each step of a
 // commit begins, and the process kills itself when the step numbered killAtStep begins (-1: never).
 inline void killAtCommitStep(int killAtStep, int steps)
@@ -122,11 +137,20 @@ inline void killAtCommitStep(int killAtStep, int steps)
 // The kill harness, in the parent: waits until the child has written `stepsToWait` bytes to the
 // pipe `steps` (or ended), then, with delayUs >= 0, waits that long and kills it, wherever it is by
 // then (inside a write, between two renames). Answers false when the child failed (exited with a
-// status other than 0) or had to be stopped because it hung.
+// status other than 0) or had to be stopped because it hung (no step for 30 s, or no end 10 s after).
 inline bool killAndReap(pid_t child, int steps, int stepsToWait, int delayUs)
 {
     char byte = 0;
-    for (int i = 0; i < stepsToWait && read(steps, &byte, 1) == 1; ++i) {
+    // A child that stops reporting (hung) is not waited on for ever: it is stopped and reported.
+    pollfd pipeEnd{steps, POLLIN, 0};
+    for (int i = 0; i < stepsToWait; ++i) {
+        if (poll(&pipeEnd, 1, 30000) != 1) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            return false;
+        }
+        if (read(steps, &byte, 1) != 1)
+            break;
     }
     if (delayUs >= 0) {
         usleep(static_cast<useconds_t>(delayUs));

@@ -12,6 +12,8 @@
 #include "support/scripteddialoghost.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -185,6 +187,24 @@ TEST_F(SellerAddress, CloseChangesNothingAndSavesNothing)
     EXPECT_EQ(g().selleraddress, QStringLiteral("Jo Seller\r\n1 Main St"));
     EXPECT_FALSE(QFile::exists(path()));
     EXPECT_TRUE(g().dialogcancelled);
+}
+
+TEST_F(SellerAddress, AFileThatCannotBeReadIsKeptAsideAndTheAddressIsEmpty)
+{
+    // A folder in the file's place: present, but no file to read.
+    ASSERT_TRUE(QDir().mkpath(path()));
+    ScriptedDialogHost host;
+    host.expectMessage("Error Loading Seller Address. Address Deleted", test::containing(QStringLiteral("Error #53 | ")),
+                       MsgResult::Ok);
+    EXPECT_EQ(addressAtNextStart(), QString());
+    EXPECT_FALSE(QFileInfo::exists(path()));
+    const QStringList aside = QDir(g().apppath + QStringLiteral("/Config"))
+                                  .entryList({QStringLiteral("SellerAddress.cfg.damaged-*")}, QDir::AllEntries);
+    EXPECT_EQ(aside.size(), 1) << "kept, never deleted";
+    // Saving again writes a fresh file beside what was kept.
+    g().selleraddress = QStringLiteral("Jo Seller\r\n1 Main St");
+    saveselleraddress();
+    EXPECT_EQ(addressAtNextStart(), QStringLiteral("Jo Seller\r\n1 Main St"));
 }
 
 class StatusDate : public ::testing::Test

@@ -81,8 +81,9 @@ TEST_F(MassEditInput, ANumberTypedWrongIsRefusedInTheDialog)
         hooks().publication.massedititems();
         EXPECT_EQ(host.pending(), 0);
         for (const test::ShownPrompt& shown : host.log()) {
-            if (shown.title == QString::fromUtf8(c.title))
+            if (shown.title == QString::fromUtf8(c.title)) {
                 EXPECT_TRUE(shown.text.contains(QString::fromUtf8(c.field))) << shown.text.toStdString();
+            }
         }
         EXPECT_EQ(readBytes(lampFile), before);
     }

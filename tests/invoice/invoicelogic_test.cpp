@@ -728,7 +728,7 @@ TEST(ShippingCalculatorZip, TheLastWordOfTheThirdLineElseTheFourthElseTheNotes)
     const AddressLines lines = splitaddress(QStringLiteral("  A\r\n B \r\nC\r\nD\r\nE\r\nF\r\nG  "));
     EXPECT_EQ(lines.count, 6);
     EXPECT_EQ(lines.line[1], QStringLiteral("B"));
-    EXPECT_EQ(splitaddress(QStringLiteral("One line")).count, 0);
+    EXPECT_EQ(splitaddress(QStringLiteral("One line")).count, 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/folderstore.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "core/statusmoves.h"
 #include "core/windowstate.h"
 #include "invoice/invoiceapply.h"
 #include "invoice/invoiceform.h"
@@ -138,6 +139,42 @@ TEST_F(Counter, ANewCounterStartsAboveEveryNumberInUse)
     recordskit::expectInput(host, QStringLiteral("1351"));
     EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1351"));
     EXPECT_EQ(preset, QStringLiteral("1351"));
+}
+
+TEST_F(Counter, AfterTheLastNumberTheCounterPassesOverEveryNumberInUseInAnyFolder)
+{
+    // This copy's numbers from 1000 on: in the shown folder (not saved yet) and in another folder's
+    // file; another copy's lettered number is not this copy's.
+    recordskit::showFolder(QStringLiteral("Congratulations Sent"),
+                           {{{"Key", "1"}, {"Invoice #", "1000"}}, {{"Key", "2"}, {"Invoice #", "1003B"}},
+                            {{"Key", "3"}, {"Invoice #", "1002"}}});
+    panelkit::fillRecordFolder(togrid(), {{{"Key", "4"}, {"Invoice #", "1001"}}, {{"Key", "5"}, {"Invoice #", "1004"}}});
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Completed")));
+    writeCounter(invoicecounterbytes(99999));
+    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("100000"));
+    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1003"));
+    EXPECT_EQ(counterBytes(), invoicecounterbytes(1003));
+    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1005")) << "1004 is in use too";
+    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1006"));
+
+    // Every number the counter gives in use: none is given, and the counter stays.
+    Grid& all = togrid();
+    all.setRows(1);
+    for (int number = 1000; number <= 100000; ++number) {
+        const int row = all.Rows();
+        all.setRows(row + 1);
+        all.setText(row, QStringLiteral("Key"), QString::number(number + 10));
+        all.setText(row, QStringLiteral("Invoice #"), QString::number(number));
+    }
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Completed")));
+    ScriptedDialogHost host;
+    host.expectMessage("Error Reading Invoice Number", test::containing("Every invoice number from 1000 to 100000 is in use"),
+                       MsgResult::Ok);
+    EXPECT_EQ(getnextinvoicenumber(), QString());
+    EXPECT_EQ(counterBytes(), invoicecounterbytes(1006));
+    // The numbers of another letter are not this copy's: with the letter C none is in use.
+    settings().invoiceprefix = QStringLiteral("C");
+    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1007C"));
 }
 
 TEST_F(Counter, ADamagedCounterIsKeptAsideAndTheSellerToldBeforeHeIsAsked)
@@ -510,22 +547,27 @@ TEST_F(WriteBack, FoldersThatCannotBeWrittenKeepEveryRecordWhereItWasAndTheSelle
     EXPECT_EQ(cell(fromgrid(), 1, "Status"), QStringLiteral("Payment Received")) << "the invoice's data is kept to be saved";
 }
 
-TEST_F(WriteBack, AShownFolderThatCannotBeWrittenWhenTheInvoiceIsLeftIsToldAndWrittenAtTheRunsEnd)
+TEST_F(WriteBack, AShownFolderThatCannotBeWrittenWhenTheInvoiceIsLeftIsAskedAboutOnceAndWrittenAtTheRunsEnd)
 {
     {
         InvoiceRun run;
         ScriptedDialogHost host;
-        host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
+        host.expectMessage("Invoices Not Saved", test::containing("Stop the run of invoices now?"), MsgResult::No);
         setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? 28 : 0; });
         ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
+        // The next invoice that cannot be saved asks no more.
+        ASSERT_TRUE(writeAnn(QStringLiteral("Payment Received"), QStringLiteral("Payment Received")));
         setSaveStepFailureForTests({});
         EXPECT_EQ(host.pending(), 0);
-        EXPECT_NE(windowstate().status.text(), QStringLiteral("Database Updated"));
+        EXPECT_FALSE(run.stoppedaftersavefailure());
+        EXPECT_FALSE(g().dialogcancelled);
+        EXPECT_EQ(windowstate().status.text(), QStringLiteral("Database Not Saved"));
         EXPECT_EQ(cell(*folderOnDisk(QStringLiteral("Congratulations Sent")), 1, "Status"), QStringLiteral("Congratulations Sent"));
         run.commit();
     }
     EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Payment Received")).get()), QStringList({"11", "12"}));
     EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Congratulations Sent")).get()), QStringList({"13"}));
+    EXPECT_FALSE(QFile::exists(owedmovespath()));
 }
 
 TEST_F(WriteBack, ARecordMovedTwiceInOneRunGoesOnlyWhereItWasMovedLast)

@@ -1,14 +1,20 @@
 #include "recordskit.h"
 
+#include "core/storekit.h"
+
 #include "core/settings.h"
 #include "invoice/congratulated.h"
 #include "invoice/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicerows.h"
+#include "invoice/invoicetotals.h"
 #include "platform/eventloop.h"
+#include "platform/gridview.h"
+#include "support/filesizelimit.h"
 #include "support/scripteddialoghost.h"
 #include "support/valueprinters.h"
 
+#include <QLineEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -17,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace bm::showinvoices_test {
 namespace {
@@ -24,6 +31,7 @@ namespace {
 using invoicekit::Cells;
 using recordskit::keysOf;
 using test::ScriptedDialogHost;
+using test::TextMatch;
 
 // The seller selects rows of the shown folder, chooses Invoice, and leaves each invoice the window
 // waits on with a click on one of its buttons.
@@ -92,11 +100,51 @@ TEST_F(OpenInvoices, ARepeatedNumberIsPassedOverWithoutAWaitAndCloseEndsTheRun)
     // 1001, 1002, 1001 again, 1003: the second 1001 had its records in the first window.
     EXPECT_EQ(invoice({"1", "2", "3", "4"}), (std::vector<QStringList>{{"1", "3", "5"}, {"2"}, {"4"}}));
 
-    // Close in the first window: the run ends there.
+    // Close in the first window: the run ends there, and says what it did not open.
+    ScriptedDialogHost host;
+    host.expectMessage("Invoices Not Opened", "The run of invoices ended here: 2 invoices of it were not opened.",
+                       MsgResult::Ok);
     const std::vector<QStringList> waited = invoice({"1", "2", "4"}, [](invoiceform&, int) { return "Close"; });
+    EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(waited.size(), 1u);
     EXPECT_TRUE(g().dialogcancelled) << "the callers that walk folders stop on it";
     EXPECT_FALSE(invoiceformloaded());
+}
+
+TEST_F(OpenInvoices, ARunEndedBeforeItsLastInvoiceCountsTheInvoicesItDidNotOpenOnce)
+{
+    recordskit::showFolder(QStringLiteral("Congratulations Sent"), kFolder);
+    const struct {
+        const char* name;
+        std::vector<const char*> keys;
+        int closedAt;          // the turn left with Close
+        bool closeBox;         // with the window's close box instead of the button
+        const char* told;      // nothing when the run ended at its last invoice
+    } cases[] = {
+        {"a number already shown is no invoice left", {"1", "2", "3", "4"}, 2, false,
+         "The run of invoices ended here: 1 invoice of it was not opened."},
+        {"Dan's two rows without a number are one invoice", {"1", "6", "7", "2", "5"}, 1, false,
+         "The run of invoices ended here: 2 invoices of it were not opened."},
+        {"the close box ends the run as Close does", {"2", "4", "6"}, 1, true,
+         "The run of invoices ended here: 2 invoices of it were not opened."},
+        {"Close in the last invoice leaves none", {"2", "4"}, 2, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogHost host;
+        if (c.told)
+            host.expectMessage("Invoices Not Opened", c.told, MsgResult::Ok);
+        const std::vector<QStringList> waited = invoice(c.keys, [&c](invoiceform& form, int turn) {
+            if (turn == c.closedAt && c.closeBox) {
+                form.close();
+                return "";
+            }
+            return turn == c.closedAt ? "Close" : "Next";
+        });
+        EXPECT_EQ(static_cast<int>(waited.size()), c.closedAt);
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_FALSE(invoiceformloaded());
+    }
 }
 
 TEST_F(OpenInvoices, AnInvoiceGivenANewStatusLeavesTheShownFolderWhenTheRunEnds)
@@ -115,6 +163,73 @@ TEST_F(OpenInvoices, AnInvoiceGivenANewStatusLeavesTheShownFolderWhenTheRunEnds)
     EXPECT_EQ(keysOf(recordskit::folderOnDisk(QStringLiteral("Congratulations Sent")).get()),
               QStringList({"1", "3", "4", "5", "6", "7"}));
     EXPECT_EQ(rowOf("2"), -1) << "gone from the shown folder too";
+}
+
+TEST_F(OpenInvoices, EachInvoiceOfAModalRunOpensUnchangedAndNextWritesBackOnlyAnEditedOne)
+{
+    // Bob's invoice 1002 also holds Eve's record of that number, with her own status and payment.
+    recordskit::showFolder(QStringLiteral("Congratulations Sent"),
+                           {{{"Key", "1"}, {"UserID", "ann"}, {"Item #", "101"}, {"Qty", "1"}, {"Current Bid", "10.00"},
+                             {"Invoice #", "1001"}, {"Status", "Congratulations Sent"}},
+                            {{"Key", "2"}, {"UserID", "bob"}, {"Item #", "102"}, {"Qty", "1"}, {"Current Bid", "20.00"},
+                             {"Invoice #", "1002"}, {"Status", "Congratulations Sent"}},
+                            {{"Key", "3"}, {"UserID", "eve"}, {"Item #", "103"}, {"Qty", "1"}, {"Current Bid", "30.00"},
+                             {"Invoice #", "1002"}, {"Status", "Payment Received"}, {"Paid Via", "Check"}}});
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    settings().showinvoicemodal = 1;
+    fromgrid().setSelectedRows({rowOf("1"), rowOf("2")});
+    std::vector<bool> changedAtOpen;
+    ScriptedDialogHost host;
+    for (int turn = 1; turn <= 2; ++turn) {
+        host.expectDialog("invoiceform", [&changedAtOpen, turn](QDialog& dialog) {
+            auto& form = static_cast<invoiceform&>(dialog);
+            // The seller's clicks and keys, once the window shows as the program shows it.
+            QTimer::singleShot(0, &form, [&form, &changedAtOpen, turn] {
+                changedAtOpen.push_back(form.changed);
+                if (turn == 1) {
+                    // A shipping charge typed into the totals, then a tracking number.
+                    auto& totals = test::control<GridView>(form, "totalsgrid");
+                    totals.setFocus();
+                    totals.setCurrentIndex(form.totals().index(shippingrow, 1));
+                    QTest::keyClick(&totals, Qt::Key_F2);
+                    const QList<QLineEdit*> editors = totals.viewport()->findChildren<QLineEdit*>();
+                    EXPECT_EQ(editors.size(), 1);
+                    for (QLineEdit* editor : editors) {
+                        QTest::keyClicks(editor, QStringLiteral("5"));
+                        QTest::keyClick(editor, Qt::Key_Return);
+                    }
+                    doevents();
+                    auto& tracking = test::control<QLineEdit>(form, "Text1");
+                    QTest::mouseClick(&tracking, Qt::LeftButton);
+                    QTest::keyClicks(&tracking, QStringLiteral("TRK-ANN"));
+                }
+                auto& bar = test::control<QToolBar>(form, "Toolbar1");
+                for (QAction* action : bar.actions()) {
+                    if (action->objectName() == QLatin1String("Next")) {
+                        QWidget* tool = bar.widgetForAction(action);
+                        QTest::mouseClick(tool, Qt::LeftButton, {}, QPoint(tool->width() / 3, tool->height() / 2));
+                    }
+                }
+            });
+            // Shown modally as the program shows it.
+            DialogHost* scripted = installDialogHost(nullptr);
+            const int result = dialogs().exec(dialog);
+            installDialogHost(scripted);
+            return result;
+        });
+    }
+    showinvoices();
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(changedAtOpen, (std::vector<bool>{false, false}));
+    const std::unique_ptr<Grid> onDisk = recordskit::folderOnDisk(QStringLiteral("Congratulations Sent"));
+    const int ann = onDisk->FindRow(QStringLiteral("1"), 1, onDisk->colIndexOf(u"Key"));
+    const int eve = onDisk->FindRow(QStringLiteral("3"), 1, onDisk->colIndexOf(u"Key"));
+    EXPECT_EQ(onDisk->text(ann, QStringLiteral("Tracking #")), QStringLiteral("TRK-ANN"));
+    EXPECT_EQ(onDisk->text(ann, QStringLiteral("Shipping")), QStringLiteral("5.00"));
+    // Bob's invoice was left unedited: nothing of his panel reached Eve's record.
+    EXPECT_EQ(onDisk->text(eve, QStringLiteral("Status")), QStringLiteral("Payment Received"));
+    EXPECT_EQ(onDisk->text(eve, QStringLiteral("Paid Via")), QStringLiteral("Check"));
+    EXPECT_EQ(onDisk->text(eve, QStringLiteral("Tracking #")), QString());
 }
 
 TEST_F(OpenInvoices, AFolderWithoutRecordsOpensNothing)
@@ -138,6 +253,58 @@ TEST_F(OpenInvoices, OnlyInvoicesFromTheNewSalesFoldersWarnOfABuyerAlreadyCongra
         invoice({"6", "7", "1"});
         EXPECT_EQ(host.pending(), 0);
     }
+}
+
+TEST_F(OpenInvoices, AFullDiskAsksOnceWhetherToStopTheRunAndItsEndSavesWhatTheInvoicesChanged)
+{
+    recordskit::showFolder(QStringLiteral("Congratulations Sent"), kFolder);
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    const QString file = folderfilepath(g().currentfolderkey);
+    fillinvoicehooks();   // as in the program: a failed save of a folder closes the invoice window
+    std::optional<test::FileSizeLimit> full;
+    // The seller types a tracking number into each invoice; in the `roomAt`-th the disk has room again.
+    const auto track = [&full](int roomAt) {
+        return [&full, roomAt](invoiceform& form, int turn) {
+            auto& tracking = test::control<QLineEdit>(form, "Text1");
+            form.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+            // The seller comes to the box from the item grid.
+            auto& items = test::control<QAbstractItemView>(form, "invoicegrid");
+            QTest::mouseClick(items.viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+            QTest::mouseClick(&tracking, Qt::LeftButton);
+            QTest::keyClicks(&tracking, QStringLiteral("TRK%1").arg(turn));
+            if (turn == roomAt)
+                full.reset();
+            return "Next";
+        };
+    };
+    const auto trackingOnDisk = [&file] {
+        return storekit::columnTexts(*storekit::readFolderFile(file), "Tracking #");
+    };
+
+    // Going on: one question for the whole run, every invoice shown, and all of them saved at its end.
+    full.emplace(64);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Invoices Not Saved", test::containing("could not be saved"), MsgResult::No);
+        EXPECT_EQ(invoice({"2", "4", "6"}, track(3)).size(), 3u);
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(trackingOnDisk(), (QStringList{"", "TRK1", "", "TRK2", "", "TRK3", ""}));
+
+    // Stopping: the run ends after the invoice on the screen; what its end cannot save is told and
+    // kept in the shown folder.
+    full.emplace(64);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Invoices Not Saved", TextMatch(), MsgResult::Yes);
+        host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
+        EXPECT_EQ(invoice({"1", "2", "4"}, track(0)).size(), 1u);
+        EXPECT_EQ(host.pending(), 0);
+    }
+    full.reset();
+    EXPECT_EQ(trackingOnDisk(), (QStringList{"", "TRK1", "", "TRK2", "", "TRK3", ""}));
+    EXPECT_EQ(fromgrid().text(rowOf("1"), QStringLiteral("Tracking #")), QStringLiteral("TRK1"));
 }
 
 TEST_F(OpenInvoices, AnInvoiceLeftWithNextIsOnDiskBeforeTheNextOneOpens)
@@ -192,3 +359,4 @@ TEST(Congratulated, ABuyerIsFoundByTheWholeUserIdWithoutLetterCaseOrBlanks)
 
 } // namespace
 } // namespace bm::showinvoices_test
+

@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "listing/listingglobals.h"
 #include "listing/postfile.h"
+#include "support/unreadablefile.h"
 
 #include <QFileInfo>
 
@@ -201,6 +202,29 @@ TEST_F(ListingTest, AFileThatIsNoListingIsRefusedAndTheGridKeepsThePreviousListi
     }
     Grid grid;
     EXPECT_THROW(loadpostfile(grid, appFile(QStringLiteral("Post/Data/Missing__0.dat"))), TableFileError);
+}
+
+TEST_F(ListingTest, AListingThatCannotBeReadIsRefusedAndNeverSavedOver)
+{
+    Grid saved;
+    fillListing(saved, {{0, 1, "Blue Vase"}, {23, 1, "Store Item"}, {23, 2, "7"}});
+    const QString path = postfilepath(saved);
+    savepostfile(saved, path);
+    const QByteArray bytes = readBytes(path);
+    {
+        const bm::test::UnreadableFile unreadable(path);
+        Grid grid;
+        fillListing(grid, {{0, 1, "Blue Vase"}});
+        try {
+            loadpostfile(grid, path);
+            ADD_FAILURE() << "a listing that cannot be read was loaded";
+        } catch (const TableFileError& e) {
+            EXPECT_EQ(e.kind(), TableFileError::Kind::Unreadable);
+            EXPECT_EQ(e.message(), QStringLiteral("The file Blue_Vase__7.dat could not be read: Permission denied."));
+        }
+        EXPECT_THROW(savepostfile(grid, path), TableFileError);
+    }
+    EXPECT_EQ(readBytes(path), bytes);
 }
 
 TEST_F(ListingTest, AFileLargerThanAnyListingIsNotRead)

@@ -90,6 +90,13 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &arc.openarchive, &arc.archivegrid, &arc.archivefileshown, &arc.savearchive, &arc.setarchivewidths,
              &arc.archivedata})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // Printing's (built in part): the print queue and its menu commands, the invoice set-up, and the
+    // invoice window's Print Invoice, condensed sheet and queued label jobs.
+    const PrintingHooks& print = hooks().printing;
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{
+             &print.loadprintjobs, &print.queueselectedavery, &print.queueselectedinvoices, &print.invoicesetupform,
+             &print.printinvoice, &print.printcondensedinvoice, &print.addprintjob})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     window.close();
     setDesktopFolderForTests(QString());
 }

@@ -257,8 +257,9 @@ protected:
         QTest::keyClicks(editor, text.mid(1));
         QTest::keyClick(editor, end);
         // Enter closes the cell once the editor has had the key (a queued step); Tab and Escape at once.
-        if (end == Qt::Key_Return)
+        if (end == Qt::Key_Return) {
             ASSERT_TRUE(test::waitFor([&] { return openEditor() != editor; }, 5000));
+        }
     }
     QLineEdit* openEditor()
     {

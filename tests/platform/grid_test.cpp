@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -839,6 +841,117 @@ TEST(GridModified, EveryChangeOfWhatASaveWritesSetsItAndNothingElseDoes)
         EXPECT_EQ(grid.holdsUnchanged(path), !c.changes);
         saveTableFile(copy, grid); // the bytes a save would write, without saving the grid
         EXPECT_EQ(bm::test::fileBytes(copy) != original, c.changes);
+    }
+}
+
+// A follower that counts the texts of every column from what it is told, as an index of a column does.
+class TextsHeard final : public bm::GridTextFollower
+{
+public:
+    explicit TextsHeard(const Grid& grid) : m_grid(grid) { textsReplaced(); }
+    void textsWritten(int firstRow, int lastRow, int col) override { count(m_heard, firstRow, lastRow, col, 1); }
+    void textsLeaving(int firstRow, int lastRow, int col) override { count(m_heard, firstRow, lastRow, col, -1); }
+    void textsReplaced() override
+    {
+        m_heard.clear();
+        count(m_heard, 0, m_grid.Rows() - 1, -1, 1);
+    }
+    // Where the counts heard differ from the texts the grid holds: "column text: held/heard".
+    QStringList differences() const
+    {
+        Counts held;
+        count(held, 0, m_grid.Rows() - 1, -1, 1);
+        QStringList differences;
+        for (const auto& [cell, n] : held)
+            if (m_heard.contains(cell) ? m_heard.at(cell) != n : n != 0)
+                differences << QStringLiteral("%1 %2: %3/%4").arg(cell.first).arg(cell.second).arg(n).arg(m_heard.contains(cell) ? m_heard.at(cell) : 0);
+        for (const auto& [cell, n] : m_heard)
+            if (!held.contains(cell) && n != 0)
+                differences << QStringLiteral("%1 %2: 0/%3").arg(cell.first).arg(cell.second).arg(n);
+        return differences;
+    }
+
+private:
+    using Counts = std::map<std::pair<int, QString>, int>;
+    void count(Counts& counts, int firstRow, int lastRow, int col, int by) const
+    {
+        for (int r = firstRow; r <= lastRow; ++r)
+            for (int c = col < 0 ? 0 : col; c < (col < 0 ? m_grid.Cols() : col + 1); ++c)
+                if (!m_grid.TextMatrix(r, c).isEmpty())
+                    counts[{c, m_grid.TextMatrix(r, c)}] += by;
+    }
+
+    const Grid& m_grid;
+    Counts m_heard;
+};
+
+TEST(GridTextFollower, IsToldOfEveryTextThatComesOrGoesWhetherOrNotTheSignalsAreHeldBack)
+{
+    using Change = std::function<void(Grid&)>;
+    const QString path = bm::test::pathIn(QStringLiteral("other.dat"));
+    {
+        Grid other;
+        fillGrid(other, {{"Key", "Buyer"}, {"7", "gus"}});
+        other.SaveGrid(path);
+    }
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"setTextMatrix", [](Grid& g) { g.setTextMatrix(1, 1, QStringLiteral("edited")); }},
+        {"setText by key", [](Grid& g) { g.setText(2, u"Key", QStringLiteral("9")); }},
+        {"an edit in place (setData)", [](Grid& g) { g.setData(g.index(0, 0), QStringLiteral("typed"), Qt::EditRole); }},
+        {"AddItem at the end", [](Grid& g) { g.AddItem({QStringLiteral("4"), QStringLiteral("dan")}); }},
+        {"AddItem before a row", [](Grid& g) { g.AddItem({QStringLiteral("0"), QStringLiteral("eve")}, 1); }},
+        {"a row's cells written at once",
+         [](Grid& g) { g.setRowCells(2, {QByteArrayView("9"), QByteArrayView("zed")}); }},
+        {"a row block put back from another row",
+         [](Grid& g) {
+             g.setTextMatrix(3, 0, QStringLiteral("8"));
+             const bm::RowBytes eight = g.packedRow(3);
+             g.setTextMatrix(3, 0, QStringLiteral("3"));
+             g.setPackedRow(1, eight);
+         }},
+        {"columns moved, added and removed",
+         [](Grid& g) {
+             g.moveCol(1, 0);
+             g.insertCols(0, 1);
+             g.removeCol(1);
+             g.setCols(g.Cols() + 1);
+         }},
+        {"rows added, sorted and moved", [](Grid& g) {
+             g.setRows(g.Rows() + 2);
+             g.Sort(1, SortOrder::StringDescending);
+             g.moveRow(1, 2);
+         }},
+        {"RemoveItem", [](Grid& g) { g.RemoveItem(1); }},
+        {"removeRows, a row named twice", [](Grid& g) { g.removeRows({3, 1, 3}); }},
+        {"rows dropped (setRows)", [](Grid& g) { g.setRows(2); }},
+        {"a cell written with the text it holds", [](Grid& g) { g.setTextMatrix(1, 1, QStringLiteral("ann")); }},
+        {"Clear", [](Grid& g) { g.Clear(); }},
+        {"a load", [path](Grid& g) { g.LoadGrid(path); }},
+        {"replaceAll", [](Grid& g) { g.replaceAll(1, 1, {Grid::packRow({QStringLiteral("x")}, 1)}); }},
+    };
+    for (const bool held : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (held ? ", signals held" : ""));
+            Grid grid;
+            grid.setFixedRows(1);
+            fillGrid(grid, {{"Key", "Buyer"}, {"1", "ann"}, {"2", "bob"}, {"3", "cy"}});
+            grid.setColKeysFromRow0();
+            TextsHeard heard(grid);
+            grid.addTextFollower(&heard);
+            {
+                std::optional<Grid::UpdateGuard> guard;
+                if (held)
+                    guard.emplace(grid);
+                c.change(grid);
+                EXPECT_EQ(heard.differences(), QStringList());
+            }
+            grid.removeTextFollower(&heard);
+            grid.setTextMatrix(0, 0, QStringLiteral("after"));
+            EXPECT_TRUE(heard.differences().contains(QStringLiteral("0 after: 1/0"))) << "a removed follower hears nothing";
+        }
     }
 }
 

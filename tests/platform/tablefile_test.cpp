@@ -4,6 +4,7 @@
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "support/filesizelimit.h"
+#include "support/unreadablefile.h"
 #include "support/testenv.h"
 #include "support/valueprinters.h"
 
@@ -303,6 +304,33 @@ TEST(TableFile, AFailedSaveLeavesTheOldFileWhole)
     Grid loaded;
     loaded.LoadGrid(path);
     EXPECT_EQ(loaded.Rows(), 2000);
+}
+
+TEST(TableFile, ATableFileThatCannotBeReadIsNeverWrittenOver)
+{
+    const QString path = pathIn(QStringLiteral("Completed.dat"));
+    Grid held;
+    fillGrid(held, {{"Key"}, {"1"}, {"2"}});
+    held.SaveGrid(path);
+    const QByteArray before = fileBytes(path);
+    Grid empty;
+    fillGrid(empty, {{"Key"}});
+    {
+        const bm::test::UnreadableFile unreadable(path);
+        try {
+            empty.SaveGrid(path);
+            ADD_FAILURE() << "a table that could not be read was written over";
+        } catch (const TableFileError& e) {
+            EXPECT_EQ(e.kind(), TableFileError::Kind::Unwritable);
+            EXPECT_EQ(e.message(), QStringLiteral("The file Completed.dat could not be saved: it cannot be read "
+                                                  "(Permission denied), so it is left as it is."));
+        }
+    }
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(QDir(bm::test::dataHome()).entryList(QDir::Files), QStringList{QStringLiteral("Completed.dat")});
+    // Readable again, it is saved as any other.
+    empty.SaveGrid(path);
+    EXPECT_NE(fileBytes(path), before);
 }
 
 TEST(TableFile, AFileThatHoldsTheBytesAlreadyIsNeitherWrittenNorSynced)

@@ -138,8 +138,9 @@ TEST_F(ConvertFormat, EveryFormatConvertsIntoEveryOther)
         }
         const QString newFile = appFile(QStringLiteral("Post/Data/Lamp__%1.dat").arg(QString::fromUtf8(c.newCode)));
         ASSERT_TRUE(QFile::exists(newFile));
-        if (newFile != oldFile)
+        if (newFile != oldFile) {
             EXPECT_EQ(readBytes(oldFile), oldBytes) << "the old file stays beside the new one";
+        }
         const auto converted = listing(newFile);
         EXPECT_EQ(converted->TextMatrix(23, 2), QString::fromUtf8(c.newCode));
         EXPECT_EQ(converted->TextMatrix(6, 1), QString::fromUtf8(c.start));

@@ -125,9 +125,11 @@ TEST_F(InventoryBatchRuns, EachSaleCarriesItsOwnListingsValues)
     EXPECT_EQ(cellOf(c, "Store"), QStringLiteral("1"));
     // eBay was sent no reserve for the fixed-price item.
     const sim::World w = sim->state();
-    for (const sim::SimItem& item : w.items)
-        if (item.title == QLatin1String("Gamma Lantern"))
+    for (const sim::SimItem& item : w.items) {
+        if (item.title == QLatin1String("Gamma Lantern")) {
             EXPECT_EQ(item.reserveCents, 0);
+        }
+    }
     for (const int row : {alpha, beta, gamma})
         EXPECT_EQ(postnumber(row), QString()) << row;
     EXPECT_TRUE(listingg().prepostsessionid.isEmpty());

@@ -278,14 +278,8 @@ TEST_F(PostingRun, ALostConfirmationIsAskedForOnceMoreAndTheItemIsListedOnce)
 {
     listing({});
     const QString submit = QStringLiteral("/ws/sellsubmit");
-    sim->setFailure(Site::Ebay, submit, sim::PageMode::Garbage);
-    setYieldProbe([&] {
-        for (const sim::LoggedRequest& r : sim->requests())
-            if (r.path.startsWith(submit) && r.answered == sim::PageMode::Garbage)
-                sim->setFailure(Site::Ebay, submit, sim::PageMode::Normal);
-    });
+    sim->setFailure(Site::Ebay, submit, sim::PageMode::Garbage, QString(), 1);
     const bool posted = postauction();
-    setYieldProbe({});
     sim->setFailure(Site::Ebay, submit, sim::PageMode::Normal);
     ASSERT_TRUE(posted) << dump("Post_Part7.htm").toStdString();
     const sim::SimSellSession s = lastSession();
@@ -365,8 +359,9 @@ TEST_F(PostingRun, APageWithoutItsMarkerAtAnyStepEndsTheRunWithNothingRecorded)
             sim->setFailure(Site::Ebay, QLatin1String(step.path), sim::PageMode::Normal);
             EXPECT_EQ(fromgrid().Rows(), 1);
             // A lost confirmation page may come after eBay listed the item: the next refresh finds it.
-            if (QLatin1String(step.path) != QLatin1String("/ws/sellsubmit"))
+            if (QLatin1String(step.path) != QLatin1String("/ws/sellsubmit")) {
                 EXPECT_EQ(sim->state().items.size(), items);
+            }
             EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Troubleshooting/") + QLatin1String(step.dumped)));
             EXPECT_FALSE(webg().postinginprogress);
             EXPECT_EQ(postermodel().progress().value(), 0);

@@ -30,6 +30,13 @@ inline void resetPublishForTests()
 
 // A value (column 1), a code (column 2) or a ticked box (column 1's check state) of a listing row.
 struct Cell {
+    Cell(int row, QString value, QString code = QString(), bool ticked = false)
+        : row(row)
+        , value(std::move(value))
+        , code(std::move(code))
+        , ticked(ticked)
+    {
+    }
     int row;
     QString value;
     QString code;

@@ -329,6 +329,14 @@ TEST_F(SimSites, FailureSwitchesActOnOneRouteOfOneSiteOrOnAWholeSite)
     EXPECT_TRUE(get(Site::Ebay, item).contains(title));
     EXPECT_EQ(simRequest("GET", sim->baseUrl() + QStringLiteral("/sim/control")).status, 200);
 
+    // A counted switch fails that many answers of its route, then the page comes through again.
+    sim->setFailure(Site::Ebay, QStringLiteral("/itm"), sim::PageMode::Garbage, QString(), 2);
+    EXPECT_FALSE(get(Site::Ebay, item).contains(title));
+    EXPECT_TRUE(get(Site::Ebay, QStringLiteral("/bids") + item.mid(4)).contains(QStringLiteral("Bid History")));
+    EXPECT_FALSE(get(Site::Ebay, item).contains(title));
+    EXPECT_TRUE(get(Site::Ebay, item).contains(title));
+    EXPECT_TRUE(get(Site::Ebay, item).contains(title));
+
     // A scenario sets its own switches, and loading another puts them back.
     sim->loadScenarioJson("{\"failures\": [{\"site\": \"ebay\", \"path\": \"/\", \"mode\": \"maintenance\"}]}");
     EXPECT_TRUE(get(Site::Ebay, QStringLiteral("/")).contains(QStringLiteral("eBay is temporarily unavailable")));

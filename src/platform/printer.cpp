@@ -1,0 +1,447 @@
+#include "platform/printer.h"
+
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+
+#include <cmath>
+
+namespace bm {
+
+namespace printer_detail {
+
+QFont qtFont(const PrintFont& font)
+{
+    QFont f(font.name);
+    f.setPointSizeF(font.size.count() / 20.0);
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    return f;
+}
+
+// A paint device of 1440 dots to the inch: its font metrics are twips.
+const QImage& twipsDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        const int dotsPerMeter = static_cast<int>(std::lround(1440 / 0.0254));
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
+}
+
+int qualityDpi(int quality)
+{
+    switch (quality) {
+    case -2:
+        return 300;
+    case -4:
+        return 1200;
+    default:
+        return 600;
+    }
+}
+
+// The printer a document goes to: its device when that printer is installed, else a PDF file named
+// after the document in the seller's home folder (the print dialog offers the file and the printers).
+void configure(QPrinter& qprinter, const PrintDocument& document)
+{
+    if (!document.deviceName.isEmpty() && QPrinterInfo::availablePrinterNames().contains(document.deviceName))
+        qprinter.setPrinterName(document.deviceName);
+    if (qprinter.outputFormat() == QPrinter::PdfFormat) {
+        QString file = document.name.isEmpty() ? QStringLiteral("Brindlemark") : document.name;
+        for (QChar& c : file) {
+            if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
+                c = QLatin1Char('_');
+        }
+        qprinter.setOutputFileName(QDir::home().filePath(file + QStringLiteral(".pdf")));
+    }
+    qprinter.setDocName(document.name);
+    qprinter.setPageOrientation(document.orientation == PrintOrientation::Landscape ? QPageLayout::Landscape
+                                                                                    : QPageLayout::Portrait);
+    qprinter.setResolution(qualityDpi(document.quality));
+}
+
+class QtPrinterBackend final : public PrinterBackend
+{
+public:
+    QStringList printerNames() override { return QPrinterInfo::availablePrinterNames(); }
+    QString defaultPrinterName() override { return QPrinterInfo::defaultPrinterName(); }
+    QStringList fontNames() override { return QFontDatabase::families(); }
+
+    TextExtent measure(const PrintFont& font, const QString& text) override { return qtTextExtent(font, text); }
+
+    // The seller sees the document first: Qt's preview, whose Print button opens the print dialog
+    // (a printer, or a PDF file).
+    void output(const PrintDocument& document) override
+    {
+        QPrinter qprinter(QPrinter::HighResolution);
+        configure(qprinter, document);
+        QPrintPreviewDialog preview(&qprinter, QApplication::activeWindow());
+        preview.setObjectName(QStringLiteral("printpreview"));
+        // A page to read at once: most of the screen's height, a page wide and its toolbar.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect room = screen->availableGeometry();
+            preview.resize(std::min(room.width(), 900), room.height() * 9 / 10);
+        }
+        preview.setWindowTitle(QStringLiteral("Print Preview") +
+                               (document.name.isEmpty() ? QString() : QStringLiteral(" - ") + document.name));
+        bool failed = false;
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* target) {
+            try {
+                paintDocument(document, *target);
+            } catch (const PrinterError&) {
+                failed = true;
+            }
+        });
+        dialogs().exec(preview);
+        if (failed)
+            throw PrinterError(482, QStringLiteral("Printer error: %1 could not be opened")
+                                        .arg(qprinter.outputFormat() == QPrinter::PdfFormat
+                                                 ? qprinter.outputFileName()
+                                                 : qprinter.printerName()));
+    }
+};
+
+PrinterBackend*& installedBackend()
+{
+    static PrinterBackend* backend = nullptr;
+    return backend;
+}
+
+QString colorText(QRgb color)
+{
+    return QStringLiteral("#%1").arg(color & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+}
+
+QString fontText(const PrintFont& font)
+{
+    QString points = QString::number(font.size.count() / 20);
+    if (font.size.count() % 20 != 0)
+        points = QString::number(font.size.count() / 20.0, 'f', 2);
+    QString text = font.name + QLatin1Char(' ') + points + QStringLiteral("pt");
+    if (font.bold)
+        text += QStringLiteral(" bold");
+    if (font.italic)
+        text += QStringLiteral(" italic");
+    return text;
+}
+
+} // namespace printer_detail
+
+namespace prd = printer_detail;
+
+PrinterError::PrinterError(int number, const QString& description)
+    : std::runtime_error(description.toStdString())
+    , m_number(number)
+    , m_description(description)
+{
+}
+
+// ---- the printer object ------------------------------------------------------------------------------
+
+QStringList Printer::printerNames() const
+{
+    return printerBackend().printerNames();
+}
+
+QStringList Printer::fontNames() const
+{
+    return printerBackend().fontNames();
+}
+
+Twips Printer::TextWidth(const QString& text) const
+{
+    return printerBackend().measure(m_font, text).width;
+}
+
+Twips Printer::TextHeight(const QString& text) const
+{
+    return printerBackend().measure(m_font, text).height;
+}
+
+void Printer::beginIfNeeded()
+{
+    if (!m_open) {
+        m_document = PrintDocument();
+        m_document.name = m_documentName;
+        m_document.deviceName = m_device;
+        m_document.orientation = m_orientation;
+        m_document.quality = m_quality;
+        m_document.pages.emplace_back();
+        m_open = true;
+        m_breakPending = false;
+    } else if (m_breakPending) {
+        m_document.pages.emplace_back();
+        m_breakPending = false;
+    }
+}
+
+std::vector<PrintOp>& Printer::page()
+{
+    beginIfNeeded();
+    return m_document.pages.back();
+}
+
+void Printer::print(const QString& text, LineEnd end)
+{
+    beginIfNeeded();
+    // Nothing to see is nothing drawn; the position moves all the same.
+    PrintOp op;
+    op.kind = PrintOp::Kind::Text;
+    op.x = m_x;
+    op.y = m_y;
+    op.font = m_font;
+    op.color = m_color;
+    op.text = text;
+    if (!text.isEmpty())
+        page().push_back(op);
+    const TextExtent extent = printerBackend().measure(m_font, text);
+    if (end == LineEnd::Stay) {
+        m_x = m_x + extent.width;
+    } else {
+        m_x = Twips();
+        m_y = m_y + extent.height;
+    }
+}
+
+void Printer::line(Twips x1, Twips y1, Twips x2, Twips y2)
+{
+    PrintOp op;
+    op.kind = PrintOp::Kind::Line;
+    op.x = x1;
+    op.y = y1;
+    op.x2 = x2;
+    op.y2 = y2;
+    op.color = m_color;
+    page().push_back(op);
+    moveTo(x2, y2);
+}
+
+void Printer::box(Twips x1, Twips y1, Twips x2, Twips y2, bool filled)
+{
+    line(x1, y1, x2, y2);
+    page().back().kind = PrintOp::Kind::Box;
+    page().back().filled = filled;
+}
+
+void Printer::paintPicture(const QImage& picture, Twips x, Twips y, Twips width, Twips height)
+{
+    PrintOp op;
+    op.kind = PrintOp::Kind::Picture;
+    op.x = x;
+    op.y = y;
+    op.x2 = x + width;
+    op.y2 = y + height;
+    op.picture = picture;
+    page().push_back(op);
+}
+
+void Printer::NewPage()
+{
+    if (!m_open)
+        beginIfNeeded();
+    else if (m_breakPending)
+        m_document.pages.emplace_back(); // the page ended before stays blank
+    m_breakPending = true;
+    moveTo(Twips(), Twips());
+}
+
+PrintDocument Printer::closeDocument()
+{
+    PrintDocument document = std::move(m_document);
+    m_document = PrintDocument();
+    m_open = false;
+    m_breakPending = false;
+    moveTo(Twips(), Twips());
+    return document;
+}
+
+void Printer::EndDoc()
+{
+    if (m_open)
+        printerBackend().output(closeDocument());
+}
+
+void Printer::KillDoc()
+{
+    if (m_open)
+        printerBackend().discard(closeDocument());
+}
+
+Printer& printer()
+{
+    // The system's default printer is current until the program chooses one.
+    static Printer instance = [] {
+        Printer fresh;
+        fresh.setDeviceName(printerBackend().defaultPrinterName());
+        return fresh;
+    }();
+    return instance;
+}
+
+void resetPrinter()
+{
+    printer() = Printer();
+    printer().setDeviceName(printerBackend().defaultPrinterName());
+}
+
+PrinterBackend* installPrinterBackend(PrinterBackend* backend)
+{
+    PrinterBackend* before = prd::installedBackend();
+    prd::installedBackend() = backend;
+    return before;
+}
+
+PrinterBackend& printerBackend()
+{
+    if (PrinterBackend* installed = prd::installedBackend())
+        return *installed;
+    static prd::QtPrinterBackend qt;
+    return qt;
+}
+
+// ---- Qt's printers -----------------------------------------------------------------------------------
+
+TextExtent qtTextExtent(const PrintFont& font, const QString& text)
+{
+    const QFontMetricsF metrics(prd::qtFont(font), &prd::twipsDevice());
+    return {Twips(static_cast<int>(std::lround(metrics.horizontalAdvance(text)))),
+            Twips(static_cast<int>(std::lround(metrics.height())))};
+}
+
+void paintDocument(const PrintDocument& document, QPrinter& target)
+{
+    QPainter painter;
+    if (!painter.begin(&target))
+        throw PrinterError(482, QStringLiteral("Printer error"));
+    const double dpiX = target.logicalDpiX();
+    const double dpiY = target.logicalDpiY();
+    const auto px = [dpiX](Twips t) { return t.count() * dpiX / 1440.0; };
+    const auto py = [dpiY](Twips t) { return t.count() * dpiY / 1440.0; };
+    bool first = true;
+    for (const std::vector<PrintOp>& page : document.pages) {
+        if (!first)
+            target.newPage();
+        first = false;
+        for (const PrintOp& op : page) {
+            switch (op.kind) {
+            case PrintOp::Kind::Text: {
+                const QFont font = prd::qtFont(op.font);
+                painter.setFont(font);
+                painter.setPen(QColor(op.color));
+                const QFontMetricsF metrics(font, &target);
+                painter.drawText(QPointF(px(op.x), py(op.y) + metrics.ascent()), op.text);
+                break;
+            }
+            case PrintOp::Kind::Line:
+                painter.setPen(QColor(op.color));
+                painter.drawLine(QPointF(px(op.x), py(op.y)), QPointF(px(op.x2), py(op.y2)));
+                break;
+            case PrintOp::Kind::Box: {
+                const QRectF rect(QPointF(px(op.x), py(op.y)), QPointF(px(op.x2), py(op.y2)));
+                painter.setPen(QColor(op.color));
+                if (op.filled)
+                    painter.fillRect(rect, QColor(op.color));
+                else
+                    painter.drawRect(rect);
+                break;
+            }
+            case PrintOp::Kind::Picture:
+                painter.drawImage(QRectF(QPointF(px(op.x), py(op.y)), QPointF(px(op.x2), py(op.y2))), op.picture);
+                break;
+            }
+        }
+    }
+    painter.end();
+}
+
+void writeDocumentPdf(const PrintDocument& document, const QString& path)
+{
+    QPrinter target(QPrinter::HighResolution);
+    target.setOutputFormat(QPrinter::PdfFormat);
+    target.setOutputFileName(path);
+    target.setDocName(document.name);
+    target.setPageOrientation(document.orientation == PrintOrientation::Landscape ? QPageLayout::Landscape
+                                                                                  : QPageLayout::Portrait);
+    paintDocument(document, target);
+}
+
+// ---- the recorder of tests ---------------------------------------------------------------------------
+
+RecordingPrinterBackend::RecordingPrinterBackend(Metrics metrics, QStringList printers, QString defaultPrinter)
+    : m_metrics(std::move(metrics))
+    , m_printers(std::move(printers))
+    , m_default(std::move(defaultPrinter))
+    , m_fonts{QStringLiteral("Times New Roman"), QStringLiteral("Arial")}
+{
+    m_before = installPrinterBackend(this);
+}
+
+RecordingPrinterBackend::~RecordingPrinterBackend()
+{
+    installPrinterBackend(m_before);
+}
+
+void RecordingPrinterBackend::output(const PrintDocument& document)
+{
+    if (m_failNumber != 0) {
+        const int number = m_failNumber;
+        m_failNumber = 0;
+        m_discarded.push_back(document);
+        throw PrinterError(number, m_failText);
+    }
+    m_printed.push_back(document);
+}
+
+void RecordingPrinterBackend::failNextOutput(int number, const QString& description)
+{
+    m_failNumber = number;
+    m_failText = description;
+}
+
+QStringList RecordingPrinterBackend::listing(const PrintDocument& document)
+{
+    QStringList lines;
+    int number = 0;
+    for (const std::vector<PrintOp>& page : document.pages) {
+        ++number;
+        for (const PrintOp& op : page) {
+            QStringList cells{QString::number(number)};
+            switch (op.kind) {
+            case PrintOp::Kind::Text:
+                cells << QStringLiteral("text") << QString::number(op.x.count()) << QString::number(op.y.count())
+                      << prd::fontText(op.font) << prd::colorText(op.color) << op.text;
+                break;
+            case PrintOp::Kind::Line:
+            case PrintOp::Kind::Box:
+                cells << (op.kind == PrintOp::Kind::Line ? QStringLiteral("line")
+                                                          : op.filled ? QStringLiteral("filledbox") : QStringLiteral("box"))
+                      << QString::number(op.x.count()) << QString::number(op.y.count())
+                      << QString::number(op.x2.count()) << QString::number(op.y2.count())
+                      << prd::colorText(op.color);
+                break;
+            case PrintOp::Kind::Picture:
+                cells << QStringLiteral("picture") << QString::number(op.x.count()) << QString::number(op.y.count())
+                      << QString::number(op.x2.count()) << QString::number(op.y2.count())
+                      << QStringLiteral("%1x%2").arg(op.picture.width()).arg(op.picture.height());
+                break;
+            }
+            lines << cells.join(QLatin1Char('\t'));
+        }
+    }
+    return lines;
+}
+
+} // namespace bm

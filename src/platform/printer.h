@@ -1,0 +1,233 @@
+#pragma once
+
+#include "platform/twips.h"
+
+#include <QImage>
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+class QPrinter;
+
+namespace bm {
+
+// The printer as the program draws on it: positions in twips from the top-left corner of the
+// printable area, fonts by name and size, texts placed by their top-left corner. The layouts measure
+// texts only through it (TextWidth, TextHeight), so the same layout code runs on a real printer, on a
+// PDF file and on the recording back end of the tests, whose font metrics the test gives.
+
+struct PrintFont {
+    QString name = QStringLiteral("Times New Roman");
+    Twips size = Twips::fromPoints(10); // the em: a 10-point font is 200 twips
+    bool bold = false;
+    bool italic = false;
+    bool operator==(const PrintFont&) const = default;
+};
+
+struct TextExtent {
+    Twips width;
+    Twips height;
+};
+
+enum class PrintOrientation { Portrait = 1, Landscape = 2 };
+
+// One drawing call of a page.
+struct PrintOp {
+    enum class Kind { Text, Line, Box, Picture };
+    Kind kind = Kind::Text;
+    Twips x;  // text and picture: the top-left corner; line and box: the first corner
+    Twips y;
+    Twips x2; // line and box: the second corner; picture: the bottom-right corner
+    Twips y2;
+    PrintFont font; // text
+    QRgb color = qRgb(0, 0, 0);
+    bool filled = false; // box
+    QString text;
+    QImage picture;
+};
+
+// A document as it goes to the printer as one job.
+struct PrintDocument {
+    QString name;                 // the job's name, and the PDF file a preview suggests
+    QString deviceName;           // the printer current when the document began ("" none chosen)
+    PrintOrientation orientation = PrintOrientation::Portrait;
+    int quality = -3;             // -2 low, -3 medium, -4 high
+    std::vector<std::vector<PrintOp>> pages;
+};
+
+// A failure of the printer, numbered as the program reports errors ("Error #" number " | " text).
+class PrinterError : public std::runtime_error
+{
+public:
+    PrinterError(int number, const QString& description);
+    int number() const { return m_number; }
+    const QString& description() const { return m_description; }
+
+private:
+    int m_number;
+    QString m_description;
+};
+
+// Where finished documents go and where texts are measured: Qt's printing (preview, print dialog,
+// PDF) in the program, a recorder in tests.
+class PrinterBackend
+{
+public:
+    virtual ~PrinterBackend() = default;
+    // The installed printers' device names in the system's order, and the system's default ("" none).
+    virtual QStringList printerNames() = 0;
+    virtual QString defaultPrinterName() = 0;
+    // The font families the printer offers, in its order.
+    virtual QStringList fontNames() = 0;
+    // The printed width and height of a text in a font, in whole twips.
+    virtual TextExtent measure(const PrintFont& font, const QString& text) = 0;
+    // Sends a finished document as one job. Throws PrinterError when it cannot go out; a job the
+    // seller chose not to print after looking at it is no failure.
+    virtual void output(const PrintDocument& document) = 0;
+    // A document abandoned before its end: nothing of it is printed.
+    virtual void discard(const PrintDocument& document) { (void)document; }
+};
+
+// The program's one printer object.
+class Printer
+{
+public:
+    // ---- the device ----
+    QString DeviceName() const { return m_device; }
+    // Makes a listed printer the current one (the caller checks the name against printerNames()).
+    void setDeviceName(const QString& name) { m_device = name; }
+    QStringList printerNames() const;
+    QStringList fontNames() const;
+    PrintOrientation Orientation() const { return m_orientation; }
+    void setOrientation(PrintOrientation orientation) { m_orientation = orientation; }
+    int PrintQuality() const { return m_quality; }
+    void setPrintQuality(int quality) { m_quality = quality; }
+    // The name the next document goes out under.
+    void setDocumentName(const QString& name) { m_documentName = name; }
+
+    // ---- position and font ----
+    Twips CurrentX() const { return m_x; }
+    Twips CurrentY() const { return m_y; }
+    void setCurrentX(Twips x) { m_x = x; }
+    void setCurrentY(Twips y) { m_y = y; }
+    void moveTo(Twips x, Twips y)
+    {
+        m_x = x;
+        m_y = y;
+    }
+    const PrintFont& font() const { return m_font; }
+    void setFontName(const QString& name) { m_font.name = name; }
+    void setFontSize(Twips size) { m_font.size = size; }
+    void setFontBold(bool bold) { m_font.bold = bold; }
+    void setFontItalic(bool italic) { m_font.italic = italic; }
+    QRgb ForeColor() const { return m_color; }
+    void setForeColor(QRgb color) { m_color = color; }
+    Twips TextWidth(const QString& text) const;
+    Twips TextHeight(const QString& text) const;
+
+    // ---- drawing; the first call of a document begins it ----
+    enum class LineEnd {
+        Next, // the position goes to the start of the next line: x 0, y one text height lower
+        Stay  // the position stays on the line, after the text
+    };
+    void print(const QString& text, LineEnd end = LineEnd::Next);
+    // A line between two points; the position ends at the second.
+    void line(Twips x1, Twips y1, Twips x2, Twips y2);
+    void box(Twips x1, Twips y1, Twips x2, Twips y2, bool filled = false);
+    // The picture stretched into the rectangle, its proportions not kept.
+    void paintPicture(const QImage& picture, Twips x, Twips y, Twips width, Twips height);
+    // Ends the page: what is drawn next goes onto a new one. Directly before EndDoc it adds no page.
+    void NewPage();
+    // Sends the document (nothing when none was begun) and leaves none open. Throws PrinterError
+    // when it cannot go out; the document is gone either way.
+    void EndDoc();
+    // Abandons the document begun: nothing of it is printed.
+    void KillDoc();
+    bool documentOpen() const { return m_open; }
+
+private:
+    void beginIfNeeded();
+    std::vector<PrintOp>& page();
+    // The document drawn so far, leaving none open.
+    PrintDocument closeDocument();
+
+    QString m_device;
+    QString m_documentName;
+    PrintOrientation m_orientation = PrintOrientation::Portrait;
+    int m_quality = -3;
+    Twips m_x;
+    Twips m_y;
+    PrintFont m_font;
+    QRgb m_color = qRgb(0, 0, 0);
+    bool m_open = false;
+    bool m_breakPending = false;
+    PrintDocument m_document;
+};
+
+Printer& printer();
+// A fresh printer (tests): no document, the default font, the back end's default printer current.
+void resetPrinter();
+// Installs a back end; the caller keeps ownership. nullptr puts Qt's back in place. Answers the one
+// installed before (nullptr for Qt's).
+PrinterBackend* installPrinterBackend(PrinterBackend* backend);
+PrinterBackend& printerBackend();
+
+// Qt's measure of a text on paper, as the program's printer measures it (for tests that record a
+// layout in the fonts it will print in).
+TextExtent qtTextExtent(const PrintFont& font, const QString& text);
+
+// Draws a document on a Qt printer (a real one or a PDF file), its twips turned into the device's
+// units here and nowhere else; the origin is the printer's printable area.
+void paintDocument(const PrintDocument& document, QPrinter& printer);
+// Writes a document as a PDF file, the printable area with Qt's default margins (tests, and a
+// seller's "Print to File").
+void writeDocumentPdf(const PrintDocument& document, const QString& path);
+
+// The back end of tests: keeps every document sent or abandoned, measures with the test's metrics,
+// offers the test's printers and fonts. The constructor installs it, the destructor puts the one
+// before back.
+class RecordingPrinterBackend final : public PrinterBackend
+{
+public:
+    using Metrics = std::function<TextExtent(const PrintFont& font, const QString& text)>;
+    explicit RecordingPrinterBackend(Metrics metrics, QStringList printers = {}, QString defaultPrinter = {});
+    ~RecordingPrinterBackend() override;
+    RecordingPrinterBackend(const RecordingPrinterBackend&) = delete;
+    RecordingPrinterBackend& operator=(const RecordingPrinterBackend&) = delete;
+
+    QStringList printerNames() override { return m_printers; }
+    QString defaultPrinterName() override { return m_default; }
+    QStringList fontNames() override { return m_fonts; }
+    TextExtent measure(const PrintFont& font, const QString& text) override { return m_metrics(font, text); }
+    void output(const PrintDocument& document) override;
+    void discard(const PrintDocument& document) override { m_discarded.push_back(document); }
+
+    void setFontNames(QStringList fonts) { m_fonts = std::move(fonts); }
+    // The next output fails with this error.
+    void failNextOutput(int number, const QString& description);
+
+    const std::vector<PrintDocument>& printed() const { return m_printed; }
+    const std::vector<PrintDocument>& discarded() const { return m_discarded; }
+
+    // Every drawing call of a document, one line each, tab-separated:
+    // page, kind, x, y, then for a text its font ("Times New Roman 10pt bold"), colour and text; for a
+    // line or box the second corner and colour; for a picture its bottom-right corner and pixel size.
+    static QStringList listing(const PrintDocument& document);
+
+private:
+    Metrics m_metrics;
+    QStringList m_printers;
+    QString m_default;
+    QStringList m_fonts;
+    std::vector<PrintDocument> m_printed;
+    std::vector<PrintDocument> m_discarded;
+    int m_failNumber = 0;
+    QString m_failText;
+    PrinterBackend* m_before = nullptr;
+};
+
+} // namespace bm

@@ -1,0 +1,215 @@
+#include "print/invoiceblocks.h"
+
+#include "core/globals.h"
+#include "core/recordcolumnkeys.h"
+#include "core/settings.h"
+#include "invoice/addresslines.h"
+#include "invoice/invoiceform.h"
+#include "invoice/invoicerows.h"
+#include "platform/dialogs.h"
+#include "platform/textvalues.h"
+#include "print/printdraw.h"
+
+#include <QImageReader>
+
+namespace bm {
+
+namespace invoiceblocks_detail {
+
+QImage& logo()
+{
+    static QImage image;
+    return image;
+}
+
+// A card number shows only its last four characters.
+QString maskedcard(const QString& card)
+{
+    return card.size() > 4 ? QStringLiteral("****") + card.right(4) : card;
+}
+
+QString exactly35(const QString& text)
+{
+    return text.leftJustified(35, QLatin1Char(' '), true);
+}
+
+} // namespace invoiceblocks_detail
+
+namespace ibd = invoiceblocks_detail;
+
+// ---- shared drawing steps ----------------------------------------------------------------------------
+
+PrintOffsets printoffsets()
+{
+    return {settings().printvoffset, settings().printhoffset};
+}
+
+void drawtext(Printer& printer, Twips x, Twips y, const QString& text)
+{
+    printer.moveTo(x, y);
+    printer.print(text);
+}
+
+void drawcentred(Printer& printer, Twips x, Twips y, const QString& text)
+{
+    const std::int64_t twice = 2 * std::int64_t(x.count()) - printer.TextWidth(text).count();
+    drawtext(printer, Twips(static_cast<int>(divideRounded(twice, 2, Halves::ToEven))), y, text);
+}
+
+void drawrightaligned(Printer& printer, Twips x, Twips y, const QString& text)
+{
+    drawtext(printer, x - printer.TextWidth(text), y, text);
+}
+
+Twips lineheight(const Printer& printer)
+{
+    return printer.TextHeight(QStringLiteral("A"));
+}
+
+QRgb settingscolor(std::int32_t colorref)
+{
+    const auto c = static_cast<std::uint32_t>(colorref);
+    return qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+void printblock(const QString& title, const std::function<void()>& draw)
+{
+    try {
+        draw();
+    } catch (const PrinterError& e) {
+        showFailureBox(e.number(), e.description(), title);
+    } catch (const std::exception& e) {
+        showFailureBox(5, QString::fromStdString(e.what()), title);
+    }
+}
+
+// ---- what the blocks read ----------------------------------------------------------------------------
+
+PrintedInvoice printedinvoice(const invoiceform& window)
+{
+    PrintedInvoice invoice;
+    const InvoicePanel panel = window.panel();
+    invoice.caption = window.windowTitle();
+    invoice.statusdate = panel.statusdate;
+    invoice.paidvia = panel.paidvia;
+    invoice.shipvia = panel.shipvia;
+    invoice.tracking = panel.tracking;
+    invoice.cardnumber = panel.cardnumber;
+    invoice.address = panel.address;
+    invoice.notes = panel.notes;
+    const Grid& items = window.items();
+    if (items.Rows() > 1) {
+        invoice.email = items.text(1, col::Email);
+        invoice.userid = items.text(1, col::UserID);
+    }
+    for (const int row : itemrows(items)) {
+        if (items.text(row, col::ItemNumber).isEmpty())
+            continue;
+        invoice.items.push_back({items.text(row, col::Qty), items.text(row, col::ItemNumber),
+                                 items.text(row, col::Description), items.text(row, col::SubTotal),
+                                 items.text(row, col::VendorID), items.text(row, col::StockID)});
+    }
+    const Grid& totals = window.totals();
+    for (int r = 0; r < static_cast<int>(invoice.totals.size()) && r < totals.Rows(); ++r)
+        invoice.totals[static_cast<size_t>(r)] = {totals.TextMatrix(r, 0), totals.TextMatrix(r, 1)};
+    return invoice;
+}
+
+// ---- the logo ----------------------------------------------------------------------------------------
+
+void loadinvoicelogo()
+{
+    QImage& image = ibd::logo();
+    image = QImage();
+    QImageReader reader(settings().invoicelogo);
+    if (!settings().invoicelogo.isEmpty() && reader.read(&image))
+        return;
+    image = QImage();
+    setSetting(&Settings::invoicelogo, QString());
+}
+
+const QImage& invoicelogoimage()
+{
+    return ibd::logo();
+}
+
+// ---- the top blocks ----------------------------------------------------------------------------------
+
+void printinvoiceheader(Printer& printer)
+{
+    printblock(QStringLiteral("Error Printer Invoice Header"), [&printer] {
+        const AddressLines seller = splitaddress(g().selleraddress);
+        if (!settings().invoicelogo.isEmpty()) {
+            loadinvoicelogo();
+            if (!settings().invoicelogo.isEmpty() && invoicelogoimage().height() > 0)
+                printer.paintPicture(invoicelogoimage(), Twips(2000), Twips(240), Twips::fromInches(1),
+                                     Twips::fromInches(1));
+        }
+        const PrintOffsets off = printoffsets();
+        const Twips centre = Twips(6120) + off.h;
+        printer.setFontName(settings().invoicefont);
+        printer.setFontSize(Twips::fromPoints(18));
+        Twips y = Twips(720) + off.v;
+        drawcentred(printer, centre, y, seller.line[0]);
+        y = y + lineheight(printer);
+        printer.setFontSize(Twips::fromPoints(10));
+        const Twips h10 = lineheight(printer);
+        drawcentred(printer, centre, y, seller.line[1]);
+        y = y + h10;
+        for (const QString& text : {seller.line[2], seller.line[3], seller.line[4], seller.line[5],
+                                    settings().selleremail, settings().sellerphone}) {
+            if (text.isEmpty())
+                continue;
+            drawcentred(printer, centre, y, text);
+            y = y + h10;
+        }
+    });
+}
+
+void printinvoiceshipto(Printer& printer, const PrintedInvoice& invoice, bool lowerhalf)
+{
+    printblock(QStringLiteral("Error Printer Invoice Ship To Info"), [&] {
+        const AddressLines buyer = splitaddress(invoice.address);
+        const PrintOffsets off = printoffsets();
+        printer.setFontName(settings().invoicefont);
+        printer.setFontSize(Twips::fromPoints(12));
+        const Twips top = Twips(lowerhalf ? 9720 : 2880) + off.v;
+        const Twips x = Twips(2160) + off.h;
+        const Twips h = lineheight(printer);
+        // The label ends one blank short of the address.
+        drawtext(printer, x - printer.TextWidth(QStringLiteral("Ship to: ")), top, QStringLiteral("Ship to:"));
+        for (int k = 0; k < static_cast<int>(buyer.line.size()); ++k)
+            drawtext(printer, x, top + Twips(k * h.count()), buyer.line[static_cast<size_t>(k)]);
+    });
+}
+
+void printinvoiceinfo(Printer& printer, const PrintedInvoice& invoice, bool lowerhalf)
+{
+    printblock(QStringLiteral("Error Printer Invoice Info"), [&] {
+        const PrintOffsets off = printoffsets();
+        printer.setFontName(settings().invoicefont);
+        printer.setFontSize(Twips::fromPoints(12));
+        const Twips top = Twips(lowerhalf ? 9720 : 2880) + off.v;
+        const Twips x = Twips(7920) + off.h;
+        std::vector<std::pair<QString, QString>> rows{
+            {QStringLiteral("Invoice # : "), invoice.caption.mid(9)},
+            {QStringLiteral("Date : "), invoice.statusdate},
+            {QStringLiteral("Paid Via : "), invoice.paidvia},
+            {QStringLiteral("Ship Via : "), invoice.shipvia},
+            {QStringLiteral("Tracking # : "), invoice.tracking},
+            {QStringLiteral("Credit Card # : "), ibd::maskedcard(invoice.cardnumber)},
+            {QStringLiteral("Email : "), ibd::exactly35(invoice.email)}};
+        if (!lowerhalf)
+            rows.emplace_back(QStringLiteral("UserID : "), ibd::exactly35(invoice.userid));
+        Twips h;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const Twips y = top + Twips(static_cast<int>(k) * h.count());
+            drawrightaligned(printer, x, y, rows[k].first);
+            drawtext(printer, x, y, rows[k].second);
+            if (k == 0)
+                h = lineheight(printer);
+        }
+    });
+}
+
+} // namespace bm

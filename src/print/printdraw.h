@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/printer.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace bm {
+
+// The drawing steps every printed layout shares.
+
+// The print offsets as whole twips: down (v) and right (h).
+struct PrintOffsets {
+    Twips v;
+    Twips h;
+};
+PrintOffsets printoffsets();
+
+// The text with its top-left corner at (x, y); the position ends on the next line.
+void drawtext(Printer& printer, Twips x, Twips y, const QString& text);
+// The text centred on x (it starts half its width before x, halves rounded to the even twip).
+void drawcentred(Printer& printer, Twips x, Twips y, const QString& text);
+// The text ending at x.
+void drawrightaligned(Printer& printer, Twips x, Twips y, const QString& text);
+// The height of "A" in the printer's font: a block's line step.
+Twips lineheight(const Printer& printer);
+// A colour as the settings keep it (red in the low byte, then green, blue) for the printer.
+QRgb settingscolor(std::int32_t colorref);
+
+// Runs a block of a printed layout: a failure inside it is told under the block's title
+// ("Error #" number " | " text, the exclamation icon) and ends the block only.
+void printblock(const QString& title, const std::function<void()>& draw);
+
+} // namespace bm

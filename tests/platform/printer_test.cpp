@@ -1,0 +1,161 @@
+#include "platform/printer.h"
+
+#include "support/scripteddialoghost.h"
+#include "support/testenv.h"
+#include "support/valueprinters.h"
+
+#include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace bm::printer_test {
+namespace {
+
+TextExtent halfEm(const PrintFont& font, const QString& text)
+{
+    return {Twips(static_cast<int>(text.size()) * font.size.count() / 2), font.size};
+}
+
+class PrinterObject : public ::testing::Test
+{
+protected:
+    void SetUp() override { resetPrinter(); }
+    RecordingPrinterBackend backend{halfEm, {QStringLiteral("Office Laser")}, QStringLiteral("Office Laser")};
+    Printer& p = printer();
+};
+
+TEST_F(PrinterObject, ADocumentBeginsWithItsFirstDrawingAndEndingNoneDoesNothing)
+{
+    p.EndDoc();
+    p.KillDoc();
+    EXPECT_TRUE(backend.printed().empty());
+    EXPECT_TRUE(backend.discarded().empty());
+    p.setCurrentX(Twips(100));
+    p.setFontSize(Twips::fromPoints(12));
+    EXPECT_FALSE(p.documentOpen()) << "setting the position or the font draws nothing";
+    p.print(QStringLiteral("Hello"));
+    EXPECT_TRUE(p.documentOpen());
+    p.EndDoc();
+    ASSERT_EQ(backend.printed().size(), 1u);
+    EXPECT_EQ(backend.printed()[0].deviceName, QStringLiteral("Office Laser"));
+    EXPECT_EQ(RecordingPrinterBackend::listing(backend.printed()[0]),
+              QStringList{"1\ttext\t100\t0\tTimes New Roman 12pt\t#000000\tHello"});
+}
+
+TEST_F(PrinterObject, APageBreakBeforeTheEndAddsNoPageAndTwoInARowLeaveABlankOne)
+{
+    const struct {
+        const char* name;
+        std::vector<int> steps; // 1 draws, 0 breaks the page
+        size_t pages;
+    } cases[] = {{"draw, break, end", {1, 0}, 1},
+                 {"draw, break, draw", {1, 0, 1}, 2},
+                 {"draw, break, break, draw", {1, 0, 0, 1}, 3},
+                 {"break only", {0}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int step : c.steps) {
+            if (step)
+                p.print(QStringLiteral("x"));
+            else
+                p.NewPage();
+        }
+        p.EndDoc();
+        EXPECT_EQ(backend.printed().back().pages.size(), c.pages);
+    }
+}
+
+TEST_F(PrinterObject, PrintingMovesThePositionToTheNextLineOrAlongTheLine)
+{
+    p.moveTo(Twips(500), Twips(1000));
+    p.print(QStringLiteral("abcd")); // 10 points: 400 wide, 200 high
+    EXPECT_EQ(p.CurrentX(), Twips(0));
+    EXPECT_EQ(p.CurrentY(), Twips(1200));
+    p.moveTo(Twips(500), Twips(1000));
+    p.print(QStringLiteral("abcd"), Printer::LineEnd::Stay);
+    EXPECT_EQ(p.CurrentX(), Twips(900));
+    EXPECT_EQ(p.CurrentY(), Twips(1000));
+    p.print(QString()); // nothing to see is no drawing, but the line ends
+    EXPECT_EQ(p.CurrentY(), Twips(1200));
+    p.line(Twips(0), Twips(0), Twips(1440), Twips(720));
+    EXPECT_EQ(p.CurrentX(), Twips(1440));
+    p.EndDoc();
+    EXPECT_EQ(RecordingPrinterBackend::listing(backend.printed()[0]).size(), 3);
+}
+
+TEST_F(PrinterObject, AKilledDocumentPrintsNothingAndAFailedOneIsGoneToo)
+{
+    p.print(QStringLiteral("half"));
+    p.KillDoc();
+    EXPECT_TRUE(backend.printed().empty());
+    EXPECT_EQ(backend.discarded().size(), 1u);
+    EXPECT_FALSE(p.documentOpen());
+
+    backend.failNextOutput(482, QStringLiteral("Printer error"));
+    p.print(QStringLiteral("again"));
+    EXPECT_THROW(p.EndDoc(), PrinterError);
+    EXPECT_FALSE(p.documentOpen());
+    p.print(QStringLiteral("next"));
+    p.EndDoc();
+    ASSERT_EQ(backend.printed().size(), 1u);
+    EXPECT_EQ(backend.printed()[0].pages[0].size(), 1u) << "the failed document's drawing is not carried over";
+}
+
+TEST_F(PrinterObject, TheDocumentKeepsTheSettingsItBeganWith)
+{
+    p.setOrientation(PrintOrientation::Landscape);
+    p.setPrintQuality(-4);
+    p.setDocumentName(QStringLiteral("Invoice 1001"));
+    p.paintPicture(QImage(4, 2, QImage::Format_RGB32), Twips(2000), Twips(240), Twips(1440), Twips(1440));
+    p.setOrientation(PrintOrientation::Portrait);
+    p.EndDoc();
+    const PrintDocument& d = backend.printed()[0];
+    EXPECT_EQ(d.orientation, PrintOrientation::Landscape);
+    EXPECT_EQ(d.quality, -4);
+    EXPECT_EQ(d.name, QStringLiteral("Invoice 1001"));
+    EXPECT_EQ(RecordingPrinterBackend::listing(d), QStringList{"1\tpicture\t2000\t240\t3440\t1680\t4x2"});
+}
+
+TEST(QtPrinter, ADocumentGoesThroughThePreviewToTheFileThePrintDialogChose)
+{
+    resetPrinter();
+    const QString pdf = test::dataHome() + QStringLiteral("/preview.pdf");
+    test::ScriptedDialogHost host;
+    host.expectDialog("printpreview", [&pdf](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Print Preview - Invoice 7"));
+        auto& preview = dynamic_cast<QPrintPreviewDialog&>(d);
+        // What the print dialog does when the seller picks "Print to File (PDF)".
+        preview.printer()->setOutputFormat(QPrinter::PdfFormat);
+        preview.printer()->setOutputFileName(pdf);
+        auto* widget = d.findChild<QPrintPreviewWidget*>();
+        if (!widget)
+            return int(QDialog::Rejected);
+        widget->print();
+        return int(QDialog::Accepted);
+    });
+    printer().setDocumentName(QStringLiteral("Invoice 7"));
+    printer().moveTo(Twips(1440), Twips(1440));
+    printer().print(QStringLiteral("Paid & <shipped> #7"));
+    printer().EndDoc();
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardOutput()).contains(QStringLiteral("Paid & <shipped> #7")));
+}
+
+TEST(QtPrinter, ClosingThePreviewPrintsNothing)
+{
+    resetPrinter();
+    test::ScriptedDialogHost host;
+    host.expectDialog("printpreview", [](QDialog&) { return int(QDialog::Rejected); });
+    printer().print(QStringLiteral("never"));
+    EXPECT_NO_THROW(printer().EndDoc());
+    EXPECT_FALSE(printer().documentOpen());
+}
+
+} // namespace
+} // namespace bm::printer_test

@@ -1,0 +1,214 @@
+#include "printkit.h"
+
+#include "../invoice/panelkit.h"
+
+#include "core/settings.h"
+#include "print/printhooks.h"
+#include "print/printjobs.h"
+#include "support/scripteddialoghost.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace bm::invoiceprint_test {
+namespace {
+
+using printkit::findText;
+using test::containing;
+using test::ScriptedDialogHost;
+
+// The invoice window of the demo buyer's invoice 1001, printed with the seller's mouse and keys.
+class InvoicePrint : public panelkit::PanelWindow
+{
+protected:
+    void SetUp() override
+    {
+        fillprinthooks();
+        PanelWindow::SetUp();
+        loadprintjobs();
+        resetPrinter();
+        g().selleraddress = QStringLiteral("Jo Seller\r\n1 Main St\r\nAnytown, CA 90210");
+        invoicekit::putDemoBuyer(items());
+        for (int row = 1; row <= 3; ++row)
+            invoicekit::setCells(items(), row, {{"Invoice #", "1001"}});
+        open();
+        ctl<QPlainTextEdit>("Text2").setPlainText(QStringLiteral("Tinker Bell\n12 Elm St\nSpringfield, IL 62701"));
+    }
+
+    const PrintDocument& printed() const
+    {
+        if (backend.printed().size() != 1)
+            throw std::runtime_error("not one document printed");
+        return backend.printed().front();
+    }
+
+    RecordingPrinterBackend backend{printkit::emMetrics, {QStringLiteral("Office Laser"), QStringLiteral("Label Writer")},
+                                    QStringLiteral("Office Laser")};
+};
+
+TEST_F(InvoicePrint, ClickingPrintInvoicePrintsTheShownInvoiceOnOnePage)
+{
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Print Invoice", "Print Invoice ?", MsgResult::Yes);
+    click("Print Invoice");
+    const PrintDocument& document = printed();
+    ASSERT_EQ(document.pages.size(), 1u);
+    EXPECT_EQ(document.deviceName, QStringLiteral("Office Laser")) << "no default printer chosen: the current one";
+    EXPECT_EQ(document.name, QStringLiteral("Invoice 1001"));
+    EXPECT_NE(findText(document, " 1001"), nullptr) << "the caption after \"Invoice #\"";
+    EXPECT_EQ(findText(document, "Tinker Bell")->y, Twips(2880));
+    EXPECT_EQ(findText(document, "Brass ship's clock")->y, Twips(6120));
+    EXPECT_NE(findText(document, "tinkerbell_42" + QString(22, QLatin1Char(' '))), nullptr);
+    EXPECT_NE(findText(document, "Amount Due : "), nullptr);
+}
+
+TEST_F(InvoicePrint, AltIPrintsEachCopyOnItsOwnPageOfOneJobOnTheDefaultPrinter)
+{
+    settings().invoicecopies = 3;
+    settings().defaultprinter = QStringLiteral("Label Writer");
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Print Invoice", "Print Invoice (3 copies) ?", MsgResult::Yes);
+    altKey(Qt::Key_I);
+    const PrintDocument& document = printed();
+    EXPECT_EQ(document.pages.size(), 3u) << "no blank page after the last copy";
+    EXPECT_EQ(document.deviceName, QStringLiteral("Label Writer"));
+    EXPECT_EQ(document.orientation, PrintOrientation::Portrait);
+    const auto page = [&document](size_t i) {
+        PrintDocument one;
+        one.pages = {document.pages[i]};
+        return RecordingPrinterBackend::listing(one);
+    };
+    EXPECT_EQ(page(0), page(2)) << "identical copies";
+}
+
+TEST_F(InvoicePrint, ACopyCountBelowOneCountsAsOne)
+{
+    for (std::int16_t copies : {std::int16_t(0), std::int16_t(-2)}) {
+        SCOPED_TRACE(copies);
+        settings().invoicecopies = copies;
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Print Invoice", "Print Invoice ?", MsgResult::Yes);
+        click("Print Invoice");
+        EXPECT_EQ(backend.printed().back().pages.size(), 1u);
+        EXPECT_EQ(settings().invoicecopies, 1);
+    }
+}
+
+TEST_F(InvoicePrint, NoAnswerButYesPrintsNothing)
+{
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Print Invoice", "Print Invoice ?", MsgResult::No);
+    click("Print Invoice");
+    EXPECT_TRUE(backend.printed().empty());
+    EXPECT_FALSE(printer().documentOpen());
+}
+
+TEST_F(InvoicePrint, AnInvoiceWithoutANumberIsNeitherPrintedNorQueued)
+{
+    for (int queued : {0, 1}) {
+        SCOPED_TRACE(queued);
+        settings().queueinvoices = static_cast<std::int16_t>(queued);
+        form->invoicenumber.clear();
+        ScriptedDialogHost host;
+        host.expectMessage("Invoice Not Created", "First you Must Update Status or Send Email to Create an Invoice.",
+                           MsgResult::Ok);
+        click("Print Invoice");
+        EXPECT_TRUE(backend.printed().empty());
+        EXPECT_FALSE(QFile::exists(printjobspath()));
+    }
+}
+
+TEST_F(InvoicePrint, AShortSellerAddressIsAskedForAndCancellingEndsWithoutAWord)
+{
+    for (int queued : {0, 1}) {
+        SCOPED_TRACE(queued);
+        settings().queueinvoices = static_cast<std::int16_t>(queued);
+        g().selleraddress = QStringLiteral("  Jo") + QChar(0) + QStringLiteral("junk");
+        ScriptedDialogHost host;
+        host.expectDialog("multientryform", [](QDialog& d) {
+            EXPECT_EQ(test::control<QPlainTextEdit>(d, "Text1").toPlainText(), QStringLiteral("Jo"));
+            panelkit::press(d, "Command2");
+            return d.result();
+        });
+        click("Print Invoice");
+        EXPECT_TRUE(backend.printed().empty());
+        EXPECT_EQ(jobsgrid().Rows(), 1) << "nothing queued";
+        EXPECT_FALSE(g().dialogcancelled);
+    }
+}
+
+TEST_F(InvoicePrint, AnAddressEnteredWhenAskedLetsThePrintGoOn)
+{
+    g().selleraddress.clear();
+    ScriptedDialogHost host;
+    host.expectDialog("multientryform", [](QDialog& d) {
+        test::control<QPlainTextEdit>(d, "Text1").setPlainText(QStringLiteral("Jo Seller\n1 Main St"));
+        panelkit::press(d, "Command1");
+        return d.result();
+    });
+    host.expectMessage("Confirm Print Invoice", "Print Invoice ?", MsgResult::Yes);
+    click("Print Invoice");
+    EXPECT_NE(findText(printed(), "Jo Seller"), nullptr);
+}
+
+TEST_F(InvoicePrint, QueuedInvoicesAskOnlyTheQueuesQuestionAndTouchNoPrinter)
+{
+    settings().queueinvoices = 1;
+    settings().defaultprinter = QStringLiteral("Label Writer");
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Print Task", "Add Invoice Print Task for \r\n1001 ?", MsgResult::Yes);
+    click("Print Invoice");
+    EXPECT_TRUE(backend.printed().empty());
+    EXPECT_EQ(printer().DeviceName(), QStringLiteral("Office Laser"));
+    ASSERT_EQ(jobsgrid().Rows(), 2);
+    EXPECT_EQ(jobsgrid().text(1, QStringLiteral("Invoice")), QStringLiteral("1001"));
+    EXPECT_TRUE(QFile::exists(printjobspath()));
+}
+
+TEST_F(InvoicePrint, AFailedPrintAbandonsTheWholeDocumentAndSaysSo)
+{
+    settings().invoicecopies = 2;
+    backend.failNextOutput(482, QStringLiteral("Printer error"));
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Print Invoice", "Print Invoice (2 copies) ?", MsgResult::Yes);
+    host.expectMessage("Error Adding Print Job", "Error #482 | Printer error", MsgResult::Ok);
+    click("Print Invoice");
+    EXPECT_TRUE(backend.printed().empty());
+    EXPECT_EQ(backend.discarded().size(), 1u);
+    EXPECT_FALSE(printer().documentOpen()) << "the next print starts a document of its own";
+}
+
+TEST_F(InvoicePrint, TheCondensedSettingPrintsOneSheetWhateverTheCopies)
+{
+    settings().condensedinvoice = 1;
+    settings().invoicecopies = 3;
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Print Invoice", "Print Invoice (3 copies) ?", MsgResult::Yes);
+    click("Print Invoice");
+    ASSERT_EQ(printed().pages.size(), 1u);
+    EXPECT_EQ(printkit::texts(printed()).count(QStringLiteral("Ship to:")), 2);
+}
+
+TEST_F(InvoicePrint, TheCondensedEntryPrintsOneSheetAndLeavesTheSettingAsItWas)
+{
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Print Invoice", "Print Condensed Invoice ?", MsgResult::Yes);
+    choose("Print Invoice", QStringLiteral("Condensed"));
+    ASSERT_EQ(printed().pages.size(), 1u);
+    EXPECT_NE(findText(printed(), QStringLiteral("Total Charges: ") + totals().TextMatrix(6, 1)), nullptr);
+    EXPECT_EQ(settings().condensedinvoice, 0);
+}
+
+TEST_F(InvoicePrint, TheLabelMenuQueuesAnAveryJobForTheBuyer)
+{
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Print Task", "Add Avery Print Task for \r\ntinkerbell_42 ?", MsgResult::Yes);
+    choose("Print Label", QStringLiteral("Avery Label"));
+    ASSERT_EQ(jobsgrid().Rows(), 2);
+    EXPECT_EQ(jobsgrid().text(1, QStringLiteral("Avery")), QStringLiteral("tinkerbell_42"));
+}
+
+} // namespace
+} // namespace bm::invoiceprint_test
