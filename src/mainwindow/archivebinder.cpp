@@ -4,6 +4,7 @@
 #include "archive/archiveview.h"
 #include "core/windowstate.h"
 #include "mainwindow/gridbinder.h"
+#include "mainwindow/gridsetup.h"
 #include "mainwindow/workarea.h"
 #include "platform/grid.h"
 #include "platform/gridview.h"
@@ -42,6 +43,10 @@ ArchiveBinder::ArchiveBinder(QWidget& frame, GridView& fromgridView, WorkArea& w
 
 void ArchiveBinder::follow(bool shown)
 {
+    // The default widths were written for a smaller face: a caption they cannot hold widens its
+    // column, measured once the grid holds its keys.
+    if (shown)
+        m_view->setColumnScales(archivecolumnscales(*m_view));
     showinrecordgridplace(*m_view, m_fromgridView, shown);
 }
 

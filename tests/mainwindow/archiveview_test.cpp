@@ -11,9 +11,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolBar>
 
 namespace bm::archiveview_test {
@@ -139,6 +141,40 @@ TEST_F(ArchiveWindow, AMonthNodeShowsItsRecordsInTheRecordGridsPlaceUntilAFolder
     clickNode(QStringLiteral("Current & Recent"), Qt::MatchStartsWith);
     ASSERT_TRUE(test::waitFor([&] { return records().isVisible(); }, 5000));
     EXPECT_FALSE(view().isVisible());
+}
+
+TEST_F(ArchiveWindow, EveryShownColumnHoldsItsWholeCaptionAndDefaultWidthsKeepItSo)
+{
+    openMonth(QStringLiteral("Jan"));
+    QHeaderView& header = *view().horizontalHeader();
+    QFont font = header.font();
+    font.setBold(true);
+    const QFontMetrics bold(font);
+    const int margin = header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    const auto eachCaptionWhole = [&] {
+        int shown = 0;
+        for (const ArchiveColumn& column : archivecolumns()) {
+            const int col = archivegrid().colIndexOf(column.key);
+            if (column.width == Twips(0)) {
+                EXPECT_TRUE(view().isColumnHidden(col)) << column.key.toStdString();
+                continue;
+            }
+            ++shown;
+            // The caption wraps at its blanks: each word stands whole, in bold as the header shows
+            // the cell cursor's column, within the section's margins.
+            for (const QString& word : column.key.split(QLatin1Char(' ')))
+                EXPECT_GE(header.sectionSize(col), bold.horizontalAdvance(word) + 2 * margin)
+                    << column.key.toStdString();
+        }
+        EXPECT_EQ(shown, 30);
+    };
+    eachCaptionWhole();
+    // The default widths given back in the view hold them too.
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Restore Defaults", "Restore Default Column Widths ?", MsgResult::Yes);
+    chooseByMouse("restoredefaultcolwidths");
+    EXPECT_EQ(host.pending(), 0);
+    eachCaptionWhole();
 }
 
 TEST_F(ArchiveWindow, DeleteRemovesTheRowsChosenWithTheMouseFromTheMonthFile)
