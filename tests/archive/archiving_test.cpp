@@ -11,6 +11,7 @@
 #include "support/desktopopener.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialoghost.h"
+#include "support/unreadablefile.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -351,6 +352,26 @@ TEST_F(Archiving, AMonthFileThatCannotBeReadStopsTheRunBeforeAnythingIsWritten)
     EXPECT_FALSE(QFileInfo::exists(archiveFolder() + QStringLiteral("/2024/Jan_Archive.dat")));
     EXPECT_EQ(windowstate().tree.children(QStringLiteral("Archives")), QStringList());
     EXPECT_EQ(windowstate().status.text(), QString());
+    EXPECT_FALSE(isBusy());
+}
+
+TEST_F(Archiving, ACompletedFolderThatCannotBeReadStopsTheRunWithoutWritingAnything)
+{
+    writeCompleted({{"1", "Jan-02-2024"}, {"2", "Dec-02-2023"}});
+    readyForAFailingRun();
+    {
+        const test::UnreadableFile unreadable(completedFile());
+        ScriptedDialogHost host;
+        answerAge(host, QStringLiteral("30"));
+        host.expectMessage(kConfirmTitle, containing(QString()), MsgResult::Yes);
+        host.expectMessage("Error Loading Data :(", containing("Completed.dat"), MsgResult::Ok);
+        archivedata();
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(allFiles(), before);
+    EXPECT_EQ(QDir(archiveFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(windowstate().tree.children(QStringLiteral("Archives")), QStringList());
+    EXPECT_LE(togrid().Rows(), 1) << "no record is left in the work grid";
     EXPECT_FALSE(isBusy());
 }
 
