@@ -20,6 +20,7 @@
 #include "editors/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/inventoryposting.h"
+#include "publish/listedjournal.h"
 #include "publish/massedits.h"
 #include "publish/nextitempreview.h"
 #include "publish/relist.h"
@@ -342,6 +343,7 @@ void mainform::fillHooks()
     fillreposthooks();
     fillnextitempreviewhooks();
     fillrelistdatahooks();
+    filllistedjournalhooks();
     fillmassedithooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.searchentry.fill([] { searchentry(); });

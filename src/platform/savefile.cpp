@@ -296,6 +296,66 @@ void syncFileSystemsOf(const QStringList& paths)
     }
 }
 
+AppendFile::AppendFile(const QString& path)
+    : m_path(path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const bool existed = ::access(name.constData(), F_OK) == 0;
+    m_fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        throw TableFileError(TableFileError::Kind::Unwritable, path, sfd::errorText(errno));
+    if (existed)
+        return;
+    if (const int error = sfd::syncFolder(QFileInfo(path).absolutePath())) {
+        ::close(m_fd);
+        m_fd = -1;
+        throw TableFileError(TableFileError::Kind::Unwritable, path,
+                             QStringLiteral("its folder could not be written to the disk (") + sfd::errorText(error)
+                                 + QLatin1Char(')'));
+    }
+}
+
+AppendFile::~AppendFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void AppendFile::fail(const QString& what, int error, qint64 size)
+{
+    // What was written of this append goes again, so that the next one starts a line of its own.
+    if (::ftruncate(m_fd, size) == 0)
+        sfd::syncData(m_fd);
+    throw TableFileError(TableFileError::Kind::Unwritable, m_path, what + QStringLiteral(" (") + sfd::errorText(error)
+                                                                       + QLatin1Char(')'));
+}
+
+void AppendFile::append(const char* data, qsizetype size, Sync sync)
+{
+    struct stat before {};
+    if (::fstat(m_fd, &before) != 0)
+        throw TableFileError(TableFileError::Kind::Unwritable, m_path, sfd::errorText(errno));
+    if (const int error = sfd::injected(SaveStep::Write))
+        fail(QStringLiteral("the data could not be written"), error, before.st_size);
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("the data could not be written"), errno, before.st_size);
+        }
+        data += n;
+        size -= n;
+    }
+    if (sync == Sync::WithNext)
+        return;
+    int error = sfd::injected(SaveStep::SyncData);
+    if (error == 0 && sfd::syncData(m_fd) != 0)
+        error = errno;
+    if (error != 0)
+        fail(QStringLiteral("the data could not be written to the disk"), error, before.st_size);
+}
+
 bool isLeftoverSaveFileName(const QString& fileName)
 {
     const qsizetype mark = fileName.size() - sfd::kRandomLength - sfd::kTemporaryMark.size();

@@ -51,6 +51,34 @@ private:
     qint64 m_handedToDisk = 0;
 };
 
+// A file that grows by appends, each on the disk before append() returns unless it asks to go with
+// the next: a journal whose lines must outlive a kill or a power cut of the program that writes
+// them. A file it creates has its folder synced at once, so that the name lasts too. An append that
+// fails takes back what it wrote: the file never ends in part of one. The SaveStep failures of tests
+// apply to its Write and SyncData.
+class AppendFile
+{
+public:
+    // Opens the file for appending, creating it when it is not there; throws TableFileError(Unwritable).
+    explicit AppendFile(const QString& path);
+    ~AppendFile();
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    // How an append reaches the disk: synced before append() returns, or with the next append that
+    // is (the page cache keeps it through a kill of the program, a power cut before then may not).
+    enum class Sync { Now, WithNext };
+    // The bytes written (and synced); throws TableFileError(Unwritable), the file then ending where
+    // it ended before.
+    void append(const char* data, qsizetype size, Sync sync = Sync::Now);
+
+private:
+    [[noreturn]] void fail(const QString& what, int error, qint64 size);
+
+    QString m_path;
+    int m_fd = -1;
+};
+
 // True for a name the temporary files of SaveFile have: "<name>.bmsave-XXXXXX", XXXXXX six ASCII
 // letters and digits.
 bool isLeftoverSaveFileName(const QString& fileName);

@@ -17,7 +17,9 @@
 #include "listing/postertable.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
+#include "publish/listedjournal.h"
 #include "publish/posting.h"
+#include "publish/relistdata.h"
 #include "publish/sellsteps.h"
 #include "web/ebaysignin.h"
 #include "web/webglobals.h"
@@ -26,6 +28,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace bm {
 
@@ -113,6 +116,25 @@ void endofbatch()
     g().dialogcancelled = false;
 }
 
+// The journal's item for an inventory row: a batch item is known by its title and type.
+ListedEntry listeditem(int row)
+{
+    ListedEntry item;
+    item.inventoryrow = row;
+    item.inventoryitem = invcell(inventorygrid(), row, invcol::Item);
+    item.inventorytype = invcell(inventorygrid(), row, invcol::Type);
+    item.title = item.inventoryitem;
+    return item;
+}
+
+// A batch whose journal could not be written stops before its next item: a kill then would lose
+// what eBay did.
+void stopifunrecorded(const ListedJournal& journal)
+{
+    if (!journal.failure().isEmpty())
+        throw std::runtime_error(journal.failure().toStdString());
+}
+
 // An item whose pictures did not reach the picture host, as the batch's end names it.
 QString unsentitem(const QString& title)
 {
@@ -154,16 +176,24 @@ void loadcurrentforcheck()
     grid.setRows(0);
     try {
         const QString path = folderfilepath(QStringLiteral("ST-Current & Recent"));
-        if (path.isEmpty() || !QFileInfo::exists(path))
-            return;
-        grid.LoadGrid(path);
-        grid.setColKeysFromRow0();
-        if (grid.ColIndex(u"Description") < 0)
-            grid.setRows(0);
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            grid.LoadGrid(path);
+            grid.setColKeysFromRow0();
+            if (grid.ColIndex(u"Description") < 0)
+                grid.setRows(0);
+        }
     } catch (const std::exception&) {
         // A copy that cannot be read checks nothing: the check answers "not up".
         grid.setRows(0);
     }
+    // Items up whose records the file does not hold yet: relisted or re-posted ones until a refresh
+    // brings them in, and those a run stopped before its end wrote down in the journal.
+    const Grid& relisted = relistgrid();
+    if (const int col = relisted.ColIndex(u"Title"); col >= 0)
+        for (int row = 1; row < relisted.Rows(); ++row)
+            noterunning(relisted.TextMatrix(row, col));
+    for (const QString& title : listedjournaltitles())
+        noterunning(title);
 }
 
 void noterunning(const QString& title)
@@ -266,6 +296,14 @@ void postselecteditems()
     {
         BusyScope busy;
         const PostedRecordsSavedAtEnd savedatend;
+        ListedJournal journal(ListedRun::Post);
+        // The records of the items listed and the inventory's marks reach the disk before the seller
+        // is told anything; then the journal that held them meanwhile is no longer needed.
+        const auto save = [&journal] {
+            const bool marks = saveinventorygrid();
+            if (saveFolderIfChanged(g().currentfolderkey) && marks)
+                journal.closed();
+        };
         // Keys for the batch's records in blocks: neither a synced counter write nor a search of the
         // folder for each item.
         const RecordKeyBlock keys;
@@ -286,8 +324,10 @@ void postselecteditems()
             for (int i = 0; i < n; ++i) {
                 const int row = rows[static_cast<size_t>(i)];
                 const QString title = invcell(inventory, row, invcol::Item);
+                ipd::stopifunrecorded(journal);
                 if (std::exchange(g().dialogcancelled, false))
                     break;
+                journal.setitem(ipd::listeditem(row));
                 const auto fail = [&inventory, row] { setinvcell(inventory, row, invcol::PostNumber, ipd::kFailedMark); };
                 status.setText(QStringLiteral("Posting ") + ipd::kQuote + title + ipd::kQuote
                                + QStringLiteral(" %1 of %2 Selected Items").arg(i + 1).arg(n));
@@ -342,12 +382,12 @@ void postselecteditems()
                         break;
                 }
             }
+            ipd::stopifunrecorded(journal);
         } catch (const std::exception& error) {
             webg().postinginprogress = false;
             ipd::endofbatch();
             // The items listed so far keep their records and their marks.
-            saveFolderIfChanged(g().currentfolderkey);
-            saveinventorygrid();
+            save();
             busy.setExitStatusText(QString());
             dialogs().message(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()),
                               QStringLiteral("Error Posting Selected Items"), MsgButtons::OkOnly, MsgIcon::Exclamation);
@@ -356,10 +396,7 @@ void postselecteditems()
         windowstate().progress.setValue(0);
         lg.prepostsessionid.clear();
         ipd::endofbatch();
-        // The records of the items listed and the inventory's marks reach the disk before the
-        // seller is told anything.
-        saveinventorygrid();
-        saveFolderIfChanged(g().currentfolderkey);
+        save();
         busy.setExitStatusText(QStringLiteral("%1 of %2  Selected Items Posted !").arg(posted).arg(n));
         if (outofstock > 0)
             dialogs().message(QStringLiteral("Out of Stock for %1 Selected Item(s)").arg(outofstock), QStringLiteral("Not Posted"),

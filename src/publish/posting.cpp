@@ -19,6 +19,7 @@
 #include "platform/money.h"
 #include "platform/tablefile.h"
 #include "publish/confirmform.h"
+#include "publish/listedjournal.h"
 #include "publish/listingpreview.h"
 #include "publish/sellformbodies.h"
 #include "publish/sellsteps.h"
@@ -33,6 +34,8 @@
 #include <QFile>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace bm {
 
@@ -73,6 +76,23 @@ QString unrecordednote(const QString& separator)
         return QString();
     return separator + QStringLiteral("eBay's confirmation did not show the item number, so the item is not in "
                                       "\"Current & Recent\" yet: the next Refresh Data adds it.");
+}
+
+// What eBay's confirmation showed, written down at once while a batch runs: the new item number
+// ("" for a scheduled item or a confirmation without one) and the record added for it.
+void notelisted(const QString& itemnumber, std::vector<std::pair<QString, QString>> record)
+{
+    ListedJournal* journal = ListedJournal::active();
+    if (!journal)
+        return;
+    ListedEntry entry = journal->item();
+    entry.itemnumber = itemnumber;
+    if (entry.title.isEmpty())
+        entry.title = postingg().posttitle;
+    if (!record.empty())
+        entry.folderfile = listedfolderfile(kCurrentFolder);
+    entry.record = std::move(record);
+    journal->listed(std::move(entry));
 }
 
 // The pictures that wait to be sent still (the last upload did not bring them to the picture
@@ -346,7 +366,10 @@ bool postauction()
                     }
                 }
             } else {
-                posted = postpart7(session);
+                // A batch writes the submission down first: stopped before eBay's answer is read,
+                // its next run submits this session again instead of listing the item twice.
+                ListedJournal* journal = ListedJournal::active();
+                posted = (!journal || journal->sending(session)) && postpart7(session);
                 if (posted) {
                     listingg().prepostsessionid.clear();
                     scheduledpostresult();
@@ -375,6 +398,7 @@ void scheduledpostresult()
     page = normalizehtml(page);
     const QString start = parsepagevalue(page, QStringLiteral("post_scheduled"));
     if (!start.isEmpty()) {
+        pst::notelisted(QString(), {});
         if (postervisible())
             dialogs().message(QStringLiteral("Item Scheduled to Start on ") + start,
                               QStringLiteral("Scheduled Post Successful"), MsgButtons::OkOnly, MsgIcon::Information);
@@ -383,8 +407,10 @@ void scheduledpostresult()
         return;
     }
     postingg().postitemnumber = parsepagevalue(page, QStringLiteral("post_itemnumber")).trimmed();
-    if (!postingg().postitemnumber.isEmpty())
-        addpostedrecord();
+    // A batch's record is written down by addpostedrecord with its cells; without one, the item
+    // alone.
+    if (postingg().postitemnumber.isEmpty() || !addpostedrecord())
+        pst::notelisted(postingg().postitemnumber, {});
 }
 
 namespace {
@@ -456,7 +482,16 @@ bool addpostedrecord()
         set("DI", dutch ? QStringLiteral("1") : QString());
         recalcrow(row);
         unfinished = nullptr;
-        return !change || change->commit();
+        if (!change) {
+            // The batch saves the folder at its end: until then the journal holds the record.
+            std::vector<std::pair<QString, QString>> cells;
+            for (int col = 0; col < grid.Cols(); ++col)
+                if (const QString text = grid.TextMatrix(row, col); !text.isEmpty())
+                    cells.emplace_back(grid.ColKey(col), text);
+            pst::notelisted(p.postitemnumber, std::move(cells));
+            return true;
+        }
+        return change->commit();
     } catch (const std::exception& error) {
         if (unfinished)
             unfinished->RemoveItem(unfinishedRow);

@@ -64,8 +64,9 @@ bool addpostedrecord();
 
 // While one lives, addpostedrecord adds each record to "Current & Recent" without saving the
 // folder: a batch from the inventory saves it once, at its end, with the inventory's marks, instead
-// of rewriting the whole folder for every item it posts. A record left unsaved by a crash is not
-// lost to the seller: the next refresh finds the item on eBay's list of the seller's items.
+// of rewriting the whole folder for every item it posts. Meanwhile the journal of listed items
+// (listedjournal.h) holds each record from the moment eBay's confirmation is read, and the next
+// start puts a record a crash left unsaved into the folder.
 class PostedRecordsSavedAtEnd
 {
 public:

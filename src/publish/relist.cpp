@@ -1,6 +1,7 @@
 #include "publish/relist.h"
 
 #include "core/busyscope.h"
+#include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
@@ -10,6 +11,7 @@
 #include "inventory/inventorygrid.h"
 #include "platform/dialogs.h"
 #include "publish/inventoryposting.h"
+#include "publish/listedjournal.h"
 #include "publish/posting.h"
 #include "publish/relistdata.h"
 #include "publish/sellformbodies.h"
@@ -156,12 +158,20 @@ void relistselecteditems()
     int nocredit = 0;
     int outofstock = 0;
     int alreadyup = 0;
+    QString unrecorded;
     {
         BusyScope busy;
         if (settings().failifalreadyup == 1)
             loadcurrentforcheck();
         webg().postinginprogress = true;
-        const auto finish = [] {
+        ListedJournal journal(ListedRun::Relist);
+        const auto finish = [&journal, &unrecorded, &relisted] {
+            // The marks and the relist data reach the disk; then the journal that held them
+            // meanwhile is no longer needed.
+            const bool marks = saveFolderIfChanged(g().currentfolderkey);
+            if ((relisted == 0 || saverelistdata()) && marks)
+                journal.closed();
+            unrecorded = journal.failure();
             webg().postinginprogress = false;
             isrunninggrid().setRows(0);
             // A stop that came during the last record must not stop the seller's next command.
@@ -177,7 +187,8 @@ void relistselecteditems()
         try {
             for (const int row : rows) {
                 postitemnumber().clear();
-                if (std::exchange(g().dialogcancelled, false))
+                // A journal that could not be written stops the run before its next record.
+                if (std::exchange(g().dialogcancelled, false) || !journal.failure().isEmpty())
                     break;
                 const QString item = records.text(row, u"Item #").trimmed();
                 const QString title = records.text(row, u"Description");
@@ -186,20 +197,27 @@ void relistselecteditems()
                 if (item.isEmpty())
                     continue;
                 status.setText(QStringLiteral("Relisting Item #") + item);
-                const QString result = relistpart1(item);
+                journal.setitem(listedrecord(records, row));
+                // A relist an earlier run sent without reading eBay's answer is sent again as it was.
+                const QString pending = journal.pendingsession();
+                const QString result = pending.isEmpty() ? relistpart1(item) : pending;
                 if (result.isEmpty())
                     continue;
                 if (result == QLatin1String("NoCredit")) {
                     records.setText(row, u"Status", QStringLiteral("ReList Credit UnAvailable"));
                     records.setText(row, u"Status Date", today);
                     ++nocredit;
-                } else if (relistpart2(result, item)) {
-                    records.setText(row, u"Status", QStringLiteral("ReListed - ") + postitemnumber());
+                } else if (journal.sending(result) && relistpart2(result, item)) {
+                    ListedEntry entry = journal.item();
+                    entry.itemnumber = postitemnumber();
+                    entry.status = QStringLiteral("ReListed - ") + postitemnumber();
+                    entry.statusdate = today;
+                    journal.listed(entry);
+                    records.setText(row, u"Status", entry.status);
                     records.setText(row, u"Status Date", today);
                     ++relisted;
                     noterunning(title);
-                    addrelistdata(postitemnumber(), item, records.text(row, u"Vendor ID"), records.text(row, u"Stock ID"),
-                                  records.text(row, u"Reserve Amount"));
+                    addrelistdata(postitemnumber(), item, entry.vendorid, entry.stockid, entry.reserve, title);
                 }
             }
         } catch (const std::exception&) {
@@ -222,6 +240,9 @@ void relistselecteditems()
         tell(QStringLiteral("Out of Stock for %1 Selected Item(s)").arg(outofstock), QStringLiteral("Not Relisted"));
     if (alreadyup > 0)
         tell(QStringLiteral("%1 Selected Item(s) Already Up for Sale").arg(alreadyup), QStringLiteral("Not Relisted"));
+    if (!unrecorded.isEmpty())
+        dialogs().message(QStringLiteral("Error # | ") + unrecorded, QStringLiteral("Error Relisting Selected Items"),
+                          MsgButtons::OkOnly, MsgIcon::Exclamation);
 }
 
 void relistwithchanges()

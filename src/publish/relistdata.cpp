@@ -13,8 +13,8 @@ namespace relistdata_detail {
 
 const QStringList& keys()
 {
-    static const QStringList k{QStringLiteral("Item #"), QStringLiteral("Vendor ID"), QStringLiteral("Old Item #"),
-                               QStringLiteral("Stock ID"), QStringLiteral("Reserve")};
+    static const QStringList k{QStringLiteral("Item #"),   QStringLiteral("Vendor ID"), QStringLiteral("Old Item #"),
+                               QStringLiteral("Stock ID"), QStringLiteral("Reserve"),   QStringLiteral("Title")};
     return k;
 }
 
@@ -66,9 +66,10 @@ void loadrelistdata()
         grid.LoadGrid(path);
         if (grid.Rows() < 1 || grid.Cols() < 1 || grid.TextMatrix(0, 0) != QLatin1String("Item #"))
             throw std::runtime_error("not a relist table");
-        if (grid.Cols() == 4) {
-            grid.setCols(5);
-            grid.setTextMatrix(0, 4, QStringLiteral("Reserve"));
+        // An earlier version's file lacks the last columns: "Reserve", then "Title".
+        for (int col = grid.Cols(); col < static_cast<int>(rdd::keys().size()); ++col) {
+            grid.setCols(col + 1);
+            grid.setTextMatrix(0, col, rdd::keys()[col]);
         }
         grid.setColKeysFromRow0();
     } catch (const std::exception&) {
@@ -78,38 +79,53 @@ void loadrelistdata()
     }
 }
 
-void saverelistdata()
+bool saverelistdata()
 {
     const QString path = relistdatafile();
     const Grid& grid = relistgrid();
     try {
         if (grid.Rows() < 2) {
             rdd::removefile(path);
-            return;
+            return !QFileInfo::exists(path);
         }
         if (QFileInfo::exists(path))
             QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
         grid.SaveGrid(path);
+        return true;
     } catch (const std::exception&) {
         // Quiet: the rows stay in memory, and the next change saves them again.
+        return false;
     }
 }
 
-void addrelistdata(const QString& newitem, const QString& olditem, const QString& vendorid, const QString& stockid,
-                   const QString& reserve)
+void appendrelistdata(const QString& newitem, const QString& olditem, const QString& vendorid, const QString& stockid,
+                      const QString& reserve, const QString& title)
 {
     if (newitem.isEmpty())
         return;
     Grid& grid = relistgrid();
-    if (grid.Cols() < 5)
+    if (grid.ColIndex(u"Title") < 0)
         rdd::keyrow(grid);
+    const int item = grid.colIndexOf(u"Item #");
+    for (int row = 1; row < grid.Rows(); ++row)
+        if (grid.TextMatrix(row, item) == newitem)
+            return;
     const int row = grid.Rows();
     grid.setRows(row + 1);
-    grid.setTextMatrix(row, grid.colIndexOf(u"Item #"), newitem);
+    grid.setTextMatrix(row, item, newitem);
     grid.setTextMatrix(row, grid.colIndexOf(u"Old Item #"), olditem);
     grid.setTextMatrix(row, grid.colIndexOf(u"Vendor ID"), vendorid);
     grid.setTextMatrix(row, grid.colIndexOf(u"Stock ID"), stockid);
     grid.setTextMatrix(row, grid.colIndexOf(u"Reserve"), reserve);
+    grid.setTextMatrix(row, grid.colIndexOf(u"Title"), title);
+}
+
+void addrelistdata(const QString& newitem, const QString& olditem, const QString& vendorid, const QString& stockid,
+                   const QString& reserve, const QString& title)
+{
+    if (newitem.isEmpty())
+        return;
+    appendrelistdata(newitem, olditem, vendorid, stockid, reserve, title);
     saverelistdata();
 }
 

@@ -1,6 +1,7 @@
 #include "publish/repost.h"
 
 #include "core/busyscope.h"
+#include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
@@ -9,6 +10,7 @@
 #include "inventory/inventorygrid.h"
 #include "platform/dialogs.h"
 #include "publish/inventoryposting.h"
+#include "publish/listedjournal.h"
 #include "publish/posting.h"
 #include "publish/relist.h"
 #include "publish/relistdata.h"
@@ -19,6 +21,7 @@
 #include "web/webglobals.h"
 
 #include <optional>
+#include <stdexcept>
 
 namespace bm {
 
@@ -37,15 +40,18 @@ QString address(int column, const QString& itemnumber, const QString& sessionid 
     return sitefix(a);
 }
 
-// One record re-posted: the new item number (empty when the confirmation shows none), or nothing
-// when eBay did not confirm it.
-std::optional<QString> repostone(const QString& itemnumber)
+// The re-post form of an item: its session id, "" when eBay gave none.
+QString repostform(const QString& itemnumber)
 {
     const QString received = fetch(address(1, itemnumber));
     TroubleshootingDump(QStringLiteral("repost_part1.htm"), received);
-    const QString sessionid = parsepagevalue(received, QStringLiteral("post_sessionid"), false, false);
-    if (sessionid.isEmpty())
-        return std::nullopt;
+    return parsepagevalue(received, QStringLiteral("post_sessionid"), false, false);
+}
+
+// The re-post submitted: the new item number (empty when the confirmation shows none), or nothing
+// when eBay did not confirm it.
+std::optional<QString> repostsubmit(const QString& itemnumber, const QString& sessionid)
+{
     const QString submit = address(2, itemnumber, sessionid);
     QString page = normalizehtml(fetch(submit));
     TroubleshootingDump(QStringLiteral("repost_part2.htm"), page);
@@ -89,6 +95,14 @@ void repostselecteditems()
         const struct StopForgotten {
             ~StopForgotten() { g().dialogcancelled = false; }
         } forgotten;
+        ListedJournal journal(ListedRun::Repost);
+        // The marks and the relist data reach the disk; then the journal that held them meanwhile is
+        // no longer needed.
+        const auto save = [&journal, &reposted] {
+            const bool marks = saveFolderIfChanged(g().currentfolderkey);
+            if ((reposted == 0 || saverelistdata()) && marks)
+                journal.closed();
+        };
         if (!ebaysignedin()) {
             isrunninggrid().setRows(0);
             return;
@@ -100,9 +114,17 @@ void repostselecteditems()
                 if (!passesstockchecks(title, outofstock, alreadyup))
                     continue;
                 windowstate().status.setText(QStringLiteral("Re-Posting Item #") + item);
+                journal.setitem(listedrecord(records, row));
                 std::optional<QString> number;
                 try {
-                    number = rpd::repostone(item);
+                    // A re-post an earlier run sent without reading eBay's answer is sent again as it was.
+                    QString session = journal.pendingsession();
+                    if (session.isEmpty())
+                        session = rpd::repostform(item);
+                    if (!session.isEmpty() && !journal.sending(session))
+                        throw std::runtime_error(journal.failure().toStdString());
+                    if (!session.isEmpty())
+                        number = rpd::repostsubmit(item, session);
                 } catch (const TransferError&) {
                     number.reset();
                 }
@@ -110,19 +132,27 @@ void repostselecteditems()
                     records.setText(row, u"Status", QStringLiteral("Failed Re-Post"));
                     continue;
                 }
-                records.setText(row, u"Status", QStringLiteral("Re-Posted"));
+                ListedEntry entry = journal.item();
+                entry.itemnumber = *number;
+                entry.status = QStringLiteral("Re-Posted");
+                const bool written = journal.listed(entry);
+                records.setText(row, u"Status", entry.status);
                 noterunning(title);
-                addrelistdata(*number, QString(), records.text(row, u"Vendor ID"), records.text(row, u"Stock ID"),
-                              records.text(row, u"Reserve Amount"));
+                addrelistdata(*number, QString(), entry.vendorid, entry.stockid, entry.reserve, title);
                 ++reposted;
+                // A journal that could not be written stops the run before its next record.
+                if (!written)
+                    throw std::runtime_error(journal.failure().toStdString());
             }
         } catch (const std::exception& error) {
+            save();
             isrunninggrid().setRows(0);
             busy.setExitStatusText(QString());
             dialogs().message(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()), QStringLiteral("Error Re-Posting"),
                               MsgButtons::OkOnly, MsgIcon::Exclamation);
             return;
         }
+        save();
         busy.setExitStatusText(QString());
     }
     const auto tell = [](const QString& text, const QString& title) {

@@ -329,7 +329,7 @@ TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
     Hooks& h = hooks();
     QStringList& calls = test::standInWindow().calls;
     for (Hook<void()>* step :
-         {&h.mainwindow.setbrowsersilent, &h.mainwindow.hidebrowserpane,
+         {&h.mainwindow.setbrowsersilent, &h.publication.recoverlistedjournal, &h.mainwindow.hidebrowserpane,
           &h.letters.createdefaultformletters, &h.mainwindow.loadicons, &h.mainwindow.initbookmarks,
           &h.mainwindow.inittoolbar, &h.mainwindow.initgrids, &h.archive.buildarchivetree,
           &h.inventory.initinventorygrid, &h.printing.loadcsvaddressqueue, &h.publication.loadftpconfig,
@@ -352,7 +352,7 @@ TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
     ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
     EXPECT_EQ(g().selleraddress, QStringLiteral("Jo Seller\r\n1 Main St"));
     const QStringList expected = {
-        "setbrowsersilent", "updateebayclock", "hidebrowserpane",
+        "setbrowsersilent", "updateebayclock", "recoverlistedjournal", "hidebrowserpane",
         "createdefaultformletters", "loadicons", "initbookmarks", "inittoolbar", "initgrids",
         "buildarchivetree", "initinventorygrid", "loadcsvaddressqueue", "loadftpconfig", "setviewmode",
         "showstartpage", "applyinetsettings", "resetfromgridscroll", "caption ST-Current & Recent",

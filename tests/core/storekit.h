@@ -98,6 +98,18 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// The program ended (killed, or closed without saving): its globals, settings, grids, window state
+// and hooks back at their starting values, for startProgram to start it again.
+inline void endProgram()
+{
+    resetGlobals();
+    resetSettings();
+    resetRecordGrids();
+    resetWindowState();
+    resetRefreshBook();
+    test::resetTestHooks();
+}
+
 // A start as the main window's load event makes it (initprogram); the first one accepts the
 // disclaimer. For the tests that kill the program and start it again.
 inline StartupResult startProgram(bool first)
@@ -112,11 +124,7 @@ inline StartupResult startProgram(bool first)
 // The program ends (killed, or closed) and starts again: what it held in memory goes, its files stay.
 inline StartupResult restartProgram()
 {
-    resetGlobals();
-    resetSettings();
-    resetRecordGrids();
-    resetWindowState();
-    test::resetTestHooks();
+    endProgram();
     setCommitProbe({});
     return startProgram(false);
 }

@@ -94,17 +94,7 @@ protected:
     }
 
     // The program ends (killed) and starts again.
-    void restart()
-    {
-        resetGlobals();
-        resetSettings();
-        resetRecordGrids();
-        resetWindowState();
-        resetRefreshBook();
-        test::resetTestHooks();
-        setCommitProbe({});
-        ASSERT_EQ(storekit::startProgram(false), StartupResult::Ready);
-    }
+    void restart() { ASSERT_EQ(storekit::restartProgram(), StartupResult::Ready); }
 
     void put(const FileSet& set, std::initializer_list<const char*> names)
     {

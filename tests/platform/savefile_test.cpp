@@ -258,4 +258,48 @@ TEST(SaveFile, PrivateFoldersAreMadeWithTheirParentsForTheOwnerAlone)
     EXPECT_FALSE(bm::makePrivateFolder(pathIn(QStringLiteral("file/inside"))));
 }
 
+// A journal's appends: each one written and synced before it returns, or synced with the next one
+// when it asks to be; the folder synced once, when the file is made. An append whose write or sync
+// fails leaves the file as it was, and the next one follows the last whole one.
+TEST(AppendFile, AppendsAreSyncedAsAskedAndAFailedOneLeavesTheFileAsItWas)
+{
+    const QString path = pathIn(QStringLiteral("steps.journal"));
+    QStringList order;
+    bm::setSaveStepFailureForTests([&order](SaveStep step) {
+        static const char* const names[] = {"write", "sync", "close", "rename", "folder sync"};
+        order.append(QString::fromLatin1(names[static_cast<int>(step)]));
+        return 0;
+    });
+    {
+        bm::AppendFile journal(path);
+        journal.append("one\n", 4);
+    }
+    {
+        bm::AppendFile journal(path);
+        journal.append("two\n", 4, bm::AppendFile::Sync::WithNext);
+        journal.append("three\n", 6);
+    }
+    bm::setSaveStepFailureForTests({});
+    EXPECT_EQ(order, (QStringList{"folder sync", "write", "sync", "write", "write", "sync"}))
+        << "the folder only for a new file";
+    EXPECT_EQ(fileBytes(path), QByteArray("one\ntwo\nthree\n"));
+
+    bm::AppendFile journal(path);
+    for (const SaveStep step : {SaveStep::Write, SaveStep::SyncData}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        try {
+            const FailingStep failing(step, ENOSPC);
+            journal.append("lost\n", 5);
+            ADD_FAILURE() << "a failed append was reported as written";
+        } catch (const TableFileError& e) {
+            EXPECT_EQ(e.kind(), TableFileError::Kind::Unwritable);
+            EXPECT_EQ(e.fileName(), path);
+        }
+        EXPECT_EQ(fileBytes(path), QByteArray("one\ntwo\nthree\n"));
+    }
+    journal.append("four\n", 5);
+    EXPECT_EQ(fileBytes(path), QByteArray("one\ntwo\nthree\nfour\n"));
+    EXPECT_THROW(bm::AppendFile(pathIn(QStringLiteral("missing/steps.journal"))), TableFileError);
+}
+
 } // namespace

@@ -50,10 +50,13 @@ protected:
 // new records take the old records' links, and the file goes with its last row.
 TEST_F(RelistData, RowsWaitForTheirNewItemsAndTheFileGoesWithTheLast)
 {
-    addrelistdata(QString(), QStringLiteral("1"), QStringLiteral("V"), QStringLiteral("S"), QStringLiteral("1.00"));
+    addrelistdata(QString(), QStringLiteral("1"), QStringLiteral("V"), QStringLiteral("S"), QStringLiteral("1.00"),
+                  QStringLiteral("Brass Lantern"));
     EXPECT_FALSE(QFileInfo::exists(relistdatafile())) << "no new number, no row";
-    addrelistdata(QStringLiteral("2001"), QStringLiteral("1001"), QStringLiteral("ACME"), QStringLiteral("SKU-7"), QStringLiteral("25.00"));
-    addrelistdata(QStringLiteral("2002"), QString(), QStringLiteral("Bolt"), QStringLiteral("SKU-9"), QStringLiteral(".00"));
+    addrelistdata(QStringLiteral("2001"), QStringLiteral("1001"), QStringLiteral("ACME"), QStringLiteral("SKU-7"), QStringLiteral("25.00"),
+                  QStringLiteral("Brass Lantern"));
+    addrelistdata(QStringLiteral("2002"), QString(), QStringLiteral("Bolt"), QStringLiteral("SKU-9"), QStringLiteral(".00"),
+                  QStringLiteral("Iron Bolt"));
     ASSERT_TRUE(QFileInfo::exists(relistdatafile()));
 
     // Loaded again at the next start.
@@ -85,18 +88,19 @@ TEST_F(RelistData, RowsWaitForTheirNewItemsAndTheFileGoesWithTheLast)
     EXPECT_FALSE(QFileInfo::exists(relistdatafile()));
 }
 
-TEST_F(RelistData, ADamagedFileIsDroppedAndAnOldOneGainsTheReserveColumn)
+TEST_F(RelistData, ADamagedFileIsDroppedAndAnOldOneGainsTheReserveAndTitleColumns)
 {
     writeFile("BMTABLE\t1\t2\t2\nSomething\tElse\n1\t2\nEND\n");
     initrelistgrid();
     EXPECT_EQ(relistgrid().Rows(), 1);
-    EXPECT_EQ(relistgrid().Cols(), 5);
+    EXPECT_EQ(relistgrid().Cols(), 6);
     EXPECT_FALSE(QFileInfo::exists(relistdatafile()));
 
     writeFile("BMTABLE\t1\t2\t4\nItem #\tVendor ID\tOld Item #\tStock ID\n3001\tACME\t1001\tSKU\nEND\n");
     initrelistgrid();
-    ASSERT_EQ(relistgrid().Cols(), 5);
+    ASSERT_EQ(relistgrid().Cols(), 6);
     EXPECT_EQ(relistgrid().ColIndex(u"Reserve"), 4);
+    EXPECT_EQ(relistgrid().ColIndex(u"Title"), 5);
     const int row = addRecord(QStringLiteral("3001"));
     applyrelistdata();
     EXPECT_EQ(cell(row, "Stock ID"), QStringLiteral("SKU"));
