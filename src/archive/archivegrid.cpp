@@ -69,6 +69,18 @@ QString foldedKey(QByteArrayView key)
     return QString::fromLatin1(key);
 }
 
+bool fitsAFreshArchive(const QByteArray& layout)
+{
+    Grid fresh;
+    initarchivegrid(fresh);
+    try {
+        applycolumnlayouttext(fresh, layout);
+        return true;
+    } catch (const ColumnLayoutError&) {
+        return false;
+    }
+}
+
 } // namespace archivegrid_detail
 
 namespace agd = archivegrid_detail;
@@ -162,7 +174,12 @@ int loadarchive(Grid& grid, const QString& path)
         initarchivegrid(grid);
         if (QFileInfo::exists(path))
             grid.LoadGrid(path);
-        leftCol = loadarchivecolumns(grid);
+        try {
+            leftCol = loadarchivecolumns(grid);
+        } catch (const ColumnLayoutError& e) {
+            throw TableFileError(TableFileError::Kind::Damaged, path,
+                                 QStringLiteral("its columns are not the archive's (%1)").arg(QString::fromUtf8(e.what())));
+        }
         setarchivecolkeys(grid);
         grid.setRowHeight(0, agd::kKeyRowHeight);
     }
@@ -183,13 +200,21 @@ int loadarchivecolumns(Grid& grid)
     const QString path = archivesetpath();
     if (!QFileInfo::exists(path))
         return 0;
-    int leftCol = 0;
+    QByteArray text;
     try {
-        leftCol = applycolumnlayouttext(grid, readWholeFile(path));
-    } catch (const ColumnLayoutError& e) {
-        throw ArchiveLayoutError(path, keepDamagedFileAside(path), QString::fromUtf8(e.what()));
+        text = readWholeFile(path);
     } catch (const TableFileError& e) {
         throw ArchiveLayoutError(path, keepDamagedFileAside(path), e.detail());
+    }
+    int leftCol = 0;
+    try {
+        leftCol = applycolumnlayouttext(grid, text);
+    } catch (const ColumnLayoutError& e) {
+        // A layout that a fresh archive takes is sound: the grid's columns are the odd ones, and the
+        // seller's layout stays for every other month.
+        if (agd::fitsAFreshArchive(text))
+            throw;
+        throw ArchiveLayoutError(path, keepDamagedFileAside(path), QString::fromUtf8(e.what()));
     }
     if (agd::keyRowBlank(grid))
         setarchivecolumns(grid);

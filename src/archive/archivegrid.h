@@ -70,13 +70,16 @@ void setarchivewidths(Grid& grid);
 // column layout (loadarchivecolumns) and keys the columns. When the month holds records the status
 // line says "Archive Data - <n> Records". Lets the event loop run once. Answers the left column
 // the layout asks for. Throws TableFileError for a file that is no whole table file (the grid is
-// then an empty archive), ArchiveLayoutError for a damaged layout.
+// then an empty archive) or whose columns the archive's layout does not fit (the layout stays),
+// ArchiveLayoutError for a damaged layout.
 int loadarchive(Grid& grid, const QString& path);
 // Writes the grid whole to `path`, atomically; a read-only file is replaced and writable afterwards.
 // The year folder must exist. Throws TableFileError.
 void savearchive(const Grid& grid, const QString& path);
 // Applies Archive_Set.cfg to the grid when it exists, and answers the left column it gives (0
 // without one); a blank key row gets the default keys; the columns are keyed from the key row.
+// Throws ArchiveLayoutError when the file is damaged (kept aside), and ColumnLayoutError when a
+// layout that fits a fresh archive does not fit the grid's columns (the file stays).
 int loadarchivecolumns(Grid& grid);
 // Writes Archive_Set.cfg from the grid: its columns in order with widths and alignments, its frozen
 // columns and `leftCol`. A grid whose key row is blank writes nothing and gets the default keys.

@@ -266,5 +266,39 @@ TEST_F(ArchiveTest, AMonthFileThatIsNoTableFileIsRefusedAndLeftAsItWas)
     }
 }
 
+TEST_F(ArchiveTest, AMonthWithOtherColumnsIsRefusedByItsOwnNameAndTheSellersLayoutStays)
+{
+    Grid fresh;
+    initarchivegrid(fresh);
+    fresh.moveCol(fresh.ColIndex(QStringLiteral("Description")), 0);
+    savearchivecolumns(fresh, 0);
+    const QByteArray layout = storekit::fileBytes(archivesetpath());
+    const QString path = monthFile("2024", "Jan");
+    QDir().mkpath(QFileInfo(path).path());
+    const struct {
+        const char* name;
+        int cols;
+    } cases[] = {{"a column of its own besides", kRecordColumnCount + 1}, {"a column short", kRecordColumnCount - 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid odd;
+        initarchivegrid(odd);
+        odd.setRows(2);
+        odd.setTextMatrix(1, 0, QStringLiteral("Jan-15-2024"));
+        odd.setCols(c.cols);
+        odd.setTextMatrix(0, c.cols - 1, QStringLiteral("Extra"));
+        saveTableFile(path, odd);
+        Grid month;
+        try {
+            loadarchive(month, path);
+            ADD_FAILURE() << "a month of other columns loaded under the archive's layout";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(archivefailure(e).description.contains(QStringLiteral("Jan_Archive.dat")))
+                << archivefailure(e).description.toStdString();
+        }
+        EXPECT_EQ(storekit::fileBytes(archivesetpath()), layout) << "the layout is sound and stays in place";
+    }
+}
+
 } // namespace
 } // namespace bm::archive_test
