@@ -16,6 +16,10 @@ void fillarchivehooks()
     h.archivegridvisible.fill([] { return archiveview().shown(); });
     h.hidearchivegrid.fill([] { archiveview().setShown(false); });
     h.savearchivecolumns.fill([] {
+        // A month that failed to load leaves the grid with the defaults or part of a file: its
+        // layout is none the seller made.
+        if (archiveview().file().isEmpty())
+            return;
         try {
             savearchivecolumns(archivegrid(), archiveview().leftCol());
         } catch (const std::exception&) {

@@ -165,5 +165,37 @@ TEST_F(ArchiveTree, AMonthThatCannotBeReadIsToldAndTheViewHoldsNoMonthWhole)
     EXPECT_FALSE(isBusy());
 }
 
+TEST_F(ArchiveTree, LeavingAViewWhoseMonthFailedToLoadKeepsTheSellersColumnLayout)
+{
+    writeMonth(monthFile("2024", "Jan"), {{"1", "Jan-15-2024"}});
+    openarchive(QStringLiteral("2024"), QStringLiteral("ARC-2024|Jan_Archive.dat"));
+    archivegrid().moveCol(archivegrid().ColIndex(QStringLiteral("Description")), 0);
+    hooks().archive.savearchivecolumns();
+    const QByteArray layout = storekit::fileBytes(archivesetpath());
+    ASSERT_TRUE(layout.startsWith("Description")) << "the seller's layout is saved on leaving a whole month";
+
+    Grid odd;
+    initarchivegrid(odd);
+    odd.setCols(kRecordColumnCount + 1);
+    odd.setTextMatrix(0, kRecordColumnCount, QStringLiteral("Extra"));
+    saveTableFile(monthFile("2024", "Mar"), odd);
+    storekit::writeBytes(monthFile("2024", "Feb"), "BMTABLE\t1\t5\t56\ncut short");
+    for (const char* month : {"Feb", "Mar"}) {
+        SCOPED_TRACE(month);
+        openarchive(QStringLiteral("2024"), QStringLiteral("ARC-2024|Jan_Archive.dat"));
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Error Loading Archive Data", containing(QString()), MsgResult::Ok);
+            openarchive(QStringLiteral("2024"), QStringLiteral("ARC-2024|") + QLatin1String(month)
+                                                    + QStringLiteral("_Archive.dat"));
+        }
+        ASSERT_TRUE(archiveview().shown());
+        // The tree click that leaves the view saves its layout first: a grid without its month
+        // whole has none of the seller's to save.
+        hooks().archive.savearchivecolumns();
+        EXPECT_EQ(storekit::fileBytes(archivesetpath()), layout);
+    }
+}
+
 } // namespace
 } // namespace bm::archive_test
