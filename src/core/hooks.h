@@ -706,9 +706,13 @@ struct ArchiveHooks : HookGroup {
     Hook<void()> hidearchivegrid{this, "hidearchivegrid", Optional};
     Hook<void()> savearchivecolumns{this, "savearchivecolumns", Optional};
     Hook<void(const QString& year, const QString& nodeKey)> openarchive{this, "openarchive", Optional};
-    // The month grid shown (null while there is none), and its save to a month file.
+    // The month grid shown (null while there is none), the month file it holds whole (empty while
+    // it holds none: a month that failed to load), and its save to a month file (throws on failure).
     Hook<Grid*()> archivegrid{this, "archivegrid", Optional, nullptr};
+    Hook<QString()> archivefileshown{this, "archivefileshown", Optional, QString()};
     Hook<void(const QString& path)> savearchive{this, "savearchive", Optional};
+    // The month grid's default widths, its column order kept.
+    Hook<void()> setarchivewidths{this, "setarchivewidths", Optional};
     Hook<void()> backupaddressinfo{this, "backupaddressinfo", Optional};
     Hook<void()> restoreaddressinfo{this, "restoreaddressinfo", Optional};
     Hook<void()> archivedata{this, "archivedata", Optional};

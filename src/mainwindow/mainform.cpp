@@ -1,5 +1,6 @@
 #include "mainwindow/mainform.h"
 
+#include "archive/archivehooks.h"
 #include "buyers/buyershooks.h"
 #include "print/printhooks.h"
 #include "platform/printer.h"
@@ -31,6 +32,7 @@
 #include "ftp/ftphooks.h"
 #include "listing/listinghooks.h"
 #include "mainwindow/alignmentform.h"
+#include "mainwindow/archivebinder.h"
 #include "mainwindow/bookmarks.h"
 #include "core/foldertree.h"
 #include "mainwindow/columnlayout.h"
@@ -186,6 +188,7 @@ mainform::mainform(QWidget* parent)
                                WebBrowser, browsertext, fromgrid},
                               this);
     m_inventoryBinder = new InventoryBinder(*centralwidget, *fromgrid, *m_workArea, ImageList2, this);
+    m_archiveBinder = new ArchiveBinder(*centralwidget, *fromgrid, *m_workArea, this);
 
     connect(m_treeBinder, &TreeBinder::NodeClick, this, [](const QString& key) { treeview_NodeClick(key); });
     connect(m_treeBinder, &TreeBinder::MouseDown, this,
@@ -327,6 +330,7 @@ void mainform::fillHooks()
     filllistinghooks();
     fillftphooks();
     fillinventoryhooks();
+    fillarchivehooks();
     filleditorshooks();
     filldialoghooks();
     fillinvoicehooks();

@@ -459,6 +459,13 @@ void wsvhelp_Click()
 
 void restoredefaultcolwidths_Click()
 {
+    // The archive view gives the month grid its default widths, its column order kept; the record
+    // grid underneath keeps the seller's.
+    if (mcd::archiveShown()) {
+        if (askrestoredefaultwidths())
+            hooks().archive.setarchivewidths();
+        return;
+    }
     if (restoredefaultcolumns(fromgrid()))
         hooks().inventory.setinventorywidths();
 }

@@ -90,6 +90,13 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &letters.createdefaultformletters, &letters.showformletterform, &letters.unloadformletterform,
              &letters.sendemailprocessing, &letters.invoicewrittenback, &hooks().communication.emailsetupform})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // The archive's: the tree, the archive view and the archiving command.
+    const ArchiveHooks& arc = hooks().archive;
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{
+             &arc.buildarchivetree, &arc.archivegridvisible, &arc.hidearchivegrid, &arc.savearchivecolumns,
+             &arc.openarchive, &arc.archivegrid, &arc.archivefileshown, &arc.savearchive, &arc.setarchivewidths,
+             &arc.archivedata})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // Printing's (built in part): the print queue and its menu commands, the invoice set-up, the
     // invoice window's Print Invoice, condensed sheet and queued label jobs, the printer set-up, the
     // custom Priority Mail label, the quick labels and the browser page's printing.
