@@ -190,7 +190,7 @@ TEST_F(InventoryFilesTest, LayoutFilesThatCannotBeReadAreToldAndNeverWrittenOver
                                MsgResult::Ok);
         initinventorygrid();
         EXPECT_EQ(host.pending(), 0);
-        EXPECT_EQ(width(invcol::Item), 3000);
+        EXPECT_EQ(width(invcol::Item), 5400) << "the default width";
         EXPECT_EQ(inventorygrid().TextMatrix(1, 0), QStringLiteral("Vase"));
         ASSERT_TRUE(saveinventorygrid());
         saveinventorycolumns();
