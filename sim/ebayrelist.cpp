@@ -76,7 +76,7 @@ void renderForm(Call& call, bool relist)
         return;
     }
     // eBay relists a listing once: the form of one relisted already says so and hands out no session.
-    if (relist && !item->relistedAs.isEmpty()) {
+    if (relist && call.world.relistOnce && !item->relistedAs.isEmpty()) {
         call.html(alreadyRelisted(title, *item));
         return;
     }
@@ -123,7 +123,7 @@ void renderSubmit(Call& call, bool relist)
             return;
         }
         // A second relist form of the same listing, submitted after the first put it up again.
-        if (relist && !old->relistedAs.isEmpty()) {
+        if (relist && w.relistOnce && !old->relistedAs.isEmpty()) {
             call.html(alreadyRelisted(title, *old));
             return;
         }

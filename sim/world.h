@@ -322,6 +322,10 @@ struct World {
     // The next this many relist or re-post submissions meet eBay's sell-form error page, as eBay's
     // servers answer now and then; the session stays and the same submission may come again.
     int relistErrorPages = 0;
+    // eBay relists a listing once: with this on, the relist form and submission of a listing relisted
+    // already say so and list nothing. Off, a listing may be relisted again (the kill runs put the
+    // seller's files back to their start between runs and relist the same listings each time).
+    bool relistOnce = false;
     // The seller's store categories in the order the store page lists them (numbers may repeat or
     // leave gaps, as a store that was rearranged shows them).
     std::vector<SimStoreCategory> storeCategories{{1, QStringLiteral("Collectibles")}, {2, QStringLiteral("Other Items")}};

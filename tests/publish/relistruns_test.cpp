@@ -262,6 +262,7 @@ TEST_F(RelistRuns, APageThatIsNotTheRelistFormIsNoMissingCredit)
 // hand) meets the page that says so, is counted as not relisted, and nothing goes up a second time.
 TEST_F(RelistRuns, AListingRelistedAlreadyIsRefusedAndGoesUpNoSecondTime)
 {
+    sim->updateState([](sim::World& w) { w.relistOnce = true; });
     const QString unsold = endedItem(false);
     ASSERT_FALSE(unsold.isEmpty());
     const int row = linked(unsold, QStringLiteral("V1"));
