@@ -180,5 +180,39 @@ TEST_F(QuickLabels, AQuickPriorityLabelGoesOutOnTheCustomLayoutsPrinterAndLeaves
     EXPECT_EQ(printer().Orientation(), PrintOrientation::Portrait);
 }
 
+// A document that does not go out used no label of the sheet: the seller feeds the same sheet again
+// from the same label.
+TEST_F(QuickLabels, LabelsThatDoNotGoOutLeaveThePositionWhereThePrintingStarted)
+{
+    settings().averylabeltype = k5160;
+    settings().labelposition = 1;
+    {
+        backend.failNextOutput(482, QStringLiteral("Printer error"));
+        ScriptedDialogHost host;
+        host.expectDialog("multientryform", typing(QStringLiteral("Tinker Bell\r\n12 Elm St")))
+            .expectDialog("printerform",
+                          [](QDialog& dialog) {
+                              auto& form = static_cast<printerform&>(dialog);
+                              form.labelgrid_Click(1, 1);
+                              form.Command1_Click();
+                              return 1;
+                          })
+            .expectMessage("Error with Manually Entered Address", test::containing("Printer error"), MsgResult::Ok);
+        quickaverylabel();
+        EXPECT_EQ(settings().labelposition, 5) << "the label chosen, still free";
+    }
+    {
+        backend.failNextOutput(482, QStringLiteral("Printer error"));
+        ScriptedDialogHost host;
+        host.expectDialog("inputform", choosing(k5160))
+            .expectMessage("Confirm Print Return Address Sheet", test::TextMatch(), MsgResult::Yes)
+            .expectMessage("Error Printing Return Address Sheet. Check Printer", test::containing("Printer error"),
+                           MsgResult::Ok);
+        printreturnaddresssheet();
+        EXPECT_EQ(settings().labelposition, 5) << "the part-used sheet as it was";
+    }
+    EXPECT_TRUE(backend.printed().empty());
+}
+
 } // namespace
 } // namespace bm::quicklabels_test
