@@ -199,8 +199,7 @@ bool printcustomlabel(Printer& printer, const QString& address)
         }
         cld::printblockof(printer, address, layout.shiptofontname, layout.shiptofontsize, layout.shiptobold,
                           layout.shiptoitalic, layout.shiptoleft, layout.shiptotop);
-        printer.EndDoc();
-        return true;
+        return printer.EndDoc();
     } catch (const PrinterError& e) {
         printer.KillDoc();
         showFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Custom Label"));

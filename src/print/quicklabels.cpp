@@ -53,16 +53,20 @@ void guarded(const QString& title, Run run)
     }
 }
 
-// Sends the labels drawn from `start` on. A document that does not go out used no label of the
-// sheet: the position goes back to `start`, so the seller feeds the same sheet again from there.
+// Sends the labels drawn from `start` on. A document that does not go out (it failed, or the seller
+// closed its preview without printing) used no label of the sheet: the position goes back to
+// `start`, so the seller feeds the same sheet again from there.
 void endlabels(std::int16_t start)
 {
+    bool sent = false;
     try {
-        printer().EndDoc();
+        sent = printer().EndDoc();
     } catch (...) {
         setSetting(&Settings::labelposition, start);
         throw;
     }
+    if (!sent)
+        setSetting(&Settings::labelposition, start);
 }
 
 } // namespace quicklabels_detail
