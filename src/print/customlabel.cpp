@@ -151,7 +151,10 @@ void loadcustomlabel()
     CustomLabelLayout defaults;
     defaults.printername = printer().DeviceName();
     QFile file(customlabelpath());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+    // A file that cannot be read is not a layout never saved: the seller is told, and it is left as
+    // it is (no save writes over it).
+    if (!file.exists() || tellunreadablefile(customlabelpath(), QStringLiteral("Error Reading Custom Label Setup"))
+        || !file.open(QIODevice::ReadOnly)) {
         customlabellayout() = defaults;
         return;
     }
