@@ -97,7 +97,7 @@ public:
 
     // The seller sees the document first: Qt's preview, whose Print button opens the print dialog
     // (a printer, or a PDF file).
-    void output(const PrintDocument& document) override
+    bool output(const PrintDocument& document) override
     {
         QPrinter qprinter(QPrinter::HighResolution);
         configure(qprinter, document);
@@ -118,12 +118,14 @@ public:
                 failed = true;
             }
         });
-        dialogs().exec(preview);
+        // The preview accepts only once its print dialog was accepted and the pages painted.
+        const bool printed = dialogs().exec(preview) == QDialog::Accepted;
         if (failed)
             throw PrinterError(482, QStringLiteral("Printer error: %1 could not be opened")
                                         .arg(qprinter.outputFormat() == QPrinter::PdfFormat
                                                  ? qprinter.outputFileName()
                                                  : qprinter.printerName()));
+        return printed;
     }
 };
 
@@ -295,10 +297,9 @@ PrintDocument Printer::closeDocument()
     return document;
 }
 
-void Printer::EndDoc()
+bool Printer::EndDoc()
 {
-    if (m_open)
-        printerBackend().output(closeDocument());
+    return m_open && printerBackend().output(closeDocument());
 }
 
 void Printer::KillDoc()
@@ -427,7 +428,7 @@ RecordingPrinterBackend::~RecordingPrinterBackend()
     installPrinterBackend(m_before);
 }
 
-void RecordingPrinterBackend::output(const PrintDocument& document)
+bool RecordingPrinterBackend::output(const PrintDocument& document)
 {
     if (m_failNumber != 0) {
         const int number = m_failNumber;
@@ -436,6 +437,7 @@ void RecordingPrinterBackend::output(const PrintDocument& document)
         throw PrinterError(number, m_failText);
     }
     m_printed.push_back(document);
+    return true;
 }
 
 void RecordingPrinterBackend::failNextOutput(int number, const QString& description)

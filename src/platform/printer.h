@@ -98,9 +98,10 @@ public:
     virtual QStringList fontNames() = 0;
     // The printed width and height of a text in a font, in whole twips.
     virtual TextExtent measure(const PrintFont& font, const QString& text) = 0;
-    // Sends a finished document as one job. Throws PrinterError when it cannot go out; a job the
-    // seller chose not to print after looking at it is no failure.
-    virtual void output(const PrintDocument& document) = 0;
+    // Sends a finished document as one job: true when it went out, false when the seller chose not
+    // to print it after looking at it (no failure, but nothing printed). Throws PrinterError when it
+    // cannot go out.
+    virtual bool output(const PrintDocument& document) = 0;
     // A document abandoned before its end: nothing of it is printed.
     virtual void discard(const PrintDocument& document) { (void)document; }
 };
@@ -159,9 +160,10 @@ public:
     void paintPicture(const QImage& picture, Twips x, Twips y, Twips width, Twips height);
     // Ends the page: what is drawn next goes onto a new one. Directly before EndDoc it adds no page.
     void NewPage();
-    // Sends the document (nothing when none was begun) and leaves none open. Throws PrinterError
-    // when it cannot go out; the document is gone either way.
-    void EndDoc();
+    // Sends the document (nothing when none was begun) and leaves none open: true when it went out,
+    // false when none was begun or the seller chose not to print it. Throws PrinterError when it
+    // cannot go out; the document is gone either way.
+    bool EndDoc();
     // Abandons the document begun: nothing of it is printed.
     void KillDoc();
     bool documentOpen() const { return m_open; }
@@ -226,7 +228,7 @@ public:
     QString defaultPrinterName() override { return m_default; }
     QStringList fontNames() override { return m_fonts; }
     TextExtent measure(const PrintFont& font, const QString& text) override { return m_metrics(font, text); }
-    void output(const PrintDocument& document) override;
+    bool output(const PrintDocument& document) override;
     void discard(const PrintDocument& document) override { m_discarded.push_back(document); }
 
     void setFontNames(QStringList fonts) { m_fonts = std::move(fonts); }

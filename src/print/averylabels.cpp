@@ -165,6 +165,9 @@ bool printaverylabel(Printer& printer, const QString& labeltype, const QString& 
             position = 1;
         }
         printer.setPaper(sheet->page, PrintOrigin::PaperEdge);
+        // The sheet's geometry is upright; a landscape Priority Mail label printed before must not
+        // turn it.
+        printer.setOrientation(PrintOrientation::Portrait);
         const PrintOffsets off = printoffsets();
         const TwipsPoint corner = labelorigin(*sheet, position);
         const TwipsPoint origin{corner.x + off.h, corner.y + off.v};

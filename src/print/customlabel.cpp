@@ -151,7 +151,10 @@ void loadcustomlabel()
     CustomLabelLayout defaults;
     defaults.printername = printer().DeviceName();
     QFile file(customlabelpath());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+    // A file that cannot be read is not a layout never saved: the seller is told, and it is left as
+    // it is (no save writes over it).
+    if (!file.exists() || tellunreadablefile(customlabelpath(), QStringLiteral("Error Reading Custom Label Setup"))
+        || !file.open(QIODevice::ReadOnly)) {
         customlabellayout() = defaults;
         return;
     }
@@ -199,8 +202,7 @@ bool printcustomlabel(Printer& printer, const QString& address)
         }
         cld::printblockof(printer, address, layout.shiptofontname, layout.shiptofontsize, layout.shiptobold,
                           layout.shiptoitalic, layout.shiptoleft, layout.shiptotop);
-        printer.EndDoc();
-        return true;
+        return printer.EndDoc();
     } catch (const PrinterError& e) {
         printer.KillDoc();
         showFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Custom Label"));

@@ -53,6 +53,22 @@ void guarded(const QString& title, Run run)
     }
 }
 
+// Sends the labels drawn from `start` on. A document that does not go out (it failed, or the seller
+// closed its preview without printing) used no label of the sheet: the position goes back to
+// `start`, so the seller feeds the same sheet again from there.
+void endlabels(std::int16_t start)
+{
+    bool sent = false;
+    try {
+        sent = printer().EndDoc();
+    } catch (...) {
+        setSetting(&Settings::labelposition, start);
+        throw;
+    }
+    if (!sent)
+        setSetting(&Settings::labelposition, start);
+}
+
 } // namespace quicklabels_detail
 
 namespace qld = quicklabels_detail;
@@ -78,12 +94,13 @@ void printreturnaddresssheet()
         return;
     qld::guarded(QStringLiteral("Error Printing Return Address Sheet. Check Printer"), [sheet] {
         BusyScope busy;
+        const std::int16_t before = settings().labelposition;
         setSetting(&Settings::labelposition, std::int16_t(1));
         printer().setDocumentName(QStringLiteral("Return Address Labels"));
         const QString address = g().selleraddress;
         for (int n = 0; n < sheet->count(); ++n)
             printaverylabel(printer(), sheet->type, address);
-        printer().EndDoc();
+        qld::endlabels(before);
     });
 }
 
@@ -103,8 +120,9 @@ void quickaverylabel()
             return;
         }
         printer().setDocumentName(QStringLiteral("Avery Label"));
+        const std::int16_t chosen = settings().labelposition;
         if (printaverylabel(printer(), type, *address))
-            printer().EndDoc();
+            qld::endlabels(chosen);
         else
             printer().KillDoc();
     });

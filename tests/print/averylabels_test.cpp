@@ -1,6 +1,7 @@
 #include "printkit.h"
 
 #include "print/averylabels.h"
+#include "print/customlabel.h"
 #include "print/labelsheets.h"
 #include "support/scripteddialoghost.h"
 #include "support/valueprinters.h"
@@ -300,6 +301,18 @@ TEST_F(AveryLabels, AnEmptyAddressPrintsNothingVisibleAndStillUsesItsLabel)
     settings().labelposition = 5;
     EXPECT_TRUE(printaverylabel(printer(), sheetOf("5160").type, QString()));
     EXPECT_EQ(settings().labelposition, 6);
+}
+
+TEST_F(AveryLabels, ASheetGoesOutUprightAfterALandscapePriorityLabel)
+{
+    customlabellayout() = CustomLabelLayout();
+    customlabellayout().layoutsaved = true;
+    customlabellayout().landscape = 1;
+    ASSERT_TRUE(printaverylabel(printer(), kPriorityMailLabel, QStringLiteral("Tinker Bell\r\n12 Elm St")));
+    ASSERT_EQ(backend.printed().back().orientation, PrintOrientation::Landscape);
+    settings().labelposition = 1;
+    EXPECT_EQ(printOne(sheetOf("5160").type, QStringLiteral("Tinker Bell")).orientation, PrintOrientation::Portrait);
+    customlabellayout() = CustomLabelLayout();
 }
 
 } // namespace

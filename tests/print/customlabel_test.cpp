@@ -4,6 +4,7 @@
 #include "print/customlabelform.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
+#include "support/unreadablefile.h"
 #include "support/valueprinters.h"
 
 #include <QCheckBox>
@@ -59,6 +60,25 @@ TEST_F(CustomLabel, TheDefaultsSavedOnceReadBackTheSameInTheFilesOwnOrderAndNumb
     EXPECT_EQ(customlabellayout(), saved);
     EXPECT_EQ(customlabellayout().returnleft, Twips(1080));
     EXPECT_EQ(customlabellayout().shiptotop, Twips(3600));
+}
+
+// A layout file its permissions keep from being read is not one never saved: the seller is told,
+// and no Save Settings writes over it.
+TEST_F(CustomLabel, AnUnreadableLayoutFileIsToldAndNeverWrittenOver)
+{
+    saveDefaults();
+    const QByteArray saved = fileBytes();
+    {
+        const test::UnreadableFile unreadable(customlabelpath());
+        ScriptedDialogHost host;
+        host.expectMessage("Error Reading Custom Label Setup", test::containing("could not be read"), MsgResult::Ok)
+            .expectMessage("Error Saving Custom Label Setup", test::containing("left as it is"), MsgResult::Ok);
+        loadcustomlabel();
+        customlabellayout().layoutsaved = true;
+        EXPECT_FALSE(savecustomlabel());
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(fileBytes(), saved);
 }
 
 TEST_F(CustomLabel, ALineIsReadByTheNumberItStartsWith)

@@ -180,5 +180,55 @@ TEST_F(QuickLabels, AQuickPriorityLabelGoesOutOnTheCustomLayoutsPrinterAndLeaves
     EXPECT_EQ(printer().Orientation(), PrintOrientation::Portrait);
 }
 
+// A document that does not go out (it fails, or the seller closes its preview without printing)
+// used no label of the sheet: the seller feeds the same sheet again from the same label.
+TEST_F(QuickLabels, LabelsThatDoNotGoOutLeaveThePositionWhereThePrintingStarted)
+{
+    settings().averylabeltype = k5160;
+    const auto chooseposition5 = [](QDialog& dialog) {
+        auto& form = static_cast<printerform&>(dialog);
+        form.labelgrid_Click(1, 1);
+        form.Command1_Click();
+        return 1;
+    };
+    const struct {
+        const char* name;
+        bool preview; // Qt's preview closed unprinted; else the recording printer fails
+    } ways[] = {{"failed", false}, {"preview closed unprinted", true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        // How the document ends, after the command's own windows.
+        const auto spoil = [this, &way](ScriptedDialogHost& host, const char* errortitle) {
+            if (way.preview) {
+                installPrinterBackend(nullptr);
+                host.expectDialog("printpreview", [](QDialog&) { return int(QDialog::Rejected); });
+            } else {
+                backend.failNextOutput(482, QStringLiteral("Printer error"));
+                host.expectMessage(errortitle, test::containing("Printer error"), MsgResult::Ok);
+            }
+        };
+        settings().labelposition = 1;
+        {
+            ScriptedDialogHost host;
+            host.expectDialog("multientryform", typing(QStringLiteral("Tinker Bell\r\n12 Elm St")))
+                .expectDialog("printerform", chooseposition5);
+            spoil(host, "Error with Manually Entered Address");
+            quickaverylabel();
+            installPrinterBackend(&backend);
+            EXPECT_EQ(settings().labelposition, 5) << "the label chosen, still free";
+        }
+        {
+            ScriptedDialogHost host;
+            host.expectDialog("inputform", choosing(k5160))
+                .expectMessage("Confirm Print Return Address Sheet", test::TextMatch(), MsgResult::Yes);
+            spoil(host, "Error Printing Return Address Sheet. Check Printer");
+            printreturnaddresssheet();
+            installPrinterBackend(&backend);
+            EXPECT_EQ(settings().labelposition, 5) << "the part-used sheet as it was";
+        }
+    }
+    EXPECT_TRUE(backend.printed().empty());
+}
+
 } // namespace
 } // namespace bm::quicklabels_test
