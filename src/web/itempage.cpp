@@ -3,6 +3,7 @@
 #include "core/curitem.h"
 #include "core/recordcolumnkeys.h"
 #include "core/refreshbook.h"
+#include "platform/money.h"
 #include "platform/textvalues.h"
 #include "platform/transfer.h"
 #include "web/checkout.h"
@@ -193,7 +194,12 @@ bool readbidhistory(QString& itemnumber)
             left = ipd::kOne;
         item.quantity = left;
         item.itemqty = left;
-        item.startingbid = item.bid;
+        // The listing's price as a page gave it (the item page's starting price, or the seller's
+        // list's for an item without a buyer) is the starting bid; the price shown beside a buyer is
+        // that sale's, which may be a best offer or a price revised since, and serves only when no
+        // page gave the listing's. A store item without a buyer shows its price as ".00".
+        if (!(Cents::ofCell(item.startingbid) > Cents(0)))
+            item.startingbid = item.bid;
         QString buyers = parsepagevalue(page, QStringLiteral("store_trimbuyers"));
         const QString offers = getebayvar(QStringLiteral("offer history"), 1);
         if ((offers.isEmpty() || !page.contains(offers)) && !buyers.isEmpty()) {

@@ -81,6 +81,34 @@ QString cell(int row, QStringView key)
     return fromgrid().text(row, key);
 }
 
+// An address as upper-case lines without commas or doubled blanks, so that what a checkout page
+// gave and what the buyer's address book keeps compare: the book keeps a US address in its own
+// case, with a comma after the city and without the country.
+QString addressLines(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& line : lines) {
+        const QString plain = line.toUpper().remove(QLatin1Char(',')).simplified();
+        if (!plain.isEmpty())
+            out << plain;
+    }
+    return out.join(QStringLiteral(" | "));
+}
+
+// A sale's address as the world holds it: the name, the street's lines, the city's line and, abroad,
+// the country.
+QString addressLines(const sim::SimAddress& a)
+{
+    QStringList city;
+    for (const QString& part : {a.city, a.state, a.zip})
+        if (!part.isEmpty())
+            city << part;
+    QStringList lines{a.name, a.street, a.street2, city.join(QLatin1Char(' '))};
+    if (a.country != QLatin1String("United States"))
+        lines << a.country;
+    return addressLines(lines);
+}
+
 // One sale as a record shows it: the buyer, the pieces, the price of each.
 QString saleText(const QString& buyer, int pieces, std::int64_t cents)
 {
@@ -126,6 +154,75 @@ protected:
         settings().sellerlistchunk = 50;
         // A sale with its charges has the packing; one waiting for its checkout has no charge at all.
         settings().defaultpacking = Cents(50);
+        // The buyers' address book, by user ID in any letters: an address is stored once for a
+        // buyer who has none and kept.
+        hooks().buyers.addressmagic.fill([this](const QString& userid, const QString& address, bool store) {
+            const QString id = userid.trimmed().toLower();
+            if (store && !address.trimmed().isEmpty())
+                addresses[id] = address;
+            return addresses.value(id).trimmed().isEmpty() ? QString() : QStringLiteral("1");
+        });
+    }
+
+    // The addresses the checkout pages give a member (upper-case lines), by user ID in lower case:
+    // where each of the member's sales ships, and the address of a record that names the member on
+    // an auction that sold to nobody (a bidder whose reserve was not met).
+    QHash<QString, QStringList> membersAddresses() const
+    {
+        QHash<QString, QStringList> out;
+        for (const sim::SimSale& sale : world.sales()) {
+            const sim::SimAddress to = world.shipTo(sale);
+            if (to.known())
+                out[sale.buyer.toLower()] << addressLines(to);
+        }
+        for (const sim::SimCheckout& c : world.checkouts) {
+            const sim::SimItem* item = world.item(c.itemnumber);
+            const sim::SimBuyer* member = world.buyer(c.buyer);
+            if (!item || !member || !world.salesOf(*item).empty())
+                continue;
+            const sim::SimAddress to = c.shipTo ? *c.shipTo : member->address();
+            if (to.known())
+                out[c.buyer.toLower()] << addressLines(to);
+        }
+        return out;
+    }
+
+    // The buyers a complete refresh must have an address of: those with a sale whose checkout page
+    // it reads (listed with its transaction, kept on record, naming that buyer) and gives an address.
+    QStringList buyersAddressed() const
+    {
+        QStringList out;
+        for (const sim::SimItem& item : world.items) {
+            if (!world.owns(item) || (item.startsAt.isValid() && item.startsAt > world.now()))
+                continue;
+            for (const sim::SimSale& sale : world.salesOf(item)) {
+                const sim::SimCheckout* c = world.checkout(item.itemnumber, sale.buyer);
+                const bool othersPage =
+                    c && !c->buyerShown.isEmpty() && c->buyerShown.compare(sale.buyer, Qt::CaseInsensitive) != 0;
+                if (sale.transid.isEmpty() || (c && !c->record) || othersPage || !world.shipTo(sale).known())
+                    continue;
+                if (!out.contains(sale.buyer.toLower()))
+                    out << sale.buyer.toLower();
+            }
+        }
+        return out;
+    }
+
+    // Every address kept is whole and one a checkout page gave of that member, never another's;
+    // after a complete refresh, every buyer whose checkout page gave an address has one.
+    void expectAddresses(bool complete) const
+    {
+        const QHash<QString, QStringList> own = membersAddresses();
+        for (auto it = addresses.begin(); it != addresses.end(); ++it) {
+            const QString kept = addressLines(it.value().split(QStringLiteral("\r\n")));
+            EXPECT_TRUE(own.value(it.key()).contains(kept))
+                << "the address kept for " << it.key().toStdString() << ": \"" << kept.toStdString()
+                << "\"; the member's pages give: " << own.value(it.key()).join(QStringLiteral(" / ")).toStdString();
+        }
+        if (!complete)
+            return;
+        for (const QString& buyer : buyersAddressed())
+            EXPECT_TRUE(addresses.contains(buyer)) << "no address kept for " << buyer.toStdString();
     }
 
     // One refresh; whether it ended with the "done" sound, and whether a page it asked for met a
@@ -260,6 +357,7 @@ protected:
                     << "item " << it.key().toStdString() << ": the sale " << sale.toStdString() << " in "
                     << seen.count(sale) << " records; made " << made.join(QStringLiteral(", ")).toStdString();
         }
+        expectAddresses(false);
     }
 
     // The sales whose checkout no page addresses, or whose page names another member, as the
@@ -358,6 +456,7 @@ protected:
             EXPECT_EQ(lines(listingEnds), e.listingEnd.toStdString())
                 << "the listing's record of item " << item.toStdString();
         }
+        expectAddresses(true);
     }
 
     // The sales' records by key: the item and the buyer.
@@ -437,6 +536,7 @@ protected:
     }
 
     sim::World world;
+    QHash<QString, QString> addresses;  // the buyers' address book
 };
 
 class GeneratedWorlds : public WorldRefresh, public ::testing::WithParamInterface<std::uint32_t>

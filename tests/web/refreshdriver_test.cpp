@@ -625,6 +625,17 @@ protected:
             return typed;
         });
     }
+    // Refresh Selected Items of the typed item's listing row (its row without a buyer), the seller
+    // answering Yes.
+    void refreshSelectedListingRow()
+    {
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            if (cellOf(r, "Item #") == typed && cellOf(r, "UserID").isEmpty())
+                fromgrid().setSelectedRows({r});
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    }
     QString typed;
 };
 
@@ -786,14 +797,7 @@ TEST_F(ManualAdd, AStoreItemAddedByHandKeepsItsMarkOnItsListingRowAsNewSalesArri
     expectRows({"ann", "bob", "cid"});
 
     // Its rows rebuilt by Refresh Selected Items: the listing row read again keeps the mark.
-    for (int r = 1; r < fromgrid().Rows(); ++r)
-        if (cellOf(r, "Item #") == typed && cellOf(r, "UserID").isEmpty())
-            fromgrid().setSelectedRows({r});
-    {
-        ScriptedDialogHost host;
-        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
-        refreshselecteditems();
-    }
+    refreshSelectedListingRow();
     expectRows({"ann", "bob", "cid"});
 }
 
@@ -1661,8 +1665,10 @@ TEST_F(RefreshSelected, AnEndedLotWithoutABidStaysUnsold)
     EXPECT_EQ(Cents::ofCell(cellOf(1, "Packing Charge")), Cents(0)) << "no default charges for a sale not made";
     EXPECT_EQ(cellOf(1, "Total Charges"), asTheRefreshLeftIt.at(fromgrid().colIndexOf(QStringLiteral("Total Charges"))));
     // Its pieces stay counted, as its page gives them: an empty winners table has no quantity of
-    // the lot's to give.
+    // the lot's to give. Its count of bids stays too: only the seller's list shows it.
     EXPECT_EQ(cellOf(1, "Qty"), QStringLiteral("6"));
+    EXPECT_EQ(cellOf(1, "Dutch Bids"), asTheRefreshLeftIt.at(fromgrid().colIndexOf(QStringLiteral("Dutch Bids"))));
+    EXPECT_EQ(cellOf(1, "Dutch Bids"), QStringLiteral("0"));
 }
 
 // A running store item added by hand is read again at every refresh; its listing row keeps the
@@ -1693,6 +1699,56 @@ TEST_F(ManualAdd, ARunningStoreItemAddedByHandKeepsItsStartingBidAtEveryRefresh)
     resetRefreshBook();
     refreshdata();
     EXPECT_EQ(listingStartingBid(), added);
+}
+
+// A store item added by hand, refreshed every way while it sells, at its own price, at a best
+// offer and at prices the seller revised, until it sells out: its listing row
+// keeps the listing's starting bid, and each sale its own price.
+TEST_F(ManualAdd, AStoreItemAddedByHandKeepsTheListingsStartingBidThroughATimelineOfSalesAtOtherPrices)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100009103", "title": "Ship Lantern", "format": "store",
+        "price": "25.00", "quantity": 6, "starts": "-5d",
+        "purchases": [{"buyer": "ann", "at": "-2d"}, {"buyer": "bob", "offer": "20.00", "at": "+1h"},
+                      {"buyer": "cid", "price": "30.00", "at": "+3h"}, {"buyer": "ann", "quantity": 2, "at": "+5h"},
+                      {"buyer": "bob", "price": "19.50", "at": "+7h"}]}])"));
+    useSeller();
+    settings().storeqtyone = 0;
+    typed = QStringLiteral("1100009103");
+    const auto expectPrices = [this](const char* step, const QStringList& sales) {
+        SCOPED_TRACE(step);
+        QStringList seen;
+        int listingRows = 0;
+        for (int r = 1; r < fromgrid().Rows(); ++r) {
+            if (cellOf(r, "Item #") != typed)
+                continue;
+            if (cellOf(r, "UserID").isEmpty()) {
+                ++listingRows;
+                EXPECT_EQ(Cents::ofCell(cellOf(r, "Starting Bid")), Cents(2500)) << "the listing row";
+            } else {
+                seen << cellOf(r, "UserID") + QLatin1Char(' ') + Cents::ofCell(cellOf(r, "Current Bid")).text();
+                EXPECT_EQ(Cents::ofCell(cellOf(r, "Starting Bid")), Cents(2500)) << "the sale of " << cellOf(r, "UserID").toStdString();
+            }
+        }
+        seen.sort();
+        EXPECT_EQ(seen.join(QStringLiteral(", ")).toStdString(), sales.join(QStringLiteral(", ")).toStdString());
+        return listingRows;
+    };
+    manuallyaddauctions();
+    EXPECT_EQ(expectPrices("added", {"ann 25.00"}), 1);
+    sim->advanceClock(2 * 3600);
+    refreshmanualitems();
+    EXPECT_EQ(expectPrices("the manual items read again", {"ann 25.00", "bob 20.00"}), 1);
+    sim->advanceClock(2 * 3600);
+    refreshdata();
+    EXPECT_EQ(expectPrices("a refresh", {"ann 25.00", "bob 20.00", "cid 30.00"}), 1);
+    sim->advanceClock(2 * 3600);
+    refreshSelectedListingRow();
+    EXPECT_EQ(expectPrices("Refresh Selected", {"ann 25.00", "ann 25.00", "bob 20.00", "cid 30.00"}), 1);
+    sim->advanceClock(2 * 3600);
+    refreshdata();
+    EXPECT_EQ(expectPrices("sold out", {"ann 25.00", "ann 25.00", "bob 19.50", "bob 20.00", "cid 30.00"}), 0);
+    refreshdata();
+    EXPECT_EQ(expectPrices("a refresh after", {"ann 25.00", "ann 25.00", "bob 19.50", "bob 20.00", "cid 30.00"}), 0);
 }
 
 // Manual Add adds to the folder shown, but the refresh reads again only the items added to

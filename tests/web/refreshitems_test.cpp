@@ -910,6 +910,14 @@ TEST_F(RefreshItems, AUsAddressComesOutInItsThreeLineForm)
         {"JOHN DOE<BR>FLAT 2<BR>123 MAIN ST<BR>SPRINGFIELD IL 62701<BR>USA",
          "JOHN DOE\r\nFLAT 2\r\n123 MAIN ST\r\nSPRINGFIELD IL 62701\r\n"},
         {"ANNA BERG<BR>KUNGSGATAN 4<BR>STOCKHOLM<BR>", "ANNA BERG\r\nKUNGSGATAN 4\r\nSTOCKHOLM\r\n"},
+        // The letters U, S, A inside a name, a street or a city are no country: only the word is.
+        {"SUSAN MARQUEZ<BR>16 WILLOW LN<BR>SANTA FE NM 87501<BR>USA",
+         "Susan Marquez\r\n16 Willow Ln\r\nSANTA FE, NM 87501\r\n"},
+        {"JOHN DOE<BR>9 MAUSAM RD<BR>TUSCALOOSA AL 35401<BR>USA",
+         "John Doe\r\n9 Mausam Rd\r\nTUSCALOOSA, AL 35401\r\n"},
+        {"ANNA BERG<BR>9 ELM ST<BR>JERUSALEM 9100001<BR>ISRAEL", "ANNA BERG\r\n9 ELM ST\r\nJERUSALEM 9100001\r\nISRAEL"},
+        {"KIM MIN<BR>45 HAEUNDAE-RO<BR>BUSAN 48094<BR>SOUTH KOREA", "KIM MIN\r\n45 HAEUNDAE-RO\r\nBUSAN 48094\r\nSOUTH KOREA"},
+        {"ANN LEE<BR>1 MAIN ST<BR>SALEM OR 97301<BR>UNITED STATES", "Ann Lee\r\n1 Main St\r\nSALEM, OR 97301\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
