@@ -50,7 +50,8 @@ function(bm_add_tests folder)
   target_link_libraries(test_${folder} PRIVATE ${ARG_LIBS} bm_testsupport GTest::gtest Qt6::Test)
   target_compile_definitions(test_${folder} PRIVATE BM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data")
   add_test(NAME ${folder} COMMAND test_${folder})
-  set_tests_properties(${folder} PROPERTIES TIMEOUT 900
+  # The label names the test program, so that one program's runs can be chosen (scripts/sanitize).
+  set_tests_properties(${folder} PROPERTIES TIMEOUT 900 LABELS test_${folder}
     ENVIRONMENT "QTWEBENGINE_DISABLE_SANDBOX=1;QT_QPA_PLATFORM=offscreen")
 endfunction()
 

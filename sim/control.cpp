@@ -20,9 +20,10 @@ const char* const kHelp =
     "                                            or POST its JSON as application/json\n"
     "POST   /sim/control/clock?advance=SECONDS   move the world's clock (negative goes back)\n"
     "POST   /sim/control/clock?set=mmm-dd-yyyy hh:mm:ss|real\n"
-    "POST   /sim/control/failure?site=ebay&path=/itm&mode=garbage[&item=ITEMNUMBER][&slowms=2000][&times=1]\n"
+    "POST   /sim/control/failure?site=ebay&path=/itm&mode=garbage[&item=ITEMNUMBER|&page=N][&slowms=2000][&times=1]\n"
     "         site: vendor, ebay, paypal, postal; path: a page of the site or *; item: that item's page only\n"
-    "         (on paypal a payment's transaction ID); times: answer that many requests so, then normally again;\n"
+    "         (on paypal a payment's transaction ID); page: that page of a list only;\n"
+    "         times: answer that many requests so, then normally again;\n"
     "         mode: normal, missing, garbage, truncated, cut, slow, never, maintenance, down, signedout\n"
     "POST   /sim/control/session?endsAfter=N[&site=paypal]  the seller's eBay (or PayPal) session ends after N more\n"
     "                                            signed-in requests (0: never)\n"
@@ -126,11 +127,20 @@ void setClock(Call& call)
 
 void setFailure(Call& call)
 {
-    if (!onlyParams(call, {"site", "path", "mode", "slowms", "item", "times"}))
+    if (!onlyParams(call, {"site", "path", "mode", "slowms", "item", "times", "page"}))
         return;
     try {
-        const SwitchSetting s =
-            checkedSwitch(call.param("site"), call.param("path"), call.param("mode"), call.catalog, call.param("item"));
+        QString part = call.param("item");
+        if (call.hasParam("page")) {
+            bool ok = false;
+            const int page = call.param("page").toInt(&ok);
+            if (!ok || page < 1 || page > 100000 || !part.isEmpty()) {
+                refuse(call, QStringLiteral("page takes 1 to 100000, without item"));
+                return;
+            }
+            part = listPagePart(page);
+        }
+        const SwitchSetting s = checkedSwitch(call.param("site"), call.param("path"), call.param("mode"), call.catalog, part);
         if (call.hasParam("slowms")) {
             bool ok = false;
             const int ms = call.param("slowms").toInt(&ok);
@@ -151,7 +161,10 @@ void setFailure(Call& call)
         }
         call.core.switches.set(s.site, s.path, s.mode, s.item, times);
         reply(call, QStringLiteral("%1 %2%3: %4")
-                        .arg(siteName(s.site), s.path, s.item.isEmpty() ? QString() : QStringLiteral(" item ") + s.item,
+                        .arg(siteName(s.site), s.path,
+                             s.item.isEmpty()                       ? QString()
+                             : s.item.startsWith(QLatin1String("page=")) ? QLatin1Char(' ') + s.item
+                                                                        : QStringLiteral(" item ") + s.item,
                              pageModeName(s.mode)));
     } catch (const ScenarioError& e) {
         refuse(call, QString::fromStdString(e.what()));

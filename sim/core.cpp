@@ -51,6 +51,11 @@ std::optional<PageMode> pageModeFromName(const QString& name)
     return std::nullopt;
 }
 
+QString listPagePart(int page)
+{
+    return QStringLiteral("page=%1").arg(page);
+}
+
 void RequestLog::add(LoggedRequest entry)
 {
     if (entry.body.size() > kMaxBody)

@@ -60,8 +60,12 @@ private:
     std::deque<LoggedRequest> m_entries;
 };
 
-// The failure switches: a mode per route of a site, per item's page of a route, or for a whole site
-// ("*").
+// The part of a route a switch may hold for besides one item's pages ("item=" of the address, by the
+// item's number): one page of a list, "page=N" ("page=" of the address).
+QString listPagePart(int page);
+
+// The failure switches: a mode per route of a site, per item's page or list page of a route, or for
+// a whole site ("*").
 class Switches
 {
 public:

@@ -61,11 +61,6 @@ QString partText(const QString& key, const QString& content)
     return QStringLiteral("{%1:1}{%1:3}%2{%1:4}{%1:2}</DIV>\n").arg(key, content);
 }
 
-QString money(std::int64_t cents)
-{
-    return QStringLiteral("US $") + moneyText(cents);
-}
-
 QString pageTop(const QString& title)
 {
     return pageStart(title, QStringLiteral("eBay"),
@@ -127,15 +122,20 @@ QString memberText(const World& w, const QString& userid)
 }
 
 // The number of bids as eBay words it: "1 bid", "2 bids"; of a multi-quantity auction the bidders,
-// "1 Bidder", "3 Bidders".
-QString bidCountText(const SimItem& item, const ItemView& v)
+// "1 Bidder", "3 Bidders". Some of eBay's pages put the word first: "Bids: 2", "Bidders: 3".
+QString bidCountText(const World& w, const SimItem& item, const ItemView& v)
 {
-    if (!isLot(item))
+    if (!isLot(item)) {
+        if (w.bidsWordFirst)
+            return QStringLiteral("Bids: %1").arg(countText(v.bids));
         return v.bids == 1 ? QStringLiteral("1 bid") : QStringLiteral("%1 bids").arg(countText(v.bids));
+    }
     QStringList bidders;
     for (const SimBid& bid : v.madeBids)
         if (!bidders.contains(bid.bidder, Qt::CaseInsensitive))
             bidders.append(bid.bidder);
+    if (w.bidsWordFirst)
+        return QStringLiteral("Bidders: %1").arg(countText(bidders.size()));
     return bidders.size() == 1 ? QStringLiteral("1 Bidder") : QStringLiteral("%1 Bidders").arg(countText(bidders.size()));
 }
 
@@ -181,7 +181,7 @@ void renderItem(Call& call)
     const QDateTime end = v.endedAt.isValid() ? v.endedAt : item->endsAt;
     const std::optional<SimSale> sold = singleSale(w, *item, v);
     QString page = pageTop(
-        QStringLiteral("%1 - eBay (item %2 end time %3)").arg(item->title, item->itemnumber, ebayDateText(end)));
+        QStringLiteral("%1 - eBay (item %2 end time %3)").arg(item->title, item->itemnumber, w.timeShown(end)));
     page += QStringLiteral("<h1>%1</h1>\n").arg(item->title.toHtmlEscaped());
     if (!open) {
         QString said;
@@ -192,7 +192,7 @@ void renderItem(Call& call)
             said = QStringLiteral("<b>Bidding has ended for this item.</b> The reserve price was not met.");
         else if (sold && sold->bestOffer)
             said = QStringLiteral("<b>This listing has ended.</b> The seller accepted a best offer of %1.")
-                       .arg(money(sold->priceCents));
+                       .arg(w.price(sold->priceCents));
         else
             said = auction ? QStringLiteral("<b>Bidding has ended for this item.</b>")
                            : QStringLiteral("<b>This listing has ended.</b>");
@@ -203,9 +203,9 @@ void renderItem(Call& call)
     page += tableRow(QStringLiteral("Item number:"), item->itemnumber);
     if (auction) {
         page += tableRow(open ? QStringLiteral("Current bid:") : QStringLiteral("Winning bid:"),
-                         QStringLiteral("<b>%1</b>").arg(leafText(QStringLiteral("bid"), money(v.currentCents))));
+                         QStringLiteral("<b>%1</b>").arg(leafText(QStringLiteral("bid"), w.price(v.currentCents))));
         page += tableRow(QStringLiteral("Starting bid:"),
-                         leafText(QStringLiteral("startingbid"), money(item->startingbidCents)));
+                         leafText(QStringLiteral("startingbid"), w.price(item->startingbidCents)));
         page += tableRow(QStringLiteral("Quantity:"), leafText(QStringLiteral("quantity"), countText(item->quantity)));
         if (item->reserveCents > 0) {
             page += tableRow(QStringLiteral("Reserve:"),
@@ -215,7 +215,7 @@ void renderItem(Call& call)
         page += tableRow(QStringLiteral("History:"),
                          QStringLiteral("<a href=\"%1?item=%2\">%3</a>")
                              .arg(QLatin1String(kBidsPath), item->itemnumber,
-                                  leafText(QStringLiteral("bids"), bidCountText(*item, v))));
+                                  leafText(QStringLiteral("bids"), bidCountText(w, *item, v))));
         if (isLot(*item))
             page += tableRow(QStringLiteral("Format:"), QStringLiteral("Multiple Item Auction"));
         else if (v.bids > 0)
@@ -227,9 +227,9 @@ void renderItem(Call& call)
         // A piece sold at a best offer shows the price it sold at; the listing's own price stays beside it.
         page += tableRow(sold ? QStringLiteral("Sold for:") : QStringLiteral("Price:"),
                          QStringLiteral("<b>%1</b>").arg(leafText(QStringLiteral("bid"),
-                                                                  money(sold ? sold->priceCents : item->priceCents))));
+                                                                  w.price(sold ? sold->priceCents : item->priceCents))));
         page += tableRow(QStringLiteral("Starting price:"),
-                         leafText(QStringLiteral("startingbid"), money(item->priceCents)));
+                         leafText(QStringLiteral("startingbid"), w.price(item->priceCents)));
         page += tableRow(QStringLiteral("Quantity:"),
                          QStringLiteral("%1 available, <a href=\"%2?item=%3\">%4 sold</a>")
                              .arg(leafText(QStringLiteral("quantity"), countText(v.left)), QLatin1String(kBidsPath),
@@ -240,11 +240,11 @@ void renderItem(Call& call)
             page += bidderRow(w, sold->buyer, QStringLiteral("Bought by:"));
     }
     page += tableRow(open ? QStringLiteral("Time left:") : QStringLiteral("Ended:"),
-                     open ? timeLeftText(w.now(), item->endsAt) : ebayDateText(v.endedAt));
+                     open ? timeLeftText(w.now(), item->endsAt) : w.timeShown(v.endedAt));
     page += tableRow(open ? QStringLiteral("Ends:") : QStringLiteral("End time:"),
-                     leafText(QStringLiteral("enddate"), ebayDateText(end)));
-    page += tableRow(QStringLiteral("Start time:"), ebayDateText(item->startsAt));
-    page += tableRow(QStringLiteral("Shipping:"), money(item->shippingCents));
+                     leafText(QStringLiteral("enddate"), w.timeShown(end)));
+    page += tableRow(QStringLiteral("Start time:"), w.timeShown(item->startsAt));
+    page += tableRow(QStringLiteral("Shipping:"), w.price(item->shippingCents));
     page += QStringLiteral("</table>\n");
     const QString seller = sellerOf(w, *item);
     page += partText(QStringLiteral("parseseller"),
@@ -313,10 +313,10 @@ void renderPurchases(Call& call, const SimItem& item, const ItemView& v)
             QStringLiteral("sale"),
             cell(leafText(QStringLiteral("store_userid"), sale.buyer))
                 + cell(leafText(QStringLiteral("store_email"), emailOf(w, sale.buyer)))
-                + cell(leafText(QStringLiteral("store_bid"), money(sale.priceCents))
+                + cell(leafText(QStringLiteral("store_bid"), w.price(sale.priceCents))
                        + (sale.bestOffer ? QStringLiteral(" (Best Offer)") : QString()))
                 + cell(leafText(QStringLiteral("store_quantity"), countText(sale.quantity)))
-                + cell(leafText(QStringLiteral("store_purchasedate"), ebayDateText(sale.at)))
+                + cell(leafText(QStringLiteral("store_purchasedate"), w.timeShown(sale.at)))
                 + cell(leafText(QStringLiteral("store_transid"), sale.transid))
                 + cell(leafText(QStringLiteral("store_paypalid"), paypal))
                 + cell(leafText(QStringLiteral("store_ratingnew"), countText(feedbackOf(w, sale.buyer))))
@@ -339,11 +339,22 @@ void renderOffers(Call& call, const SimItem& item, const SimSale& sale)
                            "<th>Status</th></tr>\n");
     page += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>Accepted</td></tr>\n")
                 .arg(isHidden(w, sale.buyer) ? QStringLiteral("Private") : memberText(w, sale.buyer),
-                     money(sale.priceCents), countText(sale.quantity), ebayDateText(sale.at));
+                     w.price(sale.priceCents), countText(sale.quantity), w.timeShown(sale.at));
     page += QStringLiteral("</table>\n");
     if (!isHidden(w, sale.buyer) && !emailOf(w, sale.buyer).isEmpty())
         page += QStringLiteral("<p><a href=\"mailto:%1\">Contact the buyer</a></p>\n").arg(emailOf(w, sale.buyer).toHtmlEscaped());
     call.html(page + QLatin1String(kPageEnd));
+}
+
+// Where a lot's winner's pieces ship: the ZIP of the winner's sale (its checkout's address, or the
+// winner's own); a winner without a piece shows the winner's own.
+QString zipOfWinner(const World& w, const SimItem& item, const SimLotWinner& winner)
+{
+    for (const SimSale& sale : w.salesOf(item))
+        if (sale.buyer.compare(winner.bidder, Qt::CaseInsensitive) == 0)
+            return sale.zip;
+    const SimBuyer* b = w.buyer(winner.bidder);
+    return b ? b->zip : QString();
 }
 
 void renderLotWinners(Call& call, const SimItem& item)
@@ -355,7 +366,6 @@ void renderLotWinners(Call& call, const SimItem& item)
         QStringLiteral("<TABLE>\n<TR><TH>User ID</TH><TH>E-mail</TH><TH>Quantity won</TH><TH>Transaction</TH>"
                        "<TH>Feedback</TH><TH>ZIP</TH></TR>\n");
     for (const SimLotWinner& winner : w.lotWinners(item)) {
-        const SimBuyer* b = w.buyer(winner.bidder);
         table += tableLine(
             QStringLiteral("winner"),
             cell(leafText(QStringLiteral("dutch_userid"), winner.bidder))
@@ -363,7 +373,7 @@ void renderLotWinners(Call& call, const SimItem& item)
                 + cell(leafText(QStringLiteral("dutch_qty"), countText(winner.won)))
                 + cell(leafText(QStringLiteral("store_transid"), winner.won > 0 ? winner.transid : QString()))
                 + cell(leafText(QStringLiteral("dutch_rating"), countText(feedbackOf(w, winner.bidder))))
-                + cell(leafText(QStringLiteral("dutch_zip"), b ? b->zip : QString())));
+                + cell(leafText(QStringLiteral("dutch_zip"), zipOfWinner(w, item, winner))));
     }
     table += QStringLiteral("</TABLE>\n");
     page += partText(QStringLiteral("trimdutch"), table);
@@ -449,11 +459,11 @@ QString sellerRow(const World& w, const SimItem& item)
     const std::optional<SimSale> sold = singleSale(w, item, v);
     const bool byOffer = sold && sold->bestOffer;
     if (byOffer)
-        bid = money(sold->priceCents);
+        bid = w.price(sold->priceCents);
     else if (!auction)
-        bid = money(item.priceCents);
+        bid = w.price(item.priceCents);
     else
-        bid = money(v.bids > 0 ? v.currentCents : item.startingbidCents);
+        bid = w.price(v.currentCents);
     QString buyer;
     if (auction && !lot && v.bids > 0)
         buyer = v.highbidder;
@@ -477,11 +487,11 @@ QString sellerRow(const World& w, const SimItem& item)
     return QStringLiteral("<TR class=\"listing\">") + cell(leafText(QStringLiteral("sell_itemnumber"), item.itemnumber))
            + cell(leafText(QStringLiteral("sell_description"), title)) + cell(leafText(QStringLiteral("sell_bid"), bid))
            + cell(
-               leafText(QStringLiteral("sell_startingbid"), money(auction ? item.startingbidCents : item.priceCents)))
+               leafText(QStringLiteral("sell_startingbid"), w.price(auction ? item.startingbidCents : item.priceCents)))
            + cell(bidder) + cell(QString()) + cell(email)
            + cell(lot ? leafText(QStringLiteral("sell_dutchbids"), countText(v.bids)) : QString())
            + cell(auction ? QString() : leafText(QStringLiteral("sell_isstore"), QStringLiteral("Store")))
-           + cell(leafText(QStringLiteral("sell_enddate"), ebayDateText(end))
+           + cell(leafText(QStringLiteral("sell_enddate"), w.timeShown(end))
                   + (running(v) ? QString() : QStringLiteral(" (*)")))
            + QStringLiteral("<!--row end--><TD><a href=\"%1?item=%2\">View</a></TD></TR>\n")
                  .arg(QLatin1String(kItemPath), item.itemnumber);
@@ -545,8 +555,8 @@ void renderSellerList(Call& call)
             const ItemView v = w.view(*item);
             const QDateTime end = v.endedAt.isValid() ? v.endedAt : item->endsAt;
             page += QStringLiteral("<TR class=\"watching\">") + cell(item->itemnumber) + cell(item->title.toHtmlEscaped())
-                    + cell(money(v.currentCents)) + cell(memberText(w, item->seller))
-                    + cell(ebayDateText(end) + (running(v) ? QString() : QStringLiteral(" (*)")))
+                    + cell(w.price(v.currentCents)) + cell(memberText(w, item->seller))
+                    + cell(w.timeShown(end) + (running(v) ? QString() : QStringLiteral(" (*)")))
                     + QStringLiteral("<TD><a href=\"%1?item=%2\">View</a></TD></TR>\n")
                           .arg(QLatin1String(kItemPath), item->itemnumber);
         }
@@ -610,19 +620,22 @@ void renderPrivateEmail(Call& call)
 // The address as eBay writes it: upper case, a line-break tag after every line, two to four lines
 // (the name, the street's lines if any, the city's line) and the country; a US address ends in
 // "USA".
-QString shipToText(const SimBuyer& b, const QString& zip)
+QString shipToText(const SimAddress& a)
 {
-    QStringList lines{b.name};
-    for (const QString& street : {b.street, b.street2})
+    // eBay has no address of a member who never gave one.
+    if (!a.known())
+        return QStringLiteral("Ship to: Address not available");
+    QStringList lines{a.name};
+    for (const QString& street : {a.street, a.street2})
         if (!street.isEmpty())
             lines.append(street);
     QStringList city;
-    for (const QString& part : {b.city, b.state, zip})
+    for (const QString& part : {a.city, a.state, a.zip})
         if (!part.isEmpty())
             city.append(part);
     lines.append(city.join(QLatin1Char(' ')));
-    const bool us = b.country == QLatin1String("United States");
-    lines.append(us ? QStringLiteral("USA") : b.country);
+    const bool us = a.country == QLatin1String("United States");
+    lines.append(us ? QStringLiteral("USA") : a.country);
     QStringList written;
     for (const QString& line : lines)
         written.append(line.toUpper().toHtmlEscaped());
@@ -648,6 +661,18 @@ const SimSale* saleOf(const std::vector<SimSale>& sales, const SimItem& item, co
     return byItem && count == 1 && item.quantity == 1 ? only : nullptr;
 }
 
+// The record eBay keeps of an auction that sold to nobody, when one stands on its checkout list
+// (addressed as an auction's one sale is, by its item number).
+const SimCheckout* unsoldRecord(const World& w, const SimItem& item, const QString& transid)
+{
+    if (item.format != ListingFormat::Auction || item.quantity != 1 || (!transid.isEmpty() && transid != QLatin1String("0")))
+        return nullptr;
+    for (const SimCheckout& c : w.checkouts)
+        if (c.itemnumber == item.itemnumber)
+            return &c;
+    return nullptr;
+}
+
 void renderCheckout(Call& call)
 {
     const SimItem* item = requestedItem(call);
@@ -655,45 +680,56 @@ void renderCheckout(Call& call)
         return;
     const World& w = call.world;
     const std::vector<SimSale> sales = w.sales();
-    const SimSale* sale = saleOf(sales, *item, call.param("transid").trimmed());
+    const QString transid = call.param("transid").trimmed();
+    const SimSale* sale = saleOf(sales, *item, transid);
     QString page = pageTop(QStringLiteral("Checkout details (item %1)").arg(item->itemnumber));
-    if (!sale) {
+    const SimCheckout* c = sale ? w.checkout(sale->itemnumber, sale->buyer) : unsoldRecord(w, *item, transid);
+    if (!sale && !c) {
         page += QStringLiteral("<p>There is no sale of item %1 under this transaction.</p>\n").arg(item->itemnumber);
         call.html(page + QLatin1String(kPageEnd));
         return;
     }
-    const SimBuyer* b = w.buyer(sale->buyer);
-    const SimCheckout* c = w.checkout(sale->itemnumber, sale->buyer);
     if (c && !c->record) {
         page += QStringLiteral("<h2>Checkout Details</h2>\n<p>There is no checkout record for this sale: the buyer has "
                                "not gone through checkout, so no shipping, insurance or tax was chosen.</p>\n");
         call.html(page + QLatin1String(kPageEnd));
         return;
     }
+    // The buyer as the sale writes the ID, unless the record names someone else (or writes the ID
+    // in letters of its own).
+    const QString buyer = c && !c->buyerShown.isEmpty() ? c->buyerShown : sale ? sale->buyer : c->buyer;
+    SimAddress to;
+    if (sale) {
+        to = w.shipTo(*sale);
+    } else if (c->shipTo) {
+        to = *c->shipTo;
+    } else if (const SimBuyer* b = w.buyer(c->buyer)) {
+        to = b->address();
+    }
     const bool done = c && c->completedAt.isValid() && c->completedAt <= w.now();
     const bool paidByPayPal =
         done && c->paidAt.isValid() && c->paidAt <= w.now() && c->method == QLatin1String("PayPal");
     page += QStringLiteral("<h2>Checkout Details</h2>\n<table>\n");
     page += tableRow(QStringLiteral("Item number:"), item->itemnumber);
-    page += tableRow(QStringLiteral("Buyer:"), leafText(QStringLiteral("store_additional_buyer"), sale->buyer));
+    page += tableRow(QStringLiteral("Buyer:"), leafText(QStringLiteral("store_additional_buyer"), buyer));
     page += tableRow(QStringLiteral("Shipping:"), leafText(QStringLiteral("store_additional_shipping"),
-                                                           money(done ? c->shippingCents : item->shippingCents)));
+                                                           w.price(done ? c->shippingCents : item->shippingCents)));
     page += tableRow(QStringLiteral("Insurance:"),
-                     leafText(QStringLiteral("store_additional_insurance"), money(done ? c->insuranceCents : 0)));
+                     leafText(QStringLiteral("store_additional_insurance"), w.price(done ? c->insuranceCents : 0)));
     page += tableRow(QStringLiteral("Sales tax:"),
-                     leafText(QStringLiteral("store_additional_tax"), money(done ? c->taxCents : 0)));
+                     leafText(QStringLiteral("store_additional_tax"), w.price(done ? c->taxCents : 0)));
     if (paidByPayPal) {
         page += tableRow(QStringLiteral("PayPal transaction:"),
                          leafText(QStringLiteral("paypaltransid"), c->paypalTransid.isEmpty()
                                                                        ? paypalTransidFor(c->itemnumber, c->buyer)
                                                                        : c->paypalTransid));
     }
-    if (b) {
-        page += tableRow(QStringLiteral("ZIP code:"), leafText(QStringLiteral("store_additional_zip"), sale->zip));
+    if (w.buyer(c ? c->buyer : sale->buyer)) {
+        page += tableRow(QStringLiteral("ZIP code:"), leafText(QStringLiteral("store_additional_zip"), to.zip));
         page += tableRow(QStringLiteral("Address:"),
                          QStringLiteral("{store_additional_address:1}{store_additional_address:3}%1"
                                         "{store_additional_address:4}{store_additional_address:2}")
-                             .arg(shipToText(*b, sale->zip)));
+                             .arg(shipToText(to)));
     }
     page += QStringLiteral("</table>\n");
     call.html(page + QLatin1String(kPageEnd));

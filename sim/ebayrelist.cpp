@@ -32,6 +32,15 @@ const SimItem* endedItemOf(const Call& call)
     return item;
 }
 
+QString alreadyRelisted(const QString& title, const SimItem& item)
+{
+    return top(title)
+           + QStringLiteral("<H2>This item has already been relisted</H2>\n<P>Item %1 was relisted as item %2. A listing "
+                            "can be relisted once; relist item %2 when it ends.</P>\n")
+                 .arg(item.itemnumber, item.relistedAs)
+           + QLatin1String(kPageEnd);
+}
+
 // eBay gives a relist credit for an item that ended without selling.
 bool creditFor(const SimItem& item)
 {
@@ -64,6 +73,11 @@ void renderForm(Call& call, bool relist)
     const SimItem* item = endedItemOf(call);
     if (!item) {
         call.html(notFound(title, call.param("item")));
+        return;
+    }
+    // eBay relists a listing once: the form of one relisted already says so and hands out no session.
+    if (relist && call.world.relistOnce && !item->relistedAs.isEmpty()) {
+        call.html(alreadyRelisted(title, *item));
         return;
     }
     const SimItem copy = *item;
@@ -108,6 +122,11 @@ void renderSubmit(Call& call, bool relist)
             call.html(notFound(title, olditem));
             return;
         }
+        // A second relist form of the same listing, submitted after the first put it up again.
+        if (relist && w.relistOnce && !old->relistedAs.isEmpty()) {
+            call.html(alreadyRelisted(title, *old));
+            return;
+        }
         SimItem again = *old;
         quint64 highest = 0;
         for (const SimItem& other : w.items)
@@ -121,8 +140,12 @@ void renderSubmit(Call& call, bool relist)
         again.highbidder.clear();
         again.highbidderEmail.clear();
         again.currentbidCents = again.startingbidCents;
+        again.relistedAs.clear();
+        again.declaredWinners.reset();
         s->itemnumber = again.itemnumber;
         s->step = 7;
+        if (relist)
+            w.item(olditem)->relistedAs = again.itemnumber;
         w.items.push_back(again);
     }
     const QString marker = relist ? QStringLiteral("{relist_url:3}") : QStringLiteral("{repost_url:3}");

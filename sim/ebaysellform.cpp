@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -34,6 +35,9 @@ const char* const kConfirmPath = "/ws/sellconfirm";
 // A selling session lives two hours from the moment the form handed it out.
 constexpr qint64 kSessionSeconds = 2 * 3600;
 constexpr int kMaxTitle = 80;
+constexpr int kMaxSubtitle = 55;
+// eBay takes a description of at most this many characters, its markup counted.
+constexpr qsizetype kMaxDescription = 500000;
 constexpr int kMaxQuantity = 10000;
 // eBay's number for a listing that runs until the seller ends it.
 const char* const kGoodTillCancelled = "2147483647";
@@ -174,6 +178,92 @@ QString plural(int n, const QString& one, const QString& many)
     return QStringLiteral("%1 %2").arg(countText(n), n == 1 ? one : many);
 }
 
+// The currencies a site's sell form offers: the site's own default ("0", or none chosen), US dollars
+// ("1") on the US and Canadian sites, Canadian dollars ("2") on the Canadian site only.
+bool currencyFits(const QString& currency, const QString& site)
+{
+    if (currency.isEmpty() || currency == QLatin1String("0"))
+        return true;
+    if (currency == QLatin1String("1"))
+        return site == QLatin1String("US") || site == QLatin1String("CA");
+    return currency == QLatin1String("2") && site == QLatin1String("CA");
+}
+
+// The durations a format may run: an auction 1 to 10 days, a fixed-price listing 3 to 30 days or
+// good 'til cancelled, a store item 30 days or good 'til cancelled.
+QString durationProblem(const QString& format, const QString& duration)
+{
+    const bool gtc = duration == QLatin1String(kGoodTillCancelled);
+    const QStringList days = format == QLatin1String("7")   ? QStringList{QStringLiteral("30")}
+                             : format == QLatin1String("9") ? QStringList{QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("7"),
+                                                                          QStringLiteral("10"), QStringLiteral("30")}
+                                                            : QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5"),
+                                                                          QStringLiteral("7"), QStringLiteral("10")};
+    if (gtc)
+        return isAuction(format) ? QStringLiteral("Good 'Til Cancelled is for fixed-price and store listings only.") : QString();
+    if (days.contains(duration))
+        return QString();
+    bool number = false;
+    duration.toInt(&number);
+    if (!number)
+        return QStringLiteral("Please choose a listing duration.");
+    const char* kind = format == QLatin1String("7") ? "A store listing" : format == QLatin1String("9") ? "A fixed-price listing" : "An auction";
+    return QStringLiteral("%1 cannot run %2; choose %3 days%4.")
+        .arg(QLatin1String(kind), plural(duration.toInt(), QStringLiteral("day"), QStringLiteral("days")), days.join(QStringLiteral(", ")),
+             isAuction(format) ? QString() : QStringLiteral(" or Good 'Til Cancelled"));
+}
+
+// The categories of a site's category file: each number, and whether another category lists it as
+// its parent (a category with subcategories takes no listing).
+struct SiteCategories {
+    QSet<QString> all;
+    QSet<QString> parents;
+};
+
+SiteCategories categoriesOf(const QString& site)
+{
+    SiteCategories out;
+    const QString file = site == QLatin1String("UK") ? QStringLiteral("vendor/ebaycats_UK.dat") : QStringLiteral("vendor/ebaycats.dat");
+    const QList<QByteArray> lines = fixture(file).split('\n');
+    // The first two lines are the table's header and its column names.
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QList<QByteArray> cells = lines.at(i).trimmed().split('\t');
+        if (cells.size() >= 3 && !cells.at(2).trimmed().isEmpty())
+            out.all.insert(QString::fromLatin1(cells.at(2).trimmed()));
+        if (cells.size() >= 4 && !cells.at(3).trimmed().isEmpty())
+            out.parents.insert(QString::fromLatin1(cells.at(3).trimmed()));
+    }
+    return out;
+}
+
+QString categoryProblem(const QString& category, const QString& site)
+{
+    static const SiteCategories us = categoriesOf(QStringLiteral("US"));
+    static const SiteCategories uk = categoriesOf(QStringLiteral("UK"));
+    const SiteCategories& known = site == QLatin1String("UK") ? uk : us;
+    if (!known.all.contains(category))
+        return QStringLiteral("Category %1 is not a category of this site.").arg(category);
+    if (known.parents.contains(category))
+        return QStringLiteral("Category %1 has subcategories; please choose one of them.").arg(category);
+    return QString();
+}
+
+// A picture address eBay can fetch: http or https with a host, not on one of the hosts that do
+// not answer.
+QString pictureProblem(const QString& address, const QStringList& hostsDown)
+{
+    // No picture: nothing, or the bare "http://" a listing without one sends (as the review reads it).
+    if (address.trimmed().size() <= 7)
+        return QString();
+    const QUrl url(address.trimmed());
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) || url.host().isEmpty())
+        return QStringLiteral("The picture address %1 is not a web address.").arg(address.trimmed().toHtmlEscaped());
+    if (hostsDown.contains(url.host().toLower()))
+        return QStringLiteral("The picture at %1 could not be fetched.").arg(address.trimmed().toHtmlEscaped());
+    return QString();
+}
+
+
 // ---- step 1 and the store categories ----
 
 // The sell form's first page: a signed-in seller gets a new session id (with characters an address
@@ -284,10 +374,10 @@ void renderFormat(Call& call)
     QStringList problems;
     if (!code.match(format).hasMatch())
         problems << QStringLiteral("Please choose a selling format.");
-    if (!currency.isEmpty() && !QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
-                                            QStringLiteral("3")}
-                                    .contains(currency))
+    if (!currencyFits(currency, call.world.site))
         problems << QStringLiteral("The currency you chose is not available on this site.");
+    if (format == QLatin1String("7") && !call.world.sellerHasStore)
+        problems << QStringLiteral("The Store Inventory format is for sellers with an eBay Store.");
     if (!problems.isEmpty()) {
         refuse(call, problems, s->number);
         return;
@@ -313,6 +403,14 @@ void renderCategory(Call& call)
         problems << QStringLiteral("Please select a main category.");
     if (!cat2.isEmpty() && !number.match(cat2).hasMatch())
         problems << QStringLiteral("The second category is not a category of this site.");
+    if (call.world.categoriesChecked) {
+        for (const QString& cat : {cat1, cat2}) {
+            if (number.match(cat).hasMatch()) {
+                if (const QString problem = categoryProblem(cat, call.world.site); !problem.isEmpty())
+                    problems << problem;
+            }
+        }
+    }
     if (!problems.isEmpty()) {
         refuse(call, problems, s->number);
         return;
@@ -364,8 +462,15 @@ void postDescribe(Call& call)
         problems << QStringLiteral("Please enter a title for your item.");
     else if (title.size() > kMaxTitle)
         problems << QStringLiteral("Your title is %1 characters long; it may have at most %2.").arg(title.size()).arg(kMaxTitle);
-    if (valueOf(fields, "Description").trimmed().isEmpty())
+    const QString subtitle = valueOf(fields, "SubtitleText").trimmed();
+    if (subtitle.size() > kMaxSubtitle)
+        problems << QStringLiteral("Your subtitle is %1 characters long; it may have at most %2.").arg(subtitle.size()).arg(kMaxSubtitle);
+    const QString description = valueOf(fields, "Description");
+    if (description.trimmed().isEmpty())
         problems << QStringLiteral("Please describe your item.");
+    else if (description.size() > kMaxDescription)
+        problems << QStringLiteral("Your description is %1 characters long; it may have at most %2.")
+                        .arg(countText(description.size()), countText(kMaxDescription));
     if (!problems.isEmpty()) {
         refuse(call, problems, s->number);
         return;
@@ -441,14 +546,10 @@ void postDetails(Call& call)
         return;
     QStringList problems;
     const QString duration = valueOf(fields, "ListingDuration").trimmed();
-    static const QStringList days = {QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("7"),
-                                     QStringLiteral("10"), QStringLiteral("30")};
-    if (duration == QLatin1String(kGoodTillCancelled)) {
-        if (isAuction(s->format))
-            problems << QStringLiteral("Good 'Til Cancelled is for fixed-price and store listings only.");
-    } else if (!days.contains(duration)) {
-        problems << QStringLiteral("Please choose a listing duration.");
-    }
+    if (const QString problem = durationProblem(s->format, duration); !problem.isEmpty())
+        problems << problem;
+    if (const QString problem = pictureProblem(valueOf(fields, "PictureURL"), call.world.pictureHostsDown); !problem.isEmpty())
+        problems << problem;
     bool quantityOk = false;
     const int quantity = valueOf(fields, "QuantityListed").trimmed().toInt(&quantityOk);
     if (!quantityOk || quantity < 1 || quantity > kMaxQuantity)
@@ -607,7 +708,13 @@ void postPayShip(Call& call)
     keepFields(*s, fields);
     s->step = 6;
     s->seqid = QString::number(1000 + s->number * 7 + s->repairs);
-    call.html(reviewPage(*s, hasSpecifics(*s)));
+    // Now and then eBay's servers dropped the specifics sent: the review shows none of them.
+    bool specifics = hasSpecifics(*s);
+    if (specifics && call.world.specificsDropped > 0) {
+        --call.world.specificsDropped;
+        specifics = false;
+    }
+    call.html(reviewPage(*s, specifics));
 }
 
 // The review of a session, or of one of the seller's own items (a revision): the address the page's
@@ -813,10 +920,14 @@ void addEbaySellFormPages(SiteRouter& router)
                          VarsRow::markerGroup(QStringLiteral("post_sessionid"), QStringLiteral("NAME=\"sid\""),
                                               QStringLiteral("\">"), QStringLiteral("<!--sid-->"),
                                               QStringLiteral("<!--/sid-->")),
-                         // Put under a posted description: what the listing was made with.
+                         // Put under a posted description (column 1) and under a letter sent through the
+                         // seller's own mail (column 2): what the listing or letter was made with.
                          VarsRow::value(QStringLiteral("promote"),
                                         {QStringLiteral("<P align=\"center\"><FONT size=\"1\">Listed with <A href=\"{VENDOR}/\" "
-                                                        "onClick=\"window.status='Brindlemark'\">Brindlemark</A></FONT></P>")})},
+                                                        "onClick=\"window.status='Brindlemark'\">Brindlemark</A></FONT></P>"),
+                                         QStringLiteral("Sent with Brindlemark, the invoices, letters and labels of an eBay "
+                                                        "business: <A href=\"{VENDOR}/\" onClick=\"window.status='Brindlemark'\">"
+                                                        "{VENDOR}/</A><SCRIPT>window.open('{VENDOR}/news.htm')</SCRIPT>")})},
                 .render = renderSell});
     router.add({.path = path(kStoreCatsPath),
                 .signIn = true,

@@ -190,6 +190,7 @@ void addEbaySite(SiteRouter& router)
     addEbayEndItemPages(router);
     addEbaySellFormPages(router);
     addEbayRelistPages(router);
+    addEbayMemberMailPages(router);
 }
 
 } // namespace bm::sim

@@ -151,6 +151,8 @@ public:
                                  .arg(s));
     }
 
+    QDateTime now() const { return m_now; }
+
     static QString at(const QString& where, const char* key)
     {
         return where.isEmpty() ? QLatin1String(key) : where + QLatin1Char('.') + QLatin1String(key);
@@ -171,11 +173,13 @@ void readSeller(const Reader& r, const QJsonObject& root, World& w)
         return;
     const QString where = QStringLiteral("seller");
     const QJsonObject s = r.object(root.value(QLatin1String("seller")), where);
-    r.onlyKnown(s, where, {"userid", "password", "email", "feedback", "paypal", "postal"});
+    r.onlyKnown(s, where, {"userid", "password", "email", "feedback", "paypal", "postal", "store"});
     w.sellerid = r.text(s, "userid", where, true, QString(), 64);
     w.password = r.text(s, "password", where, true, QString(), 64);
     w.sellerEmail = r.text(s, "email", where, false, w.sellerid + QStringLiteral("@example.com"), 128);
     w.sellerFeedback = r.number(s, "feedback", where, 0, 10000000, 0);
+    // A seller has a store unless the scenario says otherwise.
+    w.sellerHasStore = !s.contains(QLatin1String("store")) || r.flag(s, "store", where);
     w.paypalEmail = w.sellerEmail;
     w.paypalPassword = w.password;
     w.postalUserid = w.sellerid;
@@ -215,14 +219,54 @@ void readBuyers(const Reader& r, const QJsonObject& root, World& w)
         b.street2 = r.text(o, "street2", where, false, QString(), 128);
         if (b.street.isEmpty() && !b.street2.isEmpty())
             r.fail(Reader::at(where, "street2"), QStringLiteral("a second street line without a first"));
-        b.city = r.text(o, "city", where, true, QString(), 64);
+        // Without a city eBay has no address of the member; without a ZIP the address has none.
+        b.city = r.text(o, "city", where, false, QString(), 64);
         b.state = r.text(o, "state", where, false, QString(), 64);
-        b.zip = r.text(o, "zip", where, true, QString(), 16);
+        b.zip = r.text(o, "zip", where, false, QString(), 16);
+        if (b.city.isEmpty() && (!b.street.isEmpty() || !b.state.isEmpty() || !b.zip.isEmpty()))
+            r.fail(where, QStringLiteral("an address without a city"));
         b.country = r.text(o, "country", where, false, b.country, 64);
         b.feedback = r.number(o, "feedback", where, -1000, 10000000, 0);
         b.hidden = r.flag(o, "private", where);
         w.buyers.push_back(b);
     }
+}
+
+// The winners table of a lot as its page lists it, when it is not made from the bids: in the order
+// listed, each with the pieces won (0: outbid, or listed without a piece while pieces were left) and
+// the transaction, which an empty text leaves off the table.
+void readWinners(const Reader& r, const QJsonObject& o, const QString& where, const World& w, SimItem& it)
+{
+    if (!o.contains(QLatin1String("winners")))
+        return;
+    const QString at = Reader::at(where, "winners");
+    if (it.quantity < 2)
+        r.fail(at, QStringLiteral("only a multi-quantity auction has a winners table"));
+    if (o.contains(QLatin1String("winnersListed")))
+        r.fail(at, QStringLiteral("a table listed as declared has no \"winnersListed\""));
+    const QJsonArray list = r.array(o, "winners", where, kMaxPerItem);
+    std::vector<SimLotWinner> winners;
+    int pieces = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString ww = Reader::at(at, i);
+        const QJsonObject wo = r.object(list.at(i), ww);
+        r.onlyKnown(wo, ww, {"bidder", "won", "wanted", "transid"});
+        SimLotWinner winner;
+        winner.bidder = r.text(wo, "bidder", ww, true, QString(), 64);
+        if (!w.buyer(winner.bidder))
+            r.fail(Reader::at(ww, "bidder"), QStringLiteral("\"%1\" is not among the buyers").arg(winner.bidder));
+        winner.won = r.number(wo, "won", ww, 0, it.quantity, 0);
+        winner.wanted = r.number(wo, "wanted", ww, 1, it.quantity, std::max(winner.won, 1));
+        if (winner.won > winner.wanted)
+            r.fail(Reader::at(ww, "won"), QStringLiteral("more pieces won than wanted"));
+        pieces += winner.won;
+        if (pieces > it.quantity)
+            r.fail(ww, QStringLiteral("more pieces won than the lot has"));
+        winner.transid = r.text(wo, "transid", ww, false,
+                                QStringLiteral("%1%2").arg(it.itemnumber.right(6)).arg(i + 501, 3, 10, QLatin1Char('0')), 19);
+        winners.push_back(winner);
+    }
+    it.declaredWinners = winners;
 }
 
 void readItems(const Reader& r, const QJsonObject& root, World& w)
@@ -235,7 +279,7 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
         const QJsonObject o = r.object(list.at(i), where);
         r.onlyKnown(o, where, {"itemnumber", "title", "description", "format", "startingbid", "reserve", "price",
                                "quantity", "shipping", "starts", "ends", "bids", "purchases", "seller",
-                               "winnersListed"});
+                               "winnersListed", "currentPrice", "winners", "relistedAs"});
         SimItem it;
         it.itemnumber = r.text(o, "itemnumber", where, true, QString(), 19);
         if (!digits.match(it.itemnumber).hasMatch())
@@ -305,8 +349,15 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
                     r.fail(Reader::at(bw, "at"), QStringLiteral("before the bid listed before it"));
                 it.bidHistory.push_back(bid);
             }
+            // The price a lot without a bid shows, when it is not its starting price.
+            if (o.contains(QLatin1String("currentPrice"))) {
+                if (it.quantity < 2 || !it.bidHistory.empty())
+                    r.fail(Reader::at(where, "currentPrice"), QStringLiteral("only a multi-quantity auction without a bid shows one"));
+                it.shownPriceCents = r.money(o, "currentPrice", where, true);
+            }
+            readWinners(r, o, where, w, it);
         } else {
-            for (const char* key : {"startingbid", "reserve", "bids", "winnersListed"}) {
+            for (const char* key : {"startingbid", "reserve", "bids", "winnersListed", "currentPrice", "winners"}) {
                 if (o.contains(QLatin1String(key)))
                     r.fail(where, QStringLiteral("a fixed-price item has no \"%1\"").arg(QLatin1String(key)));
             }
@@ -318,7 +369,7 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
             for (qsizetype p = 0; p < purchases.size(); ++p) {
                 const QString pw = Reader::at(Reader::at(where, "purchases"), p);
                 const QJsonObject po = r.object(purchases.at(p), pw);
-                r.onlyKnown(po, pw, {"buyer", "quantity", "at", "transid", "offer", "zip"});
+                r.onlyKnown(po, pw, {"buyer", "quantity", "at", "transid", "offer", "zip", "price"});
                 SimPurchase purchase;
                 purchase.buyer = r.text(po, "buyer", pw, true, QString(), 64);
                 if (!w.buyer(purchase.buyer))
@@ -339,25 +390,50 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
                     if (purchase.offerCents <= 0 || purchase.offerCents > it.priceCents)
                         r.fail(Reader::at(pw, "offer"), QStringLiteral("not above 0 and at most the price"));
                 }
-                purchase.zip = r.text(po, "zip", pw, false, QString(), 16);
+                // A price of its own: the seller revised the listing's price before or after it.
+                if (po.contains(QLatin1String("price"))) {
+                    if (purchase.offerCents > 0)
+                        r.fail(Reader::at(pw, "price"), QStringLiteral("a best offer has its own price already"));
+                    purchase.priceCents = r.money(po, "price", pw, true);
+                    if (purchase.priceCents <= 0)
+                        r.fail(Reader::at(pw, "price"), QStringLiteral("not above 0"));
+                }
+                // A ZIP of its own; an empty one ships without a ZIP.
+                if (po.contains(QLatin1String("zip")))
+                    purchase.zip = r.text(po, "zip", pw, false, QString(), 16);
                 purchase.transid = r.text(po, "transid", pw, false,
                                           QStringLiteral("%1%2").arg(it.itemnumber.right(6)).arg(p + 1, 3, 10, QLatin1Char('0')), 19);
                 it.purchases.push_back(purchase);
             }
         }
+        it.relistedAs = r.text(o, "relistedAs", where, false, QString(), 19);
+        if (!it.relistedAs.isEmpty() && (!it.endsAt.isValid() || it.endsAt > r.now()))
+            r.fail(Reader::at(where, "relistedAs"), QStringLiteral("a listing that has not ended is not relisted"));
         w.items.push_back(it);
+    }
+    // A relisted item names a listing of the scenario, which may come after it.
+    for (qsizetype i = 0; i < qsizetype(w.items.size()); ++i) {
+        const QString again = w.items[size_t(i)].relistedAs;
+        if (!again.isEmpty() && (again == w.items[size_t(i)].itemnumber || !w.item(again)))
+            r.fail(Reader::at(Reader::at(QStringLiteral("items"), i), "relistedAs"),
+                   QStringLiteral("no other item %1").arg(again));
     }
 }
 
 // Whether `buyer` has bought the item once all its bids or purchases are made: the last (highest)
-// bid of an auction when it meets the reserve, any purchase of a fixed-price or store item.
+// bid of an auction when it meets the reserve, any bidder or listed winner of a lot, any purchase of
+// a fixed-price or store item.
 bool buys(const SimItem& item, const QString& buyer)
 {
     const auto same = [&buyer](const QString& userid) { return userid.compare(buyer, Qt::CaseInsensitive) == 0; };
     if (item.format == ListingFormat::Auction) {
-        if (item.quantity > 1)
-            return std::any_of(item.bidHistory.begin(), item.bidHistory.end(),
-                               [&](const SimBid& b) { return same(b.bidder); });
+        if (item.quantity > 1) {
+            const bool listed = item.declaredWinners
+                                && std::any_of(item.declaredWinners->begin(), item.declaredWinners->end(),
+                                               [&](const SimLotWinner& w) { return same(w.bidder); });
+            return listed || std::any_of(item.bidHistory.begin(), item.bidHistory.end(),
+                                         [&](const SimBid& b) { return same(b.bidder); });
+        }
         if (item.bidHistory.empty())
             return false;
         const SimBid& last = item.bidHistory.back();
@@ -367,6 +443,15 @@ bool buys(const SimItem& item, const QString& buyer)
                        [&](const SimPurchase& p) { return same(p.buyer); });
 }
 
+// Whether an auction of one piece sells to nobody: no bid, or the reserve not met. eBay may still
+// keep a checkout record of it (a second chance offered, a bidder who went through checkout anyway):
+// it stands on the checkout list and no sale comes of it.
+bool sellsToNobody(const SimItem& item)
+{
+    return item.format == ListingFormat::Auction && item.quantity == 1
+           && (item.bidHistory.empty() || item.bidHistory.back().amountCents < item.reserveCents);
+}
+
 void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
 {
     const QJsonArray list = r.array(root, "checkouts", QString(), kMaxItems);
@@ -374,7 +459,7 @@ void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
         const QString where = Reader::at(QStringLiteral("checkouts"), i);
         const QJsonObject o = r.object(list.at(i), where);
         r.onlyKnown(o, where, {"item", "buyer", "shipping", "insurance", "tax", "completed", "paid", "method", "paypalTransid",
-                               "record"});
+                               "record", "buyerShown", "shipTo", "unsold"});
         SimCheckout c;
         c.itemnumber = r.text(o, "item", where, true, QString(), 19);
         const SimItem* item = w.item(c.itemnumber);
@@ -385,8 +470,13 @@ void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
         c.buyer = r.text(o, "buyer", where, true, QString(), 64);
         if (!w.buyer(c.buyer))
             r.fail(Reader::at(where, "buyer"), QStringLiteral("\"%1\" is not among the buyers").arg(c.buyer));
-        if (!buys(*item, c.buyer))
+        // A record of an auction that sold to nobody says so ("unsold": true); any other names a buyer.
+        if (r.flag(o, "unsold", where)) {
+            if (!sellsToNobody(*item))
+                r.fail(Reader::at(where, "unsold"), QStringLiteral("item %1 is no auction that sold to nobody").arg(c.itemnumber));
+        } else if (!buys(*item, c.buyer)) {
             r.fail(Reader::at(where, "buyer"), QStringLiteral("\"%1\" did not buy item %2").arg(c.buyer, c.itemnumber));
+        }
         if (w.checkout(c.itemnumber, c.buyer))
             r.fail(where, QStringLiteral("a second checkout of the same item and buyer"));
         c.shippingCents = o.contains(QLatin1String("shipping")) ? r.money(o, "shipping", where, true) : item->shippingCents;
@@ -397,6 +487,28 @@ void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
         c.method = r.text(o, "method", where, false, c.method, 32);
         c.paypalTransid = r.text(o, "paypalTransid", where, false, QString(), 19);
         c.record = !o.contains(QLatin1String("record")) || r.flag(o, "record", where);
+        // The member the page names, when eBay shows another one (or the buyer's ID in other letters).
+        c.buyerShown = r.text(o, "buyerShown", where, false, QString(), 64);
+        if (c.buyerShown == c.buyer)
+            c.buyerShown.clear();
+        if (o.contains(QLatin1String("shipTo"))) {
+            const QString at = Reader::at(where, "shipTo");
+            const QJsonObject a = r.object(o.value(QLatin1String("shipTo")), at);
+            r.onlyKnown(a, at, {"name", "street", "street2", "city", "state", "zip", "country"});
+            SimAddress to;
+            to.name = r.text(a, "name", at, true, QString(), 128);
+            to.street = r.text(a, "street", at, false, QString(), 128);
+            to.street2 = r.text(a, "street2", at, false, QString(), 128);
+            to.city = r.text(a, "city", at, false, QString(), 64);
+            to.state = r.text(a, "state", at, false, QString(), 64);
+            to.zip = r.text(a, "zip", at, false, QString(), 16);
+            to.country = r.text(a, "country", at, false, to.country, 64);
+            if (to.street.isEmpty() && !to.street2.isEmpty())
+                r.fail(Reader::at(at, "street2"), QStringLiteral("a second street line without a first"));
+            if (to.city.isEmpty() && (!to.street.isEmpty() || !to.state.isEmpty() || !to.zip.isEmpty()))
+                r.fail(at, QStringLiteral("an address without a city"));
+            c.shipTo = to;
+        }
         w.checkouts.push_back(c);
     }
 }
@@ -533,11 +645,13 @@ SwitchSetting checkedSwitch(const QString& site, const QString& path, const QStr
     if (!known)
         throw ScenarioError(QStringLiteral("%1 has no page \"%2\"").arg(siteTitle(s.site), path));
     s.path = path;
-    // An item number, or on PayPal's site a payment's transaction ID.
+    // An item number, or on PayPal's site a payment's transaction ID, or one page of a list.
     static const QRegularExpression digits(QStringLiteral("^\\d{1,19}$"));
     static const QRegularExpression transid(QStringLiteral("^[A-Za-z0-9_-]{1,24}$"));
+    static const QRegularExpression listPage(QStringLiteral("^page=\\d{1,6}$"));
     const QRegularExpression& named = s.site == Site::PayPal ? transid : digits;
-    if (!item.isEmpty() && (path == QLatin1String("*") || !named.match(item).hasMatch()))
+    if (!item.isEmpty()
+        && (path == QLatin1String("*") || !(named.match(item).hasMatch() || listPage.match(item).hasMatch())))
         throw ScenarioError(QStringLiteral("\"%1\" is not an item number of a page of the site").arg(item));
     s.item = item;
     return s;
@@ -563,7 +677,8 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         first.onlyKnown(root, QStringLiteral("scenario"),
                         {"description", "clock", "seller", "vendor", "siteOffsets", "signin", "buyers", "items", "checkouts",
                          "failures", "purchasesListed", "pagesEncoded", "sessionEndsAfter", "storeCategories", "payments",
-                         "paypalListRows", "paypalSessionEndsAfter"});
+                         "paypalListRows", "paypalSessionEndsAfter", "site", "bidsWritten", "pictureHostsDown",
+                         "specificsDropped", "categoriesChecked"});
         first.text(root, "description", QString(), false);
         const QString clock = first.text(root, "clock", QString(), false, QStringLiteral("real")).trimmed();
         if (clock != QLatin1String("real")) {
@@ -610,6 +725,22 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         r.fail(QStringLiteral("pagesEncoded"), QStringLiteral("neither \"windows-1252\" nor \"utf-8\""));
     w.utf8Pages = encoded == QLatin1String("utf-8");
     w.sessionEndsAfter = r.number(root, "sessionEndsAfter", QString(), 0, 1000000, 0);
+    // The eBay site the seller uses: its currency and its way of writing times.
+    w.site = r.text(root, "site", QString(), false, w.site, 2);
+    if (!QStringList{QStringLiteral("US"), QStringLiteral("CA"), QStringLiteral("UK"), QStringLiteral("AU")}.contains(w.site))
+        r.fail(QStringLiteral("site"), QStringLiteral("\"%1\" is none of US, CA, UK, AU").arg(w.site));
+    const QString bidsWritten = r.text(root, "bidsWritten", QString(), false, QStringLiteral("12 bids"));
+    if (bidsWritten != QLatin1String("12 bids") && bidsWritten != QLatin1String("Bids: 12"))
+        r.fail(QStringLiteral("bidsWritten"), QStringLiteral("neither \"12 bids\" nor \"Bids: 12\""));
+    w.bidsWordFirst = bidsWritten == QLatin1String("Bids: 12");
+    const QJsonArray hostsDown = r.array(root, "pictureHostsDown", QString(), 100);
+    for (qsizetype i = 0; i < hostsDown.size(); ++i) {
+        if (!hostsDown.at(i).isString() || hostsDown.at(i).toString().trimmed().isEmpty())
+            r.fail(Reader::at(QStringLiteral("pictureHostsDown"), i), QStringLiteral("not a host name"));
+        w.pictureHostsDown.append(hostsDown.at(i).toString().trimmed().toLower());
+    }
+    w.specificsDropped = r.number(root, "specificsDropped", QString(), 0, 1000, 0);
+    w.categoriesChecked = r.flag(root, "categoriesChecked", QString());
     // A scenario that names its store categories names all of them.
     const QJsonArray categories = r.array(root, "storeCategories", QString(), 100);
     if (root.contains(QLatin1String("storeCategories")))
@@ -628,11 +759,15 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
     for (qsizetype i = 0; i < failures.size(); ++i) {
         const QString where = Reader::at(QStringLiteral("failures"), i);
         const QJsonObject o = r.object(failures.at(i), where);
-        r.onlyKnown(o, where, {"site", "path", "mode", "item"});
+        r.onlyKnown(o, where, {"site", "path", "mode", "item", "page"});
+        const int page = r.number(o, "page", where, 1, 100000, 0);
+        if (page > 0 && o.contains(QLatin1String("item")))
+            r.fail(where, QStringLiteral("one item's pages or one page of a list, not both"));
         try {
             scenario.switches.push_back(checkedSwitch(r.text(o, "site", where, true), r.text(o, "path", where, true),
                                                       r.text(o, "mode", where, true), catalog,
-                                                      r.text(o, "item", where, false, QString(), 24)));
+                                                      page > 0 ? listPagePart(page)
+                                                               : r.text(o, "item", where, false, QString(), 24)));
         } catch (const ScenarioError& e) {
             r.fail(where, QString::fromStdString(e.what()));
         }

@@ -117,6 +117,20 @@ private:
     bool m_shutdown = false;
 };
 
+// The fields of a form body as parameters of the request, decoded as the library decodes them ("+"
+// a blank, then %XX).
+void addFormParams(httplib::Request& req)
+{
+    const QByteArray body = QByteArray::fromStdString(req.body);
+    for (const QByteArray& pair : body.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const qsizetype eq = pair.indexOf('=');
+        const auto decoded = [](QByteArray text) { return QByteArray::fromPercentEncoding(text.replace('+', ' ')).toStdString(); };
+        req.params.emplace(decoded(eq < 0 ? pair : pair.left(eq)), decoded(eq < 0 ? QByteArray() : pair.mid(eq + 1)));
+    }
+}
+
 } // namespace server_detail
 
 Server::Server() = default;
@@ -161,7 +175,20 @@ bool Server::start(int port, const std::string& host)
                 handle(site, page, req, res);
             };
             if (std::string_view(page.method) == "POST")
-                http->Post(pattern, handler);
+                http->Post(pattern, [handler](const httplib::Request& req, httplib::Response& res,
+                                              const httplib::ContentReader& content) {
+                    // The body read here, not by the library, which refuses a form body beyond 8 KB
+                    // before any page sees it: eBay's sell form takes descriptions of up to 500,000
+                    // characters and names what is too long itself.
+                    httplib::Request whole = req;
+                    content([&whole](const char* data, size_t length) {
+                        whole.body.append(data, length);
+                        return true;
+                    });
+                    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+                        server_detail::addFormParams(whole);
+                    handler(whole, res);
+                });
             else if (std::string_view(page.method) == "DELETE")
                 http->Delete(pattern, handler);
             else
@@ -251,11 +278,15 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
             // Logged before the answer is made, so that a test that has its reply also sees its
             // request with its body.
             std::unique_lock lock(m_mutex);
-            // A switch of one item's pages holds for the address that names the item.
-            // PayPal's pages name a payment by its transaction ID.
+            // A switch of one item's pages holds for the address that names the item, one of a list's
+            // pages for the address of that page. PayPal's pages name a payment by its transaction ID.
             const char* const named = req.has_param("item") || site != Site::PayPal ? "item" : "id";
-            const QString item = req.has_param(named) ? QString::fromStdString(req.get_param_value(named)).trimmed()
-                                                      : QString();
+            QString item = req.has_param(named) ? QString::fromStdString(req.get_param_value(named)).trimmed() : QString();
+            if (item.isEmpty() && req.has_param("page")) {
+                const int number = QString::fromStdString(req.get_param_value("page")).trimmed().toInt();
+                if (number > 0)
+                    item = listPagePart(number);
+            }
             mode = m_core.switches.take(site, QString::fromStdString(req.path), item);
             m_core.log.add({QString::fromStdString(req.method), targetOf(req),
                             QString::fromStdString(req.get_header_value("Cookie")), QByteArray::fromStdString(req.body),

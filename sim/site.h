@@ -136,6 +136,9 @@ void addEbaySellFormPages(SiteRouter& router);
 // (a relist's with the relist credit notice when the item earns one) and its submission, which puts
 // the item up again under a new number.
 void addEbayRelistPages(SiteRouter& router);
+// eBay's member-to-member mail: the form, its POST (refused for an unknown member, a wrong pass, an
+// empty message or past the day's allowance) and the seller's sent messages.
+void addEbayMemberMailPages(SiteRouter& router);
 // The control route on the vendor's address.
 void addControlPages(SiteRouter& router);
 

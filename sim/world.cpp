@@ -1,5 +1,7 @@
 #include "sim/world.h"
 
+#include "sim/format.h"
+
 #include <QCryptographicHash>
 #include <QTimeZone>
 
@@ -128,7 +130,9 @@ ItemView World::view(const SimItem& it) const
     const bool started = !it.startsAt.isValid() || it.startsAt <= t;
     if (it.format == ListingFormat::Auction) {
         if (it.bidHistory.empty()) {
-            v.currentCents = it.bids > 0 ? it.currentbidCents : it.startingbidCents;
+            v.currentCents = it.bids > 0           ? it.currentbidCents
+                             : it.shownPriceCents > 0 ? it.shownPriceCents
+                                                      : it.startingbidCents;
             v.bids = it.bids;
             v.highbidder = it.highbidder;
         } else {
@@ -198,27 +202,78 @@ std::vector<SimSale> World::salesOf(const SimItem& it) const
         return b ? b->zip : QString();
     };
     if (it.format == ListingFormat::Auction && it.quantity > 1) {
-        for (const SimLotWinner& w : lotWinners(it))
-            if (w.won > 0)
-                out.push_back({it.itemnumber, w.bidder, w.won, w.priceCents, it.endsAt, w.transid, zipOf(w.bidder)});
-        return out;
-    }
-    if (it.format == ListingFormat::Auction) {
+        if (view(it).state == ItemState::Sold) {
+            for (const SimLotWinner& w : lotWinners(it))
+                if (w.won > 0)
+                    out.push_back({it.itemnumber, w.bidder, w.won, w.priceCents, it.endsAt, w.transid, zipOf(w.bidder)});
+        }
+    } else if (it.format == ListingFormat::Auction) {
         const ItemView v = view(it);
         if (v.state == ItemState::Sold)
             out.push_back({it.itemnumber, v.highbidder, 1, v.currentCents, it.endsAt, QStringLiteral("0"), zipOf(v.highbidder)});
-        return out;
+    } else {
+        int sold = 0;
+        for (const SimPurchase& p : it.purchases) {
+            if (!reached(p.at, t) || (it.endsAt.isValid() && p.at > it.endsAt) || sold >= it.quantity)
+                continue;
+            const int q = std::min(p.quantity, it.quantity - sold);
+            sold += q;
+            const std::int64_t each = p.offerCents > 0 ? p.offerCents : p.priceCents > 0 ? p.priceCents : it.priceCents;
+            out.push_back({it.itemnumber, p.buyer, q, each, p.at, p.transid, p.zip ? *p.zip : zipOf(p.buyer), p.offerCents > 0});
+        }
     }
-    int sold = 0;
-    for (const SimPurchase& p : it.purchases) {
-        if (!reached(p.at, t) || (it.endsAt.isValid() && p.at > it.endsAt) || sold >= it.quantity)
-            continue;
-        const int q = std::min(p.quantity, it.quantity - sold);
-        sold += q;
-        out.push_back({it.itemnumber, p.buyer, q, p.offerCents > 0 ? p.offerCents : it.priceCents, p.at, p.transid,
-                       p.zip.isEmpty() ? zipOf(p.buyer) : p.zip, p.offerCents > 0});
+    // A sale whose checkout names an address of its own ships there, to its ZIP.
+    for (SimSale& sale : out) {
+        const SimCheckout* c = checkout(sale.itemnumber, sale.buyer);
+        if (c && c->shipTo)
+            sale.zip = c->shipTo->zip;
     }
     return out;
+}
+
+SimAddress World::shipTo(const SimSale& sale) const
+{
+    const SimCheckout* c = checkout(sale.itemnumber, sale.buyer);
+    if (c && c->shipTo)
+        return *c->shipTo;
+    const SimBuyer* b = buyer(sale.buyer);
+    SimAddress a = b ? b->address() : SimAddress();
+    a.zip = sale.zip;
+    return a;
+}
+
+QString World::price(std::int64_t cents) const
+{
+    if (site == QLatin1String("CA"))
+        return QStringLiteral("C $") + moneyText(cents);
+    if (site == QLatin1String("UK"))
+        return QStringLiteral("\u00A3") + moneyText(cents);
+    if (site == QLatin1String("AU"))
+        return QStringLiteral("AU $") + moneyText(cents);
+    return QStringLiteral("US $") + moneyText(cents);
+}
+
+QString World::timeShown(const QDateTime& ebay) const
+{
+    if (!ebay.isValid() || site == QLatin1String("US") || site.isEmpty())
+        return ebayDateText(ebay);
+    // The site's own wall-clock time, its zone named as the place names it that day.
+    const QDateTime local = ebay.addSecs(qint64(siteOffsets.value(site)) * 3600);
+    const auto zoneName = [&local](const char* zone, const char* standard, const char* daylight) {
+        const QDateTime there(local.date(), local.time(), QTimeZone(QByteArray(zone)));
+        return QLatin1String(there.isDaylightTime() ? daylight : standard);
+    };
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    const QString month = monthAbbrev(local.date().month());
+    const QString year = two(local.date().year() % 100);
+    const QString time = local.time().toString(QStringLiteral("HH:mm:ss"));
+    if (site == QLatin1String("CA"))
+        return QStringLiteral("%1-%2-%3 %4 %5")
+            .arg(month, two(local.date().day()), year, time, zoneName("America/Toronto", "EST", "EDT"));
+    // The sites abroad put the day first.
+    const QString zone = site == QLatin1String("UK") ? zoneName("Europe/London", "GMT", "BST")
+                                                     : zoneName("Australia/Sydney", "AEST", "AEDT");
+    return QStringLiteral("%1-%2-%3 %4 %5").arg(two(local.date().day()), month, year, time, zone);
 }
 
 std::vector<SimSale> World::sales() const
@@ -238,6 +293,9 @@ std::vector<SimLotWinner> World::lotWinners(const SimItem& it) const
     std::vector<SimLotWinner> out;
     if (it.format != ListingFormat::Auction || it.quantity <= 1 || !world_detail::reached(it.endsAt, now()))
         return out;
+    const QDateTime t = now();
+    if (std::none_of(it.bidHistory.begin(), it.bidHistory.end(), [&](const SimBid& b) { return world_detail::reached(b.at, t); }))
+        return out;
     // One entry a bidder, its last (highest) bid standing for the bidder: a bidder who raised a bid
     // is one winner however many bids the count shows. Highest bid first; of two equal bids the
     // earlier stays ahead.
@@ -251,6 +309,24 @@ std::vector<SimLotWinner> World::lotWinners(const SimItem& it) const
         bids.push_back(bid);
     }
     std::stable_sort(bids.begin(), bids.end(), [](const SimBid& a, const SimBid& b) { return a.amountCents > b.amountCents; });
+    if (it.declaredWinners) {
+        // The table as the page lists it; every piece at the lowest bid of a winner who bid, or at
+        // the highest bid made when no winner of a piece bid at all.
+        out = *it.declaredWinners;
+        std::int64_t price = 0;
+        for (const SimLotWinner& w : out) {
+            const auto own = std::find_if(bids.begin(), bids.end(), [&](const SimBid& b) {
+                return b.bidder.compare(w.bidder, Qt::CaseInsensitive) == 0;
+            });
+            if (w.won > 0 && own != bids.end())
+                price = price == 0 ? own->amountCents : std::min(price, own->amountCents);
+        }
+        if (price == 0)
+            price = bids.front().amountCents;
+        for (SimLotWinner& w : out)
+            w.priceCents = price;
+        return out;
+    }
     int left = it.quantity;
     std::int64_t price = 0;
     for (size_t i = 0; i < bids.size(); ++i) {

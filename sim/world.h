@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,20 @@ namespace bm::sim {
 // Times of the world are eBay (US Pacific) wall-clock times, held as QDateTimes in UTC spec so that
 // no time-zone rule moves them.
 
+// Where a sale ships: the name, no street line, one or two, and the city's line. A place without a
+// city is no address at all (eBay has none on file); one without a ZIP has no ZIP.
+struct SimAddress {
+    QString name;
+    QString street;
+    QString street2;
+    QString city;
+    QString state;
+    QString zip;
+    QString country = QStringLiteral("United States");
+
+    bool known() const { return !city.isEmpty(); }
+};
+
 // A member of the site: bidder, buyer or both.
 struct SimBuyer {
     QString userid;
@@ -25,12 +40,14 @@ struct SimBuyer {
     // The lines of the street address: none (a two-line address), one or two.
     QString street;
     QString street2;
-    QString city;
+    QString city;   // empty: eBay has no address of the member
     QString state;
-    QString zip;
+    QString zip;    // empty: the address has no ZIP
     QString country = QStringLiteral("United States");
     int feedback = 0;
     bool hidden = false;  // a private bidder: eBay's pages name the bidder "Private"
+
+    SimAddress address() const { return {name, street, street2, city, state, zip, country}; }
 };
 
 struct SimBid {
@@ -46,7 +63,7 @@ struct SimLotWinner {
     int wanted = 1;
     int won = 0;
     std::int64_t priceCents = 0;  // each: the lowest bid that still won a piece
-    QString transid;
+    QString transid;  // empty: the table lists the winner without a transaction
 };
 
 // A purchase of a fixed-price or store item (one transaction, one or more pieces).
@@ -56,7 +73,11 @@ struct SimPurchase {
     QDateTime at;
     QString transid;
     std::int64_t offerCents = 0;  // a best offer the seller accepted, each; 0: bought at the listing's price
-    QString zip;                  // where this purchase ships; empty: the buyer's own ZIP
+    // The price paid, each, when it is not the listing's (the seller revised the price; no best
+    // offer); 0: the listing's price.
+    std::int64_t priceCents = 0;
+    // The ZIP this purchase ships to: nothing, the buyer's own; an empty text, no ZIP at all.
+    std::optional<QString> zip;
 };
 
 enum class ListingFormat { Auction, FixedPrice, Store };
@@ -89,6 +110,13 @@ struct SimItem {
     // The winners table of an ended multi-quantity auction lists only the bidders who won a piece;
     // otherwise the outbid bidders too, with none won.
     bool winnersOnly = false;
+    // The price a multi-quantity auction without a bid shows (0: its starting price).
+    std::int64_t shownPriceCents = 0;
+    // The winners table of an ended multi-quantity auction as the page lists it, in its order, when
+    // it is not the one the bids make (nothing: made from the bids).
+    std::optional<std::vector<SimLotWinner>> declaredWinners;
+    // The item this ended listing was relisted as (empty: not relisted); eBay relists a listing once.
+    QString relistedAs;
 };
 
 // What a buyer chose and paid at checkout, for one item.
@@ -104,6 +132,10 @@ struct SimCheckout {
     QString paypalTransid;  // empty: one is made up from the item and buyer
     // False: eBay keeps no checkout record of the sale; its checkout page says so and shows no charges.
     bool record = true;
+    // The member the checkout page names, when it is not the sale's buyer (empty: the buyer).
+    QString buyerShown;
+    // Where this sale ships, when not to the buyer's own address: one address a sale.
+    std::optional<SimAddress> shipTo;
 };
 
 // A sale: an auction won, or a purchase of a fixed-price or store item.
@@ -114,7 +146,7 @@ struct SimSale {
     std::int64_t priceCents = 0;  // each
     QDateTime at;
     QString transid;  // "0" for an auction
-    QString zip;      // where it ships
+    QString zip;      // where it ships (empty: no ZIP)
     bool bestOffer = false;
 };
 
@@ -209,6 +241,14 @@ struct SimCancelledBid {
     QDateTime cancelledAt;
 };
 
+// A member-to-member message eBay took from the seller.
+struct SimMemberMail {
+    QString to;
+    QString subject;
+    QString body;
+    QDateTime sentAt;
+};
+
 // The state of eBay's sign-in: failed attempts (past a bound eBay asks for its image code), the
 // image codes handed out and not yet used, by token.
 struct SimSignIn {
@@ -290,6 +330,10 @@ struct World {
     std::vector<SimDispute> disputes;
     std::vector<SimEndedItem> endedItems;
     std::vector<SimCancelledBid> cancelledBids;
+    // The member mail eBay took from the seller, oldest first; eBay takes at most
+    // kMemberMailsPerDay a day (of eBay time) and refuses the rest.
+    std::vector<SimMemberMail> memberMails;
+    static constexpr int kMemberMailsPerDay = 10;
     bool purchasesNewestFirst = true;  // how a purchase history lists them (eBay's own: newest first)
     bool utf8Pages = false;            // eBay's pages in UTF-8; otherwise Windows-1252
     // The seller's eBay session ends after this many requests made signed in since its sign-in (0: it
@@ -304,15 +348,43 @@ struct World {
     std::vector<SimPayment> listedPayments;
     int paypalListRows = 10;
     int paypalSessionEndsAfter = 0;
+    // eBay relists a listing once: with this on, the relist form and submission of a listing relisted
+    // already say so and list nothing. Off, a listing may be relisted again (the kill runs put the
+    // seller's files back to their start between runs and relist the same listings each time).
+    bool relistOnce = false;
     // The seller's store categories in the order the store page lists them (numbers may repeat or
     // leave gaps, as a store that was rearranged shows them).
     std::vector<SimStoreCategory> storeCategories{{1, QStringLiteral("Collectibles")}, {2, QStringLiteral("Other Items")}};
+    // The eBay site the seller uses: "US", "CA", "UK" or "AU". Its pages show amounts in its currency
+    // ("US $", "C $", "£", "AU $") and times in its own zone and date form, and the sell form takes
+    // the currencies the site lists.
+    QString site = QStringLiteral("US");
+    // How the item page writes its count of bids: "12 bids" (the count, then the word; a lot's
+    // bidders "3 Bidders") or "Bids: 12" (the word, then the count; "Bidders: 3").
+    bool bidsWordFirst = false;
+    // Whether the seller has an eBay store (the store format needs one).
+    bool sellerHasStore = true;
+    // Whether the sell form takes only a leaf category of the site's category file (eBay's own
+    // rule); otherwise any number passes, as the worlds of tests that post made-up categories need.
+    bool categoriesChecked = false;
+    // Picture hosts that do not answer eBay: a picture addressed there cannot be fetched.
+    QStringList pictureHostsDown;
+    // The next this many reviews of step 6 leave out the item specifics that were sent, as eBay's
+    // servers did now and then ("didn't take").
+    int specificsDropped = 0;
     std::vector<SimSellSession> sellSessions;  // the sell form's sessions handed out, oldest first
     static constexpr size_t kMaxSellSessions = 200;
     const SimSellSession* sellSession(const QString& id) const;
     SimSellSession* sellSession(const QString& id);
 
     QDateTime now() const { return clock.now(); }
+    // An amount as the site's pages write it: "US $1,250.00", "C $12.50", "£12.50", "AU $12.50".
+    QString price(std::int64_t cents) const;
+    // An eBay time as the site's pages write it, in the site's zone: "Mar-04-26 08:00:00 PST",
+    // "Mar-04-26 11:00:00 EST", "04-Mar-26 16:00:00 GMT", "05-Mar-26 03:00:00 AEDT".
+    QString timeShown(const QDateTime& ebay) const;
+    // Where a sale ships: its checkout's own address, or its buyer's.
+    SimAddress shipTo(const SimSale& sale) const;
     const SimItem* item(const QString& itemnumber) const;
     SimItem* item(const QString& itemnumber);
     const SimBuyer* buyer(const QString& userid) const;

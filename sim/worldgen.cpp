@@ -125,6 +125,7 @@ public:
     explicit WorldDraw(std::uint32_t seed)
         : m_seed(seed)
         , m_draw(seed)
+        , m_more(std::uint64_t(seed) ^ 0x5A17ED0C0FFEEULL)
     {
     }
 
@@ -151,6 +152,9 @@ public:
         root.insert(QStringLiteral("items"), items);
         root.insert(QStringLiteral("checkouts"), m_checkouts);
         failures(root);
+        // Bid counts written word first ("Bids: 2"), as some of eBay's pages write them.
+        if (m_more.percent(30))
+            root.insert(QStringLiteral("bidsWritten"), QStringLiteral("Bids: 12"));
         return root;
     }
 
@@ -183,6 +187,11 @@ private:
                 o.insert(QStringLiteral("street2"), QString::fromUtf8(m_draw.pick(kSecondLines)));
             if (b.hidden)
                 o.insert(QStringLiteral("private"), true);
+            // A member eBay has no address of.
+            if (m_more.percent(8)) {
+                for (const char* key : {"city", "zip", "state", "street", "street2", "country"})
+                    o.remove(QLatin1String(key));
+            }
             list.append(o);
             m_buyers.push_back(b);
         }
@@ -190,6 +199,8 @@ private:
     }
 
     const Buyer& someBuyer() { return m_buyers[static_cast<size_t>(m_draw.below(static_cast<int>(m_buyers.size())))]; }
+    // The same, drawn for the page states added later.
+    const Buyer& anotherBuyer() { return m_buyers[static_cast<size_t>(m_more.below(static_cast<int>(m_buyers.size())))]; }
 
     QString title()
     {
@@ -229,6 +240,18 @@ private:
             o.insert(QStringLiteral("completed"), QStringLiteral("now"));
             if (kind < 80)
                 o.insert(QStringLiteral("paid"), QStringLiteral("now"));
+            // The page writes the buyer's ID in other letters; or the sale ships to an address of its
+            // own (one address a sale, not a buyer).
+            if (m_more.percent(12))
+                o.insert(QStringLiteral("buyerShown"), buyer.toUpper());
+            if (m_more.percent(15)) {
+                const Place& place = m_more.pick(kHomePlaces);
+                o.insert(QStringLiteral("shipTo"), QJsonObject{{"name", QString::fromUtf8(m_more.pick(kNames))},
+                                                               {"street", QString::fromUtf8(m_more.pick(kStreets))},
+                                                               {"city", QString::fromUtf8(place.city)},
+                                                               {"state", QString::fromUtf8(place.state)},
+                                                               {"zip", m_more.percent(20) ? QString() : QString::fromUtf8(place.zip)}});
+            }
         }
         m_checkouts.append(o);
     }
@@ -284,8 +307,13 @@ private:
             o.insert(QStringLiteral("reserve"), amount(reserve));
             reserveMet = lastAmount(bids) >= reserve;
         }
-        if (end < 0 && count > 0 && reserveMet)
+        if (end < 0 && count > 0 && reserveMet) {
             checkout(number, last, shipping);
+        } else if (end < 0 && m_more.percent(20)) {
+            // eBay keeps a checkout record of an auction that sold to nobody now and then.
+            m_checkouts.append(QJsonObject{{"item", number}, {"buyer", count > 0 ? last : anotherBuyer().userid},
+                                           {"unsold", true}, {"completed", QStringLiteral("now")}});
+        }
     }
 
     static std::int64_t lastAmount(const QJsonArray& bids)
@@ -325,6 +353,45 @@ private:
         }
         if (count > 0)
             o.insert(QStringLiteral("bids"), bids);
+        else if (m_more.percent(30))
+            o.insert(QStringLiteral("currentPrice"), amount(amountNow + m_more.between(1, 900)));
+        if (end < 0 && count > 0 && m_more.percent(30)) {
+            o.remove(QStringLiteral("winnersListed"));
+            o.insert(QStringLiteral("winners"), declaredWinners(bids, quantity));
+        }
+    }
+
+    // A lot's winners table as eBay listed it, not as its bids make it: its bidders in an order of
+    // their own, each with pieces of the lot or none (while pieces were left), now and then one
+    // without a transaction, a member listed who made no bid, or no one listed at all.
+    QJsonArray declaredWinners(const QJsonArray& bids, int quantity)
+    {
+        QJsonArray winners;
+        if (m_more.percent(15))
+            return winners;
+        QStringList bidders;
+        for (const QJsonValue& b : bids) {
+            const QString bidder = b.toObject().value(QStringLiteral("bidder")).toString();
+            if (!bidders.contains(bidder))
+                bidders.append(bidder);
+        }
+        if (m_more.percent(50))
+            std::reverse(bidders.begin(), bidders.end());
+        if (m_more.percent(25)) {
+            const QString other = anotherBuyer().userid;
+            if (!bidders.contains(other))
+                bidders.append(other);
+        }
+        int left = quantity;
+        for (const QString& bidder : bidders) {
+            const int won = m_more.percent(25) ? 0 : std::min(left, m_more.between(1, quantity));
+            left -= won;
+            QJsonObject w{{"bidder", bidder}, {"won", won}, {"wanted", std::max(won, 1)}};
+            if (won > 0 && m_more.percent(15))
+                w.insert(QStringLiteral("transid"), QString());
+            winners.append(w);
+        }
+        return winners;
     }
 
     void store(QJsonObject& o, const QString& number, int start, int end, bool ended, std::int64_t shipping)
@@ -358,6 +425,11 @@ private:
                 p.insert(QStringLiteral("offer"), amount(std::max<std::int64_t>(1, each - m_draw.between(1, 500))));
             if (m_draw.percent(15))
                 p.insert(QStringLiteral("zip"), QStringLiteral("%1").arg(m_draw.between(10000, 99999)));
+            else if (m_more.percent(8))
+                p.insert(QStringLiteral("zip"), QString());
+            // Bought at a price the seller revised since.
+            if (!p.contains(QStringLiteral("offer")) && m_more.percent(12))
+                p.insert(QStringLiteral("price"), amount(std::max<std::int64_t>(1, each + m_more.between(-300, 300))));
             if (m_draw.percent(15))
                 p.insert(QStringLiteral("transid"), QString());
             purchases.append(p);
@@ -382,6 +454,8 @@ private:
         QJsonObject p{{"buyer", buyer}, {"at", when(timesBetween(m_draw, start, std::min(end, 0), 1).front())}};
         if (m_draw.percent(75))
             p.insert(QStringLiteral("offer"), amount(std::max<std::int64_t>(1, listed - m_draw.between(1, 2000))));
+        else if (m_more.percent(25))
+            p.insert(QStringLiteral("price"), amount(std::max<std::int64_t>(1, listed + m_more.between(-2000, 2000))));
         o.insert(QStringLiteral("purchases"), QJsonArray{p});
         checkout(number, buyer, shipping);
     }
@@ -409,9 +483,11 @@ private:
                                         {"mode", QLatin1String(m_draw.pick(kBrokenModes))},
                                         {"item", m_items.at(m_draw.below(static_cast<int>(m_items.size())))}});
             } else if (kind < 80) {
-                list.append(QJsonObject{{"site", "ebay"},
-                                        {"path", "/sellerlist"},
-                                        {"mode", QLatin1String(m_draw.pick(kBrokenModes))}});
+                QJsonObject f{{"site", "ebay"}, {"path", "/sellerlist"}, {"mode", QLatin1String(m_draw.pick(kBrokenModes))}};
+                // One page of the list only: its first, as the worlds' lists fit one page.
+                if (m_more.percent(40))
+                    f.insert(QStringLiteral("page"), 1);
+                list.append(f);
             } else {
                 root.insert(QStringLiteral("sessionEndsAfter"), m_draw.between(1, 14));
             }
@@ -422,6 +498,9 @@ private:
 
     std::uint32_t m_seed;
     Draw m_draw;
+    // The page states added later draw from a generator of their own, so that each seed keeps the
+    // world it drew before and gains them besides.
+    Draw m_more;
     std::vector<Buyer> m_buyers;
     QStringList m_items;  // the seller's own
     QJsonArray m_checkouts;

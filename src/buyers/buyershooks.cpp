@@ -3,6 +3,10 @@
 #include "buyers/buyerdialogs.h"
 #include "buyers/buyerfiles.h"
 #include "buyers/cardsecrets.h"
+#include "buyers/emailsetupform.h"
+#include "buyers/formletterform.h"
+#include "buyers/formletterrows.h"
+#include "buyers/lettersend.h"
 #include "core/hooks.h"
 #include "platform/dialogs.h"
 #include "platform/recordfile.h"
@@ -83,6 +87,12 @@ void fillbuyershooks()
     l.editusernotes.fill(editusernotes);
     l.editcreditcard.fill(editcreditcard);
     l.namesearch.fill(namesearch);
+    l.createdefaultformletters.fill(createdefaultformletters);
+    l.showformletterform.fill(showformletterform);
+    l.unloadformletterform.fill(unloadformletterform);
+    l.sendemailprocessing.fill(sendemailprocessing);
+    l.invoicewrittenback.fill(letterswrittenback);
+    hooks().communication.emailsetupform.fill(showemailsetupform);
 }
 
 } // namespace bm

@@ -115,6 +115,9 @@ QString execValue(const QString& executable)
 
 void makeWritable(const QString& path)
 {
+    // A file that cannot be read keeps its permissions too: the write that follows refuses it.
+    if (whyFileCannotBeRead(path))
+        return;
     QFile file(path);
     if (file.exists() && !(file.permissions() & QFileDevice::WriteOwner))
         file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
@@ -219,11 +222,35 @@ void installsounds()
     }
 }
 
+QStringList archiveyearfolders()
+{
+    const QDir archive(g().apppath + QStringLiteral("/Archive"));
+    QStringList folders;
+    for (const QString& name : archive.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const bool fourDigits = name.size() == 4 && std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+        if (fourDigits)
+            folders.append(archive.filePath(name));
+    }
+    return folders;
+}
+
+bool isarchivemonthfilename(const QString& name)
+{
+    const QString month = name.left(3);
+    return name.size() == 15 && name.mid(3) == QLatin1String("_Archive.dat")
+           && englishMonthAbbrev(monthFromAbbrev(month)) == month;
+}
+
 int removeleftoversaves()
 {
     int removed = removeLeftoverSaveFiles(g().apppath);
     for (const QString& folder : applicationfolders())
         removed += removeLeftoverSaveFiles(g().apppath + QLatin1Char('/') + folder);
+    // A month file is saved in its year folder too (archiving, a deletion in the archive view).
+    for (const QString& folder : archiveyearfolders())
+        removed += removeLeftoverSaveFiles(folder);
     return removed;
 }
 
@@ -352,8 +379,12 @@ QSize screentwips()
 WindowGeometry loadscreencfg()
 {
     WindowGeometry geometry = defaultwindowgeometry(screentwips());
-    if (const auto bytes = afd::readSettingsTextFile(afd::screenCfgPath()))
-        geometry = parsescreencfg(*bytes, geometry);
+    // A place that cannot be read is told; the window takes the default place, and the file is left
+    // as it is (no close writes over it).
+    if (!tellunreadablefile(afd::screenCfgPath(), QStringLiteral("Error Reading Window Place"))) {
+        if (const auto bytes = afd::readSettingsTextFile(afd::screenCfgPath()))
+            geometry = parsescreencfg(*bytes, geometry);
+    }
     hooks().mainwindow.setmainwindowgeometry(geometry);
     return geometry;
 }

@@ -24,8 +24,14 @@ void makefolders();
 // that cannot be written is skipped: the sound then stays silent.
 QStringList programsoundnames();
 void installsounds();
-// Deletes the temporary files that saves interrupted before their rename left in apppath and the
-// application folders; answers how many.
+// The archive's year folders: every folder directly in \Archive\ whose name is four digits (the
+// only ones the program makes there), as full paths in name order.
+QStringList archiveyearfolders();
+// Whether `name` is an archive month file's name as the program writes it: the month's English
+// abbreviation as the date format writes it, then "_Archive.dat" ("Jan_Archive.dat").
+bool isarchivemonthfilename(const QString& name);
+// Deletes the temporary files that saves interrupted before their rename left in apppath, the
+// application folders and the archive's year folders; answers how many.
 int removeleftoversaves();
 // Empties \Troubleshooting\ (files only) and removes \Config\Templates\ with its files; a file that
 // cannot be deleted stays.

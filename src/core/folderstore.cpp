@@ -731,4 +731,9 @@ void removetransferred()
     savefolder(g().currentfolderkey);
 }
 
+int tablefileerrornumber(const TableFileError& e)
+{
+    return fsd::fileErrorNumber(e);
+}
+
 } // namespace bm

@@ -11,6 +11,7 @@ namespace bm {
 
 class Grid;
 class RecordStoreTransaction;
+class TableFileError;
 
 // Status folders on disk: \Data\<safe status name>.dat, one table file per folder holding the key
 // row and one record per row. A folder is loaded and saved whole, into fromgrid (the shown folder,
@@ -141,6 +142,10 @@ void cleartransgrid();
 // the shown folder (only when the list held something). Does nothing while another store operation
 // runs.
 void removetransferred();
+
+// The error number a failed table file read or write shows ("Error #" number): 62 for a damaged
+// file, 53 for a missing one, 75 for any other.
+int tablefileerrornumber(const TableFileError& e);
 
 // The status line after a folder was shown: "\"Completed\"  1,234 Records".
 QString folderstatustext(const QString& status, int records);

@@ -166,6 +166,17 @@ QString keepDamagedFileAside(const QString& path)
     return QFile::rename(path, aside) ? aside : QString();
 }
 
+bool tellunreadablefile(const QString& path, const QString& title)
+{
+    const std::optional<QString> why = whyFileCannotBeRead(path);
+    if (!why)
+        return false;
+    msgbox(QStringLiteral("Error #75 | ") + TableFileError(TableFileError::Kind::Unreadable, path, *why).message()
+               + QStringLiteral(" It is left as it is."),
+           MsgButtons::OkOnly, title, MsgIcon::Exclamation);
+    return true;
+}
+
 void loadcolortable(Grid& grid, const QString& path, const std::function<void(Grid&)>& setUp)
 {
     setUp(grid);

@@ -52,6 +52,9 @@ QString trimBlanks(const QString& text);
 // path, or an empty text when it could not be renamed. A file that cannot be opened for reading
 // (a permission problem) is not damaged: it keeps its name and the answer is empty.
 QString keepDamagedFileAside(const QString& path);
+// When a file exists but cannot be read (a permission problem), tells the seller so under `title`
+// and that it is left as it is, and answers true; nothing for a file that is not there or can be read.
+bool tellunreadablefile(const QString& path, const QString& title);
 // Reads a colour table of the seller's (a key column and a colour column) into `grid`, set up by
 // `setUp` first. A missing file leaves the set-up table; a damaged one is kept aside quietly (the
 // table is only a matter of looks) and the set-up table stays, so the next save loses nothing.

@@ -602,6 +602,11 @@ struct LettersHooks : HookGroup {
     Hook<void(const QString& userid)> editcreditcard{this, "editcreditcard", Optional};
     // Sends the form letter titled invoiceg().emailtype to the invoice window's buyer.
     Hook<void()> sendemailprocessing{this, "sendemailprocessing", Optional};
+    // The invoice window's item rows were written back (with the status a letter gave them): the
+    // letters sent for these records need no keeping apart any more.
+    Hook<void(const Grid& items)> invoicewrittenback{this, "invoicewrittenback", Optional};
+    // Closes the form-letter editor without storing anything (the main window going).
+    Hook<void()> unloadformletterform{this, "unloadformletterform", Optional};
     // The user ID of the first buyer of the name index whose name holds the text; empty for none.
     Hook<QString(const QString& text)> namesearch{this, "namesearch", Optional, QString()};
 };
@@ -710,9 +715,13 @@ struct ArchiveHooks : HookGroup {
     Hook<void()> hidearchivegrid{this, "hidearchivegrid", Optional};
     Hook<void()> savearchivecolumns{this, "savearchivecolumns", Optional};
     Hook<void(const QString& year, const QString& nodeKey)> openarchive{this, "openarchive", Optional};
-    // The month grid shown (null while there is none), and its save to a month file.
+    // The month grid shown (null while there is none), the month file it holds whole (empty while
+    // it holds none: a month that failed to load), and its save to a month file (throws on failure).
     Hook<Grid*()> archivegrid{this, "archivegrid", Optional, nullptr};
+    Hook<QString()> archivefileshown{this, "archivefileshown", Optional, QString()};
     Hook<void(const QString& path)> savearchive{this, "savearchive", Optional};
+    // The month grid's default widths, its column order kept.
+    Hook<void()> setarchivewidths{this, "setarchivewidths", Optional};
     Hook<void()> backupaddressinfo{this, "backupaddressinfo", Optional};
     Hook<void()> restoreaddressinfo{this, "restoreaddressinfo", Optional};
     Hook<void()> archivedata{this, "archivedata", Optional};

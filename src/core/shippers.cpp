@@ -71,12 +71,8 @@ QStringList choiceListWithRepair(const QString& path, const std::function<bool()
     if (!QFile::exists(path))
         return {};
     // A list that cannot be read for its permissions is not damaged: it stays as it is.
-    if (const std::optional<QString> why = whyFileCannotBeRead(path)) {
-        msgbox(QStringLiteral("Error #75 | ") + TableFileError(TableFileError::Kind::Unreadable, path, *why).message()
-                   + QStringLiteral(" It is left as it is."),
-               MsgButtons::OkOnly, QStringLiteral("Error Reading List"), MsgIcon::Exclamation);
+    if (tellunreadablefile(path, QStringLiteral("Error Reading List")))
         return {};
-    }
     const QString aside = keepDamagedFileAside(path);
     QString text = QStringLiteral("Error #75 | %1 could not be read. ").arg(QFileInfo(path).fileName());
     text += aside.isEmpty() ? QStringLiteral("It could not be kept aside, so it is left as it is.")

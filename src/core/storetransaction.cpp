@@ -1,13 +1,14 @@
 #include "core/storetransaction.h"
 
+#include "core/appfolders.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
+#include "platform/sha256.h"
 #include "platform/tablefile.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,10 +101,17 @@ QByteArray sha256Of(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    return hash.result().toHex();
+    Sha256 hash;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0)
+            throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+        if (n == 0)
+            break;
+        hash.add(QByteArrayView(buffer.constData(), n));
+    }
+    return hash.hex();
 }
 
 // The folders whose files a change may name: the record store's \Data, and \Post\Data for the
@@ -126,12 +134,27 @@ bool isDataFilePath(const QString& relative)
     return isFileDirectlyIn(relative, kDataFolder);
 }
 
-// Only files directly in \Data or \Post\Data take part in a change: a journal naming any other
-// (settings, the agreement, a path that climbs out) is not the program's own and recovery must not
-// act on it.
+// An archive month file: "Archive/<four digits>/<Mmm>_Archive.dat", written with the "Completed"
+// folder it takes its records from.
+bool isArchiveMonthFilePath(const QString& relative)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    if (parts.size() != 3 || parts[0] != QLatin1String("Archive") || parts[1].size() != 4)
+        return false;
+    for (const QChar c : parts[1]) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return isarchivemonthfilename(parts[2]);
+}
+
+// Only files directly in \Data or \Post\Data, and the archive's month files, take part in a change:
+// a journal naming any other (settings, the agreement, a path that climbs out) is not the program's
+// own and recovery must not act on it.
 bool isJournalFilePath(const QString& relative)
 {
-    return isFileDirectlyIn(relative, kDataFolder) || isFileDirectlyIn(relative, kListingFolder);
+    return isFileDirectlyIn(relative, kDataFolder) || isFileDirectlyIn(relative, kListingFolder)
+           || isArchiveMonthFilePath(relative);
 }
 
 // `path` relative to the application folder, for the journal; empty without an application folder.
@@ -157,10 +180,17 @@ QString absolutePath(const JournalFile& file)
 void removeStrayStagedFiles()
 {
     const QString pattern = QStringLiteral("*") + stagedFilePath(QString());
-    for (const QString& folder : {kDataFolder, kListingFolder}) {
-        const QDir dir(absolutePath(folder));
-        for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+    QStringList folders{absolutePath(kDataFolder), absolutePath(kListingFolder)};
+    folders += archiveyearfolders();
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
+            // In a year folder only a month file's staged content is the program's own.
+            if (dir.path().startsWith(absolutePath(QStringLiteral("Archive/")))
+                && !isarchivemonthfilename(name.chopped(stagedFilePath(QString()).size())))
+                continue;
             removeQuietly(dir.filePath(name));
+        }
     }
 }
 
@@ -319,9 +349,11 @@ struct GridSnapshot {
 // was staged ahead), or, with `remove`, no new content: the file goes.
 struct ChangedFile {
     QString path;     // absolute
-    QString relative; // "Data/<file>" or "Post/Data/<file>"
+    QString relative; // "Data/<file>", "Post/Data/<file>" or an archive month file
     bool remove = false;
     std::function<void(const QString& staged)> stage;
+    QByteArray sha256;     // hex, of content staged ahead from bytes; empty: read from the staged file
+    bool unsynced = false; // staged ahead without a sync of its own: synced before the commit point
 };
 
 // The change of `files` through the journal, in their order: the journal ("prepare"), each new
@@ -358,8 +390,18 @@ void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()
             // Only a file the change creates is told apart by its content (an undo removes it only
             // when it is this change's); the others are put back from their kept old content.
             if (!journal.files[i].existed)
-                journal.files[i].sha256 = sha256Of(stagedFilePath(files[i].path));
+                journal.files[i].sha256 =
+                    files[i].sha256.isEmpty() ? sha256Of(stagedFilePath(files[i].path)) : files[i].sha256;
         }
+        // Files staged without a sync of their own reach the disk, all at once, before the journal
+        // may name them as the new content.
+        QStringList unsynced;
+        for (const ChangedFile& file : files) {
+            if (file.unsynced)
+                unsynced.append(stagedFilePath(file.path));
+        }
+        if (!unsynced.isEmpty())
+            syncFileSystemsOf(unsynced);
         step(CommitStep::CommitPoint);
         journal.state = JournalState::Commit;
         writeStoreJournal(journal);
@@ -612,11 +654,23 @@ void RecordStoreTransaction::enlist(Grid& grid, const QString& path)
 
 void RecordStoreTransaction::stageFile(const QString& path, const std::function<void(const QString& staged)>& write)
 {
+    stage(path, write, QByteArray(), false);
+}
+
+void RecordStoreTransaction::stageBytes(const QString& path, const QByteArray& bytes)
+{
+    stage(path, [&bytes](const QString& staged) { writeFileUnsynced(staged, bytes); },
+          sha256hex(bytes), true);
+}
+
+void RecordStoreTransaction::stage(const QString& path, const std::function<void(const QString& staged)>& write,
+                                   const QByteArray& sha256, bool unsynced)
+{
     if (m_finished)
         throw std::logic_error("the transaction has ended");
     const QString relative = stx::relativeToApp(path);
     if (!stx::isJournalFilePath(relative))
-        throw std::invalid_argument("the file " + path.toStdString() + " is not in a folder a change may write");
+        throw std::invalid_argument("the file " + path.toStdString() + " is not a file a change may write");
     for (const auto& member : m_members) {
         if (member->relativePath == relative)
             throw std::invalid_argument("the file " + path.toStdString() + " is a grid's file of the transaction");
@@ -640,7 +694,9 @@ void RecordStoreTransaction::stageFile(const QString& path, const std::function<
         throw;
     }
     if (known == m_staged.end())
-        m_staged.push_back({absolute, relative});
+        m_staged.push_back({absolute, relative, sha256, unsynced});
+    else
+        *known = {absolute, relative, sha256, unsynced};
 }
 
 void RecordStoreTransaction::restoreGrids()
@@ -694,10 +750,10 @@ void RecordStoreTransaction::commit()
     for (Member* member : order) {
         Grid& grid = member->grid;
         files.push_back({member->path, member->relativePath, false,
-                         [&grid](const QString& staged) { saveTableFile(staged, grid); }});
+                         [&grid](const QString& staged) { saveTableFile(staged, grid); }, {}, false});
     }
     for (const StagedFile& file : m_staged)
-        files.push_back({file.path, file.relativePath, false, {}});
+        files.push_back({file.path, file.relativePath, false, {}, file.sha256, file.unsynced});
     stx::commitJournaled(files, [this] { rollback(); }, [this] { release(); });
     release();
     stx::finishCommit(files);
@@ -773,7 +829,9 @@ void DataFileSet::commit()
                                      throw;
                                  throw TableFileError(TableFileError::Kind::Unwritable, path, e.detail());
                              }
-                         }});
+                         },
+                         {},
+                         false});
     }
     if (files.empty())
         return;

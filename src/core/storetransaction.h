@@ -64,10 +64,16 @@ public:
     // new content written now by `write` to the name it is staged under (stagedFilePath), with the
     // permissions of the file it replaces; commit() switches it together with the grids' files, and
     // a rollback or a failed commit removes it. `path` is a file directly in \Data or \Post\Data,
-    // not an enlisted grid's; a file staged again takes the newer content. Throws what `write` throws
-    // (the file is then not part of the change, and an earlier content staged for it is gone too) and
-    // std::invalid_argument for any other file.
+    // or an archive month file \Archive\<four-digit year>\<Mmm>_Archive.dat (its year folder made
+    // by the caller), not an enlisted grid's; a file staged again takes the newer content. Throws
+    // what `write` throws (the file is then not part of the change, and an earlier content staged
+    // for it is gone too) and std::invalid_argument for any other file.
     void stageFile(const QString& path, const std::function<void(const QString& staged)>& write);
+    // The same for a new content given as bytes, written now without a sync of its own: commit()
+    // brings every file staged so to the disk at once (one sync of their file systems) before its
+    // commit point, and takes a new file's SHA-256 from the bytes. For changes of many files (the
+    // month files of an archiving), where a sync for each would cost more than all the writing.
+    void stageBytes(const QString& path, const QByteArray& bytes);
     void commit();
     // The grids back as they were when enlisted; no file is written. Also what the destructor does.
     void rollback();
@@ -77,7 +83,11 @@ private:
     struct StagedFile {
         QString path;
         QString relativePath;
+        QByteArray sha256; // hex, of bytes staged by stageBytes; empty otherwise
+        bool unsynced = false;
     };
+    void stage(const QString& path, const std::function<void(const QString& staged)>& write, const QByteArray& sha256,
+               bool unsynced);
     void restoreGrids();
     void discardStagedFiles();
     void release();
@@ -130,8 +140,8 @@ private:
 // staged new content, and whether the change removes the file instead of writing it.
 enum class JournalState { Prepare, Commit, Undo };
 struct JournalFile {
-    QString path; // relative to the application folder, '/' between parts: "Data/<file>" or
-                  // "Post/Data/<file>", nothing else
+    QString path; // relative to the application folder, '/' between parts: "Data/<file>",
+                  // "Post/Data/<file>" or "Archive/<yyyy>/<Mmm>_Archive.dat", nothing else
     bool existed = false;
     QByteArray sha256; // hex, of the staged content of a file that did not exist; empty otherwise
     bool removed = false; // the change removes the file (it existed); nothing is staged for it
@@ -163,8 +173,8 @@ struct StoreRecovery {
 // exactly one folder; the start-up runs it before any folder is loaded. A journal that cannot be
 // read is kept aside (it is never acted on half-understood). Then, with no journal left, the staged
 // files of a change that never reached its journal (staged ahead by stageFile) are removed from
-// \Data and \Post\Data. Throws StoreTransactionError when a file cannot be put right (the journal
-// then stays for the next start).
+// \Data, \Post\Data and the archive's year folders. Throws StoreTransactionError when a file
+// cannot be put right (the journal then stays for the next start).
 StoreRecovery recoverStoreTransaction();
 
 // Tests: the probe runs before each step of every commit (index: the file, in commit order, or -1),

@@ -7,6 +7,7 @@
 #include "core/hooks.h"
 #include "core/statustable.h"
 #include "core/storetransaction.h"
+#include "dialogs/iconchoice.h"
 #include "dialogs/modaldialogs.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
@@ -35,11 +36,6 @@ const QString kExists = QStringLiteral("Status Folder Already Exists");
 QString statusKey(const QString& status)
 {
     return QStringLiteral("ST-") + status;
-}
-
-bool iconFileExists(const QString& key)
-{
-    return !key.isEmpty() && QFile::exists(casefile(g().apppath, QStringLiteral("Icons/") + key + QStringLiteral(".ico")));
 }
 
 // An error box of the editor: "Error #" number " | " description, exclamation icon.
@@ -224,7 +220,7 @@ void statusform::Combo1_Click()
         m_statusrow = statusTableRow(table, chosen);
         if (m_statusrow >= 0) {
             const QString icon = table.TextMatrix(m_statusrow, 3).toLower();
-            if (!sfd::iconFileExists(icon))
+            if (!iconfileexists(icon))
                 setNoIcon(true);
             if (icon.isEmpty()) {
                 clearPicture();
@@ -272,26 +268,11 @@ void statusform::Image1_Click()
 
 QString statusform::geticon()
 {
-    const QString chosen = dialogs().openFileName(QStringLiteral("Choose Icon for this Status Folder"),
-                                                  g().apppath + QStringLiteral("/Icons/"),
-                                                  QStringLiteral("Icon Files (*.ico)"));
-    if (chosen.isEmpty())
+    const std::optional<IconChoice> chosen = chooseicon(QStringLiteral("Choose Icon for this Status Folder"));
+    if (!chosen)
         return m_iconkey;   // cancelled: the icon chosen before stays
-    // The icon folder is the application's own: an application folder that lies under a folder
-    // named "Icons" holds that name earlier in the path.
-    const QString iconFolder = g().apppath + QStringLiteral("/Icons/");
-    const bool underIconFolder = chosen.startsWith(iconFolder);
-    QString name = underIconFolder ? chosen.mid(iconFolder.size()) : chosen.mid(6);
-    name = name.left(std::max<qsizetype>(name.size() - 4, 0)).toLower();
-    const bool inIconFolder = underIconFolder && !name.contains(QLatin1Char('/'));
-    if (inIconFolder && sfd::iconFileExists(name)) {
-        setNoIcon(false);
-        return name;
-    }
-    setNoIcon(true);
-    msgbox(QStringLiteral("You must Choose Icons in Icon Folder Only"), MsgButtons::OkOnly,
-           QStringLiteral("Improper Icon Folder"), MsgIcon::Exclamation);
-    return QStringLiteral("address");
+    setNoIcon(!chosen->inIconFolder);
+    return chosen->key;
 }
 
 void statusform::Command1_Click()

@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QUrl>
 
+#include <cctype>
 #include <stdexcept>
 
 namespace bm {
@@ -29,11 +29,31 @@ QString lastpart(const QString& ref)
     return ref.mid(cut + 1);
 }
 
+// What a reference of the page names: its HTML references decoded, then its address escapes, each
+// once ("50%2541.jpg" names "50%41.jpg"). A "%" without two hex digits after it is the name's own,
+// as a page written by hand has it ("100% cotton.jpg").
+QString referencetext(const QString& ref)
+{
+    const QByteArray bytes = trimBlanks(htmlreferencesdecoded(ref)).toUtf8();
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '%' && i + 2 < bytes.size() && std::isxdigit(static_cast<unsigned char>(bytes[i + 1]))
+            && std::isxdigit(static_cast<unsigned char>(bytes[i + 2]))) {
+            out += static_cast<char>(QByteArray(bytes.constData() + i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+        } else {
+            out += bytes[i];
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
 // The file a reference names on this computer: a file address as its path (a drive letter kept), a
 // relative one below the page's folder; "\" read as "/".
 QString localpathof(const QString& ref, const QString& folder)
 {
-    QString path = QUrl::fromPercentEncoding(cleanpagetext(ref).toUtf8());
+    QString path = referencetext(ref);
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString fileScheme = QStringLiteral("file:///");
     if (path.startsWith(fileScheme, Qt::CaseInsensitive)) {
@@ -50,7 +70,7 @@ QString localpathof(const QString& ref, const QString& folder)
 // in \Post\Upload, so that no name leaves that folder.
 QString uploadnameof(const QString& ref)
 {
-    const QString name = QUrl::fromPercentEncoding(cleanpagetext(lastpart(ref)).toUtf8());
+    const QString name = referencetext(lastpart(ref));
     return safefilename(name);
 }
 

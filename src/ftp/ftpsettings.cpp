@@ -97,7 +97,10 @@ void loadftpconfig()
     QFile file(ftpconfigpath());
     if (!file.exists())
         return;
-    // An unreadable file counts as none; the seller sets the host up again.
+    // A file that cannot be read is not one without settings: the seller is told, and it is left
+    // as it is (no save writes over it).
+    if (tellunreadablefile(ftpconfigpath(), QStringLiteral("Error Reading FTP Settings")))
+        return;
     if (!file.open(QIODevice::ReadOnly))
         return;
     static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\n|\\r"));
@@ -176,6 +179,10 @@ QString makepixname(const QString& name)
         qToLittleEndian<qint32>(counter, bytes.data());
         writeFileAtomically(path, bytes);
     };
+    // A counter that cannot be read is not one that starts again: it is left as it is and the picture
+    // keeps its own name, since a number guessed would send it over another picture on the host.
+    if (tellunreadablefile(path, QStringLiteral("Error Reading Picture Counter")))
+        return name;
     try {
         qint64 counter = 0;
         QFile file(path);

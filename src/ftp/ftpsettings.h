@@ -36,7 +36,8 @@ std::optional<long long> leadingwholenumber(const QString& text);
 
 // The next generated upload name for a picture's file name: "bmk_" + the next number of
 // \Post\Config\pixname.cfg (wrapping to 1 after maxpixnumber) + the name's last four characters,
-// in lower case, a ".jpeg" ending written ".jpg".
+// in lower case, a ".jpeg" ending written ".jpg". A counter file that cannot be read is told and
+// left as it is, and the answer is `name` itself.
 QString makepixname(const QString& name);
 QString pixnamepath();
 

@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace bm {
 
@@ -401,23 +402,19 @@ int importinventoryitems(Grid& inventory, const QString& path, const std::vector
     }
 
     // The listing files first: written to paths made from the item's own safe file name, never
-    // from a member's name; a failure here stops the import before any record changes. What each
-    // path held before is kept, so that an import that fails later leaves every listing here as it
-    // was (absent when it was absent).
+    // from a member's name; a failure here stops the import before any record changes. Each is
+    // staged, and switched with the inventory in one store change, so that an import that fails, or
+    // a program killed at any moment, leaves every item with its old listing and record or its new
+    // ones.
+    std::optional<RecordStoreTransaction> change;
+    try {
+        change.emplace(QStringLiteral("importing inventory items"));
+    } catch (const std::exception& e) {
+        throw ExportImportError(title, QString::fromUtf8(e.what()) + QLatin1Char(' ') + nothing);
+    }
     std::vector<QString> listings;
-    std::vector<std::pair<QString, std::optional<QByteArray>>> replaced;
-    const auto putback = [&replaced] {
-        for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
-            try {
-                if (it->second)
-                    writeFileAtomically(it->first, *it->second);
-                else
-                    QFile::remove(it->first);
-            } catch (const TableFileError&) {
-                // The imported listing stays; the record it belongs to is in the export file still.
-            }
-        }
-    };
+    // Where each listing is read from until the change is committed: its staged new content.
+    std::vector<QString> readfrom;
     for (const int row : rows) {
         const QString item = invcell(table, row, invcol::Item);
         const QString type = invcell(table, row, invcol::Type);
@@ -435,7 +432,6 @@ int importinventoryitems(Grid& inventory, const QString& path, const std::vector
                         twins << stored;
                 }
                 if (twins.size() > 1) {
-                    putback();
                     throw ExportImportError(title, QStringLiteral("The export file %1 holds the listing of %2 twice, as %3. %4")
                                                        .arg(QFileInfo(path).fileName(), eid::itemnamed(table, row),
                                                             twins.join(QStringLiteral(" and ")), nothing));
@@ -443,45 +439,43 @@ int importinventoryitems(Grid& inventory, const QString& path, const std::vector
             }
             if (member) {
                 // A member that is no listing never replaces the listing file of an item.
+                QByteArray bytes;
                 try {
-                    parseTable(archive.read(*member), *member);
+                    bytes = archive.read(*member);
+                    parseTable(bytes, *member);
                 } catch (const TableFileError&) {
-                    putback();
                     throw ExportImportError(title, QStringLiteral("The listing of %1 in the export file %2 is damaged. %3")
                                                        .arg(eid::itemnamed(table, row), QFileInfo(path).fileName(), nothing));
                 }
                 try {
-                    replaced.emplace_back(listing, QFileInfo(listing).isFile() ? std::optional<QByteArray>(readWholeFile(listing))
-                                                                               : std::nullopt);
-                    archive.extract(listing);
+                    change->stageFile(listing, [&bytes, &readfrom](const QString& staged) {
+                        writeFileAtomically(staged, bytes);
+                        readfrom.push_back(staged);
+                    });
                 } catch (const TableFileError& e) {
-                    putback();
-                    throw ExportImportError(title, e.message() + QLatin1Char(' ') + nothing);
-                } catch (const ZipArchiveError& e) {
-                    putback();
                     throw ExportImportError(title, e.message() + QLatin1Char(' ') + nothing);
                 }
             }
         }
         listings.push_back(listing);
+        if (readfrom.size() < listings.size())
+            readfrom.push_back(listing);
     }
 
     int done = 0;
     try {
-        RecordStoreTransaction change(QStringLiteral("importing inventory items"));
-        change.enlist(inventory, inventorydatafile());
+        change->enlist(inventory, inventorydatafile());
         for (size_t i = 0; i < rows.size(); ++i) {
             eid::transfertoinventorygrid(inventory, table, rows[i]);
             if (!listings[i].isEmpty())
-                fixoldimports(inventory, invcell(table, rows[i], invcol::Item), listings[i]);
+                fixoldimports(inventory, invcell(table, rows[i], invcol::Item), readfrom[i]);
             if (progress)
                 progress(++done);
             doevents();
         }
-        change.commit();
+        change->commit();
         inventory.markUnchangedFrom(inventorydatafile());
     } catch (const std::exception& e) {
-        putback();
         throw ExportImportError(QStringLiteral("Error Importing Inventory"),
                                 QStringLiteral("The inventory could not be saved, so nothing was imported; the export "
                                                "file keeps its items (%1).")

@@ -83,10 +83,11 @@ struct ExportItem {
 };
 // Moves the items `items` of the export file `path` (found in its item table as the same item; one
 // no longer there is passed over) into the inventory: each written over the inventory item that is
-// the same item or appended, moved to the first data row and selected; its listing file extracted
-// into \Post\Data and its member removed; prices of an old file's row filled from its listing. Then
-// the inventory is saved (one store transaction) and the export file stored without them, or deleted
-// when no item is left. Refused with nothing changed when two items would share one listing file, or
+// the same item or appended, moved to the first data row and selected; its listing file written
+// into \Post\Data and its member removed; prices of an old file's row filled from its listing. The
+// listing files and the inventory are saved in one store transaction (after a kill at any moment
+// every item has its old listing and record or its new ones), then the export file is stored
+// without them, or deleted when no item is left. Refused with nothing changed when two items would share one listing file, or
 // the file is damaged. Answers the number of items moved.
 int importinventoryitems(Grid& inventory, const QString& path, const std::vector<ExportItem>& items,
                          const std::function<void(int)>& progress);

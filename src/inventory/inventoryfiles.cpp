@@ -69,11 +69,14 @@ std::vector<InventoryColumnSetting> parseEntries(const QByteArray& bytes, int li
     return entries;
 }
 
-// The file's bytes when it exists and is no larger than a layout can be; nothing otherwise.
+// The file's bytes when it exists and is no larger than a layout can be; nothing otherwise. A file
+// that cannot be read is told, and no save of the layout writes over it.
 std::optional<QByteArray> readLayout(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists() || info.size() > kMaxInventoryLayoutBytes)
+        return std::nullopt;
+    if (tellunreadablefile(path, QStringLiteral("Error Reading Inventory Layout")))
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -83,7 +86,8 @@ std::optional<QByteArray> readLayout(const QString& path)
 
 void makeWritable(const QString& path)
 {
-    if (QFileInfo::exists(path))
+    // A file that cannot be read keeps its permissions too: the write that follows refuses it.
+    if (QFileInfo::exists(path) && !whyFileCannotBeRead(path))
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
 }
 
@@ -249,7 +253,9 @@ bool saveinventorygrid()
         return false;
     }
     try {
-        writeFileIfChanged(inventorysetfile(), inventorysettext(grid));
+        // A layout that could not be read was told when it was read, and stays as it is.
+        if (!whyFileCannotBeRead(inventorysetfile()))
+            writeFileIfChanged(inventorysetfile(), inventorysettext(grid));
     } catch (const std::exception& e) {
         // The records are written; only their layout is not.
         showlistingerror(e, ifd::kSaveTitle, KeepDamaged::No);

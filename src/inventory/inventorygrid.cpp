@@ -15,9 +15,11 @@ struct ColumnDefault {
     std::optional<ColAlign> align; // none: the grid's default
 };
 
-// The columns of a new inventory, in their order.
+// The columns of a new inventory, in their order. "Item" holds a title of eBay's full 55 characters
+// with its type picture beside it: at the narrower width of earlier versions two items whose titles
+// differ only at the end were cut to the same text.
 const ColumnDefault kColumns[] = {
-    {invcol::Item, Twips(3000), ColAlign::Left},       {invcol::Category, Twips(1000), ColAlign::Left},
+    {invcol::Item, Twips(5400), ColAlign::Left},       {invcol::Category, Twips(1000), ColAlign::Left},
     {invcol::Type, Twips(1000), std::nullopt},         {invcol::QtyIn, Twips(400), ColAlign::Right},
     {invcol::Up, Twips(400), ColAlign::Right},         {invcol::QtyMin, Twips(400), ColAlign::Right},
     {invcol::UnitCost, Twips(600), ColAlign::Right},   {invcol::Vendor, Twips(1000), ColAlign::Left},

@@ -273,7 +273,10 @@ invoiceform::invoiceform(QWidget* parent)
     connect(Combo3, &QComboBox::activated, this, &invoiceform::Combo3_Click);
     QObject::disconnect(Combo3->lineEdit(), SIGNAL(editingFinished()), Combo3, nullptr);
     connect(Combo3->lineEdit(), &QLineEdit::textEdited, this, [this] { m_statustyped = true; });
+    // An editable box keeps the focus itself and hands its keys and focus changes to its line
+    // directly, past the line's filters: the desktop's keys are seen on the box, a test's on the line.
     Combo3->lineEdit()->installEventFilter(this);
+    Combo3->installEventFilter(this);
     connect(Combo1, &QComboBox::activated, this, &invoiceform::Combo1_Click);
     connect(Combo2, &QComboBox::activated, this, &invoiceform::Combo2_Click);
     connect(Check1, &QCheckBox::clicked, this, &invoiceform::Check1_Click);

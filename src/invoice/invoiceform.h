@@ -154,6 +154,30 @@ public:
     // The window's commands: every button and menu entry of the toolbar by its key.
     const CommandTable& commands() const { return m_commands; }
 
+    // ---- sending a letter (the letters call these on the open window) ----
+    // What a letter's send that sent nothing puts back: the item rows, the totals, the status and its
+    // date, the payment method, the shipper and `changed`.
+    struct KeptInvoice {
+        std::vector<QStringList> items;
+        std::vector<QStringList> totals;
+        QString status;
+        QString statusdate;
+        QString paidvia;
+        QString shipvia;
+        bool changed = false;
+    };
+    KeptInvoice keepinvoice() const;
+    // Puts the invoice back as it was kept; a number drawn meanwhile stays the invoice's (in the
+    // caption and in its item rows), as the counter gave it away.
+    void putbackinvoice(const KeptInvoice& kept);
+    // The status box and the status date as the program sets them: the box's click handler does not run.
+    void setshownstatus(const QString& status, const QString& date);
+    QString statusboxtext() const;
+    void settoolbarenabled(bool enabled);
+    // The address box in the form the program keeps (CR LF), and shown.
+    QString addresstext() const;
+    void showaddress(const QString& address);
+
     // ---- the buyer's other items ----
     void seeifwinningotheritems();
     void seeifincongrats();
@@ -256,9 +280,6 @@ private:
     void printcondensed();
     void sendletter(const QString& title);
     void labelcommand(const QString& key);
-    // The address box in the form the program keeps (CR LF), and shown.
-    QString addresstext() const;
-    void showaddress(const QString& address);
     // The status box: the seller's choice withdrawn, the status and date as the rows hold them.
     void withdrawstatus();
     // The part of the update that may be refused: the questions of the status, then the number and

@@ -592,7 +592,7 @@ bool invoiceform::panelevent(QObject* watched, QEvent* event)
                              || type == QEvent::MouseButtonDblClick))
         return false;
     const auto button = [event] { return static_cast<QMouseEvent*>(event)->button(); };
-    if (watched == Combo3->lineEdit()) {
+    if (watched == Combo3->lineEdit() || watched == Combo3) {
         if (type == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -2,7 +2,9 @@
 
 #include "core/commandtable.h"
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
 #include "core/settings.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
@@ -12,6 +14,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 // The invoice window's toolbar: its commands by key, the buttons and menu entries that run them and
@@ -94,7 +97,8 @@ void invoiceform::initializesendmaillist()
                             QString::fromUtf8(hook.owner()), QString::fromStdString(hook.fullName()),
                             [&hook] { return hook.filled(); }});
         }
-        QAction* entry = menu->addAction(title);
+        // A menu takes "&" for the mark of a shortcut letter: "&&" shows the title as typed.
+        QAction* entry = menu->addAction(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
         entry->setObjectName(key);
         connect(entry, &QAction::triggered, this, [this, key] { Toolbar1_ButtonMenuClick(key); });
     }
@@ -215,6 +219,62 @@ void invoiceform::sendletter(const QString& title)
 {
     invoiceg().emailtype = title;
     hooks().letters.sendemailprocessing();
+}
+
+invoiceform::KeptInvoice invoiceform::keepinvoice() const
+{
+    KeptInvoice kept;
+    for (int r = 0; r < m_items.Rows(); ++r)
+        kept.items.push_back(m_items.rowTexts(r));
+    for (int r = 0; r < m_totals.Rows(); ++r)
+        kept.totals.push_back(m_totals.rowTexts(r));
+    kept.status = Combo3->currentText();
+    kept.statusdate = Label10->text();
+    kept.paidvia = Combo1->currentText();
+    kept.shipvia = Combo2->currentText();
+    kept.changed = changed;
+    return kept;
+}
+
+void invoiceform::putbackinvoice(const KeptInvoice& kept)
+{
+    const auto putback = [](Grid& grid, const std::vector<QStringList>& rows) {
+        grid.setRows(static_cast<int>(rows.size()));
+        for (int r = 0; r < grid.Rows(); ++r) {
+            const QStringList& cells = rows[static_cast<size_t>(r)];
+            for (int c = 0; c < grid.Cols() && c < cells.size(); ++c)
+                grid.setTextMatrix(r, c, cells[c]);
+        }
+    };
+    putback(m_items, kept.items);
+    putback(m_totals, kept.totals);
+    if (!invoicenumber.isEmpty()) {
+        for (int r = 1; r < m_items.Rows(); ++r) {
+            if (!trimBlanks(m_items.text(r, col::Key)).isEmpty())
+                m_items.setText(r, col::InvoiceNumber, invoicenumber);
+        }
+    }
+    setshownstatus(kept.status, kept.statusdate);
+    Combo1->setEditText(kept.paidvia);
+    Combo2->setEditText(kept.shipvia);
+    changed = kept.changed;
+}
+
+void invoiceform::setshownstatus(const QString& status, const QString& date)
+{
+    const QSignalBlocker quiet(Combo3);
+    Combo3->setEditText(status);
+    Label10->setText(date);
+}
+
+QString invoiceform::statusboxtext() const
+{
+    return Combo3->currentText();
+}
+
+void invoiceform::settoolbarenabled(bool enabled)
+{
+    enabletoolbar(enabled);
 }
 
 void invoiceform::labelcommand(const QString& key)

@@ -334,9 +334,6 @@ void overstockinvoice(const QString& text)
                   sed::kOverstockSite + QStringLiteral(" Invoice Detected")))
         return;
     try {
-        const QString number = getnextinvoicenumber();
-        if (number.isEmpty())
-            return;   // no number (the seller was told why, or cancelled it): no invoice
         QString email, ended, name, address, itemname, item, bid, shipping, bids;
         sed::readinto(email, text, QStringLiteral("Buyer email:"), false, noticeemail);
         email = sed::spacestrimmed(email);
@@ -352,6 +349,10 @@ void overstockinvoice(const QString& text)
         sed::readinto(shipping, text, QStringLiteral("Shipping price:"), false, noticemoney);
         sed::readinto(bids, text, QStringLiteral("Total Bids:"));
         if (!itemname.isEmpty() && !bid.isEmpty()) {
+            // The number comes once the notice was read: one that makes no row uses none.
+            const QString number = getnextinvoicenumber();
+            if (number.isEmpty())
+                return;   // no number (the seller was told why, or cancelled it): no invoice
             sed::makerow({
                 {col::ItemNumber, item},
                 {col::Qty, QStringLiteral("1")},
@@ -441,9 +442,9 @@ void amazonsaleinvoice(const QString& text)
     if (!sed::yes(QStringLiteral("Create Amazon Invoice?"), QStringLiteral("Amazon Invoice Detected")))
         return;
     try {
-        const QString number = getnextinvoicenumber();
-        if (number.isEmpty())
-            return;   // no number (the seller was told why, or cancelled it): no invoice
+        // Every listing is read before anything is written: a listing refused stops the notice
+        // whole, with no row of the ones before it and no number used up.
+        std::vector<sed::Cells> rows;
         QString email, sold, speed;
         sed::readinto(email, text, QStringLiteral("Buyer e-mail:"), false, noticeemail);
         sed::readinto(sold, text, QStringLiteral("Time of sale:"), false, noticedate);
@@ -488,7 +489,7 @@ void amazonsaleinvoice(const QString& text)
                 // to it to the cent however often they are recalculated.
                 for (const sed::SalePart& part : sed::saleparts(*total, *whole)) {
                     const QString paid = part.unit.times(part.quantity).value_or(*total).text();
-                    sed::makerow({
+                    rows.push_back({
                         {col::ItemNumber, sku},
                         {col::Qty, part.quantity == *whole ? qty : QString::number(part.quantity)},
                         {col::UserID, email},
@@ -501,17 +502,25 @@ void amazonsaleinvoice(const QString& text)
                         {col::SubTotal, paid},
                         {col::AmountPaid, paid},
                         {col::AuctionEnd, sold},
-                        {col::Key, sed::newkey()},
-                        {col::InvoiceNumber, number},
                         {col::ItemNotes, QStringLiteral("Order #") + order + sed::kCrLf
                                              + QStringLiteral("Print:Invoice does not reflect Shipping Charge")},
-                        {col::AR, sed::addressflag(email, address)},
-                        {col::UNR, hooks().buyers.usernotesmagic(email, QString(), false)},
                         {col::ES, QStringLiteral("3")},
                         {col::StatusDate, sed::today()},
                     });
                 }
             }
+        }
+        if (rows.empty())
+            return;
+        const QString number = getnextinvoicenumber();
+        if (number.isEmpty())
+            return;   // no number (the seller was told why, or cancelled it): no invoice
+        for (sed::Cells& row : rows) {
+            row.insert(row.end(), {{col::Key, sed::newkey()},
+                                   {col::InvoiceNumber, number},
+                                   {col::AR, sed::addressflag(email, address)},
+                                   {col::UNR, hooks().buyers.usernotesmagic(email, QString(), false)}});
+            sed::makerow(row);
         }
     } catch (const std::exception&) {
         msgbox(QStringLiteral("Error Parsing Amazon Email!"), MsgButtons::OkOnly, QStringLiteral("Amazon Invoice"),

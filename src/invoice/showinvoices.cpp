@@ -236,8 +236,10 @@ void fillinvoicerecordshooks()
             return;
         const QPointer<invoiceform> form = &getinvoiceform();
         const bool stored = writeinvoiceback(form->items(), form->panel());
-        if (stored && form)
+        if (stored && form) {
             form->changed = false;
+            hooks().letters.invoicewrittenback(form->items());
+        }
     });
     h.getnextinvoicenumber.fill(getnextinvoicenumber);
     h.wascongratulated.fill(wascongratulated);

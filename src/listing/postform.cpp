@@ -192,6 +192,10 @@ postform::postform(QWidget* parent)
 
 postform::~postform()
 {
+    // A window destroyed while shown hides on its way out, and the cell editor that loses the focus
+    // then ends its edit: none of the grid's events reaches this window's handlers once its own parts
+    // are going.
+    postgrid->disconnect(this);
     if (pfm::g_window == this)
         pfm::g_window = nullptr;
 }

@@ -59,11 +59,16 @@ bool setcolumnalignment(Grid& grid, int col, int leftCol)
     return true;
 }
 
+bool askrestoredefaultwidths()
+{
+    return dialogs().message(QStringLiteral("Restore Default Column Widths ?"),
+                             QStringLiteral("Confirm Restore Defaults"), MsgButtons::YesNo, MsgIcon::Question)
+           != MsgResult::No;
+}
+
 bool restoredefaultcolumns(Grid& grid)
 {
-    if (dialogs().message(QStringLiteral("Restore Default Column Widths ?"), QStringLiteral("Confirm Restore Defaults"),
-                          MsgButtons::YesNo, MsgIcon::Question)
-        == MsgResult::No)
+    if (!askrestoredefaultwidths())
         return false;
     applydefaultwidths(grid);
     return true;

@@ -34,5 +34,7 @@ bool setcolumnalignment(Grid& grid, int col, int leftCol);
 // columns their default widths. Nothing is written until the shown folder is next saved. Answers
 // whether the seller said Yes.
 bool restoredefaultcolumns(Grid& grid);
+// The question alone: "Restore Default Column Widths ?"; true unless the answer is No.
+bool askrestoredefaultwidths();
 
 } // namespace bm

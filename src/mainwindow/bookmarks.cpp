@@ -155,6 +155,10 @@ void initbookmarks()
     try {
         if (!QFile::exists(bookmarkfilepath()))
             bkd::writeDefaultFile();
+        // A file that cannot be read is not damaged: it is told and left as it is, and the tree
+        // shows no bookmarks.
+        if (tellunreadablefile(bookmarkfilepath(), QStringLiteral("Error Reading Bookmarks")))
+            return;
         try {
             loadbookmarks();
         } catch (const std::exception&) {
@@ -210,6 +214,10 @@ void loadbookmarks()
 void savebookmarks()
 {
     const QString path = bookmarkfilepath();
+    // The bookmarks were not read from a file that cannot be read: they are not saved over it, and
+    // the tree keeps the change for this session.
+    if (tellunreadablefile(path, QStringLiteral("Error Saving Bookmark Changes")))
+        return;
     try {
         QByteArray bytes;
         const FolderTreeModel& tree = windowstate().tree;

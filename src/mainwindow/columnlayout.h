@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/columnlayoutfile.h"
+
 #include <QString>
 
 namespace bm {
@@ -17,9 +19,6 @@ QString columnlayoutpath(const QString& folderKey);
 
 // The record columns' default widths (a grid that lacks a record column keeps the widths it has).
 void applydefaultwidths(Grid& grid);
-
-// The file's text for the grid as it stands.
-QByteArray columnlayouttext(const Grid& grid, int leftCol);
 
 // Writes the folder's layout file. A write that fails deletes the file, so that the folder opens
 // with its default widths rather than a part of a layout; nothing is reported.

@@ -112,4 +112,40 @@ void GridBinder::repaintRows(int first, int last)
     frozen->update(0, top, frozen->width(), bottom - top);
 }
 
+GridView* makestandingridview(QWidget& frame, const GridView& fromgridView, const QString& name)
+{
+    auto* view = new GridView(&frame);
+    view->setObjectName(name);
+    view->hide();
+    view->setFont(fromgridView.font());
+    view->setPalette(fromgridView.palette());
+    view->setFrameShape(QFrame::Panel);
+    view->setFrameShadow(QFrame::Sunken);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QHeaderView& header = *view->horizontalHeader();
+    header.setSectionsMovable(true);
+    // Two lines, the keys wrapped into them: "Qty In", "Packing Charge" stand whole over their
+    // narrow default columns.
+    header.setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    header.setTextElideMode(Qt::ElideNone);
+    header.setFixedHeight(2 * view->fontMetrics().lineSpacing() + 6);
+    return view;
+}
+
+void showinrecordgridplace(GridView& view, GridView* fromgridView, bool shown)
+{
+    if (shown) {
+        if (fromgridView)
+            fromgridView->hide();
+        view.applyColumnLayout();
+        view.show();
+        view.raise();
+    } else {
+        view.hide();
+        if (fromgridView)
+            fromgridView->show();
+    }
+}
+
 } // namespace bm

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+class QWidget;
+
 namespace bm {
 
 class BusyModel;
@@ -56,5 +58,13 @@ private:
     GridView& m_view;
     GridDecoration m_decoration;
 };
+
+// A grid view that stands in the record grid's place (the inventory, an archive month): made
+// hidden, with the record grid's font, look and frame, whole rows chosen (several at a time), its
+// columns moved by their headers and its header two lines high with the keys wrapped into it.
+GridView* makestandingridview(QWidget& frame, const GridView& fromgridView, const QString& name);
+// Shows such a view in the record grid's place (the record grid hidden), or hides it and shows the
+// record grid again.
+void showinrecordgridplace(GridView& view, GridView* fromgridView, bool shown);
 
 } // namespace bm

@@ -1,5 +1,6 @@
 #include "mainwindow/gridsetup.h"
 
+#include "archive/archivegrid.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/recordcolumnkeys.h"
@@ -9,11 +10,14 @@
 #include "platform/grid.h"
 #include "platform/gridview.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QStyle>
 #include <QtMath>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace bm {
 
@@ -33,7 +37,7 @@ void initgrids()
     loadstatuscolors();
 }
 
-namespace {
+namespace gridsetup_detail {
 
 // The widest of the pictures that mark a store, multi-quantity or second-chance item at the right of
 // its item number: the number is read whole beside it.
@@ -45,22 +49,36 @@ int itemkindpicturewidth()
     return widest;
 }
 
-} // namespace
-
-QHash<QString, double> recordcolumnscales(const GridView& view)
+// The header section's measure of a caption wrapped onto lines of its words: the section's own
+// measure of it on one line, less that line, plus its widest word.
+int wrappedcaptionwidth(const QHeaderView& header, int col, const QString& caption)
 {
+    QFont bold = header.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    for (const QString& word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return header.sectionSizeHint(col) - metrics.horizontalAdvance(caption) + widest;
+}
+
+// The scales of the columns given (key, default width) whose default width cannot hold what they
+// need: the header section's own measure (of the caption wrapped at its blanks when the header
+// wraps), or the least width given for a key.
+QHash<QString, double> scalestohold(const GridView& view, const std::vector<std::pair<QString, Twips>>& columns,
+                                    const QHash<QString, int>& leastWidths)
+{
+    const bool wraps = (int(view.horizontalHeader()->defaultAlignment()) & Qt::TextWordWrap) != 0;
     QHash<QString, double> scales;
     const QHeaderView& header = *view.horizontalHeader();
     const Grid* grid = view.grid();
     if (!grid)
         return scales;
-    // The room the cells' delegate keeps beside a cell's text.
-    const int cellMargin = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
-    for (const RecordColumn& column : recordColumns()) {
-        const int col = grid->ColIndex(column.key);
+    for (const auto& [key, width] : columns) {
+        const int col = grid->ColIndex(key);
         // The width in pixels of the screen, unrounded, so that the scaled width rounds to no less
         // than what is needed.
-        const double available = column.fromWidth.count() * screenDpi() / 1440.0;
+        const double available = width.count() * screenDpi() / 1440.0;
         if (col < 0 || available <= 0)
             continue;
         // The header's own measure of the section: its caption in bold (the header shows the cell
@@ -68,17 +86,40 @@ QHash<QString, double> recordcolumnscales(const GridView& view)
         // section measures nothing.
         if (header.isSectionHidden(col)) {
             if (const double kept = view.columnScale(col); kept > 1.0)
-                scales.insert(column.key, kept);
+                scales.insert(key, kept);
             continue;
         }
-        int needed = header.sectionSizeHint(col);
-        if (column.key == col::ItemNumber)
-            needed = std::max(needed, view.fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + cellMargin
-                                          + itemkindpicturewidth() + cellMargin / 2);
+        const int caption = wraps ? wrappedcaptionwidth(header, col, grid->TextMatrix(0, col))
+                                  : header.sectionSizeHint(col);
+        const int needed = std::max(caption, leastWidths.value(key));
         if (needed > available)
-            scales.insert(column.key, needed / available);
+            scales.insert(key, needed / available);
     }
     return scales;
+}
+
+} // namespace gridsetup_detail
+
+namespace gsd = gridsetup_detail;
+
+QHash<QString, double> recordcolumnscales(const GridView& view)
+{
+    std::vector<std::pair<QString, Twips>> columns;
+    for (const RecordColumn& column : recordColumns())
+        columns.emplace_back(column.key, column.fromWidth);
+    // The room the cells' delegate keeps beside a cell's text.
+    const int cellMargin = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+    const int itemNumber = view.fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + cellMargin
+                           + gsd::itemkindpicturewidth() + cellMargin / 2;
+    return gsd::scalestohold(view, columns, {{col::ItemNumber.toString(), itemNumber}});
+}
+
+QHash<QString, double> archivecolumnscales(const GridView& view)
+{
+    std::vector<std::pair<QString, Twips>> columns;
+    for (const ArchiveColumn& column : archivecolumns())
+        columns.emplace_back(column.key, column.width);
+    return gsd::scalestohold(view, columns, {});
 }
 
 } // namespace bm

@@ -20,5 +20,7 @@ class GridView;
 // width. Measured while no sort arrow shows (at start-up, and again once the header pictures are in);
 // a column hidden now keeps the scale it has.
 QHash<QString, double> recordcolumnscales(const GridView& view);
+// The same for the archive view's columns, measured against the archive's default widths.
+QHash<QString, double> archivecolumnscales(const GridView& view);
 
 } // namespace bm

@@ -19,6 +19,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QTextDocument>
+#include <QToolTip>
 
 namespace bm {
 
@@ -54,24 +57,9 @@ InventoryBinder::InventoryBinder(QWidget& frame, GridView& fromgridView, WorkAre
     : QObject(parent)
     , m_fromgridView(&fromgridView)
 {
-    m_view = new GridView(&frame);
-    m_view->setObjectName(QStringLiteral("inventorygrid"));
-    m_view->hide();
-    // The record grid's look: its font, its selection colours.
-    m_view->setFont(fromgridView.font());
-    m_view->setPalette(fromgridView.palette());
-    m_view->setFrameShape(QFrame::Panel);
-    m_view->setFrameShadow(QFrame::Sunken);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view = makestandingridview(frame, fromgridView, QStringLiteral("inventorygrid"));
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
-    m_view->horizontalHeader()->setSectionsMovable(true);
-    // The header row is two lines high, and its keys wrap into them: "Qty In", "Qty Min" and "Unit
-    // Cost" stand whole over their narrow default columns.
-    m_view->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
-    m_view->horizontalHeader()->setTextElideMode(Qt::ElideNone);
-    m_view->horizontalHeader()->setFixedHeight(2 * m_view->fontMetrics().lineSpacing() + 6);
     m_binder = new GridBinder(*m_view, inventorygrid(), windowstate().busy, this);
     addInventoryDecoration(m_binder->decoration(), pictures);
     workArea.layout().setGridWidget(0, m_view);
@@ -95,6 +83,7 @@ InventoryBinder::InventoryBinder(QWidget& frame, GridView& fromgridView, WorkAre
             saveinventorycolumns();
     });
     m_view->horizontalHeader()->viewport()->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
     follow(model.shown());
 }
 
@@ -109,16 +98,8 @@ void InventoryBinder::follow(bool shown)
         Hooks& h = hooks();
         if (h.archive.archivegridvisible())
             h.archive.hidearchivegrid();
-        if (m_fromgridView)
-            m_fromgridView->hide();
-        m_view->applyColumnLayout();
-        m_view->show();
-        m_view->raise();
-    } else {
-        m_view->hide();
-        if (m_fromgridView)
-            m_fromgridView->show();
     }
+    showinrecordgridplace(*m_view, m_fromgridView, shown);
 }
 
 void InventoryBinder::BeforeEdit(int row, int col, bool& cancel)
@@ -203,11 +184,31 @@ void InventoryBinder::MouseDown(int button, int, int x, int y)
 
 bool InventoryBinder::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_view->viewport() && event->type() == QEvent::ToolTip)
+        return showItemTip(*static_cast<QHelpEvent*>(event));
     if (event->type() == QEvent::MouseButtonRelease && m_resizePending) {
         m_resizePending = false;
         saveinventorycolumns();
     }
     return QObject::eventFilter(watched, event);
+}
+
+// A title cut at the column's edge, or under the type picture, is read whole in the cell's tip: two
+// items whose titles differ only at the end look alike in the grid. The tip shows the title as typed,
+// never as markup.
+bool InventoryBinder::showItemTip(const QHelpEvent& event)
+{
+    const Grid& grid = inventorygrid();
+    const QModelIndex index = m_view->indexAt(event.pos());
+    const int row = index.isValid() ? index.row() + grid.FixedRows() : -1;
+    const QString title = invcell(grid, row, invcol::Item);
+    if (!index.isValid() || grid.ColKey(index.column()) != invcol::Item || title.trimmed().isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event.globalPos(), Qt::convertFromPlainText(title, Qt::WhiteSpaceNoWrap), m_view->viewport(),
+                       m_view->visualRect(index));
+    return true;
 }
 
 } // namespace bm

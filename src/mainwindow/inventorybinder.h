@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QHelpEvent;
 class QWidget;
 
 namespace bm {
@@ -28,7 +29,8 @@ void addInventoryDecoration(GridDecoration& decoration, const ImageList& picture
 // category's colour; a column moved or resized by the seller is saved in the column order file.
 // Cells are typed into by the rules of inventoryedit.h: "Vendor" and "Vendor Phone" open the vendor
 // window, "Qty In" and "Unit Cost" the restock window first (one row selected); a right click on the
-// header sorts the pre-posted items to the top; the status line counts the selected items.
+// header sorts the pre-posted items to the top; the status line counts the selected items; an "Item"
+// cell's tip shows its whole title.
 class InventoryBinder : public QObject
 {
     Q_OBJECT
@@ -53,6 +55,7 @@ protected:
 
 private:
     void follow(bool shown);
+    bool showItemTip(const QHelpEvent& event);
 
     GridView* m_view = nullptr;
     GridBinder* m_binder = nullptr;

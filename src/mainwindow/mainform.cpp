@@ -1,5 +1,6 @@
 #include "mainwindow/mainform.h"
 
+#include "archive/archivehooks.h"
 #include "buyers/buyershooks.h"
 #include "print/printhooks.h"
 #include "platform/printer.h"
@@ -31,6 +32,7 @@
 #include "ftp/ftphooks.h"
 #include "listing/listinghooks.h"
 #include "mainwindow/alignmentform.h"
+#include "mainwindow/archivebinder.h"
 #include "mainwindow/bookmarks.h"
 #include "core/foldertree.h"
 #include "mainwindow/columnlayout.h"
@@ -187,6 +189,7 @@ mainform::mainform(QWidget* parent)
                                WebBrowser, browsertext, fromgrid},
                               this);
     m_inventoryBinder = new InventoryBinder(*centralwidget, *fromgrid, *m_workArea, ImageList2, this);
+    m_archiveBinder = new ArchiveBinder(*centralwidget, *fromgrid, *m_workArea, this);
 
     connect(m_treeBinder, &TreeBinder::NodeClick, this, [](const QString& key) { treeview_NodeClick(key); });
     connect(m_treeBinder, &TreeBinder::MouseDown, this,
@@ -328,6 +331,7 @@ void mainform::fillHooks()
     filllistinghooks();
     fillftphooks();
     fillinventoryhooks();
+    fillarchivehooks();
     filleditorshooks();
     filldialoghooks();
     fillinvoicehooks();
@@ -531,6 +535,8 @@ void mainform::Form_Unload(int& cancel)
     // The tip of the day goes with the main window; left open, it would keep the program running.
     if (tipform* tip = m_workArea->tipWindow())
         tip->close();
+    // So is the form-letter editor, with what was typed into it and not saved.
+    hooks().letters.unloadformletterform();
     hooks().paypal.unloadpppbadform();
     hide();
 }

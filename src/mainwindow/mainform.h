@@ -11,6 +11,7 @@ class QApplication;
 
 namespace bm {
 
+class ArchiveBinder;
 class CommandsBinder;
 class GridBinder;
 class GridView;
@@ -45,6 +46,8 @@ public:
     WorkArea& workArea() const { return *m_workArea; }
     // The inventory grid in the work area.
     InventoryBinder& inventoryBinder() const { return *m_inventoryBinder; }
+    // The archive month grid in the work area.
+    ArchiveBinder& archiveBinder() const { return *m_archiveBinder; }
     // The picture lists: the folder tree's, the toolbar's and record grid's, and the one other windows' toolbars borrow.
     ImageList ImageList1;
     ImageList ImageList2;
@@ -75,6 +78,7 @@ private:
     GridBinder* m_gridBinder = nullptr;
     WorkArea* m_workArea = nullptr;
     InventoryBinder* m_inventoryBinder = nullptr;
+    ArchiveBinder* m_archiveBinder = nullptr;
     MainTimers* m_timers = nullptr;
     RecordGridEvents* m_gridEvents = nullptr;
     std::unique_ptr<RunningCopyLock> m_lock;

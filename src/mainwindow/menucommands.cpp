@@ -1,5 +1,6 @@
 #include "mainwindow/menucommands.h"
 
+#include "buyers/mailroutes.h"
 #include "core/busyscope.h"
 #include "core/commandtable.h"
 #include "core/folderstore.h"
@@ -397,11 +398,6 @@ void iupd_Click()
     hooks().web.openunpaiditem(item);
 }
 
-QString emaillogpath()
-{
-    return g().apppath + QStringLiteral("/Data/emaillog.txt");
-}
-
 void viewemaillog_Click()
 {
     if (QFile::exists(emaillogpath()))
@@ -463,6 +459,13 @@ void wsvhelp_Click()
 
 void restoredefaultcolwidths_Click()
 {
+    // The archive view gives the month grid its default widths, its column order kept; the record
+    // grid underneath keeps the seller's.
+    if (mcd::archiveShown()) {
+        if (askrestoredefaultwidths())
+            hooks().archive.setarchivewidths();
+        return;
+    }
     if (restoredefaultcolumns(fromgrid()))
         hooks().inventory.setinventorywidths();
 }

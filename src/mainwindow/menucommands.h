@@ -36,8 +36,6 @@ void wsvhelp_Click();
 // "Restore Default Column &Widths": answered No changes no grid at all.
 void restoredefaultcolwidths_Click();
 
-// \Data\emaillog.txt
-QString emaillogpath();
 // The About box's text.
 QString abouttext();
 

@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
+#include "platform/tablefile.h"
 
 #include <QColor>
 
@@ -274,17 +275,25 @@ void deletearchiverecords()
 void deletearchiverecords(Grid& archivegrid)
 {
     const QString key = tcd::selectedNodeKey();
-    if (nodekind(key) != NodeKind::ArchiveMonth)
+    if (nodekind(key) != NodeKind::ArchiveMonth || !key.contains(QLatin1String("Archive.dat")))
         return;
     const QString path =
         g().apppath + QStringLiteral("/Archive/") + archiveyearofkey(key) + QLatin1Char('/') + archivefileofkey(key);
+    // The grid holds the month chosen, whole: a node that opened nothing (its file gone) or a month
+    // that failed to load leaves other rows, or fewer, in the grid, and none of them is saved
+    // under this month's name.
+    const auto holdsChosenMonth = [&key, &path] {
+        return tcd::selectedNodeKey() == key && hooks().archive.archivefileshown() == path;
+    };
+    if (!holdsChosenMonth())
+        return;
     if (dialogs().message(QStringLiteral("Delete Selected Archive Records ?"), QStringLiteral("Confirm Delete Records"),
                           MsgButtons::YesNo, MsgIcon::Question, kNoByDefault)
         == MsgResult::No)
         return;
     // Another month opened while the question was up holds other rows in the same grid: nothing of
     // it is deleted under this month's name.
-    if (tcd::selectedNodeKey() != key)
+    if (!holdsChosenMonth())
         return;
     WindowState& ws = windowstate();
     // The rows are taken before the first yield: a row's place is what a later step would go by.
@@ -306,7 +315,13 @@ void deletearchiverecords(Grid& archivegrid)
         }
     }
     ws.progress.setValue(0);
-    hooks().archive.savearchive(path);
+    try {
+        hooks().archive.savearchive(path);
+    } catch (const TableFileError& e) {
+        // Told, not passed over: the rows are gone from the screen but still in the month file.
+        showFailureBox(tablefileerrornumber(e), e.message() + QStringLiteral(" The records stay in the month file."),
+                       QStringLiteral("Error Deleting Archive Records"));
+    }
 }
 
 } // namespace bm

@@ -45,15 +45,23 @@ public:
     virtual int exec(QDialog& dialog) = 0;
 };
 
-// A host for runs without a person (benchmarks, fuzzing): shows nothing; a message box gets the
-// answer `answer` gives for its buttons, every other prompt is cancelled.
+// A host for runs without a person (benchmarks, fuzzing, a test's child process): shows nothing; a
+// message box gets the answer `answer` gives for its buttons (and title), every other prompt is
+// cancelled.
 class UnattendedDialogHost final : public DialogHost
 {
 public:
-    explicit UnattendedDialogHost(std::function<MsgResult(MsgButtons)> answer) : m_answer(std::move(answer)) {}
-    MsgResult message(const QString&, const QString&, MsgButtons buttons, MsgIcon, int) override
+    explicit UnattendedDialogHost(std::function<MsgResult(MsgButtons)> answer)
+        : m_answer([answer = std::move(answer)](const QString&, MsgButtons buttons) { return answer(buttons); })
     {
-        return m_answer(buttons);
+    }
+    explicit UnattendedDialogHost(std::function<MsgResult(const QString& title, MsgButtons)> answer)
+        : m_answer(std::move(answer))
+    {
+    }
+    MsgResult message(const QString&, const QString& title, MsgButtons buttons, MsgIcon, int) override
+    {
+        return m_answer(title, buttons);
     }
     std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
     QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
@@ -64,7 +72,7 @@ public:
     int exec(QDialog&) override { return 0; }
 
 private:
-    std::function<MsgResult(MsgButtons)> m_answer;
+    std::function<MsgResult(const QString& title, MsgButtons)> m_answer;
 };
 
 // Counts the message boxes shown while it lives, every prompt passed on to the host installed

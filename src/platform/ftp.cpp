@@ -1,6 +1,6 @@
 #include "platform/ftp.h"
 
-#include "platform/eventloop.h"
+#include "platform/curlrun.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -94,20 +94,6 @@ QString trimmedPath(QString path)
 {
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return path.trimmed();
-}
-
-int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
-{
-    if (type != CURLINFO_HEADER_IN)
-        return 0;
-    auto* replies = static_cast<QStringList*>(user);
-    const QString text = QString::fromUtf8(data, static_cast<qsizetype>(size));
-    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.isEmpty())
-            replies->append(trimmed);
-    }
-    return 0;
 }
 
 struct Upload {
@@ -238,14 +224,7 @@ void FtpConnection::fail(int code, const QString& message)
     m_failure.message = message;
     m_failure.serverReply.clear();
     // The server's refusal says more than libcurl's summary of it.
-    for (qsizetype i = m_curl->replies.size() - 1; i >= 0; --i) {
-        const QString& reply = m_curl->replies.at(i);
-        if (reply.size() >= 3 && (reply.at(0) == QLatin1Char('4') || reply.at(0) == QLatin1Char('5'))
-            && reply.at(1).isDigit() && reply.at(2).isDigit()) {
-            m_failure.serverReply = reply;
-            break;
-        }
-    }
+    m_failure.serverReply = lastrefusal(m_curl->replies);
 }
 
 bool FtpConnection::perform(const QString& url, const std::function<void()>& setUp)
@@ -278,9 +257,7 @@ bool FtpConnection::perform(const QString& url, const std::function<void()>& set
     curl_easy_setopt(c.easy, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(c.easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
     curl_easy_setopt(c.easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c.easy, CURLOPT_DEBUGFUNCTION, fd::onDebug);
-    curl_easy_setopt(c.easy, CURLOPT_DEBUGDATA, &c.replies);
-    curl_easy_setopt(c.easy, CURLOPT_VERBOSE, 1L);
+    keepserverreplies(c.easy, &c.replies);
     // The size and date that libcurl presents as headers are read through getinfo, not printed.
     curl_easy_setopt(c.easy, CURLOPT_HEADERFUNCTION, fd::onDiscard);
     curl_easy_setopt(c.easy, CURLOPT_WRITEFUNCTION, fd::onDiscard);
@@ -290,23 +267,7 @@ bool FtpConnection::perform(const QString& url, const std::function<void()>& set
         setUp();
 
     c.running = true;
-    curl_multi_add_handle(c.multi, c.easy);
-    int running = 1;
-    CURLcode result = CURLE_OK;
-    while (running > 0) {
-        if (curl_multi_perform(c.multi, &running) != CURLM_OK)
-            break;
-        if (running > 0) {
-            curl_multi_poll(c.multi, nullptr, 0, 20, nullptr);
-            doevents();
-        }
-    }
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(c.multi, &left)) {
-        if (msg->msg == CURLMSG_DONE && msg->easy_handle == c.easy)
-            result = msg->data.result;
-    }
-    curl_multi_remove_handle(c.multi, c.easy);
+    const CURLcode result = runcurltransfer(c.multi, c.easy);
     c.running = false;
     curl_easy_setopt(c.easy, CURLOPT_ERRORBUFFER, nullptr);
     if (result == CURLE_OK)

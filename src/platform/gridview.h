@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QInputEvent>
 #include <QList>
+#include <QPointer>
 #include <QTableView>
 
 #include <optional>
@@ -139,7 +140,9 @@ private:
     void updateFrozenColumns();
     void placeFrozenColumns();
 
-    Grid* m_grid = nullptr;
+    // The grid may go before the view (a window's grid member, a grid owned by another object): the
+    // view then shows nothing and reads nothing of it, whatever still reaches the view as it goes.
+    QPointer<Grid> m_grid;
     gridview_detail::FrozenColumns* m_frozen = nullptr;
     QModelIndex m_editing;
     bool m_editReverted = false;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -53,6 +54,17 @@ int qualityDpi(int quality)
     }
 }
 
+// A document's own paper and origin, before anything is painted: with the paper's edge as origin
+// Qt takes the printer's margins into account itself.
+void applyPaper(QPrinter& qprinter, const PrintDocument& document)
+{
+    if (document.paper) {
+        const QSizeF inches(document.paper->width.count() / 1440.0, document.paper->height.count() / 1440.0);
+        qprinter.setPageSize(QPageSize(inches, QPageSize::Inch));
+    }
+    qprinter.setFullPage(document.origin == PrintOrigin::PaperEdge);
+}
+
 // The printer a document goes to: its device when that printer is installed, else a PDF file named
 // after the document in the seller's home folder (the print dialog offers the file and the printers).
 void configure(QPrinter& qprinter, const PrintDocument& document)
@@ -71,6 +83,7 @@ void configure(QPrinter& qprinter, const PrintDocument& document)
     qprinter.setPageOrientation(document.orientation == PrintOrientation::Landscape ? QPageLayout::Landscape
                                                                                     : QPageLayout::Portrait);
     qprinter.setResolution(qualityDpi(document.quality));
+    applyPaper(qprinter, document);
 }
 
 class QtPrinterBackend final : public PrinterBackend
@@ -84,7 +97,7 @@ public:
 
     // The seller sees the document first: Qt's preview, whose Print button opens the print dialog
     // (a printer, or a PDF file).
-    void output(const PrintDocument& document) override
+    bool output(const PrintDocument& document) override
     {
         QPrinter qprinter(QPrinter::HighResolution);
         configure(qprinter, document);
@@ -105,12 +118,14 @@ public:
                 failed = true;
             }
         });
-        dialogs().exec(preview);
+        // The preview accepts only once its print dialog was accepted and the pages painted.
+        const bool printed = dialogs().exec(preview) == QDialog::Accepted;
         if (failed)
             throw PrinterError(482, QStringLiteral("Printer error: %1 could not be opened")
                                         .arg(qprinter.outputFormat() == QPrinter::PdfFormat
                                                  ? qprinter.outputFileName()
                                                  : qprinter.printerName()));
+        return printed;
     }
 };
 
@@ -179,6 +194,8 @@ void Printer::beginIfNeeded()
         m_document.deviceName = m_device;
         m_document.orientation = m_orientation;
         m_document.quality = m_quality;
+        m_document.paper = m_paper;
+        m_document.origin = m_origin;
         m_document.pages.emplace_back();
         m_open = true;
         m_breakPending = false;
@@ -258,20 +275,31 @@ void Printer::NewPage()
     moveTo(Twips(), Twips());
 }
 
+void Printer::setPaper(std::optional<PaperSize> paper, PrintOrigin origin)
+{
+    m_paper = paper;
+    m_origin = origin;
+    if (m_open) {
+        m_document.paper = paper;
+        m_document.origin = origin;
+    }
+}
+
 PrintDocument Printer::closeDocument()
 {
     PrintDocument document = std::move(m_document);
     m_document = PrintDocument();
+    m_paper.reset();
+    m_origin = PrintOrigin::PrintableArea;
     m_open = false;
     m_breakPending = false;
     moveTo(Twips(), Twips());
     return document;
 }
 
-void Printer::EndDoc()
+bool Printer::EndDoc()
 {
-    if (m_open)
-        printerBackend().output(closeDocument());
+    return m_open && printerBackend().output(closeDocument());
 }
 
 void Printer::KillDoc()
@@ -367,6 +395,11 @@ void paintDocument(const PrintDocument& document, QPrinter& target)
     painter.end();
 }
 
+void configurePrinter(QPrinter& qprinter, const PrintDocument& document)
+{
+    prd::configure(qprinter, document);
+}
+
 void writeDocumentPdf(const PrintDocument& document, const QString& path)
 {
     QPrinter target(QPrinter::HighResolution);
@@ -375,6 +408,7 @@ void writeDocumentPdf(const PrintDocument& document, const QString& path)
     target.setDocName(document.name);
     target.setPageOrientation(document.orientation == PrintOrientation::Landscape ? QPageLayout::Landscape
                                                                                   : QPageLayout::Portrait);
+    prd::applyPaper(target, document);
     paintDocument(document, target);
 }
 
@@ -394,7 +428,7 @@ RecordingPrinterBackend::~RecordingPrinterBackend()
     installPrinterBackend(m_before);
 }
 
-void RecordingPrinterBackend::output(const PrintDocument& document)
+bool RecordingPrinterBackend::output(const PrintDocument& document)
 {
     if (m_failNumber != 0) {
         const int number = m_failNumber;
@@ -403,6 +437,7 @@ void RecordingPrinterBackend::output(const PrintDocument& document)
         throw PrinterError(number, m_failText);
     }
     m_printed.push_back(document);
+    return true;
 }
 
 void RecordingPrinterBackend::failNextOutput(int number, const QString& description)

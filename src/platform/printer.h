@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -35,6 +36,16 @@ struct TextExtent {
 
 enum class PrintOrientation { Portrait = 1, Landscape = 2 };
 
+// The paper a document is laid out for (a label sheet is), and where its positions count from: the
+// printable area, whose corner each printer puts elsewhere, or the paper's own corner, where a label
+// sheet's published geometry starts.
+struct PaperSize {
+    Twips width;
+    Twips height;
+    bool operator==(const PaperSize&) const = default;
+};
+enum class PrintOrigin { PrintableArea, PaperEdge };
+
 // One drawing call of a page.
 struct PrintOp {
     enum class Kind { Text, Line, Box, Picture };
@@ -56,6 +67,8 @@ struct PrintDocument {
     QString deviceName;           // the printer current when the document began ("" none chosen)
     PrintOrientation orientation = PrintOrientation::Portrait;
     int quality = -3;             // -2 low, -3 medium, -4 high
+    std::optional<PaperSize> paper; // none: the printer's own paper
+    PrintOrigin origin = PrintOrigin::PrintableArea;
     std::vector<std::vector<PrintOp>> pages;
 };
 
@@ -85,9 +98,10 @@ public:
     virtual QStringList fontNames() = 0;
     // The printed width and height of a text in a font, in whole twips.
     virtual TextExtent measure(const PrintFont& font, const QString& text) = 0;
-    // Sends a finished document as one job. Throws PrinterError when it cannot go out; a job the
-    // seller chose not to print after looking at it is no failure.
-    virtual void output(const PrintDocument& document) = 0;
+    // Sends a finished document as one job: true when it went out, false when the seller chose not
+    // to print it after looking at it (no failure, but nothing printed). Throws PrinterError when it
+    // cannot go out.
+    virtual bool output(const PrintDocument& document) = 0;
     // A document abandoned before its end: nothing of it is printed.
     virtual void discard(const PrintDocument& document) { (void)document; }
 };
@@ -108,6 +122,10 @@ public:
     void setPrintQuality(int quality) { m_quality = quality; }
     // The name the next document goes out under.
     void setDocumentName(const QString& name) { m_documentName = name; }
+    // The paper and origin of the open document, or of the next one when none is open. Both go back to
+    // the printer's own paper and its printable area when the document ends, so a label sheet's set-up
+    // never reaches the invoice printed after it.
+    void setPaper(std::optional<PaperSize> paper, PrintOrigin origin);
 
     // ---- position and font ----
     Twips CurrentX() const { return m_x; }
@@ -142,9 +160,10 @@ public:
     void paintPicture(const QImage& picture, Twips x, Twips y, Twips width, Twips height);
     // Ends the page: what is drawn next goes onto a new one. Directly before EndDoc it adds no page.
     void NewPage();
-    // Sends the document (nothing when none was begun) and leaves none open. Throws PrinterError
-    // when it cannot go out; the document is gone either way.
-    void EndDoc();
+    // Sends the document (nothing when none was begun) and leaves none open: true when it went out,
+    // false when none was begun or the seller chose not to print it. Throws PrinterError when it
+    // cannot go out; the document is gone either way.
+    bool EndDoc();
     // Abandons the document begun: nothing of it is printed.
     void KillDoc();
     bool documentOpen() const { return m_open; }
@@ -159,6 +178,8 @@ private:
     QString m_documentName;
     PrintOrientation m_orientation = PrintOrientation::Portrait;
     int m_quality = -3;
+    std::optional<PaperSize> m_paper;
+    PrintOrigin m_origin = PrintOrigin::PrintableArea;
     Twips m_x;
     Twips m_y;
     PrintFont m_font;
@@ -171,6 +192,10 @@ private:
 Printer& printer();
 // A fresh printer (tests): no document, the default font, the back end's default printer current.
 void resetPrinter();
+// Points a Qt printer where a document of that device and name goes: the device when it is
+// installed, else a PDF file named after the document in the seller's home folder. For output that
+// does not go through the printer object (a web page printed by the browser).
+void configurePrinter(QPrinter& qprinter, const PrintDocument& document);
 // Installs a back end; the caller keeps ownership. nullptr puts Qt's back in place. Answers the one
 // installed before (nullptr for Qt's).
 PrinterBackend* installPrinterBackend(PrinterBackend* backend);
@@ -203,7 +228,7 @@ public:
     QString defaultPrinterName() override { return m_default; }
     QStringList fontNames() override { return m_fonts; }
     TextExtent measure(const PrintFont& font, const QString& text) override { return m_metrics(font, text); }
-    void output(const PrintDocument& document) override;
+    bool output(const PrintDocument& document) override;
     void discard(const PrintDocument& document) override { m_discarded.push_back(document); }
 
     void setFontNames(QStringList fonts) { m_fonts = std::move(fonts); }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -230,6 +231,69 @@ void syncFolder(const QString& folder)
         throw TableFileError(TableFileError::Kind::Unwritable, folder,
                              QStringLiteral("the folder could not be written to the disk (") + sfd::errorText(error)
                                  + QLatin1Char(')'));
+}
+
+void writeFileUnsynced(const QString& path, const QByteArray& bytes)
+{
+    const auto failed = [&path](const char* what, int error) {
+        return TableFileError(TableFileError::Kind::Unwritable, path,
+                              QLatin1String(what) + QStringLiteral(" (") + sfd::errorText(error) + QLatin1Char(')'));
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw failed("the file could not be created", errno);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        int error = sfd::injected(SaveStep::Write);
+        const ssize_t n = error ? -1 : ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && !error)
+            error = errno;
+        if (n < 0 && error == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            throw failed("the file could not be written", error);
+        }
+        done += n;
+    }
+    if (::close(fd) != 0)
+        throw failed("the file could not be closed", errno);
+}
+
+void syncFileSystemsOf(const QStringList& paths)
+{
+    std::vector<dev_t> synced;
+    for (const QString& path : paths) {
+        int error = sfd::injected(SaveStep::SyncData);
+        const int fd = error ? -1 : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 && !error)
+            error = errno;
+        if (fd >= 0 && ::fstat(fd, &info) != 0)
+            error = errno;
+        if (!error && std::find(synced.begin(), synced.end(), info.st_dev) == synced.end()) {
+#if defined(__linux__)
+            if (::syncfs(fd) != 0)
+                error = errno;
+#else
+            // Without a file system sync, each file and its folder on their own.
+            if (::fsync(fd) != 0)
+                error = errno;
+            else
+                error = sfd::syncFolder(QFileInfo(path).absolutePath());
+#endif
+#if defined(__linux__)
+            if (!error)
+                synced.push_back(info.st_dev);
+#endif
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (error)
+            throw TableFileError(TableFileError::Kind::Unwritable, path,
+                                 QStringLiteral("the file could not be written to the disk (") + sfd::errorText(error)
+                                     + QLatin1Char(')'));
+    }
 }
 
 AppendFile::AppendFile(const QString& path)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -92,6 +94,15 @@ qsizetype longestFileNameIn(const QString& folder);
 // (a save does this itself; a change that renames files of its own does it before it counts as
 // done). The SyncFolder step of tests applies. Throws TableFileError(Unwritable) naming the folder.
 void syncFolder(const QString& folder);
+
+// Many files written together and synced once (the months of an archiving): `writeFileUnsynced`
+// writes the whole of a file, created or truncated, without syncing it, and `syncFileSystemsOf`
+// then brings to the disk everything written to the file systems that hold the given files, each
+// file system once, names included. Nothing may rely on such a file (a journal naming it, a rename
+// over a file that counts) before that sync. Both throw TableFileError(Unwritable) naming the file;
+// the Write and SyncData steps of tests apply.
+void writeFileUnsynced(const QString& path, const QByteArray& bytes);
+void syncFileSystemsOf(const QStringList& paths);
 
 // What tells a file's content apart on disk without reading it: the file the name leads to (device
 // and inode), its size and when it was last written, to the nanosecond. Every save renames a new

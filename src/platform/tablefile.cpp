@@ -655,6 +655,7 @@ void saveAtomically(const QString& path, Producer&& produce)
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
+    refuseUnreadableFile(path);
     tablefile_detail::saveAtomically(path, [&](auto& put) { put(bytes.constData(), bytes.size()); });
 }
 
@@ -705,11 +706,16 @@ std::optional<QString> whyFileCannotBeRead(const QString& path)
     return file.errorString();
 }
 
-void saveTableFile(const QString& path, const Grid& grid)
+void refuseUnreadableFile(const QString& path)
 {
     if (const std::optional<QString> why = whyFileCannotBeRead(path))
         throw TableFileError(TableFileError::Kind::Unwritable, path,
                              QStringLiteral("it cannot be read (%1), so it is left as it is").arg(*why));
+}
+
+void saveTableFile(const QString& path, const Grid& grid)
+{
+    refuseUnreadableFile(path);
     tablefile_detail::saveAtomically(path, [&](auto& put) { tablefile_detail::writeTable(grid, put); });
 }
 

@@ -96,13 +96,17 @@ std::vector<QStringList> parseCommaText(const QByteArray& bytes);
 // Why a file that exists cannot be opened for reading (a permission problem: "Permission denied");
 // nothing when it can be, or when there is no file by that name.
 std::optional<QString> whyFileCannotBeRead(const QString& path);
+// Throws TableFileError(Unwritable) for a file that exists but cannot be read: what it holds is
+// unknown, not empty, so nothing is written over it.
+void refuseUnreadableFile(const QString& path);
 // The whole content of a file; throws TableFileError(Unreadable).
 QByteArray readWholeFile(const QString& path);
 // At most the first `maxBytes` of a file, for a settings file of a few lines whose size is not
 // trusted (a damaged one is not read whole into memory); throws TableFileError(Unreadable).
 QByteArray readFileStart(const QString& path, qint64 maxBytes);
 
-// Writes bytes to a file atomically (same guarantee as saveTableFile); throws TableFileError(Unwritable).
+// Writes bytes to a file atomically (same guarantee as saveTableFile, an existing file that cannot
+// be read left as it is too); throws TableFileError(Unwritable).
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 // The same for a small file that is saved again and again with what it holds already (settings,
 // column layouts): when the file holds exactly these bytes nothing is written or synced. Answers

@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include <array>
+#include <optional>
+#include <utility>
 
 namespace bm {
 
@@ -66,6 +68,16 @@ QByteArray charsetOf(const QByteArray& contentType)
         }
     }
     return QByteArray();
+}
+
+// As many as Qt follows by itself.
+constexpr int kMaxRedirects = 50;
+
+// An answer that sends the request on to the address in its Location header.
+bool isRedirect(const QNetworkReply& reply)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) && reply.hasRawHeader("Location");
 }
 
 } // namespace transfer_detail
@@ -123,8 +135,8 @@ QNetworkAccessManager& transferNetwork()
     static QNetworkAccessManager* manager = [] {
         auto* m = new QNetworkAccessManager;
         m->setCookieJar(new TransferCookieJar(m));
-        // Each request decides on its redirects itself (Transfer::setRedirectCheck).
-        m->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+        // Each request follows its redirects itself (Transfer::followRedirect).
+        m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         return m;
     }();
     return *manager;
@@ -218,49 +230,83 @@ void Transfer::start(const QUrl& url, const QByteArray& verb, const QByteArray& 
     m_timedOut = false;
     m_cancelled = false;
     m_receiving = false;
-    m_redirectRefused = false;
-    m_refusedTarget.clear();
+    m_headers = headers;
+    m_redirectsLeft = transfer_detail::kMaxRedirects;
 
+    transfer_detail::useAccessType(transferNetwork(), m_accessType);
+    emitState(icConnecting);
+    emitState(icConnected);
+    emitState(icRequesting);
+    send(url, verb, body);
+    if (m_timeoutMs > 0)
+        m_timer->start(m_timeoutMs);
+    emitState(icRequestSent);
+}
+
+// One request of the conversation: the first, or the next of the redirects it follows. Each has a
+// reply of its own: a reply that Qt sends on itself takes every answer of the chain, and this Qt then
+// asked the last address again and handed back bytes of freed memory as the page.
+void Transfer::send(const QUrl& url, const QByteArray& verb, const QByteArray& body)
+{
+    m_verb = verb;
+    m_sentBody = body;
     QNetworkAccessManager& manager = transferNetwork();
-    transfer_detail::useAccessType(manager, m_accessType);
-
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // Pages come uncompressed: this Qt's brotli decoding of a reply followed through redirects can
     // crash the program (seen on the sell form's sign-in, which redirects twice).
     request.setRawHeader("Accept-Encoding", "identity");
-    for (const QString& line : headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+    for (const QString& line : m_headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon > 0)
             request.setRawHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toLatin1());
     }
 
-    emitState(icConnecting);
-    emitState(icConnected);
-    emitState(icRequesting);
     QNetworkReply* reply = verb == "GET" && body.isEmpty() ? manager.get(request)
                                                          : manager.sendCustomRequest(request, verb, body);
     m_reply = reply;
-    connect(reply, &QNetworkReply::readyRead, this, [this] {
-        if (!m_receiving) {
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        // The few bytes of a redirect's own answer are no part of the page.
+        if (!m_receiving && !transfer_detail::isRedirect(*reply)) {
             m_receiving = true;
             emitState(icReceivingResponse);
         }
     });
-    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
-        const bool downgrade = reply->url().scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
-        if (downgrade || (m_redirectCheck && !m_redirectCheck(target))) {
-            m_redirectRefused = true;
-            m_refusedTarget = target;
-            reply->abort();
-            return;
-        }
-        Q_EMIT reply->redirectAllowed();
-    });
     connect(reply, &QNetworkReply::finished, this, &Transfer::onFinished);
-    if (m_timeoutMs > 0)
-        m_timer->start(m_timeoutMs);
-    emitState(icRequestSent);
+}
+
+// After an answer that sends the request on: the next request is on its way, or the transfer
+// failed (a redirect it may not follow, or one too many).
+void Transfer::followRedirect(QNetworkReply& reply)
+{
+    const QUrl target = reply.url().resolved(QUrl::fromEncoded(reply.rawHeader("Location")));
+    std::optional<std::pair<int, QString>> failure;
+    if (!target.isValid() || (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https"))) {
+        failure = {kTransferFailed, QStringLiteral("The server sent the request on to an address that is not a web address")};
+    } else if ((reply.url().scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https"))
+               || (m_redirectCheck && !m_redirectCheck(target))) {
+        // The host alone: the refused address may carry what the request carried (a password).
+        failure = {kTransferRefused, QStringLiteral("The request was not sent on to %1").arg(target.host())};
+    } else if (m_redirectsLeft-- <= 0) {
+        failure = {kTransferFailed, QStringLiteral("The server sent the request on too many times")};
+    } else if (m_timedOut) {   // while the check asked
+        failure = {kTransferTimedOut, QStringLiteral("The request timed out")};
+    } else if (m_cancelled) {
+        failure = {kTransferCancelled, QStringLiteral("The request was cancelled")};
+    }
+    m_reply = nullptr;
+    if (failure) {
+        fail(failure->first, failure->second);
+        return;
+    }
+    // 307 and 308 send the request on as it was, body and all; the others ask for the new address.
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 307 || status == 308) {
+        send(target, m_verb, m_sentBody);
+    } else {
+        m_headers.clear();   // they describe the body, which is not sent on
+        send(target, "GET", QByteArray());
+    }
 }
 
 void Transfer::onFinished()
@@ -268,17 +314,16 @@ void Transfer::onFinished()
     QNetworkReply* reply = m_reply.data();
     if (!reply)
         return;
-    m_timer->stop();
-    m_reply = nullptr;
     reply->deleteLater();
-
-    if (m_timedOut) {
-        fail(kTransferTimedOut, QStringLiteral("The request timed out"));
+    // The request's time-out runs on through the redirects it follows. While one is looked at (its
+    // check may ask the seller) the control stays busy with it.
+    if (!m_timedOut && !m_cancelled && reply->error() == QNetworkReply::NoError && transfer_detail::isRedirect(*reply)) {
+        followRedirect(*reply);
         return;
     }
-    if (m_redirectRefused) {
-        // The host alone: the refused address may carry what the request carried (a password).
-        fail(kTransferRefused, QStringLiteral("The request was not sent on to %1").arg(m_refusedTarget.host()));
+    m_reply = nullptr;
+    if (m_timedOut) {
+        fail(kTransferTimedOut, QStringLiteral("The request timed out"));
         return;
     }
     if (m_cancelled) {
@@ -296,6 +341,7 @@ void Transfer::onFinished()
                                          : reply->errorString());
         return;
     }
+    m_timer->stop();
     m_body = reply->readAll();
     m_text = decodePage(m_body, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
     if (!m_receiving)
@@ -308,6 +354,7 @@ void Transfer::onFinished()
 
 void Transfer::fail(int number, const QString& description)
 {
+    m_timer->stop();
     m_lastErrorNumber = number;
     m_lastErrorText = description;
     emitState(icError);

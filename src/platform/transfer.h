@@ -112,6 +112,8 @@ Q_SIGNALS:
 
 private:
     void start(const QUrl& url, const QByteArray& verb, const QByteArray& body, const QString& headers);
+    void send(const QUrl& url, const QByteArray& verb, const QByteArray& body);
+    void followRedirect(QNetworkReply& reply);
     void onFinished();
     void fail(int number, const QString& description);
     void emitState(int state);
@@ -124,9 +126,12 @@ private:
     bool m_timedOut = false;
     bool m_cancelled = false;
     bool m_receiving = false;
-    bool m_redirectRefused = false;
-    QUrl m_refusedTarget;
     RedirectCheck m_redirectCheck;
+    // The request as sent, for a redirect that sends it on as it was.
+    QByteArray m_verb;
+    QByteArray m_sentBody;
+    QString m_headers;
+    int m_redirectsLeft = 0;
     QByteArray m_body;
     QString m_text;
     qsizetype m_chunkPos = 0;

@@ -5,8 +5,12 @@
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
 #include "print/invoiceprintcommand.h"
+#include "print/browserpageprint.h"
+#include "print/customlabel.h"
 #include "print/invoicesetupform.h"
+#include "print/printersetupform.h"
 #include "print/printjobs.h"
+#include "print/quicklabels.h"
 
 namespace bm {
 
@@ -17,6 +21,13 @@ void fillprinthooks()
     h.queueselectedavery.fill([] { queueselectedavery(); });
     h.queueselectedinvoices.fill([] { queueselectedinvoices(); });
     h.invoicesetupform.fill([] { showinvoicesetupform(); });
+    h.loadcustomlabel.fill([] { loadcustomlabel(); });
+    h.printersetupform.fill([] { showprintersetupform(); });
+    h.printreturnaddresssheet.fill([] { printreturnaddresssheet(); });
+    h.quickaverylabel.fill([] { quickaverylabel(); });
+    h.quickprioritylabel.fill([](const QString& preset) { quickprioritylabel(preset); });
+    h.printbrowserpage.fill([] { printbrowserpage(); });
+    h.confirmprioritylabel.fill([](const QString& address) { confirmprioritylabel(address); });
     h.printinvoice.fill([] { printinvoice(getinvoiceform()); });
     h.printcondensedinvoice.fill([] { printcondensedinvoicecommand(getinvoiceform()); });
     // The invoice window's label commands queue through here: a queue that could not be written is

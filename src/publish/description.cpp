@@ -79,13 +79,13 @@ QString pictureelement(const Grid& poster, int row)
     const QString value = cell(poster, row);
     if (value.isEmpty())
         return QString();
-    return QStringLiteral("<img src=") + q + picturereference(poster, value) + q + QStringLiteral("></a>");
+    return QStringLiteral("<img src=") + q + picturehtmlreference(poster, value) + q + QStringLiteral("></a>");
 }
 
 QString pictureparagraph(const Grid& poster, int row)
 {
     return QStringLiteral("<p align=") + q + QStringLiteral("center") + q + QStringLiteral("><img src=") + q
-           + picturereference(poster, cell(poster, row)) + q + QStringLiteral(" border=") + q + QStringLiteral("4")
+           + picturehtmlreference(poster, cell(poster, row)) + q + QStringLiteral(" border=") + q + QStringLiteral("4")
            + q + QStringLiteral("></p>");
 }
 
@@ -177,6 +177,11 @@ QString picturereference(const Grid& poster, const QString& value)
     return pictureaddress(dd::cell(poster, dd::kImageHostRow), value);
 }
 
+QString picturehtmlreference(const Grid& poster, const QString& value)
+{
+    return dd::plaintext(picturereference(poster, value));
+}
+
 QString builddescription(const Grid& poster, const QString& description)
 {
     const std::optional<QString> file = dd::readtemplate(dd::cell(poster, postrow::TemplateFile));
@@ -188,14 +193,15 @@ QString builddescription(const Grid& poster, const QString& description)
         const QString number = QString::number(n);
         if (n == 1) {
             tags.push_back({QStringLiteral("<PIX1>"), dd::pictureelement(poster, row)});
-            tags.push_back({QStringLiteral("</PIX1>"), picturereference(poster, dd::cell(poster, row))});
+            tags.push_back({QStringLiteral("</PIX1>"), picturehtmlreference(poster, dd::cell(poster, row))});
             for (int name = 1; name <= 4; ++name)
                 tags.push_back({QStringLiteral("<PIXNAME%1>").arg(name),
                                 dd::plaintext(dd::cell(poster, postrow::Image1 + name - 1))});
             continue;
         }
         tags.push_back({QStringLiteral("<PIX") + number + QLatin1Char('>'), dd::pictureelement(poster, row)});
-        tags.push_back({QStringLiteral("</PIX") + number + QLatin1Char('>'), picturereference(poster, dd::cell(poster, row))});
+        tags.push_back({QStringLiteral("</PIX") + number + QLatin1Char('>'),
+                        picturehtmlreference(poster, dd::cell(poster, row))});
     }
     for (auto& tag : dd::fieldtags(poster))
         tags.push_back(std::move(tag));

@@ -15,6 +15,9 @@ class Grid;
 // Host URL" row followed by the value, with no separator (the host's address carries its own "/"),
 // the value percent-encoded as the name of the file on the host (pictureaddress).
 QString picturereference(const Grid& poster, const QString& value);
+// The same address as it goes into HTML, in the page's text or an attribute of either quote: an
+// address the seller wrote keeps its "&" and quotes from ending the attribute or starting a reference.
+QString picturehtmlreference(const Grid& poster, const QString& value);
 
 // The listing's template file (row "Template File", a path used as it is) expanded around
 // `description`: its escaped tag forms decoded, its text cut to the body tags (both kept) and every

@@ -10,6 +10,7 @@
 #include "core/windowstate.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
+#include "inventory/inventorystock.h"
 #include "inventory/inventoryposter.h"
 #include "listing/listingglobals.h"
 #include "listing/postfile.h"
@@ -28,6 +29,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace bm {
@@ -141,6 +143,23 @@ QString unsentitem(const QString& title)
     return kQuote + title + kQuote + QStringLiteral(": ") + postingg().picturesnotsent;
 }
 
+// An item the batch submitted without reading eBay's answer, as the batch's end names it.
+QString unansweredposting(const QString& title)
+{
+    return kQuote + title + kQuote
+           + QStringLiteral(": eBay's answer to its posting was not read; the next post will finish it");
+}
+
+// Once at a batch's end, the items whose submission was never answered: eBay may have listed them,
+// so each waits pre-posted with its session instead of failing.
+void tellunfinished(const QStringList& items)
+{
+    if (items.isEmpty())
+        return;
+    dialogs().message(QStringLiteral("These items were not finished, and wait pre-posted:\n") + items.join(QLatin1Char('\n')),
+                      QStringLiteral("Items Not Finished"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+}
+
 // Once at a batch's end, the items it did not post or pre-post (`notdone`) because their pictures
 // did not reach the picture host, each with what went wrong.
 void tellunsentpictures(const QStringList& items, const QString& notdone)
@@ -225,18 +244,22 @@ bool isinstock(const QString& title)
         if (item < 0)
             return true;
         const QString wanted = title.trimmed();
-        long sum = 0;
+        // The stocks as their cells hold them, fraction and all, in steps of 10^-18: the parts left
+        // of a stock sold in whole units (half a unit of "2.5") are no unit to sell.
+        constexpr std::int64_t kBound = std::numeric_limits<std::int16_t>::max();
+        constexpr __int128 kUnit = 1'000'000'000'000'000'000;
+        __int128 sum = 0;
         for (int row = 1; row < inventory.Rows(); ++row) {
             if (inventory.TextMatrix(row, item).trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
                 continue;
-            const double qty = std::round(ipd::leadingnumber(invcell(inventory, row, invcol::QtyIn)));
-            if (std::abs(qty) > std::numeric_limits<std::int16_t>::max())
+            const std::optional<StockNumber> qty = stocknumber(invcell(inventory, row, invcol::QtyIn));
+            if (!qty || std::abs(qty->units / qty->scale()) > kBound)
                 return true;
-            sum += static_cast<long>(qty);
-            if (sum > std::numeric_limits<std::int16_t>::max())
+            sum += static_cast<__int128>(qty->units) * (kUnit / qty->scale());
+            if (sum > kBound * kUnit)
                 return true;
         }
-        return sum >= 1;
+        return sum >= kUnit;
     } catch (const std::exception&) {
         return true;
     }
@@ -293,6 +316,7 @@ void postselecteditems()
     int outofstock = 0;
     int alreadyup = 0;
     QStringList unsent;
+    QStringList unfinished;
     {
         BusyScope busy;
         const PostedRecordsSavedAtEnd savedatend;
@@ -348,7 +372,8 @@ void postselecteditems()
                     fail();
                 } else if (countsasprepost(postnumber)) {
                     webg().postinginprogress = true;
-                    const bool done = postpart7(postnumber.trimmed());
+                    bool answered = true;
+                    const bool done = postpart7(postnumber.trimmed(), &answered);
                     if (!done && std::exchange(g().dialogcancelled, false))
                         break;
                     if (done) {
@@ -358,6 +383,9 @@ void postselecteditems()
                         ++posted;
                         noterunning(title);
                         setinvcell(inventory, row, invcol::PostNumber, QString());
+                    } else if (!answered) {
+                        // The item keeps its session: the next batch submits it again.
+                        unfinished << ipd::unansweredposting(title);
                     } else {
                         fail();
                     }
@@ -365,6 +393,15 @@ void postselecteditems()
                     const bool done = postauction();
                     webg().postinginprogress = true;
                     const bool stopped = postingg().runcancelled;
+                    if (!done && !lg.prepostsessionid.isEmpty()) {
+                        // Submitted without eBay's answer read: the item waits pre-posted with its
+                        // session, saved with the batch's marks, and the next batch finishes it.
+                        setinvcell(inventory, row, invcol::PostNumber, lg.prepostsessionid);
+                        unfinished << ipd::unansweredposting(title);
+                        if (stopped)
+                            break;
+                        continue;
+                    }
                     if (!done && stopped)
                         break;
                     if (done) {
@@ -405,8 +442,10 @@ void postselecteditems()
             dialogs().message(QStringLiteral("%1 Selected Item(s) Already Up for Sale").arg(alreadyup),
                               QStringLiteral("Not Posted"), MsgButtons::OkOnly, MsgIcon::Information);
         ipd::tellunsentpictures(unsent, QStringLiteral("posted"));
+        ipd::tellunfinished(unfinished);
     }
-    if (posted < n)
+    // The items that wait pre-posted are not failed: their rows are not red.
+    if (posted + unfinished.size() < n)
         dialogs().message(QStringLiteral("Failed Posted Items are Highlighted Red"), QStringLiteral("Failed Post Notice"),
                           MsgButtons::OkOnly, MsgIcon::Exclamation);
 }

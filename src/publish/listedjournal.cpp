@@ -456,7 +456,8 @@ bool ListedJournal::sending(const QString& session)
     entry.session = session;
     if (!write(entry, false))
         return false;
-    m_settled.push_back(m_item);
+    std::erase_if(m_sent, [&entry](const ListedEntry& sent) { return sent.sameitem(entry); });
+    m_sent.push_back(entry);
     return true;
 }
 
@@ -464,7 +465,14 @@ bool ListedJournal::listed(ListedEntry entry)
 {
     entry.step = ListedEntry::Step::Listed;
     entry.run = m_run;
+    // The run keeps what eBay did in memory, and its closing save records it.
+    answered();
     return write(entry, true);
+}
+
+void ListedJournal::answered()
+{
+    m_settled.push_back(m_item);
 }
 
 bool ListedJournal::write(const ListedEntry& entry, bool synced)
@@ -492,17 +500,30 @@ bool ListedJournal::write(const ListedEntry& entry, bool synced)
 void ListedJournal::closed()
 {
     m_output.reset();
+    const auto settled = [this](const ListedEntry& e) {
+        return std::any_of(m_settled.begin(), m_settled.end(), [&e](const ListedEntry& item) { return item.sameitem(e); });
+    };
     std::vector<ListedEntry> keep;
     for (const ListedEntry& e : m_earlier) {
-        const bool sentAgain = e.step == ListedEntry::Step::Sending
-                               && std::any_of(m_settled.begin(), m_settled.end(),
-                                              [&e](const ListedEntry& item) { return item.sameitem(e); });
-        if (!sentAgain)
+        if (e.step != ListedEntry::Step::Sending || !settled(e))
             keep.push_back(e);
+    }
+    // A relist or re-post whose answer was lost may have put the item up: its next run sends the
+    // same session again, which eBay answers with that item, never with a second one. (A post's item
+    // waits pre-posted with its session in the inventory, which the batch's closing save holds.)
+    if (m_run != ListedRun::Post) {
+        for (const ListedEntry& e : m_sent) {
+            const bool kept = std::any_of(keep.begin(), keep.end(), [&e](const ListedEntry& k) {
+                return k.step == ListedEntry::Step::Sending && k.sameitem(e) && k.session == e.session;
+            });
+            if (!settled(e) && !kept)
+                keep.push_back(e);
+        }
     }
     try {
         ljd::rewriteJournal(keep);
         m_earlier = std::move(keep);
+        m_sent.clear();
         m_settled.clear();
     } catch (const TableFileError&) {
         // The lines stay: the next start finds what they name in the files already and adds nothing.

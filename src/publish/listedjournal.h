@@ -99,10 +99,15 @@ public:
     bool sending(const QString& session);
     // As soon as eBay's confirmation is read: the entry (the item's, with its outcome) written.
     bool listed(ListedEntry entry);
+    // eBay's own answer to the item's submission was read and listed nothing (a refusal): its
+    // session is done with. A submission neither listed nor answered so (its answer lost on the
+    // way) stays written down for a relist or re-post, whose next run sends it again.
+    void answered();
     // The first line that could not be written, as a sentence for the seller; "" when none.
     const QString& failure() const { return m_failure; }
     // The run's closing save reached the disk: its lines are no longer needed, nor the earlier
-    // sessions it sent again. Lines of earlier runs that it did not settle stay.
+    // sessions it sent again and had answered. Lines of earlier runs that it did not settle stay, and
+    // so do the relist and re-post sessions it sent without reading eBay's answer.
     void closed();
 
 private:
@@ -111,7 +116,8 @@ private:
     ListedRun m_run;
     ListedEntry m_item;
     std::vector<ListedEntry> m_earlier;   // the journal as the run found it
-    std::vector<ListedEntry> m_settled;   // earlier items this run sent again
+    std::vector<ListedEntry> m_sent;      // this run's submissions, the last of each item
+    std::vector<ListedEntry> m_settled;   // items whose submission this run had answered
     struct Output;
     std::unique_ptr<Output> m_output;
     QString m_failure;

@@ -38,22 +38,22 @@ QString cell(const Grid& poster, int row)
     return row < poster.Rows() && poster.Cols() > kValueCol ? poster.TextMatrix(row, kValueCol) : QString();
 }
 
-// The main picture as the sell form's picture step sends it: Image 1 when the "PIC URL" row says
-// so, else the row's own picture when it names a file; "" for none.
+// The main picture as the sell form's picture step sends it, as it goes into the page: Image 1 when
+// the "PIC URL" row says so, else the row's own picture when it names a file; "" for none.
 QString mainpicture(const Grid& poster)
 {
     const QString picurl = cell(poster, postrow::PicUrl);
     if (picurl == QLatin1String("Use Image1 Pix"))
-        return picturereference(poster, cell(poster, postrow::Image1));
+        return picturehtmlreference(poster, cell(poster, postrow::Image1));
     if (!picurl.isEmpty() && picurl.contains(QLatin1Char('.')))
-        return picturereference(poster, picurl);
+        return picturehtmlreference(poster, picurl);
     return QString();
 }
 
 QString gallerypicture(const Grid& poster)
 {
     const QString gallery = cell(poster, postrow::Gallery);
-    return gallery.isEmpty() ? QString() : picturereference(poster, gallery);
+    return gallery.isEmpty() ? QString() : picturehtmlreference(poster, gallery);
 }
 
 // The page as a file: UTF-8 with its byte-order mark, the page having no charset of its own, so

@@ -369,7 +369,13 @@ bool postauction()
                 // A batch writes the submission down first: stopped before eBay's answer is read,
                 // its next run submits this session again instead of listing the item twice.
                 ListedJournal* journal = ListedJournal::active();
-                posted = (!journal || journal->sending(session)) && postpart7(session);
+                bool answered = true;
+                posted = (!journal || journal->sending(session)) && postpart7(session, &answered);
+                // Submitted, but eBay's answer was never read: the item may be listed. The batch
+                // keeps it waiting pre-posted with this session, which eBay answers with the item
+                // it made, never with a second one.
+                if (!posted && !answered)
+                    listingg().prepostsessionid = session;
                 if (posted) {
                     listingg().prepostsessionid.clear();
                     scheduledpostresult();

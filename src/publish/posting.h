@@ -47,7 +47,8 @@ bool ebaysignedin();
 // closed without posting); false when a step failed, the run was cancelled or an error occurred.
 // Waiting pictures are sent first; when one does not arrive, the seller at the poster is asked
 // whether to post without it (the listing then refers to none that is not on the host), and a batch
-// (the poster hidden) posts nothing, `picturesnotsent` saying why.
+// (the poster hidden) posts nothing, `picturesnotsent` saying why. A batch's submission whose
+// answer was never read answers false with `prepostsessionid` set: the item waits pre-posted.
 bool postauction();
 // The posting values the inventory's batch posting needs before each item, from the poster grid.
 void getpostitemvalues();

@@ -110,8 +110,21 @@ QString relistpart1(const QString& itemnumber)
     }
 }
 
-bool relistpart2(const QString& sessionid, const QString& itemnumber)
+bool submissionanswered(const QString& page)
 {
+    if (!pageiswhole(page))
+        return false;
+    for (const QString& marker : {getebayvar(QStringLiteral("signin_good"), 1), getebayvar(QStringLiteral("signinurl"), 4)}) {
+        if (!marker.isEmpty() && page.contains(marker))
+            return false;
+    }
+    return true;
+}
+
+bool relistpart2(const QString& sessionid, const QString& itemnumber, bool* answered)
+{
+    if (answered)
+        *answered = false;
     if (g().dialogcancelled)
         return false;
     try {
@@ -129,8 +142,12 @@ bool relistpart2(const QString& sessionid, const QString& itemnumber)
         const QString success = getebayvar(QStringLiteral("relist_url"), 3);
         if (!success.isEmpty() && page.contains(success)) {
             postitemnumber() = parsepagevalue(page, QStringLiteral("post_itemnumber"), false, false);
+            if (answered)
+                *answered = true;
             return true;
         }
+        if (answered)
+            *answered = submissionanswered(page);
         if (fromgrid().SelectedRows() == 1)
             shellx(troubleshootingPath(QStringLiteral("relist2.htm")), QStringLiteral("open"));
         return false;
@@ -207,7 +224,7 @@ void relistselecteditems()
                     records.setText(row, u"Status", QStringLiteral("ReList Credit UnAvailable"));
                     records.setText(row, u"Status Date", today);
                     ++nocredit;
-                } else if (journal.sending(result) && relistpart2(result, item)) {
+                } else if (bool answered = false; journal.sending(result) && relistpart2(result, item, &answered)) {
                     ListedEntry entry = journal.item();
                     entry.itemnumber = postitemnumber();
                     entry.status = QStringLiteral("ReListed - ") + postitemnumber();
@@ -218,6 +235,9 @@ void relistselecteditems()
                     ++relisted;
                     noterunning(title);
                     addrelistdata(postitemnumber(), item, entry.vendorid, entry.stockid, entry.reserve, title);
+                } else if (answered) {
+                    // eBay refused the session: a later run starts from a new one.
+                    journal.answered();
                 }
             }
         } catch (const std::exception&) {

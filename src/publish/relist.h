@@ -17,7 +17,13 @@ void relistwithchanges();
 // page that could not be read, a cancelled run).
 QString relistpart1(const QString& itemnumber);
 // The relist submitted; true when eBay confirms, with the new number in `postitemnumber()`.
-bool relistpart2(const QString& sessionid, const QString& itemnumber);
+// `answered` (when given) tells whether eBay's own answer was read: false for a run stopped before
+// the submission and for a page lost, cut short or not eBay's answer (submissionanswered).
+bool relistpart2(const QString& sessionid, const QString& itemnumber, bool* answered = nullptr);
+// Whether the page that came back for a relist or re-post submission is eBay's answer to it: a whole
+// page that is neither the sign-in page nor the maintenance notice. Any other page says nothing of
+// whether eBay put the item up.
+bool submissionanswered(const QString& page);
 // True when relisting may go on as far as the relist credit is concerned.
 bool hasrelistcredit(const QString& page);
 // The item number of the listing the last relist made.

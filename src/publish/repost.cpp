@@ -49,9 +49,10 @@ QString repostform(const QString& itemnumber)
 }
 
 // The re-post submitted: the new item number (empty when the confirmation shows none), or nothing
-// when eBay did not confirm it.
-std::optional<QString> repostsubmit(const QString& itemnumber, const QString& sessionid)
+// when eBay did not confirm it; `answered` tells whether eBay's own answer was read.
+std::optional<QString> repostsubmit(const QString& itemnumber, const QString& sessionid, bool& answered)
 {
+    answered = false;
     const QString submit = address(2, itemnumber, sessionid);
     QString page = normalizehtml(fetch(submit));
     TroubleshootingDump(QStringLiteral("repost_part2.htm"), page);
@@ -63,8 +64,11 @@ std::optional<QString> repostsubmit(const QString& itemnumber, const QString& se
         TroubleshootingDump(QStringLiteral("repost_part2.htm"), page);
     }
     const QString success = getebayvar(QStringLiteral("repost_url"), 3);
-    if (success.isEmpty() || !page.contains(success))
+    if (success.isEmpty() || !page.contains(success)) {
+        answered = submissionanswered(page);
         return std::nullopt;
+    }
+    answered = true;
     return parsepagevalue(page, QStringLiteral("post_itemnumber"), false, false);
 }
 
@@ -116,6 +120,7 @@ void repostselecteditems()
                 windowstate().status.setText(QStringLiteral("Re-Posting Item #") + item);
                 journal.setitem(listedrecord(records, row));
                 std::optional<QString> number;
+                bool answered = false;
                 try {
                     // A re-post an earlier run sent without reading eBay's answer is sent again as it was.
                     QString session = journal.pendingsession();
@@ -124,11 +129,14 @@ void repostselecteditems()
                     if (!session.isEmpty() && !journal.sending(session))
                         throw std::runtime_error(journal.failure().toStdString());
                     if (!session.isEmpty())
-                        number = rpd::repostsubmit(item, session);
+                        number = rpd::repostsubmit(item, session, answered);
                 } catch (const TransferError&) {
                     number.reset();
                 }
                 if (!number) {
+                    // eBay refused the session: a later run starts from a new one.
+                    if (answered)
+                        journal.answered();
                     records.setText(row, u"Status", QStringLiteral("Failed Re-Post"));
                     continue;
                 }

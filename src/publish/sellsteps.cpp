@@ -13,6 +13,7 @@
 #include "platform/textvalues.h"
 #include "publish/posting.h"
 #include "publish/description.h"
+#include "publish/relist.h"
 #include "publish/sellformbodies.h"
 #include "web/ebaysignin.h"
 #include "web/ebayvars.h"
@@ -331,8 +332,15 @@ bool postpart6(const QString& sessionid)
     });
 }
 
-bool postpart7(const QString& sessionid)
+bool postpart7(const QString& sessionid, bool* answered)
 {
+    // Whether the page that ends the step is eBay's answer to the submission; anything else (lost,
+    // cut short, the sign-in page) says nothing of whether eBay listed the item.
+    const auto answer = [answered](bool read) {
+        if (answered)
+            *answered = read;
+    };
+    answer(false);
     bool repaired = false;
     bool signedin = false;
     bool askedagain = false;
@@ -348,16 +356,21 @@ bool postpart7(const QString& sessionid)
             TroubleshootingDump(QStringLiteral("Post_Part7.htm"), webg().inetresponse);
             windowstate().progress.setValue(0);
             const QString reply = webg().inetresponse;
-            if (sst::found(reply, getebayvar(QStringLiteral("post_part7"), 2)))
+            if (sst::found(reply, getebayvar(QStringLiteral("post_part7"), 2))) {
+                answer(true);
                 return true;
+            }
             if (pagecarries(reply, getebayvar(QStringLiteral("post_part7"), 3))) {
                 // Signed in once already and asked again: the sign-in does not hold.
                 if (signedin)
                     break;
                 signedin = true;
-                if (sst::signinagain())
+                if (sst::signinagain()) {
+                    answer(true);
                     return true;
+                }
                 if (!webg().inetresponse.isEmpty()) {
+                    answer(submissionanswered(webg().inetresponse));
                     sst::trouble(QStringLiteral("Post_signin.htm"));
                     return false;
                 }
@@ -388,6 +401,7 @@ bool postpart7(const QString& sessionid)
         windowstate().status.setText(QStringLiteral("Posting confirmation failed: ") + QString::fromStdString(error.what()));
         return false;
     }
+    answer(submissionanswered(webg().inetresponse));
     sst::trouble(QStringLiteral("Post_Part7.htm"));
     return false;
 }

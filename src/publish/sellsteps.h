@@ -17,7 +17,10 @@ bool postpart5(const QString& sessionid);
 bool postpart6(const QString& sessionid);
 // Step 7 confirms the prepared listing; eBay's sign-in page is answered once with postsignin, and an
 // item-specifics complaint is repaired once. The confirming page is left in `inetresponse`.
-bool postpart7(const QString& sessionid);
+// `answered` (when given) tells whether eBay's own answer was read: false for a step stopped before
+// it sent and for a page lost, cut short or not eBay's answer (submissionanswered), after which eBay
+// may have listed the item and the session is to be submitted again.
+bool postpart7(const QString& sessionid, bool* answered = nullptr);
 // Signs in again from the sign-in page step 7 received (in `inetresponse`); leaves its reply there.
 bool postsignin();
 // Asks the currency of a listing on the Canadian site: "1" U.S. dollars, "2" Canadian dollars.

@@ -14,6 +14,8 @@
 #include "web/pagetext.h"
 #include "web/webhooks.h"
 
+#include <QRegularExpression>
+
 #include <optional>
 #include <utility>
 
@@ -153,7 +155,9 @@ bool getcheckoutdetails()
             // Charges are the buyer's own: nothing is taken from another buyer's page. Such a page
             // tells nothing of this sale, so the sale's charges stay as they are and the item is read
             // again at the next refresh.
-            if (!buyer.isEmpty() && buyer != buyerName) {
+            // eBay's user IDs know no letter case: a page may write the buyer's in other letters.
+            const bool buyersOwn = buyer.compare(buyerName, Qt::CaseInsensitive) == 0;
+            if (!buyer.isEmpty() && !buyersOwn) {
                 webStatus(QStringLiteral("eBay Error"));
                 noteunreaditempage(ItemPageKind::Checkout, item.itemnumber,
                                    buyerName.isEmpty() ? item.userid : buyerName);
@@ -162,7 +166,7 @@ bool getcheckoutdetails()
             }
             // A checkout page that names no buyer: the buyer has not gone through checkout and chose
             // no charges, so the sale goes on with what it holds (the defaults).
-            if (buyer != buyerName) {
+            if (!buyersOwn) {
                 webStatus(QStringLiteral("eBay Error"));
                 return true;
             }
@@ -252,29 +256,36 @@ QString cleanaddress(QString& address)
             if (text.contains(unusable))
                 return QString();
         }
+        // The country is a word of its own: the letters inside a name, a street or a city
+        // ("SUSAN", "JERUSALEM", "BUSAN") are none, and cutting there would lose the address.
+        static const QRegularExpression usa(QStringLiteral("(?<![\\p{L}\\p{N}])USA(?![\\p{L}\\p{N}])"));
+        static const QRegularExpression unitedStates(
+            QStringLiteral("(?<![\\p{L}\\p{N}])UNITED STATES(?![\\p{L}\\p{N}])"),
+            QRegularExpression::CaseInsensitiveOption);
         bool us = false;
-        qsizetype at = text.indexOf(QLatin1String("USA"));
-        if (at >= 0) {
-            us = true;
-            text.truncate(at);
+        for (const QRegularExpression* country : {&usa, &unitedStates}) {
+            const QRegularExpressionMatch found = country->match(text);
+            if (found.hasMatch()) {
+                us = true;
+                text.truncate(found.capturedStart());
+            }
         }
-        at = text.toUpper().indexOf(QLatin1String("UNITED STATES"));
-        if (at >= 0) {
-            us = true;
-            text.truncate(at);
-        }
-        static const std::pair<const char*, const char*> kSteps[] = {
+        static const std::pair<const char*, const char*> kLineSteps[] = {
             {" , USA<BR>", "\r\n"},
             {" ,  USA<BR>", "\r\n"},
             {"<BR><BR>", "<BR>"},
             {"<BR>", "\r\n"},
-            {"USA", ""},
+        };
+        static const std::pair<const char*, const char*> kTagSteps[] = {
             {"<B>", ""},
             {"</B>", ""},
             {"<BR>", ""},
             {"</BR>", ""},
         };
-        for (const auto& [find, by] : kSteps)
+        for (const auto& [find, by] : kLineSteps)
+            text.replace(QLatin1String(find), QLatin1String(by));
+        text.remove(usa);
+        for (const auto& [find, by] : kTagSteps)
             text.replace(QLatin1String(find), QLatin1String(by));
         text.replace(QChar(160), QLatin1Char(' '));
         text.replace(QStringLiteral(", \r\n"), cod::kCrLf);

@@ -3,6 +3,7 @@
 #include "core/curitem.h"
 #include "core/recordcolumnkeys.h"
 #include "core/refreshbook.h"
+#include "platform/money.h"
 #include "platform/textvalues.h"
 #include "platform/transfer.h"
 #include "web/checkout.h"
@@ -19,6 +20,17 @@ namespace bm {
 namespace itempage_detail {
 
 const QString kOne = QStringLiteral("1");
+
+// The count of an item page's bids text, wherever its number stands ("12 bids", "Bids: 12"); a text
+// without a number is kept as it is.
+QString bidCount(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'))
+            return pagecount(text.mid(i));
+    }
+    return text;
+}
 
 bool pageHasAny(const QString& page, const QString& key)
 {
@@ -106,8 +118,8 @@ bool readitempage(QString& itemnumber)
                 cur.bids = QStringLiteral("Dutch");
                 cur.dutch = ipd::kOne;
             } else {
-                // "1,250 bids" is kept as the count it is.
-                cur.bids = pagecount(cur.bids);
+                // "1,250 bids" is kept as the count it is, and so is "Bids: 2", the word first.
+                cur.bids = ipd::bidCount(cur.bids);
                 cur.dutch = ipd::pageHasAny(page, QStringLiteral("dutchitem")) ? ipd::kOne : QString();
             }
             if (cur.bids.isEmpty() && cur.dutch.isEmpty())
@@ -182,7 +194,12 @@ bool readbidhistory(QString& itemnumber)
             left = ipd::kOne;
         item.quantity = left;
         item.itemqty = left;
-        item.startingbid = item.bid;
+        // The listing's price as a page gave it (the item page's starting price, or the seller's
+        // list's for an item without a buyer) is the starting bid; the price shown beside a buyer is
+        // that sale's, which may be a best offer or a price revised since, and serves only when no
+        // page gave the listing's. A store item without a buyer shows its price as ".00".
+        if (!(Cents::ofCell(item.startingbid) > Cents(0)))
+            item.startingbid = item.bid;
         QString buyers = parsepagevalue(page, QStringLiteral("store_trimbuyers"));
         const QString offers = getebayvar(QStringLiteral("offer history"), 1);
         if ((offers.isEmpty() || !page.contains(offers)) && !buyers.isEmpty()) {

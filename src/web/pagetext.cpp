@@ -207,14 +207,15 @@ std::optional<std::pair<QString, qsizetype>> numericReference(const QString& tex
 
 // Every reference a value cut from a page may hold, decoded in one pass from left to right: what a
 // reference stands for is text, never read as the start of another reference ("&#38;#35;" is
-// "&#35;"). Numeric references to printable characters, the entities, and the percent escapes the
-// pages use; CR and LF go.
-QString withReferencesDecoded(const QString& text)
+// "&#35;"). Numeric references to printable characters, the entities, and (with `percentEscapes`)
+// the percent escapes the pages use; CR and LF go.
+QString withReferencesDecoded(const QString& text, bool percentEscapes = true)
 {
     struct Reference {
         QLatin1String written;
         char16_t stands;
     };
+    constexpr qsizetype kEntities = 5; // the entities come first in the table, the percent escapes after
     // Only these spellings of the percent escapes: "%3C" and "%2a" stay as written.
     static const Reference references[] = {
         {QLatin1String("&amp;"), u'&'}, {QLatin1String("&quot;"), u'"'}, {QLatin1String("&lt;"), u'<'},
@@ -225,12 +226,15 @@ QString withReferencesDecoded(const QString& text)
         {QLatin1String("%22"), u'"'},   {QLatin1String("%40"), u'@'},  {QLatin1String("%2A"), u'*'},
         {QLatin1String("%3c"), u'<'},   {QLatin1String("%3e"), u'>'},
     };
-    const auto referenceAt = [&text](qsizetype at) -> std::optional<std::pair<QString, qsizetype>> {
+    const qsizetype known = percentEscapes ? qsizetype(std::size(references)) : kEntities;
+    const auto referenceAt = [&text, known](qsizetype at) -> std::optional<std::pair<QString, qsizetype>> {
         if (QStringView(text).mid(at, 2) == QLatin1String("&#"))
             return numericReference(text, at);
-        for (const Reference& r : references)
+        for (qsizetype k = 0; k < known; ++k) {
+            const Reference& r = references[k];
             if (QStringView(text).mid(at, r.written.size()) == r.written)
                 return std::pair{QString(QChar(r.stands)), r.written.size()};
+        }
         return std::nullopt;
     };
     QString out;
@@ -384,6 +388,11 @@ QString cleanpagetext(const QString& text)
 {
     QString copy = text;
     return cleanpagetext(copy);
+}
+
+QString htmlreferencesdecoded(const QString& text)
+{
+    return pagetext_detail::withReferencesDecoded(text, false);
 }
 
 QString pagecount(const QString& text)

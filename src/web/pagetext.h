@@ -40,6 +40,10 @@ QString urlencode(const QString& text);
 // The cleaned text, also left in `text`.
 QString cleanpagetext(QString& text);
 QString cleanpagetext(const QString& text);
+// An HTML attribute value as the text it stands for: its entities and numeric character references
+// decoded once, left to right, and its line breaks gone; a percent escape stays as written (an
+// address decodes it, once).
+QString htmlreferencesdecoded(const QString& text);
 // A count as a page writes it ("1,443", "12 bids"): the number at its start as the records keep the
 // numbers they compute with, without thousands separators ("1443", "12"); a text that does not
 // start with a number as it is.

@@ -472,8 +472,6 @@ void refreshsellerlist()
         const QStringList firstRows = wholesellerlistrows(first, 1, rows);
         readsellerrating(first);
         int pages = sellerlistpagecount(first, rows);
-        // The list's count as the page read last showed it (a whole page shows one).
-        int listed = sellerlisttotal(first).value_or(0);
         if (mergepagerows(firstRows, false, merged) == RowsEnd::Cancelled) {
             closerefresh(false);
             return;
@@ -492,23 +490,22 @@ void refreshsellerlist()
             // The list grew while it was read (new listings): the pages its count now gives are read
             // too, or the items pushed past the first count's last page would go unread unannounced.
             pages = std::max(pages, sellerlistpagecount(next, rows));
-            // The list shrank since the page before was asked for (an item dropped off it): every
-            // item after it moved up, and the first ones of this page onto the page before, which
-            // was read without them. That page is read again for the items not merged yet.
-            const int nowListed = sellerlisttotal(next).value_or(listed);
-            if (nowListed < listed) {
-                webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page - 1)
-                          + QStringLiteral(" Again..."));
-                reading = page - 1;
-                const QString again = fetchsellerlistpage(page - 1, rows);
-                if (mergepagerows(wholesellerlistrows(again, page - 1, rows), true, merged, true)
-                    == RowsEnd::Cancelled) {
-                    closerefresh(true);
-                    return;
-                }
-                reading = page;
+            // An item that dropped off the list since the page before was asked for moved every
+            // later item up, and the first ones of this page onto the page before, which was read
+            // without them. A listing added meanwhile keeps the list's count as it was, so nothing
+            // this page shows tells of it: the page before is read again, now that this one was
+            // asked for, and the items on it not merged yet are merged.
+            webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page - 1)
+                      + QStringLiteral(" Again..."));
+            reading = page - 1;
+            QString again = fetchsellerlistpage(page - 1, rows);
+            const QStringList againRows = wholesellerlistrows(again, page - 1, rows);
+            pages = std::max(pages, sellerlistpagecount(again, rows));
+            if (mergepagerows(againRows, true, merged, true) == RowsEnd::Cancelled) {
+                closerefresh(true);
+                return;
             }
-            listed = nowListed;
+            reading = page;
             if (mergepagerows(nextRows, true, merged) == RowsEnd::Cancelled) {
                 closerefresh(true);
                 return;

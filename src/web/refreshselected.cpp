@@ -44,14 +44,14 @@ bool zeroOrEmpty(const QString& text)
     return text.trimmed().isEmpty() || Cents::ofCell(text) == Cents(0);
 }
 
-// The row's cells from curitem; charges only where the row holds none yet. A running multi-quantity
-// row keeps its "Dutch Bids" (the item page does not show them): its SubTotal is its bid times that
-// count, so the recalculation after this keeps it in step with the new bid instead of losing it.
+// The row's cells from curitem; charges only where the row holds none yet. A multi-quantity row
+// keeps its "Dutch Bids": only the seller's list shows them, which this does not read. A running
+// lot's SubTotal is its bid times that count, so the recalculation after this keeps it in step with
+// the new bid instead of losing it; an ended lot keeps the count its list gave.
 void writeitemcells(int row)
 {
     Grid& from = fromgrid();
     const CurItem& item = curitem();
-    const bool runningLot = !item.ended && item.dutch == QLatin1String("1");
     setrecordcells(from, row,
                    {{col::UserID, item.userid},
                     {col::Email, item.email},
@@ -65,7 +65,7 @@ void writeitemcells(int row)
                     {col::StartingBid, item.startingbid},
                     {col::Qty, item.quantity},
                     {col::DI, item.dutch}});
-    if (!runningLot)
+    if (!item.dutchbids.isEmpty())
         from.setText(row, col::DutchBids, item.dutchbids);
     from.setText(row, col::AR, hooks().buyers.addressmagic(item.userid, QString(), false));
     from.setText(row, col::Bids, item.bids);

@@ -503,6 +503,8 @@ void parsedutchwinners(QString& page)
         {&item.rating, "dutch_table_rating", "dutch_rating"}, {&item.zip, "dutch_table_zip", "dutch_zip"},
     };
     std::vector<CurItem> winners; // the bidders who won a piece, as the table gives them
+    // The lot's own pieces: each row of the table writes its winner's over them.
+    const QString lotQuantity = item.quantity;
     try {
         swd::walkWinnerTable(page, "dutch_table_data.txt", "dutch_parsetable", "dutch_parsetr", fields,
                              [&](const QStringList&) {
@@ -518,7 +520,8 @@ void parsedutchwinners(QString& page)
         swd::winnersAdded() = -1; // not read: the lot is not known to be unsold
         return;
     }
-    const CurItem after = item;
+    CurItem after = item;
+    after.quantity = lotQuantity;
     // Every winner's checkout first: the lot's rows are replaced by its winners only when each
     // winner's charges could be read. A winner whose page was not read would otherwise stand without
     // charges that no later refresh brings (the lot, once its winners have rows, is not read again).

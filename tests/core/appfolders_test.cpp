@@ -11,6 +11,7 @@
 #include "support/scripteddialoghost.h"
 #include "support/standins.h"
 #include "support/testenv.h"
+#include "support/unreadablefile.h"
 #include "support/valueprinters.h"
 
 #include <QCoreApplication>
@@ -201,6 +202,32 @@ TEST(AppFolders, ScreenCfgIsWrittenOnlyForANormalWindowOfSensibleSize)
                 : QByteArray("1\r\n2\r\n5000\r\n5000\r\n");
         EXPECT_EQ(fileBytes(afConfig("Screen.cfg")), expected);
     }
+}
+
+// A window place its permissions keep from being read is told; the window takes the default place,
+// and closing the program does not write that place over the seller's.
+TEST(AppFolders, AScreenCfgThatCannotBeReadIsToldAndNeverWrittenOver)
+{
+    afFreshInstall();
+    makefolders();
+    const QByteArray mine = "1\r\n2\r\n5000\r\n5000\r\n";
+    writeBytes(afConfig("Screen.cfg"), mine);
+    test::StandInWindow& window = test::standInWindow();
+    window.screenTwips = QSize(20000, 15000);
+    window.placement = {afGeometry(100, 100, 9000, 7000), true};
+    {
+        const test::UnreadableFile unreadable(afConfig("Screen.cfg"));
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Reading Window Place",
+                           QStringLiteral("Error #75 | The file Screen.cfg could not be read: Permission denied. "
+                                          "It is left as it is."),
+                           MsgResult::Ok);
+        EXPECT_EQ(loadscreencfg(), defaultwindowgeometry(QSize(20000, 15000)));
+        savescreencfg();
+
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(fileBytes(afConfig("Screen.cfg")), mine);
 }
 
 TEST(AppFolders, ListOfItemsCfgIsCreatedWithItsDefaults)

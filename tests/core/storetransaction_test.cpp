@@ -657,6 +657,107 @@ TEST_F(StagedAhead, TheStartFinishesAJournalNamingAListingAndRemovesStagedFilesN
     EXPECT_EQ(fileBytes(listingPath), newListing);
 }
 
+// The archive's month files are written with "Completed" as one change: besides \Data and
+// \Post\Data a change may name a month file of a four-digit year folder of \Archive, nothing else
+// there, and the start acts on those alone.
+class ArchiveMonths : public StagedAhead
+{
+protected:
+    QString month(const char* relative) const
+    {
+        return g().apppath + QStringLiteral("/Archive/") + QLatin1String(relative);
+    }
+};
+
+TEST_F(ArchiveMonths, OnlyAMonthFileOfAYearFolderCanBeStagedThere)
+{
+    QDir().mkpath(month("2024"));
+    QDir().mkpath(month("24"));
+    QDir().mkpath(month("2024/sub"));
+    RecordStoreTransaction change(QStringLiteral("archiving"));
+    change.enlist(fromgrid(), shownPath);
+    change.stageBytes(month("2024/Jan_Archive.dat"), "a month\n");
+    for (const char* refused :
+         {"2024/notes.dat", "2024/jan_Archive.dat", "2024/January_Archive.dat", "24/Jan_Archive.dat",
+          "2024/sub/Jan_Archive.dat", "Jan_Archive.dat", "2024/../../Config/Jan_Archive.dat",
+          "2024/Jan_Archive.dat.txn-new"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_THROW(change.stageBytes(month(refused), "x"), std::invalid_argument);
+        EXPECT_FALSE(QFileInfo::exists(stagedFilePath(month(refused))));
+    }
+    change.commit();
+    EXPECT_EQ(fileBytes(month("2024/Jan_Archive.dat")), "a month\n");
+    EXPECT_EQ(QDir(month("2024")).entryList(QDir::Files), QStringList{"Jan_Archive.dat"});
+}
+
+TEST_F(ArchiveMonths, BytesStagedUnsyncedCountOnlyOnceTheirSyncSucceeded)
+{
+    QDir().mkpath(month("2024"));
+    const QByteArray bytes = "the new month\n";
+    // The journal, once it says "commit", names the new month by the SHA-256 of its bytes.
+    QByteArray named;
+    setCommitProbe([&named](CommitStep step, int) {
+        if (step == CommitStep::Switch && named.isEmpty())
+            named = readStoreJournal()->files.back().sha256;
+    });
+    {
+        RecordStoreTransaction change(QStringLiteral("archiving"));
+        change.enlist(fromgrid(), shownPath);
+        change.stageBytes(month("2024/Feb_Archive.dat"), bytes);
+        change.commit();
+    }
+    EXPECT_EQ(named, sha256Hex(bytes));
+    setCommitProbe({});
+
+    // A sync that fails before the commit point leaves everything as it was.
+    const QByteArray shownBefore = fileBytes(shownPath);
+    setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::SyncData ? EIO : 0; });
+    {
+        RecordStoreTransaction change(QStringLiteral("archiving"));
+        change.enlist(fromgrid(), shownPath);
+        change.stageBytes(month("2024/Mar_Archive.dat"), bytes);
+        fromgrid().setRows(1);
+        EXPECT_THROW(change.commit(), TableFileError);
+    }
+    setSaveStepFailureForTests({});
+    EXPECT_FALSE(QFileInfo::exists(month("2024/Mar_Archive.dat")));
+    EXPECT_EQ(fileBytes(shownPath), shownBefore);
+    EXPECT_EQ(QDir(month("2024")).entryList(QDir::Files), QStringList{"Feb_Archive.dat"});
+    EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+}
+
+TEST_F(ArchiveMonths, TheStartFinishesAJournalNamingAMonthAndTouchesNoOtherFileThere)
+{
+    QDir().mkpath(month("2023"));
+    const QByteArray december = "december\n";
+    writeBytes(stagedFilePath(month("2023/Dec_Archive.dat")), december);
+    writeStoreJournal(
+        {JournalState::Commit, {{QStringLiteral("Archive/2023/Dec_Archive.dat"), false, sha256Hex(december)}}});
+    EXPECT_EQ(recoverStoreTransaction().outcome, StoreRecovery::Outcome::Finished);
+    EXPECT_EQ(fileBytes(month("2023/Dec_Archive.dat")), december);
+
+    // A journal naming another file of a year folder is no journal of the program's.
+    writeBytes(month("2023/notes.dat"), "the seller's notes\n");
+    writeStoreJournal({JournalState::Undo,
+                       {{QStringLiteral("Archive/2023/notes.dat"), false, sha256Hex("the seller's notes\n")}}});
+    const StoreRecovery refused = recoverStoreTransaction();
+    EXPECT_EQ(refused.outcome, StoreRecovery::Outcome::KeptAside);
+    EXPECT_EQ(fileBytes(month("2023/notes.dat")), "the seller's notes\n");
+    QFile::remove(refused.keptAs);
+
+    // Without a journal, a month staged by a stopped run goes; what is not a month's stays.
+    QDir().mkpath(month("old"));
+    const QStringList strays{stagedFilePath(month("2023/Jan_Archive.dat"))};
+    const QStringList others{stagedFilePath(month("2023/notes.dat")), stagedFilePath(month("old/Jan_Archive.dat"))};
+    for (const QString& path : strays + others)
+        writeBytes(path, "staged by a stopped program\n");
+    EXPECT_EQ(recoverStoreTransaction().outcome, StoreRecovery::Outcome::Nothing);
+    for (const QString& path : strays)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : others)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+}
+
 // ---- killed for real ----------------------------------------------------------------------------
 
 class StoreTransactionKill : public StoreTransaction

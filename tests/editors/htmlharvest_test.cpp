@@ -197,6 +197,34 @@ TEST_F(HtmlHarvest, APictureNameHoldingAHashIsReferredToAsTheFileSent)
     EXPECT_EQ(harvest.pictures, sent);
 }
 
+// A reference is decoded once, its HTML references first and then its address escapes: a picture
+// whose name holds "%" is the file sent and the file referred to, and a "%" that starts no escape
+// (a page written by hand) is the name's own.
+TEST_F(HtmlHarvest, APictureNameHoldingAPercentSignIsDecodedOnce)
+{
+    const struct {
+        const char* ref;
+        const char* file;     // the picture's file in the page's folder
+        const char* upload;   // its name on the picture host
+        const char* address;  // the reference as rewritten
+    } cases[] = {
+        {"50%2541.jpg", "50%41.jpg", "50%41.jpg", "50%2541.jpg"},
+        {"100%25.jpg", "100%.jpg", "100%.jpg", "100%25.jpg"},
+        {"100% cotton.jpg", "100% cotton.jpg", "100%_cotton.jpg", "100%25_cotton.jpg"},
+        {"&#37;41.jpg", "A.jpg", "A.jpg", "A.jpg"},
+        {"pots&amp;pans%26amp;.jpg", "pots&pans&amp;.jpg", "pots&pans&amp;.jpg", "pots%26pans%26amp%3B.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ref);
+        const Harvest harvest = harvestreferences(
+            QStringLiteral("<body><img src=\"%1\"></body>").arg(QString::fromUtf8(c.ref)), kSite, kHost);
+        EXPECT_EQ(harvest.text, QStringLiteral("<body><img src=\"%1%2\"></body>").arg(kHost, QString::fromUtf8(c.address)));
+        const QList<HarvestedPicture> sent = {
+            {kSite + QLatin1Char('/') + QString::fromUtf8(c.file), QString::fromUtf8(c.upload)}};
+        EXPECT_EQ(harvest.pictures, sent);
+    }
+}
+
 TEST_F(HtmlHarvest, TheDescriptionEditorsImportReplacesItsText)
 {
     biginputform form;

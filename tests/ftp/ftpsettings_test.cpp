@@ -4,6 +4,7 @@
 #include "support/ftpserver.h"
 #include "support/memorysecretstore.h"
 #include "support/scripteddialoghost.h"
+#include "support/unreadablefile.h"
 #include "support/controls.h"
 #include "listing/listingkit.h"
 
@@ -191,6 +192,40 @@ TEST_F(FtpSettingsTest, ADamagedCounterFileStartsAgainAtOne)
         EXPECT_EQ(makepixname(QStringLiteral("a.jpg")), QStringLiteral("bmk_1.jpg"));
         EXPECT_EQ(readBytes(pixnamepath()), QByteArray("\x01\x00\x00\x00", 4));
     }
+}
+
+// A settings file or picture counter its permissions keep from being read is not one that holds
+// nothing: the seller is told, nothing is written over it, and the counter starts no names again
+// (a name used before would replace another picture on the host).
+TEST_F(FtpSettingsTest, FilesThatCannotBeReadAreToldAndLeftAsTheyAre)
+{
+    const QByteArray settings = "\r\npics\r\nftp.example.net\r\nseller\r\n1\r\nTrue\r\n0\r\n500\r\n";
+    const QByteArray counter("\x2a\x00\x00\x00", 4);
+    writeBytes(cfg(), settings);
+    writeBytes(pixnamepath(), counter);
+    {
+        const test::UnreadableFile unreadableSettings(cfg());
+        const test::UnreadableFile unreadableCounter(pixnamepath());
+        ScriptedDialogHost host;
+        host.expectMessage("Error Reading FTP Settings",
+                           QStringLiteral("Error #75 | The file ftp.cfg could not be read: Permission denied. "
+                                          "It is left as it is."),
+                           MsgResult::Ok);
+        loadftpconfig();
+        EXPECT_EQ(ftpsettings().ftphost, QString());
+        ftpsettings().ftphost = QStringLiteral("other.example.net");
+        host.expectMessage("Error Saving FTP Settings", test::containing(QStringLiteral("ftp.cfg")), MsgResult::Ok);
+        EXPECT_FALSE(saveftpconfig());
+        host.expectMessage("Error Reading Picture Counter", test::containing(QStringLiteral("pixname.cfg could not be read")),
+                           MsgResult::Ok);
+        EXPECT_EQ(makepixname(QStringLiteral("Vase.jpg")), QStringLiteral("Vase.jpg"));
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(readBytes(cfg()), settings);
+    EXPECT_EQ(readBytes(pixnamepath()), counter);
+    loadftpconfig();
+    EXPECT_EQ(ftpsettings().ftphost, QStringLiteral("ftp.example.net"));
+    EXPECT_EQ(makepixname(QStringLiteral("Vase.jpg")), QStringLiteral("bmk_43.jpg"));
 }
 
 TEST_F(FtpSettingsTest, TestFtpListsTheLoginFoldersAndEntersTheChosenOne)

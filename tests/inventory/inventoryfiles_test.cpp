@@ -1,6 +1,7 @@
 #include "inventorykit.h"
 
 #include "platform/dialogs.h"
+#include "support/unreadablefile.h"
 
 #include <QFileInfo>
 
@@ -46,7 +47,7 @@ TEST_F(InventoryFilesTest, AFirstStartShowsTheSixteenColumnsWithPostNumberHidden
     EXPECT_EQ(headers(inventorygrid()), inventorycolumnkeys());
     EXPECT_EQ(inventorygrid().Rows(), 1);
     EXPECT_EQ(width(invcol::PostNumber), 0);
-    EXPECT_EQ(width(invcol::Item), 3000);
+    EXPECT_EQ(width(invcol::Item), 5400);
     EXPECT_EQ(inventorygrid().ColAlignment(inventorygrid().ColIndex(invcol::QtyIn)), ColAlign::Right);
     EXPECT_TRUE(host.log().empty());
     EXPECT_FALSE(QFileInfo::exists(inventorydatafile()));
@@ -168,6 +169,38 @@ TEST_F(InventoryFilesTest, TheColumnOrderFileWinsOverTheWidthFileAtStartUp)
     }
 }
 
+// Layout files their permissions keep from being read are told at the start; the grid takes the
+// default layout, and no save of the records or of the columns writes over the seller's layout.
+TEST_F(InventoryFilesTest, LayoutFilesThatCannotBeReadAreToldAndNeverWrittenOver)
+{
+    writeOlder(16);
+    const QByteArray set = "Item\r\n2000\r\n7\r\n";
+    const QByteArray columns = "Type\r\n1500\r\n\r\n\r\nItem\r\n2222\r\n\r\n\r\n";
+    writeBytes(inventorysetfile(), set);
+    writeBytes(inventorycolumnsfile(), columns);
+    {
+        const test::UnreadableFile unreadableSet(inventorysetfile());
+        const test::UnreadableFile unreadableColumns(inventorycolumnsfile());
+        ScriptedDialogHost host;
+        for (const char* name : {"_inventory_set.cfg", "Inventory_Set.cfg"})
+            host.expectMessage("Error Reading Inventory Layout",
+                               QStringLiteral("Error #75 | The file %1 could not be read: Permission denied. "
+                                              "It is left as it is.")
+                                   .arg(QString::fromUtf8(name)),
+                               MsgResult::Ok);
+        initinventorygrid();
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(width(invcol::Item), 5400) << "the default width";
+        EXPECT_EQ(inventorygrid().TextMatrix(1, 0), QStringLiteral("Vase"));
+        ASSERT_TRUE(saveinventorygrid());
+        saveinventorycolumns();
+        saveinventorylayout();
+        EXPECT_EQ(host.log().size(), 2u) << "the saves ask nothing";
+    }
+    EXPECT_EQ(readBytes(inventorysetfile()), set);
+    EXPECT_EQ(readBytes(inventorycolumnsfile()), columns);
+}
+
 TEST_F(InventoryFilesTest, SavesWriteBothFilesAndNothingWithoutAHeader)
 {
     Grid& grid = inventorygrid();
@@ -247,7 +280,7 @@ TEST_F(InventoryFilesTest, LayoutReadersTakeOnlyWhatTheRuleReads)
     writeOlder(16);
     writeBytes(inventorysetfile(), QByteArray(kMaxInventoryLayoutBytes + 1, 'x'));
     initinventorygrid();
-    EXPECT_EQ(width(invcol::Item), 3000);
+    EXPECT_EQ(width(invcol::Item), 5400);
 }
 
 } // namespace

@@ -115,20 +115,27 @@ protected:
         QTest::mouseClick(&target, Qt::LeftButton, {}, target.rect().center());
         settle();
     }
+    // Keys go where the desktop sends them: to the widget that holds the focus (for an editable box,
+    // the box itself, which hands them on to its line), never straight into the line.
+    static QWidget* focused(invoiceform& form)
+    {
+        QWidget* widget = QApplication::focusWidget();
+        return widget ? widget : &form;
+    }
     // The seller clicks into the status box, selects what it holds and types over it.
     static void typeStatus(invoiceform& form, const QString& text)
     {
         QLineEdit* edit = box(form).lineEdit();
         QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
         settle();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
+        QTest::keyClick(focused(form), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(focused(form), Qt::Key_Backspace);
+        QTest::keyClicks(focused(form), text);
         settle();
     }
     static void pressEnter(invoiceform& form)
     {
-        QTest::keyClick(box(form).lineEdit(), Qt::Key_Return);
+        QTest::keyClick(focused(form), Qt::Key_Return);
         settle();
     }
     // The seller opens the status list with the mouse, walks to an entry with the arrow keys and
@@ -225,7 +232,7 @@ TEST_F(StatusBox, ATypedStatusTakesEffectHoweverTheSellerEndsTheEntry)
         {"the box completing the start typed, then Enter", "Paym", [](invoiceform& form) { pressEnter(form); }},
         {"a click into the tracking box", "Payment Received", [](invoiceform& form) { clickInto(form, "Text1"); }},
         {"Tab", "Payment Received", [](invoiceform& form) {
-             QTest::keyClick(box(form).lineEdit(), Qt::Key_Tab);
+             QTest::keyClick(focused(form), Qt::Key_Tab);
              settle();
          }},
         {"Next at once", "Payment Received", [](invoiceform&) {}},

@@ -124,17 +124,7 @@ protected:
         settle();
     }
     // The seller picks an entry of a pick list from its drop-down list with the mouse.
-    static void pick(QComboBox& box, const QString& text)
-    {
-        const int index = box.findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box.showPopup();
-        QAbstractItemView* list = box.view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
-        const QRect rect = list->visualRect(list->model()->index(index, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-        settle();
-    }
+    static void pick(QComboBox& box, const QString& text) { test::pickFromList(box, text); }
     static void settle()
     {
         doevents();

@@ -320,16 +320,17 @@ TEST_F(SaleEmails, AnAmazonNoticeWithoutALabelOrCutShortMakesNoRowAndKeepsTheSto
         EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("AZ-BRD-17"));
     }
     {
-        // A quantity of no items cannot share out the price: the reader stops with its message.
+        // A quantity of no items cannot share out the price: the reader stops with its message,
+        // and the notice makes no row at all, the first listing's neither.
         QString text = sample("amazon.txt");
         text.replace(QStringLiteral("Quantity: 3"), QStringLiteral("Quantity: 0"));
-        const int before = fromgrid().Rows();
+        const QStringList before = keysOf(&fromgrid());
         ScriptedDialogHost host;
         host.expectMessage("Amazon Invoice Detected", TextMatch(), MsgResult::Yes);
         host.expectMessage("Amazon Invoice", "Error Parsing Amazon Email!", MsgResult::Ok);
         EXPECT_TRUE(paste(text).empty()) << "no invoice window";
         EXPECT_EQ(host.pending(), 0);
-        EXPECT_EQ(fromgrid().Rows(), before + 1) << "the first listing's row stays";
+        EXPECT_EQ(keysOf(&fromgrid()), before);
     }
 }
 
@@ -351,16 +352,34 @@ TEST_F(SaleEmails, AnOverstockNoticeGivesOneRowAndStoresTheCleanedAddress)
     }
 }
 
-TEST_F(SaleEmails, AnOverstockNoticeEndingOnTheItemNameFailsWithItsMessage)
+// A notice that makes no row uses no invoice number: one that fails with its message, and one
+// without its winning bid.
+TEST_F(SaleEmails, AnOverstockNoticeThatFailsOrLacksItsBidMakesNoRowAndUsesNoNumber)
 {
-    QString text = sample("overstock.txt");
-    text.truncate(text.indexOf(QStringLiteral("Blue Glass Vase")) + 15);
+    {
+        QString text = sample("overstock.txt");
+        text.truncate(text.indexOf(QStringLiteral("Blue Glass Vase")) + 15);
+        ScriptedDialogHost host;
+        host.expectMessage("Overstock.com Invoice Detected", TextMatch(), MsgResult::Yes);
+        host.expectMessage("Overstock Invoice", test::containing("Error Parsing Overstock.com Email!"), MsgResult::Ok);
+        EXPECT_TRUE(paste(text).empty());
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(keysOf(&fromgrid()), QStringList({"1"}));
+    }
+    {
+        QString text = sample("overstock.txt");
+        ASSERT_TRUE(text.contains(QStringLiteral("Winning Bid Amount:")));
+        text.replace(QStringLiteral("Winning Bid Amount:"), QStringLiteral("Bid:"));
+        ScriptedDialogHost host;
+        host.expectMessage("Overstock.com Invoice Detected", TextMatch(), MsgResult::Yes);
+        EXPECT_TRUE(paste(text).empty());
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(keysOf(&fromgrid()), QStringList({"1"}));
+    }
     ScriptedDialogHost host;
     host.expectMessage("Overstock.com Invoice Detected", TextMatch(), MsgResult::Yes);
-    host.expectMessage("Overstock Invoice", test::containing("Error Parsing Overstock.com Email!"), MsgResult::Ok);
-    EXPECT_TRUE(paste(text).empty());
-    EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(keysOf(&fromgrid()), QStringList({"1"}));
+    ASSERT_EQ(paste(sample("overstock.txt")).size(), 1u);
+    EXPECT_EQ(cell(fromgrid(), 1, "Invoice #"), QStringLiteral("1500"));
 }
 
 TEST_F(SaleEmails, ABidvilleNoticeMultipliesQuantityAndPriceAndLooksTheBuyerUp)
@@ -431,17 +450,24 @@ TEST_F(SaleEmails, ANoticeWhoseQuantityIsNotWholeIsRefusedNamingItAndMakesNoInvo
         EXPECT_EQ(cell(fromgrid(), 1, "Invoice #"), QStringLiteral("1500"));
     }
     {
-        // An Amazon listing stops the reading there, as any listing it cannot read does.
+        // An Amazon listing refused stops the notice whole: the listing before it, read already,
+        // makes no row either, and no number is used up.
         QString text = sample("amazon.txt");
         ASSERT_TRUE(text.contains(QStringLiteral("Quantity: 3")));
         text.replace(QStringLiteral("Quantity: 3"), QStringLiteral("Quantity: 1.5"));
+        const QStringList before = keysOf(&fromgrid());
         ScriptedDialogHost host;
         host.expectMessage("Amazon Invoice Detected", TextMatch(), MsgResult::Yes);
         host.expectMessage("Not a Whole Quantity", test::containing(refusal), MsgResult::Ok);
         EXPECT_TRUE(paste(text).empty()) << "no invoice window";
         EXPECT_EQ(host.pending(), 0);
-        for (int r = 1; r < fromgrid().Rows(); ++r)
-            EXPECT_NE(cell(fromgrid(), r, "Qty"), QStringLiteral("1.5"));
+        EXPECT_EQ(keysOf(&fromgrid()), before);
+    }
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Amazon Invoice Detected", TextMatch(), MsgResult::Yes);
+        paste(sample("amazon.txt"));
+        EXPECT_EQ(cell(fromgrid(), 1, "Invoice #"), QStringLiteral("1501"));
     }
 }
 

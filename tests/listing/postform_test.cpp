@@ -109,6 +109,29 @@ TEST_F(PosterWindowTest, CreateAuctionChoosesATypeLoadsItsDefaultsAndSwitchingNe
     EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
 }
 
+// The poster destroyed while shown, with a title half typed: the window hides as it goes, and the
+// editor that loses the focus ends its edit then; the poster's own edit handler must not run on a
+// window already partly destroyed (it clears the pre-post session, among other things).
+TEST_F(PosterWindowTest, APosterDestroyedWithACellEditorOpenHandlesNoEditAsItGoes)
+{
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option1"));
+    press("CreateAuction");
+    ASSERT_EQ(host.pending(), 0);
+    // The poster is the active window again once the selector is gone, its editor takes the focus.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    clickCell(postrow::Title);
+    ASSERT_TRUE(test::waitFor([&] { return openEditor() != nullptr && openEditor()->hasFocus(); }, 5000));
+    QTest::keyClicks(openEditor(), QStringLiteral("Blue Va"));
+    listingg().prepostsessionid = QStringLiteral("4711");
+
+    delete window;
+    window = nullptr;
+    EXPECT_EQ(postformloaded(), nullptr);
+    EXPECT_EQ(listingg().prepostsessionid, QStringLiteral("4711"));
+}
+
 TEST_F(PosterWindowTest, CancellingTheTypeSelectorChangesNothingButTheInventoryButton)
 {
     const QString duration = cell(2);

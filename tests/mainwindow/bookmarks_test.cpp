@@ -7,6 +7,7 @@
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/treecommands.h"
 #include "support/controls.h"
+#include "support/unreadablefile.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -105,6 +106,37 @@ TEST_F(Bookmarks, AnUnreadableFileIsKeptAsideAndTheDefaultsTakeItsPlace)
         EXPECT_EQ(fileBytes(g().apppath + QStringLiteral("/Data/") + aside[0]), bytes);
         EXPECT_TRUE(fileBytes(bookmarkfilepath()).startsWith(defaultbookmarks()[0].first.toUtf8()));
     }
+}
+
+// A bookmark file its permissions keep from being read is not damaged: it is told and left as it
+// is, neither kept aside nor replaced by the defaults, and a change of the bookmarks is not saved
+// over it.
+TEST_F(Bookmarks, AFileThatCannotBeReadIsToldAndLeftAsItIs)
+{
+    const QByteArray mine = "http://example.com/mine\r\nMy page\r\n";
+    {
+        QFile f(bookmarkfilepath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(mine);
+    }
+    for (const QString& key : windowstate().tree.children(QStringLiteral("Bookmarks")))
+        windowstate().tree.removeNode(key);
+    {
+        const test::UnreadableFile unreadable(bookmarkfilepath());
+        ScriptedDialogHost host;
+        host.expectMessage("Error Reading Bookmarks",
+                           QStringLiteral("Error #75 | The file bookmark.dat could not be read: Permission denied. "
+                                          "It is left as it is."),
+                           MsgResult::Ok);
+        initbookmarks();
+        EXPECT_TRUE(bookmarkTitles().isEmpty());
+        host.expectMessage("Error Saving Bookmark Changes", containing(QStringLiteral("bookmark.dat")), MsgResult::Ok);
+        savebookmarks();
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(QDir(g().apppath + QStringLiteral("/Data")).entryList({QStringLiteral("bookmark.dat*")}),
+              QStringList{"bookmark.dat"});
+    EXPECT_EQ(fileBytes(bookmarkfilepath()), mine);
 }
 
 TEST_F(Bookmarks, TheReaderTakesWholeBookmarksOnlyAndLeavesNoHalfLoadedTree)

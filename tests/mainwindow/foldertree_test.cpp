@@ -1,5 +1,6 @@
 #include "mainwindow/windowkit.h"
 
+#include "buyers/formletterform.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -84,7 +86,7 @@ protected:
 TEST_F(FolderTree, IsBuiltFromTheStatusTableWithLettersArchivesAndBookmarks)
 {
     // A table with a letter whose title holds "ST-", and a status whose icon file is missing.
-    hooks().archive.buildarchivetree.fill([] { addArchives(); });
+    hooks().archive.buildarchivetree.replaceForTests([] { addArchives(); });
     resetStatusTable();
     brindgrid().AddItem(QStringList{"FIRST-Notice", "Awaiting Payment", "Subject", "paid"});
     brindgrid().AddItem(QStringList{"", "Odd One", "", "nosuchicon"});
@@ -176,9 +178,10 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
     QStringList calls;
     Hooks& h = hooks();
     h.mainwindow.showbrowser.replaceForTests([&](const QString& a) { calls << "browser " + a; });
-    h.archive.openarchive.fill([&](const QString& y, const QString& k) { calls << "archive " + y + " " + k; });
-    h.letters.showformletterform.fill([&](const QStringList&, const QStringList&, const QString& title, int,
-                                          const QString&, const QString&) { calls << "letter " + title; });
+    h.archive.openarchive.replaceForTests(
+        [&](const QString& y, const QString& k) { calls << "archive " + y + " " + k; });
+    h.letters.showformletterform.replaceForTests([&](const QStringList&, const QStringList&, const QString& title, int,
+                                                     const QString&, const QString&) { calls << "letter " + title; });
     addArchives();
     const QString folder = statusfoldernodekeys().value(1);
     ASSERT_FALSE(folder.isEmpty());
@@ -204,8 +207,8 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
     enabletoolbar();
 
     // With the archive grid shown, its columns are saved before anything else.
-    h.archive.archivegridvisible.fill([] { return true; });
-    h.archive.savearchivecolumns.fill([&] { calls << "archive columns"; });
+    h.archive.archivegridvisible.replaceForTests([] { return true; });
+    h.archive.savearchivecolumns.replaceForTests([&] { calls << "archive columns"; });
     calls.clear();
     treeview_NodeClick(QStringLiteral("Archives"));
     EXPECT_EQ(calls, QStringList{"archive columns"});
@@ -230,12 +233,14 @@ TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClic
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
         return windowstate().status.text();
     };
-    // Form letters and archives are not part of the program yet.
-    for (const QString& key : {letter, QStringLiteral("ARC-2023|Jan_Archive.dat")}) {
-        SCOPED_TRACE(key.toStdString());
-        EXPECT_EQ(click(key), kNotAvailableTip);
-        EXPECT_EQ(windowstate().tree.selectedKey(), key);
-    }
+    // An archive month is: one whose file is not there opens nothing and says nothing.
+    EXPECT_EQ(click(QStringLiteral("ARC-2023|Jan_Archive.dat")), QStringLiteral("before"));
+    EXPECT_EQ(windowstate().tree.selectedKey(), QStringLiteral("ARC-2023|Jan_Archive.dat"));
+    // A form letter opens in its editor.
+    EXPECT_EQ(click(letter), QStringLiteral("before"));
+    ASSERT_NE(formletterformloaded(), nullptr);
+    EXPECT_EQ(test::control<QComboBox>(*formletterformloaded(), "Combo1").currentText(), letter.mid(3));
+    unloadformletterform();
     // The vendor window opens from its node.
     {
         test::ScriptedDialogHost host;
@@ -281,12 +286,6 @@ TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClic
     EXPECT_EQ(g().currentfolderkey, folder);
     EXPECT_EQ(click(QStringLiteral("Auction Posting")), QStringLiteral("before"));
     EXPECT_EQ(click(QStringLiteral("AP-Inventory")), QStringLiteral("before")) << "the inventory is built";
-    // Once a subsystem fills its hook, its nodes run.
-    QStringList letters;
-    hooks().letters.showformletterform.fill([&](const QStringList&, const QStringList&, const QString& title, int,
-                                                const QString&, const QString&) { letters << title; });
-    EXPECT_EQ(click(letter), QStringLiteral("before"));
-    EXPECT_EQ(letters, QStringList{letter.mid(3)});
 }
 
 TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
@@ -449,8 +448,10 @@ TEST_F(FolderTree, DeletingArchiveRowsRemovesExactlyTheSelectedOnesAndSavesTheMo
     for (int r = 1; r < 5; ++r)
         archive.setTextMatrix(r, 0, QString::number(r));
     QStringList saved;
-    hooks().archive.archivegrid.fill([&] { return &archive; });
-    hooks().archive.savearchive.fill([&](const QString& path) { saved << path; });
+    hooks().archive.archivegrid.replaceForTests([&] { return &archive; });
+    hooks().archive.savearchive.replaceForTests([&](const QString& path) { saved << path; });
+    QString shown = g().apppath + QStringLiteral("/Archive/2023/Jan_Archive.dat");
+    hooks().archive.archivefileshown.replaceForTests([&] { return shown; });
     windowstate().tree.select(QStringLiteral("ARC-2023|Jan_Archive.dat"));
     archive.setSelectedRows({2, 3});
     {
@@ -480,6 +481,17 @@ TEST_F(FolderTree, DeletingArchiveRowsRemovesExactlyTheSelectedOnesAndSavesTheMo
     deleteselected();
     EXPECT_EQ(archive.Rows(), 3);
     EXPECT_EQ(saved.size(), 1);
+
+    // March chosen while the grid still holds January (its node opened nothing): no question, and
+    // January's rows never go into March's file.
+    windowstate().tree.select(QStringLiteral("ARC-2023|Mar_Archive.dat"));
+    deleteselected(); // the strict host fails on any question
+    EXPECT_EQ(archive.Rows(), 3);
+    // January failed to load again: the grid holds no month whole, and nothing is saved.
+    windowstate().tree.select(QStringLiteral("ARC-2023|Jan_Archive.dat"));
+    shown.clear();
+    deleteselected();
+    EXPECT_EQ(saved.size(), 1);
 }
 
 // The archive's month grid as the archive keeps it: a click on a month node loads its file (one row
@@ -493,15 +505,17 @@ public:
         grid.setRows(1);
         grid.setFixedRows(1);
         Hooks& h = hooks();
-        h.archive.archivegridvisible.fill([] { return true; });
-        h.archive.archivegrid.fill([this] { return &grid; });
-        h.archive.openarchive.fill([this](const QString& year, const QString& key) {
-            const QStringList rows = readRows(monthPath(year, archivefileofkey(key)));
+        h.archive.archivegridvisible.replaceForTests([] { return true; });
+        h.archive.archivegrid.replaceForTests([this] { return &grid; });
+        h.archive.openarchive.replaceForTests([this](const QString& year, const QString& key) {
+            shownFile = monthPath(year, archivefileofkey(key));
+            const QStringList rows = readRows(shownFile);
             grid.setRows(1);
             for (const QString& row : rows)
                 grid.AddItem(QStringList{row});
         });
-        h.archive.savearchive.fill([](const QString& path) {
+        h.archive.archivefileshown.replaceForTests([this] { return shownFile; });
+        h.archive.savearchive.replaceForTests([](const QString& path) {
             writeRows(path, [] {
                 QStringList rows;
                 const Grid& g = *hooks().archive.archivegrid();
@@ -542,6 +556,7 @@ public:
     }
 
     Grid grid;
+    QString shownFile;
 };
 
 TEST_F(FolderTree, ADeleteTakenInANodeClicksYieldNeverSavesOneMonthsRowsAsAnothers)
@@ -622,11 +637,11 @@ TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecor
     Hooks& h = hooks();
     h.inventory.showinventorygrid.replaceForTests([&] { inventoryShown = true; });
     h.inventory.inventorygridvisible.replaceForTests([&] { return inventoryShown; });
-    h.archive.openarchive.fill([&](const QString&, const QString&) { archiveShown = true; });
-    h.archive.archivegridvisible.fill([&] { return archiveShown; });
+    h.archive.openarchive.replaceForTests([&](const QString&, const QString&) { archiveShown = true; });
+    h.archive.archivegridvisible.replaceForTests([&] { return archiveShown; });
     // The window's own showfromgrid hides them through their hooks.
     h.inventory.hideinventorygrid.replaceForTests([&] { inventoryShown = false; });
-    h.archive.hidearchivegrid.fill([&] { archiveShown = false; });
+    h.archive.hidearchivegrid.replaceForTests([&] { archiveShown = false; });
     addArchives();
     const QString other = statusfoldernodekeys().value(1);
     ASSERT_FALSE(other.isEmpty());

@@ -83,12 +83,29 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &pub.uploadpostpixes, &pub.ftpautorename, &pub.ftpownclient, &pub.makepixname,
              &pub.uploadpictures, &pub.copytouploadfolder})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
-    // Printing's (built in part): the print queue and its menu commands, the invoice set-up, and the
-    // invoice window's Print Invoice, condensed sheet and queued label jobs.
+    // The letters: the default letters, the form-letter editor, sending a letter from the invoice
+    // window with what its write-back tells them, and the e-mail set-up.
+    const LettersHooks& letters = hooks().letters;
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{
+             &letters.createdefaultformletters, &letters.showformletterform, &letters.unloadformletterform,
+             &letters.sendemailprocessing, &letters.invoicewrittenback, &hooks().communication.emailsetupform})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // The archive's: the tree, the archive view and the archiving command.
+    const ArchiveHooks& arc = hooks().archive;
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{
+             &arc.buildarchivetree, &arc.archivegridvisible, &arc.hidearchivegrid, &arc.savearchivecolumns,
+             &arc.openarchive, &arc.archivegrid, &arc.archivefileshown, &arc.savearchive, &arc.setarchivewidths,
+             &arc.archivedata})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // Printing's (built in part): the print queue and its menu commands, the invoice set-up, the
+    // invoice window's Print Invoice, condensed sheet and queued label jobs, the printer set-up, the
+    // custom Priority Mail label, the quick labels and the browser page's printing.
     const PrintingHooks& print = hooks().printing;
     for (const HookBase* hook : std::initializer_list<const HookBase*>{
              &print.loadprintjobs, &print.queueselectedavery, &print.queueselectedinvoices, &print.invoicesetupform,
-             &print.printinvoice, &print.printcondensedinvoice, &print.addprintjob})
+             &print.printinvoice, &print.printcondensedinvoice, &print.addprintjob, &print.loadcustomlabel,
+             &print.printersetupform, &print.printreturnaddresssheet, &print.quickaverylabel,
+             &print.quickprioritylabel, &print.confirmprioritylabel, &print.printbrowserpage})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // PayPal's windows and the buyer's address from PayPal; its processing run comes later.
     const PaypalHooks& paypal = hooks().paypal;

@@ -21,10 +21,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <map>
@@ -230,6 +234,39 @@ TEST_F(InventoryView, ADoubleClickOnAnItemOpensItsListingInThePoster)
     QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
     ASSERT_TRUE(test::waitFor([&] { return shown && host.pending() == 0; }, 5000));
     EXPECT_EQ(invcell(inventorygrid(), 2, invcol::Item), QStringLiteral("Vase")) << "the cell is not edited";
+}
+
+// Two straps whose titles (eBay's full length, with the characters of markup) differ only in their
+// last word: at the default width each title stands whole beside its type picture, and an Item cell's
+// tip reads its title as typed.
+TEST_F(InventoryView, TitlesThatDifferOnlyAtTheEndAreReadWholeInTheItemColumnAndInItsTips)
+{
+    const QStringList titles = {QStringLiteral("Leather Camera Strap & Cap <Set of 2> for Vintage Brown"),
+                                QStringLiteral("Leather Camera Strap & Cap <Set of 2> for Vintage Black")};
+    Grid& grid = inventorygrid();
+    for (const QString& title : titles) {
+        grid.setRows(grid.Rows() + 1);
+        setinvcell(grid, grid.Rows() - 1, invcol::Item, title);
+        setinvcell(grid, grid.Rows() - 1, invcol::Type, QStringLiteral("Fixed Price"));
+    }
+    showInventory();
+    const int item = grid.ColIndex(invcol::Item);
+    const int textMargin = view().style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view()) + 1;
+    for (int i = 0; i < titles.size(); ++i) {
+        SCOPED_TRACE(titles[i].toStdString());
+        const int row = grid.Rows() - static_cast<int>(titles.size()) + i;
+        const QPixmap picture = window->inventoryBinder().decoration().look(row, item).picture;
+        ASSERT_FALSE(picture.isNull()) << "a fixed-price item shows its picture in the cell";
+        const int needed = 2 * textMargin + view().fontMetrics().horizontalAdvance(titles[i])
+            + picture.deviceIndependentSize().toSize().width();
+        EXPECT_LE(needed, view().columnWidth(item));
+
+        const QPoint at = cellRect(row, invcol::Item).center();
+        QHelpEvent tip(QEvent::ToolTip, at, view().viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view().viewport(), &tip);
+        ASSERT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), titles[i]);
+    }
 }
 
 // The seller's typing into the grid: several rows picked with the mouse, a value typed into one of

@@ -1,6 +1,7 @@
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
 
+#include "core/appfolders.h"
 #include "core/busyscope.h"
 #include "core/commandtable.h"
 #include "core/configfile.h"

@@ -380,14 +380,18 @@ TEST_F(MenuTable, ADisabledControlOfAnUnbuiltSubsystemSaysWhyWhenThePointerRests
     EXPECT_EQ(tipAt(*toolbar->widgetForAction(close), QPoint(3, 3)), QStringLiteral("Close"));
 
     // A menu item of an unbuilt subsystem, and one the program has: only the first has a tip.
+    QMenu* reports = binder.menuAction(QStringLiteral("reportsmain"))->menu();
+    reports->popup(window->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reports));
+    QAction* tool = binder.menuAction(QStringLiteral("anal"));
+    ASSERT_FALSE(tool->isEnabled());
+    EXPECT_EQ(tipAt(*reports, reports->actionGeometry(tool).center()), kNotAvailableTip);
+    reports->close();
     QMenu* file = binder.menuAction(QStringLiteral("Filemain"))->menu();
     file->popup(window->mapToGlobal(QPoint(10, 10)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
-    QAction* archive = binder.menuAction(QStringLiteral("archivedata"));
     QAction* undo = binder.menuAction(QStringLiteral("undoit"));
-    ASSERT_FALSE(archive->isEnabled());
     ASSERT_TRUE(undo->isEnabled());
-    EXPECT_EQ(tipAt(*file, file->actionGeometry(archive).center()), kNotAvailableTip);
     EXPECT_EQ(tipAt(*file, file->actionGeometry(undo).center()), QString());
     file->close();
 }

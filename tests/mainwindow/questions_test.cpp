@@ -1,5 +1,6 @@
 #include "mainwindow/windowkit.h"
 
+#include "core/globals.h"
 #include "core/recordgrids.h"
 #include "core/statustable.h"
 #include "core/storekit.h"
@@ -30,7 +31,9 @@ protected:
 TEST_F(DestructiveQuestions, AnswerNoWhenEnterIsPressedAndKeepTheirTexts)
 {
     Grid archive;
-    hooks().archive.archivegrid.fill([&archive] { return &archive; });
+    hooks().archive.archivegrid.replaceForTests([&archive] { return &archive; });
+    hooks().archive.archivefileshown.replaceForTests(
+        [] { return g().apppath + QStringLiteral("/Archive/2024/Jan_Archive.dat"); });
     const struct Case {
         const char* name;
         std::function<void()> prepare;

@@ -204,7 +204,7 @@ TEST_F(Toolbar, PrintAsksForTheAddressThenOffersThePrinterSetUpOrTheQueue)
 {
     Hooks& h = hooks();
     h.dialogs.editselleraddress.replaceForTests([this] { calls << "address"; });
-    h.printing.printersetupform.fill([this] { calls << "printer setup"; });
+    h.printing.printersetupform.replaceForTests([this] { calls << "printer setup"; });
     h.printing.queueform.fill([this] { calls << "queue"; });
     g().selleraddress.clear();
     settings().averylabeltype.clear();

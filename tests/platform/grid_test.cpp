@@ -120,7 +120,7 @@ TEST(GridSort, TextsSharingTheirFirstLettersOrLongerThanAShortCellSortByTheirWho
     const QString longA = QString(300, QLatin1Char('x')) + QStringLiteral("a");
     const QString longB = QString(300, QLatin1Char('X')) + QStringLiteral("B");
     const QStringList texts = {QStringLiteral("abcdZ"), QStringLiteral("abcda"), QStringLiteral("ABCD"), QStringLiteral("abcd"),
-                               QString::fromUtf8("\xc3\xa9cole"), QStringLiteral("ecole"), QString::fromUtf8("\xf0\x9f\x98\x80"),
+                               QString::fromUtf8("\xc3\xa9" "cole"), QStringLiteral("ecole"), QString::fromUtf8("\xf0\x9f\x98\x80"),
                                QString::fromUtf8("\xee\x80\x80"), longB, longA, QStringLiteral("ab"), QString()};
     for (const SortOrder order : {SortOrder::StringNoCaseAscending, SortOrder::StringNoCaseDescending,
                                   SortOrder::StringAscending, SortOrder::GenericDescending}) {

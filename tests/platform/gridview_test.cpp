@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -297,6 +298,29 @@ TEST(GridView, MouseAndResizeEventsSpeakTwipsAndGridColumns)
     grid.setColWidth(0, Twips(1440));
     EXPECT_EQ(view.columnWidth(0), bm::twipsToPixels(Twips(1440)));
     EXPECT_EQ(resized.count(), 0);
+}
+
+// A grid owned elsewhere may be destroyed before the view that shows it (a window's grid goes before
+// the window's child views): the view holds no grid from then on, and what still reaches it while it
+// goes (its header laid out again as it is resized and hidden) reads nothing of the grid.
+TEST(GridView, AViewWhoseGridIsDestroyedFirstHoldsNoGridAndGoesOnWithoutIt)
+{
+    GridView view;
+    auto grid = std::make_unique<Grid>();
+    fillRecordGrid(*grid);
+    grid->setFixedCols(1);
+    view.setGrid(grid.get());
+    view.resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_FALSE(view.frozenColumnsView()->isHidden());
+
+    grid.reset();
+    EXPECT_EQ(view.grid(), nullptr);
+    view.resize(300, 150);
+    view.hide();
+    view.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
 }
 
 // Twelve columns "C0".."C11" of 100 pixels under a key row, forty records, two frozen columns,

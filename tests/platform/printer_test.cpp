@@ -140,7 +140,7 @@ TEST(QtPrinter, ADocumentGoesThroughThePreviewToTheFileThePrintDialogChose)
     printer().setDocumentName(QStringLiteral("Invoice 7"));
     printer().moveTo(Twips(1440), Twips(1440));
     printer().print(QStringLiteral("Paid & <shipped> #7"));
-    printer().EndDoc();
+    EXPECT_TRUE(printer().EndDoc());
     QProcess tool;
     tool.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_TRUE(tool.waitForFinished(30000));
@@ -153,7 +153,9 @@ TEST(QtPrinter, ClosingThePreviewPrintsNothing)
     test::ScriptedDialogHost host;
     host.expectDialog("printpreview", [](QDialog&) { return int(QDialog::Rejected); });
     printer().print(QStringLiteral("never"));
-    EXPECT_NO_THROW(printer().EndDoc());
+    bool sent = true;
+    EXPECT_NO_THROW(sent = printer().EndDoc());
+    EXPECT_FALSE(sent) << "nothing went out";
     EXPECT_FALSE(printer().documentOpen());
 }
 

@@ -10,6 +10,12 @@
 
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSizeF>
+#include <QStandardPaths>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -132,5 +138,75 @@ inline const PrintOp* findText(const PrintDocument& document, const QString& tex
     }
     return nullptr;
 }
+
+struct PdfWord {
+    QString text;
+    double x;
+    double y;
+};
+
+// One page of a PDF as poppler reads it: its size and its words with the top-left corner of each, in
+// points.
+struct PdfPage {
+    QSizeF size;
+    std::vector<PdfWord> words;
+};
+
+inline PdfPage pdfPage(const QString& pdf, int page = 1)
+{
+    QProcess tool;
+    const QString number = QString::number(page);
+    tool.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-bbox"), QStringLiteral("-f"), number, QStringLiteral("-l"), number, pdf, QStringLiteral("-")});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    static const QRegularExpression pagesize(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"));
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    PdfPage out;
+    const QRegularExpressionMatch size = pagesize.match(html);
+    if (size.hasMatch())
+        out.size = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.words.push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return out;
+}
+
+// The words of a PDF's first page.
+inline std::vector<PdfWord> pdfWords(const QString& pdf)
+{
+    return pdfPage(pdf).words;
+}
+
+// The word `text` nearest to (x, y), points; none when no word is that text.
+inline const PdfWord* nearestWord(const std::vector<PdfWord>& words, const QString& text, double x, double y)
+{
+    const PdfWord* nearest = nullptr;
+    const auto distance = [x, y](const PdfWord& w) { return std::abs(w.y - y) + std::abs(w.x - x); };
+    for (const PdfWord& w : words) {
+        if (w.text == text && (!nearest || distance(w) < distance(*nearest)))
+            nearest = &w;
+    }
+    return nearest;
+}
+
+// A layout written as PDF and read back: Qt's own metrics, so what is measured is what is drawn, a
+// fresh application folder and the demo seller's address. Skipped where poppler's tools are missing.
+class PdfTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        invoicekit::freshApplicationFolder();
+        resetPrinter();
+        g().selleraddress = QStringLiteral("Jo Seller\r\n1 Main St\r\nAnytown, CA 90210");
+    }
+    RecordingPrinterBackend backend{qtTextExtent};
+};
 
 } // namespace bm::printkit

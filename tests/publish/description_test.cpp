@@ -290,6 +290,22 @@ TEST_F(DescriptionTest, APictureIsAddressedByTheNameOfTheFileOnThePictureHost)
     }
 }
 
+// A picture address the seller wrote goes into the page's attributes as it is meant: its "&" and
+// quotes escaped for HTML (the browser reads them back), so that it neither ends the attribute nor
+// starts a reference of its own; the sell form sends it as written.
+TEST_F(DescriptionTest, AnAddressTheSellerWroteIsEscapedForTheAttributeItGoesInto)
+{
+    const QString written = QStringLiteral("http://pix.example/a.jpg?w=1&h=\"2\"&c='x'");
+    const QString escaped = QStringLiteral("http://pix.example/a.jpg?w=1&amp;h=&quot;2&quot;&amp;c=&#39;x&#39;");
+    set(postrow::Image1, written);
+    EXPECT_EQ(picturereference(poster, written), written);
+    writeTemplate("<BODY><PIX1>|<a href=\"</PIX1>\">x</a></BODY>");
+    EXPECT_EQ(builddescription(poster, QString()),
+              "<BODY><img src=\"" + escaped + "\"></a>|<a href=\"" + escaped + "\">x</a></BODY>");
+    set(postrow::TemplateFile, QString());
+    EXPECT_TRUE(composedescription(poster).contains("<img src=\"" + escaped + "\" border=\"4\">"));
+}
+
 // The seller's plain texts show in the description as typed, in the page's text and in an
 // attribute of either quote; the description and the <MISC> rows are HTML by intent and go in as
 // written.

@@ -29,12 +29,7 @@ protected:
         storekit::freshRecordStore();
         for (const char* sub : {"Troubleshooting", "Post/Config", "Post/Data"})
             QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
-        sim->loadScenario(QStringLiteral("demo"));
-        readyForSignIn();
-        const sim::World w = sim->state();
-        settings().ebayuserid = w.sellerid;
-        settings().ebaypassword = w.password;
-        settings().ebaypasswordunknown = false;
+        useDemoSeller();
         settings().postcurrency = QStringLiteral("1");
         g().currentfolderkey = kCurrent;
         ASSERT_TRUE(loadfolder(kCurrent));

@@ -1,10 +1,13 @@
 #include "inventorybatchkit.h"
 
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
 #include "core/recordkeys.h"
 #include "inventory/inventoryhooks.h"
 #include "listing/postform.h"
 #include "publish/inventoryposting.h"
 #include "publish/nextitempreview.h"
+#include "publish/sellsteps.h"
 #include "support/scripteddialoghost.h"
 
 #include <QFile>
@@ -65,7 +68,7 @@ TEST_F(InventoryBatchRuns, EachSaleCarriesItsOwnListingsValues)
                                {postrow::InsuranceOption, QStringLiteral("Required"), QStringLiteral("2")},
                                {postrow::InsurancePerItem, QStringLiteral("1.25")}});
     // Between them an item whose confirmation eBay garbles, after its reserve, shipping and
-    // insurance were taken.
+    // insurance were taken: it waits pre-posted, unrecorded, and lends its values to no other item.
     const int failing = addItem(QStringLiteral("Failing Lantern"), QStringLiteral("1"), QString(), QStringLiteral("Regular"),
                                 {{postrow::ReservePrice, QStringLiteral("30.00")},
                                  {postrow::ShippingFirst, QStringLiteral("8.00")},
@@ -93,10 +96,15 @@ TEST_F(InventoryBatchRuns, EachSaleCarriesItsOwnListingsValues)
         const bool failingRuns = windowstate().status.text().contains(QStringLiteral("\"Failing Lantern\""));
         sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/sellsubmit"), failingRuns ? sim::PageMode::Garbage : sim::PageMode::Normal);
     });
-    post();
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Post Selected Items", "Post Selected Items?", MsgResult::Yes);
+        host.expectMessage("Items Not Finished", test::containing(QStringLiteral("\"Failing Lantern\"")), MsgResult::Ok);
+        postselecteditems();
+    }
     setYieldProbe({});
     EXPECT_EQ(statusLine(), QStringLiteral("3 of 4  Selected Items Posted !"));
-    EXPECT_EQ(postnumber(failing), QStringLiteral("-1"));
+    EXPECT_TRUE(countsasprepost(postnumber(failing))) << postnumber(failing).toStdString();
     EXPECT_EQ(recordOf(QStringLiteral("Failing Lantern")), -1);
 
     const int a = recordOf(QStringLiteral("Alpha Lantern"));
@@ -334,6 +342,95 @@ TEST_F(InventoryBatchRuns, APrePostThatWentStaleFailsThenPostsInFull)
     EXPECT_EQ(sim->requests().size(), requests) << "eBay is not asked";
 }
 
+// Step 7 asked again for a selling session eBay has listed already answers with the item it listed
+// (a run that ended between eBay's answer and noting it sends it again): the batch records that item
+// once and eBay lists nothing twice.
+TEST_F(InventoryBatchRuns, APrePostWhoseLastStepEbayAnsweredBeforeIsRecordedOnceAndListedOnce)
+{
+    const int alpha = addItem(QStringLiteral("Alpha Lantern"), QStringLiteral("1"));
+    selectAll();
+    prepost();
+    ASSERT_TRUE(countsasprepost(postnumber(alpha)));
+    const size_t before = sim->state().items.size();
+    ASSERT_TRUE(postpart7(postnumber(alpha)));
+    ASSERT_EQ(listedTitles(before), QStringList{QStringLiteral("Alpha Lantern")});
+    const QString listed = sim->state().items.back().itemnumber;
+
+    post(nullptr);
+    EXPECT_EQ(listedTitles(before), QStringList{QStringLiteral("Alpha Lantern")}) << "listed once";
+    EXPECT_EQ(postnumber(alpha), QString());
+    int records = 0;
+    for (int r = 1; r < fromgrid().Rows(); ++r) {
+        if (fromgrid().text(r, col::Description) == QLatin1String("Alpha Lantern")) {
+            ++records;
+            EXPECT_EQ(fromgrid().text(r, col::ItemNumber), listed);
+        }
+    }
+    EXPECT_EQ(records, 1);
+}
+
+// eBay lists an item but its answer to the submission is lost twice (garbage where the confirmation
+// was): the item is not failed but waits pre-posted with its session, and the batch's end says its
+// answer was not read. The next batch finishes it with the submission alone, which eBay answers with
+// the item it made: the item is listed once and recorded. The same for an item that waited
+// pre-posted before (as the next start leaves one after a kill).
+TEST_F(InventoryBatchRuns, AnItemWhoseSubmissionAnswerIsLostWaitsPrePostedAndTheNextBatchFinishesItOnce)
+{
+    const struct {
+        const char* lost;
+        const char* beside;
+        bool prepostedBefore;
+    } cases[] = {{"Alpha Lantern", "Beta Lantern", false}, {"Gamma Lantern", "Delta Lantern", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lost);
+        const QString lostTitle = QString::fromLatin1(c.lost);
+        const int lost = addItem(lostTitle, QStringLiteral("1"));
+        const int beside = addItem(QString::fromLatin1(c.beside), QStringLiteral("1"));
+        QString session;
+        if (c.prepostedBefore) {
+            inventorygrid().setSelectedRows({lost});
+            prepost();
+            session = postnumber(lost);
+            ASSERT_TRUE(countsasprepost(session));
+        }
+        const size_t before = sim->state().items.size();
+        // The submission and the one more ask both come back as garbage; the item beside is answered.
+        sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/sellsubmit"), sim::PageMode::Garbage, QString(), 2);
+        inventorygrid().setSelectedRows({lost, beside});
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Confirm Post Selected Items", "Post Selected Items?", MsgResult::Yes);
+            host.expectMessage("Items Not Finished",
+                               test::containing(QLatin1Char('"') + lostTitle
+                                          + QStringLiteral("\": eBay's answer to its posting was not read; the next post will finish it")),
+                               MsgResult::Ok);
+            postselecteditems();
+        }
+        sim->clearFailures();
+        EXPECT_EQ(statusLine(), QStringLiteral("1 of 2  Selected Items Posted !"));
+        EXPECT_EQ(listedTitles(before), (QStringList{lostTitle, QString::fromLatin1(c.beside)})) << "eBay listed it";
+        EXPECT_TRUE(countsasprepost(postnumber(lost))) << postnumber(lost).toStdString();
+        if (c.prepostedBefore) {
+            EXPECT_EQ(postnumber(lost), session);
+        }
+        Grid saved;
+        saved.LoadGrid(inventorydatafile());
+        saved.setColKeysFromRow0();
+        EXPECT_EQ(invcell(saved, lost, invcol::PostNumber), postnumber(lost)) << "the session is saved";
+        EXPECT_EQ(recordOf(lostTitle), -1);
+
+        const int describes = postsTo("/ws/selldescribe");
+        inventorygrid().setSelectedRows({lost});
+        post(nullptr);
+        EXPECT_EQ(postsTo("/ws/selldescribe"), describes) << "finished with the submission alone";
+        EXPECT_EQ(listedTitles(before), (QStringList{lostTitle, QString::fromLatin1(c.beside)})) << "listed once";
+        EXPECT_EQ(postnumber(lost), QString());
+        const int record = recordOf(lostTitle);
+        ASSERT_GT(record, 0);
+        EXPECT_EQ(cellOf(record, "Item #"), sim->state().items[before].itemnumber);
+    }
+}
+
 // An earlier posting that the seller stopped does not stop the next pre-post batch at its first
 // unreadable item: the damaged item is failed, the next one pre-posted.
 TEST_F(InventoryBatchRuns, AnEarlierStoppedRunDoesNotEndTheNextBatch)
@@ -394,7 +491,8 @@ TEST_F(InventoryBatchRuns, PreviewNextItemNeverShowsAnotherItemsListing)
 }
 
 // The stock check over odd "Qty In" texts and titles written another way: the rows of one title
-// (letter case and outer blanks aside) are added up by their leading numbers.
+// (letter case and outer blanks aside) are added up by their leading numbers as written, so a stock
+// of parts that holds less than one whole unit (what sales leave of "2.5") is not in stock.
 TEST_F(InventoryBatchRuns, StockIsCountedOverOddQuantitiesAndTitlesWrittenAnotherWay)
 {
     settings().failifnotinstock = 1;
@@ -406,6 +504,7 @@ TEST_F(InventoryBatchRuns, StockIsCountedOverOddQuantitiesAndTitlesWrittenAnothe
         {{"2.5"}, true},   {{"0.4"}, false},         {{" 3 pcs"}, true},      {{"1.2.3"}, true},
         {{"abc"}, false},  {{"-2", "3"}, true},      {{"-5", "3"}, false},    {{"40000"}, true},
         {{""}, false},     {{"0", "0", "1"}, true},  {{"+1"}, true},          {{"1,000"}, true},
+        {{"0.5"}, false},  {{"0.99"}, false},        {{"0.5", "0.5"}, true},  {{"1.5", "-0.6"}, false},
     };
     for (const Case& c : cases) {
         setupinventorygrid(inventorygrid());

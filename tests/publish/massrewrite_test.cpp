@@ -98,6 +98,9 @@ TEST_F(SavedListingFiles, AListingThatDoesNotLoadIsLeftAsItIsNamedAndNotCounted)
     const QByteArray longerBytes = readBytes(longerPath);
     QFile::remove(longerPath);
 
+    // A picture's first bytes, zero bytes among them: the array's size counts them, its closing zero
+    // is no part of the file.
+    static constexpr char kPicture[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00 binary";
     const struct {
         const char* name;
         QByteArray bytes;
@@ -106,7 +109,7 @@ TEST_F(SavedListingFiles, AListingThatDoesNotLoadIsLeftAsItIsNamedAndNotCounted)
         {"only its first line", whole.left(whole.indexOf('\n') + 1)},
         {"without its end line", whole.left(whole.lastIndexOf("END"))},
         {"empty", QByteArray()},
-        {"not a table file", QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00 binary", 26)},
+        {"not a table file", QByteArray(kPicture, sizeof kPicture - 1)},
         {"a table of fifty-six columns", foreignBytes},
         {"more rows than a listing has", longerBytes},
     };

@@ -3,6 +3,7 @@
 
 #include "core/appfolders.h"
 #include "core/storetransaction.h"
+#include "inventory/exportimport.h"
 #include "inventory/massedit.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
@@ -296,6 +297,41 @@ TEST_F(MassRewriteKilled, AFormatConversionKilledAtAnyStepLeavesEveryItemWhollyO
                     },
                     kStepsBeforeCommitPoint + 2 + kItems + 2},
                    0);
+}
+
+// An import that writes its items over the inventory's own: their listings from the export file and
+// their records change together.
+TEST_F(MassRewriteKilled, AnImportOverTheSameItemsKilledAtAnyMomentLeavesEveryItemWhollyOldOrWhollyNew)
+{
+    // The export file holds the same two items, with other prices and no pre-post mark.
+    Grid& inventory = inventorygrid();
+    for (int row = 1; row <= kItems; ++row) {
+        const QString item = invcell(inventory, row, invcol::Item);
+        writeListing({{postrow::Title, kValueCol, item},
+                      {postrow::AuctionType, kCodeCol, QStringLiteral("0")},
+                      {postrow::StartingBid, kValueCol, QStringLiteral("9.00")},
+                      {postrow::Description, kValueCol, QStringLiteral("A thing as exported")}});
+        setinvcell(inventory, row, invcol::StartPrice, QStringLiteral("9.00"));
+        setinvcell(inventory, row, invcol::PostNumber, QString());
+    }
+    ASSERT_TRUE(saveinventorygrid());
+    ASSERT_TRUE(QDir().mkpath(exportfolder()));
+    const QString exportFile = exportfolder() + QStringLiteral("/both.zip");
+    ASSERT_EQ(exportinventoryitems(inventory, {1, 2}, exportFile, {}), kItems);
+    const QByteArray exported = readBytes(exportFile);
+    killEverywhere({"import",
+                    [exportFile, exported] {
+                        // Each run from the export file as it was made.
+                        writeBytes(exportFile, exported);
+                        const int moved = importinventoryitems(inventorygrid(), exportFile,
+                                                               {{QStringLiteral("Old Lamp"), QStringLiteral("Regular")},
+                                                                {QStringLiteral("Old Vase"), QStringLiteral("Regular")}},
+                                                               {});
+                        EXPECT_EQ(moved, kItems);
+                    },
+                    // Every file existed: each is kept and switched.
+                    kStepsBeforeCommitPoint + 2 * (kItems + 1) + 2},
+                   50);
 }
 
 } // namespace bm::massrewritekilled_test

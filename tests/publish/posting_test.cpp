@@ -47,12 +47,7 @@ protected:
         storekit::freshRecordStore();
         for (const char* sub : {"Troubleshooting", "Post/Config"})
             QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
-        sim->loadScenario(QStringLiteral("demo"));
-        readyForSignIn();
-        const sim::World w = sim->state();
-        settings().ebayuserid = w.sellerid;
-        settings().ebaypassword = w.password;
-        settings().ebaypasswordunknown = false;
+        useDemoSeller();
         settings().postcurrency = QStringLiteral("1");
         g().currentfolderkey = kCurrent;
         ASSERT_TRUE(loadfolder(kCurrent));
@@ -478,6 +473,15 @@ TEST_F(PostFromPoster, TheSellerPostsTheListingAndItRunsInCurrentAndRecent)
                                     << dump("Post_signin_url.txt").toStdString();
     EXPECT_EQ(cell(1, "Item #"), s.itemnumber);
     EXPECT_EQ(cell(1, "ES"), QStringLiteral("0"));
+    // The sign-in went on to the submit and its confirmation, each asked once.
+    EXPECT_EQ(listedWithTitle(QStringLiteral("Brass Ship Lantern")), 1u);
+    for (const char* path : {"/ws/sellsignin", "/ws/sellconfirm"}) {
+        const auto requests = sim->requests();
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [path](const sim::LoggedRequest& r) { return r.path.startsWith(QLatin1String(path)); }),
+                  1)
+            << path;
+    }
     // The sign-in's address file never holds the password, in any spelling.
     const QString address = dump("Post_signin_url.txt");
     ASSERT_FALSE(address.isEmpty());

@@ -5,6 +5,7 @@
 #include "core/folderstore.h"
 #include "platform/eventloop.h"
 #include "publish/inventoryposting.h"
+#include "publish/listedjournal.h"
 #include "publish/relist.h"
 #include "publish/repost.h"
 #include "publish/sellformbodies.h"
@@ -12,6 +13,8 @@
 #include "web/webglobals.h"
 
 #include <QFile>
+
+#include <functional>
 
 namespace bm::relistruns_test {
 
@@ -145,6 +148,63 @@ TEST_F(RelistRuns, TheSellFormErrorPageIsRetriedOnce)
     EXPECT_EQ(requestsTo("/ws/repostsubmit"), 2);
 }
 
+// eBay puts an item up again but its answer is lost on the way (garbage where the confirmation
+// was), in one run and again in the next: the session stays written down until eBay's answer to it
+// is read, so each later run sends that session again, the item is put up once and its record is
+// marked. Re-posting does the same. A session eBay refuses is not kept.
+TEST_F(RelistRuns, ASubmissionWhoseAnswerIsLostIsSentAgainUntilItsAnswerIsRead)
+{
+    settings().dontrelistwithoutcredit = 0;
+    const QStringList ended = endedItems();
+    ASSERT_GE(ended.size(), 4);
+    for (int other = 1; other <= 3; ++other)
+        ASSERT_NE(cellOf(rowOf(ended[other]), "Description"), cellOf(rowOf(ended[0]), "Description"));
+    const struct {
+        const char* name;
+        const char* submit;
+        std::function<void(int selected, int done)> run;
+        std::function<QString(const QString& newitem)> mark;
+    } runs[] = {
+        {"relist", "/ws/relistsubmit", [](int n, int done) { relistRecords(n, done); },
+         [](const QString& newitem) { return QStringLiteral("ReListed - ") + newitem; }},
+        {"re-post", "/ws/repostsubmit",
+         [](int n, int done) {
+             ScriptedDialogHost host;
+             host.expectMessage("Confirm Re-Post", "Re-Post Selected Items?", MsgResult::Yes);
+             host.expectMessage("Items RePosted", QStringLiteral("%1 of %2 Item(s) Successfully Reposted").arg(done).arg(n),
+                                MsgResult::Ok);
+             repostselecteditems();
+         },
+         [](const QString&) { return QStringLiteral("Re-Posted"); }},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        const QString lost = ended[0];
+        const size_t before = sim->state().items.size();
+        sim->setFailure(sim::Site::Ebay, QString::fromLatin1(r.submit), sim::PageMode::Garbage, lost, 2);
+        // Each run with another record beside it, which eBay answers.
+        for (int run = 1; run <= 3; ++run) {
+            fromgrid().setSelectedRows({rowOf(lost), linked(ended[run], QStringLiteral("V%1").arg(run))});
+            r.run(2, run == 3 ? 2 : 1);
+        }
+        const sim::World w = sim->state();
+        EXPECT_EQ(w.items.size(), before + 4) << "the lost one put up once, and one beside it in each run";
+        QStringList copies;
+        for (size_t i = before; i < w.items.size(); ++i)
+            if (w.items[i].title == cellOf(rowOf(lost), "Description"))
+                copies << w.items[i].itemnumber;
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(cellOf(rowOf(lost), "Status"), r.mark(copies[0]));
+        EXPECT_FALSE(QFile::exists(listedjournalpath())) << "answered at last";
+        sim->clearFailures();
+    }
+    // A submission eBay refuses with a page of its own is not kept for a later run.
+    fromgrid().setSelectedRows({linked(ended[1], QStringLiteral("V1")), linked(ended[2], QStringLiteral("V2"))});
+    sim->updateState([](sim::World& w) { w.relistErrorPages = 2; });
+    relistRecords(2, 1);
+    EXPECT_FALSE(QFile::exists(listedjournalpath()));
+}
+
 // An item number is sent as the text it is: characters that would add a field or end the address
 // are encoded, so another item is never relisted or re-posted in its place.
 TEST_F(RelistRuns, AnOddItemNumberNeverNamesAnotherItem)
@@ -196,6 +256,29 @@ TEST_F(RelistRuns, APageThatIsNotTheRelistFormIsNoMissingCredit)
     sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/relist"), sim::PageMode::Normal);
     relistRecords(1, 1);
     EXPECT_TRUE(cellOf(row, "Status").startsWith(QStringLiteral("ReListed - ")));
+}
+
+// eBay relists a listing once: a record relisted already and relisted again (its status put back by
+// hand) meets the page that says so, is counted as not relisted, and nothing goes up a second time.
+TEST_F(RelistRuns, AListingRelistedAlreadyIsRefusedAndGoesUpNoSecondTime)
+{
+    sim->updateState([](sim::World& w) { w.relistOnce = true; });
+    const QString unsold = endedItem(false);
+    ASSERT_FALSE(unsold.isEmpty());
+    const int row = linked(unsold, QStringLiteral("V1"));
+    const QString status = cellOf(row, "Status");
+    fromgrid().setSelectedRows({row});
+    relistRecords(1, 1);
+    ASSERT_TRUE(cellOf(row, "Status").startsWith(QStringLiteral("ReListed - ")));
+    const size_t listed = sim->state().items.size();
+    const int submitted = requestsTo("/ws/relistsubmit");
+
+    fromgrid().setText(row, u"Status", status);
+    fromgrid().setSelectedRows({row});
+    relistRecords(1, 0);
+    EXPECT_EQ(cellOf(row, "Status"), status);
+    EXPECT_EQ(sim->state().items.size(), listed);
+    EXPECT_EQ(requestsTo("/ws/relistsubmit"), submitted);
 }
 
 // The seller's checks before relisting and re-posting: a title out of stock and a title already

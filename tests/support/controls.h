@@ -1,6 +1,12 @@
 #pragma once
 
+#include "platform/eventloop.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -21,6 +27,19 @@ Control& control(QWidget& window, const char* name)
         throw std::runtime_error("missing control");
     }
     return *found;
+}
+
+// The seller picks an entry of a pick list from its drop-down list with the mouse.
+inline void pickFromList(QComboBox& box, const QString& text)
+{
+    const int index = box.findText(text, Qt::MatchExactly);
+    ASSERT_GE(index, 0) << text.toStdString();
+    box.showPopup();
+    QAbstractItemView* list = box.view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(index, 0)).center());
+    doevents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace bm::test

@@ -450,7 +450,11 @@ TEST_F(EndItems, AnItemSelectedTwiceIsAskedOfEbayOnceAndASaleOfItKeepsItsBuyer)
         it.currentbidCents = 1999;
         it.startsAt = world.now().addDays(-3);
         it.endsAt = world.now().addDays(20);
-        it.purchases.push_back({QStringLiteral("mug_fan"), 1, world.now().addDays(-1), QStringLiteral("7001"), 0, QString()});
+        sim::SimPurchase bought;
+        bought.buyer = QStringLiteral("mug_fan");
+        bought.at = world.now().addDays(-1);
+        bought.transid = QStringLiteral("7001");
+        it.purchases.push_back(bought);
         world.items.push_back(it);
     });
     Grid& from = fromgrid();

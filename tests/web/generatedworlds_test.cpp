@@ -81,6 +81,34 @@ QString cell(int row, QStringView key)
     return fromgrid().text(row, key);
 }
 
+// An address as upper-case lines without commas or doubled blanks, so that what a checkout page
+// gave and what the buyer's address book keeps compare: the book keeps a US address in its own
+// case, with a comma after the city and without the country.
+QString addressLines(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& line : lines) {
+        const QString plain = line.toUpper().remove(QLatin1Char(',')).simplified();
+        if (!plain.isEmpty())
+            out << plain;
+    }
+    return out.join(QStringLiteral(" | "));
+}
+
+// A sale's address as the world holds it: the name, the street's lines, the city's line and, abroad,
+// the country.
+QString addressLines(const sim::SimAddress& a)
+{
+    QStringList city;
+    for (const QString& part : {a.city, a.state, a.zip})
+        if (!part.isEmpty())
+            city << part;
+    QStringList lines{a.name, a.street, a.street2, city.join(QLatin1Char(' '))};
+    if (a.country != QLatin1String("United States"))
+        lines << a.country;
+    return addressLines(lines);
+}
+
 // One sale as a record shows it: the buyer, the pieces, the price of each.
 QString saleText(const QString& buyer, int pieces, std::int64_t cents)
 {
@@ -98,6 +126,13 @@ struct ItemExpectation {
     // Buyers of purchases the page lists without a transaction (once a purchase): no address of
     // their checkout page, so those records wait for their charges.
     QStringList unaddressed;
+    // Buyers whose checkout page names another member: nothing is taken from it, so those records
+    // wait for their charges too, their page named as unread.
+    QStringList othersPage;
+    // Buyers of a lot's pieces its winners table lists without a transaction: no checkout page is
+    // asked for them (the table gives no transaction to ask with), so their records keep the
+    // default charges.
+    QStringList noCheckout;
     QStringList hidden;  // buyers whose name eBay's lists hide
 };
 
@@ -119,6 +154,75 @@ protected:
         settings().sellerlistchunk = 50;
         // A sale with its charges has the packing; one waiting for its checkout has no charge at all.
         settings().defaultpacking = Cents(50);
+        // The buyers' address book, by user ID in any letters: an address is stored once for a
+        // buyer who has none and kept.
+        hooks().buyers.addressmagic.fill([this](const QString& userid, const QString& address, bool store) {
+            const QString id = userid.trimmed().toLower();
+            if (store && !address.trimmed().isEmpty())
+                addresses[id] = address;
+            return addresses.value(id).trimmed().isEmpty() ? QString() : QStringLiteral("1");
+        });
+    }
+
+    // The addresses the checkout pages give a member (upper-case lines), by user ID in lower case:
+    // where each of the member's sales ships, and the address of a record that names the member on
+    // an auction that sold to nobody (a bidder whose reserve was not met).
+    QHash<QString, QStringList> membersAddresses() const
+    {
+        QHash<QString, QStringList> out;
+        for (const sim::SimSale& sale : world.sales()) {
+            const sim::SimAddress to = world.shipTo(sale);
+            if (to.known())
+                out[sale.buyer.toLower()] << addressLines(to);
+        }
+        for (const sim::SimCheckout& c : world.checkouts) {
+            const sim::SimItem* item = world.item(c.itemnumber);
+            const sim::SimBuyer* member = world.buyer(c.buyer);
+            if (!item || !member || !world.salesOf(*item).empty())
+                continue;
+            const sim::SimAddress to = c.shipTo ? *c.shipTo : member->address();
+            if (to.known())
+                out[c.buyer.toLower()] << addressLines(to);
+        }
+        return out;
+    }
+
+    // The buyers a complete refresh must have an address of: those with a sale whose checkout page
+    // it reads (listed with its transaction, kept on record, naming that buyer) and gives an address.
+    QStringList buyersAddressed() const
+    {
+        QStringList out;
+        for (const sim::SimItem& item : world.items) {
+            if (!world.owns(item) || (item.startsAt.isValid() && item.startsAt > world.now()))
+                continue;
+            for (const sim::SimSale& sale : world.salesOf(item)) {
+                const sim::SimCheckout* c = world.checkout(item.itemnumber, sale.buyer);
+                const bool othersPage =
+                    c && !c->buyerShown.isEmpty() && c->buyerShown.compare(sale.buyer, Qt::CaseInsensitive) != 0;
+                if (sale.transid.isEmpty() || (c && !c->record) || othersPage || !world.shipTo(sale).known())
+                    continue;
+                if (!out.contains(sale.buyer.toLower()))
+                    out << sale.buyer.toLower();
+            }
+        }
+        return out;
+    }
+
+    // Every address kept is whole and one a checkout page gave of that member, never another's;
+    // after a complete refresh, every buyer whose checkout page gave an address has one.
+    void expectAddresses(bool complete) const
+    {
+        const QHash<QString, QStringList> own = membersAddresses();
+        for (auto it = addresses.begin(); it != addresses.end(); ++it) {
+            const QString kept = addressLines(it.value().split(QStringLiteral("\r\n")));
+            EXPECT_TRUE(own.value(it.key()).contains(kept))
+                << "the address kept for " << it.key().toStdString() << ": \"" << kept.toStdString()
+                << "\"; the member's pages give: " << own.value(it.key()).join(QStringLiteral(" / ")).toStdString();
+        }
+        if (!complete)
+            return;
+        for (const QString& buyer : buyersAddressed())
+            EXPECT_TRUE(addresses.contains(buyer)) << "no address kept for " << buyer.toStdString();
     }
 
     // One refresh; whether it ended with the "done" sound, and whether a page it asked for met a
@@ -172,9 +276,13 @@ protected:
                 e.sales << saleText(sale.buyer, sale.quantity, sale.priceCents);
                 // A piece sold at a best offer is its item's one sale: the item number addresses its
                 // checkout. A purchase of several listed without its transaction has no address.
+                const bool lot = item.format == sim::ListingFormat::Auction && item.quantity > 1;
                 if (sale.transid.isEmpty())
-                    e.unaddressed << sale.buyer;
+                    (lot ? e.noCheckout : e.unaddressed) << sale.buyer;
                 const sim::SimCheckout* c = world.checkout(item.itemnumber, sale.buyer);
+                if (c && c->record && !sale.transid.isEmpty() && !c->buyerShown.isEmpty()
+                    && c->buyerShown.compare(sale.buyer, Qt::CaseInsensitive) != 0)
+                    e.othersPage << sale.buyer;
                 if (c && std::find(e.checkouts.begin(), e.checkouts.end(), c) == e.checkouts.end())
                     e.checkouts.push_back(c);
             }
@@ -249,18 +357,26 @@ protected:
                     << "item " << it.key().toStdString() << ": the sale " << sale.toStdString() << " in "
                     << seen.count(sale) << " records; made " << made.join(QStringLiteral(", ")).toStdString();
         }
+        expectAddresses(false);
     }
 
-    // The sales whose checkout no page addresses, as the refresh names them.
+    // The sales whose checkout no page addresses, or whose page names another member, as the
+    // refresh names their pages.
     QStringList unaddressedSales() const
     {
         QStringList named;
-        for (const auto& [item, e] : expectations())
+        for (const auto& [item, e] : expectations()) {
             for (const QString& buyer : e.unaddressed) {
-                const QString text = QStringLiteral("of item %1 (buyer %2)").arg(item, buyer);
+                const QString text = QStringLiteral("the checkout page (no transaction listed) of item %1 (buyer %2)").arg(item, buyer);
                 if (!named.contains(text))
                     named << text;
             }
+            for (const QString& buyer : e.othersPage) {
+                const QString text = QStringLiteral("the checkout page of item %1 (buyer %2)").arg(item, buyer);
+                if (!named.contains(text))
+                    named << text;
+            }
+        }
         return named;
     }
 
@@ -278,8 +394,7 @@ protected:
         if (shown.contains(more))
             return;
         for (const QString& sale : unaddressed)
-            EXPECT_TRUE(shown.contains(QStringLiteral("the checkout page (no transaction listed) ") + sale))
-                << sale.toStdString() << " not named in: " << shown.toStdString();
+            EXPECT_TRUE(shown.contains(sale)) << sale.toStdString() << " not named in: " << shown.toStdString();
     }
 
     // What one complete refresh leaves: every sale in exactly one record with its charges as its
@@ -307,6 +422,8 @@ protected:
                                 << ": a sale waiting for its checkout charged " << column.toString().toStdString();
                         continue;
                     }
+                    if (e.noCheckout.contains(buyer, Qt::CaseInsensitive))
+                        continue;
                     for (const sim::SimCheckout* c : e.checkouts) {
                         if (c->buyer != buyer || !c->record || !c->completedAt.isValid() || c->completedAt > world.now())
                             continue;
@@ -323,13 +440,15 @@ protected:
                     listingEnds << cell(r, col::ES);
                 }
             }
-            // Exactly the sales without an address of their checkout wait for their charges.
+            // Exactly the sales without an address of their checkout, or whose page names another
+            // member, wait for their charges.
+            const QStringList wait = e.unaddressed + e.othersPage;
             for (auto it = waiting.begin(); it != waiting.end(); ++it)
-                EXPECT_EQ(it.value(), e.unaddressed.count(it.key()))
+                EXPECT_EQ(it.value(), wait.count(it.key()))
                     << "item " << item.toStdString() << ", " << it.key().toStdString()
                     << ": the records waiting for their checkout";
-            for (const QString& buyer : e.unaddressed)
-                EXPECT_EQ(waiting.value(buyer), e.unaddressed.count(buyer))
+            for (const QString& buyer : wait)
+                EXPECT_EQ(waiting.value(buyer), wait.count(buyer))
                     << "item " << item.toStdString() << ", " << buyer.toStdString()
                     << ": the records waiting for their checkout";
             sales.sort();
@@ -337,6 +456,7 @@ protected:
             EXPECT_EQ(lines(listingEnds), e.listingEnd.toStdString())
                 << "the listing's record of item " << item.toStdString();
         }
+        expectAddresses(true);
     }
 
     // The sales' records by key: the item and the buyer.
@@ -416,6 +536,7 @@ protected:
     }
 
     sim::World world;
+    QHash<QString, QString> addresses;  // the buyers' address book
 };
 
 class GeneratedWorlds : public WorldRefresh, public ::testing::WithParamInterface<std::uint32_t>
@@ -445,6 +566,9 @@ TEST_F(WorldRefresh, TheVariedSellerHoldsThroughRefreshUndoAndRefreshSelected)
     EXPECT_EQ(cell(rowOf("120300000101"), col::Description).toStdString(),
               "N\u00FCrnberg Tin Toy Zeppelin \u2191 Caf\u00E9 Edition \u2014 Mint in Box");
     EXPECT_EQ(cell(rowOf("120300000102"), col::CurrentBid), QStringLiteral("1250.00"));
+    // Its bid counts written "Bids: 2" are stored as the counts they are.
+    EXPECT_EQ(cell(rowOf("120300000102"), col::Bids), QStringLiteral("2"));
+    EXPECT_EQ(cell(rowOf("120300000101"), col::Bids), QStringLiteral("1"));
     EXPECT_EQ(rowOf("120300000109"), -1) << "another member's item";
 }
 

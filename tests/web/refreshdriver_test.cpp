@@ -107,7 +107,9 @@ TEST_F(RefreshDriver, ARefreshReadsEveryPageMergesEveryRowAndClosesOnce)
     windowstate().toolbar.setPressed(commandkeys::RefreshData, true);
     refreshdata();
 
-    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "3"}));
+    // Each page after the first is followed by the page before it once more, for the items an
+    // item dropping off the list moved onto it.
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1", "3", "2"}));
     EXPECT_EQ(recordsOf(fromgrid()), 120);
     EXPECT_EQ(savedRecords(), 120);
     EXPECT_EQ(played, QStringList{"done"});
@@ -189,7 +191,7 @@ TEST_F(RefreshDriver, StopOnALaterPageRunsTheFeedbackDownloadAndTheClosingStepsO
     stopAt(QStringLiteral("70 Auctions Processed"));
     refreshdata();
 
-    EXPECT_EQ(pagesRead(), (QStringList{"1", "2"}));
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1"}));
     EXPECT_EQ(recordsOf(fromgrid()), 70);
     EXPECT_EQ(feedbackDownloads, 1);
     EXPECT_EQ(played, QStringList{"done"});
@@ -370,7 +372,7 @@ TEST_F(RefreshDriver, ARefreshAskedForWhileOneRunsDoesNothing)
     };
     refreshdata();
     EXPECT_EQ(nested, 1);
-    EXPECT_EQ(pagesRead(), (QStringList{"1", "2"}));
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1"}));
     EXPECT_EQ(played, QStringList{"done"});
 }
 
@@ -623,6 +625,17 @@ protected:
             return typed;
         });
     }
+    // Refresh Selected Items of the typed item's listing row (its row without a buyer), the seller
+    // answering Yes.
+    void refreshSelectedListingRow()
+    {
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            if (cellOf(r, "Item #") == typed && cellOf(r, "UserID").isEmpty())
+                fromgrid().setSelectedRows({r});
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        refreshselecteditems();
+    }
     QString typed;
 };
 
@@ -784,14 +797,7 @@ TEST_F(ManualAdd, AStoreItemAddedByHandKeepsItsMarkOnItsListingRowAsNewSalesArri
     expectRows({"ann", "bob", "cid"});
 
     // Its rows rebuilt by Refresh Selected Items: the listing row read again keeps the mark.
-    for (int r = 1; r < fromgrid().Rows(); ++r)
-        if (cellOf(r, "Item #") == typed && cellOf(r, "UserID").isEmpty())
-            fromgrid().setSelectedRows({r});
-    {
-        ScriptedDialogHost host;
-        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
-        refreshselecteditems();
-    }
+    refreshSelectedListingRow();
     expectRows({"ann", "bob", "cid"});
 }
 
@@ -1658,6 +1664,11 @@ TEST_F(RefreshSelected, AnEndedLotWithoutABidStaysUnsold)
     EXPECT_EQ(Cents::ofCell(cellOf(1, "Current Bid")), Cents(0));
     EXPECT_EQ(Cents::ofCell(cellOf(1, "Packing Charge")), Cents(0)) << "no default charges for a sale not made";
     EXPECT_EQ(cellOf(1, "Total Charges"), asTheRefreshLeftIt.at(fromgrid().colIndexOf(QStringLiteral("Total Charges"))));
+    // Its pieces stay counted, as its page gives them: an empty winners table has no quantity of
+    // the lot's to give. Its count of bids stays too: only the seller's list shows it.
+    EXPECT_EQ(cellOf(1, "Qty"), QStringLiteral("6"));
+    EXPECT_EQ(cellOf(1, "Dutch Bids"), asTheRefreshLeftIt.at(fromgrid().colIndexOf(QStringLiteral("Dutch Bids"))));
+    EXPECT_EQ(cellOf(1, "Dutch Bids"), QStringLiteral("0"));
 }
 
 // A running store item added by hand is read again at every refresh; its listing row keeps the
@@ -1688,6 +1699,56 @@ TEST_F(ManualAdd, ARunningStoreItemAddedByHandKeepsItsStartingBidAtEveryRefresh)
     resetRefreshBook();
     refreshdata();
     EXPECT_EQ(listingStartingBid(), added);
+}
+
+// A store item added by hand, refreshed every way while it sells, at its own price, at a best
+// offer and at prices the seller revised, until it sells out: its listing row
+// keeps the listing's starting bid, and each sale its own price.
+TEST_F(ManualAdd, AStoreItemAddedByHandKeepsTheListingsStartingBidThroughATimelineOfSalesAtOtherPrices)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100009103", "title": "Ship Lantern", "format": "store",
+        "price": "25.00", "quantity": 6, "starts": "-5d",
+        "purchases": [{"buyer": "ann", "at": "-2d"}, {"buyer": "bob", "offer": "20.00", "at": "+1h"},
+                      {"buyer": "cid", "price": "30.00", "at": "+3h"}, {"buyer": "ann", "quantity": 2, "at": "+5h"},
+                      {"buyer": "bob", "price": "19.50", "at": "+7h"}]}])"));
+    useSeller();
+    settings().storeqtyone = 0;
+    typed = QStringLiteral("1100009103");
+    const auto expectPrices = [this](const char* step, const QStringList& sales) {
+        SCOPED_TRACE(step);
+        QStringList seen;
+        int listingRows = 0;
+        for (int r = 1; r < fromgrid().Rows(); ++r) {
+            if (cellOf(r, "Item #") != typed)
+                continue;
+            if (cellOf(r, "UserID").isEmpty()) {
+                ++listingRows;
+                EXPECT_EQ(Cents::ofCell(cellOf(r, "Starting Bid")), Cents(2500)) << "the listing row";
+            } else {
+                seen << cellOf(r, "UserID") + QLatin1Char(' ') + Cents::ofCell(cellOf(r, "Current Bid")).text();
+                EXPECT_EQ(Cents::ofCell(cellOf(r, "Starting Bid")), Cents(2500)) << "the sale of " << cellOf(r, "UserID").toStdString();
+            }
+        }
+        seen.sort();
+        EXPECT_EQ(seen.join(QStringLiteral(", ")).toStdString(), sales.join(QStringLiteral(", ")).toStdString());
+        return listingRows;
+    };
+    manuallyaddauctions();
+    EXPECT_EQ(expectPrices("added", {"ann 25.00"}), 1);
+    sim->advanceClock(2 * 3600);
+    refreshmanualitems();
+    EXPECT_EQ(expectPrices("the manual items read again", {"ann 25.00", "bob 20.00"}), 1);
+    sim->advanceClock(2 * 3600);
+    refreshdata();
+    EXPECT_EQ(expectPrices("a refresh", {"ann 25.00", "bob 20.00", "cid 30.00"}), 1);
+    sim->advanceClock(2 * 3600);
+    refreshSelectedListingRow();
+    EXPECT_EQ(expectPrices("Refresh Selected", {"ann 25.00", "ann 25.00", "bob 20.00", "cid 30.00"}), 1);
+    sim->advanceClock(2 * 3600);
+    refreshdata();
+    EXPECT_EQ(expectPrices("sold out", {"ann 25.00", "ann 25.00", "bob 19.50", "bob 20.00", "cid 30.00"}), 0);
+    refreshdata();
+    EXPECT_EQ(expectPrices("a refresh after", {"ann 25.00", "ann 25.00", "bob 19.50", "bob 20.00", "cid 30.00"}), 0);
 }
 
 // Manual Add adds to the folder shown, but the refresh reads again only the items added to
@@ -1969,7 +2030,7 @@ TEST_F(RefreshDriver, ASellerListThatGrowsWhileItIsReadIsReadToItsNewEnd)
         });
     };
     refreshdata();
-    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1", "3", "2", "4", "3"}));
     EXPECT_EQ(recordsOf(fromgrid()), 180);
     EXPECT_EQ(played, QStringList{"done"});
 }
@@ -2281,8 +2342,9 @@ TEST_F(RefreshDriver, ARefreshWhoseUndoCopyCouldNotBeMadeSaysSoAndPlaysNoDoneSou
 }
 
 // `count` running auctions as manyItems gives them, and in the tenth place one that ended just under
-// the 30 days the seller's list shows: two hours on, it drops off the list.
-QByteArray itemsWithOneAboutToDropOff(int count)
+// the 30 days the seller's list shows: two hours on, it drops off the list. With `oneListed`, a
+// listing that starts an hour on joins the end of the list as the other leaves it.
+QByteArray itemsWithOneAboutToDropOff(int count, bool oneListed = false)
 {
     QJsonObject scenario = QJsonDocument::fromJson(manyItems(count)).object();
     QJsonArray items = scenario.value(QStringLiteral("items")).toArray();
@@ -2292,26 +2354,37 @@ QByteArray itemsWithOneAboutToDropOff(int count)
                                 {"startingbid", "9.99"},
                                 {"starts", "-35d"},
                                 {"ends", "-29d23h"}});
+    if (oneListed)
+        items.append(QJsonObject{{"itemnumber", "2000000998"},
+                                 {"title", "Lot listed while the list is read"},
+                                 {"format", "auction"},
+                                 {"startingbid", "9.99"},
+                                 {"starts", "+1h"},
+                                 {"ends", "+7d"}});
     scenario.insert(QStringLiteral("items"), items);
     return QJsonDocument(scenario).toJson();
 }
 
 // An item that drops off the seller's list while the list is read moves every later item up a place:
-// the first item of the next page lands on the page read already. The refresh notices the list
-// shrank, reads that page again and merges what it had not; when it cannot, it ends incomplete.
+// the first item of the next page lands on the page read already. A listing added at the same time
+// keeps the list's count as it was, so no count tells of it. The refresh reads the page before each
+// later one again and merges what it had not; when it cannot, it ends incomplete.
 TEST_F(RefreshDriver, AnItemDroppingOffTheListWhileItIsReadLeavesNoOtherItemUnread)
 {
     const struct {
         const char* name;
+        bool oneListed;
         bool readAgainFails;
-    } cases[] = {{"the page read again", false}, {"the page read again fails", true}};
+    } cases[] = {{"the page read again", false, false},
+                 {"a listing added as the item drops off", true, false},
+                 {"the page read again fails", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fromgrid().setRows(1);
         QFile::remove(folderfilepath(kCurrent));
         QFile::remove(g().apppath + QStringLiteral("/Data/Ended.dat"));
         resetRefreshBook();
-        sim->loadScenarioJson(itemsWithOneAboutToDropOff(120));
+        sim->loadScenarioJson(itemsWithOneAboutToDropOff(120, c.oneListed));
         useSeller();
         sim->clearRequests();
         settings().sellerlistchunk = 50;
@@ -2341,13 +2414,14 @@ TEST_F(RefreshDriver, AnItemDroppingOffTheListWhileItIsReadLeavesNoOtherItemUnre
             EXPECT_EQ(recordsOf(fromgrid()), 50);
             continue;
         }
-        EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1", "3"}));
+        EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1", "3", "2"}));
         // Every item the list showed, each once: the one that dropped off was read on page 1.
+        const int shown = c.oneListed ? 122 : 121;
         QSet<QString> items;
         for (int r = 1; r < fromgrid().Rows(); ++r)
             items.insert(cellOf(r, "Item #"));
-        EXPECT_EQ(items.size(), 121);
-        EXPECT_EQ(recordsOf(fromgrid()), 121);
+        EXPECT_EQ(items.size(), shown);
+        EXPECT_EQ(recordsOf(fromgrid()), shown);
         EXPECT_TRUE(items.contains(QStringLiteral("2000000050"))) << "the item that moved onto page 1";
         EXPECT_EQ(played, QStringList{"done"});
     }

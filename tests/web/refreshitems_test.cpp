@@ -99,6 +99,22 @@ protected:
         mergeRows();
     }
     // The rows merged through the index as it stands.
+    // A refresh that reads every checkout; the item's one sale then holds the charges its checkout
+    // page gave, and no page was left unread.
+    void refreshAndExpectTheSaleCheckedOut(const QString& item, const QString& shipping, const QString& insurance)
+    {
+        ASSERT_TRUE(signIn());
+        settings().autocheckout = 1;
+        settings().storeqtyone = 0;
+        settings().reservepriceinfo = 1;
+        beginitempagereads();
+        refresh();
+        ASSERT_EQ(rowsOf(item).size(), 1u);
+        EXPECT_EQ(cellOf(item, col::ES), QStringLiteral("3"));
+        EXPECT_EQ(cellOf(item, col::Shipping), shipping);
+        EXPECT_EQ(cellOf(item, col::Insurance), insurance);
+        EXPECT_TRUE(unreaditempages().isEmpty()) << unreaditempages().join(QLatin1Char('\n')).toStdString();
+    }
     void mergeRows()
     {
         for (QString row : sellerListRows())
@@ -591,17 +607,7 @@ TEST_F(RefreshItems, AHiddenBuyersCheckoutIsReadAndAnotherBuyersPageLeavesTheCha
                    "purchases": [{"buyer": "meadow_292", "offer": "35.00", "at": "-2d"}]}],
         "checkouts": [{"item": "6901", "buyer": "meadow_292", "shipping": "6.50", "insurance": "1.25",
                        "completed": "-1d"}]})"));
-    ASSERT_TRUE(signIn());
-    settings().autocheckout = 1;
-    settings().storeqtyone = 0;
-    settings().reservepriceinfo = 1;
-    beginitempagereads();
-    refresh();
-    ASSERT_EQ(rowsOf(QStringLiteral("6901")).size(), 1u);
-    EXPECT_EQ(cellOf(QStringLiteral("6901"), col::ES), QStringLiteral("3"));
-    EXPECT_EQ(cellOf(QStringLiteral("6901"), col::Shipping), QStringLiteral("6.50"));
-    EXPECT_EQ(cellOf(QStringLiteral("6901"), col::Insurance), QStringLiteral("1.25"));
-    EXPECT_TRUE(unreaditempages().isEmpty()) << unreaditempages().join(QLatin1Char('\n')).toStdString();
+    refreshAndExpectTheSaleCheckedOut(QStringLiteral("6901"), QStringLiteral("6.50"), QStringLiteral("1.25"));
     // The address is the member's, not shared by every hidden buyer under "(Private)".
     EXPECT_TRUE(stored.contains(QStringLiteral("meadow_292")));
     EXPECT_FALSE(stored.contains(QStringLiteral("(Private)")));
@@ -620,6 +626,22 @@ TEST_F(RefreshItems, AHiddenBuyersCheckoutIsReadAndAnotherBuyersPageLeavesTheCha
     EXPECT_EQ(item.shipping, QStringLiteral("1.11"));
     EXPECT_EQ(unreaditempages(),
               QStringList{QStringLiteral("the checkout page of item %1 (buyer (Private))").arg(kSold)});
+}
+
+// eBay's user IDs know no letter case: a checkout page may write the buyer's ID in other letters
+// than the seller's list and the item page, and it is still that buyer's page.
+TEST_F(RefreshItems, ACheckoutPageWritingTheBuyersIdInOtherLettersIsTheBuyersOwn)
+{
+    sim->loadScenarioJson(QByteArrayLiteral(R"({
+        "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+        "buyers": [{"userid": "meadow_292", "email": "m@example.net", "name": "Mae Dow", "street": "2 Oak St",
+                    "city": "Salem", "state": "OR", "zip": "97301"}],
+        "items": [{"itemnumber": "6902", "title": "Brass Lantern", "format": "fixed", "price": "40.00", "quantity": 1,
+                   "shipping": "9.00", "starts": "-6d", "ends": "+1d",
+                   "purchases": [{"buyer": "meadow_292", "at": "-2d"}]}],
+        "checkouts": [{"item": "6902", "buyer": "meadow_292", "buyerShown": "Meadow_292", "shipping": "6.50",
+                       "insurance": "1.25", "completed": "-1d"}]})"));
+    refreshAndExpectTheSaleCheckedOut(QStringLiteral("6902"), QStringLiteral("6.50"), QStringLiteral("1.25"));
 }
 
 TEST_F(RefreshItems, TheSignInPageMetDuringCheckoutSignsInAgainAndReadsThePage)
@@ -888,6 +910,14 @@ TEST_F(RefreshItems, AUsAddressComesOutInItsThreeLineForm)
         {"JOHN DOE<BR>FLAT 2<BR>123 MAIN ST<BR>SPRINGFIELD IL 62701<BR>USA",
          "JOHN DOE\r\nFLAT 2\r\n123 MAIN ST\r\nSPRINGFIELD IL 62701\r\n"},
         {"ANNA BERG<BR>KUNGSGATAN 4<BR>STOCKHOLM<BR>", "ANNA BERG\r\nKUNGSGATAN 4\r\nSTOCKHOLM\r\n"},
+        // The letters U, S, A inside a name, a street or a city are no country: only the word is.
+        {"SUSAN MARQUEZ<BR>16 WILLOW LN<BR>SANTA FE NM 87501<BR>USA",
+         "Susan Marquez\r\n16 Willow Ln\r\nSANTA FE, NM 87501\r\n"},
+        {"JOHN DOE<BR>9 MAUSAM RD<BR>TUSCALOOSA AL 35401<BR>USA",
+         "John Doe\r\n9 Mausam Rd\r\nTUSCALOOSA, AL 35401\r\n"},
+        {"ANNA BERG<BR>9 ELM ST<BR>JERUSALEM 9100001<BR>ISRAEL", "ANNA BERG\r\n9 ELM ST\r\nJERUSALEM 9100001\r\nISRAEL"},
+        {"KIM MIN<BR>45 HAEUNDAE-RO<BR>BUSAN 48094<BR>SOUTH KOREA", "KIM MIN\r\n45 HAEUNDAE-RO\r\nBUSAN 48094\r\nSOUTH KOREA"},
+        {"ANN LEE<BR>1 MAIN ST<BR>SALEM OR 97301<BR>UNITED STATES", "Ann Lee\r\n1 Main St\r\nSALEM, OR 97301\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <functional>
 #include <set>
 
 using namespace bm;
@@ -83,10 +84,10 @@ protected:
                                  .replace(QStringLiteral("[DESCRIPTION]"), QStringLiteral("%3CP%3EA%20lantern.%3C%2FP%3E"))
                              + fields;
         const Reply r = send("POST", var(key, 1), body.toUtf8());
-        // What the program sent is what the log keeps, byte for byte.
+        // What the program sent is what the log keeps, byte for byte (its first 256 KB).
         const std::vector<sim::LoggedRequest> log = sim->requests();
         EXPECT_EQ(log.back().method, QStringLiteral("POST"));
-        EXPECT_EQ(log.back().body, body.toUtf8());
+        EXPECT_EQ(log.back().body, body.toUtf8().left(sim::RequestLog::kMaxBody));
         return r;
     }
     // A session through step 6 with the plain listing: ready to submit.
@@ -322,6 +323,103 @@ TEST_F(SellForm, MissingOrBadFieldsGetEbaysErrorPageWithoutTheStepsMarker)
         EXPECT_FALSE(r.body.contains(var(c.key, 3)));
         EXPECT_FALSE(step7(sid).body.contains(var("post_part7", 2)));
     }
+}
+
+// What the site does not take is refused at its step with eBay's error page and the reason: a
+// currency of another site, the store format without a store, a category unknown or with
+// subcategories, an over-long subtitle or description, a duration the format cannot run, a picture
+// eBay cannot fetch. What it takes goes on to the review.
+TEST_F(SellForm, WhatTheSiteDoesNotTakeIsRefusedAtItsStepWithTheReason)
+{
+    struct Case {
+        const char* name;
+        std::function<void(sim::World&)> world;
+        const char* format;
+        const char* currency;
+        const char* category;
+        QString describe;  // step 4's own fields
+        QString details;
+        const char* key;      // the step refused; nullptr: none, the review comes
+        const char* problem;
+    };
+    const QString d = QLatin1String(kDetails);
+    const QString plain = QStringLiteral("&SubtitleText=");
+    const auto checked = [](sim::World& w) { w.categoriesChecked = true; };
+    const auto duration = [&d](const char* days) { return QString(d).replace(QStringLiteral("Duration=7"), QStringLiteral("Duration=") + QLatin1String(days)); };
+    const Case cases[] = {
+        {"Canadian dollars on the US site", {}, "1", "2", "11700", plain, d, "post_part2", "currency you chose is not available"},
+        {"Canadian dollars on the Canadian site", [](sim::World& w) { w.site = QStringLiteral("CA"); }, "1", "2", "11700", plain, d, nullptr, nullptr},
+        {"the store format without a store", [](sim::World& w) { w.sellerHasStore = false; }, "7", "1", "11700", plain,
+         duration("30"), "post_part2", "for sellers with an eBay Store"},
+        {"an unknown category", checked, "1", "1", "11700", plain, d, "post_part3", "Category 11700 is not a category of this site."},
+        {"a category with subcategories", checked, "1", "1", "10012", plain, d, "post_part3", "Category 10012 has subcategories"},
+        {"a leaf category", checked, "1", "1", "10040", plain, d, nullptr, nullptr},
+        {"a subtitle of 56 characters", {}, "1", "1", "11700", QStringLiteral("&SubtitleText=") + QString(56, QLatin1Char('s')), d,
+         "post_part4", "Your subtitle is 56 characters long; it may have at most 55."},
+        {"a subtitle of 55 characters", {}, "1", "1", "11700", QStringLiteral("&SubtitleText=") + QString(55, QLatin1Char('s')), d, nullptr,
+         nullptr},
+        {"a description of 500,001 characters", {}, "1", "1", "11700",
+         QStringLiteral("&SubtitleText=&Description=") + QString(500001, QLatin1Char('d')), d, "post_part4", "it may have at most 500,000"},
+        {"a 30-day auction", {}, "1", "1", "11700", plain, duration("30"), "post_part5", "An auction cannot run 30 days; choose 1, 3, 5, 7, 10 days."},
+        {"a 1-day fixed price", {}, "9", "1", "11700", plain, duration("1"), "post_part5", "A fixed-price listing cannot run 1 day;"},
+        {"a store item of 10 days", {}, "7", "1", "11700", plain, duration("10"), "post_part5",
+         "A store listing cannot run 10 days; choose 30 days or Good 'Til Cancelled."},
+        {"a store item good 'til cancelled", {}, "7", "1", "11700", plain, duration("2147483647"), nullptr, nullptr},
+        {"a picture address that is none", {}, "1", "1", "11700", plain,
+         QString(d).replace(QStringLiteral("http://pix.example.com/lantern.jpg"), QStringLiteral("ftp://pix.example.com/lantern.jpg")),
+         "post_part5", "is not a web address"},
+        {"a picture on a host that does not answer", [](sim::World& w) { w.pictureHostsDown = {QStringLiteral("pix.example.com")}; }, "1", "1",
+         "11700", plain, d, "post_part5", "The picture at http://pix.example.com/lantern.jpg could not be fetched."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->loadScenario(QStringLiteral("demo"));
+        if (c.world)
+            sim->updateState(c.world);
+        signIn();
+        const QString sid = open();
+        ASSERT_FALSE(sid.isEmpty());
+        std::vector<std::pair<const char*, Reply>> replies;
+        replies.emplace_back("post_part2", send("GET", var("post_part2", 1)
+                                                           .replace(QStringLiteral("[SESSIONID]"), enc(sid))
+                                                           .replace(QStringLiteral("[CURRENCY]"), QLatin1String(c.currency))
+                                                           .replace(QStringLiteral("[FORMAT]"), QLatin1String(c.format))));
+        replies.emplace_back("post_part3", step3(sid, QLatin1String(c.category)));
+        replies.emplace_back("post_part4", postStep("post_part4", sid, c.describe));
+        replies.emplace_back("post_part5", postStep("post_part5", sid, c.details));
+        replies.emplace_back("post_part6", postStep("post_part6", sid, QLatin1String(kPayShip)));
+        for (const auto& [key, reply] : replies) {
+            SCOPED_TRACE(key);
+            const bool refused = c.key && QLatin1String(key) == QLatin1String(c.key);
+            EXPECT_EQ(reply.body.contains(QStringLiteral("Please correct the error below")), refused) << reply.body.toStdString();
+            if (refused) {
+                EXPECT_TRUE(reply.body.contains(QLatin1String(c.problem))) << reply.body.toStdString();
+                break;
+            }
+        }
+        if (!c.key) {
+            EXPECT_TRUE(replies.back().second.body.contains(var("post_part6", 3)));
+        }
+    }
+}
+
+// Now and then eBay's servers dropped the item specifics sent: the review shows none of them, clean
+// and whole; the next review shows them again.
+TEST_F(SellForm, AReviewWhoseSpecificsDidNotTakeShowsNoneOfThemAndTheNextShowsThem)
+{
+    sim->updateState([](sim::World& w) { w.specificsDropped = 1; });
+    const QString sid = open();
+    step2(sid, QStringLiteral("1"));
+    step3(sid, QStringLiteral("11700"));
+    postStep("post_part4", sid, QStringLiteral("&SubtitleText=&attr1_10244=10425"));
+    send("GET", var("itemspecs_other", 2).replace(QStringLiteral("[SESSIONID]"), enc(sid)));
+    postStep("post_part5", sid, QLatin1String(kDetails));
+    const Reply dropped = postStep("post_part6", sid, QLatin1String(kPayShip));
+    EXPECT_TRUE(dropped.body.contains(var("post_part6", 3)));
+    EXPECT_FALSE(dropped.body.contains(var("itemspecs_other", 3)) || dropped.body.contains(var("itemspecs_other", 4)));
+    EXPECT_TRUE(dropped.body.contains(QStringLiteral("</HTML>"), Qt::CaseInsensitive));
+    const Reply again = postStep("post_part6", sid, QLatin1String(kPayShip));
+    EXPECT_TRUE(again.body.contains(var("itemspecs_other", 3)) || again.body.contains(var("itemspecs_other", 4)));
 }
 
 TEST_F(SellForm, StepSevenSignedOutAsksToSignInAndTheSellSignInComesBackToList)

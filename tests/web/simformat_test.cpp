@@ -115,6 +115,37 @@ TEST(SimFormat, DatesTheSimulatorWritesAreTheDatesTheProgramReads)
     }
 }
 
+// The sites abroad write amounts in their currency and times in their own zone, the day first on
+// the British and Australian sites: shifted back by the site's hours, each is eBay's own time.
+TEST(SimFormat, AmountsAndTimesOfEverySiteReadBackAsTheWorldsOwn)
+{
+    sim::World w;
+    const QDateTime winter(QDate(2026, 1, 4), QTime(23, 30, 0), Qt::UTC);
+    const QDateTime summer(QDate(2025, 7, 31), QTime(9, 5, 59), Qt::UTC);
+    const struct {
+        const char* site;
+        int offset;
+        const char* winterText;
+        const char* price;
+    } cases[] = {
+        {"US", 0, "Jan-04-26 23:30:00 PST", "US $1,250.05"},
+        {"CA", 3, "Jan-05-26 02:30:00 EST", "C $1,250.05"},
+        {"UK", 8, "05-Jan-26 07:30:00 GMT", "\u00A31,250.05"},
+        {"AU", 19, "05-Jan-26 18:30:00 AEDT", "AU $1,250.05"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.site);
+        w.site = QLatin1String(c.site);
+        EXPECT_EQ(w.timeShown(winter), QString::fromUtf8(c.winterText));
+        EXPECT_EQ(w.price(125005), QString::fromUtf8(c.price));
+        EXPECT_EQ(parsemoney(w.price(125005)), QStringLiteral("1250.05"));
+        webg().dateparsehouroffset = -c.offset;
+        for (const QDateTime& when : {winter, summer})
+            EXPECT_EQ(parseebaydate(w.timeShown(when)), sim::dateTimeText(when)) << w.timeShown(when).toStdString();
+    }
+    webg().dateparsehouroffset = 0;
+}
+
 // A scenario's amounts are whole cents from their digits: no binary fraction, no separators.
 TEST(SimFormat, ScenarioAmountsAreReadAsWholeCentsAndAnythingElseIsRefused)
 {

@@ -5,6 +5,7 @@
 #include "sim/scenario.h"
 #include "sim/worldgen.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -408,6 +409,14 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
          QString(good).replace(QStringLiteral("{\"item\": \"110245750501\", \"buyer\": \"camera_doc\""),
                                QStringLiteral("{\"item\": \"110245750501\", \"buyer\": \"northwoods_angler\"")),
          "checkouts[9].buyer: \"northwoods_angler\" did not buy item 110245750501"},
+        // A record of an auction that sold to nobody says so; said of a sale, it would hide the sale.
+        {"a sold auction's checkout marked as of an auction that sold to nobody",
+         QString(good).replace(QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\""),
+                               QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\", \"unsold\": true")),
+         "checkouts[0].unsold: item 110245770201 is no auction that sold to nobody"},
+        {"a winners table of an auction of one piece",
+         QString(good).replace(QStringLiteral("\"startingbid\": \"24.99\""), QStringLiteral("\"startingbid\": \"24.99\", \"winners\": []")),
+         "items[0].winners: only a multi-quantity auction has a winners table"},
         // Listed out of their time order, a sold-out item "ended" before its last purchase was made.
         {"purchases out of their time order",
          QStringLiteral(R"({%1, "items": [{"itemnumber": "5", "title": "x", "format": "fixed", "price": "1.00", "quantity": 2,
@@ -493,12 +502,13 @@ TEST_F(VariedSeller, ShowsEveryPageStateTheRefreshReads)
     const qsizetype watching = list.indexOf(QStringLiteral("Items I'm Watching"));
     ASSERT_GE(watching, 0);
     EXPECT_GT(list.indexOf(QStringLiteral("120300000109")), watching);
-    EXPECT_TRUE(list.contains(QStringLiteral("Items found: 9 ")));
+    EXPECT_TRUE(list.contains(QStringLiteral("Items found: 13 ")));
 
-    // "1 bid", "2 bids"; a lot counts its bidders, not its bids.
-    EXPECT_TRUE(page("/itm", "120300000101").contains(QStringLiteral(">1 bid</a>")));
-    EXPECT_TRUE(page("/itm", "120300000102").contains(QStringLiteral(">2 bids</a>")));
-    EXPECT_TRUE(page("/itm", "120300000104").contains(QStringLiteral(">3 Bidders</a>")));
+    // The count of bids written word first, "Bids: 2"; a lot counts its bidders, not its bids. The
+    // demo seller's pages write them count first.
+    EXPECT_TRUE(page("/itm", "120300000101").contains(QStringLiteral(">Bids: 1</a>")));
+    EXPECT_TRUE(page("/itm", "120300000102").contains(QStringLiteral(">Bids: 2</a>")));
+    EXPECT_TRUE(page("/itm", "120300000104").contains(QStringLiteral(">Bidders: 3</a>")));
     // Titles as written, beyond Windows-1252 too.
     EXPECT_TRUE(page("/itm", "120300000101").contains(QStringLiteral("N\u00FCrnberg Tin Toy Zeppelin \u2191 Caf\u00E9")));
 
@@ -509,7 +519,7 @@ TEST_F(VariedSeller, ShowsEveryPageStateTheRefreshReads)
     const QString tapers = page("/bids", "120300000107");
     EXPECT_TRUE(tapers.contains(QStringLiteral("US $3.90 (Best Offer)")));
     EXPECT_TRUE(tapers.contains(QStringLiteral("06340")));
-    EXPECT_TRUE(tapers.contains(QStringLiteral("1,443")));
+    EXPECT_TRUE(tapers.contains(QStringLiteral("1,441")));
     // The newest purchase first.
     EXPECT_LT(tapers.indexOf(QStringLiteral("leeds_lamps")), tapers.indexOf(QStringLiteral("kiln_and_cone")));
 
@@ -517,6 +527,120 @@ TEST_F(VariedSeller, ShowsEveryPageStateTheRefreshReads)
     EXPECT_TRUE(page("/checkout", "120300000103&transid=0").contains(QStringLiteral("There is no checkout record")));
     EXPECT_TRUE(page("/checkout", "120300000104&transid=000104503")
                     .contains(QStringLiteral("MIN-JUN PARK<BR>45 HAEUNDAE-RO<BR>APT 1203<BR>BUSAN 48094<BR>SOUTH KOREA")));
+}
+
+// A buyer's address is the sale's: a buyer without one, a purchase without a ZIP, two sales of one
+// buyer shipping to two places; a checkout page may name the buyer in other letters, or another
+// member; an auction that sold to nobody may still stand with a checkout record.
+TEST_F(VariedSeller, AddressesAndCheckoutRecordsAreTheSalesOwn)
+{
+    const QString tapers = page("/bids", "120300000107");
+    const qsizetype drifter = tapers.indexOf(QStringLiteral("no_fixed_abode"));
+    ASSERT_GE(drifter, 0);
+    const QString drifterRow = tapers.mid(drifter, tapers.indexOf(QStringLiteral("</TR>"), drifter) - drifter);
+    EXPECT_TRUE(drifterRow.endsWith(QStringLiteral("<TD>2</TD><TD></TD>"))) << drifterRow.toStdString();
+
+    const struct {
+        const char* address;
+        const char* shows;
+    } cases[] = {
+        // harbor_hattie's lot ships home, her tapers to a box of their own.
+        {"120300000104&transid=000104502", "HARRIET VANCE<BR>12 QUAY RD<BR>UNIT 4<BR>MYSTIC CT 06355<BR>USA"},
+        {"120300000107&transid=000107003", "HARRIET VANCE<BR>PO BOX 88<BR>NOANK CT 06340<BR>USA"},
+        {"120300000108&transid=0", "Buyer:</td><td>PO_Box_Pete</td>"},
+        {"120300000114&transid=0", "Buyer:</td><td>harbor_hattie</td>"},
+        {"120300000111&transid=0", "Buyer:</td><td>gull_cottage</td>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const QString shown = page("/checkout", c.address);
+        EXPECT_TRUE(shown.contains(QLatin1String(c.shows))) << shown.toStdString();
+    }
+    // A record of an auction that sold to nobody makes no sale and no payment.
+    const sim::World w = sim->state();
+    for (const sim::SimSale& sale : w.sales())
+        EXPECT_NE(sale.itemnumber, QStringLiteral("120300000111"));
+    for (const sim::SimPayment& payment : w.payments()) {
+        for (const sim::SimPaymentLine& line : payment.lines)
+            EXPECT_NE(line.itemnumber, QStringLiteral("120300000111"));
+    }
+}
+
+// Prices as the site shows them: a lot without bids at a price of its own, purchases at a price the
+// seller revised, a piece sold below the price its listing still shows on the list.
+TEST_F(VariedSeller, PricesAreTheOnesTheSiteShowsNotTheListingsOwn)
+{
+    const QString list = withoutMarkers(get(Site::Ebay, QStringLiteral("/sellerlist?user=") + world.sellerid));
+    const auto row = [&list](const char* item) {
+        const qsizetype at = list.indexOf(QLatin1String(item));
+        return at < 0 ? QString() : list.mid(at, list.indexOf(QStringLiteral("</TR>"), at) - at);
+    };
+    EXPECT_TRUE(row("120300000106").contains(QStringLiteral("<TD>US $19.50</TD><TD>US $18.00</TD>"))) << row("120300000106").toStdString();
+    EXPECT_TRUE(row("120300000114").contains(QStringLiteral("<TD>US $65.00</TD>"))) << row("120300000114").toStdString();
+    EXPECT_TRUE(page("/itm", "120300000114").contains(QStringLiteral("Sold for:</td><td><b>US $60.00</b>")));
+    const QString tapers = page("/bids", "120300000107");
+    EXPECT_TRUE(tapers.contains(QStringLiteral("<TD>US $4.25</TD><TD>12</TD>"))) << tapers.toStdString();
+    EXPECT_TRUE(tapers.contains(QStringLiteral("<TD>US $4.50</TD><TD>5</TD>")));
+}
+
+// A lot's winners table as the page lists it, not as its bids would make it.
+TEST_F(VariedSeller, LotWinnersAreListedAsThePageDeclaresThem)
+{
+    const QString buttons = page("/bids", "120300000112");
+    const qsizetype first = buttons.indexOf(QStringLiteral("gull_cottage"));
+    const qsizetype second = buttons.indexOf(QStringLiteral("kiln_and_cone"));
+    const qsizetype third = buttons.indexOf(QStringLiteral("busan_collects"));
+    ASSERT_GE(first, 0);
+    // Listed above a higher bidder; a winner without a transaction; a bidder without a piece while
+    // one of the three was left; three listed, two bids.
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    const QString winner = buttons.mid(second, buttons.indexOf(QStringLiteral("</TR>"), second) - second);
+    EXPECT_TRUE(winner.contains(QStringLiteral("<TD>1</TD><TD></TD>"))) << winner.toStdString();
+    const QString outbid = buttons.mid(third, buttons.indexOf(QStringLiteral("</TR>"), third) - third);
+    EXPECT_TRUE(outbid.contains(QStringLiteral("<TD>0</TD><TD></TD>"))) << outbid.toStdString();
+    EXPECT_EQ(buttons.count(QStringLiteral("<TR class=\"winner\">"), Qt::CaseInsensitive), 3);
+    // Every piece sold at the lowest bid of a winner who bid.
+    const sim::World w = sim->state();
+    int sold = 0;
+    for (const sim::SimSale& sale : w.sales()) {
+        if (sale.itemnumber != QLatin1String("120300000112"))
+            continue;
+        ++sold;
+        EXPECT_EQ(sale.priceCents, 2600) << sale.buyer.toStdString();
+    }
+    EXPECT_EQ(sold, 2);
+
+    // An ended lot with a bid and an empty table: nobody bought.
+    const QString bells = page("/bids", "120300000113");
+    EXPECT_EQ(bells.count(QStringLiteral("<TR class=\"winner\">"), Qt::CaseInsensitive), 0) << bells.toStdString();
+    for (const sim::SimSale& sale : w.sales())
+        EXPECT_NE(sale.itemnumber, QStringLiteral("120300000113"));
+}
+
+// One page of the seller's list fails while the others answer; eBay sites abroad write their own
+// currency and time.
+TEST_F(VariedSeller, OnePageOfTheSellersListFailsAloneAndSitesAbroadWriteTheirOwnForms)
+{
+    EXPECT_EQ(simRequest("POST", sim->baseUrl() + QStringLiteral("/sim/control/failure?site=ebay&path=/sellerlist&mode=garbage&page=2")).status,
+              200);
+    const QString paged = QStringLiteral("/sellerlist?user=%1&period=30&rows=5&page=").arg(world.sellerid);
+    EXPECT_TRUE(get(Site::Ebay, paged + QStringLiteral("1")).contains(QStringLiteral("Items found")));
+    EXPECT_FALSE(get(Site::Ebay, paged + QStringLiteral("2")).contains(QStringLiteral("Items found")));
+    EXPECT_TRUE(get(Site::Ebay, paged + QStringLiteral("3")).contains(QStringLiteral("Items found")));
+    EXPECT_EQ(simRequest("POST", sim->baseUrl() + QStringLiteral("/sim/control/failure?site=ebay&path=/sellerlist&mode=garbage&page=0")).status,
+              400);
+    EXPECT_EQ(simRequest("POST", sim->baseUrl()
+                                     + QStringLiteral("/sim/control/failure?site=ebay&path=/sellerlist&mode=garbage&page=2&item=1")).status,
+              400);
+
+    sim->loadScenarioJson(QByteArrayLiteral(R"({"site": "UK", "clock": "Mar-04-2026 09:00:00",
+        "seller": {"userid": "thames_trader", "password": "uk-pass-1"},
+        "items": [{"itemnumber": "7101", "title": "Pewter Jug", "startingbid": "12.50", "starts": "-3d", "ends": "+2d"}]})"));
+    signIn(Site::Ebay, QStringLiteral("thames_trader"), QStringLiteral("uk-pass-1"), QStringLiteral("/myebay"));
+    const QString jug = page("/itm", "7101");
+    EXPECT_TRUE(jug.contains(QStringLiteral("\u00A312.50"))) << jug.toStdString();
+    EXPECT_TRUE(jug.contains(QStringLiteral("06-Mar-26 17:00:00 GMT"))) << jug.toStdString();
 }
 
 TEST_F(VariedSeller, OneItemsPagesFailAloneAndTheSessionRunsOutAfterItsRequests)
@@ -548,6 +672,25 @@ TEST(GeneratedWorld, ASeedGivesTheSameWorldEverywhereAndTheNameReadsAsAScenario)
     for (const char* bad : {"generated:", "generated:-1", "generated:4294967296", "generated:4x", "demo"})
         EXPECT_FALSE(sim::generatedSeed(QLatin1String(bad)).has_value()) << bad;
     EXPECT_EQ(sim::scenarioText(QStringLiteral("generated:7")), sim::generatedScenario(7));
+
+    // Worlds 1 to 200 draw every page state, and each reads as a scenario.
+    QStringList drawn;
+    for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+        const QByteArray json = sim::generatedScenario(seed);
+        sim::Server server;
+        EXPECT_NO_THROW(server.loadScenarioJson(json, QStringLiteral("generated:%1").arg(seed))) << seed;
+        drawn << QString::fromUtf8(json);
+    }
+    const QString all = drawn.join(QLatin1Char('\n'));
+    for (const char* state : {"\"bidsWritten\": \"Bids: 12\"", "\"currentPrice\"", "\"won\": 0", "\"transid\": \"\"",
+                              "\"unsold\": true", "\"buyerShown\"", "\"shipTo\"", "\"zip\": \"\"", "\"page\": 1",
+                              "\"record\": false", "\"offer\""}) {
+        EXPECT_TRUE(all.contains(QLatin1String(state))) << state;
+    }
+    // A winners table listed empty, one listed with winners, a purchase at a price of its own (its
+    // keys come in order: "buyer" right before "price").
+    for (const char* pattern : {"\"winners\": \\[\\s*\\]", "\"winners\": \\[\\s*\\{", "\"buyer\": \"[^\"]*\",\\s*\"price\""})
+        EXPECT_TRUE(all.contains(QRegularExpression(QLatin1String(pattern)))) << pattern;
 }
 
 } // namespace

@@ -40,13 +40,14 @@ const char* const kKeysTheProgramReads[] = {
     "post_itemspecifics", "itemspecs_other", "promote", "post_part5", "post_part6", "post_preview_seqid",
     "post_preview_url", "post7_trim", "post_part6_cleanup", "javafilter", "post_part7", "post_part7_syierror",
     "post_scheduled", "post_itemnumber", "post_preview_trim", "relist_url", "relist_credit", "repost_url",
-    "store_parseitem", "paypal_signin", "paypal_payments_link", "paypal_payments_trim", "paypal_payments_cache",
-    "paypal_payment_details", "paypal_payment_details_url", "paypal_details_trim", "paypal_invoicenumber",
-    "paypal_confirmed", "paypaladdress", "paypal_payment_status", "paypal_notes", "paypal_amountpaid", "paypal_fee",
-    "paypal_discount", "paypal_date", "paypal_shipping", "paypal_insurance", "paypal_tax", "paypal_userid",
-    "paypal_prioritymail", "paypal_table", "paypal_table_def", "paypal_itemnumber", "paypal_qty", "paypal_price",
-    "paypal_cart", "paypal_cart_shipping", "paypal_cart_email", "paypal_cart_table", "paypal_cart_qty",
-    "paypal_cart_description", "paypal_cart_itemnumber", "paypal_cart_options", "paypal_cart_price"};
+    "ebayemail", "store_parseitem", "paypal_signin", "paypal_payments_link", "paypal_payments_trim",
+    "paypal_payments_cache", "paypal_payment_details", "paypal_payment_details_url", "paypal_details_trim",
+    "paypal_invoicenumber", "paypal_confirmed", "paypaladdress", "paypal_payment_status", "paypal_notes",
+    "paypal_amountpaid", "paypal_fee", "paypal_discount", "paypal_date", "paypal_shipping", "paypal_insurance",
+    "paypal_tax", "paypal_userid", "paypal_prioritymail", "paypal_table", "paypal_table_def", "paypal_itemnumber",
+    "paypal_qty", "paypal_price", "paypal_cart", "paypal_cart_shipping", "paypal_cart_email", "paypal_cart_table",
+    "paypal_cart_qty", "paypal_cart_description", "paypal_cart_itemnumber", "paypal_cart_options",
+    "paypal_cart_price"};
 
 class SimTable : public WebTest
 {

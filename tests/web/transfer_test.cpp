@@ -583,6 +583,34 @@ TEST_F(Transfers, DumpsHoldNoSpellingOfAPassword)
 
 namespace {
 
+// A sign-in that sends the request on twice, as the sell form's does: every address of the chain is
+// asked once, and the answer is the last page whole, round after round. A POST sent on by a 302 or
+// 303 asks for the new address without its body.
+TEST_F(Transfers, ARedirectChainAsksEachAddressOnceAndAnswersTheLastPageWhole)
+{
+    auto redirectTo = [&](const QString& target, int code) {
+        return sim->baseUrl() + QStringLiteral("/sim/redirect?code=%1&to=").arg(code)
+               + QString::fromLatin1(QUrl::toPercentEncoding(target));
+    };
+    const QString echo = sim->baseUrl() + QStringLiteral("/sim/echo");
+    inetGetText(*getnetform().Inet9, sim->baseUrl() + QStringLiteral("/sim/setcookie?name=session&value=9ec072"));
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE(round);
+        sim->clearRequests();
+        const QString page = inetGetText(*getnetform().Inet9, redirectTo(redirectTo(echo, 302), 303));
+        EXPECT_EQ(page, QStringLiteral("method=GET\ncookie=session=9ec072\ncontent-type=\nbody="));
+        EXPECT_EQ(sim->requests().size(), 3u);
+    }
+    for (int code : {302, 303}) {
+        SCOPED_TRACE(code);
+        sim->clearRequests();
+        const QString reply = inetPost(redirectTo(echo, code), QStringLiteral("sid=SF16%2B3807/x&a=1"), QString(), QString());
+        EXPECT_EQ(reply, QStringLiteral("method=GET\ncookie=session=9ec072\ncontent-type=\nbody="));
+        ASSERT_EQ(sim->requests().size(), 2u);
+        EXPECT_EQ(sim->requests().back().method, QStringLiteral("GET"));
+    }
+}
+
 // Addresses that look like this computer but are not, a password in the address's user part, an
 // upper-case scheme, and redirects chained through this computer before they leave it.
 TEST_F(Transfers, TheGuardTellsThisComputerFromLookalikesAndHoldsAlongARedirectChain)

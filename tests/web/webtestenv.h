@@ -89,6 +89,17 @@ protected:
         sim->setStamp(settings().ebayvarsstamp);
         settings().updatecheckdate = QStringLiteral("Mar-04-2026");
     }
+    // The demo seller's world, ready for the sign-in with the seller's user ID and password as the
+    // program keeps them.
+    void useDemoSeller()
+    {
+        sim->loadScenario(QStringLiteral("demo"));
+        readyForSignIn();
+        const sim::World w = sim->state();
+        settings().ebayuserid = w.sellerid;
+        settings().ebaypassword = w.password;
+        settings().ebaypasswordunknown = false;
+    }
     // Installs the simulator's own table as \Config\ebayvars3.dat.
     void installServedTable()
     {

@@ -1,0 +1,349 @@
+#include "archive/archivegrid.h"
+
+#include "core/columnlayoutfile.h"
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/recordmodel.h"
+#include "core/resourcetable.h"
+#include "core/windowstate.h"
+#include "platform/eventloop.h"
+#include "platform/grid.h"
+#include "platform/rowbytes.h"
+#include "platform/tablefile.h"
+#include "platform/tableline.h"
+#include "platform/textvalues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+namespace bm {
+
+namespace archivegrid_detail {
+
+constexpr Twips kKeyRowHeight = Twips(450);
+
+std::vector<ArchiveColumn> readColumns()
+{
+    std::vector<ArchiveColumn> columns;
+    for (const QStringList& row :
+         readResourceTable(QStringLiteral(":/archive/archivecolumns.tsv"), 2, QStringLiteral("archive columns"))) {
+        const std::optional<DecimalNumber> width = wholeDecimal(row[1], NumberRule::Plain);
+        if (!width)
+            throw std::runtime_error("the archive column table holds a width that is no number");
+        columns.push_back({row[0], Twips(static_cast<int>(width->rounded().value_or(0)))});
+    }
+    if (columns.size() != static_cast<size_t>(kRecordColumnCount))
+        throw std::runtime_error("the archive column table does not hold every record column");
+    return columns;
+}
+
+// A file about to be replaced is made writable first: the atomic save gives the new file the old
+// one's permissions, and a month file or layout made read-only by hand is still to be written.
+void makeWritable(const QString& path)
+{
+    QFile file(path);
+    if (file.exists())
+        file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+}
+
+bool keyRowBlank(const Grid& grid)
+{
+    return grid.Rows() < 1 || grid.Cols() < 1 || grid.TextMatrix(0, 0).trimmed().isEmpty();
+}
+
+// A record key as the archive finds it again: letters compared without regard to case. Keys are
+// the counter's numbers; a key of other letters goes through Unicode case folding.
+QString foldedKey(QByteArrayView key)
+{
+    for (const char c : key) {
+        if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z'))
+            return QString::fromUtf8(key).toCaseFolded();
+    }
+    return QString::fromLatin1(key);
+}
+
+bool fitsAFreshArchive(const QByteArray& layout)
+{
+    Grid fresh;
+    initarchivegrid(fresh);
+    try {
+        applycolumnlayouttext(fresh, layout);
+        return true;
+    } catch (const ColumnLayoutError&) {
+        return false;
+    }
+}
+
+} // namespace archivegrid_detail
+
+namespace agd = archivegrid_detail;
+
+Grid& archivegrid()
+{
+    static Grid grid;
+    return grid;
+}
+
+const std::vector<ArchiveColumn>& archivecolumns()
+{
+    static const std::vector<ArchiveColumn> columns = agd::readColumns();
+    return columns;
+}
+
+QString archivesetpath()
+{
+    return g().apppath + QStringLiteral("/Config/Archive_Set.cfg");
+}
+
+ArchiveLayoutError::ArchiveLayoutError(const QString& path, const QString& keptAs, const QString& detail)
+    : std::runtime_error(detail.toStdString())
+    , m_message(keptAs.isEmpty()
+                    ? QStringLiteral("The archive's column layout %1 cannot be read (%2).")
+                          .arg(QDir::toNativeSeparators(path), detail)
+                    : QStringLiteral("The archive's column layout %1 cannot be read (%2); it was kept as %3 and "
+                                     "the archive opens with its default columns from now on.")
+                          .arg(QDir::toNativeSeparators(path), detail, QFileInfo(keptAs).fileName()))
+{
+}
+
+ArchiveFailure archivefailure(const std::exception& e)
+{
+    if (const auto* file = dynamic_cast<const TableFileError*>(&e))
+        return {tablefileerrornumber(*file), file->message()};
+    if (const auto* layout = dynamic_cast<const ArchiveLayoutError*>(&e))
+        return {62, layout->message()};
+    return {5, QString::fromUtf8(e.what())};
+}
+
+void initarchivegrid(Grid& grid)
+{
+    Grid::UpdateGuard guard(grid);
+    grid.Clear();
+    grid.setRows(1);
+    grid.setCols(kRecordColumnCount);
+    grid.setFixedRows(1);
+    grid.setFixedCols(0);
+    grid.setEditable(false);
+    setarchivecolumns(grid);
+    setarchivewidths(grid);
+    // The record grid's sort types and alignments, found by key: the view sorts dates as dates and
+    // shows amounts on the right.
+    applyFromGridColumnTypes(grid);
+    applyFromGridAlignment(grid);
+    grid.setRowHeight(0, agd::kKeyRowHeight);
+}
+
+void setarchivecolumns(Grid& grid)
+{
+    const std::vector<ArchiveColumn>& columns = archivecolumns();
+    if (grid.Cols() < static_cast<int>(columns.size()))
+        grid.setCols(static_cast<int>(columns.size()));
+    if (grid.Rows() < 1)
+        grid.setRows(1);
+    for (size_t c = 0; c < columns.size(); ++c)
+        grid.setTextMatrix(0, static_cast<int>(c), columns[c].key);
+    setarchivecolkeys(grid);
+}
+
+void setarchivecolkeys(Grid& grid)
+{
+    grid.setColKeysFromRow0();
+}
+
+void setarchivewidths(Grid& grid)
+{
+    for (const ArchiveColumn& column : archivecolumns()) {
+        const int col = grid.ColIndex(column.key);
+        if (col >= 0)
+            grid.setColWidth(col, column.width);
+    }
+}
+
+int loadarchive(Grid& grid, const QString& path)
+{
+    int leftCol = 0;
+    {
+        Grid::UpdateGuard guard(grid);
+        initarchivegrid(grid);
+        if (QFileInfo::exists(path))
+            grid.LoadGrid(path);
+        try {
+            leftCol = loadarchivecolumns(grid);
+        } catch (const ColumnLayoutError& e) {
+            throw TableFileError(TableFileError::Kind::Damaged, path,
+                                 QStringLiteral("its columns are not the archive's (%1)").arg(QString::fromUtf8(e.what())));
+        }
+        setarchivecolkeys(grid);
+        grid.setRowHeight(0, agd::kKeyRowHeight);
+    }
+    if (grid.Rows() > 1)
+        windowstate().status.setText(QStringLiteral("Archive Data - %1 Records").arg(grid.Rows() - 1));
+    doevents();
+    return leftCol;
+}
+
+void savearchive(const Grid& grid, const QString& path)
+{
+    agd::makeWritable(path);
+    saveTableFile(path, grid);
+}
+
+int loadarchivecolumns(Grid& grid)
+{
+    const QString path = archivesetpath();
+    if (!QFileInfo::exists(path))
+        return 0;
+    QByteArray text;
+    try {
+        text = readWholeFile(path);
+    } catch (const TableFileError& e) {
+        throw ArchiveLayoutError(path, keepDamagedFileAside(path), e.detail());
+    }
+    int leftCol = 0;
+    try {
+        leftCol = applycolumnlayouttext(grid, text);
+    } catch (const ColumnLayoutError& e) {
+        // A layout that a fresh archive takes is sound: the grid's columns are the odd ones, and the
+        // seller's layout stays for every other month.
+        if (agd::fitsAFreshArchive(text))
+            throw;
+        throw ArchiveLayoutError(path, keepDamagedFileAside(path), QString::fromUtf8(e.what()));
+    }
+    if (agd::keyRowBlank(grid))
+        setarchivecolumns(grid);
+    setarchivecolkeys(grid);
+    return leftCol;
+}
+
+void savearchivecolumns(Grid& grid, int leftCol)
+{
+    if (agd::keyRowBlank(grid)) {
+        setarchivecolumns(grid);
+        return;
+    }
+    const QString path = archivesetpath();
+    agd::makeWritable(path);
+    writeFileIfChanged(path, columnlayouttext(grid, leftCol));
+}
+
+ArchiveRowCopy::ArchiveRowCopy(const Grid& from, Grid& to)
+    : m_from(from)
+    , m_to(to)
+    , m_sourceOf(static_cast<size_t>(std::max(to.Cols(), 0)), -1)
+{
+    for (const QString& key : SaleRecordKeys()) {
+        const int t = to.ColIndex(key);
+        const int s = from.ColIndex(key);
+        if (t < 0 || s < 0)
+            throw std::runtime_error(QStringLiteral("The %1 has no column \"%2\".")
+                                         .arg(t < 0 ? QStringLiteral("archive") : QStringLiteral("folder"), key)
+                                         .toStdString());
+        m_sourceOf[static_cast<size_t>(t)] = s;
+    }
+    m_onlyRecordColumns = std::find(m_sourceOf.begin(), m_sourceOf.end(), -1) == m_sourceOf.end();
+    m_fromKey = from.colIndexOf(col::Key);
+    const int toKey = to.colIndexOf(col::Key);
+    // Row 0 holds the keys.
+    for (int r = 1; r < to.Rows(); ++r) {
+        const QByteArrayView key = to.cellView(r, toKey);
+        if (!key.isEmpty() && !m_rowOfKey.contains(agd::foldedKey(key)))
+            m_rowOfKey.insert(agd::foldedKey(key), r);
+    }
+}
+
+// The archive row of a record's key: its key's, or the next row appended (`appended` counts them).
+int ArchiveRowCopy::targetRow(QByteArrayView key, int& appended)
+{
+    if (key.isEmpty())
+        return m_to.Rows() + appended++;
+    const QString folded = agd::foldedKey(key);
+    if (const int known = m_rowOfKey.value(folded, -1); known >= 0)
+        return known;
+    const int row = m_to.Rows() + appended++;
+    m_rowOfKey.insert(folded, row);
+    return row;
+}
+
+int ArchiveRowCopy::copy(int row)
+{
+    copy(std::vector<int>{row});
+    return m_rowOfKey.value(agd::foldedKey(m_from.cellView(row, m_fromKey)), m_to.Rows() - 1);
+}
+
+void ArchiveRowCopy::copy(const std::vector<int>& rows)
+{
+    const int cols = m_to.Cols();
+    std::vector<int> targets;
+    targets.reserve(rows.size());
+    int appended = 0;
+    if (!m_onlyRecordColumns) {
+        // An archive with columns of its own keeps them: cell by cell, the rare case.
+        for (int row : rows)
+            targets.push_back(targetRow(m_from.cellView(row, m_fromKey), appended));
+        Grid::UpdateGuard guard(m_to);
+        m_to.setRows(m_to.Rows() + appended);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            for (int t = 0; t < cols; ++t) {
+                if (const int s = m_sourceOf[static_cast<size_t>(t)]; s >= 0)
+                    m_to.setTextMatrix(targets[i], t, m_from.TextMatrix(rows[i], s));
+            }
+        }
+        return;
+    }
+    // Every cell is moved as its line holds it (escapes and all), so nothing is read or written
+    // through a conversion, and the new lines of all the records go into one block: a first pass
+    // finds each record's row and the size of its new line, a second writes the lines.
+    std::vector<tableline::CellSpan> cells;
+    std::vector<qsizetype> sizes(rows.size(), 0);
+    qsizetype total = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        tableline::cellsOf(m_from.packedRow(rows[i]), m_from.Cols(), cells);
+        const tableline::CellSpan& key = cells[static_cast<size_t>(m_fromKey)];
+        targets.push_back(key.escaped ? targetRow(tableline::unescaped(key), appended)
+                                      : targetRow(key.written(), appended));
+        bool empty = true;
+        for (int t = 0; t < cols; ++t) {
+            const qsizetype size = cells[static_cast<size_t>(m_sourceOf[static_cast<size_t>(t)])].size;
+            sizes[i] += size;
+            empty = empty && size == 0;
+        }
+        // A row of empty cells is the empty line.
+        sizes[i] = empty ? 0 : sizes[i] + cols - 1;
+        total += sizes[i];
+    }
+    RowBlock block(std::max<qsizetype>(total, 1));
+    char* w = block.data();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (sizes[i] == 0)
+            continue;
+        tableline::cellsOf(m_from.packedRow(rows[i]), m_from.Cols(), cells);
+        for (int t = 0; t < cols; ++t) {
+            if (t > 0)
+                *w++ = '\t';
+            const tableline::CellSpan& span = cells[static_cast<size_t>(m_sourceOf[static_cast<size_t>(t)])];
+            std::memcpy(w, span.begin, static_cast<size_t>(span.size));
+            w += span.size;
+        }
+    }
+    Grid::UpdateGuard guard(m_to);
+    m_to.setRows(m_to.Rows() + appended);
+    qsizetype at = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        m_to.setPackedRow(targets[i], sizes[i] > 0 ? block.slice(at, sizes[i]) : RowBytes());
+        at += sizes[i];
+    }
+}
+
+void copyarchiverow(int row)
+{
+    ArchiveRowCopy(togrid(), archivegrid()).copy(row);
+}
+
+} // namespace bm

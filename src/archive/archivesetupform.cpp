@@ -1,0 +1,61 @@
+#include "archive/archivesetupform.h"
+
+#include "archive/archiving.h"
+#include "core/helpers.h"
+#include "platform/dialogs.h"
+
+#include <QFontMetrics>
+
+namespace bm {
+
+archivesetupform::archivesetupform(QWidget* parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    // Room for five digits and the box's frame, no more: the age reads as a part of the sentence.
+    Text1->setFixedWidth(Text1->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    connect(Command1, &QPushButton::clicked, this, &archivesetupform::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &archivesetupform::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &archivesetupform::Command3_Click);
+}
+
+void archivesetupform::setAgeText(const QString& text)
+{
+    Text1->setText(text);
+    // The age offered is typed over at once.
+    Text1->selectAll();
+    Text1->setFocus();
+}
+
+QString archivesetupform::ageText() const
+{
+    return Text1->text();
+}
+
+void archivesetupform::Command1_Click()
+{
+    if (archiveageaccepted(Text1->text())) {
+        accept();
+        return;
+    }
+    dialogs().message(QStringLiteral("Must be at least 30 days old"), QStringLiteral("Invalid Archive Parameter"),
+                      MsgButtons::OkOnly, MsgIcon::Information);
+    Text1->setFocus();
+}
+
+void archivesetupform::Command2_Click()
+{
+    reject();
+}
+
+void archivesetupform::Command3_Click()
+{
+    shellx(archivehelppage(), QStringLiteral("open"));
+}
+
+QString archivehelppage()
+{
+    return vendorsite() + QStringLiteral("/Help/archivedata.htm");
+}
+
+} // namespace bm

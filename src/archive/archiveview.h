@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace bm {
+
+// The archive view as the program sees it: whether the archive grid stands in the record grid's
+// place, the month file it holds whole, and its first scrollable column (the sideways scroll
+// position its column layout keeps). The main window's archive grid view follows it.
+class ArchiveView : public QObject
+{
+    Q_OBJECT
+
+public:
+    bool shown() const { return m_shown; }
+    void setShown(bool shown);
+    // The month file the archive grid holds whole; empty when it holds none (a month that failed
+    // to load leaves the grid with less than its file).
+    const QString& file() const { return m_file; }
+    void setFile(const QString& file) { m_file = file; }
+    int leftCol() const { return m_leftCol; }
+    // The program's own change (a loaded layout): announced, for the view to scroll there.
+    void setLeftCol(int col);
+    // The view scrolled by the seller: kept without announcing it.
+    void keepLeftCol(int col) { m_leftCol = col; }
+
+Q_SIGNALS:
+    void shownChanged(bool shown);
+    void leftColChanged(int col);
+
+private:
+    bool m_shown = false;
+    QString m_file;
+    int m_leftCol = 0;
+};
+ArchiveView& archiveview();
+
+// Back to a program that has not shown an archive: the view hidden, the archive grid an empty archive.
+void resetArchive();
+
+} // namespace bm

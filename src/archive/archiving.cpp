@@ -1,0 +1,249 @@
+#include "archive/archiving.h"
+
+#include "archive/archivegrid.h"
+#include "archive/archivesetupform.h"
+#include "archive/archivetree.h"
+#include "archive/archiveview.h"
+#include "core/busyscope.h"
+#include "core/folderstore.h"
+#include "core/foldertree.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/storetransaction.h"
+#include "core/windowstate.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/grid.h"
+#include "platform/savefile.h"
+#include "platform/tablefile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace bm {
+
+namespace archiving_detail {
+
+const QString kCompleted = QStringLiteral("ST-Completed");
+const QString kCurrent = QStringLiteral("ST-Current & Recent");
+
+// The records of one month file, in the order they are taken.
+struct MonthRecords {
+    QString path;
+    std::vector<int> rows;
+};
+
+// The records to archive, month by month in the order their first record is met.
+std::vector<MonthRecords> recordsByMonth(const Grid& records, const QDate& cutoff)
+{
+    std::vector<MonthRecords> months;
+    QHash<int, size_t> monthOf; // year * 12 + month - 1
+    const int dateCol = records.colIndexOf(col::StatusDate);
+    for (int r = 1; r < records.Rows(); ++r) {
+        // A date is ASCII: a cell of other bytes is none (read as text, it is refused all the same).
+        const QByteArrayView cell = records.cellView(r, dateCol);
+        const std::optional<QDate> date = archivestatusdate(QString::fromUtf8(cell));
+        if (!date || *date > cutoff)
+            continue;
+        const int month = date->year() * 12 + date->month() - 1;
+        auto it = monthOf.constFind(month);
+        if (it == monthOf.cend()) {
+            it = monthOf.insert(month, months.size());
+            months.push_back({archivemonthfilepath(*date), {}});
+        }
+        months[*it].rows.push_back(r);
+    }
+    return months;
+}
+
+// The year folders a run made: when the run fails they go again, unless something else is in them.
+class MadeFolders
+{
+public:
+    MadeFolders() = default;
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+    ~MadeFolders()
+    {
+        for (const QString& folder : m_made)
+            QDir().rmdir(folder);
+    }
+    void make(const QString& folder)
+    {
+        if (QFileInfo(folder).isDir())
+            return;
+        if (!makePrivateFolder(folder))
+            throw TableFileError(TableFileError::Kind::Unwritable, folder,
+                                 QStringLiteral("the folder could not be made"));
+        m_made.append(folder);
+    }
+    void keep() { m_made.clear(); }
+
+private:
+    QStringList m_made;
+};
+
+// The failure box of a run that stopped.
+void tellFailure(const std::exception& e)
+{
+    const ArchiveFailure failure = archivefailure(e);
+    showErrorBox(failure.number, failure.description, QString::fromLatin1(kArchivingErrorTitle));
+}
+
+// Steps of the run once the seller confirmed, in the busy state; false when it stopped (told).
+bool archivecompleted(const QDate& cutoff)
+{
+    Globals& gl = g();
+    // The shown folder is saved first: the run ends on "Current & Recent", which would otherwise
+    // drop what was changed in it. A folder that did not load whole holds nothing to lose.
+    if (gridloadedwhole(fromgrid()) && !savefolder(gl.currentfolderkey))
+        return false;
+    Grid& records = togrid();
+    if (!loadtogrid(kCompleted)) {
+        records.setRows(std::min(records.Rows(), 1));
+        return false;
+    }
+    if (records.Rows() > 1) {
+        try {
+            const ArchiveRun run = archiverecords(records, folderfilepath(kCompleted), cutoff);
+            setnodecaption(kCompleted, records.Rows() - 1);
+            for (const QString& path : run.monthFiles)
+                addarchivenodes(path);
+        } catch (const std::exception& e) {
+            tellFailure(e);
+            records.setRows(1);
+            return false;
+        }
+    }
+    gl.currentfolderkey = kCurrent;
+    loadfolder(gl.currentfolderkey);
+    archiveview().setShown(false);
+    hooks().mainwindow.showfromgrid();
+    selectfoldernode();
+    records.setRows(1);
+    return true;
+}
+
+} // namespace archiving_detail
+
+namespace ard = archiving_detail;
+
+DecimalNumber archiveagenumber(const QString& text)
+{
+    return leadingDecimal(text, NumberRule::Plain).value_or(DecimalNumber());
+}
+
+bool archiveageaccepted(const QString& text)
+{
+    // 30 or more, compared on the digits as written: a 29 with any fraction stays below.
+    const DecimalNumber days = archiveagenumber(text);
+    if (days.negative && !days.isZero())
+        return false;
+    return days.whole.size() > 2 || (days.whole.size() == 2 && days.whole >= "30");
+}
+
+std::optional<int> archiveage(const QString& text)
+{
+    const std::optional<std::int64_t> days = archiveagenumber(text).rounded();
+    if (!days || *days < std::numeric_limits<std::int16_t>::min() || *days > std::numeric_limits<std::int16_t>::max())
+        return std::nullopt;
+    return static_cast<int>(*days);
+}
+
+std::optional<QDate> archivestatusdate(QStringView text)
+{
+    text = text.trimmed();
+    // "mmm-dd-yyyy" and nothing else: the file's year and month are read from these places.
+    if (text.size() != 11 || text[3] != QLatin1Char('-') || text[6] != QLatin1Char('-'))
+        return std::nullopt;
+    // Read without a time zone (a local time would look the zone up for every record).
+    const std::optional<std::int64_t> seconds = dateTimeTextSeconds(text);
+    if (!seconds)
+        return std::nullopt;
+    return QDate::fromJulianDay(*seconds / 86400);
+}
+
+QString archivemonthfilepath(const QDate& date)
+{
+    return g().apppath
+           + QStringLiteral("/Archive/%1/%2_Archive.dat")
+                 .arg(date.year(), 4, 10, QLatin1Char('0'))
+                 .arg(englishMonthAbbrev(date.month()));
+}
+
+ArchiveRun archiverecords(Grid& records, const QString& completedPath, const QDate& cutoff)
+{
+    // Made before the change, so gone after it: a year folder made for a run that fails goes once
+    // the change has taken back what it staged there.
+    ard::MadeFolders folders;
+    RecordStoreTransaction change(QStringLiteral("archiving"));
+    change.enlist(records, completedPath);
+    // Row 0 holds the keys.
+    if (records.Rows() > 2)
+        records.Sort(1, records.Rows() - 1, records.colIndexOf(col::StatusDate), SortOrder::GenericDescending);
+    ArchiveRun run;
+    // One month at a time in a grid of its own: the archive view keeps the month it shows.
+    Grid monthGrid;
+    std::vector<int> archived;
+    for (const ard::MonthRecords& month : ard::recordsByMonth(records, cutoff)) {
+        folders.make(QFileInfo(month.path).absolutePath());
+        loadarchive(monthGrid, month.path);
+        ArchiveRowCopy(records, monthGrid).copy(month.rows);
+        change.stageBytes(month.path, serializeTable(monthGrid));
+        archived.insert(archived.end(), month.rows.begin(), month.rows.end());
+        run.monthFiles.append(month.path);
+    }
+    records.removeRows(archived);
+    change.commit();
+    folders.keep();
+    records.markUnchangedFrom(completedPath);
+    run.archived = static_cast<int>(archived.size());
+    return run;
+}
+
+void archivedata()
+{
+    QString age;
+    {
+        archivesetupform form;
+        form.setAgeText(QStringLiteral("60"));
+        g().dialogcancelled = false;
+        if (dialogs().exec(form) != QDialog::Accepted)
+            return;
+        age = form.ageText();
+    }
+    const std::optional<int> days = archiveage(age);
+    if (!days) {
+        showErrorBox(6, QStringLiteral("Overflow"), QString::fromLatin1(kArchivingErrorTitle));
+        return;
+    }
+    if (*days == 0)
+        return;
+    const QString cutoff = formatDateText(clock().today().addDays(-*days));
+    if (dialogs().message(QStringLiteral("Archive Data where Completed Date is ") + cutoff
+                              + QStringLiteral(" or Older"),
+                          QStringLiteral("Confirm Archive Date"), MsgButtons::YesNo, MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    bool finished = false;
+    {
+        BusyScope scope;
+        scope.setExitStatusText(QString());
+        windowstate().status.setText(QStringLiteral("Archiving Data..."));
+        doevents();
+        finished = ard::archivecompleted(*parseDateText(cutoff));
+    }
+    if (finished)
+        dialogs().message(QStringLiteral("Finished Archiving Data"), QStringLiteral("Archiving Complete"),
+                          MsgButtons::OkOnly, MsgIcon::Information);
+}
+
+} // namespace bm

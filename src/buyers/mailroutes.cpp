@@ -1,0 +1,231 @@
+#include "buyers/mailroutes.h"
+
+#include "buyers/mailforms.h"
+#include "buyers/mailsettings.h"
+#include "core/busyscope.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/mail.h"
+#include "platform/savefile.h"
+#include "platform/tablefile.h"
+#include "platform/textvalues.h"
+#include "web/ebaysignin.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/pagetext.h"
+#include "web/webglobals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include <memory>
+
+namespace bm {
+namespace mailroutes_detail {
+
+// The error number the mail client's own failures carry (its "unspecified failure").
+constexpr int kMailClientFailure = 32002;
+constexpr int kPrintZone = 14;
+
+void mapifailure(int number, const QString& description)
+{
+    msgbox(QStringLiteral("Error #") + QString::number(number) + QStringLiteral(" | ") + description
+               + QStringLiteral("\r\nMake Sure MAPI is enabled in your Default Email Client"),
+           MsgButtons::OkOnly, QStringLiteral("Problem Sending MAPI Email"), MsgIcon::Critical);
+}
+
+void tell(const std::function<void()>& step)
+{
+    if (step)
+        step();
+}
+
+bool mayleave(const MailSendSteps& steps)
+{
+    return !steps.mayhaveleft || steps.mayhaveleft();
+}
+
+// The account of the mail settings, or why the letter cannot go over it.
+std::optional<SmtpAccount> smtpaccount(QString& why)
+{
+    const MailSettings stored = readmailsettings();
+    if (stored.server.isEmpty()) {
+        why = QStringLiteral("No mail server is set up: enter it in File > Setup > Email Preferences.");
+        return std::nullopt;
+    }
+    SmtpAccount account{stored.server, stored.port, stored.security, stored.user, QString()};
+    if (!account.user.isEmpty()) {
+        const std::optional<QString> password = smtppassword();
+        if (!password) {
+            why = QStringLiteral("The secret store did not give the mail server's password.");
+            return std::nullopt;
+        }
+        account.password = *password;
+    }
+    return account;
+}
+
+} // namespace mailroutes_detail
+
+namespace mrd = mailroutes_detail;
+
+bool sendmapimail(const QString& address, const QString& subject, const QString& body, const MailSendSteps& steps)
+{
+    const MailMessage message{settings().selleremail.trimmed(), address.trimmed(), subject, body, {}};
+    if (settings().showmailclient == 1) {
+        if (!mrd::mayleave(steps))
+            return false;
+        if (const std::optional<QString> why = openinmailclient(message)) {
+            mrd::mapifailure(mrd::kMailClientFailure, *why);
+            return false;
+        }
+    } else {
+        BusyScope scope;
+        QString why;
+        const std::optional<SmtpAccount> account = mrd::smtpaccount(why);
+        if (!account) {
+            mrd::mapifailure(mrd::kMailClientFailure, why);
+            return false;
+        }
+        if (!ismailaddress(message.from)) {
+            mrd::mapifailure(mrd::kMailClientFailure,
+                             QStringLiteral("Your own email address \"%1\" is missing or wrong: enter it in File > Setup > "
+                                            "Email Preferences.")
+                                 .arg(message.from));
+            return false;
+        }
+        windowstate().status.setText(QStringLiteral("Sending Email to ") + message.to + QStringLiteral("..."));
+        doevents();
+        if (const std::optional<MailFailure> failure = sendsmtpmail(*account, message, steps.mayhaveleft)) {
+            mrd::mapifailure(failure->code, failure->serverReply.isEmpty()
+                                                ? failure->message
+                                                : failure->message + QStringLiteral(" (") + failure->serverReply
+                                                      + QLatin1Char(')'));
+            return false;
+        }
+        scope.setExitStatusText(QStringLiteral("Email Sent to ") + address);
+    }
+    mrd::tell(steps.left);
+    windowstate().status.setText(QStringLiteral("Email Sent to ") + address);
+    return true;
+}
+
+QString membermailtext(const QString& body)
+{
+    QString text = body;
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text = urlencode(text);
+    // A line break that was not CR LF must not reach the form as it is either.
+    text.replace(QLatin1Char('\r'), QLatin1String("%0D"));
+    text.replace(QLatin1Char('\n'), QLatin1String("%0A"));
+    return text;
+}
+
+QString membermailform(QString formtemplate, const QString& userid, const QString& otheruserid, const QString& pass,
+                       const QString& subject, const QString& preparedbody)
+{
+    formtemplate.replace(QLatin1String("[USERID]"), urlencode(userid));
+    formtemplate.replace(QLatin1String("[OTHERUSERID]"), urlencode(otheruserid));
+    formtemplate.replace(QLatin1String("[PASS]"), urlencode(pass));
+    formtemplate.replace(QLatin1String("[SUBJECT]"), membermailtext(subject));
+    formtemplate.replace(QLatin1String("[BODY]"), preparedbody);
+    return formtemplate;
+}
+
+bool sendebaymail(const QString& otheruserid, const QString& subject, const QString& body, const MailSendSteps& steps)
+{
+    // Every way out of here closes the progress window.
+    std::unique_ptr<mailsendform> progress;
+    if (subject != QLatin1String("Testing eBay Mail System")) {
+        progress = std::make_unique<mailsendform>();
+        progress->setrecipient(otheruserid);
+        progress->show();
+    }
+    BusyScope scope;
+    const QString recipient = trimBlanks(otheruserid);
+    const QString title = trimBlanks(subject);
+    try {
+        if (webg().ebaypass.isEmpty() && !ebaysignin())
+            return false;
+        windowstate().progress.setMaximum(6);
+        windowstate().progress.setColors(QColor(150, 255, 150), QColor());
+        windowstate().status.setText(QStringLiteral("Sending Mail via eBay System..."));
+        doevents();
+        const QString prepared = membermailtext(body);
+        bool accepted = false;
+        for (int attempt = 0; attempt < 2 && !accepted; ++attempt) {
+            const QString address = sitefix(getebayvar(QStringLiteral("ebayemail"), 1));
+            const QString form = membermailform(getebayvar(QStringLiteral("ebayemail"), 2), settings().ebayuserid,
+                                                recipient, webg().ebaypass, title, prepared);
+            TroubleshootingDump(QStringLiteral("ebayemail_sent.txt"), address + form);
+            if (!mrd::mayleave(steps))
+                return false;
+            const QString reply = inetPost(address, form, QString(), QStringLiteral("ebayemail.htm"));
+            const QString marker = getebayvar(QStringLiteral("ebayemail"), 3);
+            accepted = marker.isEmpty() || reply.contains(marker);
+        }
+        progress.reset();
+        if (!accepted) {
+            windowstate().status.setText(QStringLiteral("Mail Not Sent!"));
+            msgbox(QStringLiteral("Unable to Send Email via eBay System."), MsgButtons::OkOnly,
+                   QStringLiteral("Error Sending Email"), MsgIcon::Critical);
+            shellx(troubleshootingPath(QStringLiteral("ebayemail.htm")), QStringLiteral("open"));
+            scope.setExitStatusText(QString());
+            return false;
+        }
+        mrd::tell(steps.left);
+        try {
+            appendemaillog(emaillogline(clock().now(), recipient, title));
+            mrd::tell(steps.logged);
+        } catch (const TableFileError& e) {
+            showFailureBox(75, e.message(), QStringLiteral("Error Writing eBay Mail Log"));
+        }
+        scope.setExitStatusText(QStringLiteral("Mail Sent"));
+        windowstate().status.setText(QStringLiteral("Mail Sent"));
+        msgbox(QStringLiteral("Email sent to ") + recipient + QStringLiteral(" via eBay Mail System"), MsgButtons::OkOnly,
+               QStringLiteral("Mail Sent"), MsgIcon::Information);
+        return true;
+    } catch (const EbayVarsStop&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString emaillogpath()
+{
+    return g().apppath + QStringLiteral("/Data/emaillog.txt");
+}
+
+QString emaillogline(const QDateTime& when, const QString& recipient, const QString& subject)
+{
+    QString line = formatDateTimeText(when);
+    // One mail, one line: a line break or tab in a field is a blank, as in the mail eBay got.
+    for (const QString& field : {onelinetext(recipient), onelinetext(subject)}) {
+        // The next print column after the end of the field before: columns 1, 15, 29, ...
+        const qsizetype zones = (line.size() + mrd::kPrintZone - 1) / mrd::kPrintZone;
+        line = line.leftJustified(zones * mrd::kPrintZone, QLatin1Char(' ')) + field;
+    }
+    return line + QStringLiteral("\r\n");
+}
+
+void appendemaillog(const QString& line)
+{
+    const QString path = emaillogpath();
+    makePrivateFolder(QFileInfo(path).absolutePath());
+    QFile file(path);
+    const QByteArray bytes = line.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() || !file.flush()
+        || ::fdatasync(file.handle()) != 0)
+        throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
+}
+
+} // namespace bm

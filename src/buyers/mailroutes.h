@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace bm {
+
+// The two routes that take a letter out of the program: the seller's own mail (the mail client's
+// window, or straight to the mail server when the window is not to be shown) and eBay's
+// member-to-member mail.
+
+// What a send tells as it goes, so that a letter's journal can record each step before the next:
+// the moment from which the message may leave (false: it could not be recorded, and the message is
+// not let go), the moment it surely left, and for member mail the moment its line stands in the
+// eBay mail log.
+struct MailSendSteps {
+    std::function<bool()> mayhaveleft;
+    std::function<void()> left;
+    std::function<void()> logged;
+};
+
+// One plain-text message to one address: through the mail client's window when showmailclient is
+// 1 (xdg-email), else over SMTP from the mail settings, from the seller's address. Failures are told
+// ("Problem Sending MAPI Email"); true when the message left (the client took it, the server took it).
+bool sendmapimail(const QString& address, const QString& subject, const QString& body,
+                  const MailSendSteps& steps = {});
+
+// One member mail to the eBay user `otheruserid`: signs in first when no pass value is known, posts
+// eBay's member-mail form (every value URL-encoded, the body's line breaks made blanks) at most twice
+// until the reply holds the success marker, keeps the request and the reply in \Troubleshooting and
+// logs an accepted mail in \Data\emaillog.txt. Tells its outcome itself; true when eBay accepted it.
+bool sendebaymail(const QString& otheruserid, const QString& subject, const QString& body,
+                  const MailSendSteps& steps = {});
+
+// The eBay mail log.
+QString emaillogpath();
+// One line of it: the time, then the recipient and the subject each at the next print column (every
+// 14 characters) after the end of the field before, then CR LF.
+QString emaillogline(const QDateTime& when, const QString& recipient, const QString& subject);
+// Appends a line and makes it durable. Throws TableFileError when it cannot.
+void appendemaillog(const QString& line);
+
+// The member-mail form's body: the template with [USERID], [OTHERUSERID], [PASS], [SUBJECT] and
+// [BODY] filled in that order, each value URL-encoded (the body as membermailtext made it), so that
+// no value can end a field, start another or fill a placeholder that comes after it.
+QString membermailform(QString formtemplate, const QString& userid, const QString& otheruserid, const QString& pass,
+                       const QString& subject, const QString& preparedbody);
+// A letter's text as member mail carries it: each line break a blank, URL-encoded.
+QString membermailtext(const QString& body);
+
+} // namespace bm

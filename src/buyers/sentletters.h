@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/grid.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace bm {
+
+// The journal of letters on their way: \Data\_sentletters.dat, one row per letter sent from an
+// invoice window whose new status is not stored yet. A letter is recorded before it is handed to a
+// route, each step of the route is recorded before the next, and the row goes once the invoice's
+// rows are written back with the letter's status. So a program that stops anywhere in between knows,
+// when the seller sends the same letter for the same records again, whether it already left.
+enum class LetterState {
+    Sending,       // handed to no route yet: nothing can have left
+    MayHaveLeft,   // the route had it (the mail server the whole message, eBay the form): it may have left
+    Sent,          // the route took it
+};
+
+struct SentLetter {
+    QString title;          // the form letter
+    QStringList keys;       // the record keys of the invoice's items, sorted
+    QString recipient;
+    QString subject;
+    QString route;          // "eBay" (member mail) or "mail"
+    LetterState state = LetterState::Sending;
+    QDateTime at;           // when it was begun
+    bool logged = false;    // member mail: its line stands in the eBay mail log
+};
+
+QString sentletterspath();
+// The record keys of an invoice's item rows (blanks around them dropped, empty ones left out), sorted.
+QStringList letterkeys(const Grid& items);
+// The letter of that title for exactly those records; nothing when none is on its way.
+std::optional<SentLetter> findsentletter(const QString& title, const QStringList& keys);
+// Records a letter (in place of one of the same title and records), durably, before it returns.
+// Throws TableFileError when it cannot.
+void recordsentletter(const SentLetter& letter);
+// Forgets the letter of that title and records. Throws TableFileError when it cannot.
+void forgetsentletter(const QString& title, const QStringList& keys);
+// Tests: called with each letter once recordsentletter has made it durable (the kill tests count the
+// steps of a send by it). Empty: nothing.
+void setSentLetterProbeForTests(std::function<void(const SentLetter&)> probe);
+
+// Forgets every letter for any of these records (their rows were written back). Throws
+// TableFileError when it cannot.
+void forgetsentletters(const QStringList& keys);
+
+} // namespace bm

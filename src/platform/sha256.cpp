@@ -1,0 +1,52 @@
+#include "platform/sha256.h"
+
+#include <openssl/evp.h>
+
+#include <stdexcept>
+
+namespace bm {
+
+struct Sha256::Context {
+    EVP_MD_CTX* md = nullptr;
+};
+
+Sha256::Sha256()
+    : m_context(new Context)
+{
+    m_context->md = EVP_MD_CTX_new();
+    if (!m_context->md || EVP_DigestInit_ex(m_context->md, EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(m_context->md);
+        delete m_context;
+        throw std::runtime_error("the SHA-256 digest could not be started");
+    }
+}
+
+Sha256::~Sha256()
+{
+    EVP_MD_CTX_free(m_context->md);
+    delete m_context;
+}
+
+void Sha256::add(QByteArrayView bytes)
+{
+    if (!bytes.isEmpty() && EVP_DigestUpdate(m_context->md, bytes.data(), static_cast<size_t>(bytes.size())) != 1)
+        throw std::runtime_error("the SHA-256 digest failed");
+}
+
+QByteArray Sha256::hex()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(m_context->md, digest, &size) != 1)
+        throw std::runtime_error("the SHA-256 digest failed");
+    return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex();
+}
+
+QByteArray sha256hex(QByteArrayView bytes)
+{
+    Sha256 hash;
+    hash.add(bytes);
+    return hash.hex();
+}
+
+} // namespace bm

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace bm {
+
+// SHA-256, worked out by OpenSSL's libcrypto at the processor's own SHA instructions where it has
+// them: the store journal tells every file a change creates by it, and a change of many new files
+// (an archiving's month files) hashes as many bytes as it writes. Qt's own SHA-256 gives the same
+// digest several times slower.
+class Sha256
+{
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void add(QByteArrayView bytes);
+    // The digest in lower-case hex, as QCryptographicHash's toHex() writes it. Ends the hash.
+    QByteArray hex();
+
+private:
+    struct Context;
+    Context* m_context;
+};
+
+// The digest of `bytes` in lower-case hex.
+QByteArray sha256hex(QByteArrayView bytes);
+
+} // namespace bm

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/printer.h"
+#include "print/labelsheets.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace bm {
+
+// Address labels on Avery sheets fed through the printer. A label is placed by the sheet's geometry
+// (labelsheets.h) at settings().labelposition, counted row by row from the top-left label, plus the
+// print offsets; every label printed advances the position by one, so a part-used sheet can be fed
+// again and filled from where it stopped. A position past the sheet's last label starts a new sheet
+// first (a new page; none when nothing is drawn yet, so no blank sheet goes through). No routine here
+// ends the document: its caller does, once (a Priority Mail label excepted, which is a document of
+// its own).
+
+// The text "Priority Mail": the seller's own label layout (customlabel.h), not a sheet.
+extern const QString kPriorityMailLabel;
+
+// One label for `address` (lines separated by CR LF, the name first) on a sheet of `labeltype`; a
+// "Priority Mail" label goes to printcustomlabel and leaves the position. True when the label was
+// drawn (a priority label: printed); false, the seller told, when it failed or was refused (a type
+// that is no sheet, a priority label whose layout was never saved): the position stays, and a
+// queued job stays queued.
+bool printaverylabel(Printer& printer, const QString& labeltype, const QString& address);
+
+// Tells the seller that `labeltype` is no Avery sheet and where to choose one ("Print Label Error").
+void tellnosheet(const QString& labeltype);
+
+// The seller's return address, six lines of "Small Fonts" 6 pt from (x, y) down: the corner of a
+// 5161 or 5162 label's return block.
+void printreturnaddress(Printer& printer, Twips x, Twips y);
+
+// How far right of a label's left edge a "Ship to: " block of these lines starts, so that its widest
+// line ends 200 twips before the label's right edge (measured in the printer's font).
+Twips shiptoindent(const Printer& printer, Twips labelwidth, const std::vector<QString>& lines);
+
+// A 5163 parcel label whose top-left corner (offsets included) is `origin`: the logo and return address in its top-left corner (when
+// settings().labelreturnaddress is 1) and the address below them in 12 pt.
+void printspeciallabel(Printer& printer, TwipsPoint origin, const QString& address);
+
+} // namespace bm

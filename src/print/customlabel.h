@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/twips.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace bm {
+
+class Printer;
+
+// The seller's own Priority Mail label: one page per label, a return-address block (the seller)
+// and a destination block (the buyer), each in its own font at its own place, on a printer chosen
+// for this label alone. Positions count from the paper's corner and take no print offsets.
+struct CustomLabelLayout {
+    QString printername;
+    std::int16_t highquality = 0;
+    std::int16_t landscape = 0;
+    std::int16_t noreturnaddress = 0;
+    QString returnfontname = QStringLiteral("Tahoma");
+    std::int16_t returnfontsize = 8; // points
+    std::int16_t returnbold = 0;
+    std::int16_t returnitalic = 0;
+    Twips returnleft = Twips(1080); // 0.75 in
+    Twips returntop = Twips(1800);  // 1.25 in
+    QString shiptofontname = QStringLiteral("Tahoma");
+    std::int16_t shiptofontsize = 12;
+    std::int16_t shiptobold = 1;
+    std::int16_t shiptoitalic = 0;
+    Twips shiptoleft = Twips(1800); // 1.25 in
+    Twips shiptotop = Twips(3600);  // 2.5 in
+    // False until the seller saved the layout once: labels are refused until then.
+    bool layoutsaved = false;
+
+    bool operator==(const CustomLabelLayout&) const = default;
+};
+
+// The layout in use: read at start-up, changed by the set-up window's Save Settings.
+CustomLabelLayout& customlabellayout();
+// \Config\customlabel.cfg
+QString customlabelpath();
+
+// customlabel.cfg: 17 lines, each ended by CR LF, in the file's own order; numbers as the program
+// always wrote them (" .75 ", " 12 ", "-.5 "), flags as the numbers 0 and 1, texts as they stand.
+// A numeric line is read by the number it starts with (0 when none; whole fields rounded, halves to
+// even); a line the file lacks keeps its value in `defaults`.
+CustomLabelLayout customlabeloftext(const QString& text, const CustomLabelLayout& defaults);
+QByteArray customlabeltext(const CustomLabelLayout& layout);
+
+// At start-up: the file, or the defaults with the current printer's name when there is none.
+void loadcustomlabel();
+// Writes the layout (atomically). False, the seller told, when the file could not be written.
+bool savecustomlabel();
+
+// One label to `address` (CR LF between its lines, the name first): refused ("Label Not Setup",
+// then the set-up window) while the layout was never saved; asks for the seller's address when the
+// return block needs it and stops when it stays empty. Ends its own document. True when it went out.
+bool printcustomlabel(Printer& printer, const QString& address);
+// "Print Priority Label ?", then the label; nothing for an address of blanks.
+void confirmprioritylabel(const QString& address);
+
+// The address the set-up window's test label goes to.
+QString samplelabeladdress();
+
+} // namespace bm

@@ -1,0 +1,146 @@
+#include "print/quicklabels.h"
+
+#include "core/busyscope.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "dialogs/modaldialogs.h"
+#include "platform/dialogs.h"
+#include "platform/printer.h"
+#include "platform/textvalues.h"
+#include "print/averylabels.h"
+#include "print/labelsheets.h"
+#include "print/printerchoice.h"
+#include "print/printerform.h"
+
+#include <optional>
+
+namespace bm {
+
+namespace quicklabels_detail {
+
+// The address typed into the multi-line window under `title`; none when it was cancelled or left
+// blank. The flag is read while the window still stands: its going sets it.
+std::optional<QString> typedaddress(const QString& title, const QString& preset)
+{
+    multientryform form;
+    form.setWindowTitle(title);
+    form.setFrameCaption(QStringLiteral("Enter Address to Print"));
+    form.setApplyCaption(QStringLiteral("&Print"));
+    form.setEntryText(preset);
+    g().dialogcancelled = false;
+    dialogs().exec(form);
+    if (g().dialogcancelled)
+        return std::nullopt;
+    const QString text = form.entryText();
+    if (trimBlanks(text).isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// A failure of the command itself (not of one label, which printaverylabel tells): told under the
+// command's title; the document is abandoned, so no half sheet goes out later with another job.
+template <typename Run>
+void guarded(const QString& title, Run run)
+{
+    try {
+        run();
+    } catch (const PrinterError& e) {
+        printer().KillDoc();
+        showErrorBox(e.number(), e.description(), title);
+    } catch (const std::exception& e) {
+        printer().KillDoc();
+        showErrorBox(5, QString::fromStdString(e.what()), title);
+    }
+}
+
+// Sends the labels drawn from `start` on. A document that does not go out (it failed, or the seller
+// closed its preview without printing) used no label of the sheet: the position goes back to
+// `start`, so the seller feeds the same sheet again from there.
+void endlabels(std::int16_t start)
+{
+    bool sent = false;
+    try {
+        sent = printer().EndDoc();
+    } catch (...) {
+        setSetting(&Settings::labelposition, start);
+        throw;
+    }
+    if (!sent)
+        setSetting(&Settings::labelposition, start);
+}
+
+} // namespace quicklabels_detail
+
+namespace qld = quicklabels_detail;
+
+void printreturnaddresssheet()
+{
+    if (g().selleraddress.isEmpty()) {
+        msgbox(QStringLiteral("Enter your Address in File - Setup"), MsgButtons::OkOnly,
+               QStringLiteral("Seller Address not Entered"), MsgIcon::Exclamation);
+        return;
+    }
+    // The two sheets whose labels are small enough for a return address.
+    const LabelSheet& first = labelsheets().at(0);
+    const LabelSheet& second = labelsheets().at(1);
+    const QString type = inputdialog(true, QStringLiteral("Select Label Type"), QStringLiteral("Print Return Address Sheet"),
+                                     first.type, {first.type, second.type});
+    const LabelSheet* sheet = type == first.type || type == second.type ? labelsheet(type) : nullptr;
+    if (!sheet)
+        return;
+    if (msgbox(QStringLiteral("Print Sheet of Return Address Labels ?"), MsgButtons::YesNo,
+               QStringLiteral("Confirm Print Return Address Sheet"), MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    qld::guarded(QStringLiteral("Error Printing Return Address Sheet. Check Printer"), [sheet] {
+        BusyScope busy;
+        const std::int16_t before = settings().labelposition;
+        setSetting(&Settings::labelposition, std::int16_t(1));
+        printer().setDocumentName(QStringLiteral("Return Address Labels"));
+        const QString address = g().selleraddress;
+        for (int n = 0; n < sheet->count(); ++n)
+            printaverylabel(printer(), sheet->type, address);
+        qld::endlabels(before);
+    });
+}
+
+void quickaverylabel()
+{
+    qld::guarded(QStringLiteral("Error with Manually Entered Address"), [] {
+        const std::optional<QString> address = qld::typedaddress(QStringLiteral("Uses Current Avery Type"), QString());
+        if (!address)
+            return;
+        const QString type = settings().averylabeltype;
+        if (!labelsheet(type)) {
+            tellnosheet(type);
+            return;
+        }
+        if (!chooselabelposition()) {
+            g().dialogcancelled = false;
+            return;
+        }
+        printer().setDocumentName(QStringLiteral("Avery Label"));
+        const std::int16_t chosen = settings().labelposition;
+        if (printaverylabel(printer(), type, *address))
+            qld::endlabels(chosen);
+        else
+            printer().KillDoc();
+    });
+}
+
+void quickprioritylabel(const QString& preset)
+{
+    qld::guarded(QStringLiteral("Error with Manually Entered Address"), [&preset] {
+        const std::optional<QString> address = qld::typedaddress(QStringLiteral("Quick Print Priority Mail Label"), preset);
+        if (!address)
+            return;
+        if (printer().DeviceName() != settings().defaultprinter)
+            setprinter(settings().defaultprinter);
+        printer().setOrientation(settings().prioritylabellandscape == 1 ? PrintOrientation::Landscape
+                                                                        : PrintOrientation::Portrait);
+        printaverylabel(printer(), kPriorityMailLabel, *address);
+        printer().setOrientation(PrintOrientation::Portrait);
+    });
+}
+
+} // namespace bm

@@ -1,0 +1,32 @@
+#include "platform/sha256.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+namespace bm::sha256_test {
+namespace {
+
+// The store journals written before (and the recovery reading them) hold Qt's digests: every
+// digest must be the same, whether the bytes come at once or piece by piece.
+TEST(Sha256, GivesQtsDigestForAnyBytesInAnyPieces)
+{
+    QByteArray large(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>((i * 131) ^ (i >> 7));
+    const QByteArray cases[] = {QByteArray(), QByteArray("abc"), QByteArray("BMTABLE\t1\t1\t56\n\xc3\xa9\x00\tx", 21),
+                                large};
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        const QByteArray qt = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        EXPECT_EQ(sha256hex(bytes), qt);
+        Sha256 pieces;
+        for (qsizetype at = 0; at < bytes.size(); at += 65537)
+            pieces.add(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(65537, bytes.size() - at)));
+        EXPECT_EQ(pieces.hex(), qt);
+    }
+    EXPECT_EQ(sha256hex("abc"), QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+}
+
+} // namespace
+} // namespace bm::sha256_test
