@@ -106,6 +106,9 @@ void printcondensedinvoicecommand(invoiceform& window)
 {
     const PrintedInvoice invoice = printedinvoice(window);
     const QString number = window.invoicenumber;
+    // The printer and its quality stay as they are, but the sheet is laid out upright: a Priority
+    // Mail label printed across the paper leaves the printer that way.
+    printer().setOrientation(PrintOrientation::Portrait);
     ipc::printdocument(number.isEmpty() ? QStringLiteral("Invoice") : QStringLiteral("Invoice ") + number,
                        [&invoice](Printer& p) { printcondensedinvoice(p, invoice); });
 }

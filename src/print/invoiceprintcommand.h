@@ -15,7 +15,7 @@ class invoiceform;
 void printinvoice(invoiceform& window);
 
 // The window's "Condensed Invoice" entry, after its own question: one condensed sheet on the current
-// printer, as one job.
+// printer in its current quality, upright, as one job.
 void printcondensedinvoicecommand(invoiceform& window);
 
 // The seller's address as the print command keeps it: blanks at its ends and everything from a NUL

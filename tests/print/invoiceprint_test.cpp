@@ -3,6 +3,7 @@
 #include "../invoice/panelkit.h"
 
 #include "core/settings.h"
+#include "print/customlabel.h"
 #include "print/printhooks.h"
 #include "print/printjobs.h"
 #include "support/scripteddialoghost.h"
@@ -199,6 +200,25 @@ TEST_F(InvoicePrint, TheCondensedEntryPrintsOneSheetAndLeavesTheSettingAsItWas)
     ASSERT_EQ(printed().pages.size(), 1u);
     EXPECT_NE(findText(printed(), QStringLiteral("Total Charges: ") + totals().TextMatrix(6, 1)), nullptr);
     EXPECT_EQ(settings().condensedinvoice, 0);
+}
+
+TEST_F(InvoicePrint, TheCondensedEntryPrintsUprightAfterALandscapePriorityLabel)
+{
+    // A Priority Mail label laid out across the paper, printed at once from the label menu.
+    loadcustomlabel();
+    customlabellayout().layoutsaved = true;
+    customlabellayout().printername = QStringLiteral("Label Writer");
+    customlabellayout().landscape = 1;
+    ASSERT_TRUE(savecustomlabel());
+    settings().dontqueueprioritylabels = 1;
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Print Priority Mail Label", "Print Priority Label ?", MsgResult::Yes);
+    choose("Print Label", QStringLiteral("Priority Label"));
+    host.expectMessage("Confirm Print Invoice", "Print Condensed Invoice ?", MsgResult::Yes);
+    choose("Print Invoice", QStringLiteral("Condensed"));
+    ASSERT_EQ(backend.printed().size(), 2u);
+    EXPECT_EQ(backend.printed()[0].orientation, PrintOrientation::Landscape) << "the label as its layout says";
+    EXPECT_EQ(backend.printed()[1].orientation, PrintOrientation::Portrait) << "the sheet is a page of its own height";
 }
 
 TEST_F(InvoicePrint, TheLabelMenuQueuesAnAveryJobForTheBuyer)
