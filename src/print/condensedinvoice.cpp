@@ -14,6 +14,7 @@ void printcondensedinvoice(Printer& printer, const PrintedInvoice& invoice)
         const PrintOffsets off = printoffsets();
         printer.setFontName(settings().invoicefont);
         printer.setFontBold(false);
+        printer.setFontItalic(false);
         printer.setForeColor(qRgb(0, 0, 0));
 
         printinvoiceheader(printer);

@@ -94,7 +94,9 @@ void printinvoice(invoiceform& window)
         }
         for (int copy = 0; copy < settings().invoicecopies; ++copy) {
             p.setPrintQuality(settings().printquality);
+            // Plain black text, whatever the label printed before left on the printer.
             p.setFontBold(false);
+            p.setFontItalic(false);
             p.setForeColor(qRgb(0, 0, 0));
             printfullinvoice(p, invoice);
             p.NewPage();

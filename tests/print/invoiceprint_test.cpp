@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace bm::invoiceprint_test {
@@ -43,6 +45,22 @@ protected:
         if (backend.printed().size() != 1)
             throw std::runtime_error("not one document printed");
         return backend.printed().front();
+    }
+
+    // A Priority Mail label of the seller's own layout, printed at once from the invoice window's
+    // label menu: what it leaves on the printer is what the next invoice finds there.
+    void printPriorityLabel(const std::function<void(CustomLabelLayout&)>& shape)
+    {
+        loadcustomlabel();
+        customlabellayout().layoutsaved = true;
+        customlabellayout().printername = QStringLiteral("Label Writer");
+        shape(customlabellayout());
+        ASSERT_TRUE(savecustomlabel());
+        settings().dontqueueprioritylabels = 1;
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Print Priority Mail Label", "Print Priority Label ?", MsgResult::Yes);
+        choose("Print Label", QStringLiteral("Priority Label"));
+        ASSERT_EQ(backend.printed().size(), 1u);
     }
 
     RecordingPrinterBackend backend{printkit::emMetrics, {QStringLiteral("Office Laser"), QStringLiteral("Label Writer")},
@@ -204,21 +222,41 @@ TEST_F(InvoicePrint, TheCondensedEntryPrintsOneSheetAndLeavesTheSettingAsItWas)
 
 TEST_F(InvoicePrint, TheCondensedEntryPrintsUprightAfterALandscapePriorityLabel)
 {
-    // A Priority Mail label laid out across the paper, printed at once from the label menu.
-    loadcustomlabel();
-    customlabellayout().layoutsaved = true;
-    customlabellayout().printername = QStringLiteral("Label Writer");
-    customlabellayout().landscape = 1;
-    ASSERT_TRUE(savecustomlabel());
-    settings().dontqueueprioritylabels = 1;
+    printPriorityLabel([](CustomLabelLayout& layout) { layout.landscape = 1; });
     ScriptedDialogHost host;
-    host.expectMessage("Confirm Print Priority Mail Label", "Print Priority Label ?", MsgResult::Yes);
-    choose("Print Label", QStringLiteral("Priority Label"));
     host.expectMessage("Confirm Print Invoice", "Print Condensed Invoice ?", MsgResult::Yes);
     choose("Print Invoice", QStringLiteral("Condensed"));
     ASSERT_EQ(backend.printed().size(), 2u);
     EXPECT_EQ(backend.printed()[0].orientation, PrintOrientation::Landscape) << "the label as its layout says";
     EXPECT_EQ(backend.printed()[1].orientation, PrintOrientation::Portrait) << "the sheet is a page of its own height";
+}
+
+TEST_F(InvoicePrint, AnInvoicePrintedAfterAnItalicPriorityLabelIsNotItalic)
+{
+    printPriorityLabel([](CustomLabelLayout& layout) { layout.shiptoitalic = 1; });
+    const struct {
+        const char* name;
+        const char* question;
+        std::function<void()> command;
+    } cases[] = {{"Print Invoice", "Print Invoice ?", [this] { click("Print Invoice"); }},
+                 {"Condensed Invoice", "Print Condensed Invoice ?",
+                  [this] { choose("Print Invoice", QStringLiteral("Condensed")); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Print Invoice", c.question, MsgResult::Yes);
+        c.command();
+        const PrintDocument& invoice = backend.printed().back();
+        ASSERT_NE(invoice.name, QStringLiteral("Priority Mail Label"));
+        QStringList italic;
+        for (const auto& page : invoice.pages) {
+            for (const PrintOp& op : page) {
+                if (op.font.italic)
+                    italic << op.text;
+            }
+        }
+        EXPECT_TRUE(italic.isEmpty()) << italic.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST_F(InvoicePrint, TheLabelMenuQueuesAnAveryJobForTheBuyer)
