@@ -3,6 +3,7 @@
 #include "../invoice/panelkit.h"
 
 #include "core/settings.h"
+#include "platform/savefile.h"
 #include "print/customlabel.h"
 #include "print/printhooks.h"
 #include "print/printjobs.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
+#include <cerrno>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -184,6 +186,25 @@ TEST_F(InvoicePrint, QueuedInvoicesAskOnlyTheQueuesQuestionAndTouchNoPrinter)
     ASSERT_EQ(jobsgrid().Rows(), 2);
     EXPECT_EQ(jobsgrid().text(1, QStringLiteral("Invoice")), QStringLiteral("1001"));
     EXPECT_TRUE(QFile::exists(printjobspath()));
+}
+
+TEST_F(InvoicePrint, AQueuedInvoiceWhoseFileCannotBeWrittenIsToldAndTheQueueStaysAsOnDisk)
+{
+    settings().queueinvoices = 1;
+    addprintjob(QStringLiteral("Avery"), QStringLiteral("tinkerbell_42"), true);
+    setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? ENOSPC : 0; });
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Print Task", "Add Invoice Print Task for \r\n1001 ?", MsgResult::Yes);
+    host.expectMessage("Error Adding Print Job", test::containing(QStringLiteral("Error #75 | ")), MsgResult::Ok);
+    click("Print Invoice");
+    setSaveStepFailureForTests({});
+    EXPECT_TRUE(backend.printed().empty());
+    ASSERT_EQ(jobsgrid().Rows(), 2) << "the queue in memory is the queue on disk";
+    jobsgrid().Clear();
+    loadprintjobs();
+    ASSERT_EQ(jobsgrid().Rows(), 2);
+    EXPECT_EQ(jobsgrid().text(1, QStringLiteral("Avery")), QStringLiteral("tinkerbell_42"));
+    EXPECT_EQ(jobsgrid().text(1, QStringLiteral("Invoice")), QString());
 }
 
 TEST_F(InvoicePrint, AFailedPrintAbandonsTheWholeDocumentAndSaysSo)
