@@ -37,6 +37,8 @@ void printdocument(const QString& name, Draw draw)
         p.KillDoc();
         showFailureBox(5, QString::fromStdString(e.what()), kErrorTitle);
     }
+    // The footer's colour belongs to the invoice: a label printed next is black.
+    p.setForeColor(qRgb(0, 0, 0));
 }
 
 } // namespace invoiceprintcommand_detail

@@ -59,10 +59,12 @@ protected:
         shape(customlabellayout());
         ASSERT_TRUE(savecustomlabel());
         settings().dontqueueprioritylabels = 1;
+        const size_t before = backend.printed().size();
         ScriptedDialogHost host;
         host.expectMessage("Confirm Print Priority Mail Label", "Print Priority Label ?", MsgResult::Yes);
         choose("Print Label", QStringLiteral("Priority Label"));
-        ASSERT_EQ(backend.printed().size(), 1u);
+        ASSERT_EQ(backend.printed().size(), before + 1);
+        ASSERT_EQ(backend.printed().back().name, QStringLiteral("Priority Mail Label"));
     }
 
     RecordingPrinterBackend backend{printkit::emMetrics, {QStringLiteral("Office Laser"), QStringLiteral("Label Writer")},
@@ -278,6 +280,24 @@ TEST_F(InvoicePrint, AnInvoicePrintedAfterAnItalicPriorityLabelIsNotItalic)
         }
         EXPECT_TRUE(italic.isEmpty()) << italic.join(QLatin1Char('|')).toStdString();
     }
+}
+
+TEST_F(InvoicePrint, ALabelPrintedAfterAnInvoiceWithAColouredFooterIsBlack)
+{
+    settings().footercolor = 0x0000FF; // red
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Print Invoice", "Print Invoice ?", MsgResult::Yes);
+        click("Print Invoice");
+    }
+    ASSERT_EQ(backend.printed().size(), 1u);
+    printPriorityLabel([](CustomLabelLayout&) {});
+    QStringList coloured;
+    for (const PrintOp& op : backend.printed().back().pages.at(0)) {
+        if (op.color != qRgb(0, 0, 0))
+            coloured << op.text;
+    }
+    EXPECT_TRUE(coloured.isEmpty()) << coloured.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(InvoicePrint, TheLabelMenuQueuesAnAveryJobForTheBuyer)
