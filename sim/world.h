@@ -359,6 +359,10 @@ struct World {
     // ("US $", "C $", "£", "AU $") and times in its own zone and date form, and the sell form takes
     // the currencies the site lists.
     QString site = QStringLiteral("US");
+    // The seller was sent to the regular site's sign-in by a checkout page of a site abroad (the
+    // session ran out there): the sessions after it view the regular site, whose pages write times
+    // in eBay time; amounts stay in the listings' currency.
+    bool onRegularSite = false;
     // How the item page writes its count of bids: "12 bids" (the count, then the word; a lot's
     // bidders "3 Bidders") or "Bids: 12" (the word, then the count; "Bidders: 3").
     bool bidsWordFirst = false;
