@@ -348,10 +348,9 @@ struct World {
     std::vector<SimPayment> listedPayments;
     int paypalListRows = 10;
     int paypalSessionEndsAfter = 0;
-    // eBay relists a listing once: with this on, the relist form and submission of a listing relisted
-    // already say so and list nothing. Off, a listing may be relisted again (the kill runs put the
-    // seller's files back to their start between runs and relist the same listings each time).
-    bool relistOnce = false;
+    // eBay relists a listing once: the relist form and submission of a listing relisted already say
+    // so, name the listing it was relisted as, and list nothing. Off, a listing may be relisted again.
+    bool relistOnce = true;
     // The seller's store categories in the order the store page lists them (numbers may repeat or
     // leave gaps, as a store that was rearranged shows them).
     std::vector<SimStoreCategory> storeCategories{{1, QStringLiteral("Collectibles")}, {2, QStringLiteral("Other Items")}};
