@@ -348,10 +348,9 @@ struct World {
     std::vector<SimPayment> listedPayments;
     int paypalListRows = 10;
     int paypalSessionEndsAfter = 0;
-    // eBay relists a listing once: with this on, the relist form and submission of a listing relisted
-    // already say so and list nothing. Off, a listing may be relisted again (the kill runs put the
-    // seller's files back to their start between runs and relist the same listings each time).
-    bool relistOnce = false;
+    // eBay relists a listing once: the relist form and submission of a listing relisted already say
+    // so, name the listing it was relisted as, and list nothing. Off, a listing may be relisted again.
+    bool relistOnce = true;
     // The seller's store categories in the order the store page lists them (numbers may repeat or
     // leave gaps, as a store that was rearranged shows them).
     std::vector<SimStoreCategory> storeCategories{{1, QStringLiteral("Collectibles")}, {2, QStringLiteral("Other Items")}};
@@ -359,6 +358,10 @@ struct World {
     // ("US $", "C $", "£", "AU $") and times in its own zone and date form, and the sell form takes
     // the currencies the site lists.
     QString site = QStringLiteral("US");
+    // The seller was sent to the regular site's sign-in by a checkout page of a site abroad (the
+    // session ran out there): the sessions after it view the regular site, whose pages write times
+    // in eBay time; amounts stay in the listings' currency.
+    bool onRegularSite = false;
     // How the item page writes its count of bids: "12 bids" (the count, then the word; a lot's
     // bidders "3 Bidders") or "Bids: 12" (the word, then the count; "Bidders: 3").
     bool bidsWordFirst = false;

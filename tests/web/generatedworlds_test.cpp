@@ -152,6 +152,8 @@ protected:
         settings().reservepriceinfo = 1;
         settings().autocheckout = 1;
         settings().sellerlistchunk = 50;
+        // The seller's own eBay site (the United States' is no setting).
+        setSetting(&Settings::ebayserver, world.site == QLatin1String("US") ? QString() : world.site);
         // A sale with its charges has the packing; one waiting for its checkout has no charge at all.
         settings().defaultpacking = Cents(50);
         // The buyers' address book, by user ID in any letters: an address is stored once for a
