@@ -188,12 +188,7 @@ TEST_F(PaymentRun, ACombinedPaymentSharesItsChargesAndTakesOneNewInvoiceNumber)
 
 TEST_F(PaymentRun, AShoppingCartIsRecordedOnceUnderOneInvoiceNumberAndTakesItsStockOnce)
 {
-    setupinventorygrid(inventorygrid());
-    inventorygrid().setRows(2);
-    setinvcell(inventorygrid(), 1, invcol::Item, QStringLiteral("Mug"));
-    setinvcell(inventorygrid(), 1, invcol::Catalogue, QStringLiteral("C-7"));
-    setinvcell(inventorygrid(), 1, invcol::QtyIn, QStringLiteral("5"));
-    setinvcell(inventorygrid(), 1, invcol::UnitCost, QStringLiteral("4.00"));
+    stockMugs();
     folder(kCurrent, {{{"Item #", "51"}, {"Key", "1"}}});
     const auto cart = [this] {
         payment({{"REF", "CART1"}, {"Cart", "1"}, {"UserID", "x@example.com"}, {"Item#", "C-7"}, {"Qty", "2"},

@@ -41,13 +41,7 @@ protected:
         folder(kFolders[1], {{{"Item #", "13"}, {"Invoice #", "1002"}, {"Current Bid", "5.00"}, {"Key", "7"}, {"UserID", "dan"}}});
         folder(kFolders[2], {{{"Item #", "12"}, {"Invoice #", "1001"}, {"Current Bid", "15.00"}, {"Key", "5"}, {"UserID", "cat"}},
                              {{"Item #", "42"}, {"UserID", "ann"}, {"Current Bid", "20.00"}, {"Key", "6"}}});
-        setupinventorygrid(inventorygrid());
-        inventorygrid().setRows(2);
-        setinvcell(inventorygrid(), 1, invcol::Item, QStringLiteral("Mug"));
-        setinvcell(inventorygrid(), 1, invcol::Catalogue, QStringLiteral("C-7"));
-        setinvcell(inventorygrid(), 1, invcol::QtyIn, QStringLiteral("5"));
-        setinvcell(inventorygrid(), 1, invcol::UnitCost, QStringLiteral("4.00"));
-        inventorygrid().SaveGrid(inventorydatafile());
+        stockMugs();
 
         payment({{"REF", "PA"}, {"Invoice#", "1001"}, {"Amount", "25.00"}});
         payment({{"REF", "PB"}, {"Item#", "31"}, {"UserID", "bob"}, {"Qty", "1"}, {"Price", "20.00"}, {"Shipping", "5.00"},

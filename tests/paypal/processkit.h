@@ -9,6 +9,8 @@
 #include "core/recordmodel.h"
 #include "core/settings.h"
 #include "core/statustable.h"
+#include "inventory/inventoryfiles.h"
+#include "inventory/inventorygrid.h"
 #include "invoice/invoicenumbers.h"
 #include "paypal/paymentdetails.h"
 #include "paypal/paymentrun.h"
@@ -107,6 +109,17 @@ protected:
                 return rec;
         }
         return {};
+    }
+    // An inventory of one item, saved: "Mug", catalogue number "C-7", 5 in stock at 4.00 each.
+    static void stockMugs()
+    {
+        setupinventorygrid(inventorygrid());
+        inventorygrid().setRows(2);
+        setinvcell(inventorygrid(), 1, invcol::Item, QStringLiteral("Mug"));
+        setinvcell(inventorygrid(), 1, invcol::Catalogue, QStringLiteral("C-7"));
+        setinvcell(inventorygrid(), 1, invcol::QtyIn, QStringLiteral("5"));
+        setinvcell(inventorygrid(), 1, invcol::UnitCost, QStringLiteral("4.00"));
+        inventorygrid().SaveGrid(inventorydatafile());
     }
     // A payment row; the first row of a payment carries its amount, status and buyer.
     int payment(const Cells& cells)
