@@ -98,7 +98,15 @@ void appendpaymentjournal(const AppliedPayment& payment)
 {
     const QByteArray bytes = pjd::line(payment);
     AppendFile file(paymentjournalpath());
-    file.append(bytes.constData(), bytes.size());
+    file.append(bytes.constData(), bytes.size(), AppendFile::Sync::WithNext);
+}
+
+void syncpaymentjournal()
+{
+    if (!QFile::exists(paymentjournalpath()))
+        return;
+    AppendFile file(paymentjournalpath());
+    file.append(nullptr, 0, AppendFile::Sync::Now);
 }
 
 std::vector<AppliedPayment> readpaymentjournal()

@@ -38,8 +38,12 @@ struct AppliedPayment {
 
 // \Data\ppp_applying.journal: one line per applied payment, each synced before the run goes on.
 QString paymentjournalpath();
-// Appends one payment (on the disk before it returns); throws TableFileError(Unwritable).
+// Appends one payment; throws TableFileError(Unwritable). A run appends each payment as it is
+// decided (it outlives a kill of the program at once) and syncs the journal once before the first
+// folder is written: a power cut before that sync loses only payments that changed no record yet.
 void appendpaymentjournal(const AppliedPayment& payment);
+// The journal's appends on the disk; throws TableFileError(Unwritable).
+void syncpaymentjournal();
 // The payments the journal holds, in order; a last line cut short by a stop is no payment.
 std::vector<AppliedPayment> readpaymentjournal();
 void removepaymentjournal();

@@ -276,6 +276,13 @@ bool finishpaymentjournal()
         removepaymentjournal();
         return true;
     }
+    // Every payment recorded is on the disk before the first record changes.
+    try {
+        syncpaymentjournal();
+    } catch (const TableFileError& e) {
+        showErrorBox(75, e.message(), QStringLiteral("Error Saving Data"));
+        return false;
+    }
     QStringList folders;
     QString paidKey = prd::kPaidKey;
     bool adds = false;
