@@ -362,6 +362,37 @@ TEST_F(PaymentRun, AFolderThatCannotBeSavedMidRunLosesNoPaymentAndTheNextRunAppl
     EXPECT_FALSE(QFile::exists(paymentjournalpath()));
 }
 
+TEST_F(PaymentRun, AnInvoiceNumberMatchesWholeCellsInAnyLetterCaseForPaymentAndFeeAlike)
+{
+    folder(kCurrent, {{{"Item #", "111"}, {"Invoice #", "ab1"}, {"Current Bid", "5.00"}, {"Key", "1"}},
+                      {{"Item #", "112"}, {"Invoice #", "AB1"}, {"Current Bid", "5.00"}, {"Key", "2"}},
+                      {{"Item #", "113"}, {"Invoice #", "AB12"}, {"Current Bid", "5.00"}, {"Key", "3"}}});
+    payment({{"REF", "W1"}, {"Invoice#", "Ab1"}, {"Amount", "10.00"}, {"PayPal Fee", ".61"}});
+
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    EXPECT_EQ(record(kPaid, QStringLiteral("111")).at(QStringLiteral("Misc Fees")), QStringLiteral("0.3"));
+    EXPECT_EQ(record(kPaid, QStringLiteral("112")).at(QStringLiteral("Misc Fees")), QStringLiteral("0.31"));
+    EXPECT_EQ(record(kCurrent, QStringLiteral("113")).at(QStringLiteral("Status")), QString()) << "another invoice";
+    EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(PaymentRun, TheShownFolderIsSavedBeforeTheRunReadsTheFolders)
+{
+    folder(kNotPaid, {{{"Item #", "121"}, {"Invoice #", "12001"}, {"Current Bid", "5.00"}, {"Key", "1"}},
+                      {{"Item #", "122"}, {"Key", "2"}}});
+    g().currentfolderkey = key(kNotPaid);
+    ASSERT_TRUE(loadfolder(g().currentfolderkey));
+    // The seller's edit, not saved yet when Process is pressed.
+    fromgrid().setText(2, u"Item Notes", QStringLiteral("call first"));
+    payment({{"REF", "SH1"}, {"Invoice#", "12001"}, {"Amount", "5.00"}});
+
+    EXPECT_EQ(processpayments(details, combines, unprocessed, [](const QString&) {}).ending, ProcessOutcome::Ending::Done);
+
+    EXPECT_EQ(record(kNotPaid, QStringLiteral("122")).at(QStringLiteral("Item Notes")), QStringLiteral("call first"));
+    EXPECT_EQ(record(kPaid, QStringLiteral("121")).at(QStringLiteral("Amount Paid")), QStringLiteral("5.00"));
+}
+
 TEST_F(PaymentRun, ATableWithoutPaymentsTouchesNothing)
 {
     folder(kCurrent, {{{"Item #", "1"}}});
