@@ -107,13 +107,13 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &print.printersetupform, &print.printreturnaddresssheet, &print.quickaverylabel,
              &print.quickprioritylabel, &print.confirmprioritylabel, &print.printbrowserpage})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
-    // PayPal's windows and the buyer's address from PayPal; its processing run comes later.
+    // PayPal's windows, the buyer's address from PayPal, the processing run and its journal's finish.
     const PaypalHooks& paypal = hooks().paypal;
     for (const HookBase* hook : std::initializer_list<const HookBase*>{
              &paypal.paypalprefsform, &paypal.paypalpaymentsform, &paypal.getpaypaladdress,
-             &paypal.getitempaypaladdress, &paypal.unloadpppbadform, &hooks().mainwindow.imagelist3picture})
+             &paypal.getitempaypaladdress, &paypal.unloadpppbadform, &hooks().mainwindow.imagelist3picture,
+             &paypal.processpayments, &paypal.finishpaymentjournal})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
-    EXPECT_EQ(paypal.processpayments.fills(), 0);
     window.close();
     setDesktopFolderForTests(QString());
 }
