@@ -224,12 +224,16 @@ void PaymentDownload::downloadpaymentdetails()
         const QString ref = m_links.TextMatrix(0, 0);
         m_status(QStringLiteral("Downloading Details for Ref: ") + ref.leftJustified(30, QLatin1Char(' '), true)
                  + QStringLiteral("..."));
-        const QString page = readpage(prefix + urlencode(ref), PageKind::Details,
-                                      QStringLiteral("the details of payment %1").arg(ref));
+        const QString name = QStringLiteral("the details of payment %1").arg(ref);
+        const QString page = readpage(prefix + urlencode(ref), PageKind::Details, name);
         if (!page.isEmpty()) {
             const QString kept = pdl::trimdetailspage(page);
             TroubleshootingDump(referencefilename(ref) + QStringLiteral(".htm"), kept);
-            parsedetails(m_details, ref, kept);
+            // A page without a status is not this payment's page as the table reads it (PayPal
+            // changed its look, or answered with another page): counted unread, so the payment is
+            // asked for again rather than passed over.
+            if (!parsedetails(m_details, ref, kept))
+                noteunread(name);
         }
         m_links.RemoveItem(0);
     }

@@ -290,6 +290,33 @@ TEST_F(Download, APaymentPageThatFailsAloneEndsIncompleteAndTheNextDownloadReads
     EXPECT_EQ(lastPaymentFile(), month.front().transid + QStringLiteral("\r\n"));
 }
 
+// PayPal changed the look of its details: every page arrives whole, but no status can be cut from
+// it any more. A page that is not a payment's as the table reads it is not read; the payments come
+// back with the next download instead of being passed over for good.
+TEST_F(Download, ADetailPageWithoutAPaymentStatusIsNamedAndNoPaymentIsRemembered)
+{
+    settings().pppremember = 1;
+    const std::vector<sim::SimPayment> week = paymentsWithin(7);
+    ASSERT_GT(week.size(), 2u);
+    rememberLastPayment(QStringLiteral("OLD"));
+    setTableCell(QStringLiteral("paypal_payment_status"), 1, QStringLiteral("<TD class=\"pp-paymentstatus\">"));
+    const DownloadResult result = download(kWeek);
+    EXPECT_EQ(result.ending, DownloadResult::Ending::Incomplete);
+    QStringList named;
+    for (const sim::SimPayment& p : week)
+        named.append(QStringLiteral("the details of payment ") + p.transid);
+    EXPECT_EQ(result.unread, named);
+    EXPECT_EQ(details.Rows(), 1);
+    EXPECT_EQ(lastPaymentFile(), QStringLiteral("OLD\r\n"));
+    EXPECT_EQ(statuses.back(), QStringLiteral("Download Incomplete"));
+
+    // The page as it was: the refunded payment's page is read (it gives no row) and the download is whole.
+    installServedTable();
+    ASSERT_EQ(download(kWeek).ending, DownloadResult::Ending::Done);
+    EXPECT_EQ(distinct(references(details)), idsOf(notRefunded(week)));
+    EXPECT_EQ(lastPaymentFile(), week.front().transid + QStringLiteral("\r\n"));
+}
+
 TEST_F(Download, AListPageThatCannotBeReadIsNamedAndNoPaymentIsRemembered)
 {
     rememberLastPayment(QStringLiteral("OLD"));
