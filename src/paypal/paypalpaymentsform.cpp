@@ -72,6 +72,17 @@ int progressstep(int state)
 
 const QString kTrademark = QStringLiteral("PayPal\u00AE is a registered trademark of PayPal");
 
+// The pages a download could not read, as its box names them: the first ten, then how many more, so
+// that a month of payments PayPal would not give still leaves the box on the screen.
+constexpr int kUnreadNamed = 10;
+QString unreadlines(const QStringList& unread)
+{
+    QString text = unread.mid(0, kUnreadNamed).join(QStringLiteral("\r\n"));
+    if (unread.size() > kUnreadNamed)
+        text += QStringLiteral("\r\nand %1 more").arg(unread.size() - kUnreadNamed);
+    return text;
+}
+
 } // namespace paypalpaymentsform_detail
 
 namespace ppf = paypalpaymentsform_detail;
@@ -257,7 +268,7 @@ void paypalpaymentsform::downloadcommand()
     button(QStringLiteral("Close"))->setEnabled(true);
     enableprocess();
     if (result.ending == DownloadResult::Ending::Incomplete) {
-        dialogs().message(QStringLiteral("Not everything could be read from PayPal:\r\n") + result.unread.join(QStringLiteral("\r\n"))
+        dialogs().message(QStringLiteral("Not everything could be read from PayPal:\r\n") + ppf::unreadlines(result.unread)
                               + QStringLiteral("\r\n\r\nThe payments read are in the table. The next download reads "
                                                "every payment since the last complete download again."),
                           QStringLiteral("Download Incomplete"), MsgButtons::OkOnly, MsgIcon::Exclamation);

@@ -271,6 +271,58 @@ TEST_F(ProcessorWindow, AnIncompleteDownloadSaysWhichPagesItCouldNotRead)
     EXPECT_EQ(w.statustext(), QStringLiteral("Download Incomplete"));
 }
 
+// A month of many payments none of which could be read (PayPal changed the look of its details): the
+// box that says so fits on the screen, its OK button within reach, and still names what it could not
+// read and how much more.
+TEST_F(ProcessorWindow, AnIncompleteDownloadOfManyPaymentsSaysSoInABoxThatFitsOnTheScreen)
+{
+    constexpr int kMany = 90;
+    sim->updateState([](sim::World& w) {
+        const sim::SimBuyer payer = *w.buyer(QStringLiteral("camera_doc"));
+        for (int i = 0; i < kMany; ++i) {
+            sim::SimPayment p;
+            p.transid = QStringLiteral("MANY%1").arg(i, 13, 10, QLatin1Char('0'));
+            p.buyer = payer.userid;
+            p.payer = payer;
+            p.lines.push_back({QStringLiteral("110245780101"), QStringLiteral("Kodak Retina"), QString(), 1, 3650});
+            p.at = w.now().addSecs(-60 - i);
+            p.total();
+            w.listedPayments.push_back(p);
+        }
+    });
+    setTableCell(QStringLiteral("paypal_payment_status"), 1, QStringLiteral("<TD class=\"pp-paymentstatus\">"));
+    settings().pppperiod = 0;
+    paypalpaymentsform& w = open();
+    DialogHost* scripted = installDialogHost(nullptr);
+    QString told;
+    bool fits = false;
+    bool okWithin = false;
+    onNextModalWindow(&w, [&](QWidget& question) {
+        auto* box = qobject_cast<QMessageBox*>(&question);
+        ASSERT_NE(box, nullptr);
+        // (The next box may take the answered one's place in memory: only the processor is passed over.)
+        onNextModalWindow(&w, [&](QWidget& shown) {
+            auto* incomplete = qobject_cast<QMessageBox*>(&shown);
+            ASSERT_NE(incomplete, nullptr);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(incomplete));
+            told = incomplete->text();
+            const QRect screen = incomplete->screen()->availableGeometry();
+            fits = incomplete->frameGeometry().height() <= screen.height();
+            QAbstractButton* ok = incomplete->button(QMessageBox::Ok);
+            okWithin = ok && screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()));
+            ok->click();
+        });
+        box->button(QMessageBox::Yes)->click();
+    });
+    press("Download");
+    installDialogHost(scripted);
+    EXPECT_EQ(w.statustext(), QStringLiteral("Download Incomplete"));
+    EXPECT_TRUE(told.contains(QStringLiteral("the details of payment MANY0000000000000"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("and %1 more").arg(paymentsWithin(1).size() - 10))) << told.toStdString();
+    EXPECT_TRUE(fits);
+    EXPECT_TRUE(okWithin);
+}
+
 TEST_F(ProcessorWindow, SetupItemsAndThePeriodAreKeptWhenTheWindowCloses)
 {
     settings().pppmarkuncleared = 0;
