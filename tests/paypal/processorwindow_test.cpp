@@ -11,8 +11,10 @@
 #include "platform/desktop.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
+#include "platform/tablefile.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
@@ -99,6 +101,65 @@ TEST_F(ProcessorWindow, OpensWithTheHeaderAloneWhenNothingWasDownloaded)
     // REF and Notes are there, hidden.
     EXPECT_TRUE(table().isColumnHidden(w.details().colIndexOf(detailcol::REF)));
     EXPECT_TRUE(table().isColumnHidden(w.details().colIndexOf(detailcol::Notes)));
+}
+
+// A saved table that is not one (cut short, another program's, a table of other columns) is kept
+// aside under a name of its own and said; the window opens with the header alone. One whose 21 keys
+// stand in another order is read by key.
+TEST_F(ProcessorWindow, ASavedTableThatCannotBeReadIsKeptAsideAndSaid)
+{
+    Grid saved;
+    setupdetailsgrid(saved);
+    const int row = appenddetailrow(saved);
+    saved.setText(row, detailcol::REF, QStringLiteral("7HF2"));
+    saved.setText(row, detailcol::Amount, QStringLiteral("12.50"));
+    savedetailsfile(saved);
+    const QByteArray whole = readWholeFile(detailsfilepath());
+    Grid narrow;
+    narrow.setCols(20);
+    narrow.setRows(2);
+    for (int c = 0; c < 20; ++c)
+        narrow.setTextMatrix(0, c, detailcol::kAll[static_cast<size_t>(c)].toString());
+    narrow.SaveGrid(g().apppath + QStringLiteral("/narrow.dat"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut short", whole.left(whole.size() - 12)},
+        {"not a table", QByteArrayLiteral("REF,Amount\r\n7HF2,12.50\r\n")},
+        {"twenty columns", readWholeFile(g().apppath + QStringLiteral("/narrow.dat"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(g().apppath + QStringLiteral("/Data")).removeRecursively();
+        QDir().mkpath(g().apppath + QStringLiteral("/Data"));
+        writeFileAtomically(detailsfilepath(), c.bytes);
+        paypalpaymentsform& w = open();
+        EXPECT_EQ(w.details().Rows(), 1);
+        EXPECT_FALSE(w.button(QStringLiteral("Process"))->isEnabled());
+        EXPECT_TRUE(w.statustext().startsWith(QStringLiteral("The saved payments could not be read"))) << w.statustext().toStdString();
+        EXPECT_FALSE(QFile::exists(detailsfilepath()));
+        const QStringList aside = QDir(g().apppath + QStringLiteral("/Data")).entryList({QStringLiteral("_ppp_details.dat.damaged*")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readWholeFile(g().apppath + QStringLiteral("/Data/") + aside.front()), c.bytes);
+        w.reject();
+    }
+
+    // The keys in another order: each cell found by its key.
+    Grid reordered;
+    reordered.setCols(21);
+    reordered.setRows(2);
+    for (int c = 0; c < 21; ++c) {
+        const QString key = detailcol::kAll[static_cast<size_t>(20 - c)].toString();
+        reordered.setTextMatrix(0, c, key);
+        reordered.setTextMatrix(1, c, key == QLatin1String("REF") ? QStringLiteral("7HF2") : key == QLatin1String("Amount") ? QStringLiteral("12.50") : QString());
+    }
+    reordered.SaveGrid(detailsfilepath());
+    paypalpaymentsform& w = open();
+    ASSERT_EQ(w.details().Rows(), 2);
+    EXPECT_EQ(w.details().text(1, detailcol::REF), QStringLiteral("7HF2"));
+    EXPECT_EQ(w.details().text(1, detailcol::Amount), QStringLiteral("12.50"));
+    EXPECT_EQ(w.details().TextMatrix(0, 0), QStringLiteral("Invoice#"));
 }
 
 TEST_F(ProcessorWindow, NoCaptionOfThePeriodIsCutOffAtTheDefaultSizeOrAt1280By800)
