@@ -162,8 +162,16 @@ DownloadResult PaymentDownload::downloadpaymentlinks(int period)
             TroubleshootingDump(QStringLiteral("payments_page1.htm"), page);
             collectreferences(page, token);
         }
+        QStringList followed;
         while (!token.isEmpty()) {
             ++n;
+            // A "Next" that leads back to a page already read would go round for ever: the list ends
+            // there, and the pages it did not reach are not read.
+            if (followed.contains(token)) {
+                noteunread(QStringLiteral("the payment list page %1").arg(n));
+                break;
+            }
+            followed.append(token);
             m_status(QStringLiteral("Downloading Payments (Page %1)").arg(n));
             doevents();
             address = getebayvar(QStringLiteral("paypal_payments_link"), 2) + urlencode(token) + QStringLiteral("&next_page=1");
