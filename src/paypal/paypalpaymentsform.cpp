@@ -94,6 +94,8 @@ paypalpaymentsform::paypalpaymentsform(QWidget* parent)
     Inet1 = new Transfer(QStringLiteral("Inet1"), this);
     m_panel1 = new QLabel(StatusBar1);
     m_panel1->setObjectName(QStringLiteral("Panel1"));
+    // The panel names references and pages as PayPal wrote them: plain text, never markup.
+    m_panel1->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(m_panel1, 1);
     makesetupmenu();
 

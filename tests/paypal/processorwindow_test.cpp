@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -382,6 +383,40 @@ TEST_F(ProcessorWindow, AnIncompleteDownloadOfManyPaymentsSaysSoInABoxThatFitsOn
     EXPECT_TRUE(told.contains(QStringLiteral("and %1 more").arg(paymentsWithin(1).size() - 10))) << told.toStdString();
     EXPECT_TRUE(fits);
     EXPECT_TRUE(okWithin);
+}
+
+// A reference as PayPal wrote it shows in the status panel as written, markup and all: the panel
+// reads it as plain text, never as a page of its own.
+TEST_F(ProcessorWindow, TheStatusPanelShowsAReferenceAsWritten)
+{
+    const QString odd = QStringLiteral("A<i>B</i>&amp;C");
+    sim->updateState([&](sim::World& w) {
+        sim::SimPayment p;
+        p.transid = odd;
+        p.buyer = QStringLiteral("camera_doc");
+        p.payer = *w.buyer(p.buyer);
+        p.lines.push_back({QStringLiteral("110245780101"), QStringLiteral("Kodak Retina"), QString(), 1, 3650});
+        p.at = w.now().addSecs(-30);
+        p.total();
+        w.listedPayments.push_back(p);
+    });
+    settings().pppperiod = 0;
+    paypalpaymentsform& w = open();
+    auto* panel = w.findChild<QLabel*>(QStringLiteral("Panel1"));
+    ASSERT_NE(panel, nullptr);
+    QString shown;
+    int wide = 0;
+    setYieldProbe([&] {
+        if (!panel->text().contains(odd) || !shown.isEmpty())
+            return;
+        shown = panel->text();
+        wide = panel->sizeHint().width();
+    });
+    downloadByMouse();
+    setYieldProbe({});
+    ASSERT_EQ(shown, QStringLiteral("Downloading Details for Ref: ") + odd.leftJustified(30) + QStringLiteral("..."));
+    // Every character of it takes its room, the tags and the 30 places of the reference too.
+    EXPECT_GE(wide, panel->fontMetrics().horizontalAdvance(shown));
 }
 
 TEST_F(ProcessorWindow, SetupItemsAndThePeriodAreKeptWhenTheWindowCloses)
