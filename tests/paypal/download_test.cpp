@@ -321,14 +321,14 @@ TEST_F(Download, APaymentPageThatFailsAloneEndsIncompleteAndTheNextDownloadReads
 TEST_F(Download, ADetailPageWithoutAPaymentStatusIsNamedAndNoPaymentIsRemembered)
 {
     settings().pppremember = 1;
-    const std::vector<sim::SimPayment> week = paymentsWithin(7);
-    ASSERT_GT(week.size(), 2u);
+    const std::vector<sim::SimPayment> month = paymentsWithin(30);
+    ASSERT_GT(month.size(), 2u);
     rememberLastPayment(QStringLiteral("OLD"));
     setTableCell(QStringLiteral("paypal_payment_status"), 1, QStringLiteral("<TD class=\"pp-paymentstatus\">"));
-    const DownloadResult result = download(kWeek);
+    const DownloadResult result = download(kMonth);
     EXPECT_EQ(result.ending, DownloadResult::Ending::Incomplete);
     QStringList named;
-    for (const sim::SimPayment& p : week)
+    for (const sim::SimPayment& p : month)
         named.append(QStringLiteral("the details of payment ") + p.transid);
     EXPECT_EQ(result.unread, named);
     EXPECT_EQ(details.Rows(), 1);
@@ -337,9 +337,9 @@ TEST_F(Download, ADetailPageWithoutAPaymentStatusIsNamedAndNoPaymentIsRemembered
 
     // The page as it was: the refunded payment's page is read (it gives no row) and the download is whole.
     installServedTable();
-    ASSERT_EQ(download(kWeek).ending, DownloadResult::Ending::Done);
-    EXPECT_EQ(distinct(references(details)), idsOf(notRefunded(week)));
-    EXPECT_EQ(lastPaymentFile(), week.front().transid + QStringLiteral("\r\n"));
+    ASSERT_EQ(download(kMonth).ending, DownloadResult::Ending::Done);
+    EXPECT_EQ(distinct(references(details)), idsOf(notRefunded(month)));
+    EXPECT_EQ(lastPaymentFile(), month.front().transid + QStringLiteral("\r\n"));
 }
 
 TEST_F(Download, AListPageThatCannotBeReadIsNamedAndNoPaymentIsRemembered)
