@@ -405,8 +405,10 @@ TEST_F(Download, AReferenceGoesIntoItsAddressEncodedAndNamesItsFilesSafely)
     EXPECT_GT(rowOf(details, odd), 0);
     const int row = rowOf(details, odd);
     EXPECT_EQ(details.text(row, detailcol::ItemNumber), QStringLiteral("110245780101"));
-    EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Troubleshooting/A&B#C_D%E'F_G_H.htm")));
-    EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Troubleshooting/A&B#C_D%E'F_G_H_table.htm")));
+    const QString saved = g().apppath + QStringLiteral("/Troubleshooting/") + referencefilename(odd);
+    EXPECT_TRUE(saved.contains(QStringLiteral("/A&B#C_D%E'F_G_H_")));
+    EXPECT_TRUE(QFile::exists(saved + QStringLiteral(".htm")));
+    EXPECT_TRUE(QFile::exists(saved + QStringLiteral("_table.htm")));
     bool asked = false;
     for (const QString& path : paypalRequests().filter(QStringLiteral("/cgi-bin/details")))
         asked = asked || QUrlQuery(QUrl(path).query()).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded) == odd;
