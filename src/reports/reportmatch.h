@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace bm {
+
+// The comparison chosen in the report tool; None when no option is selected (a criteria file may
+// say so): then nothing matches.
+enum class ReportComparison { None, Equal, AtLeast, AtMost, Contains };
+
+// The value of the Status list that stands for a record without a status.
+QString blankstatustext();
+
+// The one criterion of the report tool: a result-grid field, a comparison and a value.
+struct ReportCriterion {
+    QString field;
+    QString value;
+    ReportComparison comparison = ReportComparison::Equal;
+};
+
+// Whether the value compares as a number: it starts with one (0 and negative numbers too).
+bool isnumber(const QString& value);
+// Whether a record cell (as the search hands it over, unsold money already cleared) meets the
+// criterion. A number compares by value; other text exactly, "=>" and "<=" by character code;
+// "Contains" asks every word of the value (split at single spaces) to occur in the cell, letter
+// case ignored. The Status value ">>Blank Status<<" with "=" matches an empty status.
+bool criterionmatches(const ReportCriterion& criterion, const QString& cell);
+
+// "Contains" with a number on a field that is no text field becomes "=" when Start is clicked.
+ReportComparison comparisonatstart(const ReportCriterion& criterion);
+
+// A record date cell ("mmm-dd-yyyy" with or without a time); empty when it is no date.
+std::optional<QDate> recorddate(QStringView text);
+
+// The report period: From and To as days (time of day does not count).
+struct ReportPeriod {
+    QDate from;
+    QDate to;
+    bool contains(const QDate& day) const { return day >= from && day <= to; }
+    // Archive years searched: from the year before From to the year after To.
+    bool coversArchiveYear(int year) const { return year >= from.year() - 1 && year <= to.year() + 1; }
+};
+
+} // namespace bm
