@@ -78,7 +78,9 @@ public:
     bool yieldAndCheckStop() override
     {
         doevents();
-        return m_form.m_stopAsked || g().dialogcancelled;
+        // The window's own flag: the shared cancel flag is also set by boxes the seller may open
+        // meanwhile (the layout chooser's Cancel), which stop no search.
+        return m_form.m_stopAsked;
     }
     void matched(const QStringList& row) override
     {
@@ -474,30 +476,30 @@ void reportform::pickDate(QLabel* label, bool isFrom)
     g().calendardate = label->text();
     if (g().calendardate.isEmpty())
         return;
-    calendarform calendar(this);
-    calendar.initialize(g().calendardate);
-    dialogs().exec(calendar);
-    if (g().dialogcancelled) {
-        g().dialogcancelled = false;
-        return;
+    bool picked = false;
+    {
+        calendarform calendar(this);
+        calendar.initialize(g().calendardate);
+        picked = dialogs().exec(calendar) == QDialog::Accepted && !g().dialogcancelled;
     }
-    const std::optional<QDate> picked = parseDateText(g().calendardate);
-    if (picked) {
-        QLabel* other = isFrom ? Label4 : Label2;
-        const std::optional<QDate> bound = parseDateText(other->text());
-        if (isFrom && bound && *picked > *bound) {
-            dialogs().message(QStringLiteral("From Date must be earlier or equal to To Date"),
-                              QStringLiteral("Invalid Period"), MsgButtons::OkOnly, MsgIcon::Exclamation);
-            label->setText(other->text());
-        } else if (!isFrom && bound && *picked < *bound) {
-            dialogs().message(QStringLiteral("To Date must be later or equal to From Date"),
-                              QStringLiteral("Invalid Period"), MsgButtons::OkOnly, MsgIcon::Exclamation);
-            label->setText(other->text());
-        } else {
-            label->setText(g().calendardate);
-        }
-    }
+    // The calendar going sets the shared flag; a pick or a cancel here is no stop of anything else.
     g().dialogcancelled = false;
+    const std::optional<QDate> date = picked ? parseDateText(g().calendardate) : std::nullopt;
+    if (!date)
+        return;
+    QLabel* other = isFrom ? Label4 : Label2;
+    const std::optional<QDate> bound = parseDateText(other->text());
+    if (isFrom && bound && *date > *bound) {
+        dialogs().message(QStringLiteral("From Date must be earlier or equal to To Date"), QStringLiteral("Invalid Period"),
+                          MsgButtons::OkOnly, MsgIcon::Exclamation);
+        label->setText(other->text());
+    } else if (!isFrom && bound && *date < *bound) {
+        dialogs().message(QStringLiteral("To Date must be later or equal to From Date"), QStringLiteral("Invalid Period"),
+                          MsgButtons::OkOnly, MsgIcon::Exclamation);
+        label->setText(other->text());
+    } else {
+        label->setText(g().calendardate);
+    }
 }
 
 void reportform::Label2_Click()
