@@ -27,8 +27,6 @@ bool isreportmoneyfield(QStringView field);
 DecimalNumber reportnumber(QStringView text);
 // Whether the text starts with a number at all.
 bool startswithnumber(QStringView text);
-// Exact comparison of two numbers: negative, zero or positive.
-int comparenumbers(const DecimalNumber& a, const DecimalNumber& b);
 // The number as plain text: no thousands separators or trailing zeros ("12.5", "0", "-3").
 QString plainnumbertext(QStringView text);
 
