@@ -2,6 +2,7 @@
 
 #include "core/hooks.h"
 #include "platform/dialogs.h"
+#include "reports/customcsvform.h"
 #include "reports/reportform.h"
 #include "reports/selectedreport.h"
 
@@ -17,6 +18,10 @@ void fillreportshooks()
         dialogs().exec(form);
     });
     h.writeresearchreport.fill([] { writeresearchreport(); });
+    h.customcsvform.fill([] {
+        customcsvform form(QApplication::activeWindow());
+        dialogs().exec(form);
+    });
 }
 
 } // namespace bm

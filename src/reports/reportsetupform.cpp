@@ -25,6 +25,7 @@ reportsetupform::reportsetupform(const QStringList& gridHeadings, QWidget* paren
     , m_headings(gridHeadings)
 {
     setupUi(this);
+    m_lists.emplace(*List1, *List2, m_choice);
     connect(Command1, &QPushButton::clicked, this, &reportsetupform::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &reportsetupform::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &reportsetupform::Command3_Click);
@@ -63,7 +64,7 @@ void reportsetupform::readresearchcfg(int n)
                           MsgIcon::Exclamation);
     }
     m_choice.choose(lines ? *lines : defaultresearchfields());
-    showLists(-1, -1);
+    m_lists->show();
 }
 
 void reportsetupform::saveresearchcfg(const QString& n)
@@ -77,51 +78,24 @@ void reportsetupform::saveresearchcfg(const QString& n)
     }
 }
 
-void reportsetupform::showLists(int availableRow, int chosenRow)
-{
-    List1->clear();
-    List1->addItems(m_choice.available);
-    List2->clear();
-    List2->addItems(m_choice.chosen);
-    if (availableRow >= 0 && availableRow < List1->count())
-        List1->setCurrentRow(availableRow);
-    if (chosenRow >= 0 && chosenRow < List2->count())
-        List2->setCurrentRow(chosenRow);
-}
-
 void reportsetupform::Command1_Click()
 {
-    const int row = List1->currentItem() ? List1->currentRow() : -1;
-    if (row < 0)
-        return;
-    const int chosen = m_choice.add(row);
-    showLists(std::min(row, static_cast<int>(m_choice.available.size()) - 1), chosen);
+    m_lists->add();
 }
 
 void reportsetupform::Command2_Click()
 {
-    const int row = List2->currentItem() ? List2->currentRow() : -1;
-    if (row < 0)
-        return;
-    m_choice.remove(row);
-    showLists(static_cast<int>(m_choice.available.size()) - 1,
-              std::min(row, static_cast<int>(m_choice.chosen.size()) - 1));
+    m_lists->remove();
 }
 
 void reportsetupform::Command3_Click()
 {
-    const int row = List2->currentItem() ? List2->currentRow() : -1;
-    if (row < 0)
-        return;
-    showLists(List1->currentRow(), m_choice.moveUp(row));
+    m_lists->moveUp();
 }
 
 void reportsetupform::Command4_Click()
 {
-    const int row = List2->currentItem() ? List2->currentRow() : -1;
-    if (row < 0)
-        return;
-    showLists(List1->currentRow(), m_choice.moveDown(row));
+    m_lists->moveDown();
 }
 
 QString reportsetupform::selectedLayout() const

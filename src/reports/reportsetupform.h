@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace bm {
 
@@ -58,12 +59,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void showLists(int availableRow, int chosenRow);
     QString selectedLayout() const;
     void takeFontSize();
 
     QStringList m_headings;
     FieldChoice m_choice;
+    std::optional<FieldChoiceLists> m_lists;
     QString m_currentlayout;
 };
 

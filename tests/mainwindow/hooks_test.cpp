@@ -114,9 +114,11 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &paypal.getitempaypaladdress, &paypal.unloadpppbadform, &hooks().mainwindow.imagelist3picture})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     EXPECT_EQ(paypal.processpayments.fills(), 0);
-    // The report tool's: its window and the selected-records HTML report; the exports come later.
+    // The report tool's: its window, the selected-records HTML report and the custom CSV layout; the
+    // exports come later.
     const ReportsHooks& reports = hooks().reports;
-    for (const HookBase* hook : std::initializer_list<const HookBase*>{&reports.reportform, &reports.writeresearchreport})
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{&reports.reportform, &reports.writeresearchreport,
+                                                                       &reports.customcsvform})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     window.close();
     setDesktopFolderForTests(QString());

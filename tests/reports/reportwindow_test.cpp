@@ -260,6 +260,35 @@ TEST_F(ReportWindow, StopEndsTheRunWithTheMatchesSoFarAndTheNextStartSearchesEve
     EXPECT_EQ(form.grid().Rows() - 1, 700);
 }
 
+TEST_F(ReportWindow, ClosingTheWindowDuringARunEndsTheRunFirstAndDropsTheResults)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < 700; ++i)
+        items.push_back(std::to_string(i));
+    std::vector<storekit::Cells> many;
+    for (const std::string& item : items)
+        many.push_back({{"Item #", item.c_str()}, {"Description", "lamp"}, {"Auction End", "Mar-01-2024"}});
+    writeFolder("Current & Recent", many);
+    reportform form;
+    form.show();
+    choose(form, QStringLiteral("Description"));
+    value(form).setEditText(QStringLiteral("lamp"));
+    int yields = 0;
+    bool visibleAfterClose = true;
+    setYieldProbe([&] {
+        if (++yields == 4 && form.running()) {
+            form.closewin_Click();
+            visibleAfterClose = form.isVisible();
+        }
+    });
+    form.Command1_Click();
+    setYieldProbe({});
+    EXPECT_TRUE(visibleAfterClose); // the run was still going
+    EXPECT_FALSE(form.running());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.grid().Rows(), 1);
+}
+
 TEST_F(ReportWindow, PickedDatesKeepThePeriodInOrderAndCancelKeepsTheDate)
 {
     reportform form;
