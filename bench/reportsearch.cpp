@@ -75,7 +75,11 @@ public:
     bm::ReportCriterion criterion() override { return m_criterion; }
     void counted(long long) override {}
     bool yieldAndCheckStop() override { return false; }
-    void matched(const QStringList& row) override { grid.AddItem(row); }
+    void matched(const std::vector<QByteArrayView>& row) override
+    {
+        grid.setRows(grid.Rows() + 1);
+        grid.setRowCells(grid.Rows() - 1, row);
+    }
     void unreadable(const QString&, const QString&) override {}
     bm::Grid grid;
 

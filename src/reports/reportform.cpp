@@ -82,9 +82,11 @@ public:
         // meanwhile (the layout chooser's Cancel), which stop no search.
         return m_form.m_stopAsked;
     }
-    void matched(const QStringList& row) override
+    void matched(const std::vector<QByteArrayView>& row) override
     {
-        m_form.m_grid.AddItem(row);
+        Grid& grid = m_form.m_grid;
+        grid.setRows(grid.Rows() + 1);
+        grid.setRowCells(grid.Rows() - 1, row);
         m_form.Text2->setText(QString::number(m_form.m_grid.Rows() - 1) + QStringLiteral(" Matches found"));
     }
     void unreadable(const QString&, const QString& why) override

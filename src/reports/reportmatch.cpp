@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace bm {
 
 QString blankstatustext()
@@ -17,37 +19,48 @@ bool isnumber(const QString& value)
     return startswithnumber(value);
 }
 
-bool criterionmatches(const ReportCriterion& criterion, const QString& cell)
+CriterionTest::CriterionTest(const ReportCriterion& criterion)
+    : m_criterion(criterion)
+    , m_blankStatus(criterion.comparison == ReportComparison::Equal && criterion.field == QLatin1String("Status")
+                    && criterion.value == blankstatustext())
+    , m_number(isnumber(criterion.value))
+    , m_value(reportnumber(criterion.value))
 {
-    const QString& value = criterion.value;
-    switch (criterion.comparison) {
+    for (const QString& word : criterion.value.split(QLatin1Char(' ')))
+        m_words.append(word.trimmed().toUpper());
+}
+
+bool CriterionTest::matches(const QString& cell) const
+{
+    const QString& value = m_criterion.value;
+    switch (m_criterion.comparison) {
     case ReportComparison::None:
         return false;
     case ReportComparison::Contains: {
         const QString upper = cell.toUpper();
-        const QStringList words = value.split(QLatin1Char(' '));
-        for (const QString& word : words) {
-            if (!upper.contains(word.trimmed().toUpper()))
-                return false;
-        }
-        return true;
+        return std::all_of(m_words.cbegin(), m_words.cend(), [&](const QString& w) { return upper.contains(w); });
     }
     case ReportComparison::Equal:
-        if (criterion.field == QLatin1String("Status") && value == blankstatustext())
+        if (m_blankStatus)
             return cell.trimmed().isEmpty();
-        if (isnumber(value))
-            return comparenumbers(reportnumber(cell), reportnumber(value)) == 0;
+        if (m_number)
+            return comparenumbers(reportnumber(cell), m_value) == 0;
         return cell == value;
     case ReportComparison::AtLeast:
-        if (isnumber(value))
-            return comparenumbers(reportnumber(cell), reportnumber(value)) >= 0;
+        if (m_number)
+            return comparenumbers(reportnumber(cell), m_value) >= 0;
         return QStringView(cell).compare(value, Qt::CaseSensitive) >= 0;
     case ReportComparison::AtMost:
-        if (isnumber(value))
-            return comparenumbers(reportnumber(cell), reportnumber(value)) <= 0;
+        if (m_number)
+            return comparenumbers(reportnumber(cell), m_value) <= 0;
         return QStringView(cell).compare(value, Qt::CaseSensitive) <= 0;
     }
     return false;
+}
+
+bool criterionmatches(const ReportCriterion& criterion, const QString& cell)
+{
+    return CriterionTest(criterion).matches(cell);
 }
 
 ReportComparison comparisonatstart(const ReportCriterion& criterion)
@@ -64,6 +77,14 @@ ReportComparison comparisonatstart(const ReportCriterion& criterion)
 std::optional<QDate> recorddate(QStringView text)
 {
     return parseDateText(text);
+}
+
+std::optional<qint64> recordday(QStringView text)
+{
+    const std::optional<std::int64_t> seconds = dateTimeTextSeconds(text);
+    if (!seconds)
+        return std::nullopt;
+    return *seconds / 86400;
 }
 
 } // namespace bm

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/textvalues.h"
+
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -30,17 +33,35 @@ bool isnumber(const QString& value);
 // case ignored. The Status value ">>Blank Status<<" with "=" matches an empty status.
 bool criterionmatches(const ReportCriterion& criterion, const QString& cell);
 
+// The same test with the value read once, for a search that tests many records.
+class CriterionTest
+{
+public:
+    explicit CriterionTest(const ReportCriterion& criterion);
+    bool matches(const QString& cell) const;
+
+private:
+    ReportCriterion m_criterion;
+    bool m_blankStatus = false;
+    bool m_number = false;
+    DecimalNumber m_value;
+    QStringList m_words;
+};
+
 // "Contains" with a number on a field that is no text field becomes "=" when Start is clicked.
 ReportComparison comparisonatstart(const ReportCriterion& criterion);
 
 // A record date cell ("mmm-dd-yyyy" with or without a time); empty when it is no date.
 std::optional<QDate> recorddate(QStringView text);
+// The same as a day number (QDate::toJulianDay), read without a time zone.
+std::optional<qint64> recordday(QStringView text);
 
 // The report period: From and To as days (time of day does not count).
 struct ReportPeriod {
     QDate from;
     QDate to;
     bool contains(const QDate& day) const { return day >= from && day <= to; }
+    bool containsDay(qint64 day) const { return day >= from.toJulianDay() && day <= to.toJulianDay(); }
     // Archive years searched: from the year before From to the year after To.
     bool coversArchiveYear(int year) const { return year >= from.year() - 1 && year <= to.year() + 1; }
 };

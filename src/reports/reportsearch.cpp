@@ -44,6 +44,7 @@ public:
         , m_outcome(outcome)
         , m_lastYield(lastYield)
         , m_criterion(criterion)
+        , m_test(criterion)
     {
     }
 
@@ -62,12 +63,13 @@ public:
         if (dateCol < 0)
             return;
         const QStringList& names = reportcolumns();
+        int field = static_cast<int>(names.indexOf(m_criterion.field));
         for (size_t r = 1; r < table.packedRows.size(); ++r) {
             tableline::cellsOf(table.packedRows[r], table.cols, spans);
             const auto span = [&](int col) { return col >= 0 ? spans[static_cast<size_t>(col)] : tableline::CellSpan{}; };
             if (cellLength(span(columns.qty())) >= 7)
                 continue;
-            const std::optional<QDate> day = recorddate(cellText(span(dateCol)));
+            const std::optional<qint64> day = recordday(cellText(span(dateCol)));
             if (!day)
                 continue;
             ++m_outcome.itemsSearched;
@@ -79,32 +81,80 @@ public:
                     return;
                 }
                 m_criterion = m_sink.criterion();
+                m_test = CriterionTest(m_criterion);
+                field = static_cast<int>(names.indexOf(m_criterion.field));
             }
-            if (!m_period.contains(*day))
+            if (!m_period.containsDay(*day))
                 continue;
-            const int field = static_cast<int>(names.indexOf(m_criterion.field));
             if (field < 0)
                 continue;
-            const bool sold = cellExactWhole(cellText(span(columns.endStatus()))) == 3;
+            const tableline::CellSpan es = span(columns.endStatus());
+            const bool sold = (es.size == 1 && *es.begin == '3') || (es.size > 1 && cellExactWhole(cellText(es)) == 3);
             const bool hasBuyer = span(columns.userId()).size > 0;
             const QString cell = reportworkingcell(field, cellText(span(columns.resultColumn(field))), sold, hasBuyer);
-            if (!criterionmatches(m_criterion, cell))
+            if (!m_test.matches(cell))
                 continue;
-            QStringList record;
-            record.reserve(table.cols);
-            for (const auto& s : spans)
-                record.append(cellText(s));
-            m_sink.matched(reportresultrow(reportworkingcells(record, columns)));
+            m_sink.matched(resultRow(spans, columns, sold, hasBuyer));
         }
     }
 
 private:
+    // The result row of a match: the cells no rule touches straight from the file's bytes, the others
+    // through the rules of a result row (reportworkingcell, number text, the bids rule).
+    const std::vector<QByteArrayView>& resultRow(const std::vector<tableline::CellSpan>& spans,
+                                                 const ReportRecordColumns& columns, bool sold, bool hasBuyer)
+    {
+        static const std::vector<bool> ruled = [] {
+            std::vector<bool> list;
+            for (const QString& name : reportcolumns()) {
+                list.push_back(isreportmoneyfield(name) || name == QLatin1String("Qty") || name == QLatin1String("Bids")
+                               || name == QLatin1String("UserID"));
+            }
+            return list;
+        }();
+        const int count = static_cast<int>(reportcolumns().size());
+        m_owned.clear();
+        m_owned.reserve(static_cast<size_t>(count));
+        m_row.assign(static_cast<size_t>(count), QByteArrayView());
+        QStringList ruledCells;
+        std::vector<int> ruledColumns;
+        for (int c = 0; c < count; ++c) {
+            const int at = columns.resultColumn(c);
+            const tableline::CellSpan cell = at >= 0 ? spans[static_cast<size_t>(at)] : tableline::CellSpan{};
+            if (ruled[static_cast<size_t>(c)]) {
+                ruledColumns.push_back(c);
+                continue;
+            }
+            if (!cell.escaped) {
+                m_row[static_cast<size_t>(c)] = cell.written();
+            } else {
+                m_owned.push_back(tableline::unescaped(cell));
+                m_row[static_cast<size_t>(c)] = m_owned.back();
+            }
+        }
+        // The ruled cells: a whole row of texts only for them, the rest left empty.
+        QStringList texts(count);
+        for (const int c : ruledColumns) {
+            const int at = columns.resultColumn(c);
+            texts[c] = reportworkingcell(c, at >= 0 ? cellText(spans[static_cast<size_t>(at)]) : QString(), sold, hasBuyer);
+        }
+        texts = reportresultrow(texts);
+        for (const int c : ruledColumns) {
+            m_owned.push_back(texts[c].toUtf8());
+            m_row[static_cast<size_t>(c)] = m_owned.back();
+        }
+        return m_row;
+    }
+
+    std::vector<QByteArray> m_owned;
+    std::vector<QByteArrayView> m_row;
     DateBasis m_basis;
     const ReportPeriod& m_period;
     ReportSearchSink& m_sink;
     ReportSearchOutcome& m_outcome;
     long long& m_lastYield;
     ReportCriterion& m_criterion;
+    CriterionTest m_test;
 };
 
 } // namespace reportsearch_detail

@@ -2,6 +2,7 @@
 
 #include "reports/reportmatch.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -26,8 +27,9 @@ public:
     virtual void counted(long long itemsSearched) = 0;
     // Lets the event loop run; answers true when the seller asked the run to stop.
     virtual bool yieldAndCheckStop() = 0;
-    // One matching record as a result row.
-    virtual void matched(const QStringList& resultRow) = 0;
+    // One matching record as a result row: the UTF-8 text of each result column, valid during the
+    // call.
+    virtual void matched(const std::vector<QByteArrayView>& resultRow) = 0;
     // A file that could not be read: the seller is told, naming it, and the run goes on.
     virtual void unreadable(const QString& path, const QString& why) = 0;
 };

@@ -29,7 +29,13 @@ public:
     ReportCriterion criterion() override { return wanted; }
     void counted(long long items) override { lastCount = items; }
     bool yieldAndCheckStop() override { return ++yields == stopAtYield; }
-    void matched(const QStringList& row) override { rows.push_back(row); }
+    void matched(const std::vector<QByteArrayView>& row) override
+    {
+        QStringList cells;
+        for (const QByteArrayView cell : row)
+            cells.append(QString::fromUtf8(cell));
+        rows.push_back(cells);
+    }
     void unreadable(const QString& path, const QString& why) override
     {
         unreadableFiles.append(QFileInfo(path).fileName());
