@@ -146,6 +146,8 @@ public:
     InvoicePanel panel() const;
     // The buyer's user ID as the panel shows it.
     QString shownuserid() const;
+    // The address box takes the focus (a command that needs an address the seller must type).
+    void focusaddress();
 
     // ---- the toolbar and its keys ----
     // A button (or its Alt key) and an entry of a button's menu: the command of that key.

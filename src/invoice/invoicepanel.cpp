@@ -459,6 +459,11 @@ void invoiceform::addtoaddressbookque()
                                        addressqueuedescription(m_items));
 }
 
+void invoiceform::focusaddress()
+{
+    Text2->setFocus(Qt::OtherFocusReason);
+}
+
 void invoiceform::Label2_DblClick()
 {
     updateaddressfrompaypal();

@@ -10,6 +10,11 @@
 #include "print/invoicesetupform.h"
 #include "print/printersetupform.h"
 #include "print/printjobs.h"
+#include "print/addressqueue.h"
+#include "print/queueform.h"
+#include "print/worksheet.h"
+#include "print/shippinglist.h"
+#include "print/labelcommand.h"
 #include "print/quicklabels.h"
 
 namespace bm {
@@ -18,6 +23,15 @@ void fillprinthooks()
 {
     PrintingHooks& h = hooks().printing;
     h.loadprintjobs.fill([] { loadprintjobs(); });
+    h.loadcsvaddressqueue.fill([] { loadcsvaddressqueue(); });
+    h.queueform.fill([] { showqueueform(); });
+    h.printworksheet.fill([] { printworksheet(); });
+    h.createshippinglist.fill([] { createshippinglist(); });
+    h.printlabel.fill([] { printlabel(getinvoiceform()); });
+    h.queuebuyeraddress.fill([](const QString& userid, const QString& invoicenumber, const QString& shipvia,
+                                const QString& email, const QString& description) {
+        queuebuyeraddress(userid, invoicenumber, shipvia, email, description);
+    });
     h.queueselectedavery.fill([] { queueselectedavery(); });
     h.queueselectedinvoices.fill([] { queueselectedinvoices(); });
     h.invoicesetupform.fill([] { showinvoicesetupform(); });
