@@ -464,6 +464,21 @@ void invoiceform::focusaddress()
     Text2->setFocus(Qt::OtherFocusReason);
 }
 
+void invoiceform::settrackingnumber(const QString& number)
+{
+    Text1->setText(number);
+}
+
+void invoiceform::setshownshipvia(const QString& shipvia)
+{
+    Combo2->setEditText(shipvia);
+}
+
+bool invoiceform::selfinsuredticked() const
+{
+    return Check2->checkState() != Qt::Unchecked;
+}
+
 void invoiceform::Label2_DblClick()
 {
     updateaddressfrompaypal();

@@ -15,6 +15,7 @@
 #include "print/worksheet.h"
 #include "print/shippinglist.h"
 #include "print/labelcommand.h"
+#include "print/dazzle.h"
 #include "print/quicklabels.h"
 
 namespace bm {
@@ -28,6 +29,11 @@ void fillprinthooks()
     h.printworksheet.fill([] { printworksheet(); });
     h.createshippinglist.fill([] { createshippinglist(); });
     h.printlabel.fill([] { printlabel(getinvoiceform()); });
+    h.sendtodazzle.fill([] { sendtodazzle(getinvoiceform()); });
+    h.checkdazzleop.fill([] {
+        if (invoiceformloaded())
+            checkdazzleop(getinvoiceform());
+    });
     h.queuebuyeraddress.fill([](const QString& userid, const QString& invoicenumber, const QString& shipvia,
                                 const QString& email, const QString& description) {
         queuebuyeraddress(userid, invoicenumber, shipvia, email, description);
