@@ -16,6 +16,7 @@
 #include "print/shippinglist.h"
 #include "print/labelcommand.h"
 #include "print/dazzle.h"
+#include "print/uspslabel.h"
 #include "print/quicklabels.h"
 
 namespace bm {
@@ -30,6 +31,7 @@ void fillprinthooks()
     h.createshippinglist.fill([] { createshippinglist(); });
     h.printlabel.fill([] { printlabel(getinvoiceform()); });
     h.sendtodazzle.fill([] { sendtodazzle(getinvoiceform()); });
+    h.priorityIIprint.fill([] { priorityIIprint(getinvoiceform()); });
     h.checkdazzleop.fill([] {
         if (invoiceformloaded())
             checkdazzleop(getinvoiceform());

@@ -200,8 +200,8 @@ TEST_F(PrintLabel, WithoutAnAddressOrAKindItSaysWhatIsMissingElseItMakesTheKindC
     }
     int handoffs = 0;
     int postal = 0;
-    hooks().printing.sendtodazzle.fill([&handoffs] { ++handoffs; });
-    hooks().printing.priorityIIprint.fill([&postal] { ++postal; });
+    hooks().printing.sendtodazzle.replaceForTests([&handoffs] { ++handoffs; });
+    hooks().printing.priorityIIprint.replaceForTests([&postal] { ++postal; });
     invoiceg().labeltype = QStringLiteral("Dazzle");
     click("Print Label");
     invoiceg().labeltype = QStringLiteral("PriorityII");
