@@ -66,7 +66,7 @@ void renderLabel(Call& call)
                 .arg(field(call, "toName"), field(call, "toAddress1"), field(call, "toAddress2"), field(call, "toCity"),
                      field(call, "toState"), field(call, "toZip5"));
     page += QStringLiteral("<TR>{prioritylabel_imageurl:1}{prioritylabel_imageurl:3}%1{prioritylabel_imageurl:4}"
-                           "<IMG src=\"%1\">{prioritylabel_imageurl:2}</TD></TR>\n")
+                           "<IMG src=\"%1\">{prioritylabel_imageurl:2}</TR>\n")
                 .arg(image.toHtmlEscaped());
     page += QStringLiteral("<TR><TD>Delivery Confirmation: {prioritylabel_confirmation:1}{prioritylabel_confirmation:3}%1"
                            "{prioritylabel_confirmation:4}{prioritylabel_confirmation:2}</TD></TR>\n</TABLE>\n")

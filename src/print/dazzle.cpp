@@ -68,7 +68,10 @@ void rememberlocation(const QString& path)
 // The seller points at the label program's file; its log stands beside it.
 QString finddazzle()
 {
-    const QString chosen = dialogs().openFileName(QStringLiteral("Locate Dazzle.exe"), QStringLiteral("C:\\Program Files"),
+    // The program's own folder where this system has it, else the seller's home folder.
+    const QString programs = QStringLiteral("C:\\Program Files");
+    const QString chosen = dialogs().openFileName(QStringLiteral("Locate Dazzle.exe"),
+                                                  QFileInfo::exists(programs) ? programs : QDir::homePath(),
                                                   QStringLiteral("DAzzle.exe (Dazzle.exe)"));
     if (chosen.isEmpty())
         return QString();
@@ -200,7 +203,9 @@ void sendtodazzle(invoiceform& window)
     QString why;
     if (!activatelabelwindow(dzd::kTitle, &why) || !typeintofocusedwindow(
             {QStringLiteral("ctrl+Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}, &why)) {
-        msgbox(why + QStringLiteral(" The package is on the clipboard: paste it into DAZzle yourself."), MsgButtons::OkOnly,
+        msgbox(why + (settings().dazzlepremium ? QStringLiteral(" The package is on the clipboard: paste it into DAZzle yourself.")
+                                               : QStringLiteral(" The address is on the clipboard: paste it into DAZzle yourself.")),
+               MsgButtons::OkOnly,
                QStringLiteral("DAZzle Not Reached"), MsgIcon::Exclamation);
     }
 }

@@ -210,7 +210,8 @@ TEST_F(DazzleHandoff, ThePackageGoesToTheRunningProgramAndItsNumberIntoTrackingA
 TEST_F(DazzleHandoff, WithoutTheProgramsWindowNoKeyIsTypedAndTheSellerIsTold)
 {
     ScriptedDialogHost host;
-    host.expectMessage("DAZzle Not Reached", TextMatch::containing(QStringLiteral("No window titled DAZzle is open.")),
+    host.expectMessage("DAZzle Not Reached",
+                       TextMatch::containing(QStringLiteral("No window titled DAZzle is open. The address is on the clipboard")),
                        MsgResult::Ok);
     choose("Print Label", QStringLiteral("Dazzle Label"));
     EXPECT_EQ(QFileInfo(logPath).size(), 50);
