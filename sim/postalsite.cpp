@@ -157,6 +157,7 @@ void addPostalSite(SiteRouter& router)
                 .sample = QStringLiteral("/speed.asp?length=&height=&width=&MT=2&M=0&P=1&O=4&OZ=10001&DZ=90012&x=28&y=8"),
                 .render = renderCalculator});
     addSignInPages(router, QStringLiteral("/shipments"));
+    addPostalLabelPages(router);
 }
 
 // UPS: its home page and its tracking page.

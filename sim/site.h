@@ -115,6 +115,8 @@ void addEbaySite(SiteRouter& router);
 void addEbayItemPages(SiteRouter& router, const std::function<void(Call&)>& auctionHistory);
 void addPayPalSite(SiteRouter& router);
 void addPostalSite(SiteRouter& router);
+// The postal service's label form: the priority label with delivery confirmation, and its image.
+void addPostalLabelPages(SiteRouter& router);
 // UPS's tracking page (the other carrier of the program's shipping).
 void addUpsSite(SiteRouter& router);
 // Test pages of the transfer layer (echo, cookie, raw bytes), on every site.

@@ -17,7 +17,7 @@ const char* const kKeysTheProgramReads[] = {
     "tokensignin", "getebaypass_url", "getebaypass", "accountstatus_signin", "adultsignin_url",
     "webbrowser_signin", "browser_signin", "unpaid_url", "unpaid_dispute_url", "endauction_url", "endauction_good",
     "cancelbid_url", "cancelbid_good", "maxtip", "pageurl", "post_part1", "post_sessionid", "storecats_url",
-    "storecats_trim", "storecats",
+    "storecats_trim", "storecats", "prioritylabel_imageurl", "prioritylabel_confirmation", "prioritylabel_reduce",
     "description", "enddate", "ended", "reserve", "bids", "quantity", "bid", "startingbid", "parsebidder",
     "userid", "email", "rating", "page_transid", "parseseller", "seller", "userid_private", "storeitem",
     "dutchitem", "offer history", "email_private_url", "email_private", "quantityleft", "store_trimbuyers",
