@@ -45,7 +45,8 @@ std::optional<std::pair<QString, QString>> cutat(const QString& text, QChar sepa
 // keeps it text.
 bool startsformula(const QString& value)
 {
-    if (value.isEmpty())
+    // A lone "-" (a record without invoice number and shipper) is no formula.
+    if (value.isEmpty() || value == QLatin1String("-"))
         return false;
     const QChar c = value.front();
     return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';

@@ -161,7 +161,8 @@ void initblockedgrid(Grid& list)
         list.setColAlignment(0, ColAlign::Center);
         list.setColAlignment(1, ColAlign::Left);
         list.setColWidth(0, Twips(3000));
-        list.setColWidth(1, Twips(1100));
+        // Wide enough for a whole date in the program's font.
+        list.setColWidth(1, Twips(1400));
     }
 }
 

@@ -12,10 +12,13 @@
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace bm {
 namespace mailinglist_detail {
+
+constexpr qint64 kStatusEveryMs = 100;
 
 void tellfailure(const QString& description, const QString& title)
 {
@@ -41,10 +44,16 @@ bool MailingList::add(const QString& address)
 void MailingList::addrecords(const Grid& records)
 {
     const int email = records.colIndexOf(col::Email);
+    // The status line names the address added, a few times a second: no one reads more, and
+    // telling each of fifty thousand would cost more than finding them.
+    QElapsedTimer told;
+    told.start();
     for (int row = 1; row < records.Rows(); ++row) {
         const QString address = records.TextMatrix(row, email);
-        if (add(address))
+        if (add(address) && told.elapsed() >= mld::kStatusEveryMs) {
             windowstate().status.setText(QStringLiteral("Adding ") + address + QStringLiteral(" to mailing list"));
+            told.restart();
+        }
     }
 }
 
@@ -81,7 +90,9 @@ void createmailinglist()
 {
     BusyScope scope;
     StatusLineModel& status = windowstate().status;
-    if (!savefolder(g().currentfolderkey))
+    // The walk reads the shown folder from its file: changes not saved yet go there first (a folder
+    // that holds its file unchanged is not written again).
+    if (!saveFolderIfChanged(g().currentfolderkey))
         return;
     status.setText(QStringLiteral("Creating Mailing List..."));
     doevents();

@@ -101,6 +101,30 @@ TEST(AddressCut, EachAddressIsCutIntoTheFieldsTheCsvCarries)
     }
 }
 
+TEST(AddressBookLine, EveryFieldIsQuotedAndAValueASpreadsheetWouldRunIsLedByAnApostrophe)
+{
+    const struct {
+        QString value;
+        QString written;
+    } cases[] = {
+        {QStringLiteral("=SUM(A1:A9)"), QStringLiteral("\"'=SUM(A1:A9)\"")},
+        {QStringLiteral("+1 555"), QStringLiteral("\"'+1 555\"")},
+        {QStringLiteral("-2+3"), QStringLiteral("\"'-2+3\"")},
+        {QStringLiteral("@cmd"), QStringLiteral("\"'@cmd\"")},
+        {QStringLiteral("\tx"), QStringLiteral("\"'\tx\"")},
+        {QStringLiteral("a=b \"c\""), QStringLiteral("\"a=b \"\"c\"\"\"")},
+        {QString(), QStringLiteral("\"\"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        AddressParts parts;
+        parts.firstname = c.value;
+        EXPECT_TRUE(addressbookline(parts, {}).startsWith(c.written + QLatin1Char(',')));
+    }
+    // A record without invoice number and shipper gives "-" alone, which no spreadsheet runs.
+    EXPECT_TRUE(addressbookline({}, {}).endsWith(QStringLiteral(",\"-\"\r\n")));
+}
+
 // ---- the exports -----------------------------------------------------------------------------
 
 class AddressExport : public ::testing::Test
