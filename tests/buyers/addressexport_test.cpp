@@ -242,8 +242,16 @@ TEST_F(QueueExport, AFileThatCannotBeWrittenLeavesTheQueueAsItWas)
 
 // The queue export killed at any moment, then run again as the seller would: every queued buyer
 // ends in the file exactly once, and the queue is never emptied before its file was written.
-TEST_F(QueueExport, AKillAtAnyMomentLosesNoQueuedBuyerAndWritesNoneTwice)
+// Forks the real export again and again: run alone (ctest's queue_kills), where no earlier test has
+// started a thread whose locks a fork would copy held.
+class QueueKills : public QueueExport
 {
+};
+
+TEST_F(QueueKills, AKillAtAnyMomentLosesNoQueuedBuyerAndWritesNoneTwice)
+{
+    const int threads = static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    ASSERT_LE(threads, 1) << "run alone (ctest's queue_kills): earlier tests left " << threads << " threads";
     queueBuyer("bob", "1001");
     queueBuyer("ann_lee", "1002");
     queueBuyer("bob", "1003");
