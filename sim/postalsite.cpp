@@ -158,6 +158,7 @@ void addPostalSite(SiteRouter& router)
                 .render = renderCalculator});
     addSignInPages(router, QStringLiteral("/shipments"));
     addPostalLabelPages(router);
+    addCarrierTrackingPages(router);
 }
 
 // UPS: its home page and its tracking page.
@@ -173,10 +174,10 @@ void addUpsSite(SiteRouter& router)
                 }});
     router.add({.path = QStringLiteral("/tracking/tracking.html"),
                 .sample = QStringLiteral("/tracking/tracking.html"),
-                .render = [](Call& call) {
-                    renderTracking(call, QStringLiteral("UPS"), QStringLiteral("/tracking/tracking.html"),
-                                   "tracknum");
-                }});
+                .rows = {VarsRow::address(QStringLiteral("UPS_url"),
+                                          {QStringLiteral("{UPS}/tracking/tracking.html?tracknum=[TRACKINGNUMBER]")},
+                                          {{1, false}})},
+                .render = renderUpsTracking});
 }
 
 } // namespace bm::sim

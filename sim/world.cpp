@@ -450,6 +450,7 @@ bool World::acceptsSignIn(Site site, const QString& userid, const QString& pass)
         return matches(postalUserid, postalPassword);
     case Site::Vendor:
     case Site::Ups:
+    case Site::FedEx:
         break;
     }
     return false;

@@ -333,6 +333,11 @@ struct World {
     // The member mail eBay took from the seller, oldest first; eBay takes at most
     // kMemberMailsPerDay a day (of eBay time) and refuses the rest.
     std::vector<SimMemberMail> memberMails;
+    // The seller's blocked-bidder list on eBay, in the order the seller last sent it, and how often
+    // it was replaced.
+    QStringList blockedBidders;
+    int blockedListUpdates = 0;
+    static constexpr int kMostBlockedBidders = 1000;
     static constexpr int kMemberMailsPerDay = 10;
     bool purchasesNewestFirst = true;  // how a purchase history lists them (eBay's own: newest first)
     bool utf8Pages = false;            // eBay's pages in UTF-8; otherwise Windows-1252

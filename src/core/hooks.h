@@ -574,8 +574,6 @@ struct CommunicationHooks : HookGroup {
     Hook<void()> downloadfeedbackleft{this, "downloadfeedbackleft", Optional};
     Hook<void()> createmailinglist{this, "createmailinglist", Optional};
     Hook<void()> exportaddressbook{this, "exportaddressbook", Optional};
-    // The address-book queue's buyers written to \addressbook.csv, the queue then emptied and saved.
-    Hook<void()> exportqueueaddresses{this, "exportqueueaddresses", Optional};
     Hook<void()> leavefeedbackselected{this, "leavefeedbackselected", Optional};
     Hook<void()> secondchanceform{this, "secondchanceform", Optional};
     Hook<void()> showblockedbidders{this, "showblockedbidders", Optional};

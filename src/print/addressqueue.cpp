@@ -1,5 +1,6 @@
 #include "print/addressqueue.h"
 
+#include "buyers/addressexport.h"
 #include "core/globals.h"
 #include "platform/tablefile.h"
 #include "print/keyedgrid.h"
@@ -30,11 +31,6 @@ Grid& addressbookgrid()
 {
     static Grid grid;
     return grid;
-}
-
-QString csvaddressqueuepath()
-{
-    return g().apppath + QStringLiteral("/Data/_csvaddress.dat");
 }
 
 void loadcsvaddressqueue()

@@ -12,7 +12,7 @@ namespace bm {
 // address book when the queue is written out.
 
 Grid& addressbookgrid();
-QString csvaddressqueuepath();
+// The queue's file is csvaddressqueuepath() (buyers/addressexport.h), which writes the queue out.
 
 // At start-up: the five keyed columns and the buyers of the file (none without a readable file).
 void loadcsvaddressqueue();

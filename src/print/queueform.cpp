@@ -1,5 +1,6 @@
 #include "print/queueform.h"
 
+#include "buyers/addressexport.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "platform/dialogs.h"
@@ -67,10 +68,8 @@ void queueform::Form_Activate()
     const PrintJobCounts counts = countprintjobs(false);
     qfd::showcount(Label2, counts.avery, {Command1, Command5});
     qfd::showcount(Label8, queuedaddresses(), {Command9});
-    Command8->setEnabled(queuedaddresses() != 0 && hooks().communication.exportqueueaddresses.filled());
-    Command8->setToolTip(hooks().communication.exportqueueaddresses.filled()
-                             ? QStringLiteral("Write to CSV file for importing into Shipping Assistant")
-                             : QStringLiteral("Not available yet"));
+    Command8->setEnabled(queuedaddresses() != 0);
+    Command8->setToolTip(QStringLiteral("Write to CSV file for importing into Shipping Assistant"));
     qfd::showcount(Label4, counts.priority, {Command2, Command6});
     qfd::showcount(Label6, counts.invoice, {Command3, Command7});
     Command10->setEnabled(QFileInfo::exists(invoicerecallpath()));
@@ -157,8 +156,9 @@ void queueform::Command8_Click()
                QStringLiteral("Confirm Write CSV File"), MsgIcon::Question)
         != MsgResult::Yes)
         return;
-    hooks().communication.exportqueueaddresses();
-    accept();
+    // A file that could not be written is told and keeps the queue and the window as they were.
+    if (exportqueueaddresses(addressbookgrid()))
+        accept();
 }
 
 void queueform::Command9_Click()

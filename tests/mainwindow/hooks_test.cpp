@@ -90,6 +90,12 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &letters.createdefaultformletters, &letters.showformletterform, &letters.unloadformletterform,
              &letters.sendemailprocessing, &letters.invoicewrittenback, &hooks().communication.emailsetupform})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // Blocked bidders, package tracking, the address CSV and the mailing list.
+    const CommunicationHooks& comm = hooks().communication;
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{
+             &comm.showblockedbidders, &comm.exportaddressbook, &comm.isaddressparsable, &comm.createmailinglist,
+             &letters.trackpackage})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // The archive's: the tree, the archive view and the archiving command.
     const ArchiveHooks& arc = hooks().archive;
     for (const HookBase* hook : std::initializer_list<const HookBase*>{

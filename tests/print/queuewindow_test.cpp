@@ -1,5 +1,6 @@
 #include "printkit.h"
 
+#include "buyers/addressexport.h"
 #include "core/hooks.h"
 #include "invoice/invoiceform.h"
 #include "invoice/invoiceglobals.h"
@@ -88,7 +89,32 @@ TEST_F(QueueWindow, CountsEnableEachKindsButtonsAndRecallNeedsALastRun)
     EXPECT_TRUE(enabled(form, "Command1") && enabled(form, "Command5") && enabled(form, "Command3"));
     EXPECT_FALSE(enabled(form, "Command2") || enabled(form, "Command6"));
     EXPECT_TRUE(enabled(form, "Command9") && enabled(form, "Command10"));
-    EXPECT_FALSE(enabled(form, "Command8")) << "the address export is not built: its button says so";
+    EXPECT_TRUE(enabled(form, "Command8"));
+}
+
+TEST_F(QueueWindow, WriteAddressbookCsvWritesTheQueuedBuyersThenEmptiesTheQueueAndItsFile)
+{
+    queuebuyeraddress(QStringLiteral("ann"), QStringLiteral("1001"), QStringLiteral("Priority Mail"),
+                      QStringLiteral("ann@example.net"), QStringLiteral("Clock"));
+    queueform form;
+    form.Form_Activate();
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Write CSV File", "Write Queued Addresses to addressbook.csv file ?", MsgResult::No);
+        click(form, "Command8");
+    }
+    EXPECT_EQ(queuedaddresses(), 1);
+    EXPECT_FALSE(QFile::exists(addressbookpath()));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Write CSV File", TextMatch(), MsgResult::Yes);
+        click(form, "Command8");
+    }
+    EXPECT_TRUE(QFile::exists(addressbookpath()));
+    EXPECT_EQ(queuedaddresses(), 0);
+    addressbookgrid().Clear();
+    loadcsvaddressqueue();
+    EXPECT_EQ(queuedaddresses(), 0);
 }
 
 TEST_F(QueueWindow, DeletingAKindAsksAndLeavesTheOtherKindsInTheFile)

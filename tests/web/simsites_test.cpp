@@ -93,9 +93,10 @@ TEST_F(SimSites, EachSiteKeepsItsOwnSessionAndItsOwnCookie)
     std::map<QString, QString> cookies;
     for (const sim::LoggedRequest& r : sim->requests())
         cookies[r.site] = r.cookie;
-    ASSERT_EQ(cookies.size(), 5u);
+    ASSERT_EQ(cookies.size(), sim::kSites.size());
     EXPECT_EQ(cookies[QStringLiteral("vendor")], QString());
     EXPECT_EQ(cookies[QStringLiteral("ups")], QString()) << "nobody signs in to UPS";
+    EXPECT_EQ(cookies[QStringLiteral("fedex")], QString()) << "nobody signs in to FedEx";
     const std::set<QString> distinct{cookies[QStringLiteral("ebay")], cookies[QStringLiteral("paypal")],
                                      cookies[QStringLiteral("postal")]};
     EXPECT_EQ(distinct.size(), 3u);

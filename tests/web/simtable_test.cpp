@@ -47,7 +47,7 @@ const char* const kKeysTheProgramReads[] = {
     "paypal_tax", "paypal_userid", "paypal_prioritymail", "paypal_table", "paypal_table_def", "paypal_itemnumber",
     "paypal_qty", "paypal_price", "paypal_cart", "paypal_cart_shipping", "paypal_cart_email", "paypal_cart_table",
     "paypal_cart_qty", "paypal_cart_description", "paypal_cart_itemnumber", "paypal_cart_options",
-    "paypal_cart_price"};
+    "paypal_cart_price", "UPS_url", "fedex_url", "blockbidderurl", "blockedbidder_parse"};
 
 class SimTable : public WebTest
 {
