@@ -30,8 +30,8 @@ namespace archivegrid_detail {
 constexpr Twips kKeyRowHeight = Twips(450);
 // How far ahead a copy asks for the rows' bytes, and how much of each: a record's line is some
 // hundreds of bytes.
-constexpr size_t kRowsAhead = 4;
-constexpr qsizetype kPrefetchedBytes = 1024;
+constexpr size_t kRowsAhead = 8;
+constexpr qsizetype kPrefetchedBytes = 512;
 
 std::vector<ArchiveColumn> readColumns()
 {

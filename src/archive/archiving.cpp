@@ -38,7 +38,7 @@ const QString kCurrent = QStringLiteral("ST-Current & Recent");
 
 // How far ahead the pass over the sorted records asks for their bytes, and how much of each (as far
 // as "Status Date" in a record's line, as a rule).
-constexpr int kRowsAhead = 4;
+constexpr int kRowsAhead = 8;
 constexpr qsizetype kDatePrefetch = 256;
 
 // The records of one month file, in the order they are taken.
