@@ -331,26 +331,27 @@ void ArchiveRowCopy::copy(const std::vector<int>& rows)
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i + agd::kRowsAhead < rows.size())
             prefetchRowBytes(m_from.packedRow(rows[i + agd::kRowsAhead]), agd::kPrefetchedBytes);
-        const int row = rows[i];
-        tableline::cellsOf(m_from.packedRow(row), m_from.Cols(), cells);
+        const RowBytes& line = m_from.packedRow(rows[i]);
+        tableline::cellsOf(line, m_from.Cols(), cells);
         const tableline::CellSpan& key = cells[static_cast<size_t>(m_fromKey)];
         targets.push_back(key.escaped ? targetRow(tableline::unescaped(key), appended)
                                       : targetRow(key.written(), appended));
         qsizetype size = static_cast<qsizetype>(m_runs.size()) - 1;
         for (const Run& run : m_runs)
             size += stretchOf(cells, run).size();
-        // A row of empty cells is the empty line: nothing but the tabs between them.
-        if (size == cols - 1) {
+        // A row of empty cells is the empty line: its cells hold nothing but the tabs between them
+        // (or, read from the empty line, not even those).
+        if (line.isEmpty() || size == cols - 1) {
             lines.emplace_back(used, 0);
             continue;
         }
         if (used + size > block.capacity())
             block.grow(std::max(block.capacity() * 2, used + size));
         char* w = block.data() + used;
-        for (size_t i = 0; i < m_runs.size(); ++i) {
-            if (i > 0)
+        for (size_t k = 0; k < m_runs.size(); ++k) {
+            if (k > 0)
                 *w++ = '\t';
-            const QByteArrayView stretch = stretchOf(cells, m_runs[i]);
+            const QByteArrayView stretch = stretchOf(cells, m_runs[k]);
             std::memcpy(w, stretch.data(), static_cast<size_t>(stretch.size()));
             w += stretch.size();
         }
