@@ -393,6 +393,22 @@ TEST_F(PaymentRun, TheShownFolderIsSavedBeforeTheRunReadsTheFolders)
     EXPECT_EQ(record(kPaid, QStringLiteral("121")).at(QStringLiteral("Amount Paid")), QStringLiteral("5.00"));
 }
 
+TEST_F(PaymentRun, ARecordWithoutAKeyIsPaidAndMovedLikeAnyOther)
+{
+    // Records typed in by hand or kept from old files may have no "Key": the payment still reaches them.
+    folder(kCurrent, {{{"Item #", "131"}, {"Invoice #", "13001"}, {"Current Bid", "5.00"}},
+                      {{"Item #", "132"}, {"UserID", "amy"}, {"Current Bid", "8.00"}}});
+    payment({{"REF", "NK1"}, {"Invoice#", "13001"}, {"Amount", "5.00"}});
+    payment({{"REF", "NK2"}, {"Item#", "132"}, {"UserID", "amy"}, {"Price", "8.00"}, {"Amount", "8.00"}});
+
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    EXPECT_EQ(record(kPaid, QStringLiteral("131"))[QStringLiteral("Amount Paid")], QStringLiteral("5.00"));
+    EXPECT_EQ(record(kPaid, QStringLiteral("132"))[QStringLiteral("Amount Paid")], QStringLiteral("8.00"));
+    EXPECT_TRUE(records(kCurrent).empty());
+    EXPECT_TRUE(listed().empty());
+}
+
 TEST_F(PaymentRun, ATableWithoutPaymentsTouchesNothing)
 {
     folder(kCurrent, {{{"Item #", "1"}}});
