@@ -409,6 +409,48 @@ TEST_F(PaymentRun, ARecordWithoutAKeyIsPaidAndMovedLikeAnyOther)
     EXPECT_TRUE(listed().empty());
 }
 
+// The seller's extra folder of \Config\customppp.cfg: its first line, blanks around it and letter
+// case aside, names a status; the target and a folder searched already are never searched again.
+TEST_F(PaymentRun, TheSellersExtraFolderIsSearchedOnceWhenItNamesAnotherOfTheirStatuses)
+{
+    const QString kReceived = QStringLiteral("Payment Received");
+    struct Case {
+        QByteArray file;
+        bool paid; // the record of "Payment Received" is paid
+    } cases[] = {
+        {"  payment received \r\nNot Paid!\r\n", true},
+        {"Payment Received", true},
+        {"No Such Status\r\n", false},
+        {"\r\nPayment Received\r\n", false},
+        {"paid via paypal\r\n", false},
+        {"NOT PAID!\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QFile::remove(appliedpaymentspath());
+        QFile::remove(folderfilepath(key(kPaid)));
+        folder(kCurrent, {});
+        folder(kReceived, {{{"Item #", "141"}, {"Invoice #", "14001"}, {"Current Bid", "5.00"}, {"Key", "1"}}});
+        folder(kNotPaid, {{{"Item #", "142"}, {"Invoice #", "14002"}, {"Current Bid", "6.00"}, {"Key", "2"}}});
+        folder(kPaid, {{{"Item #", "143"}, {"Invoice #", "14003"}, {"Current Bid", "7.00"}, {"Key", "3"}}});
+        writeFileAtomically(g().apppath + QStringLiteral("/Config/customppp.cfg"), c.file);
+        details.setRows(1);
+        payment({{"REF", "X1"}, {"Invoice#", "14001"}, {"Amount", "5.00"}});
+        payment({{"REF", "X2"}, {"Invoice#", "14002"}, {"Amount", "6.00"}});
+        payment({{"REF", "X3"}, {"Invoice#", "14003"}, {"Amount", "7.00"}});
+
+        EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+        EXPECT_EQ(records(kReceived).empty(), c.paid);
+        EXPECT_EQ(record(kPaid, QStringLiteral("141"))[QStringLiteral("Amount Paid")], c.paid ? QStringLiteral("5.00") : QString());
+        EXPECT_EQ(record(kPaid, QStringLiteral("142"))[QStringLiteral("Amount Paid")], QStringLiteral("6.00"));
+        EXPECT_EQ(record(kPaid, QStringLiteral("143"))[QStringLiteral("Amount Paid")], QString()) << "the target is not searched";
+        EXPECT_EQ(records(kPaid).size(), c.paid ? 3u : 2u);
+        EXPECT_EQ(listed().count(QStringLiteral("X1")), c.paid ? 0u : 1u);
+        EXPECT_EQ(listed().at(QStringLiteral("X3")).first, kNoMatchingRecord);
+    }
+}
+
 TEST_F(PaymentRun, ATableWithoutPaymentsTouchesNothing)
 {
     folder(kCurrent, {{{"Item #", "1"}}});
