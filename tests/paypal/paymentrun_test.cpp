@@ -451,6 +451,30 @@ TEST_F(PaymentRun, TheSellersExtraFolderIsSearchedOnceWhenItNamesAnotherOfTheirS
     }
 }
 
+TEST_F(PaymentRun, AFolderThatCannotBeReadStopsTheRunBeforeAnyPaymentIsApplied)
+{
+    folder(kCurrent, {{{"Item #", "151"}, {"Invoice #", "15001"}, {"Current Bid", "10.00"}, {"Key", "1"}}});
+    folder(kNotPaid, {{{"Item #", "152"}, {"Invoice #", "15001"}, {"Current Bid", "15.00"}, {"Key", "2"}}});
+    // The second folder of the invoice is unreadable: a directory stands where its file was.
+    QFile::remove(folderfilepath(key(kNotPaid)));
+    QDir().mkpath(folderfilepath(key(kNotPaid)));
+    payment({{"REF", "R1"}, {"Invoice#", "15001"}, {"Amount", "25.00"}});
+    const QByteArray current = fileBytes(folderfilepath(key(kCurrent)));
+
+    test::ScriptedDialogHost host;
+    host.expectMessage(test::containing(QStringLiteral("Error Loading Data")), test::containing(QStringLiteral("Not_Paid!.dat")),
+                       MsgResult::Ok);
+    const ProcessOutcome outcome = run();
+
+    EXPECT_EQ(outcome.ending, ProcessOutcome::Ending::Stopped);
+    EXPECT_TRUE(outcome.why.contains(kNotPaid)) << outcome.why.toStdString();
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Done!")));
+    EXPECT_EQ(fileBytes(folderfilepath(key(kCurrent))), current);
+    EXPECT_TRUE(records(kPaid).empty());
+    EXPECT_FALSE(QFile::exists(paymentjournalpath()));
+    EXPECT_FALSE(QFile::exists(appliedpaymentspath()));
+}
+
 TEST_F(PaymentRun, ATableWithoutPaymentsTouchesNothing)
 {
     folder(kCurrent, {{{"Item #", "1"}}});
