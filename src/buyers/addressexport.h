@@ -36,7 +36,7 @@ struct AddressSource {
 bool addresswritable(const AddressParts& parts);
 
 // One line of addressbook.csv, ended by CR LF: the twelve fields in double quotes (quotes inside
-// doubled), a value a spreadsheet would take for a formula led by an apostrophe.
+// doubled), each value as it is.
 QString addressbookline(const AddressParts& parts, const AddressSource& source);
 
 QString addressbookpath(); // apppath + /addressbook.csv
