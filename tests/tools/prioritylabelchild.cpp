@@ -15,7 +15,7 @@
 #include "web/netform.h"
 #include "web/siteaddresses.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMap>
 
@@ -41,7 +41,7 @@ QMap<QString, QString> readrecords(const QString& path)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     if (argc != 3)
         return 2;
     bm::UnattendedDialogHost quiet([](bm::MsgButtons buttons) {
