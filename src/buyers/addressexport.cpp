@@ -230,6 +230,14 @@ bool exportqueueaddresses(Grid& queue)
         if (parts && addresswritable(*parts))
             lines << addressbookline(*parts, source);
     }
+    // Queued buyers none of whom has an address the file can take: emptying the queue would lose
+    // them without a line written for any.
+    if (lines.isEmpty() && queue.Rows() > 1) {
+        msgbox(QStringLiteral("None of the queued buyers has an address that can be written: addressbook.csv "
+                              "was not written and the buyers stay queued."),
+               MsgButtons::OkOnly, QStringLiteral("Nothing Written"), MsgIcon::Exclamation);
+        return false;
+    }
     try {
         aed::writeaddressbook(lines);
         if (queue.Rows() <= 1)

@@ -49,7 +49,8 @@ void exportaddressbook();
 // The buyers of the address-book queue (rows from 1, keyed "UserID", "Invoice #", "Ship Via",
 // "Email", "Description") written to addressbook.csv, replacing it, one line per row that gives
 // one; then the queue is emptied to its key row and saved to \Data\_csvaddress.dat. A file that
-// cannot be written is told and leaves the queue as it was. Answers whether the file was written.
+// cannot be written, or a queue none of whose buyers gives a line, is told and leaves the queue
+// and the old file as they were. Answers whether the file was written.
 bool exportqueueaddresses(Grid& queue);
 QString csvaddressqueuepath(); // apppath + /Data/_csvaddress.dat
 

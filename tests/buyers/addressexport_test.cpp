@@ -240,6 +240,22 @@ TEST_F(QueueExport, AFileThatCannotBeWrittenLeavesTheQueueAsItWas)
     EXPECT_EQ(readTableFile(csvaddressqueuepath()).rows, 2);
 }
 
+TEST_F(QueueExport, QueuedBuyersNoneOfWhomHasAnAddressStayQueuedAndTheOldFileStays)
+{
+    queueBuyer("nobody_known", "1001");
+    saveTableFile(csvaddressqueuepath(), queue);
+    QFile old(csvPath());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("\"earlier\"\r\n");
+    old.close();
+    ScriptedDialogHost host;
+    host.expectMessage("Nothing Written", TextMatch(), MsgResult::Ok);
+    EXPECT_FALSE(exportqueueaddresses(queue));
+    EXPECT_EQ(queue.Rows(), 2);
+    EXPECT_EQ(readTableFile(csvaddressqueuepath()).rows, 2);
+    EXPECT_EQ(storekit::fileBytes(csvPath()), QByteArray("\"earlier\"\r\n"));
+}
+
 // The queue export killed at any moment, then run again as the seller would: every queued buyer
 // ends in the file exactly once, and the queue is never emptied before its file was written.
 // Forks the real export again and again: run alone (ctest's queue_kills), where no earlier test has
