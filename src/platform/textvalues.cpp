@@ -45,6 +45,18 @@ int monthFromAbbrev(QStringView text)
 {
     if (text.size() != 3)
         return 0;
+    // Every record date is read through here: ASCII letters are folded by hand, which the general
+    // case-insensitive compare below (kept for other letters, some of which fold to ASCII) is slow at.
+    const char16_t a = text[0].unicode(), b = text[1].unicode(), c = text[2].unicode();
+    if ((a | b | c) < 0x80) {
+        const auto lower = [](char16_t ch) { return ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : ch; };
+        for (int i = 0; i < 12; ++i) {
+            const char* const m = tvd::kEnglishMonths[static_cast<size_t>(i)];
+            if (lower(a) == lower(char16_t(m[0])) && lower(b) == char16_t(m[1]) && lower(c) == char16_t(m[2]))
+                return i + 1;
+        }
+        return 0;
+    }
     for (int i = 0; i < 12; ++i) {
         if (text.compare(QLatin1String(tvd::kEnglishMonths[static_cast<size_t>(i)]), Qt::CaseInsensitive) == 0)
             return i + 1;

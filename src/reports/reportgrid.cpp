@@ -53,29 +53,44 @@ ReportRecordColumns::ReportRecordColumns(const QStringList& keyRow)
         m_result.push_back(static_cast<int>(keyRow.indexOf(reportrecordcolumn(column))));
 }
 
-QString reportworkingcell(int column, const QString& recordCell, bool sold, bool hasBuyer)
+ReportCellRule reportcellrule(int column)
 {
-    if (sold)
-        return recordCell;
-    static const std::vector<int> cleared = [] {
-        std::vector<int> list;
+    static const std::vector<ReportCellRule> rules = [] {
+        std::vector<ReportCellRule> list(static_cast<size_t>(reportcolumns().size()), ReportCellRule::AsRecorded);
         for (QLatin1String name : {QLatin1String("SubTotal"), QLatin1String("Shipping"), QLatin1String("Insurance"),
                                    QLatin1String("Packing"), QLatin1String("Sales Tax"), QLatin1String("Other Charge"),
                                    QLatin1String("Total Charges"), QLatin1String("Amount Paid"),
                                    QLatin1String("Amount Due"), QLatin1String("Misc Fees"), QLatin1String("Profit"),
                                    QLatin1String("Current Bid")})
-            list.push_back(rgd::indexOf(name));
+            list[static_cast<size_t>(rgd::indexOf(name))] = ReportCellRule::NoMoneyUnsold;
+        for (QLatin1String name : {QLatin1String("Commission"), QLatin1String("Item Cost")})
+            list[static_cast<size_t>(rgd::indexOf(name))] = ReportCellRule::EmptyUnsold;
+        for (QLatin1String name : {QLatin1String("Qty"), QLatin1String("Starting Bid")})
+            list[static_cast<size_t>(rgd::indexOf(name))] = ReportCellRule::NumberText;
+        list[static_cast<size_t>(rgd::indexOf(QLatin1String("Bids")))] = ReportCellRule::Bids;
         return list;
     }();
-    static const int commission = rgd::indexOf(QLatin1String("Commission"));
-    static const int itemCost = rgd::indexOf(QLatin1String("Item Cost"));
-    static const int bids = rgd::indexOf(QLatin1String("Bids"));
-    if (std::find(cleared.begin(), cleared.end(), column) != cleared.end())
-        return QStringLiteral(".00");
-    if (column == commission || column == itemCost)
-        return QString();
-    if (column == bids && hasBuyer && reportnumber(recordCell).isZero())
-        return QStringLiteral("1");
+    return column >= 0 && static_cast<size_t>(column) < rules.size() ? rules[static_cast<size_t>(column)]
+                                                                     : ReportCellRule::AsRecorded;
+}
+
+QStringView reportworkingcell(int column, QStringView recordCell, bool sold, bool hasBuyer)
+{
+    if (sold)
+        return recordCell;
+    switch (reportcellrule(column)) {
+    case ReportCellRule::NoMoneyUnsold:
+        return u".00";
+    case ReportCellRule::EmptyUnsold:
+        return {};
+    case ReportCellRule::Bids:
+        if (hasBuyer && reportnumber(recordCell).isZero())
+            return u"1";
+        break;
+    case ReportCellRule::AsRecorded:
+    case ReportCellRule::NumberText:
+        break;
+    }
     return recordCell;
 }
 
@@ -87,20 +102,38 @@ QStringList reportworkingcells(const QStringList& recordCells, const ReportRecor
     QStringList cells;
     const int count = static_cast<int>(reportcolumns().size());
     cells.reserve(count);
-    for (int c = 0; c < count; ++c)
-        cells.append(reportworkingcell(c, cellAt(columns.resultColumn(c)), sold, hasBuyer));
+    for (int c = 0; c < count; ++c) {
+        const QString record = cellAt(columns.resultColumn(c));
+        cells.append(reportworkingcell(c, record, sold, hasBuyer).toString());
+    }
     return cells;
+}
+
+QString reportresultcell(int column, QStringView workingCell, bool hasBuyer)
+{
+    switch (reportcellrule(column)) {
+    case ReportCellRule::NumberText:
+        return plainnumbertext(workingCell);
+    case ReportCellRule::Bids: {
+        const QString bids = plainnumbertext(workingCell);
+        return bids == QLatin1String("0") && hasBuyer ? QStringLiteral("1") : bids;
+    }
+    case ReportCellRule::AsRecorded:
+    case ReportCellRule::NoMoneyUnsold:
+    case ReportCellRule::EmptyUnsold:
+        break;
+    }
+    return workingCell.toString();
 }
 
 QStringList reportresultrow(QStringList cells)
 {
-    for (QLatin1String name : {QLatin1String("Qty"), QLatin1String("Starting Bid"), QLatin1String("Bids")}) {
-        QString& cell = cells[rgd::indexOf(name)];
-        cell = plainnumbertext(cell);
+    const bool hasBuyer = !cells[rgd::indexOf(QLatin1String("UserID"))].isEmpty();
+    for (int c = 0; c < cells.size(); ++c) {
+        const ReportCellRule rule = reportcellrule(c);
+        if (rule == ReportCellRule::NumberText || rule == ReportCellRule::Bids)
+            cells[c] = reportresultcell(c, cells[c], hasBuyer);
     }
-    QString& bids = cells[rgd::indexOf(QLatin1String("Bids"))];
-    if (bids == QLatin1String("0") && !cells[rgd::indexOf(QLatin1String("UserID"))].isEmpty())
-        bids = QStringLiteral("1");
     return cells;
 }
 

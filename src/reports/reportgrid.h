@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <vector>
@@ -44,11 +45,23 @@ private:
 // One record as the search sees it: the texts of the 33 result columns read from the record (by
 // record column), the money of a record that did not sell ("ES" not 3) cleared to ".00"
 // ("Commission" and "Item Cost" emptied) and a "Bids" of 0 made 1 when the record has a buyer.
-// One such cell: `column` a result column, `sold` the record's "ES" 3, `hasBuyer` a UserID.
-QString reportworkingcell(int column, const QString& recordCell, bool sold, bool hasBuyer);
-QStringList reportworkingcells(const QStringList& recordCells, const ReportRecordColumns& columns);
 // The result row of such a record: "Qty", "Starting Bid" and "Bids" as number text, and a "Bids" of
-// "0" with a buyer made "1".
+// "0" with a buyer made "1". Every other cell shows the record's text as it is.
+enum class ReportCellRule {
+    AsRecorded,
+    NoMoneyUnsold, // ".00" when the record did not sell
+    EmptyUnsold,   // empty when the record did not sell
+    NumberText,
+    Bids,
+};
+// The rule of a result column.
+ReportCellRule reportcellrule(int column);
+// One working cell: `column` a result column, `sold` the record's "ES" 3, `hasBuyer` a UserID. The
+// answer is `recordCell` itself or a text that lives as long as the program.
+QStringView reportworkingcell(int column, QStringView recordCell, bool sold, bool hasBuyer);
+QStringList reportworkingcells(const QStringList& recordCells, const ReportRecordColumns& columns);
+// One result cell of a working cell, and the whole result row of working cells.
+QString reportresultcell(int column, QStringView workingCell, bool hasBuyer);
 QStringList reportresultrow(QStringList workingCells);
 
 // The totals line of the report tool over some result rows: entries, quantities sold (rows with a

@@ -30,14 +30,14 @@ CriterionTest::CriterionTest(const ReportCriterion& criterion)
         m_words.append(word.trimmed().toUpper());
 }
 
-bool CriterionTest::matches(const QString& cell) const
+bool CriterionTest::matches(QStringView cell) const
 {
     const QString& value = m_criterion.value;
     switch (m_criterion.comparison) {
     case ReportComparison::None:
         return false;
     case ReportComparison::Contains: {
-        const QString upper = cell.toUpper();
+        const QString upper = cell.toString().toUpper();
         return std::all_of(m_words.cbegin(), m_words.cend(), [&](const QString& w) { return upper.contains(w); });
     }
     case ReportComparison::Equal:
@@ -49,11 +49,11 @@ bool CriterionTest::matches(const QString& cell) const
     case ReportComparison::AtLeast:
         if (m_number)
             return comparenumbers(reportnumber(cell), m_value) >= 0;
-        return QStringView(cell).compare(value, Qt::CaseSensitive) >= 0;
+        return cell.compare(value, Qt::CaseSensitive) >= 0;
     case ReportComparison::AtMost:
         if (m_number)
             return comparenumbers(reportnumber(cell), m_value) <= 0;
-        return QStringView(cell).compare(value, Qt::CaseSensitive) <= 0;
+        return cell.compare(value, Qt::CaseSensitive) <= 0;
     }
     return false;
 }

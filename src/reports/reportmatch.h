@@ -38,7 +38,7 @@ class CriterionTest
 {
 public:
     explicit CriterionTest(const ReportCriterion& criterion);
-    bool matches(const QString& cell) const;
+    bool matches(QStringView cell) const;
 
 private:
     ReportCriterion m_criterion;

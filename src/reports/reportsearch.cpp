@@ -32,6 +32,34 @@ qsizetype cellLength(const tableline::CellSpan& span)
     return span.escaped || span.size >= 7 ? cellText(span).size() : span.size;
 }
 
+// A cell's text as a view, made without an allocation for a short ASCII cell without escapes (the
+// dates, numbers and names a search tests nearly always are): such a cell is widened into the
+// reader's own buffer. The view holds until the reader reads the next cell.
+class CellReader
+{
+public:
+    QStringView operator()(const tableline::CellSpan& span)
+    {
+        if (!span.escaped && span.size <= kShort) {
+            unsigned char high = 0;
+            for (qsizetype i = 0; i < span.size; ++i) {
+                const auto byte = static_cast<unsigned char>(span.begin[i]);
+                high |= byte;
+                m_short[i] = byte;
+            }
+            if (high < 0x80)
+                return {m_short, span.size};
+        }
+        m_long = cellText(span);
+        return m_long;
+    }
+
+private:
+    static constexpr qsizetype kShort = 64;
+    char16_t m_short[kShort];
+    QString m_long;
+};
+
 // The search over one file's rows.
 class FileSearch
 {
@@ -69,7 +97,7 @@ public:
             const auto span = [&](int col) { return col >= 0 ? spans[static_cast<size_t>(col)] : tableline::CellSpan{}; };
             if (cellLength(span(columns.qty())) >= 7)
                 continue;
-            const std::optional<qint64> day = recordday(cellText(span(dateCol)));
+            const std::optional<qint64> day = recordday(m_dateText(span(dateCol)));
             if (!day)
                 continue;
             ++m_outcome.itemsSearched;
@@ -91,61 +119,63 @@ public:
             const tableline::CellSpan es = span(columns.endStatus());
             const bool sold = (es.size == 1 && *es.begin == '3') || (es.size > 1 && cellExactWhole(cellText(es)) == 3);
             const bool hasBuyer = span(columns.userId()).size > 0;
-            const QString cell = reportworkingcell(field, cellText(span(columns.resultColumn(field))), sold, hasBuyer);
-            if (!m_test.matches(cell))
+            if (!m_test.matches(reportworkingcell(field, m_fieldText(span(columns.resultColumn(field))), sold, hasBuyer)))
                 continue;
             m_sink.matched(resultRow(spans, columns, sold, hasBuyer));
         }
     }
 
 private:
-    // The result row of a match: the cells no rule touches straight from the file's bytes, the others
-    // through the rules of a result row (reportworkingcell, number text, the bids rule).
+    // The result row of a match: a cell shown as recorded straight from the file's bytes, the money
+    // of an unsold record as its fixed text, the number cells through the result row's rules.
     const std::vector<QByteArrayView>& resultRow(const std::vector<tableline::CellSpan>& spans,
                                                  const ReportRecordColumns& columns, bool sold, bool hasBuyer)
     {
-        static const std::vector<bool> ruled = [] {
-            std::vector<bool> list;
-            for (const QString& name : reportcolumns()) {
-                list.push_back(isreportmoneyfield(name) || name == QLatin1String("Qty") || name == QLatin1String("Bids")
-                               || name == QLatin1String("UserID"));
-            }
+        // What an unsold record shows in a column whose money it loses, as bytes.
+        static const std::vector<QByteArray> unsoldCells = [] {
+            std::vector<QByteArray> list;
+            for (int c = 0; c < static_cast<int>(reportcolumns().size()); ++c)
+                list.push_back(reportworkingcell(c, QStringView(), false, false).toUtf8());
             return list;
         }();
         const int count = static_cast<int>(reportcolumns().size());
         m_owned.clear();
         m_owned.reserve(static_cast<size_t>(count));
         m_row.assign(static_cast<size_t>(count), QByteArrayView());
-        QStringList ruledCells;
-        std::vector<int> ruledColumns;
         for (int c = 0; c < count; ++c) {
             const int at = columns.resultColumn(c);
             const tableline::CellSpan cell = at >= 0 ? spans[static_cast<size_t>(at)] : tableline::CellSpan{};
-            if (ruled[static_cast<size_t>(c)]) {
-                ruledColumns.push_back(c);
-                continue;
+            QByteArrayView& out = m_row[static_cast<size_t>(c)];
+            switch (reportcellrule(c)) {
+            case ReportCellRule::NoMoneyUnsold:
+            case ReportCellRule::EmptyUnsold:
+                if (!sold) {
+                    out = unsoldCells[static_cast<size_t>(c)];
+                    break;
+                }
+                [[fallthrough]];
+            case ReportCellRule::AsRecorded:
+                if (!cell.escaped) {
+                    out = cell.written();
+                } else {
+                    m_owned.push_back(tableline::unescaped(cell));
+                    out = m_owned.back();
+                }
+                break;
+            case ReportCellRule::NumberText:
+            case ReportCellRule::Bids:
+                m_owned.push_back(
+                    reportresultcell(c, reportworkingcell(c, m_resultText(cell), sold, hasBuyer), hasBuyer).toUtf8());
+                out = m_owned.back();
+                break;
             }
-            if (!cell.escaped) {
-                m_row[static_cast<size_t>(c)] = cell.written();
-            } else {
-                m_owned.push_back(tableline::unescaped(cell));
-                m_row[static_cast<size_t>(c)] = m_owned.back();
-            }
-        }
-        // The ruled cells: a whole row of texts only for them, the rest left empty.
-        QStringList texts(count);
-        for (const int c : ruledColumns) {
-            const int at = columns.resultColumn(c);
-            texts[c] = reportworkingcell(c, at >= 0 ? cellText(spans[static_cast<size_t>(at)]) : QString(), sold, hasBuyer);
-        }
-        texts = reportresultrow(texts);
-        for (const int c : ruledColumns) {
-            m_owned.push_back(texts[c].toUtf8());
-            m_row[static_cast<size_t>(c)] = m_owned.back();
         }
         return m_row;
     }
 
+    CellReader m_dateText;
+    CellReader m_fieldText;
+    CellReader m_resultText;
     std::vector<QByteArray> m_owned;
     std::vector<QByteArrayView> m_row;
     DateBasis m_basis;

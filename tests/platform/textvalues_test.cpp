@@ -55,6 +55,23 @@ TEST(TextValues, WritesEnglishMonthsWhateverTheLocale)
     QLocale::setDefault(before);
 }
 
+TEST(TextValues, ReadsEveryMonthAbbreviationInAnyLetterCaseAndNothingElse)
+{
+    const struct {
+        const char16_t* text;
+        int month;
+    } cases[] = {
+        {u"jan", 1}, {u"FEB", 2}, {u"mAr", 3}, {u"Apr", 4}, {u"MAY", 5}, {u"jUN", 6},
+        {u"Jul", 7}, {u"aug", 8}, {u"SeP", 9}, {u"oCT", 10}, {u"NOV", 11}, {u"dec", 12},
+        // Letters next to the ASCII ones that folding must not bring to a month.
+        {u"@ug", 0}, {u"J`n", 0}, {u"[an", 0}, {u"Ja", 0}, {u"Janu", 0}, {u"", 0},
+        // Other letters are compared as the case-insensitive compare folds them: the long s is an s.
+        {u"\u017Fep", 9}, {u"S\u00E9p", 0}, {u"\uFF2Aan", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bm::monthFromAbbrev(QStringView(c.text)), c.month) << QString::fromUtf16(c.text).toStdString();
+}
+
 TEST(TextValues, ReadsAmountsAsWholeCents)
 {
     const struct {

@@ -1,10 +1,13 @@
 #include "reportkit.h"
 
 #include "reports/reportsearch.h"
+#include "reports/reportgrid.h"
 #include "reports/reportvalues.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace bm::reportsearch_test {
 
@@ -193,6 +196,79 @@ TEST_F(ReportSearch, ADamagedMonthFileIsNamedAndTheSearchGoesOn)
     EXPECT_EQ(found, (QStringList{"folder", "jan"}));
     // The search never writes: the damaged file is left as it is, under its own name.
     EXPECT_TRUE(QFileInfo::exists(monthPath("2024", "Feb")));
+}
+
+// The rows a search hands over are the result rows of the records it finds, as the rules of a result
+// row make them from the records' texts, and it finds the records whose working cell meets the
+// criterion, whatever the cells hold (escapes, letters beyond ASCII, long texts, blanks around a
+// date) and in a folder's column order as in a month's.
+TEST_F(ReportSearch, EachMatchIsTheResultRowOfARecordWhoseWorkingCellMeetsTheCriterion)
+{
+    const auto write = [](const std::vector<storekit::Cells>& rows) {
+        writeFolder("Completed", rows);
+        writeMonth("2024", "Mar", rows);
+    };
+    const std::string longText(100, 'x');
+    write({{{"Key", "1"}, {"Item #", "tab\there"}, {"Description", "back\\slash \xC3\xA9 \xC3\xBCn\xC3\xAF"}, {"ES", "3"},
+            {"UserID", "ann\tx"}, {"Bids", "0"}, {"Qty", "2.50"}, {"Starting Bid", "$1,250.00"}, {"Current Bid", "12.00"},
+            {"Commission", "2.50"}, {"Auction End", " Mar-01-2024 10:00:00"}},
+           {{"Key", "2"}, {"Item #", "b"}, {"Description", longText.c_str()}, {"ES", "1"}, {"UserID", "bob"}, {"Bids", "-0"},
+            {"Qty", "007"}, {"Starting Bid", "abc"}, {"Current Bid", "40.00"}, {"Item Cost", "9"},
+            {"Auction End", "mar-02-2024"}},
+           {{"Key", "3"}, {"Item #", "c"}, {"ES", "3.0"}, {"Bids", "1,000"}, {"Qty", "1\n"}, {"Current Bid", "\xE2\x82\xAC" "5"},
+            {"Auction End", "\xC2\xA0Mar-03-2024"}},
+           {{"Key", "4"}, {"Item #", "d"}, {"Auction End", "MAR-04-2024 23:59"}},
+           {{"Key", "5"}, {"Item #", "e"}, {"ES", "3"}, {"Auction End", "Apr-01-2024"}},
+           {{"Key", "6"}, {"Item #", "f"}, {"ES", "3"}, {"Auction End", "Mar-32-2024"}}});
+    buildarchivetree();
+    const ReportPeriod march = period(2024, 3, 1, 2024, 3, 31);
+
+    // The same records read back as texts, and what the rules make of them.
+    Grid folder;
+    folder.LoadGrid(folderfilepath(QStringLiteral("ST-Completed")));
+    QStringList keys;
+    for (int c = 0; c < folder.Cols(); ++c)
+        keys.append(folder.TextMatrix(0, c));
+    const ReportRecordColumns columns(keys);
+    std::vector<QStringList> working;
+    for (int r = 1; r < folder.Rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < folder.Cols(); ++c)
+            cells.append(folder.TextMatrix(r, c));
+        const std::optional<qint64> day = recordday(cells[columns.column(QStringLiteral("Auction End"))]);
+        if (day && march.containsDay(*day) && cells[columns.qty()].size() < 7)
+            working.push_back(reportworkingcells(cells, columns));
+    }
+    ASSERT_EQ(working.size(), 4u);
+
+    const ReportCriterion criteria[] = {
+        {QStringLiteral("Description"), QString(), ReportComparison::Contains},
+        {QStringLiteral("Description"), QStringLiteral("\u00DCN\u00CF SLASH"), ReportComparison::Contains},
+        {QStringLiteral("Bids"), QStringLiteral("1"), ReportComparison::Equal},
+        {QStringLiteral("Current Bid"), QStringLiteral("0"), ReportComparison::Equal},
+        {QStringLiteral("Current Bid"), QStringLiteral("\u20AC"), ReportComparison::AtLeast},
+        {QStringLiteral("Qty"), QStringLiteral("2"), ReportComparison::AtLeast},
+        {QStringLiteral("UserID"), QStringLiteral("ann\tx"), ReportComparison::Equal},
+        {QStringLiteral("Item #"), QStringLiteral("tab\there"), ReportComparison::Equal},
+        {QStringLiteral("Item Cost"), QString(), ReportComparison::Equal},
+    };
+    for (const ReportCriterion& criterion : criteria) {
+        const qsizetype field = reportcolumns().indexOf(criterion.field);
+        std::vector<QStringList> expected;
+        for (const QStringList& cells : working) {
+            if (criterionmatches(criterion, cells[field])) {
+                expected.push_back(reportresultrow(cells)); // the folder's record
+                expected.push_back(reportresultrow(cells)); // the month's
+            }
+        }
+        RecordingSink sink;
+        sink.wanted = criterion;
+        run(sink, march);
+        std::sort(expected.begin(), expected.end());
+        std::sort(sink.rows.begin(), sink.rows.end());
+        EXPECT_EQ(sink.rows, expected) << criterion.field.toStdString() << " " << criterion.value.toStdString();
+        EXPECT_FALSE(sink.rows.empty()) << criterion.field.toStdString() << " " << criterion.value.toStdString();
+    }
 }
 
 TEST_F(ReportSearch, StopEndsTheRunWithTheMatchesFoundSoFar)
