@@ -28,6 +28,25 @@ CriterionTest::CriterionTest(const ReportCriterion& criterion)
 {
     for (const QString& word : criterion.value.split(QLatin1Char(' ')))
         m_words.append(word.trimmed().toUpper());
+    if (m_number)
+        m_whole = m_value.exactWhole();
+}
+
+int CriterionTest::compareWithValue(QStringView cell) const
+{
+    // A cell of nothing but a few digits (an invoice number, a quantity) is that whole number: it is
+    // compared as one when the value is whole too, without reading it as a decimal.
+    if (m_whole && !cell.isEmpty() && cell.size() <= 18) {
+        std::int64_t number = 0;
+        bool digits = true;
+        for (const QChar c : cell) {
+            digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            number = number * 10 + (c.unicode() & 0x0F);
+        }
+        if (digits)
+            return number < *m_whole ? -1 : (number > *m_whole ? 1 : 0);
+    }
+    return comparenumbers(reportnumber(cell), m_value);
 }
 
 bool CriterionTest::matches(QStringView cell) const
@@ -44,15 +63,15 @@ bool CriterionTest::matches(QStringView cell) const
         if (m_blankStatus)
             return cell.trimmed().isEmpty();
         if (m_number)
-            return comparenumbers(reportnumber(cell), m_value) == 0;
+            return compareWithValue(cell) == 0;
         return cell == value;
     case ReportComparison::AtLeast:
         if (m_number)
-            return comparenumbers(reportnumber(cell), m_value) >= 0;
+            return compareWithValue(cell) >= 0;
         return cell.compare(value, Qt::CaseSensitive) >= 0;
     case ReportComparison::AtMost:
         if (m_number)
-            return comparenumbers(reportnumber(cell), m_value) <= 0;
+            return compareWithValue(cell) <= 0;
         return cell.compare(value, Qt::CaseSensitive) <= 0;
     }
     return false;

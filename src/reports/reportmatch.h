@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
 #include <optional>
 
 namespace bm {
@@ -41,10 +42,14 @@ public:
     bool matches(QStringView cell) const;
 
 private:
+    // -1, 0 or 1 as the number the cell starts with is below, equal to or above the value.
+    int compareWithValue(QStringView cell) const;
+
     ReportCriterion m_criterion;
     bool m_blankStatus = false;
     bool m_number = false;
     DecimalNumber m_value;
+    std::optional<std::int64_t> m_whole; // the value when it is a whole number within 64 bits
     QStringList m_words;
 };
 

@@ -34,6 +34,21 @@ TEST(ReportCriterion, EachComparisonMatchesAsTheSellerMeansIt)
         {"Profit", "-5", C::AtMost, "-4.99", false},
         {"Profit", "-5", C::AtLeast, "3", true},
         {"Profit", "0", C::AtLeast, "-0.01", false},
+        // A cell of digits alone is its whole number; any other form is read as a decimal.
+        {"Invoice #", "7500", C::AtMost, "7500", true},
+        {"Invoice #", "7500", C::AtMost, "7501", false},
+        {"Invoice #", "7500", C::AtMost, "0007500", true},
+        {"Invoice #", "7500", C::AtMost, "75000", false},
+        {"Invoice #", "7500", C::Equal, "7500B", true},
+        {"Invoice #", "7500", C::AtMost, "", true},              // no number: 0
+        {"Invoice #", "7500", C::AtMost, "123456789012345678", false},
+        {"Invoice #", "7500", C::AtMost, "1234567890123456789012", false},
+        {"Invoice #", "7500.5", C::AtMost, "7500", true},
+        {"Invoice #", "7500.5", C::AtLeast, "7501", true},
+        {"Invoice #", "-0", C::Equal, "0", true},
+        {"Invoice #", "99999999999999999999", C::AtLeast, "123", false},
+        {"Invoice #", "-3", C::AtLeast, "0", true},
+        {"Qty", "2", C::Equal, "\u0662", false},                 // a digit of another script is none
         // Text compares exactly, letter case counting; => and <= by character code.
         {"UserID", "bob", C::Equal, "bob", true},
         {"UserID", "bob", C::Equal, "Bob", false},
