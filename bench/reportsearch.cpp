@@ -3,6 +3,10 @@
 // against reading and splitting the same files into their rows and cells. One search finds a
 // buyer's few sales, one finds about 100,000 records (an invoice number range), each match put into
 // a result grid as the window puts it.
+//
+// The results grid of those 100,000 matches: shown in the window's grid view and scrolled through
+// (each step painted), and sorted on the criterion's column as a run ends, against the same rows in
+// a plain table model of texts shown, scrolled and sorted by text in a plain table view.
 
 #include "benchsetup.h"
 
@@ -12,11 +16,16 @@
 #include "platform/tableline.h"
 #include "reports/reportgrid.h"
 #include "reports/reportsearch.h"
+#include "platform/gridview.h"
 
+#include <QAbstractTableModel>
 #include <QDir>
+#include <QScrollBar>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -88,6 +97,9 @@ private:
 };
 
 const bm::ReportPeriod kTenYears{QDate(2003, 1, 1), QDate(2024, 12, 31)};
+// The criterion that finds about 100,000 records.
+const bm::ReportCriterion kHundredThousand{QStringLiteral("Invoice #"), QStringLiteral("7500"),
+                                           bm::ReportComparison::AtMost};
 
 void BM_ReadAndSplitEveryFile(benchmark::State& state)
 {
@@ -126,12 +138,161 @@ void BM_SearchForABuyer(benchmark::State& state)
 
 void BM_SearchFindingAHundredThousand(benchmark::State& state)
 {
-    runSearch(state, {QStringLiteral("Invoice #"), QStringLiteral("7500"), bm::ReportComparison::AtMost});
+    runSearch(state, kHundredThousand);
+}
+
+// The grid of the search that finds about 100,000 records, made once.
+bm::Grid& matches()
+{
+    static GridSink* sink = [] {
+        auto* made = new GridSink(kHundredThousand);
+        {
+            bm::Grid::UpdateGuard guard(made->grid);
+            bm::runreportsearch(data().files, bm::DateBasis::AuctionEnd, kTenYears, *made);
+        }
+        std::printf("results grid: %d matches\n", made->grid.Rows() - 1);
+        return made;
+    }();
+    return sink->grid;
+}
+
+// The floor: the same rows as texts in the plainest table model there is.
+class PlainModel final : public QAbstractTableModel
+{
+public:
+    std::vector<QStringList> rows;
+    QStringList headings;
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(headings.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return rows[static_cast<size_t>(index.row())][index.column()];
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return orientation == Qt::Horizontal ? QVariant(headings[section]) : QVariant(section + 1);
+    }
+    void sortByText(int column)
+    {
+        Q_EMIT layoutAboutToBeChanged();
+        std::stable_sort(rows.begin(), rows.end(),
+                         [column](const QStringList& a, const QStringList& b) { return a[column] < b[column]; });
+        Q_EMIT layoutChanged();
+    }
+};
+
+PlainModel& plainMatches()
+{
+    static PlainModel* model = [] {
+        auto* made = new PlainModel;
+        const bm::Grid& grid = matches();
+        for (int c = 0; c < grid.Cols(); ++c)
+            made->headings.append(grid.TextMatrix(0, c));
+        for (int r = 1; r < grid.Rows(); ++r) {
+            QStringList row;
+            for (int c = 0; c < grid.Cols(); ++c)
+                row.append(grid.TextMatrix(r, c));
+            made->rows.push_back(std::move(row));
+        }
+        return made;
+    }();
+    return *model;
+}
+
+constexpr int kScrollSteps = 20;
+
+// The view painted at the top, then at kScrollSteps places down to the last row.
+void showAndScroll(QTableView& view)
+{
+    view.resize(1200, 700);
+    benchmark::DoNotOptimize(view.grab());
+    QScrollBar* bar = view.verticalScrollBar();
+    for (int step = 1; step <= kScrollSteps; ++step) {
+        bar->setValue(bar->maximum() * step / kScrollSteps);
+        benchmark::DoNotOptimize(view.grab());
+    }
+}
+
+void BM_PlainModelShownAndScrolled(benchmark::State& state)
+{
+    PlainModel& model = plainMatches();
+    for (auto _ : state) {
+        QTableView view;
+        view.setModel(&model);
+        showAndScroll(view);
+    }
+}
+
+void BM_ResultGridShownAndScrolled(benchmark::State& state)
+{
+    bm::Grid& grid = matches();
+    for (auto _ : state) {
+        bm::GridView view;
+        view.setGrid(&grid);
+        showAndScroll(view);
+    }
+}
+
+void BM_PlainModelSortedAndShown(benchmark::State& state)
+{
+    PlainModel& model = plainMatches();
+    const std::vector<QStringList> found = model.rows;
+    const int column = static_cast<int>(model.headings.indexOf(kHundredThousand.field));
+    QTableView view;
+    view.setModel(&model);
+    view.resize(1200, 700);
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.rows = found;
+        state.ResumeTiming();
+        model.sortByText(column);
+        view.resizeColumnsToContents();
+        benchmark::DoNotOptimize(view.grab());
+    }
+}
+
+// As a run ends: the rows sorted on the criterion's column and the columns fitted to what they show.
+void BM_ResultGridSortedAndShown(benchmark::State& state)
+{
+    bm::Grid& grid = matches();
+    std::vector<bm::RowBytes> found;
+    for (int r = 0; r < grid.Rows(); ++r)
+        found.push_back(grid.packedRow(r));
+    const int column = grid.ColIndex(kHundredThousand.field);
+    bm::GridView view;
+    view.setGrid(&grid);
+    view.resize(1200, 700);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            bm::Grid::UpdateGuard guard(grid);
+            for (int r = 0; r < grid.Rows(); ++r)
+                grid.setPackedRow(r, found[static_cast<size_t>(r)]);
+        }
+        state.ResumeTiming();
+        grid.Sort(column, bm::SortOrder::GenericAscending);
+        view.resizeColumnsToContents();
+        benchmark::DoNotOptimize(view.grab());
+    }
 }
 
 BENCHMARK(BM_ReadAndSplitEveryFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchForABuyer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchFindingAHundredThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainModelShownAndScrolled)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ResultGridShownAndScrolled)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainModelSortedAndShown)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ResultGridSortedAndShown)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -142,5 +303,9 @@ int main(int argc, char** argv)
                             reporter.ratio("BM_SearchForABuyer", "BM_ReadAndSplitEveryFile"), 2.0);
         bm::bench::goalLine("report", "10-year report search finding 100,000 / reading and splitting every file",
                             reporter.ratio("BM_SearchFindingAHundredThousand", "BM_ReadAndSplitEveryFile"), 2.0);
+        bm::bench::goalLine("report", "results grid of 100,000 matches shown and scrolled / a plain table model of them",
+                            reporter.ratio("BM_ResultGridShownAndScrolled", "BM_PlainModelShownAndScrolled"), 2.0);
+        bm::bench::goalLine("report", "results grid of 100,000 matches sorted and shown / a plain table model of them",
+                            reporter.ratio("BM_ResultGridSortedAndShown", "BM_PlainModelSortedAndShown"), 2.0);
     });
 }
