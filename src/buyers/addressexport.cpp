@@ -41,15 +41,6 @@ std::optional<std::pair<QString, QString>> cutat(const QString& text, QChar sepa
     return std::make_pair(text.left(at), text.mid(at + 1));
 }
 
-// RFC 4180: every field in double quotes, an inner quote doubled. Values go out as they are, so
-// the program that imports the addresses gets them whole.
-QString csvfield(const QString& value)
-{
-    QString text = value;
-    text.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 std::optional<AddressParts> buyerparts(const QString& userid)
 {
     const BuyerLookup<AddressRecord> found = searchaddress(userid);
@@ -165,10 +156,9 @@ QString addressbookline(const AddressParts& parts, const AddressSource& source)
                              source.description,
                              source.email,
                              source.invoicenumber + QLatin1Char('-') + source.shipvia};
-    QStringList quoted;
-    for (const QString& field : fields)
-        quoted << aed::csvfield(field);
-    return quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    // RFC 4180, every field quoted; values go out as they are, so the program that imports the
+    // addresses gets them whole.
+    return quotedCommaLine(fields);
 }
 
 QString addressbookpath()

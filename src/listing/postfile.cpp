@@ -144,6 +144,14 @@ void loadpostfile(Grid& grid, const QString& path)
     finditemspecsfile(grid);
 }
 
+void readpostrecord(Grid& table, const QString& path)
+{
+    pfd::fillTable(table, readlistingtable(path));
+    extendlistingtable(table);
+    correctimmediatepayment(table);
+    migratelisting(table);
+}
+
 void loadpostfile(const QString& path)
 {
     loadpostfile(postgrid(), path);

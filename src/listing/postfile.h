@@ -54,6 +54,10 @@ void extendlistingtable(Grid& table);
 // on with the previous listing's values.
 void loadpostfile(Grid& grid, const QString& path);
 void loadpostfile(const QString& path);
+// The listing file's record brought to the current record as loadpostfile brings it, in memory only:
+// nothing is written back and no global changes, for readers that only report the listing (the
+// poster's listing and its vendor stay as they are). Throws like loadpostfile.
+void readpostrecord(Grid& table, const QString& path);
 // Saves the grid whole (cells, labels and check states) atomically; throws TableFileError.
 void savepostfile(const Grid& grid, const QString& path);
 

@@ -563,6 +563,19 @@ QByteArray serializeCommaText(const Grid& grid)
     return out;
 }
 
+QString quotedCommaLine(const QStringList& values)
+{
+    QString line;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            line.append(QLatin1Char(','));
+        QString value = values[i];
+        value.replace(QLatin1String("\""), QLatin1String("\"\""));
+        line.append(QLatin1Char('"') + value + QLatin1Char('"'));
+    }
+    return line + QStringLiteral("\r\n");
+}
+
 std::vector<QStringList> parseCommaText(const QByteArray& bytes)
 {
     std::vector<QStringList> rows;

@@ -92,6 +92,9 @@ std::pair<int, int> readTableFileSize(const QString& path);
 // LF or CR LF line ends and gives every line as one row (a last line without a line end included).
 QByteArray serializeCommaText(const Grid& grid);
 std::vector<QStringList> parseCommaText(const QByteArray& bytes);
+// One line of comma-separated text for files whose readers expect every value quoted: each value in
+// double quotes with its quotes doubled, nothing else changed, the line ended by CR LF.
+QString quotedCommaLine(const QStringList& values);
 
 // Why a file that exists cannot be opened for reading (a permission problem: "Permission denied");
 // nothing when it can be, or when there is no file by that name.

@@ -2,7 +2,9 @@
 
 #include "core/hooks.h"
 #include "platform/dialogs.h"
+#include "reports/csvexports.h"
 #include "reports/customcsvform.h"
+#include "reports/inventoryreportform.h"
 #include "reports/reportform.h"
 #include "reports/selectedreport.h"
 
@@ -20,6 +22,12 @@ void fillreportshooks()
     h.writeresearchreport.fill([] { writeresearchreport(); });
     h.customcsvform.fill([] {
         customcsvform form(QApplication::activeWindow());
+        dialogs().exec(form);
+    });
+    h.writedatacsv.fill([] { writedatacsv(); });
+    h.writecustomcsv.fill([] { writecustomcsv(); });
+    h.inventoryreportform.fill([] {
+        inventoryreportform form(QApplication::activeWindow());
         dialogs().exec(form);
     });
 }

@@ -4,7 +4,9 @@ namespace bm {
 
 // Fills the hooks the report tool owns: the main window's "&Report Tool" (the window, modal) and
 // "&HTML Table for Selected Items" outside the inventory view (the selected-records report) and
-// "Define Custom CSV Layout" (the custom CSV chooser). The main window calls it with its own.
+// "Define Custom CSV Layout" (the custom CSV chooser), the two CSV exports ("Write Selected Items to
+// data.csv" and "... custom.csv") and, in the inventory view, the inventory report's chooser. The
+// main window calls it with its own.
 void fillreportshooks();
 
 } // namespace bm

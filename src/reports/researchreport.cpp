@@ -16,14 +16,18 @@
 
 namespace bm {
 
+QString reportpagetext(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+}
+
 namespace researchreport_detail {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// Text of the seller's records on the page: every markup character as an entity, line breaks kept.
 QString pageText(const QString& text)
 {
-    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+    return reportpagetext(text);
 }
 
 QString mailtoLink(const QString& address, bool forPage)
@@ -266,34 +270,40 @@ QString researchcsvpath()
     return g().apppath + QStringLiteral("/Reports/Research_Report.csv");
 }
 
-bool writeresearchfiles(const ResearchOutput& output, bool withCsv)
+bool writereportfiles(const QString& pagepath, const QByteArray& page, const QString& csvpath,
+                      const std::vector<QStringList>* csvRows)
 {
     bool pageWritten = false;
     try {
         // The byte-order mark tells the browser the page is UTF-8 without a line of its own.
-        writeFileAtomically(researchpagepath(), QByteArray("\xEF\xBB\xBF") + output.page);
+        writeFileAtomically(pagepath, QByteArray("\xEF\xBB\xBF") + page);
         pageWritten = true;
     } catch (const TableFileError& e) {
         rrd::tellUnwritten(e);
     }
-    if (!withCsv)
+    if (!csvRows)
         return pageWritten;
     Grid csv;
     int cols = 0;
-    for (const QStringList& row : output.csvRows)
+    for (const QStringList& row : *csvRows)
         cols = std::max(cols, static_cast<int>(row.size()));
     csv.setCols(std::max(cols, 1));
     {
         Grid::UpdateGuard guard(csv);
-        for (const QStringList& row : output.csvRows)
+        for (const QStringList& row : *csvRows)
             csv.AddItem(row);
     }
     try {
-        writeFileAtomically(researchcsvpath(), serializeCommaText(csv));
+        writeFileAtomically(csvpath, serializeCommaText(csv));
     } catch (const TableFileError& e) {
         rrd::tellUnwritten(e);
     }
     return pageWritten;
+}
+
+bool writeresearchfiles(const ResearchOutput& output, bool withCsv)
+{
+    return writereportfiles(researchpagepath(), output.page, researchcsvpath(), withCsv ? &output.csvRows : nullptr);
 }
 
 } // namespace bm

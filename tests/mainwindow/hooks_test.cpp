@@ -120,11 +120,12 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &paypal.getitempaypaladdress, &paypal.unloadpppbadform, &hooks().mainwindow.imagelist3picture,
              &paypal.processpayments, &paypal.finishpaymentjournal})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
-    // The report tool's: its window, the selected-records HTML report and the custom CSV layout; the
-    // exports come later.
+    // The report tool's: its window, the selected-records HTML report, the custom CSV layout, the two
+    // CSV exports and the inventory report's chooser.
     const ReportsHooks& reports = hooks().reports;
-    for (const HookBase* hook : std::initializer_list<const HookBase*>{&reports.reportform, &reports.writeresearchreport,
-                                                                       &reports.customcsvform})
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{
+             &reports.reportform, &reports.writeresearchreport, &reports.customcsvform, &reports.writedatacsv,
+             &reports.writecustomcsv, &reports.inventoryreportform})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     window.close();
     setDesktopFolderForTests(QString());

@@ -17,6 +17,10 @@
 #include "platform/tablefile.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStringList>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -61,6 +65,27 @@ inline void writeMonth(const char* year, const char* month, const std::vector<Ce
         copy.copy(r);
     QDir().mkpath(g().apppath + QStringLiteral("/Archive/") + QLatin1String(year));
     saveTableFile(monthPath(year, month), archive);
+}
+
+// The CSV file as Python's csv module reads it.
+inline std::vector<QStringList> csvFileRows(const QString& path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import csv,json,sys\n"
+                                                       "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                                       "    print(json.dumps(list(csv.reader(f, strict=True))))"),
+                  path});
+    python.waitForFinished(30000);
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    std::vector<QStringList> rows;
+    for (const QJsonValue row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue cell : row.toArray())
+            cells.append(cell.toString());
+        rows.push_back(cells);
+    }
+    return rows;
 }
 
 // A fresh application folder with the record store, \Archive, the folder tree with its status

@@ -8,9 +8,6 @@
 #include "support/valueprinters.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -69,27 +66,6 @@ std::vector<QStringList> tableCells(const QByteArray& page)
         }
     }
     return cells;
-}
-
-// The CSV file as Python's csv module reads it.
-std::vector<QStringList> csvRows(const QString& path)
-{
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"), QStringLiteral("import csv,json,sys\n"
-                                                       "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                                       "    print(json.dumps(list(csv.reader(f, strict=True))))"),
-                  path});
-    python.waitForFinished(30000);
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    std::vector<QStringList> rows;
-    for (const QJsonValue row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-        QStringList cells;
-        for (const QJsonValue cell : row.toArray())
-            cells.append(cell.toString());
-        rows.push_back(cells);
-    }
-    return rows;
 }
 
 TEST(ResearchPage, ReadsLineForLineAsTheReportToolWritesIt)
@@ -236,7 +212,7 @@ TEST_F(ResearchFiles, HostileValuesReadBackFromThePageAndTheCsvFileAsTheyWere)
     EXPECT_EQ(doc.metaInformation(QTextDocument::DocumentTitle), QStringLiteral("Items where Status contains \"") + hostile
                                                                      + QStringLiteral("\""));
 
-    const std::vector<QStringList> csv = csvRows(researchcsvpath());
+    const std::vector<QStringList> csv = reports_test::csvFileRows(researchcsvpath());
     ASSERT_EQ(csv.size(), 2u);
     EXPECT_EQ(csv[0], (QStringList{"Description", "UserID", "Status", "Item Notes", "Email", "Total Charges"}));
     EXPECT_EQ(csv[1][0], QStringLiteral("<b>bold</b> & \"co\", ltd"));

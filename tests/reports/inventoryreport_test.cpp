@@ -1,0 +1,368 @@
+#include "reportkit.h"
+
+#include "core/settings.h"
+#include "inventory/inventorygrid.h"
+#include "listing/postertable.h"
+#include "listing/postfile.h"
+#include "reports/inventoryreport.h"
+#include "reports/inventoryreportform.h"
+#include "support/controls.h"
+#include "support/desktopopener.h"
+#include "support/filesizelimit.h"
+#include "support/scripteddialoghost.h"
+#include "support/valueprinters.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QXmlStreamReader>
+
+#include <map>
+
+namespace bm::inventoryreport_test {
+
+using reports_test::csvFileRows;
+using reports_test::ReportTest;
+using test::control;
+using test::ScriptedDialogHost;
+
+// One cell of the page as a reader takes it: its text (a text box's content included, the closing
+// no-break space dropped), and the link it holds.
+struct PageCell {
+    QString text;
+    QString href;
+    QString font;
+};
+
+// The page read as XML: it must be well-formed (every tag closed, every attribute quoted), else the
+// test fails; then the cells of its table, row by row.
+std::vector<std::vector<PageCell>> pageRows(const QByteArray& page)
+{
+    std::vector<std::vector<PageCell>> rows;
+    QXmlStreamReader xml(page);
+    int depthInCell = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QString name = xml.name().toString().toUpper();
+            if (name == QLatin1String("TR"))
+                rows.emplace_back();
+            else if (name == QLatin1String("TD")) {
+                rows.back().emplace_back();
+                depthInCell = 1;
+            } else if (depthInCell > 0) {
+                if (name == QLatin1String("A"))
+                    rows.back().back().href = xml.attributes().value(QLatin1String("href")).toString();
+                if (name == QLatin1String("FONT"))
+                    rows.back().back().font = xml.attributes().value(QLatin1String("size")).toString();
+            }
+        } else if (xml.isEndElement() && xml.name().toString().toUpper() == QLatin1String("TD")) {
+            depthInCell = 0;
+            QString& text = rows.back().back().text;
+            if (text.endsWith(QChar(0xA0)))
+                text.chop(1);
+        } else if (xml.isCharacters() && depthInCell > 0 && !rows.empty() && !rows.back().empty()) {
+            // An XML reader gives every CR LF as LF; a browser's text box reads them alike.
+            rows.back().back().text += xml.text().toString();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line " << xml.lineNumber();
+    return rows;
+}
+
+// A value as the page's reader gives it back: its CR LF pairs as LF.
+QString asRead(QString value)
+{
+    return value.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+QStringList texts(const std::vector<PageCell>& row)
+{
+    QStringList list;
+    for (const PageCell& cell : row)
+        list << cell.text;
+    return list;
+}
+
+// An inventory row and its listing, as the report reads them.
+struct Item {
+    std::vector<std::pair<QStringView, QString>> inventory;
+    std::map<int, QString> listing;     // row -> column 1
+    std::map<int, QString> codes = {};  // row -> column 2
+    bool hasListing = true;
+};
+
+class InventoryReport : public ReportTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportTest::SetUp();
+        setupinventorygrid(inventorygrid());
+        QDir().mkpath(g().apppath + QStringLiteral("/Post/Data"));
+        QDir().mkpath(g().apppath + QStringLiteral("/Post/Config"));
+    }
+
+    static int addItem(const Item& item)
+    {
+        Grid& grid = inventorygrid();
+        grid.setRows(grid.Rows() + 1);
+        const int row = grid.Rows() - 1;
+        for (const auto& [key, text] : item.inventory)
+            setinvcell(grid, row, key, text);
+        return row;
+    }
+
+    static void fillListing(Grid& listing, const Item& item)
+    {
+        initpostgrid(listing);
+        for (const auto& [row, text] : item.listing)
+            listing.setTextMatrix(row, kValueCol, text);
+        for (const auto& [row, text] : item.codes)
+            listing.setTextMatrix(row, kCodeCol, text);
+    }
+
+    // The report of the items (all selected, in order) built with their listings in memory.
+    static InventoryReportOutput build(const std::vector<Item>& items, const QStringList& fields, bool strip = false)
+    {
+        std::map<QString, const Item*> byTitle;
+        InventoryReportInput input;
+        for (const Item& item : items) {
+            input.rows.push_back(addItem(item));
+            byTitle[invcell(inventorygrid(), input.rows.back(), invcol::Item)] = &item;
+        }
+        input.inventory = &inventorygrid();
+        input.fields = fields;
+        input.stripReturns = strip;
+        input.fontSize = 4;
+        input.loadlisting = [byTitle](const QString& title, const QString&, Grid& listing) {
+            const Item* item = byTitle.at(title);
+            if (!item->hasListing)
+                return false;
+            fillListing(listing, *item);
+            return true;
+        };
+        return buildinventoryreport(input);
+    }
+};
+
+TEST_F(InventoryReport, EachFieldTakesItsValueFromTheInventoryRowOrTheListing)
+{
+    const Item item{{{invcol::Item, "Blue Vase"}, {invcol::Type, "Store"}, {invcol::Category, "Glass"},
+                     {invcol::Vendor, "Acme"}, {invcol::Catalogue, "C-1"}, {invcol::MiscA, "ma"}, {invcol::MiscB, "mb"},
+                     {invcol::QtyIn, "7"}, {invcol::Up, "3"}, {invcol::UnitCost, "2.50"}, {invcol::LF, "lf"},
+                     {invcol::StartPrice, "9.99"}},
+                    {{postrow::Title, "Blue Vase"}, {postrow::SubTitle, "sub"}, {postrow::Duration, "7"},
+                     {postrow::Quantity, "1"}, {postrow::StartingBid, "1.00"}, {postrow::BuyItNow, "20.00"},
+                     {postrow::ReservePrice, "5.00"}, {postrow::StoreCategory, "Vases"}, {postrow::ShippingFirst, "4.00"},
+                     {postrow::ShippingAdditional, "1.00"}, {postrow::InsuranceOption, "Optional"},
+                     {postrow::InsurancePerItem, "1.30"}, {postrow::Misc1, "m1"}, {postrow::Misc5, "m5"},
+                     {postrow::TemplateFile, "C:\\Templates\\Old\\plain.htm"}},
+                    {{postrow::Category, "12345"}, {postrow::Category2, "678"}}};
+    const QStringList fields{"Title", "Sub-Title", "Type", "Duration", "Start Bid", "Qty", "BIN", "Reserve",
+                             "eBay Cat#", "eBay Cat#II", "Store Cat", "Inv Cat", "Vendor", "Catalog", "Misc A",
+                             "Misc B", "Template Filename", "Qty In", "Qty Up", "Unit Cost", "S&H 1st", "S&H add",
+                             "Ins Opt", "Insure", "MISC1", "MISC5", "LF", "title", "Title"};
+    const QStringList values{"Blue Vase", "sub", "Store", "7", "9.99", "1", "20.00", "5.00", "12345", "678",
+                             "Vases", "Glass", "Acme", "C-1", "ma", "mb", "plain.htm", "7", "3", "2.50", "4.00",
+                             "1.00", "Optional", "1.30", "m1", "m5", "lf", "", "Blue Vase"};
+    const InventoryReportOutput out = build({item}, fields);
+
+    const auto rows = pageRows(out.page);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(texts(rows[0]), fields);
+    EXPECT_EQ(texts(rows[1]), values);
+    EXPECT_EQ(rows[1][0].font, QStringLiteral("4"));
+    ASSERT_EQ(out.csvRows.size(), 2u);
+    EXPECT_EQ(out.csvRows[0], fields);
+    EXPECT_EQ(out.csvRows[1], values);
+}
+
+TEST_F(InventoryReport, PricesPicturesAndTemplatesFollowTheirOwnRules)
+{
+    Item withHost{{{invcol::Item, "one"}},
+                  {{postrow::StartingBid, "1.00"}, {postrow::BuyItNow, "20.00"}, {postrow::ImageHostUrl, "http://pix.example/"},
+                   {postrow::Image1, "a b#1.jpg"}, {postrow::TemplateFile, "plain.htm"}}};
+    Item noHost{{{invcol::Item, "two"}, {invcol::BinPrice, "25.00"}},
+                {{postrow::StartingBid, "2.00"}, {postrow::Image1, "http://elsewhere.example/x.jpg"}}};
+    const InventoryReportOutput out =
+        build({withHost, noHost}, {"Start Bid", "BIN", "Image 1", "Image 2", "Template Filename", "Template Description"});
+
+    const auto rows = pageRows(out.page);
+    ASSERT_EQ(rows.size(), 3u);
+    // The listing's own price while the inventory has none; the picture's name made an address.
+    EXPECT_EQ(texts(rows[1]), (QStringList{"1.00", "20.00", "", "", "plain.htm", "No Template"}));
+    EXPECT_EQ(rows[1][2].href, QStringLiteral("http://pix.example/a%20b%231.jpg"));
+    EXPECT_EQ(texts(rows[2]), (QStringList{"2.00", "25.00", "", "", "", "No Template"}));
+    EXPECT_EQ(rows[2][2].href, QStringLiteral("http://elsewhere.example/x.jpg"));
+    EXPECT_EQ(out.csvRows[1], (QStringList{"1.00", "20.00", "http://pix.example/a%20b%231.jpg", "", "plain.htm",
+                                           "No Template"}));
+    EXPECT_EQ(out.csvRows[2][2], QStringLiteral("http://elsewhere.example/x.jpg"));
+}
+
+TEST_F(InventoryReport, HostileValuesStayTextInThePageAndTheTextBoxesAndTheStripTakesOnlyLineBreakPairs)
+{
+    const QString hostile = QStringLiteral("A & B <b>x</b> </textarea><script>alert(1)</script> #1? 50% \"q\" 'a' =1+2");
+    const QString description = QStringLiteral("first\r\nsecond\nthird ") + hostile;
+    const Item item{{{invcol::Item, hostile}, {invcol::Vendor, hostile}},
+                    {{postrow::Title, hostile}, {postrow::Description, description}, {postrow::Misc1, hostile}}};
+    const QStringList fields{"Title", "Vendor", "Description", "MISC1", hostile};
+    for (const bool strip : {false, true}) {
+        SCOPED_TRACE(strip);
+        const InventoryReportOutput out = build({item}, fields, strip);
+        const QString expectedDescription = strip ? QStringLiteral("firstsecond\nthird ") + hostile : description;
+        EXPECT_FALSE(out.page.contains("<script>"));
+        EXPECT_FALSE(out.page.contains("<b>"));
+        const auto rows = pageRows(out.page);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(texts(rows[0]), fields);
+        EXPECT_EQ(texts(rows[1]), (QStringList{hostile, hostile, asRead(expectedDescription), hostile, ""}));
+        EXPECT_EQ(out.csvRows[1], (QStringList{hostile, hostile, expectedDescription, hostile, ""}));
+    }
+}
+
+TEST_F(InventoryReport, AnItemWithoutAListingHasNoPageRowButKeepsAnEmptyCsvLine)
+{
+    const Item listed{{{invcol::Item, "listed"}}, {{postrow::Title, "listed"}}};
+    const Item unlisted{{{invcol::Item, "unlisted"}}, {}, {}, false};
+    const InventoryReportOutput out = build({unlisted, listed}, {"Title", "Qty"});
+    const auto rows = pageRows(out.page);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(texts(rows[1]), (QStringList{"listed", ""}));
+    ASSERT_EQ(out.csvRows.size(), 3u);
+    EXPECT_EQ(out.csvRows[1], (QStringList{"", ""}));
+    EXPECT_EQ(out.csvRows[2], (QStringList{"listed", ""}));
+}
+
+class InventoryReportRun : public InventoryReport
+{
+protected:
+    // An item with its listing file under the name its title and type give.
+    static int listedItem(const QString& title, const QString& type, const QString& description)
+    {
+        Item item{{{invcol::Item, title}, {invcol::Type, type}}, {{postrow::Title, title}, {postrow::Description, description}}};
+        Grid listing;
+        fillListing(listing, item);
+        savepostfile(listing, inventorylistingpath(title, type));
+        return addItem(item);
+    }
+};
+
+TEST_F(InventoryReportRun, WritesBothFilesFromTheListingFilesOfTheSelectedItemsAndOpensThePage)
+{
+    inventoryview().setShown(true);
+    std::vector<int> selected;
+    const char* types[] = {"Store", "Fixed Price", "Regular", "Dutch", "", "Other"};
+    for (int i = 0; i < 150; ++i)
+        selected.push_back(listedItem(QStringLiteral("Item %1 & <co>?").arg(i), QString::fromUtf8(types[i % 6]),
+                                      QStringLiteral("line\r\n\"%1\", done").arg(i)));
+    const int unselected = listedItem(QStringLiteral("not chosen"), QStringLiteral("Store"), QString());
+    inventorygrid().setSelectedRows(selected);
+    ASSERT_GT(unselected, 0);
+    int progressShown = 0;
+    QObject::connect(&windowstate().progress, &ProgressModel::changed,
+                     [&progressShown] { progressShown = std::max(progressShown, windowstate().progress.value()); });
+
+    EXPECT_TRUE(writeinventoryreport({"Title", "Description", "Type"}, false));
+
+    EXPECT_EQ(progressShown, 150);
+    const auto rows = pageRows(storekit::fileBytes(inventorypagepath()));
+    ASSERT_EQ(rows.size(), 151u);
+    EXPECT_EQ(texts(rows[1]), (QStringList{"Item 0 & <co>?", "line\n\"0\", done", "Store"}));
+    EXPECT_EQ(texts(rows[150]), (QStringList{"Item 149 & <co>?", "line\n\"149\", done", "Other"}));
+    const std::vector<QStringList> csv = csvFileRows(inventorycsvpath());
+    ASSERT_EQ(csv.size(), 151u);
+    EXPECT_EQ(csv[0], (QStringList{"Title", "Description", "Type"}));
+    EXPECT_EQ(csv[2], (QStringList{"Item 1 & <co>?", "line\r\n\"1\", done", "Fixed Price"}));
+    ASSERT_EQ(test::openedUrls().size(), 1u);
+    EXPECT_EQ(test::openedUrls()[0].toLocalFile(), inventorypagepath());
+}
+
+TEST_F(InventoryReportRun, NothingIsWrittenWithoutASelectionOrWhileTheInventoryIsHidden)
+{
+    const int row = listedItem(QStringLiteral("vase"), QStringLiteral("Store"), QString());
+    inventoryview().setShown(true);
+    EXPECT_FALSE(writeinventoryreport({"Title"}, false));
+    inventorygrid().setSelectedRows({row});
+    inventoryview().setShown(false);
+    EXPECT_FALSE(writeinventoryreport({"Title"}, false));
+    EXPECT_FALSE(QFile::exists(inventorypagepath()));
+    EXPECT_FALSE(QFile::exists(inventorycsvpath()));
+    EXPECT_TRUE(test::openedUrls().empty());
+}
+
+TEST_F(InventoryReportRun, AnUnreadableListingOrAPageThatCannotBeWrittenIsToldAndTheOldPageIsNotOpened)
+{
+    inventoryview().setShown(true);
+    const int good = listedItem(QStringLiteral("good"), QStringLiteral("Store"), QString(200000, QLatin1Char('x')));
+    const int bad = addItem({{{invcol::Item, "bad"}, {invcol::Type, "Store"}}, {}});
+    storekit::writeBytes(inventorylistingpath(QStringLiteral("bad"), QStringLiteral("Store")), "not a listing");
+    inventorygrid().setSelectedRows({good, bad});
+    storekit::writeBytes(inventorypagepath(), "old page");
+    ScriptedDialogHost host;
+    host.expectMessage("Listing Not Read", test::containing(QStringLiteral("bad__7.dat")), MsgResult::Ok);
+    host.expectMessage("Error Writing Report", test::containing(QStringLiteral("Inventory.htm")), MsgResult::Ok);
+    host.expectMessage("Error Writing Report", test::containing(QStringLiteral("Inventory.csv")), MsgResult::Ok);
+    {
+        test::FileSizeLimit limit(100000);
+        EXPECT_TRUE(writeinventoryreport({"Description"}, false));
+    }
+    EXPECT_EQ(storekit::fileBytes(inventorypagepath()), QByteArray("old page"));
+    EXPECT_TRUE(test::openedUrls().empty());
+}
+
+// ---- the chooser ---------------------------------------------------------------------------------
+
+TEST_F(InventoryReportRun, TheChooserKeepsEachLayoutWhenLeftAndWritesTheReportWithTheFontSizeChosen)
+{
+    storekit::writeBytes(inventorylayoutpath(2), "Vendor\r\nNot A Field\r\nVendor\r\n");
+    inventoryreportform chooser;
+    EXPECT_EQ(chooser.availableFields(), inventoryreportfields());
+    EXPECT_TRUE(chooser.chosenFields().isEmpty());
+    EXPECT_EQ(control<QComboBox>(chooser, "Combo1").count(), 5);
+
+    // Layout Two as its file holds it: a name twice, one the report does not know.
+    control<QRadioButton>(chooser, "Option2").click();
+    EXPECT_EQ(chooser.chosenFields(), (QStringList{"Vendor", "Not A Field", "Vendor"}));
+    EXPECT_EQ(chooser.availableFields().size(), 36);
+    control<QListWidget>(chooser, "List1").setCurrentRow(0);
+    control<QPushButton>(chooser, "Command1").click();
+    control<QRadioButton>(chooser, "Option3").click();
+    EXPECT_EQ(storekit::fileBytes(inventorylayoutpath(2)), QByteArray("Vendor\r\nNot A Field\r\nVendor\r\nTitle\r\n"));
+
+    // Write Report with no field asks for one; with fields it keeps the layout and the font size.
+    ScriptedDialogHost host;
+    host.expectMessage("No Fields Selected", "Select Fields for this Report", MsgResult::Ok);
+    control<QPushButton>(chooser, "Command5").click();
+    EXPECT_FALSE(QFile::exists(inventorylayoutpath(3)));
+    const int row = listedItem(QStringLiteral("vase"), QStringLiteral("Regular"), QStringLiteral("a\r\nb"));
+    inventorygrid().setSelectedRows({row});
+    inventoryview().setShown(true);
+    control<QListWidget>(chooser, "List1").setCurrentRow(static_cast<int>(chooser.availableFields().indexOf("Description")));
+    control<QPushButton>(chooser, "Command1").click();
+    control<QCheckBox>(chooser, "Check1").setChecked(true);
+    control<QComboBox>(chooser, "Combo1").setCurrentText(QStringLiteral("5"));
+    control<QPushButton>(chooser, "Command5").click();
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_EQ(storekit::fileBytes(inventorylayoutpath(3)), QByteArray("Description\r\n"));
+    EXPECT_EQ(settings().reportfontsize, 5);
+    const auto rows = pageRows(storekit::fileBytes(inventorypagepath()));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][0].text, QStringLiteral("ab"));
+    EXPECT_EQ(rows[0][0].font, QStringLiteral("5"));
+}
+
+TEST_F(InventoryReportRun, CancelKeepsNothing)
+{
+    inventoryreportform chooser;
+    control<QListWidget>(chooser, "List1").setCurrentRow(0);
+    control<QPushButton>(chooser, "Command1").click();
+    control<QPushButton>(chooser, "Command6").click();
+    EXPECT_EQ(chooser.result(), QDialog::Rejected);
+    EXPECT_FALSE(QFile::exists(inventorylayoutpath(1)));
+    EXPECT_FALSE(g().dialogcancelled);
+}
+
+} // namespace bm::inventoryreport_test
