@@ -132,12 +132,16 @@ QString journalkey(const QString& job, const PostalAddress& buyer)
     return key;
 }
 
+// Throws TableFileError when the file is there but cannot be read: its lines are the only record of
+// labels that may have been made, so they are neither taken as none nor written over.
 std::vector<std::pair<QString, QString>> readjournal()
 {
     std::vector<std::pair<QString, QString>> lines;
     QFile file(journalpath());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return lines;
+    if (!file.open(QIODevice::ReadOnly))
+        throw TableFileError(TableFileError::Kind::Unreadable, file.fileName(), file.errorString());
     for (const QByteArray& raw : file.readAll().split('\n')) {
         const QString line = QString::fromUtf8(raw).remove(QLatin1Char('\r'));
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
@@ -291,7 +295,14 @@ QString uspsprioritylabel(const QString& address, const QString& day, const QStr
     const QString templabel = uld::troubleshooting(QStringLiteral("TempLabel.htm"));
     // A label asked for before for this job and address is not asked for again without the seller's yes.
     const QString key = uld::journalkey(job, buyer);
-    if (const std::optional<QString> earlier = uld::journalentry(key)) {
+    std::optional<QString> earlier;
+    try {
+        earlier = uld::journalentry(key);
+    } catch (const TableFileError& e) {
+        showFailureBox(75, e.message(), QStringLiteral("Priority Label Failed"));
+        return QString();
+    }
+    if (earlier) {
         const QString who = address.trimmed();
         if (!earlier->isEmpty()) {
             if (msgbox(QStringLiteral("A Priority Mail label with delivery confirmation %1 was already made for:\r\n\r\n%2"

@@ -12,6 +12,7 @@
 #include "sim/server.h"
 #include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
+#include "support/unreadablefile.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
 #include "web/siteaddresses.h"
@@ -292,6 +293,30 @@ TEST_F(UspsLabel, ALabelPageThatFailsIsToldAndALabelThatMayHaveBeenMadeIsNotAske
         EXPECT_EQ(number, server->state().postalLabels.back().number);
         EXPECT_EQ(server->state().postalLabels.size(), before + 2);
     }
+}
+
+// The note of the labels already asked for is what keeps one from being made twice: a note that
+// cannot be read asks nothing of the postal service and keeps every line it holds.
+TEST_F(UspsLabel, ALabelNoteThatCannotBeReadAsksForNoLabelAndKeepsItsLines)
+{
+    const QString buyer = QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno, NV 89501");
+    const QString made = uspsprioritylabel(buyer, QStringLiteral("1"), QStringLiteral("801"));
+    ASSERT_EQ(server->state().postalLabels.size(), 1u);
+    const QString journal = g().apppath + QStringLiteral("/Data/_PriorityLabels.txt");
+    QFile file(journal);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    ASSERT_TRUE(before.contains(made.toUtf8()));
+    {
+        test::UnreadableFile unreadable(journal);
+        ScriptedDialogHost host;
+        host.expectMessage("Priority Label Failed", TextMatch::containing(QStringLiteral("_PriorityLabels.txt")), MsgResult::Ok);
+        EXPECT_EQ(uspsprioritylabel(buyer, QStringLiteral("1"), QStringLiteral("801")), QString());
+    }
+    EXPECT_EQ(server->state().postalLabels.size(), 1u) << "no second label for the same invoice";
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 } // namespace
