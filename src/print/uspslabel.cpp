@@ -381,7 +381,9 @@ QString uspsprioritylabel(const QString& address, const QString& day, const QStr
         const QString receipt = getebayvar(QStringLiteral("prioritylabel_reduce"), 4);
         if (settings().pmreceipt && !receipt.isEmpty() && page.contains(receipt))
             page = page.left(page.indexOf(receipt)) + QStringLiteral("</body></html>");
-        uld::writefile(templabel, withoutactivepagecontent(page).toUtf8());
+        // The page's own charset went with its head's other elements: the byte-order mark tells the
+        // browser the file's UTF-8, so a buyer's name beyond Latin prints as typed.
+        uld::writefile(templabel, QByteArrayLiteral("\xEF\xBB\xBF") + withoutactivepagecontent(page).toUtf8());
     } catch (const std::exception&) {
         return problem();
     }

@@ -319,5 +319,23 @@ TEST_F(UspsLabel, ALabelNoteThatCannotBeReadAsksForNoLabelAndKeepsItsLines)
     EXPECT_EQ(file.readAll(), before);
 }
 
+TEST_F(UspsLabel, TheSavedLabelPageShowsABuyerNameWithAccentsAsTyped)
+{
+    const QString name = QStringLiteral("Zo\u00eb \u00c5ngstr\u00f6m");
+    form->showaddress(name + QStringLiteral("\r\n12 Elm Street\r\nReno, NV 89501"));
+    settings().previewprioritylabel = true;
+    {
+        ScriptedDialogHost host;
+        pickDay(host, QStringLiteral("Ship Today"));
+        choose("Print Label", QStringLiteral("Priority LabelII"));
+    }
+    QFile file(g().apppath + QStringLiteral("/Troubleshooting/TempLabel.htm"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    // The page's own charset, if any, goes with its other head elements: the byte-order mark says it.
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF<HTML>"));
+    EXPECT_TRUE(QString::fromUtf8(bytes).contains(name));
+}
+
 } // namespace
 } // namespace bm::uspslabel_test
