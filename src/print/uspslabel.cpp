@@ -75,46 +75,6 @@ void resetprogress()
     windowstate().progress.setValue(0);
 }
 
-// The label image on a UPS label sheet: only from an http(s) address, and only a picture of more
-// than a thousand bytes that loads.
-void printlabelimage(QString imageurl)
-{
-    imageurl = imageurl.trimmed();
-    if (imageurl.isEmpty())
-        return;
-    const QUrl url(imageurl);
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-        showFailureBox(5, QStringLiteral("The label image's address %1 is no web address.").arg(imageurl),
-                       QStringLiteral("Error Printing Label"));
-        return;
-    }
-    const QString path = troubleshooting(QStringLiteral("Label.GIF"));
-    QFile::remove(path);
-    try {
-        const QByteArray bytes = inetGetBytes(*getnetform().Inet3, imageurl);
-        writefile(path, bytes);
-        if (bytes.size() <= 1000)
-            return;
-        QImage picture;
-        if (!picture.loadFromData(bytes) || picture.height() <= 0)
-            return;
-        setprinter(settings().defaultprinter);
-        Printer& p = printer();
-        p.setDocumentName(QStringLiteral("Priority Mail Label"));
-        p.paintPicture(picture, Twips(1), Twips(1), Twips(12960), Twips(7200));
-        p.EndDoc();
-    } catch (const TransferError& e) {
-        printer().KillDoc();
-        showFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Label"));
-    } catch (const PrinterError& e) {
-        printer().KillDoc();
-        showFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Label"));
-    } catch (const std::exception& e) {
-        printer().KillDoc();
-        showFailureBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Printing Label"));
-    }
-}
-
 // \Data\_PriorityLabels.txt: one line per label asked of the postal service, "key<TAB>number", the
 // number empty from just before the request until its answer is read. Each request makes a label
 // (and may cost postage), so the line is on disk before anything is sent: a label whose answer was
@@ -191,6 +151,44 @@ void printtemplabel()
 } // namespace uspslabel_detail
 
 namespace uld = uspslabel_detail;
+
+void printlabelimage(QString imageurl)
+{
+    imageurl = imageurl.trimmed();
+    if (imageurl.isEmpty())
+        return;
+    const QUrl url(imageurl);
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        showFailureBox(5, QStringLiteral("The label image's address %1 is no web address.").arg(imageurl),
+                       QStringLiteral("Error Printing Label"));
+        return;
+    }
+    const QString path = uld::troubleshooting(QStringLiteral("Label.GIF"));
+    QFile::remove(path);
+    try {
+        const QByteArray bytes = inetGetBytes(*getnetform().Inet3, imageurl);
+        uld::writefile(path, bytes);
+        if (bytes.size() <= 1000)
+            return;
+        QImage picture;
+        if (!picture.loadFromData(bytes) || picture.height() <= 0)
+            return;
+        setprinter(settings().defaultprinter);
+        Printer& p = printer();
+        p.setDocumentName(QStringLiteral("Priority Mail Label"));
+        p.paintPicture(picture, Twips(1), Twips(1), Twips(12960), Twips(7200));
+        p.EndDoc();
+    } catch (const TransferError& e) {
+        printer().KillDoc();
+        showFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Label"));
+    } catch (const PrinterError& e) {
+        printer().KillDoc();
+        showFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Label"));
+    } catch (const std::exception& e) {
+        printer().KillDoc();
+        showFailureBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Printing Label"));
+    }
+}
 
 PostalParse parsepostaladdress(const QString& text, bool buyer, PostalAddress& out)
 {
@@ -367,7 +365,7 @@ QString uspsprioritylabel(const QString& address, const QString& day, const QStr
                    QStringLiteral("Print Priority Mail Label to UPS Label Sheet"), MsgIcon::Information)
             != MsgResult::Ok)
             return QString();
-        uld::printlabelimage(imageurl);
+        printlabelimage(imageurl);
         ws.status.setText(QString());
         uld::resetprogress();
         return number;

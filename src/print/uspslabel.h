@@ -33,6 +33,10 @@ QString uspslabelquery(const PostalAddress& seller, const PostalAddress& buyer, 
 // handlers or script addresses.
 QString withoutactivepagecontent(QString page);
 
+// The label image on a UPS label sheet, fetched only from an http(s) address (any other is told and
+// never read) and printed on the default printer when it is a picture of more than a thousand bytes.
+void printlabelimage(QString imageurl);
+
 // Requests and prints the label for `address`; the confirmation number without blanks, or "" when
 // no label was made. Each request is noted in \Data\_PriorityLabels.txt by `job` (the invoice number)
 // and address before it is sent and with its number once read; a label noted before for the same

@@ -225,5 +225,45 @@ TEST_F(DazzleHandoff, WithoutTheProgramsWindowNoKeyIsTypedAndTheSellerIsTold)
         << "the address, without the premium service";
 }
 
+// A hand-off while the log's place is unknown (the seller cancelled the search) has no baseline: a
+// number found later could be any earlier label's, so none is taken for this invoice.
+class DazzleLogUnknown : public panelkit::PanelWindow
+{
+protected:
+    void SetUp() override
+    {
+        fillprinthooks();
+        PanelWindow::SetUp();
+        invoicekit::putDemoBuyer(items());
+        open();
+        setwindowtoolfortests(QStringLiteral("/bin/false"));
+    }
+    void TearDown() override { setwindowtoolfortests(QString()); }
+};
+
+TEST_F(DazzleLogUnknown, AHandOffWithoutTheLogsPlaceTakesNoNumberAtTheNextClick)
+{
+    {
+        ScriptedDialogHost host;
+        host.expectOpenFile(QString(), "Locate Dazzle.exe");
+        host.expectMessage("DAZzle Not Reached", TextMatch(), MsgResult::Ok);
+        sendtodazzle(*form);
+    }
+    // The log is found afterwards, holding some label's number.
+    const QString log = test::dataHome() + QStringLiteral("/Epostage.log");
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(logOf(1, 0, "9400100000000009"));
+    file.close();
+    QFile location(g().apppath + QStringLiteral("/Config/DazzleLocation.cfg"));
+    ASSERT_TRUE(location.open(QIODevice::WriteOnly));
+    location.write(log.toLocal8Bit() + "\r\n");
+    location.close();
+    form->changed = false;
+    checkdazzleop(*form);
+    EXPECT_EQ(ctl<QLineEdit>("Text1").text(), QString());
+    EXPECT_FALSE(form->changed);
+}
+
 } // namespace
 } // namespace bm::dazzle_test

@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrlQuery>
@@ -335,6 +336,20 @@ TEST_F(UspsLabel, TheSavedLabelPageShowsABuyerNameWithAccentsAsTyped)
     // The page's own charset, if any, goes with its other head elements: the byte-order mark says it.
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF<HTML>"));
     EXPECT_TRUE(QString::fromUtf8(bytes).contains(name));
+}
+
+TEST(PostalLabelImage, AnImageAddressThatIsNoWebAddressIsNeverFetched)
+{
+    const QString gif = g().apppath + QStringLiteral("/Troubleshooting/Label.GIF");
+    RecordingPrinterBackend backend{printkit::emMetrics, {QStringLiteral("Office Laser")}, QStringLiteral("Office Laser")};
+    for (const char* address : {"file:///etc/hostname", "ftp://127.0.0.1/label.gif", "javascript:alert(1)", "/etc/hostname"}) {
+        SCOPED_TRACE(address);
+        ScriptedDialogHost host;
+        host.expectMessage("Error Printing Label", TextMatch::containing(QStringLiteral("is no web address")), MsgResult::Ok);
+        printlabelimage(QString::fromLatin1(address));
+        EXPECT_FALSE(QFileInfo::exists(gif));
+        EXPECT_TRUE(backend.printed().empty());
+    }
 }
 
 } // namespace
