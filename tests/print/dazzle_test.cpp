@@ -8,6 +8,7 @@
 #include "invoice/invoiceglobals.h"
 #include "platform/desktop.h"
 #include "platform/labelprogram.h"
+#include "platform/tablefile.h"
 #include "print/dazzle.h"
 #include "print/printhooks.h"
 #include "support/scripteddialoghost.h"
@@ -256,9 +257,8 @@ TEST_F(DazzleHandoff, OnlyAWindowTitledWithTheNameAsWrittenGetsTheKeys)
     }
 }
 
-// A hand-off while the log's place is unknown (the seller cancelled the search) has no baseline: a
-// number found later could be any earlier label's, so none is taken for this invoice.
-class DazzleLogUnknown : public panelkit::PanelWindow
+// The read-back after a hand-off, with the label program's window never reached.
+class DazzleReadBack : public panelkit::PanelWindow
 {
 protected:
     void SetUp() override
@@ -270,9 +270,18 @@ protected:
         setwindowtoolfortests(QStringLiteral("/bin/false"));
     }
     void TearDown() override { setwindowtoolfortests(QString()); }
+    static QString logPath() { return test::dataHome() + QStringLiteral("/Epostage.log"); }
+    // The label program's log as `bytes`, at the place the program remembers.
+    static void writeKnownLog(const QByteArray& bytes)
+    {
+        writeFileAtomically(logPath(), bytes);
+        writeFileAtomically(g().apppath + QStringLiteral("/Config/DazzleLocation.cfg"), logPath().toLocal8Bit() + "\r\n");
+    }
 };
 
-TEST_F(DazzleLogUnknown, AHandOffWithoutTheLogsPlaceTakesNoNumberAtTheNextClick)
+// A hand-off while the log's place is unknown (the seller cancelled the search) has no baseline: a
+// number found later could be any earlier label's, so none is taken for this invoice.
+TEST_F(DazzleReadBack, AHandOffWithoutTheLogsPlaceTakesNoNumberAtTheNextClick)
 {
     {
         ScriptedDialogHost host;
@@ -281,18 +290,31 @@ TEST_F(DazzleLogUnknown, AHandOffWithoutTheLogsPlaceTakesNoNumberAtTheNextClick)
         sendtodazzle(*form);
     }
     // The log is found afterwards, holding some label's number.
-    const QString log = test::dataHome() + QStringLiteral("/Epostage.log");
-    QFile file(log);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(logOf(1, 0, "9400100000000009"));
-    file.close();
-    QFile location(g().apppath + QStringLiteral("/Config/DazzleLocation.cfg"));
-    ASSERT_TRUE(location.open(QIODevice::WriteOnly));
-    location.write(log.toLocal8Bit() + "\r\n");
-    location.close();
+    writeKnownLog(logOf(1, 0, "9400100000000009"));
     form->changed = false;
     checkdazzleop(*form);
     EXPECT_EQ(ctl<QLineEdit>("Text1").text(), QString());
+    EXPECT_FALSE(form->changed);
+}
+
+// A log caught while the program writes its next record ends inside that record: it holds no number
+// yet, which is no reason to empty the Tracking # the invoice has.
+TEST_F(DazzleReadBack, ALogCaughtHalfWayThroughARecordLeavesTheTrackingNumberAsItWas)
+{
+    writeKnownLog(logOf(1, 0, "9400100000000001"));
+    form->settrackingnumber(QStringLiteral("EJ958083578US"));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("DAZzle Not Reached", TextMatch(), MsgResult::Ok);
+        sendtodazzle(*form);
+    }
+    QFile file(logPath());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(QByteArray(500, 'r'));
+    file.close();
+    form->changed = false;
+    checkdazzleop(*form);
+    EXPECT_EQ(ctl<QLineEdit>("Text1").text(), QStringLiteral("EJ958083578US"));
     EXPECT_FALSE(form->changed);
 }
 
