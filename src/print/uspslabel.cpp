@@ -15,6 +15,7 @@
 #include "print/printerchoice.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
+#include "web/pagesafety.h"
 #include "web/pagetext.h"
 
 #include <QDir>
@@ -250,7 +251,9 @@ QString withoutactivepagecontent(QString page)
     page.remove(lone);
     page.remove(handlers);
     page.replace(scripturls, QStringLiteral("\\1=\\2#blocked:"));
-    return page;
+    // What a plain look misses (a scheme behind character references or with a blank inside it, an
+    // address in another attribute) goes through the received pages' own defusing.
+    return defusehtml(page);
 }
 
 QString uspsprioritylabel(const QString& address, const QString& day, const QString& job)

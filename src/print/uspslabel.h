@@ -30,7 +30,8 @@ PostalParse parsepostaladdress(const QString& text, bool buyer, PostalAddress& o
 QString uspslabelquery(const PostalAddress& seller, const PostalAddress& buyer, const QString& day, const QString& firm);
 
 // The label page as it is saved for showing or printing: no scripts, frames, objects, forms, event
-// handlers or script addresses.
+// handlers or script addresses (also hidden behind character references or blanks, or in any
+// address attribute: the received pages' `defusehtml` has the last word).
 QString withoutactivepagecontent(QString page);
 
 // The label image on a UPS label sheet, fetched only from an http(s) address (any other is told and

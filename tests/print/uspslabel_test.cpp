@@ -15,6 +15,7 @@
 #include "support/unreadablefile.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
+#include "web/pagetext.h"
 #include "web/siteaddresses.h"
 
 #include <QComboBox>
@@ -89,6 +90,31 @@ TEST(PostalLabelPage, TheSavedPageKeepsTheLabelAndLosesItsActiveContent)
         "<OBJECT data=\"y\"></OBJECT><FORM action=\"/pay\"><INPUT></FORM></BODY></HTML>"));
     EXPECT_EQ(page, QStringLiteral("<HTML><BODY><TABLE height=600><TR><TD>Label</TD></TR></TABLE>"
                                    "<A href=\"#blocked:go()\">x</A><IMG src=\"http://p/l.gif\"></BODY></HTML>"));
+}
+
+// A script address hidden from a plain look (character references, a blank inside the scheme, an
+// attribute other than href or src) is as active as a plain one.
+TEST(PostalLabelPage, AScriptAddressHiddenInTheLabelPageIsRemovedToo)
+{
+    const char* const pages[] = {
+        "<A href=\"jav&#x61;script:go()\">x</A>",
+        "<A href=\"&#106;&#97;vascript:go()\">x</A>",
+        "<A href=\"java\tscript:go()\">x</A>",
+        "<TABLE background=\"javascript:go()\"><TR><TD>x</TD></TR></TABLE>",
+    };
+    for (const char* hostile : pages) {
+        SCOPED_TRACE(hostile);
+        const QString page = withoutactivepagecontent(QStringLiteral("<HTML><BODY><TABLE height=600><TR><TD>Label</TD></TR></TABLE>")
+                                                      + QString::fromLatin1(hostile) + QStringLiteral("</BODY></HTML>"));
+        EXPECT_TRUE(page.contains(QStringLiteral("<TD>Label</TD>")));
+        // As a browser reads an address: references decoded, blanks and control characters dropped.
+        QString read;
+        for (const QChar c : htmlreferencesdecoded(page)) {
+            if (c.unicode() > 0x20)
+                read += c.toLower();
+        }
+        EXPECT_FALSE(read.contains(QStringLiteral("javascript:"))) << page.toStdString();
+    }
 }
 
 // The label conversation with the simulated postal service, from the invoice window.
