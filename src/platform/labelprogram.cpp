@@ -48,12 +48,28 @@ ToolRun run(const QStringList& arguments)
     return result;
 }
 
-QStringList windowsnamed(const QString& pattern)
+// The visible windows titled `title` exactly, else those whose title begins with it, letter case
+// counting. The tool's own search ignores case ("dazzle.xml - Notes" would pass for "DAZzle"), so
+// it only offers the candidates and each one's title is compared here.
+QStringList windowstitled(const QString& title)
 {
-    const ToolRun found = run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
+    const ToolRun found = run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                               QLatin1Char('^') + QRegularExpression::escape(title)});
     if (!found.ran || found.exitcode != 0)
         return {};
-    return found.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList exact;
+    QStringList beginning;
+    for (const QString& line : found.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString window = line.trimmed();
+        const ToolRun named = run({QStringLiteral("getwindowname"), window});
+        if (!named.ran || named.exitcode != 0)
+            continue;
+        if (named.out == title)
+            exact << window;
+        else if (named.out.startsWith(title))
+            beginning << window;
+    }
+    return exact.isEmpty() ? beginning : exact;
 }
 
 } // namespace labelprogram_detail
@@ -67,15 +83,12 @@ bool activatelabelwindow(const QString& title, QString* why)
                    .arg(title);
         return false;
     }
-    const QString escaped = QRegularExpression::escape(title);
-    QStringList windows = lpd::windowsnamed(QLatin1Char('^') + escaped + QLatin1Char('$'));
-    if (windows.isEmpty())
-        windows = lpd::windowsnamed(QLatin1Char('^') + escaped);
+    const QStringList windows = lpd::windowstitled(title);
     if (windows.isEmpty()) {
         *why = QStringLiteral("No window titled %1 is open.").arg(title);
         return false;
     }
-    const QString window = windows.first().trimmed();
+    const QString window = windows.first();
     // A window manager activates; without one the window is raised and given the focus.
     const lpd::ToolRun activated = lpd::run({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
     if (!activated.ran || activated.exitcode != 0) {

@@ -10,7 +10,8 @@ namespace bm {
 // desktop's window tool xdotool, started with an argument list (never a shell line). Nothing is
 // typed unless that window is then the focused one: keys typed into another window would act there.
 
-// Brings the window titled `title` (exactly, else one whose title begins with it) to the front.
+// Brings the window titled `title` (exactly, else one whose title begins with it; letter case
+// counting) to the front.
 // True only when that window is then focused; false, with the reason in *why, otherwise.
 bool activatelabelwindow(const QString& title, QString* why);
 

@@ -2,6 +2,7 @@
 
 #include "buyers/addressexport.h"
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "platform/tablefile.h"
 #include "print/keyedgrid.h"
 
@@ -37,13 +38,20 @@ void loadcsvaddressqueue()
 {
     Grid& grid = addressbookgrid();
     aqd::setupgrid(grid);
-    if (QFileInfo::exists(csvaddressqueuepath())) {
+    const QString path = csvaddressqueuepath();
+    if (QFileInfo::exists(path)) {
+        // A file that is no queue starts the queue empty without a word, but is kept aside rather
+        // than written over by the next buyer queued: the buyers it held can still be found.
+        bool queue = true;
         try {
-            grid.LoadGrid(csvaddressqueuepath());
+            grid.LoadGrid(path);
             // A table of other columns is no queue: it would export the wrong cells.
-            if (grid.Rows() < 1 || grid.Cols() != aqd::keys().size() || grid.TextMatrix(0, 0) != aqd::keys().front())
-                aqd::setupgrid(grid);
+            queue = grid.Rows() >= 1 && grid.Cols() == aqd::keys().size() && grid.TextMatrix(0, 0) == aqd::keys().front();
         } catch (const TableFileError&) {
+            queue = false;
+        }
+        if (!queue) {
+            keepDamagedFileAside(path);
             aqd::setupgrid(grid);
         }
     }

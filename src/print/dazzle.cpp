@@ -216,7 +216,9 @@ void checkdazzleop(invoiceform& window)
         return;
     window.dazzlepending = false;
     const std::optional<QString> number = getlastdcc();
-    if (number && *number != window.dazzledcc) {
+    // A log that ends inside a record (caught while the program writes it) holds no number: that is
+    // no label's number, and the invoice's Tracking # stays as it is.
+    if (number && !number->isEmpty() && *number != window.dazzledcc) {
         window.settrackingnumber(*number);
         window.changed = true;
     }

@@ -242,7 +242,9 @@ void createshippinglist()
         QDir().mkpath(folder);
         const QString path = folder + QLatin1Char('/') + formatDateText(now.date())
                              + QStringLiteral("-%1.htm").arg(now.toString(QStringLiteral("hhmm")));
-        const QByteArray bytes = shippinglisthtml(invoices, formatDateText(now.date())).toUtf8();
+        // UTF-8 with its byte-order mark: the page has no charset of its own, and buyers' names and
+        // descriptions beyond Latin are to show as typed.
+        const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + shippinglisthtml(invoices, formatDateText(now.date())).toUtf8();
         SaveFile file(path);
         file.write(bytes.constData(), bytes.size());
         file.commit();

@@ -15,6 +15,7 @@
 #include "print/printerchoice.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
+#include "web/pagesafety.h"
 #include "web/pagetext.h"
 
 #include <QDir>
@@ -75,46 +76,6 @@ void resetprogress()
     windowstate().progress.setValue(0);
 }
 
-// The label image on a UPS label sheet: only from an http(s) address, and only a picture of more
-// than a thousand bytes that loads.
-void printlabelimage(QString imageurl)
-{
-    imageurl = imageurl.trimmed();
-    if (imageurl.isEmpty())
-        return;
-    const QUrl url(imageurl);
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-        showFailureBox(5, QStringLiteral("The label image's address %1 is no web address.").arg(imageurl),
-                       QStringLiteral("Error Printing Label"));
-        return;
-    }
-    const QString path = troubleshooting(QStringLiteral("Label.GIF"));
-    QFile::remove(path);
-    try {
-        const QByteArray bytes = inetGetBytes(*getnetform().Inet3, imageurl);
-        writefile(path, bytes);
-        if (bytes.size() <= 1000)
-            return;
-        QImage picture;
-        if (!picture.loadFromData(bytes) || picture.height() <= 0)
-            return;
-        setprinter(settings().defaultprinter);
-        Printer& p = printer();
-        p.setDocumentName(QStringLiteral("Priority Mail Label"));
-        p.paintPicture(picture, Twips(1), Twips(1), Twips(12960), Twips(7200));
-        p.EndDoc();
-    } catch (const TransferError& e) {
-        printer().KillDoc();
-        showFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Label"));
-    } catch (const PrinterError& e) {
-        printer().KillDoc();
-        showFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Label"));
-    } catch (const std::exception& e) {
-        printer().KillDoc();
-        showFailureBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Printing Label"));
-    }
-}
-
 // \Data\_PriorityLabels.txt: one line per label asked of the postal service, "key<TAB>number", the
 // number empty from just before the request until its answer is read. Each request makes a label
 // (and may cost postage), so the line is on disk before anything is sent: a label whose answer was
@@ -132,12 +93,16 @@ QString journalkey(const QString& job, const PostalAddress& buyer)
     return key;
 }
 
+// Throws TableFileError when the file is there but cannot be read: its lines are the only record of
+// labels that may have been made, so they are neither taken as none nor written over.
 std::vector<std::pair<QString, QString>> readjournal()
 {
     std::vector<std::pair<QString, QString>> lines;
     QFile file(journalpath());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return lines;
+    if (!file.open(QIODevice::ReadOnly))
+        throw TableFileError(TableFileError::Kind::Unreadable, file.fileName(), file.errorString());
     for (const QByteArray& raw : file.readAll().split('\n')) {
         const QString line = QString::fromUtf8(raw).remove(QLatin1Char('\r'));
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
@@ -187,6 +152,44 @@ void printtemplabel()
 } // namespace uspslabel_detail
 
 namespace uld = uspslabel_detail;
+
+void printlabelimage(QString imageurl)
+{
+    imageurl = imageurl.trimmed();
+    if (imageurl.isEmpty())
+        return;
+    const QUrl url(imageurl);
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        showFailureBox(5, QStringLiteral("The label image's address %1 is no web address.").arg(imageurl),
+                       QStringLiteral("Error Printing Label"));
+        return;
+    }
+    const QString path = uld::troubleshooting(QStringLiteral("Label.GIF"));
+    QFile::remove(path);
+    try {
+        const QByteArray bytes = inetGetBytes(*getnetform().Inet3, imageurl);
+        uld::writefile(path, bytes);
+        if (bytes.size() <= 1000)
+            return;
+        QImage picture;
+        if (!picture.loadFromData(bytes) || picture.height() <= 0)
+            return;
+        setprinter(settings().defaultprinter);
+        Printer& p = printer();
+        p.setDocumentName(QStringLiteral("Priority Mail Label"));
+        p.paintPicture(picture, Twips(1), Twips(1), Twips(12960), Twips(7200));
+        p.EndDoc();
+    } catch (const TransferError& e) {
+        printer().KillDoc();
+        showFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Label"));
+    } catch (const PrinterError& e) {
+        printer().KillDoc();
+        showFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Label"));
+    } catch (const std::exception& e) {
+        printer().KillDoc();
+        showFailureBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Printing Label"));
+    }
+}
 
 PostalParse parsepostaladdress(const QString& text, bool buyer, PostalAddress& out)
 {
@@ -248,7 +251,9 @@ QString withoutactivepagecontent(QString page)
     page.remove(lone);
     page.remove(handlers);
     page.replace(scripturls, QStringLiteral("\\1=\\2#blocked:"));
-    return page;
+    // What a plain look misses (a scheme behind character references or with a blank inside it, an
+    // address in another attribute) goes through the received pages' own defusing.
+    return defusehtml(page);
 }
 
 QString uspsprioritylabel(const QString& address, const QString& day, const QString& job)
@@ -291,7 +296,14 @@ QString uspsprioritylabel(const QString& address, const QString& day, const QStr
     const QString templabel = uld::troubleshooting(QStringLiteral("TempLabel.htm"));
     // A label asked for before for this job and address is not asked for again without the seller's yes.
     const QString key = uld::journalkey(job, buyer);
-    if (const std::optional<QString> earlier = uld::journalentry(key)) {
+    std::optional<QString> earlier;
+    try {
+        earlier = uld::journalentry(key);
+    } catch (const TableFileError& e) {
+        showFailureBox(75, e.message(), QStringLiteral("Priority Label Failed"));
+        return QString();
+    }
+    if (earlier) {
         const QString who = address.trimmed();
         if (!earlier->isEmpty()) {
             if (msgbox(QStringLiteral("A Priority Mail label with delivery confirmation %1 was already made for:\r\n\r\n%2"
@@ -356,7 +368,7 @@ QString uspsprioritylabel(const QString& address, const QString& day, const QStr
                    QStringLiteral("Print Priority Mail Label to UPS Label Sheet"), MsgIcon::Information)
             != MsgResult::Ok)
             return QString();
-        uld::printlabelimage(imageurl);
+        printlabelimage(imageurl);
         ws.status.setText(QString());
         uld::resetprogress();
         return number;
@@ -370,7 +382,9 @@ QString uspsprioritylabel(const QString& address, const QString& day, const QStr
         const QString receipt = getebayvar(QStringLiteral("prioritylabel_reduce"), 4);
         if (settings().pmreceipt && !receipt.isEmpty() && page.contains(receipt))
             page = page.left(page.indexOf(receipt)) + QStringLiteral("</body></html>");
-        uld::writefile(templabel, withoutactivepagecontent(page).toUtf8());
+        // The page's own charset went with its head's other elements: the byte-order mark tells the
+        // browser the file's UTF-8, so a buyer's name beyond Latin prints as typed.
+        uld::writefile(templabel, QByteArrayLiteral("\xEF\xBB\xBF") + withoutactivepagecontent(page).toUtf8());
     } catch (const std::exception&) {
         return problem();
     }

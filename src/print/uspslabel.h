@@ -30,8 +30,13 @@ PostalParse parsepostaladdress(const QString& text, bool buyer, PostalAddress& o
 QString uspslabelquery(const PostalAddress& seller, const PostalAddress& buyer, const QString& day, const QString& firm);
 
 // The label page as it is saved for showing or printing: no scripts, frames, objects, forms, event
-// handlers or script addresses.
+// handlers or script addresses (also hidden behind character references or blanks, or in any
+// address attribute: the received pages' `defusehtml` has the last word).
 QString withoutactivepagecontent(QString page);
+
+// The label image on a UPS label sheet, fetched only from an http(s) address (any other is told and
+// never read) and printed on the default printer when it is a picture of more than a thousand bytes.
+void printlabelimage(QString imageurl);
 
 // Requests and prints the label for `address`; the confirmation number without blanks, or "" when
 // no label was made. Each request is noted in \Data\_PriorityLabels.txt by `job` (the invoice number)

@@ -8,6 +8,7 @@
 #include "invoice/invoiceglobals.h"
 #include "platform/desktop.h"
 #include "platform/labelprogram.h"
+#include "platform/tablefile.h"
 #include "print/dazzle.h"
 #include "print/printhooks.h"
 #include "support/scripteddialoghost.h"
@@ -175,7 +176,7 @@ protected:
             standin.waitForFinished(5000);
         }
     }
-    void startStandIn()
+    void startStandIn(const QString& title = QStringLiteral("DAZzle"))
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -186,7 +187,7 @@ protected:
             env.insert(QStringLiteral("ASAN_OPTIONS"),
                        env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
         standin.setProcessEnvironment(env);
-        standin.start(QStringLiteral(BM_DAZZLE_STANDIN), {logPath, QStringLiteral("9400100000000001")});
+        standin.start(QStringLiteral(BM_DAZZLE_STANDIN), {logPath, QStringLiteral("9400100000000001"), title});
         ASSERT_TRUE(standin.waitForStarted(10000));
         ASSERT_TRUE(test::waitFor([this] { return standin.readAllStandardOutput().contains("ready"); }, 10000));
     }
@@ -223,6 +224,98 @@ TEST_F(DazzleHandoff, WithoutTheProgramsWindowNoKeyIsTypedAndTheSellerIsTold)
     EXPECT_EQ(QFileInfo(logPath).size(), 50);
     EXPECT_EQ(clipboardText(), QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno, NV 89501"))
         << "the address, without the premium service";
+}
+
+// The window tool matches titles without regard to case: a window of another program whose title
+// merely begins with the name in other letters (an editor showing dazzle.xml) is not the label
+// program, and no key is typed into it; one whose title begins with the name as written is.
+TEST_F(DazzleHandoff, OnlyAWindowTitledWithTheNameAsWrittenGetsTheKeys)
+{
+    const struct {
+        const char* title;
+        bool reached;
+    } cases[] = {{"DAZzle - Untitled", true}, {"dazzle.xml - Notes", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        QFile log(logPath);
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(QByteArray(50, 'H'));
+        log.close();
+        startStandIn(QString::fromUtf8(c.title));
+        if (c.reached) {
+            choose("Print Label", QStringLiteral("Dazzle Label"));
+            EXPECT_TRUE(test::waitFor([this] { return QFileInfo(logPath).size() == 50 + 864; }, 10000)) << "no label logged";
+        } else {
+            ScriptedDialogHost host;
+            host.expectMessage("DAZzle Not Reached", TextMatch::containing(QStringLiteral("No window titled DAZzle is open.")),
+                               MsgResult::Ok);
+            choose("Print Label", QStringLiteral("Dazzle Label"));
+            EXPECT_EQ(QFileInfo(logPath).size(), 50) << "no keys went into that window";
+        }
+        standin.kill();
+        standin.waitForFinished(5000);
+    }
+}
+
+// The read-back after a hand-off, with the label program's window never reached.
+class DazzleReadBack : public panelkit::PanelWindow
+{
+protected:
+    void SetUp() override
+    {
+        fillprinthooks();
+        PanelWindow::SetUp();
+        invoicekit::putDemoBuyer(items());
+        open();
+        setwindowtoolfortests(QStringLiteral("/bin/false"));
+    }
+    void TearDown() override { setwindowtoolfortests(QString()); }
+    static QString logPath() { return test::dataHome() + QStringLiteral("/Epostage.log"); }
+    // The label program's log as `bytes`, at the place the program remembers.
+    static void writeKnownLog(const QByteArray& bytes)
+    {
+        writeFileAtomically(logPath(), bytes);
+        writeFileAtomically(g().apppath + QStringLiteral("/Config/DazzleLocation.cfg"), logPath().toLocal8Bit() + "\r\n");
+    }
+};
+
+// A hand-off while the log's place is unknown (the seller cancelled the search) has no baseline: a
+// number found later could be any earlier label's, so none is taken for this invoice.
+TEST_F(DazzleReadBack, AHandOffWithoutTheLogsPlaceTakesNoNumberAtTheNextClick)
+{
+    {
+        ScriptedDialogHost host;
+        host.expectOpenFile(QString(), "Locate Dazzle.exe");
+        host.expectMessage("DAZzle Not Reached", TextMatch(), MsgResult::Ok);
+        sendtodazzle(*form);
+    }
+    // The log is found afterwards, holding some label's number.
+    writeKnownLog(logOf(1, 0, "9400100000000009"));
+    form->changed = false;
+    checkdazzleop(*form);
+    EXPECT_EQ(ctl<QLineEdit>("Text1").text(), QString());
+    EXPECT_FALSE(form->changed);
+}
+
+// A log caught while the program writes its next record ends inside that record: it holds no number
+// yet, which is no reason to empty the Tracking # the invoice has.
+TEST_F(DazzleReadBack, ALogCaughtHalfWayThroughARecordLeavesTheTrackingNumberAsItWas)
+{
+    writeKnownLog(logOf(1, 0, "9400100000000001"));
+    form->settrackingnumber(QStringLiteral("EJ958083578US"));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("DAZzle Not Reached", TextMatch(), MsgResult::Ok);
+        sendtodazzle(*form);
+    }
+    QFile file(logPath());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(QByteArray(500, 'r'));
+    file.close();
+    form->changed = false;
+    checkdazzleop(*form);
+    EXPECT_EQ(ctl<QLineEdit>("Text1").text(), QStringLiteral("EJ958083578US"));
+    EXPECT_FALSE(form->changed);
 }
 
 } // namespace

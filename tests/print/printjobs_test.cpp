@@ -7,6 +7,7 @@
 #include "platform/tablefile.h"
 #include "print/printjobs.h"
 #include "support/scripteddialoghost.h"
+#include "support/unreadablefile.h"
 
 #include "../invoice/panelkit.h"
 
@@ -144,6 +145,30 @@ TEST_F(PrintQueue, AFileThatIsNoQueueIsKeptAsideAndTheQueueStartsEmpty)
         EXPECT_EQ(jobsgrid().colIndexOf(QStringLiteral("Invoice")), 2);
         EXPECT_EQ(data.entryList({QStringLiteral("printjobs.dat.damaged-*")}).size(), 1);
     }
+}
+
+// A queue file that could not be read is left as it is: its jobs are not lost to the next job queued.
+TEST_F(PrintQueue, AQueueFileThatCouldNotBeReadIsNotWrittenOverByTheNextJob)
+{
+    addprintjob(QStringLiteral("Invoice"), QStringLiteral("1001"), true);
+    addprintjob(QStringLiteral("Avery"), QStringLiteral("tink"), true);
+    QFile file(printjobspath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray queued = file.readAll();
+    file.close();
+    {
+        test::UnreadableFile unreadable(printjobspath());
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Error Loading Print Jobs", containing(QStringLiteral("left as it is")), MsgResult::Ok);
+            loadprintjobs();
+        }
+        EXPECT_EQ(jobsgrid().Rows(), 1);
+        EXPECT_THROW(addprintjob(QStringLiteral("Avery"), QStringLiteral("bob"), true), TableFileError);
+        EXPECT_EQ(jobsgrid().Rows(), 1) << "the job not written is not queued";
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), queued);
 }
 
 class QueueSelected : public PrintQueue

@@ -172,6 +172,39 @@ TEST_F(QueueWindow, TheAddressQueueKeepsABuyerOnceAndItsDeleteEmptiesTheFile)
     EXPECT_EQ(queuedaddresses(), 0);
 }
 
+// A queue file that is no address queue is not read, but neither is it written over: it stays beside
+// the new one, so the buyers it held can still be found.
+TEST_F(QueueWindow, AnAddressQueueFileThatIsNoQueueIsKeptAsideNotWrittenOver)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {{"garbage", "not a table\n"},
+                 {"another table", "BMTABLE\t1\t2\t2\nAvery\tPriority\nann\t\nEND\n"}};
+    QDir data(g().apppath + QStringLiteral("/Data"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : data.entryList({QStringLiteral("_csvaddress.dat*")}))
+            data.remove(name);
+        QFile file(csvaddressqueuepath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        loadcsvaddressqueue();
+        EXPECT_EQ(queuedaddresses(), 0);
+        queuebuyeraddress(QStringLiteral("bob"), QStringLiteral("1002"), QString(), QString(), QString());
+        const QStringList aside = data.entryList({QStringLiteral("_csvaddress.dat.damaged-*")});
+        ASSERT_EQ(aside.size(), 1);
+        QFile kept(data.filePath(aside.front()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes);
+        addressbookgrid().Clear();
+        loadcsvaddressqueue();
+        ASSERT_EQ(queuedaddresses(), 1);
+        EXPECT_EQ(addressbookgrid().TextMatrix(1, 0), QStringLiteral("bob"));
+    }
+}
+
 TEST_F(QueueWindow, RecallQueuesTheChosenNumbersAsWrittenEachAfterItsQuestion)
 {
     {

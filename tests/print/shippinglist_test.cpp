@@ -3,6 +3,7 @@
 #include "../invoice/recordskit.h"
 
 #include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
 #include "invoice/invoiceform.h"
@@ -136,6 +137,22 @@ TEST_F(ShippingList, ASelectionWithoutInvoiceNumbersIsToldAndWritesNothing)
     createshippinglist();
     EXPECT_TRUE(listFile().isEmpty());
     EXPECT_TRUE(test::openedUrls().empty());
+}
+
+TEST_F(ShippingList, TextBeyondLatinComesOutAsTypedBecauseTheFileSaysItsEncoding)
+{
+    const QString description = QStringLiteral("Zo\u00eb's \u0412\u0430\u0437\u0430 \u65e5\u672c");
+    fromgrid().setText(1, col::Description, description);
+    fromgrid().setSelectedRows({1});
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Create Shipping List", TextMatch(), MsgResult::Yes);
+    createshippinglist();
+    QFile file(g().apppath + QStringLiteral("/Reports/Shipping/Mar-05-2024-1407.htm"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    // The page has no charset of its own: a browser reads it as UTF-8 only by its byte-order mark.
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF<HTML>\r\n"));
+    EXPECT_TRUE(QString::fromUtf8(bytes).contains(description.toHtmlEscaped()));
 }
 
 } // namespace

@@ -12,12 +12,15 @@
 #include "sim/server.h"
 #include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
+#include "support/unreadablefile.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
+#include "web/pagetext.h"
 #include "web/siteaddresses.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrlQuery>
@@ -87,6 +90,31 @@ TEST(PostalLabelPage, TheSavedPageKeepsTheLabelAndLosesItsActiveContent)
         "<OBJECT data=\"y\"></OBJECT><FORM action=\"/pay\"><INPUT></FORM></BODY></HTML>"));
     EXPECT_EQ(page, QStringLiteral("<HTML><BODY><TABLE height=600><TR><TD>Label</TD></TR></TABLE>"
                                    "<A href=\"#blocked:go()\">x</A><IMG src=\"http://p/l.gif\"></BODY></HTML>"));
+}
+
+// A script address hidden from a plain look (character references, a blank inside the scheme, an
+// attribute other than href or src) is as active as a plain one.
+TEST(PostalLabelPage, AScriptAddressHiddenInTheLabelPageIsRemovedToo)
+{
+    const char* const pages[] = {
+        "<A href=\"jav&#x61;script:go()\">x</A>",
+        "<A href=\"&#106;&#97;vascript:go()\">x</A>",
+        "<A href=\"java\tscript:go()\">x</A>",
+        "<TABLE background=\"javascript:go()\"><TR><TD>x</TD></TR></TABLE>",
+    };
+    for (const char* hostile : pages) {
+        SCOPED_TRACE(hostile);
+        const QString page = withoutactivepagecontent(QStringLiteral("<HTML><BODY><TABLE height=600><TR><TD>Label</TD></TR></TABLE>")
+                                                      + QString::fromLatin1(hostile) + QStringLiteral("</BODY></HTML>"));
+        EXPECT_TRUE(page.contains(QStringLiteral("<TD>Label</TD>")));
+        // As a browser reads an address: references decoded, blanks and control characters dropped.
+        QString read;
+        for (const QChar c : htmlreferencesdecoded(page)) {
+            if (c.unicode() > 0x20)
+                read += c.toLower();
+        }
+        EXPECT_FALSE(read.contains(QStringLiteral("javascript:"))) << page.toStdString();
+    }
 }
 
 // The label conversation with the simulated postal service, from the invoice window.
@@ -291,6 +319,62 @@ TEST_F(UspsLabel, ALabelPageThatFailsIsToldAndALabelThatMayHaveBeenMadeIsNotAske
         const QString number = uspsprioritylabel(buyer, QStringLiteral("1"), job);
         EXPECT_EQ(number, server->state().postalLabels.back().number);
         EXPECT_EQ(server->state().postalLabels.size(), before + 2);
+    }
+}
+
+// The note of the labels already asked for is what keeps one from being made twice: a note that
+// cannot be read asks nothing of the postal service and keeps every line it holds.
+TEST_F(UspsLabel, ALabelNoteThatCannotBeReadAsksForNoLabelAndKeepsItsLines)
+{
+    const QString buyer = QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno, NV 89501");
+    const QString made = uspsprioritylabel(buyer, QStringLiteral("1"), QStringLiteral("801"));
+    ASSERT_EQ(server->state().postalLabels.size(), 1u);
+    const QString journal = g().apppath + QStringLiteral("/Data/_PriorityLabels.txt");
+    QFile file(journal);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    ASSERT_TRUE(before.contains(made.toUtf8()));
+    {
+        test::UnreadableFile unreadable(journal);
+        ScriptedDialogHost host;
+        host.expectMessage("Priority Label Failed", TextMatch::containing(QStringLiteral("_PriorityLabels.txt")), MsgResult::Ok);
+        EXPECT_EQ(uspsprioritylabel(buyer, QStringLiteral("1"), QStringLiteral("801")), QString());
+    }
+    EXPECT_EQ(server->state().postalLabels.size(), 1u) << "no second label for the same invoice";
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+TEST_F(UspsLabel, TheSavedLabelPageShowsABuyerNameWithAccentsAsTyped)
+{
+    const QString name = QStringLiteral("Zo\u00eb \u00c5ngstr\u00f6m");
+    form->showaddress(name + QStringLiteral("\r\n12 Elm Street\r\nReno, NV 89501"));
+    settings().previewprioritylabel = true;
+    {
+        ScriptedDialogHost host;
+        pickDay(host, QStringLiteral("Ship Today"));
+        choose("Print Label", QStringLiteral("Priority LabelII"));
+    }
+    QFile file(g().apppath + QStringLiteral("/Troubleshooting/TempLabel.htm"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    // The page's own charset, if any, goes with its other head elements: the byte-order mark says it.
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF<HTML>"));
+    EXPECT_TRUE(QString::fromUtf8(bytes).contains(name));
+}
+
+TEST(PostalLabelImage, AnImageAddressThatIsNoWebAddressIsNeverFetched)
+{
+    const QString gif = g().apppath + QStringLiteral("/Troubleshooting/Label.GIF");
+    RecordingPrinterBackend backend{printkit::emMetrics, {QStringLiteral("Office Laser")}, QStringLiteral("Office Laser")};
+    for (const char* address : {"file:///etc/hostname", "ftp://127.0.0.1/label.gif", "javascript:alert(1)", "/etc/hostname"}) {
+        SCOPED_TRACE(address);
+        ScriptedDialogHost host;
+        host.expectMessage("Error Printing Label", TextMatch::containing(QStringLiteral("is no web address")), MsgResult::Ok);
+        printlabelimage(QString::fromLatin1(address));
+        EXPECT_FALSE(QFileInfo::exists(gif));
+        EXPECT_TRUE(backend.printed().empty());
     }
 }
 

@@ -1,8 +1,9 @@
 // A stand-in for the outside postage-label program: a window titled "DAZzle" that, when it is typed
 // Ctrl+Down, Down, Down and Enter, "prints" a label and records it in its postage log as that
 // program does: a 50-byte header, then one 864-byte record per label whose last 23 bytes hold the
-// label's delivery-confirmation number (NUL-padded). Arguments: the log's path and the number the
-// next label gets (each further label counts on from it). It writes "ready" once its window shows.
+// label's delivery-confirmation number (NUL-padded). Arguments: the log's path, the number the
+// next label gets (each further label counts on from it) and, optionally, another window title (as
+// another program's window would have). It writes "ready" once its window shows.
 
 #include <QApplication>
 #include <QFile>
@@ -17,11 +18,11 @@ namespace {
 class StandIn : public QLabel
 {
 public:
-    StandIn(QString log, qulonglong number)
+    StandIn(QString log, qulonglong number, const QString& title)
         : m_log(std::move(log))
         , m_number(number)
     {
-        setWindowTitle(QStringLiteral("DAZzle"));
+        setWindowTitle(title);
         setText(QStringLiteral("Postage labels"));
         resize(300, 120);
     }
@@ -70,7 +71,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc < 3)
         return 2;
-    StandIn window(QString::fromLocal8Bit(argv[1]), QByteArray(argv[2]).toULongLong());
+    StandIn window(QString::fromLocal8Bit(argv[1]), QByteArray(argv[2]).toULongLong(),
+                   argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("DAZzle"));
     window.show();
     QTimer::singleShot(200, [] {
         std::puts("ready");
