@@ -19,6 +19,8 @@ namespace bm::feestest {
 // The markers of the account status pages: every value sits in a cell <TD ...>value</TD>, an item
 // number inside its link.
 inline const QStringList kFeeVars = {
+    "accountstatus_url\thttp://127.0.0.2:9/ws/accountstatus?user=[USERID]&from=[M1]/[D1]/[Y1]&to=[M2]/[D2]/[Y2]"
+    "&skip=[SKIP]\t<A HREF=\"next\">\t<!-- account status -->",
     "accountstatus_table\t<TR class=\"fee\">\t</TR>",
     "astatus_table_itemnumber\t2",
     "astatus_table_date\t1",
