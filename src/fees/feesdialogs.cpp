@@ -73,7 +73,10 @@ void reportperiodform::initialize()
 
 void reportperiodform::Command1_Click()
 {
-    reportperiod() = Combo1->currentText() + QLatin1Char('_') + Combo2->currentText();
+    // A month typed in any letter case names the same monthly files as the one picked.
+    const int month = periodmonthnumber(Combo1->currentText().trimmed());
+    const QString name = month != 0 ? monthnameof(month) : Combo1->currentText();
+    reportperiod() = name + QLatin1Char('_') + Combo2->currentText();
     accept();
 }
 

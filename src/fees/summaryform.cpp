@@ -36,6 +36,7 @@ summaryform::summaryform(QWidget* parent)
         m_grid.setColWidth(col, Twips(widths[col]));
         m_grid.setColAlignment(col, col == 0 ? ColAlign::Left : ColAlign::Right);
     }
+    m_grid.setFixedRows(1);
     m_grid.setRowHeight(0, Twips(500));
     summarygrid->setGrid(&m_grid);
     summarygrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
