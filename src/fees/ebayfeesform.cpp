@@ -221,11 +221,14 @@ void ebayfeesform::applytogrid()
     bool saved = false;
     {
         BusyScope busy(BusyScope::Commands::Keep);
-        saveFolderIfChanged(g().currentfolderkey);
+        // The shown folder's changes are kept before another folder takes the grid; a save that
+        // failed (and told the seller) leaves the shown folder where it is.
+        const bool shownSaved = saveFolderIfChanged(g().currentfolderkey);
         setstatustext(QStringLiteral("Applying Fees to Database..."));
         doevents();
-        g().currentfolderkey = QStringLiteral("ST-") + folder;
-        if (loadfolder(g().currentfolderkey)) {
+        if (shownSaved)
+            g().currentfolderkey = QStringLiteral("ST-") + folder;
+        if (shownSaved && loadfolder(g().currentfolderkey)) {
             selectfoldernode();
             applyfeetotals(fromgrid(), itemfeetotals(m_ledger));
             // One folder file, written whole and atomically: the fees reach every record or none.
