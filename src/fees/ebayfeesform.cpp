@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QStyle>
 
+#include <utility>
+
 namespace bm {
 
 namespace ebayfeesform_detail {
@@ -43,6 +45,7 @@ constexpr Button kButtons[] = {
     {"Report", "Generate Report", "report", "Generate Report Summary", QStyle::SP_FileDialogDetailedView},
     {"Load", "Load Report", "update", "Load a Previously Saved Report", QStyle::SP_DialogOpenButton},
     {"Print", "Print Report", "printer", "Print Current Report", QStyle::SP_FileIcon},
+    {"Stop", "Stop", "stop", "Stop the Download", QStyle::SP_BrowserStop},
     {"Close", "Close", "exit", "Close Window", QStyle::SP_DialogCloseButton},
 };
 
@@ -130,16 +133,36 @@ void ebayfeesform::disablestuff()
     for (const char* key : {"Download", "Load", "Report"})
         m_buttons.value(QLatin1String(key))->setEnabled(!webg().feesbusy && !m_applybusy);
     m_buttons.value(QStringLiteral("Print"))->setEnabled(false);
+    m_buttons.value(QStringLiteral("Stop"))->setEnabled(webg().feesbusy);
 }
 
+// While a download or the applying runs every button waits but Stop, which only a download heeds.
 void ebayfeesform::setbusy(bool busy)
 {
-    Toolbar1->setEnabled(!busy);
+    for (QAction* action : std::as_const(m_buttons))
+        action->setEnabled(!busy);
+    m_buttons.value(QStringLiteral("Stop"))->setEnabled(busy && webg().feesbusy);
     feesgrid->setEnabled(!busy);
+    if (!busy)
+        disablestuff();
+}
+
+void ebayfeesform::stopdownload()
+{
+    if (!webg().feesbusy)
+        return;
+    webg().feesstop = true;
+    setstatustext(QStringLiteral("Stopping..."));
+    // The page being fetched is given up at once rather than at its next progress notice.
+    getnetform().Inet4->Cancel();
 }
 
 void ebayfeesform::Toolbar1_ButtonClick(const QString& key)
 {
+    if (key == QLatin1String("Stop")) {
+        stopdownload();
+        return;
+    }
     if (webg().feesbusy || m_applybusy)
         return;
     try {
@@ -195,6 +218,7 @@ void ebayfeesform::getfees()
     cleanoutold(m_ledger);
     if (result.ending == FeeDownloadResult::Ending::Done) {
         setstatustext(QStringLiteral("Done"));
+        playsound(QStringLiteral("done"));
         return;
     }
     if (result.ending == FeeDownloadResult::Ending::Stopped) {

@@ -35,6 +35,8 @@ public:
 
     void Toolbar1_ButtonClick(const QString& key);
     void getfees();
+    // The Stop button: sets feesstop and gives up the page being fetched.
+    void stopdownload();
     void applytogrid();
     void generatereport();
     void loadreport();

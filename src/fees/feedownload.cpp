@@ -88,7 +88,8 @@ FeeDownload::PageRead FeeDownload::fetch(const QString& address, QString& page)
         }
         if (webg().feesstop)
             return PageRead::Stopped;
-        if (page.trimmed().isEmpty() || page.contains(QLatin1String("page_not_responding"))) {
+        // A page cut off on the way would read as the last one (its link to the next page lost).
+        if (page.trimmed().isEmpty() || page.contains(QLatin1String("page_not_responding")) || !pageiswhole(page)) {
             m_status(QStringLiteral("Page Timed Out.. Retrying..."));
             continue;
         }
