@@ -8,6 +8,7 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
+#include "core/toolbarbuttons.h"
 #include "core/windowstate.h"
 #include "fees/applyfees.h"
 #include "fees/feedownload.h"
@@ -32,14 +33,7 @@ namespace bm {
 
 namespace ebayfeesform_detail {
 
-struct Button {
-    const char* key;
-    const char* caption;
-    const char* picture;
-    const char* tooltip;
-    QStyle::StandardPixmap fallback;
-};
-constexpr Button kButtons[] = {
+constexpr ToolbarButton kButtons[] = {
     {"Download", "Download Fees", "download", "Retrieve Fees from eBay", QStyle::SP_ArrowDown},
     {"Apply", "Apply Fees", "refresh", "Apply Fees to Database", QStyle::SP_BrowserReload},
     {"Report", "Generate Report", "report", "Generate Report Summary", QStyle::SP_FileDialogDetailedView},
@@ -99,16 +93,7 @@ ebayfeesform::~ebayfeesform() = default;
 
 void ebayfeesform::initializetoolbar()
 {
-    for (const efd::Button& b : efd::kButtons) {
-        const QString key = QLatin1String(b.key);
-        const QImage picture = hooks().mainwindow.imagelist3picture(QLatin1String(b.picture));
-        const QIcon icon = picture.isNull() ? style()->standardIcon(b.fallback) : QIcon(QPixmap::fromImage(picture));
-        QAction* action = Toolbar1->addAction(icon, QLatin1String(b.caption));
-        action->setObjectName(key);
-        action->setToolTip(QLatin1String(b.tooltip));
-        connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
-        m_buttons.insert(key, action);
-    }
+    m_buttons = addtoolbarbuttons(*Toolbar1, efd::kButtons, [this](const QString& key) { Toolbar1_ButtonClick(key); });
     // Printing the report comes with the printing of the accounting reports.
     m_buttons.value(QStringLiteral("Print"))->setToolTip(QStringLiteral("Print Current Report (%1)").arg(kNotAvailableTip));
 }
