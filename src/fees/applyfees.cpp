@@ -1,6 +1,8 @@
 #include "fees/applyfees.h"
 
+#include "core/folderstore.h"
 #include "core/helpers.h"
+#include "core/recordgrids.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordtotals.h"
 #include "fees/feeledger.h"
@@ -45,6 +47,14 @@ int applyfeetotals(Grid& records, const std::map<QString, Cents>& totals)
         }
     }
     return changed;
+}
+
+bool applyfeestofolder(Grid& ledger, const QString& folderKey)
+{
+    if (!loadfolder(folderKey))
+        return false;
+    applyfeetotals(fromgrid(), itemfeetotals(ledger));
+    return savefolder(folderKey);
 }
 
 } // namespace bm

@@ -19,5 +19,10 @@ std::map<QString, Cents> itemfeetotals(Grid& ledger);
 // each changed record. Records of items not in the totals keep their cell. Answers the records
 // changed.
 int applyfeetotals(Grid& records, const std::map<QString, Cents>& totals);
+// Applies the ledger's fees to a folder: the folder loaded into the records grid, every item's total
+// written, the folder saved whole in one atomic write, so a run cut off anywhere leaves the folder as
+// it was or with every fee, and a second run writes the same totals again. False when the folder
+// could not be loaded or saved (the seller was told).
+bool applyfeestofolder(Grid& ledger, const QString& folderKey);
 
 } // namespace bm

@@ -235,13 +235,10 @@ void ebayfeesform::applytogrid()
         const bool shownSaved = saveFolderIfChanged(g().currentfolderkey);
         setstatustext(QStringLiteral("Applying Fees to Database..."));
         doevents();
-        if (shownSaved)
+        if (shownSaved) {
             g().currentfolderkey = QStringLiteral("ST-") + folder;
-        if (shownSaved && loadfolder(g().currentfolderkey)) {
+            saved = applyfeestofolder(m_ledger, g().currentfolderkey);
             selectfoldernode();
-            applyfeetotals(fromgrid(), itemfeetotals(m_ledger));
-            // One folder file, written whole and atomically: the fees reach every record or none.
-            saved = savefolder(g().currentfolderkey);
         }
     }
     m_applybusy = false;
