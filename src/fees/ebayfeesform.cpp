@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"
+#include "platform/twips.h"
 #include "web/ebaysignin.h"
 #include "web/netform.h"
 #include "web/pagetext.h"
@@ -25,8 +26,10 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QStyle>
 
+#include <cmath>
 #include <utility>
 
 namespace bm {
@@ -297,6 +300,26 @@ void ebayfeesform::loadreport()
     }
 }
 
+void ebayfeesform::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    Form_Resize();
+}
+
+void ebayfeesform::Form_Resize()
+{
+    const double dpi = screenDpi();
+    Toolbar1->setFixedWidth(std::max(1, width() / 5));
+    gridLayout->setSpacing(Twips(100).toPixels(dpi));
+    gridLayout->setContentsMargins(0, 0, Twips(20).toPixels(dpi), 0);
+    // The report grid has its size once the layout has run, which the stack gives both grids alike.
+    gridLayout->activate();
+    const int reportWidth = gridStack->width();
+    m_report.setColWidth(0, Twips::fromPixels(static_cast<int>(std::lround(reportWidth * 0.7)), dpi));
+    m_report.setColWidth(1, Twips::fromPixels(static_cast<int>(std::lround(reportWidth * 0.25)), dpi));
+    reportgrid->applyColumnLayout();
+}
+
 void ebayfeesform::showreport(const std::vector<FeeReportLine>& lines)
 {
     m_report.setRows(0);
@@ -304,9 +327,7 @@ void ebayfeesform::showreport(const std::vector<FeeReportLine>& lines)
         m_report.AddItem({line.label, line.amount});
     for (int col = 0; col < 2; ++col)
         m_report.setColAlignment(col, ColAlign::Right);
-    m_report.setColWidth(0, Twips(5000));
-    m_report.setColWidth(1, Twips(2000));
-    reportgrid->applyColumnLayout();
+    Form_Resize();
     gridStack->setCurrentWidget(reportgrid);
     disablestuff();
 }

@@ -44,6 +44,12 @@ public:
     void deleteselectedfees();
     void disablestuff();
     void done(int result) override;
+    // The layout: the toolbar a fifth of the width at the right, the grids beside it, the report's
+    // two columns 0.7 and 0.25 of its width.
+    void Form_Resize();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void initializetoolbar();
