@@ -21,7 +21,7 @@ struct LedgerColumn {
 const LedgerColumn kColumns[] = {
     {feecol::ReferenceNumber, 0, ColAlign::Center, ColDataType::Text},
     {feecol::ReferenceDate, 1500, ColAlign::Center, ColDataType::Date},
-    {feecol::ItemNumber, 1200, ColAlign::Center, ColDataType::Text},
+    {feecol::ItemNumber, 1700, ColAlign::Center, ColDataType::Text}, // twelve digits whole
     {feecol::FeeCreditType, 2500, ColAlign::Left, ColDataType::Text},
     {feecol::Amount, -1, ColAlign::Right, ColDataType::Currency},
 };

@@ -12,6 +12,7 @@
 #include "platform/textvalues.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -128,7 +129,13 @@ void statusfolderselectform::initialize()
 {
     Combo1->clear();
     Combo1->addItems(feesfolderlist());
-    QString last = QString::fromUtf8(readFileStart(feesfolderpath(), 4096)).section(QLatin1Char('\n'), 0, 0).trimmed();
+    // No file yet (the first Apply) or one that cannot be read offers the folder the settings suggest.
+    QString last;
+    try {
+        if (QFileInfo::exists(feesfolderpath()))
+            last = QString::fromUtf8(readFileStart(feesfolderpath(), 4096)).section(QLatin1Char('\n'), 0, 0).trimmed();
+    } catch (const TableFileError&) {
+    }
     if (last.isEmpty())
         last = settings().keepsamefolder ? QStringLiteral("Current & Recent") : QStringLiteral("Completed");
     Combo1->setCurrentIndex(Combo1->findText(last, Qt::MatchExactly | Qt::MatchCaseSensitive));

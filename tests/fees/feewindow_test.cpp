@@ -5,6 +5,7 @@
 
 #include "fees/ebayfeesform.h"
 #include "fees/feereport.h"
+#include "fees/feesdialogs.h"
 #include "fees/reportperiod.h"
 
 #include <QAction>
@@ -56,6 +57,23 @@ TEST_F(FeeWindow, GenerateReportAsksForTheMonthShowsTheReportAndSavesIt)
     EXPECT_EQ(form.report().TextMatrix(form.report().Rows() - 1, 1), "2.50");
     EXPECT_EQ(reportperiod(), "March_2005");
     EXPECT_TRUE(fileBytes(feereportpath("March_2005")).endsWith("Net eBay Fees,2.50\r\n"));
+}
+
+TEST_F(FeeWindow, TheFolderChoiceOffersAFolderBeforeAnyWasChosenAndThenTheOneChosenLast)
+{
+    ASSERT_FALSE(QFile::exists(feesfolderpath()));
+    for (const char* offered : {"Completed", "Current & Recent"}) {
+        ScriptedDialogHost dialogs;
+        dialogs.expectDialog("statusfolderselectform", [offered](QDialog& d) {
+            auto& combo = test::control<QComboBox>(d, "Combo1");
+            EXPECT_EQ(combo.currentText(), offered);
+            combo.setCurrentText("Current & Recent");
+            QTest::mouseClick(&test::control<QPushButton>(d, "Command1"), Qt::LeftButton);
+            return d.result();
+        });
+        EXPECT_EQ(choosefeesfolder(), "Current & Recent");
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
 }
 
 } // namespace bm::feewindow_test
