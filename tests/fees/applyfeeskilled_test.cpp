@@ -12,6 +12,8 @@
 
 #include <random>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace bm::applyfeeskilled_test {
@@ -79,27 +81,49 @@ TEST_F(ApplyFeesKills, ARunKilledAnywhereAndRunAgainGivesEveryRecordItsFeeOnceAn
     // Half a cent never goes missing: the two records of an item with 1.01 hold .50 and .51.
     EXPECT_EQ(whole[2].section('|', 3), ".50");
     EXPECT_EQ(whole[3].section('|', 3), ".51");
+    // The moments the run lets the event loop run (before the folder's write among them).
+    int yields = 0;
+    setYieldProbe([&yields] { ++yields; });
+    ASSERT_TRUE(applyfeestofolder(ledger, kFolder));
+    setYieldProbe({});
+    ASSERT_GT(yields, 0);
+
     std::mt19937 random(20261214);
     int untouched = 0;
     int applied = 0;
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE(run);
         storekit::writeBytes(folderfilepath(kFolder), original);
-        const int delay = std::uniform_int_distribution<int>(0, 40000)(random);
+        // A third of the runs kill themselves at one of those moments in turn, a third are killed a
+        // random moment after they started (inside the load, the changes or the write), a third
+        // once they ended.
+        const int kind = run % 3;
+        const int selfKillAt = kind == 0 ? (run / 3) % yields + 1 : 0;
+        const int stepsToWait = kind == 1 ? 1 : yields + 2;
+        const int delay = kind == 1 ? std::uniform_int_distribution<int>(0, 20000)(random) : 0;
         const bool reaped = storekit::runKilledChild(
-            [this](int pipe) {
+            [this, selfKillAt](int pipe) {
+                const auto tell = [pipe] {
+                    const char byte = 1;
+                    if (write(pipe, &byte, 1) != 1)
+                        _exit(4);
+                };
+                int calls = 0;
+                setYieldProbe([&] {
+                    tell();
+                    if (++calls == selfKillAt)
+                        raise(SIGKILL);
+                });
                 test::ScriptedDialogHost quiet;
                 g().currentfolderkey = kFolder;
-                const char byte = 1;
-                if (write(pipe, &byte, 1) != 1)
-                    _exit(4);
+                tell();
                 applyfeestofolder(ledger, kFolder);
+                tell();
             },
-            1, delay);
+            stepsToWait, delay);
         ASSERT_TRUE(reaped) << "the run failed or hung";
         // Whatever the moment, the folder is the old one or the new one, whole.
-        const QByteArray left = folderBytes();
-        untouched += left == original;
+        untouched += folderBytes() == original;
         applied += recordsOnDisk() == whole;
 
         // The next start, and the same fees applied again.
