@@ -29,11 +29,11 @@ struct FeeDownloadResult {
 };
 
 // Reads the account status pages of a signed-in seller, page by page (500 fees a page), into the
-// ledger through `reader`. A page that fails, comes back empty, says "page_not_responding" or is no
-// account status page (the session ended: one new sign-in per page) is asked again, a bounded number
-// of times with a pause between; one still unread ends the download incomplete, naming it. Setting
-// webg().feesstop stops it between two requests (the transfer in progress is cancelled by the
-// network window).
+// ledger through `reader`. A page that fails, comes back empty or cut short, says
+// "page_not_responding" or is no account status page (the session ended: one new sign-in per page)
+// is asked again, a bounded number of times with a pause between; one still unread ends the
+// download incomplete, naming it. Setting webg().feesstop stops it between two requests (the
+// transfer in progress is cancelled by the network window or the Stop button).
 class FeeDownload
 {
 public:
