@@ -269,6 +269,8 @@ void renderAccountStatus(Call& call)
         refused(call);
         return;
     }
+    // The account status pages that follow need the session this sign-in starts.
+    call.signIn(call.world.sellerid);
     call.html(top(QStringLiteral("My eBay: Account"))
               + QStringLiteral("<H2>{accountstatus_signin:2}</H2>\n<P>Seller: %1</P>\n")
                     .arg(call.world.sellerid.toHtmlEscaped())

@@ -195,6 +195,7 @@ void addEbaySite(SiteRouter& router)
     addEbayRelistPages(router);
     addEbayMemberMailPages(router);
     addEbayBlockedBidderPages(router);
+    addEbayAccountStatusPages(router);
 }
 
 } // namespace bm::sim

@@ -515,6 +515,30 @@ void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
 
 // The payments PayPal lists besides those of checkouts. Each names its payer by eBay user ID (a
 // buyer of the scenario), or gives the payer's name, e-mail and address as PayPal shows them.
+// The account status pages: the fee credits of the seller's items, their order and page size.
+void readFeeCredits(const Reader& r, const QJsonObject& root, World& w)
+{
+    const QString listed = r.text(root, "feesListed", QString(), false, QStringLiteral("newest first"));
+    if (listed != QLatin1String("oldest first") && listed != QLatin1String("newest first"))
+        r.fail(QStringLiteral("feesListed"), QStringLiteral("neither \"oldest first\" nor \"newest first\""));
+    w.feesNewestFirst = listed == QLatin1String("newest first");
+    w.feesPerPage = r.number(root, "feesPerPage", QString(), 1, 500, 500);
+    const QJsonArray credits = r.array(root, "feeCredits", QString(), 1000);
+    for (qsizetype i = 0; i < credits.size(); ++i) {
+        const QString where = Reader::at(QStringLiteral("feeCredits"), i);
+        const QJsonObject o = r.object(credits.at(i), where);
+        r.onlyKnown(o, where, {"item", "at", "type", "amount"});
+        SimFee credit;
+        credit.itemnumber = r.text(o, "item", where, true, QString(), 24).trimmed();
+        if (!w.item(credit.itemnumber))
+            r.fail(Reader::at(where, "item"), QStringLiteral("no item %1").arg(credit.itemnumber));
+        credit.at = r.time(o, "at", where, true);
+        credit.type = r.text(o, "type", where, false, QStringLiteral("Final Value Fee"), 64);
+        credit.cents = r.money(o, "amount", where, true);
+        w.feeCredits.push_back(credit);
+    }
+}
+
 void readPayments(const Reader& r, const QJsonObject& root, World& w)
 {
     const QJsonArray list = r.array(root, "payments", QString(), kMaxItems);
@@ -678,7 +702,8 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
                         {"description", "clock", "seller", "vendor", "siteOffsets", "signin", "buyers", "items", "checkouts",
                          "failures", "purchasesListed", "pagesEncoded", "sessionEndsAfter", "storeCategories", "payments",
                          "paypalListRows", "paypalSessionEndsAfter", "site", "bidsWritten", "pictureHostsDown",
-                         "specificsDropped", "categoriesChecked", "blockedBidders"});
+                         "specificsDropped", "categoriesChecked", "blockedBidders",
+                         "feeCredits", "feesListed", "feesPerPage"});
         first.text(root, "description", QString(), false);
         const QString clock = first.text(root, "clock", QString(), false, QStringLiteral("real")).trimmed();
         if (clock != QLatin1String("real")) {
@@ -761,6 +786,7 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
     }
     readBuyers(r, root, w);
     readItems(r, root, w);
+    readFeeCredits(r, root, w);
     readCheckouts(r, root, w);
     readPayments(r, root, w);
     const QJsonArray failures = r.array(root, "failures", QString(), 1000);

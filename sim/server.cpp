@@ -287,6 +287,9 @@ void Server::handle(Site site, const Page& page, const httplib::Request& req, ht
                 if (number > 0)
                     item = listPagePart(number);
             }
+            // The account status pages count their pages by the entries skipped, 500 a page.
+            if (item.isEmpty() && req.has_param("skip"))
+                item = listPagePart(std::max(0, QString::fromStdString(req.get_param_value("skip")).trimmed().toInt()) / 500 + 1);
             mode = m_core.switches.take(site, QString::fromStdString(req.path), item);
             m_core.log.add({QString::fromStdString(req.method), targetOf(req),
                             QString::fromStdString(req.get_header_value("Cookie")), QByteArray::fromStdString(req.body),

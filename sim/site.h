@@ -150,6 +150,9 @@ void addEbayMemberMailPages(SiteRouter& router);
 // eBay's blocked-bidder list: the seller's list page (with the pass value its form carries), its
 // submission, which replaces the list, and the sign-in address that leads to it.
 void addEbayBlockedBidderPages(SiteRouter& router);
+// eBay's account status pages: the seller's fees, credits and payments of the days the address names,
+// page by page.
+void addEbayAccountStatusPages(SiteRouter& router);
 // The sign-in and the list's old address on eBay's ISAPI path; false for any other request there.
 bool renderBlockedBidderIsapi(Call& call);
 // The control route on the vendor's address.

@@ -358,6 +358,12 @@ struct World {
     // never ends), so the pages after it that need a session redirect to the sign-in page until the
     // seller signs in again.
     int sessionEndsAfter = 0;
+    // The account status pages: the fee credits eBay gave besides the fees the items and sales make
+    // (each a positive amount, shown as a negative one), whether the pages list the newest entry
+    // first, and how many entries a page holds (eBay's 500; fewer page through a small world).
+    std::vector<SimFee> feeCredits;
+    bool feesNewestFirst = true;
+    int feesPerPage = 500;
     // The next this many relist or re-post submissions meet eBay's sell-form error page, as eBay's
     // servers answer now and then; the session stays and the same submission may come again.
     int relistErrorPages = 0;

@@ -56,6 +56,7 @@
 #include "mainwindow/toolbarcommands.h"
 #include "mainwindow/treecommands.h"
 #include "mainwindow/workarea.h"
+#include "fees/feeshooks.h"
 #include "paypal/paypalhooks.h"
 #include "platform/browser.h"
 #include "platform/desktop.h"
@@ -342,6 +343,7 @@ void mainform::fillHooks()
     fillprinthooks();
     fillpostinghooks();
     fillpaypalhooks();
+    fillfeeshooks([](const QString& key) { return showfolder(key); });
     fillinventorypostinghooks();
     fillrelisthooks();
     fillreposthooks();

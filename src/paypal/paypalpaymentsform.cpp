@@ -6,6 +6,7 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/settings.h"
+#include "core/toolbarbuttons.h"
 #include "core/windowstate.h"
 #include "paypal/paymentdetails.h"
 #include "paypal/paymentdownload.h"
@@ -39,15 +40,8 @@ paypalpaymentsform*& current()
     return form;
 }
 
-struct Button {
-    const char* key;
-    const char* caption;
-    const char* picture; // ImageList3's key
-    const char* tooltip;
-    QStyle::StandardPixmap fallback;
-    Qt::Key key_;
-};
-constexpr Button kButtons[] = {
+// Alt and the caption's first letter reach each button from the keyboard ("Exit": Alt+X).
+constexpr ToolbarButton kButtons[] = {
     {"Download", "Download", "download", "Download PayPal Payments", QStyle::SP_ArrowDown, Qt::Key_D},
     {"Process", "Process", "cash", "Process Payments", QStyle::SP_DialogApplyButton, Qt::Key_P},
     {"Help", "Help", "help", "Help", QStyle::SP_DialogHelpButton, Qt::Key_H},
@@ -208,18 +202,7 @@ void paypalpaymentsform::initializetoolbar()
 {
     Toolbar1->clear();
     m_buttons.clear();
-    for (const ppf::Button& b : ppf::kButtons) {
-        const QString key = QLatin1String(b.key);
-        const QImage picture = hooks().mainwindow.imagelist3picture(QLatin1String(b.picture));
-        const QIcon icon = picture.isNull() ? style()->standardIcon(b.fallback) : QIcon(QPixmap::fromImage(picture));
-        QAction* action = Toolbar1->addAction(icon, QLatin1String(b.caption));
-        action->setObjectName(key);
-        action->setToolTip(QLatin1String(b.tooltip));
-        // Alt and the caption's first letter reach the button from the keyboard ("Exit": Alt+X).
-        action->setShortcut(QKeySequence(Qt::ALT | b.key_));
-        connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
-        m_buttons.insert(key, action);
-    }
+    m_buttons = addtoolbarbuttons(*Toolbar1, ppf::kButtons, [this](const QString& key) { Toolbar1_ButtonClick(key); });
 }
 
 void paypalpaymentsform::enableprocess()

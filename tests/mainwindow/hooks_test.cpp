@@ -127,6 +127,10 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &reports.reportform, &reports.writeresearchreport, &reports.customcsvform, &reports.writedatacsv,
              &reports.writecustomcsv, &reports.inventoryreportform})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // Accounting's: the eBay fee window, the status summary and the PayPal fee window.
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{&hooks().fees.ebayfeesform,
+                                                                       &hooks().fees.summaryform, &paypal.paypalform})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     window.close();
     setDesktopFolderForTests(QString());
 }

@@ -47,7 +47,9 @@ const char* const kKeysTheProgramReads[] = {
     "paypal_tax", "paypal_userid", "paypal_prioritymail", "paypal_table", "paypal_table_def", "paypal_itemnumber",
     "paypal_qty", "paypal_price", "paypal_cart", "paypal_cart_shipping", "paypal_cart_email", "paypal_cart_table",
     "paypal_cart_qty", "paypal_cart_description", "paypal_cart_itemnumber", "paypal_cart_options",
-    "paypal_cart_price", "UPS_url", "fedex_url", "blockbidderurl", "blockedbidder_parse"};
+    "paypal_cart_price", "UPS_url", "fedex_url", "blockbidderurl", "blockedbidder_parse",
+    "accountstatus_url", "accountstatus_table", "astatus_table_itemnumber", "astatus_table_date", "astatus_table_fee",
+    "astatus_table_feetype", "astatus_itemnumber", "astatus_date", "astatus_fee", "astatus_feetype", "notafee"};
 
 class SimTable : public WebTest
 {

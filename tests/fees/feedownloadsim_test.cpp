@@ -1,0 +1,315 @@
+#include "web/webtestenv.h"
+
+#include "support/controls.h"
+#include "support/valueprinters.h"
+
+#include "core/helpers.h"
+#include "fees/ebayfeesform.h"
+#include "fees/feedownload.h"
+#include "fees/feeledger.h"
+#include "fees/feerowreader.h"
+#include "sim/core.h"
+#include "web/ebaysignin.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace bm::feedownloadsim_test {
+
+using sim::PageMode;
+using sim::Site;
+using test::ScriptedDialogHost;
+
+const QString kFeesPath = QStringLiteral("/ws/accountstatusfees");
+
+// The demo seller's account status pages on the simulator, read with the table it serves.
+class FeeSimDownload : public webtest::WebTest
+{
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        for (const char* sub : {"Config", "Data", "Reports/Fees", "Troubleshooting", "Sounds"})
+            QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
+        // The clock first: the demo's times are made from it when the scenario loads.
+        readyForSignIn();
+        useDemoSeller();
+        installServedTable();
+        FeeDownload::setRetryPauseForTests(1);
+        setupfeesgrid(ledger);
+    }
+    void TearDown() override
+    {
+        FeeDownload::setRetryPauseForTests(3000);
+        WebTest::TearDown();
+    }
+
+    static QString amountText(std::int64_t cents)
+    {
+        return (cents >= 100 ? QString::number(cents / 100) : QString()) + '.'
+               + QString::number(cents % 100).rightJustified(2, '0');
+    }
+    // The item fees and credits the simulator lists for the last `days` days, "item|type|amount".
+    QStringList feesOfDays(int days) const
+    {
+        const sim::World w = sim->state();
+        const QDate last = w.now().date();
+        const QDate first = last.addDays(-(days - 1));
+        QStringList rows;
+        for (const sim::SimFee& f : w.fees()) {
+            if (f.at.date() >= first && f.at.date() <= last)
+                rows.append(f.itemnumber + '|' + f.type + '|' + amountText(f.cents));
+        }
+        for (const sim::SimFee& c : w.feeCredits) {
+            if (c.at.date() >= first && c.at <= w.now())
+                rows.append(c.itemnumber + '|' + c.type + " Credit|" + amountText(c.cents));
+        }
+        rows.sort();
+        return rows;
+    }
+    QStringList ledgerRows() const
+    {
+        QStringList rows;
+        for (int r = 1; r < ledger.Rows(); ++r)
+            rows.append(ledger.text(r, feecol::ItemNumber) + '|' + ledger.text(r, feecol::FeeCreditType) + '|'
+                        + ledger.text(r, feecol::Amount));
+        rows.sort();
+        return rows;
+    }
+    FeeDownloadResult download(int days)
+    {
+        EXPECT_TRUE(signinaccountstatus());
+        FeeRowReader reader(ledger);
+        FeeDownload run(reader, *getnetform().Inet4, [this](const QString& text) { statuses.append(text); });
+        return run.readpages(days, sim->state().now().date());
+    }
+    // The skip counts of the fee pages asked for, in order.
+    QStringList pagesAsked() const
+    {
+        QStringList skips;
+        for (const sim::LoggedRequest& r : sim->requests()) {
+            if (r.path.startsWith(kFeesPath))
+                skips.append(r.path.section(QStringLiteral("skip="), 1));
+        }
+        return skips;
+    }
+    int signIns() const
+    {
+        int n = 0;
+        for (const sim::LoggedRequest& r : sim->requests())
+            n += r.path.startsWith(QStringLiteral("/ws/accountstatus?")) ? 1 : 0;
+        return n;
+    }
+
+    Grid ledger;
+    QStringList statuses;
+};
+
+TEST_F(FeeSimDownload, EveryFeeAndCreditOfTheDaysIsReadOncePageByPageWhateverTheOrderAndASessionEndingMidway)
+{
+    struct Case {
+        const char* name;
+        bool newestFirst;
+        int perPage;
+        int sessionEndsAfter;
+    };
+    const Case cases[] = {
+        {"one page of 500, newest first", true, 500, 0},
+        {"pages of 4, oldest first", false, 4, 0},
+        {"the session ends every two pages", true, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useDemoSeller();
+        sim->updateState([&c](sim::World& w) {
+            w.feesNewestFirst = c.newestFirst;
+            w.feesPerPage = c.perPage;
+            w.sessionEndsAfter = c.sessionEndsAfter;
+        });
+        sim->clearRequests();
+        ledger.setRows(1);
+        const QStringList expected = feesOfDays(30);
+        // The demo's month holds payments, credits and fees of more than one page of four.
+        ASSERT_GT(expected.size(), 20);
+        const FeeDownloadResult result = download(30);
+        EXPECT_EQ(result.ending, FeeDownloadResult::Ending::Done);
+        EXPECT_EQ(ledgerRows(), expected);
+        EXPECT_EQ(result.added, expected.size());
+        EXPECT_EQ(result.pages > 1, c.perPage < 500);
+        // Each page in turn; a page that met the sign-in page is asked again after one new sign-in.
+        QStringList skips = pagesAsked();
+        const int again = static_cast<int>(skips.removeDuplicates());
+        QStringList each;
+        for (int p = 0; p < result.pages; ++p)
+            each.append(QString::number(p * 500));
+        EXPECT_EQ(skips, each);
+        EXPECT_EQ(again > 0, c.sessionEndsAfter > 0);
+        EXPECT_EQ(signIns(), 1 + again);
+        // The same days again add nothing.
+        EXPECT_EQ(download(30).added, 0);
+        EXPECT_EQ(ledgerRows(), expected);
+    }
+}
+
+TEST_F(FeeSimDownload, APageFailingAloneIsAskedAgainABoundedNumberOfTimesThenTheRunEndsIncompleteNamingIt)
+{
+    struct Case {
+        const char* name;
+        PageMode mode;
+        int times;  // 0: it keeps failing
+        FeeDownloadResult::Ending ending;
+    };
+    const Case cases[] = {
+        {"down", PageMode::Down, 0, FeeDownloadResult::Ending::Incomplete},
+        {"cut off half way", PageMode::Cut, 0, FeeDownloadResult::Ending::Incomplete},
+        {"garbage", PageMode::Garbage, 0, FeeDownloadResult::Ending::Incomplete},
+        {"the sign-in page every time", PageMode::SignedOut, 0, FeeDownloadResult::Ending::Incomplete},
+        {"maintenance once, then whole", PageMode::Maintenance, 1, FeeDownloadResult::Ending::Done},
+        {"cut off twice, then whole", PageMode::Cut, 2, FeeDownloadResult::Ending::Done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useDemoSeller();
+        sim->updateState([](sim::World& w) { w.feesPerPage = 4; });
+        sim->setFailure(Site::Ebay, kFeesPath, c.mode, sim::listPagePart(2), c.times);
+        sim->clearRequests();
+        ledger.setRows(1);
+        statuses.clear();
+        const FeeDownloadResult result = download(30);
+        EXPECT_EQ(result.ending, c.ending);
+        const QStringList asked = pagesAsked();
+        if (c.ending == FeeDownloadResult::Ending::Done) {
+            EXPECT_EQ(ledgerRows(), feesOfDays(30));
+            EXPECT_EQ(asked.count("500"), c.times + 1);
+            continue;
+        }
+        EXPECT_EQ(result.unread, "page 2");
+        EXPECT_EQ(result.pages, 1);
+        // The first page's fees stay; the page after the failing one is never asked for.
+        EXPECT_GT(result.added, 0);
+        EXPECT_EQ(ledger.Rows() - 1, result.added);
+        EXPECT_EQ(asked.count("500"), FeeDownload::kTries);
+        EXPECT_FALSE(asked.contains("1000"));
+        sim->setFailure(Site::Ebay, kFeesPath, PageMode::Normal, sim::listPagePart(2));
+    }
+}
+
+// The seller's side: the window's Download through the days dialog, by mouse.
+class FeeWindowDownload : public FeeSimDownload
+{
+protected:
+    void SetUp() override
+    {
+        FeeSimDownload::SetUp();
+        settings().soundenabled = true;
+        QFile wav(g().apppath + QStringLiteral("/Sounds/done.wav"));
+        ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+        wav.write("RIFF");
+        setSoundPlayerForTests([this](const QString& path) { played.append(QFileInfo(path).baseName()); });
+        sim->updateState([](sim::World& w) { w.feesPerPage = 4; });
+    }
+    void TearDown() override
+    {
+        setSoundPlayerForTests({});
+        FeeSimDownload::TearDown();
+    }
+    static void click(ebayfeesform& form, const char* key)
+    {
+        QWidget* button = test::control<QToolBar>(form, "Toolbar1").widgetForAction(form.button(QLatin1String(key)));
+        ASSERT_NE(button, nullptr) << key;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static void expectDays(ScriptedDialogHost& dialogs, const char* days)
+    {
+        dialogs.expectDialog("ebayfeesperiodform", [days](QDialog& d) {
+            QLineEdit& text = test::control<QLineEdit>(d, "Text1");
+            text.selectAll();
+            QTest::keyClicks(&text, QLatin1String(days));
+            QTest::mouseClick(&test::control<QPushButton>(d, "Command1"), Qt::LeftButton);
+            return d.result();
+        });
+    }
+    QStringList played;
+};
+
+TEST_F(FeeWindowDownload, AWholeDownloadEndsWithTheDoneSoundAndAnIncompleteOneNamesThePageWithoutIt)
+{
+    ebayfeesform form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    {
+        ScriptedDialogHost dialogs;
+        expectDays(dialogs, "30");
+        click(form, "Download");
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+    EXPECT_EQ(form.statustext(), "Done");
+    EXPECT_EQ(played, QStringList{"done"});
+    EXPECT_EQ(form.ledger().Rows() - 1, feesOfDays(30).size());
+    // The ledger reached its file at the end of the download.
+    Grid saved;
+    loadledger(saved);
+    EXPECT_EQ(saved.Rows(), form.ledger().Rows());
+
+    played.clear();
+    sim->setFailure(Site::Ebay, kFeesPath, PageMode::Down, sim::listPagePart(3));
+    {
+        ScriptedDialogHost dialogs;
+        expectDays(dialogs, "30");
+        dialogs.expectMessage("Download Incomplete", test::TextMatch::containing("page 3"), MsgResult::Ok);
+        click(form, "Download");
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+    EXPECT_EQ(form.statustext(), "Download Incomplete");
+    EXPECT_TRUE(played.isEmpty());
+    EXPECT_TRUE(form.button("Download")->isEnabled());
+    EXPECT_FALSE(form.button("Stop")->isEnabled());
+}
+
+TEST_F(FeeWindowDownload, StopClickedDuringADownloadEndsItAfterThePageBeingReadAndKeepsWhatWasRead)
+{
+    ebayfeesform form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(form.button("Stop")->isEnabled());
+    // The second page keeps eBay waiting; the seller clicks Stop meanwhile.
+    sim->setFailure(Site::Ebay, kFeesPath, PageMode::NeverAnswers, sim::listPagePart(2));
+    bool stopEnabled = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!pagesAsked().contains("500"))
+            return;
+        poll.stop();
+        stopEnabled = form.button("Stop")->isEnabled() && !form.button("Download")->isEnabled();
+        click(form, "Stop");
+    });
+    poll.start(20);
+    {
+        ScriptedDialogHost dialogs;
+        expectDays(dialogs, "30");
+        click(form, "Download");
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+    EXPECT_TRUE(stopEnabled);
+    EXPECT_TRUE(webg().feesstop);
+    EXPECT_FALSE(webg().feesbusy);
+    EXPECT_TRUE(form.statustext().startsWith("Stopped")) << form.statustext().toStdString();
+    EXPECT_TRUE(played.isEmpty());
+    EXPECT_EQ(pagesAsked(), (QStringList{"0", "500"}));
+    // The first page's fees were kept, in the window and in the file.
+    EXPECT_GT(form.ledger().Rows(), 1);
+    EXPECT_LE(form.ledger().Rows() - 1, 4);
+    Grid saved;
+    loadledger(saved);
+    EXPECT_EQ(saved.Rows(), form.ledger().Rows());
+    EXPECT_TRUE(form.button("Download")->isEnabled());
+    sim->setFailure(Site::Ebay, kFeesPath, PageMode::Normal, sim::listPagePart(2));
+}
+
+} // namespace bm::feedownloadsim_test

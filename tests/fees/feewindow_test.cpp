@@ -1,0 +1,79 @@
+#include "fees/feeskit.h"
+
+#include "support/controls.h"
+#include "support/scripteddialoghost.h"
+
+#include "fees/ebayfeesform.h"
+#include "fees/feereport.h"
+#include "fees/feesdialogs.h"
+#include "fees/reportperiod.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace bm::feewindow_test {
+
+using feestest::FeesTest;
+using test::ScriptedDialogHost;
+using FeeWindow = FeesTest;
+
+// The seller clicks a button of the window's toolbar with the mouse.
+void clickButton(ebayfeesform& form, const char* key)
+{
+    QToolBar& bar = test::control<QToolBar>(form, "Toolbar1");
+    QWidget* button = bar.widgetForAction(form.button(QLatin1String(key)));
+    ASSERT_NE(button, nullptr) << key;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+TEST_F(FeeWindow, GenerateReportAsksForTheMonthShowsTheReportAndSavesIt)
+{
+    addFee("Mar-05-2005", "1000001", "Final Value Fee", "1.25");
+    addFee("Mar-20-2005", "1000002", "Final Value Fee", "2.50");
+    addFee("Mar-21-2005", "1000002", "Final Value Fee Credit", "1.25");
+    ledger.SaveGrid(ledgerpath());
+
+    ebayfeesform form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The month of the ledger's first row is the period offered.
+    EXPECT_EQ(reportperiod(), "March_2005");
+    EXPECT_FALSE(form.reportshown());
+    ScriptedDialogHost dialogs;
+    dialogs.expectDialog("reportperiodform", [](QDialog& period) {
+        EXPECT_EQ(test::control<QComboBox>(period, "Combo1").currentText(), "March");
+        test::control<QComboBox>(period, "Combo1").setCurrentText("march");
+        QTest::mouseClick(&test::control<QPushButton>(period, "Command1"), Qt::LeftButton);
+        return period.result();
+    });
+    clickButton(form, "Report");
+    EXPECT_EQ(dialogs.pending(), 0);
+    ASSERT_TRUE(form.reportshown());
+    EXPECT_EQ(form.report().TextMatrix(form.report().Rows() - 1, 0), "Net eBay Fees");
+    EXPECT_EQ(form.report().TextMatrix(form.report().Rows() - 1, 1), "2.50");
+    EXPECT_EQ(reportperiod(), "March_2005");
+    EXPECT_TRUE(fileBytes(feereportpath("March_2005")).endsWith("Net eBay Fees,2.50\r\n"));
+}
+
+TEST_F(FeeWindow, TheFolderChoiceOffersAFolderBeforeAnyWasChosenAndThenTheOneChosenLast)
+{
+    ASSERT_FALSE(QFile::exists(feesfolderpath()));
+    for (const char* offered : {"Completed", "Current & Recent"}) {
+        ScriptedDialogHost dialogs;
+        dialogs.expectDialog("statusfolderselectform", [offered](QDialog& d) {
+            auto& combo = test::control<QComboBox>(d, "Combo1");
+            EXPECT_EQ(combo.currentText(), offered);
+            combo.setCurrentText("Current & Recent");
+            QTest::mouseClick(&test::control<QPushButton>(d, "Command1"), Qt::LeftButton);
+            return d.result();
+        });
+        EXPECT_EQ(choosefeesfolder(), "Current & Recent");
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+}
+
+} // namespace bm::feewindow_test
