@@ -113,6 +113,13 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &print.printersetupform, &print.printreturnaddresssheet, &print.quickaverylabel,
              &print.quickprioritylabel, &print.confirmprioritylabel, &print.printbrowserpage})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // The queue window and its runs, the shipping worksheet and list, the postal label with delivery
+    // confirmation, the label program's hand-off and the label of the shown invoice.
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{
+             &print.queueform, &print.loadcsvaddressqueue, &print.queuebuyeraddress, &print.printworksheet,
+             &print.createshippinglist, &print.printlabel, &print.priorityIIprint, &print.sendtodazzle,
+             &print.checkdazzleop})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // PayPal's windows, the buyer's address from PayPal, the processing run and its journal's finish.
     const PaypalHooks& paypal = hooks().paypal;
     for (const HookBase* hook : std::initializer_list<const HookBase*>{
