@@ -126,6 +126,7 @@ public:
         : m_seed(seed)
         , m_draw(seed)
         , m_more(std::uint64_t(seed) ^ 0x5A17ED0C0FFEEULL)
+        , m_latest(std::uint64_t(seed) ^ 0x3C0FFEE5EED5ULL)
     {
     }
 
@@ -364,6 +365,30 @@ private:
             o.remove(QStringLiteral("winnersListed"));
             o.insert(QStringLiteral("winners"), declaredWinners(bids, quantity));
         }
+        if (end < 0 && count > 0 && m_latest.percent(30))
+            namesAnotherMember(number);
+    }
+
+    // One checkout page of the lot's bidders names another member than its buyer.
+    void namesAnotherMember(const QString& number)
+    {
+        std::vector<qsizetype> records;
+        for (qsizetype i = 0; i < m_checkouts.size(); ++i) {
+            const QJsonObject c = m_checkouts.at(i).toObject();
+            if (c.value(QStringLiteral("item")).toString() == number && c.value(QStringLiteral("record")).toBool(true))
+                records.push_back(i);
+        }
+        if (records.empty())
+            return;
+        const qsizetype at = records[static_cast<size_t>(m_latest.below(static_cast<int>(records.size())))];
+        QJsonObject c = m_checkouts.at(at).toObject();
+        const QString buyer = c.value(QStringLiteral("buyer")).toString();
+        // Any member but the buyer (the buyers are three at least).
+        size_t other = static_cast<size_t>(m_latest.below(static_cast<int>(m_buyers.size())));
+        if (m_buyers[other].userid.compare(buyer, Qt::CaseInsensitive) == 0)
+            other = (other + 1) % m_buyers.size();
+        c.insert(QStringLiteral("buyerShown"), m_buyers[other].userid);
+        m_checkouts.replace(at, c);
     }
 
     // A lot's winners table as eBay listed it, not as its bids make it: its bidders in an order of
@@ -506,6 +531,8 @@ private:
     // The page states added later draw from a generator of their own, so that each seed keeps the
     // world it drew before and gains them besides.
     Draw m_more;
+    // And those added after them from a third, for the same reason.
+    Draw m_latest;
     std::vector<Buyer> m_buyers;
     QStringList m_items;  // the seller's own
     QJsonArray m_checkouts;

@@ -205,8 +205,8 @@ PaymentDecision PaymentPlanner::decide(const std::vector<int>& rows)
     return d;
 }
 
-PaymentDecision PaymentPlanner::settle(const std::vector<int>& candidates, const std::vector<Cents>& owed, Cents money,
-                                       const QString& ref)
+PaymentDecision PaymentPlanner::settle(const std::vector<int>& candidates, const std::vector<Cents>& owed,
+                                       const std::vector<QString>& prices, Cents money, const QString& ref)
 {
     PaymentDecision d;
     const Cents owes = pplan::sum(owed);
@@ -216,7 +216,14 @@ PaymentDecision PaymentPlanner::settle(const std::vector<int>& candidates, const
         d.listamount = money;
         return d;
     }
-    if (money.plus(pplan::kOneCent).value_or(money) < owes) {
+    // A line that pays a record below its price is not that sale's payment, whatever the money.
+    bool belowBid = false;
+    for (size_t i = 0; i < candidates.size() && i < prices.size(); ++i)
+        belowBid = belowBid
+                   || (!prices[i].isEmpty()
+                       && Cents::ofCell(prices[i])
+                              < Cents::ofCell(m_candidates[static_cast<size_t>(candidates[i])].cells.value(col::CurrentBid.toString())));
+    if (belowBid || money.plus(pplan::kOneCent).value_or(money) < owes) {
         d.kind = PaymentDecision::Kind::Listed;
         d.liststatus = kAmountMismatch;
         d.listamount = money;
@@ -246,14 +253,23 @@ PaymentDecision PaymentPlanner::invoicepayment(int row, Cents money)
         if (!rec.taken && !rec.cells.value(col::StatusHistory.toString()).contains(pplan::kPaymentReceived))
             matched.push_back(c);
     }
+    // The payment's line pays the records it names by item number, or all of the invoice's when it
+    // names none of them.
+    const QString lineItem = detail(row, detailcol::ItemNumber);
+    const bool namesOne = std::any_of(matched.begin(), matched.end(), [&](int c) {
+        return m_candidates[static_cast<size_t>(c)].cells.value(col::ItemNumber.toString()).compare(lineItem, Qt::CaseInsensitive) == 0;
+    });
     std::vector<Cents> owed;
     std::vector<Cents> before;
+    std::vector<QString> prices;
     for (int c : matched) {
         before.push_back(load(c));
         recalcRecordRow(m_work, 1);
         owed.push_back(std::max(Cents(0), pplan::minus(Cents::ofCell(m_work.text(1, col::TotalCharges)), before.back())));
+        const bool paysIt = !namesOne || m_work.text(1, col::ItemNumber).compare(lineItem, Qt::CaseInsensitive) == 0;
+        prices.push_back(paysIt ? detail(row, detailcol::Price) : QString());
     }
-    PaymentDecision d = settle(matched, owed, money, ref);
+    PaymentDecision d = settle(matched, owed, prices, money, ref);
     if (d.kind != PaymentDecision::Kind::Applied)
         return d;
     const std::vector<Cents> fees = spreadcents(Cents::ofCell(detail(row, detailcol::PayPalFee)), static_cast<int>(matched.size()));
@@ -343,20 +359,11 @@ PaymentDecision PaymentPlanner::itempayment(int row, Cents money)
     std::vector<int> matched;
     std::vector<Cents> owed;
     if (found >= 0) {
-        const CandidateRecord& rec = m_candidates[static_cast<size_t>(found)];
-        // A payment below the sale's price is not the sale's.
-        if (!price.isEmpty() && Cents::ofCell(price) < Cents::ofCell(rec.cells.value(col::CurrentBid.toString()))) {
-            PaymentDecision d;
-            d.kind = PaymentDecision::Kind::Listed;
-            d.liststatus = kAmountMismatch;
-            d.listamount = money;
-            return d;
-        }
         write();
         matched.push_back(found);
         owed.push_back(std::max(Cents(0), pplan::minus(Cents::ofCell(m_work.text(1, col::TotalCharges)), before)));
     }
-    PaymentDecision d = settle(matched, owed, money, ref);
+    PaymentDecision d = settle(matched, owed, {price}, money, ref);
     if (d.kind != PaymentDecision::Kind::Applied)
         return d;
     m_work.setText(1, col::AmountPaid, before.plus(money).value_or(before).text());
@@ -401,17 +408,6 @@ PaymentDecision PaymentPlanner::combinedpayment(const std::vector<int>& rows, Ce
             }
         }
     }
-    for (size_t i = 0; i < matched.size(); ++i) {
-        const QString price = detail(rows[static_cast<size_t>(lines[i])], detailcol::Price);
-        if (!price.isEmpty()
-            && Cents::ofCell(price) < Cents::ofCell(m_candidates[static_cast<size_t>(matched[i])].cells.value(col::CurrentBid.toString()))) {
-            PaymentDecision d;
-            d.kind = PaymentDecision::Kind::Listed;
-            d.liststatus = kAmountMismatch;
-            d.listamount = money;
-            return d;
-        }
-    }
     const auto write = [&](size_t i) {
         const int j = lines[i];
         const int row = rows[static_cast<size_t>(j)];
@@ -444,11 +440,13 @@ PaymentDecision PaymentPlanner::combinedpayment(const std::vector<int>& rows, Ce
     };
     std::vector<Cents> owed;
     std::vector<Cents> before;
+    std::vector<QString> prices;
     for (size_t i = 0; i < matched.size(); ++i) {
         before.push_back(write(i));
         owed.push_back(std::max(Cents(0), pplan::minus(Cents::ofCell(m_work.text(1, col::TotalCharges)), before.back())));
+        prices.push_back(detail(rows[static_cast<size_t>(lines[i])], detailcol::Price));
     }
-    PaymentDecision d = settle(matched, owed, money, ref);
+    PaymentDecision d = settle(matched, owed, prices, money, ref);
     if (d.kind != PaymentDecision::Kind::Applied)
         return d;
     const QString invoice = m_nextinvoice();

@@ -70,9 +70,10 @@ private:
     // Loads a candidate into the work row; answers its "Amount Paid" before the payment.
     Cents load(int candidate);
     RecordChange change(int candidate, const QString& buyer, const QString& address);
-    // The money spread over the candidates as what each owes, the rest on the last; decides.
-    PaymentDecision settle(const std::vector<int>& candidates, const std::vector<Cents>& owed, Cents money,
-                           const QString& ref);
+    // The money spread over the candidates as what each owes, the rest on the last; decides. `prices`:
+    // the price of the payment's line that pays each candidate ("" when the line gives none).
+    PaymentDecision settle(const std::vector<int>& candidates, const std::vector<Cents>& owed,
+                           const std::vector<QString>& prices, Cents money, const QString& ref);
     QString detail(int row, QStringView key) const { return m_details.text(row, key); }
     QString target(const QString& from) const { return m_options.keepsamefolder ? from : m_options.paidKey; }
 

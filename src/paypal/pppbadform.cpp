@@ -16,6 +16,8 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace bm {
 
@@ -84,6 +86,13 @@ void pppbadform::initialize()
         m_grid.setColWidth(1, Twips(1600));
     }
     pppgrid->applyColumnLayout();
+    // The widths were written for a smaller face than the one shown: a column whose width cannot
+    // hold its caption is made just wide enough, the grid keeping its twips.
+    std::vector<std::pair<QString, Twips>> columns;
+    for (int c = 0; c < m_grid.Cols(); ++c)
+        columns.emplace_back(m_grid.ColKey(c), m_grid.ColWidth(c));
+    pppgrid->ensurePolished();
+    pppgrid->setColumnScales(columnscalestohold(*pppgrid, columns));
 }
 
 void pppbadform::sortnewestfirst()

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDrag>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMimeData>
@@ -212,6 +213,19 @@ protected:
 private:
     GridView& m_owner;
 };
+
+// The header section's measure of a caption wrapped onto lines of its words: the section's own
+// measure of it on one line, less that line, plus its widest word.
+int wrappedcaptionwidth(const QHeaderView& header, int col, const QString& caption)
+{
+    QFont bold = header.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    for (const QString& word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return header.sectionSizeHint(col) - metrics.horizontalAdvance(caption) + widest;
+}
 
 } // namespace gridview_detail
 
@@ -848,6 +862,39 @@ void GridView::onSectionResized(int section, int, int newSize)
         return;
     m_grid->setColWidth(section, columnTwips(section, newSize));
     Q_EMIT AfterUserResize(-1, section);
+}
+
+QHash<QString, double> columnscalestohold(const GridView& view, const std::vector<std::pair<QString, Twips>>& columns,
+                                          const QHash<QString, int>& leastWidths)
+{
+    const bool wraps = (int(view.horizontalHeader()->defaultAlignment()) & Qt::TextWordWrap) != 0;
+    QHash<QString, double> scales;
+    const QHeaderView& header = *view.horizontalHeader();
+    const Grid* grid = view.grid();
+    if (!grid)
+        return scales;
+    for (const auto& [key, width] : columns) {
+        const int col = grid->ColIndex(key);
+        // The width in pixels of the screen, unrounded, so that the scaled width rounds to no less
+        // than what is needed.
+        const double available = width.count() * screenDpi() / 1440.0;
+        if (col < 0 || available <= 0)
+            continue;
+        // The header's own measure of the section: its caption in bold (the header shows the cell
+        // cursor's column so), or a picture column's picture, with the section's margins. A hidden
+        // section measures nothing.
+        if (header.isSectionHidden(col)) {
+            if (const double kept = view.columnScale(col); kept > 1.0)
+                scales.insert(key, kept);
+            continue;
+        }
+        const int caption = wraps ? gvd::wrappedcaptionwidth(header, col, grid->TextMatrix(0, col))
+                                  : header.sectionSizeHint(col);
+        const int needed = std::max(caption, leastWidths.value(key));
+        if (needed > available)
+            scales.insert(key, needed / available);
+    }
+    return scales;
 }
 
 } // namespace bm

@@ -9,6 +9,8 @@
 #include <QTableView>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace bm {
 
@@ -164,5 +166,13 @@ private:
 // Twips to pixels of the screen (at screenDpi()), and back.
 int twipsToPixels(Twips length);
 Twips pixelsToTwips(int pixels);
+
+// The scales (GridView::setColumnScales) of the columns given (key, width as written) whose width
+// cannot hold what they need: the header section's own measure (Qt's sectionSizeHint: the caption in
+// bold, as the header shows the cell cursor's column, or a picture; the caption wrapped at its blanks
+// when the header wraps), or the least width given for a key. Each such column is made just wide
+// enough; every other one keeps its width, and a column hidden now keeps the scale it has.
+QHash<QString, double> columnscalestohold(const GridView& view, const std::vector<std::pair<QString, Twips>>& columns,
+                                          const QHash<QString, int>& leastWidths = {});
 
 } // namespace bm

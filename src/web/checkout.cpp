@@ -93,26 +93,29 @@ SalesOfOneItem::~SalesOfOneItem()
     cod::amongSeveral() = m_before;
 }
 
-bool getcheckoutdetails()
+namespace checkout_detail {
+
+// The page's buyer check and read; `buyerName` is the member the page must name.
+CheckoutRead readpage(QString& buyerName)
 {
     CurItem& item = curitem();
     Settings& set = settings();
-    if (set.autocheckout == 1 && cod::amongSeveral() && item.transid.trimmed().isEmpty()) {
+    if (set.autocheckout == 1 && amongSeveral() && item.transid.trimmed().isEmpty()) {
         // Asked for by the item number alone, eBay shows no checkout or another buyer's: the sale
         // waits for its charges until a page lists its transaction.
         noteunreaditempage(ItemPageKind::UnlistedTransaction, item.itemnumber, item.userid);
         leaveforthenextrefresh(item.itemnumber);
-        return false;
+        return CheckoutRead::Unread;
     }
     // The buyer the page must name: a buyer hidden where the sale was listed is checked against
     // the member the item page names, never against the word "Private".
-    QString buyerName = item.userid;
-    if (set.autocheckout == 1 && cod::isHiddenBuyer(item.userid)) {
-        const std::optional<QString> named = cod::hiddenBuyerName(item.itemnumber);
+    buyerName = item.userid;
+    if (set.autocheckout == 1 && isHiddenBuyer(item.userid)) {
+        const std::optional<QString> named = hiddenBuyerName(item.itemnumber);
         if (!named) {
             webStatus(QString());
             leaveforthenextrefresh(item.itemnumber);
-            return false;
+            return CheckoutRead::Unread;
         }
         buyerName = *named;
     }
@@ -152,29 +155,25 @@ bool getcheckoutdetails()
             }
             page = normalizehtml(page);
             const QString buyer = parsepagevalue(page, QStringLiteral("store_additional_buyer"));
-            // Charges are the buyer's own: nothing is taken from another buyer's page. Such a page
-            // tells nothing of this sale, so the sale's charges stay as they are and the item is read
-            // again at the next refresh.
+            // Charges are the buyer's own: nothing is taken from another buyer's page, whose
+            // caller decides what the sale goes on with.
             // eBay's user IDs know no letter case: a page may write the buyer's in other letters.
             const bool buyersOwn = buyer.compare(buyerName, Qt::CaseInsensitive) == 0;
             if (!buyer.isEmpty() && !buyersOwn) {
                 webStatus(QStringLiteral("eBay Error"));
-                noteunreaditempage(ItemPageKind::Checkout, item.itemnumber,
-                                   buyerName.isEmpty() ? item.userid : buyerName);
-                leaveforthenextrefresh(item.itemnumber);
-                return false;
+                return CheckoutRead::OtherMember;
             }
             // A checkout page that names no buyer: the buyer has not gone through checkout and chose
             // no charges, so the sale goes on with what it holds (the defaults).
             if (!buyersOwn) {
                 webStatus(QStringLiteral("eBay Error"));
-                return true;
+                return CheckoutRead::Read;
             }
-            item.shipping = cod::chargeOf(page, QStringLiteral("store_additional_shipping"));
-            item.insurance = cod::chargeOf(page, QStringLiteral("store_additional_insurance"));
+            item.shipping = chargeOf(page, QStringLiteral("store_additional_shipping"));
+            item.insurance = chargeOf(page, QStringLiteral("store_additional_insurance"));
             if (set.noinsurancecheckout == 1)
                 item.insurance.clear();
-            item.salestax = cod::chargeOf(page, QStringLiteral("store_additional_tax"));
+            item.salestax = chargeOf(page, QStringLiteral("store_additional_tax"));
             const QString paypalid = parsepagevalue(page, QStringLiteral("paypaltransid"));
             item.zip = parsepagevalue(page, QStringLiteral("store_additional_zip"));
             if (!paypalid.isEmpty())
@@ -192,7 +191,7 @@ bool getcheckoutdetails()
         webStatus(QString());
         noteunreaditempage(ItemPageKind::Checkout, item.itemnumber, item.userid, timedOut);
         leaveforthenextrefresh(item.itemnumber);
-        return false;
+        return CheckoutRead::Unread;
     }
     QString address = page.isEmpty() ? QString() : parsepagevalue(page, QStringLiteral("store_additional_address"));
     address = cleanaddress(address);
@@ -213,7 +212,29 @@ bool getcheckoutdetails()
         item.zip.clear();
     refreshbuyerflags(buyerName, flag);
     webStatus(QString());
-    return true;
+    return CheckoutRead::Read;
+}
+
+} // namespace checkout_detail
+
+CheckoutRead readcheckoutdetails()
+{
+    QString buyerName;
+    return cod::readpage(buyerName);
+}
+
+bool getcheckoutdetails()
+{
+    QString buyerName;
+    const CheckoutRead read = cod::readpage(buyerName);
+    if (read == CheckoutRead::OtherMember) {
+        // Such a page tells nothing of this sale: its charges stay as they are and the item is read
+        // again at the next refresh.
+        const CurItem& item = curitem();
+        noteunreaditempage(ItemPageKind::Checkout, item.itemnumber, buyerName.isEmpty() ? item.userid : buyerName);
+        leaveforthenextrefresh(item.itemnumber);
+    }
+    return read == CheckoutRead::Read;
 }
 
 void refreshbuyerflags(const QString& userid, const QString& addressFlag)

@@ -17,6 +17,16 @@ namespace bm {
 // then, the page is noted as unread (web/pagereads.h) and the item leaves the Ended list, so the
 // caller leaves the sale's charge cells as they are and the next refresh fills them.
 bool getcheckoutdetails();
+// What became of a checkout page read by readcheckoutdetails.
+enum class CheckoutRead {
+    Read,        // read, or none asked for: curitem holds what the sale goes on with
+    Unread,      // asked for and not read: noted as unread, the item left for the next refresh
+    OtherMember, // a page naming another member: "eBay Error", nothing taken from it, nothing noted
+};
+// getcheckoutdetails for a caller that records the sale without its page when the page names
+// another member (a lot's winner, whose lot is recorded whole or read again): such a page is then
+// the caller's to answer, neither noted as unread nor leaving the item for the next refresh.
+CheckoutRead readcheckoutdetails();
 // While one lives, the sales handed to getcheckoutdetails are among several of their item (the rows
 // of a purchase table): the item number alone does not tell eBay which one's checkout to show, so a
 // purchase listed without its transaction id has no checkout page the program can ask for. Such a

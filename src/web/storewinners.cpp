@@ -525,6 +525,8 @@ void parsedutchwinners(QString& page)
     // Every winner's checkout first: the lot's rows are replaced by its winners only when each
     // winner's charges could be read. A winner whose page was not read would otherwise stand without
     // charges that no later refresh brings (the lot, once its winners have rows, is not read again).
+    // A page naming another member is read, and reading it again would name that member again: its
+    // winner is recorded with what the winners table gave, the defaults for the charges.
     std::vector<CurItem> checkedOut;
     for (const CurItem& winner : winners) {
         curitem() = winner;
@@ -534,7 +536,7 @@ void parsedutchwinners(QString& page)
         item.insurance.clear();
         item.salestax.clear();
         item.paypalid.clear();
-        if (!item.transid.isEmpty() && !getcheckoutdetails()) {
+        if (!item.transid.isEmpty() && readcheckoutdetails() == CheckoutRead::Unread) {
             curitem() = after;
             webStatus(QString());
             swd::winnersAdded() = -1; // left as it was, to be read again

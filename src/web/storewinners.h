@@ -26,7 +26,8 @@ void forgetstorewinners(QString& itemnumber);
 void parsestorewinners(QString& page);
 // The winners of an ended multi-quantity auction: the item's rows are replaced by one row per
 // winner. A table without a winner who bought a piece leaves the item's rows as they are, and so
-// does a winner's checkout page that cannot be read (dutchwinnersadded() is then -1).
+// does a winner's checkout page that cannot be read (dutchwinnersadded() is then -1). A winner whose
+// checkout page names another member is recorded with the table's fields and the default charges.
 void parsedutchwinners(QString& page);
 // How many winner rows the last parsedutchwinners added; -1 when its table or a winner's checkout
 // could not be read.

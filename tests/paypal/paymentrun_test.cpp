@@ -49,6 +49,18 @@ TEST(PaymentAmounts, ChargesSpreadInWholeCentsWithTheRestOnTheLast)
 
 class PaymentRun : public ProcessTest
 {
+protected:
+    // Invoice 1001 of ann's two records in Current & Recent (items 11 at 10.00 and 12 at 15.00),
+    // nothing paid or applied yet, no payment downloaded; answers the folder file's bytes.
+    QByteArray invoiceOfTwo()
+    {
+        folder(kCurrent, {{{"Item #", "11"}, {"Invoice #", "1001"}, {"Current Bid", "10.00"}, {"Key", "1"}, {"UserID", "ann"}},
+                          {{"Item #", "12"}, {"Invoice #", "1001"}, {"Current Bid", "15.00"}, {"Key", "2"}, {"UserID", "ann"}}});
+        QFile::remove(folderfilepath(key(kPaid)));
+        QFile::remove(appliedpaymentspath());
+        details.setRows(1);
+        return fileBytes(folderfilepath(key(kCurrent)));
+    }
 };
 
 // An invoice of two records (totals 10.00 and 15.00) paid with different amounts.
@@ -68,12 +80,7 @@ TEST_F(PaymentRun, AnInvoicePaymentIsAppliedOnlyWhenItCoversTheInvoice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.amount);
-        folder(kCurrent, {{{"Item #", "11"}, {"Invoice #", "1001"}, {"Current Bid", "10.00"}, {"Key", "1"}, {"UserID", "ann"}},
-                          {{"Item #", "12"}, {"Invoice #", "1001"}, {"Current Bid", "15.00"}, {"Key", "2"}, {"UserID", "ann"}}});
-        QFile::remove(folderfilepath(key(kPaid)));
-        QFile::remove(appliedpaymentspath());
-        const QByteArray before = fileBytes(folderfilepath(key(kCurrent)));
-        details.setRows(1);
+        const QByteArray before = invoiceOfTwo();
         payment({{"REF", "INV1"}, {"Invoice#", "1001"}, {"Amount", c.amount}, {"PayPal Fee", ".90"}});
 
         EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
@@ -99,6 +106,42 @@ TEST_F(PaymentRun, AnInvoicePaymentIsAppliedOnlyWhenItCoversTheInvoice)
             ASSERT_EQ(list.count(QStringLiteral("INV1")), 1u);
             EXPECT_EQ(list.at(QStringLiteral("INV1")),
                       std::make_pair(QString::fromLatin1(c.listedAs), QString::fromLatin1(c.listedAmount)));
+        }
+    }
+}
+
+// The same invoice paid in full by a line whose price is below, at or above the Current Bid of the
+// record it names; a line naming no record of the invoice is held against each of them.
+TEST_F(PaymentRun, AnInvoicePaymentWhoseLinePriceIsBelowTheRecordsCurrentBidChangesNothing)
+{
+    struct Case {
+        const char* item;
+        const char* price;
+        bool applied;
+    } cases[] = {
+        {"12", "15.00", true},
+        {"12", "14.99", false},
+        {"12", "15.01", true},
+        {"", "9.99", false},
+        {"", "25.00", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " at " + c.price);
+        const QByteArray before = invoiceOfTwo();
+        payment({{"REF", "INV2"}, {"Invoice#", "1001"}, {"Item#", c.item}, {"Qty", "1"}, {"Price", c.price},
+                 {"Amount", "25.00"}});
+
+        EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+        if (c.applied) {
+            EXPECT_EQ(record(kPaid, QStringLiteral("11")).at(QStringLiteral("Amount Paid")), QStringLiteral("10.00"));
+            EXPECT_EQ(record(kPaid, QStringLiteral("12")).at(QStringLiteral("Amount Paid")), QStringLiteral("15.00"));
+            EXPECT_TRUE(listed().empty());
+        } else {
+            EXPECT_EQ(fileBytes(folderfilepath(key(kCurrent))), before);
+            EXPECT_TRUE(records(kPaid).empty());
+            ASSERT_EQ(listed().count(QStringLiteral("INV2")), 1u);
+            EXPECT_EQ(listed().at(QStringLiteral("INV2")), std::make_pair(kAmountMismatch, QStringLiteral("25.00")));
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "support/desktopopener.h"
+#include "support/headerfit.h"
 #include "support/memorysecretstore.h"
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
@@ -10,6 +11,7 @@
 #include "paypal/paymentdetails.h"
 #include "paypal/paypalprefsform.h"
 #include "paypal/pppbadform.h"
+#include "platform/eventloop.h"
 #include "platform/gridview.h"
 #include "web/netform.h"
 
@@ -215,6 +217,14 @@ TEST_F(UnprocessedList, ListsThePaymentsNewestFirstWithTheirReferenceHidden)
     EXPECT_TRUE(view().isColumnHidden(3));
     EXPECT_EQ(grid.ColWidth(0), Twips(4400));
     EXPECT_EQ(grid.ColAlignment(2), ColAlign::Right);
+    // Every caption stands whole in its column, at the window's own size and at 1280x800.
+    bad.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bad));
+    for (const QSize size : {bad.size(), QSize(1280, 800)}) {
+        bad.resize(size);
+        doevents();
+        EXPECT_EQ(test::cutcaptions(*view().horizontalHeader()), QStringList()) << size.width() << "x" << size.height();
+    }
     // A second run starts from an empty list.
     bad.initialize();
     EXPECT_EQ(bad.grid().Rows(), 1);

@@ -129,10 +129,10 @@ struct ItemExpectation {
     // Buyers whose checkout page names another member: nothing is taken from it, so those records
     // wait for their charges too, their page named as unread.
     QStringList othersPage;
-    // Buyers of a lot's pieces its winners table lists without a transaction: no checkout page is
-    // asked for them (the table gives no transaction to ask with), so their records keep the
-    // default charges.
-    QStringList noCheckout;
+    // Buyers of a lot's pieces whose charges no checkout page gives: the winners table lists them
+    // without a transaction (no page is asked for), or their page names another member (nothing is
+    // taken from it, and the lot is recorded whole). Their records keep the default charges.
+    QStringList defaultCharges;
     QStringList hidden;  // buyers whose name eBay's lists hide
 };
 
@@ -169,6 +169,8 @@ protected:
         setSetting(&Settings::ebayserver, world.site == QLatin1String("US") ? QString() : world.site);
         // A sale with its charges has the packing; one waiting for its checkout has no charge at all.
         settings().defaultpacking = Cents(50);
+        // A sale whose shipping no checkout page gives: told apart from any a page gives.
+        settings().defaultshipping = Cents(777);
         // The buyers' address book, by user ID as written (the book's files tell IDs apart by their
         // letters, as the folder's flags do): an address is stored once for a buyer who has none
         // and kept.
@@ -297,11 +299,11 @@ protected:
                 // checkout. A purchase of several listed without its transaction has no address.
                 const bool lot = item.format == sim::ListingFormat::Auction && item.quantity > 1;
                 if (sale.transid.isEmpty())
-                    (lot ? e.noCheckout : e.unaddressed) << sale.buyer;
+                    (lot ? e.defaultCharges : e.unaddressed) << sale.buyer;
                 const sim::SimCheckout* c = world.checkout(item.itemnumber, sale.buyer);
                 if (c && c->record && !sale.transid.isEmpty() && !c->buyerShown.isEmpty()
                     && c->buyerShown.compare(sale.buyer, Qt::CaseInsensitive) != 0)
-                    e.othersPage << sale.buyer;
+                    (lot ? e.defaultCharges : e.othersPage) << sale.buyer;
                 if (c && std::find(e.checkouts.begin(), e.checkouts.end(), c) == e.checkouts.end())
                     e.checkouts.push_back(c);
             }
@@ -441,8 +443,12 @@ protected:
                                 << ": a sale waiting for its checkout charged " << column.toString().toStdString();
                         continue;
                     }
-                    if (e.noCheckout.contains(buyer, Qt::CaseInsensitive))
+                    if (e.defaultCharges.contains(buyer, Qt::CaseInsensitive)) {
+                        EXPECT_EQ(centsOf(cell(r, col::Shipping)), settings().defaultshipping.count())
+                            << "item " << item.toStdString() << ", " << buyer.toStdString()
+                            << ": a lot winner without a checkout page of their own";
                         continue;
+                    }
                     for (const sim::SimCheckout* c : e.checkouts) {
                         if (c->buyer != buyer || !c->record || !c->completedAt.isValid() || c->completedAt > world.now())
                             continue;

@@ -929,10 +929,10 @@ TEST_F(RefreshItems, AUsAddressComesOutInItsThreeLineForm)
     EXPECT_EQ(cleanaddress(unusable), QString());
 }
 
-TEST_F(RefreshItems, EachLotWinnersAddressComesFromThatWinnersOwnPayment)
+// Lot 6701 of three lamps, ended: bob won one, ann two; with these checkouts.
+QByteArray lotOfLamps(const char* checkouts)
 {
-    // ann paid through PayPal; bob has not checked out, so his checkout page names no payment.
-    sim->loadScenarioJson(QByteArrayLiteral(R"({
+    return QByteArrayLiteral(R"({
         "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
         "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St", "city": "Salem",
                     "state": "OR", "zip": "97301"},
@@ -942,7 +942,15 @@ TEST_F(RefreshItems, EachLotWinnersAddressComesFromThatWinnersOwnPayment)
                    "starts": "-8d", "ends": "-1d",
                    "bids": [{"bidder": "bob", "amount": "5.00", "at": "-5d"},
                             {"bidder": "ann", "amount": "6.00", "quantity": 2, "at": "-4d"}]}],
-        "checkouts": [{"item": "6701", "buyer": "ann", "completed": "-1d", "paid": "-1d", "paypalTransid": "PP-ANN"}]})"));
+        "checkouts": )")
+           + checkouts + "}";
+}
+
+TEST_F(RefreshItems, EachLotWinnersAddressComesFromThatWinnersOwnPayment)
+{
+    // ann paid through PayPal; bob has not checked out, so his checkout page names no payment.
+    sim->loadScenarioJson(
+        lotOfLamps(R"([{"item": "6701", "buyer": "ann", "completed": "-1d", "paid": "-1d", "paypalTransid": "PP-ANN"}])"));
     ASSERT_TRUE(signIn());
     settings().paypalgetaddress = 1;
     QStringList asked;
@@ -956,6 +964,54 @@ TEST_F(RefreshItems, EachLotWinnersAddressComesFromThatWinnersOwnPayment)
     EXPECT_EQ(stored.value(QStringLiteral("ann")), QStringLiteral("Ann Lee\r\n1 Main St\r\nSalem, OR 97301\r\n"));
     // bob's address is the one his own checkout page shows, never ann's from her payment.
     EXPECT_EQ(stored.value(QStringLiteral("bob")), QStringLiteral("Bob Ray\r\n9 Elm St\r\nELY, NV 89301\r\n"));
+}
+
+// bob's checkout page names ann: the lot is still replaced by both winners, bob with nothing of that
+// page (the defaults, no address), and the lot, read whole, is not read again.
+TEST_F(RefreshItems, ALotWinnerWhoseCheckoutPageNamesAnotherMemberIsRecordedWithoutThatPage)
+{
+    sim->loadScenarioJson(lotOfLamps(R"([{"item": "6701", "buyer": "ann", "shipping": "4.50", "completed": "-1d"},
+        {"item": "6701", "buyer": "bob", "buyerShown": "ann", "shipping": "9.99", "insurance": "1.11", "completed": "-1d"}])"));
+    ASSERT_TRUE(signIn());
+    settings().autocheckout = 1;
+    settings().defaultshipping = Cents(700);
+    settings().defaultinsurance = Cents(0);
+    const QString lot = QStringLiteral("6701");
+    beginitempagereads();
+    refresh();
+
+    const auto rowOfBuyer = [&](const char* buyer) {
+        for (int r : rowsOf(lot))
+            if (fromgrid().text(r, col::UserID) == QLatin1String(buyer))
+                return r;
+        return -1;
+    };
+    ASSERT_EQ(rowsOf(lot).size(), 2u);
+    const int ann = rowOfBuyer("ann");
+    const int bob = rowOfBuyer("bob");
+    ASSERT_GT(ann, 0);
+    ASSERT_GT(bob, 0);
+    EXPECT_EQ(fromgrid().text(ann, col::Qty), QStringLiteral("2"));
+    EXPECT_EQ(fromgrid().text(bob, col::Qty), QStringLiteral("1"));
+    for (int r : {ann, bob}) {
+        EXPECT_EQ(fromgrid().text(r, col::ES), QStringLiteral("3"));
+        EXPECT_EQ(fromgrid().text(r, col::DI), QStringLiteral("1"));
+    }
+    EXPECT_EQ(fromgrid().text(ann, col::Shipping), QStringLiteral("4.50"));
+    EXPECT_EQ(fromgrid().text(bob, col::Shipping), QStringLiteral("7.00"));
+    EXPECT_NE(fromgrid().text(bob, col::Insurance), QStringLiteral("1.11"));
+    EXPECT_EQ(stored.value(QStringLiteral("ann")), QStringLiteral("Ann Lee\r\n1 Main St\r\nSALEM, OR 97301\r\n"));
+    EXPECT_FALSE(stored.contains(QStringLiteral("bob")));
+    EXPECT_TRUE(unreaditempages().isEmpty()) << unreaditempages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(onEndedList(lot));
+
+    // Read whole, the lot is not read again: its winners stay as they are.
+    const QStringList before = snapshot();
+    sim->clearRequests();
+    refresh();
+    EXPECT_EQ(snapshot(), before);
+    for (const auto& r : sim->requests())
+        EXPECT_FALSE(r.path.contains(QLatin1String("/checkout"))) << r.path.toStdString();
 }
 
 TEST_F(RefreshItems, AnEndedAuctionWhosePageCannotBeReadForItsReserveIsLeftRunningForTheNextRefresh)
