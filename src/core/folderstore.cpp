@@ -144,6 +144,8 @@ FolderRead readFolderFile(Grid& grid, const QString& path)
         markLoadedWhole(grid);
         return FolderRead::Loaded;
     } catch (const TableFileError& e) {
+        // The day's copy to \Safe must not replace a good copy with what this run could not read.
+        g().folderloadfailed = true;
         emptyGrid(grid);
         if (e.kind() == TableFileError::Kind::Damaged) {
             const QString aside = keepDamagedFileAside(path);
