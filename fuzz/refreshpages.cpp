@@ -31,6 +31,7 @@
 #include "web/pagetext.h"
 #include "web/refreshdriver.h"
 #include "web/sellerrows.h"
+#include "web/webglobals.h"
 #include "web/webhooks.h"
 
 #include <array>
@@ -146,7 +147,7 @@ void mergeSellerList(const QString& list)
             break;
         QString row = rest.mid(at, endAt + end.size() - at);
         rest = rest.mid(endAt + end.size());
-        mustNotThrow("parsesellerrow", [&] { parsesellerrow(row); });
+        mustNotThrow("parsesellerrow", [&] { parsesellerrow(row, webg().dateparsehouroffset); });
     }
 }
 

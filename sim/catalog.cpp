@@ -47,6 +47,7 @@ Catalog::Catalog()
     add(Site::PayPal, addPayPalSite);
     add(Site::Postal, addPostalSite);
     add(Site::Ups, addUpsSite);
+    add(Site::FedEx, addFedExSite);
     for (Site site : kSites)
         add(site, addTestPages);
 

@@ -35,8 +35,9 @@ const SimItem* endedItemOf(const Call& call)
 QString alreadyRelisted(const QString& title, const SimItem& item)
 {
     return top(title)
-           + QStringLiteral("<H2>This item has already been relisted</H2>\n<P>Item %1 was relisted as item %2. A listing "
-                            "can be relisted once; relist item %2 when it ends.</P>\n")
+           + QStringLiteral("<H2>This item has already been relisted</H2>\n<P>Item %1 was relisted as item "
+                            "<B><!--relistedas-->%2<!--/relistedas--></B>. A listing can be relisted once; relist item "
+                            "%2 when it ends.</P>\n")
                  .arg(item.itemnumber, item.relistedAs)
            + QLatin1String(kPageEnd);
 }
@@ -170,6 +171,15 @@ void addEbayRelistPages(SiteRouter& router)
                                            ebay + path(kRelistSubmitPath) + QStringLiteral("?sid=[SESSIONID]&item=[ITEMNUMBER]"),
                                            QStringLiteral("Your item has been relisted")},
                                           {{1, false}}),
+                         [] {
+                             // Only a listing relisted already shows it.
+                             VarsRow row = VarsRow::markerGroup(QStringLiteral("relist_already"),
+                                                                QStringLiteral("has already been relisted"), QStringLiteral("</B>"),
+                                                                QStringLiteral("<!--relistedas-->"),
+                                                                QStringLiteral("<!--/relistedas-->"));
+                             row.sample = QStringLiteral("/ws/relist?item=[RELISTEDITEM]");
+                             return row;
+                         }(),
                          VarsRow::value(QStringLiteral("relist_credit"),
                                         {QStringLiteral("You may qualify for a relist credit"), QStringLiteral("Relist Credit Available"),
                                          QStringLiteral("Eligible for a relist credit"), QStringLiteral("relist credit applies")})},

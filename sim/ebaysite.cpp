@@ -176,7 +176,10 @@ void addEbaySite(SiteRouter& router)
                                               QStringLiteral("<B>"), QStringLiteral("</B>")),
                          VarsRow::markerGroup(QStringLiteral("time_au"), QStringLiteral("Australia time:"),
                                               QStringLiteral("</TD></TR>"), QStringLiteral("<B>"), QStringLiteral("</B>"))},
-                .render = renderTime});
+                .render = [](Call& call) {
+                    if (!renderBlockedBidderIsapi(call))
+                        renderTime(call);
+                }});
     addEbayItemPages(router, renderBids);
     router.add({.path = QLatin1String(kMyEbayPath), .signIn = true, .sample = QLatin1String(kMyEbayPath), .render = renderMyEbay});
     router.add({.path = QStringLiteral("/"), .sample = QStringLiteral("/"), .render = [](Call& call) {
@@ -191,6 +194,7 @@ void addEbaySite(SiteRouter& router)
     addEbaySellFormPages(router);
     addEbayRelistPages(router);
     addEbayMemberMailPages(router);
+    addEbayBlockedBidderPages(router);
 }
 
 } // namespace bm::sim

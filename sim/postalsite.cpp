@@ -157,6 +157,8 @@ void addPostalSite(SiteRouter& router)
                 .sample = QStringLiteral("/speed.asp?length=&height=&width=&MT=2&M=0&P=1&O=4&OZ=10001&DZ=90012&x=28&y=8"),
                 .render = renderCalculator});
     addSignInPages(router, QStringLiteral("/shipments"));
+    addPostalLabelPages(router);
+    addCarrierTrackingPages(router);
 }
 
 // UPS: its home page and its tracking page.
@@ -172,10 +174,10 @@ void addUpsSite(SiteRouter& router)
                 }});
     router.add({.path = QStringLiteral("/tracking/tracking.html"),
                 .sample = QStringLiteral("/tracking/tracking.html"),
-                .render = [](Call& call) {
-                    renderTracking(call, QStringLiteral("UPS"), QStringLiteral("/tracking/tracking.html"),
-                                   "tracknum");
-                }});
+                .rows = {VarsRow::address(QStringLiteral("UPS_url"),
+                                          {QStringLiteral("{UPS}/tracking/tracking.html?tracknum=[TRACKINGNUMBER]")},
+                                          {{1, false}})},
+                .render = renderUpsTracking});
 }
 
 } // namespace bm::sim

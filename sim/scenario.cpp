@@ -678,7 +678,7 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
                         {"description", "clock", "seller", "vendor", "siteOffsets", "signin", "buyers", "items", "checkouts",
                          "failures", "purchasesListed", "pagesEncoded", "sessionEndsAfter", "storeCategories", "payments",
                          "paypalListRows", "paypalSessionEndsAfter", "site", "bidsWritten", "pictureHostsDown",
-                         "specificsDropped", "categoriesChecked"});
+                         "specificsDropped", "categoriesChecked", "blockedBidders"});
         first.text(root, "description", QString(), false);
         const QString clock = first.text(root, "clock", QString(), false, QStringLiteral("real")).trimmed();
         if (clock != QLatin1String("real")) {
@@ -740,6 +740,14 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
         w.pictureHostsDown.append(hostsDown.at(i).toString().trimmed().toLower());
     }
     w.specificsDropped = r.number(root, "specificsDropped", QString(), 0, 1000, 0);
+    // The seller's blocked-bidder list on eBay.
+    const QJsonArray blocked = r.array(root, "blockedBidders", QString(), World::kMostBlockedBidders);
+    for (qsizetype i = 0; i < blocked.size(); ++i) {
+        if (!blocked.at(i).isString() || blocked.at(i).toString().trimmed().isEmpty()
+            || blocked.at(i).toString().contains(QLatin1Char(',')))
+            r.fail(Reader::at(QStringLiteral("blockedBidders"), i), QStringLiteral("not a user ID"));
+        w.blockedBidders.append(blocked.at(i).toString().trimmed());
+    }
     w.categoriesChecked = r.flag(root, "categoriesChecked", QString());
     // A scenario that names its store categories names all of them.
     const QJsonArray categories = r.array(root, "storeCategories", QString(), 100);

@@ -41,7 +41,12 @@ void addSignInPages(SiteRouter& router, const QString& home)
 {
     using namespace signin_detail;
     router.add({.path = QStringLiteral("/signin"), .sample = QStringLiteral("/signin"), .render = [home](Call& call) {
-                    call.html(signInPage(call, localReturn(call.param("ru"), home), QString()));
+                    const QString ru = localReturn(call.param("ru"), home);
+                    // eBay's checkout pages sign a seller of a site abroad in on the regular site.
+                    if (call.site == Site::Ebay && ru.startsWith(QLatin1String("/checkout"))
+                        && call.world.site != QLatin1String("US"))
+                        call.world.onRegularSite = true;
+                    call.html(signInPage(call, ru, QString()));
                 }});
     router.add({.method = "POST", .path = QStringLiteral("/signin"), .render = [home](Call& call) {
                     const QString ru = localReturn(call.param("ru"), home);

@@ -27,6 +27,7 @@ const struct {
     {Site::PayPal, "paypal", "PayPal", "127.0.0.3"},
     {Site::Postal, "postal", "the postal service", "127.0.0.4"},
     {Site::Ups, "ups", "UPS", "127.0.0.5"},
+    {Site::FedEx, "fedex", "FedEx", "127.0.0.6"},
 };
 
 bool isFormBody(const httplib::Request& req)
@@ -100,6 +101,7 @@ QString SiteAddresses::fill(QString text) const
     text.replace(QStringLiteral("{PAYPAL}"), of(Site::PayPal));
     text.replace(QStringLiteral("{POSTAL}"), of(Site::Postal));
     text.replace(QStringLiteral("{UPS}"), of(Site::Ups));
+    text.replace(QStringLiteral("{FEDEX}"), of(Site::FedEx));
     return text;
 }
 

@@ -22,8 +22,8 @@ struct World;
 
 // The sites the simulator plays. Each answers on its own loopback address, so that hosts and
 // cookies are as separate as on the real web.
-enum class Site { Vendor, Ebay, PayPal, Postal, Ups };
-inline constexpr std::array<Site, 5> kSites = {Site::Vendor, Site::Ebay, Site::PayPal, Site::Postal, Site::Ups};
+enum class Site { Vendor, Ebay, PayPal, Postal, Ups, FedEx };
+inline constexpr std::array<Site, 6> kSites = {Site::Vendor, Site::Ebay, Site::PayPal, Site::Postal, Site::Ups, Site::FedEx};
 inline constexpr int kSiteCount = static_cast<int>(kSites.size());
 inline int siteIndex(Site site) { return static_cast<int>(site); }
 
@@ -115,8 +115,16 @@ void addEbaySite(SiteRouter& router);
 void addEbayItemPages(SiteRouter& router, const std::function<void(Call&)>& auctionHistory);
 void addPayPalSite(SiteRouter& router);
 void addPostalSite(SiteRouter& router);
+// The postal service's label form: the priority label with delivery confirmation, and its image.
+void addPostalLabelPages(SiteRouter& router);
 // UPS's tracking page (the other carrier of the program's shipping).
 void addUpsSite(SiteRouter& router);
+// FedEx's tracking page.
+void addFedExSite(SiteRouter& router);
+// The carriers' tracking of the packages of the world's paid sales: the postal service's
+// track-and-confirm page, and the tracking addresses of UPS and FedEx.
+void addCarrierTrackingPages(SiteRouter& router);
+void renderUpsTracking(Call& call);
 // Test pages of the transfer layer (echo, cookie, raw bytes), on every site.
 void addTestPages(SiteRouter& router);
 // The sign-in, sign-out and session pages of a site whose pages need a signed-in user. `home` is
@@ -139,6 +147,11 @@ void addEbayRelistPages(SiteRouter& router);
 // eBay's member-to-member mail: the form, its POST (refused for an unknown member, a wrong pass, an
 // empty message or past the day's allowance) and the seller's sent messages.
 void addEbayMemberMailPages(SiteRouter& router);
+// eBay's blocked-bidder list: the seller's list page (with the pass value its form carries), its
+// submission, which replaces the list, and the sign-in address that leads to it.
+void addEbayBlockedBidderPages(SiteRouter& router);
+// The sign-in and the list's old address on eBay's ISAPI path; false for any other request there.
+bool renderBlockedBidderIsapi(Call& call);
 // The control route on the vendor's address.
 void addControlPages(SiteRouter& router);
 

@@ -255,7 +255,7 @@ QString World::price(std::int64_t cents) const
 
 QString World::timeShown(const QDateTime& ebay) const
 {
-    if (!ebay.isValid() || site == QLatin1String("US") || site.isEmpty())
+    if (!ebay.isValid() || site == QLatin1String("US") || site.isEmpty() || onRegularSite)
         return ebayDateText(ebay);
     // The site's own wall-clock time, its zone named as the place names it that day.
     const QDateTime local = ebay.addSecs(qint64(siteOffsets.value(site)) * 3600);
@@ -450,6 +450,7 @@ bool World::acceptsSignIn(Site site, const QString& userid, const QString& pass)
         return matches(postalUserid, postalPassword);
     case Site::Vendor:
     case Site::Ups:
+    case Site::FedEx:
         break;
     }
     return false;

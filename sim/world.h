@@ -249,6 +249,13 @@ struct SimMemberMail {
     QDateTime sentAt;
 };
 
+// A label the postal service's label form made: for whom, and its delivery-confirmation number.
+struct SimPostalLabel {
+    QString toName;
+    QString toZip;
+    QString number;  // 22 digits, no blanks
+};
+
 // The state of eBay's sign-in: failed attempts (past a bound eBay asks for its image code), the
 // image codes handed out and not yet used, by token.
 struct SimSignIn {
@@ -333,7 +340,18 @@ struct World {
     // The member mail eBay took from the seller, oldest first; eBay takes at most
     // kMemberMailsPerDay a day (of eBay time) and refuses the rest.
     std::vector<SimMemberMail> memberMails;
+    // The seller's blocked-bidder list on eBay, in the order the seller last sent it, and how often
+    // it was replaced.
+    QStringList blockedBidders;
+    int blockedListUpdates = 0;
+    static constexpr int kMostBlockedBidders = 1000;
     static constexpr int kMemberMailsPerDay = 10;
+    // Every label the postal service's label form made, oldest first (a label is made, and paid, for
+    // each request the form accepts, the same request again included).
+    std::vector<SimPostalLabel> postalLabels;
+    // The next this many labels are made but their pages hold no confirmation number, as the form
+    // answers now and then while its number service lags ("will appear on your receipt").
+    int postalLabelsWithoutNumber = 0;
     bool purchasesNewestFirst = true;  // how a purchase history lists them (eBay's own: newest first)
     bool utf8Pages = false;            // eBay's pages in UTF-8; otherwise Windows-1252
     // The seller's eBay session ends after this many requests made signed in since its sign-in (0: it
@@ -348,10 +366,9 @@ struct World {
     std::vector<SimPayment> listedPayments;
     int paypalListRows = 10;
     int paypalSessionEndsAfter = 0;
-    // eBay relists a listing once: with this on, the relist form and submission of a listing relisted
-    // already say so and list nothing. Off, a listing may be relisted again (the kill runs put the
-    // seller's files back to their start between runs and relist the same listings each time).
-    bool relistOnce = false;
+    // eBay relists a listing once: the relist form and submission of a listing relisted already say
+    // so, name the listing it was relisted as, and list nothing. Off, a listing may be relisted again.
+    bool relistOnce = true;
     // The seller's store categories in the order the store page lists them (numbers may repeat or
     // leave gaps, as a store that was rearranged shows them).
     std::vector<SimStoreCategory> storeCategories{{1, QStringLiteral("Collectibles")}, {2, QStringLiteral("Other Items")}};
@@ -359,6 +376,10 @@ struct World {
     // ("US $", "C $", "£", "AU $") and times in its own zone and date form, and the sell form takes
     // the currencies the site lists.
     QString site = QStringLiteral("US");
+    // The seller was sent to the regular site's sign-in by a checkout page of a site abroad (the
+    // session ran out there): the sessions after it view the regular site, whose pages write times
+    // in eBay time; amounts stay in the listings' currency.
+    bool onRegularSite = false;
     // How the item page writes its count of bids: "12 bids" (the count, then the word; a lot's
     // bidders "3 Bidders") or "Bids: 12" (the word, then the count; "Bidders: 3").
     bool bidsWordFirst = false;

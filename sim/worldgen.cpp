@@ -155,6 +155,11 @@ public:
         // Bid counts written word first ("Bids: 2"), as some of eBay's pages write them.
         if (m_more.percent(30))
             root.insert(QStringLiteral("bidsWritten"), QStringLiteral("Bids: 12"));
+        // A seller of an eBay site abroad: its currency and its way of writing times.
+        if (m_more.percent(25)) {
+            static const std::array<const char*, 3> kSitesAbroad = {"CA", "UK", "AU"};
+            root.insert(QStringLiteral("site"), QLatin1String(m_more.pick(kSitesAbroad)));
+        }
         return root;
     }
 

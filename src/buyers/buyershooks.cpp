@@ -1,5 +1,7 @@
 #include "buyers/buyershooks.h"
 
+#include "buyers/addressexport.h"
+#include "buyers/blockedbidderform.h"
 #include "buyers/buyerdialogs.h"
 #include "buyers/buyerfiles.h"
 #include "buyers/cardsecrets.h"
@@ -7,6 +9,8 @@
 #include "buyers/formletterform.h"
 #include "buyers/formletterrows.h"
 #include "buyers/lettersend.h"
+#include "buyers/mailinglist.h"
+#include "buyers/packagetracking.h"
 #include "core/hooks.h"
 #include "platform/dialogs.h"
 #include "platform/recordfile.h"
@@ -93,6 +97,14 @@ void fillbuyershooks()
     l.sendemailprocessing.fill(sendemailprocessing);
     l.invoicewrittenback.fill(letterswrittenback);
     hooks().communication.emailsetupform.fill(showemailsetupform);
+
+    // Blocked bidders, package tracking, the address CSV and the mailing list.
+    CommunicationHooks& c = hooks().communication;
+    c.showblockedbidders.fill(showblockedbidders);
+    c.exportaddressbook.fill(exportaddressbook);
+    c.isaddressparsable.fill(isaddressparsable);
+    c.createmailinglist.fill(createmailinglist);
+    l.trackpackage.fill(trackpackage);
 }
 
 } // namespace bm

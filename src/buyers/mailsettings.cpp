@@ -7,6 +7,7 @@
 #include "platform/textdecoding.h"
 #include "platform/textvalues.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace bm {

@@ -669,6 +669,9 @@ struct PaypalHooks : HookGroup {
     // records and lists those it could not place in the unprocessed payments window. While empty the
     // processor's Process button says "Not available yet".
     Hook<void()> processpayments{this, "processpayments", Optional};
+    // At start-up, before the first folder is shown: the payments a processing run recorded before
+    // the program stopped reach their records (once).
+    Hook<void()> finishpaymentjournal{this, "finishpaymentjournal", Optional};
     // Closes the unprocessed payments window when it is open (the main window's unload).
     Hook<void()> unloadpppbadform{this, "unloadpppbadform", Optional};
 };

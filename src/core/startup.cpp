@@ -98,6 +98,8 @@ StartupResult initprogram()
         // The moves a run of invoices killed before its end still owed: its invoiced records leave
         // the folder they were invoiced from before any folder is shown.
         finishowedmoves();
+        // The payments a processing run recorded before the program stopped reach their records.
+        h.paypal.finishpaymentjournal();
         gl.currentfolderkey = QStringLiteral("ST-Current & Recent");
         ws.tree.select(gl.currentfolderkey);
         loadfolder(gl.currentfolderkey);

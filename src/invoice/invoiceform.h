@@ -146,6 +146,13 @@ public:
     InvoicePanel panel() const;
     // The buyer's user ID as the panel shows it.
     QString shownuserid() const;
+    // The address box takes the focus (a command that needs an address the seller must type).
+    void focusaddress();
+    // A label made for the invoice: its tracking number into the Tracking # box, and the shipper.
+    void settrackingnumber(const QString& number);
+    void setshownshipvia(const QString& shipvia);
+    // Whether the Self-Insured box is ticked.
+    bool selfinsuredticked() const;
 
     // ---- the toolbar and its keys ----
     // A button (or its Alt key) and an entry of a button's menu: the command of that key.

@@ -459,6 +459,26 @@ void invoiceform::addtoaddressbookque()
                                        addressqueuedescription(m_items));
 }
 
+void invoiceform::focusaddress()
+{
+    Text2->setFocus(Qt::OtherFocusReason);
+}
+
+void invoiceform::settrackingnumber(const QString& number)
+{
+    Text1->setText(number);
+}
+
+void invoiceform::setshownshipvia(const QString& shipvia)
+{
+    Combo2->setEditText(shipvia);
+}
+
+bool invoiceform::selfinsuredticked() const
+{
+    return Check2->checkState() != Qt::Unchecked;
+}
+
 void invoiceform::Label2_DblClick()
 {
     updateaddressfrompaypal();

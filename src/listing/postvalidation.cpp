@@ -13,27 +13,6 @@ DecimalNumber numberOf(const Grid& grid, int row, int col)
     return postnumber(grid.TextMatrix(row, col));
 }
 
-int compareDigits(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    const int c = a.compare(b);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-int compareMagnitudes(const DecimalNumber& a, const DecimalNumber& b)
-{
-    if (const int whole = compareDigits(a.whole, b.whole))
-        return whole;
-    const size_t digits = std::max(a.fraction.size(), b.fraction.size());
-    std::string fa = a.fraction;
-    std::string fb = b.fraction;
-    fa.resize(digits, '0');
-    fb.resize(digits, '0');
-    const int c = fa.compare(fb);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
 DecimalNumber numberFrom(const char* text)
 {
     return postnumber(QString::fromLatin1(text));
@@ -53,16 +32,6 @@ DecimalNumber postnumber(const QString& text)
     // a listing from a file or the inventory that holds "$5" or "1,250.50" is checked as the amount
     // it shows.
     return leadingDecimal(text, NumberRule::Cell).value_or(DecimalNumber{});
-}
-
-int comparenumbers(const DecimalNumber& a, const DecimalNumber& b)
-{
-    if (a.isZero() && b.isZero())
-        return 0;
-    if (a.negative != b.negative)
-        return a.negative ? -1 : 1;
-    const int magnitude = pvd::compareMagnitudes(a, b);
-    return a.negative ? -magnitude : magnitude;
 }
 
 std::optional<QString> listingproblem(const Grid& grid, const QString& auctiontype)

@@ -13,8 +13,6 @@ namespace bm {
 // a "$", thousands separators between groups of three: "$1,250.50" is 1250.50, as the row editor
 // reads it); 0 when it starts with none, so "GTC" and "" are 0. Exact, as written.
 DecimalNumber postnumber(const QString& text);
-// -1, 0 or 1 as a is below, equal to or above b, exactly.
-int comparenumbers(const DecimalNumber& a, const DecimalNumber& b);
 
 // The first reason the listing in the grid cannot be added or posted, checked in a fixed order
 // (title, PayPal address, description, duration, quantity, prices, category, the least starting

@@ -88,6 +88,8 @@ constexpr Picture kOtherWindows[] = {
     {"cash", "actions/22/view-financial-account-cash.svg", 22},
     {"help", "actions/22/help-contents.svg", 22},
     {"exit", "actions/22/application-exit.svg", 22},
+    {"refresh", "actions/22/view-refresh.svg", 22},
+    {"void", "actions/22/im-user-online.svg", 22},
 };
 
 const Picture* find(const Picture* first, const Picture* last, const QString& key)

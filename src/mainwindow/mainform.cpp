@@ -1,6 +1,7 @@
 #include "mainwindow/mainform.h"
 
 #include "archive/archivehooks.h"
+#include "reports/reporthooks.h"
 #include "buyers/buyershooks.h"
 #include "print/printhooks.h"
 #include "platform/printer.h"
@@ -332,6 +333,7 @@ void mainform::fillHooks()
     fillftphooks();
     fillinventoryhooks();
     fillarchivehooks();
+    fillreportshooks();
     filleditorshooks();
     filldialoghooks();
     fillinvoicehooks();

@@ -6,6 +6,7 @@
 #include "platform/tablefile.h"
 
 #include <QFile>
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 namespace bm {
@@ -116,7 +117,13 @@ void setuplistgrid(Grid& list)
 QString referencefilename(const QString& ref)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9-]+$"));
-    return plain.match(ref).hasMatch() ? ref : safefilename(ref);
+    if (plain.match(ref).hasMatch())
+        return ref;
+    // The safe-file-name rule maps many references to one name ("A?B" and "A_B"; ".."); the digest
+    // of the reference as written keeps each its own pages, and its "_" keeps it apart from every
+    // plain reference.
+    const QByteArray digest = QCryptographicHash::hash(ref.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    return safefilename(ref) + QLatin1Char('_') + QString::fromLatin1(digest);
 }
 
 } // namespace bm

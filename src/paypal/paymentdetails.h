@@ -62,7 +62,8 @@ DetailsFileRead loaddetailsfile(Grid& details, QString* keptAs = nullptr);
 void setuplistgrid(Grid& list);
 
 // The file name a payment reference gives its saved pages: the reference itself when it is made of
-// letters, digits and "-" only, otherwise the safe-file-name rule's.
+// letters, digits and "-" only, otherwise the safe-file-name rule's followed by "_" and a digest of
+// the reference, so no two references share their pages.
 QString referencefilename(const QString& ref);
 
 } // namespace bm

@@ -162,8 +162,16 @@ DownloadResult PaymentDownload::downloadpaymentlinks(int period)
             TroubleshootingDump(QStringLiteral("payments_page1.htm"), page);
             collectreferences(page, token);
         }
+        QStringList followed;
         while (!token.isEmpty()) {
             ++n;
+            // A "Next" that leads back to a page already read would go round for ever: the list ends
+            // there, and the pages it did not reach are not read.
+            if (followed.contains(token)) {
+                noteunread(QStringLiteral("the payment list page %1").arg(n));
+                break;
+            }
+            followed.append(token);
             m_status(QStringLiteral("Downloading Payments (Page %1)").arg(n));
             doevents();
             address = getebayvar(QStringLiteral("paypal_payments_link"), 2) + urlencode(token) + QStringLiteral("&next_page=1");
@@ -224,12 +232,16 @@ void PaymentDownload::downloadpaymentdetails()
         const QString ref = m_links.TextMatrix(0, 0);
         m_status(QStringLiteral("Downloading Details for Ref: ") + ref.leftJustified(30, QLatin1Char(' '), true)
                  + QStringLiteral("..."));
-        const QString page = readpage(prefix + urlencode(ref), PageKind::Details,
-                                      QStringLiteral("the details of payment %1").arg(ref));
+        const QString name = QStringLiteral("the details of payment %1").arg(ref);
+        const QString page = readpage(prefix + urlencode(ref), PageKind::Details, name);
         if (!page.isEmpty()) {
             const QString kept = pdl::trimdetailspage(page);
             TroubleshootingDump(referencefilename(ref) + QStringLiteral(".htm"), kept);
-            parsedetails(m_details, ref, kept);
+            // A page without a status is not this payment's page as the table reads it (PayPal
+            // changed its look, or answered with another page): counted unread, so the payment is
+            // asked for again rather than passed over.
+            if (!parsedetails(m_details, ref, kept))
+                noteunread(name);
         }
         m_links.RemoveItem(0);
     }

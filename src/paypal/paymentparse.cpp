@@ -204,7 +204,7 @@ QString confirmedflag(const QString& page)
     return pagecarries(page, getebayvar(QStringLiteral("paypal_confirmed"), 1)) ? QStringLiteral("1") : QString();
 }
 
-void parsedetails(Grid& details, const QString& ref, QString page)
+bool parsedetails(Grid& details, const QString& ref, QString page)
 {
     // The invoice number, the confirmed address and the address are read from the page as handed in.
     const QString invoice = parsepagevalue(page, QStringLiteral("paypal_invoicenumber"));
@@ -214,11 +214,13 @@ void parsedetails(Grid& details, const QString& ref, QString page)
     QString status = parsepagevalue(page, QStringLiteral("paypal_payment_status"));
     if (status == QLatin1String("Cleared"))
         status = QStringLiteral("Completed");
+    if (status.isEmpty())
+        return false;
     if (status == QLatin1String("Refunded"))
-        return;
+        return true;
     if (cartpayment(page)) {
         parsecartpayment(details, page, ref, address);
-        return;
+        return true;
     }
     const QString notes = parsetheaddress(parsepagevalue(page, QStringLiteral("paypal_notes")), true);
     const QString amount = cleanprice(parsepagevalue(page, QStringLiteral("paypal_amountpaid")));
@@ -232,8 +234,6 @@ void parsedetails(Grid& details, const QString& ref, QString page)
     const QString shipvia = parsepagevalue(page, QStringLiteral("paypal_prioritymail")).isEmpty()
                                 ? QString()
                                 : QStringLiteral("Priority Mail");
-    if (status.isEmpty())
-        return;
     int row = appenddetailrow(details);
     details.setText(row, detailcol::REF, ref);
     details.setText(row, detailcol::UserID, userid);
@@ -251,6 +251,7 @@ void parsedetails(Grid& details, const QString& ref, QString page)
     details.setText(row, detailcol::PayPalFee, fee);
     details.setText(row, detailcol::Confirmed, confirmed);
     parseitemstable(details, row, ref, page, userid);
+    return true;
 }
 
 void parseitemstable(Grid& details, int& row, const QString& ref, QString page, const QString& userid)

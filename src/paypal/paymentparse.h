@@ -16,7 +16,9 @@ class Grid;
 // Parses one detail page (already normalised, line feeds removed and cut to its details part) of
 // the payment `ref`: one row for the payment and one more for each further item line; a
 // shopping-cart page goes to parsecartpayment. A payment without a status, or refunded, gives no row.
-void parsedetails(Grid& details, const QString& ref, QString page);
+// Answers whether the page carried a status at all: one without is not a payment's page as the
+// eBay variables table reads it.
+bool parsedetails(Grid& details, const QString& ref, QString page);
 // The item lines of a page: the first into the payment's row `row`, each further one into a row of
 // its own with "REF" and "UserID"; `row` ends as the last row written.
 void parseitemstable(Grid& details, int& row, const QString& ref, QString page, const QString& userid);

@@ -1,6 +1,8 @@
 #include "paypal/paypalhooks.h"
 
 #include "core/hooks.h"
+#include "paypal/paymentrun.h"
+#include "paypal/processorrun.h"
 #include "paypal/paypalpaymentsform.h"
 #include "paypal/paypalprefsform.h"
 #include "paypal/paypalsignin.h"
@@ -18,6 +20,8 @@ void fillpaypalhooks()
         return getitempaypaladdress(userid, itemnumber, store);
     });
     h.unloadpppbadform.fill([] { unloadpppbadform(); });
+    h.processpayments.fill([] { runprocessor(); });
+    h.finishpaymentjournal.fill([] { finishpaymentjournal(); });
 }
 
 } // namespace bm

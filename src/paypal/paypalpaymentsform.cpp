@@ -72,6 +72,17 @@ int progressstep(int state)
 
 const QString kTrademark = QStringLiteral("PayPal\u00AE is a registered trademark of PayPal");
 
+// The pages a download could not read, as its box names them: the first ten, then how many more, so
+// that a month of payments PayPal would not give still leaves the box on the screen.
+constexpr int kUnreadNamed = 10;
+QString unreadlines(const QStringList& unread)
+{
+    QString text = unread.mid(0, kUnreadNamed).join(QStringLiteral("\r\n"));
+    if (unread.size() > kUnreadNamed)
+        text += QStringLiteral("\r\nand %1 more").arg(unread.size() - kUnreadNamed);
+    return text;
+}
+
 } // namespace paypalpaymentsform_detail
 
 namespace ppf = paypalpaymentsform_detail;
@@ -83,6 +94,8 @@ paypalpaymentsform::paypalpaymentsform(QWidget* parent)
     Inet1 = new Transfer(QStringLiteral("Inet1"), this);
     m_panel1 = new QLabel(StatusBar1);
     m_panel1->setObjectName(QStringLiteral("Panel1"));
+    // The panel names references and pages as PayPal wrote them: plain text, never markup.
+    m_panel1->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(m_panel1, 1);
     makesetupmenu();
 
@@ -257,7 +270,7 @@ void paypalpaymentsform::downloadcommand()
     button(QStringLiteral("Close"))->setEnabled(true);
     enableprocess();
     if (result.ending == DownloadResult::Ending::Incomplete) {
-        dialogs().message(QStringLiteral("Not everything could be read from PayPal:\r\n") + result.unread.join(QStringLiteral("\r\n"))
+        dialogs().message(QStringLiteral("Not everything could be read from PayPal:\r\n") + ppf::unreadlines(result.unread)
                               + QStringLiteral("\r\n\r\nThe payments read are in the table. The next download reads "
                                                "every payment since the last complete download again."),
                           QStringLiteral("Download Incomplete"), MsgButtons::OkOnly, MsgIcon::Exclamation);

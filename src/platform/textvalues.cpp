@@ -251,6 +251,29 @@ std::int64_t divideRounded(std::int64_t num, std::int64_t den, Halves halves)
     return q;
 }
 
+int comparenumbers(const DecimalNumber& a, const DecimalNumber& b)
+{
+    const bool aNeg = a.negative && !a.isZero();
+    const bool bNeg = b.negative && !b.isZero();
+    if (aNeg != bNeg)
+        return aNeg ? -1 : 1;
+    int magnitude = 0;
+    if (a.whole.size() != b.whole.size()) {
+        magnitude = a.whole.size() < b.whole.size() ? -1 : 1;
+    } else if (const int c = a.whole.compare(b.whole); c != 0) {
+        magnitude = c < 0 ? -1 : 1;
+    } else {
+        const size_t n = std::max(a.fraction.size(), b.fraction.size());
+        for (size_t i = 0; i < n && magnitude == 0; ++i) {
+            const char da = i < a.fraction.size() ? a.fraction[i] : '0';
+            const char db = i < b.fraction.size() ? b.fraction[i] : '0';
+            if (da != db)
+                magnitude = da < db ? -1 : 1;
+        }
+    }
+    return aNeg ? -magnitude : magnitude;
+}
+
 std::optional<DecimalNumber> leadingDecimal(QStringView text, NumberRule rule)
 {
     const qsizetype n = text.size();

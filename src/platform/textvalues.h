@@ -94,6 +94,9 @@ std::optional<DecimalNumber> leadingDecimal(QStringView text, NumberRule rule = 
 // and "94,50" are no numbers).
 std::optional<DecimalNumber> wholeDecimal(QStringView text, NumberRule rule = NumberRule::Cell);
 
+// -1, 0 or 1 as a is below, equal to or above b, exactly (a negative zero is zero).
+int comparenumbers(const DecimalNumber& a, const DecimalNumber& b);
+
 // The invoice-number rule: one sign and digits at the very start, nothing else ("1001B" and
 // "1001.5" are 1001, " 5" and "$5" hold none). Read straight into 64 bits for sorting a long
 // folder: a longer number is held at the largest (or smallest) value there is, and a number at either

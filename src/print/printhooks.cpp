@@ -10,6 +10,13 @@
 #include "print/invoicesetupform.h"
 #include "print/printersetupform.h"
 #include "print/printjobs.h"
+#include "print/addressqueue.h"
+#include "print/queueform.h"
+#include "print/worksheet.h"
+#include "print/shippinglist.h"
+#include "print/labelcommand.h"
+#include "print/dazzle.h"
+#include "print/uspslabel.h"
 #include "print/quicklabels.h"
 
 namespace bm {
@@ -18,6 +25,21 @@ void fillprinthooks()
 {
     PrintingHooks& h = hooks().printing;
     h.loadprintjobs.fill([] { loadprintjobs(); });
+    h.loadcsvaddressqueue.fill([] { loadcsvaddressqueue(); });
+    h.queueform.fill([] { showqueueform(); });
+    h.printworksheet.fill([] { printworksheet(); });
+    h.createshippinglist.fill([] { createshippinglist(); });
+    h.printlabel.fill([] { printlabel(getinvoiceform()); });
+    h.sendtodazzle.fill([] { sendtodazzle(getinvoiceform()); });
+    h.priorityIIprint.fill([] { priorityIIprint(getinvoiceform()); });
+    h.checkdazzleop.fill([] {
+        if (invoiceformloaded())
+            checkdazzleop(getinvoiceform());
+    });
+    h.queuebuyeraddress.fill([](const QString& userid, const QString& invoicenumber, const QString& shipvia,
+                                const QString& email, const QString& description) {
+        queuebuyeraddress(userid, invoicenumber, shipvia, email, description);
+    });
     h.queueselectedavery.fill([] { queueselectedavery(); });
     h.queueselectedinvoices.fill([] { queueselectedinvoices(); });
     h.invoicesetupform.fill([] { showinvoicesetupform(); });

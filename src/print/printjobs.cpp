@@ -9,6 +9,7 @@
 #include "invoice/buyerpanel.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
+#include "print/keyedgrid.h"
 
 #include <QFileInfo>
 
@@ -24,13 +25,7 @@ const QStringList& kinds()
 
 void setupgrid(Grid& grid)
 {
-    grid.Clear();
-    grid.setFixedRows(0);
-    grid.setFixedCols(0);
-    grid.setRows(1);
-    grid.setCols(static_cast<int>(kinds().size()));
-    for (int c = 0; c < grid.Cols(); ++c)
-        grid.setTextMatrix(0, c, kinds()[c]);
+    setupkeyedgrid(grid, kinds());
 }
 
 // The selected records of the shown folder, top to bottom, taken before the question.

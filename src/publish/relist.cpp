@@ -44,6 +44,13 @@ QString withsession(QString address, const QString& sessionid)
     return address.replace(QStringLiteral("[SESSIONID]"), sessionfield(sessionid));
 }
 
+// The listing eBay says the item was relisted as already, from its page saying so; "" for any other
+// page.
+QString relistedalreadyas(const QString& page)
+{
+    return parsepagevalue(page, QStringLiteral("relist_already"), false, false).trimmed();
+}
+
 // Whether the shown folder's records are on screen (not the inventory, not the archive).
 bool recordsshown()
 {
@@ -99,6 +106,11 @@ QString relistpart1(const QString& itemnumber)
         const QString signin = getebayvar(QStringLiteral("signin_good"), 1);
         if (!signin.isEmpty() && page.contains(signin))
             return QString();
+        // eBay relists a listing once: a relist whose answer was lost went up, as the page names.
+        if (const QString already = rld::relistedalreadyas(page); !already.isEmpty()) {
+            postitemnumber() = already;
+            return kAlreadyRelisted;
+        }
         // Only the relist form itself tells of a missing credit: a page without the form's session
         // (an error or maintenance page, one cut short) was not read, and marks nothing.
         const QString session = parsepagevalue(page, QStringLiteral("post_sessionid"), false, false);
@@ -140,8 +152,9 @@ bool relistpart2(const QString& sessionid, const QString& itemnumber, bool* answ
             TroubleshootingDump(QStringLiteral("relist2.htm"), page);
         }
         const QString success = getebayvar(QStringLiteral("relist_url"), 3);
-        if (!success.isEmpty() && page.contains(success)) {
-            postitemnumber() = parsepagevalue(page, QStringLiteral("post_itemnumber"), false, false);
+        const QString already = rld::relistedalreadyas(page);
+        if ((!success.isEmpty() && page.contains(success)) || !already.isEmpty()) {
+            postitemnumber() = already.isEmpty() ? parsepagevalue(page, QStringLiteral("post_itemnumber"), false, false) : already;
             if (answered)
                 *answered = true;
             return true;
@@ -220,11 +233,8 @@ void relistselecteditems()
                 const QString result = pending.isEmpty() ? relistpart1(item) : pending;
                 if (result.isEmpty())
                     continue;
-                if (result == QLatin1String("NoCredit")) {
-                    records.setText(row, u"Status", QStringLiteral("ReList Credit UnAvailable"));
-                    records.setText(row, u"Status Date", today);
-                    ++nocredit;
-                } else if (bool answered = false; journal.sending(result) && relistpart2(result, item, &answered)) {
+                // The listing is up as postitemnumber(): recorded as eBay confirmed it.
+                const auto recordrelist = [&] {
                     ListedEntry entry = journal.item();
                     entry.itemnumber = postitemnumber();
                     entry.status = QStringLiteral("ReListed - ") + postitemnumber();
@@ -235,6 +245,15 @@ void relistselecteditems()
                     ++relisted;
                     noterunning(title);
                     addrelistdata(postitemnumber(), item, entry.vendorid, entry.stockid, entry.reserve, title);
+                };
+                if (result == QLatin1String("NoCredit")) {
+                    records.setText(row, u"Status", QStringLiteral("ReList Credit UnAvailable"));
+                    records.setText(row, u"Status Date", today);
+                    ++nocredit;
+                } else if (result == kAlreadyRelisted) {
+                    recordrelist();
+                } else if (bool answered = false; journal.sending(result) && relistpart2(result, item, &answered)) {
+                    recordrelist();
                 } else if (answered) {
                     // eBay refused the session: a later run starts from a new one.
                     journal.answered();

@@ -13,10 +13,14 @@ namespace bm {
 void relistselecteditems();
 void relistwithchanges();
 
-// The relist form of an item: the sell-form session id, "NoCredit", or "" (eBay's sign-in page, a
-// page that could not be read, a cancelled run).
+// The relist form of an item: the sell-form session id, "NoCredit", kAlreadyRelisted (eBay relisted
+// the listing before, as the number now in `postitemnumber()`), or "" (eBay's sign-in page, a page
+// that could not be read, a cancelled run).
 QString relistpart1(const QString& itemnumber);
-// The relist submitted; true when eBay confirms, with the new number in `postitemnumber()`.
+inline const QString kAlreadyRelisted = QStringLiteral("AlreadyRelisted");
+// The relist submitted; true when eBay confirms, with the new number in `postitemnumber()`, and when
+// eBay answers that the listing was relisted already (by an earlier submission whose answer was
+// lost), with the number it was relisted as.
 // `answered` (when given) tells whether eBay's own answer was read: false for a run stopped before
 // the submission and for a page lost, cut short or not eBay's answer (submissionanswered).
 bool relistpart2(const QString& sessionid, const QString& itemnumber, bool* answered = nullptr);

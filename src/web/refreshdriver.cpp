@@ -133,16 +133,24 @@ enum class RowsEnd { Done, Cancelled };
 // The items of the seller's list merged so far in this refresh, by number.
 using MergedItems = QSet<QString>;
 
+// The rows of one page of the seller's list and the date-parse hour offset in force when it was
+// fetched: its times are in the zone of the site that served it.
+struct SellerListPage {
+    QStringList rows;
+    int hourOffset = 0;
+};
+
 // Merges the rows of one page. `yieldEachRow`: after each row the event loop runs (the later pages).
 // `onlyNew`: rows of items merged already are left out (a page read again).
-RowsEnd mergepagerows(const QStringList& rows, bool yieldEachRow, MergedItems& merged, bool onlyNew = false)
+RowsEnd mergepagerows(const SellerListPage& page, bool yieldEachRow, MergedItems& merged, bool onlyNew = false)
 {
+    const QStringList& rows = page.rows;
     for (QString row : rows) {
         const QString item = sellerrowitemnumber(row);
         if (onlyNew && merged.contains(item))
             continue;
         merged.insert(item);
-        parsesellerrow(row);
+        parsesellerrow(row, page.hourOffset);
         if (yieldEachRow)
             doevents();
         if (cancelRequested())
@@ -171,8 +179,9 @@ QString fetchsellerlistpage(int page, int rows)
 // last page the rest). Rows are cut from their start marker to their end marker; a row without its
 // end marker ends the cutting, so a page cut short holds fewer rows than it should. Throws
 // SellerListPageUnread for any other page.
-QStringList wholesellerlistrows(const QString& page, int number, int rows)
+SellerListPage wholesellerlistrows(const QString& page, int number, int rows)
 {
+    const int hourOffset = webg().dateparsehouroffset;
     const QString notice = getebayvar(QStringLiteral("signinurl"), 4);
     if (!notice.isEmpty() && page.contains(notice))
         throw SellerListPageUnread();
@@ -195,7 +204,7 @@ QStringList wholesellerlistrows(const QString& page, int number, int rows)
     const qint64 expected = std::clamp<qint64>(*total - before, 0, rows);
     if (cut.size() < expected)
         throw SellerListPageUnread();
-    return cut;
+    return {cut, hourOffset};
 }
 
 // How a refresh that did not finish tells the seller: on the status line while auto-refresh runs,
@@ -469,7 +478,7 @@ void refreshsellerlist()
         MergedItems merged;
         QString first = fetchsellerlistpage(1, rows);
         TroubleshootingDump(QStringLiteral("sellerlist.htm"), first);
-        const QStringList firstRows = wholesellerlistrows(first, 1, rows);
+        const SellerListPage firstRows = wholesellerlistrows(first, 1, rows);
         readsellerrating(first);
         int pages = sellerlistpagecount(first, rows);
         if (mergepagerows(firstRows, false, merged) == RowsEnd::Cancelled) {
@@ -486,7 +495,7 @@ void refreshsellerlist()
                       + QString::number(pages) + QStringLiteral("..."));
             reading = page;
             QString next = fetchsellerlistpage(page, rows);
-            const QStringList nextRows = wholesellerlistrows(next, page, rows);
+            const SellerListPage nextRows = wholesellerlistrows(next, page, rows);
             // The list grew while it was read (new listings): the pages its count now gives are read
             // too, or the items pushed past the first count's last page would go unread unannounced.
             pages = std::max(pages, sellerlistpagecount(next, rows));
@@ -499,7 +508,7 @@ void refreshsellerlist()
                       + QStringLiteral(" Again..."));
             reading = page - 1;
             QString again = fetchsellerlistpage(page - 1, rows);
-            const QStringList againRows = wholesellerlistrows(again, page - 1, rows);
+            const SellerListPage againRows = wholesellerlistrows(again, page - 1, rows);
             pages = std::max(pages, sellerlistpagecount(again, rows));
             if (mergepagerows(againRows, true, merged, true) == RowsEnd::Cancelled) {
                 closerefresh(true);

@@ -24,9 +24,11 @@
 #include "web/webglobals.h"
 #include "web/webhooks.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <exception>
+#include <utility>
 
 namespace bm {
 namespace sellerrows_detail {
@@ -130,14 +132,21 @@ int findlistingrow(const Grid& grid, const std::vector<int>& itemRows)
     return -1;
 }
 
-void parsesellerrow(QString& row)
+void parsesellerrow(QString& row, int pageHourOffset)
 {
     resetCurItem();
     CurItem& item = curitem();
     try {
         const QStringList cells = srd::rowCells(row);
         item.itemnumber = srd::cellValue(cells, "sell_table_itemnumber", "sell_itemnumber");
-        item.enddate = srd::cellValue(cells, "sell_table_enddate", "sell_enddate", true);
+        {
+            // The page was written in the time of the site that served it; the pages read from now on
+            // keep the offset in force.
+            int& offset = webg().dateparsehouroffset;
+            const int live = std::exchange(offset, pageHourOffset);
+            const auto restore = qScopeGuard([&offset, live] { offset = live; });
+            item.enddate = srd::cellValue(cells, "sell_table_enddate", "sell_enddate", true);
+        }
         item.bid = srd::cellValue(cells, "sell_table_bid", "sell_bid", false, true);
         item.description = srd::cellValue(cells, "sell_table_description", "sell_description");
         QStringList trims;

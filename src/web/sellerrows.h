@@ -16,7 +16,9 @@ namespace bm {
 
 // Cuts the row (which the list's trim marker may shorten) into curitem and merges it when it has an
 // item number and an end date, then yields once. A row that cannot be read is dropped quietly.
-void parsesellerrow(QString& row);
+// `pageHourOffset`: the date-parse hour offset in force when the row's page was fetched, which its
+// end date is read with (a checkout read since may have moved the seller to another site).
+void parsesellerrow(QString& row, int pageHourOffset);
 // The item number a row of the seller's list shows, cut as parsesellerrow cuts it; empty for none.
 QString sellerrowitemnumber(QString row);
 // Merges curitem into fromgrid: finds the item's listing row or appends one, writes its columns and

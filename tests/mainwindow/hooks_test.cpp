@@ -90,6 +90,12 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &letters.createdefaultformletters, &letters.showformletterform, &letters.unloadformletterform,
              &letters.sendemailprocessing, &letters.invoicewrittenback, &hooks().communication.emailsetupform})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // Blocked bidders, package tracking, the address CSV and the mailing list.
+    const CommunicationHooks& comm = hooks().communication;
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{
+             &comm.showblockedbidders, &comm.exportaddressbook, &comm.isaddressparsable, &comm.createmailinglist,
+             &letters.trackpackage})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // The archive's: the tree, the archive view and the archiving command.
     const ArchiveHooks& arc = hooks().archive;
     for (const HookBase* hook : std::initializer_list<const HookBase*>{
@@ -107,13 +113,19 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &print.printersetupform, &print.printreturnaddresssheet, &print.quickaverylabel,
              &print.quickprioritylabel, &print.confirmprioritylabel, &print.printbrowserpage})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
-    // PayPal's windows and the buyer's address from PayPal; its processing run comes later.
+    // PayPal's windows, the buyer's address from PayPal, the processing run and its journal's finish.
     const PaypalHooks& paypal = hooks().paypal;
     for (const HookBase* hook : std::initializer_list<const HookBase*>{
              &paypal.paypalprefsform, &paypal.paypalpaymentsform, &paypal.getpaypaladdress,
-             &paypal.getitempaypaladdress, &paypal.unloadpppbadform, &hooks().mainwindow.imagelist3picture})
+             &paypal.getitempaypaladdress, &paypal.unloadpppbadform, &hooks().mainwindow.imagelist3picture,
+             &paypal.processpayments, &paypal.finishpaymentjournal})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
-    EXPECT_EQ(paypal.processpayments.fills(), 0);
+    // The report tool's: its window, the selected-records HTML report and the custom CSV layout; the
+    // exports come later.
+    const ReportsHooks& reports = hooks().reports;
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{&reports.reportform, &reports.writeresearchreport,
+                                                                       &reports.customcsvform})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     window.close();
     setDesktopFolderForTests(QString());
 }

@@ -383,7 +383,7 @@ TEST_F(MenuTable, ADisabledControlOfAnUnbuiltSubsystemSaysWhyWhenThePointerRests
     QMenu* reports = binder.menuAction(QStringLiteral("reportsmain"))->menu();
     reports->popup(window->mapToGlobal(QPoint(10, 10)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(reports));
-    QAction* tool = binder.menuAction(QStringLiteral("anal"));
+    QAction* tool = binder.menuAction(QStringLiteral("salesreport"));
     ASSERT_FALSE(tool->isEnabled());
     EXPECT_EQ(tipAt(*reports, reports->actionGeometry(tool).center()), kNotAvailableTip);
     reports->close();

@@ -1,7 +1,14 @@
 #include "mainwindow/windowkit.h"
 
 #include "core/commandtable.h"
+#include "core/folderstore.h"
+#include "core/recordgrids.h"
+#include "core/recordmodel.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
+#include "paypal/paymentdetails.h"
+#include "paypal/pppbadform.h"
+#include "platform/grid.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -10,6 +17,8 @@
 #include <QTest>
 #include <QMenu>
 #include <QToolBar>
+
+#include <tuple>
 
 namespace bm::paypalcommands_test {
 namespace {
@@ -101,6 +110,68 @@ TEST_F(PayPalCommands, TheProcessorOpensFromItsMenuItemAndItsButtonWithTheRecord
         clickPayPalButton();
     }
     EXPECT_EQ(g().viewmode, QStringLiteral("SPLIT")) << "the records show beside the processor";
+}
+
+TEST_F(PayPalCommands, ProcessClickedInTheProcessorMovesThePaidRecordAndListsTheRest)
+{
+    settings().paypalemail = QStringLiteral("seller@example.com");
+    settings().paypalpassword = QStringLiteral("pw");
+    settings().keepsamefolder = false;
+    Grid folder;
+    writeDefaultKeyRow(folder);
+    folder.setRows(3);
+    for (const auto& [row, item, invoice] : {std::tuple{1, "7001", "5001"}, std::tuple{2, "7002", "5002"}}) {
+        folder.setText(row, u"Item #", QLatin1String(item));
+        folder.setText(row, u"Invoice #", QLatin1String(invoice));
+        folder.setText(row, u"Qty", QStringLiteral("1"));
+        folder.setText(row, u"Current Bid", QStringLiteral("12.50"));
+        folder.setText(row, u"ES", QStringLiteral("3"));
+        folder.setText(row, u"Key", QString::number(row));
+    }
+    folder.SaveGrid(folderfilepath(QStringLiteral("ST-Current & Recent")));
+    g().currentfolderkey = QStringLiteral("ST-Current & Recent");
+    ASSERT_TRUE(loadfolder(g().currentfolderkey));
+    Grid details;
+    setupdetailsgrid(details);
+    for (const auto& [ref, invoice, status] :
+         {std::tuple{"REF-PAID", "5001", "Completed"}, std::tuple{"REF-WAIT", "5002", "Pending"}}) {
+        const int row = appenddetailrow(details);
+        details.setText(row, detailcol::REF, QLatin1String(ref));
+        details.setText(row, detailcol::InvoiceNumber, QLatin1String(invoice));
+        details.setText(row, detailcol::Status, QLatin1String(status));
+        details.setText(row, detailcol::Amount, QStringLiteral("12.50"));
+        details.setText(row, detailcol::Date, QStringLiteral("Dec-12-2026"));
+    }
+    savedetailsfile(details);
+
+    ScriptedDialogHost host;
+    host.expectDialog("paypalpaymentsform", [](QDialog& d) {
+        auto* toolbar = d.findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+        QAction* process = nullptr;
+        for (QAction* action : toolbar->actions())
+            process = action->objectName() == QLatin1String("Process") ? action : process;
+        EXPECT_NE(process, nullptr);
+        if (process) {
+            EXPECT_TRUE(process->isEnabled());
+            QTest::mouseClick(toolbar->widgetForAction(process), Qt::LeftButton);
+        }
+        return d.result();
+    });
+    clickPayPalButton();
+    EXPECT_TRUE(test::waitFor([&host] { return host.pending() == 0; }, 5000));
+
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Paid via PayPal"));
+    EXPECT_EQ(windowstate().tree.selectedKey().value_or(QString()), QStringLiteral("ST-Paid via PayPal"));
+    ASSERT_EQ(fromgrid().Rows(), 2);
+    EXPECT_EQ(fromgrid().text(1, u"Item #"), QStringLiteral("7001"));
+    EXPECT_EQ(fromgrid().text(1, u"Amount Paid"), QStringLiteral("12.50"));
+    ASSERT_TRUE(pppbadformloaded());
+    pppbadform& unprocessed = getpppbadform();
+    EXPECT_TRUE(test::waitFor([&] { return unprocessed.isVisible(); }, 5000));
+    ASSERT_EQ(unprocessed.grid().Rows(), 2);
+    EXPECT_EQ(unprocessed.grid().text(1, pppcol::PaymentStatus), QStringLiteral("Pending"));
+    EXPECT_EQ(unprocessed.grid().text(1, pppcol::REF), QStringLiteral("REF-WAIT"));
+    unprocessed.close();
 }
 
 TEST_F(PayPalCommands, WithoutThePasswordTheProcessorSaysWhereToGiveIt)

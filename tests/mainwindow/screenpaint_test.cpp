@@ -6,12 +6,15 @@
 #include "core/settings.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -346,6 +349,18 @@ private:
     DialogHost* m_before = nullptr;
 };
 
+// The item of a popup menu with the given text, clicked.
+void chooseMenuItem(QWidget& list, const QString& text)
+{
+    auto* menu = qobject_cast<QMenu*>(&list);
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return clickOn(*menu, menu->actionGeometry(action).center());
+    }
+    ADD_FAILURE() << "no " << text.toStdString();
+}
+
 QWidget* invoiceTitled(const QString& title)
 {
     QWidget* invoice = visibleWindowTitled(title);
@@ -436,15 +451,7 @@ TEST_F(WindowsOnScreen, TheAuctionTypeBoxTheDuplicateMenuAndItsQuestionPaintOver
         auto* dupe = poster ? poster->findChild<QAction*>(QStringLiteral("Dupe")) : nullptr;
         return dupe && dupe->isEnabled() ? poster : nullptr;
     };
-    const auto convertToFixedPrice = [](QWidget& list) {
-        auto* menu = qobject_cast<QMenu*>(&list);
-        ASSERT_NE(menu, nullptr);
-        for (QAction* action : menu->actions()) {
-            if (action->text() == QLatin1String("Convert to Fixed Price Item"))
-                return clickOn(*menu, menu->actionGeometry(action).center());
-        }
-        ADD_FAILURE() << "no Convert to Fixed Price Item";
-    };
+    const auto convertToFixedPrice = [](QWidget& list) { chooseMenuItem(list, QStringLiteral("Convert to Fixed Price Item")); };
     play(
         {
             {QStringLiteral("the poster"), posterWaits, [](QWidget& poster) { clickToolButton(poster, "CreateAuction"); }},
@@ -456,6 +463,40 @@ TEST_F(WindowsOnScreen, TheAuctionTypeBoxTheDuplicateMenuAndItsQuestionPaintOver
                   [](QWidget& box) { pressMessageButton(box, QMessageBox::Yes); }),
         },
         [&tree, node] { clickOn(*tree.viewport(), tree.visualItemRect(node).center()); });
+}
+
+// The PayPal payment processor opened with its key over the records, its Setup menu and the question
+// of a download, each opened with the X server's own mouse.
+TEST_F(WindowsOnScreen, TheSetupMenuAndTheQuestionOfThePayPalProcessorPaintOverIt)
+{
+    settings().paypalemail = QStringLiteral("seller@example.com");
+    settings().paypalpassword = QStringLiteral("secret");
+    const auto processorWaits = [] {
+        QWidget* processor = QApplication::activeModalWidget();
+        return processor && processor->windowTitle() == QLatin1String("PayPal Payment Processor")
+                       && !QApplication::activePopupWidget()
+                   ? processor
+                   : nullptr;
+    };
+    const auto openSetup = [](QWidget& processor) {
+        auto* bar = processor.findChild<QMenuBar*>(QStringLiteral("menubar"));
+        auto* setup = processor.findChild<QMenu*>(QStringLiteral("smain"));
+        ASSERT_TRUE(bar && setup);
+        clickOn(*bar, bar->actionGeometry(setup->menuAction()).center());
+    };
+    const auto chooseNoFilter = [](QWidget& list) { chooseMenuItem(list, QStringLiteral("Do Not Filter Buyer's Address")); };
+    play(
+        {
+            {QStringLiteral("the processor"), processorWaits, openSetup},
+            popup(QStringLiteral("the Setup menu"), chooseNoFilter),
+            {QStringLiteral("the processor after its menu"), processorWaits,
+             [](QWidget& processor) { clickToolButton(processor, "Download"); }},
+            modal(QStringLiteral("Confirm Download Payments"), [](QWidget& box) { pressMessageButton(box, QMessageBox::No); }),
+            {QStringLiteral("the processor after its question"), processorWaits,
+             [](QWidget& processor) { clickToolButton(processor, "Close"); }},
+        },
+        [] { pressKey(QStringLiteral("F11")); });
+    EXPECT_EQ(settings().pppnofilter, 1);
 }
 
 } // namespace

@@ -205,7 +205,7 @@ TEST_F(Toolbar, PrintAsksForTheAddressThenOffersThePrinterSetUpOrTheQueue)
     Hooks& h = hooks();
     h.dialogs.editselleraddress.replaceForTests([this] { calls << "address"; });
     h.printing.printersetupform.replaceForTests([this] { calls << "printer setup"; });
-    h.printing.queueform.fill([this] { calls << "queue"; });
+    h.printing.queueform.replaceForTests([this] { calls << "queue"; });
     g().selleraddress.clear();
     settings().averylabeltype.clear();
     printcommand();

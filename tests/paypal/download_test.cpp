@@ -231,6 +231,31 @@ TEST_F(Download, ARememberedPaymentOnThePageThreeStopsTheListThereAndPageFourIsN
     EXPECT_EQ(lastPaymentFile(), month.front().transid + QStringLiteral("\r\n"));
 }
 
+// PayPal's "Next" leads back to a page already read: the list ends there, incomplete, instead of going
+// round for ever in a window that does not close while it downloads.
+TEST_F(Download, AListWhoseNextPageLeadsBackToAnEarlierOneEndsIncomplete)
+{
+    settings().pppremember = 0;
+    const std::vector<sim::SimPayment> month = paymentsWithin(30);
+    ASSERT_GT(month.size(), 24u);
+    Transfer site{QStringLiteral("site")};
+    int listPages = 0;
+    setPageSourceForTests([&](const QString& address) {
+        QString asked = address;
+        if (asked.contains(QStringLiteral("/cgi-bin/history")) && ++listPages > 12)
+            return QString(); // (a list that goes round is cut off here, so that the test ends)
+        // The third page's "Next" is the second page's again.
+        asked.replace(QStringLiteral("cache=c3o16"), QStringLiteral("cache=c3o8"));
+        return site.getText(QUrl(asked));
+    });
+    const DownloadResult result = download(kMonth);
+    setPageSourceForTests({});
+    EXPECT_EQ(result.ending, DownloadResult::Ending::Incomplete);
+    EXPECT_EQ(result.unread, QStringList{QStringLiteral("the payment list page 4")});
+    EXPECT_EQ(listPages, 3);
+    EXPECT_EQ(distinct(references(details)), idsOf(notRefunded(std::vector<sim::SimPayment>(month.begin(), month.begin() + 16))));
+}
+
 // (The demo's oldest payments of the month are 20 days old: no payment lies at the month's edge, which
 // the world's running clock would move it past while a test runs.)
 TEST_F(Download, WithTheOptionOffEveryPaymentIsReadAndTheRememberedPaymentStillMoves)
@@ -287,6 +312,33 @@ TEST_F(Download, APaymentPageThatFailsAloneEndsIncompleteAndTheNextDownloadReads
     const std::multiset<QString> saved = savedReferences();
     for (const QString& ref : distinct(saved))
         EXPECT_EQ(saved.count(ref), references(details).count(ref)) << ref.toStdString();
+    EXPECT_EQ(lastPaymentFile(), month.front().transid + QStringLiteral("\r\n"));
+}
+
+// PayPal changed the look of its details: every page arrives whole, but no status can be cut from
+// it any more. A page that is not a payment's as the table reads it is not read; the payments come
+// back with the next download instead of being passed over for good.
+TEST_F(Download, ADetailPageWithoutAPaymentStatusIsNamedAndNoPaymentIsRemembered)
+{
+    settings().pppremember = 1;
+    const std::vector<sim::SimPayment> month = paymentsWithin(30);
+    ASSERT_GT(month.size(), 2u);
+    rememberLastPayment(QStringLiteral("OLD"));
+    setTableCell(QStringLiteral("paypal_payment_status"), 1, QStringLiteral("<TD class=\"pp-paymentstatus\">"));
+    const DownloadResult result = download(kMonth);
+    EXPECT_EQ(result.ending, DownloadResult::Ending::Incomplete);
+    QStringList named;
+    for (const sim::SimPayment& p : month)
+        named.append(QStringLiteral("the details of payment ") + p.transid);
+    EXPECT_EQ(result.unread, named);
+    EXPECT_EQ(details.Rows(), 1);
+    EXPECT_EQ(lastPaymentFile(), QStringLiteral("OLD\r\n"));
+    EXPECT_EQ(statuses.back(), QStringLiteral("Download Incomplete"));
+
+    // The page as it was: the refunded payment's page is read (it gives no row) and the download is whole.
+    installServedTable();
+    ASSERT_EQ(download(kMonth).ending, DownloadResult::Ending::Done);
+    EXPECT_EQ(distinct(references(details)), idsOf(notRefunded(month)));
     EXPECT_EQ(lastPaymentFile(), month.front().transid + QStringLiteral("\r\n"));
 }
 
@@ -353,8 +405,10 @@ TEST_F(Download, AReferenceGoesIntoItsAddressEncodedAndNamesItsFilesSafely)
     EXPECT_GT(rowOf(details, odd), 0);
     const int row = rowOf(details, odd);
     EXPECT_EQ(details.text(row, detailcol::ItemNumber), QStringLiteral("110245780101"));
-    EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Troubleshooting/A&B#C_D%E'F_G_H.htm")));
-    EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Troubleshooting/A&B#C_D%E'F_G_H_table.htm")));
+    const QString saved = g().apppath + QStringLiteral("/Troubleshooting/") + referencefilename(odd);
+    EXPECT_TRUE(saved.contains(QStringLiteral("/A&B#C_D%E'F_G_H_")));
+    EXPECT_TRUE(QFile::exists(saved + QStringLiteral(".htm")));
+    EXPECT_TRUE(QFile::exists(saved + QStringLiteral("_table.htm")));
     bool asked = false;
     for (const QString& path : paypalRequests().filter(QStringLiteral("/cgi-bin/details")))
         asked = asked || QUrlQuery(QUrl(path).query()).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded) == odd;

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace bm::pageparse_test {
@@ -339,21 +341,34 @@ TEST_F(PageParse, ACartLinesTitleIsDecodedOnce)
 
 TEST_F(PageParse, AReferenceNamesAFileAsItIsOnlyWhenItIsLettersDigitsAndDashes)
 {
+    for (const char* ref : {"4KD31990X72018503", "ab-12-CD"})
+        EXPECT_EQ(referencefilename(QString::fromLatin1(ref)), QLatin1String(ref));
+
+    // Any other reference takes the safe name, "_" and a digest: never a separator or a name of its
+    // own like "..", and never the name of another reference, however alike they are made safe.
     const struct {
         const char* ref;
-        const char* file;
+        const char* safePart;
     } cases[] = {
-        {"4KD31990X72018503", "4KD31990X72018503"},
-        {"ab-12-CD", "ab-12-CD"},
-        {"A&B#C?D%E", "A&B#C_D%E"},
-        {"../../etc/passwd", ".._.._etc_passwd"},
-        {"x\"y'z w", "x_y'z_w"},
-        {"a:b*c|d<e>f\\g", "a_b_c_d_e_f_g"},
+        {"A&B#C?D%E", "A&B#C_D%E_"},
+        {"../../etc/passwd", ".._.._etc_passwd_"},
+        {"x\"y'z w", "x_y'z_w_"},
+        {"a:b*c|d<e>f\\g", "a_b_c_d_e_f_g_"},
+        {"A?B", "A_B_"},
+        {"A_B", "A_B_"},
+        {"..", ".._"},
     };
+    QSet<QString> names;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ref);
-        EXPECT_EQ(referencefilename(QString::fromLatin1(c.ref)), QLatin1String(c.file));
+        const QString name = referencefilename(QString::fromLatin1(c.ref));
+        EXPECT_TRUE(name.startsWith(QLatin1String(c.safePart))) << name.toStdString();
+        EXPECT_EQ(name.size(), qsizetype(qstrlen(c.safePart) + 8));
+        EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')));
+        names.insert(name);
     }
+    EXPECT_EQ(names.size(), qsizetype(std::size(cases)));
+    EXPECT_EQ(referencefilename(QStringLiteral("A?B")), referencefilename(QStringLiteral("A?B")));
 }
 
 } // namespace

@@ -11,9 +11,12 @@
 #include "platform/desktop.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
+#include "platform/tablefile.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -99,6 +102,65 @@ TEST_F(ProcessorWindow, OpensWithTheHeaderAloneWhenNothingWasDownloaded)
     // REF and Notes are there, hidden.
     EXPECT_TRUE(table().isColumnHidden(w.details().colIndexOf(detailcol::REF)));
     EXPECT_TRUE(table().isColumnHidden(w.details().colIndexOf(detailcol::Notes)));
+}
+
+// A saved table that is not one (cut short, another program's, a table of other columns) is kept
+// aside under a name of its own and said; the window opens with the header alone. One whose 21 keys
+// stand in another order is read by key.
+TEST_F(ProcessorWindow, ASavedTableThatCannotBeReadIsKeptAsideAndSaid)
+{
+    Grid saved;
+    setupdetailsgrid(saved);
+    const int row = appenddetailrow(saved);
+    saved.setText(row, detailcol::REF, QStringLiteral("7HF2"));
+    saved.setText(row, detailcol::Amount, QStringLiteral("12.50"));
+    savedetailsfile(saved);
+    const QByteArray whole = readWholeFile(detailsfilepath());
+    Grid narrow;
+    narrow.setCols(20);
+    narrow.setRows(2);
+    for (int c = 0; c < 20; ++c)
+        narrow.setTextMatrix(0, c, detailcol::kAll[static_cast<size_t>(c)].toString());
+    narrow.SaveGrid(g().apppath + QStringLiteral("/narrow.dat"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut short", whole.left(whole.size() - 12)},
+        {"not a table", QByteArrayLiteral("REF,Amount\r\n7HF2,12.50\r\n")},
+        {"twenty columns", readWholeFile(g().apppath + QStringLiteral("/narrow.dat"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(g().apppath + QStringLiteral("/Data")).removeRecursively();
+        QDir().mkpath(g().apppath + QStringLiteral("/Data"));
+        writeFileAtomically(detailsfilepath(), c.bytes);
+        paypalpaymentsform& w = open();
+        EXPECT_EQ(w.details().Rows(), 1);
+        EXPECT_FALSE(w.button(QStringLiteral("Process"))->isEnabled());
+        EXPECT_TRUE(w.statustext().startsWith(QStringLiteral("The saved payments could not be read"))) << w.statustext().toStdString();
+        EXPECT_FALSE(QFile::exists(detailsfilepath()));
+        const QStringList aside = QDir(g().apppath + QStringLiteral("/Data")).entryList({QStringLiteral("_ppp_details.dat.damaged*")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readWholeFile(g().apppath + QStringLiteral("/Data/") + aside.front()), c.bytes);
+        w.reject();
+    }
+
+    // The keys in another order: each cell found by its key.
+    Grid reordered;
+    reordered.setCols(21);
+    reordered.setRows(2);
+    for (int c = 0; c < 21; ++c) {
+        const QString key = detailcol::kAll[static_cast<size_t>(20 - c)].toString();
+        reordered.setTextMatrix(0, c, key);
+        reordered.setTextMatrix(1, c, key == QLatin1String("REF") ? QStringLiteral("7HF2") : key == QLatin1String("Amount") ? QStringLiteral("12.50") : QString());
+    }
+    reordered.SaveGrid(detailsfilepath());
+    paypalpaymentsform& w = open();
+    ASSERT_EQ(w.details().Rows(), 2);
+    EXPECT_EQ(w.details().text(1, detailcol::REF), QStringLiteral("7HF2"));
+    EXPECT_EQ(w.details().text(1, detailcol::Amount), QStringLiteral("12.50"));
+    EXPECT_EQ(w.details().TextMatrix(0, 0), QStringLiteral("Invoice#"));
 }
 
 TEST_F(ProcessorWindow, NoCaptionOfThePeriodIsCutOffAtTheDefaultSizeOrAt1280By800)
@@ -269,6 +331,92 @@ TEST_F(ProcessorWindow, AnIncompleteDownloadSaysWhichPagesItCouldNotRead)
     host.expectMessage("Download Incomplete", containing(QStringLiteral("the details of payment ") + broken), MsgResult::Ok);
     press("Download");
     EXPECT_EQ(w.statustext(), QStringLiteral("Download Incomplete"));
+}
+
+// A month of many payments none of which could be read (PayPal changed the look of its details): the
+// box that says so fits on the screen, its OK button within reach, and still names what it could not
+// read and how much more.
+TEST_F(ProcessorWindow, AnIncompleteDownloadOfManyPaymentsSaysSoInABoxThatFitsOnTheScreen)
+{
+    constexpr int kMany = 90;
+    sim->updateState([](sim::World& w) {
+        const sim::SimBuyer payer = *w.buyer(QStringLiteral("camera_doc"));
+        for (int i = 0; i < kMany; ++i) {
+            sim::SimPayment p;
+            p.transid = QStringLiteral("MANY%1").arg(i, 13, 10, QLatin1Char('0'));
+            p.buyer = payer.userid;
+            p.payer = payer;
+            p.lines.push_back({QStringLiteral("110245780101"), QStringLiteral("Kodak Retina"), QString(), 1, 3650});
+            p.at = w.now().addSecs(-60 - i);
+            p.total();
+            w.listedPayments.push_back(p);
+        }
+    });
+    setTableCell(QStringLiteral("paypal_payment_status"), 1, QStringLiteral("<TD class=\"pp-paymentstatus\">"));
+    settings().pppperiod = 0;
+    paypalpaymentsform& w = open();
+    DialogHost* scripted = installDialogHost(nullptr);
+    QString told;
+    bool fits = false;
+    bool okWithin = false;
+    onNextModalWindow(&w, [&](QWidget& question) {
+        auto* box = qobject_cast<QMessageBox*>(&question);
+        ASSERT_NE(box, nullptr);
+        // (The next box may take the answered one's place in memory: only the processor is passed over.)
+        onNextModalWindow(&w, [&](QWidget& shown) {
+            auto* incomplete = qobject_cast<QMessageBox*>(&shown);
+            ASSERT_NE(incomplete, nullptr);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(incomplete));
+            told = incomplete->text();
+            const QRect screen = incomplete->screen()->availableGeometry();
+            fits = incomplete->frameGeometry().height() <= screen.height();
+            QAbstractButton* ok = incomplete->button(QMessageBox::Ok);
+            okWithin = ok && screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()));
+            ok->click();
+        });
+        box->button(QMessageBox::Yes)->click();
+    });
+    press("Download");
+    installDialogHost(scripted);
+    EXPECT_EQ(w.statustext(), QStringLiteral("Download Incomplete"));
+    EXPECT_TRUE(told.contains(QStringLiteral("the details of payment MANY0000000000000"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("and %1 more").arg(paymentsWithin(1).size() - 10))) << told.toStdString();
+    EXPECT_TRUE(fits);
+    EXPECT_TRUE(okWithin);
+}
+
+// A reference as PayPal wrote it shows in the status panel as written, markup and all: the panel
+// reads it as plain text, never as a page of its own.
+TEST_F(ProcessorWindow, TheStatusPanelShowsAReferenceAsWritten)
+{
+    const QString odd = QStringLiteral("A<i>B</i>&amp;C");
+    sim->updateState([&](sim::World& w) {
+        sim::SimPayment p;
+        p.transid = odd;
+        p.buyer = QStringLiteral("camera_doc");
+        p.payer = *w.buyer(p.buyer);
+        p.lines.push_back({QStringLiteral("110245780101"), QStringLiteral("Kodak Retina"), QString(), 1, 3650});
+        p.at = w.now().addSecs(-30);
+        p.total();
+        w.listedPayments.push_back(p);
+    });
+    settings().pppperiod = 0;
+    paypalpaymentsform& w = open();
+    auto* panel = w.findChild<QLabel*>(QStringLiteral("Panel1"));
+    ASSERT_NE(panel, nullptr);
+    QString shown;
+    int wide = 0;
+    setYieldProbe([&] {
+        if (!panel->text().contains(odd) || !shown.isEmpty())
+            return;
+        shown = panel->text();
+        wide = panel->sizeHint().width();
+    });
+    downloadByMouse();
+    setYieldProbe({});
+    ASSERT_EQ(shown, QStringLiteral("Downloading Details for Ref: ") + odd.leftJustified(30) + QStringLiteral("..."));
+    // Every character of it takes its room, the tags and the 30 places of the reference too.
+    EXPECT_GE(wide, panel->fontMetrics().horizontalAdvance(shown));
 }
 
 TEST_F(ProcessorWindow, SetupItemsAndThePeriodAreKeptWhenTheWindowCloses)

@@ -194,14 +194,18 @@ protected:
     // a random yield and a random moment after it; after each, the next start and `checkStarted`,
     // the same operation again and `checkAgain`. `prepare` readies a started program for the run
     // (the folder shown, the records selected).
+    // `eachRun`, when given, changes eBay's side before a run (the run's number).
     void killRuns(const std::function<void()>& prepare, const std::function<void()>& operation,
-                  const std::function<void(size_t before)>& checkStarted, const std::function<void(size_t before)>& checkAgain)
+                  const std::function<void(size_t before)>& checkStarted, const std::function<void(size_t before)>& checkAgain,
+                  const std::function<void(int run)>& eachRun = {})
     {
         const QHash<QString, QByteArray> start = dataFiles();
         std::mt19937 random(20261213);
         int whole = 0;
         for (int run = 0; run < kRuns; ++run) {
             putDataFiles(start);
+            if (eachRun)
+                eachRun(run);
             ASSERT_NO_FATAL_FAILURE(restart());
             prepare();
             const size_t before = sim->state().items.size();
@@ -307,7 +311,10 @@ protected:
     // Killed relists or re-posts of three ended records: after the next start each relisted record
     // is marked with its new item and its relist data waits, unless its relist was sent with no
     // answer read (then the journal keeps its session, which eBay listed if anything); after the same
-    // run again each record was put up exactly once, marked, with its relist data.
+    // run again each record was put up exactly once, marked, with its relist data. The files are put
+    // back before each run, eBay's listings are not: eBay relists a listing once, so a relist meets
+    // eBay's answer that its listing was relisted already (as the listing an earlier run put up)
+    // unless eBay forgot its relists for that run (every other run), and is recorded as that relist.
     void killRelists(bool repost)
     {
         const QStringList old = endedRecords(3);
@@ -321,6 +328,18 @@ protected:
         const auto expected = [&](const QString& olditem, const QString& newitem) {
             return mark(newitem) + QStringLiteral(" | ") + (repost ? QString() : olditem) + QStringLiteral(" | ") + titles[olditem];
         };
+        // The listings put up for `item` since `before` (at most one), and the one its relist is.
+        const auto copiesOf = [&](const QString& item, size_t before) {
+            const std::map<QString, QStringList> listed = listedSince(before);
+            return listed.count(titles[item]) ? listed.at(titles[item]) : QStringList();
+        };
+        const auto relistOf = [&](const QString& item, const QStringList& copies) {
+            if (repost)
+                return copies.isEmpty() ? QString() : copies[0];
+            const sim::World w = sim->state();
+            return w.item(item) ? w.item(item)->relistedAs : QString();
+        };
+        const QString unmarked = QStringLiteral("Ended | no relist data");
         killRuns(
             [&old] {
                 inventoryview().setShown(false);
@@ -331,28 +350,45 @@ protected:
             },
             repost ? std::function<void()>(&repostselecteditems) : std::function<void()>(&relistselecteditems),
             [&](size_t before) {
-                const std::map<QString, QStringList> listed = listedSince(before);
                 for (const QString& item : old) {
-                    const QStringList copies = listed.count(titles[item]) ? listed.at(titles[item]) : QStringList();
+                    const QStringList copies = copiesOf(item, before);
                     ASSERT_LE(copies.size(), 1) << "put up twice: " << item.toStdString();
-                    if (copies.isEmpty())
-                        continue;
-                    const QString pending = pendingRelistSession(item);
-                    if (!pending.isEmpty() && listingOfSession(pending) == copies[0])
-                        continue;
-                    EXPECT_EQ(recordedRelist(item, copies[0]), expected(item, copies[0])) << item.toStdString();
+                    const QString relist = relistOf(item, copies);
+                    if (!copies.isEmpty()) {
+                        ASSERT_EQ(relist, copies[0]) << item.toStdString();
+                        const QString pending = pendingRelistSession(item);
+                        if (!pending.isEmpty() && listingOfSession(pending) == copies[0])
+                            continue;
+                        EXPECT_EQ(recordedRelist(item, relist), expected(item, relist)) << item.toStdString();
+                    } else if (const QString recorded = recordedRelist(item, relist); recorded != unmarked) {
+                        // Relisted by an earlier run: marked as that relist, if at all yet.
+                        EXPECT_EQ(recorded, expected(item, relist)) << item.toStdString();
+                    }
                 }
             },
             [&](size_t before) {
-                const std::map<QString, QStringList> listed = listedSince(before);
                 for (const QString& item : old) {
-                    const QStringList copies = listed.count(titles[item]) ? listed.at(titles[item]) : QStringList();
-                    ASSERT_EQ(copies.size(), 1) << item.toStdString();
-                    EXPECT_EQ(recordedRelist(item, copies[0]), expected(item, copies[0])) << item.toStdString();
+                    const QStringList copies = copiesOf(item, before);
+                    ASSERT_LE(copies.size(), 1) << "put up twice: " << item.toStdString();
+                    const QString relist = relistOf(item, copies);
+                    ASSERT_FALSE(relist.isEmpty()) << item.toStdString();
+                    if (!copies.isEmpty()) {
+                        EXPECT_EQ(relist, copies[0]) << item.toStdString();
+                    }
+                    EXPECT_EQ(recordedRelist(item, relist), expected(item, relist)) << item.toStdString();
                     const std::unique_ptr<Grid> saved = storekit::readFolderFile(folderfilepath(kCurrent));
-                    EXPECT_EQ(saved->text(saved->FindRow(item, 1, saved->colIndexOf(u"Item #")), u"Status"), mark(copies[0]))
+                    EXPECT_EQ(saved->text(saved->FindRow(item, 1, saved->colIndexOf(u"Item #")), u"Status"), mark(relist))
                         << "the mark is saved";
                 }
+            },
+            [this, &old, repost](int run) {
+                if (repost || run % 2 == 1)
+                    return;
+                sim->updateState([&old](sim::World& w) {
+                    for (const QString& item : old)
+                        if (sim::SimItem* listing = w.item(item))
+                            listing->relistedAs.clear();
+                });
             });
     }
 };

@@ -198,8 +198,10 @@ TEST_F(RelistRuns, ASubmissionWhoseAnswerIsLostIsSentAgainUntilItsAnswerIsRead)
         EXPECT_FALSE(QFile::exists(listedjournalpath())) << "answered at last";
         sim->clearFailures();
     }
-    // A submission eBay refuses with a page of its own is not kept for a later run.
-    fromgrid().setSelectedRows({linked(ended[1], QStringLiteral("V1")), linked(ended[2], QStringLiteral("V2"))});
+    // A submission eBay refuses with a page of its own is not kept for a later run (two listings not
+    // relisted yet: eBay relists a listing once).
+    ASSERT_GE(ended.size(), 6);
+    fromgrid().setSelectedRows({linked(ended[4], QStringLiteral("V4")), linked(ended[5], QStringLiteral("V5"))});
     sim->updateState([](sim::World& w) { w.relistErrorPages = 2; });
     relistRecords(2, 1);
     EXPECT_FALSE(QFile::exists(listedjournalpath()));
@@ -258,27 +260,64 @@ TEST_F(RelistRuns, APageThatIsNotTheRelistFormIsNoMissingCredit)
     EXPECT_TRUE(cellOf(row, "Status").startsWith(QStringLiteral("ReListed - ")));
 }
 
-// eBay relists a listing once: a record relisted already and relisted again (its status put back by
-// hand) meets the page that says so, is counted as not relisted, and nothing goes up a second time.
-TEST_F(RelistRuns, AListingRelistedAlreadyIsRefusedAndGoesUpNoSecondTime)
+// eBay relists a listing once. A record whose relist went up but whose marks and relist data the
+// seller's files do not have (the answer lost with the run, or the files put back) meets eBay's page
+// saying so: it takes that relist's marks and relist data as if confirmed now, and nothing goes up a
+// second time.
+TEST_F(RelistRuns, AListingRelistedAlreadyIsRecordedAsThatRelistAndGoesUpNoSecondTime)
 {
-    sim->updateState([](sim::World& w) { w.relistOnce = true; });
     const QString unsold = endedItem(false);
     ASSERT_FALSE(unsold.isEmpty());
     const int row = linked(unsold, QStringLiteral("V1"));
     const QString status = cellOf(row, "Status");
     fromgrid().setSelectedRows({row});
     relistRecords(1, 1);
-    ASSERT_TRUE(cellOf(row, "Status").startsWith(QStringLiteral("ReListed - ")));
+    const QString relistedAs = cellOf(row, "Status").mid(QStringLiteral("ReListed - ").size());
+    ASSERT_EQ(cellOf(row, "Status"), QStringLiteral("ReListed - ") + relistedAs);
     const size_t listed = sim->state().items.size();
     const int submitted = requestsTo("/ws/relistsubmit");
 
     fromgrid().setText(row, u"Status", status);
+    fromgrid().setText(row, u"Status Date", QString());
+    relistgrid().setRows(1);
+    ASSERT_TRUE(saverelistdata());
     fromgrid().setSelectedRows({row});
-    relistRecords(1, 0);
-    EXPECT_EQ(cellOf(row, "Status"), status);
+    relistRecords(1, 1);
+    EXPECT_EQ(cellOf(row, "Status"), QStringLiteral("ReListed - ") + relistedAs);
+    EXPECT_FALSE(cellOf(row, "Status Date").isEmpty());
+    ASSERT_GT(relistRowOf(relistedAs), 0);
+    EXPECT_EQ(relistgrid().text(relistRowOf(relistedAs), u"Old Item #"), unsold);
+    EXPECT_EQ(relistgrid().text(relistRowOf(relistedAs), u"Vendor ID"), QStringLiteral("V1"));
     EXPECT_EQ(sim->state().items.size(), listed);
     EXPECT_EQ(requestsTo("/ws/relistsubmit"), submitted);
+    EXPECT_FALSE(QFile::exists(listedjournalpath())) << "the run's closing save holds what it recorded";
+}
+
+// Two relist forms of one listing: the first submitted puts it up; the second's submission is
+// answered that the listing was relisted already, and names the listing the relist is.
+TEST_F(RelistRuns, ASecondFormsSubmissionIsAnsweredWithTheListingTheRelistIs)
+{
+    const QString unsold = endedItem(false);
+    ASSERT_FALSE(unsold.isEmpty());
+    const QString first = relistpart1(unsold);
+    const QString second = relistpart1(unsold);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(relistpart2(first, unsold));
+    const QString relistedAs = postitemnumber();
+    ASSERT_FALSE(relistedAs.isEmpty());
+    const size_t listed = sim->state().items.size();
+    postitemnumber().clear();
+    bool answered = false;
+    EXPECT_TRUE(relistpart2(second, unsold, &answered));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(postitemnumber(), relistedAs);
+    EXPECT_EQ(sim->state().items.size(), listed);
+    // The form asked for now says so too.
+    postitemnumber().clear();
+    EXPECT_EQ(relistpart1(unsold), kAlreadyRelisted);
+    EXPECT_EQ(postitemnumber(), relistedAs);
 }
 
 // The seller's checks before relisting and re-posting: a title out of stock and a title already

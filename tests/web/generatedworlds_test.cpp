@@ -144,6 +144,19 @@ protected:
     void loadWorld(const QString& name)
     {
         sim->loadScenario(name);
+        useWorld();
+    }
+
+    // A world written out as a scenario's JSON.
+    void loadWorldJson(const QByteArray& json)
+    {
+        sim->loadScenarioJson(json);
+        useWorld();
+    }
+
+    // The simulator's world as the seller's, with the preferences every world is refreshed under.
+    void useWorld()
+    {
         useSeller();
         world = sim->state();
         // The preferences under which the refresh reads every sale: store sales as they come, the
@@ -152,12 +165,15 @@ protected:
         settings().reservepriceinfo = 1;
         settings().autocheckout = 1;
         settings().sellerlistchunk = 50;
+        // The seller's own eBay site (the United States' is no setting).
+        setSetting(&Settings::ebayserver, world.site == QLatin1String("US") ? QString() : world.site);
         // A sale with its charges has the packing; one waiting for its checkout has no charge at all.
         settings().defaultpacking = Cents(50);
-        // The buyers' address book, by user ID in any letters: an address is stored once for a
-        // buyer who has none and kept.
+        // The buyers' address book, by user ID as written (the book's files tell IDs apart by their
+        // letters, as the folder's flags do): an address is stored once for a buyer who has none
+        // and kept.
         hooks().buyers.addressmagic.fill([this](const QString& userid, const QString& address, bool store) {
-            const QString id = userid.trimmed().toLower();
+            const QString id = userid.trimmed();
             if (store && !address.trimmed().isEmpty())
                 addresses[id] = address;
             return addresses.value(id).trimmed().isEmpty() ? QString() : QStringLiteral("1");
@@ -215,14 +231,17 @@ protected:
         const QHash<QString, QStringList> own = membersAddresses();
         for (auto it = addresses.begin(); it != addresses.end(); ++it) {
             const QString kept = addressLines(it.value().split(QStringLiteral("\r\n")));
-            EXPECT_TRUE(own.value(it.key()).contains(kept))
+            EXPECT_TRUE(own.value(it.key().toLower()).contains(kept))
                 << "the address kept for " << it.key().toStdString() << ": \"" << kept.toStdString()
                 << "\"; the member's pages give: " << own.value(it.key()).join(QStringLiteral(" / ")).toStdString();
         }
         if (!complete)
             return;
+        QSet<QString> kept;
+        for (auto it = addresses.begin(); it != addresses.end(); ++it)
+            kept.insert(it.key().toLower());
         for (const QString& buyer : buyersAddressed())
-            EXPECT_TRUE(addresses.contains(buyer)) << "no address kept for " << buyer.toStdString();
+            EXPECT_TRUE(kept.contains(buyer)) << "no address kept for " << buyer.toStdString();
     }
 
     // One refresh; whether it ended with the "done" sound, and whether a page it asked for met a
@@ -536,7 +555,7 @@ protected:
     }
 
     sim::World world;
-    QHash<QString, QString> addresses;  // the buyers' address book
+    QHash<QString, QString> addresses;  // the buyers' address book, by user ID as written
 };
 
 class GeneratedWorlds : public WorldRefresh, public ::testing::WithParamInterface<std::uint32_t>
@@ -570,6 +589,145 @@ TEST_F(WorldRefresh, TheVariedSellerHoldsThroughRefreshUndoAndRefreshSelected)
     EXPECT_EQ(cell(rowOf("120300000102"), col::Bids), QStringLiteral("2"));
     EXPECT_EQ(cell(rowOf("120300000101"), col::Bids), QStringLiteral("1"));
     EXPECT_EQ(rowOf("120300000109"), -1) << "another member's item";
+}
+
+// Worlds that put together page states the generated worlds draw apart, each through the same steps.
+struct CombinedWorld {
+    const char* name;
+    const char* json;
+};
+
+// A seller of the Australian site whose session runs out part way, so that a checkout sends them to
+// the regular site: a buyer without an address, purchases without a ZIP or a transaction, a revised
+// price, a winners table left empty after bids and one listing a member without a bid and a winner
+// of no piece, a bidder whose ID the bids write in other letters, an unsold auction's checkout record.
+const char* const kAbroadWithoutAddresses = R"({
+ "clock": "real", "site": "AU", "sessionEndsAfter": 5, "bidsWritten": "Bids: 12",
+ "seller": {"userid": "coral_coast_goods", "email": "coral_coast_goods@example.com", "password": "pw-coral-1"},
+ "buyers": [
+  {"userid": "reef_rita", "email": "reef_rita@example.net", "name": "Rita Shore", "street": "4 Esplanade", "city": "Cairns", "state": "QLD", "zip": "4870", "country": "Australia"},
+  {"userid": "no_fixed_abode", "email": "no_fixed_abode@example.net", "name": "Robin Drift"},
+  {"userid": "tall_tom", "email": "tall_tom@example.net", "name": "Tom Reed", "street": "9 Oak St", "city": "Dayton", "state": "OH", "zip": "45402"},
+  {"userid": "quiet_quill", "email": "quiet_quill@example.net", "name": "Ada Finch", "street": "7 Elm Row", "city": "Salem", "state": "MA", "zip": "01970", "private": true}
+ ],
+ "items": [
+  {"itemnumber": "130400000001", "title": "Opal Pendant", "format": "auction", "startingbid": "30.00", "shipping": "6.00", "starts": "-9d", "ends": "-2d",
+   "bids": [{"bidder": "no_fixed_abode", "amount": "31.00", "at": "-4d"}]},
+  {"itemnumber": "130400000002", "title": "Beeswax Wraps, Set of 3", "format": "store", "price": "12.00", "quantity": 50, "shipping": "3.00", "starts": "-12d",
+   "purchases": [{"buyer": "reef_rita", "quantity": 2, "zip": "", "at": "-10d"},
+                 {"buyer": "TALL_TOM", "quantity": 1, "price": "11.00", "at": "-6d"},
+                 {"buyer": "reef_rita", "quantity": 3, "transid": "", "at": "-2d"}]},
+  {"itemnumber": "130400000003", "title": "Lot of 3 Shell Buttons, Sold by the Piece", "format": "auction", "startingbid": "20.00", "quantity": 3, "shipping": "4.00", "starts": "-8d", "ends": "-1d",
+   "bids": [{"bidder": "reef_rita", "amount": "20.00", "quantity": 1, "at": "-5d"}, {"bidder": "TALL_TOM", "amount": "25.00", "quantity": 2, "at": "-3d"}],
+   "winners": []},
+  {"itemnumber": "130400000004", "title": "Lot of 4 Tin Whistles, Sold by the Piece", "format": "auction", "startingbid": "10.00", "quantity": 4, "shipping": "5.00", "starts": "-8d", "ends": "-1d",
+   "bids": [{"bidder": "tall_tom", "amount": "10.00", "quantity": 1, "at": "-6d"}, {"bidder": "quiet_quill", "amount": "12.00", "quantity": 2, "at": "-4d"}],
+   "winners": [{"bidder": "quiet_quill", "won": 2}, {"bidder": "tall_tom", "won": 0}, {"bidder": "reef_rita", "won": 1, "transid": ""}]},
+  {"itemnumber": "130400000005", "title": "Pair of Brass Hooks, Sold by the Piece", "format": "auction", "startingbid": "18.00", "quantity": 2, "currentPrice": "19.50", "shipping": "4.00", "starts": "-2d", "ends": "+3d"},
+  {"itemnumber": "130400000006", "title": "Carved Decoy, Reserve", "format": "auction", "startingbid": "40.00", "reserve": "150.00", "shipping": "12.00", "starts": "-9d", "ends": "-2d",
+   "bids": [{"bidder": "reef_rita", "amount": "95.00", "at": "-4d"}]}
+ ],
+ "checkouts": [
+  {"item": "130400000001", "buyer": "no_fixed_abode", "shipping": "6.00", "completed": "-1d"},
+  {"item": "130400000002", "buyer": "reef_rita", "shipping": "3.00", "completed": "-9d", "paid": "-9d",
+   "shipTo": {"name": "Rita Shore", "street": "PO Box 12", "city": "Port Douglas", "state": "QLD", "zip": "4877", "country": "Australia"}},
+  {"item": "130400000002", "buyer": "tall_tom", "buyerShown": "Tall_Tom", "tax": "0.77", "completed": "-5d", "paid": "-5d"},
+  {"item": "130400000004", "buyer": "quiet_quill", "shipping": "9.00", "completed": "-20h"},
+  {"item": "130400000006", "buyer": "reef_rita", "unsold": true, "completed": "-1d"}
+ ]
+})";
+
+// A seller of the regular site whose checkout pages name buyers in other letters or another member
+// altogether, for buyers whose bids write their IDs in other letters: a lot whose winners table puts
+// a winner above a higher bidder and lists one without a transaction, a best offer shipped elsewhere,
+// a sale with no checkout record, a revised price, a purchase without a ZIP and one of 1,250 pieces.
+const char* const kOtherLettersAndMembers = R"({
+ "clock": "real", "purchasesListed": "oldest first",
+ "seller": {"userid": "harbor_lights", "email": "harbor_lights@example.com", "password": "pw-harbor-2"},
+ "buyers": [
+  {"userid": "harbor_hattie", "email": "harbor_hattie@example.net", "name": "Harriet Vance", "street": "12 Quay Rd", "street2": "Unit 4", "city": "Mystic", "state": "CT", "zip": "06355"},
+  {"userid": "kiln_and_cone", "email": "kiln_and_cone@example.net", "name": "Owen Marsh", "street": "88 Pottery Ln", "city": "Asheville", "state": "NC", "zip": "28801"},
+  {"userid": "gull_cottage", "email": "gull_cottage@example.net", "name": "Maeve Lind", "street": "2 Shore Path", "city": "Stonington", "state": "CT", "zip": "06378"},
+  {"userid": "busan_collects", "email": "busan_collects@example.net", "name": "Min-jun Park", "street": "45 Haeundae-ro", "city": "Busan", "zip": "48094", "country": "South Korea"}
+ ],
+ "items": [
+  {"itemnumber": "140500000001", "title": "Stoneware Jug", "format": "auction", "startingbid": "40.00", "shipping": "15.00", "starts": "-9d", "ends": "-2d",
+   "bids": [{"bidder": "gull_cottage", "amount": "45.00", "at": "-5d"}, {"bidder": "Kiln_And_Cone", "amount": "50.00", "at": "-4d"}]},
+  {"itemnumber": "140500000002", "title": "Brass Porthole Mirror", "format": "fixed", "price": "65.00", "quantity": 1, "shipping": "11.00", "starts": "-6d", "ends": "+1d",
+   "purchases": [{"buyer": "Gull_Cottage", "price": "60.00", "at": "-1d"}]},
+  {"itemnumber": "140500000003", "title": "Fireplace Poker", "format": "fixed", "price": "85.00", "quantity": 1, "shipping": "15.00", "starts": "-6d", "ends": "+1d",
+   "purchases": [{"buyer": "harbor_hattie", "offer": "70.00", "zip": "06340", "at": "-2d"}]},
+  {"itemnumber": "140500000004", "title": "Cobalt Crock", "format": "auction", "startingbid": "60.00", "shipping": "30.00", "starts": "-9d", "ends": "-2d",
+   "bids": [{"bidder": "harbor_hattie", "amount": "60.00", "at": "-5d"}, {"bidder": "busan_collects", "amount": "75.00", "at": "-3d"}]},
+  {"itemnumber": "140500000005", "title": "Lot of 3 Scrimshaw Buttons, Sold by the Piece", "format": "auction", "startingbid": "25.00", "quantity": 3, "shipping": "4.00", "starts": "-7d", "ends": "-1d",
+   "bids": [{"bidder": "gull_cottage", "amount": "26.00", "quantity": 1, "at": "-5d"}, {"bidder": "Harbor_Hattie", "amount": "28.00", "quantity": 1, "at": "-4d"}, {"bidder": "Kiln_And_Cone", "amount": "30.00", "quantity": 1, "at": "-3d"}],
+   "winners": [{"bidder": "gull_cottage", "won": 1}, {"bidder": "kiln_and_cone", "won": 1, "transid": ""}, {"bidder": "harbor_hattie", "won": 1}]},
+  {"itemnumber": "140500000006", "title": "Beeswax Tapers", "format": "store", "price": "4.50", "quantity": 1500, "shipping": "2.00", "starts": "-12d",
+   "purchases": [{"buyer": "KILN_AND_CONE", "quantity": 12, "zip": "", "at": "-10d"}, {"buyer": "busan_collects", "quantity": 1250, "at": "-3d"}]}
+ ],
+ "checkouts": [
+  {"item": "140500000001", "buyer": "kiln_and_cone", "buyerShown": "harbor_hattie", "shipping": "15.00", "completed": "-1d", "paid": "-1d"},
+  {"item": "140500000002", "buyer": "gull_cottage", "buyerShown": "GULL_COTTAGE", "shipping": "11.00", "completed": "-20h", "paid": "-20h"},
+  {"item": "140500000003", "buyer": "harbor_hattie", "insurance": "2.00", "completed": "-1d", "paid": "-1d",
+   "shipTo": {"name": "Harriet Vance", "street": "PO Box 88", "city": "Noank", "state": "CT", "zip": "06340"}},
+  {"item": "140500000004", "buyer": "busan_collects", "record": false},
+  {"item": "140500000005", "buyer": "harbor_hattie", "shipping": "4.50", "completed": "-20h"},
+  {"item": "140500000005", "buyer": "gull_cottage", "buyerShown": "Gull_Cottage", "completed": "-20h"},
+  {"item": "140500000006", "buyer": "kiln_and_cone", "tax": "3.78", "completed": "-9d", "paid": "-9d"},
+  {"item": "140500000006", "buyer": "busan_collects", "shipping": "120.00", "completed": "-2d"}
+ ]
+})";
+
+class CombinedWorlds : public WorldRefresh, public ::testing::WithParamInterface<CombinedWorld>
+{
+};
+
+TEST_P(CombinedWorlds, HoldTheirInvariantsThroughRefreshUndoAndRefreshSelected)
+{
+    loadWorldJson(GetParam().json);
+    refreshEveryWay();
+}
+
+INSTANTIATE_TEST_SUITE_P(Written, CombinedWorlds,
+                         ::testing::Values(CombinedWorld{"AbroadWithoutAddresses", kAbroadWithoutAddresses},
+                                           CombinedWorld{"OtherLettersAndMembers", kOtherLettersAndMembers}),
+                         [](const ::testing::TestParamInfo<CombinedWorld>& info) { return std::string(info.param.name); });
+
+// A list of more than one page (a page holds 50 rows at least) whose second page, the one with the
+// lot's winners and the last sales, fails: the refresh ends incomplete with nothing of the first
+// page lost, and the refresh after reads every sale once.
+TEST_F(WorldRefresh, ASellerListFailingOnItsSecondPageLosesNothingAndIsReadOnceAfter)
+{
+    QByteArray items;
+    for (int i = 1; i <= 52; ++i)
+        items += QStringLiteral(R"({"itemnumber": "150600000%1", "title": "Enamel Badge No. %1", "format": "fixed", "price": "8.00", "quantity": 1, "shipping": "2.00", "starts": "-3d", "ends": "+4d"},)")
+                     .arg(i, 3, 10, QLatin1Char('0'))
+                     .toUtf8();
+    const QByteArray json = R"({
+ "clock": "real", "site": "CA",
+ "seller": {"userid": "maple_badges", "email": "maple_badges@example.com", "password": "pw-maple-3"},
+ "buyers": [
+  {"userid": "harbor_hattie", "email": "harbor_hattie@example.net", "name": "Harriet Vance", "street": "12 Quay Rd", "city": "Mystic", "state": "CT", "zip": "06355"},
+  {"userid": "Kiln_And_Cone", "email": "kiln_and_cone@example.net", "name": "Owen Marsh", "street": "88 Pottery Ln", "city": "Asheville", "state": "NC", "zip": "28801"},
+  {"userid": "no_fixed_abode", "email": "no_fixed_abode@example.net", "name": "Robin Drift"}
+ ],
+ "items": [)" + items + R"(
+  {"itemnumber": "150600000053", "title": "Lot of 3 Lapel Pins, Sold by the Piece", "format": "auction", "startingbid": "5.00", "quantity": 3, "shipping": "2.00", "starts": "-8d", "ends": "-1d",
+   "bids": [{"bidder": "harbor_hattie", "amount": "6.00", "quantity": 1, "at": "-5d"}, {"bidder": "kiln_and_cone", "amount": "7.00", "quantity": 2, "at": "-3d"}],
+   "winners": [{"bidder": "harbor_hattie", "won": 1}, {"bidder": "kiln_and_cone", "won": 2}]},
+  {"itemnumber": "150600000054", "title": "Cloisonne Medal", "format": "auction", "startingbid": "30.00", "shipping": "3.00", "starts": "-9d", "ends": "-2d",
+   "bids": [{"bidder": "no_fixed_abode", "amount": "31.00", "at": "-4d"}]},
+  {"itemnumber": "150600000055", "title": "Badge Display Case", "format": "store", "price": "40.00", "quantity": 10, "shipping": "9.00", "starts": "-12d",
+   "purchases": [{"buyer": "KILN_AND_CONE", "quantity": 2, "price": "38.00", "at": "-6d"}]}
+ ],
+ "checkouts": [
+  {"item": "150600000053", "buyer": "kiln_and_cone", "shipping": "2.50", "completed": "-20h"},
+  {"item": "150600000055", "buyer": "kiln_and_cone", "shipping": "9.00", "completed": "-5d", "paid": "-5d"}
+ ],
+ "failures": [{"site": "ebay", "path": "/sellerlist", "mode": "cut", "page": 2}]
+})";
+    loadWorldJson(json);
+    refreshEveryWay();
 }
 
 // Worlds 1 to 200. World 5 found the titles kept as character references ("&#9733; Star").

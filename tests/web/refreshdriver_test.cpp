@@ -22,6 +22,7 @@
 #include "web/refreshdriver.h"
 #include "web/refreshselected.h"
 #include "web/storewinners.h"
+#include "sim/format.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -517,6 +518,47 @@ TEST_F(RefreshDriver, AClockCheckThatStopsTheRefreshSaysWhyAndPlaysNoDoneSound)
     }
     setSetting(&Settings::ebayserver, QString());
     webg().programending = false;
+}
+
+// A checkout page of a site abroad whose session ran out signs the seller in again on the regular
+// site, whose pages write eBay time: each listing keeps its end, to the minute, through that refresh
+// and the next, read neither in the site's zone nor shifted twice.
+TEST_F(RefreshDriver, AListingsEndStaysEbayTimeAfterACheckoutSendsASiteAbroadsSellerToTheRegularSite)
+{
+    for (const char* site : {"AU", "UK", "CA"}) {
+        SCOPED_TRACE(site);
+        fromgrid().setRows(1);
+        QFile::remove(folderfilepath(kCurrent));
+        QFile::remove(g().apppath + QStringLiteral("/Data/Ended.dat"));
+        resetRefreshBook();
+        sim->loadScenarioJson(QStringLiteral(R"({"site": "%1",
+            "seller": {"userid": "far_shore_goods", "password": "far-pass-1"},
+            "buyers": [{"userid": "reef_reader", "email": "r@example.net", "name": "Rae Reed", "street": "1 Bay Rd",
+                        "city": "Hobart", "zip": "7000", "country": "Australia"}],
+            "items": [{"itemnumber": "7701", "title": "Sold Crock", "format": "auction", "startingbid": "10.00",
+                       "starts": "-8d", "ends": "-1d", "bids": [{"bidder": "reef_reader", "amount": "12.00", "at": "-3d"}]},
+                      {"itemnumber": "7702", "title": "Running Vase", "format": "auction", "startingbid": "20.00",
+                       "starts": "-2d", "ends": "+3d"}],
+            "checkouts": [{"item": "7701", "buyer": "reef_reader", "shipping": "6.50", "completed": "-2h"}]})")
+                                   .arg(QLatin1String(site))
+                                   .toUtf8());
+        useSeller();
+        setSetting(&Settings::ebayserver, QLatin1String(site));
+        sim->setFailure(Site::Ebay, QStringLiteral("/checkout"), sim::PageMode::SignedOut, QStringLiteral("7701"), 1);
+        const sim::World w = sim->state();
+        const QString soldEnd = sim::dateTimeText(w.item(QStringLiteral("7701"))->endsAt);
+        const QString runningEnd = sim::dateTimeText(w.item(QStringLiteral("7702"))->endsAt);
+        for (const char* pass : {"the refresh that met the sign-in page", "the next refresh"}) {
+            SCOPED_TRACE(pass);
+            refreshdata();
+            ASSERT_GT(rowOf(QStringLiteral("7701")), 0);
+            ASSERT_GT(rowOf(QStringLiteral("7702")), 0);
+            EXPECT_EQ(fromgrid().text(rowOf(QStringLiteral("7701")), col::AuctionEnd).toStdString(), soldEnd.toStdString());
+            EXPECT_EQ(fromgrid().text(rowOf(QStringLiteral("7702")), col::AuctionEnd).toStdString(), runningEnd.toStdString());
+            EXPECT_EQ(settings().ebayserver, QString()) << "the checkout sent the seller to the regular site";
+        }
+        setSetting(&Settings::ebayserver, QString());
+    }
 }
 
 // A sign-in that stops without a word (a failed transfer leaves only a status text the closing steps

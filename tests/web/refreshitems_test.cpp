@@ -118,7 +118,7 @@ protected:
     void mergeRows()
     {
         for (QString row : sellerListRows())
-            parsesellerrow(row);
+            parsesellerrow(row, webg().dateparsehouroffset);
     }
 
     static std::vector<int> rowsOf(const QString& item)
@@ -872,10 +872,10 @@ TEST_F(RefreshItems, ASellerListRowThatCannotBeCutIsDroppedAndTheNextIsMerged)
     QString noEnd = rows[1];
     noEnd.remove(QRegularExpression(QStringLiteral("<SPAN class=\"sell_enddate\">.*</SPAN>")));
     beginsellerlistmerge();
-    parsesellerrow(eleven);
-    parsesellerrow(noEnd);
+    parsesellerrow(eleven, webg().dateparsehouroffset);
+    parsesellerrow(noEnd, webg().dateparsehouroffset);
     EXPECT_EQ(fromgrid().Rows(), 1);
-    parsesellerrow(rows[0]);
+    parsesellerrow(rows[0], webg().dateparsehouroffset);
     EXPECT_EQ(fromgrid().Rows(), 2);
 }
 

@@ -93,9 +93,10 @@ TEST_F(SimSites, EachSiteKeepsItsOwnSessionAndItsOwnCookie)
     std::map<QString, QString> cookies;
     for (const sim::LoggedRequest& r : sim->requests())
         cookies[r.site] = r.cookie;
-    ASSERT_EQ(cookies.size(), 5u);
+    ASSERT_EQ(cookies.size(), sim::kSites.size());
     EXPECT_EQ(cookies[QStringLiteral("vendor")], QString());
     EXPECT_EQ(cookies[QStringLiteral("ups")], QString()) << "nobody signs in to UPS";
+    EXPECT_EQ(cookies[QStringLiteral("fedex")], QString()) << "nobody signs in to FedEx";
     const std::set<QString> distinct{cookies[QStringLiteral("ebay")], cookies[QStringLiteral("paypal")],
                                      cookies[QStringLiteral("postal")]};
     EXPECT_EQ(distinct.size(), 3u);
@@ -488,21 +489,24 @@ TEST_F(VariedSeller, ShowsEveryPageStateTheRefreshReads)
 {
     const QString list = withoutMarkers(get(Site::Ebay, QStringLiteral("/sellerlist?user=") + world.sellerid));
     // Amounts and counts with their thousands separator; a lot without bids at its starting price.
-    EXPECT_TRUE(list.contains(QStringLiteral("US $1,250.00"))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("\u00A31,250.00"))) << list.toStdString();
     EXPECT_TRUE(list.contains(QStringLiteral("(12,500)")));
     const auto row = [&list](const char* item) {
         const qsizetype at = list.indexOf(QLatin1String(item));
         return at < 0 ? QString() : list.mid(at, list.indexOf(QStringLiteral("</TR>"), at) - at);
     };
-    EXPECT_EQ(row("120300000105").count(QStringLiteral("US $15.00")), 2) << row("120300000105").toStdString();
+    EXPECT_EQ(row("120300000105").count(QStringLiteral("\u00A315.00")), 2) << row("120300000105").toStdString();
     // A piece sold at a best offer names its buyer and the price agreed.
     EXPECT_TRUE(row("120300000108").contains(QStringLiteral("po_box_pete")));
-    EXPECT_TRUE(row("120300000108").contains(QStringLiteral("US $70.00")));
+    EXPECT_TRUE(row("120300000108").contains(QStringLiteral("\u00A370.00")));
     // Another member's item stands apart, after the seller's own rows.
     const qsizetype watching = list.indexOf(QStringLiteral("Items I'm Watching"));
     ASSERT_GE(watching, 0);
     EXPECT_GT(list.indexOf(QStringLiteral("120300000109")), watching);
     EXPECT_TRUE(list.contains(QStringLiteral("Items found: 13 ")));
+    // A seller of the British site: pounds, and times day first in the zone of London.
+    static const QRegularExpression britishTime(QStringLiteral("\\d\\d-[A-Z][a-z]{2}-\\d\\d \\d\\d:\\d\\d:\\d\\d (GMT|BST)"));
+    EXPECT_TRUE(row("120300000101").contains(britishTime)) << row("120300000101").toStdString();
 
     // The count of bids written word first, "Bids: 2"; a lot counts its bidders, not its bids. The
     // demo seller's pages write them count first.
@@ -517,7 +521,7 @@ TEST_F(VariedSeller, ShowsEveryPageStateTheRefreshReads)
     EXPECT_EQ(lot.count(QStringLiteral("<TR class=\"winner\">"), Qt::CaseInsensitive), 3) << lot.toStdString();
     // A store purchase at a best offer, shipped to a ZIP of its own; the thousands in the quantity left.
     const QString tapers = page("/bids", "120300000107");
-    EXPECT_TRUE(tapers.contains(QStringLiteral("US $3.90 (Best Offer)")));
+    EXPECT_TRUE(tapers.contains(QStringLiteral("\u00A33.90 (Best Offer)")));
     EXPECT_TRUE(tapers.contains(QStringLiteral("06340")));
     EXPECT_TRUE(tapers.contains(QStringLiteral("1,441")));
     // The newest purchase first.
@@ -575,12 +579,12 @@ TEST_F(VariedSeller, PricesAreTheOnesTheSiteShowsNotTheListingsOwn)
         const qsizetype at = list.indexOf(QLatin1String(item));
         return at < 0 ? QString() : list.mid(at, list.indexOf(QStringLiteral("</TR>"), at) - at);
     };
-    EXPECT_TRUE(row("120300000106").contains(QStringLiteral("<TD>US $19.50</TD><TD>US $18.00</TD>"))) << row("120300000106").toStdString();
-    EXPECT_TRUE(row("120300000114").contains(QStringLiteral("<TD>US $65.00</TD>"))) << row("120300000114").toStdString();
-    EXPECT_TRUE(page("/itm", "120300000114").contains(QStringLiteral("Sold for:</td><td><b>US $60.00</b>")));
+    EXPECT_TRUE(row("120300000106").contains(QStringLiteral("<TD>\u00A319.50</TD><TD>\u00A318.00</TD>"))) << row("120300000106").toStdString();
+    EXPECT_TRUE(row("120300000114").contains(QStringLiteral("<TD>\u00A365.00</TD>"))) << row("120300000114").toStdString();
+    EXPECT_TRUE(page("/itm", "120300000114").contains(QStringLiteral("Sold for:</td><td><b>\u00A360.00</b>")));
     const QString tapers = page("/bids", "120300000107");
-    EXPECT_TRUE(tapers.contains(QStringLiteral("<TD>US $4.25</TD><TD>12</TD>"))) << tapers.toStdString();
-    EXPECT_TRUE(tapers.contains(QStringLiteral("<TD>US $4.50</TD><TD>5</TD>")));
+    EXPECT_TRUE(tapers.contains(QStringLiteral("<TD>\u00A34.25</TD><TD>12</TD>"))) << tapers.toStdString();
+    EXPECT_TRUE(tapers.contains(QStringLiteral("<TD>\u00A34.50</TD><TD>5</TD>")));
 }
 
 // A lot's winners table as the page lists it, not as its bids would make it.

@@ -17,7 +17,7 @@ const char* const kKeysTheProgramReads[] = {
     "tokensignin", "getebaypass_url", "getebaypass", "accountstatus_signin", "adultsignin_url",
     "webbrowser_signin", "browser_signin", "unpaid_url", "unpaid_dispute_url", "endauction_url", "endauction_good",
     "cancelbid_url", "cancelbid_good", "maxtip", "pageurl", "post_part1", "post_sessionid", "storecats_url",
-    "storecats_trim", "storecats",
+    "storecats_trim", "storecats", "prioritylabel_imageurl", "prioritylabel_confirmation", "prioritylabel_reduce",
     "description", "enddate", "ended", "reserve", "bids", "quantity", "bid", "startingbid", "parsebidder",
     "userid", "email", "rating", "page_transid", "parseseller", "seller", "userid_private", "storeitem",
     "dutchitem", "offer history", "email_private_url", "email_private", "quantityleft", "store_trimbuyers",
@@ -39,7 +39,7 @@ const char* const kKeysTheProgramReads[] = {
     "store_additional_address", "post_part2", "post_part3", "post_test3", "post2_signin", "post2_ru", "post_part4",
     "post_itemspecifics", "itemspecs_other", "promote", "post_part5", "post_part6", "post_preview_seqid",
     "post_preview_url", "post7_trim", "post_part6_cleanup", "javafilter", "post_part7", "post_part7_syierror",
-    "post_scheduled", "post_itemnumber", "post_preview_trim", "relist_url", "relist_credit", "repost_url",
+    "post_scheduled", "post_itemnumber", "post_preview_trim", "relist_url", "relist_credit", "relist_already", "repost_url",
     "ebayemail", "store_parseitem", "paypal_signin", "paypal_payments_link", "paypal_payments_trim",
     "paypal_payments_cache", "paypal_payment_details", "paypal_payment_details_url", "paypal_details_trim",
     "paypal_invoicenumber", "paypal_confirmed", "paypaladdress", "paypal_payment_status", "paypal_notes",
@@ -47,7 +47,7 @@ const char* const kKeysTheProgramReads[] = {
     "paypal_tax", "paypal_userid", "paypal_prioritymail", "paypal_table", "paypal_table_def", "paypal_itemnumber",
     "paypal_qty", "paypal_price", "paypal_cart", "paypal_cart_shipping", "paypal_cart_email", "paypal_cart_table",
     "paypal_cart_qty", "paypal_cart_description", "paypal_cart_itemnumber", "paypal_cart_options",
-    "paypal_cart_price"};
+    "paypal_cart_price", "UPS_url", "fedex_url", "blockbidderurl", "blockedbidder_parse"};
 
 class SimTable : public WebTest
 {
@@ -65,6 +65,15 @@ protected:
             scheduled.startsAt = w.now().addDays(2);
             scheduled.endsAt = scheduled.startsAt.addDays(7);
             w.items.push_back(scheduled);
+            // And one ended listing was relisted already (as the scheduled one).
+            sim::SimItem relisted = w.items.front();
+            relisted.itemnumber = QStringLiteral("9990002");
+            relisted.bidHistory.clear();
+            relisted.purchases.clear();
+            relisted.startsAt = w.now().addDays(-9);
+            relisted.endsAt = w.now().addDays(-2);
+            relisted.relistedAs = scheduled.itemnumber;
+            w.items.push_back(relisted);
         });
         installServedTable();
     }
@@ -91,7 +100,8 @@ TEST_F(SimTable, EveryRowThePagesDeclareIsInTheTableLeadsToAnAnsweringPageAndCut
         EXPECT_TRUE(served.contains(QLatin1String(key))) << key;
 
     const QString itemnumber = sim->state().items.front().itemnumber;
-    const QString scheduledItem = sim->state().items.back().itemnumber;
+    const QString scheduledItem = QStringLiteral("9990001");
+    const QString relistedItem = QStringLiteral("9990002");
     int walked = 0;
     for (const sim::PageInfo& page : sim->pages()) {
         if (page.rows.empty())
@@ -104,6 +114,7 @@ TEST_F(SimTable, EveryRowThePagesDeclareIsInTheTableLeadsToAnAnsweringPageAndCut
             const QString address = sim->siteUrl(page.site)
                                     + sample.replace(QStringLiteral("[ITEMNUMBER]"), itemnumber)
                                           .replace(QStringLiteral("[SCHEDULEDITEM]"), scheduledItem)
+                                          .replace(QStringLiteral("[RELISTEDITEM]"), relistedItem)
                                           .replace(QStringLiteral("[USERID]"), w.sellerid)
                                           .replace(QStringLiteral("[PASSWORD]"), w.password);
             return normalizehtml(inetGetText(*getnetform().Inet1, address));

@@ -1,0 +1,353 @@
+#include "buyers/blockedbidders.h"
+
+#include "core/busyscope.h"
+#include "core/configfile.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/tablefile.h"
+#include "platform/textvalues.h"
+#include "platform/transfer.h"
+#include "web/ebaysignin.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/pagetext.h"
+
+#include <QFile>
+#include <QUrl>
+
+namespace bm {
+namespace blockedbidders_detail {
+
+const QLatin1StringView kUserID("UserID");
+const QLatin1StringView kDateAdded("Date Added");
+const QLatin1StringView kReason("Reason");
+const QLatin1StringView kPassMarker("hidden name=pass value=");
+const char* const kSavable = "blockedlistsavable";
+
+void appenduser(Grid& list, const QString& userid)
+{
+    list.AddItem({userid, formatDateText(clock().today()), QString()});
+}
+
+bool asked(const QString& text, const QString& title, MsgIcon icon = MsgIcon::Question)
+{
+    return msgbox(text, MsgButtons::YesNo, title, icon) == MsgResult::Yes;
+}
+
+void startprogress(const QString& text)
+{
+    windowstate().status.setText(text);
+    windowstate().progress.setColors(QColor(150, 255, 150), QColor());
+}
+
+// The address of eBay's sign-in that leads on to the seller's blocked-bidder page: the sign-in
+// host is the one of the table's sign-in page.
+QString signinwelcomeaddress()
+{
+    const QUrl signin(sitefix(getebayvar(QStringLiteral("signinurl"), 1)));
+    const QString host = signin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    const QString ru = QString::fromLatin1(QUrl::toPercentEncoding(host))
+                       + QStringLiteral("%2Faw-cgi%2FeBayISAPI.dll%3FBidderBlockLogin%26pass%3D%7B_pass_%7D%26userid%3D");
+    const Settings& s = settings();
+    return sitefix(host + QStringLiteral("/aw-cgi/eBayISAPI.dll?MfcISAPICommand=SignInWelcome&siteid=0&co_partnerId=2"
+                                         "&UsingSSL=0&ru=")
+                   + ru + QStringLiteral("&pp=pass&pa1=&pa2=&pa3=&i1=0&pageType=576&userid=") + urlencode(s.ebayuserid)
+                   + QStringLiteral("&pass=") + urlencode(s.ebaypassword) + QStringLiteral("&keepMeSignInOption=1"));
+}
+
+// The list text of eBay's page; nothing when the page lacks it (an empty list is found empty).
+std::optional<QString> cutlisttext(const QString& page)
+{
+    if (page.isEmpty() || !pageiswhole(page))
+        return std::nullopt;
+    QStringList groups;
+    getebayvarlist(groups, QStringLiteral("blockedbidder_parse"));
+    const QString normal = normalizehtml(page);
+    for (int i = 0; i + 3 < groups.size(); i += 4) {
+        const CutResult cut = cutpagevalue(normal, groups[i], groups[i + 1], groups[i + 2], groups[i + 3]);
+        if (cut.found)
+            return cleanpagetext(cut.value);
+    }
+    return std::nullopt;
+}
+
+void savedownloaded(bool downloaded)
+{
+    setSetting(&Settings::blockedlistdownloaded, downloaded);
+    saveconfig();
+}
+
+BlockedRun signinfailed(const QString& title)
+{
+    msgbox(QStringLiteral("Could not sign in to eBay. Check your eBay User ID and password."), MsgButtons::OkOnly, title,
+           MsgIcon::Exclamation);
+    return BlockedRun::SignInFailed;
+}
+
+BlockedRun downloadfailed(const QString& why)
+{
+    savedownloaded(false);
+    msgbox(QStringLiteral("Couldn't Retrieve Blocked Bidder List: ") + why, MsgButtons::OkOnly,
+           QStringLiteral("Retrieve Blocked List Failed"), MsgIcon::Exclamation);
+    return BlockedRun::PageFailed;
+}
+
+BlockedRun uploadfailed(const QString& why, bool showreply)
+{
+    msgbox(QStringLiteral("Couldn't Update Blocked Bidder List") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why),
+           MsgButtons::OkOnly, QStringLiteral("Block Bidder List Update Failed"), MsgIcon::Exclamation);
+    if (showreply)
+        shellx(troubleshootingPath(QStringLiteral("testblockbidder2.htm")), QStringLiteral("open"));
+    return BlockedRun::PageFailed;
+}
+
+// The pass value eBay's page carries for the upload: after "hidden name=pass value=" (any letter
+// case) up to "><". Nothing when the page has none.
+std::optional<QString> passvalue(const QString& page)
+{
+    const qsizetype at = page.indexOf(kPassMarker, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype from = at + kPassMarker.size();
+    const qsizetype end = page.indexOf(QLatin1String("><"), from);
+    if (end < 0)
+        return std::nullopt;
+    return page.mid(from, end - from);
+}
+
+} // namespace blockedbidders_detail
+
+namespace bbd = blockedbidders_detail;
+
+QString blockedbidderspath()
+{
+    return g().apppath + QStringLiteral("/Data/_blockedbidders.dat");
+}
+
+void initblockedgrid(Grid& list)
+{
+    {
+        Grid::UpdateGuard guard(list);
+        list.Clear();
+        list.setCols(3);
+        list.setRows(1);
+        list.setFixedRows(1);
+        list.setFixedCols(0);
+        list.setTextMatrix(0, 0, bbd::kUserID);
+        list.setTextMatrix(0, 1, bbd::kDateAdded);
+        list.setTextMatrix(0, 2, bbd::kReason);
+        list.setProperty(bbd::kSavable, true);
+        const QString path = blockedbidderspath();
+        if (QFile::exists(path)) {
+            try {
+                list.LoadGrid(path);
+                list.setFixedRows(1);
+                if (list.Cols() < 3)
+                    list.setCols(3);
+            } catch (const TableFileError& e) {
+                list.setRows(1);
+                list.setProperty(bbd::kSavable, false);
+                showFailureBox(75, e.message(), QStringLiteral("Error Loading Blocked Bidders"));
+            }
+        }
+        list.setColKeysFromRow0();
+        list.setColDataType(1, ColDataType::Date);
+        if (list.Rows() > 1)
+            list.Sort(1, SortOrder::GenericAscending);
+        list.setColAlignment(0, ColAlign::Center);
+        list.setColAlignment(1, ColAlign::Left);
+        list.setColWidth(0, Twips(3000));
+        // Wide enough for a whole date in the program's font.
+        list.setColWidth(1, Twips(1400));
+    }
+}
+
+bool blockedlistsavable(const Grid& list)
+{
+    return list.Cols() >= 3 && !list.TextMatrix(0, 0).isEmpty() && list.property(bbd::kSavable).toBool();
+}
+
+void saveblockedbidders(const Grid& list)
+{
+    if (!blockedlistsavable(list))
+        return;
+    saveTableFile(blockedbidderspath(), list);
+}
+
+bool addblockeduser(Grid& list, const QString& userid)
+{
+    const QString cleaned = cleanpagetext(userid);
+    if (trimBlanks(cleaned).isEmpty())
+        return false;
+    for (int row = 1; row < list.Rows(); ++row) {
+        if (list.TextMatrix(row, 0) == cleaned)
+            return false;
+    }
+    bbd::appenduser(list, cleaned);
+    return true;
+}
+
+int addtypedusers(Grid& list, const QString& answer)
+{
+    int added = 0;
+    for (const QString& piece : answer.toLower().split(QLatin1Char(','))) {
+        if (trimBlanks(piece).isEmpty())
+            continue;
+        bool listed = false;
+        for (int row = 1; row < list.Rows() && !listed; ++row)
+            listed = list.TextMatrix(row, 0).compare(piece, Qt::CaseInsensitive) == 0;
+        if (!listed) {
+            bbd::appenduser(list, piece);
+            ++added;
+        }
+    }
+    return added;
+}
+
+void removeselectedusers(Grid& list)
+{
+    std::vector<int> rows;
+    for (int row : list.selectedRowsTopDown()) {
+        if (row >= 1)
+            rows.push_back(row);
+    }
+    if (!rows.empty())
+        list.removeRows(rows);
+}
+
+QString blockedlisttext(const Grid& list)
+{
+    QString text;
+    for (int row = 1; row < list.Rows(); ++row)
+        text += list.TextMatrix(row, 0) + QLatin1Char(',');
+    return text;
+}
+
+QStringList blockedlistusers(const QString& text)
+{
+    QStringList users;
+    for (const QString& piece : text.split(QLatin1Char(','))) {
+        // A page may write one ID a line: no line break or tab belongs to a user ID.
+        const QString id = piece.trimmed();
+        if (!id.isEmpty())
+            users << id;
+    }
+    return users;
+}
+
+std::optional<QString> blockedclipboardtext(const QStringList& selectedids, const QString& clipboard)
+{
+    QString text;
+    for (const QString& id : selectedids) {
+        if (id.isEmpty() || text.contains(id + QLatin1Char(','), Qt::CaseInsensitive))
+            continue;
+        text += id + QLatin1Char(',');
+    }
+    if (text.size() > 1)
+        text.chop(1);
+    if (!text.isEmpty())
+        return text;
+    if (clipboard.size() > 50)
+        return QString();
+    return std::nullopt;
+}
+
+BlockedRun downloadblockedbidders(Grid& list, bool shown)
+{
+    if (!bbd::asked(QStringLiteral("Download your Blocked Bidder List from eBay ?"),
+                    QStringLiteral("Confirm Retrieve Blocked List")))
+        return BlockedRun::Cancelled;
+    BusyScope scope(BusyScope::Commands::Keep);
+    scope.setExitStatusText(QString());
+    const QString title = QStringLiteral("Retrieve Blocked List Failed");
+    try {
+        bbd::startprogress(QStringLiteral("Retrieving Blocked Bidders..."));
+        if (!ebaysignin())
+            return bbd::signinfailed(title);
+        inetGetAsync(bbd::signinwelcomeaddress());
+        const QString page = inetWaitInet9();
+        TroubleshootingDump(QStringLiteral("testblockbidder1.htm"), page);
+        windowstate().status.setText(QString());
+        const std::optional<QString> text = bbd::cutlisttext(page);
+        if (!text)
+            return bbd::downloadfailed(QStringLiteral("eBay's page (saved as testblockbidder1.htm) did not hold the list."));
+        TroubleshootingDump(QStringLiteral("blocked_bidders.txt"), *text);
+        if (list.Cols() < 3 || list.TextMatrix(0, 0).isEmpty())
+            initblockedgrid(list);
+        for (const QString& id : blockedlistusers(*text))
+            addblockeduser(list, id);
+        saveblockedbidders(list);
+        bbd::savedownloaded(true);
+    } catch (const EbayVarsStop&) {
+        return BlockedRun::PageFailed;
+    } catch (const TableFileError& e) {
+        return bbd::downloadfailed(e.message());
+    } catch (const std::exception& e) {
+        return bbd::downloadfailed(QString::fromUtf8(e.what()));
+    }
+    if (shown)
+        msgbox(QStringLiteral("Blocked Bidder List Refreshed"), MsgButtons::OkOnly, QStringLiteral("Retrieved Blocked List"),
+               MsgIcon::Information);
+    return BlockedRun::Done;
+}
+
+BlockedRun sendblockedbidders(Grid& list)
+{
+    // The list shown lacks what its file holds: sent, it would wipe those bidders on eBay too.
+    if (!blockedlistsavable(list))
+        return bbd::uploadfailed(QStringLiteral("your list file could not be read, so the list is not sent."), false);
+    try {
+        saveblockedbidders(list);
+    } catch (const TableFileError& e) {
+        showFailureBox(75, e.message(), QStringLiteral("Error Saving Blocked Bidders"));
+    }
+    if (!bbd::asked(QStringLiteral("Send Blocked Bidder List to eBay ?"), QStringLiteral("Confirm Update Blocked Bidder List"))
+        || !bbd::asked(QStringLiteral("Whatever is in your Blocked Bidder List in Brindlemark \r\nwill replace your list on "
+                                      "eBay... Submit List?"),
+                       QStringLiteral("Re-Confirm Submit Blocked Bidderlist"), MsgIcon::Exclamation))
+        return BlockedRun::Cancelled;
+    const QString listtext = blockedlisttext(list);
+    BusyScope scope(BusyScope::Commands::Keep);
+    scope.setExitStatusText(QString());
+    try {
+        bbd::startprogress(QStringLiteral("Updating Blocked Bidder List..."));
+        if (!ebaysignin())
+            return bbd::signinfailed(QStringLiteral("Block Bidder List Update Failed"));
+        inetGetAsync(sitefix(getebayvar(QStringLiteral("blockbidderurl"), 1)));
+        const QString page = inetWaitInet9();
+        TroubleshootingDump(QStringLiteral("testblockbidder1.htm"), page);
+        // Without eBay's pass value the post could only be refused: nothing is sent.
+        const std::optional<QString> pass = bbd::passvalue(page);
+        if (!pass)
+            return bbd::uploadfailed(QStringLiteral("eBay's page (saved as testblockbidder1.htm) did not answer as expected."),
+                                     false);
+        QString body = getebayvar(QStringLiteral("blockbidderurl"), 4);
+        body.replace(QStringLiteral("[USERID]"), urlencode(settings().ebayuserid));
+        body.replace(QStringLiteral("[PASS]"), urlencode(*pass));
+        body.replace(QStringLiteral("[LIST]"), urlencode(listtext));
+        const QString reply = inetPost(sitefix(getebayvar(QStringLiteral("blockbidderurl"), 2)), body, QString(),
+                                       QStringLiteral("testblockbidder2.htm"));
+        windowstate().status.setText(QString());
+        const QString marker = getebayvar(QStringLiteral("blockbidderurl"), 3);
+        if (marker.isEmpty() || !reply.contains(marker, Qt::CaseInsensitive))
+            return bbd::uploadfailed(QString(), true);
+    } catch (const EbayVarsStop&) {
+        return BlockedRun::PageFailed;
+    } catch (const std::exception& e) {
+        return bbd::uploadfailed(QString::fromUtf8(e.what()), false);
+    }
+    msgbox(QStringLiteral("Blocked Bidder List Update Successful!"), MsgButtons::OkOnly,
+           QStringLiteral("Blocked Bidder List Updated"), MsgIcon::Information);
+    try {
+        saveblockedbidders(list);
+    } catch (const TableFileError& e) {
+        showFailureBox(75, e.message(), QStringLiteral("Error Saving Blocked Bidders"));
+    }
+    return BlockedRun::Done;
+}
+
+} // namespace bm

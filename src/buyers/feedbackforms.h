@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/grid.h"
+
+#include "ui_feedbackform.h"
+#include "ui_feedbackselectorform.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+namespace bm {
+
+// "Feedback Data": the feedback entries a feedback download read, one grid keyed by its headers
+// ("Item #", "UserID", "Rating", "Type", "Response", "Followup", "Date", "R/L", "Comment", "Old",
+// "Email", "Requested", "Processed"; the zero-width ones hidden). Not modal; it cannot be closed
+// while a feedback run is in progress (webg().feedbackidle false).
+class feedbackform : public QWidget, private Ui::feedbackform
+{
+    Q_OBJECT
+
+public:
+    explicit feedbackform(QWidget* parent = nullptr);
+    ~feedbackform() override;
+
+    Grid& grid() { return m_grid; }
+    void initializefeedbackgrid();
+    // The status bar's first panel.
+    void setstatus(const QString& text);
+    QString status() const;
+    // The grid back to its header row.
+    void clearentries();
+    // One entry, its cells by column key.
+    void addentry(const QList<std::pair<QString, QString>>& cells);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Grid m_grid;
+};
+
+// The one window, made at its first use; unloadfeedbackform closes it and empties it.
+feedbackform& getfeedbackform();
+bool feedbackformloaded();
+void unloadfeedbackform();
+
+// "Feedback Selector": the type and the comment of feedback to leave, with the seller's list of
+// comments (added with Add, removed with DEL on a chosen entry) and the "Randomize Feedback" choice.
+class feedbackselectorform : public QDialog, private Ui::feedbackselectorform
+{
+    Q_OBJECT
+
+public:
+    explicit feedbackselectorform(QWidget* parent = nullptr);
+    ~feedbackselectorform() override;
+
+    void initialize();
+    void loadcomments();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    // DEL in the combo box while one of its entries is chosen.
+    void deletecomment();
+
+    QString feedbacktype() const { return m_type; }       // "positive", "neutral" or "negative"
+    QString feedbackcomment() const { return m_comment; } // the box's text as typed
+    bool randomize() const;
+    QStringList comments() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void reject() override;
+
+private:
+    void keepcomments(const QStringList& comments);
+
+    QString m_type;
+    QString m_comment;
+};
+
+// What the seller chose for the feedback to leave.
+struct FeedbackChoice {
+    QString type;
+    QString comment;
+    bool randomize = false;
+    QStringList comments;   // up to the first 25 of the list, for a random choice
+};
+// Shows the selector modally; nothing when the seller cancelled or closed it.
+std::optional<FeedbackChoice> choosefeedback();
+
+} // namespace bm

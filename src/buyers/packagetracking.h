@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace bm {
+
+// The carrier's tracking page of a number: UPS and FedEx from their "UPS_url" / "fedex_url" rows
+// of the eBay variables table with the number in place of "[TRACKINGNUMBER]"; the postal
+// service's track-and-confirm page on postalsite(). Numbers go percent-encoded.
+QString carriertrackingaddress(const QString& carrier, const QString& trackingnumber);
+
+// The status line of a track-and-confirm page (what follows "HIDDEN NAME=hidLvl1Msg VALUE=" up to
+// the next ">", without quotes of either kind); empty when the page has none.
+struct UspsStatus {
+    bool found = false;   // the page holds the marker
+    bool ended = false;   // a ">" follows it: `text` is the status
+    QString text;
+};
+UspsStatus uspsstatus(const QString& page);
+
+// Where a package is: "UPS" and "FEDEX" (exactly so) open the carrier's page in the browser; any
+// other carrier word looks the trimmed number up on the postal service's page, shows its status
+// line ("USPS Tracking") or, without one, the page as saved in \Troubleshooting\Tracking.htm. A
+// blank number or a transfer control still busy does nothing; a page that cannot be fetched is
+// told.
+void trackpackage(const QString& trackingnumber, const QString& carrier);
+
+} // namespace bm

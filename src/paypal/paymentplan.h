@@ -1,0 +1,102 @@
+#pragma once
+
+#include "paypal/paymentjournal.h"
+#include "platform/grid.h"
+#include "platform/money.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace bm {
+
+// How a processing run decides what one downloaded payment does to the seller's records, without
+// touching a folder: the records it may pay are gathered from every searched folder first, so a
+// payment is applied wholly or not at all, and what it writes is handed back as an AppliedPayment.
+
+// A record of a searched folder that a payment may pay.
+struct CandidateRecord {
+    QString folderKey;
+    QHash<QString, QString> cells; // every cell, by column key
+    bool taken = false;            // paid by an earlier payment of this run
+};
+
+struct PaymentOptions {
+    bool markuncleared = false;  // "Mark UnCleared Payments as Paid"
+    bool applyfees = false;      // "Apply PayPal Fees to Misc Fees field"
+    bool applydiscount = false;  // "Apply Discounts to Shipping Charge"
+    bool keepsamefolder = false; // paid records stay in their folder
+    QString paidKey = QStringLiteral("ST-Paid via PayPal");
+    QString firstKey = QStringLiteral("ST-Current & Recent");
+};
+
+// What became of one payment.
+struct PaymentDecision {
+    enum class Kind { Applied, Listed, PassedOver };
+    Kind kind = Kind::PassedOver;
+    AppliedPayment applied;    // Applied
+    QString liststatus;        // Listed, and Applied with a remainder ("Overpaid")
+    Cents listamount;
+    std::vector<int> taken;    // candidates the payment pays
+    bool combined = false;     // several rows, not a shopping cart
+    bool cart = false;
+};
+
+// The unprocessed list's texts.
+inline const QString kNoMatchingRecord = QStringLiteral("No Matching Record");
+inline const QString kAmountMismatch = QStringLiteral("Amount Mismatch");
+inline const QString kOverpaid = QStringLiteral("Overpaid");
+inline const QString kAlreadyProcessed = QStringLiteral("Already Processed");
+inline const QString kCouldNotDetermine = QStringLiteral("Could Not Determine");
+
+class PaymentPlanner
+{
+public:
+    // `candidates` in walk order (folder by folder, top to bottom). The invoice numbers of combined
+    // and cart payments and the keys of cart records come from `nextinvoice` and `nextkey`.
+    PaymentPlanner(const Grid& details, std::vector<CandidateRecord>& candidates, PaymentOptions options,
+                   std::function<QString()> nextinvoice, std::function<QString()> nextkey);
+
+    // The payment of these detail rows (one REF, head row first).
+    PaymentDecision decide(const std::vector<int>& rows);
+
+private:
+    PaymentDecision invoicepayment(int row, Cents money);
+    PaymentDecision itempayment(int row, Cents money);
+    PaymentDecision combinedpayment(const std::vector<int>& rows, Cents money);
+    PaymentDecision cartpayment(const std::vector<int>& rows);
+    // Loads a candidate into the work row; answers its "Amount Paid" before the payment.
+    Cents load(int candidate);
+    RecordChange change(int candidate, const QString& buyer, const QString& address);
+    // The money spread over the candidates as what each owes, the rest on the last; decides.
+    PaymentDecision settle(const std::vector<int>& candidates, const std::vector<Cents>& owed, Cents money,
+                           const QString& ref);
+    QString detail(int row, QStringView key) const { return m_details.text(row, key); }
+    QString target(const QString& from) const { return m_options.keepsamefolder ? from : m_options.paidKey; }
+
+    const Grid& m_details;
+    std::vector<CandidateRecord>& m_candidates;
+    PaymentOptions m_options;
+    std::function<QString()> m_nextinvoice;
+    std::function<QString()> m_nextkey;
+    QHash<QString, std::vector<int>> m_byinvoice; // upper-cased "Invoice #" -> candidates
+    QHash<QString, std::vector<int>> m_byitem;    // upper-cased "Item #" -> candidates
+    Grid m_work;                                   // row 1: the record being written
+};
+
+// `total` in `parts` shares of whole cents, the rest (positive or negative) on the last.
+std::vector<Cents> spreadcents(Cents total, int parts);
+// The shortest text of an amount: 10, 3.3, 0.25, -2.
+QString plainamounttext(Cents amount);
+// The note a payment of several items appends to each of its records' "Item Notes".
+QString combinedpaymentnote(const Grid& details, int head);
+// A status PayPal gave as the run takes it: one holding "Uncleared" is "Completed" when such
+// payments count as paid.
+QString effectivestatus(const QString& status, bool markuncleared);
+// Adds a payment to the unprocessed list (once per reference, letter case ignored); a payment with
+// no reference or no status is not listed, and "Completed" is listed as "Could Not Determine".
+void listunprocessed(Grid& list, QString status, const QString& ref, Cents amount, const QString& date);
+
+} // namespace bm

@@ -1,0 +1,493 @@
+#include "paypal/paymentrun.h"
+
+#include "buyers/buyerfiles.h"
+#include "core/busyscope.h"
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/recordkeys.h"
+#include "core/recordtotals.h"
+#include "core/settings.h"
+#include "core/statustable.h"
+#include "core/windowstate.h"
+#include "inventory/inventoryfiles.h"
+#include "inventory/inventorygrid.h"
+#include "inventory/inventorystock.h"
+#include "invoice/invoicenumbers.h"
+#include "paypal/paymentdetails.h"
+#include "paypal/paymentjournal.h"
+#include "paypal/paymentplan.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/grid.h"
+#include "platform/tablefile.h"
+
+#include <QFile>
+#include <QMultiHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace bm {
+
+namespace paymentrun_detail {
+
+const QString kFirstKey = QStringLiteral("ST-Current & Recent");
+const QString kPaidStatus = QStringLiteral("Paid via PayPal");
+const QString kPaidKey = QStringLiteral("ST-Paid via PayPal");
+
+std::function<void(const QString&)>& probe()
+{
+    static std::function<void(const QString&)> p;
+    return p;
+}
+
+void tellProbe(const QString& step)
+{
+    if (probe())
+        probe()(step);
+}
+
+// The folders a run searches, in order; the others only when their status is the seller's.
+QStringList searchedStatuses(bool keepsamefolder)
+{
+    QStringList out{QStringLiteral("Current & Recent")};
+    if (keepsamefolder)
+        return out;
+    for (const char* name : {"Congratulations Sent", "Address Requested", "Not Paid!"}) {
+        if (folderexists(QLatin1String(name)))
+            out.append(QLatin1String(name));
+    }
+    const QString custom = getcustomfolder();
+    // The fixed folders and the target are never the seller's extra folder, nor one searched already.
+    bool fresh = !custom.isEmpty() && folderexists(custom);
+    for (const QString& other : {QStringLiteral("Current & Recent"), QStringLiteral("Completed"), kPaidStatus}) {
+        if (custom.compare(other, Qt::CaseInsensitive) == 0)
+            fresh = false;
+    }
+    for (const QString& searched : out) {
+        if (fresh && samefolderfile(QStringLiteral("ST-") + searched, QStringLiteral("ST-") + custom))
+            fresh = false;
+    }
+    if (fresh)
+        out.append(custom);
+    return out;
+}
+
+// Makes "Paid via PayPal" one of the seller's statuses, last of them.
+void setinitfolders()
+{
+    if (folderexists(kPaidStatus))
+        return;
+    Grid& table = brindgrid();
+    table.AddItem({QString(), kPaidStatus, QString(), QStringLiteral("paid")});
+    reloadfoldersetup();
+    doevents();
+}
+
+bool inventoryReady()
+{
+    return inventoryrecords(inventorygrid()) > 0 && inventoryg().notloadedwhole.isEmpty();
+}
+
+void showFolder(const QString& key)
+{
+    g().currentfolderkey = key;
+    windowstate().tree.select(key);
+}
+
+// The paid records of "Current & Recent" first, ordered by buyer, and selected.
+void orderitems(Grid& grid)
+{
+    const int status = grid.colIndexOf(col::Status);
+    if (status < 0)
+        return;
+    int paid = 0;
+    for (int r = 1; r < grid.Rows(); ++r) {
+        if (grid.TextMatrix(r, status) == kPaidStatus)
+            grid.moveRow(r, ++paid);
+    }
+    const int user = grid.colIndexOf(col::UserID);
+    if (paid > 1 && user >= 0)
+        grid.Sort(1, paid, user, SortOrder::StringAscending);
+    std::vector<int> rows(static_cast<size_t>(paid));
+    for (int i = 0; i < paid; ++i)
+        rows[static_cast<size_t>(i)] = i + 1;
+    grid.setSelectedRows(rows);
+}
+
+bool holdsCells(const Grid& grid, int row, const QHash<QString, QString>& cells)
+{
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        if (grid.text(row, it.key()) != it.value())
+            return false;
+    }
+    return true;
+}
+
+struct Address {
+    QString buyer;
+    QString address;
+};
+
+// One folder of the journal's changes, written with "Paid via PayPal" in one store change.
+bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entries, bool addsHere,
+                  const QString& paidKey, bool& paidLoaded)
+{
+    Grid& from = fromgrid();
+    Grid& to = togrid();
+    bool movesOut = false;
+    bool anything = false;
+    bool stock = false;
+    for (const AppliedPayment& e : entries) {
+        for (const RecordChange& c : e.changes) {
+            if (c.from == folder) {
+                anything = true;
+                movesOut = movesOut || c.to != folder;
+            }
+        }
+        if (addsHere) {
+            for (const NewRecord& n : e.added) {
+                anything = true;
+                movesOut = movesOut || n.to != folder;
+                stock = stock || n.takesstock;
+            }
+        }
+    }
+    if (!anything)
+        return true;
+    showFolder(folder);
+    if (!loadfolder(folder))
+        return false;
+    if (movesOut && !paidLoaded) {
+        if (!loadtogrid(paidKey))
+            return false;
+        paidLoaded = true;
+    }
+    FolderChange change(QStringLiteral("applying PayPal payments"));
+    // The folder that receives the paid records goes first: a record is never only in the journal.
+    if (movesOut && !change.enlist(to, paidKey))
+        return false;
+    if (!change.enlist(from, folder))
+        return false;
+    stock = stock && inventoryReady();
+    if (stock)
+        change.enlistFile(inventorygrid(), inventorydatafile());
+
+    QMultiHash<QString, int> byKey;
+    const int keycol = from.colIndexOf(col::Key);
+    const int itemcol = from.colIndexOf(col::ItemNumber);
+    for (int r = 1; keycol >= 0 && r < from.Rows(); ++r)
+        byKey.insert(from.TextMatrix(r, keycol), r);
+    std::vector<int> leaving;
+    std::vector<Address> addresses;
+    for (const AppliedPayment& e : entries) {
+        for (const RecordChange& c : e.changes) {
+            if (c.from != folder || (c.key.isEmpty() && c.was.isEmpty()))
+                continue;
+            // A record the change moved already is no longer here: it is not written twice.
+            int row = -1;
+            for (int r : byKey.values(c.key)) {
+                if (itemcol >= 0 && from.TextMatrix(r, itemcol).trimmed() == c.item.trimmed()
+                    && std::find(leaving.begin(), leaving.end(), r) == leaving.end()
+                    && (!c.key.isEmpty() || holdsCells(from, r, c.was)))
+                    row = row < 0 ? r : std::min(row, r);
+            }
+            if (row < 0)
+                continue;
+            for (auto it = c.cells.cbegin(); it != c.cells.cend(); ++it)
+                from.setText(row, it.key(), it.value());
+            if (c.to != folder)
+                leaving.push_back(row);
+            if (!c.address.isEmpty())
+                addresses.push_back({c.buyer, c.address});
+        }
+        if (!addsHere)
+            continue;
+        for (const NewRecord& n : e.added) {
+            Grid& target = n.to == folder ? from : to;
+            const QString key = n.cells.value(col::Key.toString());
+            const int tkey = target.colIndexOf(col::Key);
+            if (tkey >= 0 && target.FindRow(key, 1, tkey, true, true) >= 1)
+                continue;
+            target.setRows(target.Rows() + 1);
+            const int row = target.Rows() - 1;
+            for (auto it = n.cells.cbegin(); it != n.cells.cend(); ++it)
+                target.setText(row, it.key(), it.value());
+            if (n.takesstock && stock) {
+                // The units leave the stock with the sale's record, in the same change; the "U" mark
+                // tells the refresh's stock update that this sale's stock is taken.
+                const std::uint64_t version = inventorygrid().contentVersion();
+                const QString qty = n.cells.value(col::Qty.toString());
+                const Cents cost = sellinventoryitem(inventorygrid(), qty, n.cells.value(col::Description.toString()),
+                                                     n.cells.value(col::ItemNumber.toString()));
+                if (inventorygrid().contentVersion() != version)
+                    target.setText(row, col::Flags, target.text(row, col::Flags) + QLatin1Char('U'));
+                if (cost > Cents(0)) {
+                    if (const std::optional<Cents> total = cost.times(cellWholeNumber(qty).value_or(0)))
+                        target.setText(row, col::ItemCost, total->text());
+                    recalcRecordRow(target, row);
+                }
+            }
+            if (!n.address.isEmpty())
+                addresses.push_back({n.buyer, n.address});
+        }
+    }
+    if (!leaving.empty()) {
+        std::sort(leaving.begin(), leaving.end());
+        const RecordRowCopy copy(from, to);
+        for (int r : leaving) {
+            to.setRows(to.Rows() + 1);
+            copy.copy(to.Rows() - 1, r);
+        }
+        from.removeRows(leaving);
+    }
+    if (!change.commit())
+        return false;
+    for (const Address& a : addresses)
+        addressmagic(a.buyer, a.address, true);
+    tellProbe(QStringLiteral("written ") + folder);
+    return true;
+}
+
+} // namespace paymentrun_detail
+
+namespace prd = paymentrun_detail;
+
+void setPaymentRunProbe(std::function<void(const QString& step)> probe)
+{
+    prd::probe() = std::move(probe);
+}
+
+bool folderexists(const QString& name)
+{
+    const Grid& table = brindgrid();
+    for (int r = 0; r < table.Rows(); ++r) {
+        if (table.Cols() > 1 && table.TextMatrix(r, 1).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString getcustomfolder()
+{
+    QFile file(g().apppath + QStringLiteral("/Config/customppp.cfg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray line = file.readLine(4096);
+    return QString::fromUtf8(line).trimmed();
+}
+
+bool finishpaymentjournal()
+{
+    const std::vector<AppliedPayment> entries = readpaymentjournal();
+    if (entries.empty()) {
+        removepaymentjournal();
+        return true;
+    }
+    // Every payment recorded is on the disk before the first record changes.
+    try {
+        syncpaymentjournal();
+    } catch (const TableFileError& e) {
+        showErrorBox(75, e.message(), QStringLiteral("Error Saving Data"));
+        return false;
+    }
+    QStringList folders;
+    QString paidKey = prd::kPaidKey;
+    bool adds = false;
+    for (const AppliedPayment& e : entries) {
+        for (const RecordChange& c : e.changes) {
+            if (!folders.contains(c.from))
+                folders.append(c.from);
+            if (c.to != c.from)
+                paidKey = c.to;
+        }
+        adds = adds || !e.added.empty();
+    }
+    // New records (shopping-cart sales) are added with the first folder's change.
+    if (adds && !folders.contains(prd::kFirstKey))
+        folders.prepend(prd::kFirstKey);
+    for (const AppliedPayment& e : entries) {
+        for (const NewRecord& n : e.added) {
+            if (n.to != prd::kFirstKey)
+                paidKey = n.to;
+        }
+    }
+    bool paidLoaded = false;
+    for (const QString& folder : folders) {
+        if (!prd::finishFolder(folder, entries, adds && folder == prd::kFirstKey, paidKey, paidLoaded))
+            return false;
+    }
+    QStringList refs;
+    for (const AppliedPayment& e : entries)
+        refs.append(e.ref);
+    try {
+        addappliedpayments(refs);
+    } catch (const TableFileError& e) {
+        showErrorBox(75, e.message(), QStringLiteral("Error Saving Data"));
+        return false;
+    }
+    removepaymentjournal();
+    return true;
+}
+
+ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
+                               const std::function<void(const QString&)>& status)
+{
+    ProcessOutcome outcome;
+    if (details.Rows() < 2)
+        return outcome;
+    BusyScope busy;
+    const Settings& s = settings();
+    const auto stop = [&](const QString& why) {
+        outcome.ending = ProcessOutcome::Ending::Stopped;
+        outcome.why = why;
+        return outcome;
+    };
+    status(QStringLiteral("Processing Payments..."));
+    doevents();
+    // The shown folder is read again by the run: what the seller changed in it is kept first.
+    if (gridloadedwhole(fromgrid()) && !saveFolderIfChanged(g().currentfolderkey))
+        return stop(QStringLiteral("The shown folder could not be saved, so no payment was processed."));
+    // Payments an earlier run recorded and did not finish reach their records before any other.
+    if (!finishpaymentjournal())
+        return stop(QStringLiteral("The payments recorded by an earlier run could not be applied; they are applied by the "
+                                   "next run."));
+
+    details.Sort(details.colIndexOf(detailcol::REF), SortOrder::StringAscending);
+    if (!s.keepsamefolder) {
+        try {
+            prd::setinitfolders();
+        } catch (const TableFileError& e) {
+            return stop(QStringLiteral("The status \"Paid via PayPal\" could not be added: ") + e.message());
+        }
+    }
+
+    // Every record a payment names, from every searched folder.
+    QSet<QString> invoices;
+    QSet<QString> items;
+    for (int r = 1; r < details.Rows(); ++r) {
+        invoices.insert(details.text(r, detailcol::InvoiceNumber).toUpper());
+        items.insert(details.text(r, detailcol::ItemNumber).toUpper());
+    }
+    invoices.remove(QString());
+    items.remove(QString());
+    std::vector<CandidateRecord> candidates;
+    for (const QString& name : prd::searchedStatuses(s.keepsamefolder)) {
+        const QString key = QStringLiteral("ST-") + name;
+        prd::showFolder(key);
+        if (!loadfolder(key))
+            return stop(QStringLiteral("The folder \"%1\" could not be read, so no payment was processed.").arg(name));
+        const Grid& records = fromgrid();
+        const int inv = records.colIndexOf(col::InvoiceNumber);
+        const int item = records.colIndexOf(col::ItemNumber);
+        for (int r = 1; r < records.Rows(); ++r) {
+            if (!(inv >= 0 && invoices.contains(records.TextMatrix(r, inv).toUpper()))
+                && !(item >= 0 && items.contains(records.TextMatrix(r, item).toUpper())))
+                continue;
+            CandidateRecord c;
+            c.folderKey = key;
+            for (int col = 0; col < records.Cols(); ++col)
+                c.cells.insert(records.ColKey(col), records.TextMatrix(r, col));
+            candidates.push_back(std::move(c));
+        }
+    }
+
+    // Each payment decided against all of them, and recorded before the next.
+    PaymentOptions options;
+    options.markuncleared = s.pppmarkuncleared == 1;
+    options.applyfees = s.pppapplyfees == 1;
+    options.applydiscount = s.pppapplydiscount == 1;
+    options.keepsamefolder = s.keepsamefolder;
+    PaymentPlanner planner(details, candidates, options, [] { return getnextinvoicenumber(); },
+                           [] { return QString::number(getnextkey()); });
+    QSet<QString> applied = loadappliedpayments();
+    unprocessed.setRows(1);
+    std::vector<int> cartrows;
+    bool stopped = false;
+    for (int r = 1; r < details.Rows() && !stopped;) {
+        const QString ref = details.text(r, detailcol::REF);
+        std::vector<int> rows{r};
+        while (r + static_cast<int>(rows.size()) < details.Rows()
+               && details.text(r + static_cast<int>(rows.size()), detailcol::REF).compare(ref, Qt::CaseInsensitive) == 0)
+            rows.push_back(r + static_cast<int>(rows.size()));
+        r += static_cast<int>(rows.size());
+        const int head = rows.front();
+        const Cents money = Cents::ofCell(details.text(head, detailcol::Amount));
+        const QString date = details.text(head, detailcol::Date);
+        // A payment without a reference could not be remembered as applied.
+        if (ref.trimmed().isEmpty())
+            continue;
+        if (applied.contains(referencekey(ref))) {
+            listunprocessed(unprocessed, kAlreadyProcessed, ref, money, date);
+            continue;
+        }
+        PaymentDecision d;
+        try {
+            d = planner.decide(rows);
+        } catch (const std::exception& e) {
+            // No record key could be issued: nothing more can be recorded safely.
+            showErrorBox(75, QString::fromUtf8(e.what()), QStringLiteral("Error Processing Payments"));
+            stopped = true;
+            break;
+        }
+        if (d.kind == PaymentDecision::Kind::Listed) {
+            listunprocessed(unprocessed, d.liststatus, ref, d.listamount, date);
+            continue;
+        }
+        if (d.kind != PaymentDecision::Kind::Applied)
+            continue;
+        try {
+            appendpaymentjournal(d.applied);
+        } catch (const TableFileError& e) {
+            showErrorBox(75, e.message(), QStringLiteral("Error Processing Payments"));
+            stopped = true;
+            break;
+        }
+        prd::tellProbe(QStringLiteral("recorded ") + ref);
+        ++outcome.applied;
+        applied.insert(referencekey(ref));
+        for (int c : d.taken)
+            candidates[static_cast<size_t>(c)].taken = true;
+        if (d.combined)
+            combines.AddItem({ref});
+        if (d.cart)
+            cartrows.insert(cartrows.end(), rows.begin(), rows.end());
+        if (!d.liststatus.isEmpty())
+            listunprocessed(unprocessed, d.liststatus, ref, d.listamount, date);
+    }
+    // A recorded shopping cart is met once: its rows leave the table.
+    details.removeRows(cartrows);
+
+    status(QStringLiteral("Applying Payments..."));
+    doevents();
+    if (!finishpaymentjournal())
+        return stop(QStringLiteral("The payments could not all be written to the folders; they are applied by the next run."));
+
+    if (s.keepsamefolder) {
+        prd::showFolder(prd::kFirstKey);
+        loadfolder(prd::kFirstKey);
+        prd::orderitems(fromgrid());
+    } else {
+        prd::showFolder(prd::kPaidKey);
+        loadfolder(prd::kPaidKey);
+        Grid& paid = fromgrid();
+        const int user = paid.colIndexOf(col::UserID);
+        if (user >= 0 && paid.Rows() > 2)
+            paid.Sort(user, SortOrder::StringAscending);
+        std::vector<int> all;
+        for (int r = 1; r < paid.Rows(); ++r)
+            all.push_back(r);
+        paid.setSelectedRows(all);
+    }
+    doevents();
+    if (stopped)
+        return stop(QStringLiteral("Processing stopped before every payment was looked at; the payments applied are in "
+                                   "their folders."));
+    outcome.ending = ProcessOutcome::Ending::Done;
+    status(QStringLiteral("Done!"));
+    return outcome;
+}
+
+} // namespace bm

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace bm {
+
+class Grid;
+
+// The processing run of the payment processor: every downloaded payment is offered to the records
+// of the searched status folders ("Current & Recent", then "Congratulations Sent", "Address
+// Requested", "Not Paid!" and the seller's folder named in \Config\customppp.cfg), applied wholly or
+// not at all, and what it could not place is listed.
+//
+// It runs in three steps. First the searched folders are read for the records any payment names.
+// Then each payment is decided against all of them at once (paymentplan.h) and, when applied,
+// written to \Data\ppp_applying.journal before the next payment is looked at. Last the journal is
+// carried into the folders, one folder at a time, each together with "Paid via PayPal" (and the
+// inventory, for shopping-cart sales) in one store change, and then the applied references are
+// added to \Data\_ppp_applied.dat and the journal removed. A run stopped anywhere is finished from
+// the journal at the next start (finishpaymentjournal): a payment recorded there reaches its
+// records once, one not recorded was applied to none and is applied by the next run, and a payment
+// remembered as applied is never applied again.
+
+struct ProcessOutcome {
+    enum class Ending { Nothing, Done, Stopped };
+    Ending ending = Ending::Nothing;
+    QString why;     // Stopped: one sentence for the seller
+    int applied = 0; // payments applied by this run
+};
+
+// `details` the payment detail table (sorted by reference here; the rows of recorded shopping-cart
+// payments leave it), `combines` gains the reference of each combined payment applied, `unprocessed`
+// (the unprocessed window's list, emptied first) each payment not placed. `status` hears the run's
+// progress. Nothing happens when the table holds no payment.
+ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
+                               const std::function<void(const QString&)>& status);
+
+// Carries what \Data\ppp_applying.journal holds into the folders. True when nothing is left of it;
+// false when a folder could not be read or written (the seller has been told and the journal stays
+// for the next try).
+bool finishpaymentjournal();
+
+// The custom folder named on the first line of \Config\customppp.cfg (spaces around it removed), or
+// "" when there is none.
+QString getcustomfolder();
+// True when the status table holds the status (whole text, letter case ignored).
+bool folderexists(const QString& name);
+
+// Tests: hears "recorded <REF>" after each payment is in the journal and "written <folder key>"
+// after each folder change is on the disk.
+void setPaymentRunProbe(std::function<void(const QString& step)> probe);
+
+} // namespace bm

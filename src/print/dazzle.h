@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace bm {
+
+class invoiceform;
+
+// The hand-off to the outside postage-label program DAZzle: the shown invoice's package as a small
+// XML text (also in \Troubleshooting\dazzle.xml), the package or the address on the clipboard, the
+// program's window brought to the front and its keys typed. DAZzle records each label in its postage
+// log Epostage.log; the next toolbar click of the invoice window (or its closing) reads the last
+// delivery-confirmation number from there into the Tracking # box when it is new.
+
+// What the package is made of, as the invoice window shows it.
+struct DazzleInvoice {
+    QString invoicenumber;
+    QString shipvia;
+    QString description;  // "See List" for more than one item
+    QString totalcharges; // the totals grid's text
+    QString insurance;    // the totals grid's text
+    bool selfinsured = false;
+    QString email;
+    QString address; // the address box, CR LF between lines
+    QString notes;   // the invoice notes
+};
+
+// The package text, one line; "<" and ">" are taken out of every value put into it.
+QString dazzlepackage(const DazzleInvoice& invoice);
+
+// The log's last record's number: the last 23 bytes of record N, N the whole records after the
+// 50-byte header (the log's length rounded to a record, halves to even), NUL bytes dropped.
+QString lastdccoflog(const QByteArray& log);
+
+// The path of Epostage.log: the remembered one, else the default place, else the one derived from
+// the program file the seller locates ("" when cancelled).
+QString getdazzlefspec();
+// The last number in the log; nothing when the log's place is not known (its baseline is unknown),
+// "" for a log that does not exist yet or holds no record.
+std::optional<QString> getlastdcc();
+
+void sendtodazzle(invoiceform& window);
+void checkdazzleop(invoiceform& window);
+
+} // namespace bm

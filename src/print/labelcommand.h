@@ -1,0 +1,12 @@
+#pragma once
+
+namespace bm {
+
+class invoiceform;
+
+// The invoice window's Print Label (its button and Alt+L): a label of the kind last chosen in its
+// Print Label menu for the buyer shown, queued (Avery, Priority Mail), made on the postal service's
+// label page, or handed to the label program.
+void printlabel(invoiceform& window);
+
+} // namespace bm

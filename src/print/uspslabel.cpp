@@ -1,0 +1,417 @@
+#include "print/uspslabel.h"
+
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "dialogs/modaldialogs.h"
+#include "invoice/addresslines.h"
+#include "invoice/invoiceform.h"
+#include "platform/dialogs.h"
+#include "platform/printer.h"
+#include "platform/savefile.h"
+#include "platform/tablefile.h"
+#include "platform/transfer.h"
+#include "print/printerchoice.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/pagetext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace bm {
+
+namespace uspslabel_detail {
+
+const QStringList& shipdays()
+{
+    static const QStringList days{QStringLiteral("Ship Today"), QStringLiteral("Ship Tomorrow"), QStringLiteral("Day 3"),
+                                  QStringLiteral("Day 4")};
+    return days;
+}
+
+QString troubleshooting(const QString& name)
+{
+    return g().apppath + QStringLiteral("/Troubleshooting/") + name;
+}
+
+QString dayfile()
+{
+    return g().apppath + QStringLiteral("/Config/_PWLDay.cfg");
+}
+
+QString firstline(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLocal8Bit(file.readLine()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+}
+
+void writefile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    SaveFile file(path);
+    file.write(bytes.constData(), bytes.size());
+    file.commit();
+}
+
+void helppage()
+{
+    shellx(vendorsite() + QStringLiteral("/Help/parseaddress.htm"), QStringLiteral("open"));
+}
+
+void resetprogress()
+{
+    windowstate().progress.setValue(0);
+}
+
+// The label image on a UPS label sheet: only from an http(s) address, and only a picture of more
+// than a thousand bytes that loads.
+void printlabelimage(QString imageurl)
+{
+    imageurl = imageurl.trimmed();
+    if (imageurl.isEmpty())
+        return;
+    const QUrl url(imageurl);
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        showFailureBox(5, QStringLiteral("The label image's address %1 is no web address.").arg(imageurl),
+                       QStringLiteral("Error Printing Label"));
+        return;
+    }
+    const QString path = troubleshooting(QStringLiteral("Label.GIF"));
+    QFile::remove(path);
+    try {
+        const QByteArray bytes = inetGetBytes(*getnetform().Inet3, imageurl);
+        writefile(path, bytes);
+        if (bytes.size() <= 1000)
+            return;
+        QImage picture;
+        if (!picture.loadFromData(bytes) || picture.height() <= 0)
+            return;
+        setprinter(settings().defaultprinter);
+        Printer& p = printer();
+        p.setDocumentName(QStringLiteral("Priority Mail Label"));
+        p.paintPicture(picture, Twips(1), Twips(1), Twips(12960), Twips(7200));
+        p.EndDoc();
+    } catch (const TransferError& e) {
+        printer().KillDoc();
+        showFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Label"));
+    } catch (const PrinterError& e) {
+        printer().KillDoc();
+        showFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Label"));
+    } catch (const std::exception& e) {
+        printer().KillDoc();
+        showFailureBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Printing Label"));
+    }
+}
+
+// \Data\_PriorityLabels.txt: one line per label asked of the postal service, "key<TAB>number", the
+// number empty from just before the request until its answer is read. Each request makes a label
+// (and may cost postage), so the line is on disk before anything is sent: a label whose answer was
+// lost (the program killed, the page cut off) is known afterwards as one that may have been made.
+QString journalpath()
+{
+    return g().apppath + QStringLiteral("/Data/_PriorityLabels.txt");
+}
+
+QString journalkey(const QString& job, const PostalAddress& buyer)
+{
+    QString key = QStringList{job.trimmed(), buyer.name, buyer.address2, buyer.address1, buyer.city, buyer.state, buyer.zip}
+                      .join(QLatin1Char('|'));
+    key.replace(QRegularExpression(QStringLiteral("[\t\r\n]")), QStringLiteral(" "));
+    return key;
+}
+
+std::vector<std::pair<QString, QString>> readjournal()
+{
+    std::vector<std::pair<QString, QString>> lines;
+    QFile file(journalpath());
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).remove(QLatin1Char('\r'));
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab > 0)
+            lines.emplace_back(line.left(tab), line.mid(tab + 1).trimmed());
+    }
+    return lines;
+}
+
+std::optional<QString> journalentry(const QString& key)
+{
+    for (const auto& [k, number] : readjournal()) {
+        if (k == key)
+            return number;
+    }
+    return std::nullopt;
+}
+
+// Puts the key's line (nullopt: takes it out); throws TableFileError when the file cannot be written.
+void setjournalentry(const QString& key, const std::optional<QString>& number)
+{
+    auto lines = readjournal();
+    std::erase_if(lines, [&key](const auto& line) { return line.first == key; });
+    if (number)
+        lines.emplace_back(key, *number);
+    QByteArray bytes;
+    for (const auto& [k, n] : lines)
+        bytes += (k + QLatin1Char('\t') + n + QStringLiteral("\r\n")).toUtf8();
+    writefile(journalpath(), bytes);
+}
+
+void forgetrequest(const QString& key)
+{
+    try {
+        setjournalentry(key, std::nullopt);
+    } catch (const TableFileError&) {
+        // The line stays: the next label for this job asks the seller first, which is safe.
+    }
+}
+
+void printtemplabel()
+{
+    const QString path = troubleshooting(QStringLiteral("TempLabel.htm"));
+    shellx(path, settings().previewprioritylabel ? QStringLiteral("open") : QStringLiteral("print"));
+}
+
+} // namespace uspslabel_detail
+
+namespace uld = uspslabel_detail;
+
+PostalParse parsepostaladdress(const QString& text, bool buyer, PostalAddress& out)
+{
+    AddressLines lines = splitaddress(text);
+    int cityline = 0;
+    if (lines.line[2].contains(QLatin1Char(',')))
+        cityline = 3;
+    else if (lines.line[3].contains(QLatin1Char(',')))
+        cityline = 4;
+    if (cityline == 0)
+        return PostalParse::NoCityLine;
+    QString city = lines.line[cityline - 1];
+    city.replace(QChar(0xA0), QLatin1Char(' '));
+    city.remove(QLatin1Char('#'));
+    const qsizetype comma = city.indexOf(QLatin1Char(','));
+    out = PostalAddress();
+    out.name = lines.line[0];
+    out.city = city.left(comma).trimmed();
+    const QString rest = city.mid(comma + 1).trimmed();
+    const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+    if (blank < 0)
+        return PostalParse::NoStateAndZip;
+    out.state = rest.left(blank);
+    out.zip = rest.mid(blank).trimmed();
+    out.address2 = lines.line[1];
+    if (cityline == 4) {
+        out.address1 = lines.line[2];
+        if (buyer && out.address1.size() > out.address2.size())
+            std::swap(out.address1, out.address2);
+    }
+    return PostalParse::Parsed;
+}
+
+QString uspslabelquery(const PostalAddress& seller, const PostalAddress& buyer, const QString& day, const QString& firm)
+{
+    const auto e = [](const QString& value) { return urlencode(value); };
+    return QStringLiteral("/cgi-bin/api/shipping_label.cgi?labelDate=") + e(day) + QStringLiteral("&sampleLabel=0&fromName=")
+           + e(seller.name) + QStringLiteral("&fromFirm=") + e(firm) + QStringLiteral("&fromAddress2=") + e(seller.address2)
+           + QStringLiteral("&fromAddress1=") + e(seller.address1) + QStringLiteral("&fromCity=") + e(seller.city)
+           + QStringLiteral("&fromState=") + e(seller.state) + QStringLiteral("&fromZip5=") + e(seller.zip)
+           + QStringLiteral("&toName=") + e(buyer.name) + QStringLiteral("&toFirm=&toAddress2=") + e(buyer.address2)
+           + QStringLiteral("&toAddress1=") + e(buyer.address1) + QStringLiteral("&toCity=") + e(buyer.city)
+           + QStringLiteral("&toState=") + e(buyer.state) + QStringLiteral("&toZip5=") + e(buyer.zip)
+           + QStringLiteral("&option=3&weightInOunces=32&imageType=JPG&serviceType=Priority&submit.x=14&submit.y=7");
+}
+
+QString withoutactivepagecontent(QString page)
+{
+    static const QRegularExpression elements(
+        QStringLiteral("<(script|style|iframe|frame|frameset|object|embed|applet|form)\\b.*?(</\\1\\s*>|$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression lone(QStringLiteral("<(script|iframe|frame|object|embed|applet|meta|base|link)\\b[^>]*>"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression handlers(QStringLiteral("\\s+on[a-z]+\\s*=\\s*(\"[^\"]*\"|'[^']*'|[^\\s>]+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression scripturls(QStringLiteral("(href|src|action)\\s*=\\s*([\"']?)\\s*(javascript|vbscript|data):"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    page.remove(elements);
+    page.remove(lone);
+    page.remove(handlers);
+    page.replace(scripturls, QStringLiteral("\\1=\\2#blocked:"));
+    return page;
+}
+
+QString uspsprioritylabel(const QString& address, const QString& day, const QString& job)
+{
+    netform& net = getnetform();
+    if (net.Inet3->StillExecuting())
+        return QString();
+    Globals& gl = g();
+    if (gl.selleraddress.isEmpty())
+        editselleraddress();
+    if (gl.selleraddress.isEmpty())
+        return QString();
+    const QString cannot = QStringLiteral("Cannot Find City,State");
+    PostalAddress seller;
+    const PostalParse sellerparse = parsepostaladdress(gl.selleraddress, false, seller);
+    if (sellerparse == PostalParse::NoCityLine) {
+        msgbox(QStringLiteral("Cannot Parse Seller's Address"), MsgButtons::OkOnly, cannot, MsgIcon::Exclamation);
+        uld::helppage();
+        return QString();
+    }
+    if (address.trimmed().isEmpty())
+        return QString();
+    PostalAddress buyer;
+    const PostalParse buyerparse = parsepostaladdress(address, true, buyer);
+    if (buyerparse == PostalParse::NoCityLine) {
+        msgbox(QStringLiteral("Cannot Parse Buyer's Address"), MsgButtons::OkOnly, cannot, MsgIcon::Exclamation);
+        uld::helppage();
+        return QString();
+    }
+    const auto problem = [] {
+        uld::resetprogress();
+        msgbox(QStringLiteral("Problem Parsing Address"), MsgButtons::OkOnly, QStringLiteral("Couldn't Parse Address"),
+               MsgIcon::Exclamation);
+        return QString();
+    };
+    if (sellerparse != PostalParse::Parsed || buyerparse != PostalParse::Parsed)
+        return problem();
+    const QString firm = uld::firstline(gl.apppath + QStringLiteral("/Config/company.txt")).trimmed();
+    const QString request = postalsite() + uspslabelquery(seller, buyer, day, firm);
+    const QString templabel = uld::troubleshooting(QStringLiteral("TempLabel.htm"));
+    // A label asked for before for this job and address is not asked for again without the seller's yes.
+    const QString key = uld::journalkey(job, buyer);
+    if (const std::optional<QString> earlier = uld::journalentry(key)) {
+        const QString who = address.trimmed();
+        if (!earlier->isEmpty()) {
+            if (msgbox(QStringLiteral("A Priority Mail label with delivery confirmation %1 was already made for:\r\n\r\n%2"
+                                      "\r\n\r\nMake another label? (No keeps the number of the label made.)")
+                           .arg(*earlier, who),
+                       MsgButtons::YesNo, QStringLiteral("Priority Label Already Made"), MsgIcon::Question)
+                != MsgResult::Yes)
+                return *earlier;
+        } else if (msgbox(QStringLiteral("A Priority Mail label for:\r\n\r\n%1\r\n\r\nmay have been made: the postal service's "
+                                         "answer to its request was never read. Look in your postal account before "
+                                         "making another.\r\n\r\nAsk the postal service for another label?")
+                              .arg(who),
+                          MsgButtons::YesNo, QStringLiteral("Priority Label May Have Been Made"), MsgIcon::Exclamation)
+                   != MsgResult::Yes) {
+            return QString();
+        }
+    }
+    try {
+        uld::setjournalentry(key, QString());
+    } catch (const TableFileError& e) {
+        // Without the line on disk a label whose answer got lost would be asked for twice.
+        showFailureBox(75, e.message(), QStringLiteral("Priority Label Failed"));
+        return QString();
+    }
+    QFile::remove(templabel);
+    WindowState& ws = windowstate();
+    ws.progress.setMaximum(6);
+    ws.progress.setColors(QColor(150, 255, 150), QColor());
+    ws.status.setText(QStringLiteral("Accessing USPS to Retrieve Label...Be Patient Please"));
+    QString page;
+    QString imageurl;
+    QString number;
+    try {
+        page = normalizehtml(inetGetText(*net.Inet3, request));
+        imageurl = parsepagevalue(page, QStringLiteral("prioritylabel_imageurl"));
+        number = parsepagevalue(page, QStringLiteral("prioritylabel_confirmation")).remove(QLatin1Char(' '));
+    } catch (const TransferError& e) {
+        // The page was not read: said as such, not as an address that could not be parsed. When the
+        // site answered with an error, or nothing was sent, no label was made; otherwise (no answer,
+        // or one cut off) it may have been, and its line stays.
+        if (!e.page().isEmpty() || e.number() == kTransferRefused || e.number() == kTransferBusy)
+            uld::forgetrequest(key);
+        uld::resetprogress();
+        showFailureBox(e.number(), QStringLiteral("The postal service's label page could not be read: %1").arg(e.description()),
+                       QStringLiteral("Priority Label Failed"));
+        return QString();
+    } catch (const std::exception&) {
+        return problem();
+    }
+    if (!number.isEmpty()) {
+        try {
+            uld::setjournalentry(key, number);
+        } catch (const TableFileError& e) {
+            // The label is made: its number still goes to the invoice; only the note of it is missing.
+            showFailureBox(75, e.message(), QStringLiteral("Priority Label"));
+        }
+    }
+    ws.status.setText(QString());
+    uld::resetprogress();
+    if (settings().printups && !imageurl.trimmed().isEmpty()) {
+        if (msgbox(QStringLiteral("Be sure UPS Label Sheet is in Default Printer and Click OK"), MsgButtons::OkCancel,
+                   QStringLiteral("Print Priority Mail Label to UPS Label Sheet"), MsgIcon::Information)
+            != MsgResult::Ok)
+            return QString();
+        uld::printlabelimage(imageurl);
+        ws.status.setText(QString());
+        uld::resetprogress();
+        return number;
+    }
+    try {
+        if (settings().pmheight) {
+            const QString from = getebayvar(QStringLiteral("prioritylabel_reduce"), 1);
+            if (!from.isEmpty())
+                page.replace(from, getebayvar(QStringLiteral("prioritylabel_reduce"), 2));
+        }
+        const QString receipt = getebayvar(QStringLiteral("prioritylabel_reduce"), 4);
+        if (settings().pmreceipt && !receipt.isEmpty() && page.contains(receipt))
+            page = page.left(page.indexOf(receipt)) + QStringLiteral("</body></html>");
+        uld::writefile(templabel, withoutactivepagecontent(page).toUtf8());
+    } catch (const std::exception&) {
+        return problem();
+    }
+    if (!QFileInfo::exists(templabel))
+        return QString();
+    if (!number.isEmpty()) {
+        uld::printtemplabel();
+        return number;
+    }
+    msgbox(QStringLiteral("Couldn't Retrieve Label."), MsgButtons::OkOnly, QStringLiteral("Priority Label Failed"),
+           MsgIcon::Exclamation);
+    // The page as it came is shown; asking the address again in a browser would make another label.
+    shellx(templabel, QStringLiteral("open"));
+    return QString();
+}
+
+void priorityIIprint(invoiceform& window)
+{
+    const QString last = uld::firstline(uld::dayfile());
+    const QString preset = last.trimmed().isEmpty() ? uld::shipdays().front() : last;
+    const QString answer = inputdialog(true, QStringLiteral("Select Day you are Shipping"),
+                                       QStringLiteral("Priority Mail Label"), preset, uld::shipdays());
+    if (answer.isEmpty())
+        return;
+    try {
+        uld::writefile(uld::dayfile(), answer.toLocal8Bit() + "\r\n");
+    } catch (const TableFileError&) {
+        // The choice is offered again next time as it was; the label is made all the same.
+    }
+    const qsizetype index = uld::shipdays().indexOf(answer);
+    // A typed day the form does not offer goes as it is; the form then refuses it on its page.
+    const QString code = index >= 0 ? QString::number(index + 1) : answer;
+    window.settoolbarenabled(false);
+    const QString number = uspsprioritylabel(window.addresstext(), code, window.panel().invoicenumber);
+    window.settoolbarenabled(true);
+    windowstate().progress.setValue(0);
+    if (!number.isEmpty()) {
+        window.settrackingnumber(number);
+        window.setshownshipvia(QStringLiteral("Priority Mail"));
+        window.changed = true;
+    }
+}
+
+} // namespace bm

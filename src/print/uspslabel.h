@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace bm {
+
+class invoiceform;
+
+// The priority-mail label with delivery confirmation from the postal service's label form: both
+// addresses in one GET, the label image's address and the confirmation number cut from the answer,
+// the page (or only the label image, on a UPS label sheet) printed, and the number put into the
+// invoice window's Tracking # box with Ship Via "Priority Mail".
+
+// An address as the label form takes it: line 1 the name, the street line(s), and the city line
+// (line 3, else line 4, the first holding a comma) cut into city, state and ZIP.
+struct PostalAddress {
+    QString name;
+    QString address2; // the street line (the buyer's longer one of two)
+    QString address1; // the second street line, or ""
+    QString city;
+    QString state;
+    QString zip;
+};
+enum class PostalParse { Parsed, NoCityLine, NoStateAndZip };
+PostalParse parsepostaladdress(const QString& text, bool buyer, PostalAddress& out);
+
+// The path and query of the label request; every value URL-encoded.
+QString uspslabelquery(const PostalAddress& seller, const PostalAddress& buyer, const QString& day, const QString& firm);
+
+// The label page as it is saved for showing or printing: no scripts, frames, objects, forms, event
+// handlers or script addresses.
+QString withoutactivepagecontent(QString page);
+
+// Requests and prints the label for `address`; the confirmation number without blanks, or "" when
+// no label was made. Each request is noted in \Data\_PriorityLabels.txt by `job` (the invoice number)
+// and address before it is sent and with its number once read; a label noted before for the same
+// job and address is not asked for again without the seller's yes (No gives the number noted).
+QString uspsprioritylabel(const QString& address, const QString& day, const QString& job = QString());
+
+// The invoice window's "Priority LabelII".
+void priorityIIprint(invoiceform& window);
+
+} // namespace bm

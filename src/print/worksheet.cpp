@@ -1,0 +1,262 @@
+#include "print/worksheet.h"
+
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "dialogs/modaldialogs.h"
+#include "invoice/addresslines.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/money.h"
+#include "platform/textvalues.h"
+#include "print/printdraw.h"
+#include "print/printerchoice.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace bm {
+
+namespace worksheet_detail {
+
+const QString kFont = QStringLiteral("Times New Roman");
+const QString kErrorTitle = QStringLiteral("Error Printing Selected Items");
+constexpr int kBlocksPerPage = 7;
+
+// A cell of a summed column that holds no amount stops the printout before that record.
+class NotAnAmount : public std::runtime_error
+{
+public:
+    NotAnAmount(const QString& key, const QString& text)
+        : std::runtime_error("not an amount")
+        , message(QStringLiteral("Type mismatch: the %1 cell \"%2\" is no amount").arg(key, text))
+    {
+    }
+    QString message;
+};
+
+// The summed columns, in the order of the totals line.
+constexpr std::array<QStringView, 6> kSummed{col::CurrentBid, col::Shipping, col::PackingCharge, col::Insurance,
+                                             col::SalesTax, col::OtherCharge};
+
+// An empty cell counts as no charge; any other text must be an amount.
+Cents amountof(const Grid& grid, int row, QStringView key)
+{
+    const QString text = grid.text(row, key);
+    if (trimBlanks(text).isEmpty())
+        return Cents(0);
+    const std::optional<Cents> amount = Cents::ofMoneyText(text);
+    if (!amount)
+        throw NotAnAmount(key.toString(), text);
+    return *amount;
+}
+
+QString dateof(const QString& auctionend)
+{
+    if (const std::optional<QDateTime> when = parseDateTimeText(auctionend))
+        return formatDateText(when->date());
+    const qsizetype blank = auctionend.indexOf(QLatin1Char(' '));
+    return blank < 0 ? auctionend : auctionend.left(blank);
+}
+
+void setfont(Printer& p, int points, bool bold)
+{
+    p.setFontName(kFont);
+    p.setFontSize(Twips::fromPoints(points));
+    p.setFontBold(bold);
+}
+
+// The label ending at `x`, and the cell after it as one text.
+void labelled(Printer& p, Twips x, Twips y, const QString& label, const QString& cell)
+{
+    drawtext(p, x - p.TextWidth(label), y, label + cell);
+}
+
+// The row order of a range, to put back: each row by its cells.
+struct RowOrder {
+    int first = 0;
+    std::vector<QStringList> rows;
+    std::vector<int> selected;
+    RowOrder(const Grid& grid, int first_, int last)
+        : first(first_)
+        , selected(grid.selectedRowsTopDown())
+    {
+        for (int r = first; r <= last; ++r)
+            rows.push_back(grid.rowTexts(r));
+    }
+    void restore(Grid& grid) const
+    {
+        for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+            for (int r = first + i; r < first + static_cast<int>(rows.size()); ++r) {
+                if (grid.rowTexts(r) == rows[i]) {
+                    if (r != first + i)
+                        grid.moveRow(r, first + i);
+                    break;
+                }
+            }
+        }
+        grid.setSelectedRows(selected);
+    }
+};
+
+} // namespace worksheet_detail
+
+namespace wsd = worksheet_detail;
+
+Twips printworksheetheader(Printer& p, QString& title, int page)
+{
+    const PrintOffsets off = printoffsets();
+    wsd::setfont(p, 12, true);
+    const qsizetype cut = title.indexOf(QStringLiteral(" ( Page"));
+    if (cut >= 0)
+        title.truncate(cut);
+    title += QStringLiteral(" ( Page %1)").arg(page);
+    drawcentred(p, Twips(6120) + off.h, off.v + Twips(720), title);
+    p.setFontSize(Twips::fromPoints(10));
+    const Twips h = p.TextHeight(QStringLiteral("H"));
+    p.setFontBold(false);
+    p.print(QString(120, QLatin1Char('_')));
+    return off.v + Twips(720) + h + h;
+}
+
+void printworksheet()
+{
+    Grid& grid = fromgrid();
+    if (hooks().archive.archivegridvisible() || hooks().inventory.inventorygridvisible())
+        return;
+    if (grid.SelectedRows() == 0)
+        return;
+    if (msgbox(QStringLiteral("Print WorkSheet for Selected Items ?"), MsgButtons::YesNo,
+               QStringLiteral("Confirm Print Selected Items"), MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    const PrintOffsets off = printoffsets();
+    Printer& p = printer();
+    if (settings().defaultprinter.isEmpty())
+        setSetting(&Settings::defaultprinter, p.DeviceName());
+    setprinter(settings().defaultprinter);
+    const PrintOrientation orientation = p.Orientation();
+    p.setOrientation(PrintOrientation::Portrait);
+
+    const QString folder = g().currentfolderkey.mid(3);
+    const QString offered = settings().ebayuserid.toUpper() + QStringLiteral(" - ") + folder + QStringLiteral(" for ")
+                            + formatDateText(clock().today());
+    QString title = inputdialog(false, QStringLiteral("Enter Title for this Worksheet"),
+                                QStringLiteral("Worksheet Printout"), offered);
+
+    const int first = grid.SelectedRow(0);
+    const int last = grid.SelectedRow(grid.SelectedRows() - 1);
+    const wsd::RowOrder before(grid, first, last);
+    try {
+        p.setDocumentName(QStringLiteral("WorkSheet"));
+        int page = 1;
+        Twips y = printworksheetheader(p, title, page);
+        p.setFontSize(Twips::fromPoints(10));
+        Twips lh = p.TextHeight(QStringLiteral("H"));
+        int remaining = grid.SelectedRows();
+        grid.Sort(first, last, grid.colIndexOf(col::UserID), SortOrder::GenericAscending);
+
+        std::array<Cents, 6> totals{};
+        int onpage = 0;
+        const int count = grid.SelectedRows();
+        for (int i = 0; i < count; ++i) {
+            const int row = grid.SelectedRow(i);
+            ++onpage;
+            for (size_t k = 0; k < wsd::kSummed.size(); ++k) {
+                const std::optional<Cents> sum = totals[k].plus(wsd::amountof(grid, row, wsd::kSummed[k]));
+                if (!sum)
+                    throw wsd::NotAnAmount(wsd::kSummed[k].toString(), grid.text(row, wsd::kSummed[k]));
+                totals[k] = *sum;
+            }
+            const auto cell = [&grid, row](QStringView key) { return grid.text(row, key); };
+
+            p.setFontBold(true);
+            y = y + lh;
+            drawtext(p, off.h + Twips(360), y, QStringLiteral("Item # : ") + cell(col::ItemNumber));
+            drawtext(p, off.h + Twips(2304), y, cell(col::Description));
+            drawtext(p, off.h + Twips(8640), y, QStringLiteral("Ended : ") + wsd::dateof(cell(col::AuctionEnd)));
+            drawtext(p, off.h + Twips(10656), y, QStringLiteral("Inv # ") + cell(col::InvoiceNumber));
+            p.setFontBold(false);
+
+            const std::optional<QString> address = hooks().buyers.addresstext(cell(col::UserID));
+            const AddressLines lines = splitaddress(address.value_or(QString()));
+
+            struct Line {
+                QString label;
+                QStringView key;
+                QString rightlabel;
+                QString right;
+                bool joined;
+            };
+            const std::array<Line, 6> block{{
+                {QStringLiteral("Qty : "), col::Qty, QStringLiteral("Sales Tax : "),
+                 Cents::ofCell(cell(col::SalesTax)).text(), false},
+                {QStringLiteral("Bid : "), col::CurrentBid, QStringLiteral("Other Tax : "),
+                 Cents::ofCell(cell(col::OtherCharge)).text(), false},
+                {QStringLiteral("Shipping : "), col::Shipping, QStringLiteral("Ship Via : "), cell(col::ShipVia), true},
+                {QStringLiteral("Packing : "), col::PackingCharge, QStringLiteral("Paid Via : "), cell(col::PaidVia), true},
+                {QStringLiteral("Insurance : "), col::Insurance, QStringLiteral("Status : "), cell(col::Status), true},
+                {QStringLiteral("Total Charges : "), col::TotalCharges, QStringLiteral("UserID : "), cell(col::UserID), true},
+            }};
+            for (int n = 0; n < 6; ++n) {
+                const Line& line = block[n];
+                y = y + lh;
+                if (n < 5)
+                    drawtext(p, Twips(360), y, lines.line[n].trimmed());
+                else
+                    drawtext(p, off.h + Twips(360), y, cell(col::Email));
+                drawrightaligned(p, Twips(5760), y, line.label);
+                drawrightaligned(p, Twips(6840), y, cell(line.key));
+                if (line.joined) {
+                    wsd::labelled(p, Twips(8640), y, line.rightlabel, line.right);
+                } else {
+                    drawrightaligned(p, Twips(8640), y, line.rightlabel);
+                    drawrightaligned(p, Twips(9360), y, line.right);
+                }
+            }
+            y = y + lh;
+            p.print(QString(120, QLatin1Char('_')));
+
+            if (onpage == wsd::kBlocksPerPage && remaining > wsd::kBlocksPerPage) {
+                remaining -= wsd::kBlocksPerPage;
+                y = y + lh + lh + lh;
+                p.setFontBold(true);
+                drawcentred(p, Twips(6120) + off.h, y, QStringLiteral("Continued on Next Page"));
+                p.setFontBold(false);
+                p.NewPage();
+                ++page;
+                y = printworksheetheader(p, title, page);
+                onpage = 0;
+                p.setFontSize(Twips::fromPoints(10));
+                lh = p.TextHeight(QStringLiteral("H"));
+            }
+        }
+
+        wsd::setfont(p, 10, false);
+        const QString line = QStringLiteral("Bids=%1  Shipping=%2  Packing=%3  Insurance=%4  Sales Tax=%5   Other Tax=%6")
+                                 .arg(totals[0].text(), totals[1].text(), totals[2].text(), totals[3].text(),
+                                      totals[4].text(), totals[5].text());
+        const Twips width = p.TextWidth(line);
+        p.setFontBold(true);
+        const Twips x = Twips(6120) + off.h - Twips((width.count() + 1) / 2);
+        drawtext(p, x, off.v + Twips(14688), line);
+        p.setFontBold(false);
+        p.EndDoc();
+        p.setOrientation(PrintOrientation::Portrait);
+    } catch (const std::exception& e) {
+        p.KillDoc();
+        p.setOrientation(orientation);
+        before.restore(grid);
+        if (const auto* amount = dynamic_cast<const wsd::NotAnAmount*>(&e))
+            showFailureBox(13, amount->message, wsd::kErrorTitle);
+        else if (const auto* printerror = dynamic_cast<const PrinterError*>(&e))
+            showFailureBox(printerror->number(), printerror->description(), wsd::kErrorTitle);
+        else
+            showFailureBox(5, QString::fromStdString(e.what()), wsd::kErrorTitle);
+    }
+}
+
+} // namespace bm

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "reports/fieldlayout.h"
+#include "ui_customcsvform.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <optional>
+
+namespace bm {
+
+// \Config\CustomCSV.cfg: the columns of custom.csv, one field name per line.
+QString customcsvpath();
+// The 49 fields custom.csv can hold, "<BLANK>" (an empty column, any number of times) first.
+const QStringList& customcsvfields();
+
+// "Custom CSV": the custom CSV export's layout. The chosen list starts from CustomCSV.cfg (empty
+// without one) and "Include Column Headers" from the setting; Save asks before it writes the list
+// (an empty list deletes the file without asking) and keeps the tick in the settings; Close keeps
+// nothing.
+class customcsvform : public QDialog, private Ui::customcsvform
+{
+    Q_OBJECT
+
+public:
+    explicit customcsvform(QWidget* parent = nullptr);
+
+    void initialize();
+    void loadcustomcsv();
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
+
+    QStringList chosenFields() const { return m_choice.chosen; }
+    QStringList availableFields() const { return m_choice.available; }
+
+private:
+    FieldChoice m_choice;
+    std::optional<FieldChoiceLists> m_lists;
+};
+
+} // namespace bm

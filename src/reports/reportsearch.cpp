@@ -1,0 +1,228 @@
+#include "reports/reportsearch.h"
+
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/windowstate.h"
+#include "platform/tablefile.h"
+#include "platform/tableline.h"
+#include "platform/textvalues.h"
+#include "reports/reportgrid.h"
+#include "reports/reportvalues.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <vector>
+
+namespace bm {
+
+namespace reportsearch_detail {
+
+QString cellText(const tableline::CellSpan& span)
+{
+    if (!span.escaped)
+        return QString::fromUtf8(span.begin, span.size);
+    return QString::fromUtf8(tableline::unescaped(span));
+}
+
+// The text length of a cell without decoding it whole (escapes count one character).
+qsizetype cellLength(const tableline::CellSpan& span)
+{
+    return span.escaped || span.size >= 7 ? cellText(span).size() : span.size;
+}
+
+// The search over one file's rows.
+class FileSearch
+{
+public:
+    FileSearch(DateBasis basis, const ReportPeriod& period, ReportSearchSink& sink, ReportSearchOutcome& outcome,
+               long long& lastYield, ReportCriterion& criterion)
+        : m_basis(basis)
+        , m_period(period)
+        , m_sink(sink)
+        , m_outcome(outcome)
+        , m_lastYield(lastYield)
+        , m_criterion(criterion)
+        , m_test(criterion)
+    {
+    }
+
+    void run(const TableData& table)
+    {
+        if (table.rows < 1 || table.packedRows.empty())
+            return;
+        std::vector<tableline::CellSpan> spans;
+        tableline::cellsOf(table.packedRows[0], table.cols, spans);
+        QStringList keys;
+        for (const auto& span : spans)
+            keys.append(cellText(span));
+        const ReportRecordColumns columns(keys);
+        const int dateCol = columns.column(m_basis == DateBasis::AuctionEnd ? QStringLiteral("Auction End")
+                                                                            : QStringLiteral("Status Date"));
+        if (dateCol < 0)
+            return;
+        const QStringList& names = reportcolumns();
+        int field = static_cast<int>(names.indexOf(m_criterion.field));
+        for (size_t r = 1; r < table.packedRows.size(); ++r) {
+            tableline::cellsOf(table.packedRows[r], table.cols, spans);
+            const auto span = [&](int col) { return col >= 0 ? spans[static_cast<size_t>(col)] : tableline::CellSpan{}; };
+            if (cellLength(span(columns.qty())) >= 7)
+                continue;
+            const std::optional<qint64> day = recordday(cellText(span(dateCol)));
+            if (!day)
+                continue;
+            ++m_outcome.itemsSearched;
+            if (m_outcome.itemsSearched - m_lastYield >= kReportYieldEvery) {
+                m_lastYield = m_outcome.itemsSearched;
+                m_sink.counted(m_outcome.itemsSearched);
+                if (m_sink.yieldAndCheckStop()) {
+                    m_outcome.stopped = true;
+                    return;
+                }
+                m_criterion = m_sink.criterion();
+                m_test = CriterionTest(m_criterion);
+                field = static_cast<int>(names.indexOf(m_criterion.field));
+            }
+            if (!m_period.containsDay(*day))
+                continue;
+            if (field < 0)
+                continue;
+            const tableline::CellSpan es = span(columns.endStatus());
+            const bool sold = (es.size == 1 && *es.begin == '3') || (es.size > 1 && cellExactWhole(cellText(es)) == 3);
+            const bool hasBuyer = span(columns.userId()).size > 0;
+            const QString cell = reportworkingcell(field, cellText(span(columns.resultColumn(field))), sold, hasBuyer);
+            if (!m_test.matches(cell))
+                continue;
+            m_sink.matched(resultRow(spans, columns, sold, hasBuyer));
+        }
+    }
+
+private:
+    // The result row of a match: the cells no rule touches straight from the file's bytes, the others
+    // through the rules of a result row (reportworkingcell, number text, the bids rule).
+    const std::vector<QByteArrayView>& resultRow(const std::vector<tableline::CellSpan>& spans,
+                                                 const ReportRecordColumns& columns, bool sold, bool hasBuyer)
+    {
+        static const std::vector<bool> ruled = [] {
+            std::vector<bool> list;
+            for (const QString& name : reportcolumns()) {
+                list.push_back(isreportmoneyfield(name) || name == QLatin1String("Qty") || name == QLatin1String("Bids")
+                               || name == QLatin1String("UserID"));
+            }
+            return list;
+        }();
+        const int count = static_cast<int>(reportcolumns().size());
+        m_owned.clear();
+        m_owned.reserve(static_cast<size_t>(count));
+        m_row.assign(static_cast<size_t>(count), QByteArrayView());
+        QStringList ruledCells;
+        std::vector<int> ruledColumns;
+        for (int c = 0; c < count; ++c) {
+            const int at = columns.resultColumn(c);
+            const tableline::CellSpan cell = at >= 0 ? spans[static_cast<size_t>(at)] : tableline::CellSpan{};
+            if (ruled[static_cast<size_t>(c)]) {
+                ruledColumns.push_back(c);
+                continue;
+            }
+            if (!cell.escaped) {
+                m_row[static_cast<size_t>(c)] = cell.written();
+            } else {
+                m_owned.push_back(tableline::unescaped(cell));
+                m_row[static_cast<size_t>(c)] = m_owned.back();
+            }
+        }
+        // The ruled cells: a whole row of texts only for them, the rest left empty.
+        QStringList texts(count);
+        for (const int c : ruledColumns) {
+            const int at = columns.resultColumn(c);
+            texts[c] = reportworkingcell(c, at >= 0 ? cellText(spans[static_cast<size_t>(at)]) : QString(), sold, hasBuyer);
+        }
+        texts = reportresultrow(texts);
+        for (const int c : ruledColumns) {
+            m_owned.push_back(texts[c].toUtf8());
+            m_row[static_cast<size_t>(c)] = m_owned.back();
+        }
+        return m_row;
+    }
+
+    std::vector<QByteArray> m_owned;
+    std::vector<QByteArrayView> m_row;
+    DateBasis m_basis;
+    const ReportPeriod& m_period;
+    ReportSearchSink& m_sink;
+    ReportSearchOutcome& m_outcome;
+    long long& m_lastYield;
+    ReportCriterion& m_criterion;
+    CriterionTest m_test;
+};
+
+} // namespace reportsearch_detail
+
+namespace rsd = reportsearch_detail;
+
+QStringList reportsearchfiles(const ReportPeriod& period)
+{
+    const FolderTreeModel& tree = windowstate().tree;
+    QStringList files;
+    QStringList seen;
+    const auto add = [&](const QString& path) {
+        const QString canonical = QFileInfo(path).absoluteFilePath().toLower();
+        if (seen.contains(canonical))
+            return;
+        seen.append(canonical);
+        files.append(path);
+    };
+    for (const QString& key : tree.keysInOrder()) {
+        if (key.startsWith(QLatin1String("ARC-")) && key.contains(QLatin1String("Archive.dat"))) {
+            const QString year = tree.caption(tree.parentKey(key));
+            const qsizetype bar = key.indexOf(QLatin1Char('|'));
+            if (bar < 0)
+                continue;
+            const std::optional<std::int64_t> y = reportnumber(year).rounded();
+            if (!y || !period.coversArchiveYear(static_cast<int>(*y)))
+                continue;
+            // The year names a folder of \Archive: nothing but a plain name leads there.
+            if (year != safefilename(year) || year.startsWith(QLatin1Char('.')))
+                continue;
+            const QString name = safefilename(key.mid(bar + 1));
+            add(g().apppath + QStringLiteral("/Archive/") + year + QLatin1Char('/') + name);
+        } else if (key.startsWith(QLatin1String("ST-"))) {
+            const QString path = folderfilepath(key);
+            if (!path.isEmpty())
+                add(path);
+        }
+    }
+    return files;
+}
+
+ReportSearchOutcome runreportsearch(const QStringList& files, DateBasis basis, const ReportPeriod& period,
+                                    ReportSearchSink& sink)
+{
+    ReportSearchOutcome outcome;
+    long long lastYield = 0;
+    ReportCriterion criterion = sink.criterion();
+    for (const QString& path : files) {
+        if (sink.yieldAndCheckStop()) {
+            outcome.stopped = true;
+            break;
+        }
+        criterion = sink.criterion();
+        if (!QFileInfo::exists(path))
+            continue;
+        TableData table;
+        try {
+            table = readTableFile(path);
+        } catch (const TableFileError& e) {
+            sink.unreadable(path, e.message());
+            continue;
+        }
+        rsd::FileSearch(basis, period, sink, outcome, lastYield, criterion).run(table);
+        if (outcome.stopped)
+            break;
+    }
+    sink.counted(outcome.itemsSearched);
+    return outcome;
+}
+
+} // namespace bm

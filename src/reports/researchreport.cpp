@@ -1,0 +1,299 @@
+#include "reports/researchreport.h"
+
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "invoice/htmlinvoice.h"
+#include "platform/dialogs.h"
+#include "platform/grid.h"
+#include "platform/money.h"
+#include "platform/tablefile.h"
+#include "platform/textvalues.h"
+#include "reports/reportvalues.h"
+
+#include <QUrl>
+
+#include <optional>
+
+namespace bm {
+
+namespace researchreport_detail {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Text of the seller's records on the page: every markup character as an entity, line breaks kept.
+QString pageText(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+}
+
+QString mailtoLink(const QString& address, bool forPage)
+{
+    if (!forPage)
+        return QStringLiteral("<a href=\"mailto:") + address + QStringLiteral("\">") + address
+               + QStringLiteral("</a>");
+    // The address is a part of a link: percent-encoded for the address, then escaped for the attribute.
+    const QString href = QString::fromLatin1(QUrl::toPercentEncoding(address, "@.+-_~"));
+    return QStringLiteral("<a href=\"mailto:") + pageText(href) + QStringLiteral("\">") + pageText(address)
+           + QStringLiteral("</a>");
+}
+
+QString cut15(const QString& text)
+{
+    return text.size() > 15 ? text.left(15) + QStringLiteral("...") : text;
+}
+
+// One cell: what the page shows (already markup), what the CSV file holds, and its alignment.
+struct Cell {
+    QString page;
+    QString csv;
+    bool right = false;
+};
+
+struct Totals {
+    std::vector<QuantitySum> quantities;
+    std::vector<bool> added;
+    std::vector<Cents> money;
+};
+
+class Builder
+{
+public:
+    explicit Builder(const ResearchInput& input)
+        : m_in(input)
+    {
+        const int n = static_cast<int>(input.fields.size());
+        m_totals.quantities.resize(static_cast<size_t>(n));
+        m_totals.added.assign(static_cast<size_t>(n), false);
+        m_totals.money.assign(static_cast<size_t>(n), Cents(0));
+        for (const QString& f : input.fields) {
+            QString key = f;
+            if (input.kind == ResearchKind::SelectedRecords && f == QLatin1String("Packing"))
+                key = QStringLiteral("Packing Charge");
+            m_columns.push_back(input.grid ? input.grid->ColIndex(key) : -1);
+        }
+        m_userCol = input.grid ? input.grid->ColIndex(u"UserID") : -1;
+        m_notesCol = input.grid ? input.grid->ColIndex(u"Item Notes") : -1;
+    }
+
+    ResearchOutput build()
+    {
+        ResearchOutput out;
+        const QString font = QStringLiteral("<font size=") + QString::number(m_in.fontSize)
+                             + QStringLiteral(" face=Tahoma>");
+        const QString title = pageText(m_in.title);
+        QString page;
+        page += QStringLiteral("<HTML>") + kCrLf;
+        page += QStringLiteral("<BODY topmargin=0 leftmargin=0 rightmargin=0>") + kCrLf;
+        page += QStringLiteral("<TITLE>") + title + QStringLiteral("</TITLE>") + kCrLf;
+        page += QStringLiteral("<TABLE width=100% border=1 cellspacing=0 cellpadding=2>") + kCrLf;
+        page += QStringLiteral("<TR>");
+        for (const QString& f : m_in.fields)
+            page += QStringLiteral("<TD bgcolor=#BBF4A6>") + font + QStringLiteral(" <B>") + pageText(f)
+                    + QStringLiteral("</TD>");
+        page += QStringLiteral("</TR>") + kCrLf;
+        out.csvRows.push_back(m_in.fields);
+        for (const int row : m_in.rows) {
+            QStringList csv;
+            page += QStringLiteral("<TR>");
+            for (int i = 0; i < m_in.fields.size(); ++i) {
+                const Cell cell = dataCell(row, i);
+                page += QStringLiteral("<TD") + align(cell.right) + font + cell.page + QStringLiteral("&nbsp</TD>");
+                csv.append(cell.csv);
+            }
+            page += QStringLiteral("</TR>") + kCrLf;
+            out.csvRows.push_back(csv);
+        }
+        page += QStringLiteral("<TR>");
+        bool previousRight = false;
+        for (int i = 0; i < m_in.fields.size(); ++i) {
+            Cell cell = totalCell(i);
+            if (m_in.fields[i] == QLatin1String("Buyer's Address"))
+                cell.right = previousRight;
+            page += QStringLiteral("<TD bgcolor=#BBF4A6 ") + align(cell.right) + font + QStringLiteral("<B>") + cell.page
+                    + QStringLiteral("&nbsp</TD>");
+            previousRight = cell.right;
+        }
+        page += QStringLiteral("</TR>") + kCrLf;
+        page += QStringLiteral("</TABLE>") + kCrLf;
+        page += QStringLiteral("<CENTER><font size=3 face=Tahoma>") + title + QStringLiteral("</CENTER>") + kCrLf;
+        page += QStringLiteral("</BODY>") + kCrLf;
+        page += QStringLiteral("</HTML>") + kCrLf;
+        out.page = page.toUtf8();
+        return out;
+    }
+
+private:
+    static QString align(bool right) { return right ? QStringLiteral(" align=right>") : QStringLiteral(" align=left>"); }
+
+    QString text(int row, int column) const
+    {
+        return column >= 0 ? m_in.grid->TextMatrix(row, column) : QString();
+    }
+
+    Cell dataCell(int row, int i)
+    {
+        const QString& field = m_in.fields[i];
+        const size_t at = static_cast<size_t>(i);
+        const QString userid = text(row, m_userCol);
+        if (field == QLatin1String("Buyer's Address")) {
+            if (userid.isEmpty())
+                return {QStringLiteral("&nbsp"), QString(), false};
+            QString address = shiptoblock(text(row, m_notesCol));
+            if (address.isEmpty() && m_in.storedAddress)
+                address = m_in.storedAddress(userid);
+            return {htmlescaped(address), address, false};
+        }
+        const QString s = text(row, m_columns[at]);
+        if (field == QLatin1String("Qty")) {
+            if (!userid.isEmpty()) {
+                m_totals.quantities[at].add(s);
+                m_totals.added[at] = true;
+            }
+            return {pageText(s), s, true};
+        }
+        if (field == QLatin1String("Auction End")) {
+            QString shown = s;
+            if (m_in.kind == ResearchKind::ReportTool) {
+                const qsizetype blank = s.indexOf(QLatin1Char(' '));
+                if (blank >= 0)
+                    shown = s.left(blank);
+            } else if (const std::optional<QDateTime> when = parseDateTimeText(s)) {
+                shown = formatDateTimeText(*when).left(17);
+            }
+            return {pageText(shown), shown, false};
+        }
+        if (field == QLatin1String("UserID")) {
+            const QString shown = cut15(s);
+            return {pageText(shown), shown, false};
+        }
+        if (field == QLatin1String("Email")) {
+            if (m_in.truncateEmails) {
+                const QString shown = cut15(s);
+                return {pageText(shown), shown, false};
+            }
+            return {mailtoLink(s, true), mailtoLink(s, false), false};
+        }
+        if (field == QLatin1String("Bids")) {
+            const QString shown = s.isEmpty() ? QStringLiteral("?") : s;
+            m_totals.quantities[at].add(shown);
+            m_totals.added[at] = true;
+            return {pageText(shown), shown, true};
+        }
+        if (isreportmoneyfield(field)) {
+            const Cents amount = reportamount(s).value_or(Cents(0));
+            if (const std::optional<Cents> sum = m_totals.money[at].plus(amount))
+                m_totals.money[at] = *sum;
+            const QString shown = reportmoneytext(amount);
+            return {shown, shown, true};
+        }
+        if (field == QLatin1String("Item Notes") && m_in.kind == ResearchKind::ReportTool && m_in.filterNotes) {
+            QString shown = s;
+            shown.replace(kCrLf, QStringLiteral("|"));
+            shown.remove(QLatin1Char('"'));
+            return {pageText(shown), shown, false};
+        }
+        return {pageText(s), s, false};
+    }
+
+    Cell totalCell(int i) const
+    {
+        const QString& field = m_in.fields[i];
+        const size_t at = static_cast<size_t>(i);
+        if (field == QLatin1String("Buyer's Address"))
+            return {QStringLiteral("&nbsp"), QString(), false};
+        if (field == QLatin1String("Qty") || field == QLatin1String("Bids")) {
+            const QString t = m_totals.added[at] ? m_totals.quantities[at].text() : QString();
+            return {t, t, true};
+        }
+        if (isreportmoneyfield(field)) {
+            const QString t = reportmoneytext(m_totals.money[at]);
+            return {t, t, true};
+        }
+        return {QString(), QString(), false};
+    }
+
+    const ResearchInput& m_in;
+    std::vector<int> m_columns;
+    int m_userCol = -1;
+    int m_notesCol = -1;
+    Totals m_totals;
+};
+
+// Tells the seller that a report file could not be written.
+void tellUnwritten(const TableFileError& e)
+{
+    dialogs().message(e.message(), QStringLiteral("Error Writing Report"), MsgButtons::OkOnly, MsgIcon::Critical);
+}
+
+} // namespace researchreport_detail
+
+namespace rrd = researchreport_detail;
+
+QString shiptoblock(const QString& notes)
+{
+    const QString marker = QStringLiteral("SHIP TO:");
+    // Found in the notes themselves: their capitals may be longer than they are ("ß" is "SS"), so a
+    // place in the capitals is no place in the notes.
+    const qsizetype at = notes.indexOf(marker, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return QString();
+    QString rest = notes.mid(at + marker.size());
+    if (rest.startsWith(QLatin1Char('\r')))
+        rest = rest.mid(2);
+    return QStringLiteral("Shipping Address:") + rrd::kCrLf + trimBlanks(rest);
+}
+
+QString researchtitle(const QString& field, const QString& value, int comparisonIndex)
+{
+    static const QStringList words{QString(), QStringLiteral(" equals "), QStringLiteral(" is greater than or equal to "),
+                                   QStringLiteral(" is less than or equal to "), QStringLiteral(" contains ")};
+    const QString word = comparisonIndex >= 0 && comparisonIndex < words.size() ? words[comparisonIndex] : QString();
+    return QStringLiteral("Items where ") + field + word + QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+ResearchOutput buildresearchreport(const ResearchInput& input)
+{
+    return rrd::Builder(input).build();
+}
+
+QString researchpagepath()
+{
+    return g().apppath + QStringLiteral("/Reports/Research_Report.htm");
+}
+
+QString researchcsvpath()
+{
+    return g().apppath + QStringLiteral("/Reports/Research_Report.csv");
+}
+
+bool writeresearchfiles(const ResearchOutput& output, bool withCsv)
+{
+    bool pageWritten = false;
+    try {
+        // The byte-order mark tells the browser the page is UTF-8 without a line of its own.
+        writeFileAtomically(researchpagepath(), QByteArray("\xEF\xBB\xBF") + output.page);
+        pageWritten = true;
+    } catch (const TableFileError& e) {
+        rrd::tellUnwritten(e);
+    }
+    if (!withCsv)
+        return pageWritten;
+    Grid csv;
+    int cols = 0;
+    for (const QStringList& row : output.csvRows)
+        cols = std::max(cols, static_cast<int>(row.size()));
+    csv.setCols(std::max(cols, 1));
+    {
+        Grid::UpdateGuard guard(csv);
+        for (const QStringList& row : output.csvRows)
+            csv.AddItem(row);
+    }
+    try {
+        writeFileAtomically(researchcsvpath(), serializeCommaText(csv));
+    } catch (const TableFileError& e) {
+        rrd::tellUnwritten(e);
+    }
+    return pageWritten;
+}
+
+} // namespace bm

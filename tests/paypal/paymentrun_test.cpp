@@ -1,0 +1,488 @@
+#include "processkit.h"
+
+#include "core/storetransaction.h"
+#include "inventory/inventoryfiles.h"
+#include "inventory/inventorygrid.h"
+#include "paypal/paymentjournal.h"
+#include "paypal/paymentplan.h"
+#include "support/scripteddialoghost.h"
+
+namespace bm::paymentrun_test {
+namespace {
+
+using namespace bm::processtest;
+
+const QString kCurrent = QStringLiteral("Current & Recent");
+const QString kPaid = QStringLiteral("Paid via PayPal");
+const QString kNotPaid = QStringLiteral("Not Paid!");
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(PaymentAmounts, ChargesSpreadInWholeCentsWithTheRestOnTheLast)
+{
+    struct Case {
+        std::int64_t total;
+        int parts;
+        std::vector<std::int64_t> shares;
+    } cases[] = {
+        {1000, 3, {333, 333, 334}},
+        {90, 3, {30, 30, 30}},
+        {-301, 2, {-150, -151}},
+        {0, 2, {0, 0}},
+        {5, 1, {5}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::int64_t> got;
+        for (Cents share : spreadcents(Cents(c.total), c.parts))
+            got.push_back(share.count());
+        EXPECT_EQ(got, c.shares) << c.total << " in " << c.parts;
+    }
+    EXPECT_EQ(plainamounttext(Cents(330)), QStringLiteral("3.3"));
+    EXPECT_EQ(plainamounttext(Cents(1000)), QStringLiteral("10"));
+    EXPECT_EQ(plainamounttext(Cents(-200)), QStringLiteral("-2"));
+    EXPECT_EQ(plainamounttext(Cents(5)), QStringLiteral("0.05"));
+}
+
+class PaymentRun : public ProcessTest
+{
+};
+
+// An invoice of two records (totals 10.00 and 15.00) paid with different amounts.
+TEST_F(PaymentRun, AnInvoicePaymentIsAppliedOnlyWhenItCoversTheInvoice)
+{
+    struct Case {
+        const char* amount;
+        const char* paidFirst;  // "" when nothing may change
+        const char* paidSecond;
+        const char* listedAs;   // "" when not listed
+        const char* listedAmount;
+    } cases[] = {
+        {"25.00", "10.00", "15.00", "", ""},
+        {"24.99", "10.00", "14.99", "", ""},
+        {"20.00", "", "", "Amount Mismatch", "20.00"},
+        {"30.00", "10.00", "20.00", "Overpaid", "5.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        folder(kCurrent, {{{"Item #", "11"}, {"Invoice #", "1001"}, {"Current Bid", "10.00"}, {"Key", "1"}, {"UserID", "ann"}},
+                          {{"Item #", "12"}, {"Invoice #", "1001"}, {"Current Bid", "15.00"}, {"Key", "2"}, {"UserID", "ann"}}});
+        QFile::remove(folderfilepath(key(kPaid)));
+        QFile::remove(appliedpaymentspath());
+        const QByteArray before = fileBytes(folderfilepath(key(kCurrent)));
+        details.setRows(1);
+        payment({{"REF", "INV1"}, {"Invoice#", "1001"}, {"Amount", c.amount}, {"PayPal Fee", ".90"}});
+
+        EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+        if (*c.paidFirst == 0) {
+            EXPECT_EQ(fileBytes(folderfilepath(key(kCurrent))), before) << "a payment short of the invoice changes nothing";
+            EXPECT_TRUE(records(kPaid).empty());
+        } else {
+            EXPECT_TRUE(records(kCurrent).empty());
+            const auto first = record(kPaid, QStringLiteral("11"));
+            const auto second = record(kPaid, QStringLiteral("12"));
+            EXPECT_EQ(first.at(QStringLiteral("Amount Paid")), QLatin1String(c.paidFirst));
+            EXPECT_EQ(second.at(QStringLiteral("Amount Paid")), QLatin1String(c.paidSecond));
+            EXPECT_EQ(first.at(QStringLiteral("Status")), kPaid);
+            EXPECT_TRUE(first.at(QStringLiteral("Status History")).startsWith(QStringLiteral("Payment Received Dec-10-2026")));
+            EXPECT_EQ(first.at(QStringLiteral("Misc Fees")), QStringLiteral("0.45"));
+            EXPECT_EQ(second.at(QStringLiteral("Misc Fees")), QStringLiteral("0.45"));
+        }
+        const auto list = listed();
+        if (*c.listedAs == 0) {
+            EXPECT_TRUE(list.empty());
+        } else {
+            ASSERT_EQ(list.count(QStringLiteral("INV1")), 1u);
+            EXPECT_EQ(list.at(QStringLiteral("INV1")),
+                      std::make_pair(QString::fromLatin1(c.listedAs), QString::fromLatin1(c.listedAmount)));
+        }
+    }
+}
+
+TEST_F(PaymentRun, AnInvoiceSplitOverFoldersIsPaidWhollyOrNotAtAll)
+{
+    const auto setUpFolders = [this] {
+        folder(kCurrent, {{{"Item #", "21"}, {"Invoice #", "2001"}, {"Current Bid", "10.00"}, {"Key", "1"}}});
+        folder(kNotPaid, {{{"Item #", "22"}, {"Invoice #", "2001"}, {"Current Bid", "15.00"}, {"Key", "2"}},
+                          {{"Item #", "23"}, {"Invoice #", "other"}, {"Current Bid", "5.00"}, {"Key", "3"}}});
+        QFile::remove(folderfilepath(key(kPaid)));
+        QFile::remove(appliedpaymentspath());
+        details.setRows(1);
+    };
+    // Short: the records of both folders count before anything is applied, so neither is paid.
+    setUpFolders();
+    const QByteArray current = fileBytes(folderfilepath(key(kCurrent)));
+    const QByteArray notpaid = fileBytes(folderfilepath(key(kNotPaid)));
+    payment({{"REF", "S1"}, {"Invoice#", "2001"}, {"Amount", "20.00"}});
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    EXPECT_EQ(fileBytes(folderfilepath(key(kCurrent))), current);
+    EXPECT_EQ(fileBytes(folderfilepath(key(kNotPaid))), notpaid);
+    EXPECT_EQ(listed().at(QStringLiteral("S1")).first, kAmountMismatch);
+
+    // Enough: both are paid, the money carried from the first folder to the second.
+    setUpFolders();
+    payment({{"REF", "S1"}, {"Invoice#", "2001"}, {"Amount", "25.00"}});
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    EXPECT_EQ(record(kPaid, QStringLiteral("21")).at(QStringLiteral("Amount Paid")), QStringLiteral("10.00"));
+    EXPECT_EQ(record(kPaid, QStringLiteral("22")).at(QStringLiteral("Amount Paid")), QStringLiteral("15.00"));
+    EXPECT_EQ(records(kNotPaid).size(), 1u) << "the other invoice's record stays";
+    EXPECT_TRUE(records(kCurrent).empty());
+    EXPECT_TRUE(listed().empty());
+    EXPECT_FALSE(QFile::exists(paymentjournalpath()));
+}
+
+TEST_F(PaymentRun, AnItemPaymentPaysTheEndedSaleOfThatBuyerAndNotOneBelowItsPrice)
+{
+    folder(kCurrent, {{{"Item #", "31"}, {"UserID", "bob"}, {"ES", "0"}, {"Current Bid", "20.00"}, {"Key", "1"}},
+                      {{"Item #", "31"}, {"UserID", "bob"}, {"Current Bid", "20.00"}, {"Key", "2"}, {"Item Notes", "Ship fast"}},
+                      {{"Item #", "32"}, {"UserID", "carl"}, {"Current Bid", "30.00"}, {"Key", "3"}}});
+    payment({{"REF", "IT1"}, {"Item#", "31"}, {"UserID", "BOB"}, {"Price", "20.00"}, {"Shipping", "5.00"},
+             {"Amount", "25.00"}, {"Notes", "Thanks"}, {"Confirmed", "1"}, {"Ship Via", "Priority"}});
+    payment({{"REF", "IT2"}, {"Item#", "32"}, {"UserID", "carl"}, {"Price", "25.00"}, {"Amount", "25.00"}});
+
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    const auto paid = record(kPaid, QStringLiteral("31"));
+    EXPECT_EQ(paid.at(QStringLiteral("Key")), QStringLiteral("2")) << "the running sale never takes a payment";
+    EXPECT_EQ(paid.at(QStringLiteral("Amount Paid")), QStringLiteral("25.00"));
+    EXPECT_EQ(paid.at(QStringLiteral("Shipping")), QStringLiteral("5.00"));
+    EXPECT_EQ(paid.at(QStringLiteral("Amount Due")), QStringLiteral(".00"));
+    EXPECT_EQ(paid.at(QStringLiteral("Flags")), QStringLiteral("V"));
+    EXPECT_EQ(paid.at(QStringLiteral("Ship Via")), QStringLiteral("Priority"));
+    EXPECT_EQ(paid.at(QStringLiteral("Item Notes")), QStringLiteral("Ship fast\r\n\r\nThanks"));
+    EXPECT_EQ(records(kCurrent).size(), 2u);
+    EXPECT_EQ(record(kCurrent, QStringLiteral("32")).at(QStringLiteral("Status")), QString());
+    EXPECT_EQ(listed().at(QStringLiteral("IT2")).first, kAmountMismatch);
+}
+
+TEST_F(PaymentRun, ACombinedPaymentSharesItsChargesAndTakesOneNewInvoiceNumber)
+{
+    folder(kCurrent, {{{"Item #", "41"}, {"UserID", "ann"}, {"Current Bid", "10.00"}, {"Key", "1"}}});
+    folder(QStringLiteral("Address Requested"),
+           {{{"Item #", "42"}, {"UserID", "Ann"}, {"Current Bid", "20.00"}, {"Key", "2"}, {"Item Notes", "a\r\nb"}}});
+    payment({{"REF", "CB1"}, {"Item#", "41"}, {"UserID", "ann"}, {"Qty", "1"}, {"Price", "10.00"}, {"Amount", "35.00"},
+             {"Shipping", "7.00"}, {"Discount", "-2.00"}, {"Invoice#", "999"}});
+    payment({{"REF", "CB1"}, {"Item#", "42"}, {"Qty", "1"}, {"Price", "20.00"}});
+
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    const auto first = record(kPaid, QStringLiteral("41"));
+    const auto second = record(kPaid, QStringLiteral("42"));
+    EXPECT_EQ(first.at(QStringLiteral("Shipping")), QStringLiteral("2.50"));
+    EXPECT_EQ(second.at(QStringLiteral("Shipping")), QStringLiteral("2.50"));
+    EXPECT_EQ(first.at(QStringLiteral("Amount Paid")), QStringLiteral("12.50"));
+    EXPECT_EQ(second.at(QStringLiteral("Amount Paid")), QStringLiteral("22.50"));
+    EXPECT_EQ(first.at(QStringLiteral("Invoice #")), QStringLiteral("1001"));
+    EXPECT_EQ(second.at(QStringLiteral("Invoice #")), QStringLiteral("1001"));
+    EXPECT_EQ(second.at(QStringLiteral("Item Notes")),
+              QStringLiteral("a\r\nbBuyer Combined Payment:35.00\r\nTotal Items:2\r\nShipping:7.00\r\nInsurance:.00\r\n"
+                             "Sales Tax:.00\r\nDiscount:-2.00\r\n_________________\r\n"));
+    EXPECT_EQ(combines.Rows(), 1);
+    EXPECT_EQ(combines.TextMatrix(0, 0), QStringLiteral("CB1"));
+    EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(PaymentRun, AShoppingCartIsRecordedOnceUnderOneInvoiceNumberAndTakesItsStockOnce)
+{
+    stockMugs();
+    folder(kCurrent, {{{"Item #", "51"}, {"Key", "1"}}});
+    const auto cart = [this] {
+        payment({{"REF", "CART1"}, {"Cart", "1"}, {"UserID", "x@example.com"}, {"Item#", "C-7"}, {"Qty", "2"},
+                 {"Price", "6.00"}, {"Description", "Mug"}, {"Shipping", "-3.01"}, {"Amount", "8.99"},
+                 {"Address", "X Y\r\n1 Road"}, {"Confirmed", "1"}});
+        payment({{"REF", "CART1"}, {"Cart", "1"}, {"Item#", "S-1"}, {"Qty", "1"}, {"Price", "0.00"},
+                 {"Description", "Shirt"}, {"Options", "Size L"}});
+    };
+    cart();
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    EXPECT_EQ(details.Rows(), 1) << "a recorded cart leaves the table";
+
+    const auto mug = record(kPaid, QStringLiteral("C-7"));
+    const auto shirt = record(kPaid, QStringLiteral("S-1"));
+    ASSERT_FALSE(mug.empty());
+    ASSERT_FALSE(shirt.empty());
+    EXPECT_EQ(mug.at(QStringLiteral("Invoice #")), QStringLiteral("1001"));
+    EXPECT_EQ(shirt.at(QStringLiteral("Invoice #")), QStringLiteral("1001"));
+    EXPECT_EQ(shirt.at(QStringLiteral("Description")), QStringLiteral("Shirt - Size L"));
+    EXPECT_EQ(mug.at(QStringLiteral("Shipping")), QStringLiteral("-1.50"));
+    EXPECT_EQ(shirt.at(QStringLiteral("Shipping")), QStringLiteral("-1.51"));
+    EXPECT_EQ(mug.at(QStringLiteral("Item Cost")), QStringLiteral("8.00"));
+    EXPECT_TRUE(mug.at(QStringLiteral("Flags")).contains(QLatin1Char('U')));
+    EXPECT_TRUE(mug.at(QStringLiteral("Flags")).contains(QLatin1Char('V')));
+    EXPECT_FALSE(shirt.at(QStringLiteral("Flags")).contains(QLatin1Char('U'))) << "no stock of it was taken";
+    EXPECT_NE(mug.at(QStringLiteral("Key")), shirt.at(QStringLiteral("Key")));
+    EXPECT_EQ(mug.at(QStringLiteral("ES")), QStringLiteral("3"));
+    EXPECT_EQ(combines.Rows(), 0) << "a cart is no combined payment";
+    Grid inventory;
+    inventory.LoadGrid(inventorydatafile());
+    inventory.setColKeysFromRow0();
+    EXPECT_EQ(invcell(inventory, 1, invcol::QtyIn), QStringLiteral("3"));
+
+    // Downloaded again: known by its reference, recorded and taken from the stock no second time.
+    cart();
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    EXPECT_EQ(records(kPaid).size(), 2u);
+    EXPECT_EQ(listed().at(QStringLiteral("CART1")).first, kAlreadyProcessed);
+    inventory.LoadGrid(inventorydatafile());
+    inventory.setColKeysFromRow0();
+    EXPECT_EQ(invcell(inventory, 1, invcol::QtyIn), QStringLiteral("3"));
+}
+
+TEST_F(PaymentRun, WithKeepInSameFolderThePaidRecordsStayOnTopOfCurrentAndRecent)
+{
+    settings().keepsamefolder = true;
+    folder(kCurrent, {{{"Item #", "61"}, {"UserID", "zed"}, {"Key", "1"}},
+                      {{"Item #", "62"}, {"Invoice #", "6001"}, {"UserID", "yan"}, {"Current Bid", "5.00"}, {"Key", "2"}}});
+    folder(kNotPaid, {{{"Item #", "63"}, {"Invoice #", "6002"}, {"Current Bid", "5.00"}, {"Key", "3"}}});
+    payment({{"REF", "K1"}, {"Invoice#", "6001"}, {"Amount", "5.00"}});
+    payment({{"REF", "K2"}, {"Invoice#", "6002"}, {"Amount", "5.00"}});
+
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    EXPECT_EQ(records(kCurrent).size(), 2u);
+    EXPECT_EQ(record(kCurrent, QStringLiteral("62")).at(QStringLiteral("Status")), kPaid);
+    EXPECT_EQ(g().currentfolderkey, key(kCurrent));
+    EXPECT_EQ(fromgrid().text(1, u"Item #"), QStringLiteral("62")) << "shown first";
+    EXPECT_FALSE(fromgrid().IsSelected(2));
+    EXPECT_TRUE(fromgrid().IsSelected(1));
+    EXPECT_FALSE(QFile::exists(folderfilepath(key(kPaid))));
+    EXPECT_FALSE(folderexists(kPaid)) << "the status is not added";
+    EXPECT_EQ(record(kNotPaid, QStringLiteral("63")).at(QStringLiteral("Status")), QString()) << "only Current & Recent is searched";
+    EXPECT_EQ(listed().at(QStringLiteral("K2")).first, kNoMatchingRecord);
+}
+
+TEST_F(PaymentRun, WithoutKeepInSameFolderPaidViaPayPalBecomesTheLastStatusAndIsShown)
+{
+    const int tableRows = brindgrid().Rows();
+    folder(kCurrent, {{{"Item #", "71"}, {"Invoice #", "7001"}, {"Current Bid", "5.00"}, {"Key", "1"}, {"UserID", "b"}},
+                      {{"Item #", "72"}, {"Invoice #", "7002"}, {"Current Bid", "5.00"}, {"Key", "2"}, {"UserID", "a"}}});
+    payment({{"REF", "P1"}, {"Invoice#", "7001"}, {"Amount", "5.00"}});
+    payment({{"REF", "P2"}, {"Invoice#", "7002"}, {"Amount", "5.00"}});
+
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    ASSERT_EQ(brindgrid().Rows(), tableRows + 1);
+    EXPECT_EQ(brindgrid().TextMatrix(tableRows, 1), kPaid);
+    EXPECT_EQ(brindgrid().TextMatrix(tableRows, 3), QStringLiteral("paid"));
+    EXPECT_EQ(g().currentfolderkey, key(kPaid));
+    EXPECT_EQ(fromgrid().text(1, u"UserID"), QStringLiteral("a")) << "ordered by buyer";
+    EXPECT_EQ(fromgrid().SelectedRows(), 2);
+    EXPECT_EQ(statuses.last(), QStringLiteral("Done!"));
+}
+
+TEST_F(PaymentRun, EveryPaymentLeftUnplacedIsListedOnceWithWhy)
+{
+    folder(kCurrent, {{{"Item #", "81"}, {"UserID", "ann"}, {"Current Bid", "5.00"}, {"Key", "1"}}});
+    folder(kNotPaid, {{{"Item #", "82"}, {"UserID", "ann"}, {"Current Bid", "5.00"}, {"Key", "2"}}});
+    payment({{"REF", "U1"}, {"Status", "Pending"}, {"Item#", "81"}, {"UserID", "ann"}, {"Amount", "5.00"}});
+    payment({{"REF", "U2"}, {"Amount", "3.50"}});
+    payment({{"REF", "U3"}, {"Invoice#", "nobody"}, {"Amount", "1.00"}});
+    payment({{"REF", "U4"}, {"Status", "Uncleared"}, {"Item#", "82"}, {"UserID", "ann"}, {"Amount", "5.00"}});
+    payment({{"REF", ""}, {"Amount", "2.00"}});
+    payment({{"REF", "U5"}, {"Status", ""}, {"Amount", "2.00"}});
+
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    const std::map<QString, std::pair<QString, QString>> expected{
+        {QStringLiteral("U1"), {QStringLiteral("Pending"), QStringLiteral("5.00")}},
+        {QStringLiteral("U2"), {kCouldNotDetermine, QStringLiteral("3.50")}},
+        {QStringLiteral("U3"), {kNoMatchingRecord, QStringLiteral("1.00")}},
+        {QStringLiteral("U4"), {QStringLiteral("Uncleared"), QStringLiteral("5.00")}},
+    };
+    EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(records(kCurrent).size(), 1u);
+    EXPECT_EQ(record(kNotPaid, QStringLiteral("82")).at(QStringLiteral("Status")), QString());
+
+    // Uncleared payments counted as paid: the same payment is applied; the others stay listed.
+    settings().pppmarkuncleared = 1;
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    EXPECT_EQ(record(kPaid, QStringLiteral("82")).at(QStringLiteral("Amount Paid")), QStringLiteral("5.00"));
+    EXPECT_EQ(listed().count(QStringLiteral("U4")), 0u);
+    EXPECT_EQ(listed().count(QStringLiteral("U1")), 1u);
+}
+
+TEST_F(PaymentRun, APaymentProcessedBeforeIsKnownByItsReferenceInAnyLetterCase)
+{
+    folder(kCurrent, {{{"Item #", "91"}, {"Invoice #", "9001"}, {"Current Bid", "5.00"}, {"Key", "1"}}});
+    payment({{"REF", "abc9"}, {"Invoice#", "9001"}, {"Amount", "5.00"}});
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    const QByteArray paid = fileBytes(folderfilepath(key(kPaid)));
+    // The record moved back by the seller and the payment downloaded again.
+    folder(kCurrent, {{{"Item #", "91"}, {"Invoice #", "9001"}, {"Current Bid", "5.00"}, {"Key", "1"}}});
+    details.setRows(1);
+    payment({{"REF", "ABC9"}, {"Invoice#", "9001"}, {"Amount", "5.00"}});
+
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    EXPECT_EQ(listed().at(QStringLiteral("ABC9")).first, kAlreadyProcessed);
+    EXPECT_EQ(record(kCurrent, QStringLiteral("91")).at(QStringLiteral("Status")), QString());
+    EXPECT_EQ(fileBytes(folderfilepath(key(kPaid))), paid);
+}
+
+TEST_F(PaymentRun, AFolderThatCannotBeSavedMidRunLosesNoPaymentAndTheNextRunAppliesItOnce)
+{
+    folder(kCurrent, {{{"Item #", "101"}, {"Invoice #", "10001"}, {"Current Bid", "5.00"}, {"Key", "1"}}});
+    folder(kNotPaid, {{{"Item #", "102"}, {"Invoice #", "10002"}, {"Current Bid", "7.00"}, {"Key", "2"}}});
+    payment({{"REF", "F1"}, {"Invoice#", "10001"}, {"Amount", "5.00"}});
+    payment({{"REF", "F2"}, {"Invoice#", "10002"}, {"Amount", "7.00"}});
+    const QByteArray notpaid = fileBytes(folderfilepath(key(kNotPaid)));
+    bool firstWritten = false;
+    setPaymentRunProbe([&](const QString& step) {
+        if (step.startsWith(QStringLiteral("written")))
+            firstWritten = true;
+    });
+    setCommitProbe([&](CommitStep step, int) {
+        if (firstWritten && step == CommitStep::Switch)
+            throw TableFileError(TableFileError::Kind::Unwritable, QStringLiteral("Not_Paid!.dat"), QStringLiteral("the disk is full"));
+    });
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Saving Data", test::containing("the disk is full"), MsgResult::Ok);
+        const ProcessOutcome outcome = run();
+        EXPECT_EQ(outcome.ending, ProcessOutcome::Ending::Stopped);
+        EXPECT_FALSE(statuses.contains(QStringLiteral("Done!")));
+    }
+    setCommitProbe({});
+    setPaymentRunProbe({});
+    EXPECT_EQ(record(kPaid, QStringLiteral("101")).at(QStringLiteral("Amount Paid")), QStringLiteral("5.00"));
+    EXPECT_EQ(fileBytes(folderfilepath(key(kNotPaid))), notpaid);
+    EXPECT_TRUE(QFile::exists(paymentjournalpath())) << "what is not in its folder yet stays recorded";
+
+    // The next run finishes the recorded payment first, and applies neither twice.
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    EXPECT_EQ(record(kPaid, QStringLiteral("102")).at(QStringLiteral("Amount Paid")), QStringLiteral("7.00"));
+    EXPECT_EQ(records(kPaid).size(), 2u);
+    EXPECT_TRUE(records(kNotPaid).empty());
+    EXPECT_EQ(listed().at(QStringLiteral("F1")).first, kAlreadyProcessed);
+    EXPECT_EQ(listed().at(QStringLiteral("F2")).first, kAlreadyProcessed);
+    EXPECT_FALSE(QFile::exists(paymentjournalpath()));
+}
+
+TEST_F(PaymentRun, AnInvoiceNumberMatchesWholeCellsInAnyLetterCaseForPaymentAndFeeAlike)
+{
+    folder(kCurrent, {{{"Item #", "111"}, {"Invoice #", "ab1"}, {"Current Bid", "5.00"}, {"Key", "1"}},
+                      {{"Item #", "112"}, {"Invoice #", "AB1"}, {"Current Bid", "5.00"}, {"Key", "2"}},
+                      {{"Item #", "113"}, {"Invoice #", "AB12"}, {"Current Bid", "5.00"}, {"Key", "3"}}});
+    payment({{"REF", "W1"}, {"Invoice#", "Ab1"}, {"Amount", "10.00"}, {"PayPal Fee", ".61"}});
+
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    EXPECT_EQ(record(kPaid, QStringLiteral("111")).at(QStringLiteral("Misc Fees")), QStringLiteral("0.3"));
+    EXPECT_EQ(record(kPaid, QStringLiteral("112")).at(QStringLiteral("Misc Fees")), QStringLiteral("0.31"));
+    EXPECT_EQ(record(kCurrent, QStringLiteral("113")).at(QStringLiteral("Status")), QString()) << "another invoice";
+    EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(PaymentRun, TheShownFolderIsSavedBeforeTheRunReadsTheFolders)
+{
+    folder(kNotPaid, {{{"Item #", "121"}, {"Invoice #", "12001"}, {"Current Bid", "5.00"}, {"Key", "1"}},
+                      {{"Item #", "122"}, {"Key", "2"}}});
+    g().currentfolderkey = key(kNotPaid);
+    ASSERT_TRUE(loadfolder(g().currentfolderkey));
+    // The seller's edit, not saved yet when Process is pressed.
+    fromgrid().setText(2, u"Item Notes", QStringLiteral("call first"));
+    payment({{"REF", "SH1"}, {"Invoice#", "12001"}, {"Amount", "5.00"}});
+
+    EXPECT_EQ(processpayments(details, combines, unprocessed, [](const QString&) {}).ending, ProcessOutcome::Ending::Done);
+
+    EXPECT_EQ(record(kNotPaid, QStringLiteral("122")).at(QStringLiteral("Item Notes")), QStringLiteral("call first"));
+    EXPECT_EQ(record(kPaid, QStringLiteral("121")).at(QStringLiteral("Amount Paid")), QStringLiteral("5.00"));
+}
+
+TEST_F(PaymentRun, ARecordWithoutAKeyIsPaidAndMovedLikeAnyOther)
+{
+    // Records typed in by hand or kept from old files may have no "Key": the payment still reaches them.
+    folder(kCurrent, {{{"Item #", "131"}, {"Invoice #", "13001"}, {"Current Bid", "5.00"}},
+                      {{"Item #", "132"}, {"UserID", "amy"}, {"Current Bid", "8.00"}}});
+    payment({{"REF", "NK1"}, {"Invoice#", "13001"}, {"Amount", "5.00"}});
+    payment({{"REF", "NK2"}, {"Item#", "132"}, {"UserID", "amy"}, {"Price", "8.00"}, {"Amount", "8.00"}});
+
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    EXPECT_EQ(record(kPaid, QStringLiteral("131"))[QStringLiteral("Amount Paid")], QStringLiteral("5.00"));
+    EXPECT_EQ(record(kPaid, QStringLiteral("132"))[QStringLiteral("Amount Paid")], QStringLiteral("8.00"));
+    EXPECT_TRUE(records(kCurrent).empty());
+    EXPECT_TRUE(listed().empty());
+}
+
+// The seller's extra folder of \Config\customppp.cfg: its first line, blanks around it and letter
+// case aside, names a status; the target and a folder searched already are never searched again.
+TEST_F(PaymentRun, TheSellersExtraFolderIsSearchedOnceWhenItNamesAnotherOfTheirStatuses)
+{
+    const QString kReceived = QStringLiteral("Payment Received");
+    struct Case {
+        QByteArray file;
+        bool paid; // the record of "Payment Received" is paid
+    } cases[] = {
+        {"  payment received \r\nNot Paid!\r\n", true},
+        {"Payment Received", true},
+        {"No Such Status\r\n", false},
+        {"\r\nPayment Received\r\n", false},
+        {"paid via paypal\r\n", false},
+        {"NOT PAID!\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QFile::remove(appliedpaymentspath());
+        QFile::remove(folderfilepath(key(kPaid)));
+        folder(kCurrent, {});
+        folder(kReceived, {{{"Item #", "141"}, {"Invoice #", "14001"}, {"Current Bid", "5.00"}, {"Key", "1"}}});
+        folder(kNotPaid, {{{"Item #", "142"}, {"Invoice #", "14002"}, {"Current Bid", "6.00"}, {"Key", "2"}}});
+        folder(kPaid, {{{"Item #", "143"}, {"Invoice #", "14003"}, {"Current Bid", "7.00"}, {"Key", "3"}}});
+        writeFileAtomically(g().apppath + QStringLiteral("/Config/customppp.cfg"), c.file);
+        details.setRows(1);
+        payment({{"REF", "X1"}, {"Invoice#", "14001"}, {"Amount", "5.00"}});
+        payment({{"REF", "X2"}, {"Invoice#", "14002"}, {"Amount", "6.00"}});
+        payment({{"REF", "X3"}, {"Invoice#", "14003"}, {"Amount", "7.00"}});
+
+        EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+        EXPECT_EQ(records(kReceived).empty(), c.paid);
+        EXPECT_EQ(record(kPaid, QStringLiteral("141"))[QStringLiteral("Amount Paid")], c.paid ? QStringLiteral("5.00") : QString());
+        EXPECT_EQ(record(kPaid, QStringLiteral("142"))[QStringLiteral("Amount Paid")], QStringLiteral("6.00"));
+        EXPECT_EQ(record(kPaid, QStringLiteral("143"))[QStringLiteral("Amount Paid")], QString()) << "the target is not searched";
+        EXPECT_EQ(records(kPaid).size(), c.paid ? 3u : 2u);
+        EXPECT_EQ(listed().count(QStringLiteral("X1")), c.paid ? 0u : 1u);
+        EXPECT_EQ(listed().at(QStringLiteral("X3")).first, kNoMatchingRecord);
+    }
+}
+
+TEST_F(PaymentRun, AFolderThatCannotBeReadStopsTheRunBeforeAnyPaymentIsApplied)
+{
+    folder(kCurrent, {{{"Item #", "151"}, {"Invoice #", "15001"}, {"Current Bid", "10.00"}, {"Key", "1"}}});
+    folder(kNotPaid, {{{"Item #", "152"}, {"Invoice #", "15001"}, {"Current Bid", "15.00"}, {"Key", "2"}}});
+    // The second folder of the invoice is unreadable: a directory stands where its file was.
+    QFile::remove(folderfilepath(key(kNotPaid)));
+    QDir().mkpath(folderfilepath(key(kNotPaid)));
+    payment({{"REF", "R1"}, {"Invoice#", "15001"}, {"Amount", "25.00"}});
+    const QByteArray current = fileBytes(folderfilepath(key(kCurrent)));
+
+    test::ScriptedDialogHost host;
+    host.expectMessage(test::containing(QStringLiteral("Error Loading Data")), test::containing(QStringLiteral("Not_Paid!.dat")),
+                       MsgResult::Ok);
+    const ProcessOutcome outcome = run();
+
+    EXPECT_EQ(outcome.ending, ProcessOutcome::Ending::Stopped);
+    EXPECT_TRUE(outcome.why.contains(kNotPaid)) << outcome.why.toStdString();
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Done!")));
+    EXPECT_EQ(fileBytes(folderfilepath(key(kCurrent))), current);
+    EXPECT_TRUE(records(kPaid).empty());
+    EXPECT_FALSE(QFile::exists(paymentjournalpath()));
+    EXPECT_FALSE(QFile::exists(appliedpaymentspath()));
+}
+
+TEST_F(PaymentRun, ATableWithoutPaymentsTouchesNothing)
+{
+    folder(kCurrent, {{{"Item #", "1"}}});
+    const QByteArray before = fileBytes(folderfilepath(key(kCurrent)));
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Nothing);
+    EXPECT_TRUE(statuses.isEmpty());
+    EXPECT_EQ(fileBytes(folderfilepath(key(kCurrent))), before);
+}
+
+} // namespace
+} // namespace bm::paymentrun_test

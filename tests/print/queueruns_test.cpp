@@ -1,0 +1,290 @@
+#include "printkit.h"
+
+#include "../invoice/recordskit.h"
+
+#include "core/foldertree.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/statustable.h"
+#include "core/windowstate.h"
+#include "invoice/invoiceform.h"
+#include "print/averylabels.h"
+#include "print/customlabel.h"
+#include "print/printerform.h"
+#include "print/printjobs.h"
+#include "print/queueruns.h"
+#include "support/scripteddialoghost.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace bm::queueruns_test {
+namespace {
+
+using test::ScriptedDialogHost;
+using test::TextMatch;
+
+const QString k5160 = QStringLiteral("5160 - 30 Per Sheet 2-5/8 * 1");
+
+// The queue runs over a queue of the test's jobs, with an address book of the test's buyers.
+class QueueRuns : public printkit::PrintTest
+{
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        recordskit::freshRecords();
+        loadprintjobs();
+        settings().printersetupdone = true;
+        settings().averylabeltype = k5160;
+        settings().labelposition = 1;
+        settings().defaultprinter = QStringLiteral("Office Laser");
+        hooks().buyers.addresstext.fill([this](const QString& userid) -> std::optional<QString> {
+            return book.value(userid);
+        });
+    }
+    void TearDown() override { customlabellayout() = CustomLabelLayout(); }
+
+    static void queue(const char* kind, std::initializer_list<const char*> texts)
+    {
+        for (const char* text : texts)
+            addprintjob(QString::fromUtf8(kind), QString::fromUtf8(text), true);
+    }
+    // The jobs of a kind as the next start reads them.
+    static QStringList queuedOnDisk(const char* kind)
+    {
+        jobsgrid().Clear();
+        loadprintjobs();
+        QStringList jobs;
+        for (int r = 1; r < jobsgrid().Rows(); ++r) {
+            const QString text = jobsgrid().text(r, QString::fromUtf8(kind));
+            if (!text.isEmpty())
+                jobs << text;
+        }
+        return jobs;
+    }
+    static void choosePosition(ScriptedDialogHost& host, int row, int column)
+    {
+        host.expectDialog("printerform", [row, column](QDialog& dialog) {
+            auto& form = static_cast<printerform&>(dialog);
+            form.labelgrid_Click(row, column);
+            form.Command1_Click();
+            return 1;
+        });
+    }
+    // The names printed, one a label, in the order of the documents.
+    QStringList printedNames() const
+    {
+        QStringList names;
+        for (const PrintDocument& document : backend.printed()) {
+            for (const QString& text : printkit::texts(document)) {
+                if (text.startsWith(QStringLiteral("Buyer ")))
+                    names << text;
+            }
+        }
+        return names;
+    }
+
+    QMap<QString, QString> book{{"ann", "Buyer Ann\r\n1 Oak St\r\nSpringfield, IL 62701"},
+                                {"bob", "Buyer Bob\r\n2 Elm St\r\nDayton, OH 45402"},
+                                {"cy", "Buyer Cy\r\n3 Ash St\r\nReno, NV 89501"},
+                                {"nobook", ""}};
+};
+
+TEST_F(QueueRuns, EachRunOfAnEmptyKindSaysSoAndPrintsNothing)
+{
+    queue("Invoice", {"1001"});
+    ScriptedDialogHost host;
+    host.expectMessage("Avery Label Queue Empty", "There are no Avery Print Jobs Queued", MsgResult::Ok)
+        .expectMessage("Priority Mail Label Queue Empty", "There are no Priority Mail Print Jobs Queued", MsgResult::Ok);
+    printaveryqueue();
+    printpriorityqueue();
+    EXPECT_TRUE(backend.printed().empty());
+    EXPECT_EQ(countprintjobs().total(), 1);
+}
+
+TEST_F(QueueRuns, TheAveryRunPrintsFromTheChosenPositionAndKeepsTheBuyerWithoutAnAddress)
+{
+    queue("Avery", {"ann", "nobook", "bob"});
+    queue("Priority", {"cy"});
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Ready to Print Avery Labels",
+                       "3 Label(s) to Print on Avery 5160 - 30 Per Sheet 2-5/8 * 1 Label Format. Ready ?",
+                       MsgResult::Yes);
+    choosePosition(host, 1, 0);
+    printaveryqueue();
+    EXPECT_EQ(printedNames(), (QStringList{"Buyer Ann", "Buyer Bob"}));
+    ASSERT_EQ(backend.printed().size(), 1u) << "one sheet run, one document";
+    EXPECT_EQ(settings().labelposition, 6) << "two labels from position 4";
+    EXPECT_EQ(queuedOnDisk("Avery"), QStringList{"nobook"});
+    EXPECT_EQ(queuedOnDisk("Priority"), QStringList{"cy"});
+}
+
+TEST_F(QueueRuns, AnAveryRunThatDoesNotGoOutKeepsItsJobsAndTheSheetPosition)
+{
+    queue("Avery", {"ann", "bob"});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Ready to Print Avery Labels", TextMatch(), MsgResult::Yes)
+            .expectDialog("printerform", [](QDialog& dialog) {
+                static_cast<printerform&>(dialog).Command2_Click();
+                return 0;
+            });
+        printaveryqueue();
+    }
+    EXPECT_TRUE(backend.printed().empty());
+    backend.failNextOutput(482, QStringLiteral("Printer error"));
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Ready to Print Avery Labels", TextMatch(), MsgResult::Yes);
+    choosePosition(host, 0, 1);
+    host.expectMessage("Error Printing Avery Labels", TextMatch::containing(QStringLiteral("Printer error")), MsgResult::Ok);
+    printaveryqueue();
+    EXPECT_EQ(queuedOnDisk("Avery"), (QStringList{"ann", "bob"}));
+    EXPECT_EQ(settings().labelposition, 2) << "the chosen position, nothing used";
+}
+
+TEST_F(QueueRuns, ThePriorityRunAsksPerLabelAndLeavesTheSkippedTheStoppedAndTheRefusedQueued)
+{
+    customlabellayout().layoutsaved = true;
+    struct Case {
+        const char* name;
+        std::vector<MsgResult> answers;
+        QStringList printed;
+        QStringList left;
+    };
+    const std::vector<Case> cases{
+        {"No on the second", {MsgResult::Yes, MsgResult::No, MsgResult::Yes}, {"Buyer Ann", "Buyer Cy"}, {"bob", "nobook"}},
+        {"Cancel on the second", {MsgResult::Yes, MsgResult::Cancel}, {"Buyer Ann"}, {"bob", "nobook", "cy"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        jobsgrid().setRows(1);
+        saveprintjobs();
+        queue("Priority", {"ann", "bob", "nobook", "cy"});
+        const size_t before = backend.printed().size();
+        {
+            ScriptedDialogHost host;
+            for (const MsgResult answer : c.answers)
+                host.expectMessage("Priority Mail Label Print Job",
+                                   TextMatch::containing(QStringLiteral("Ready to Print Priority Mail Label for:\r\n\r\n")),
+                                   answer);
+            printpriorityqueue();
+        }
+        QStringList names;
+        for (size_t d = before; d < backend.printed().size(); ++d) {
+            for (const QString& text : printkit::texts(backend.printed()[d])) {
+                if (text.startsWith(QStringLiteral("Buyer ")))
+                    names << text;
+            }
+        }
+        EXPECT_EQ(names, c.printed);
+        EXPECT_EQ(queuedOnDisk("Priority"), c.left);
+    }
+    // A layout never saved refuses the label: its job stays.
+    customlabellayout().layoutsaved = false;
+    jobsgrid().setRows(1);
+    saveprintjobs();
+    queue("Priority", {"ann"});
+    ScriptedDialogHost host;
+    host.expectMessage("Priority Mail Label Print Job", TextMatch(), MsgResult::Yes)
+        .expectMessage(TextMatch(), TextMatch(), MsgResult::Ok)
+        .expectDialog("customlabelform", [](QDialog&) { return 0; });
+    printpriorityqueue();
+    EXPECT_EQ(queuedOnDisk("Priority"), QStringList{"ann"});
+}
+
+// Invoices in two status folders of the tree, the first of the tree's order holding part of one.
+class InvoiceRun : public QueueRuns
+{
+protected:
+    void SetUp() override
+    {
+        QueueRuns::SetUp();
+        inittreeview();
+        for (const FolderTreeNode& node : statusFolderNodes(brindgrid()))
+            windowstate().tree.addNode(node.parentKey, node.key, node.text, QString());
+        const QStringList keys = statusfoldernodekeys();
+        ASSERT_GE(keys.size(), 2);
+        first = keys[0];
+        second = keys[1];
+        writeFolder(first, {{{"Item #", "4500123401"}, {"Description", "Brass clock"}, {"Qty", "1"},
+                             {"Current Bid", "24.50"}, {"UserID", "tink"}, {"Invoice #", "INV-7"}, {"Key", "1"}},
+                            {{"Item #", "4500123402"}, {"Description", "Kettle"}, {"Qty", "1"},
+                             {"Current Bid", "9.00"}, {"UserID", "cy"}, {"Invoice #", "1002"}, {"Key", "2"}}});
+        writeFolder(second, {{{"Item #", "4500123403"}, {"Description", "Napkins in the later folder"}, {"Qty", "1"},
+                              {"Current Bid", "6.00"}, {"UserID", "tink"}, {"Invoice #", "inv-7"}, {"Key", "3"}},
+                             {{"Item #", "4500123404"}, {"Description", "Teapot"}, {"Qty", "1"},
+                              {"Current Bid", "12.00"}, {"UserID", "dee"}, {"Invoice #", "1003"}, {"Key", "4"}}});
+        g().currentfolderkey = first;
+        loadfolder(first);
+    }
+    static void writeFolder(const QString& key, std::initializer_list<invoicekit::Cells> records)
+    {
+        Grid grid;
+        panelkit::fillRecordFolder(grid, records);
+        grid.SaveGrid(folderfilepath(key));
+    }
+    static QString recallFile()
+    {
+        QFile file(invoicerecallpath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QStringLiteral("<none>");
+    }
+
+    QString first;
+    QString second;
+};
+
+TEST_F(InvoiceRun, FoundInvoicesPrintEachCopyOnItsPageTheMissingOneIsToldOnceAndStays)
+{
+    settings().invoicecopies = 2;
+    queue("Invoice", {"inv-7", "9999", "1003"});
+    queue("Avery", {"ann"});
+    ScriptedDialogHost host;
+    host.expectMessage("Make Sure Printer is Ready", "There are 3 Invoices to Print. Ready ?", MsgResult::Yes)
+        .expectMessage("Invoice Not Found", "Invoice 9999 Not Found!", MsgResult::Ok);
+    printinvoicequeue();
+    const PrintDocument& document = printed();
+    ASSERT_EQ(document.pages.size(), 4u) << "two copies of two invoices";
+    const QStringList page1 = printkit::texts(PrintDocument{{}, {}, {}, {}, {}, {}, {document.pages[0]}});
+    EXPECT_TRUE(page1.contains(QStringLiteral("Brass clock")));
+    EXPECT_FALSE(page1.contains(QStringLiteral("Napkins in the later folder"))) << "only the first folder's rows";
+    const QStringList page3 = printkit::texts(PrintDocument{{}, {}, {}, {}, {}, {}, {document.pages[2]}});
+    EXPECT_TRUE(page3.contains(QStringLiteral("Teapot")));
+    EXPECT_EQ(queuedOnDisk("Invoice"), QStringList{"9999"});
+    EXPECT_EQ(queuedOnDisk("Avery"), QStringList{"ann"});
+    EXPECT_EQ(recallFile(), QStringLiteral("inv-7\r\n9999\r\n1003\r\n"));
+    EXPECT_FALSE(invoiceformloaded() && getinvoiceform().isVisible());
+    ASSERT_NE(recordskit::folderOnDisk(first.mid(3)), nullptr);
+    EXPECT_EQ(recordskit::keysOf(recordskit::folderOnDisk(first.mid(3)).get()), (QStringList{"1", "2"}))
+        << "printing writes nothing back to the records";
+}
+
+TEST_F(InvoiceRun, AnInvoiceNumberMatchesWholeAndACondensedInvoicePrintsOneSheet)
+{
+    EXPECT_TRUE(findinvoice(getinvoiceform(), QStringLiteral("INV-7")));
+    EXPECT_FALSE(findinvoice(getinvoiceform(), QStringLiteral("INV-77")));
+    EXPECT_FALSE(findinvoice(getinvoiceform(), QStringLiteral("INV")));
+    settings().condensedinvoice = 1;
+    settings().invoicecopies = 3;
+    queue("Invoice", {"1002"});
+    ScriptedDialogHost host;
+    host.expectMessage("Make Sure Printer is Ready", TextMatch(), MsgResult::Yes);
+    printinvoicequeue();
+    EXPECT_EQ(printed().pages.size(), 1u);
+    EXPECT_TRUE(queuedOnDisk("Invoice").isEmpty());
+}
+
+TEST_F(InvoiceRun, AnInvoiceRunWhoseDocumentFailsKeepsEveryJob)
+{
+    queue("Invoice", {"1002", "1003"});
+    backend.failNextOutput(482, QStringLiteral("Printer out of paper"));
+    ScriptedDialogHost host;
+    host.expectMessage("Make Sure Printer is Ready", TextMatch(), MsgResult::Yes)
+        .expectMessage("Error Printing Invoices", TextMatch::containing(QStringLiteral("out of paper")), MsgResult::Ok);
+    printinvoicequeue();
+    EXPECT_EQ(queuedOnDisk("Invoice"), (QStringList{"1002", "1003"}));
+}
+
+} // namespace
+} // namespace bm::queueruns_test

@@ -1,0 +1,298 @@
+#include "printkit.h"
+
+#include "../invoice/panelkit.h"
+
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/settings.h"
+#include "invoice/invoiceform.h"
+#include "platform/tablefile.h"
+#include "print/printhooks.h"
+#include "print/uspslabel.h"
+#include "sim/server.h"
+#include "support/desktopopener.h"
+#include "support/scripteddialoghost.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/siteaddresses.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace bm::uspslabel_test {
+namespace {
+
+using test::ScriptedDialogHost;
+using test::TextMatch;
+
+TEST(PostalAddressParse, TheCityLineGivesCityStateAndZipAndTheBuyersLongerStreetLineLeads)
+{
+    struct Case {
+        const char* address;
+        bool buyer;
+        PostalParse result;
+        PostalAddress expected;
+    };
+    const std::vector<Case> cases{
+        {"Seller Name\r\n12 Oak St\r\nSpringfield, IL 10101", false, PostalParse::Parsed,
+         {"Seller Name", "12 Oak St", "", "Springfield", "IL", "10101"}},
+        {"Buyer Name\r\nApt 5\r\n400 Long Street\r\nDayton, OH 10101 #", true, PostalParse::Parsed,
+         {"Buyer Name", "400 Long Street", "Apt 5", "Dayton", "OH", "10101"}},
+        {"Seller Name\r\nSuite 200\r\n1 Main St\r\nAnytown, CA 90210", false, PostalParse::Parsed,
+         {"Seller Name", "Suite 200", "1 Main St", "Anytown", "CA", "90210"}},
+        {"B\r\n1 Rd\r\nALABASTER,\u00A0AL 10101", true, PostalParse::Parsed, {"B", "1 Rd", "", "ALABASTER", "AL", "10101"}},
+        {"B\r\n1 Rd\r\nNo comma here", true, PostalParse::NoCityLine, {}},
+        {"B\r\n1 Rd\r\nReno, NV", true, PostalParse::NoStateAndZip, {}},
+    };
+    for (const Case& c : cases) {
+        PostalAddress out;
+        const PostalParse result = parsepostaladdress(QString::fromUtf8(c.address), c.buyer, out);
+        EXPECT_EQ(result, c.result) << c.address;
+        if (result != PostalParse::Parsed)
+            continue;
+        EXPECT_EQ((QStringList{out.name, out.address2, out.address1, out.city, out.state, out.zip}),
+                  (QStringList{c.expected.name, c.expected.address2, c.expected.address1, c.expected.city,
+                               c.expected.state, c.expected.zip}))
+            << c.address;
+    }
+}
+
+TEST(PostalLabelRequest, EveryValueIsUrlEncodedSoNoValueAddsOrEndsAKey)
+{
+    const PostalAddress seller{"Jo & \"Co\"", "1 Main St #2", "", "Any?town", "CA", "90210"};
+    const PostalAddress buyer{"Tink 'Bell' 100%", "12 Elm St&toZip5=00000", "", "Reno", "N V", "89501"};
+    const QString query = uspslabelquery(seller, buyer, QStringLiteral("1"), QStringLiteral("Firm & Sons"));
+    ASSERT_TRUE(query.startsWith(QStringLiteral("/cgi-bin/api/shipping_label.cgi?labelDate=1&sampleLabel=0&fromName=")));
+    const QUrlQuery fields(query.mid(query.indexOf(QLatin1Char('?')) + 1));
+    EXPECT_EQ(fields.allQueryItemValues(QStringLiteral("toZip5")), QStringList{"89501"});
+    EXPECT_EQ(fields.queryItemValue(QStringLiteral("fromName"), QUrl::FullyDecoded), QStringLiteral("Jo & \"Co\""));
+    EXPECT_EQ(fields.queryItemValue(QStringLiteral("fromFirm"), QUrl::FullyDecoded), QStringLiteral("Firm & Sons"));
+    EXPECT_EQ(fields.queryItemValue(QStringLiteral("fromAddress2"), QUrl::FullyDecoded), QStringLiteral("1 Main St #2"));
+    EXPECT_EQ(fields.queryItemValue(QStringLiteral("fromCity"), QUrl::FullyDecoded), QStringLiteral("Any?town"));
+    EXPECT_EQ(fields.queryItemValue(QStringLiteral("toName"), QUrl::FullyDecoded), QStringLiteral("Tink 'Bell' 100%"));
+    EXPECT_EQ(fields.queryItemValue(QStringLiteral("toState"), QUrl::FullyDecoded), QStringLiteral("N V"));
+    EXPECT_TRUE(query.endsWith(QStringLiteral("&option=3&weightInOunces=32&imageType=JPG&serviceType=Priority&submit.x=14&submit.y=7")));
+}
+
+TEST(PostalLabelPage, TheSavedPageKeepsTheLabelAndLosesItsActiveContent)
+{
+    const QString page = withoutactivepagecontent(QStringLiteral(
+        "<HTML><BODY onload=\"steal()\"><SCRIPT>alert(1)</SCRIPT><TABLE height=600><TR><TD>Label</TD></TR></TABLE>"
+        "<IFRAME src=\"x\"></IFRAME><A href=\"javascript:go()\">x</A><IMG src=\"http://p/l.gif\" onerror='x()'>"
+        "<OBJECT data=\"y\"></OBJECT><FORM action=\"/pay\"><INPUT></FORM></BODY></HTML>"));
+    EXPECT_EQ(page, QStringLiteral("<HTML><BODY><TABLE height=600><TR><TD>Label</TD></TR></TABLE>"
+                                   "<A href=\"#blocked:go()\">x</A><IMG src=\"http://p/l.gif\"></BODY></HTML>"));
+}
+
+// The label conversation with the simulated postal service, from the invoice window.
+class UspsLabel : public panelkit::PanelWindow
+{
+protected:
+    void SetUp() override
+    {
+        fillprinthooks();
+        PanelWindow::SetUp();
+        resetPrinter();
+        resetnetform();
+        server = std::make_unique<sim::Server>();
+        ASSERT_TRUE(server->start());
+        setSiteAddressesForTests(WebSites{server->baseUrl(), server->siteUrl(sim::Site::Ebay),
+                                          server->siteUrl(sim::Site::PayPal), server->siteUrl(sim::Site::Postal),
+                                          server->siteUrl(sim::Site::Ups)});
+        settings().inettimeout = 10;
+        applyinetsettings();
+        writeFileAtomically(ebayvarsPath(), server->ebayvarsBytes());
+        loadebayvars();
+        g().selleraddress = QStringLiteral("Jo Seller\r\n1 Main St\r\nAnytown, CA 90210");
+        settings().defaultprinter = QStringLiteral("Office Laser");
+        invoicekit::putDemoBuyer(items());
+        open();
+        form->showaddress(QStringLiteral("Tinker Bell\r\nApt 5\r\n12 Elm Street\r\nReno, NV 89501"));
+    }
+    void TearDown() override
+    {
+        resetnetform();
+        if (server)
+            server->stop();
+        setSiteAddressesForTests(WebSites{});
+    }
+    // The seller picks the ship day from the list.
+    static void pickDay(ScriptedDialogHost& host, const QString& day, QString* preset = nullptr)
+    {
+        host.expectDialog("inputform", [day, preset](QDialog& d) {
+            auto& box = test::control<QComboBox>(d, "Combo1");
+            if (preset)
+                *preset = box.currentText();
+            box.setCurrentIndex(box.findText(day));
+            test::control<QPushButton>(d, "Command1").click();
+            return d.result();
+        });
+    }
+    static QString templabel()
+    {
+        QFile file(g().apppath + QStringLiteral("/Troubleshooting/TempLabel.htm"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    std::unique_ptr<sim::Server> server;
+    RecordingPrinterBackend backend{printkit::emMetrics, {QStringLiteral("Office Laser")}, QStringLiteral("Office Laser")};
+};
+
+TEST_F(UspsLabel, TheLabelPageIsPrintedAndItsNumberBecomesTheTrackingNumber)
+{
+    {
+        ScriptedDialogHost host;
+        QString preset;
+        pickDay(host, QStringLiteral("Ship Tomorrow"), &preset);
+        choose("Print Label", QStringLiteral("Priority LabelII"));
+        EXPECT_EQ(preset, QStringLiteral("Ship Today"));
+    }
+    const QString number = ctl<QLineEdit>("Text1").text();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^9405[0-9]{18}$")).match(number).hasMatch()) << number.toStdString();
+    EXPECT_EQ(form->panel().shipvia, QStringLiteral("Priority Mail"));
+    EXPECT_TRUE(form->changed);
+    const QString page = templabel();
+    EXPECT_TRUE(page.contains(QStringLiteral("12 Elm Street"))) << "the longer street line sent as the street";
+    ASSERT_EQ(test::openedUrls().size(), 1u);
+    EXPECT_TRUE(test::openedUrls().front().toLocalFile().endsWith(QStringLiteral("TempLabel.htm")));
+    // The day chosen is offered next time; Cancel then changes nothing.
+    form->settrackingnumber(QStringLiteral("kept"));
+    ScriptedDialogHost host;
+    host.expectDialog("inputform", [](QDialog& d) {
+        EXPECT_EQ(test::control<QComboBox>(d, "Combo1").currentText(), QStringLiteral("Ship Tomorrow"));
+        test::control<QPushButton>(d, "Command2").click();
+        return d.result();
+    });
+    click("Print Label");
+    EXPECT_EQ(ctl<QLineEdit>("Text1").text(), QStringLiteral("kept"));
+}
+
+TEST_F(UspsLabel, OnAUpsSheetOnlyTheLabelImageIsPrinted)
+{
+    settings().printups = true;
+    ScriptedDialogHost host;
+    pickDay(host, QStringLiteral("Day 3"));
+    host.expectMessage("Print Priority Mail Label to UPS Label Sheet", TextMatch(), MsgResult::Ok);
+    choose("Print Label", QStringLiteral("Priority LabelII"));
+    ASSERT_EQ(backend.printed().size(), 1u);
+    const PrintDocument& document = backend.printed().front();
+    ASSERT_EQ(document.pages.size(), 1u);
+    ASSERT_EQ(document.pages[0].size(), 1u);
+    EXPECT_EQ(document.pages[0][0].kind, PrintOp::Kind::Picture);
+    EXPECT_EQ(document.pages[0][0].x2.count(), 1 + 12960);
+    EXPECT_TRUE(templabel().isEmpty());
+    EXPECT_FALSE(ctl<QLineEdit>("Text1").text().isEmpty());
+}
+
+TEST_F(UspsLabel, APageNotReadOrWithoutANumberMakesNoLabelAndIsTold)
+{
+    server->setFailure(sim::Site::Postal, QStringLiteral("/cgi-bin/api/shipping_label.cgi"), sim::PageMode::Missing);
+    {
+        ScriptedDialogHost host;
+        pickDay(host, QStringLiteral("Ship Today"));
+        host.expectMessage("Priority Label Failed", TextMatch::containing(QStringLiteral("label page could not be read")),
+                           MsgResult::Ok);
+        choose("Print Label", QStringLiteral("Priority LabelII"));
+    }
+    server->setFailure(sim::Site::Postal, QStringLiteral("/cgi-bin/api/shipping_label.cgi"), sim::PageMode::Normal);
+    // A buyer's ZIP the form needs is missing: its page says so and holds no number.
+    form->showaddress(QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno, NV x"));
+    QFile::remove(g().apppath + QStringLiteral("/Config/_PWLDay.cfg"));
+    {
+        ScriptedDialogHost host;
+        pickDay(host, QStringLiteral("Ship Today"));
+        host.expectMessage("Priority Label Failed", "Couldn't Retrieve Label.", MsgResult::Ok);
+        click("Print Label");
+    }
+    EXPECT_TRUE(ctl<QLineEdit>("Text1").text().isEmpty());
+    EXPECT_TRUE(backend.printed().empty());
+    form->showaddress(QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno NV 89501"));
+    ScriptedDialogHost host;
+    pickDay(host, QStringLiteral("Ship Today"));
+    host.expectMessage("Cannot Find City,State", "Cannot Parse Buyer's Address", MsgResult::Ok);
+    click("Print Label");
+}
+
+TEST_F(UspsLabel, EachLayoutOfTheLabelPageGivesItsNumberAndTheSameInvoiceIsNotGivenASecondLabelUnasked)
+{
+    const QString buyer = QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno, NV 89501");
+    const auto made = [this] { return server->state().postalLabels; };
+    // The form's two layouts (number last and grouped, number first and in one run), one label each.
+    const QString first = uspsprioritylabel(buyer, QStringLiteral("1"), QStringLiteral("501"));
+    const QString second = uspsprioritylabel(buyer, QStringLiteral("1"), QStringLiteral("502"));
+    ASSERT_EQ(made().size(), 2u);
+    EXPECT_EQ(first, made().at(0).number);
+    EXPECT_EQ(second, made().at(1).number);
+    EXPECT_NE(made().at(0).number, made().at(1).number);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Priority Label Already Made", TextMatch::containing(made().at(0).number), MsgResult::No);
+        EXPECT_EQ(uspsprioritylabel(buyer, QStringLiteral("2"), QStringLiteral("501")), made().at(0).number);
+    }
+    EXPECT_EQ(made().size(), 2u) << "No asks nothing of the postal service";
+    ScriptedDialogHost host;
+    host.expectMessage("Priority Label Already Made", TextMatch(), MsgResult::Yes);
+    const QString third = uspsprioritylabel(buyer, QStringLiteral("1"), QStringLiteral("501"));
+    ASSERT_EQ(made().size(), 3u);
+    EXPECT_EQ(third, made().at(2).number);
+}
+
+// A label page that fails alone: said at once, and the next label for that invoice asked of the
+// postal service without a question only where no label can have been made.
+TEST_F(UspsLabel, ALabelPageThatFailsIsToldAndALabelThatMayHaveBeenMadeIsNotAskedForAgainUnasked)
+{
+    const QString route = QStringLiteral("/cgi-bin/api/shipping_label.cgi");
+    struct Case {
+        const char* what;
+        std::function<void(sim::Server&)> fail;
+        const char* told;   // the title of what the seller is told
+        bool labelMade;     // a label made by the failed request
+    };
+    const std::vector<Case> cases{
+        {"a page without its number", [](sim::Server& s) { s.updateState([](sim::SimState& w) { w.postalLabelsWithoutNumber = 1; }); },
+         "Priority Label Failed", true},
+        {"a page cut off half way", [&](sim::Server& s) { s.setFailure(sim::Site::Postal, route, sim::PageMode::Cut, {}, 1); },
+         "Priority Label Failed", true},
+        {"the site down", [&](sim::Server& s) { s.setFailure(sim::Site::Postal, route, sim::PageMode::Down, {}, 1); },
+         "Priority Label Failed", false},
+    };
+    const QString buyer = QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno, NV 89501");
+    int invoice = 700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString job = QString::number(++invoice);
+        const size_t before = server->state().postalLabels.size();
+        c.fail(*server);
+        {
+            ScriptedDialogHost host;
+            host.expectMessage(c.told, TextMatch(), MsgResult::Ok);
+            EXPECT_EQ(uspsprioritylabel(buyer, QStringLiteral("1"), job), QString());
+        }
+        ASSERT_EQ(server->state().postalLabels.size(), before + (c.labelMade ? 1 : 0));
+        if (!c.labelMade) {
+            // Nothing made: the next try simply makes the label.
+            const QString number = uspsprioritylabel(buyer, QStringLiteral("1"), job);
+            EXPECT_EQ(number, server->state().postalLabels.back().number);
+            continue;
+        }
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Priority Label May Have Been Made", TextMatch::containing(QStringLiteral("Reno, NV 89501")),
+                               MsgResult::No);
+            EXPECT_EQ(uspsprioritylabel(buyer, QStringLiteral("1"), job), QString());
+        }
+        EXPECT_EQ(server->state().postalLabels.size(), before + 1) << "not asked again without the seller's yes";
+        ScriptedDialogHost host;
+        host.expectMessage("Priority Label May Have Been Made", TextMatch(), MsgResult::Yes);
+        const QString number = uspsprioritylabel(buyer, QStringLiteral("1"), job);
+        EXPECT_EQ(number, server->state().postalLabels.back().number);
+        EXPECT_EQ(server->state().postalLabels.size(), before + 2);
+    }
+}
+
+} // namespace
+} // namespace bm::uspslabel_test

@@ -1,0 +1,187 @@
+#include "printkit.h"
+
+#include "../invoice/recordskit.h"
+
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "platform/clock.h"
+#include "print/worksheet.h"
+#include "support/scripteddialoghost.h"
+
+#include <gtest/gtest.h>
+
+namespace bm::worksheet_test {
+namespace {
+
+using printkit::findText;
+using test::ScriptedDialogHost;
+using test::TextMatch;
+
+// The worksheet of records selected in the shown folder, the title typed by the seller.
+class Worksheet : public printkit::PrintTest
+{
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        settings().defaultprinter = QStringLiteral("Office Laser");
+        settings().ebayuserid = QStringLiteral("jo_seller");
+        bm::clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+        hooks().buyers.addresstext.fill([](const QString& userid) -> std::optional<QString> {
+            if (userid == QLatin1String("nobook"))
+                return QString();
+            return QStringLiteral("Name %1\r\nStreet %1\r\nCity, ST 10101").arg(userid);
+        });
+    }
+    // `n` records of buyers named backwards, so the sort shows; each with a sales tax of 12.5.
+    static void records(int n)
+    {
+        recordskit::showFolder(QStringLiteral("Paid"), {});
+        Grid& grid = fromgrid();
+        for (int i = 0; i < n; ++i) {
+            const int row = grid.Rows();
+            grid.setRows(row + 1);
+            const QString user = QStringLiteral("buyer%1").arg(QChar(u'z' - i));
+            grid.setText(row, col::UserID, user);
+            grid.setText(row, col::ItemNumber, QStringLiteral("45001%1").arg(i));
+            grid.setText(row, col::Description, QStringLiteral("Item of ") + user);
+            grid.setText(row, col::CurrentBid, QStringLiteral("10.00"));
+            grid.setText(row, col::SalesTax, QStringLiteral("12.5"));
+            grid.setText(row, col::Shipping, QStringLiteral("2.00"));
+            grid.setText(row, col::AuctionEnd, QStringLiteral("Mar-02-2024 10:11:12"));
+        }
+    }
+    static void selectAll()
+    {
+        std::vector<int> rows;
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            rows.push_back(r);
+        fromgrid().setSelectedRows(rows);
+    }
+    // Prints with Yes and the offered title (or `title`); the title offered is kept in *offered.
+    static void print(std::optional<QString> title = std::nullopt, QString* offered = nullptr)
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Print Selected Items", "Print WorkSheet for Selected Items ?", MsgResult::Yes);
+        host.expectDialog("inputform", [title, offered](QDialog& d) {
+            auto& box = test::control<QLineEdit>(d, "Text1");
+            if (offered)
+                *offered = box.text();
+            if (title)
+                box.setText(*title);
+            test::control<QPushButton>(d, "Command1").click();
+            return d.result();
+        });
+        printworksheet();
+    }
+    static QStringList pageTexts(const PrintDocument& document, size_t page)
+    {
+        return printkit::texts(PrintDocument{{}, {}, {}, {}, {}, {}, {document.pages.at(page)}});
+    }
+};
+
+TEST_F(Worksheet, SevenRecordsFillOnePageAndAnEighthGoesOnASecondWithTheTotalsAtTheFoot)
+{
+    for (const int n : {7, 8, 14}) {
+        SCOPED_TRACE(n);
+        records(n);
+        selectAll();
+        const size_t before = backend.printed().size();
+        QString offered;
+        print(std::nullopt, &offered);
+        EXPECT_EQ(offered, QStringLiteral("JO_SELLER - Paid for Mar-05-2024"));
+        ASSERT_EQ(backend.printed().size(), before + 1);
+        const PrintDocument& document = backend.printed().back();
+        const size_t pages = n > 7 ? 2u : 1u;
+        ASSERT_EQ(document.pages.size(), pages);
+        for (size_t p = 0; p < pages; ++p) {
+            const QStringList texts = pageTexts(document, p);
+            EXPECT_TRUE(texts.contains(QStringLiteral("JO_SELLER - Paid for Mar-05-2024 ( Page %1)").arg(p + 1)));
+            EXPECT_EQ(texts.contains(QStringLiteral("Continued on Next Page")), p + 1 < pages);
+            const QString totals = QStringLiteral("Bids=%1.00  Shipping=%2.00  Packing=.00  Insurance=.00  Sales Tax=%3   Other Tax=.00")
+                                       .arg(10 * n)
+                                       .arg(2 * n)
+                                       .arg(QString::number(12.5 * n, 'f', 2));
+            EXPECT_EQ(texts.contains(totals), p + 1 == pages) << "page " << p + 1;
+        }
+        const PrintOp* foot = findText(document, QStringLiteral("Bids=%1.00  Shipping=%2.00  Packing=.00  Insurance=.00  Sales Tax=%3   Other Tax=.00")
+                                                     .arg(10 * n)
+                                                     .arg(2 * n)
+                                                     .arg(QString::number(12.5 * n, 'f', 2)),
+                                       pages - 1);
+        ASSERT_NE(foot, nullptr);
+        EXPECT_EQ(foot->y.count(), 14688);
+        EXPECT_TRUE(foot->font.bold);
+    }
+}
+
+TEST_F(Worksheet, RecordsPrintByBuyerWithTheirAddressAndTheGridKeepsThatOrder)
+{
+    records(3);
+    fromgrid().setText(1, col::UserID, QStringLiteral("nobook"));
+    selectAll();
+    print(QStringLiteral("Packing"));
+    const PrintDocument& document = printed();
+    const QStringList texts = printkit::texts(document);
+    const auto at = [&texts](const QString& text) { return texts.indexOf(text); };
+    EXPECT_LT(at(QStringLiteral("Item of buyerx")), at(QStringLiteral("Item of buyery")));
+    EXPECT_LT(at(QStringLiteral("Item of buyery")), at(QStringLiteral("Item of buyerz")));
+    EXPECT_EQ(fromgrid().text(1, col::UserID), QStringLiteral("buyerx"));
+    EXPECT_EQ(fromgrid().text(3, col::UserID), QStringLiteral("nobook"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Street buyerx")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ended : Mar-02-2024")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("12.50"))) << "the sales tax as an amount";
+    EXPECT_TRUE(texts.contains(QStringLiteral("UserID : nobook")));
+    const PrintOp* street = findText(document, QStringLiteral("Street buyerx"));
+    ASSERT_NE(street, nullptr);
+    EXPECT_EQ(street->x.count(), 360);
+    const PrintOp* qty = findText(document, QStringLiteral("Qty : "));
+    ASSERT_NE(qty, nullptr);
+    EXPECT_EQ(qty->x.count() + 6 * 100, 5760) << "right at 5760 (emMetrics: 100 twips a character)";
+}
+
+TEST_F(Worksheet, AnEmptyChargeCountsAsNothingAndATitleWithAPageMarkIsCut)
+{
+    records(2);
+    fromgrid().setText(1, col::SalesTax, QString());
+    fromgrid().setText(2, col::OtherCharge, QStringLiteral("  "));
+    selectAll();
+    print(QStringLiteral("Monday ( Page 9) batch"));
+    const QStringList texts = printkit::texts(printed());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Monday ( Page 1)")));
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("Bids=20.00  Shipping=4.00  Packing=.00  Insurance=.00  Sales Tax=12.50   Other Tax=.00")));
+}
+
+TEST_F(Worksheet, AChargeThatIsNoAmountAbandonsTheDocumentAndPutsOrderAndOrientationBack)
+{
+    records(3);
+    fromgrid().setText(2, col::Shipping, QStringLiteral("two dollars"));
+    selectAll();
+    printer().setOrientation(PrintOrientation::Landscape);
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Print Selected Items", TextMatch(), MsgResult::Yes);
+    recordskit::expectInput(host, QStringLiteral("Title"));
+    host.expectMessage("Error Printing Selected Items", TextMatch::containing(QStringLiteral("two dollars")), MsgResult::Ok);
+    printworksheet();
+    EXPECT_TRUE(backend.printed().empty());
+    EXPECT_EQ(fromgrid().text(1, col::UserID), QStringLiteral("buyerz")) << "the sort undone";
+    EXPECT_EQ(fromgrid().text(3, col::UserID), QStringLiteral("buyerx"));
+    EXPECT_EQ(fromgrid().SelectedRows(), 3);
+    EXPECT_EQ(printer().Orientation(), PrintOrientation::Landscape);
+}
+
+TEST_F(Worksheet, NoSelectionOrNoPrintsNothingAndLeavesTheOrder)
+{
+    records(2);
+    printworksheet();
+    selectAll();
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Print Selected Items", TextMatch(), MsgResult::No);
+    printworksheet();
+    EXPECT_TRUE(backend.printed().empty());
+    EXPECT_EQ(fromgrid().text(1, col::UserID), QStringLiteral("buyerz"));
+}
+
+} // namespace
+} // namespace bm::worksheet_test

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/storekit.h"
+
+#include "archive/archivegrid.h"
+#include "archive/archivehooks.h"
+#include "archive/archivetree.h"
+#include "core/folderstore.h"
+#include "core/foldertree.h"
+#include "core/globals.h"
+#include "core/recordgrids.h"
+#include "core/recordmodel.h"
+#include "core/statustable.h"
+#include "core/windowstate.h"
+#include "platform/clock.h"
+#include "platform/grid.h"
+#include "platform/tablefile.h"
+
+#include <QDir>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace bm::reports_test {
+
+using storekit::Cells;
+
+// A grid of records with the default key row.
+inline std::unique_ptr<Grid> records(const std::vector<Cells>& rows)
+{
+    auto grid = std::make_unique<Grid>();
+    writeDefaultKeyRow(*grid);
+    for (const Cells& r : rows)
+        storekit::addRecord(*grid, r);
+    return grid;
+}
+
+// The folder file of a status, holding the records.
+inline void writeFolder(const char* status, const std::vector<Cells>& rows)
+{
+    saveTableFile(folderfilepath(QStringLiteral("ST-") + QString::fromUtf8(status)), *records(rows));
+}
+
+inline QString monthPath(const char* year, const char* month)
+{
+    return g().apppath + QStringLiteral("/Archive/") + QLatin1String(year) + QLatin1Char('/') + QLatin1String(month)
+           + QStringLiteral("_Archive.dat");
+}
+
+// A month archive holding the records in the archive's own column order.
+inline void writeMonth(const char* year, const char* month, const std::vector<Cells>& rows)
+{
+    const std::unique_ptr<Grid> from = records(rows);
+    Grid archive;
+    initarchivegrid(archive);
+    ArchiveRowCopy copy(*from, archive);
+    for (int r = 1; r < from->Rows(); ++r)
+        copy.copy(r);
+    QDir().mkpath(g().apppath + QStringLiteral("/Archive/") + QLatin1String(year));
+    saveTableFile(monthPath(year, month), archive);
+}
+
+// A fresh application folder with the record store, \Archive, the folder tree with its status
+// folders and the clock at Mar-15-2024 10:00; the archive's tree nodes come with buildarchivetree.
+class ReportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        storekit::freshRecordStore();
+        QDir().mkpath(g().apppath + QStringLiteral("/Archive"));
+        QDir().mkpath(g().apppath + QStringLiteral("/Reports"));
+        inittreeview();
+        initformletters();
+        clock().setNow(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    }
+};
+
+} // namespace bm::reports_test

@@ -1,0 +1,20 @@
+#include "support/standins.h"
+#include "support/testenv.h"
+
+#include "archive/archiveview.h"
+#include "reports/reportsearchform.h"
+
+namespace bm::test {
+
+// The report tool's tests run without a main window and without the web engine; every test starts
+// with no field of an earlier find remembered.
+const bool reportsStandIns = useStandIns(MainWindowStandIns | WebStandIns);
+const bool reportsReset = [] {
+    addResetHook([] {
+        resetArchive();
+        reportsearchfield().clear();
+    });
+    return true;
+}();
+
+} // namespace bm::test
