@@ -131,12 +131,10 @@ void datasafebackup()
     windowstate().status.setText(QStringLiteral("Automatic Backup to Data Safe..."));
     try {
         StagedCopies copies;
-        const QString data = abd::app(QStringLiteral("Data"));
         const QString safe = abd::app(QStringLiteral("Safe"));
         if (!QFileInfo(safe).isDir())
             throw TableFileError(TableFileError::Kind::Unwritable, safe, QStringLiteral("the folder is missing"));
-        for (const QString& name : datfilesin(data))
-            copies.copy(data + QLatin1Char('/') + name, safe + QLatin1Char('/') + name);
+        copystorefiles(copies, safe);
         copies.commit();
     } catch (const std::exception& e) {
         const ArchiveFailure failure = archivefailure(e);

@@ -44,6 +44,7 @@ void fillbackuphooks()
     h.backupaddressinfo.fill([] { backupaddressinfo(); });
     h.restoreaddressinfo.fill([] { restoreaddressinfo(); });
     h.datasafebackup.fill([] { datasafebackup(); });
+    h.finishrestore.fill([] { finishrestore(); });
 }
 
 } // namespace bm

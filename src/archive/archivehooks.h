@@ -8,7 +8,7 @@ namespace bm {
 // window calls it with its own.
 void fillarchivehooks();
 // Fills the backups' hooks: backupdata, restoredata, backupaddressinfo, restoreaddressinfo and
-// datasafebackup.
+// datasafebackup, and the start-up's finishrestore.
 void fillbackuphooks();
 
 } // namespace bm

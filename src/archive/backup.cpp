@@ -13,6 +13,7 @@
 #include "core/windowstate.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/grid.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 
@@ -90,7 +91,7 @@ void backupfiles()
 {
     BackupRun run;
     status(QStringLiteral("Backing up Data..."));
-    run.copyfolder(app(QStringLiteral("Data")), app(QStringLiteral("Backup")));
+    copystorefiles(run.copies, app(QStringLiteral("Backup")));
     status(QStringLiteral("Backing up Posting Data..."));
     run.copyfolder(app(QStringLiteral("Post/Data")), app(QStringLiteral("Post/Backup")), &run.listings);
     run.copyfolder(app(QStringLiteral("Post/Export")), app(QStringLiteral("Post/Export/Backup")));
@@ -109,38 +110,61 @@ void backupfiles()
             removefile(postBackup + QLatin1Char('/') + name);
 }
 
-// An archive month file the store's journal takes; any other file of a year folder is copied
-// after the switch.
-void stagearchivefile(RecordStoreTransaction& change, StagedCopies& others, const QString& source,
-                      const QString& target)
+// What a restore does after its switch, kept in \Data\restore.pending, which is switched in with the
+// restored files: the copies the store's journal does not take (the export files, any year-folder
+// file that is no month file) and the archive files newer than the backup, to be removed. A program
+// stopped after the switch finishes them at its next start, so the live files are never partly the
+// backup's. Rows: "copy", source, target (relative to the application folder) or "remove", path.
+QString pendingpath()
 {
-    try {
-        change.stageFile(target, [&source](const QString& staged) { copyfileatomically(source, staged); });
-    } catch (const std::invalid_argument&) {
-        others.copy(source, target);
-    }
+    return app(QStringLiteral("Data/restore.pending"));
 }
 
-// The live archive becomes the backed-up one: the files restored, every other "*.dat" of a year
-// folder deleted and a year folder left empty removed.
-void prunearchive(const QSet<QString>& restored)
+QString relative(const QString& path)
 {
-    const QString archive = app(QStringLiteral("Archive"));
-    for (const QString& year : subfoldersof(archive)) {
-        const QString folder = archive + QLatin1Char('/') + year;
-        for (const QString& name : datfilesin(folder)) {
-            const QString path = folder + QLatin1Char('/') + name;
-            if (!restored.contains(path))
-                removefile(path);
-        }
-        QDir().rmdir(folder);
+    return path.mid(g().apppath.size() + 1);
+}
+
+struct RestorePlan {
+    Grid steps;
+
+    RestorePlan() { steps.setCols(3); }
+    void add(const char* action, const QString& first, const QString& second = QString())
+    {
+        steps.AddItem({QLatin1String(action), relative(first), second.isEmpty() ? QString() : relative(second)});
     }
+};
+
+// Every step again from the start: each copy's source is a backup file, which the restore never changes.
+void finishplan(const Grid& steps)
+{
+    StagedCopies copies;
+    QSet<QString> removed;
+    for (int r = 0; r < steps.Rows(); ++r) {
+        const QString action = steps.TextMatrix(r, 0);
+        const QString first = app(steps.TextMatrix(r, 1));
+        if (action == QLatin1String("copy")) {
+            makefolder(QFileInfo(app(steps.TextMatrix(r, 2))).absolutePath());
+            copies.copy(first, app(steps.TextMatrix(r, 2)));
+        } else if (action == QLatin1String("remove")) {
+            removed.insert(first);
+        }
+    }
+    copies.commit();
+    QSet<QString> years;
+    for (const QString& path : removed) {
+        removefile(path);
+        years.insert(QFileInfo(path).absolutePath());
+    }
+    for (const QString& folder : years)
+        QDir().rmdir(folder);
+    removefile(pendingpath());
 }
 
 void restorefiles()
 {
     RecordStoreTransaction change(QStringLiteral("restoring the backup"));
-    StagedCopies others;
+    RestorePlan plan;
     const auto stagefolder = [&change](const QString& from, const QString& to) {
         for (const QString& name : datfilesin(from)) {
             const QString source = from + QLatin1Char('/') + name;
@@ -154,7 +178,7 @@ void restorefiles()
     stagefolder(app(QStringLiteral("Post/Backup")), app(QStringLiteral("Post/Data")));
     const QString exportBackup = app(QStringLiteral("Post/Export/Backup"));
     for (const QString& name : datfilesin(exportBackup))
-        others.copy(exportBackup + QLatin1Char('/') + name, app(QStringLiteral("Post/Export/")) + name);
+        plan.add("copy", exportBackup + QLatin1Char('/') + name, app(QStringLiteral("Post/Export/")) + name);
 
     windowstate().status.setText(QStringLiteral("Restoring Archived Data..."));
     windowstate().tree.setExpanded(QStringLiteral("Archives"), false);
@@ -165,14 +189,25 @@ void restorefiles()
         const QString target = app(QStringLiteral("Archive/")) + year;
         makefolder(target);
         for (const QString& name : datfilesin(backupArchive + QLatin1Char('/') + year)) {
+            const QString source = backupArchive + QLatin1Char('/') + year + QLatin1Char('/') + name;
             const QString path = target + QLatin1Char('/') + name;
-            stagearchivefile(change, others, backupArchive + QLatin1Char('/') + year + QLatin1Char('/') + name, path);
+            try {
+                change.stageFile(path, [&source](const QString& staged) { copyfileatomically(source, staged); });
+            } catch (const std::invalid_argument&) {
+                plan.add("copy", source, path);
+            }
             restored.insert(path);
         }
     }
+    // The live archive becomes the backed-up one: every other "*.dat" of a year folder goes.
+    const QString archive = app(QStringLiteral("Archive"));
+    for (const QString& year : subfoldersof(archive))
+        for (const QString& name : datfilesin(archive + QLatin1Char('/') + year))
+            if (const QString path = archive + QLatin1Char('/') + year + QLatin1Char('/') + name; !restored.contains(path))
+                plan.add("remove", path);
+    change.stageFile(pendingpath(), [&plan](const QString& staged) { saveTableFile(staged, plan.steps); });
     change.commit();
-    others.commit();
-    prunearchive(restored);
+    finishplan(plan.steps);
 }
 
 // The archive's nodes of the tree go; the tree is then built again from the restored folders.
@@ -258,6 +293,39 @@ QStringList datfilesin(const QString& folder)
 QStringList subfoldersof(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QString savedstatefile(const QString& dataFile)
+{
+    // The store writes every folder file whole and atomically, and a change of several files is
+    // finished or undone before anything reads them: the file on disk is the saved state.
+    return dataFile;
+}
+
+void copystorefiles(StagedCopies& copies, const QString& folder)
+{
+    const QString data = bkd::app(QStringLiteral("Data"));
+    for (const QString& name : datfilesin(data))
+        copies.copy(savedstatefile(data + QLatin1Char('/') + name), folder + QLatin1Char('/') + name);
+}
+
+bool finishrestore()
+{
+    if (!QFileInfo::exists(bkd::pendingpath()))
+        return false;
+    try {
+        Grid steps;
+        steps.LoadGrid(bkd::pendingpath());
+        bkd::finishplan(steps);
+    } catch (const std::exception& e) {
+        dialogs().message(bkd::restorefailuretext(bkd::failureof(e)), QString::fromLatin1(kRestoreErrorTitle),
+                          MsgButtons::OkOnly, MsgIcon::Critical);
+        return true;
+    }
+    dialogs().message(QStringLiteral("The restore of the backup that was stopped before its end has been finished: "
+                                     "the data are the backed-up data."),
+                      QStringLiteral("Restore Complete"), MsgButtons::OkOnly, MsgIcon::Information);
+    return true;
 }
 
 bool backupdata(bool atshutdown)

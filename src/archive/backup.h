@@ -23,10 +23,19 @@ bool backupdata(bool atshutdown);
 
 // The restore of the files backupdata copied: every backed-up file is staged beside the live file it
 // replaces and switched in through the record store's journal only once all were staged, so a
-// restore that fails before that changes nothing (and a kill during the switch is finished at the
-// next start). Then the archive years not in the backup go, "Current & Recent", the store winners,
+// restore that fails before that changes nothing (and a kill during the switch, or after it, is
+// finished at the next start: see finishrestore). Then the archive years not in the backup go, "Current & Recent", the store winners,
 // the inventory and the ended items are loaded again and the archive tree is rebuilt.
 void restoredata();
+
+// The restore of a program stopped after the restored files were switched in is finished (the
+// export files and the archive made the backup's); the seller is told. False when none was pending.
+// For the start-up, after the store's recovery and before anything is read.
+bool finishrestore();
+
+// The file that holds the saved state of a record store file of \Data: what a copy made outside the
+// store (the backup, the data-safe copy) reads.
+QString savedstatefile(const QString& dataFile);
 
 // The file copies of one run, written beside their targets and put in place together.
 class StagedCopies
@@ -47,6 +56,9 @@ public:
 private:
     std::vector<std::pair<QString, QString>> m_staged; // staged path, target
 };
+
+// Stages a copy of every "*.dat" of \Data, as the store saved it, into `folder`.
+void copystorefiles(StagedCopies& copies, const QString& folder);
 
 // Copies a file whole and atomically (TableFileError: Unreadable for the source, Unwritable for the target).
 void copyfileatomically(const QString& source, const QString& target);

@@ -489,6 +489,11 @@ void FolderChange::enlistFile(Grid& grid, const QString& path)
     m_folders.push_back({&grid, QString(), path});
 }
 
+void FolderChange::stageFile(const QString& path, const std::function<void(const QString& staged)>& write)
+{
+    m_change->stageFile(path, write);
+}
+
 bool FolderChange::commit()
 {
     try {

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -112,6 +113,36 @@ void sendnetworkdata(const QString& path, int count)
                           QString::fromLatin1(kNotSentTitle), MsgButtons::OkOnly, MsgIcon::Exclamation);
 }
 
+// The records of an export on their way to Network.dat, switched in with the folder they left.
+QString outboxpath()
+{
+    return g().apppath + QStringLiteral("/Data/network.outbox");
+}
+
+// Network.dat becomes the outbox's records, an existing other one kept aside first. Done again
+// after a stop, it keeps nothing twice: a Network.dat that already holds them stays.
+bool placenetworkfile()
+{
+    const QString path = networkdatapath();
+    try {
+        QFile outbox(outboxpath());
+        if (!outbox.open(QIODevice::ReadOnly))
+            throw TableFileError(TableFileError::Kind::Unreadable, outboxpath(), outbox.errorString());
+        const QByteArray bytes = outbox.readAll();
+        QFile current(path);
+        if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+            return true;
+        if (QFileInfo::exists(path))
+            copyfileatomically(path, keptnetworkdatapath());
+        copyfileatomically(outboxpath(), path);
+    } catch (const std::exception& e) {
+        windowstate().status.setText(QStringLiteral("Error Exporting Records"));
+        tell(e, kExportErrorTitle);
+        return false;
+    }
+    return true;
+}
+
 class BulkUpdating
 {
 public:
@@ -122,6 +153,11 @@ public:
 };
 
 // ---- import ----
+
+QString endedpath()
+{
+    return g().apppath + QStringLiteral("/Data/Ended.dat");
+}
 
 QByteArray digestof(const QByteArray& bytes)
 {
@@ -279,29 +315,56 @@ void exportnetworkdata()
             net.AddItem(cells);
             rows.push_back(row);
         }
-        // The file first: until it stands whole, the records are only where they were.
+        // The records leave the folder and enter the outbox in one change of the store: a program
+        // stopped anywhere has them in exactly one of the two.
+        FolderChange change(QStringLiteral("exporting network data"));
+        if (!change.enlist(from, g().currentfolderkey)) {
+            scope.setExitStatusText(QStringLiteral("Error Exporting Records"));
+            return;
+        }
+        from.removeRows(rows);
         try {
-            if (QFileInfo::exists(path))
-                copyfileatomically(path, keptnetworkdatapath());
-            saveTableFile(path, net);
+            change.stageFile(ned::outboxpath(), [&net](const QString& staged) { saveTableFile(staged, net); });
         } catch (const std::exception& e) {
+            change.rollback();
             scope.setExitStatusText(QStringLiteral("Error Exporting Records"));
             ned::tell(e, kExportErrorTitle);
             return;
         }
-        from.removeRows(rows);
-        if (!savefolder(g().currentfolderkey)) {
-            // The records stay in their folder (the file was not changed); Network.dat holds them too.
-            loadfolder(g().currentfolderkey);
+        if (!change.commit()) {
             scope.setExitStatusText(QStringLiteral("Error Exporting Records"));
             return;
         }
         scope.setExitStatusText(QStringLiteral("Done"));
     }
+    if (!ned::placenetworkfile())
+        return;
     ned::sendnetworkdata(path, n);
+    QFile::remove(ned::outboxpath());
     windowstate().status.setText(QStringLiteral("Done"));
     dialogs().message(QString::number(n) + QStringLiteral(" Records Exported"), QStringLiteral("Network Data Exported"),
                       MsgButtons::OkOnly, MsgIcon::Information);
+}
+
+void finishnetworkexport()
+{
+    if (!QFileInfo::exists(ned::outboxpath()))
+        return;
+    if (!ned::placenetworkfile())
+        return;
+    int count = 0;
+    try {
+        Grid net;
+        net.LoadGrid(networkdatapath());
+        count = std::max(0, net.Rows() - 1);
+    } catch (const std::exception&) {
+        // The count only words the message; the file was just written whole.
+    }
+    QFile::remove(ned::outboxpath());
+    dialogs().message(QStringLiteral("The last network export was stopped before its end: its ") + QString::number(count)
+                          + QStringLiteral(" Records are in Network.dat in the Brindlemark folder and may not have "
+                                           "been sent."),
+                      QString::fromLatin1(kNotSentTitle), MsgButtons::OkOnly, MsgIcon::Exclamation);
 }
 
 void importnetworkdata()
@@ -375,23 +438,23 @@ void importnetworkdata()
         BusyScope scope(BusyScope::Commands::Keep);
         windowstate().status.setText(QStringLiteral("Importing ") + QString::number(n) + QStringLiteral(" Records..."));
         doevents();
-        // The file is recorded as imported before any record is: a run stopped midway asks again.
-        try {
-            const int row = ledger.Rows();
-            ledger.setCols(2);
-            ledger.setRows(row + 1);
-            ledger.setTextMatrix(row, 0, QString::fromLatin1(digest));
-            ledger.setTextMatrix(row, 1, clock().now().toString(QStringLiteral("MMM-dd-yyyy hh:mm:ss")));
-            saveTableFile(networkimportspath(), ledger);
-        } catch (const std::exception& e) {
-            scope.setExitStatusText(QStringLiteral("Error Importing Records"));
-            ned::tell(e, kImportErrorTitle);
-            return;
-        }
+        // The records, the file's entry in the list of imported files and the ended list are
+        // written in one change of the store: a run stopped before it imported nothing and is asked
+        // no question again; one stopped after it is asked before it imports the file twice.
+        const int row = ledger.Rows();
+        ledger.setCols(2);
+        ledger.setRows(row + 1);
+        ledger.setTextMatrix(row, 0, QString::fromLatin1(digest));
+        ledger.setTextMatrix(row, 1, clock().now().toString(QStringLiteral("MMM-dd-yyyy hh:mm:ss")));
         loadendedgrid();
         windowstate().progress.setColors(QColor(50, 250, 50), windowstate().progress.state().back);
         windowstate().progress.setMaximum(n);
         Grid& from = fromgrid();
+        FolderChange change(QStringLiteral("importing network data"));
+        if (!change.enlist(from, gl.currentfolderkey)) {
+            scope.setExitStatusText(QStringLiteral("Error Importing Records"));
+            return;
+        }
         try {
             for (int r = 1; r <= n; ++r) {
                 QStringList cells;
@@ -412,12 +475,21 @@ void importnetworkdata()
                 from.AddItem(row, 1);
                 windowstate().progress.setValue(r);
             }
+            change.stageFile(networkimportspath(), [&ledger](const QString& staged) { saveTableFile(staged, ledger); });
+            if (endedgrid().Rows() > 1)
+                change.stageFile(ned::endedpath(), [](const QString& staged) { saveTableFile(staged, endedgrid()); });
         } catch (const std::exception& e) {
+            change.rollback();
+            loadendedgrid();
+            windowstate().progress.setValue(0);
             scope.setExitStatusText(QStringLiteral("Error Importing Records"));
             ned::tell(e, kImportErrorTitle);
+            return;
         }
-        if (!savefolder(gl.currentfolderkey)) {
-            loadfolder(gl.currentfolderkey);
+        if (!change.commit()) {
+            loadendedgrid();
+            windowstate().progress.setValue(0);
+            scope.setExitStatusText(QStringLiteral("Error Importing Records"));
             return;
         }
         from.setSelectedRows([&keys] {

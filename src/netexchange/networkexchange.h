@@ -21,6 +21,11 @@ QString networkimportspath();
 // the records are in Network.dat and were not sent.
 void exportnetworkdata();
 
+// At start-up: an export that a stopped program left after the records left their folder is
+// finished: Network.dat holds them (an older one kept aside) and the seller is told they may not
+// have been sent.
+void finishnetworkexport();
+
 // A network data file chosen by the seller is appended to "Current & Recent": refused when its
 // first row is not the 56 record keys, asked again when this copy imported the same file before.
 // Every record gets a new key; a non-blank address or note text is stored for its buyer (a blank

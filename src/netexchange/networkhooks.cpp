@@ -12,6 +12,7 @@ void fillnetworkhooks()
     h.importnetworkdata.fill([] { importnetworkdata(); });
     h.exportnetworkdata.fill([] { exportnetworkdata(); });
     h.networksetupform.fill([] { shownetworksetupform(); });
+    h.finishnetworkexport.fill([] { finishnetworkexport(); });
 }
 
 } // namespace bm

@@ -2,7 +2,8 @@
 
 namespace bm {
 
-// Fills the archive group's network hooks: importnetworkdata, exportnetworkdata, networksetupform.
+// Fills the archive group's network hooks: importnetworkdata, exportnetworkdata, networksetupform and
+// the start-up's finishnetworkexport.
 void fillnetworkhooks();
 
 } // namespace bm
