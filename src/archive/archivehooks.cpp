@@ -1,6 +1,8 @@
 #include "archive/archivehooks.h"
 
+#include "archive/addressbackup.h"
 #include "archive/archivegrid.h"
+#include "archive/backup.h"
 #include "archive/archivetree.h"
 #include "archive/archiveview.h"
 #include "archive/archiving.h"
@@ -32,6 +34,17 @@ void fillarchivehooks()
     h.savearchive.fill([](const QString& path) { savearchive(archivegrid(), path); });
     h.setarchivewidths.fill([] { setarchivewidths(archivegrid()); });
     h.archivedata.fill([] { archivedata(); });
+}
+
+void fillbackuphooks()
+{
+    ArchiveHooks& h = hooks().archive;
+    h.backupdata.fill([](bool atshutdown) { return backupdata(atshutdown); });
+    h.restoredata.fill([] { restoredata(); });
+    h.backupaddressinfo.fill([] { backupaddressinfo(); });
+    h.restoreaddressinfo.fill([] { restoreaddressinfo(); });
+    h.datasafebackup.fill([] { datasafebackup(); });
+    h.finishrestore.fill([] { finishrestore(); });
 }
 
 } // namespace bm

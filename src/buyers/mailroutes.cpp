@@ -79,7 +79,13 @@ namespace mrd = mailroutes_detail;
 
 bool sendmapimail(const QString& address, const QString& subject, const QString& body, const MailSendSteps& steps)
 {
-    const MailMessage message{settings().selleremail.trimmed(), address.trimmed(), subject, body, {}};
+    return sendmapimailwith(address, subject, body, {}, steps);
+}
+
+bool sendmapimailwith(const QString& address, const QString& subject, const QString& body,
+                      const QStringList& attachments, const MailSendSteps& steps)
+{
+    const MailMessage message{settings().selleremail.trimmed(), address.trimmed(), subject, body, attachments};
     if (settings().showmailclient == 1) {
         if (!mrd::mayleave(steps))
             return false;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -26,6 +27,9 @@ struct MailSendSteps {
 // ("Problem Sending MAPI Email"); true when the message left (the client took it, the server took it).
 bool sendmapimail(const QString& address, const QString& subject, const QString& body,
                   const MailSendSteps& steps = {});
+// The same with files attached (paths).
+bool sendmapimailwith(const QString& address, const QString& subject, const QString& body,
+                      const QStringList& attachments, const MailSendSteps& steps = {});
 
 // One member mail to the eBay user `otheruserid`: signs in first when no pass value is known, posts
 // eBay's member-mail form (every value URL-encoded, the body's line breaks made blanks) at most twice

@@ -144,6 +144,8 @@ FolderRead readFolderFile(Grid& grid, const QString& path)
         markLoadedWhole(grid);
         return FolderRead::Loaded;
     } catch (const TableFileError& e) {
+        // The day's copy to \Safe must not replace a good copy with what this run could not read.
+        g().folderloadfailed = true;
         emptyGrid(grid);
         if (e.kind() == TableFileError::Kind::Damaged) {
             const QString aside = keepDamagedFileAside(path);
@@ -485,6 +487,11 @@ void FolderChange::enlistFile(Grid& grid, const QString& path)
 {
     m_change->enlist(grid, path);
     m_folders.push_back({&grid, QString(), path});
+}
+
+void FolderChange::stageFile(const QString& path, const std::function<void(const QString& staged)>& write)
+{
+    m_change->stageFile(path, write);
 }
 
 bool FolderChange::commit()

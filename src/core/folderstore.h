@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -108,6 +109,8 @@ public:
     // A data file that is no status folder (the inventory), written with the folders: `path` is a
     // file directly in \Data, which the grid holds whole.
     void enlistFile(Grid& grid, const QString& path);
+    // A whole file switched in with the folders (see RecordStoreTransaction::stageFile).
+    void stageFile(const QString& path, const std::function<void(const QString& staged)>& write);
     bool commit();
     void rollback();
 

@@ -35,6 +35,9 @@ struct Globals {
     // The inventory link (Vendor ID, Stock ID) of the item whose rows a sale's new rows replace.
     QString postvendorid;
     QString poststockid;
+    // A status folder file failed to load in this run: the day's copy to \Safe is not made over
+    // the good copies with what may be a damaged file.
+    bool folderloadfailed = false;
 };
 
 Globals& g();

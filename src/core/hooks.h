@@ -731,6 +731,9 @@ struct ArchiveHooks : HookGroup {
     Hook<void()> importnetworkdata{this, "importnetworkdata", Optional};
     Hook<void()> exportnetworkdata{this, "exportnetworkdata", Optional};
     Hook<void()> networksetupform{this, "networksetupform", Optional};
+    // At start-up: a restore or a network export that a stopped program left after its switch is finished.
+    Hook<void()> finishrestore{this, "finishrestore", Optional};
+    Hook<void()> finishnetworkexport{this, "finishnetworkexport", Optional};
 };
 
 // The status folder editor and order dialog, windows of the core's own (src/dialogs), which sit

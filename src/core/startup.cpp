@@ -59,6 +59,8 @@ StartupResult initprogram()
         // A change of several folders that an earlier run left half done is finished or undone
         // before any folder is read, so that every record is in exactly one folder.
         recoverStoreTransaction();
+        h.archive.finishrestore();
+        h.archive.finishnetworkexport();
         // Items a batch post, relist or re-post listed on eBay before the program stopped get their
         // records and marks before anything is read, so that running the batch again lists nothing twice.
         h.publication.recoverlistedjournal();

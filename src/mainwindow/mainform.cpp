@@ -1,6 +1,7 @@
 #include "mainwindow/mainform.h"
 
 #include "archive/archivehooks.h"
+#include "netexchange/networkhooks.h"
 #include "reports/reporthooks.h"
 #include "buyers/buyershooks.h"
 #include "print/printhooks.h"
@@ -334,6 +335,8 @@ void mainform::fillHooks()
     fillftphooks();
     fillinventoryhooks();
     fillarchivehooks();
+    fillbackuphooks();
+    fillnetworkhooks();
     fillreportshooks();
     filleditorshooks();
     filldialoghooks();

@@ -17,6 +17,8 @@
 #include "support/standins.h"
 #include "support/testenv.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -24,6 +26,8 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <random>
+#include <string>
 #include <utility>
 
 #include <csignal>
@@ -195,6 +199,24 @@ inline bool runKilledChild(const std::function<void(int steps)>& child, int step
     const bool reaped = killAndReap(pid, pipeEnds[0], stepsToWait, delayUs);
     close(pipeEnds[0]);
     return reaped;
+}
+
+// The kill harness's random moments: `runs` runs, each handed the number of commit steps to wait
+// for (0 to maxStepsFirst) and the delay after them (0 to maxDelayUs microseconds), drawn from `seed`
+// and named in the run's failures.
+inline void forRandomKills(unsigned seed, int maxStepsFirst, int maxDelayUs,
+                           const std::function<void(int stepsFirst, int delayUs)>& run, int runs = 50)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> stepsFirst(0, maxStepsFirst);
+    std::uniform_int_distribution<int> delayUs(0, maxDelayUs);
+    for (int i = 0; i < runs; ++i) {
+        const int wait = stepsFirst(random);
+        const int delay = delayUs(random);
+        SCOPED_TRACE("run " + std::to_string(i) + ": killed " + std::to_string(delay) + " us after step "
+                     + std::to_string(wait));
+        run(wait, delay);
+    }
 }
 
 } // namespace bm::storekit

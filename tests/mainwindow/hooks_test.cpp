@@ -103,6 +103,12 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &arc.openarchive, &arc.archivegrid, &arc.archivefileshown, &arc.savearchive, &arc.setarchivewidths,
              &arc.archivedata})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // The backups and the network exchange.
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{
+             &arc.backupdata, &arc.restoredata, &arc.backupaddressinfo, &arc.restoreaddressinfo, &arc.datasafebackup,
+             &arc.importnetworkdata, &arc.exportnetworkdata, &arc.networksetupform, &arc.finishrestore,
+             &arc.finishnetworkexport})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // Printing's (built in part): the print queue and its menu commands, the invoice set-up, the
     // invoice window's Print Invoice, condensed sheet and queued label jobs, the printer set-up, the
     // custom Priority Mail label, the quick labels and the browser page's printing.
@@ -138,6 +144,7 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
     for (const HookBase* hook : std::initializer_list<const HookBase*>{&hooks().fees.ebayfeesform,
                                                                        &hooks().fees.summaryform, &paypal.paypalform})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup")), MsgResult::No);
     window.close();
     setDesktopFolderForTests(QString());
 }

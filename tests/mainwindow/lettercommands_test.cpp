@@ -63,6 +63,8 @@ TEST_F(LetterCommands, TheEditMenuAndTheTreesNodesOpenTheFormLetterEditorWhichGo
     }, 5000));
     EXPECT_TRUE(formletterformloaded()->isVisible());
     // The main window going closes the editor, with nothing stored.
+    ScriptedDialogHost host;
+    expectBackupQuestion(host);
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(formletterformloaded(), nullptr);

@@ -72,6 +72,7 @@ TEST_F(MainForm, AFirstRunAcceptedShowsTheRecordGridKeyedByTheRecordColumns)
     EXPECT_EQ(status->text(), QStringLiteral("Tip of the Day skipped: the eBay variables table could not be downloaded"));
     windowstate().status.setText(QStringLiteral("Updating"));
     EXPECT_EQ(status->text(), QStringLiteral("Updating"));
+    host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")), MsgResult::No);
     window.close();
 }
 
@@ -90,6 +91,7 @@ TEST_F(MainForm, TheFirstStartWritesTheTreeWidthAndSplitPositionOfTheFirstWindow
     const int onePixel = 15; // twips at the test screen's 96 dots per inch
     EXPECT_NEAR(lines.value(0).toInt(), first.width.count() / 5.0, onePixel);
     EXPECT_NEAR(lines.value(1).toInt(), first.height.count() / 2.6, onePixel);
+    host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")), MsgResult::No);
     window.close();
 }
 
@@ -117,6 +119,7 @@ TEST_F(MainForm, ClosingSavesTheShownFolderAndTheSettings)
         grid.setRows(2);
         grid.setText(1, QStringLiteral("Item #"), QStringLiteral("123456789"));
         grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
+        host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")), MsgResult::No);
         window.close();
     }
     const QString folder = g().apppath + QStringLiteral("/Data/Current_&_Recent.dat");
@@ -139,15 +142,19 @@ TEST_F(MainForm, ClosingWithNothingChangedWritesAndSyncsNoFile)
         ASSERT_TRUE(window.Form_Load());
         fromgrid().setRows(2);
         fromgrid().setText(1, QStringLiteral("Key"), QStringLiteral("1"));
+        host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")), MsgResult::No);
         window.close();
     }
     {
         // The first start's settings, read back, come out corrected (an empty currency symbol is
         // "$"): this close writes the corrected file, and only the next one finds nothing changed.
+        ScriptedDialogHost host;
         mainform window;
         ASSERT_TRUE(window.Form_Load());
+        host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")), MsgResult::No);
         window.close();
     }
+    ScriptedDialogHost host;
     const QStringList files = {QStringLiteral("/Data/Current_&_Recent.dat"), QStringLiteral("/Config/config.cfg"),
                                QStringLiteral("/Config/Screen.cfg"), QStringLiteral("/Config/Current_&_Recent_Set.cfg")};
     mainform window;
@@ -160,6 +167,7 @@ TEST_F(MainForm, ClosingWithNothingChangedWritesAndSyncsNoFile)
     // Every disk step of a save fails from here: a close that wrote or synced anything would fail
     // with a message no host answers.
     setSaveStepFailureForTests([](SaveStep) { return 5; });
+    host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")), MsgResult::No);
     EXPECT_TRUE(window.close());
     setSaveStepFailureForTests({});
     for (size_t i = 0; i < before.size(); ++i)
@@ -180,6 +188,7 @@ TEST_F(MainForm, AFolderSaveThatThrowsWhileClosingStillLetsTheSettingsBeSavedAnd
     // The folder file is written, then the step fails in its last part: the node's new count.
     QObject::connect(&windowstate().tree, &FolderTreeModel::nodeChanged, &window,
                      [](const QString&) { throw std::runtime_error("caption refused"); });
+    host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")), MsgResult::No);
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Data/Current_&_Recent.dat")));
     EXPECT_TRUE(QFile::exists(config)) << "the settings are saved although the folder step failed";

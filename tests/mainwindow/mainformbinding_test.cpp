@@ -112,6 +112,7 @@ TEST_F(MainWindowBinding, TheMenuAndTheToolbarRunTheMainWindowsCommands)
 
     // A folder with a change to save: the unload event writes it (an unchanged one it leaves alone).
     bm::fromgrid().setRows(2);
+    host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")), MsgResult::No);
     binder.menuAction(QStringLiteral("fileclose"))->trigger();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(QFile::exists(g().apppath + QStringLiteral("/Data/Current_&_Recent.dat")))
@@ -181,6 +182,8 @@ TEST_F(MainWindowBinding, TheWindowShowsTheModelsAndFollowsTheBusyState)
     }
     EXPECT_TRUE(view.isEnabled());
     EXPECT_NE(view.viewport()->cursor().shape(), Qt::WaitCursor);
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")), MsgResult::No);
     window.close();
 }
 

@@ -265,6 +265,7 @@ TEST_F(MainWindowLife, AFolderThatCouldNotBeReadDoesNotKeepTheSellerFromSwitchin
     // Something that is no file stands where the second folder's file belongs: it cannot be read.
     ASSERT_TRUE(QDir().mkpath(folderfilepath(unreadable)));
     host.expectMessage(containing(QStringLiteral("Error Loading Data")), test::TextMatch(), MsgResult::Ok);
+    host.expectMessage("Confirm Restore Backup Data", "Overwrite Current Data Files with BackUp Data ?", MsgResult::No);
     EXPECT_FALSE(showfolder(unreadable));
     ASSERT_FALSE(gridloadedwhole(fromgrid()));
 
@@ -283,7 +284,7 @@ TEST_F(MainWindowLife, AClosePressedInsideAnOperationsYieldDoesNotRunTheUnloadNe
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     addRecords(2);
     int backups = 0;
-    hooks().archive.datasafebackup.fill([&backups] { ++backups; });
+    hooks().archive.datasafebackup.replaceForTests([&backups] { ++backups; });
     bool closedInside = true;
     int yields = 0;
     setYieldProbe([&] {
@@ -297,6 +298,7 @@ TEST_F(MainWindowLife, AClosePressedInsideAnOperationsYieldDoesNotRunTheUnloadNe
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(backups, 0) << "no shut-down step ran inside the operation";
 
+    host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")), MsgResult::No);
     EXPECT_TRUE(window->close());
     EXPECT_EQ(backups, 1);
 }
@@ -418,12 +420,12 @@ TEST_F(MainWindowLife, WhileAutoRefreshRunsTheWindowStaysBusyWithOnlyAutoRefresh
 TEST_F(MainWindowLife, ClosingSavesMakesTheSundayCopyAndACancelledBackupKeepsTheWindowOpen)
 {
     QStringList steps;
-    hooks().archive.datasafebackup.fill([&steps] {
+    hooks().archive.datasafebackup.replaceForTests([&steps] {
         steps.append(QFileInfo::exists(folderfilepath(g().currentfolderkey)) ? QStringLiteral("safe copy after save")
                                                                              : QStringLiteral("safe copy first"));
     });
     bool backupGoesOn = false;
-    hooks().archive.backupdata.fill([&steps, &backupGoesOn](bool atShutdown) {
+    hooks().archive.backupdata.replaceForTests([&steps, &backupGoesOn](bool atShutdown) {
         steps.append(atShutdown ? QStringLiteral("backup offer") : QStringLiteral("backup"));
         return backupGoesOn;
     });
@@ -445,7 +447,7 @@ TEST_F(MainWindowLife, ClosingSavesMakesTheSundayCopyAndACancelledBackupKeepsThe
 TEST_F(MainWindowLife, ACloseDeliveredInsideALongOperationsYieldKeepsTheWindowOpen)
 {
     int backups = 0;
-    hooks().archive.backupdata.fill([&backups](bool) {
+    hooks().archive.backupdata.replaceForTests([&backups](bool) {
         ++backups;
         return true;
     });

@@ -80,6 +80,12 @@ private:
     DialogHost* m_previous = nullptr;
 };
 
+// Every close of the main window offers a backup of the data first; No closes without one.
+inline void expectBackupQuestion(ScriptedDialogHost& host, MsgResult answer = MsgResult::No)
+{
+    host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")), answer);
+}
+
 // A main window after an accepted first start (the folder tree, toolbar and menus built).
 class LoadedWindow : public ::testing::Test
 {
@@ -111,7 +117,11 @@ protected:
     // on the same application folder, with the settings read back from the file.
     void restart()
     {
-        window->close();
+        {
+            ScriptedDialogHost host;
+            expectBackupQuestion(host);
+            ASSERT_TRUE(window->close());
+        }
         window.reset();
         resetGlobals();
         resetSettings();

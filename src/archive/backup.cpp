@@ -1,0 +1,408 @@
+#include "archive/backup.h"
+
+#include "archive/archivegrid.h"
+#include "archive/archivetree.h"
+#include "archive/archiveview.h"
+#include "core/busyscope.h"
+#include "core/folderstore.h"
+#include "core/foldertree.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/refreshbook.h"
+#include "core/storetransaction.h"
+#include "core/windowstate.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/grid.h"
+#include "platform/savefile.h"
+#include "platform/tablefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace bm {
+
+namespace backup_detail {
+
+const QString kCurrent = QStringLiteral("ST-Current & Recent");
+// A year folder of this name is never backed up nor restored (compared with letter case).
+const QString kSkippedYear = QStringLiteral("Backup");
+const char* const kStagedSuffix = ".bmbackup-new";
+
+QString app(const QString& relative)
+{
+    return g().apppath + QLatin1Char('/') + relative;
+}
+
+void status(const QString& text, bool yield = true)
+{
+    windowstate().status.setText(text);
+    if (yield)
+        doevents();
+}
+
+// The year folders of a folder (\Archive or \Backup\Archive) that take part: blanks around a name
+// ignored, "Backup" skipped.
+QStringList yearfolders(const QString& folder)
+{
+    QStringList years;
+    for (const QString& name : subfoldersof(folder))
+        if (name.trimmed() != kSkippedYear)
+            years.append(name);
+    return years;
+}
+
+void makefolder(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir() && !makePrivateFolder(folder))
+        throw TableFileError(TableFileError::Kind::Unwritable, folder, QStringLiteral("the folder could not be made"));
+}
+
+void removefile(const QString& path)
+{
+    QFile file(path);
+    file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+    if (file.exists() && !file.remove())
+        throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
+}
+
+// Every backup copy of the run, staged; the copies of the listings gathered for the clean-up.
+struct BackupRun {
+    StagedCopies copies;
+    QSet<QString> listings;
+
+    void copyfolder(const QString& from, const QString& to, QSet<QString>* names = nullptr)
+    {
+        for (const QString& name : datfilesin(from)) {
+            copies.copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
+            if (names)
+                names->insert(name);
+        }
+    }
+};
+
+void backupfiles()
+{
+    BackupRun run;
+    status(QStringLiteral("Backing up Data..."));
+    copystorefiles(run.copies, app(QStringLiteral("Backup")));
+    status(QStringLiteral("Backing up Posting Data..."));
+    run.copyfolder(app(QStringLiteral("Post/Data")), app(QStringLiteral("Post/Backup")), &run.listings);
+    run.copyfolder(app(QStringLiteral("Post/Export")), app(QStringLiteral("Post/Export/Backup")));
+    status(QStringLiteral("Backing Up Archived Data..."));
+    const QString archive = app(QStringLiteral("Archive"));
+    for (const QString& year : yearfolders(archive)) {
+        const QString target = app(QStringLiteral("Backup/Archive/")) + year.trimmed();
+        makefolder(target);
+        run.copyfolder(archive + QLatin1Char('/') + year, target);
+    }
+    run.copies.commit();
+    // The listing backup holds exactly the listings of this moment.
+    const QString postBackup = app(QStringLiteral("Post/Backup"));
+    for (const QString& name : datfilesin(postBackup))
+        if (!run.listings.contains(name))
+            removefile(postBackup + QLatin1Char('/') + name);
+}
+
+// What a restore does after its switch, kept in \Data\restore.pending, which is switched in with the
+// restored files: the copies the store's journal does not take (the export files, any year-folder
+// file that is no month file) and the archive files newer than the backup, to be removed. A program
+// stopped after the switch finishes them at its next start, so the live files are never partly the
+// backup's. Rows: "copy", source, target (relative to the application folder) or "remove", path.
+QString pendingpath()
+{
+    return app(QStringLiteral("Data/restore.pending"));
+}
+
+QString relative(const QString& path)
+{
+    return path.mid(g().apppath.size() + 1);
+}
+
+struct RestorePlan {
+    Grid steps;
+
+    RestorePlan() { steps.setCols(3); }
+    void add(const char* action, const QString& first, const QString& second = QString())
+    {
+        steps.AddItem({QLatin1String(action), relative(first), second.isEmpty() ? QString() : relative(second)});
+    }
+};
+
+// Every step again from the start: each copy's source is a backup file, which the restore never changes.
+void finishplan(const Grid& steps)
+{
+    StagedCopies copies;
+    QSet<QString> removed;
+    for (int r = 0; r < steps.Rows(); ++r) {
+        const QString action = steps.TextMatrix(r, 0);
+        const QString first = app(steps.TextMatrix(r, 1));
+        if (action == QLatin1String("copy")) {
+            makefolder(QFileInfo(app(steps.TextMatrix(r, 2))).absolutePath());
+            copies.copy(first, app(steps.TextMatrix(r, 2)));
+        } else if (action == QLatin1String("remove")) {
+            removed.insert(first);
+        }
+    }
+    copies.commit();
+    QSet<QString> years;
+    for (const QString& path : removed) {
+        removefile(path);
+        years.insert(QFileInfo(path).absolutePath());
+    }
+    for (const QString& folder : years)
+        QDir().rmdir(folder);
+    removefile(pendingpath());
+}
+
+void restorefiles()
+{
+    RecordStoreTransaction change(QStringLiteral("restoring the backup"));
+    RestorePlan plan;
+    const auto stagefolder = [&change](const QString& from, const QString& to) {
+        for (const QString& name : datfilesin(from)) {
+            const QString source = from + QLatin1Char('/') + name;
+            change.stageFile(to + QLatin1Char('/') + name,
+                             [&source](const QString& staged) { copyfileatomically(source, staged); });
+        }
+    };
+    status(QStringLiteral("Restoring Data..."));
+    stagefolder(app(QStringLiteral("Backup")), app(QStringLiteral("Data")));
+    status(QStringLiteral("Restoring Posting Data..."));
+    stagefolder(app(QStringLiteral("Post/Backup")), app(QStringLiteral("Post/Data")));
+    const QString exportBackup = app(QStringLiteral("Post/Export/Backup"));
+    for (const QString& name : datfilesin(exportBackup))
+        plan.add("copy", exportBackup + QLatin1Char('/') + name, app(QStringLiteral("Post/Export/")) + name);
+
+    windowstate().status.setText(QStringLiteral("Restoring Archived Data..."));
+    windowstate().tree.setExpanded(QStringLiteral("Archives"), false);
+    doevents();
+    QSet<QString> restored;
+    const QString backupArchive = app(QStringLiteral("Backup/Archive"));
+    for (const QString& year : yearfolders(backupArchive)) {
+        const QString target = app(QStringLiteral("Archive/")) + year;
+        makefolder(target);
+        for (const QString& name : datfilesin(backupArchive + QLatin1Char('/') + year)) {
+            const QString source = backupArchive + QLatin1Char('/') + year + QLatin1Char('/') + name;
+            const QString path = target + QLatin1Char('/') + name;
+            try {
+                change.stageFile(path, [&source](const QString& staged) { copyfileatomically(source, staged); });
+            } catch (const std::invalid_argument&) {
+                plan.add("copy", source, path);
+            }
+            restored.insert(path);
+        }
+    }
+    // The live archive becomes the backed-up one: every other "*.dat" of a year folder goes.
+    const QString archive = app(QStringLiteral("Archive"));
+    for (const QString& year : subfoldersof(archive))
+        for (const QString& name : datfilesin(archive + QLatin1Char('/') + year))
+            if (const QString path = archive + QLatin1Char('/') + year + QLatin1Char('/') + name; !restored.contains(path))
+                plan.add("remove", path);
+    change.stageFile(pendingpath(), [&plan](const QString& staged) { saveTableFile(staged, plan.steps); });
+    change.commit();
+    finishplan(plan.steps);
+}
+
+// The archive's nodes of the tree go; the tree is then built again from the restored folders.
+void rebuildarchivenodes()
+{
+    FolderTreeModel& tree = windowstate().tree;
+    for (const QString& key : tree.keysInOrder())
+        if (key.contains(QStringLiteral("ARC-")) && tree.contains(key))
+            tree.removeNode(key);
+    hooks().archive.buildarchivetree();
+}
+
+QString restorefailuretext(const ArchiveFailure& failure)
+{
+    return QStringLiteral("        Error #") + QString::number(failure.number) + QStringLiteral(" | ")
+           + failure.description + QStringLiteral("\r\n          Try Rebooting and Try to Restore Again\r\n")
+           + QStringLiteral("If that Fails Copy files from Safe folder to Data folder.");
+}
+
+ArchiveFailure failureof(const std::exception& e)
+{
+    if (const auto* store = dynamic_cast<const StoreTransactionError*>(&e))
+        return {5, store->message()};
+    if (const auto* busy = dynamic_cast<const StoreBusyError*>(&e))
+        return {5, busy->message()};
+    return archivefailure(e);
+}
+
+} // namespace backup_detail
+
+namespace bkd = backup_detail;
+
+StagedCopies::~StagedCopies()
+{
+    for (const auto& [staged, target] : m_staged)
+        QFile::remove(staged);
+}
+
+void StagedCopies::copy(const QString& source, const QString& target)
+{
+    const QString staged = target + QLatin1String(bkd::kStagedSuffix);
+    m_staged.emplace_back(staged, target);
+    copyfileatomically(source, staged);
+}
+
+void StagedCopies::commit()
+{
+    QSet<QString> folders;
+    for (auto it = m_staged.begin(); it != m_staged.end();) {
+        const QString target = it->second;
+        // A read-only copy is replaced too: the rename needs only the folder to be writable.
+        if (std::rename(QFile::encodeName(it->first).constData(), QFile::encodeName(target).constData()) != 0)
+            throw TableFileError(TableFileError::Kind::Unwritable, target,
+                                 QString::fromLocal8Bit(std::strerror(errno)));
+        folders.insert(QFileInfo(target).absolutePath());
+        it = m_staged.erase(it);
+    }
+    for (const QString& folder : folders)
+        syncFolder(folder);
+}
+
+void copyfileatomically(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw TableFileError(TableFileError::Kind::Unreadable, source, in.errorString());
+    SaveFile out(target);
+    QByteArray piece;
+    while (!in.atEnd()) {
+        piece = in.read(1 << 20);
+        if (piece.isEmpty() && in.error() != QFileDevice::NoError)
+            throw TableFileError(TableFileError::Kind::Unreadable, source, in.errorString());
+        out.write(piece.constData(), piece.size());
+    }
+    out.commit();
+}
+
+QStringList datfilesin(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QStringList subfoldersof(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QString savedstatefile(const QString& dataFile)
+{
+    // The store writes every folder file whole and atomically, and a change of several files is
+    // finished or undone before anything reads them: the file on disk is the saved state.
+    return dataFile;
+}
+
+void copystorefiles(StagedCopies& copies, const QString& folder)
+{
+    const QString data = bkd::app(QStringLiteral("Data"));
+    for (const QString& name : datfilesin(data))
+        copies.copy(savedstatefile(data + QLatin1Char('/') + name), folder + QLatin1Char('/') + name);
+}
+
+bool finishrestore()
+{
+    if (!QFileInfo::exists(bkd::pendingpath()))
+        return false;
+    try {
+        Grid steps;
+        steps.LoadGrid(bkd::pendingpath());
+        bkd::finishplan(steps);
+    } catch (const std::exception& e) {
+        dialogs().message(bkd::restorefailuretext(bkd::failureof(e)), QString::fromLatin1(kRestoreErrorTitle),
+                          MsgButtons::OkOnly, MsgIcon::Critical);
+        return true;
+    }
+    dialogs().message(QStringLiteral("The restore of the backup that was stopped before its end has been finished: "
+                                     "the data are the backed-up data."),
+                      QStringLiteral("Restore Complete"), MsgButtons::OkOnly, MsgIcon::Information);
+    return true;
+}
+
+bool backupdata(bool atshutdown)
+{
+    const MsgResult answer = dialogs().message(
+        QStringLiteral("Backup Current Data Files Overwriting Existing Backup ?\r\n\r\n\r\n"
+                       "If there is Any Problem with the Current Data then Answer No.\r\n"
+                       "Otherwise it is a Great Idea to Backup Data Every Day !"),
+        QStringLiteral("Confirm Backup Data"), MsgButtons::YesNoCancel, MsgIcon::Question);
+    if (answer == MsgResult::No)
+        return atshutdown;
+    if (answer != MsgResult::Yes)
+        return false;
+    std::optional<ArchiveFailure> failure;
+    {
+        BusyScope scope(BusyScope::Commands::Keep);
+        windowstate().pointer.setShape(PointerTarget::FromGrid, PointerShape::Hourglass);
+        try {
+            bkd::backupfiles();
+            scope.setExitStatusText(QStringLiteral("Backup Complete"));
+        } catch (const std::exception& e) {
+            failure = bkd::failureof(e);
+            scope.setExitStatusText(QStringLiteral("Backup Failed"));
+        }
+    }
+    if (failure) {
+        showErrorBox(failure->number, failure->description, QString::fromLatin1(kBackupErrorTitle));
+        return false;
+    }
+    dialogs().message(
+        QStringLiteral("Your Data is Backed Up\r\n\r\n"
+                       "Once a week,at the minimum, you should backup your entire Brindlemark folder\r\n"
+                       "(with all it's subfolders) to another hard drive or removable media. The more important "
+                       "your data is, the more business you do with Brindlemark, the more often you should do an "
+                       "external backup.\r\n\r\n"
+                       "The internal backup function offers limited data protection."),
+        QStringLiteral("Backup Complete"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+    return atshutdown;
+}
+
+void restoredata()
+{
+    if (dialogs().message(QStringLiteral("Overwrite Current Data Files with BackUp Data ?"),
+                          QStringLiteral("Confirm Restore Backup Data"), MsgButtons::YesNo, MsgIcon::Question,
+                          kNoByDefault)
+        != MsgResult::Yes)
+        return;
+    std::optional<ArchiveFailure> failure;
+    {
+        BusyScope scope(BusyScope::Commands::Keep);
+        windowstate().pointer.setShape(PointerTarget::FromGrid, PointerShape::Hourglass);
+        try {
+            bkd::restorefiles();
+        } catch (const std::exception& e) {
+            failure = bkd::failureof(e);
+        }
+        if (!failure) {
+            g().currentfolderkey = bkd::kCurrent;
+            selectfoldernode();
+            loadfolder(g().currentfolderkey);
+            loadstorewin();
+            hooks().inventory.initinventorygrid();
+            loadendedgrid();
+            archiveview().setShown(false);
+            hooks().mainwindow.showfromgrid();
+            refreshfoldernodes();
+            bkd::rebuildarchivenodes();
+            scope.setExitStatusText(QStringLiteral("Restore Complete"));
+        }
+    }
+    if (failure) {
+        dialogs().message(bkd::restorefailuretext(*failure), QString::fromLatin1(kRestoreErrorTitle),
+                          MsgButtons::OkOnly, MsgIcon::Critical);
+        return;
+    }
+    dialogs().message(QStringLiteral("Backup Data Restored !"), QStringLiteral("Restore Complete"),
+                      MsgButtons::OkOnly, MsgIcon::Information);
+}
+
+} // namespace bm

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace bm {
+
+// Titles of the backup's boxes.
+inline constexpr const char* kBackupErrorTitle = "Error Backing Up Data. Shutdown and Reboot!";
+inline constexpr const char* kRestoreErrorTitle = "Error Trying to Restore Backup :(";
+
+// The backup of \Data, \Post\Data, \Post\Export and the archive's year folders into \Backup,
+// \Post\Backup, \Post\Export\Backup and \Backup\Archive (only "*.dat" files; sub-folders of a folder
+// are not its files). The offer's box first; Yes copies. Every copy is written beside the backup
+// file it replaces and renamed over it only once every copy of the run was written, so a backup
+// that fails anywhere (the export files and the archive too) leaves the previous backup whole and
+// counts as failed. Answers true only at shut-down after a backup that ended well or No.
+bool backupdata(bool atshutdown);
+
+// The restore of the files backupdata copied: every backed-up file is staged beside the live file it
+// replaces and switched in through the record store's journal only once all were staged, so a
+// restore that fails before that changes nothing (and a kill during the switch, or after it, is
+// finished at the next start: see finishrestore). Then the archive years not in the backup go, "Current & Recent", the store winners,
+// the inventory and the ended items are loaded again and the archive tree is rebuilt.
+void restoredata();
+
+// The restore of a program stopped after the restored files were switched in is finished (the
+// export files and the archive made the backup's); the seller is told. False when none was pending.
+// For the start-up, after the store's recovery and before anything is read.
+bool finishrestore();
+
+// The file that holds the saved state of a record store file of \Data: what a copy made outside the
+// store (the backup, the data-safe copy) reads.
+QString savedstatefile(const QString& dataFile);
+
+// The file copies of one run, written beside their targets and put in place together.
+class StagedCopies
+{
+public:
+    StagedCopies() = default;
+    StagedCopies(const StagedCopies&) = delete;
+    StagedCopies& operator=(const StagedCopies&) = delete;
+    // Staged copies not put in place are removed.
+    ~StagedCopies();
+
+    // Copies `source` beside `target` now (TableFileError naming the file that failed).
+    void copy(const QString& source, const QString& target);
+    // Renames every staged copy over its target, then syncs their folders (TableFileError).
+    void commit();
+    const std::vector<std::pair<QString, QString>>& staged() const { return m_staged; }
+
+private:
+    std::vector<std::pair<QString, QString>> m_staged; // staged path, target
+};
+
+// Stages a copy of every "*.dat" of \Data, as the store saved it, into `folder`.
+void copystorefiles(StagedCopies& copies, const QString& folder);
+
+// Copies a file whole and atomically (TableFileError: Unreadable for the source, Unwritable for the target).
+void copyfileatomically(const QString& source, const QString& target);
+
+// The "*.dat" files of a folder (bare names, sorted), and the names of its sub-folders.
+QStringList datfilesin(const QString& folder);
+QStringList subfoldersof(const QString& folder);
+
+} // namespace bm

@@ -1,0 +1,510 @@
+#include "netexchange/networkexchange.h"
+
+#include "archive/archivegrid.h"
+#include "archive/backup.h"
+#include "buyers/mailroutes.h"
+#include "core/busyscope.h"
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordkeys.h"
+#include "core/recordgrids.h"
+#include "core/recordmodel.h"
+#include "core/refreshbook.h"
+#include "core/settings.h"
+#include "core/statustable.h"
+#include "core/windowstate.h"
+#include "netexchange/networksetupform.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/grid.h"
+#include "platform/tablefile.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace bm {
+
+namespace networkexchange_detail {
+
+const QString kCurrent = QStringLiteral("ST-Current & Recent");
+constexpr int kAddressWidth = 105;
+
+int column(const char* key)
+{
+    return static_cast<int>(SaleRecordKeys().indexOf(QLatin1String(key)));
+}
+
+// The 56 cells of a record row, in the default key order, "Item #" trimmed.
+QStringList recordcells(const Grid& grid, int row)
+{
+    QStringList cells;
+    for (const QString& key : SaleRecordKeys())
+        cells.append(grid.TextMatrix(row, grid.colIndexOf(key)));
+    cells[column("Item #")] = cells[column("Item #")].trimmed();
+    return cells;
+}
+
+void tell(const std::exception& e, const char* title)
+{
+    const ArchiveFailure failure = archivefailure(e);
+    showFailureBox(failure.number, failure.description, QString::fromLatin1(title));
+}
+
+// The buyer texts the file carries instead of the flags; nothing when a buyer file could not be
+// read (the seller was told), so the export stops before anything leaves.
+bool putbuyertexts(QStringList& cells)
+{
+    const QString userid = cells[column("UserID")].trimmed();
+    QString address;
+    QString notes;
+    if (!userid.isEmpty()) {
+        const std::optional<QString> stored = hooks().buyers.addresstext(userid);
+        const std::optional<QString> note = hooks().buyers.usernotestext(userid);
+        if (!stored || !note)
+            return false;
+        if (!stored->isEmpty())
+            address = stored->leftJustified(kAddressWidth, QLatin1Char(' '));
+        notes = note->trimmed();
+    }
+    cells[column("AR")] = address;
+    cells[column("UNR")] = notes;
+    return true;
+}
+
+void sendnetworkdata(const QString& path, int count)
+{
+    const QString list = g().apppath + QStringLiteral("/Config/networkrecipients.txt");
+    if (QFileInfo::exists(list)) {
+        QFile file(list);
+        QStringList recipients;
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QTextStream in(&file);
+            while (!in.atEnd()) {
+                const QString line = in.readLine().trimmed();
+                if (!line.isEmpty())
+                    recipients.append(line);
+            }
+        }
+        const std::optional<QString> chosen =
+            dialogs().input(QStringLiteral("Select Recipient of Data\n") + recipients.join(QLatin1Char('\n')),
+                            QStringLiteral("Network Data Email Recipient"), settings().networkemail);
+        setSetting(&Settings::networkemail, chosen.value_or(QString()).trimmed());
+    }
+    const QString address = settings().networkemail.trimmed();
+    if (!address.contains(QLatin1Char('@'))) {
+        dialogs().message(QStringLiteral("Network.dat file saved to Brindlemark Folder"),
+                          QStringLiteral("Network Data Saved"), MsgButtons::OkOnly, MsgIcon::Information);
+        return;
+    }
+    const QString subject =
+        QStringLiteral("Brindlemark Data - ") + clock().now().toString(QStringLiteral("MMM-dd-yyyy hh:mm:ss"));
+    if (!sendmapimailwith(address, subject, QString::number(count) + QStringLiteral(" Records Attached"), {path}))
+        dialogs().message(QString::number(count)
+                              + QStringLiteral(" Records are in Network.dat in the Brindlemark folder and were "
+                                               "not sent."),
+                          QString::fromLatin1(kNotSentTitle), MsgButtons::OkOnly, MsgIcon::Exclamation);
+}
+
+// The records of an export on their way to Network.dat, switched in with the folder they left.
+QString outboxpath()
+{
+    return g().apppath + QStringLiteral("/Data/network.outbox");
+}
+
+// Network.dat becomes the outbox's records, an existing other one kept aside first. Done again
+// after a stop, it keeps nothing twice: a Network.dat that already holds them stays.
+bool placenetworkfile()
+{
+    const QString path = networkdatapath();
+    try {
+        QFile outbox(outboxpath());
+        if (!outbox.open(QIODevice::ReadOnly))
+            throw TableFileError(TableFileError::Kind::Unreadable, outboxpath(), outbox.errorString());
+        const QByteArray bytes = outbox.readAll();
+        QFile current(path);
+        if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+            return true;
+        if (QFileInfo::exists(path))
+            copyfileatomically(path, keptnetworkdatapath());
+        copyfileatomically(outboxpath(), path);
+    } catch (const std::exception& e) {
+        windowstate().status.setText(QStringLiteral("Error Exporting Records"));
+        tell(e, kExportErrorTitle);
+        return false;
+    }
+    return true;
+}
+
+class BulkUpdating
+{
+public:
+    BulkUpdating() { g().bulkupdating = true; }
+    ~BulkUpdating() { g().bulkupdating = false; }
+    BulkUpdating(const BulkUpdating&) = delete;
+    BulkUpdating& operator=(const BulkUpdating&) = delete;
+};
+
+// ---- import ----
+
+QString endedpath()
+{
+    return g().apppath + QStringLiteral("/Data/Ended.dat");
+}
+
+QByteArray digestof(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The ledger of imported files: digest, time; no key row.
+void readledger(Grid& ledger)
+{
+    if (QFileInfo::exists(networkimportspath()))
+        ledger.LoadGrid(networkimportspath());
+}
+
+int ledgerrow(const Grid& ledger, const QByteArray& digest)
+{
+    for (int r = 0; r < ledger.Rows(); ++r)
+        if (ledger.TextMatrix(r, 0) == QString::fromLatin1(digest))
+            return r;
+    return -1;
+}
+
+// A buyer text of the file stored on this copy; answers the record's flag. A blank text leaves
+// what this copy holds (the flag then tells whether it holds one).
+QString storebuyertext(const QString& userid, const QString& text, bool address)
+{
+    if (userid.isEmpty())
+        return QString();
+    if (!text.trimmed().isEmpty())
+        return address ? hooks().buyers.addressmagic(userid, text.trimmed(), true)
+                       : hooks().buyers.usernotesmagic(userid, text.trimmed(), true);
+    const std::optional<QString> held =
+        address ? hooks().buyers.addresstext(userid) : hooks().buyers.usernotestext(userid);
+    return held && !held->trimmed().isEmpty() ? QStringLiteral("1") : QString();
+}
+
+// An ended sale that is no store sale: its item number in the ended list, unless listed.
+void registerendedsale(const QStringList& cells)
+{
+    const QString item = cells[column("Item #")];
+    const QString end = cells[column("Auction End")];
+    if (item.isEmpty() || end.isEmpty())
+        return;
+    const bool storesale = std::lround(cells[column("Store")].trimmed().toDouble()) == 1
+                           && !cells[column("UserID")].trimmed().isEmpty();
+    // The store-winner list's entries carry the sale's identity from the sale's page, which the
+    // file does not hold; the refresh records such a sale itself.
+    if (storesale)
+        return;
+    Grid& ended = endedgrid();
+    const int itemCol = ended.ColIndex(QStringLiteral("Item #"));
+    const int endCol = ended.ColIndex(QStringLiteral("Auction End"));
+    if (itemCol < 0 || endCol < 0)
+        return;
+    for (int r = 1; r < ended.Rows(); ++r)
+        if (ended.TextMatrix(r, itemCol).compare(item, Qt::CaseInsensitive) == 0)
+            return;
+    const int row = ended.Rows();
+    ended.setRows(row + 1);
+    ended.setTextMatrix(row, itemCol, item);
+    ended.setTextMatrix(row, endCol, end.left(11));
+}
+
+// The status folder of a status as the status table spells it; empty when it has none.
+QString statusfolderof(const QString& status)
+{
+    if (status.isEmpty())
+        return QString();
+    if (status.compare(QStringLiteral("Completed"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Completed");
+    const Grid& table = brindgrid();
+    for (int r = 0; r < table.Rows(); ++r)
+        if (table.TextMatrix(r, 1).compare(status, Qt::CaseInsensitive) == 0)
+            return table.TextMatrix(r, 1);
+    return QString();
+}
+
+// Moves the imported records (by key) to the folders of their status, one folder at a time.
+void transfernetworkstatus(const QStringList& keys)
+{
+    if (settings().networkautotransfer != 1 || settings().keepsamefolder)
+        return;
+    Grid& from = fromgrid();
+    const int keyCol = from.colIndexOf(QStringLiteral("Key"));
+    const int statusCol = from.colIndexOf(QStringLiteral("Status"));
+    std::map<QString, QStringList> byFolder;
+    for (int r = 1; r < from.Rows(); ++r) {
+        if (!keys.contains(from.TextMatrix(r, keyCol)))
+            continue;
+        const QString folder = statusfolderof(from.TextMatrix(r, statusCol));
+        if (folder.isEmpty() || QStringLiteral("ST-") + folder == kCurrent)
+            continue;
+        from.setTextMatrix(r, statusCol, folder);
+        byFolder[folder].append(from.TextMatrix(r, keyCol));
+    }
+    for (const auto& [folder, moving] : byFolder) {
+        std::vector<int> rows;
+        for (int r = 1; r < from.Rows(); ++r)
+            if (moving.contains(from.TextMatrix(r, keyCol)))
+                rows.push_back(r);
+        transferrecords(rows, QStringLiteral("ST-") + folder);
+    }
+}
+
+} // namespace networkexchange_detail
+
+namespace ned = networkexchange_detail;
+
+QString networkdatapath()
+{
+    return g().apppath + QStringLiteral("/Network.dat");
+}
+
+QString keptnetworkdatapath()
+{
+    return g().apppath + QStringLiteral("/Network-") + clock().now().toString(QStringLiteral("yyyy-MM-dd-hhmmss"))
+           + QStringLiteral(".dat");
+}
+
+QString networkimportspath()
+{
+    return g().apppath + QStringLiteral("/Data/networkimports.dat");
+}
+
+void exportnetworkdata()
+{
+    if (settings().networksetupdone == 0) {
+        shownetworksetupform();
+        return;
+    }
+    Grid& from = fromgrid();
+    const int n = from.SelectedRows();
+    if (n < 1 || hooks().archive.archivegridvisible())
+        return;
+    if (dialogs().message(QStringLiteral("Export ") + QString::number(n)
+                              + QStringLiteral(" Selected Records to Network Data?"),
+                          QStringLiteral("Confirm Export Data"), MsgButtons::YesNo, MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    ned::BulkUpdating bulk;
+    const QString path = networkdatapath();
+    std::vector<int> rows;
+    {
+        BusyScope scope(BusyScope::Commands::Keep);
+        windowstate().status.setText(QStringLiteral("Exporting ") + QString::number(n) + QStringLiteral(" Records..."));
+        doevents();
+        Grid net;
+        writeDefaultKeyRow(net);
+        for (int i = 0; i < n; ++i) {
+            const int row = from.SelectedRow(i);
+            QStringList cells = ned::recordcells(from, row);
+            if (!ned::putbuyertexts(cells)) {
+                scope.setExitStatusText(QStringLiteral("Error Exporting Records"));
+                return;
+            }
+            net.AddItem(cells);
+            rows.push_back(row);
+        }
+        // The records leave the folder and enter the outbox in one change of the store: a program
+        // stopped anywhere has them in exactly one of the two.
+        FolderChange change(QStringLiteral("exporting network data"));
+        if (!change.enlist(from, g().currentfolderkey)) {
+            scope.setExitStatusText(QStringLiteral("Error Exporting Records"));
+            return;
+        }
+        from.removeRows(rows);
+        try {
+            change.stageFile(ned::outboxpath(), [&net](const QString& staged) { saveTableFile(staged, net); });
+        } catch (const std::exception& e) {
+            change.rollback();
+            scope.setExitStatusText(QStringLiteral("Error Exporting Records"));
+            ned::tell(e, kExportErrorTitle);
+            return;
+        }
+        if (!change.commit()) {
+            scope.setExitStatusText(QStringLiteral("Error Exporting Records"));
+            return;
+        }
+        scope.setExitStatusText(QStringLiteral("Done"));
+    }
+    if (!ned::placenetworkfile())
+        return;
+    ned::sendnetworkdata(path, n);
+    QFile::remove(ned::outboxpath());
+    windowstate().status.setText(QStringLiteral("Done"));
+    dialogs().message(QString::number(n) + QStringLiteral(" Records Exported"), QStringLiteral("Network Data Exported"),
+                      MsgButtons::OkOnly, MsgIcon::Information);
+}
+
+void finishnetworkexport()
+{
+    if (!QFileInfo::exists(ned::outboxpath()))
+        return;
+    if (!ned::placenetworkfile())
+        return;
+    int count = 0;
+    try {
+        Grid net;
+        net.LoadGrid(networkdatapath());
+        count = std::max(0, net.Rows() - 1);
+    } catch (const std::exception&) {
+        // The count only words the message; the file was just written whole.
+    }
+    QFile::remove(ned::outboxpath());
+    dialogs().message(QStringLiteral("The last network export was stopped before its end: its ") + QString::number(count)
+                          + QStringLiteral(" Records are in Network.dat in the Brindlemark folder and may not have "
+                                           "been sent."),
+                      QString::fromLatin1(kNotSentTitle), MsgButtons::OkOnly, MsgIcon::Exclamation);
+}
+
+void importnetworkdata()
+{
+    if (settings().networksetupdone == 0) {
+        shownetworksetupform();
+        return;
+    }
+    const QString path = dialogs().openFileName(QStringLiteral("Locate Brindlemark Network.dat File"),
+                                                g().apppath + QStringLiteral("/Network.dat"),
+                                                QStringLiteral("Network Dat File (*.dat)"));
+    if (path.isEmpty())
+        return;
+    Grid net;
+    QByteArray digest;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+        digest = ned::digestof(file.readAll());
+        net.LoadGrid(path);
+    } catch (const std::exception& e) {
+        ned::tell(e, kImportErrorTitle);
+        return;
+    }
+    if (net.Rows() < 1 || net.Cols() != SaleRecordKeys().size() || net.rowTexts(0) != SaleRecordKeys()) {
+        showFailureBox(13,
+                       QFileInfo(path).fileName()
+                           + QStringLiteral(" is no Brindlemark network data file: its first row is not the 56 "
+                                            "record keys. Nothing was imported."),
+                       QString::fromLatin1(kImportErrorTitle));
+        return;
+    }
+    const int n = net.Rows() - 1;
+    if (n < 1)
+        return;
+    if (dialogs().message(QStringLiteral("Import ") + QString::number(n) + QStringLiteral(" Records?"),
+                          QStringLiteral("Confirm Import Data"), MsgButtons::YesNo, MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    Grid ledger;
+    try {
+        ned::readledger(ledger);
+    } catch (const std::exception& e) {
+        ned::tell(e, kImportErrorTitle);
+        return;
+    }
+    if (const int seen = ned::ledgerrow(ledger, digest); seen >= 0) {
+        if (dialogs().message(QStringLiteral("This network data file was imported before (") + ledger.TextMatrix(seen, 1)
+                                  + QStringLiteral("). Import its ") + QString::number(n)
+                                  + QStringLiteral(" Records again?"),
+                              QStringLiteral("Network Data Imported Before"), MsgButtons::YesNo, MsgIcon::Exclamation,
+                              kNoByDefault)
+            != MsgResult::Yes)
+            return;
+    }
+    Globals& gl = g();
+    if (gl.currentfolderkey != ned::kCurrent) {
+        if (gridloadedwhole(fromgrid()) && !savefolder(gl.currentfolderkey))
+            return;
+        gl.currentfolderkey = ned::kCurrent;
+        selectfoldernode();
+        if (!loadfolder(gl.currentfolderkey))
+            return;
+    }
+    if (!gridloadedwhole(fromgrid()))
+        return;
+    ned::BulkUpdating bulk;
+    QStringList keys;
+    {
+        BusyScope scope(BusyScope::Commands::Keep);
+        windowstate().status.setText(QStringLiteral("Importing ") + QString::number(n) + QStringLiteral(" Records..."));
+        doevents();
+        // The records, the file's entry in the list of imported files and the ended list are
+        // written in one change of the store: a run stopped before it imported nothing and is asked
+        // no question again; one stopped after it is asked before it imports the file twice.
+        const int row = ledger.Rows();
+        ledger.setCols(2);
+        ledger.setRows(row + 1);
+        ledger.setTextMatrix(row, 0, QString::fromLatin1(digest));
+        ledger.setTextMatrix(row, 1, clock().now().toString(QStringLiteral("MMM-dd-yyyy hh:mm:ss")));
+        loadendedgrid();
+        windowstate().progress.setColors(QColor(50, 250, 50), windowstate().progress.state().back);
+        windowstate().progress.setMaximum(n);
+        Grid& from = fromgrid();
+        FolderChange change(QStringLiteral("importing network data"));
+        if (!change.enlist(from, gl.currentfolderkey)) {
+            scope.setExitStatusText(QStringLiteral("Error Importing Records"));
+            return;
+        }
+        try {
+            for (int r = 1; r <= n; ++r) {
+                QStringList cells;
+                for (int c = 0; c < SaleRecordKeys().size(); ++c)
+                    cells.append(net.TextMatrix(r, c));
+                cells[ned::column("Item #")] = cells[ned::column("Item #")].trimmed();
+                const QString userid = cells[ned::column("UserID")].trimmed();
+                cells[ned::column("AR")] = ned::storebuyertext(userid, cells[ned::column("AR")], true);
+                cells[ned::column("UNR")] = ned::storebuyertext(userid, cells[ned::column("UNR")], false);
+                cells[ned::column("Key")] = QString::number(getnextkey());
+                keys.append(cells[ned::column("Key")]);
+                if (std::lround(cells[ned::column("ES")].trimmed().toDouble()) > 0)
+                    ned::registerendedsale(cells);
+                // In the shown folder's own column order, at the top: the last record of the file first.
+                QStringList row(from.Cols());
+                for (int c = 0; c < SaleRecordKeys().size(); ++c)
+                    row[from.colIndexOf(SaleRecordKeys()[c])] = cells[c];
+                from.AddItem(row, 1);
+                windowstate().progress.setValue(r);
+            }
+            change.stageFile(networkimportspath(), [&ledger](const QString& staged) { saveTableFile(staged, ledger); });
+            if (endedgrid().Rows() > 1)
+                change.stageFile(ned::endedpath(), [](const QString& staged) { saveTableFile(staged, endedgrid()); });
+        } catch (const std::exception& e) {
+            change.rollback();
+            loadendedgrid();
+            windowstate().progress.setValue(0);
+            scope.setExitStatusText(QStringLiteral("Error Importing Records"));
+            ned::tell(e, kImportErrorTitle);
+            return;
+        }
+        if (!change.commit()) {
+            loadendedgrid();
+            windowstate().progress.setValue(0);
+            scope.setExitStatusText(QStringLiteral("Error Importing Records"));
+            return;
+        }
+        from.setSelectedRows([&keys] {
+            std::vector<int> rows;
+            for (int r = 1; r <= keys.size(); ++r)
+                rows.push_back(r);
+            return rows;
+        }());
+        ned::transfernetworkstatus(keys);
+        cleanendedgrid();
+        windowstate().progress.setValue(0);
+        scope.setExitStatusText(QStringLiteral("Done"));
+    }
+    dialogs().message(QString::number(keys.size()) + QStringLiteral(" Records Imported"),
+                      QStringLiteral("Network Data Imported"), MsgButtons::OkOnly, MsgIcon::Information);
+}
+
+} // namespace bm

@@ -1,0 +1,319 @@
+#include "archive/archivekit.h"
+
+#include "archive/addressbackup.h"
+#include "archive/backup.h"
+#include "core/appfolders.h"
+#include "core/hooks.h"
+#include "platform/ziparchive.h"
+#include "support/scripteddialoghost.h"
+#include "support/unreadablefile.h"
+
+#include <zip.h>
+
+#include <cstring>
+#include <map>
+
+namespace bm::archive_test {
+namespace {
+
+using test::containing;
+using test::ScriptedDialogHost;
+
+QString app(const QString& relative)
+{
+    return g().apppath + QLatin1Char('/') + relative;
+}
+
+// Every file under a folder of the application folder with its bytes.
+std::map<QString, QByteArray> filesUnder(const QString& relative)
+{
+    std::map<QString, QByteArray> files;
+    const QString root = app(relative);
+    for (const QString& name : test::everythingUnder(root)) {
+        const QString path = root + QLatin1Char('/') + name;
+        if (QFileInfo(path).isFile())
+            files[name] = storekit::fileBytes(path);
+    }
+    return files;
+}
+
+class Backup : public ArchiveTest
+{
+protected:
+    void SetUp() override
+    {
+        ArchiveTest::SetUp();
+        makefolders();
+        inittreeview();
+        hooks().archive.buildarchivetree();
+        // The seller's data: a folder, a listing, an inventory export and a month of the archive.
+        saveTableFile(folderfilepath(QStringLiteral("ST-Current & Recent")),
+                      *recordGrid({{"K1", "Jan-05-2024", "111"}, {"K2", "Jan-06-2024", "222"}}));
+        storekit::writeBytes(app("Post/Data/Lamp__0.dat"), "lamp listing");
+        storekit::writeBytes(app("Post/Export/spring.dat"), "export file");
+        writeMonth(monthFile("2023", "Dec"), {{"A1", "Dec-02-2023", "900"}});
+    }
+    static void backUp(MsgResult answer = MsgResult::Yes)
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Backup Data", containing("Overwriting Existing Backup ?"), answer);
+        if (answer == MsgResult::Yes)
+            host.expectMessage("Backup Complete", containing("Your Data is Backed Up"), MsgResult::Ok);
+        EXPECT_FALSE(backupdata(false));
+    }
+    static void restore()
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Restore Backup Data", "Overwrite Current Data Files with BackUp Data ?",
+                           MsgResult::Yes);
+        host.expectMessage("Restore Complete", "Backup Data Restored !", MsgResult::Ok);
+        restoredata();
+    }
+};
+
+TEST_F(Backup, RestoreBringsBackTheBackedUpRecordsListingsExportsAndArchiveAndNothingNewer)
+{
+    backUp();
+    // Since the backup: a record deleted, a listing deleted and another made, a month archived
+    // into a new year, the backed-up month deleted.
+    saveTableFile(folderfilepath(QStringLiteral("ST-Current & Recent")), *recordGrid({{"K2", "Jan-06-2024", "222"}}));
+    QFile::remove(app("Post/Data/Lamp__0.dat"));
+    storekit::writeBytes(app("Post/Data/Vase__0.dat"), "vase listing");
+    storekit::writeBytes(app("Post/Export/spring.dat"), "export changed");
+    writeMonth(monthFile("2024", "Jan"), {{"A2", "Jan-02-2024", "901"}});
+    QFile::remove(monthFile("2023", "Dec"));
+    hooks().archive.buildarchivetree();
+    ASSERT_TRUE(windowstate().tree.contains(QStringLiteral("ARC-2024")));
+
+    restore();
+
+    EXPECT_EQ(keysIn(folderfilepath(QStringLiteral("ST-Current & Recent"))), QStringList({"K1", "K2"}));
+    EXPECT_EQ(storekit::columnTexts(fromgrid(), "Key"), QStringList({"K1", "K2"}));
+    EXPECT_EQ(storekit::fileBytes(app("Post/Data/Lamp__0.dat")), "lamp listing");
+    // A listing made since the backup has no backup namesake and stays.
+    EXPECT_TRUE(QFileInfo::exists(app("Post/Data/Vase__0.dat")));
+    EXPECT_EQ(storekit::fileBytes(app("Post/Export/spring.dat")), "export file");
+    EXPECT_EQ(keysIn(monthFile("2023", "Dec")), QStringList({"A1"}));
+    EXPECT_FALSE(QFileInfo::exists(archiveFolder() + "/2024"));
+    EXPECT_TRUE(windowstate().tree.contains(QStringLiteral("ARC-2023")));
+    EXPECT_FALSE(windowstate().tree.contains(QStringLiteral("ARC-2024")));
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Restore Complete"));
+}
+
+TEST_F(Backup, TheListingBackupHoldsExactlyTheListingsOfItsMomentAndTheArchiveFolderBackupIsNotBackedUp)
+{
+    storekit::writeBytes(app("Post/Backup/Gone__0.dat"), "listing deleted before this backup");
+    writeMonth(archiveFolder() + "/Backup/Jan_Archive.dat", {{"B1", "Jan-01-2020"}});
+    backUp();
+    EXPECT_EQ(filesUnder("Post/Backup"), (std::map<QString, QByteArray>{{"Lamp__0.dat", "lamp listing"}}));
+    EXPECT_TRUE(QFileInfo::exists(app("Backup/Archive/2023/Dec_Archive.dat")));
+    EXPECT_FALSE(QFileInfo::exists(app("Backup/Archive/Backup")));
+    EXPECT_FALSE(datfilesin(app("Data")).isEmpty());
+    EXPECT_EQ(datfilesin(app("Backup")), datfilesin(app("Data")));
+    EXPECT_EQ(storekit::fileBytes(app("Post/Export/Backup/spring.dat")), "export file");
+}
+
+TEST_F(Backup, TheAnswersDecideWhatIsCopiedAndWhetherTheProgramMayClose)
+{
+    struct Case {
+        MsgResult answer;
+        bool atShutdown;
+        bool goesOn;
+    };
+    for (const Case& c : {Case{MsgResult::Cancel, true, false}, Case{MsgResult::No, true, true},
+                          Case{MsgResult::No, false, false}, Case{MsgResult::Cancel, false, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Backup Data", containing(QString()), c.answer);
+        EXPECT_EQ(backupdata(c.atShutdown), c.goesOn);
+        EXPECT_TRUE(filesUnder("Backup").empty());
+        EXPECT_TRUE(filesUnder("Post/Backup").empty());
+    }
+}
+
+TEST_F(Backup, ABackupThatFailsMidwayLeavesThePreviousBackupWholeAndKeepsTheProgramOpen)
+{
+    backUp();
+    const std::map<QString, QByteArray> before = filesUnder("Backup");
+    const std::map<QString, QByteArray> postBefore = filesUnder("Post/Backup");
+    // New data everywhere, and one archive month that cannot be read: the last step of the run.
+    saveTableFile(folderfilepath(QStringLiteral("ST-Current & Recent")), *recordGrid({}));
+    storekit::writeBytes(app("Post/Data/Vase__0.dat"), "vase listing");
+    QFile::remove(app("Post/Data/Lamp__0.dat"));
+    writeMonth(monthFile("2024", "Jan"), {{"A2", "Jan-02-2024", "901"}});
+    {
+        test::UnreadableFile unreadable(monthFile("2024", "Jan"));
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Backup Data", containing(QString()), MsgResult::Yes);
+        host.expectMessage(kBackupErrorTitle, containing("Jan_Archive.dat"), MsgResult::Ok);
+        EXPECT_FALSE(backupdata(true));
+    }
+    EXPECT_EQ(filesUnder("Backup"), before);
+    EXPECT_EQ(filesUnder("Post/Backup"), postBefore);
+}
+
+TEST_F(Backup, ARestoreThatFailsMidwayChangesNoLiveFile)
+{
+    backUp();
+    writeMonth(monthFile("2024", "Jan"), {{"A2", "Jan-02-2024", "901"}});
+    saveTableFile(folderfilepath(QStringLiteral("ST-Current & Recent")), *recordGrid({}));
+    const std::map<QString, QByteArray> data = filesUnder("Data");
+    const std::map<QString, QByteArray> archive = filesUnder("Archive");
+    {
+        test::UnreadableFile unreadable(app("Backup/Archive/2023/Dec_Archive.dat"));
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Restore Backup Data", containing(QString()), MsgResult::Yes);
+        host.expectMessage(kRestoreErrorTitle, containing("Copy files from Safe folder to Data folder."),
+                           MsgResult::Ok);
+        restoredata();
+    }
+    EXPECT_EQ(filesUnder("Data"), data);
+    EXPECT_EQ(filesUnder("Archive"), archive);
+    // No staged copy is left behind either.
+    for (const QString& name : test::everythingUnder(g().apppath))
+        EXPECT_FALSE(name.contains(".txn-new") || name.contains(".bmbackup-new")) << name.toStdString();
+}
+
+TEST_F(Backup, NoToTheRestoreQuestionChangesNothing)
+{
+    backUp();
+    saveTableFile(folderfilepath(QStringLiteral("ST-Current & Recent")), *recordGrid({}));
+    const std::map<QString, QByteArray> data = filesUnder("Data");
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Restore Backup Data", containing(QString()), MsgResult::No);
+    restoredata();
+    EXPECT_EQ(filesUnder("Data"), data);
+}
+
+// ---- the address backup ----
+
+class AddressBackup : public Backup
+{
+protected:
+    static void answer(const char* title, MsgResult result)
+    {
+        ScriptedDialogHost host;
+        host.expectMessage(title, containing(QString()), result);
+        if (QString::fromLatin1(title).contains("Backup"))
+            backupaddressinfo();
+        else
+            restoreaddressinfo();
+    }
+};
+
+TEST_F(AddressBackup, AnAddressFileDeletedAfterABackupComesBackWithTheRestore)
+{
+    storekit::writeBytes(app("AddressInfo/jo.dat"), "jo's record");
+    storekit::writeBytes(app("AddressInfo/J_name.idx"), "index");
+    answer("Confirm Backup Address Info", MsgResult::Yes);
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Finished Backing up Address Info"));
+    QFile::remove(app("AddressInfo/jo.dat"));
+    storekit::writeBytes(app("AddressInfo/J_name.idx"), "index changed");
+    storekit::writeBytes(app("AddressInfo/mi.dat"), "made since");
+    answer("Confirm Restore Address Info", MsgResult::Yes);
+    EXPECT_EQ(filesUnder("AddressInfo"), (std::map<QString, QByteArray>{
+                                             {"J_name.idx", "index"}, {"jo.dat", "jo's record"}, {"mi.dat", "made since"}}));
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Finished Restoring Address Info"));
+}
+
+TEST_F(AddressBackup, AnEmptyFolderMakesNoArchiveAndARestoreWithoutOneOnlySaysItStarted)
+{
+    answer("Confirm Backup Address Info", MsgResult::Yes);
+    EXPECT_FALSE(QFileInfo::exists(addressbackuppath()));
+    answer("Confirm Restore Address Info", MsgResult::Yes);
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Restoring Address Info..."));
+    windowstate().status.setText(QStringLiteral("before"));
+    answer("Confirm Restore Address Info", MsgResult::No);
+    answer("Confirm Backup Address Info", MsgResult::No);
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("before"));
+}
+
+TEST_F(AddressBackup, TheRestoreExtractsOnlyBareAddressFileNames)
+{
+    // An archive from elsewhere, written by another zip tool, with hostile member names.
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(addressbackuppath()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const char* name : {"ab.dat", "../escaped.dat", "/tmp/absolute.dat", "..\\back.dat", "sub\\cd.dat",
+                             "C:ef.dat", "notes.txt", "..", "K_name.idx"}) {
+        zip_source_t* source = zip_source_buffer(archive, name, std::strlen(name), 0);
+        ASSERT_GE(zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8), 0) << name;
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+
+    answer("Confirm Restore Address Info", MsgResult::Yes);
+
+    EXPECT_EQ(filesUnder("AddressInfo"),
+              (std::map<QString, QByteArray>{{"K_name.idx", "K_name.idx"}, {"ab.dat", "ab.dat"}}));
+    EXPECT_FALSE(QFileInfo::exists(app("escaped.dat")));
+    EXPECT_FALSE(QFileInfo::exists("/tmp/absolute.dat"));
+    EXPECT_EQ(windowstate().status.text(),
+              QStringLiteral("Finished Restoring Address Info (7 archive members that are no address file skipped)"));
+}
+
+TEST_F(AddressBackup, ADamagedArchiveRestoresNothingAndSaysSo)
+{
+    storekit::writeBytes(addressbackuppath(), "PK not really a zip file");
+    storekit::writeBytes(app("AddressInfo/jo.dat"), "live");
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Restore Address Info", containing(QString()), MsgResult::Yes);
+    host.expectMessage(kAddressRestoreErrorTitle, containing("address_backup.dat"), MsgResult::Ok);
+    restoreaddressinfo();
+    EXPECT_EQ(filesUnder("AddressInfo"), (std::map<QString, QByteArray>{{"jo.dat", "live"}}));
+}
+
+// ---- the data safe ----
+
+TEST_F(Backup, TheDataSafeCopyIsMadeOnSundaysOnlyAndNotAfterAFolderFailedToLoad)
+{
+    struct Case {
+        QDate day;
+        bool loadFailed;
+        bool copied;
+    };
+    for (const Case& c : {Case{QDate(2024, 3, 17), false, true}, Case{QDate(2024, 3, 18), false, false},
+                          Case{QDate(2024, 3, 16), false, false}, Case{QDate(2024, 3, 17), true, false}}) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString() + (c.loadFailed ? " load failed" : ""));
+        for (const QString& name : datfilesin(app("Safe")))
+            QFile::remove(app("Safe/") + name);
+        clock().setNow(QDateTime(c.day, QTime(18, 0)));
+        g().folderloadfailed = c.loadFailed;
+        windowstate().status.setText(QString());
+        ScriptedDialogHost host;
+        if (c.loadFailed)
+            host.expectMessage(kDataSafeSkippedTitle, containing("was not made"), MsgResult::Ok);
+        datasafebackup();
+        EXPECT_EQ(filesUnder("Safe") == filesUnder("Data"), c.copied);
+        EXPECT_EQ(filesUnder("Safe").empty(), !c.copied);
+        EXPECT_EQ(windowstate().status.text().isEmpty(), !c.copied);
+    }
+}
+
+TEST_F(Backup, AFolderFileThatFailsToLoadSkipsTheSundayCopy)
+{
+    // Damaged: kept aside, and the folder starts empty; its empty file must not replace the Safe copy.
+    storekit::writeBytes(folderfilepath(QStringLiteral("ST-Completed")), "no table file");
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Error Loading Data :(", containing("kept as"), MsgResult::Ok);
+        loadfolder(QStringLiteral("ST-Completed"));
+    }
+    clock().setNow(QDateTime(QDate(2024, 3, 17), QTime(18, 0)));
+    ScriptedDialogHost host;
+    host.expectMessage(kDataSafeSkippedTitle, containing(QString()), MsgResult::Ok);
+    datasafebackup();
+    EXPECT_TRUE(filesUnder("Safe").empty());
+}
+
+TEST(AddressFileName, OnlyBareNamesOfTheAddressFileFormAreAddressFiles)
+{
+    for (const char* good : {"ab.dat", "AB.DAT", "a.dat", "K_name.idx", "_x.dat"})
+        EXPECT_TRUE(isaddressfilename(QString::fromLatin1(good))) << good;
+    for (const char* bad : {"../ab.dat", "/ab.dat", "a\\b.dat", "C:ab.dat", "c:.dat", ".dat", "..", "ab.txt",
+                            "ab.dat/", "far_too_long_a_name.dat", "a b\n.dat"})
+        EXPECT_FALSE(isaddressfilename(QString::fromLatin1(bad))) << bad;
+}
+
+} // namespace
+} // namespace bm::archive_test

@@ -1,0 +1,279 @@
+#include "core/storekit.h"
+
+#include "buyers/buyershooks.h"
+#include "buyers/mailsettings.h"
+#include "core/appfolders.h"
+#include "core/folderstore.h"
+#include "core/foldertree.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "core/recordmodel.h"
+#include "core/refreshbook.h"
+#include "core/settings.h"
+#include "core/statustable.h"
+#include "netexchange/networkexchange.h"
+#include "platform/clock.h"
+#include "platform/grid.h"
+#include "platform/tablefile.h"
+#include "support/scripteddialoghost.h"
+#include "support/smtpserver.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+namespace bm::netexchange_test {
+namespace {
+
+using storekit::Cells;
+using test::containing;
+using test::ScriptedDialogHost;
+
+const QString kCurrent = QStringLiteral("ST-Current & Recent");
+
+// One copy of the program: its own application folder, the record store and buyer files ready,
+// the network set up to mail to the other copy through the SMTP server at `smtpPort`.
+void useCopy(const QString& name, int smtpPort)
+{
+    storekit::freshRecordStore();
+    g().apppath = test::dataHome() + QLatin1Char('/') + name;
+    makefolders();
+    fillbuyershooks();
+    inittreeview();
+    initformletters();
+    resetRefreshBook();
+    Settings& s = settings();
+    s.networksetupdone = 1;
+    s.networkemail = QStringLiteral("other.copy@example.net");
+    s.networkautotransfer = 0;
+    s.keepsamefolder = false;
+    s.showmailclient = 0;
+    s.selleremail = QStringLiteral("seller@example.com");
+    savemailsettings(MailSettings{QStringLiteral("127.0.0.1"), smtpPort, SmtpSecurity::None, QString()}, std::nullopt);
+    clock().setNow(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    g().currentfolderkey = kCurrent;
+}
+
+void showCurrent(const std::vector<Cells>& records)
+{
+    Grid grid;
+    writeDefaultKeyRow(grid);
+    for (const Cells& r : records)
+        storekit::addRecord(grid, r);
+    saveTableFile(folderfilepath(kCurrent), grid);
+    ASSERT_TRUE(loadfolder(kCurrent));
+}
+
+int rowOfKey(const char* key)
+{
+    const QStringList keys = storekit::columnTexts(fromgrid(), "Key");
+    return static_cast<int>(keys.indexOf(QLatin1String(key))) + 1;
+}
+
+QStringList column(const QString& path, const char* key)
+{
+    return storekit::columnTexts(*storekit::readFolderFile(path), key);
+}
+
+class NetworkExchange : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.startError().isEmpty()) << server.startError().toStdString(); }
+
+    // The sender's three records; the buyer "amy & co" has a stored address and note.
+    void readySender()
+    {
+        useCopy(QStringLiteral("sender"), server.port());
+        ASSERT_EQ(hooks().buyers.addressmagic(QStringLiteral("amy & co"), QStringLiteral("Amy <Smith>\r\n1 Elm St #4"),
+                                              true),
+                  QStringLiteral("1"));
+        ASSERT_EQ(hooks().buyers.usernotesmagic(QStringLiteral("amy & co"), QStringLiteral("pays \"fast\""), true),
+                  QStringLiteral("1"));
+        showCurrent({{{"Key", "7"}, {"Item #", " 111 "}, {"UserID", "amy & co"}, {"AR", "1"}, {"UNR", "1"},
+                      {"Status", "payment received"}, {"ES", "3"}, {"Store", "0"},
+                      {"Auction End", "Mar-01-2024 18:00:00"}},
+                     {{"Key", "8"}, {"Item #", "222"}, {"UserID", "bob"}, {"Status", "Paid?"}, {"ES", "0"}},
+                     {{"Key", "9"}, {"Item #", "333"}, {"UserID", "cy"}}});
+        fromgrid().setSelectedRows({rowOfKey("7"), rowOfKey("8")});
+    }
+    static void exportSelected(const char* mailOutcome = nullptr)
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Export Data", "Export 2 Selected Records to Network Data?", MsgResult::Yes);
+        if (mailOutcome) {
+            host.expectMessage("Problem Sending MAPI Email", containing(QString()), MsgResult::Ok);
+            host.expectMessage(kNotSentTitle, containing(mailOutcome), MsgResult::Ok);
+        }
+        host.expectMessage("Network Data Exported", "2 Records Exported", MsgResult::Ok);
+        exportnetworkdata();
+    }
+    // The attachment of the one mail the server took, saved where the receiving seller keeps it.
+    QString receivedFile()
+    {
+        const std::vector<QJsonObject> messages = server.messages();
+        EXPECT_EQ(messages.size(), 1u);
+        if (messages.empty())
+            return QString();
+        const QJsonArray attachments = messages[0].value(QStringLiteral("attachments")).toArray();
+        EXPECT_EQ(attachments.size(), 1);
+        const QJsonObject file = attachments.at(0).toObject();
+        EXPECT_EQ(file.value(QStringLiteral("name")).toString(), QStringLiteral("Network.dat"));
+        const QString path = test::dataHome() + QStringLiteral("/downloads/Network.dat");
+        QDir().mkpath(QFileInfo(path).path());
+        storekit::writeBytes(path, QByteArray::fromBase64(file.value(QStringLiteral("content")).toString().toLatin1()));
+        return path;
+    }
+    static void importFile(const QString& path, int records, MsgResult again = MsgResult::Cancel)
+    {
+        ScriptedDialogHost host;
+        host.expectOpenFile(path, "Locate Brindlemark Network.dat File");
+        host.expectMessage("Confirm Import Data", "Import " + QString::number(records) + " Records?", MsgResult::Yes);
+        if (again != MsgResult::Cancel)
+            host.expectMessage("Network Data Imported Before", containing("Import its"), again);
+        if (again != MsgResult::No)
+            host.expectMessage("Network Data Imported", QString::number(records) + " Records Imported", MsgResult::Ok);
+        importnetworkdata();
+    }
+
+    test::LocalSmtpServer server;
+};
+
+TEST_F(NetworkExchange, ExportedRecordsLeaveTheSenderAndArriveInTheOtherCopyThroughTheMail)
+{
+    readySender();
+    exportSelected();
+
+    // The sender: the records left, the file holds them with the buyer's texts instead of flags.
+    EXPECT_EQ(column(folderfilepath(kCurrent), "Key"), QStringList({"9"}));
+    const std::unique_ptr<Grid> file = storekit::readFolderFile(networkdatapath());
+    EXPECT_EQ(file->rowTexts(0), SaleRecordKeys());
+    EXPECT_EQ(storekit::columnTexts(*file, "Key"), QStringList({"7", "8"}));
+    EXPECT_EQ(storekit::columnTexts(*file, "Item #"), QStringList({"111", "222"}));
+    EXPECT_EQ(storekit::columnTexts(*file, "AR"),
+              QStringList({QStringLiteral("Amy <Smith>\r\n1 Elm St #4").leftJustified(105, QLatin1Char(' ')), ""}));
+    EXPECT_EQ(storekit::columnTexts(*file, "UNR"), QStringList({"pays \"fast\"", ""}));
+    const std::vector<QJsonObject> mails = server.messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].value(QStringLiteral("subject")).toString(), QStringLiteral("Brindlemark Data - Mar-15-2024 10:00:00"));
+    EXPECT_EQ(mails[0].value(QStringLiteral("body")).toString().trimmed(), QStringLiteral("2 Records Attached"));
+    const QByteArray sent = storekit::fileBytes(networkdatapath());
+
+    // The receiver, with the transfer to the status folders on.
+    const QString path = receivedFile();
+    EXPECT_EQ(storekit::fileBytes(path), sent);
+    useCopy(QStringLiteral("receiver"), server.port());
+    settings().networkautotransfer = 1;
+    showCurrent({{{"Key", "1"}, {"Item #", "900"}}});
+    importFile(path, 2);
+
+    // "payment received" goes to the status table's folder, spelt as the table spells it; a status
+    // without a folder stays. Every record has a key of this copy.
+    EXPECT_EQ(column(folderfilepath(kCurrent), "Item #"), QStringList({"222", "900"}));
+    EXPECT_EQ(column(folderfilepath(QStringLiteral("ST-Payment Received")), "Item #"), QStringList({"111"}));
+    EXPECT_EQ(column(folderfilepath(QStringLiteral("ST-Payment Received")), "Status"),
+              QStringList({"Payment Received"}));
+    EXPECT_EQ(column(folderfilepath(QStringLiteral("ST-Payment Received")), "AR"), QStringList({"1"}));
+    EXPECT_EQ(column(folderfilepath(QStringLiteral("ST-Payment Received")), "UNR"), QStringList({"1"}));
+    const QStringList newKeys = column(folderfilepath(kCurrent), "Key") + column(folderfilepath(QStringLiteral("ST-Payment Received")), "Key");
+    for (const QString& key : newKeys)
+        EXPECT_FALSE(key == "7" || key == "8") << key.toStdString();
+    EXPECT_EQ(hooks().buyers.addresstext(QStringLiteral("amy & co")).value_or(QString()),
+              QStringLiteral("Amy <Smith>\r\n1 Elm St #4"));
+    EXPECT_EQ(hooks().buyers.usernotestext(QStringLiteral("amy & co")).value_or(QString()).trimmed(),
+              QStringLiteral("pays \"fast\""));
+    // The ended sale is registered, the running one not.
+    EXPECT_EQ(column(g().apppath + QStringLiteral("/Data/Ended.dat"), "Item #"), QStringList({"111"}));
+}
+
+TEST_F(NetworkExchange, AFileImportedBeforeIsImportedAgainOnlyWhenTheSellerSaysSo)
+{
+    readySender();
+    exportSelected();
+    const QString path = receivedFile();
+    useCopy(QStringLiteral("receiver"), server.port());
+    showCurrent({});
+    importFile(path, 2);
+    ASSERT_EQ(column(folderfilepath(kCurrent), "Item #").size(), 2);
+
+    importFile(path, 2, MsgResult::No);
+    EXPECT_EQ(column(folderfilepath(kCurrent), "Item #").size(), 2);
+    importFile(path, 2, MsgResult::Yes);
+    EXPECT_EQ(column(folderfilepath(kCurrent), "Item #"), QStringList({"222", "111", "222", "111"}));
+}
+
+TEST_F(NetworkExchange, AFileWhoseFirstRowIsNotTheRecordKeysIsRefused)
+{
+    useCopy(QStringLiteral("receiver"), server.port());
+    showCurrent({{{"Key", "1"}, {"Item #", "900"}}});
+    Grid reordered;
+    QStringList keys = SaleRecordKeys();
+    std::swap(keys[0], keys[1]);
+    reordered.setCols(keys.size());
+    reordered.AddItem(keys);
+    reordered.AddItem(QStringList(keys.size(), QStringLiteral("x")));
+    const QString wrongOrder = test::dataHome() + QStringLiteral("/wrong order.dat");
+    saveTableFile(wrongOrder, reordered);
+    const QString notATable = test::dataHome() + QStringLiteral("/not a table.dat");
+    storekit::writeBytes(notATable, "Item #,UserID\r\n111,amy\r\n");
+    for (const QString& path : {wrongOrder, notATable}) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray before = storekit::fileBytes(folderfilepath(kCurrent));
+        ScriptedDialogHost host;
+        host.expectOpenFile(path);
+        host.expectMessage(kImportErrorTitle, containing(QFileInfo(path).fileName()), MsgResult::Ok);
+        importnetworkdata();
+        EXPECT_EQ(storekit::fileBytes(folderfilepath(kCurrent)), before);
+        EXPECT_FALSE(QFileInfo::exists(networkimportspath()));
+    }
+}
+
+TEST_F(NetworkExchange, ABlankAddressInTheFileLeavesTheStoredAddressAlone)
+{
+    useCopy(QStringLiteral("receiver"), server.port());
+    showCurrent({});
+    ASSERT_EQ(hooks().buyers.addressmagic(QStringLiteral("amy"), QStringLiteral("Amy\r\nHere"), true), "1");
+    Grid net;
+    writeDefaultKeyRow(net);
+    storekit::addRecord(net, {{"Key", "5"}, {"Item #", "1"}, {"UserID", "amy"}, {"AR", "   "}, {"ES", "0"}});
+    storekit::addRecord(net, {{"Key", "6"}, {"Item #", "2"}, {"UserID", "zed"}, {"AR", ""}, {"ES", "0"}});
+    const QString path = test::dataHome() + QStringLiteral("/Network.dat");
+    saveTableFile(path, net);
+    importFile(path, 2);
+    EXPECT_EQ(hooks().buyers.addresstext(QStringLiteral("amy")).value_or(QString()), QStringLiteral("Amy\r\nHere"));
+    EXPECT_EQ(column(folderfilepath(kCurrent), "AR"), QStringList({"", "1"}));
+}
+
+TEST_F(NetworkExchange, AMailThatFailsSaysTheRecordsAreInTheFileAndTheOldFileIsKeptAside)
+{
+    readySender();
+    storekit::writeBytes(networkdatapath(), "the file of an earlier export");
+    // Nothing listens on port 1.
+    savemailsettings(MailSettings{QStringLiteral("127.0.0.1"), 1, SmtpSecurity::None, QString()}, std::nullopt);
+    exportSelected("were not sent");
+    EXPECT_EQ(column(folderfilepath(kCurrent), "Key"), QStringList({"9"}));
+    EXPECT_EQ(storekit::columnTexts(*storekit::readFolderFile(networkdatapath()), "Key"), QStringList({"7", "8"}));
+    EXPECT_EQ(storekit::fileBytes(g().apppath + QStringLiteral("/Network-2024-03-15-100000.dat")),
+              "the file of an earlier export");
+    EXPECT_TRUE(server.messages().empty());
+}
+
+TEST_F(NetworkExchange, NothingSelectedOrNoToTheQuestionExportsNothing)
+{
+    readySender();
+    const QByteArray before = storekit::fileBytes(folderfilepath(kCurrent));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Export Data", containing(QString()), MsgResult::No);
+        exportnetworkdata();
+    }
+    fromgrid().setSelectedRows({});
+    exportnetworkdata();
+    EXPECT_EQ(storekit::fileBytes(folderfilepath(kCurrent)), before);
+    EXPECT_FALSE(QFileInfo::exists(networkdatapath()));
+}
+
+} // namespace
+} // namespace bm::netexchange_test
