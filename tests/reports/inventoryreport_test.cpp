@@ -313,6 +313,30 @@ TEST_F(InventoryReportRun, AnUnreadableListingOrAPageThatCannotBeWrittenIsToldAn
     EXPECT_TRUE(test::openedUrls().empty());
 }
 
+TEST_F(InventoryReportRun, FindsEachListingWhateverTheLetterCaseOfItsFileName)
+{
+    inventoryview().setShown(true);
+    const int upper = listedItem(QStringLiteral("Blue Vase"), QStringLiteral("Store"), QStringLiteral("from upper"));
+    const int lower = listedItem(QStringLiteral("Green Jug"), QStringLiteral("Regular"), QStringLiteral("from lower"));
+    const int exact = listedItem(QStringLiteral("Red Cup"), QStringLiteral("Regular"), QStringLiteral("from exact"));
+    const QString folder = g().apppath + QStringLiteral("/Post/Data/");
+    const QString vase = inventorylistingpath(QStringLiteral("Blue Vase"), QStringLiteral("Store"));
+    const QString jug = inventorylistingpath(QStringLiteral("Green Jug"), QStringLiteral("Regular"));
+    ASSERT_TRUE(QFile::rename(vase, folder + QFileInfo(vase).fileName().toUpper()));
+    ASSERT_TRUE(QFile::rename(jug, folder + QFileInfo(jug).fileName().toLower()));
+    const int missing = addItem({{{invcol::Item, "Grey Bowl"}}, {}});
+    inventorygrid().setSelectedRows({missing, upper, lower, exact});
+
+    EXPECT_TRUE(writeinventoryreport({"Title", "Description"}, false));
+
+    const std::vector<QStringList> csv = csvFileRows(inventorycsvpath());
+    ASSERT_EQ(csv.size(), 5u);
+    EXPECT_EQ(csv[1], (QStringList{"Blue Vase", "from upper"}));
+    EXPECT_EQ(csv[2], (QStringList{"Green Jug", "from lower"}));
+    EXPECT_EQ(csv[3], (QStringList{"Red Cup", "from exact"}));
+    EXPECT_EQ(csv[4], (QStringList{"", ""}));
+}
+
 // ---- the chooser ---------------------------------------------------------------------------------
 
 TEST_F(InventoryReportRun, TheChooserKeepsEachLayoutWhenLeftAndWritesTheReportWithTheFontSizeChosen)
