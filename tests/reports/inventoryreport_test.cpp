@@ -378,6 +378,33 @@ TEST_F(InventoryReportRun, TheChooserKeepsEachLayoutWhenLeftAndWritesTheReportWi
     EXPECT_EQ(rows[0][0].font, QStringLiteral("5"));
 }
 
+TEST_F(InventoryReportRun, WriteReportWithNoItemSelectedOrTheInventoryHiddenKeepsTheChooserOpen)
+{
+    const int row = listedItem(QStringLiteral("vase"), QStringLiteral("Store"), QString());
+    inventoryreportform chooser;
+    chooser.show();
+    control<QListWidget>(chooser, "List1").setCurrentRow(0);
+    control<QPushButton>(chooser, "Command1").click();
+    const struct {
+        bool shown;
+        std::vector<int> selected;
+    } cases[] = {{true, {}}, {false, {row}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        inventoryview().setShown(c.shown);
+        inventorygrid().setSelectedRows(c.selected);
+        control<QPushButton>(chooser, "Command5").click();
+        EXPECT_TRUE(chooser.isVisible());
+        EXPECT_TRUE(chooser.isEnabled());
+        EXPECT_FALSE(QFile::exists(inventorypagepath()));
+    }
+    inventoryview().setShown(true);
+    control<QPushButton>(chooser, "Command5").click();
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_TRUE(QFile::exists(inventorypagepath()));
+}
+
 TEST_F(InventoryReportRun, CancelKeepsNothing)
 {
     inventoryreportform chooser;
