@@ -184,7 +184,7 @@ TEST_F(InventoryReport, PricesPicturesAndTemplatesFollowTheirOwnRules)
 {
     Item withHost{{{invcol::Item, "one"}},
                   {{postrow::StartingBid, "1.00"}, {postrow::BuyItNow, "20.00"}, {postrow::ImageHostUrl, "http://pix.example/"},
-                   {postrow::Image1, "a b#1.jpg"}, {postrow::TemplateFile, "plain.htm"}}};
+                   {postrow::Image1, "a b#1.jpg"}, {postrow::TemplateFile, "templates/plain.htm"}}};
     Item noHost{{{invcol::Item, "two"}, {invcol::BinPrice, "25.00"}},
                 {{postrow::StartingBid, "2.00"}, {postrow::Image1, "http://elsewhere.example/x.jpg"}}};
     const InventoryReportOutput out =
@@ -335,6 +335,26 @@ TEST_F(InventoryReportRun, FindsEachListingWhateverTheLetterCaseOfItsFileName)
     EXPECT_EQ(csv[2], (QStringList{"Green Jug", "from lower"}));
     EXPECT_EQ(csv[3], (QStringList{"Red Cup", "from exact"}));
     EXPECT_EQ(csv[4], (QStringList{"", ""}));
+}
+
+TEST_F(InventoryReportRun, ListingsAreReadWithoutTouchingTheirFilesOrThePostersListing)
+{
+    inventoryview().setShown(true);
+    const int row = listedItem(QStringLiteral("vase"), QStringLiteral("Store"), QStringLiteral("old"));
+    setinvcell(inventorygrid(), row, invcol::StartPrice, QStringLiteral("9.99"));
+    setinvcell(inventorygrid(), row, invcol::BinPrice, QStringLiteral("19.99"));
+    const QString path = inventorylistingpath(QStringLiteral("vase"), QStringLiteral("Store"));
+    const QByteArray before = storekit::fileBytes(path);
+    initpostgrid(postgrid());
+    postgrid().setTextMatrix(postrow::Title, kValueCol, QStringLiteral("the listing being edited"));
+    inventorygrid().setSelectedRows({row});
+
+    EXPECT_TRUE(writeinventoryreport({"Title", "Start Bid", "BIN"}, false));
+
+    EXPECT_EQ(csvFileRows(inventorycsvpath())[1], (QStringList{"vase", "9.99", "19.99"}));
+    EXPECT_EQ(storekit::fileBytes(path), before);
+    EXPECT_EQ(postgrid().TextMatrix(postrow::Title, kValueCol), QStringLiteral("the listing being edited"));
+    EXPECT_EQ(postgrid().TextMatrix(postrow::StartingBid, kValueCol), QString());
 }
 
 // ---- the chooser ---------------------------------------------------------------------------------
