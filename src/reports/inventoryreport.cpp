@@ -1,6 +1,7 @@
 #include "reports/inventoryreport.h"
 
 #include "core/busyscope.h"
+#include "core/casefile.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/settings.h"
@@ -15,6 +16,7 @@
 #include "publish/description.h"
 #include "reports/researchreport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -285,9 +287,27 @@ InventoryReportOutput buildinventoryreport(const InventoryReportInput& input)
     return ird::Builder(input).build();
 }
 
-bool loadinventorylisting(const QString& item, const QString& type, Grid& listing)
+InventoryListings::InventoryListings()
+    : m_folder(casefile(g().apppath, QStringLiteral("Post/Data")))
 {
-    const QString path = inventorylistingpath(item, type);
+    const QStringList entries =
+        QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries) {
+        m_names.insert(entry);
+        // The first entry in name order wins, as casefile picks it.
+        const QString folded = entry.toCaseFolded();
+        if (!m_byFolded.contains(folded))
+            m_byFolded.insert(folded, entry);
+    }
+}
+
+bool InventoryListings::load(const QString& item, const QString& type, Grid& listing) const
+{
+    const QString name = postfilename(item, inventorytypecode(type));
+    const QString entry = m_names.contains(name) ? name : m_byFolded.value(name.toCaseFolded());
+    if (entry.isEmpty())
+        return false;
+    const QString path = m_folder + QLatin1Char('/') + entry;
     if (!QFileInfo(path).isFile())
         return false;
     readpostrecord(listing, path);
@@ -318,7 +338,10 @@ bool writeinventoryreport(const QStringList& fields, bool stripReturns)
         input.fields = fields;
         input.stripReturns = stripReturns;
         input.fontSize = settings().reportfontsize;
-        input.loadlisting = loadinventorylisting;
+        const InventoryListings listings;
+        input.loadlisting = [&listings](const QString& item, const QString& type, Grid& listing) {
+            return listings.load(item, type, listing);
+        };
         input.progress = [&progress](int done) {
             progress.setValue(done);
             // The bar moves on the screen; the main window's commands wait in the busy state.

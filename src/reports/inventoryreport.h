@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -42,9 +44,23 @@ struct InventoryReportOutput {
 
 InventoryReportOutput buildinventoryreport(const InventoryReportInput& input);
 
-// The listing of an inventory item as the report reads it: its file (\Post\Data\<safe title>__<code>.dat)
-// read as the poster would load it, nothing written and the poster's own listing left alone.
-bool loadinventorylisting(const QString& item, const QString& type, Grid& listing);
+// The listings of the inventory items as the report reads them: an item's file
+// (\Post\Data\<safe title>__<code>.dat, found whatever the letter case of its name on disk, as
+// inventorylistingpath finds it) read as the poster would load it, nothing written and the poster's
+// own listing left alone. The folder is listed once, when this is made: a report of thousands of
+// items would otherwise list it again for every item whose name is not spelt as on disk.
+class InventoryListings
+{
+public:
+    InventoryListings();
+    // False when the item has no listing file; throws TableFileError when it cannot be read.
+    bool load(const QString& item, const QString& type, Grid& listing) const;
+
+private:
+    QString m_folder;
+    QSet<QString> m_names;               // the folder's entries as spelt
+    QHash<QString, QString> m_byFolded;  // case-folded name -> the first entry, in name order
+};
 
 // The report of the inventory grid's selected rows, inside a BusyScope with the progress bar. False
 // (nothing written) while the inventory is not shown or no row is selected. Unwritable files and

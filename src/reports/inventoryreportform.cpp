@@ -110,9 +110,11 @@ void inventoryreportform::Command5_Click()
         setSetting(&Settings::reportfontsize, static_cast<std::int16_t>(size));
     // The window takes no click while the report is written (its progress lets events through).
     setEnabled(false);
-    writeinventoryreport(m_choice.chosen, stripReturns());
+    const bool written = writeinventoryreport(m_choice.chosen, stripReturns());
     setEnabled(true);
-    accept();
+    // With no item selected (or the inventory not shown) nothing was done: the window stays.
+    if (written)
+        accept();
 }
 
 void inventoryreportform::Command6_Click()

@@ -315,4 +315,32 @@ TEST_F(CustomCsv, AFileThatCannotBeWrittenIsToldAndNeverDone)
     EXPECT_EQ(storekit::fileBytes(customcsvfilepath()), QByteArray("old export"));
 }
 
+TEST_F(CustomCsv, ALayoutOrBuyerFileThatCannotBeReadIsToldAndTheOldFileStays)
+{
+    storekit::addRecord(fromgrid(), {{"UserID", "pat"}});
+    fromgrid().setSelectedRows({1});
+    struct Case {
+        const char* what;
+        QString unreadable;     // made a folder, so it exists but cannot be read
+        const char* title;
+    };
+    const Case cases[] = {
+        {"layout", customcsvpath(), "Custom Layout Not Read"},
+        {"buyer file", buyerfilepath(BuyerFile::Address, QStringLiteral("pat")), "Error SearchAddress"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        storekit::writeBytes(customcsvfilepath(), "old export");
+        layout("UserID\r\nCity\r\n");
+        QFile::remove(c.unreadable);
+        ASSERT_TRUE(QDir().mkpath(c.unreadable));
+        ScriptedDialogHost host; // no "Done!"
+        host.expectMessage("Confirm Write Custom CSV", "Write custom.csv file to Brindlemark folder ?", MsgResult::Yes);
+        host.expectMessage(c.title, test::TextMatch(), MsgResult::Ok);
+        writecustomcsv();
+        EXPECT_EQ(storekit::fileBytes(customcsvfilepath()), QByteArray("old export"));
+        ASSERT_TRUE(QDir(c.unreadable).removeRecursively());
+    }
+}
+
 } // namespace bm::csvexports_test

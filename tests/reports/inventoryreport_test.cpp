@@ -184,7 +184,7 @@ TEST_F(InventoryReport, PricesPicturesAndTemplatesFollowTheirOwnRules)
 {
     Item withHost{{{invcol::Item, "one"}},
                   {{postrow::StartingBid, "1.00"}, {postrow::BuyItNow, "20.00"}, {postrow::ImageHostUrl, "http://pix.example/"},
-                   {postrow::Image1, "a b#1.jpg"}, {postrow::TemplateFile, "plain.htm"}}};
+                   {postrow::Image1, "a b#1.jpg"}, {postrow::TemplateFile, "templates/plain.htm"}}};
     Item noHost{{{invcol::Item, "two"}, {invcol::BinPrice, "25.00"}},
                 {{postrow::StartingBid, "2.00"}, {postrow::Image1, "http://elsewhere.example/x.jpg"}}};
     const InventoryReportOutput out =
@@ -313,6 +313,50 @@ TEST_F(InventoryReportRun, AnUnreadableListingOrAPageThatCannotBeWrittenIsToldAn
     EXPECT_TRUE(test::openedUrls().empty());
 }
 
+TEST_F(InventoryReportRun, FindsEachListingWhateverTheLetterCaseOfItsFileName)
+{
+    inventoryview().setShown(true);
+    const int upper = listedItem(QStringLiteral("Blue Vase"), QStringLiteral("Store"), QStringLiteral("from upper"));
+    const int lower = listedItem(QStringLiteral("Green Jug"), QStringLiteral("Regular"), QStringLiteral("from lower"));
+    const int exact = listedItem(QStringLiteral("Red Cup"), QStringLiteral("Regular"), QStringLiteral("from exact"));
+    const QString folder = g().apppath + QStringLiteral("/Post/Data/");
+    const QString vase = inventorylistingpath(QStringLiteral("Blue Vase"), QStringLiteral("Store"));
+    const QString jug = inventorylistingpath(QStringLiteral("Green Jug"), QStringLiteral("Regular"));
+    ASSERT_TRUE(QFile::rename(vase, folder + QFileInfo(vase).fileName().toUpper()));
+    ASSERT_TRUE(QFile::rename(jug, folder + QFileInfo(jug).fileName().toLower()));
+    const int missing = addItem({{{invcol::Item, "Grey Bowl"}}, {}});
+    inventorygrid().setSelectedRows({missing, upper, lower, exact});
+
+    EXPECT_TRUE(writeinventoryreport({"Title", "Description"}, false));
+
+    const std::vector<QStringList> csv = csvFileRows(inventorycsvpath());
+    ASSERT_EQ(csv.size(), 5u);
+    EXPECT_EQ(csv[1], (QStringList{"Blue Vase", "from upper"}));
+    EXPECT_EQ(csv[2], (QStringList{"Green Jug", "from lower"}));
+    EXPECT_EQ(csv[3], (QStringList{"Red Cup", "from exact"}));
+    EXPECT_EQ(csv[4], (QStringList{"", ""}));
+}
+
+TEST_F(InventoryReportRun, ListingsAreReadWithoutTouchingTheirFilesOrThePostersListing)
+{
+    inventoryview().setShown(true);
+    const int row = listedItem(QStringLiteral("vase"), QStringLiteral("Store"), QStringLiteral("old"));
+    setinvcell(inventorygrid(), row, invcol::StartPrice, QStringLiteral("9.99"));
+    setinvcell(inventorygrid(), row, invcol::BinPrice, QStringLiteral("19.99"));
+    const QString path = inventorylistingpath(QStringLiteral("vase"), QStringLiteral("Store"));
+    const QByteArray before = storekit::fileBytes(path);
+    initpostgrid(postgrid());
+    postgrid().setTextMatrix(postrow::Title, kValueCol, QStringLiteral("the listing being edited"));
+    inventorygrid().setSelectedRows({row});
+
+    EXPECT_TRUE(writeinventoryreport({"Title", "Start Bid", "BIN"}, false));
+
+    EXPECT_EQ(csvFileRows(inventorycsvpath())[1], (QStringList{"vase", "9.99", "19.99"}));
+    EXPECT_EQ(storekit::fileBytes(path), before);
+    EXPECT_EQ(postgrid().TextMatrix(postrow::Title, kValueCol), QStringLiteral("the listing being edited"));
+    EXPECT_EQ(postgrid().TextMatrix(postrow::StartingBid, kValueCol), QString());
+}
+
 // ---- the chooser ---------------------------------------------------------------------------------
 
 TEST_F(InventoryReportRun, TheChooserKeepsEachLayoutWhenLeftAndWritesTheReportWithTheFontSizeChosen)
@@ -352,6 +396,33 @@ TEST_F(InventoryReportRun, TheChooserKeepsEachLayoutWhenLeftAndWritesTheReportWi
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][0].text, QStringLiteral("ab"));
     EXPECT_EQ(rows[0][0].font, QStringLiteral("5"));
+}
+
+TEST_F(InventoryReportRun, WriteReportWithNoItemSelectedOrTheInventoryHiddenKeepsTheChooserOpen)
+{
+    const int row = listedItem(QStringLiteral("vase"), QStringLiteral("Store"), QString());
+    inventoryreportform chooser;
+    chooser.show();
+    control<QListWidget>(chooser, "List1").setCurrentRow(0);
+    control<QPushButton>(chooser, "Command1").click();
+    const struct {
+        bool shown;
+        std::vector<int> selected;
+    } cases[] = {{true, {}}, {false, {row}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        inventoryview().setShown(c.shown);
+        inventorygrid().setSelectedRows(c.selected);
+        control<QPushButton>(chooser, "Command5").click();
+        EXPECT_TRUE(chooser.isVisible());
+        EXPECT_TRUE(chooser.isEnabled());
+        EXPECT_FALSE(QFile::exists(inventorypagepath()));
+    }
+    inventoryview().setShown(true);
+    control<QPushButton>(chooser, "Command5").click();
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_TRUE(QFile::exists(inventorypagepath()));
 }
 
 TEST_F(InventoryReportRun, CancelKeepsNothing)
