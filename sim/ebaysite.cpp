@@ -195,6 +195,7 @@ void addEbaySite(SiteRouter& router)
     addEbayRelistPages(router);
     addEbayMemberMailPages(router);
     addEbayBlockedBidderPages(router);
+    addEbayFeedbackPages(router);
 }
 
 } // namespace bm::sim

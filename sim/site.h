@@ -150,6 +150,9 @@ void addEbayMemberMailPages(SiteRouter& router);
 // eBay's blocked-bidder list: the seller's list page (with the pass value its form carries), its
 // submission, which replaces the list, and the sign-in address that leads to it.
 void addEbayBlockedBidderPages(SiteRouter& router);
+// eBay's feedback: a member's feedback profile (received or left, newest first, one page), the
+// seller's leave-feedback page of a buyer's sales and its submission.
+void addEbayFeedbackPages(SiteRouter& router);
 // The sign-in and the list's old address on eBay's ISAPI path; false for any other request there.
 bool renderBlockedBidderIsapi(Call& call);
 // The control route on the vendor's address.

@@ -249,6 +249,17 @@ struct SimMemberMail {
     QDateTime sentAt;
 };
 
+// One feedback on eBay: from one member to another about an item. The seller's own feedback for a
+// buyer comes from the leave-feedback pages; the buyers' feedback for the seller from the scenario.
+struct SimFeedback {
+    QString from;
+    QString to;
+    QString itemnumber;   // empty: the item is no longer on eBay, and the entry names none
+    QString type;         // "positive", "neutral" or "negative"
+    QString comment;
+    QDateTime leftAt;
+};
+
 // The state of eBay's sign-in: failed attempts (past a bound eBay asks for its image code), the
 // image codes handed out and not yet used, by token.
 struct SimSignIn {
@@ -337,6 +348,10 @@ struct World {
     // it was replaced.
     QStringList blockedBidders;
     int blockedListUpdates = 0;
+    // Feedback between the seller and the buyers, oldest first; a feedback profile page lists at
+    // most kFeedbackPerPage of it, newest first.
+    std::vector<SimFeedback> feedback;
+    static constexpr int kFeedbackPerPage = 200;
     static constexpr int kMostBlockedBidders = 1000;
     static constexpr int kMemberMailsPerDay = 10;
     bool purchasesNewestFirst = true;  // how a purchase history lists them (eBay's own: newest first)

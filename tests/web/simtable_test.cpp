@@ -47,7 +47,9 @@ const char* const kKeysTheProgramReads[] = {
     "paypal_tax", "paypal_userid", "paypal_prioritymail", "paypal_table", "paypal_table_def", "paypal_itemnumber",
     "paypal_qty", "paypal_price", "paypal_cart", "paypal_cart_shipping", "paypal_cart_email", "paypal_cart_table",
     "paypal_cart_qty", "paypal_cart_description", "paypal_cart_itemnumber", "paypal_cart_options",
-    "paypal_cart_price", "UPS_url", "fedex_url", "blockbidderurl", "blockedbidder_parse"};
+    "paypal_cart_price", "UPS_url", "fedex_url", "blockbidderurl", "blockedbidder_parse",
+    "fb_url", "feedback_url", "fb_item", "fb_type", "fb_comment", "fb_userid", "fb_rating", "fb_date", "fb_itemnumber",
+    "leavefeedback_3_url", "leavefeedback_3_transid"};
 
 class SimTable : public WebTest
 {
