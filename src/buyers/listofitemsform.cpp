@@ -30,7 +30,7 @@ int typedlistofitemsdesclen(const QString& typed)
     std::int64_t value = 0;
     if (n) {
         const std::optional<std::int64_t> r = n->rounded();
-        value = r ? (n->negative ? -*r : *r) : (n->negative ? kLeastListOfItemsDescLen : kMostListOfItemsDescLen);
+        value = r ? *r : (n->negative ? kLeastListOfItemsDescLen : kMostListOfItemsDescLen);
     }
     return static_cast<int>(std::clamp<std::int64_t>(value, kLeastListOfItemsDescLen, kMostListOfItemsDescLen));
 }
