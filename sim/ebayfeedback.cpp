@@ -114,14 +114,15 @@ void renderProfile(Call& call)
 
 void refusal(Call& call, const QString& why)
 {
-    call.html(top(QStringLiteral("Leave Feedback")) + QStringLiteral("<H2>Your feedback was not left</H2>\n"
-                                                                     "<P><FONT COLOR=\"red\">%1</FONT></P>\n")
-                                                          .arg(why.toHtmlEscaped())
+    call.html(top(QStringLiteral("Leave Feedback"))
+              + QStringLiteral("<H2>Your feedback for item #%1 was not left</H2>\n<P><FONT COLOR=\"red\">%2</FONT></P>\n")
+                    .arg(call.param("item").trimmed().toHtmlEscaped(), why.toHtmlEscaped())
               + QLatin1String(kPageEnd));
 }
 
-// The seller's sales of an item to a buyer (to anyone when none is named): each names its item and,
-// until the seller has left feedback for it, carries its transaction id.
+// The seller's sales of an item to a buyer (to anyone when none is named; without an item, every sale
+// awaiting feedback): each names its item and, until the seller has left feedback for it, carries
+// its transaction id.
 void renderLeave(Call& call)
 {
     const World& w = call.world;
@@ -129,8 +130,11 @@ void renderLeave(Call& call)
     const QString itemnumber = call.param("item").trimmed();
     QString rows;
     for (const SimSale& sale : w.sales()) {
-        // The transaction of the item with this buyer (with any buyer when none is named).
-        if (sale.itemnumber != itemnumber || (!other.isEmpty() && sale.buyer.compare(other, Qt::CaseInsensitive) != 0))
+        // The transaction of the item with this buyer; without an item, every sale awaiting feedback.
+        if (!itemnumber.isEmpty()
+            && (sale.itemnumber != itemnumber || (!other.isEmpty() && sale.buyer.compare(other, Qt::CaseInsensitive) != 0)))
+            continue;
+        if (itemnumber.isEmpty() && sellerFeedbackFor(w, sale.itemnumber, sale.buyer))
             continue;
         const SimItem* it = w.item(sale.itemnumber);
         rows += QStringLiteral("<TR><TD>Item #%1 - %2, bought by %3</TD><TD>")
@@ -142,7 +146,10 @@ void renderLeave(Call& call)
         rows += QStringLiteral("</TD></TR>\n");
     }
     if (rows.isEmpty())
-        rows = QStringLiteral("<TR><TD>No transactions are awaiting your feedback.</TD></TR>\n");
+        rows = itemnumber.isEmpty()
+                   ? QStringLiteral("<TR><TD>No transactions are awaiting your feedback.</TD></TR>\n")
+                   : QStringLiteral("<TR><TD>No transaction of item #%1 with %2 was found.</TD></TR>\n")
+                         .arg(itemnumber.toHtmlEscaped(), other.toHtmlEscaped());
     call.html(top(QStringLiteral("Leave Feedback"))
               + QStringLiteral("<H2>Leave Feedback</H2>\n<TABLE>\n%1</TABLE>\n").arg(rows) + QLatin1String(kPageEnd));
 }
@@ -164,7 +171,7 @@ void submitFeedback(Call& call)
     for (const SimSale& sale : w.sales())
         sold = sold || (sale.itemnumber == itemnumber && sale.buyer.compare(other, Qt::CaseInsensitive) == 0);
     if (!sold || call.param("transid") != transactionOf(itemnumber, other))
-        return refusal(call, QStringLiteral("No such transaction with %1.").arg(other));
+        return refusal(call, QStringLiteral("No transaction of item #%1 with %2.").arg(itemnumber, other));
     if (sellerFeedbackFor(w, itemnumber, other))
         return refusal(call, QStringLiteral("You have already left feedback for this transaction."));
     if (which != QLatin1String("positive") && which != QLatin1String("neutral") && which != QLatin1String("negative"))
@@ -221,7 +228,7 @@ void addEbayFeedbackPages(SiteRouter& router)
                 .render = renderProfile});
     VarsRow transid = VarsRow::markerGroup(QStringLiteral("leavefeedback_3_transid"), QStringLiteral("NAME=\"transid\""),
                                            QStringLiteral(">"), QStringLiteral("VALUE=\""), QStringLiteral("\""));
-    transid.sample = QStringLiteral("%1?item=[ITEMNUMBER]").arg(QLatin1String(kLeavePath));
+    transid.sample = QLatin1String(kLeavePath);
     router.add({.path = QLatin1String(kLeavePath),
                 .signIn = true,
                 .sample = QStringLiteral("%1?item=[ITEMNUMBER]").arg(QLatin1String(kLeavePath)),
