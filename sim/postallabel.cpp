@@ -57,23 +57,40 @@ void renderLabel(Call& call)
         call.html(page + QStringLiteral("</BODY></HTML>\n"));
         return;
     }
-    const QString number = confirmationOf(QString::fromStdString(call.req.target));
-    const QString image = call.sites.of(Site::Postal) + QStringLiteral("/labels/%1.gif").arg(QString(number).remove(QLatin1Char(' ')));
-    page += QStringLiteral("<TABLE class=\"label\" height=600 width=400>\n<TR><TD>FROM: %1 %2<BR>%3 %4<BR>%5, %6 %7</TD></TR>\n")
-                .arg(field(call, "fromName"), field(call, "fromFirm"), field(call, "fromAddress1"),
-                     field(call, "fromAddress2"), field(call, "fromCity"), field(call, "fromState"), field(call, "fromZip5"));
-    page += QStringLiteral("<TR><TD>SHIP TO: %1<BR>%2 %3<BR>%4, %5 %6</TD></TR>\n")
-                .arg(field(call, "toName"), field(call, "toAddress1"), field(call, "toAddress2"), field(call, "toCity"),
-                     field(call, "toState"), field(call, "toZip5"));
-    page += QStringLiteral("<TR>{prioritylabel_imageurl:1}{prioritylabel_imageurl:3}%1{prioritylabel_imageurl:4}"
-                           "<IMG src=\"%1\">{prioritylabel_imageurl:2}</TR>\n")
-                .arg(image.toHtmlEscaped());
-    page += QStringLiteral("<TR><TD>Delivery Confirmation: {prioritylabel_confirmation:1}{prioritylabel_confirmation:3}%1"
-                           "{prioritylabel_confirmation:4}{prioritylabel_confirmation:2}</TD></TR>\n</TABLE>\n")
-                .arg(number);
-    page += QStringLiteral("{prioritylabel_reduce:4}\n<TABLE class=\"receipt\"><TR><TD>Receipt: keep for your records. "
-                           "Label %1</TD></TR></TABLE>\n")
-                .arg(number);
+    // Every accepted request makes a label of its own (and is paid for), the same request again too.
+    World& w = call.world;
+    const QString number = confirmationOf(QString::fromStdString(call.req.target) + QString::number(w.postalLabels.size()));
+    const QString digits = QString(number).remove(QLatin1Char(' '));
+    w.postalLabels.push_back({call.param("toName"), call.param("toZip5").trimmed(), digits});
+    const bool withoutNumber = w.postalLabelsWithoutNumber > 0;
+    if (withoutNumber)
+        --w.postalLabelsWithoutNumber;
+    // The form answers in two layouts by turns: the addresses, image and number in a different order,
+    // the number grouped by blanks or in one run.
+    const bool second = w.postalLabels.size() % 2 == 0;
+    const QString image = call.sites.of(Site::Postal) + QStringLiteral("/labels/%1.gif").arg(digits);
+    const QString from = QStringLiteral("<TR><TD>FROM: %1 %2<BR>%3 %4<BR>%5, %6 %7</TD></TR>\n")
+                             .arg(field(call, "fromName"), field(call, "fromFirm"), field(call, "fromAddress1"),
+                                  field(call, "fromAddress2"), field(call, "fromCity"), field(call, "fromState"),
+                                  field(call, "fromZip5"));
+    const QString to = QStringLiteral("<TR><TD>SHIP TO: %1<BR>%2 %3<BR>%4, %5 %6</TD></TR>\n")
+                           .arg(field(call, "toName"), field(call, "toAddress1"), field(call, "toAddress2"),
+                                field(call, "toCity"), field(call, "toState"), field(call, "toZip5"));
+    const QString picture = QStringLiteral("<TR>{prioritylabel_imageurl:1}{prioritylabel_imageurl:3}%1{prioritylabel_imageurl:4}"
+                                           "<IMG src=\"%1\">{prioritylabel_imageurl:2}</TR>\n")
+                                .arg(image.toHtmlEscaped());
+    const QString shown = second ? digits : number;
+    const QString confirmation
+        = withoutNumber ? QStringLiteral("<TR><TD>Delivery Confirmation: will appear on your receipt.</TD></TR>\n")
+                        : QStringLiteral("<TR><TD>%1: {prioritylabel_confirmation:1}{prioritylabel_confirmation:3}%2"
+                                         "{prioritylabel_confirmation:4}{prioritylabel_confirmation:2}</TD></TR>\n")
+                              .arg(second ? QStringLiteral("Delivery Confirmation Number") : QStringLiteral("Delivery Confirmation"),
+                                   shown);
+    page += QStringLiteral("<TABLE class=\"label\" height=600 width=400>\n");
+    page += second ? confirmation + to + from + picture : from + to + picture + confirmation;
+    page += QStringLiteral("</TABLE>\n{prioritylabel_reduce:4}\n<TABLE class=\"receipt\"><TR><TD>Receipt: keep for your records. "
+                           "%1</TD></TR></TABLE>\n")
+                .arg(withoutNumber ? QStringLiteral("Your delivery confirmation number will follow.") : QStringLiteral("Label ") + shown);
     call.html(page + QStringLiteral("</BODY></HTML>\n"));
 }
 

@@ -260,6 +260,13 @@ struct SimFeedback {
     QDateTime leftAt;
 };
 
+// A label the postal service's label form made: for whom, and its delivery-confirmation number.
+struct SimPostalLabel {
+    QString toName;
+    QString toZip;
+    QString number;  // 22 digits, no blanks
+};
+
 // The state of eBay's sign-in: failed attempts (past a bound eBay asks for its image code), the
 // image codes handed out and not yet used, by token.
 struct SimSignIn {
@@ -354,6 +361,12 @@ struct World {
     static constexpr int kFeedbackPerPage = 200;
     static constexpr int kMostBlockedBidders = 1000;
     static constexpr int kMemberMailsPerDay = 10;
+    // Every label the postal service's label form made, oldest first (a label is made, and paid, for
+    // each request the form accepts, the same request again included).
+    std::vector<SimPostalLabel> postalLabels;
+    // The next this many labels are made but their pages hold no confirmation number, as the form
+    // answers now and then while its number service lags ("will appear on your receipt").
+    int postalLabelsWithoutNumber = 0;
     bool purchasesNewestFirst = true;  // how a purchase history lists them (eBay's own: newest first)
     bool utf8Pages = false;            // eBay's pages in UTF-8; otherwise Windows-1252
     // The seller's eBay session ends after this many requests made signed in since its sign-in (0: it

@@ -28,6 +28,10 @@ namespace bm {
 namespace archivegrid_detail {
 
 constexpr Twips kKeyRowHeight = Twips(450);
+// How far ahead a copy asks for the rows' bytes, and how much of each: a record's line is some
+// hundreds of bytes.
+constexpr size_t kRowsAhead = 8;
+constexpr qsizetype kPrefetchedBytes = 512;
 
 std::vector<ArchiveColumn> readColumns()
 {
@@ -248,6 +252,14 @@ ArchiveRowCopy::ArchiveRowCopy(const Grid& from, Grid& to)
         m_sourceOf[static_cast<size_t>(t)] = s;
     }
     m_onlyRecordColumns = std::find(m_sourceOf.begin(), m_sourceOf.end(), -1) == m_sourceOf.end();
+    // Archive columns whose sources are neighbours in the same order are copied as one stretch of
+    // the source line, tabs and all.
+    for (size_t t = 0; t < m_sourceOf.size(); ++t) {
+        if (!m_runs.empty() && m_sourceOf[t] == m_runs.back().last + 1)
+            ++m_runs.back().last;
+        else
+            m_runs.push_back({m_sourceOf[t], m_sourceOf[t]});
+    }
     m_fromKey = from.colIndexOf(col::Key);
     const int toKey = to.colIndexOf(col::Key);
     // Row 0 holds the keys.
@@ -263,12 +275,18 @@ int ArchiveRowCopy::targetRow(QByteArrayView key, int& appended)
 {
     if (key.isEmpty())
         return m_to.Rows() + appended++;
-    const QString folded = agd::foldedKey(key);
-    if (const int known = m_rowOfKey.value(folded, -1); known >= 0)
-        return known;
-    const int row = m_to.Rows() + appended++;
-    m_rowOfKey.insert(folded, row);
-    return row;
+    // One look-up for both: no record is in row 0 (it holds the keys), so 0 is a key not met yet.
+    int& known = m_rowOfKey[agd::foldedKey(key)];
+    if (known == 0)
+        known = m_to.Rows() + appended++;
+    return known;
+}
+
+QByteArrayView ArchiveRowCopy::stretchOf(const std::vector<tableline::CellSpan>& cells, const Run& run)
+{
+    const tableline::CellSpan& first = cells[static_cast<size_t>(run.first)];
+    const tableline::CellSpan& last = cells[static_cast<size_t>(run.last)];
+    return {first.begin, last.begin + last.size - first.begin};
 }
 
 int ArchiveRowCopy::copy(int row)
@@ -298,47 +316,52 @@ void ArchiveRowCopy::copy(const std::vector<int>& rows)
         return;
     }
     // Every cell is moved as its line holds it (escapes and all), so nothing is read or written
-    // through a conversion, and the new lines of all the records go into one block: a first pass
-    // finds each record's row and the size of its new line, a second writes the lines.
+    // through a conversion, and the new lines of all the records go into one block, in one pass
+    // over the records (each line is split once). The cells are the source line's in another order,
+    // so the source lines' sizes give the room the block needs.
+    qsizetype room = 1;
+    for (const int row : rows)
+        room += m_from.packedRow(row).size() + cols;
+    RowBlock block(room);
+    m_rowOfKey.reserve(m_rowOfKey.size() + static_cast<qsizetype>(rows.size()));
     std::vector<tableline::CellSpan> cells;
-    std::vector<qsizetype> sizes(rows.size(), 0);
-    qsizetype total = 0;
+    std::vector<std::pair<qsizetype, qsizetype>> lines; // offset and size in the block
+    lines.reserve(rows.size());
+    qsizetype used = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
-        tableline::cellsOf(m_from.packedRow(rows[i]), m_from.Cols(), cells);
+        if (i + agd::kRowsAhead < rows.size())
+            prefetchRowBytes(m_from.packedRow(rows[i + agd::kRowsAhead]), agd::kPrefetchedBytes);
+        const RowBytes& line = m_from.packedRow(rows[i]);
+        tableline::cellsOf(line, m_from.Cols(), cells);
         const tableline::CellSpan& key = cells[static_cast<size_t>(m_fromKey)];
         targets.push_back(key.escaped ? targetRow(tableline::unescaped(key), appended)
                                       : targetRow(key.written(), appended));
-        bool empty = true;
-        for (int t = 0; t < cols; ++t) {
-            const qsizetype size = cells[static_cast<size_t>(m_sourceOf[static_cast<size_t>(t)])].size;
-            sizes[i] += size;
-            empty = empty && size == 0;
-        }
-        // A row of empty cells is the empty line.
-        sizes[i] = empty ? 0 : sizes[i] + cols - 1;
-        total += sizes[i];
-    }
-    RowBlock block(std::max<qsizetype>(total, 1));
-    char* w = block.data();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (sizes[i] == 0)
+        qsizetype size = static_cast<qsizetype>(m_runs.size()) - 1;
+        for (const Run& run : m_runs)
+            size += stretchOf(cells, run).size();
+        // A row of empty cells is the empty line: its cells hold nothing but the tabs between them
+        // (or, read from the empty line, not even those).
+        if (line.isEmpty() || size == cols - 1) {
+            lines.emplace_back(used, 0);
             continue;
-        tableline::cellsOf(m_from.packedRow(rows[i]), m_from.Cols(), cells);
-        for (int t = 0; t < cols; ++t) {
-            if (t > 0)
-                *w++ = '\t';
-            const tableline::CellSpan& span = cells[static_cast<size_t>(m_sourceOf[static_cast<size_t>(t)])];
-            std::memcpy(w, span.begin, static_cast<size_t>(span.size));
-            w += span.size;
         }
+        if (used + size > block.capacity())
+            block.grow(std::max(block.capacity() * 2, used + size));
+        char* w = block.data() + used;
+        for (size_t k = 0; k < m_runs.size(); ++k) {
+            if (k > 0)
+                *w++ = '\t';
+            const QByteArrayView stretch = stretchOf(cells, m_runs[k]);
+            std::memcpy(w, stretch.data(), static_cast<size_t>(stretch.size()));
+            w += stretch.size();
+        }
+        lines.emplace_back(used, size);
+        used += size;
     }
     Grid::UpdateGuard guard(m_to);
     m_to.setRows(m_to.Rows() + appended);
-    qsizetype at = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        m_to.setPackedRow(targets[i], sizes[i] > 0 ? block.slice(at, sizes[i]) : RowBytes());
-        at += sizes[i];
-    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        m_to.setPackedRow(targets[i], lines[i].second > 0 ? block.slice(lines[i].first, lines[i].second) : RowBytes());
 }
 
 void copyarchiverow(int row)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/tableline.h"
 #include "platform/twips.h"
 
 #include <QByteArrayView>
@@ -101,11 +102,19 @@ public:
     void copy(const std::vector<int>& rows);
 
 private:
+    // Source columns first..last, next to each other in the source and in the archive.
+    struct Run {
+        int first = 0;
+        int last = 0;
+    };
+    // The run's cells as the source line holds them, with the tabs between them.
+    static QByteArrayView stretchOf(const std::vector<tableline::CellSpan>& cells, const Run& run);
     int targetRow(QByteArrayView key, int& appended);
 
     const Grid& m_from;
     Grid& m_to;
     std::vector<int> m_sourceOf; // per archive column: the source column of its key, -1 for none
+    std::vector<Run> m_runs;     // the archive's columns in order, as runs of source columns
     bool m_onlyRecordColumns = true;
     int m_fromKey = -1;
     QHash<QString, int> m_rowOfKey; // case-folded key -> the first archive row holding it

@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
+#include "platform/rowbytes.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 
@@ -35,6 +36,11 @@ namespace archiving_detail {
 const QString kCompleted = QStringLiteral("ST-Completed");
 const QString kCurrent = QStringLiteral("ST-Current & Recent");
 
+// How far ahead the pass over the sorted records asks for their bytes, and how much of each (as far
+// as "Status Date" in a record's line, as a rule).
+constexpr int kRowsAhead = 8;
+constexpr qsizetype kDatePrefetch = 256;
+
 // The records of one month file, in the order they are taken.
 struct MonthRecords {
     QString path;
@@ -48,6 +54,9 @@ std::vector<MonthRecords> recordsByMonth(const Grid& records, const QDate& cutof
     QHash<int, size_t> monthOf; // year * 12 + month - 1
     const int dateCol = records.colIndexOf(col::StatusDate);
     for (int r = 1; r < records.Rows(); ++r) {
+        // The rows' bytes lie in the order the file had them, not the sorted one.
+        if (r + kRowsAhead < records.Rows())
+            prefetchRowBytes(records.packedRow(r + kRowsAhead), kDatePrefetch);
         // A date is ASCII: a cell of other bytes is none (read as text, it is refused all the same).
         const QByteArrayView cell = records.cellView(r, dateCol);
         const std::optional<QDate> date = archivestatusdate(QString::fromUtf8(cell));

@@ -41,20 +41,11 @@ std::optional<std::pair<QString, QString>> cutat(const QString& text, QChar sepa
     return std::make_pair(text.left(at), text.mid(at + 1));
 }
 
-// A spreadsheet runs a cell that starts with one of these as a formula; an apostrophe in front
-// keeps it text.
-bool startsformula(const QString& value)
-{
-    // A lone "-" (a record without invoice number and shipper) is no formula.
-    if (value.isEmpty() || value == QLatin1String("-"))
-        return false;
-    const QChar c = value.front();
-    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
-}
-
+// RFC 4180: every field in double quotes, an inner quote doubled. Values go out as they are, so
+// the program that imports the addresses gets them whole.
 QString csvfield(const QString& value)
 {
-    QString text = startsformula(value) ? QStringLiteral("'") + value : value;
+    QString text = value;
     text.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
@@ -238,6 +229,14 @@ bool exportqueueaddresses(Grid& queue)
         const std::optional<AddressParts> parts = aed::buyerparts(source.userid);
         if (parts && addresswritable(*parts))
             lines << addressbookline(*parts, source);
+    }
+    // Queued buyers none of whom has an address the file can take: emptying the queue would lose
+    // them without a line written for any.
+    if (lines.isEmpty() && queue.Rows() > 1) {
+        msgbox(QStringLiteral("None of the queued buyers has an address that can be written: addressbook.csv "
+                              "was not written and the buyers stay queued."),
+               MsgButtons::OkOnly, QStringLiteral("Nothing Written"), MsgIcon::Exclamation);
+        return false;
     }
     try {
         aed::writeaddressbook(lines);

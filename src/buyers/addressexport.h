@@ -36,7 +36,7 @@ struct AddressSource {
 bool addresswritable(const AddressParts& parts);
 
 // One line of addressbook.csv, ended by CR LF: the twelve fields in double quotes (quotes inside
-// doubled), a value a spreadsheet would take for a formula led by an apostrophe.
+// doubled), each value as it is.
 QString addressbookline(const AddressParts& parts, const AddressSource& source);
 
 QString addressbookpath(); // apppath + /addressbook.csv
@@ -49,7 +49,8 @@ void exportaddressbook();
 // The buyers of the address-book queue (rows from 1, keyed "UserID", "Invoice #", "Ship Via",
 // "Email", "Description") written to addressbook.csv, replacing it, one line per row that gives
 // one; then the queue is emptied to its key row and saved to \Data\_csvaddress.dat. A file that
-// cannot be written is told and leaves the queue as it was. Answers whether the file was written.
+// cannot be written, or a queue none of whose buyers gives a line, is told and leaves the queue
+// and the old file as they were. Answers whether the file was written.
 bool exportqueueaddresses(Grid& queue);
 QString csvaddressqueuepath(); // apppath + /Data/_csvaddress.dat
 

@@ -231,7 +231,8 @@ QStringList blockedlistusers(const QString& text)
 {
     QStringList users;
     for (const QString& piece : text.split(QLatin1Char(','))) {
-        const QString id = trimBlanks(piece);
+        // A page may write one ID a line: no line break or tab belongs to a user ID.
+        const QString id = piece.trimmed();
         if (!id.isEmpty())
             users << id;
     }
@@ -296,6 +297,9 @@ BlockedRun downloadblockedbidders(Grid& list, bool shown)
 
 BlockedRun sendblockedbidders(Grid& list)
 {
+    // The list shown lacks what its file holds: sent, it would wipe those bidders on eBay too.
+    if (!blockedlistsavable(list))
+        return bbd::uploadfailed(QStringLiteral("your list file could not be read, so the list is not sent."), false);
     try {
         saveblockedbidders(list);
     } catch (const TableFileError& e) {

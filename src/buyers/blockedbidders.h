@@ -15,7 +15,8 @@ QString blockedbidderspath();
 // The grid set up and loaded from the file (a missing file is an empty list), oldest entry first.
 // A file that cannot be read is told and leaves the list empty and refused for saving.
 void initblockedgrid(Grid& list);
-// Writes the list whole; nothing while it was never set up or could not be read. Throws
+// Writes the list whole; nothing while it was never set up or could not be read (nor is such a
+// list sent to eBay). Throws
 // TableFileError.
 void saveblockedbidders(const Grid& list);
 // Whether the list was set up from a file it may write back.
@@ -33,7 +34,8 @@ void removeselectedusers(Grid& list);
 
 // The text eBay takes: every "UserID" in row order, each followed by a comma; "" for none.
 QString blockedlisttext(const Grid& list);
-// The user IDs of the text eBay's page holds: parted at commas, trimmed, blanks dropped.
+// The user IDs of the text eBay's page holds: parted at commas, trimmed of blanks, line breaks
+// and tabs, empty pieces dropped.
 QStringList blockedlistusers(const QString& text);
 
 // What "&Blocked Bidder List" puts on the clipboard before the window opens: the "UserID" of every

@@ -41,6 +41,14 @@ bool MailingList::add(const QString& address)
     return true;
 }
 
+void MailingList::keep(const QString& address)
+{
+    if (trimBlanks(address).isEmpty())
+        return;
+    m_seen.insert(address.toCaseFolded());
+    m_addresses.append(address);
+}
+
 void MailingList::addrecords(const Grid& records)
 {
     const int email = records.colIndexOf(col::Email);
@@ -68,7 +76,7 @@ MailingList readmailinglist(const QString& path)
     if (!QFile::exists(path))
         return list;
     for (const QStringList& cells : parseCommaText(readWholeFile(path)))
-        list.add(cells.join(QLatin1Char(',')));
+        list.keep(cells.join(QLatin1Char(',')));
     return list;
 }
 

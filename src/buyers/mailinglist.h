@@ -15,6 +15,9 @@ class MailingList
 public:
     // Adds the address as stored unless it is blank or listed already in any letter case.
     bool add(const QString& address);
+    // Keeps a line of the list file as it stands, even beside another in a different letter case:
+    // the update only adds, and the seller's own lines are not its to merge.
+    void keep(const QString& address);
     // Every record's "Email" (rows from 1) that the list lacks.
     void addrecords(const Grid& records);
     const QStringList& addresses() const { return m_addresses; }

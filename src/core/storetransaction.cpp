@@ -256,9 +256,8 @@ void undoSwitching(const StoreJournal& journal)
     }
 }
 
-// The folders of the journal's files on the disk, so that their renames and removals last through a
-// power cut: only then may the journal go. Throws TableFileError(Unwritable).
-void syncFolders(const StoreJournal& journal)
+// The folders that hold the journal's files, each once.
+QStringList foldersOf(const StoreJournal& journal)
 {
     QStringList folders;
     for (const JournalFile& file : journal.files) {
@@ -266,7 +265,14 @@ void syncFolders(const StoreJournal& journal)
         if (!folders.contains(folder))
             folders.append(folder);
     }
-    for (const QString& folder : folders)
+    return folders;
+}
+
+// The folders of the journal's files on the disk, so that their renames and removals last through a
+// power cut: only then may the journal go. Throws TableFileError(Unwritable).
+void syncFolders(const StoreJournal& journal)
+{
+    for (const QString& folder : foldersOf(journal))
         syncFolder(folder);
 }
 
@@ -376,6 +382,7 @@ void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()
     for (const ChangedFile& file : files)
         journal.files.push_back({file.relative, QFileInfo::exists(file.path), {}, file.remove});
 
+    bool unsyncedAhead = false;
     // Before the commit point: the old files stand; a failure discards what was staged.
     try {
         step(CommitStep::Journal);
@@ -400,7 +407,8 @@ void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()
             if (file.unsynced)
                 unsynced.append(stagedFilePath(file.path));
         }
-        if (!unsynced.isEmpty())
+        unsyncedAhead = !unsynced.isEmpty();
+        if (unsyncedAhead)
             syncFileSystemsOf(unsynced);
         step(CommitStep::CommitPoint);
         journal.state = JournalState::Commit;
@@ -430,7 +438,13 @@ void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()
             else
                 replaceFile(stagedFilePath(files[i].path), files[i].path);
         }
-        syncFolders(journal);
+        // A change whose files were brought to the disk by syncing their file systems (the months of
+        // an archiving, in as many year folders) brings its renames there the same way: one sync
+        // rather than a wait for the disk per folder.
+        if (unsyncedAhead)
+            syncFileSystemsOf(foldersOf(journal));
+        else
+            syncFolders(journal);
     } catch (...) {
         journal.state = JournalState::Undo;
         bool undoRecorded = false;

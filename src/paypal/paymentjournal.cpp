@@ -41,7 +41,8 @@ QByteArray line(const AppliedPayment& payment)
                                    {QStringLiteral("item"), c.item},
                                    {QStringLiteral("cells"), cellsObject(c.cells)},
                                    {QStringLiteral("buyer"), c.buyer},
-                                   {QStringLiteral("address"), c.address}});
+                                   {QStringLiteral("address"), c.address},
+                                   {QStringLiteral("was"), cellsObject(c.was)}});
     }
     QJsonArray added;
     for (const NewRecord& n : payment.added) {
@@ -74,7 +75,8 @@ std::optional<AppliedPayment> parse(const QByteArray& text)
         payment.changes.push_back({c.value(QStringLiteral("from")).toString(), c.value(QStringLiteral("to")).toString(),
                                    c.value(QStringLiteral("key")).toString(), c.value(QStringLiteral("item")).toString(),
                                    cellsOf(c.value(QStringLiteral("cells")).toObject()),
-                                   c.value(QStringLiteral("buyer")).toString(), c.value(QStringLiteral("address")).toString()});
+                                   c.value(QStringLiteral("buyer")).toString(), c.value(QStringLiteral("address")).toString(),
+                                   cellsOf(c.value(QStringLiteral("was")).toObject())});
     }
     for (const QJsonValue& v : entry.value(QStringLiteral("added")).toArray()) {
         const QJsonObject n = v.toObject();

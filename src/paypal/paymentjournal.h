@@ -19,6 +19,9 @@ struct RecordChange {
     QHash<QString, QString> cells; // the cells written, by column key
     QString buyer;                 // with `address`: the buyer's address to store
     QString address;
+    // A record without a "Key" is known by all its cells as they were before the payment: once
+    // written it no longer matches, so it is never written twice.
+    QHash<QString, QString> was;
     bool operator==(const RecordChange&) const = default;
 };
 struct NewRecord {

@@ -161,6 +161,8 @@ RecordChange PaymentPlanner::change(int candidate, const QString& buyer, const Q
     out.to = target(c.folderKey);
     out.key = c.cells.value(col::Key.toString());
     out.item = c.cells.value(col::ItemNumber.toString());
+    if (out.key.isEmpty())
+        out.was = c.cells;
     for (int col = 0; col < m_work.Cols(); ++col) {
         const QString key = m_work.ColKey(col);
         const QString now = m_work.TextMatrix(1, col);

@@ -117,6 +117,15 @@ void orderitems(Grid& grid)
     grid.setSelectedRows(rows);
 }
 
+bool holdsCells(const Grid& grid, int row, const QHash<QString, QString>& cells)
+{
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        if (grid.text(row, it.key()) != it.value())
+            return false;
+    }
+    return true;
+}
+
 struct Address {
     QString buyer;
     QString address;
@@ -175,13 +184,14 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
     std::vector<Address> addresses;
     for (const AppliedPayment& e : entries) {
         for (const RecordChange& c : e.changes) {
-            if (c.from != folder || c.key.isEmpty())
+            if (c.from != folder || (c.key.isEmpty() && c.was.isEmpty()))
                 continue;
             // A record the change moved already is no longer here: it is not written twice.
             int row = -1;
             for (int r : byKey.values(c.key)) {
                 if (itemcol >= 0 && from.TextMatrix(r, itemcol).trimmed() == c.item.trimmed()
-                    && std::find(leaving.begin(), leaving.end(), r) == leaving.end())
+                    && std::find(leaving.begin(), leaving.end(), r) == leaving.end()
+                    && (!c.key.isEmpty() || holdsCells(from, r, c.was)))
                     row = row < 0 ? r : std::min(row, r);
             }
             if (row < 0)

@@ -83,4 +83,19 @@ private:
     RowBytes::Block* m_block;
 };
 
+// Asks the processor to bring the first `bytes` of a row's bytes into the cache ahead of their
+// reading. A pass over a sorted grid meets its rows' bytes in no order the processor can guess, and
+// waits for the memory at every row unless the rows ahead were asked for.
+inline void prefetchRowBytes(const RowBytes& row, qsizetype bytes)
+{
+#if defined(__GNUC__)
+    const qsizetype size = bytes < row.size() ? bytes : row.size();
+    for (qsizetype at = 0; at < size; at += 64)
+        __builtin_prefetch(row.data() + at);
+#else
+    Q_UNUSED(row);
+    Q_UNUSED(bytes);
+#endif
+}
+
 } // namespace bm

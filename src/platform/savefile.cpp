@@ -256,6 +256,7 @@ void writeFileUnsynced(const QString& path, const QByteArray& bytes)
         }
         done += n;
     }
+    sfd::startWriteback(fd, 0, done);
     if (::close(fd) != 0)
         throw failed("the file could not be closed", errno);
 }

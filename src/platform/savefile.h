@@ -96,7 +96,8 @@ qsizetype longestFileNameIn(const QString& folder);
 void syncFolder(const QString& folder);
 
 // Many files written together and synced once (the months of an archiving): `writeFileUnsynced`
-// writes the whole of a file, created or truncated, without syncing it, and `syncFileSystemsOf`
+// writes the whole of a file, created or truncated, without waiting for the disk (its bytes are
+// started on their way there, so the disk works while the next file is made), and `syncFileSystemsOf`
 // then brings to the disk everything written to the file systems that hold the given files, each
 // file system once, names included. Nothing may rely on such a file (a journal naming it, a rename
 // over a file that counts) before that sync. Both throw TableFileError(Unwritable) naming the file;

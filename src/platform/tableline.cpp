@@ -40,6 +40,32 @@ inline std::uint32_t bytesBefore(qsizetype n)
     return n >= 16 ? 0xFFFFu : (std::uint32_t(1) << n) - 1;
 }
 
+// The same for the 64 bytes at p (the read slack of a row's block), four vectors at once: a row
+// line splits into all its cells in a few blocks.
+constexpr qsizetype kWideBlock = 64;
+static_assert(kWideBlock <= RowBytes::kReadSlack);
+
+struct WideMarks {
+    std::uint64_t tabs;
+    std::uint64_t backslashes;
+};
+
+inline WideMarks wideMarksAt(const char* p)
+{
+    WideMarks m{0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const Marks part = marksAt(p + 16 * i);
+        m.tabs |= std::uint64_t(part.tabs) << (16 * i);
+        m.backslashes |= std::uint64_t(part.backslashes) << (16 * i);
+    }
+    return m;
+}
+
+inline std::uint64_t wideBytesBefore(qsizetype n)
+{
+    return n >= kWideBlock ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
+}
+
 // The byte after the `count`-th tab from p, or end when the line has fewer.
 const char* afterTabs(const char* p, const char* end, int count)
 {
@@ -94,37 +120,38 @@ void cellsOf(const RowBytes& line, int cols, std::vector<CellSpan>& cells)
     cells.clear();
     if (cols <= 0)
         return;
-    cells.reserve(static_cast<size_t>(cols));
+    // Written in place rather than appended: a whole folder's rows go through here (a sort, an
+    // archiving), and the spans are most of the work once the line is in the cache.
+    cells.resize(static_cast<size_t>(cols));
+    CellSpan* const out = cells.data();
+    const int tabsWanted = cols - 1;
+    int found = 0;
     const char* const end = line.data() + line.size();
-    const char* start = line.data();   // of the cell being read
-    bool escaped = false;
-    for (const char* p = line.data(); p < end && static_cast<int>(cells.size()) + 1 < cols; p += 16) {
-        const Marks m = marksAt(p);
-        const std::uint32_t inLine = bytesBefore(end - p);
-        std::uint32_t tabs = m.tabs & inLine;
-        const std::uint32_t backslashes = m.backslashes & inLine;
-        // Bits from the cell's start on (it may have begun in an earlier block).
-        std::uint32_t fromStart = start > p ? ~((std::uint32_t(1) << (start - p)) - 1) : ~std::uint32_t(0);
-        while (tabs && static_cast<int>(cells.size()) + 1 < cols) {
+    const char* start = line.data(); // of the cell being read
+    bool escaped = false;            // a backslash in the cell being read, before the block at p
+    for (const char* p = line.data(); p < end && found < tabsWanted; p += kWideBlock) {
+        const WideMarks m = wideMarksAt(p);
+        const std::uint64_t inLine = wideBytesBefore(end - p);
+        std::uint64_t tabs = m.tabs & inLine;
+        std::uint64_t backslashes = m.backslashes & inLine;
+        while (tabs && found < tabsWanted) {
             const int t = std::countr_zero(tabs);
-            const std::uint32_t beforeTab = (std::uint32_t(1) << t) - 1;
-            escaped = escaped || (backslashes & beforeTab & fromStart) != 0;
-            cells.push_back({start, p + t - start, escaped});
+            const std::uint64_t beforeTab = (std::uint64_t(1) << t) - 1;
+            out[found++] = {start, p + t - start, escaped || (backslashes & beforeTab) != 0};
             start = p + t + 1;
             escaped = false;
-            fromStart = ~((std::uint32_t(1) << (t + 1)) - 1);
+            backslashes &= ~beforeTab;
             tabs &= tabs - 1;
         }
-        if (static_cast<int>(cells.size()) + 1 < cols)
-            escaped = escaped || (backslashes & fromStart) != 0;
+        escaped = escaped || backslashes != 0;
     }
-    if (static_cast<int>(cells.size()) + 1 == cols) {
+    if (found == tabsWanted) {
         // The last cell runs to the line's end.
-        cells.push_back({start, end - start, std::memchr(start, '\\', static_cast<size_t>(end - start)) != nullptr});
+        out[found++] = {start, end - start, std::memchr(start, '\\', static_cast<size_t>(end - start)) != nullptr};
     }
     // A line with fewer tabs (never one the grid keeps): the rest are empty cells at its end.
-    while (static_cast<int>(cells.size()) < cols)
-        cells.push_back({end, 0, false});
+    for (; found < cols; ++found)
+        out[found] = {end, 0, false};
 }
 
 qsizetype unescapeInto(char* buffer, const CellSpan& span)

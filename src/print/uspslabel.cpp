@@ -24,6 +24,10 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace bm {
 
 namespace uspslabel_detail {
@@ -111,6 +115,69 @@ void printlabelimage(QString imageurl)
     }
 }
 
+// \Data\_PriorityLabels.txt: one line per label asked of the postal service, "key<TAB>number", the
+// number empty from just before the request until its answer is read. Each request makes a label
+// (and may cost postage), so the line is on disk before anything is sent: a label whose answer was
+// lost (the program killed, the page cut off) is known afterwards as one that may have been made.
+QString journalpath()
+{
+    return g().apppath + QStringLiteral("/Data/_PriorityLabels.txt");
+}
+
+QString journalkey(const QString& job, const PostalAddress& buyer)
+{
+    QString key = QStringList{job.trimmed(), buyer.name, buyer.address2, buyer.address1, buyer.city, buyer.state, buyer.zip}
+                      .join(QLatin1Char('|'));
+    key.replace(QRegularExpression(QStringLiteral("[\t\r\n]")), QStringLiteral(" "));
+    return key;
+}
+
+std::vector<std::pair<QString, QString>> readjournal()
+{
+    std::vector<std::pair<QString, QString>> lines;
+    QFile file(journalpath());
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).remove(QLatin1Char('\r'));
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab > 0)
+            lines.emplace_back(line.left(tab), line.mid(tab + 1).trimmed());
+    }
+    return lines;
+}
+
+std::optional<QString> journalentry(const QString& key)
+{
+    for (const auto& [k, number] : readjournal()) {
+        if (k == key)
+            return number;
+    }
+    return std::nullopt;
+}
+
+// Puts the key's line (nullopt: takes it out); throws TableFileError when the file cannot be written.
+void setjournalentry(const QString& key, const std::optional<QString>& number)
+{
+    auto lines = readjournal();
+    std::erase_if(lines, [&key](const auto& line) { return line.first == key; });
+    if (number)
+        lines.emplace_back(key, *number);
+    QByteArray bytes;
+    for (const auto& [k, n] : lines)
+        bytes += (k + QLatin1Char('\t') + n + QStringLiteral("\r\n")).toUtf8();
+    writefile(journalpath(), bytes);
+}
+
+void forgetrequest(const QString& key)
+{
+    try {
+        setjournalentry(key, std::nullopt);
+    } catch (const TableFileError&) {
+        // The line stays: the next label for this job asks the seller first, which is safe.
+    }
+}
+
 void printtemplabel()
 {
     const QString path = troubleshooting(QStringLiteral("TempLabel.htm"));
@@ -184,7 +251,7 @@ QString withoutactivepagecontent(QString page)
     return page;
 }
 
-QString uspsprioritylabel(const QString& address, const QString& day)
+QString uspsprioritylabel(const QString& address, const QString& day, const QString& job)
 {
     netform& net = getnetform();
     if (net.Inet3->StillExecuting())
@@ -222,6 +289,33 @@ QString uspsprioritylabel(const QString& address, const QString& day)
     const QString firm = uld::firstline(gl.apppath + QStringLiteral("/Config/company.txt")).trimmed();
     const QString request = postalsite() + uspslabelquery(seller, buyer, day, firm);
     const QString templabel = uld::troubleshooting(QStringLiteral("TempLabel.htm"));
+    // A label asked for before for this job and address is not asked for again without the seller's yes.
+    const QString key = uld::journalkey(job, buyer);
+    if (const std::optional<QString> earlier = uld::journalentry(key)) {
+        const QString who = address.trimmed();
+        if (!earlier->isEmpty()) {
+            if (msgbox(QStringLiteral("A Priority Mail label with delivery confirmation %1 was already made for:\r\n\r\n%2"
+                                      "\r\n\r\nMake another label? (No keeps the number of the label made.)")
+                           .arg(*earlier, who),
+                       MsgButtons::YesNo, QStringLiteral("Priority Label Already Made"), MsgIcon::Question)
+                != MsgResult::Yes)
+                return *earlier;
+        } else if (msgbox(QStringLiteral("A Priority Mail label for:\r\n\r\n%1\r\n\r\nmay have been made: the postal service's "
+                                         "answer to its request was never read. Look in your postal account before "
+                                         "making another.\r\n\r\nAsk the postal service for another label?")
+                              .arg(who),
+                          MsgButtons::YesNo, QStringLiteral("Priority Label May Have Been Made"), MsgIcon::Exclamation)
+                   != MsgResult::Yes) {
+            return QString();
+        }
+    }
+    try {
+        uld::setjournalentry(key, QString());
+    } catch (const TableFileError& e) {
+        // Without the line on disk a label whose answer got lost would be asked for twice.
+        showFailureBox(75, e.message(), QStringLiteral("Priority Label Failed"));
+        return QString();
+    }
     QFile::remove(templabel);
     WindowState& ws = windowstate();
     ws.progress.setMaximum(6);
@@ -235,13 +329,25 @@ QString uspsprioritylabel(const QString& address, const QString& day)
         imageurl = parsepagevalue(page, QStringLiteral("prioritylabel_imageurl"));
         number = parsepagevalue(page, QStringLiteral("prioritylabel_confirmation")).remove(QLatin1Char(' '));
     } catch (const TransferError& e) {
-        // The page was not read: said as such, not as an address that could not be parsed.
+        // The page was not read: said as such, not as an address that could not be parsed. When the
+        // site answered with an error, or nothing was sent, no label was made; otherwise (no answer,
+        // or one cut off) it may have been, and its line stays.
+        if (!e.page().isEmpty() || e.number() == kTransferRefused || e.number() == kTransferBusy)
+            uld::forgetrequest(key);
         uld::resetprogress();
         showFailureBox(e.number(), QStringLiteral("The postal service's label page could not be read: %1").arg(e.description()),
                        QStringLiteral("Priority Label Failed"));
         return QString();
     } catch (const std::exception&) {
         return problem();
+    }
+    if (!number.isEmpty()) {
+        try {
+            uld::setjournalentry(key, number);
+        } catch (const TableFileError& e) {
+            // The label is made: its number still goes to the invoice; only the note of it is missing.
+            showFailureBox(75, e.message(), QStringLiteral("Priority Label"));
+        }
     }
     ws.status.setText(QString());
     uld::resetprogress();
@@ -276,7 +382,8 @@ QString uspsprioritylabel(const QString& address, const QString& day)
     }
     msgbox(QStringLiteral("Couldn't Retrieve Label."), MsgButtons::OkOnly, QStringLiteral("Priority Label Failed"),
            MsgIcon::Exclamation);
-    shellx(request, QStringLiteral("open"));
+    // The page as it came is shown; asking the address again in a browser would make another label.
+    shellx(templabel, QStringLiteral("open"));
     return QString();
 }
 
@@ -297,7 +404,7 @@ void priorityIIprint(invoiceform& window)
     // A typed day the form does not offer goes as it is; the form then refuses it on its page.
     const QString code = index >= 0 ? QString::number(index + 1) : answer;
     window.settoolbarenabled(false);
-    const QString number = uspsprioritylabel(window.addresstext(), code);
+    const QString number = uspsprioritylabel(window.addresstext(), code, window.panel().invoicenumber);
     window.settoolbarenabled(true);
     windowstate().progress.setValue(0);
     if (!number.isEmpty()) {

@@ -34,8 +34,10 @@ QString uspslabelquery(const PostalAddress& seller, const PostalAddress& buyer, 
 QString withoutactivepagecontent(QString page);
 
 // Requests and prints the label for `address`; the confirmation number without blanks, or "" when
-// no label was made.
-QString uspsprioritylabel(const QString& address, const QString& day);
+// no label was made. Each request is noted in \Data\_PriorityLabels.txt by `job` (the invoice number)
+// and address before it is sent and with its number once read; a label noted before for the same
+// job and address is not asked for again without the seller's yes (No gives the number noted).
+QString uspsprioritylabel(const QString& address, const QString& day, const QString& job = QString());
 
 // The invoice window's "Priority LabelII".
 void priorityIIprint(invoiceform& window);

@@ -296,7 +296,9 @@ void reportform::loadreportconfig()
         return;
     QStringList lines;
     try {
-        QString text = QString::fromUtf8(readFileStart(path, 64 * 1024));
+        // Room for the longest value the value box takes (32,767 characters of up to three bytes);
+        // a cut value line would lose the whole file.
+        QString text = QString::fromUtf8(readFileStart(path, 1024 * 1024));
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         lines = text.split(QLatin1Char('\n'));
     } catch (const TableFileError&) {

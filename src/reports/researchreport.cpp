@@ -232,7 +232,9 @@ namespace rrd = researchreport_detail;
 QString shiptoblock(const QString& notes)
 {
     const QString marker = QStringLiteral("SHIP TO:");
-    const qsizetype at = notes.toUpper().indexOf(marker);
+    // Found in the notes themselves: their capitals may be longer than they are ("ß" is "SS"), so a
+    // place in the capitals is no place in the notes.
+    const qsizetype at = notes.indexOf(marker, 0, Qt::CaseInsensitive);
     if (at < 0)
         return QString();
     QString rest = notes.mid(at + marker.size());

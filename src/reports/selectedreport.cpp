@@ -26,6 +26,8 @@ void writeresearchreport()
 {
     reportsetupform chooser(reportcolumns());
     chooser.layoutonly = true;
+    // Only this chooser's Cancel may stop the report: a box let go earlier leaves the flag set.
+    g().dialogcancelled = false;
     dialogs().exec(chooser);
     if (g().dialogcancelled) {
         g().dialogcancelled = false;

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <tuple>
+
 namespace bm::archive_test {
 namespace {
 
@@ -148,6 +150,29 @@ TEST_F(ArchiveTest, ACopiedRecordReplacesTheRowOfItsKeyAndAnyOtherIsAppendedInTu
     narrow.setTextMatrix(0, 0, QStringLiteral("Key"));
     narrow.setColKeysFromRow0();
     EXPECT_THROW(ArchiveRowCopy(folder, narrow), std::runtime_error);
+}
+
+// A record whose cells are all empty is held as the empty line; copied among others it is an
+// empty row of the month, and the month's bytes are those of the same rows set cell by cell.
+TEST_F(ArchiveTest, ARecordOfEmptyCellsIsAnEmptyRowOfTheMonthAmongTheOthers)
+{
+    Grid folder;
+    writeDefaultKeyRow(folder);
+    storekit::addRecord(folder, {{"Key", "1"}, {"Item #", "110"}});
+    folder.setRows(3);
+    storekit::addRecord(folder, {{"Key", "3"}, {"Item #", "130"}});
+    Grid month;
+    initarchivegrid(month);
+    ArchiveRowCopy(folder, month).copy(std::vector<int>{1, 2, 3});
+
+    Grid expected;
+    initarchivegrid(expected);
+    expected.setRows(4);
+    for (const auto& [row, key, item] : {std::tuple{1, "1", "110"}, std::tuple{3, "3", "130"}}) {
+        expected.setText(row, QStringLiteral("Key"), QString::fromLatin1(key));
+        expected.setText(row, QStringLiteral("Item #"), QString::fromLatin1(item));
+    }
+    EXPECT_EQ(serializeTable(month), serializeTable(expected));
 }
 
 TEST_F(ArchiveTest, CopyarchiverowTakesTheRecordOfTheWorkGridIntoTheArchiveGrid)

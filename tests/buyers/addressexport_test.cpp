@@ -101,17 +101,17 @@ TEST(AddressCut, EachAddressIsCutIntoTheFieldsTheCsvCarries)
     }
 }
 
-TEST(AddressBookLine, EveryFieldIsQuotedAndAValueASpreadsheetWouldRunIsLedByAnApostrophe)
+TEST(AddressBookLine, EveryFieldIsQuotedWithInnerQuotesDoubledAndNoValueGetsAPrefix)
 {
     const struct {
         QString value;
         QString written;
     } cases[] = {
-        {QStringLiteral("=SUM(A1:A9)"), QStringLiteral("\"'=SUM(A1:A9)\"")},
-        {QStringLiteral("+1 555"), QStringLiteral("\"'+1 555\"")},
-        {QStringLiteral("-2+3"), QStringLiteral("\"'-2+3\"")},
-        {QStringLiteral("@cmd"), QStringLiteral("\"'@cmd\"")},
-        {QStringLiteral("\tx"), QStringLiteral("\"'\tx\"")},
+        {QStringLiteral("=SUM(A1:A9)"), QStringLiteral("\"=SUM(A1:A9)\"")},
+        {QStringLiteral("+1 555"), QStringLiteral("\"+1 555\"")},
+        {QStringLiteral("-2+3"), QStringLiteral("\"-2+3\"")},
+        {QStringLiteral("@cmd"), QStringLiteral("\"@cmd\"")},
+        {QStringLiteral("'quoted'"), QStringLiteral("\"'quoted'\"")},
         {QStringLiteral("a=b \"c\""), QStringLiteral("\"a=b \"\"c\"\"\"")},
         {QString(), QStringLiteral("\"\"")},
     };
@@ -121,7 +121,6 @@ TEST(AddressBookLine, EveryFieldIsQuotedAndAValueASpreadsheetWouldRunIsLedByAnAp
         parts.firstname = c.value;
         EXPECT_TRUE(addressbookline(parts, {}).startsWith(c.written + QLatin1Char(',')));
     }
-    // A record without invoice number and shipper gives "-" alone, which no spreadsheet runs.
     EXPECT_TRUE(addressbookline({}, {}).endsWith(QStringLiteral(",\"-\"\r\n")));
 }
 
@@ -150,13 +149,13 @@ protected:
 
 TEST_F(AddressExport, SelectedBuyersAreWrittenOnceEachAndHostileValuesComeBackWhole)
 {
-    const QString hostile = QStringLiteral("Tom & \"Jerry's\" <b>#1? 100%, \"quoted\" ");
+    const QString hostile = QStringLiteral("Tom & \"Jerry's\" <b>#1? 100%, \"quoted\" Zoë 東京 ");
     std::vector<int> rows{record("ann_lee", "1001", "Brass Lamp"), record(" ann_lee ", "1001", "Second row of Ann"),
                           record("cher", "1002", "No first name"), record("bob", "1003", "x"),
                           record("", "1004", "no buyer")};
     fromgrid().setText(rows[3], u"Description", hostile);
     fromgrid().setText(rows[3], u"Email", QStringLiteral("=HYPERLINK(\"http://x\")"));
-    fromgrid().setText(rows[3], u"Ship Via", QStringLiteral("-UPS, \"Ground\""));
+    fromgrid().setText(rows[3], u"Ship Via", QStringLiteral("-UPS, \"Ground\"\r\n+2 day"));
     fromgrid().setSelectedRows(rows);
 
     exportaddressbook();
@@ -165,9 +164,10 @@ TEST_F(AddressExport, SelectedBuyersAreWrittenOnceEachAndHostileValuesComeBackWh
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read[0], (QStringList{"Ann", "Lee", "", "", "1 Main St", "Dover", "DE", "19901", "", "Brass Lamp",
                                     "x@example.com", "1001-USPS Priority"}));
-    // Quotes doubled, commas kept inside their field, and nothing a spreadsheet runs as a formula.
+    // Quotes doubled, commas and line breaks kept inside their field, every value as the buyer's
+    // record holds it.
     EXPECT_EQ(read[1], (QStringList{"Bob", "Stone", "", "Unit 4", "2 Elm Rd", "Salem", "OR", "97301", "0042",
-                                    hostile.trimmed(), "'=HYPERLINK(\"http://x\")", "1003--UPS, \"Ground\""}));
+                                    hostile.trimmed(), "=HYPERLINK(\"http://x\")", "1003--UPS, \"Ground\"\r\n+2 day"}));
     EXPECT_TRUE(QString::fromUtf8(storekit::fileBytes(csvPath())).endsWith(QStringLiteral("\"\r\n")));
     EXPECT_EQ(windowstate().status.text(), QStringLiteral("Addresses saved to ") + QDir::toNativeSeparators(csvPath()));
 
@@ -238,6 +238,22 @@ TEST_F(QueueExport, AFileThatCannotBeWrittenLeavesTheQueueAsItWas)
     EXPECT_FALSE(exportqueueaddresses(queue));
     EXPECT_EQ(queue.Rows(), 2);
     EXPECT_EQ(readTableFile(csvaddressqueuepath()).rows, 2);
+}
+
+TEST_F(QueueExport, QueuedBuyersNoneOfWhomHasAnAddressStayQueuedAndTheOldFileStays)
+{
+    queueBuyer("nobody_known", "1001");
+    saveTableFile(csvaddressqueuepath(), queue);
+    QFile old(csvPath());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("\"earlier\"\r\n");
+    old.close();
+    ScriptedDialogHost host;
+    host.expectMessage("Nothing Written", TextMatch(), MsgResult::Ok);
+    EXPECT_FALSE(exportqueueaddresses(queue));
+    EXPECT_EQ(queue.Rows(), 2);
+    EXPECT_EQ(readTableFile(csvaddressqueuepath()).rows, 2);
+    EXPECT_EQ(storekit::fileBytes(csvPath()), QByteArray("\"earlier\"\r\n"));
 }
 
 // The queue export killed at any moment, then run again as the seller would: every queued buyer

@@ -63,6 +63,8 @@ TEST_F(BlockedList, EBaysListOnlyAddsWhatIsMissingExactlyAsWritten)
     EXPECT_EQ(ids(list), (QStringList{"alice", "zed", "bob", "carol", "Zed"}));
     EXPECT_EQ(list.TextMatrix(3, 1), formatDateText(clock().today()));
     EXPECT_FALSE(addblockeduser(list, QStringLiteral("   ")));
+    // A page that writes one user ID a line: the line breaks and tabs around the IDs are no part of them.
+    EXPECT_EQ(blockedlistusers(QStringLiteral("dave,\nerin ,\n\tfay\n,\n")), (QStringList{"dave", "erin", "fay"}));
 }
 
 TEST_F(BlockedList, TypedUsersAreLowerCasedAndAddedOnceInAnyLetterCase)
@@ -256,6 +258,22 @@ TEST_F(BlockedOnEBay, AnUploadThatCannotSignInOrIsRefusedLeavesEBaysListAlone)
     EXPECT_EQ(onEBay(), before);
     ASSERT_EQ(test::openedUrls().size(), 1u);
     EXPECT_EQ(test::openedUrls().front().toLocalFile(), troubleshootingPath(QStringLiteral("testblockbidder2.htm")));
+}
+
+TEST_F(BlockedOnEBay, AListWhoseFileCouldNotBeReadIsNeverSentAndItsFileStays)
+{
+    // A damaged file leaves the window's list empty; sending it would wipe eBay's list too.
+    sim->updateState([](sim::SimState& w) { w.blockedBidders = {QStringLiteral("sniper_joe99")}; });
+    storekit::writeBytes(blockedbidderspath(), "garbage, not a table\r\n");
+    ScriptedDialogHost host;
+    host.expectMessage("Error Loading Blocked Bidders", TextMatch(), MsgResult::Ok);
+    initblockedgrid(list);
+    ASSERT_TRUE(ids(list).isEmpty());
+    host.expectMessage("Block Bidder List Update Failed", containing(QStringLiteral("could not be read")), MsgResult::Ok);
+    EXPECT_EQ(sendblockedbidders(list), BlockedRun::PageFailed);
+    EXPECT_EQ(posts(), 0);
+    EXPECT_EQ(onEBay(), QStringList{QStringLiteral("sniper_joe99")});
+    EXPECT_EQ(storekit::fileBytes(blockedbidderspath()), QByteArray("garbage, not a table\r\n"));
 }
 
 } // namespace

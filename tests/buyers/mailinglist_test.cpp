@@ -115,6 +115,16 @@ TEST_F(MailingListUpdate, AListFileThatCannotBeReadIsToldAndKeptAsItIs)
     EXPECT_TRUE(test::openedUrls().empty());
 }
 
+TEST_F(MailingListUpdate, EveryLineOfTheListFileStaysEvenBesideOneInAnotherLetterCase)
+{
+    storekit::writeBytes(mailinglistpath(), "Ann@Example.com\r\nann@example.com\r\nann@example.com\r\n");
+    folder("ST-Paid", {"ANN@EXAMPLE.COM", "new@example.com"});
+    createmailinglist();
+    QStringList got = listLines();
+    got.sort();
+    EXPECT_EQ(got, (QStringList{"Ann@Example.com", "ann@example.com", "ann@example.com", "new@example.com"}));
+}
+
 TEST(MailingListFile, AnAddressWithACommaOrAQuoteComesBackAsOneLine)
 {
     storekit::freshRecordStore();

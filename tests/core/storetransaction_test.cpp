@@ -726,6 +726,41 @@ TEST_F(ArchiveMonths, BytesStagedUnsyncedCountOnlyOnceTheirSyncSucceeded)
     EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
 }
 
+// The months' renames reach the disk with their file systems too, before the journal goes; a sync
+// that fails there undoes the change like any failed step after the switch.
+TEST_F(ArchiveMonths, TheSwitchedMonthsAreOnTheDiskBeforeTheJournalGoes)
+{
+    QDir().mkpath(month("2024"));
+    const QByteArray bytes = "the new month\n";
+    const QString path = month("2024/Apr_Archive.dat");
+    bool syncedSwitched = false;
+    int syncFailures = 1;
+    setSaveStepFailureForTests([&](SaveStep step) {
+        if (step != SaveStep::SyncData || !QFileInfo::exists(storeJournalPath()) || fileBytes(path) != bytes)
+            return 0;
+        syncedSwitched = true;
+        return syncFailures-- > 0 ? EIO : 0;
+    });
+    const QByteArray shownBefore = fileBytes(shownPath);
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "the sync fails" : "the sync succeeds");
+        syncedSwitched = false;
+        RecordStoreTransaction change(QStringLiteral("archiving"));
+        change.enlist(fromgrid(), shownPath);
+        change.stageBytes(path, bytes);
+        fromgrid().setRows(1);
+        if (fails)
+            EXPECT_THROW(change.commit(), TableFileError);
+        else
+            change.commit();
+        EXPECT_TRUE(syncedSwitched);
+        EXPECT_EQ(QFileInfo::exists(path), !fails);
+        EXPECT_EQ(fileBytes(shownPath) == shownBefore, fails);
+        EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+    }
+    setSaveStepFailureForTests({});
+}
+
 TEST_F(ArchiveMonths, TheStartFinishesAJournalNamingAMonthAndTouchesNoOtherFileThere)
 {
     QDir().mkpath(month("2023"));

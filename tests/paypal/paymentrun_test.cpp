@@ -393,6 +393,88 @@ TEST_F(PaymentRun, TheShownFolderIsSavedBeforeTheRunReadsTheFolders)
     EXPECT_EQ(record(kPaid, QStringLiteral("121")).at(QStringLiteral("Amount Paid")), QStringLiteral("5.00"));
 }
 
+TEST_F(PaymentRun, ARecordWithoutAKeyIsPaidAndMovedLikeAnyOther)
+{
+    // Records typed in by hand or kept from old files may have no "Key": the payment still reaches them.
+    folder(kCurrent, {{{"Item #", "131"}, {"Invoice #", "13001"}, {"Current Bid", "5.00"}},
+                      {{"Item #", "132"}, {"UserID", "amy"}, {"Current Bid", "8.00"}}});
+    payment({{"REF", "NK1"}, {"Invoice#", "13001"}, {"Amount", "5.00"}});
+    payment({{"REF", "NK2"}, {"Item#", "132"}, {"UserID", "amy"}, {"Price", "8.00"}, {"Amount", "8.00"}});
+
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    EXPECT_EQ(record(kPaid, QStringLiteral("131"))[QStringLiteral("Amount Paid")], QStringLiteral("5.00"));
+    EXPECT_EQ(record(kPaid, QStringLiteral("132"))[QStringLiteral("Amount Paid")], QStringLiteral("8.00"));
+    EXPECT_TRUE(records(kCurrent).empty());
+    EXPECT_TRUE(listed().empty());
+}
+
+// The seller's extra folder of \Config\customppp.cfg: its first line, blanks around it and letter
+// case aside, names a status; the target and a folder searched already are never searched again.
+TEST_F(PaymentRun, TheSellersExtraFolderIsSearchedOnceWhenItNamesAnotherOfTheirStatuses)
+{
+    const QString kReceived = QStringLiteral("Payment Received");
+    struct Case {
+        QByteArray file;
+        bool paid; // the record of "Payment Received" is paid
+    } cases[] = {
+        {"  payment received \r\nNot Paid!\r\n", true},
+        {"Payment Received", true},
+        {"No Such Status\r\n", false},
+        {"\r\nPayment Received\r\n", false},
+        {"paid via paypal\r\n", false},
+        {"NOT PAID!\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QFile::remove(appliedpaymentspath());
+        QFile::remove(folderfilepath(key(kPaid)));
+        folder(kCurrent, {});
+        folder(kReceived, {{{"Item #", "141"}, {"Invoice #", "14001"}, {"Current Bid", "5.00"}, {"Key", "1"}}});
+        folder(kNotPaid, {{{"Item #", "142"}, {"Invoice #", "14002"}, {"Current Bid", "6.00"}, {"Key", "2"}}});
+        folder(kPaid, {{{"Item #", "143"}, {"Invoice #", "14003"}, {"Current Bid", "7.00"}, {"Key", "3"}}});
+        writeFileAtomically(g().apppath + QStringLiteral("/Config/customppp.cfg"), c.file);
+        details.setRows(1);
+        payment({{"REF", "X1"}, {"Invoice#", "14001"}, {"Amount", "5.00"}});
+        payment({{"REF", "X2"}, {"Invoice#", "14002"}, {"Amount", "6.00"}});
+        payment({{"REF", "X3"}, {"Invoice#", "14003"}, {"Amount", "7.00"}});
+
+        EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+        EXPECT_EQ(records(kReceived).empty(), c.paid);
+        EXPECT_EQ(record(kPaid, QStringLiteral("141"))[QStringLiteral("Amount Paid")], c.paid ? QStringLiteral("5.00") : QString());
+        EXPECT_EQ(record(kPaid, QStringLiteral("142"))[QStringLiteral("Amount Paid")], QStringLiteral("6.00"));
+        EXPECT_EQ(record(kPaid, QStringLiteral("143"))[QStringLiteral("Amount Paid")], QString()) << "the target is not searched";
+        EXPECT_EQ(records(kPaid).size(), c.paid ? 3u : 2u);
+        EXPECT_EQ(listed().count(QStringLiteral("X1")), c.paid ? 0u : 1u);
+        EXPECT_EQ(listed().at(QStringLiteral("X3")).first, kNoMatchingRecord);
+    }
+}
+
+TEST_F(PaymentRun, AFolderThatCannotBeReadStopsTheRunBeforeAnyPaymentIsApplied)
+{
+    folder(kCurrent, {{{"Item #", "151"}, {"Invoice #", "15001"}, {"Current Bid", "10.00"}, {"Key", "1"}}});
+    folder(kNotPaid, {{{"Item #", "152"}, {"Invoice #", "15001"}, {"Current Bid", "15.00"}, {"Key", "2"}}});
+    // The second folder of the invoice is unreadable: a directory stands where its file was.
+    QFile::remove(folderfilepath(key(kNotPaid)));
+    QDir().mkpath(folderfilepath(key(kNotPaid)));
+    payment({{"REF", "R1"}, {"Invoice#", "15001"}, {"Amount", "25.00"}});
+    const QByteArray current = fileBytes(folderfilepath(key(kCurrent)));
+
+    test::ScriptedDialogHost host;
+    host.expectMessage(test::containing(QStringLiteral("Error Loading Data")), test::containing(QStringLiteral("Not_Paid!.dat")),
+                       MsgResult::Ok);
+    const ProcessOutcome outcome = run();
+
+    EXPECT_EQ(outcome.ending, ProcessOutcome::Ending::Stopped);
+    EXPECT_TRUE(outcome.why.contains(kNotPaid)) << outcome.why.toStdString();
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Done!")));
+    EXPECT_EQ(fileBytes(folderfilepath(key(kCurrent))), current);
+    EXPECT_TRUE(records(kPaid).empty());
+    EXPECT_FALSE(QFile::exists(paymentjournalpath()));
+    EXPECT_FALSE(QFile::exists(appliedpaymentspath()));
+}
+
 TEST_F(PaymentRun, ATableWithoutPaymentsTouchesNothing)
 {
     folder(kCurrent, {{{"Item #", "1"}}});

@@ -37,7 +37,8 @@ protected:
         folder(kFolders[0], {{{"Item #", "11"}, {"Invoice #", "1001"}, {"Current Bid", "10.00"}, {"Key", "1"}, {"UserID", "cat"}},
                              {{"Item #", "31"}, {"UserID", "bob"}, {"Current Bid", "20.00"}, {"Key", "2"}},
                              {{"Item #", "41"}, {"UserID", "ann"}, {"Current Bid", "10.00"}, {"Key", "3"}},
-                             {{"Item #", "99"}, {"UserID", "zoe"}, {"Current Bid", "1.00"}, {"Key", "4"}}});
+                             {{"Item #", "99"}, {"UserID", "zoe"}, {"Current Bid", "1.00"}, {"Key", "4"}},
+                             {{"Item #", "51"}, {"Invoice #", "1003"}, {"Current Bid", "3.00"}, {"UserID", "kim"}}});
         folder(kFolders[1], {{{"Item #", "13"}, {"Invoice #", "1002"}, {"Current Bid", "5.00"}, {"Key", "7"}, {"UserID", "dan"}}});
         folder(kFolders[2], {{{"Item #", "12"}, {"Invoice #", "1001"}, {"Current Bid", "15.00"}, {"Key", "5"}, {"UserID", "cat"}},
                              {{"Item #", "42"}, {"UserID", "ann"}, {"Current Bid", "20.00"}, {"Key", "6"}}});
@@ -55,6 +56,7 @@ protected:
         payment({{"REF", "PE"}, {"Invoice#", "1002"}, {"Amount", "5.00"}});
         payment({{"REF", "PF"}, {"Status", "Pending"}, {"Invoice#", "1002"}, {"Amount", "5.00"}});
         payment({{"REF", "PG"}, {"Invoice#", "nobody"}, {"Amount", "5.00"}});
+        payment({{"REF", "PH"}, {"Invoice#", "1003"}, {"Amount", "3.00"}});
         savedetailsfile(details);
 
         for (const QString& f : kFolders)
@@ -127,7 +129,7 @@ TEST_F(PaymentRunKills, ARunKilledAnywhereAndRunAgainAppliesEveryPaymentOnce)
     setCommitProbe({});
     const QStringList whole = state();
     ASSERT_GT(steps, 10);
-    ASSERT_EQ(records(kFolders[3]).size(), 8u) << whole.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(records(kFolders[3]).size(), 9u) << whole.join(QLatin1Char('\n')).toStdString();
 
     std::mt19937 random(20261214);
     int killedEarly = 0;

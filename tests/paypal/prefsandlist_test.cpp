@@ -243,7 +243,8 @@ TEST_F(UnprocessedList, TheExplanationIsItsSixFixedLines)
 TEST_F(UnprocessedList, ADoubleClickShowsThePaymentsSavedPageAndTheHeaderNothing)
 {
     writepppnote();
-    TroubleshootingDump(QStringLiteral("K&1.htm"), QStringLiteral("<html><body>Payment K&amp;1<script>alert(1)</script></body></html>"));
+    const QString saved = referencefilename(QStringLiteral("K&1")) + QStringLiteral(".htm");
+    TroubleshootingDump(saved, QStringLiteral("<html><body>Payment K&amp;1<script>alert(1)</script></body></html>"));
     add(QStringLiteral("Uncleared"), QStringLiteral("Jan-02-2026"), QStringLiteral("8.50"), QStringLiteral("K&1"));
     add(QStringLiteral("Uncleared"), QStringLiteral("Jan-01-2026"), QStringLiteral("3.00"), QStringLiteral("NOPAGE"));
     pppbadform& bad = getpppbadform();
@@ -262,7 +263,7 @@ TEST_F(UnprocessedList, ADoubleClickShowsThePaymentsSavedPageAndTheHeaderNothing
     const QPoint first = view().visualRect(view().model()->index(0, 0)).center();
     QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, first);
     QTest::mouseDClick(view().viewport(), Qt::LeftButton, {}, first);
-    EXPECT_EQ(bad.shownpage(), troubleshootingPath(QStringLiteral("K&1.htm")));
+    EXPECT_EQ(bad.shownpage(), troubleshootingPath(saved));
 }
 
 } // namespace

@@ -179,6 +179,12 @@ protected:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // Under the address sanitizer the system's keyboard-map library, which the stand-in's window
+        // loads, reads a name with strndup past its end: the strict check would end the stand-in
+        // before it opens its window. That library is not ours to mend.
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
         standin.setProcessEnvironment(env);
         standin.start(QStringLiteral(BM_DAZZLE_STANDIN), {logPath, QStringLiteral("9400100000000001")});
         ASSERT_TRUE(standin.waitForStarted(10000));

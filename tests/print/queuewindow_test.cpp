@@ -1,6 +1,7 @@
 #include "printkit.h"
 
 #include "buyers/addressexport.h"
+#include "buyers/buyerfiles.h"
 #include "core/hooks.h"
 #include "invoice/invoiceform.h"
 #include "invoice/invoiceglobals.h"
@@ -14,6 +15,7 @@
 
 #include "../invoice/panelkit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -94,6 +96,9 @@ TEST_F(QueueWindow, CountsEnableEachKindsButtonsAndRecallNeedsALastRun)
 
 TEST_F(QueueWindow, WriteAddressbookCsvWritesTheQueuedBuyersThenEmptiesTheQueueAndItsFile)
 {
+    // A buyer without an address book entry gives no line, and no line gives no file.
+    QDir().mkpath(g().apppath + QStringLiteral("/AddressInfo"));
+    addressmagic(QStringLiteral("ann"), QStringLiteral("Ann Lee\r\n1 Main St\r\nDover, DE 19901"), true);
     queuebuyeraddress(QStringLiteral("ann"), QStringLiteral("1001"), QStringLiteral("Priority Mail"),
                       QStringLiteral("ann@example.net"), QStringLiteral("Clock"));
     queueform form;
@@ -110,7 +115,10 @@ TEST_F(QueueWindow, WriteAddressbookCsvWritesTheQueuedBuyersThenEmptiesTheQueueA
         host.expectMessage("Confirm Write CSV File", TextMatch(), MsgResult::Yes);
         click(form, "Command8");
     }
-    EXPECT_TRUE(QFile::exists(addressbookpath()));
+    ASSERT_TRUE(QFile::exists(addressbookpath()));
+    QFile csv(addressbookpath());
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readAll().startsWith("\"Ann\",\"Lee\","));
     EXPECT_EQ(queuedaddresses(), 0);
     addressbookgrid().Clear();
     loadcsvaddressqueue();

@@ -217,5 +217,82 @@ TEST_F(UspsLabel, APageNotReadOrWithoutANumberMakesNoLabelAndIsTold)
     click("Print Label");
 }
 
+TEST_F(UspsLabel, EachLayoutOfTheLabelPageGivesItsNumberAndTheSameInvoiceIsNotGivenASecondLabelUnasked)
+{
+    const QString buyer = QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno, NV 89501");
+    const auto made = [this] { return server->state().postalLabels; };
+    // The form's two layouts (number last and grouped, number first and in one run), one label each.
+    const QString first = uspsprioritylabel(buyer, QStringLiteral("1"), QStringLiteral("501"));
+    const QString second = uspsprioritylabel(buyer, QStringLiteral("1"), QStringLiteral("502"));
+    ASSERT_EQ(made().size(), 2u);
+    EXPECT_EQ(first, made().at(0).number);
+    EXPECT_EQ(second, made().at(1).number);
+    EXPECT_NE(made().at(0).number, made().at(1).number);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Priority Label Already Made", TextMatch::containing(made().at(0).number), MsgResult::No);
+        EXPECT_EQ(uspsprioritylabel(buyer, QStringLiteral("2"), QStringLiteral("501")), made().at(0).number);
+    }
+    EXPECT_EQ(made().size(), 2u) << "No asks nothing of the postal service";
+    ScriptedDialogHost host;
+    host.expectMessage("Priority Label Already Made", TextMatch(), MsgResult::Yes);
+    const QString third = uspsprioritylabel(buyer, QStringLiteral("1"), QStringLiteral("501"));
+    ASSERT_EQ(made().size(), 3u);
+    EXPECT_EQ(third, made().at(2).number);
+}
+
+// A label page that fails alone: said at once, and the next label for that invoice asked of the
+// postal service without a question only where no label can have been made.
+TEST_F(UspsLabel, ALabelPageThatFailsIsToldAndALabelThatMayHaveBeenMadeIsNotAskedForAgainUnasked)
+{
+    const QString route = QStringLiteral("/cgi-bin/api/shipping_label.cgi");
+    struct Case {
+        const char* what;
+        std::function<void(sim::Server&)> fail;
+        const char* told;   // the title of what the seller is told
+        bool labelMade;     // a label made by the failed request
+    };
+    const std::vector<Case> cases{
+        {"a page without its number", [](sim::Server& s) { s.updateState([](sim::SimState& w) { w.postalLabelsWithoutNumber = 1; }); },
+         "Priority Label Failed", true},
+        {"a page cut off half way", [&](sim::Server& s) { s.setFailure(sim::Site::Postal, route, sim::PageMode::Cut, {}, 1); },
+         "Priority Label Failed", true},
+        {"the site down", [&](sim::Server& s) { s.setFailure(sim::Site::Postal, route, sim::PageMode::Down, {}, 1); },
+         "Priority Label Failed", false},
+    };
+    const QString buyer = QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno, NV 89501");
+    int invoice = 700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString job = QString::number(++invoice);
+        const size_t before = server->state().postalLabels.size();
+        c.fail(*server);
+        {
+            ScriptedDialogHost host;
+            host.expectMessage(c.told, TextMatch(), MsgResult::Ok);
+            EXPECT_EQ(uspsprioritylabel(buyer, QStringLiteral("1"), job), QString());
+        }
+        ASSERT_EQ(server->state().postalLabels.size(), before + (c.labelMade ? 1 : 0));
+        if (!c.labelMade) {
+            // Nothing made: the next try simply makes the label.
+            const QString number = uspsprioritylabel(buyer, QStringLiteral("1"), job);
+            EXPECT_EQ(number, server->state().postalLabels.back().number);
+            continue;
+        }
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Priority Label May Have Been Made", TextMatch::containing(QStringLiteral("Reno, NV 89501")),
+                               MsgResult::No);
+            EXPECT_EQ(uspsprioritylabel(buyer, QStringLiteral("1"), job), QString());
+        }
+        EXPECT_EQ(server->state().postalLabels.size(), before + 1) << "not asked again without the seller's yes";
+        ScriptedDialogHost host;
+        host.expectMessage("Priority Label May Have Been Made", TextMatch(), MsgResult::Yes);
+        const QString number = uspsprioritylabel(buyer, QStringLiteral("1"), job);
+        EXPECT_EQ(number, server->state().postalLabels.back().number);
+        EXPECT_EQ(server->state().postalLabels.size(), before + 2);
+    }
+}
+
 } // namespace
 } // namespace bm::uspslabel_test

@@ -160,6 +160,28 @@ TEST_F(ReportWindow, TheCriteriaOfAStartComeBackAtTheNextOpeningButToIsAlwaysTod
     EXPECT_EQ(lines[6], "False\r");
 }
 
+TEST_F(ReportWindow, AsLongAValueAsTheValueBoxTakesComesBackAtTheNextOpening)
+{
+    // The longest text the box takes, in letters of three bytes each.
+    QString longest;
+    {
+        reportform form;
+        choose(form, QStringLiteral("Description"));
+        option(form, 6).setChecked(true);
+        longest = QString(value(form).lineEdit()->maxLength() - 7, QChar(0x4E2D)) + QStringLiteral("&<\"'%#?");
+        value(form).setEditText(longest);
+        ASSERT_EQ(value(form).currentText(), longest);
+        control<QLabel>(form, "Label2").setText(QStringLiteral("Jan-02-2024"));
+        QTest::mouseClick(&button(form, "Command1"), Qt::LeftButton);
+        form.closewin_Click();
+    }
+    reportform again;
+    EXPECT_TRUE(QFile::exists(reporttoolconfigpath()));
+    EXPECT_EQ(field(again).currentText(), QStringLiteral("Description"));
+    EXPECT_EQ(value(again).currentText(), longest);
+    EXPECT_EQ(label(again, "Label2"), QStringLiteral("Jan-02-2024"));
+}
+
 TEST_F(ReportWindow, ACriteriaFileThatCannotBeReadIsDeletedAndWhatCameBeforeTheFaultStays)
 {
     struct Case {

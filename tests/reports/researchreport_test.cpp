@@ -176,6 +176,23 @@ TEST(ResearchPage, BuyersAddressComesFromTheShipToNotesElseTheAddressBook)
     EXPECT_EQ(out.csvRows[4][0], QString());
 }
 
+TEST(ResearchPage, TheShipToBlockStartsRightAfterItsMarkerWhateverLettersComeBefore)
+{
+    // Letters whose capitals are longer than themselves ("ß" is "SS", "ﬁ" is "FI") stand before the
+    // marker: the block still starts right after it.
+    struct Case {
+        const char* notes;
+        const char* block;
+    };
+    const Case cases[] = {
+        {"Straße 5\r\nship to:\r\nJohn Doe\r\n1 Main St", "Shipping Address:\r\nJohn Doe\r\n1 Main St"},
+        {"ﬁne, große Weiß-Box: Ship To: Jo Roe", "Shipping Address:\r\nJo Roe"},
+        {"no marker ß here", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shiptoblock(QString::fromUtf8(c.notes)), QString::fromUtf8(c.block)) << c.notes;
+}
+
 TEST(ResearchPage, ItemNotesAreFilteredOnlyOnTheReportToolsPageWhenTheSellerAsks)
 {
     auto grid = results({{{"Item Notes", "a \"b\"\r\nc"}}});

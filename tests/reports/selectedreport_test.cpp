@@ -100,6 +100,20 @@ TEST_F(SelectedRecordsReport, TakesTheSelectionOfTheArchiveMonthWhileItIsShown)
     EXPECT_FALSE(page().contains(QStringLiteral("in the folder")));
 }
 
+TEST_F(SelectedRecordsReport, WritesAlsoWhenAnEarlierBoxLeftTheCancelFlagSet)
+{
+    storekit::writeBytes(researchpagepath(), "earlier page");
+    fromgrid().setSelectedRows({storekit::addRecord(fromgrid(), {{"Item #", "fresh"}})});
+    // A calendar let go, or Stop pressed during a countdown, leaves the flag set.
+    g().dialogcancelled = true;
+    ScriptedDialogHost host;
+    chooseFields(host, {"Item #"});
+    writeresearchreport();
+    EXPECT_TRUE(page().contains(QStringLiteral(">fresh&nbsp<"))) << page().toStdString();
+    EXPECT_EQ(test::openedUrls().size(), 1u);
+    EXPECT_FALSE(g().dialogcancelled);
+}
+
 TEST_F(SelectedRecordsReport, CancelInTheChooserWritesNothing)
 {
     storekit::writeBytes(researchpagepath(), "earlier page");
