@@ -80,6 +80,11 @@ QList<QStringList> readlog()
     return entries;
 }
 
+bool signinpage(const QString& normalized, const QString& signinmark)
+{
+    return !signinmark.isEmpty() && normalized.contains(signinmark);
+}
+
 bool loggable(const QString& text)
 {
     return !text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
@@ -117,14 +122,22 @@ bool feedbackrefused(const QString& otheruserid, const QString& itemnumber)
 }
 
 LeaveOutcome leavefeedback(const QString& otheruserid, const QString& itemnumber, const QString& which,
-                           const QString& comment, bool maybeleft)
+                           const QString& comment, bool maybeleft, const std::function<void()>& submitting)
 {
     if (feedbackrefused(otheruserid, itemnumber))
         return LeaveOutcome::Refused;
     StatusLineModel& status = windowstate().status;
     try {
         const QString signinmark = getebayvar(QStringLiteral("signin_good"), 1);
-        QString page;
+        // A sign-in page in answer to either request (the session ended) is met with a sign-in and
+        // the conversation again from its form page, at most twice.
+        const auto signedinagain = [](int fetch) -> std::optional<LeaveOutcome> {
+            if (fetch >= lfd::kMostRefetches)
+                return LeaveOutcome::PageFailed;
+            if (!ebaysignin())
+                return LeaveOutcome::SignInFailed;
+            return std::nullopt;
+        };
         for (int fetch = 0;; ++fetch) {
             status.setText(QStringLiteral("Leaving ") + propercase(which) + QStringLiteral(" Feedback for ") + otheruserid
                            + QStringLiteral("..."));
@@ -134,35 +147,43 @@ LeaveOutcome leavefeedback(const QString& otheruserid, const QString& itemnumber
             TroubleshootingDump(QStringLiteral("newfeedback1.htm"), received);
             if (!pageiswhole(received))
                 return LeaveOutcome::PageFailed;
-            page = normalizehtml(received);
-            if (signinmark.isEmpty() || !page.contains(signinmark))
-                break;
-            if (fetch >= lfd::kMostRefetches)
+            const QString page = normalizehtml(received);
+            if (lfd::signinpage(page, signinmark)) {
+                if (const std::optional<LeaveOutcome> stop = signedinagain(fetch))
+                    return *stop;
+                continue;
+            }
+            if (webg().ebaypass.isEmpty())
+                getebaypass();
+            const qsizetype at = page.indexOf(itemnumber);
+            if (at < 0)
+                return LeaveOutcome::NotAccepted;
+            const QString transid = parsepagevalue(page.mid(at + itemnumber.size()), QStringLiteral("leavefeedback_3_transid"));
+            if (transid.isEmpty())
+                return maybeleft ? LeaveOutcome::LeftBefore : LeaveOutcome::NotAccepted;
+            const QString address = leavefeedbacksubmitaddress(getebayvar(QStringLiteral("leavefeedback_3_url"), 3),
+                                                               settings().ebayuserid, otheruserid, itemnumber,
+                                                               webg().ebaypass, transid, which, comment);
+            if (submitting)
+                submitting();
+            // From here on the feedback may be on eBay, whatever becomes of the reply.
+            maybeleft = true;
+            const QString reply = inetGetText(*getnetform().Inet1, sitefix(address));
+            TroubleshootingDump(QStringLiteral("newfeedback2.htm"), reply);
+            windowstate().progress.setValue(0);
+            const QString normal = normalizehtml(reply);
+            status.setText(QString());
+            const QString first = getebayvar(QStringLiteral("leavefeedback_3_url"), 4);
+            const QString second = getebayvar(QStringLiteral("leavefeedback_3_url"), 2);
+            if ((!first.isEmpty() && normal.contains(first)) || (!second.isEmpty() && normal.contains(second)))
+                return LeaveOutcome::Accepted;
+            if (!pageiswhole(reply))
                 return LeaveOutcome::PageFailed;
-            if (!ebaysignin())
-                return LeaveOutcome::SignInFailed;
+            if (!lfd::signinpage(normal, signinmark))
+                return LeaveOutcome::NotAccepted;
+            if (const std::optional<LeaveOutcome> stop = signedinagain(fetch))
+                return *stop;
         }
-        if (webg().ebaypass.isEmpty())
-            getebaypass();
-        const qsizetype at = page.indexOf(itemnumber);
-        if (at < 0)
-            return LeaveOutcome::NotAccepted;
-        const QString transid = parsepagevalue(page.mid(at + itemnumber.size()), QStringLiteral("leavefeedback_3_transid"));
-        if (transid.isEmpty())
-            return maybeleft ? LeaveOutcome::LeftBefore : LeaveOutcome::NotAccepted;
-        const QString address = leavefeedbacksubmitaddress(getebayvar(QStringLiteral("leavefeedback_3_url"), 3),
-                                                           settings().ebayuserid, otheruserid, itemnumber,
-                                                           webg().ebaypass, transid, which, comment);
-        const QString reply = inetGetText(*getnetform().Inet1, sitefix(address));
-        TroubleshootingDump(QStringLiteral("newfeedback2.htm"), reply);
-        windowstate().progress.setValue(0);
-        const QString normal = normalizehtml(reply);
-        status.setText(QString());
-        const QString first = getebayvar(QStringLiteral("leavefeedback_3_url"), 4);
-        const QString second = getebayvar(QStringLiteral("leavefeedback_3_url"), 2);
-        if ((!first.isEmpty() && normal.contains(first)) || (!second.isEmpty() && normal.contains(second)))
-            return LeaveOutcome::Accepted;
-        return pageiswhole(reply) ? LeaveOutcome::NotAccepted : LeaveOutcome::PageFailed;
     } catch (const TransferError&) {
         return LeaveOutcome::PageFailed;
     }
@@ -229,9 +250,10 @@ LeaveTally leavefeedbackfor(const QList<LeaveItem>& items, const FeedbackChoice&
             ++tally.left;
             continue;
         }
-        logfeedback(item.userid, item.itemnumber, {earlier ? earlier->state : state, false});
-        const LeaveOutcome outcome =
-            leavefeedback(item.userid, item.itemnumber, choice.type, comment, earlier.has_value());
+        // The intent is written only once eBay named the sale's transaction: a form page without it
+        // then means that eBay took the feedback, never that there was no sale to leave it for.
+        const LeaveOutcome outcome = leavefeedback(item.userid, item.itemnumber, choice.type, comment, earlier.has_value(),
+                                                   [&] { logfeedback(item.userid, item.itemnumber, {state, false}); });
         if (outcome == LeaveOutcome::Accepted || outcome == LeaveOutcome::LeftBefore) {
             const QString leftstate = outcome == LeaveOutcome::LeftBefore ? earlier->state : state;
             logfeedback(item.userid, item.itemnumber, {leftstate, true});

@@ -21,20 +21,21 @@ QString leavefeedbacksubmitaddress(QString tmpl, const QString& userid, const QS
 // Item numbers feedback is never left for: empty, or holding "N/A" or "BV"; and an empty buyer.
 bool feedbackrefused(const QString& otheruserid, const QString& itemnumber);
 
-// One conversation: the form page (signed in again when eBay answers with its sign-in page, at most
-// twice), its transaction id, the submission. Accepted only when the reply says so. For feedback
-// whose submission a stopped run had begun (`maybeleft`), a form page without a transaction id for
-// the item says that eBay took it then: LeftBefore, and nothing is sent.
+// One conversation: the form page, its transaction id, the submission; when eBay answers either with
+// its sign-in page, signed in again and from the form page again, at most twice. Accepted only when the reply says so. `submitting` is
+// called just before the submission, once the form page gave the sale's transaction id. For feedback
+// whose submission a stopped run had begun (`maybeleft`: its form page had that id then), a form page
+// without the id for the item says that eBay took it: LeftBefore, and nothing is sent.
 enum class LeaveOutcome { Accepted, LeftBefore, NotAccepted, Refused, PageFailed, SignInFailed };
 LeaveOutcome leavefeedback(const QString& otheruserid, const QString& itemnumber, const QString& which,
-                           const QString& comment, bool maybeleft = false);
+                           const QString& comment, bool maybeleft = false, const std::function<void()>& submitting = {});
 
 // The comment sent for one item: for positive feedback with "Randomize Feedback", one drawn from the
 // first 25 comments of the list (blank ones never); otherwise, and when the list has none, the
 // dialog's comment. `draw` gives a number in [0, 1).
 QString feedbackcommentfor(const FeedbackChoice& choice, const std::function<double()>& draw);
 
-// \Feedback\_leftfeedback.dat, the journal of the feedback runs: before a submission its intent
+// \Feedback\_leftfeedback.dat, the journal of the feedback runs: just before a submission its intent
 // ("sending"), after eBay accepted it "left", each with user ID, item number and state, one entry a
 // line (the last entry of a user and item holds). So a run stopped at any moment never leaves the
 // same feedback twice, and feedback eBay took is never forgotten.

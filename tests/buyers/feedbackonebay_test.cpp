@@ -1,5 +1,5 @@
-#include "buyerskit.h"
-#include "web/webtestenv.h"
+#include "feedbackkit.h"
+#include "letterkit.h"
 
 #include "buyers/feedbackdownload.h"
 #include "buyers/feedbackforms.h"
@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -27,51 +28,8 @@ namespace {
 using test::ScriptedDialogHost;
 using test::TextMatch;
 
-const QString kCurrent = QStringLiteral("ST-Current & Recent");
-
-// The demo seller on the simulator, with the record store's two folders in the tree.
-class FeedbackOnEBay : public webtest::WebTest
-{
-protected:
-    void SetUp() override
-    {
-        WebTest::SetUp();
-        storekit::freshRecordStore();
-        for (const char* sub : {"Data", "Troubleshooting", "Feedback"})
-            QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
-        FolderTreeModel& tree = windowstate().tree;
-        tree.addNode({}, QStringLiteral("Auction Data"), QStringLiteral("Auction Data"));
-        tree.addNode(QStringLiteral("Auction Data"), kCurrent, QStringLiteral("Current"));
-        tree.addNode(QStringLiteral("Auction Data"), QStringLiteral("ST-Paid"), QStringLiteral("Paid"));
-        g().currentfolderkey = kCurrent;
-        useDemoSeller();
-        // Loaded again on the test's clock: the demo's sales and feedback lie before it.
-        sim->loadScenario(QStringLiteral("demo"));
-        readyForSignIn();
-        settings().rememberlastfeedback = true;
-    }
-    void TearDown() override
-    {
-        unloadfeedbackform();
-        WebTest::TearDown();
-    }
-    static int rowsShown() { return getfeedbackform().grid().Rows() - 1; }
-    int requestsTo(const char* path) const
-    {
-        int n = 0;
-        for (const sim::LoggedRequest& r : sim->requests())
-            n += r.path.startsWith(QLatin1String(path)) ? 1 : 0;
-        return n;
-    }
-    int leftOnEBay() const
-    {
-        int n = 0;
-        const sim::World w = sim->state();
-        for (const sim::SimFeedback& f : w.feedback)
-            n += f.from == w.sellerid ? 1 : 0;
-        return n;
-    }
-};
+using feedbackkit::FeedbackOnEBay;
+using feedbackkit::kCurrent;
 
 TEST_F(FeedbackOnEBay, ReceivedFeedbackIsShownAppliedToTheFoldersAndTheNextRunStopsAtTheRememberedEntry)
 {
@@ -127,6 +85,106 @@ TEST_F(FeedbackOnEBay, APageThatCannotBeReadEndsIncompleteNamingItAndAppliesNoth
     }
 }
 
+// eBay keeps answering with its sign-in page (the session ends again after every sign-in) the times
+// given: the run signs in and asks again at most twice, then reports the page it could not read.
+TEST_F(FeedbackOnEBay, ASignInPageIsAnsweredWithAtMostTwoSignInsThenTheDownloadReportsTheFailure)
+{
+    storekit::addRecord(fromgrid(), {{"Item #", "110245770201"}, {"UserID", "camera_doc"}});
+    ASSERT_TRUE(savefolder(kCurrent));
+    const struct {
+        int signInPages;
+        int fetches;
+        FeedbackDownload result;
+    } cases[] = {{1, 2, FeedbackDownload::Done}, {2, 3, FeedbackDownload::Done}, {3, 3, FeedbackDownload::PageFailed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signInPages);
+        settings().rememberlastfeedback = false;
+        sim->clearRequests();
+        sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/feedbackprofile"), sim::PageMode::SignedOut, QString(), c.signInPages);
+        ScriptedDialogHost host;
+        if (c.result != FeedbackDownload::Done)
+            host.expectMessage(QStringLiteral("Error Downloading Feedback Received"), TextMatch(), MsgResult::Ok);
+        EXPECT_EQ(downloadfeedback(FeedbackMode::Received), c.result);
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(requestsTo("/ws/feedbackprofile"), c.fetches);
+        EXPECT_EQ(signInsMade(), c.fetches - 1);
+        EXPECT_TRUE(webg().feedbackidle);
+        if (c.result == FeedbackDownload::Done) {
+            EXPECT_EQ(rowsShown(), 7);
+            EXPECT_EQ(fromgrid().text(1, u"FRS"), QStringLiteral("3"));
+        } else {
+            EXPECT_EQ(getfeedbackform().status(), QStringLiteral("Incomplete: feedbackrcvd.htm could not be read"));
+        }
+        sim->clearFailures();
+        fromgrid().setText(1, u"FRS", QString());
+        ASSERT_TRUE(savefolder(kCurrent));
+    }
+}
+
+// The invoice window's Feedback button, clicked: feedback for each of the buyer's items, also when
+// eBay's session ends between the two pages of one and between two items; the rows are marked and the button has nothing left to do.
+TEST_F(FeedbackOnEBay, TheInvoiceWindowsFeedbackButtonLeavesFeedbackForEachItemAlsoWhenTheSessionEndsMidway)
+{
+    fillbuyershooks();
+    // Feedback is due once the buyer was written to.
+    storekit::addRecord(fromgrid(), {{"Item #", "110245770205"}, {"UserID", "mid_century_max"}, {"ES", "3"}, {"Key", "1"}});
+    storekit::addRecord(fromgrid(), {{"Item #", "110245770210"}, {"UserID", "mid_century_max"}, {"ES", "3"}, {"Key", "2"}});
+    // Three pages after each sign-in: the run's sign-in takes two, so the first item's submission
+    // meets the sign-in page; after the next sign-in the second item's form page does.
+    sim->updateState([](sim::SimState& w) { w.sessionEndsAfter = 3; });
+    invoiceform& form = letterkit::openInvoice();
+    ASSERT_EQ(form.shownuserid(), QStringLiteral("mid_century_max"));
+    auto* bar = form.findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+    ASSERT_NE(bar, nullptr);
+    QAction* feedback = nullptr;
+    for (QAction* a : bar->actions())
+        feedback = a->objectName() == QLatin1String("Feedback") ? a : feedback;
+    ASSERT_NE(feedback, nullptr);
+    ASSERT_TRUE(feedback->isEnabled());
+
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("feedbackselectorform"), leaveWithSelector);
+    host.expectMessage(QStringLiteral("Confirm Leave Feedback"), QStringLiteral("Leave Positive Feedback for mid_century_max ?"),
+                       MsgResult::Yes);
+    host.expectMessage(QStringLiteral("Feedback Left"), QStringLiteral("Feedback Left!"), MsgResult::Ok);
+    QTest::mouseClick(bar->widgetForAction(feedback), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&host] { return host.pending() == 0; }, 10000));
+    EXPECT_EQ(leftOnEBay(QStringLiteral("110245770205")), 1);
+    EXPECT_EQ(leftOnEBay(QStringLiteral("110245770210")), 1);
+    EXPECT_EQ(signInsMade(), 3);
+    EXPECT_EQ(letterkit::itemCells(form, "FGS"), (QStringList{"3", "3"}));
+    EXPECT_TRUE(webg().feedbackidle);
+    EXPECT_TRUE(form.changed);
+    EXPECT_TRUE(bar->isEnabled());
+    EXPECT_FALSE(feedback->isEnabled());
+    form.hide();
+}
+
+// eBay's leave-feedback page keeps asking for the sign-in: two sign-ins, then the invoice run stops
+// and says which item's page it could not read; nothing is marked.
+TEST_F(FeedbackOnEBay, ALeaveFeedbackPageThatKeepsAskingForTheSignInEndsTheRunAfterTwoSignIns)
+{
+    fillbuyershooks();
+    storekit::addRecord(fromgrid(), {{"Item #", "110245770205"}, {"UserID", "mid_century_max"}, {"ES", "3"}, {"Key", "1"}});
+    sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/leavefeedback"), sim::PageMode::SignedOut);
+    invoiceform& form = letterkit::openInvoice();
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("feedbackselectorform"), leaveWithSelector);
+    host.expectMessage(QStringLiteral("Confirm Leave Feedback"), TextMatch(), MsgResult::Yes);
+    host.expectMessage(QStringLiteral("Feedback Failed"),
+                       QStringLiteral("Feedback Incomplete: eBay's feedback page for item 110245770205 could not be read "
+                                      "(newfeedback1.htm, newfeedback2.htm)"),
+                       MsgResult::Ok);
+    leavefeedbackfrominvoice();
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(requestsTo("/ws/leavefeedback?"), 3);
+    // The run's own sign-in and two for the page.
+    EXPECT_EQ(signInsMade(), 3);
+    EXPECT_EQ(leftOnEBay(), 0);
+    EXPECT_EQ(letterkit::itemCells(form, "FGS"), (QStringList{""}));
+    form.hide();
+}
+
 TEST_F(FeedbackOnEBay, APageOfManyEntriesIsReadWhole)
 {
     sim->updateState([](sim::SimState& w) {
@@ -151,11 +209,7 @@ TEST_F(FeedbackOnEBay, FeedbackForSelectedRowsIsLeftOnceAndTheRowsMarked)
         fromgrid().setIsSelected(row, true);
     const auto leave = [&](const char* closing) {
         ScriptedDialogHost host;
-        host.expectDialog(QStringLiteral("feedbackselectorform"), [](QDialog& d) {
-            d.show();
-            QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
-            return d.result();
-        });
+        host.expectDialog(QStringLiteral("feedbackselectorform"), leaveWithSelector);
         host.expectMessage(QStringLiteral("Confirm Leave Feedback"), QStringLiteral("Leave Positive Feedback for Selected Users ?"),
                            MsgResult::Yes);
         host.expectMessage(QStringLiteral("Feedback Left"), QString::fromUtf8(closing), MsgResult::Ok);
