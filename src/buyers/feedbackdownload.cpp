@@ -234,7 +234,7 @@ FeedbackDownload downloadfeedback(FeedbackMode mode)
         form.grid().setColWidth(form.grid().colIndexOf(u"R/L"), Twips(0));
         form.setstatus(received ? QStringLiteral("Downloading Feedback Others Left for You...")
                                 : QStringLiteral("Downloading Feedback Left for Others..."));
-        form.show();
+        form.showovermain();
         QString address = getebayvar(QStringLiteral("fb_url"), received ? 1 : 2);
         address.replace(QStringLiteral("[USERID]"), urlencode(settings().ebayuserid));
         const QString page = fdd::fetchpage(sitefix(address), dumpName);
@@ -243,6 +243,7 @@ FeedbackDownload downloadfeedback(FeedbackMode mode)
             fdd::addrow(form, e);
             doevents();
         }
+        form.fitcolumns();
         form.setstatus(QStringLiteral("Applying Feedback to Database..."));
         doevents();
         if (!entries.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "web/webglobals.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -143,6 +144,17 @@ TEST_F(FeedbackCommands, FeedbackReceivedFromTheFileMenuOpensTheFeedbackDataWind
     EXPECT_EQ(data.windowTitle(), QStringLiteral("Feedback Received"));
     EXPECT_EQ(data.grid().Rows() - 1, 7);
     EXPECT_EQ(fromgrid().text(1, u"FRS"), QStringLiteral("3"));
+    // Over the main window, and every shown cell whole in its column.
+    EXPECT_TRUE(window->geometry().contains(data.geometry().center()));
+    auto& view = test::control<GridView>(data, "feedbackgrid");
+    const QFontMetrics metrics(view.font());
+    for (int c = 0; c < data.grid().Cols(); ++c) {
+        if (view.isColumnHidden(c) || view.columnWidth(c) == 0)
+            continue;
+        for (int r = 0; r < data.grid().Rows(); ++r)
+            EXPECT_LT(metrics.horizontalAdvance(data.grid().TextMatrix(r, c)), view.columnWidth(c))
+                << data.grid().TextMatrix(r, c).toStdString();
+    }
 }
 
 // File > Configure <LISTOFITEMS> Code: the line and the width typed into the dialog, Apply Changes
