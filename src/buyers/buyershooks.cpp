@@ -7,6 +7,7 @@
 #include "buyers/cardsecrets.h"
 #include "buyers/emailsetupform.h"
 #include "buyers/feedbackdownload.h"
+#include "buyers/feedbackforms.h"
 #include "buyers/formletterform.h"
 #include "buyers/formletterrows.h"
 #include "buyers/leavefeedback.h"
@@ -114,6 +115,7 @@ void fillbuyershooks()
     c.leavefeedbackfrominvoice.fill(leavefeedbackfrominvoice);
     c.downloadfeedbackreceived.fill(downloadfeedbackreceived);
     c.downloadfeedbackleft.fill(downloadfeedbackleft);
+    c.unloadfeedbackform.fill(unloadfeedbackform);
     c.listofitemsform.fill(showlistofitemsform);
     l.openfeedbackpage.fill(openfeedbackpage);
 }

@@ -99,7 +99,7 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
     // Feedback and the <LISTOFITEMS> line.
     for (const HookBase* hook : std::initializer_list<const HookBase*>{
              &comm.leavefeedbackselected, &comm.leavefeedbackfrominvoice, &comm.downloadfeedbackreceived,
-             &comm.downloadfeedbackleft, &comm.listofitemsform, &letters.openfeedbackpage})
+             &comm.downloadfeedbackleft, &comm.unloadfeedbackform, &comm.listofitemsform, &letters.openfeedbackpage})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // The archive's: the tree, the archive view and the archiving command.
     const ArchiveHooks& arc = hooks().archive;
