@@ -196,6 +196,7 @@ void addEbaySite(SiteRouter& router)
     addEbayMemberMailPages(router);
     addEbayBlockedBidderPages(router);
     addEbayAccountStatusPages(router);
+    addEbayFeedbackPages(router);
 }
 
 } // namespace bm::sim

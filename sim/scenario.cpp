@@ -703,7 +703,7 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
                          "failures", "purchasesListed", "pagesEncoded", "sessionEndsAfter", "storeCategories", "payments",
                          "paypalListRows", "paypalSessionEndsAfter", "site", "bidsWritten", "pictureHostsDown",
                          "specificsDropped", "categoriesChecked", "blockedBidders",
-                         "feeCredits", "feesListed", "feesPerPage"});
+                         "feeCredits", "feesListed", "feesPerPage", "feedback"});
         first.text(root, "description", QString(), false);
         const QString clock = first.text(root, "clock", QString(), false, QStringLiteral("real")).trimmed();
         if (clock != QLatin1String("real")) {
@@ -772,6 +772,24 @@ Scenario readScenario(const QByteArray& json, const QString& name, const Catalog
             || blocked.at(i).toString().contains(QLatin1Char(',')))
             r.fail(Reader::at(QStringLiteral("blockedBidders"), i), QStringLiteral("not a user ID"));
         w.blockedBidders.append(blocked.at(i).toString().trimmed());
+    }
+    // The buyers' feedback for the seller: who, which item (none: no longer on eBay), the kind, the
+    // words and how many hours before the clock it was left.
+    const QJsonArray feedback = r.array(root, "feedback", QString(), 10000);
+    for (qsizetype i = 0; i < feedback.size(); ++i) {
+        const QString where = Reader::at(QStringLiteral("feedback"), i);
+        const QJsonObject o = r.object(feedback.at(i), where);
+        r.onlyKnown(o, where, {"from", "item", "type", "comment", "hoursAgo"});
+        SimFeedback f;
+        f.from = r.text(o, "from", where, true, QString(), 64).trimmed();
+        f.to = w.sellerid;
+        f.itemnumber = r.text(o, "item", where, false, QString(), 19).trimmed();
+        f.type = r.text(o, "type", where, true, QString(), 8);
+        if (!QStringList{QStringLiteral("positive"), QStringLiteral("neutral"), QStringLiteral("negative")}.contains(f.type))
+            r.fail(Reader::at(where, "type"), QStringLiteral("\"%1\" is none of positive, neutral, negative").arg(f.type));
+        f.comment = r.text(o, "comment", where, true, QString(), 80);
+        f.leftAt = w.clock.now().addSecs(-3600LL * r.number(o, "hoursAgo", where, 0, 100000, 0));
+        w.feedback.push_back(f);
     }
     w.categoriesChecked = r.flag(root, "categoriesChecked", QString());
     // A scenario that names its store categories names all of them.

@@ -153,6 +153,9 @@ void addEbayBlockedBidderPages(SiteRouter& router);
 // eBay's account status pages: the seller's fees, credits and payments of the days the address names,
 // page by page.
 void addEbayAccountStatusPages(SiteRouter& router);
+// eBay's feedback: a member's feedback profile (received or left, newest first, one page), the
+// seller's leave-feedback page of a buyer's sales and its submission.
+void addEbayFeedbackPages(SiteRouter& router);
 // The sign-in and the list's old address on eBay's ISAPI path; false for any other request there.
 bool renderBlockedBidderIsapi(Call& call);
 // The control route on the vendor's address.

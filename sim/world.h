@@ -249,6 +249,17 @@ struct SimMemberMail {
     QDateTime sentAt;
 };
 
+// One feedback on eBay: from one member to another about an item. The seller's own feedback for a
+// buyer comes from the leave-feedback pages; the buyers' feedback for the seller from the scenario.
+struct SimFeedback {
+    QString from;
+    QString to;
+    QString itemnumber;   // empty: the item is no longer on eBay, and the entry names none
+    QString type;         // "positive", "neutral" or "negative"
+    QString comment;
+    QDateTime leftAt;
+};
+
 // A label the postal service's label form made: for whom, and its delivery-confirmation number.
 struct SimPostalLabel {
     QString toName;
@@ -344,6 +355,10 @@ struct World {
     // it was replaced.
     QStringList blockedBidders;
     int blockedListUpdates = 0;
+    // Feedback between the seller and the buyers, oldest first; a feedback profile page lists at
+    // most kFeedbackPerPage of it, newest first.
+    std::vector<SimFeedback> feedback;
+    static constexpr int kFeedbackPerPage = 200;
     static constexpr int kMostBlockedBidders = 1000;
     static constexpr int kMemberMailsPerDay = 10;
     // Every label the postal service's label form made, oldest first (a label is made, and paid, for

@@ -6,8 +6,12 @@
 #include "buyers/buyerfiles.h"
 #include "buyers/cardsecrets.h"
 #include "buyers/emailsetupform.h"
+#include "buyers/feedbackdownload.h"
+#include "buyers/feedbackforms.h"
 #include "buyers/formletterform.h"
 #include "buyers/formletterrows.h"
+#include "buyers/leavefeedback.h"
+#include "buyers/listofitemsform.h"
 #include "buyers/lettersend.h"
 #include "buyers/mailinglist.h"
 #include "buyers/packagetracking.h"
@@ -105,6 +109,15 @@ void fillbuyershooks()
     c.isaddressparsable.fill(isaddressparsable);
     c.createmailinglist.fill(createmailinglist);
     l.trackpackage.fill(trackpackage);
+
+    // Feedback: leaving it, its downloads and the <LISTOFITEMS> line.
+    c.leavefeedbackselected.fill(leavefeedbackselected);
+    c.leavefeedbackfrominvoice.fill(leavefeedbackfrominvoice);
+    c.downloadfeedbackreceived.fill(downloadfeedbackreceived);
+    c.downloadfeedbackleft.fill(downloadfeedbackleft);
+    c.unloadfeedbackform.fill(unloadfeedbackform);
+    c.listofitemsform.fill(showlistofitemsform);
+    l.openfeedbackpage.fill(openfeedbackpage);
 }
 
 } // namespace bm

@@ -7,9 +7,12 @@
 #include "core/settings.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
+#include "platform/windowplace.h"
 #include "web/webglobals.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
@@ -123,6 +126,36 @@ void feedbackform::addentry(const QList<std::pair<QString, QString>>& cells)
     m_grid.setRows(m_grid.Rows() + 1);
     for (const auto& [key, text] : cells)
         m_grid.setText(m_grid.Rows() - 1, key, text);
+}
+
+void feedbackform::fitcolumns()
+{
+    const QFontMetrics metrics(feedbackgrid->font());
+    // The cell's margins and the header's sort indicator.
+    const int spare = 2 * metrics.averageCharWidth() + 12;
+    for (int c = 0; c < m_grid.Cols(); ++c) {
+        if (m_grid.ColWidth(c).count() <= 0)
+            continue;
+        int widest = 0;
+        for (int r = 0; r < m_grid.Rows(); ++r)
+            widest = std::max(widest, metrics.horizontalAdvance(m_grid.TextMatrix(r, c)));
+        if (widest + spare > feedbackgrid->columnPixels(c, m_grid.ColWidth(c)))
+            m_grid.setColWidth(c, feedbackgrid->columnTwips(c, widest + spare));
+    }
+    feedbackgrid->applyColumnLayout();
+}
+
+void feedbackform::showovermain()
+{
+    if (!isVisible()) {
+        if (const QWidget* main = QApplication::activeWindow(); main && main != this) {
+            QRect wanted(QPoint(), size());
+            wanted.moveCenter(main->geometry().center());
+            placewindow(*this, wanted);
+        }
+    }
+    show();
+    raise();
 }
 
 void feedbackform::closeEvent(QCloseEvent* event)

@@ -35,6 +35,12 @@ public:
     void clearentries();
     // One entry, its cells by column key.
     void addentry(const QList<std::pair<QString, QString>>& cells);
+    // Each shown column widened to its header and its texts where its set width is too narrow for
+    // them in the window's font, never narrowed.
+    void fitcolumns();
+    // Shows the window; one not shown yet opens centred over the window active now (the main
+    // window), inside that screen.
+    void showovermain();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

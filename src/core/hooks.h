@@ -572,6 +572,8 @@ struct CommunicationHooks : HookGroup {
     Hook<void()> listofitemsform{this, "listofitemsform", Optional};
     Hook<void()> downloadfeedbackreceived{this, "downloadfeedbackreceived", Optional};
     Hook<void()> downloadfeedbackleft{this, "downloadfeedbackleft", Optional};
+    // Closes the Feedback Data window and empties it, as the end of a refresh does after its download.
+    Hook<void()> unloadfeedbackform{this, "unloadfeedbackform", Optional};
     Hook<void()> createmailinglist{this, "createmailinglist", Optional};
     Hook<void()> exportaddressbook{this, "exportaddressbook", Optional};
     Hook<void()> leavefeedbackselected{this, "leavefeedbackselected", Optional};

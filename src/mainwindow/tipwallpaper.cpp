@@ -1,6 +1,7 @@
 #include "mainwindow/tipform.h"
 #include "mainwindow/workarea.h"
 
+#include "buyers/feedbackrecords.h"
 #include "core/configfile.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -12,8 +13,6 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
-#include "platform/recordfile.h"
-#include "platform/textdecoding.h"
 #include "platform/textvalues.h"
 #include "platform/windowplace.h"
 #include "web/ebayvars.h"
@@ -30,10 +29,6 @@
 namespace bm {
 
 namespace tipwallpaper_detail {
-
-constexpr int kFeedbackRecord = 140;
-constexpr int kFeedbackUserId = 40;
-constexpr int kFeedbackItem = 20;
 
 // The whole-number value of a text as the tip count reads it: the number at its start, 0 when none.
 int leadingWhole(const QString& text)
@@ -52,27 +47,6 @@ void tickNoWallpaper(bool ticked)
     CommandModel& menus = windowstate().menus;
     if (menus.contains(QStringLiteral("nowallp")))
         menus.setChecked(QStringLiteral("nowallp"), ticked);
-}
-
-// A field's bytes as the record writer stores the text: cut to the field (a longer user ID keeps
-// its first characters) and padded with blanks.
-QByteArray storedField(const QString& text, int width)
-{
-    QByteArray field;
-    writeTextField(field, 0, width, text);
-    return field;
-}
-
-// A field without its padding blanks, cut before its first NUL. The earlier version wrote a
-// character a byte in the Windows code page; such a field reads as it was written.
-QString fieldText(const QByteArray& record, int offset, int width)
-{
-    QByteArray bytes = record.mid(offset, width);
-    while (bytes.endsWith(' '))
-        bytes.chop(1);
-    const QString text = decodeUtf8OrWindows1252(bytes);
-    const qsizetype nul = text.indexOf(QChar(0));
-    return nul >= 0 ? text.left(nul) : text;
 }
 
 } // namespace tipwallpaper_detail
@@ -283,24 +257,8 @@ void choosewallpaper()
 std::optional<QString> feedbackreceivedtext(const QString& userid, const QString& itemnumber)
 {
     try {
-        const QString name =
-            safefilename(userid.leftJustified(twd::kFeedbackUserId, QLatin1Char(' ')) + QStringLiteral("xx"));
-        const QString path = g().apppath + QStringLiteral("/Feedback/") + name.left(2) + QStringLiteral(".dat");
-        if (!QFileInfo::exists(path))
-            return std::nullopt;
-        const RecordFile file(path, twd::kFeedbackRecord);
-        const QByteArray wantedUser = twd::storedField(userid, twd::kFeedbackUserId);
-        const QByteArray wantedItem = twd::storedField(itemnumber, twd::kFeedbackItem);
-        // The newest record is the last one.
-        for (int n = file.count(); n >= 1; --n) {
-            const QByteArray record = file.get(n);
-            const QByteArray user = record.left(twd::kFeedbackUserId);
-            const QByteArray item = record.mid(twd::kFeedbackUserId, twd::kFeedbackItem);
-            if (user == wantedUser && item == wantedItem)
-                return twd::fieldText(record, 0, twd::kFeedbackUserId) + QStringLiteral(" says : ")
-                       + twd::fieldText(record, twd::kFeedbackUserId + twd::kFeedbackItem,
-                                        twd::kFeedbackRecord - twd::kFeedbackUserId - twd::kFeedbackItem);
-        }
+        if (const std::optional<StoredFeedback> stored = storedfeedback(userid, itemnumber))
+            return stored->userid + QStringLiteral(" says : ") + stored->comment;
     } catch (const std::exception&) {
         // An unreadable file shows nothing.
     }

@@ -549,6 +549,7 @@ void afterrefresh()
         bound.start(kFeedbackWaitMs);
         doeventsUntil([&] { return wg.feedbackidle || late; });
         wg.feedbackidle = true;
+        closingStep([] { hooks().communication.unloadfeedbackform(); });
     }
     finishrefresh();
 }

@@ -13,6 +13,7 @@
 #include "core/storetransaction.h"
 #include "core/windowstate.h"
 #include "platform/grid.h"
+#include "platform/transfer.h"
 #include "support/scripteddialoghost.h"
 #include "support/standins.h"
 #include "support/testenv.h"
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QString>
 
 #include <functional>
@@ -217,6 +219,53 @@ inline void forRandomKills(unsigned seed, int maxStepsFirst, int maxDelayUs,
                      + std::to_string(wait));
         run(wait, delay);
     }
+}
+
+// Runs `child` in a forked process to its end, as runKilledChild does but killing it nowhere: how
+// many bytes it wrote to its pipe, or -1 when it failed or hung (no byte for 10 s).
+inline int stepsOfWholeChild(const std::function<void(int steps)>& child)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        close(ends[0]);
+        child(ends[1]);
+        _exit(0);
+    }
+    close(ends[1]);
+    int steps = 0;
+    char byte = 0;
+    pollfd written{ends[0], POLLIN, 0};
+    while (poll(&written, 1, 10000) == 1 && read(ends[0], &byte, 1) == 1)
+        ++steps;
+    kill(pid, SIGKILL);
+    close(ends[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? steps : -1;
+}
+
+// Before a fork whose child makes transfers: those must not wait on a thread of this process that
+// the child does not have, so the transfer thread goes, and the fork waits until it has ended whole
+// (its name gone from the process's threads). A thread still ending holds locks of the libraries
+// below while it gives its memory back, which the child would wait on.
+inline void forgetTransferThread()
+{
+    transferNetwork().clearConnectionCache();
+    const auto transferThreadLives = [] {
+        for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("QNetworkAccess"))
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 5000 && transferThreadLives(); ++i)
+        usleep(1000);
 }
 
 } // namespace bm::storekit

@@ -96,6 +96,11 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &comm.showblockedbidders, &comm.exportaddressbook, &comm.isaddressparsable, &comm.createmailinglist,
              &letters.trackpackage})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // Feedback and the <LISTOFITEMS> line.
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{
+             &comm.leavefeedbackselected, &comm.leavefeedbackfrominvoice, &comm.downloadfeedbackreceived,
+             &comm.downloadfeedbackleft, &comm.unloadfeedbackform, &comm.listofitemsform, &letters.openfeedbackpage})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // The archive's: the tree, the archive view and the archiving command.
     const ArchiveHooks& arc = hooks().archive;
     for (const HookBase* hook : std::initializer_list<const HookBase*>{

@@ -275,7 +275,7 @@ TEST_F(MenuOptions, ItemsWithStepsOfTheirOwnKeepTheirGuards)
     h.mainwindow.navigate.replaceForTests([&](const QString& a) { calls << g().viewmode + " " + a.section(QLatin1Char('/'), 3); });
     h.mainwindow.setviewmode.replaceForTests([] {});
     h.web.openunpaiditem.replaceForTests([&](const QString& item) { calls << "dispute " + item; });
-    h.communication.downloadfeedbackreceived.fill([&] { calls << "feedback"; });
+    h.communication.downloadfeedbackreceived.replaceForTests([&] { calls << "feedback"; });
     window->commandsBinder().refreshAvailability();
     {
         ScriptedDialogHost host;

@@ -1,9 +1,14 @@
 #include "mainwindow/windowkit.h"
 
+#include "buyers/feedbackforms.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "platform/tablefile.h"
+#include "sim/server.h"
+#include "web/ebayvars.h"
+#include "web/siteaddresses.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -497,6 +502,77 @@ TEST_F(WindowsOnScreen, TheSetupMenuAndTheQuestionOfThePayPalProcessorPaintOverI
         },
         [] { pressKey(QStringLiteral("F11")); });
     EXPECT_EQ(settings().pppnofilter, 1);
+}
+
+// The feedback selector opened from the Edit menu, and the Feedback Data window that File > Retrieve
+// Feedback > Retrieve Feedback Received opens after its question, against the simulator's demo seller.
+TEST_F(WindowsOnScreen, TheFeedbackSelectorAndTheFeedbackDataWindowPaintOverTheMainWindow)
+{
+    sim::Server site;
+    ASSERT_TRUE(site.start());
+    site.loadScenario(QStringLiteral("demo"));
+    setSiteAddressesForTests(WebSites{site.baseUrl(), site.siteUrl(sim::Site::Ebay), site.siteUrl(sim::Site::PayPal),
+                                      site.siteUrl(sim::Site::Postal), site.siteUrl(sim::Site::Ups)});
+    writeFileAtomically(ebayvarsPath(), site.ebayvarsBytes());
+    loadebayvars();
+    settings().ebayuserid = site.state().sellerid;
+    Grid& grid = fromgrid();
+    grid.setRows(2);
+    grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
+    grid.setText(1, QStringLiteral("UserID"), QStringLiteral("camera_doc"));
+    grid.setText(1, QStringLiteral("Item #"), QStringLiteral("110245770201"));
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    grid.setSelectedRows({1});
+
+    auto* bar = window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    const auto openMenu = [bar](const char* title) {
+        return [bar, title](QWidget&) {
+            for (QAction* menu : bar->actions()) {
+                if (menu->text().remove(QLatin1Char('&')) == QLatin1String(title))
+                    return clickOn(*bar, bar->actionGeometry(menu).center());
+            }
+            ADD_FAILURE() << "no menu " << title;
+        };
+    };
+    const auto mainWindowAlone = [this]() -> QWidget* {
+        return QApplication::activeModalWidget() || QApplication::activePopupWidget() ? nullptr : window.get();
+    };
+    const auto menuHolding = [](const QString& text) -> QWidget* {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+            if (action->text() == text)
+                return menu;
+        return nullptr;
+    };
+    play(
+        {
+            popup(QStringLiteral("the Edit menu"),
+                  [](QWidget& list) { chooseMenuItem(list, QStringLiteral("&Leave Feedback for Selected Item(s)")); }),
+            modal(QStringLiteral("Feedback Selector"),
+                  [](QWidget& selector) {
+                      auto* cancel = selector.findChild<QPushButton*>(QStringLiteral("Command3"));
+                      ASSERT_NE(cancel, nullptr);
+                      clickOn(*cancel);
+                  }),
+            {QStringLiteral("the main window again"), mainWindowAlone, openMenu("File")},
+            popup(QStringLiteral("the File menu"), [](QWidget& list) { chooseMenuItem(list, QStringLiteral("Retrieve &Feedback")); }),
+            {QStringLiteral("the Retrieve Feedback menu"),
+             [menuHolding] { return menuHolding(QStringLiteral("Retrieve Feedback &Received")); },
+             [](QWidget& list) { chooseMenuItem(list, QStringLiteral("Retrieve Feedback &Received")); }},
+            modal(QStringLiteral("Confirm Download Feedback"), [](QWidget& box) { pressMessageButton(box, QMessageBox::Yes); }),
+            {QStringLiteral("the Feedback Data window"),
+             [] {
+                 QWidget* data = visibleWindowTitled(QStringLiteral("Feedback Received"));
+                 return data && feedbackformloaded() && getfeedbackform().status() == QLatin1String("Done") ? data : nullptr;
+             },
+             {}},
+        },
+        [&] { openMenu("Edit")(*window); });
+    EXPECT_EQ(grid.text(1, u"FRS"), QStringLiteral("3"));
+    unloadfeedbackform();
+    setSiteAddressesForTests(WebSites{});
+    site.stop();
 }
 
 } // namespace

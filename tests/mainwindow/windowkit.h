@@ -86,6 +86,40 @@ inline void expectBackupQuestion(ScriptedDialogHost& host, MsgResult answer = Ms
     host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")), answer);
 }
 
+// The menu that holds the action, or nothing.
+inline QMenu* menuHolding(QAction* action)
+{
+    for (QObject* holder : action->associatedObjects()) {
+        if (auto* menu = qobject_cast<QMenu*>(holder))
+            return menu;
+    }
+    return nullptr;
+}
+
+// Opens the window's menus down to the item with the mouse, as the seller does, and clicks the item.
+inline void chooseByMouse(mainform& window, const char* key)
+{
+    QAction* item = window.commandsBinder().menuAction(QString::fromUtf8(key));
+    ASSERT_NE(item, nullptr) << key;
+    ASSERT_TRUE(item->isEnabled()) << key;
+    std::vector<QMenu*> chain;
+    for (QMenu* menu = menuHolding(item); menu; menu = menuHolding(menu->menuAction()))
+        chain.insert(chain.begin(), menu);
+    ASSERT_FALSE(chain.empty()) << key;
+    auto* bar = window.findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(chain.front()->menuAction()).center());
+    ASSERT_TRUE(test::waitFor([&] { return chain.front()->isVisible(); }, 5000)) << key;
+    for (size_t i = 1; i < chain.size(); ++i) {
+        QMenu* parent = chain[i - 1];
+        QTest::mouseClick(parent, Qt::LeftButton, {}, parent->actionGeometry(chain[i]->menuAction()).center());
+        ASSERT_TRUE(test::waitFor([&] { return chain[i]->isVisible(); }, 5000)) << key;
+    }
+    QMenu* own = chain.back();
+    QTest::mouseClick(own, Qt::LeftButton, {}, own->actionGeometry(item).center());
+    ASSERT_TRUE(test::waitFor([&] { return !chain.front()->isVisible(); }, 5000)) << key;
+}
+
 // A main window after an accepted first start (the folder tree, toolbar and menus built).
 class LoadedWindow : public ::testing::Test
 {
@@ -132,37 +166,8 @@ protected:
         startWindow();
     }
 
-    static QMenu* menuHolding(QAction* action)
-    {
-        for (QObject* holder : action->associatedObjects()) {
-            if (auto* menu = qobject_cast<QMenu*>(holder))
-                return menu;
-        }
-        return nullptr;
-    }
-    // Opens the menus down to the item with the mouse, as the seller does, and clicks the item.
-    void chooseByMouse(const char* key)
-    {
-        QAction* item = window->commandsBinder().menuAction(QString::fromUtf8(key));
-        ASSERT_NE(item, nullptr) << key;
-        ASSERT_TRUE(item->isEnabled()) << key;
-        std::vector<QMenu*> chain;
-        for (QMenu* menu = menuHolding(item); menu; menu = menuHolding(menu->menuAction()))
-            chain.insert(chain.begin(), menu);
-        ASSERT_FALSE(chain.empty()) << key;
-        auto* bar = window->findChild<QMenuBar*>();
-        ASSERT_NE(bar, nullptr);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(chain.front()->menuAction()).center());
-        ASSERT_TRUE(test::waitFor([&] { return chain.front()->isVisible(); }, 5000)) << key;
-        for (size_t i = 1; i < chain.size(); ++i) {
-            QMenu* parent = chain[i - 1];
-            QTest::mouseClick(parent, Qt::LeftButton, {}, parent->actionGeometry(chain[i]->menuAction()).center());
-            ASSERT_TRUE(test::waitFor([&] { return chain[i]->isVisible(); }, 5000)) << key;
-        }
-        QMenu* own = chain.back();
-        QTest::mouseClick(own, Qt::LeftButton, {}, own->actionGeometry(item).center());
-        ASSERT_TRUE(test::waitFor([&] { return !chain.front()->isVisible(); }, 5000)) << key;
-    }
+    static QMenu* menuHolding(QAction* action) { return test::menuHolding(action); }
+    void chooseByMouse(const char* key) { test::chooseByMouse(*window, key); }
     std::unique_ptr<mainform> window;
 };
 

@@ -147,47 +147,11 @@ protected:
         runAnswered(operation);
         _exit(0);
     }
-    // The child's transfers must not wait on a thread of this process that it does not have: the
-    // transfer thread goes, and the fork waits until it has ended whole (its name gone from the
-    // process's threads). A thread still ending holds locks of the libraries below while it gives
-    // its memory back, which the child would wait on.
-    static void forgetTransferThread()
-    {
-        transferNetwork().clearConnectionCache();
-        const auto transferThreadLives = [] {
-            for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-                if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("QNetworkAccess"))
-                    return true;
-            }
-            return false;
-        };
-        for (int i = 0; i < 5000 && transferThreadLives(); ++i)
-            usleep(1000);
-    }
     // How many times the whole operation yields when nothing kills it.
     static int yieldsOfWholeRun(const std::function<void()>& operation)
     {
-        forgetTransferThread();
-        int ends[2];
-        if (pipe(ends) != 0)
-            return -1;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(ends[0]);
-            runInChild(operation, ends[1]);
-        }
-        close(ends[1]);
-        int yields = 0;
-        char byte = 0;
-        pollfd written{ends[0], POLLIN, 0};
-        while (poll(&written, 1, 10000) == 1 && read(ends[0], &byte, 1) == 1)
-            ++yields;
-        kill(pid, SIGKILL);
-        close(ends[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? yields : -1;
+        storekit::forgetTransferThread();
+        return storekit::stepsOfWholeChild([&operation](int steps) { runInChild(operation, steps); });
     }
 
     // Runs `operation` from the starting files `kRuns` times, the first time whole and then killed at
@@ -217,7 +181,7 @@ protected:
                 whole = yieldsOfWholeRun(operation);
                 ASSERT_GT(whole, 0) << "the whole run in a child";
             } else {
-                forgetTransferThread();
+                storekit::forgetTransferThread();
                 ASSERT_TRUE(storekit::runKilledChild([&operation](int steps) { runInChild(operation, steps); }, yields, delayUs))
                     << "the child hung or failed";
             }

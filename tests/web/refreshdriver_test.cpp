@@ -195,6 +195,7 @@ TEST_F(RefreshDriver, StopOnALaterPageRunsTheFeedbackDownloadAndTheClosingStepsO
     EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1"}));
     EXPECT_EQ(recordsOf(fromgrid()), 70);
     EXPECT_EQ(feedbackDownloads, 1);
+    EXPECT_EQ(feedbackWindowUnloads, 1) << "the feedback window is closed once, after its download";
     EXPECT_EQ(played, QStringList{"done"});
     expectClosed();
 }

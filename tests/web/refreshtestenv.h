@@ -49,6 +49,7 @@ protected:
             ++feedbackDownloads;
             webg().feedbackidle = true;
         });
+        hooks().communication.unloadfeedbackform.fill([this] { feedbackWindowUnloads += feedbackDownloads; });
         fillrefreshhooks();
         QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status,
                          [this](const QString& text) {
@@ -133,6 +134,7 @@ protected:
     QStringList played;
     QStringList views;
     int feedbackDownloads = 0;
+    int feedbackWindowUnloads = 0;  // each unload counts the downloads made before it
     bool stopped = false;
     std::function<void(const QString&)> onStatus;
 };

@@ -1,0 +1,187 @@
+#include "mainwindow/windowkit.h"
+#include "web/webtestenv.h"
+
+#include "buyers/feedbackforms.h"
+#include "core/folderstore.h"
+#include "platform/tablefile.h"
+#include "web/webglobals.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace bm::feedbackcommands_test {
+namespace {
+
+using test::ScriptedDialogHost;
+using test::TextMatch;
+
+// The feedback commands as the seller reaches them on the assembled main window, against the
+// simulator's demo seller: the menu items with the mouse, the selector and the <LISTOFITEMS>
+// dialog with mouse and keys, and the Feedback Data window that the downloads open.
+class FeedbackCommands : public webtest::WebTest
+{
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        setDesktopFolderForTests(bm::test::dataHome() + QStringLiteral("/Desktop"));
+        window = std::make_unique<mainform>();
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Brindlemark Disclaimer", test::containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+            ASSERT_TRUE(window->Form_Load());
+        }
+        useDemoSeller();
+        // Loaded again on the test's clock: the demo's sales and feedback lie before it.
+        sim->loadScenario(QStringLiteral("demo"));
+        readyForSignIn();
+        window->resize(1100, 750);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override
+    {
+        unloadfeedbackform();
+        window.reset();
+        setDesktopFolderForTests(QString());
+        WebTest::TearDown();
+    }
+    void chooseByMouse(const char* key) { test::chooseByMouse(*window, key); }
+    int leftOnEBay(const QString& itemnumber) const
+    {
+        int n = 0;
+        const sim::World w = sim->state();
+        for (const sim::SimFeedback& f : w.feedback)
+            n += f.from == w.sellerid && f.itemnumber == itemnumber ? 1 : 0;
+        return n;
+    }
+    static int record(const char* itemnumber, const char* userid)
+    {
+        Grid& grid = fromgrid();
+        grid.setRows(grid.Rows() + 1);
+        const int row = grid.Rows() - 1;
+        grid.setText(row, u"Item #", QString::fromUtf8(itemnumber));
+        grid.setText(row, u"UserID", QString::fromUtf8(userid));
+        grid.setText(row, u"Key", QString::number(row));
+        return row;
+    }
+
+    std::unique_ptr<mainform> window;
+};
+
+// Neutral feedback for two rows chosen with Ctrl+click: the Edit menu's item opens the selector, the
+// seller picks the type and types the comment, confirms twice; then File > Retrieve Feedback >
+// Retrieve Feedback Left shows the Feedback Data window with both, and the rows keep their marks.
+TEST_F(FeedbackCommands, FeedbackLeftFromTheEditMenuIsShownByTheDownloadOfFeedbackLeft)
+{
+    record("110245770201", "camera_doc");
+    record("110245770202", "vintagevault77");
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    loadfolder(g().currentfolderkey);
+    auto& view = test::control<GridView>(*window, "fromgrid");
+    test::clickGridRow(view, 0);
+    test::clickGridRow(view, 1, Qt::ControlModifier);
+    ASSERT_EQ(fromgrid().SelectedRows(), 2);
+
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("feedbackselectorform"), [](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QTest::mouseClick(&test::control<QRadioButton>(d, "Option2"), Qt::LeftButton);
+        auto& comment = test::control<QComboBox>(d, "Combo1");
+        QTest::mouseClick(comment.lineEdit(), Qt::LeftButton);
+        QTest::keyClick(comment.lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(comment.lineEdit(), QStringLiteral("Slow to pay & quiet"));
+        QTest::mouseClick(&test::control<QPushButton>(d, "Command2"), Qt::LeftButton);
+        return d.result();
+    });
+    host.expectMessage(QStringLiteral("Confirm Leave Feedback"), QStringLiteral("Leave Neutral Feedback for Selected Users ?"),
+                       MsgResult::Yes);
+    host.expectMessage(QStringLiteral("Confirm Leave Feedback"),
+                       QStringLiteral("Are you sure you want to leave Neutral Feedback for Selected Users ?"), MsgResult::Yes);
+    host.expectMessage(QStringLiteral("Feedback Left"), QStringLiteral("Feedback Left for 2 of 2 Selected Items"), MsgResult::Ok);
+    chooseByMouse("leavefeed");
+    ASSERT_TRUE(test::waitFor([&host] { return host.pending() == 0; }, 20000));
+    EXPECT_EQ(leftOnEBay(QStringLiteral("110245770201")), 1);
+    EXPECT_EQ(leftOnEBay(QStringLiteral("110245770202")), 1);
+    EXPECT_EQ(sim->state().feedback.back().comment, QStringLiteral("Slow to pay & quiet"));
+    EXPECT_EQ(fromgrid().text(1, u"FGS"), QStringLiteral("2"));
+    EXPECT_EQ(fromgrid().text(2, u"FGS"), QStringLiteral("2"));
+
+    host.expectMessage(QStringLiteral("Confirm Download Feedback"), QStringLiteral("Download Feedback Left ?"), MsgResult::Yes);
+    chooseByMouse("fbl");
+    ASSERT_TRUE(test::waitFor([] { return feedbackformloaded() && getfeedbackform().status() == QLatin1String("Done"); }, 20000));
+    feedbackform& data = getfeedbackform();
+    EXPECT_TRUE(data.isVisible());
+    EXPECT_EQ(data.windowTitle(), QStringLiteral("Feedback Left"));
+    EXPECT_EQ(data.grid().Rows() - 1, 2);
+    EXPECT_EQ(data.grid().text(1, u"Type"), QStringLiteral("Neutral"));
+    EXPECT_EQ(data.grid().text(1, u"Comment"), QStringLiteral("Slow To Pay & Quiet"));
+    EXPECT_EQ(fromgrid().text(1, u"FGS"), QStringLiteral("2"));
+    EXPECT_TRUE(webg().feedbackidle);
+    // The window goes with its close box as the seller closes it.
+    data.close();
+    EXPECT_FALSE(data.isVisible());
+}
+
+// File > Retrieve Feedback > Retrieve Feedback Received: the Feedback Data window lists the buyers'
+// feedback and the record of a sale it names is marked.
+TEST_F(FeedbackCommands, FeedbackReceivedFromTheFileMenuOpensTheFeedbackDataWindow)
+{
+    record("110245770203", "tinpot_collector");
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    ScriptedDialogHost host;
+    host.expectMessage(QStringLiteral("Confirm Download Feedback"), QStringLiteral("Download Feedback Received ?"),
+                       MsgResult::Yes);
+    chooseByMouse("fbr");
+    ASSERT_TRUE(test::waitFor([] { return feedbackformloaded() && getfeedbackform().status() == QLatin1String("Done"); }, 20000));
+    feedbackform& data = getfeedbackform();
+    EXPECT_TRUE(data.isVisible());
+    EXPECT_EQ(data.windowTitle(), QStringLiteral("Feedback Received"));
+    EXPECT_EQ(data.grid().Rows() - 1, 7);
+    EXPECT_EQ(fromgrid().text(1, u"FRS"), QStringLiteral("3"));
+    // Over the main window, and every shown cell whole in its column.
+    EXPECT_TRUE(window->geometry().contains(data.geometry().center()));
+    auto& view = test::control<GridView>(data, "feedbackgrid");
+    const QFontMetrics metrics(view.font());
+    for (int c = 0; c < data.grid().Cols(); ++c) {
+        if (view.isColumnHidden(c) || view.columnWidth(c) == 0)
+            continue;
+        for (int r = 0; r < data.grid().Rows(); ++r)
+            EXPECT_LT(metrics.horizontalAdvance(data.grid().TextMatrix(r, c)), view.columnWidth(c))
+                << data.grid().TextMatrix(r, c).toStdString();
+    }
+}
+
+// File > Configure <LISTOFITEMS> Code: the line and the width typed into the dialog, Apply Changes
+// clicked and confirmed, and the setting kept in its file.
+TEST_F(FeedbackCommands, TheListOfItemsDialogOpensFromTheFileMenuAndKeepsWhatIsTyped)
+{
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("listofitemsform"), [](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        for (const auto& [box, text] : {std::pair{"Text1", "<QTY> x <DESCRIPTION>"}, std::pair{"Text2", "44"}}) {
+            auto& edit = test::control<QLineEdit>(d, box);
+            QTest::mouseClick(&edit, Qt::LeftButton);
+            QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(&edit, QString::fromUtf8(text));
+        }
+        QTest::mouseClick(&test::control<QPushButton>(d, "Command2"), Qt::LeftButton);
+        return d.result();
+    });
+    host.expectMessage(QStringLiteral("Confirm Apply Changes"), QStringLiteral("Save <LISTOFITEMS> Configuration?"),
+                       MsgResult::Yes);
+    chooseByMouse("configloi");
+    ASSERT_TRUE(test::waitFor([&host] { return host.pending() == 0; }, 5000));
+    EXPECT_EQ(g().listofitemsline, QStringLiteral("<QTY> x <DESCRIPTION>"));
+    EXPECT_EQ(g().listofitemsdesclen, 44);
+    EXPECT_EQ(readWholeFile(g().apppath + QStringLiteral("/Config/_listofitems.cfg")), QByteArray("<QTY> x <DESCRIPTION>\r\n44\r\n"));
+}
+
+} // namespace
+} // namespace bm::feedbackcommands_test
