@@ -57,6 +57,7 @@ private:
     void showreport(const std::vector<FeeReportLine>& lines);
     void hidereport();
     void setbusy(bool busy);
+    void setreportperiod();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Grid m_ledger;

@@ -7,8 +7,10 @@
 #include "fees/feereport.h"
 #include "fees/feesdialogs.h"
 #include "fees/reportperiod.h"
+#include "platform/gridview.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -53,6 +55,10 @@ TEST_F(FeeWindow, GenerateReportAsksForTheMonthShowsTheReportAndSavesIt)
     clickButton(form, "Report");
     EXPECT_EQ(dialogs.pending(), 0);
     ASSERT_TRUE(form.reportshown());
+    // The report's title is its first line on screen: the grid has no header row above it.
+    const GridView& shown = test::control<GridView>(form, "reportgrid");
+    EXPECT_FALSE(shown.horizontalHeader()->isVisible());
+    EXPECT_EQ(shown.viewport()->y(), shown.frameWidth());
     EXPECT_EQ(form.report().TextMatrix(form.report().Rows() - 1, 0), "Net eBay Fees");
     EXPECT_EQ(form.report().TextMatrix(form.report().Rows() - 1, 1), "2.50");
     EXPECT_EQ(reportperiod(), "March_2005");
