@@ -1,5 +1,6 @@
 #include "fees/feeskit.h"
 
+#include "core/helpers.h"
 #include "fees/paypalfeereport.h"
 
 #include <QFileInfo>
@@ -74,6 +75,25 @@ TEST_F(PayPalFeeReport, SelectionTotalsKeepTheirSign)
     const auto totals = paypalselectiontotals(history);
     ASSERT_TRUE(totals.has_value());
     EXPECT_EQ(paypalselectiontext(*totals), "Total Net: 1174.31  Total Fees: -35.69  Total Gross: 1210.00");
+}
+
+// The history the README's demo loads gives the month lines and files the README names.
+TEST_F(PayPalFeeReport, TheDemoHistoryGivesFourMonthsOverTwoYearsWithARefundsFeeOffsettingItsMonth)
+{
+    QFile file(QStringLiteral(BM_DEMO_PAYPAL_HISTORY));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Grid history;
+    ASSERT_TRUE(loadpaypalhistory(history, file.readAll()));
+    EXPECT_EQ(history.Rows(), 11);
+    fixpaypaldates(history);
+    EXPECT_EQ(history.text(1, u"Date"), "Oct-02-2025");
+    const auto months = paypalfeemonths(history);
+    QStringList lines;
+    for (const PayPalFeeMonth& month : months)
+        lines.append(month.label + ": " + formatmoney(month.fee));
+    EXPECT_EQ(lines, (QStringList{"October 2025: 5.55", "November 2025: 35.39", "December 2025: 3.21", "January 2026: .74"}));
+    savepaypalfeereports(months);
+    EXPECT_EQ(fileBytes(g().apppath + "/Reports/November_2025_PayPal.txt"), "35.39\r\n");
 }
 
 TEST_F(PayPalFeeReport, ADateBecomesTheLedgersFormAndAnOddOneStaysAsItIs)
