@@ -102,6 +102,17 @@ TEST_F(PayPalFeeReport, ADateBecomesTheLedgersFormAndAnOddOneStaysAsItIs)
     EXPECT_EQ(fixpaypaldate("12/31/2005"), "Dec-31-2005");
     EXPECT_EQ(fixpaypaldate("13/1/2005"), "13/1/2005");
     EXPECT_EQ(fixpaypaldate("2005-03-07"), "2005-03-07");
+    EXPECT_EQ(fixpaypaldate("3/7/2005 10:15:00"), "Mar-07-2005");
+    // A year of two digits is no year of its own: it would make a month of the year 5 and its file.
+    EXPECT_EQ(fixpaypaldate("3/7/05"), "3/7/05");
+    EXPECT_EQ(fixpaypaldate("3/7/205"), "3/7/205");
+    Grid history;
+    ASSERT_TRUE(loadpaypalhistory(history, "Date,Fee\r\n1/15/2005,-1.00\r\n1/16/05,-2.00\r\n"));
+    fixpaypaldates(history);
+    const auto months = paypalfeemonths(history);
+    ASSERT_EQ(months.size(), 1u);
+    EXPECT_EQ(months[0].label, "January 2005");
+    EXPECT_EQ(months[0].fee, Cents(100));
 }
 
 } // namespace bm::paypalfeereport_test
