@@ -65,6 +65,31 @@ TEST_F(FeeWindow, GenerateReportAsksForTheMonthShowsTheReportAndSavesIt)
     EXPECT_TRUE(fileBytes(feereportpath("March_2005")).endsWith("Net eBay Fees,2.50\r\n"));
 }
 
+TEST_F(FeeWindow, AMonthAndYearTypedInAnyCaseOrWithBlanksNameTheOneMonthlyFile)
+{
+    struct Case {
+        const char* month;
+        const char* year;
+        const char* period;
+    };
+    for (const Case c : {Case{"march", "2005", "March_2005"}, Case{" MARCH ", " 2005 ", "March_2005"},
+                         Case{"Sept", "2005", "Sept_2005"}}) {
+        ScriptedDialogHost dialogs;
+        dialogs.expectDialog("reportperiodform", [&c](QDialog& d) {
+            test::control<QComboBox>(d, "Combo1").setCurrentText(QLatin1String(c.month));
+            test::control<QComboBox>(d, "Combo2").setCurrentText(QLatin1String(c.year));
+            QTest::mouseClick(&test::control<QPushButton>(d, "Command1"), Qt::LeftButton);
+            return d.result();
+        });
+        getreportperiod(QStringLiteral("eBay Fees Report Period"));
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(reportperiod(), c.period);
+        if (isperiodvalid(reportperiod())) {
+            EXPECT_EQ(feereportpath(reportperiod()), g().apppath + "/Reports/Fees/March_2005.txt");
+        }
+    }
+}
+
 TEST_F(FeeWindow, TheFolderChoiceOffersAFolderBeforeAnyWasChosenAndThenTheOneChosenLast)
 {
     ASSERT_FALSE(QFile::exists(feesfolderpath()));
