@@ -291,7 +291,7 @@ void ebayfeesform::generatereport()
     } catch (const TableFileError& e) {
         setstatustext(QStringLiteral("The report could not be saved: ") + e.detail());
     }
-    showreport(lines);
+    showreport(lines, Twips(700));
 }
 
 void ebayfeesform::loadreport()
@@ -306,7 +306,7 @@ void ebayfeesform::loadreport()
     try {
         const LoadedFeeReport loaded = loadfeereport(path);
         reportperiod() = loaded.period;
-        showreport(loaded.lines);
+        showreport(loaded.lines, Twips(500));
     } catch (const TableFileError&) {
         hidereport();
     }
@@ -332,11 +332,19 @@ void ebayfeesform::Form_Resize()
     reportgrid->applyColumnLayout();
 }
 
-void ebayfeesform::showreport(const std::vector<FeeReportLine>& lines)
+void ebayfeesform::showreport(const std::vector<FeeReportLine>& lines, Twips headingHeight)
 {
     m_report.setRows(0);
     for (const FeeReportLine& line : lines)
         m_report.AddItem({line.label, line.amount});
+    // The title and the net stand out, taller and in bold (the grid has one type size for all cells).
+    for (const int row : {0, m_report.Rows() - 1}) {
+        if (row < 0)
+            continue;
+        m_report.setRowHeight(row, headingHeight);
+        for (int col = 0; col < 2; ++col)
+            m_report.setCellFontBold(row, col, true);
+    }
     for (int col = 0; col < 2; ++col)
         m_report.setColAlignment(col, ColAlign::Right);
     Form_Resize();

@@ -59,6 +59,14 @@ TEST_F(FeeWindow, GenerateReportAsksForTheMonthShowsTheReportAndSavesIt)
     const GridView& shown = test::control<GridView>(form, "reportgrid");
     EXPECT_FALSE(shown.horizontalHeader()->isVisible());
     EXPECT_EQ(shown.viewport()->y(), shown.frameWidth());
+    // The title and the net stand out; the lines between do not.
+    const Grid& report = form.report();
+    for (const int row : {0, report.Rows() - 1}) {
+        EXPECT_EQ(report.RowHeight(row), Twips(700)) << row;
+        EXPECT_TRUE(report.CellFontBold(row, 0) && report.CellFontBold(row, 1)) << row;
+    }
+    EXPECT_FALSE(report.CellFontBold(1, 0));
+    EXPECT_EQ(report.RowHeight(1), Grid::kDefaultRowHeight);
     EXPECT_EQ(form.report().TextMatrix(form.report().Rows() - 1, 0), "Net eBay Fees");
     EXPECT_EQ(form.report().TextMatrix(form.report().Rows() - 1, 1), "2.50");
     EXPECT_EQ(reportperiod(), "March_2005");
