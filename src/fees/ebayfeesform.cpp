@@ -24,6 +24,7 @@
 #include "web/webglobals.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QResizeEvent>
@@ -61,6 +62,8 @@ ebayfeesform::ebayfeesform(QWidget* parent)
     m_report.setCols(2);
     m_report.setRows(0);
     reportgrid->setGrid(&m_report);
+    // The report has no fixed row: an empty header would stand above its title.
+    reportgrid->horizontalHeader()->hide();
     reportgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     initializetoolbar();
     setupfeesgrid(m_ledger);
@@ -71,11 +74,7 @@ ebayfeesform::ebayfeesform(QWidget* parent)
         setupfeesgrid(m_ledger);
         setstatustext(QStringLiteral("The fee ledger could not be read (%1); it was kept as %2").arg(e.detail(), kept));
     }
-    if (m_ledger.Rows() > 1) {
-        const QString period = periodofdate(m_ledger.text(1, feecol::ReferenceDate));
-        if (!period.isEmpty())
-            reportperiod() = period;
-    }
+    setreportperiod();
     feesgrid->setGrid(&m_ledger);
     feesgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     feesgrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -133,6 +132,17 @@ void ebayfeesform::setbusy(bool busy)
     feesgrid->setEnabled(!busy);
     if (!busy)
         disablestuff();
+}
+
+// The month of the ledger's first row is the period offered, as the ledger is when it was loaded
+// or downloaded into; an empty ledger leaves the period as it is.
+void ebayfeesform::setreportperiod()
+{
+    if (m_ledger.Rows() < 2)
+        return;
+    const QString period = periodofdate(m_ledger.text(1, feecol::ReferenceDate));
+    if (!period.isEmpty())
+        reportperiod() = period;
 }
 
 void ebayfeesform::stopdownload()
@@ -204,6 +214,8 @@ void ebayfeesform::getfees()
     webg().feesstop = true;
     // What was read reaches the file now, not only when the window closes.
     cleanoutold(m_ledger);
+    if (result.added > 0)
+        setreportperiod();
     if (result.ending == FeeDownloadResult::Ending::Done) {
         setstatustext(QStringLiteral("Done"));
         playsound(QStringLiteral("done"));
@@ -279,7 +291,7 @@ void ebayfeesform::generatereport()
     } catch (const TableFileError& e) {
         setstatustext(QStringLiteral("The report could not be saved: ") + e.detail());
     }
-    showreport(lines);
+    showreport(lines, Twips(700));
 }
 
 void ebayfeesform::loadreport()
@@ -294,7 +306,7 @@ void ebayfeesform::loadreport()
     try {
         const LoadedFeeReport loaded = loadfeereport(path);
         reportperiod() = loaded.period;
-        showreport(loaded.lines);
+        showreport(loaded.lines, Twips(500));
     } catch (const TableFileError&) {
         hidereport();
     }
@@ -320,11 +332,19 @@ void ebayfeesform::Form_Resize()
     reportgrid->applyColumnLayout();
 }
 
-void ebayfeesform::showreport(const std::vector<FeeReportLine>& lines)
+void ebayfeesform::showreport(const std::vector<FeeReportLine>& lines, Twips headingHeight)
 {
     m_report.setRows(0);
     for (const FeeReportLine& line : lines)
         m_report.AddItem({line.label, line.amount});
+    // The title and the net stand out, taller and in bold (the grid has one type size for all cells).
+    for (const int row : {0, m_report.Rows() - 1}) {
+        if (row < 0)
+            continue;
+        m_report.setRowHeight(row, headingHeight);
+        for (int col = 0; col < 2; ++col)
+            m_report.setCellFontBold(row, col, true);
+    }
     for (int col = 0; col < 2; ++col)
         m_report.setColAlignment(col, ColAlign::Right);
     Form_Resize();

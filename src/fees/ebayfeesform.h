@@ -54,9 +54,10 @@ protected:
 private:
     void initializetoolbar();
     void setstatustext(const QString& text);
-    void showreport(const std::vector<FeeReportLine>& lines);
+    void showreport(const std::vector<FeeReportLine>& lines, Twips headingHeight);
     void hidereport();
     void setbusy(bool busy);
+    void setreportperiod();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Grid m_ledger;

@@ -74,10 +74,11 @@ void reportperiodform::initialize()
 
 void reportperiodform::Command1_Click()
 {
-    // A month typed in any letter case names the same monthly files as the one picked.
+    // A month typed in any letter case, or a year with blanks around it, names the same monthly
+    // files as the one picked.
     const int month = periodmonthnumber(Combo1->currentText().trimmed());
     const QString name = month != 0 ? monthnameof(month) : Combo1->currentText();
-    reportperiod() = name + QLatin1Char('_') + Combo2->currentText();
+    reportperiod() = name + QLatin1Char('_') + Combo2->currentText().trimmed();
     accept();
 }
 

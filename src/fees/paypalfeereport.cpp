@@ -81,7 +81,9 @@ QString fixpaypaldate(const QString& date)
     bool okYear = false;
     const int month = parts[0].trimmed().toInt(&okMonth);
     const int day = parts[1].trimmed().toInt(&okDay);
-    const int year = parts[2].trimmed().left(4).toInt(&okYear);
+    // Four digits, a time may follow: "05" would give the year 5 and a month file of its own.
+    const QString yearText = parts[2].trimmed().section(QLatin1Char(' '), 0, 0);
+    const int year = yearText.size() == 4 ? yearText.toInt(&okYear) : 0;
     const QDate d(year, month, day);
     if (!okMonth || !okDay || !okYear || !d.isValid())
         return date;

@@ -8,10 +8,12 @@
 #include "fees/feedownload.h"
 #include "fees/feeledger.h"
 #include "fees/feerowreader.h"
+#include "fees/reportperiod.h"
 #include "sim/core.h"
 #include "web/ebaysignin.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -270,6 +272,34 @@ TEST_F(FeeWindowDownload, AWholeDownloadEndsWithTheDoneSoundAndAnIncompleteOneNa
     EXPECT_TRUE(played.isEmpty());
     EXPECT_TRUE(form.button("Download")->isEnabled());
     EXPECT_FALSE(form.button("Stop")->isEnabled());
+}
+
+TEST_F(FeeWindowDownload, AfterADownloadIntoAnEmptyLedgerTheReportOffersTheMonthOfTheLedgersFirstRow)
+{
+    ebayfeesform form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(reportperiod().isEmpty());
+    {
+        ScriptedDialogHost dialogs;
+        expectDays(dialogs, "30");
+        click(form, "Download");
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+    ASSERT_GT(form.ledger().Rows(), 1);
+    const QString period = periodofdate(form.ledger().text(1, feecol::ReferenceDate));
+    ASSERT_FALSE(period.isEmpty());
+    ScriptedDialogHost dialogs;
+    dialogs.expectDialog("reportperiodform", [&period](QDialog& d) {
+        EXPECT_EQ(test::control<QComboBox>(d, "Combo1").currentText() + '_' + test::control<QComboBox>(d, "Combo2").currentText(),
+                  period);
+        QTest::mouseClick(&test::control<QPushButton>(d, "Command1"), Qt::LeftButton);
+        return d.result();
+    });
+    click(form, "Report");
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(reportperiod(), period);
+    EXPECT_TRUE(form.reportshown());
 }
 
 TEST_F(FeeWindowDownload, StopClickedDuringADownloadEndsItAfterThePageBeingReadAndKeepsWhatWasRead)

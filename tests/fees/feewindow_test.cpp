@@ -7,8 +7,10 @@
 #include "fees/feereport.h"
 #include "fees/feesdialogs.h"
 #include "fees/reportperiod.h"
+#include "platform/gridview.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -53,10 +55,47 @@ TEST_F(FeeWindow, GenerateReportAsksForTheMonthShowsTheReportAndSavesIt)
     clickButton(form, "Report");
     EXPECT_EQ(dialogs.pending(), 0);
     ASSERT_TRUE(form.reportshown());
+    // The report's title is its first line on screen: the grid has no header row above it.
+    const GridView& shown = test::control<GridView>(form, "reportgrid");
+    EXPECT_FALSE(shown.horizontalHeader()->isVisible());
+    EXPECT_EQ(shown.viewport()->y(), shown.frameWidth());
+    // The title and the net stand out; the lines between do not.
+    const Grid& report = form.report();
+    for (const int row : {0, report.Rows() - 1}) {
+        EXPECT_EQ(report.RowHeight(row), Twips(700)) << row;
+        EXPECT_TRUE(report.CellFontBold(row, 0) && report.CellFontBold(row, 1)) << row;
+    }
+    EXPECT_FALSE(report.CellFontBold(1, 0));
+    EXPECT_EQ(report.RowHeight(1), Grid::kDefaultRowHeight);
     EXPECT_EQ(form.report().TextMatrix(form.report().Rows() - 1, 0), "Net eBay Fees");
     EXPECT_EQ(form.report().TextMatrix(form.report().Rows() - 1, 1), "2.50");
     EXPECT_EQ(reportperiod(), "March_2005");
     EXPECT_TRUE(fileBytes(feereportpath("March_2005")).endsWith("Net eBay Fees,2.50\r\n"));
+}
+
+TEST_F(FeeWindow, AMonthAndYearTypedInAnyCaseOrWithBlanksNameTheOneMonthlyFile)
+{
+    struct Case {
+        const char* month;
+        const char* year;
+        const char* period;
+    };
+    for (const Case c : {Case{"march", "2005", "March_2005"}, Case{" MARCH ", " 2005 ", "March_2005"},
+                         Case{"Sept", "2005", "Sept_2005"}}) {
+        ScriptedDialogHost dialogs;
+        dialogs.expectDialog("reportperiodform", [&c](QDialog& d) {
+            test::control<QComboBox>(d, "Combo1").setCurrentText(QLatin1String(c.month));
+            test::control<QComboBox>(d, "Combo2").setCurrentText(QLatin1String(c.year));
+            QTest::mouseClick(&test::control<QPushButton>(d, "Command1"), Qt::LeftButton);
+            return d.result();
+        });
+        getreportperiod(QStringLiteral("eBay Fees Report Period"));
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(reportperiod(), c.period);
+        if (isperiodvalid(reportperiod())) {
+            EXPECT_EQ(feereportpath(reportperiod()), g().apppath + "/Reports/Fees/March_2005.txt");
+        }
+    }
 }
 
 TEST_F(FeeWindow, TheFolderChoiceOffersAFolderBeforeAnyWasChosenAndThenTheOneChosenLast)

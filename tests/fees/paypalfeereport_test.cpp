@@ -1,5 +1,6 @@
 #include "fees/feeskit.h"
 
+#include "core/helpers.h"
 #include "fees/paypalfeereport.h"
 
 #include <QFileInfo>
@@ -76,12 +77,42 @@ TEST_F(PayPalFeeReport, SelectionTotalsKeepTheirSign)
     EXPECT_EQ(paypalselectiontext(*totals), "Total Net: 1174.31  Total Fees: -35.69  Total Gross: 1210.00");
 }
 
+// The history the README's demo loads gives the month lines and files the README names.
+TEST_F(PayPalFeeReport, TheDemoHistoryGivesFourMonthsOverTwoYearsWithARefundsFeeOffsettingItsMonth)
+{
+    QFile file(QStringLiteral(BM_DEMO_PAYPAL_HISTORY));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Grid history;
+    ASSERT_TRUE(loadpaypalhistory(history, file.readAll()));
+    EXPECT_EQ(history.Rows(), 11);
+    fixpaypaldates(history);
+    EXPECT_EQ(history.text(1, u"Date"), "Oct-02-2025");
+    const auto months = paypalfeemonths(history);
+    QStringList lines;
+    for (const PayPalFeeMonth& month : months)
+        lines.append(month.label + ": " + formatmoney(month.fee));
+    EXPECT_EQ(lines, (QStringList{"October 2025: 5.55", "November 2025: 35.39", "December 2025: 3.21", "January 2026: .74"}));
+    savepaypalfeereports(months);
+    EXPECT_EQ(fileBytes(g().apppath + "/Reports/November_2025_PayPal.txt"), "35.39\r\n");
+}
+
 TEST_F(PayPalFeeReport, ADateBecomesTheLedgersFormAndAnOddOneStaysAsItIs)
 {
     EXPECT_EQ(fixpaypaldate("3/7/2005"), "Mar-07-2005");
     EXPECT_EQ(fixpaypaldate("12/31/2005"), "Dec-31-2005");
     EXPECT_EQ(fixpaypaldate("13/1/2005"), "13/1/2005");
     EXPECT_EQ(fixpaypaldate("2005-03-07"), "2005-03-07");
+    EXPECT_EQ(fixpaypaldate("3/7/2005 10:15:00"), "Mar-07-2005");
+    // A year of two digits is no year of its own: it would make a month of the year 5 and its file.
+    EXPECT_EQ(fixpaypaldate("3/7/05"), "3/7/05");
+    EXPECT_EQ(fixpaypaldate("3/7/205"), "3/7/205");
+    Grid history;
+    ASSERT_TRUE(loadpaypalhistory(history, "Date,Fee\r\n1/15/2005,-1.00\r\n1/16/05,-2.00\r\n"));
+    fixpaypaldates(history);
+    const auto months = paypalfeemonths(history);
+    ASSERT_EQ(months.size(), 1u);
+    EXPECT_EQ(months[0].label, "January 2005");
+    EXPECT_EQ(months[0].fee, Cents(100));
 }
 
 } // namespace bm::paypalfeereport_test
