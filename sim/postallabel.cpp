@@ -3,6 +3,7 @@
 #include "sim/site.h"
 
 #include <QBuffer>
+#include <httplib.h>
 
 #include <algorithm>
 #include <QCryptographicHash>

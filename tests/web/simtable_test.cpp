@@ -49,7 +49,7 @@ const char* const kKeysTheProgramReads[] = {
     "paypal_cart_qty", "paypal_cart_description", "paypal_cart_itemnumber", "paypal_cart_options",
     "paypal_cart_price", "UPS_url", "fedex_url", "blockbidderurl", "blockedbidder_parse",
     "accountstatus_url", "accountstatus_table", "astatus_table_itemnumber", "astatus_table_date", "astatus_table_fee",
-    "astatus_table_feetype", "astatus_itemnumber", "astatus_date", "astatus_fee", "astatus_feetype", "notafee"};
+    "astatus_table_feetype", "astatus_itemnumber", "astatus_date", "astatus_fee", "astatus_feetype", "notafee",
     "fb_url", "feedback_url", "fb_item", "fb_type", "fb_comment", "fb_userid", "fb_rating", "fb_date", "fb_itemnumber",
     "leavefeedback_3_url", "leavefeedback_3_transid"};
 
