@@ -262,7 +262,9 @@ TEST_F(InventoryReportRun, WritesBothFilesFromTheListingFilesOfTheSelectedItemsA
     inventorygrid().setSelectedRows(selected);
     ASSERT_GT(unselected, 0);
     int progressShown = 0;
-    QObject::connect(&windowstate().progress, &ProgressModel::changed,
+    // The progress model outlives the test: the connection ends with this context.
+    QObject context;
+    QObject::connect(&windowstate().progress, &ProgressModel::changed, &context,
                      [&progressShown] { progressShown = std::max(progressShown, windowstate().progress.value()); });
 
     EXPECT_TRUE(writeinventoryreport({"Title", "Description", "Type"}, false));

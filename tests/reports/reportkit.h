@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,16 @@ inline std::unique_ptr<Grid> records(const std::vector<Cells>& rows)
 inline void writeFolder(const char* status, const std::vector<Cells>& rows)
 {
     saveTableFile(folderfilepath(QStringLiteral("ST-") + QString::fromUtf8(status)), *records(rows));
+}
+
+// The folder file of a status, holding `count` records that `add` adds one by one: a list of cells
+// lives only as long as its statement, so each is added as it is made.
+inline void writeFolderOf(const char* status, int count, const std::function<void(Grid&, int)>& add)
+{
+    const std::unique_ptr<Grid> grid = records({});
+    for (int i = 0; i < count; ++i)
+        add(*grid, i);
+    saveTableFile(folderfilepath(QStringLiteral("ST-") + QString::fromUtf8(status)), *grid);
 }
 
 inline QString monthPath(const char* year, const char* month)

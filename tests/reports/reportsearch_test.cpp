@@ -14,6 +14,7 @@ namespace bm::reportsearch_test {
 using reports_test::monthPath;
 using reports_test::ReportTest;
 using reports_test::writeFolder;
+using reports_test::writeFolderOf;
 using reports_test::writeMonth;
 
 // A window's side of a run: a fixed criterion, the rows it is handed, the files it is told of, and a
@@ -273,14 +274,10 @@ TEST_F(ReportSearch, EachMatchIsTheResultRowOfARecordWhoseWorkingCellMeetsTheCri
 
 TEST_F(ReportSearch, StopEndsTheRunWithTheMatchesFoundSoFar)
 {
-    std::vector<storekit::Cells> many;
-    std::vector<std::string> items;
-    items.reserve(1000);
-    for (int i = 0; i < 1000; ++i)
-        items.push_back(std::to_string(i));
-    for (int i = 0; i < 1000; ++i)
-        many.push_back({{"Item #", items[static_cast<size_t>(i)].c_str()}, {"Auction End", "Mar-01-2024"}});
-    writeFolder("Current & Recent", many);
+    writeFolderOf("Current & Recent", 1000, [](Grid& grid, int i) {
+        const std::string item = std::to_string(i);
+        storekit::addRecord(grid, {{"Item #", item.c_str()}, {"Auction End", "Mar-01-2024"}});
+    });
     writeFolder("Completed", {{{"Item #", "later"}, {"Auction End", "Mar-01-2024"}}});
 
     RecordingSink sink;

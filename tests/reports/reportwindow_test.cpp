@@ -30,6 +30,7 @@ namespace bm::reportwindow_test {
 
 using reports_test::ReportTest;
 using reports_test::writeFolder;
+using reports_test::writeFolderOf;
 using reports_test::writeMonth;
 using test::containing;
 using test::control;
@@ -251,13 +252,10 @@ TEST_F(ReportWindow, StartListsTheMatchesOfFoldersAndArchivesSortedWithCountsAnd
 
 TEST_F(ReportWindow, StopEndsTheRunWithTheMatchesSoFarAndTheNextStartSearchesEverything)
 {
-    std::vector<std::string> items;
-    for (int i = 0; i < 700; ++i)
-        items.push_back(std::to_string(1000 + i));
-    std::vector<storekit::Cells> many;
-    for (const std::string& item : items)
-        many.push_back({{"Item #", item.c_str()}, {"Description", "lamp"}, {"Auction End", "Mar-01-2024"}});
-    writeFolder("Current & Recent", many);
+    writeFolderOf("Current & Recent", 700, [](Grid& grid, int i) {
+        const std::string item = std::to_string(1000 + i);
+        storekit::addRecord(grid, {{"Item #", item.c_str()}, {"Description", "lamp"}, {"Auction End", "Mar-01-2024"}});
+    });
     reportform form;
     choose(form, QStringLiteral("Description"));
     value(form).setEditText(QStringLiteral("lamp"));
@@ -284,13 +282,10 @@ TEST_F(ReportWindow, StopEndsTheRunWithTheMatchesSoFarAndTheNextStartSearchesEve
 
 TEST_F(ReportWindow, ClosingTheWindowDuringARunEndsTheRunFirstAndDropsTheResults)
 {
-    std::vector<std::string> items;
-    for (int i = 0; i < 700; ++i)
-        items.push_back(std::to_string(i));
-    std::vector<storekit::Cells> many;
-    for (const std::string& item : items)
-        many.push_back({{"Item #", item.c_str()}, {"Description", "lamp"}, {"Auction End", "Mar-01-2024"}});
-    writeFolder("Current & Recent", many);
+    writeFolderOf("Current & Recent", 700, [](Grid& grid, int i) {
+        const std::string item = std::to_string(i);
+        storekit::addRecord(grid, {{"Item #", item.c_str()}, {"Description", "lamp"}, {"Auction End", "Mar-01-2024"}});
+    });
     reportform form;
     form.show();
     choose(form, QStringLiteral("Description"));
