@@ -260,6 +260,63 @@ TEST_F(NetworkExchange, AMailThatFailsSaysTheRecordsAreInTheFileAndTheOldFileIsK
     EXPECT_TRUE(server.messages().empty());
 }
 
+TEST_F(NetworkExchange, RecordsAnExportCouldNotPutInPlaceSurviveTheNextExport)
+{
+    readySender();
+    // Network.dat cannot be kept aside: the first export leaves its records in the outbox.
+    ASSERT_TRUE(QDir().mkpath(networkdatapath()));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Export Data", containing(QString()), MsgResult::Yes);
+        host.expectMessage(kExportErrorTitle, containing(QString()), MsgResult::Ok);
+        exportnetworkdata();
+    }
+    ASSERT_EQ(column(folderfilepath(kCurrent), "Key"), QStringList({"9"}));
+    ASSERT_TRUE(QDir(networkdatapath()).removeRecursively());
+
+    fromgrid().setSelectedRows({rowOfKey("9")});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage(kNotSentTitle, containing("its 2 Records are in Network.dat"), MsgResult::Ok);
+        host.expectMessage("Confirm Export Data", "Export 1 Selected Records to Network Data?", MsgResult::Yes);
+        host.expectMessage("Network Data Exported", "1 Records Exported", MsgResult::Ok);
+        exportnetworkdata();
+    }
+    EXPECT_EQ(column(networkdatapath(), "Key"), QStringList({"9"}));
+    EXPECT_EQ(column(g().apppath + QStringLiteral("/Network-2024-03-15-100000.dat"), "Key"), QStringList({"7", "8"}));
+    EXPECT_TRUE(column(folderfilepath(kCurrent), "Key").isEmpty());
+}
+
+TEST_F(NetworkExchange, EveryEarlierNetworkFileIsKeptAsideUnderANameOfItsOwn)
+{
+    readySender();
+    storekit::writeBytes(networkdatapath(), "the file of an earlier export");
+    // A stopped export: its records left the folder for the outbox, Network.dat still the old one.
+    Grid stopped;
+    writeDefaultKeyRow(stopped);
+    storekit::addRecord(stopped, {{"Key", "5"}, {"Item #", "555"}});
+    saveTableFile(g().apppath + QStringLiteral("/Data/network.outbox"), stopped);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage(kNotSentTitle, containing("its 1 Records are in Network.dat"), MsgResult::Ok);
+        host.expectMessage("Confirm Export Data", containing(QString()), MsgResult::Yes);
+        host.expectMessage("Network Data Exported", "2 Records Exported", MsgResult::Ok);
+        exportnetworkdata();
+    }
+    QStringList keptKeys;
+    int keptOld = 0;
+    for (const QString& name : QDir(g().apppath).entryList({QStringLiteral("Network-*.dat")}, QDir::Files)) {
+        const QString path = g().apppath + QLatin1Char('/') + name;
+        if (storekit::fileBytes(path) == "the file of an earlier export")
+            ++keptOld;
+        else
+            keptKeys += column(path, "Key");
+    }
+    EXPECT_EQ(keptOld, 1);
+    EXPECT_EQ(keptKeys, QStringList({"5"}));
+    EXPECT_EQ(column(networkdatapath(), "Key"), QStringList({"7", "8"}));
+}
+
 TEST_F(NetworkExchange, NothingSelectedOrNoToTheQuestionExportsNothing)
 {
     readySender();
