@@ -12,10 +12,12 @@
 #include "core/refreshbook.h"
 #include "core/settings.h"
 #include "core/statustable.h"
+#include "core/windowstate.h"
 #include "netexchange/networkexchange.h"
 #include "platform/clock.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "support/filesizelimit.h"
 #include "support/scripteddialoghost.h"
 #include "support/smtpserver.h"
 #include "support/testenv.h"
@@ -315,6 +317,24 @@ TEST_F(NetworkExchange, EveryEarlierNetworkFileIsKeptAsideUnderANameOfItsOwn)
     EXPECT_EQ(keptOld, 1);
     EXPECT_EQ(keptKeys, QStringList({"5"}));
     EXPECT_EQ(column(networkdatapath(), "Key"), QStringList({"7", "8"}));
+}
+
+TEST_F(NetworkExchange, AnExportOnAFullDiskKeepsEveryRecordInItsFolder)
+{
+    readySender();
+    const QByteArray before = storekit::fileBytes(folderfilepath(kCurrent));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Export Data", containing(QString()), MsgResult::Yes);
+        host.expectMessage(kExportErrorTitle, containing(QString()), MsgResult::Ok);
+        test::FileSizeLimit full(64);
+        exportnetworkdata();
+    }
+    EXPECT_EQ(storekit::fileBytes(folderfilepath(kCurrent)), before);
+    EXPECT_EQ(storekit::columnTexts(fromgrid(), "Key"), QStringList({"7", "8", "9"}));
+    EXPECT_FALSE(QFileInfo::exists(networkdatapath()));
+    EXPECT_FALSE(QFileInfo::exists(g().apppath + QStringLiteral("/Data/network.outbox")));
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Error Exporting Records"));
 }
 
 TEST_F(NetworkExchange, NothingSelectedOrNoToTheQuestionExportsNothing)
