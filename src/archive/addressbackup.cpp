@@ -55,8 +55,9 @@ QString addressbackuppath()
 bool isaddressfilename(const QString& name)
 {
     // A buyer's file is named by at most two characters made safe (a few escaped characters make
-    // it longer), a name index by one.
-    static const QRegularExpression form(QStringLiteral("^[^./\\\\:]{1,8}(\\.dat|_name\\.idx)$"),
+    // it longer), a name index by one. A dot is one of those characters ("j.smith" keeps "j..dat"):
+    // the bare-name check already refuses "." and "..".
+    static const QRegularExpression form(QStringLiteral("^[^/\\\\:]{1,8}(\\.dat|_name\\.idx)$"),
                                          QRegularExpression::CaseInsensitiveOption);
     return isSafeMemberName(name) && form.match(name).hasMatch();
 }

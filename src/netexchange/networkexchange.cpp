@@ -272,8 +272,14 @@ QString networkdatapath()
 
 QString keptnetworkdatapath()
 {
-    return g().apppath + QStringLiteral("/Network-") + clock().now().toString(QStringLiteral("yyyy-MM-dd-hhmmss"))
-           + QStringLiteral(".dat");
+    // Two files kept within one second (a stopped export finished just before the next) must not
+    // share a name: the later would replace the earlier and its records with it.
+    const QString stem =
+        g().apppath + QStringLiteral("/Network-") + clock().now().toString(QStringLiteral("yyyy-MM-dd-hhmmss"));
+    QString path = stem + QStringLiteral(".dat");
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".dat");
+    return path;
 }
 
 QString networkimportspath()
@@ -287,6 +293,11 @@ void exportnetworkdata()
         shownetworksetupform();
         return;
     }
+    // The outbox of an export that could not put its file in place is the only home of its records:
+    // it becomes Network.dat before a new export writes the outbox again.
+    finishnetworkexport();
+    if (QFileInfo::exists(ned::outboxpath()))
+        return;
     Grid& from = fromgrid();
     const int n = from.SelectedRows();
     if (n < 1 || hooks().archive.archivegridvisible())

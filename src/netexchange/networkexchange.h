@@ -15,10 +15,11 @@ QString keptnetworkdatapath();
 // \Data\networkimports.dat: the SHA-256 of every network data file imported here, with its time.
 QString networkimportspath();
 
-// The selected records of the shown folder leave this copy: written with their buyers' address and
-// note texts to \Network.dat (first, atomically; an existing one kept aside), only then taken out of
-// the shown folder and the folder saved, then mailed to the network address. A mail that fails says
-// the records are in Network.dat and were not sent.
+// The selected records of the shown folder leave this copy: with their buyers' address and note
+// texts they leave the shown folder for the outbox in one store change, the outbox becomes
+// \Network.dat (an existing one kept aside under a name of its own), then it is mailed to the
+// network address. A mail that fails says the records are in Network.dat and were not sent. An
+// outbox left by an earlier export is put in place first.
 void exportnetworkdata();
 
 // At start-up: an export that a stopped program left after the records left their folder is

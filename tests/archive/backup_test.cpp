@@ -308,7 +308,7 @@ TEST_F(Backup, AFolderFileThatFailsToLoadSkipsTheSundayCopy)
 
 TEST(AddressFileName, OnlyBareNamesOfTheAddressFileFormAreAddressFiles)
 {
-    for (const char* good : {"ab.dat", "AB.DAT", "a.dat", "K_name.idx", "_x.dat"})
+    for (const char* good : {"ab.dat", "AB.DAT", "a.dat", "K_name.idx", "_x.dat", "j..dat", ".x.dat", "._name.idx"})
         EXPECT_TRUE(isaddressfilename(QString::fromLatin1(good))) << good;
     for (const char* bad : {"../ab.dat", "/ab.dat", "a\\b.dat", "C:ab.dat", "c:.dat", ".dat", "..", "ab.txt",
                             "ab.dat/", "far_too_long_a_name.dat", "a b\n.dat"})

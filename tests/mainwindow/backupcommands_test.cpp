@@ -1,5 +1,6 @@
 #include "windowkit.h"
 
+#include "archive/addressbackup.h"
 #include "core/folderstore.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
@@ -13,6 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+
+#include <map>
 
 namespace bm::backupcommands_test {
 namespace {
@@ -105,6 +108,38 @@ TEST_F(BackupCommands, TheAddressInfoItemsPackAndUnpackTheAddressFiles)
         choose("restoreaddress", host);
     }
     EXPECT_EQ(storekit::fileBytes(g().apppath + QStringLiteral("/AddressInfo/an.dat")), QByteArray("Ann, 1 Elm St"));
+}
+
+TEST_F(BackupCommands, TheAddressFilesOfBuyersWhoseIdsHoldADotComeBackWithTheRestore)
+{
+    // A dot is a character of eBay user IDs, and so of the files their addresses are kept in.
+    for (const char* userid : {"j.smith", ".dot", "ann"})
+        ASSERT_EQ(hooks().buyers.addressmagic(QString::fromLatin1(userid), QStringLiteral("Address of ") + userid, true),
+                  QStringLiteral("1"))
+            << userid;
+    const QDir folder(g().apppath + QStringLiteral("/AddressInfo"));
+    const auto addressFiles = [&folder] {
+        std::map<QString, QByteArray> files;
+        for (const QString& name : folder.entryList(QDir::Files))
+            files[name] = storekit::fileBytes(folder.filePath(name));
+        return files;
+    };
+    const std::map<QString, QByteArray> stored = addressFiles();
+    ASSERT_EQ(stored.count(QStringLiteral("j..dat")), 1u);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Backup Address Info", containing(QString()), MsgResult::Yes);
+        backupaddressinfo();
+    }
+    for (const auto& [name, bytes] : stored)
+        ASSERT_TRUE(QFile::remove(folder.filePath(name))) << name.toStdString();
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Restore Address Info", containing(QString()), MsgResult::Yes);
+        restoreaddressinfo();
+    }
+    EXPECT_EQ(addressFiles(), stored);
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Finished Restoring Address Info"));
 }
 
 TEST_F(BackupCommands, TheNetworkMenuOpenedFromTheKeyboardSetsUpAndExportsTheSelectedRecords)

@@ -12,10 +12,12 @@
 #include "core/refreshbook.h"
 #include "core/settings.h"
 #include "core/statustable.h"
+#include "core/windowstate.h"
 #include "netexchange/networkexchange.h"
 #include "platform/clock.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "support/filesizelimit.h"
 #include "support/scripteddialoghost.h"
 #include "support/smtpserver.h"
 #include "support/testenv.h"
@@ -258,6 +260,81 @@ TEST_F(NetworkExchange, AMailThatFailsSaysTheRecordsAreInTheFileAndTheOldFileIsK
     EXPECT_EQ(storekit::fileBytes(g().apppath + QStringLiteral("/Network-2024-03-15-100000.dat")),
               "the file of an earlier export");
     EXPECT_TRUE(server.messages().empty());
+}
+
+TEST_F(NetworkExchange, RecordsAnExportCouldNotPutInPlaceSurviveTheNextExport)
+{
+    readySender();
+    // Network.dat cannot be kept aside: the first export leaves its records in the outbox.
+    ASSERT_TRUE(QDir().mkpath(networkdatapath()));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Export Data", containing(QString()), MsgResult::Yes);
+        host.expectMessage(kExportErrorTitle, containing(QString()), MsgResult::Ok);
+        exportnetworkdata();
+    }
+    ASSERT_EQ(column(folderfilepath(kCurrent), "Key"), QStringList({"9"}));
+    ASSERT_TRUE(QDir(networkdatapath()).removeRecursively());
+
+    fromgrid().setSelectedRows({rowOfKey("9")});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage(kNotSentTitle, containing("its 2 Records are in Network.dat"), MsgResult::Ok);
+        host.expectMessage("Confirm Export Data", "Export 1 Selected Records to Network Data?", MsgResult::Yes);
+        host.expectMessage("Network Data Exported", "1 Records Exported", MsgResult::Ok);
+        exportnetworkdata();
+    }
+    EXPECT_EQ(column(networkdatapath(), "Key"), QStringList({"9"}));
+    EXPECT_EQ(column(g().apppath + QStringLiteral("/Network-2024-03-15-100000.dat"), "Key"), QStringList({"7", "8"}));
+    EXPECT_TRUE(column(folderfilepath(kCurrent), "Key").isEmpty());
+}
+
+TEST_F(NetworkExchange, EveryEarlierNetworkFileIsKeptAsideUnderANameOfItsOwn)
+{
+    readySender();
+    storekit::writeBytes(networkdatapath(), "the file of an earlier export");
+    // A stopped export: its records left the folder for the outbox, Network.dat still the old one.
+    Grid stopped;
+    writeDefaultKeyRow(stopped);
+    storekit::addRecord(stopped, {{"Key", "5"}, {"Item #", "555"}});
+    saveTableFile(g().apppath + QStringLiteral("/Data/network.outbox"), stopped);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage(kNotSentTitle, containing("its 1 Records are in Network.dat"), MsgResult::Ok);
+        host.expectMessage("Confirm Export Data", containing(QString()), MsgResult::Yes);
+        host.expectMessage("Network Data Exported", "2 Records Exported", MsgResult::Ok);
+        exportnetworkdata();
+    }
+    QStringList keptKeys;
+    int keptOld = 0;
+    for (const QString& name : QDir(g().apppath).entryList({QStringLiteral("Network-*.dat")}, QDir::Files)) {
+        const QString path = g().apppath + QLatin1Char('/') + name;
+        if (storekit::fileBytes(path) == "the file of an earlier export")
+            ++keptOld;
+        else
+            keptKeys += column(path, "Key");
+    }
+    EXPECT_EQ(keptOld, 1);
+    EXPECT_EQ(keptKeys, QStringList({"5"}));
+    EXPECT_EQ(column(networkdatapath(), "Key"), QStringList({"7", "8"}));
+}
+
+TEST_F(NetworkExchange, AnExportOnAFullDiskKeepsEveryRecordInItsFolder)
+{
+    readySender();
+    const QByteArray before = storekit::fileBytes(folderfilepath(kCurrent));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Export Data", containing(QString()), MsgResult::Yes);
+        host.expectMessage(kExportErrorTitle, containing(QString()), MsgResult::Ok);
+        test::FileSizeLimit full(64);
+        exportnetworkdata();
+    }
+    EXPECT_EQ(storekit::fileBytes(folderfilepath(kCurrent)), before);
+    EXPECT_EQ(storekit::columnTexts(fromgrid(), "Key"), QStringList({"7", "8", "9"}));
+    EXPECT_FALSE(QFileInfo::exists(networkdatapath()));
+    EXPECT_FALSE(QFileInfo::exists(g().apppath + QStringLiteral("/Data/network.outbox")));
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Error Exporting Records"));
 }
 
 TEST_F(NetworkExchange, NothingSelectedOrNoToTheQuestionExportsNothing)
