@@ -7,15 +7,18 @@
 #include "core/folderstore.h"
 #include "core/foldertreemodel.h"
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "support/scripteddialoghost.h"
 #include "web/ebaysignin.h"
+#include "web/refreshdriver.h"
 #include "web/webglobals.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -83,6 +86,47 @@ TEST_F(FeedbackOnEBay, APageThatCannotBeReadEndsIncompleteNamingItAndAppliesNoth
         EXPECT_FALSE(QFile::exists(lastfeedbackpath()));
         sim->clearFailures();
     }
+}
+
+// The download a refresh runs at its end: one that could not read its page leaves the refresh
+// incomplete, naming the page, and never ends it with the done sound.
+TEST_F(FeedbackOnEBay, ARefreshWhoseFeedbackDownloadCannotReadItsPageEndsWithoutTheDoneSound)
+{
+    fillbuyershooks();
+    storekit::addRecord(fromgrid(), {{"Item #", "110245770201"}, {"UserID", "camera_doc"}});
+    ASSERT_TRUE(savefolder(kCurrent));
+    settings().autofeedbackdownload = 1;
+    settings().soundenabled = true;
+    QDir().mkpath(g().apppath + QStringLiteral("/Sounds"));
+    storekit::writeBytes(g().apppath + QStringLiteral("/Sounds/done.wav"), "RIFF");
+    QStringList played;
+    setSoundPlayerForTests([&played](const QString& path) { played << QFileInfo(path).baseName(); });
+    const struct {
+        const char* name;
+        bool pageFails;
+    } cases[] = {{"page read", false}, {"page down", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        played.clear();
+        windowstate().status.setText(QString());
+        if (c.pageFails)
+            sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/feedbackprofile"), sim::PageMode::Down);
+        ScriptedDialogHost host;
+        if (c.pageFails)
+            host.expectMessage(QStringLiteral("Error Downloading Feedback Received"), TextMatch(), MsgResult::Ok);
+        afterrefresh();
+        EXPECT_EQ(host.pending(), 0);
+        if (c.pageFails) {
+            EXPECT_EQ(played, QStringList());
+            EXPECT_TRUE(windowstate().status.text().contains(QStringLiteral("feedbackrcvd.htm")))
+                << windowstate().status.text().toStdString();
+        } else {
+            EXPECT_EQ(played, QStringList{QStringLiteral("done")});
+            EXPECT_EQ(fromgrid().text(1, u"FRS"), QStringLiteral("3"));
+        }
+        sim->clearFailures();
+    }
+    setSoundPlayerForTests({});
 }
 
 // eBay keeps answering with its sign-in page (the session ends again after every sign-in) the times
