@@ -210,7 +210,10 @@ QString applyfeedback(const QList<FeedbackEntry>& entries, const QStringList& ke
     return QString();
 }
 
-FeedbackDownload downloadfeedback(FeedbackMode mode)
+namespace feedbackdownload_detail {
+
+// The download; `problem` says why when it does not end done.
+FeedbackDownload download(FeedbackMode mode, QString& problem)
 {
     const bool received = mode == FeedbackMode::Received;
     const QString errorTitle =
@@ -220,8 +223,11 @@ FeedbackDownload downloadfeedback(FeedbackMode mode)
     // The folders and the shown one as they are now: the run works on these keys to its end.
     const QString current = g().currentfolderkey;
     const QStringList keys = statusfoldernodekeys();
-    if (!saveFolderIfChanged(current))
+    const QString unsaved = QStringLiteral("Feedback not applied: the folder shown could not be saved");
+    if (!saveFolderIfChanged(current)) {
+        problem = unsaved;
         return FeedbackDownload::Failed;
+    }
     doevents();
     feedbackform& form = getfeedbackform();
     const QString dumpName = received ? QStringLiteral("feedbackrcvd.htm") : QStringLiteral("feedbackleft.htm");
@@ -249,11 +255,15 @@ FeedbackDownload downloadfeedback(FeedbackMode mode)
         if (!entries.isEmpty()) {
             // The shown folder may have changed while the page came: its file gets those changes
             // before the feedback is applied to it.
-            if (!saveFolderIfChanged(current))
+            if (!saveFolderIfChanged(current)) {
+                problem = unsaved;
+                form.setstatus(problem);
                 return FeedbackDownload::Failed;
+            }
             const QString failed = applyfeedback(entries, keys);
             if (!failed.isEmpty()) {
-                form.setstatus(QStringLiteral("Feedback not applied: ") + failed + QStringLiteral(" could not be read or saved"));
+                problem = QStringLiteral("Feedback not applied: ") + failed + QStringLiteral(" could not be read or saved");
+                form.setstatus(problem);
                 loadfolder(current);
                 return FeedbackDownload::Failed;
             }
@@ -264,17 +274,30 @@ FeedbackDownload downloadfeedback(FeedbackMode mode)
         loadfolder(current);
         form.setstatus(QStringLiteral("Done"));
     } catch (const EbayVarsStop&) {
-        form.setstatus(QStringLiteral("Incomplete: ") + dumpName + QStringLiteral(" could not be read"));
+        problem = QStringLiteral("Incomplete: ") + dumpName + QStringLiteral(" could not be read");
+        form.setstatus(problem);
         return FeedbackDownload::PageFailed;
     } catch (const TransferError& e) {
-        form.setstatus(QStringLiteral("Incomplete: ") + dumpName + QStringLiteral(" could not be read"));
+        problem = QStringLiteral("Incomplete: ") + dumpName + QStringLiteral(" could not be read");
+        form.setstatus(problem);
         showFailureBox(e.number(), e.description(), errorTitle);
         return FeedbackDownload::PageFailed;
     } catch (const std::exception& e) {
-        showFailureBox(75, QString::fromUtf8(e.what()), errorTitle);
+        problem = QString::fromUtf8(e.what());
+        showFailureBox(75, problem, errorTitle);
         return FeedbackDownload::Failed;
     }
     return FeedbackDownload::Done;
+}
+
+} // namespace feedbackdownload_detail
+
+FeedbackDownload downloadfeedback(FeedbackMode mode)
+{
+    QString problem;
+    const FeedbackDownload result = fdd::download(mode, problem);
+    webg().feedbackproblem = problem;
+    return result;
 }
 
 void downloadfeedbackreceived()

@@ -39,7 +39,8 @@ void savelastfeedback(const RememberedFeedback& remembered);
 QList<FeedbackEntry> takefeedbackentries(const QString& page, FeedbackMode mode, const RememberedFeedback& remembered);
 
 // The download of one page of feedback into the "Feedback Data" window and from there into every
-// status folder and the feedback record files. Ends with webg().feedbackidle true whatever happens.
+// status folder and the feedback record files. Ends with webg().feedbackidle true whatever happens,
+// and webg().feedbackproblem saying why when it does not end done (empty when it does).
 enum class FeedbackDownload { Done, PageFailed, Failed };
 FeedbackDownload downloadfeedback(FeedbackMode mode);
 void downloadfeedbackreceived();

@@ -255,7 +255,9 @@ LeaveTally leavefeedbackfor(const QList<LeaveItem>& items, const FeedbackChoice&
         const LeaveOutcome outcome = leavefeedback(item.userid, item.itemnumber, choice.type, comment, earlier.has_value(),
                                                    [&] { logfeedback(item.userid, item.itemnumber, {state, false}); });
         if (outcome == LeaveOutcome::Accepted || outcome == LeaveOutcome::LeftBefore) {
-            const QString leftstate = outcome == LeaveOutcome::LeftBefore ? earlier->state : state;
+            // Left before by a stopped run: the state that run sent. Left by this very call (eBay took
+            // the submission but answered with its sign-in page): the state sent now.
+            const QString leftstate = outcome == LeaveOutcome::LeftBefore && earlier ? earlier->state : state;
             logfeedback(item.userid, item.itemnumber, {leftstate, true});
             marked(i, leftstate);
             ++tally.left;

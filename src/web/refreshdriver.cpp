@@ -71,6 +71,8 @@ struct RefreshRun {
     // The undo copy of this refresh could not be made (the seller was told why): it cannot be taken
     // back, and Undo Last Refresh would bring back the data from before an earlier one.
     bool noUndoCopy = false;
+    // The feedback download at the end of the refresh did not end done: why, for the status line.
+    QString feedbackProblem;
 };
 
 RefreshRun& run()
@@ -249,6 +251,15 @@ void reportrefreshwithoutundo()
 {
     windowstate().status.setText(QStringLiteral("Refresh Done, but no undo copy of it could be made: Undo Last "
                                                 "Refresh would bring back the data from before an earlier refresh"));
+}
+
+// The list was refreshed, but the feedback download after it could not read its page or apply it (its
+// own box said why, and its window closes with the refresh): the refresh ends incomplete, never with
+// the done sound, and the status line keeps what was not done.
+void reportfeedbackproblem(const QString& problem)
+{
+    reportfailedrefresh(QStringLiteral("Refresh Incomplete: the feedback download did not finish (") + problem
+                        + QStringLiteral(")"));
 }
 
 // A refresh stopped before the seller's list was read: nothing was refreshed, and it must not end
@@ -541,6 +552,7 @@ void afterrefresh()
     if (settings().autofeedbackdownload == 1 && hooks().communication.downloadfeedbackreceived.filled()) {
         WebGlobals& wg = webg();
         wg.feedbackidle = false;
+        wg.feedbackproblem.clear();
         closingStep([] { hooks().communication.downloadfeedbackreceived(); });
         bool late = false;
         QTimer bound;
@@ -549,6 +561,7 @@ void afterrefresh()
         bound.start(kFeedbackWaitMs);
         doeventsUntil([&] { return wg.feedbackidle || late; });
         wg.feedbackidle = true;
+        run().feedbackProblem = wg.feedbackproblem;
         closingStep([] { hooks().communication.unloadfeedbackform(); });
     }
     finishrefresh();
@@ -609,6 +622,7 @@ void finishrefresh()
     const bool saveFailed = r.saveFailed;
     const bool unprepared = r.unprepared;
     const bool noUndoCopy = r.noUndoCopy;
+    const QString feedbackProblem = r.feedbackProblem;
     r = RefreshRun{};
     webg().refreshproblem.clear();
     if (saveFailed)
@@ -622,6 +636,8 @@ void finishrefresh()
         reportunreadrefresh();
     else if (!unread && !tableStop && noUndoCopy)
         reportrefreshwithoutundo();
+    else if (!feedbackProblem.isEmpty())
+        reportfeedbackproblem(feedbackProblem);
     else if (!unread && !tableStop)
         playsound(QStringLiteral("done"));
 }

@@ -17,6 +17,9 @@ struct WebGlobals {
     bool feesstop = false;           // the fee download was asked to stop
     bool feesbusy = false;           // the fee download runs
     bool feedbackidle = true;        // no feedback download runs
+    // Why the last feedback download did not end done (the page it could not read, the folder it
+    // could not apply to), empty when it did: the refresh that ran it must not end as done.
+    QString feedbackproblem;
     bool programending = false;      // the program was told to end; web steps stop quietly
     QString ebaypass;                // eBay's pass value ("[PASS]"); "problem" after a failed fetch
     long auctionsprocessed = 0;      // seller-list rows merged in this refresh

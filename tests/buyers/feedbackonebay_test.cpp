@@ -7,15 +7,18 @@
 #include "core/folderstore.h"
 #include "core/foldertreemodel.h"
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "support/scripteddialoghost.h"
 #include "web/ebaysignin.h"
+#include "web/refreshdriver.h"
 #include "web/webglobals.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -83,6 +86,76 @@ TEST_F(FeedbackOnEBay, APageThatCannotBeReadEndsIncompleteNamingItAndAppliesNoth
         EXPECT_FALSE(QFile::exists(lastfeedbackpath()));
         sim->clearFailures();
     }
+}
+
+// Texts eBay shows escaped come back as the buyer wrote them; the fixed-length record keeps whole
+// characters of a comment longer than its field and stays 140 bytes.
+TEST_F(FeedbackOnEBay, HostileFeedbackTextsAreShownAsWrittenAndCutWholeIntoTheRecordFile)
+{
+    const QString buyer = QStringLiteral("jürgen<&>'co\"");
+    const QString comment = QStringLiteral("ä & <b>ok</b> #?% \"q\" 'x' ") + QString(30, QChar(0x65E5)) + QStringLiteral(" end");
+    storekit::addRecord(fromgrid(), {{"Item #", "110245770299"}});
+    fromgrid().setText(1, u"UserID", buyer);
+    ASSERT_TRUE(savefolder(kCurrent));
+    sim->updateState([&](sim::SimState& w) {
+        w.feedback.push_back({buyer, w.sellerid, QStringLiteral("110245770299"), QStringLiteral("positive"), comment, w.now()});
+    });
+    settings().rememberlastfeedback = false;
+
+    EXPECT_EQ(downloadfeedback(FeedbackMode::Received), FeedbackDownload::Done);
+    Grid& shown = getfeedbackform().grid();
+    EXPECT_EQ(shown.text(1, u"UserID"), buyer);
+    EXPECT_EQ(shown.text(1, u"Comment"), propercase(comment));
+    EXPECT_EQ(fromgrid().text(1, u"FRS"), QStringLiteral("3"));
+    const QByteArray file = storekit::fileBytes(feedbackrecordpath(buyer));
+    ASSERT_EQ(file.size() % kFeedbackRecordLength, 0);
+    const std::optional<StoredFeedback> stored = storedfeedback(buyer, QStringLiteral("110245770299"));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->userid, buyer);
+    EXPECT_FALSE(stored->comment.contains(QChar::ReplacementCharacter));
+    EXPECT_TRUE(propercase(comment).startsWith(stored->comment)) << stored->comment.toStdString();
+    EXPECT_GT(stored->comment.size(), 20);
+}
+
+// The download a refresh runs at its end: one that could not read its page leaves the refresh
+// incomplete, naming the page, and never ends it with the done sound.
+TEST_F(FeedbackOnEBay, ARefreshWhoseFeedbackDownloadCannotReadItsPageEndsWithoutTheDoneSound)
+{
+    fillbuyershooks();
+    storekit::addRecord(fromgrid(), {{"Item #", "110245770201"}, {"UserID", "camera_doc"}});
+    ASSERT_TRUE(savefolder(kCurrent));
+    settings().autofeedbackdownload = 1;
+    settings().soundenabled = true;
+    QDir().mkpath(g().apppath + QStringLiteral("/Sounds"));
+    storekit::writeBytes(g().apppath + QStringLiteral("/Sounds/done.wav"), "RIFF");
+    QStringList played;
+    setSoundPlayerForTests([&played](const QString& path) { played << QFileInfo(path).baseName(); });
+    const struct {
+        const char* name;
+        bool pageFails;
+    } cases[] = {{"page read", false}, {"page down", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        played.clear();
+        windowstate().status.setText(QString());
+        if (c.pageFails)
+            sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/feedbackprofile"), sim::PageMode::Down);
+        ScriptedDialogHost host;
+        if (c.pageFails)
+            host.expectMessage(QStringLiteral("Error Downloading Feedback Received"), TextMatch(), MsgResult::Ok);
+        afterrefresh();
+        EXPECT_EQ(host.pending(), 0);
+        if (c.pageFails) {
+            EXPECT_EQ(played, QStringList());
+            EXPECT_TRUE(windowstate().status.text().contains(QStringLiteral("feedbackrcvd.htm")))
+                << windowstate().status.text().toStdString();
+        } else {
+            EXPECT_EQ(played, QStringList{QStringLiteral("done")});
+            EXPECT_EQ(fromgrid().text(1, u"FRS"), QStringLiteral("3"));
+        }
+        sim->clearFailures();
+    }
+    setSoundPlayerForTests({});
 }
 
 // eBay keeps answering with its sign-in page (the session ends again after every sign-in) the times
@@ -226,6 +299,41 @@ TEST_F(FeedbackOnEBay, FeedbackForSelectedRowsIsLeftOnceAndTheRowsMarked)
     leave("Feedback Left for 0 of 3 Selected Items");
     EXPECT_EQ(requestsTo("/ws/leavefeedbacksubmit"), submits);
     EXPECT_EQ(leftOnEBay(), 2);
+}
+
+// eBay takes the feedback but answers the submission with its sign-in page: after the sign-in the
+// form page names no transaction any more, and the feedback counts as left, with the state sent.
+TEST_F(FeedbackOnEBay, FeedbackTakenByEBayThatAnsweredWithItsSignInPageIsMarkedAsLeftOnce)
+{
+    sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/leavefeedbacksubmit"), sim::PageMode::SignedOut, QString(), 1);
+    bool taken = false;
+    QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status,
+                     [this, &taken](const QString& text) {
+                         if (!text.isEmpty() || taken || requestsTo("/ws/leavefeedbacksubmit") == 0)
+                             return;
+                         taken = true;
+                         sim->updateState([](sim::SimState& w) {
+                             w.feedback.push_back({w.sellerid, QStringLiteral("camera_doc"), QStringLiteral("110245770201"),
+                                                   QStringLiteral("positive"), QStringLiteral("Thanks"), w.now()});
+                         });
+                     });
+    const QList<LeaveItem> items{{QStringLiteral("camera_doc"), QStringLiteral("110245770201"), QString()}};
+    QStringList marked{QString()};
+    ASSERT_TRUE(ebaysignin());
+    const LeaveTally tally = leavefeedbackfor(
+        items, {QStringLiteral("positive"), QStringLiteral("Thanks"), false, {}},
+        [&](int index, const QString& state) { marked[index] = state; }, [] { return 0.0; });
+    QObject::disconnect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status, nullptr);
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(tally.failure.isEmpty()) << tally.failure.toStdString();
+    EXPECT_EQ(tally.left, 1);
+    EXPECT_EQ(marked, QStringList{QStringLiteral("3")});
+    EXPECT_EQ(requestsTo("/ws/leavefeedbacksubmit"), 1);
+    EXPECT_EQ(leftOnEBay(), 1);
+    const std::optional<LoggedFeedback> logged = loggedfeedback(QStringLiteral("camera_doc"), QStringLiteral("110245770201"));
+    ASSERT_TRUE(logged.has_value());
+    EXPECT_TRUE(logged->left);
+    EXPECT_EQ(logged->state, QStringLiteral("3"));
 }
 
 TEST_F(FeedbackOnEBay, FeedbackWhoseSubmissionAStoppedRunBeganIsMarkedWhenEBayTookItAndSentWhenNot)
