@@ -2,6 +2,7 @@
 
 #include "core/appfolders.h"
 #include "core/configfile.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
@@ -59,6 +60,8 @@ StartupResult initprogram()
         // A change of several folders that an earlier run left half done is finished or undone
         // before any folder is read, so that every record is in exactly one folder.
         recoverStoreTransaction();
+        // The changes the folders' journal holds reach their files before any folder is read.
+        recoverFolderJournal();
         // Items a batch post, relist or re-post listed on eBay before the program stopped get their
         // records and marks before anything is read, so that running the batch again lists nothing twice.
         h.publication.recoverlistedjournal();
