@@ -1,13 +1,15 @@
-// Whole-folder load and save of a 100,000-record folder through the record store (loadfolder,
-// savefolder, loadtogrid, savetogrid), next to the grid's own LoadGrid and SaveGrid of the same file,
-// and getnextkey with that folder shown: the usual case (a free key, one search of the folder) and
-// the worst (the counter restarted at 1 while every key from 1 to 100,000 is in use); and the one
-// read of the other folders that Refresh Selected Items and Manual Add make before they rebuild a
-// store item's sales (readotherstatusfolders over a second 100,000-record folder, collecting the
-// item numbers with a buyer).
+// Whole-folder load and save of a folder of --records records (100,000 unless given) through the
+// record store (loadfolder, savefolder, loadtogrid, savetogrid), next to the grid's own LoadGrid and
+// SaveGrid of the same file, and getnextkey with that folder shown: the usual case (a free key, one
+// search of the folder) and the worst (the counter restarted at 1 while every key of the folder is
+// in use); and the one read of the other folders that Refresh Selected Items and Manual Add make
+// before they rebuild a store item's sales (readotherstatusfolders over a second folder as large,
+// collecting the item numbers with a buyer).
 
 #include "benchdata.h"
+#include "benchsetup.h"
 
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
@@ -27,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -169,6 +172,10 @@ BENCHMARK(BM_getnextkey_after_restart)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    bm::bench::takeRecordCount(argc, argv);
+    // The whole-folder save as such: a change of a few rows would go to the change journal
+    // (bench_changejournal measures that).
+    bm::setFolderJournalMinimumForTests(std::numeric_limits<qint64>::max());
     benchmark::Initialize(&argc, argv);
     bm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -4,6 +4,7 @@
 #include "archive/archivetree.h"
 #include "archive/archiveview.h"
 #include "core/busyscope.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
@@ -297,9 +298,10 @@ QStringList subfoldersof(const QString& folder)
 
 QString savedstatefile(const QString& dataFile)
 {
-    // The store writes every folder file whole and atomically, and a change of several files is
-    // finished or undone before anything reads them: the file on disk is the saved state.
-    return dataFile;
+    // A change of several files is finished or undone before anything reads them, and a folder
+    // whose last saves went to the change journal is brought up to date first: the file on disk is
+    // then the saved state.
+    return checkpointedPath(dataFile);
 }
 
 void copystorefiles(StagedCopies& copies, const QString& folder)

@@ -2,6 +2,7 @@
 
 #include "core/busyscope.h"
 #include "core/casefile.h"
+#include "core/folderjournal.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -28,6 +29,9 @@
 namespace bm {
 
 namespace folderstore_detail {
+
+// The folder file of a key as the store itself finds it to save it: not checkpointed.
+QString folderFileOf(const QString& folderKey, QString* why);
 
 const QString kCurrentAndRecentKey = QStringLiteral("ST-Current & Recent");
 const QString kSavingTitle = QStringLiteral("Error Saving Data");
@@ -120,18 +124,6 @@ void stopTransfers(int number, const QString& description, const QString& title)
     showErrorBox(number, description, title);
 }
 
-// A read-only file is made writable first, so that the save replaces it.
-void writeFolderFile(const Grid& grid, const QString& path)
-{
-    QFile file(path);
-    if (file.exists()) {
-        const QFileDevice::Permissions perms = file.permissions();
-        if (!(perms & QFileDevice::WriteOwner))
-            file.setPermissions(perms | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-    }
-    grid.SaveGrid(path);
-}
-
 enum class FolderRead { Loaded, KeptAside, Failed };
 
 // Loads an existing folder file into `grid`. A damaged file is renamed aside and the seller told;
@@ -215,13 +207,16 @@ bool saveGridTo(Grid& grid, const QString& folderKey, QString* quiet = nullptr)
     if (refuseUnloadedGrid(grid, quiet))
         return false;
     QString why;
-    const QString path = folderfilepath(folderKey, &why);
+    const QString path = folderFileOf(folderKey, &why);
     if (path.isEmpty()) {
         tellSaveFailure(75, why, quiet);
         return false;
     }
+    // A few rows of a large folder are saved by their journal entry; anything else whole.
+    if (journalFolderChanges({{&grid, path}}))
+        return true;
     try {
-        writeFolderFile(grid, path);
+        saveGridToFolderFile(grid, path);
     } catch (const TableFileError& e) {
         tellSaveFailure(fileErrorNumber(e), e.message(), quiet);
         return false;
@@ -264,12 +259,33 @@ bool statusnameallowed(const QString& status, const QStringList& existingStatuse
     return true;
 }
 
-QString folderfilepath(const QString& folderKey, QString* why)
+namespace folderstore_detail {
+
+QString folderFileOf(const QString& folderKey, QString* why)
 {
     const QString status = statusnameofkey(folderKey);
     if (!statusnameallowed(status, {}, why))
         return {};
     return casefile(g().apppath, QStringLiteral("Data/") + safefilename(status) + QStringLiteral(".dat"));
+}
+
+} // namespace folderstore_detail
+
+QString folderfilepath(const QString& folderKey, QString* why)
+{
+    // Whoever reads the file reads it with every change the store saved of it.
+    return checkpointedPath(fsd::folderFileOf(folderKey, why));
+}
+
+void saveGridToFolderFile(const Grid& grid, const QString& path)
+{
+    QFile file(path);
+    if (file.exists()) {
+        const QFileDevice::Permissions perms = file.permissions();
+        if (!(perms & QFileDevice::WriteOwner))
+            file.setPermissions(perms | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    }
+    grid.SaveGrid(path);
 }
 
 bool gridloadedwhole(const Grid& grid)
@@ -279,8 +295,8 @@ bool gridloadedwhole(const Grid& grid)
 
 bool samefolderfile(const QString& folderKeyA, const QString& folderKeyB)
 {
-    const QString a = folderfilepath(folderKeyA);
-    const QString b = folderfilepath(folderKeyB);
+    const QString a = fsd::folderFileOf(folderKeyA, nullptr);
+    const QString b = fsd::folderFileOf(folderKeyB, nullptr);
     return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
@@ -307,7 +323,7 @@ bool saveShownFolder(const QString& folderKey, IfUnchanged ifUnchanged, QString*
     if (keyRowEmpty(grid))
         return true;   // a grid without a key row is never written
     // A refused name gives no path, which no grid holds: saveGridTo then tells the seller.
-    if (ifUnchanged == IfUnchanged::Write || !grid.holdsUnchanged(folderfilepath(folderKey))) {
+    if (ifUnchanged == IfUnchanged::Write || !grid.holdsUnchanged(folderFileOf(folderKey, nullptr))) {
         doevents();
         if (!saveGridTo(grid, folderKey, quiet))
             return false;
@@ -425,6 +441,15 @@ bool loadtogrid(QString folderKey)
     if (operation.refused())
         return false;
     Grid& grid = togrid();
+    // A grid that holds the folder already (its file with every change the store saved of it since,
+    // which only this grid's saves can have added) is not read again: a move into a large folder
+    // costs its records, not the folder.
+    const QString held = fsd::folderFileOf(folderKey, nullptr);
+    if (!held.isEmpty() && grid.holdsUnchanged(held) && gridloadedwhole(grid) && !fsd::keyRowEmpty(grid)
+        && !grid.rowChanges().whole) {
+        setnodecaption(folderKey, grid.Rows() - 1);
+        return true;
+    }
     const QString path = fsd::loadPathOrRefuse(grid, folderKey);
     if (path.isEmpty())
         return false;
@@ -473,7 +498,7 @@ bool FolderChange::enlist(Grid& grid, const QString& folderKey)
     if (fsd::refuseUnloadedGrid(grid))
         return false;
     QString why;
-    const QString path = folderfilepath(folderKey, &why);
+    const QString path = fsd::folderFileOf(folderKey, &why);
     if (path.isEmpty()) {
         fsd::stopTransfers(75, why, fsd::kSavingTitle);
         return false;
@@ -492,12 +517,25 @@ void FolderChange::enlistFile(Grid& grid, const QString& path)
 void FolderChange::stageFile(const QString& path, const std::function<void(const QString& staged)>& write)
 {
     m_change->stageFile(path, write);
+    m_stagedFiles = true;
 }
 
 bool FolderChange::commit()
 {
+    // A few records moved between large folders: one journal entry names both folders' rows, so
+    // one append and one sync save both or neither. A whole file switched in with them (an export's
+    // outbox) is not in the journal: such a change is written whole, so that both or neither land.
+    std::vector<std::pair<Grid*, QString>> folders;
+    for (const Folder& folder : m_folders) {
+        if (!folder.folderKey.isEmpty())
+            folders.emplace_back(folder.grid, folder.path);
+    }
+    const bool journaled = !m_stagedFiles && folders.size() == m_folders.size() && journalFolderChanges(folders);
     try {
-        m_change->commit();
+        if (journaled)
+            m_change->keep();
+        else
+            m_change->commit();
     } catch (const TableFileError& e) {
         fsd::stopTransfers(fsd::fileErrorNumber(e), e.message(), fsd::kSavingTitle);
         return false;
@@ -509,7 +547,11 @@ bool FolderChange::commit()
         return false;
     }
     for (const Folder& folder : m_folders) {
-        folder.grid->markUnchangedFrom(folder.path);
+        // Written whole from the grid: the grid is its file row for row.
+        if (!journaled) {
+            folder.grid->markUnchangedFrom(folder.path);
+            folder.grid->resetRowChanges();
+        }
         if (folder.folderKey.isEmpty())
             continue;
         setnodecaption(folder.folderKey, folder.grid->Rows() - 1);

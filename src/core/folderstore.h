@@ -29,8 +29,14 @@ QString statusnameofkey(const QString& folderKey);
 bool statusnameallowed(const QString& status, const QStringList& existingStatuses, QString* why);
 
 // The folder file of a folder key, found ignoring letter case when it exists under another case.
-// Empty, with the reason in *why, when the status name is refused.
+// Empty, with the reason in *why, when the status name is refused. The file is brought up to date
+// with the store's change journal first (checkpointedPath, folderjournal.h): every reader of a
+// folder file from outside the store finds it through here.
 QString folderfilepath(const QString& folderKey, QString* why = nullptr);
+
+// Writes a grid whole to its folder file (a read-only file is made writable first, so that the
+// save replaces it); throws TableFileError.
+void saveGridToFolderFile(const Grid& grid, const QString& path);
 
 // A folder is its file: two folder keys name one folder when their files are one, compared ignoring
 // letter case as files are looked up. Statuses such as "Paid" and "paid", or "Paid Out" and
@@ -122,6 +128,7 @@ private:
     };
     std::unique_ptr<RecordStoreTransaction> m_change;
     std::vector<Folder> m_folders;
+    bool m_stagedFiles = false;
 };
 
 // Moves records of the shown folder (rows of fromgrid) to the end of another folder: the target

@@ -1,5 +1,7 @@
 #include "core/recordgrids.h"
 
+#include "core/folderjournal.h"
+
 #include <memory>
 
 namespace bm {
@@ -36,6 +38,8 @@ Grid& transgrid()
 void resetRecordGrids()
 {
     recordgrids_detail::gridSet() = std::make_unique<recordgrids_detail::RecordGridSet>();
+    // What the grids saved into the change journal is the store's memory too.
+    resetFolderJournal();
 }
 
 } // namespace bm

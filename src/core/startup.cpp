@@ -2,6 +2,7 @@
 
 #include "core/appfolders.h"
 #include "core/configfile.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
@@ -60,6 +61,9 @@ StartupResult initprogram()
         // before any folder is read, so that every record is in exactly one folder.
         recoverStoreTransaction();
         h.archive.finishrestore();
+        // The changes the folders' journal holds reach their files before any folder is read (a
+        // restore finished above switched in files the journal's parts no longer fit: those pass).
+        recoverFolderJournal();
         h.archive.finishnetworkexport();
         // Items a batch post, relist or re-post listed on eBay before the program stopped get their
         // records and marks before anything is read, so that running the batch again lists nothing twice.

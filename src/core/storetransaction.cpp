@@ -1,6 +1,7 @@
 #include "core/storetransaction.h"
 
 #include "core/appfolders.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -743,6 +744,14 @@ void RecordStoreTransaction::rollback()
     release();
 }
 
+void RecordStoreTransaction::keep()
+{
+    if (m_finished)
+        throw std::logic_error("the transaction has ended");
+    discardStagedFiles();
+    release();
+}
+
 void RecordStoreTransaction::commit()
 {
     if (m_finished)
@@ -751,6 +760,12 @@ void RecordStoreTransaction::commit()
         release();
         return;
     }
+    // A file that the change journal extends is brought up to date first: the old content the
+    // commit keeps to put back on failure must be the folder as it stood.
+    for (const auto& member : m_members)
+        checkpointFolderFile(member->path);
+    for (const StagedFile& file : m_staged)
+        checkpointFolderFile(file.path);
     // Grids that gained records are switched first, so that no record is ever only in memory.
     std::vector<Member*> order;
     for (const auto& member : m_members)
@@ -821,6 +836,13 @@ void DataFileSet::remove(const QString& path)
 
 void DataFileSet::commit()
 {
+    // A folder file copied (an undo copy) is read with every change saved of it; one replaced or
+    // removed keeps no journal part that its kept old content would lack if the change is undone.
+    for (const Member& member : m_members) {
+        checkpointFolderFile(member.path);
+        if (!member.source.isEmpty())
+            checkpointFolderFile(member.source);
+    }
     std::vector<stx::ChangedFile> files;
     for (const Member& member : m_members) {
         // Removing a file that is not there changes nothing.

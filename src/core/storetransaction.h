@@ -76,6 +76,9 @@ public:
     // month files of an archiving), where a sync for each would cost more than all the writing.
     void stageBytes(const QString& path, const QByteArray& bytes);
     void commit();
+    // Ends the transaction keeping the grids as they are, writing nothing: the change was saved by
+    // other means (the folders' change journal, folderjournal.h), completely or not at all.
+    void keep();
     // The grids back as they were when enlisted; no file is written. Also what the destructor does.
     void rollback();
 

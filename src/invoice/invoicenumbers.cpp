@@ -2,6 +2,7 @@
 
 #include "core/busyscope.h"
 #include "core/casefile.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -52,6 +53,11 @@ std::set<std::int64_t> numbersinuse(const QString& letter)
     numbersin(fromgrid(), letter, found);
     const QString shown = QFileInfo(folderfilepath(g().currentfolderkey)).fileName();
     const QString data = casefile(g().apppath, QStringLiteral("Data"));
+    // The other folders are read from their files: each with every change saved of it.
+    try {
+        checkpointFolderFiles();
+    } catch (const TableFileError&) {
+    }
     const QStringList files = QDir(data).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
     for (const QString& name : files) {
         if (name.compare(shown, Qt::CaseInsensitive) == 0)

@@ -10,6 +10,7 @@
 #include "core/busyscope.h"
 #include "core/commandtable.h"
 #include "core/configfile.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/hooks.h"
@@ -530,6 +531,8 @@ void mainform::Form_Unload(int& cancel)
         return;
     // While the window is minimised saveconfig itself writes nothing.
     mainform_detail::saveFolderAndSettings();
+    // At rest every folder file holds every change: the journal goes before the backups read them.
+    mainform_detail::runShutdownStep([] { checkpointFolderFiles(); });
     mainform_detail::runShutdownStep([] { hooks().archive.datasafebackup(); });
     bool goOn = true;
     mainform_detail::runShutdownStep([&goOn] { goOn = hooks().archive.backupdata(true); });

@@ -3,6 +3,7 @@
 #include "buyers/mailroutes.h"
 #include "core/busyscope.h"
 #include "core/commandtable.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/formletters.h"
 #include "core/globals.h"
@@ -24,6 +25,7 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
+#include "platform/tablefile.h"
 
 #include <QFile>
 #include <QKeySequence>
@@ -338,6 +340,13 @@ void quickavery_Click()
 void backdata_Click()
 {
     savefolder(g().currentfolderkey);
+    // The backup copies the folder files: each with every change saved of it.
+    try {
+        checkpointFolderFiles();
+    } catch (const TableFileError& e) {
+        showErrorBox(tablefileerrornumber(e), e.message(), QStringLiteral("Error Saving Data"));
+        return;
+    }
     hooks().archive.backupdata(false);
 }
 

@@ -712,6 +712,8 @@ void Grid::setRows(int rows)
     } else {
         tellTextsLeaving(rows, old - 1, -1);
         contentChanged();
+        if (rows < m_rowChanges.fileRows)
+            changesWhole();
         if (notify && viewNew < viewOld)
             beginRemoveRows({}, viewNew, viewOld - 1);
         for (int r = rows; r < old; ++r) {
@@ -812,6 +814,7 @@ void Grid::rearrangeCols(const std::vector<int>& from)
     if (m_col >= cols)
         m_col = std::max(cols - 1, 0);
     contentChanged();
+    changesWhole();
     tellTextsReplaced();
     structureChanged();
 }
@@ -849,6 +852,8 @@ void Grid::Clear()
         row.side.reset();
     }
     contentChanged();
+    changesWhole();
+    m_hasChecks = false;
     tellTextsReplaced();
     structureChanged();
 }
@@ -929,6 +934,7 @@ void Grid::setPackedRow(int row, const RowBytes& packed)
     checkRow(row);
     dropSortKeys();
     tellTextsLeaving(row, row, -1);
+    rowReplacing(row);
     setLine(m_rows[static_cast<size_t>(row)], packed);
     contentChanged();
     tellTextsWritten(row, row, -1);
@@ -972,6 +978,7 @@ void Grid::setTextMatrix(int row, int col, const QString& text)
 {
     checkCell(row, col);
     tellTextsLeaving(row, row, col);
+    rowReplacing(row);
     setCellBytes(row, col, text.toUtf8());
     contentChanged();
     tellTextsWritten(row, row, col);
@@ -1139,6 +1146,8 @@ void Grid::AddItem(const QStringList& cells, int before)
     m_rows.insert(m_rows.begin() + at, std::move(row));
     m_selCacheValid = false;
     contentChanged();
+    if (at < m_rowChanges.fileRows)
+        changesWhole();
     tellTextsWritten(at, at, -1);
     if (notify)
         endInsertRows();
@@ -1158,6 +1167,7 @@ void Grid::RemoveItem(int row)
     if (wasSelected)
         --m_selectedCount;
     dropSortKeys();
+    rowsRemoving({row});
     m_rows.erase(m_rows.begin() + row);
     m_selCacheValid = false;
     contentChanged();
@@ -1183,6 +1193,14 @@ void Grid::removeRows(const std::vector<int>& rows)
             drop[static_cast<size_t>(r)] = 1;
             tellTextsLeaving(r, r, -1);
         }
+    }
+    {
+        std::vector<int> going;
+        for (size_t r = 0; r < drop.size(); ++r) {
+            if (drop[r])
+                going.push_back(static_cast<int>(r));
+        }
+        rowsRemoving(going);
     }
     std::vector<RowData> kept;
     kept.reserve(m_rows.size());
@@ -1221,6 +1239,7 @@ void Grid::moveRow(int from, int to)
     m_rows.erase(m_rows.begin() + from);
     m_rows.insert(m_rows.begin() + to, std::move(row));
     contentChanged();
+    changesWhole();
     structureChanged();
 }
 
@@ -1404,8 +1423,10 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         }
     }
     // Rows saved in another order are another file: a sort that moved any row is a change.
-    if (!std::is_sorted(order.begin(), order.end()))
+    if (!std::is_sorted(order.begin(), order.end())) {
         contentChanged();
+        changesWhole();
+    }
     // The rows and the kept keys are gathered into their new order: reads in sorted order, writes
     // one after the other (a walk of the permutation's cycles would miss the cache on both). The
     // rows go through a list made for the sort and freed after it; the kept keys through one
@@ -1739,6 +1760,9 @@ void Grid::setCellChecked(int row, int col, CellCheck state)
 {
     extraFor(row, col).check = state;
     contentChanged();
+    // The file says where its check boxes are by row: a row list cannot move them.
+    changesWhole();
+    m_hasChecks = true;
     changed(row, col);
 }
 
@@ -1751,9 +1775,70 @@ bool Grid::holdsUnchanged(const QString& path) const
 
 void Grid::markUnchangedFrom(const QString& path)
 {
+    const FileStamp stamp = fileStamp(path);
+    // A file written by other means than this grid's save: what rows changed against it is unknown.
+    if (path != m_tableFile || stamp != m_tableStamp)
+        changesWhole();
     m_tableFile = path;
     m_modified = false;
-    m_tableStamp = fileStamp(path);
+    m_tableStamp = stamp;
+}
+
+void Grid::resetRowChanges() const
+{
+    if (m_hasChecks) {
+        changesWhole();
+        return;
+    }
+    m_rowChanges = RowChanges{false, Rows(), {}, {}};
+}
+
+void Grid::rowReplacing(int row)
+{
+    RowChanges& c = m_rowChanges;
+    if (c.whole || row >= c.fileRows)
+        return;
+    // A list as long as a good share of the file says no more than the file itself.
+    if (c.replaced.size() > static_cast<size_t>(c.fileRows) / 4 + 4096) {
+        changesWhole();
+        return;
+    }
+    if (c.replaced.empty() || c.replaced.back().row != row)
+        c.replaced.push_back({row, m_rows[static_cast<size_t>(row)].line});
+}
+
+void Grid::rowsRemoving(const std::vector<int>& rows)
+{
+    RowChanges& c = m_rowChanges;
+    if (c.whole || rows.empty() || rows.front() >= c.fileRows)
+        return;
+    const auto fileEnd = std::lower_bound(rows.begin(), rows.end(), c.fileRows);
+    const size_t going = static_cast<size_t>(fileEnd - rows.begin());
+    if (c.removed.size() + going > static_cast<size_t>(c.fileRows) / 4 + 4096) {
+        changesWhole();
+        return;
+    }
+    // A row that was changed before it goes is named by the line its file holds.
+    QHash<int, RowBytes> fileLines;
+    std::vector<ReplacedRow> kept;
+    kept.reserve(c.replaced.size());
+    for (ReplacedRow& r : c.replaced) {
+        const auto at = std::lower_bound(rows.begin(), fileEnd, r.row);
+        if (at != fileEnd && *at == r.row) {
+            if (!fileLines.contains(r.row))
+                fileLines.insert(r.row, r.before);
+            continue;
+        }
+        r.row -= static_cast<int>(at - rows.begin());
+        kept.push_back(std::move(r));
+    }
+    // Last first: each position is then one among the file's rows as they stand when it goes.
+    for (auto it = std::make_reverse_iterator(fileEnd); it != rows.rend(); ++it) {
+        const auto known = fileLines.constFind(*it);
+        c.removed.push_back({*it, known != fileLines.cend() ? *known : m_rows[static_cast<size_t>(*it)].line});
+    }
+    c.replaced = std::move(kept);
+    c.fileRows -= static_cast<int>(going);
 }
 
 void Grid::setFileState(const FileState& state)
@@ -1761,6 +1846,7 @@ void Grid::setFileState(const FileState& state)
     m_tableFile = state.file;
     m_modified = state.modified;
     m_tableStamp = state.stamp;
+    m_rowChanges = state.changes;
 }
 
 void Grid::SaveGrid(const QString& path) const
@@ -1769,6 +1855,7 @@ void Grid::SaveGrid(const QString& path) const
     m_tableFile = path;
     m_modified = false;
     m_tableStamp = fileStamp(path);
+    resetRowChanges();
 }
 
 void Grid::LoadGrid(const QString& path)
@@ -1780,6 +1867,7 @@ void Grid::LoadGrid(const QString& path)
         setCellChecked(check.row, check.col, check.state);
     // Before the guard tells the views: a change made by one of them counts as a change.
     markUnchangedFrom(path);
+    resetRowChanges();
 }
 
 void Grid::SaveGridCommaText(const QString& path) const
@@ -1851,6 +1939,8 @@ void Grid::replaceAll(int rows, int cols, std::vector<RowBytes>&& packedRows)
     m_colData.swap(colData);
     m_cols = std::max(cols, 0);
     contentChanged();
+    changesWhole();
+    m_hasChecks = false;
     tellTextsReplaced();
     m_keyIndexValid = false;
     m_selectedCount = 0;

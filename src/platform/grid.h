@@ -213,13 +213,40 @@ public:
     // arranges a grid it has just loaded as a part of its load (a folder's column layout and default
     // sort, which the next load repeats): the grid counts as holding `path` unchanged.
     void markUnchangedFrom(const QString& path);
+    // The rows changed since the grid last matched its table file row for row (a load, a save, or
+    // resetRowChanges after the store wrote the change by other means), for a store that saves a
+    // change by its rows instead of the whole file. Rows 0 .. fileRows - 1 are the file's rows in
+    // the file's order (some of them replaced); rows from fileRows on were added since. `removed`
+    // lists the file's rows that went, in the order they went, each with its position among the
+    // file's rows as they stood then and its line as the file holds it; `replaced` the rows whose
+    // line changed, each with the line the file holds (a row's first entry has it). `whole`: something a list of rows cannot say happened (a sort
+    // that moved rows, a row put between others, columns changed, a check box, a bulk load, very
+    // many rows), and only the whole file says what the grid holds.
+    struct RemovedRow {
+        int position;
+        RowBytes line;
+    };
+    struct ReplacedRow {
+        int row;
+        RowBytes before;
+    };
+    struct RowChanges {
+        bool whole = true;
+        int fileRows = 0;
+        std::vector<ReplacedRow> replaced; // rows below fileRows; repeats possible
+        std::vector<RemovedRow> removed;
+    };
+    const RowChanges& rowChanges() const { return m_rowChanges; }
+    // The grid holds what its file (with what the store wrote beside it) holds, row for row.
+    void resetRowChanges() const;
     // The state as a whole, for code that puts a grid back as it was.
     struct FileState {
         QString file;
         bool modified = false;
         FileStamp stamp;
+        RowChanges changes;
     };
-    FileState fileState() const { return {m_tableFile, m_modified, m_tableStamp}; }
+    FileState fileState() const { return {m_tableFile, m_modified, m_tableStamp, m_rowChanges}; }
     void setFileState(const FileState& state);
 
     // Whole-grid file functions (cell data and check states only). Both throw TableFileError; a load
@@ -339,6 +366,11 @@ private:
         m_modified = true;
         ++m_contentVersion;
     }
+    // The row-change list (rowChanges) told of a replaced row, of rows removed (sorted, unique,
+    // inside the grid; before they go), or that only the whole file says it now.
+    void rowReplacing(int row);
+    void rowsRemoving(const std::vector<int>& rows);
+    void changesWhole() const { m_rowChanges.whole = true; m_rowChanges.replaced.clear(); m_rowChanges.removed.clear(); }
     void beginBulk();
     void endBulk();
     void tellTextsWritten(int firstRow, int lastRow, int col) const;
@@ -372,6 +404,8 @@ private:
     mutable bool m_modified = false;
     std::uint64_t m_contentVersion = 0;
     mutable FileStamp m_tableStamp;           // the file as it was then
+    mutable RowChanges m_rowChanges;
+    bool m_hasChecks = false;                 // a check box was set since the last Clear or bulk load
     // Sort keys prepared for every row, kept between sorts (a seller sorts a folder back and forth
     // by a few columns): they follow the rows through each sort and go when a cell of their column
     // or the set of rows changes. Most recently used last.

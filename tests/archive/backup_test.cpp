@@ -3,6 +3,8 @@
 #include "archive/addressbackup.h"
 #include "archive/backup.h"
 #include "core/appfolders.h"
+#include "core/folderjournal.h"
+#include "core/folderstore.h"
 #include "core/hooks.h"
 #include "platform/ziparchive.h"
 #include "support/scripteddialoghost.h"
@@ -99,6 +101,48 @@ TEST_F(Backup, RestoreBringsBackTheBackedUpRecordsListingsExportsAndArchiveAndNo
     EXPECT_FALSE(windowstate().tree.contains(QStringLiteral("ARC-2024")));
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
     EXPECT_EQ(windowstate().status.text(), QStringLiteral("Restore Complete"));
+}
+
+// A large folder's last saves can wait in the change journal: the backup holds them, and a restore
+// brings back the backed-up records, not the journal's later saves, then and after the next start.
+TEST_F(Backup, TheBackupHoldsSavesTheChangeJournalHeldAndTheRestoreUndoesLaterOnes)
+{
+    struct JournalEverySave {
+        JournalEverySave() { setFolderJournalMinimumForTests(0); }
+        ~JournalEverySave() { setFolderJournalMinimumForTests(-1); }
+    } journal;
+    const QString current = QStringLiteral("ST-Current & Recent");
+    const QString file = folderfilepath(current);
+    std::vector<Rec> records;
+    std::vector<QByteArray> keys;
+    for (int i = 0; i < 40; ++i)
+        keys.push_back("K" + QByteArray::number(i));
+    for (const QByteArray& key : keys)
+        records.push_back({key.constData(), "Jan-05-2024", "100"});
+    saveTableFile(file, *recordGrid(records));
+    ASSERT_TRUE(loadfolder(current));
+    fromgrid().setText(1, QStringLiteral("Item #"), QStringLiteral("backed up"));
+    ASSERT_TRUE(savefolder(current));
+    ASSERT_TRUE(folderFileHasJournal(file));
+
+    backUp();
+    const QString backedUp = app("Backup/") + QFileInfo(file).fileName();
+    EXPECT_EQ(storekit::columnTexts(*storekit::readFolderFile(backedUp), "Item #").value(0), "backed up");
+
+    fromgrid().setText(2, QStringLiteral("Item #"), QStringLiteral("after the backup"));
+    ASSERT_TRUE(savefolder(current));
+    ASSERT_TRUE(folderFileHasJournal(file));
+    restore();
+    checkpointFolderFiles();
+    resetFolderJournal();
+    recoverFolderJournal();
+
+    for (const QStringList& items : {storekit::columnTexts(fromgrid(), "Item #"),
+                                     storekit::columnTexts(*storekit::readFolderFile(file), "Item #")}) {
+        ASSERT_EQ(items.size(), 40);
+        EXPECT_EQ(items[0], "backed up");
+        EXPECT_EQ(items[1], "100");
+    }
 }
 
 TEST_F(Backup, TheListingBackupHoldsExactlyTheListingsOfItsMomentAndTheArchiveFolderBackupIsNotBackedUp)

@@ -15,6 +15,7 @@
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "platform/secrets.h"
+#include "platform/tablefile.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
 #include "support/standins.h"

@@ -2,6 +2,7 @@
 
 #include "core/appfolders.h"
 #include "core/curitem.h"
+#include "core/folderjournal.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
@@ -116,14 +117,34 @@ inline void endProgram()
     test::resetTestHooks();
 }
 
+// Whether the folders' change journal ends inside an entry (a program killed while it appended):
+// the entries are walked by the lengths their headers give.
+inline bool folderJournalTailCut()
+{
+    // Before a start the application folder is not set yet: the one the start will set.
+    const QByteArray bytes = fileBytes(applicationfolder() + QStringLiteral("/Data/folders.changes"));
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const qsizetype end = bytes.indexOf('\n', at);
+        const QList<QByteArray> header = end < 0 ? QList<QByteArray>() : bytes.mid(at, end - at).split('\t');
+        if (header.size() != 4)
+            return true;
+        at = end + 1 + header[2].toLongLong() + 1;
+    }
+    return at != bytes.size();
+}
+
 // A start as the main window's load event makes it (initprogram); the first one accepts the
-// disclaimer. For the tests that kill the program and start it again.
+// disclaimer. For the tests that kill the program and start it again: a start after a kill in the
+// middle of a journal append says that the last change was not saved.
 inline StartupResult startProgram(bool first)
 {
     setDesktopFolderForTests(test::dataHome() + QStringLiteral("/Desktop"));
     test::ScriptedDialogHost dialogs;
     if (first)
         dialogs.expectMessage("Brindlemark Disclaimer", test::TextMatch(), MsgResult::Yes);
+    if (folderJournalTailCut())
+        dialogs.expectMessage("Last Change Not Saved", test::TextMatch(), MsgResult::Ok);
     return initprogram();
 }
 

@@ -1,5 +1,6 @@
 #include "recordskit.h"
 
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
@@ -67,7 +68,12 @@ protected:
         oldCurrent = storekit::fileBytes(folderfilepath(current));
         ASSERT_NO_FATAL_FAILURE(restart());
     }
-    void TearDown() override { setDesktopFolderForTests(QString()); }
+    void TearDown() override
+    {
+        setDesktopFolderForTests(QString());
+        setFolderJournalMinimumForTests(-1);
+        setFolderJournalProbe({});
+    }
 
     // The program ends and starts again, as the seller starts it.
     void restart()
@@ -92,6 +98,7 @@ protected:
                 _exit(4);
         };
         setCommitProbe([tell](CommitStep, int) { tell(); });
+        setFolderJournalProbe([tell](JournalStep) { tell(); });
         // The forked child has none of the threads the parent's painting started: a window that
         // paints would wait on them for ever. The window works as shown, but paints nothing.
         getinvoiceform().setUpdatesEnabled(false);
@@ -153,51 +160,74 @@ protected:
         const QDir data(g().apppath + QStringLiteral("/Data"));
         for (const QString& folder : folders.mid(1))
             QFile::remove(folderfilepath(folder));
-        for (const QString& name : data.entryList({QStringLiteral("*.txn-*"), QStringLiteral("*.journal*")}, QDir::Files))
+        for (const QString& name : data.entryList({QStringLiteral("*.txn-*"), QStringLiteral("*.journal*"), QStringLiteral("folders.changes*")},
+                                           QDir::Files))
             QFile::remove(data.filePath(name));
         storekit::writeBytes(folderfilepath(current), oldCurrent);
+    }
+    // Fifty runs killed at random moments (a fixed seed); counts the runs that left a list of owed
+    // moves, records moved, and runs that left the folders' change journal behind.
+    struct Killed {
+        int owedAtStart = 0;
+        int moved = 0;
+        int journalLeft = 0;
+    };
+    void killedRuns(unsigned seed, Killed& killed)
+    {
+        // A forked child shares the parent's connection to a window system: it must have none.
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+        std::mt19937 random(seed);
+        for (int run = 0; run < 50; ++run) {
+            // Four invoices, then two commits of up to ten steps each; past the end the run is not killed.
+            const int stepsToWait = static_cast<int>(random() % 26);
+            const int delayUs = static_cast<int>(random() % 3000);
+            SCOPED_TRACE("run " + std::to_string(run) + ": killed " + std::to_string(delayUs) + " us after step "
+                         + std::to_string(stepsToWait));
+            ASSERT_TRUE(storekit::runKilledChild([this](int steps) { invoiceInChild(steps); }, stepsToWait, delayUs))
+                << "the child failed or hung";
+
+            killed.owedAtStart += QFile::exists(owedmovespath()) ? 1 : 0;
+            killed.journalLeft += QFile::exists(folderJournalPath()) ? 1 : 0;
+            ASSERT_NO_FATAL_FAILURE(restart());
+            const std::map<QString, Found> found = recordsOnDisk();
+            EXPECT_EQ(found.size(), 6u) << "no record lost";
+            for (const auto& [key, record] : found) {
+                SCOPED_TRACE("record " + key.toStdString());
+                ASSERT_EQ(record.folders.size(), 1) << record.folders.join(QLatin1Char(',')).toStdString();
+                const QString expected = record.status == QLatin1String("Congratulations Sent")
+                    ? current
+                    : QStringLiteral("ST-") + record.status;
+                EXPECT_EQ(record.folders.front(), expected) << "in the folder of its status";
+                killed.moved += record.folders.front() == current ? 0 : 1;
+            }
+            EXPECT_FALSE(QFile::exists(owedmovespath())) << "nothing is owed after the start";
+            EXPECT_FALSE(QFile::exists(storeJournalPath()));
+            EXPECT_FALSE(QFile::exists(folderJournalPath()));
+            EXPECT_EQ(columnTexts(fromgrid(), "Key"),
+                      columnTexts(*storekit::readFolderFile(folderfilepath(current)), "Key"))
+                << "the start shows the folder as its file holds it";
+            restoreFiles();
+            ASSERT_TRUE(loadfolder(current));
+        }
     }
 };
 
 TEST_F(InvoiceRunKilled, AtRandomMomentsTheNextStartLeavesEveryRecordInTheFolderOfItsStatusOnce)
 {
-    // A forked child shares the parent's connection to a window system: it must have none.
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
-    std::mt19937 random(45);
-    int owedAtStart = 0;
-    int moved = 0;
-    for (int run = 0; run < 50; ++run) {
-        // Four invoices, then two commits of up to ten steps each; past the end the run is not killed.
-        const int stepsToWait = static_cast<int>(random() % 26);
-        const int delayUs = static_cast<int>(random() % 3000);
-        SCOPED_TRACE("run " + std::to_string(run) + ": killed " + std::to_string(delayUs) + " us after step "
-                     + std::to_string(stepsToWait));
-        ASSERT_TRUE(storekit::runKilledChild([this](int steps) { invoiceInChild(steps); }, stepsToWait, delayUs))
-            << "the child failed or hung";
+    Killed killed;
+    ASSERT_NO_FATAL_FAILURE(killedRuns(45, killed));
+    EXPECT_GT(killed.owedAtStart, 0) << "some runs were killed between an invoice's save and the moves";
+    EXPECT_GT(killed.moved, 0);
+}
 
-        owedAtStart += QFile::exists(owedmovespath()) ? 1 : 0;
-        ASSERT_NO_FATAL_FAILURE(restart());
-        const std::map<QString, Found> found = recordsOnDisk();
-        EXPECT_EQ(found.size(), 6u) << "no record lost";
-        for (const auto& [key, record] : found) {
-            SCOPED_TRACE("record " + key.toStdString());
-            ASSERT_EQ(record.folders.size(), 1) << record.folders.join(QLatin1Char(',')).toStdString();
-            const QString expected = record.status == QLatin1String("Congratulations Sent")
-                ? current
-                : QStringLiteral("ST-") + record.status;
-            EXPECT_EQ(record.folders.front(), expected) << "in the folder of its status";
-            moved += record.folders.front() == current ? 0 : 1;
-        }
-        EXPECT_FALSE(QFile::exists(owedmovespath())) << "nothing is owed after the start";
-        EXPECT_FALSE(QFile::exists(storeJournalPath()));
-        EXPECT_EQ(columnTexts(fromgrid(), "Key"),
-                  columnTexts(*storekit::readFolderFile(folderfilepath(current)), "Key"))
-            << "the start shows the folder as its file holds it";
-        restoreFiles();
-        ASSERT_TRUE(loadfolder(current));
-    }
-    EXPECT_GT(owedAtStart, 0) << "some runs were killed between an invoice's save and the moves";
-    EXPECT_GT(moved, 0);
+TEST_F(InvoiceRunKilled, SavedThroughTheChangeJournalTheNextStartLeavesEveryRecordInTheFolderOfItsStatusOnce)
+{
+    // Every folder large enough to be saved by its journal: each Next's write-back is an append.
+    setFolderJournalMinimumForTests(0);
+    Killed killed;
+    ASSERT_NO_FATAL_FAILURE(killedRuns(4563, killed));
+    EXPECT_GT(killed.journalLeft, 0) << "some runs were killed with changes in the journal";
+    EXPECT_GT(killed.moved, 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "buyers/buyershooks.h"
 #include "buyers/mailsettings.h"
 #include "core/appfolders.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
@@ -188,6 +189,34 @@ TEST_F(NetworkExchange, ExportedRecordsLeaveTheSenderAndArriveInTheOtherCopyThro
               QStringLiteral("pays \"fast\""));
     // The ended sale is registered, the running one not.
     EXPECT_EQ(column(g().apppath + QStringLiteral("/Data/Ended.dat"), "Item #"), QStringList({"111"}));
+}
+
+// A large folder saves a few changed rows through its change journal; the export's outbox is no
+// folder row, so the export is written whole and the records still reach the file and the mail.
+TEST_F(NetworkExchange, AnExportFromAFolderWhoseSavesGoToTheChangeJournalStillSendsItsRecords)
+{
+    struct JournalEverySave {
+        JournalEverySave() { setFolderJournalMinimumForTests(0); }
+        ~JournalEverySave() { setFolderJournalMinimumForTests(-1); }
+    } journal;
+    readySender();
+    // Enough other records that two leaving stay a small change of the folder.
+    for (int i = 100; i < 140; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        storekit::addRecord(fromgrid(), {{"Key", n.constData()}, {"Item #", n.constData()}});
+    }
+    ASSERT_TRUE(savefolder(kCurrent));
+    ASSERT_TRUE(loadfolder(kCurrent));
+    fromgrid().setSelectedRows({rowOfKey("7"), rowOfKey("8")});
+
+    exportSelected();
+
+    EXPECT_EQ(storekit::columnTexts(*storekit::readFolderFile(networkdatapath()), "Key"), QStringList({"7", "8"}));
+    EXPECT_EQ(server.messages().size(), 1u);
+    const QStringList left = column(folderfilepath(kCurrent), "Key");
+    EXPECT_EQ(left.size(), 41);
+    EXPECT_FALSE(left.contains("7") || left.contains("8"));
+    EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
 }
 
 TEST_F(NetworkExchange, AFileImportedBeforeIsImportedAgainOnlyWhenTheSellerSaysSo)

@@ -1,0 +1,248 @@
+// Saves that cost the change, not the folder: the commands that change a few records of a large
+// folder (one record edited, an invoice's write-back of two records, a status move of three) saved
+// through the folders' change journal, each against a synced append of the rows it changed; the
+// checkpoint against the atomic rewrite of the folder; and a start that replays a journal of 10,000
+// changed rows (1,000 saves of ten) against a start with none. Folders of --records records.
+
+#include "benchdata.h"
+#include "benchsetup.h"
+
+#include "core/folderjournal.h"
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/recordmodel.h"
+#include "core/settings.h"
+#include "core/statusmoves.h"
+#include "platform/dialogs.h"
+#include "platform/grid.h"
+#include "platform/savefile.h"
+#include "platform/tablefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+using bm::bench::kRecords;
+const QString kShown = QStringLiteral("ST-Completed");
+const QString kTarget = QStringLiteral("ST-Paid");
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString shownPath;
+    QString targetPath;
+    QString floorPath;
+    std::mt19937 random{63};
+    int edits = 0;
+
+    Fixture()
+    {
+        bm::bench::standInMainWindow();
+        bm::g().apppath = dir.path();
+        QDir().mkpath(dir.path() + QStringLiteral("/Data"));
+        shownPath = bm::folderfilepath(kShown);
+        targetPath = bm::folderfilepath(kTarget);
+        floorPath = dir.path() + QStringLiteral("/Data/floor.append");
+        bm::Grid grid;
+        bm::bench::fillBenchFolder(grid, kRecords, 1);
+        grid.SaveGrid(shownPath);
+        bm::Grid target;
+        bm::bench::fillBenchFolder(target, kRecords / 10, kRecords + 1);
+        target.SaveGrid(targetPath);
+        bm::g().currentfolderkey = kShown;
+        bm::settings().defaultfoldersort = 0;
+        bm::writeDefaultKeyRow(bm::fromgrid());
+        bm::fromgrid().setFixedRows(1);
+        bm::loadfolder(kShown);
+    }
+
+    int randomRow() { return 1 + static_cast<int>(random() % static_cast<unsigned>(bm::fromgrid().Rows() - 1)); }
+
+    // The rows as a command's save names them: each row's line, synced once.
+    void appendRows(const std::vector<int>& rows)
+    {
+        QByteArray bytes;
+        for (int r : rows)
+            bytes += "R\t" + QByteArray::number(r) + "\t" + QByteArray(bm::fromgrid().packedRow(r).data(),
+                                                                      bm::fromgrid().packedRow(r).size()) + "\n";
+        static bm::AppendFile floor(floorPath);
+        floor.append(bytes.constData(), bytes.size());
+    }
+
+    void edit(int row)
+    {
+        bm::fromgrid().setText(row, bm::col::ItemNotes, QStringLiteral("edit %1").arg(++edits));
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_AppendOneRow(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state)
+        f.appendRows({f.randomRow()});
+}
+
+void BM_AppendTwoRows(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state)
+        f.appendRows({f.randomRow(), f.randomRow()});
+}
+
+void BM_AppendThreeRows(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state)
+        f.appendRows({f.randomRow(), f.randomRow(), f.randomRow()});
+}
+
+void BM_EditOneRecord(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        f.edit(f.randomRow());
+        bm::savefolder(kShown);
+    }
+    bm::checkpointFolderFiles();
+}
+
+// What leaving an invoice with Next writes: the invoice's cells of its two records, then the shown
+// folder saved if it changed.
+void BM_InvoiceWriteBack(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) {
+            const int row = f.randomRow();
+            bm::fromgrid().setText(row, bm::col::InvoiceNumber, QString::number(100000 + f.edits));
+            f.edit(row);
+        }
+        bm::saveFolderIfChanged(kShown);
+    }
+    bm::checkpointFolderFiles();
+}
+
+void BM_MoveThreeRecords(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    bm::UnattendedDialogHost host([](bm::MsgButtons) { return bm::MsgResult::Yes; });
+    bm::DialogHost* previous = bm::installDialogHost(&host);
+    for (auto _ : state) {
+        bm::fromgrid().setSelectedRows({f.randomRow(), f.randomRow(), f.randomRow()});
+        bm::updateselectedstatus(kTarget);
+    }
+    bm::installDialogHost(previous);
+    bm::checkpointFolderFiles();
+}
+
+void BM_AtomicRewrite(benchmark::State& state)
+{
+    fixture();
+    for (auto _ : state)
+        bm::fromgrid().SaveGrid(fixture().shownPath);
+}
+
+void BM_Checkpoint(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.edit(f.randomRow());
+        bm::savefolder(kShown);
+        state.ResumeTiming();
+        bm::checkpointFolderFiles();
+    }
+}
+
+// The start's part that reads the records: the replay of what the journal holds (none, or 10,000
+// changed rows), then the shown folder loaded.
+void startWith(benchmark::State& state, bool journal)
+{
+    Fixture& f = fixture();
+    const QString keptFile = f.shownPath + QStringLiteral(".bench");
+    const QString keptJournal = bm::folderJournalPath() + QStringLiteral(".bench");
+    if (journal) {
+        bm::loadfolder(kShown);
+        for (int save = 0; save < 1000; ++save) {
+            for (int i = 0; i < 10; ++i)
+                f.edit(f.randomRow());
+            bm::savefolder(kShown);
+        }
+        QFile::remove(keptJournal);
+        QFile::copy(bm::folderJournalPath(), keptJournal);
+    }
+    QFile::remove(keptFile);
+    QFile::copy(f.shownPath, keptFile);
+    const int rows = bm::fromgrid().Rows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bm::resetRecordGrids();
+        bm::writeDefaultKeyRow(bm::fromgrid());
+        bm::fromgrid().setFixedRows(1);
+        QFile::remove(f.shownPath);
+        QFile::copy(keptFile, f.shownPath);
+        if (journal) {
+            QFile::remove(bm::folderJournalPath());
+            QFile::copy(keptJournal, bm::folderJournalPath());
+        }
+        state.ResumeTiming();
+        bm::recoverFolderJournal();
+        bm::loadfolder(kShown);
+    }
+    if (bm::fromgrid().Rows() != rows)
+        state.SkipWithError("the replay lost records");
+    QFile::remove(keptFile);
+    QFile::remove(keptJournal);
+}
+
+void BM_StartWithoutJournal(benchmark::State& state)
+{
+    startWith(state, false);
+}
+
+void BM_StartReplaying10000Changes(benchmark::State& state)
+{
+    startWith(state, true);
+}
+
+BENCHMARK(BM_AppendOneRow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_EditOneRecord)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AppendTwoRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InvoiceWriteBack)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AppendThreeRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_MoveThreeRecords)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AtomicRewrite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Checkpoint)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartWithoutJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartReplaying10000Changes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
+        bm::bench::goalLine("journal", "one record edited and saved / synced append of its row",
+                            reporter.ratio("BM_EditOneRecord", "BM_AppendOneRow"), 2.0);
+        bm::bench::goalLine("journal", "invoice write-back of two records and save / synced append of their rows",
+                            reporter.ratio("BM_InvoiceWriteBack", "BM_AppendTwoRows"), 2.0);
+        bm::bench::goalLine("journal", "status move of three records / synced append of their rows",
+                            reporter.ratio("BM_MoveThreeRecords", "BM_AppendThreeRows"), 2.0);
+        bm::bench::goalLine("journal", "checkpoint / atomic rewrite of the folder",
+                            reporter.ratio("BM_Checkpoint", "BM_AtomicRewrite"), 1.2);
+        bm::bench::goalLine("journal", "start replaying 10,000 changed rows / start without a journal",
+                            reporter.ratio("BM_StartReplaying10000Changes", "BM_StartWithoutJournal"), 1.5);
+    });
+}

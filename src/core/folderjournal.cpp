@@ -1,0 +1,694 @@
+#include "core/folderjournal.h"
+
+#include "core/busyscope.h"
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/grid.h"
+#include "platform/savefile.h"
+#include "platform/sha256.h"
+#include "platform/tablefile.h"
+#include "platform/tableline.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace bm {
+
+namespace folderjournal_detail {
+
+const QByteArray kEntryMagic = QByteArrayLiteral("BMCHG");
+const QByteArray kEntryVersion = QByteArrayLiteral("1");
+constexpr qint64 kDefaultMinimum = 512 * 1024;
+// A folder's parts are checkpointed once they pass a quarter of its file: replaying them then costs
+// less than a share of the file's own reading, and the journal stays small beside the files.
+constexpr qint64 kShareDivisor = 4;
+// The journal as a whole (stale parts of checkpointed folders included) is emptied past this.
+constexpr qint64 kJournalCap = 64 * 1024 * 1024;
+constexpr int kIdleMs = 3000;
+
+struct LiveFile {
+    FileStamp stamp;     // of the folder file the parts extend
+    qint64 bytes = 0;    // of those parts
+};
+
+struct State {
+    QString apppath;
+    std::unique_ptr<AppendFile> file;
+    qint64 journalBytes = 0;
+    QHash<QString, LiveFile> live;   // folder file (absolute) -> its parts that count
+};
+
+State& state()
+{
+    static State s;
+    if (s.apppath != g().apppath) {
+        s = State{};
+        s.apppath = g().apppath;
+    }
+    return s;
+}
+
+qint64& minimum()
+{
+    static qint64 bytes = kDefaultMinimum;
+    return bytes;
+}
+
+std::function<void(JournalStep)>& probe()
+{
+    static std::function<void(JournalStep)> p;
+    return p;
+}
+
+void step(JournalStep s)
+{
+    if (probe())
+        probe()(s);
+}
+
+QString relativeOf(const QString& path)
+{
+    const QString root = g().apppath + QLatin1Char('/');
+    return path.startsWith(root) ? path.mid(root.size()) : QString();
+}
+
+// Only a file directly in \Data is ever a part's file.
+bool isDataFile(const QString& relative)
+{
+    return relative.startsWith(QLatin1String("Data/")) && relative.indexOf(QLatin1Char('/'), 5) < 0
+           && relative.size() > 5 && relative != QLatin1String("Data/..") && relative != QLatin1String("Data/.");
+}
+
+QByteArrayView keyOf(const RowBytes& line, int keyCol)
+{
+    return tableline::cellOf(line, keyCol).written();
+}
+
+// A row's line as the file writes it (an empty row is its tabs).
+QByteArray lineBytes(const RowBytes& line, int cols)
+{
+    if (line.isEmpty())
+        return QByteArray(std::max(cols - 1, 0), '\t');
+    return QByteArray(line.data(), line.size());
+}
+
+QByteArray stampText(const FileStamp& s)
+{
+    return QByteArray::number(s.device) + '\t' + QByteArray::number(s.inode) + '\t' + QByteArray::number(s.size) + '\t'
+           + QByteArray::number(s.modifiedNs);
+}
+
+void closeJournal(State& s)
+{
+    s.file.reset();
+    s.journalBytes = 0;
+}
+
+void removeJournal(State& s)
+{
+    closeJournal(s);
+    step(JournalStep::Remove);
+    QFile::remove(folderJournalPath());
+    s.live.clear();
+}
+
+// A read-only folder file is made writable first, as every save of a folder does.
+void writeCheckpoint(const Grid& grid, const QString& path)
+{
+    step(JournalStep::Checkpoint);
+    saveGridToFolderFile(grid, path);
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+
+struct Part {
+    QString relative;
+    FileStamp stamp;
+    int cols = 0;
+    int keyCol = 0;
+    QByteArrayView rows;   // its "D", "R" and "A" lines
+};
+
+struct ReadJournal {
+    QByteArray bytes;
+    std::vector<Part> parts;
+    bool damagedTail = false;
+};
+
+bool toNumber(QByteArrayView text, qint64& out)
+{
+    bool ok = false;
+    out = text.toLongLong(&ok);
+    return ok;
+}
+
+bool toUnsigned(QByteArrayView text, quint64& out)
+{
+    bool ok = false;
+    out = text.toULongLong(&ok);
+    return ok;
+}
+
+// The parts of one entry's payload; false when it is not one (never written so: a damaged entry).
+bool partsOf(QByteArrayView payload, std::vector<Part>& out)
+{
+    std::vector<Part> parts;
+    qsizetype at = 0;
+    while (at < payload.size()) {
+        qsizetype end = payload.indexOf('\n', at);
+        if (end < 0)
+            return false;
+        const QByteArrayView line = payload.sliced(at, end - at);
+        if (line.startsWith("F\t")) {
+            const QList<QByteArray> f = line.toByteArray().split('\t');
+            Part part;
+            qint64 size = 0, ns = 0, cols = 0, keyCol = 0;
+            if (f.size() != 9 || !toUnsigned(f[2], part.stamp.device) || !toUnsigned(f[3], part.stamp.inode)
+                || !toNumber(f[4], size) || !toNumber(f[5], ns) || !toNumber(f[6], cols) || !toNumber(f[7], keyCol))
+                return false;
+            part.relative = QString::fromUtf8(f[1]);
+            part.stamp.exists = true;
+            part.stamp.size = size;
+            part.stamp.modifiedNs = ns;
+            part.cols = static_cast<int>(cols);
+            part.keyCol = static_cast<int>(keyCol);
+            // The rows' byte count ends the header line; they follow it.
+            qint64 rowBytes = 0;
+            if (!toNumber(f[8], rowBytes) || rowBytes < 0 || end + 1 + rowBytes > payload.size())
+                return false;
+            part.rows = payload.sliced(end + 1, static_cast<qsizetype>(rowBytes));
+            parts.push_back(part);
+            at = end + 1 + static_cast<qsizetype>(rowBytes);
+            continue;
+        }
+        return false;
+    }
+    out.insert(out.end(), parts.begin(), parts.end());
+    return true;
+}
+
+ReadJournal readJournal(const QString& path)
+{
+    ReadJournal read;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    read.bytes = file.readAll();
+    const QByteArrayView all(read.bytes);
+    qsizetype at = 0;
+    while (at < all.size()) {
+        const qsizetype end = all.indexOf('\n', at);
+        const QList<QByteArray> h = end < 0 ? QList<QByteArray>() : all.sliced(at, end - at).toByteArray().split('\t');
+        qint64 length = 0;
+        if (h.size() != 4 || h[0] != kEntryMagic || h[1] != kEntryVersion || !toNumber(h[2], length) || length < 0
+            || end + 1 + length + 1 > all.size() || all[end + 1 + length] != '\n') {
+            read.damagedTail = true;
+            break;
+        }
+        const QByteArrayView payload = all.sliced(end + 1, static_cast<qsizetype>(length));
+        if (sha256hex(payload) != h[3] || !partsOf(payload, read.parts)) {
+            read.damagedTail = true;
+            break;
+        }
+        at = end + 1 + static_cast<qsizetype>(length) + 1;
+    }
+    return read;
+}
+
+// ---- applying ----------------------------------------------------------------------------------
+
+// Which rows of a file (and of the rows added after it) are still there, and the position-th of them.
+class LiveRows
+{
+public:
+    LiveRows(size_t existing, size_t capacity)
+        : m_tree(capacity + 1, 0)
+    {
+        // Built in one pass: each node adds itself to the node above it.
+        for (size_t i = 1; i <= existing; ++i) {
+            m_tree[i] += 1;
+            const size_t up = i + (i & (~i + 1));
+            if (up < m_tree.size())
+                m_tree[up] += m_tree[i];
+        }
+        m_count = existing;
+        m_top = 1;
+        while (m_top * 2 <= capacity)
+            m_top *= 2;
+    }
+    void add(size_t index, int delta)
+    {
+        for (size_t i = index + 1; i < m_tree.size(); i += i & (~i + 1))
+            m_tree[i] += delta;
+    }
+    // The index of the live row at `position` (0-based); the caller keeps position below count().
+    size_t at(size_t position) const
+    {
+        size_t index = 0;
+        qint64 rest = static_cast<qint64>(position) + 1;
+        for (size_t s = m_top; s > 0; s /= 2) {
+            if (index + s < m_tree.size() && m_tree[index + s] < rest) {
+                index += s;
+                rest -= m_tree[index];
+            }
+        }
+        return index;
+    }
+    size_t m_count = 0;
+
+private:
+    std::vector<qint64> m_tree;
+    size_t m_top = 1;
+};
+
+// A folder file with its parts applied, or a reason why they do not fit it.
+struct Applied {
+    std::vector<RowBytes> rows;
+    int cols = 0;
+    QString problem;
+};
+
+Applied applyParts(const QString& path, const std::vector<const Part*>& parts)
+{
+    Applied out;
+    TableData data = readTableFile(path);
+    out.cols = data.cols;
+    size_t adds = 0;
+    for (const Part* part : parts)
+        adds += static_cast<size_t>(part->rows.count("\nA\t")) + (part->rows.startsWith("A\t") ? 1 : 0);
+    const size_t existing = data.packedRows.size();
+    std::vector<RowBytes> rows = std::move(data.packedRows);
+    rows.resize(existing + adds);
+    std::vector<char> alive(existing + adds, 0);
+    std::fill(alive.begin(), alive.begin() + static_cast<qsizetype>(existing), 1);
+    LiveRows live(existing, existing + adds);
+    size_t next = existing;
+    auto fail = [&](const QString& why) {
+        out.problem = why;
+        return out;
+    };
+    if (!data.checks.empty())
+        return fail(QStringLiteral("the folder file has check boxes"));
+    for (const Part* part : parts) {
+        if (part->cols != data.cols || part->keyCol < 0 || part->keyCol >= data.cols)
+            return fail(QStringLiteral("the folder file has other columns"));
+        qsizetype at = 0;
+        const QByteArrayView all = part->rows;
+        while (at < all.size()) {
+            qsizetype end = all.indexOf('\n', at);
+            if (end < 0)
+                end = all.size();
+            const QByteArrayView line = all.sliced(at, end - at);
+            at = end + 1;
+            if (line.startsWith("A\t")) {
+                if (next >= rows.size())
+                    return fail(QStringLiteral("a row added too many"));
+                rows[next] = RowBytes::copyOf(line.sliced(2));
+                alive[next] = 1;
+                live.add(next, 1);
+                ++live.m_count;
+                ++next;
+                continue;
+            }
+            const bool remove = line.startsWith("D\t");
+            if (!remove && !line.startsWith("R\t"))
+                return fail(QStringLiteral("a row of no known kind"));
+            const qsizetype posEnd = line.indexOf('\t', 2);
+            qint64 position = 0;
+            if (posEnd < 0 || !toNumber(line.sliced(2, posEnd - 2), position) || position < 1
+                || static_cast<size_t>(position) >= live.m_count)
+                return fail(QStringLiteral("a row position past the end of the folder"));
+            qsizetype keyEnd = remove ? line.size() : line.indexOf('\t', posEnd + 1);
+            if (keyEnd < 0)
+                return fail(QStringLiteral("a replaced row without its line"));
+            const QByteArrayView key = line.sliced(posEnd + 1, keyEnd - posEnd - 1);
+            const size_t index = live.at(static_cast<size_t>(position));
+            if (keyOf(rows[index], part->keyCol) != key)
+                return fail(QStringLiteral("another record where a changed one was"));
+            if (remove) {
+                alive[index] = 0;
+                rows[index] = RowBytes();
+                live.add(index, -1);
+                --live.m_count;
+            } else {
+                rows[index] = RowBytes::copyOf(line.sliced(keyEnd + 1));
+            }
+        }
+    }
+    out.rows.reserve(live.m_count);
+    for (size_t i = 0; i < next; ++i) {
+        if (alive[i])
+            out.rows.push_back(std::move(rows[i]));
+    }
+    return out;
+}
+
+void writeApplied(Applied& applied, const QString& path)
+{
+    Grid work;
+    const int count = static_cast<int>(applied.rows.size());
+    work.replaceAll(count, applied.cols, std::move(applied.rows));
+    writeCheckpoint(work, path);
+}
+
+// The parts that count for `path`, in the order they were written.
+std::vector<const Part*> liveParts(const ReadJournal& read, const QString& relative, const FileStamp& stamp)
+{
+    std::vector<const Part*> parts;
+    for (const Part& part : read.parts) {
+        if (part.relative == relative && part.stamp == stamp)
+            parts.push_back(&part);
+    }
+    return parts;
+}
+
+// The record grids that held the file as it stood before a checkpoint hold the new one: what they
+// hold is the file with its parts, which is what the checkpoint wrote.
+void followCheckpoint(const QString& path, const FileStamp& before)
+{
+    for (Grid* grid : {&fromgrid(), &togrid()}) {
+        Grid::FileState s = grid->fileState();
+        if (s.file == path && s.stamp == before) {
+            s.stamp = fileStamp(path);
+            grid->setFileState(s);
+        }
+    }
+}
+
+// A record grid that holds the file and exactly its parts (saved by the journal, unchanged since).
+const Grid* holderOf(const QString& path, const FileStamp& stamp)
+{
+    for (const Grid* grid : {&fromgrid(), &togrid()}) {
+        const Grid::FileState s = grid->fileState();
+        const Grid::RowChanges& c = s.changes;
+        if (s.file == path && s.stamp == stamp && !s.modified && !c.whole && c.replaced.empty() && c.removed.empty()
+            && c.fileRows == grid->Rows())
+            return grid;
+    }
+    return nullptr;
+}
+
+QTimer*& idleTimerMade()
+{
+    static QTimer* timer = nullptr;
+    return timer;
+}
+
+QTimer& idleTimer()
+{
+    QTimer*& timer = idleTimerMade();
+    if (!timer) {
+        auto* t = new QTimer;
+        t->setSingleShot(true);
+        t->setInterval(kIdleMs);
+        QObject::connect(t, &QTimer::timeout, [] {
+            if (StoreOperation::running() || isBusy() || yieldDepth() > 0) {
+                idleTimer().start();
+                return;
+            }
+            try {
+                checkpointFolderFiles();
+            } catch (const std::exception&) {
+                // The journal holds the changes; the next checkpoint tries again.
+            }
+        });
+        timer = t;
+    }
+    return *timer;
+}
+
+} // namespace folderjournal_detail
+
+namespace fjd = folderjournal_detail;
+
+void resetFolderJournal()
+{
+    fjd::State& s = fjd::state();
+    s = fjd::State{};
+    s.apppath = g().apppath;
+    if (QTimer* timer = fjd::idleTimerMade())
+        timer->stop();
+}
+
+QString folderJournalPath()
+{
+    return g().apppath + QStringLiteral("/Data/folders.changes");
+}
+
+void setFolderJournalMinimumForTests(qint64 bytes)
+{
+    fjd::minimum() = bytes < 0 ? fjd::kDefaultMinimum : bytes;
+}
+
+void setFolderJournalProbe(std::function<void(JournalStep)> probe)
+{
+    fjd::probe() = std::move(probe);
+}
+
+bool folderFileHasJournal(const QString& path)
+{
+    fjd::State& s = fjd::state();
+    const auto it = s.live.constFind(path);
+    return it != s.live.cend() && it->bytes > 0 && it->stamp == fileStamp(path);
+}
+
+namespace folderjournal_detail {
+
+// journalFolderChanges, which turns what this throws before the append into a whole save.
+bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
+{
+    QByteArray payload;
+    std::vector<std::pair<QString, FileStamp>> files;
+    for (const auto& [grid, path] : grids) {
+        const Grid::FileState st = grid->fileState();
+        const Grid::RowChanges& c = st.changes;
+        const QString relative = fjd::relativeOf(path);
+        if (c.whole || st.file != path || !fjd::isDataFile(relative) || c.fileRows < 1)
+            return false;
+        const FileStamp stamp = fileStamp(path);
+        if (!stamp.exists || stamp != st.stamp || stamp.size < fjd::minimum())
+            return false;
+        const int keyCol = grid->ColIndex(col::Key);
+        const int cols = grid->Cols();
+        if (keyCol < 0)
+            return false;
+        // Each replaced row once, named by the key its file holds (its first entry's line).
+        std::vector<Grid::ReplacedRow> replaced = c.replaced;
+        std::stable_sort(replaced.begin(), replaced.end(), [](const auto& a, const auto& b) { return a.row < b.row; });
+        replaced.erase(std::unique(replaced.begin(), replaced.end(),
+                                   [](const auto& a, const auto& b) { return a.row == b.row; }),
+                       replaced.end());
+        // The key row says what the columns are: a change of it is a change of the whole file.
+        if ((!replaced.empty() && replaced.front().row == 0)
+            || std::any_of(c.removed.begin(), c.removed.end(), [](const auto& r) { return r.position < 1; }))
+            return false;
+        QByteArray rows;
+        for (const Grid::RemovedRow& r : c.removed)
+            rows += "D\t" + QByteArray::number(r.position) + '\t' + fjd::keyOf(r.line, keyCol).toByteArray() + '\n';
+        for (const Grid::ReplacedRow& r : replaced) {
+            rows += "R\t" + QByteArray::number(r.row) + '\t' + fjd::keyOf(r.before, keyCol).toByteArray() + '\t'
+                    + fjd::lineBytes(grid->packedRow(r.row), cols) + '\n';
+        }
+        for (int r = c.fileRows; r < grid->Rows(); ++r)
+            rows += "A\t" + fjd::lineBytes(grid->packedRow(r), cols) + '\n';
+        if (rows.isEmpty())
+            continue;
+        payload += "F\t" + relative.toUtf8() + '\t' + fjd::stampText(stamp) + '\t' + QByteArray::number(cols) + '\t'
+                   + QByteArray::number(keyCol) + '\t' + QByteArray::number(rows.size()) + '\n' + rows;
+        files.emplace_back(path, stamp);
+    }
+    fjd::State& s = fjd::state();
+    const qint64 journalBefore = s.journalBytes;
+    if (!payload.isEmpty()) {
+        const QByteArray entry = fjd::kEntryMagic + '\t' + fjd::kEntryVersion + '\t' + QByteArray::number(payload.size())
+                                 + '\t' + sha256hex(payload) + '\n' + payload + '\n';
+        try {
+            fjd::step(JournalStep::Append);
+            if (!s.file)
+                s.file = std::make_unique<AppendFile>(folderJournalPath());
+            s.file->append(entry.constData(), entry.size());
+        } catch (const TableFileError&) {
+            fjd::closeJournal(s);
+            return false;
+        }
+        s.journalBytes += entry.size();
+    }
+    for (const auto& [grid, path] : grids) {
+        grid->resetRowChanges();
+        grid->markUnchangedFrom(path);
+    }
+    // Another record grid that held one of these files holds it without these rows: the file's
+    // unchanged stamp must not let it pass for the folder any more.
+    for (Grid* other : {&fromgrid(), &togrid()}) {
+        const bool saved = std::any_of(grids.begin(), grids.end(), [other](const auto& g) { return g.first == other; });
+        const bool holds = std::any_of(files.begin(), files.end(),
+                                       [other](const auto& f) { return other->fileState().file == f.first; });
+        if (!saved && holds) {
+            Grid::FileState stale = other->fileState();
+            stale.stamp = FileStamp{};
+            stale.changes = Grid::RowChanges{};
+            other->setFileState(stale);
+        }
+    }
+    std::vector<QString> due;
+    for (const auto& [path, stamp] : files) {
+        fjd::LiveFile& live = s.live[path];
+        if (live.stamp != stamp)
+            live = fjd::LiveFile{stamp, 0};
+        live.bytes += s.journalBytes - journalBefore;
+        if (live.bytes > stamp.size / fjd::kShareDivisor)
+            due.push_back(path);
+    }
+    // The change is saved; a checkpoint that fails now leaves it in the journal for the next one.
+    try {
+        if (s.journalBytes > fjd::kJournalCap) {
+            checkpointFolderFiles();
+        } else {
+            for (const QString& path : due)
+                checkpointFolderFile(path);
+        }
+    } catch (const std::exception&) {
+    }
+    if (!s.live.isEmpty())
+        scheduleIdleCheckpoint();
+    return true;
+}
+
+} // namespace folderjournal_detail
+
+bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids)
+{
+    try {
+        return fjd::journal(grids);
+    } catch (const std::exception&) {
+        // Nothing was appended (the entry is made whole before it is written): the save goes whole.
+        return false;
+    }
+}
+
+void checkpointFolderFile(const QString& path)
+{
+    fjd::State& s = fjd::state();
+    const auto it = s.live.find(path);
+    if (it == s.live.end())
+        return;
+    const FileStamp stamp = it->stamp;
+    if (fileStamp(path) == stamp) {
+        if (const Grid* holder = fjd::holderOf(path, stamp)) {
+            // The grid is the file with its parts: today's save of it is the checkpoint.
+            fjd::writeCheckpoint(*holder, path);
+        } else {
+            const fjd::ReadJournal read = fjd::readJournal(folderJournalPath());
+            fjd::Applied applied = fjd::applyParts(path, fjd::liveParts(read, fjd::relativeOf(path), stamp));
+            if (!applied.problem.isEmpty())
+                throw TableFileError(TableFileError::Kind::Damaged, folderJournalPath(), applied.problem);
+            fjd::writeApplied(applied, path);
+        }
+        fjd::followCheckpoint(path, stamp);
+    }
+    s.live.erase(it);
+    if (s.live.isEmpty())
+        fjd::removeJournal(s);
+}
+
+void checkpointFolderFiles()
+{
+    fjd::State& s = fjd::state();
+    const QStringList paths = s.live.keys();
+    for (const QString& path : paths)
+        checkpointFolderFile(path);
+    if (s.live.isEmpty() && s.file)
+        fjd::removeJournal(s);
+}
+
+QString checkpointedPath(const QString& path)
+{
+    if (!path.isEmpty() && fjd::state().live.contains(path)) {
+        try {
+            checkpointFolderFile(path);
+        } catch (const std::exception&) {
+            // The file stays as it was and its parts in the journal: the reader sees the older file.
+        }
+    }
+    return path;
+}
+
+FolderJournalRecovery recoverFolderJournal()
+{
+    FolderJournalRecovery recovery;
+    fjd::State& s = fjd::state();
+    fjd::closeJournal(s);
+    s.live.clear();
+    const QString journal = folderJournalPath();
+    if (!QFileInfo::exists(journal))
+        return recovery;
+    fjd::ReadJournal read;
+    try {
+        read = fjd::readJournal(journal);
+    } catch (const TableFileError& e) {
+        showErrorBox(75, e.message(), QStringLiteral("Error Loading Data :("));
+        return recovery;
+    }
+    // Every file's parts are applied in memory before any file is written: parts that do not fit
+    // change nothing.
+    QStringList order;
+    for (const fjd::Part& part : read.parts) {
+        if (fjd::isDataFile(part.relative) && !order.contains(part.relative))
+            order.append(part.relative);
+    }
+    std::vector<std::pair<QString, fjd::Applied>> files;
+    for (const QString& relative : order) {
+        const QString path = g().apppath + QLatin1Char('/') + relative;
+        const FileStamp stamp = fileStamp(path);
+        const std::vector<const fjd::Part*> parts = fjd::liveParts(read, relative, stamp);
+        if (parts.empty())
+            continue;   // checkpointed since, or replaced whole: its file holds them
+        fjd::Applied applied;
+        try {
+            applied = fjd::applyParts(path, parts);
+        } catch (const TableFileError& e) {
+            applied.problem = e.message();
+        }
+        if (!applied.problem.isEmpty()) {
+            recovery.keptAs = keepDamagedFileAside(journal);
+            showErrorBox(62,
+                         QStringLiteral("The changes saved last for %1 do not fit that folder (%2). No folder was "
+                                        "changed; the changes were kept as %3.")
+                             .arg(QDir::toNativeSeparators(relative), applied.problem,
+                                  QFileInfo(recovery.keptAs).fileName()),
+                         QStringLiteral("Error Loading Data :("));
+            return recovery;
+        }
+        files.emplace_back(path, std::move(applied));
+    }
+    for (auto& [path, applied] : files) {
+        fjd::writeApplied(applied, path);
+        recovery.files.append(path);
+    }
+    fjd::removeJournal(s);
+    if (read.damagedTail) {
+        recovery.damagedTail = true;
+        msgbox(QStringLiteral("The program stopped while it saved a change of the records. Every change saved "
+                              "before it is in the folders; that last change was not saved whole and is not in them."),
+               MsgButtons::OkOnly, QStringLiteral("Last Change Not Saved"), MsgIcon::Exclamation);
+    }
+    return recovery;
+}
+
+void scheduleIdleCheckpoint()
+{
+    fjd::idleTimer().start();
+}
+
+} // namespace bm

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace bm {
+
+class Grid;
+
+// The change journal of the folder files, \Data\folders.changes: a command that changed a few
+// records of a large folder saves them by appending the changed rows to it and syncing it, instead
+// of rewriting the folder file. Between checkpoints a folder's content is its file plus the parts
+// of the journal that name it; at rest (after a checkpoint) the journal is gone and every folder
+// file is byte for byte what a whole save writes. Nothing but the record store reads the journal.
+//
+// An entry is one command's save: a header line "BMCHG<TAB>1<TAB><payload bytes><TAB><SHA-256 of
+// the payload, hex>" and the payload, then a line feed. The payload has a part per folder file the
+// command changed (two for a status move: the records leave one and join the other in the same
+// entry, so one append and one sync make both or neither): "F" with the file (relative to the
+// application folder), the stamp of the folder file the part extends (device, inode, size, time
+// written; a checkpoint writes a new file, so the parts it took in no longer match and are passed
+// over from then on), the column count and the key column; then its rows, in order: "D" position
+// key (a row of the file removed), "R" position key line (a row replaced), "A" line (a row added at
+// the end). Positions are rows of the file as the part's earlier rows left it; the key, the row's
+// "Key" cell as the file writes it, is checked against the row found there. An entry whose length
+// or checksum does not hold (the tail a kill cut short) ends what is read.
+QString folderJournalPath();
+
+// Saves the row changes (Grid::rowChanges) of each grid to its folder file `path` as one journal
+// entry, synced before it answers true; the grids then count as holding their files unchanged. False
+// when any of them can only be saved whole (nothing written then): the change is more than rows of
+// the file as loaded, or the file is not the one the grid was loaded from or saved to, or it is
+// smaller than the size from which a journal pays (below it a whole rewrite costs about what the
+// sync of an append does). Also false when the append fails (the journal then ends as it did): the
+// caller saves whole, which leaves the journal's parts for the file behind.
+bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids);
+
+// Brings a folder file up to date with its journal parts (the checkpoint: today's atomic rewrite,
+// from a grid that holds the file and its parts, else from the file with its parts applied); then
+// the parts no longer count, and the journal goes once no part of it counts. Nothing to do for a
+// file without parts. Throws TableFileError.
+void checkpointFolderFile(const QString& path);
+// Every folder file with parts.
+void checkpointFolderFiles();
+// Whether the journal holds parts for the file that are not in it yet.
+bool folderFileHasJournal(const QString& path);
+// The path of a folder file as a reader from outside the record store may read it (a search, a
+// report, the archiving, a backup, an undo copy): checkpointed first. A checkpoint that fails leaves
+// the file as it was; the parts stay for the next one.
+QString checkpointedPath(const QString& path);
+
+// What the start-up's replay of a journal left by a stopped program did.
+struct FolderJournalRecovery {
+    QStringList files;   // folder files brought up to date
+    bool damagedTail = false;
+    QString keptAs;      // a journal whose parts did not fit their files, kept aside unapplied
+};
+// Replays the journal into the folder files it names and checkpoints them, then removes it. A
+// damaged tail is ignored from the first entry that does not hold, and the seller told once. A
+// journal whose rows do not fit their files (a position past the end, another key there) is kept
+// aside as "<journal>.damaged-<date>" and the seller told; no file is changed then. Throws
+// TableFileError when a folder file cannot be written (the journal stays for the next start).
+FolderJournalRecovery recoverFolderJournal();
+
+// At idle: every folder file with parts is checkpointed a few seconds after the last append, when
+// no store operation runs. Called after each append; the checkpoint itself never tells the seller
+// (a failure leaves the parts for the next).
+void scheduleIdleCheckpoint();
+// What the program held of the journal in memory goes (a start; its file stays).
+void resetFolderJournal();
+
+// Tests: the size of folder file from which changes are journaled (default 512 KiB), and the probe
+// that runs before each checkpoint's write of a folder file and before each append.
+void setFolderJournalMinimumForTests(qint64 bytes);
+enum class JournalStep { Append, Checkpoint, Remove };
+void setFolderJournalProbe(std::function<void(JournalStep)> probe);
+
+} // namespace bm

@@ -1,0 +1,555 @@
+#include "core/folderjournal.h"
+
+#include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/recordgrids.h"
+#include "core/recordmodel.h"
+#include "core/settings.h"
+#include "core/statusmoves.h"
+#include "core/storetransaction.h"
+#include "platform/clock.h"
+#include "platform/grid.h"
+#include "platform/savefile.h"
+#include "platform/sha256.h"
+#include "platform/tablefile.h"
+#include "storekit.h"
+#include "support/scripteddialoghost.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+
+#include <unistd.h>
+
+namespace bm::folderjournal_test {
+namespace {
+
+using storekit::addRecord;
+using storekit::cell;
+using storekit::columnTexts;
+using storekit::fileBytes;
+using storekit::writeBytes;
+
+const QString kCurrent = QStringLiteral("ST-Current & Recent");
+const QString kPaid = QStringLiteral("ST-Paid");
+
+// The folder file of a key as it lies on disk (folderfilepath would bring it up to date first).
+QString fjRawPath(const QString& folderKey)
+{
+    return g().apppath + QStringLiteral("/Data/") + safefilename(statusnameofkey(folderKey)) + QStringLiteral(".dat");
+}
+
+// How many entries the journal holds (each begins a line with its magic word).
+int fjEntries()
+{
+    const QByteArray bytes = fileBytes(folderJournalPath());
+    return static_cast<int>(bytes.startsWith("BMCHG\t")) + static_cast<int>(bytes.count("\nBMCHG\t"));
+}
+
+// The program's memory of the journal goes, as in a kill; its file stays for the next start.
+void fjForget()
+{
+    resetFolderJournal();
+}
+
+class FolderJournal : public ::testing::Test
+{
+protected:
+    static constexpr int kRecords = 40;
+    int appends = 0;
+
+    void SetUp() override
+    {
+        storekit::freshRecordStore();
+        clock().setNow(QDateTime(QDate(2005, 3, 5), QTime(9, 0)));
+        setFolderJournalMinimumForTests(0);
+        setFolderJournalProbe([this](JournalStep step) { appends += step == JournalStep::Append ? 1 : 0; });
+        g().currentfolderkey = kCurrent;
+        // Enough records that a few changed rows stay well within a quarter of the file.
+        for (int i = 1; i <= kRecords; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            addRecord(fromgrid(), {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}, {"Current Bid", "10"},
+                                   {"Qty", "1"}, {"Status", "Congratulations Sent"}});
+        }
+        ASSERT_TRUE(savefolder(kCurrent));
+        // Loaded, the grid holds its file row for row: its saves can name their rows.
+        ASSERT_TRUE(loadfolder(kCurrent));
+        appends = 0;
+    }
+    void TearDown() override
+    {
+        setFolderJournalMinimumForTests(-1);
+        setFolderJournalProbe({});
+        setSaveStepFailureForTests({});
+    }
+
+    // "Paid" with records p1 .. p40.
+    QStringList writePaid()
+    {
+        Grid target;
+        writeDefaultKeyRow(target);
+        QStringList keys;
+        for (int i = 1; i <= kRecords; ++i) {
+            keys.append(QStringLiteral("p%1").arg(i));
+            addRecord(target, {{"Key", keys.back().toUtf8().constData()}, {"Status", "Paid"}});
+        }
+        saveTableFile(fjRawPath(kPaid), target);
+        return keys;
+    }
+};
+
+TEST_F(FolderJournal, AFewChangedRowsAreAppendedAndTheFileIsUpToDateAfterTheCheckpoint)
+{
+    const QByteArray before = fileBytes(fjRawPath(kCurrent));
+    fromgrid().setText(3, QStringLiteral("Current Bid"), QStringLiteral("12.50"));
+    ASSERT_TRUE(savefolder(kCurrent));
+
+    EXPECT_EQ(appends, 1);
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), before) << "the save is the journal's entry";
+    EXPECT_EQ(fjEntries(), 1);
+    EXPECT_TRUE(folderFileHasJournal(fjRawPath(kCurrent)));
+
+    checkpointFolderFiles();
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), serializeTable(fromgrid()));
+    EXPECT_FALSE(QFileInfo::exists(folderJournalPath())) << "at rest there is no journal";
+    EXPECT_TRUE(fromgrid().holdsUnchanged(fjRawPath(kCurrent))) << "the grid holds the checkpointed file";
+}
+
+TEST_F(FolderJournal, RandomChangesReachTheFileAsAWholeSaveWritesThemByCheckpointAndByReplay)
+{
+    std::mt19937 random(63);
+    int nextKey = 100;
+    const QStringList texts{QStringLiteral("plain"), QStringLiteral("tab\there"), QStringLiteral("two\nlines"),
+                            QStringLiteral("back\\slash"), QString(), QStringLiteral("ünïcode")};
+    const QStringList columns{QStringLiteral("Current Bid"), QStringLiteral("Status"), QStringLiteral("Key"),
+                              QStringLiteral("Item Notes")};
+    QByteArray saved = fileBytes(fjRawPath(kCurrent));
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Grid& grid = fromgrid();
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i) {
+            const int rows = grid.Rows() - 1;
+            switch (random() % 4) {
+            case 0: // a cell edited (a key too)
+                if (rows > 0)
+                    grid.setText(1 + static_cast<int>(random() % rows), columns[static_cast<int>(random() % 4)],
+                                 texts[static_cast<int>(random() % texts.size())]);
+                break;
+            case 1: { // a few records removed, an edited one among them now and then
+                std::vector<int> going;
+                for (int n = 0; n < 3 && rows > 2; ++n)
+                    going.push_back(1 + static_cast<int>(random() % rows));
+                std::sort(going.begin(), going.end());
+                going.erase(std::unique(going.begin(), going.end()), going.end());
+                grid.removeRows(going);
+                break;
+            }
+            case 2: // a record added at the end
+                addRecord(grid, {{"Key", QByteArray::number(nextKey++).constData()}, {"Status", "new"}});
+                break;
+            default: // a record edited, then removed
+                if (rows > 2) {
+                    const int row = 1 + static_cast<int>(random() % rows);
+                    grid.setText(row, QStringLiteral("Key"), QStringLiteral("renamed"));
+                    grid.RemoveItem(row);
+                }
+                break;
+            }
+        }
+        const int before = appends;
+        const QByteArray whole = serializeTable(grid);
+        ASSERT_TRUE(savefolder(kCurrent));
+        // Rows added and removed again between two saves change nothing the file holds.
+        EXPECT_EQ(appends - before, whole != saved ? 1 : 0) << "a save that changes the folder is one append";
+        saved = whole;
+        if (round % 10 == 9) {
+            checkpointFolderFiles();
+            EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), whole) << "checkpointed";
+        } else if (round % 10 == 4) {
+            // A start after a kill: the file and the journal alone.
+            fjForget();
+            FolderJournalRecovery recovery = recoverFolderJournal();
+            EXPECT_EQ(recovery.files, QStringList{fjRawPath(kCurrent)});
+            EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), whole) << "replayed";
+            EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+            ASSERT_TRUE(loadfolder(kCurrent));
+        }
+    }
+}
+
+TEST_F(FolderJournal, ATailCutShortIsIgnoredFromTheLastWholeEntryAndSaidOnce)
+{
+    for (int cut : {1, 30, 200}) {
+        SCOPED_TRACE("cut " + std::to_string(cut));
+        ASSERT_TRUE(loadfolder(kCurrent));
+        fromgrid().setText(2, QStringLiteral("Status"), QStringLiteral("first %1").arg(cut));
+        ASSERT_TRUE(savefolder(kCurrent));
+        const QByteArray afterFirst = serializeTable(fromgrid());
+        fromgrid().setText(5, QStringLiteral("Status"), QStringLiteral("second"));
+        addRecord(fromgrid(), {{"Key", "77"}});
+        ASSERT_TRUE(savefolder(kCurrent));
+        ASSERT_EQ(fjEntries(), 2);
+
+        const QByteArray journal = fileBytes(folderJournalPath());
+        writeBytes(folderJournalPath(), journal.left(journal.size() - cut));
+        fjForget();
+        {
+            test::ScriptedDialogHost host;
+            host.expectMessage("Last Change Not Saved", test::TextMatch(), MsgResult::Ok);
+            EXPECT_TRUE(recoverFolderJournal().damagedTail);
+        }
+        EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), afterFirst);
+        EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+    }
+}
+
+TEST_F(FolderJournal, AJournalWhoseRowsDoNotFitTheirFileChangesNothingAndIsKeptAside)
+{
+    fromgrid().setText(4, QStringLiteral("Status"), QStringLiteral("changed"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    const QByteArray file = fileBytes(fjRawPath(kCurrent));
+    const QByteArray journal = fileBytes(folderJournalPath());
+    // The same entry naming another key at that row: the row there is not the one it changed.
+    const qsizetype headerEnd = journal.indexOf('\n');
+    QByteArray payload = journal.mid(headerEnd + 1, journal.size() - headerEnd - 2);
+    ASSERT_TRUE(payload.contains("\nR\t4\t4\t"));
+    payload.replace("\nR\t4\t4\t", "\nR\t4\t5\t");
+    QList<QByteArray> header = journal.left(headerEnd).split('\t');
+    header[3] = sha256hex(payload);
+    writeBytes(folderJournalPath(), header.join('\t') + '\n' + payload + '\n');
+    fjForget();
+
+    FolderJournalRecovery recovery;
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Loading Data :(", test::containing("do not fit"), MsgResult::Ok);
+        recovery = recoverFolderJournal();
+    }
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), file) << "no folder changed";
+    EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+    ASSERT_FALSE(recovery.keptAs.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(recovery.keptAs));
+}
+
+TEST_F(FolderJournal, AStatusMoveOfAFewRecordsIsOneEntryNamingBothFolders)
+{
+    const QStringList paidKeys = writePaid();
+    const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
+    const QByteArray oldCurrent = fileBytes(fjRawPath(kCurrent));
+    const auto move = [] {
+        fromgrid().setSelectedRows({2, 6});
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        updateselectedstatus(kPaid);
+    };
+    // The files a clean run writes: the same move saved whole.
+    setFolderJournalMinimumForTests(-1);
+    move();
+    ASSERT_EQ(appends, 0);
+    const QByteArray current = fileBytes(fjRawPath(kCurrent));
+    const QByteArray paid = fileBytes(fjRawPath(kPaid));
+    writeBytes(fjRawPath(kCurrent), oldCurrent);
+    writeBytes(fjRawPath(kPaid), oldPaid);
+    setFolderJournalMinimumForTests(0);
+    ASSERT_TRUE(loadfolder(kCurrent));
+
+    move();
+    EXPECT_EQ(appends, 1);
+    EXPECT_EQ(fjEntries(), 1);
+    EXPECT_EQ(fileBytes(folderJournalPath()).count("\nF\t"), 2) << "both folders in the one entry";
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), oldCurrent);
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid);
+
+    // Replayed at the next start, as the clean run wrote them.
+    fjForget();
+    recoverFolderJournal();
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current);
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
+    EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key"), paidKeys + QStringList({"2", "6"}));
+}
+
+TEST_F(FolderJournal, PartsACheckpointTookInAreNeverAppliedAgain)
+{
+    fromgrid().setText(1, QStringLiteral("Status"), QStringLiteral("edited"));
+    fromgrid().removeRows({3});
+    addRecord(fromgrid(), {{"Key", "50"}});
+    ASSERT_TRUE(savefolder(kCurrent));
+    const QByteArray journal = fileBytes(folderJournalPath());
+    checkpointFolderFiles();
+    const QByteArray checkpointed = fileBytes(fjRawPath(kCurrent));
+    ASSERT_EQ(checkpointed, serializeTable(fromgrid()));
+
+    // Stopped between the checkpoint's rename and the journal's removal.
+    writeBytes(folderJournalPath(), journal);
+    fjForget();
+    const FolderJournalRecovery recovery = recoverFolderJournal();
+    EXPECT_TRUE(recovery.files.isEmpty());
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), checkpointed) << "the record added once, the removed one gone once";
+    EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+}
+
+TEST_F(FolderJournal, PartsPassingAQuarterOfTheirFileAreCheckpointedWithTheSave)
+{
+    const qint64 size = QFileInfo(fjRawPath(kCurrent)).size();
+    int saves = 0;
+    while (QFileInfo::exists(folderJournalPath()) || saves == 0) {
+        fromgrid().setText(2, QStringLiteral("Status"), QStringLiteral("pass %1").arg(saves));
+        ASSERT_TRUE(savefolder(kCurrent));
+        ++saves;
+        if (QFileInfo::exists(folderJournalPath())) {
+            EXPECT_LE(QFileInfo(folderJournalPath()).size(), size / 4) << "a journal past a quarter is checkpointed";
+        }
+        ASSERT_LT(saves, 100);
+    }
+    EXPECT_GT(saves, 1);
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), serializeTable(fromgrid()));
+}
+
+TEST_F(FolderJournal, WhatOnlyTheWholeFileCanSayIsSavedWhole)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Grid&)> change;
+    };
+    const std::vector<Case> cases{
+        {"rows sorted into another order", [](Grid& g) { g.Sort(1, g.Rows() - 1, g.ColIndex(u"Key"), SortOrder::GenericDescending); }},
+        {"a row put between others", [](Grid& g) { g.AddItem({QStringLiteral("x")}, 2); }},
+        {"a column moved", [](Grid& g) { g.moveCol(0, 3); }},
+        {"a row moved", [](Grid& g) { g.moveRow(1, 4); }},
+        // Last: the file keeps them, and each later load of it is saved whole for them.
+        {"the key row", [](Grid& g) { g.setTextMatrix(0, g.Cols() - 1, QStringLiteral("Renamed")); }},
+        {"a check box", [](Grid& g) { g.setCellChecked(2, 1, CellCheck::Checked); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(loadfolder(kCurrent));
+        c.change(fromgrid());
+        ASSERT_TRUE(savefolder(kCurrent));
+        EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), serializeTable(fromgrid()));
+        EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+    }
+    EXPECT_EQ(appends, 0);
+
+    // A folder below the size from which a journal pays is rewritten whole too.
+    setFolderJournalMinimumForTests(-1);
+    ASSERT_TRUE(loadfolder(kCurrent));
+    fromgrid().setText(2, QStringLiteral("Status"), QStringLiteral("small"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), serializeTable(fromgrid()));
+    EXPECT_EQ(appends, 0);
+}
+
+TEST_F(FolderJournal, AJournalThatCannotBeWrittenLeavesTheSaveToTheWholeFile)
+{
+    int syncs = 0;
+    setSaveStepFailureForTests([&syncs](SaveStep step) { return step == SaveStep::SyncData && syncs++ == 0 ? EIO : 0; });
+    fromgrid().setText(2, QStringLiteral("Status"), QStringLiteral("kept"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    EXPECT_EQ(appends, 1) << "the journal was tried first";
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), serializeTable(fromgrid()));
+    EXPECT_FALSE(folderFileHasJournal(fjRawPath(kCurrent)));
+    EXPECT_EQ(fjEntries(), 0);
+}
+
+TEST_F(FolderJournal, ReadersFromOutsideTheStoreFindEveryChangeInTheFile)
+{
+    fromgrid().setText(7, QStringLiteral("Status"), QStringLiteral("for the reader"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    ASSERT_TRUE(folderFileHasJournal(fjRawPath(kCurrent)));
+    const QByteArray expected = serializeTable(fromgrid());
+
+    // A search, a report, the archiving: the folder's file through folderfilepath.
+    EXPECT_EQ(cell(*storekit::readFolderFile(folderfilepath(kCurrent)), 7, "Status"), QStringLiteral("for the reader"));
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), expected);
+    EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+
+    // An undo copy: a copy of a whole data file.
+    fromgrid().setText(7, QStringLiteral("Status"), QStringLiteral("for the copy"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    ASSERT_TRUE(folderFileHasJournal(fjRawPath(kCurrent)));
+    {
+        DataFileSet copy(QStringLiteral("copying"));
+        copy.copy(g().apppath + QStringLiteral("/Data/undocurrent.dat"), fjRawPath(kCurrent));
+        copy.commit();
+    }
+    EXPECT_EQ(fileBytes(g().apppath + QStringLiteral("/Data/undocurrent.dat")), serializeTable(fromgrid()));
+}
+
+// ---- killed for real ----------------------------------------------------------------------------
+
+// Commands saved through the journal and checkpoints, killed at random moments: after the next
+// start every record is in exactly one folder, and each folder file is what a clean run writes,
+// before the change or after it.
+class FolderJournalKilled : public ::testing::Test
+{
+protected:
+    QByteArray oldCurrent;
+    QByteArray oldPaid;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(storekit::startProgram(true), StartupResult::Ready);
+        setFolderJournalMinimumForTests(0);
+        for (int i = 1; i <= 40; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            addRecord(fromgrid(), {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}});
+        }
+        ASSERT_TRUE(savefolder(kCurrent));
+        Grid target;
+        writeDefaultKeyRow(target);
+        for (int i = 1; i <= 40; ++i) {
+            const QByteArray n = "p" + QByteArray::number(i);
+            addRecord(target, {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}, {"Status", "Paid"}});
+        }
+        saveTableFile(fjRawPath(kPaid), target);
+        oldCurrent = fileBytes(fjRawPath(kCurrent));
+        oldPaid = fileBytes(fjRawPath(kPaid));
+        ASSERT_TRUE(loadfolder(kCurrent));
+    }
+    void TearDown() override
+    {
+        setFolderJournalMinimumForTests(-1);
+        setFolderJournalProbe({});
+        setDesktopFolderForTests(QString());
+    }
+
+    // In the child: a byte goes to `steps` as each append, checkpoint write and journal removal begins.
+    static void tellSteps(int steps)
+    {
+        setFolderJournalProbe([steps](JournalStep) {
+            const char byte = 1;
+            if (write(steps, &byte, 1) != 1)
+                _exit(4);
+        });
+    }
+
+    void restart() { ASSERT_EQ(storekit::restartProgram(), StartupResult::Ready); }
+
+    void restoreFiles()
+    {
+        const QDir data(g().apppath + QStringLiteral("/Data"));
+        for (const QString& name : data.entryList({QStringLiteral("folders.changes*")}, QDir::Files))
+            QFile::remove(data.filePath(name));
+        writeBytes(fjRawPath(kCurrent), oldCurrent);
+        writeBytes(fjRawPath(kPaid), oldPaid);
+        restart();
+    }
+
+    // Both files as they are after a start, and every record once in them.
+    std::pair<QByteArray, QByteArray> filesAfterStart(int records)
+    {
+        const QStringList shown = columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key");
+        QStringList all = shown + columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key");
+        all.removeDuplicates();
+        EXPECT_EQ(all.size(), records) << "nothing lost, nothing twice: " << all.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(columnTexts(fromgrid(), "Key"), shown) << "the start shows the folder as its file holds it";
+        EXPECT_FALSE(QFileInfo::exists(folderJournalPath())) << "the start leaves no journal";
+        return {fileBytes(fjRawPath(kCurrent)), fileBytes(fjRawPath(kPaid))};
+    }
+
+    // Runs `command` in a child `runs` times, killed at random moments (a fixed seed), and expects
+    // the files after each start to be the old ones or the new ones, the new ones being what the
+    // run that was not killed left. Answers how many runs ended with the new files.
+    int killRuns(const std::function<void()>& command, int runs, int records, unsigned seed)
+    {
+        auto child = [&command](int steps) {
+            tellSteps(steps);
+            command();
+            _exit(0);
+        };
+        EXPECT_TRUE(storekit::runKilledChild(child, 0, -1));
+        restart();
+        const std::pair<QByteArray, QByteArray> changed = filesAfterStart(records);
+        EXPECT_NE(changed.first, oldCurrent) << "the command changed the folder";
+        restoreFiles();
+        std::mt19937 random(seed);
+        int after = 0;
+        for (int run = 0; run < runs; ++run) {
+            const int stepsToWait = static_cast<int>(random() % 2);
+            const int delayUs = static_cast<int>(random() % 2500);
+            SCOPED_TRACE("run " + std::to_string(run) + ": killed " + std::to_string(delayUs) + " us after step "
+                         + std::to_string(stepsToWait));
+            EXPECT_TRUE(storekit::runKilledChild(child, stepsToWait, delayUs)) << "the child hung or failed";
+            restart();
+            const std::pair<QByteArray, QByteArray> files = filesAfterStart(records);
+            const bool old = files == std::make_pair(oldCurrent, oldPaid);
+            EXPECT_TRUE(old || files == changed) << "a folder file a clean run would not have written";
+            after += old ? 0 : 1;
+            restoreFiles();
+        }
+        return after;
+    }
+};
+
+TEST_F(FolderJournalKilled, ARecordEditedAndKilledAtAnyMomentIsSavedWholeOrNotAtAll)
+{
+    const int saved = killRuns(
+        [] {
+            fromgrid().setText(3, QStringLiteral("Status"), QStringLiteral("edited"));
+            fromgrid().setText(3, QStringLiteral("Current Bid"), QStringLiteral("11.00"));
+            if (!savefolder(kCurrent) || !QFileInfo::exists(folderJournalPath()))
+                _exit(3);
+        },
+        50, 80, 6301);
+    RecordProperty("saved / not saved", std::to_string(saved) + " / " + std::to_string(50 - saved));
+}
+
+TEST_F(FolderJournalKilled, AStatusMoveKilledAtAnyMomentLeavesEveryRecordInExactlyOneFolder)
+{
+    const int moved = killRuns(
+        [] {
+            fromgrid().setSelectedRows({2, 5, 7});
+            test::ScriptedDialogHost host;
+            host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+            updateselectedstatus(kPaid);
+            if (fromgrid().Rows() != 38 || !QFileInfo::exists(folderJournalPath()))
+                _exit(3);
+        },
+        50, 80, 6302);
+    RecordProperty("moved / not moved", std::to_string(moved) + " / " + std::to_string(50 - moved));
+}
+
+TEST_F(FolderJournalKilled, ACheckpointKilledAtAnyMomentLosesNothingAndAppliesNothingTwice)
+{
+    std::mt19937 random(6303);
+    QByteArray expected;
+    for (int run = 0; run < 60; ++run) {
+        // Every other run the grid has changed again since, so the checkpoint works from the file.
+        const bool fromFile = run % 2 == 1;
+        SCOPED_TRACE("run " + std::to_string(run) + (fromFile ? " from the file" : " from the grid"));
+        fromgrid().setText(2, QStringLiteral("Status"), QStringLiteral("journaled"));
+        fromgrid().removeRows({4});
+        addRecord(fromgrid(), {{"Key", "60"}, {"Item #", "item60"}});
+        ASSERT_TRUE(savefolder(kCurrent));
+        ASSERT_TRUE(QFileInfo::exists(folderJournalPath()));
+        expected = serializeTable(fromgrid());
+        if (fromFile)
+            fromgrid().setText(1, QStringLiteral("Status"), QStringLiteral("not saved"));
+        const int stepsToWait = static_cast<int>(random() % 3);
+        const int delayUs = static_cast<int>(random() % 3000);
+        EXPECT_TRUE(storekit::runKilledChild(
+            [](int steps) {
+                tellSteps(steps);
+                checkpointFolderFiles();
+                _exit(QFileInfo::exists(folderJournalPath()) ? 3 : 0);
+            },
+            stepsToWait, delayUs))
+            << "the child hung or failed";
+        restart();
+        EXPECT_EQ(filesAfterStart(80).first, expected);
+        restoreFiles();
+        ASSERT_TRUE(loadfolder(kCurrent));
+    }
+}
+
+} // namespace
+} // namespace bm::folderjournal_test
