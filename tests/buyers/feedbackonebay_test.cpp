@@ -4,6 +4,7 @@
 #include "buyers/feedbackdownload.h"
 #include "buyers/feedbackforms.h"
 #include "buyers/leavefeedback.h"
+#include "core/busyscope.h"
 #include "core/folderstore.h"
 #include "core/foldertreemodel.h"
 #include "core/globals.h"
@@ -11,6 +12,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "platform/eventloop.h"
 #include "support/scripteddialoghost.h"
 #include "web/ebaysignin.h"
 #include "web/refreshdriver.h"
@@ -65,6 +67,43 @@ TEST_F(FeedbackOnEBay, ReceivedFeedbackIsShownAppliedToTheFoldersAndTheNextRunSt
     EXPECT_EQ(downloadfeedback(FeedbackMode::Received), FeedbackDownload::Done);
     EXPECT_EQ(rowsShown(), 1);
     EXPECT_EQ(buyerskit::fileAt("Feedback/lastfb.txt"), QByteArray("vintagevault77\r\n110245770202\r\n"));
+}
+
+// The run works on the folders as they were when it started, in the busy state; what the seller
+// typed into the shown folder while the page came is saved with the feedback, not lost to it.
+TEST_F(FeedbackOnEBay, WhatTheSellerTypesWhileThePageComesIsKeptAndAFolderAddedMeanwhileIsLeftAlone)
+{
+    storekit::addRecord(fromgrid(), {{"Item #", "110245770201"}, {"UserID", "camera_doc"}});
+    ASSERT_TRUE(savefolder(kCurrent));
+    const QString added = QStringLiteral("ST-Shipped");
+    writeDefaultKeyRow(togrid());
+    storekit::addRecord(togrid(), {{"Item #", "110245770205"}, {"UserID", "mid_century_max"}});
+    ASSERT_TRUE(savetogrid(added));
+    togrid().setRows(1);
+    bool typed = false;
+    bool busyMeanwhile = false;
+    setYieldProbe([&] {
+        if (typed || !getfeedbackform().status().startsWith(QStringLiteral("Downloading")))
+            return;
+        typed = true;
+        busyMeanwhile = isBusy();
+        fromgrid().setText(1, QStringLiteral("Item Notes"), QStringLiteral("typed meanwhile"));
+        windowstate().tree.addNode(QStringLiteral("Auction Data"), added, QStringLiteral("Shipped"));
+    });
+    const FeedbackDownload result = downloadfeedback(FeedbackMode::Received);
+    setYieldProbe({});
+
+    EXPECT_EQ(result, FeedbackDownload::Done);
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(busyMeanwhile);
+    EXPECT_EQ(fromgrid().text(1, u"Item Notes"), QStringLiteral("typed meanwhile"));
+    EXPECT_EQ(fromgrid().text(1, u"FRS"), QStringLiteral("3"));
+    ASSERT_TRUE(loadtogrid(kCurrent));
+    EXPECT_EQ(togrid().text(1, u"Item Notes"), QStringLiteral("typed meanwhile"));
+    EXPECT_EQ(togrid().text(1, u"FRS"), QStringLiteral("3"));
+    ASSERT_TRUE(loadtogrid(added));
+    EXPECT_EQ(togrid().text(1, u"FRS"), QString()) << "a folder the run did not start with is not marked";
+    togrid().setRows(1);
 }
 
 TEST_F(FeedbackOnEBay, APageThatCannotBeReadEndsIncompleteNamingItAndAppliesNothing)
