@@ -97,11 +97,11 @@ QString fetchpage(const QString& address, const QString& dumpName)
         const QString page = normalizehtml(received);
         TroubleshootingDump(dumpName, page);
         if (!pageiswhole(received))
-            throw TransferError(0, QStringLiteral("eBay's page (") + dumpName + QStringLiteral(") came incomplete"));
+            throw TransferError(kTransferFailed, QStringLiteral("eBay's page (") + dumpName + QStringLiteral(") came incomplete"));
         if (signinmark.isEmpty() || !page.contains(signinmark))
             return page;
         if (fetch >= kMostRefetches || !ebaysignin())
-            throw TransferError(0, QStringLiteral("eBay asked to sign in again for its page (") + dumpName + QStringLiteral(")"));
+            throw TransferError(kTransferFailed, QStringLiteral("eBay asked to sign in again for its page (") + dumpName + QStringLiteral(")"));
     }
 }
 

@@ -117,7 +117,9 @@ TEST_F(FeedbackOnEBay, APageThatCannotBeReadEndsIncompleteNamingItAndAppliesNoth
         SCOPED_TRACE(c.name);
         sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/feedbackprofile"), c.mode);
         ScriptedDialogHost host;
-        host.expectMessage(QStringLiteral("Error Downloading Feedback Received"), TextMatch(), MsgResult::Ok);
+        // Numbered as the other transfer failures are, never "Error #0".
+        host.expectMessage(QStringLiteral("Error Downloading Feedback Received"), test::containing("Error #3576"),
+                           MsgResult::Ok);
         EXPECT_EQ(downloadfeedback(FeedbackMode::Received), FeedbackDownload::PageFailed);
         EXPECT_TRUE(webg().feedbackidle);
         EXPECT_TRUE(getfeedbackform().status().contains(QStringLiteral("feedbackrcvd.htm")));
