@@ -1,5 +1,7 @@
 #include "windowkit.h"
 
+#include "core/commandtable.h"
+#include "fees/salesform.h"
 #include "mainwindow/commandsbinder.h"
 
 #include <QAction>
@@ -78,6 +80,31 @@ TEST_F(FeeCommands, TheFeesMenusItemsOpenTheEbayAndPayPalFeeWindows)
         EXPECT_TRUE(test::waitFor([&host] { return host.pending() == 0; }, 5000));
         EXPECT_TRUE(seen);
     }
+}
+
+TEST_F(FeeCommands, TheReportsMenusSalesOpensTheSalesWindowBesideTheMainWindowAndTheCloseOfTheProgramClosesIt)
+{
+    ASSERT_TRUE(commandtable().isAvailable(QStringLiteral("salesreport")));
+    {
+        // Not modal: no box waits on it, the main window stays usable.
+        ScriptedDialogHost host;
+        chooseByMouse("salesreport");
+    }
+    ASSERT_TRUE(test::waitFor([] { return opensalesform() && opensalesform()->isVisible(); }, 5000));
+    salesform* sales = opensalesform();
+    EXPECT_EQ(sales->windowTitle(), "Brindlemark Sales Accountant");
+    EXPECT_FALSE(sales->isModal());
+    EXPECT_TRUE(window->isEnabled());
+    // Chosen again, the one window comes to the front.
+    {
+        ScriptedDialogHost host;
+        chooseByMouse("salesreport");
+    }
+    EXPECT_EQ(opensalesform(), sales);
+    ScriptedDialogHost host;
+    expectBackupQuestion(host);
+    ASSERT_TRUE(window->close());
+    EXPECT_EQ(opensalesform(), nullptr);
 }
 
 } // namespace
