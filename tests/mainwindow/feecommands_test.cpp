@@ -45,6 +45,20 @@ protected:
         ASSERT_TRUE(test::waitFor([&] { return fees->isVisible(); }, 5000));
         QTest::mouseClick(fees, Qt::LeftButton, {}, fees->actionGeometry(item).center());
     }
+    // Opens Reports from the window's own menu bar and clicks the item there.
+    void clickReportsItem(const char* name)
+    {
+        QAction* item = window->commandsBinder().menuAction(QLatin1String(name));
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled()) << name;
+        QMenu* reports = window->commandsBinder().menuAction(QStringLiteral("reportsmain"))->menu();
+        ASSERT_NE(reports, nullptr);
+        ASSERT_TRUE(reports->actions().contains(item));
+        QMenuBar* bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(reports->menuAction()).center());
+        ASSERT_TRUE(test::waitFor([&] { return reports->isVisible(); }, 5000));
+        QTest::mouseClick(reports, Qt::LeftButton, {}, reports->actionGeometry(item).center());
+    }
     // Looks at the window as it opened and closes it with its Close button.
     static std::function<int(QDialog&)> closeWith(const char* title, bool* seen)
     {
@@ -88,7 +102,7 @@ TEST_F(FeeCommands, TheReportsMenusSalesOpensTheSalesWindowBesideTheMainWindowAn
     {
         // Not modal: no box waits on it, the main window stays usable.
         ScriptedDialogHost host;
-        chooseByMouse("salesreport");
+        clickReportsItem("salesreport");
     }
     ASSERT_TRUE(test::waitFor([] { return opensalesform() && opensalesform()->isVisible(); }, 5000));
     salesform* sales = opensalesform();
@@ -98,7 +112,8 @@ TEST_F(FeeCommands, TheReportsMenusSalesOpensTheSalesWindowBesideTheMainWindowAn
     // Chosen again, the one window comes to the front.
     {
         ScriptedDialogHost host;
-        chooseByMouse("salesreport");
+        window->activateWindow();
+        clickReportsItem("salesreport");
     }
     EXPECT_EQ(opensalesform(), sales);
     ScriptedDialogHost host;
