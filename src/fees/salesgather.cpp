@@ -82,6 +82,56 @@ RowBytes salesline(const std::vector<tableline::CellSpan>& cells, const SourceCo
     return RowBytes::copyOf(buffer);
 }
 
+int digitsat(const char* p, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        value = value * 10 + (p[i] - '0');
+    }
+    return value;
+}
+
+// The date of a date cell as the program writes it, "mmm-dd-yyyy" with or without " hh:mm:ss",
+// read from its bytes: the cells of every record are read, and a text made for each would cost
+// more than the rest of the gathering. Empty for anything else, which the text reader then reads.
+std::optional<QDate> writtendate(QByteArrayView cell)
+{
+    static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+    const qsizetype size = cell.size();
+    if (size != 11 && size != 20)
+        return std::nullopt;
+    const char* p = cell.data();
+    if (p[3] != '-' || p[6] != '-')
+        return std::nullopt;
+    int month = 0;
+    for (int m = 0; m < 12 && month == 0; ++m) {
+        bool same = true;
+        for (int i = 0; i < 3; ++i)
+            same = same && (p[i] | 0x20) == kMonths[m][i];
+        if (same)
+            month = m + 1;
+    }
+    const int day = digitsat(p + 4, 2);
+    const int year = digitsat(p + 7, 4);
+    if (month == 0 || day < 0 || year < 0)
+        return std::nullopt;
+    if (size == 20) {
+        const int hour = digitsat(p + 12, 2);
+        const int minute = digitsat(p + 15, 2);
+        const int second = digitsat(p + 18, 2);
+        if (p[11] != ' ' || p[14] != ':' || p[17] != ':' || hour < 0 || hour > 23 || minute < 0 || minute > 59
+            || second < 0 || second > 59)
+            return std::nullopt;
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
 struct Month {
     QDate first;
     QDate last;
@@ -104,7 +154,11 @@ void readsource(const TableData& data, SalesBasis basis, const Month& month, std
     std::vector<Match> matches;
     for (int r = 1; r < data.rows && r < static_cast<int>(data.packedRows.size()); ++r) {
         tableline::cellsOf(data.packedRows[static_cast<size_t>(r)], data.cols, cells);
-        const std::optional<QDate> date = parseDateText(celltext(cells, at.date));
+        std::optional<QDate> date;
+        if (at.date >= 0 && at.date < static_cast<int>(cells.size()) && !cells[static_cast<size_t>(at.date)].escaped)
+            date = writtendate(cells[static_cast<size_t>(at.date)].written());
+        if (!date)
+            date = parseDateText(celltext(cells, at.date));
         if (!date || !date->isValid()) {
             ++skipped;
             continue;
