@@ -193,6 +193,11 @@ int loadarchive(Grid& grid, const QString& path)
     return leftCol;
 }
 
+TableData readarchivemonth(const QString& path)
+{
+    return readTableFile(path);
+}
+
 void savearchive(const Grid& grid, const QString& path)
 {
     agd::makeWritable(path);

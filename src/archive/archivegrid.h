@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/tablefile.h"
 #include "platform/tableline.h"
 #include "platform/twips.h"
 
@@ -74,6 +75,9 @@ void setarchivewidths(Grid& grid);
 // then an empty archive) or whose columns the archive's layout does not fit (the layout stays),
 // ArchiveLayoutError for a damaged layout.
 int loadarchive(Grid& grid, const QString& path);
+// A month file's rows as the file holds them (row 0 its keys), for readers that only look at its
+// records: no grid, no layout. Throws TableFileError for a file that is no whole table file.
+TableData readarchivemonth(const QString& path);
 // Writes the grid whole to `path`, atomically; a read-only file is replaced and writable afterwards.
 // The year folder must exist. Throws TableFileError.
 void savearchive(const Grid& grid, const QString& path);

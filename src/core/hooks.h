@@ -686,6 +686,8 @@ struct FeesHooks : HookGroup {
     }
     Hook<void()> ebayfeesform{this, "ebayfeesform", Optional};
     Hook<void()> salesform{this, "salesform", Optional}; // not modal
+    // Closes the sales report window when it is open (the main window's unload).
+    Hook<void()> unloadsalesform{this, "unloadsalesform", Optional};
     Hook<void()> summaryform{this, "summaryform", Optional};
 };
 

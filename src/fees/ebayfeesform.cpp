@@ -13,6 +13,8 @@
 #include "fees/applyfees.h"
 #include "fees/feedownload.h"
 #include "fees/feesdialogs.h"
+#include "fees/feeswindowlayout.h"
+#include "fees/reportprint.h"
 #include "fees/reportperiod.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -96,8 +98,6 @@ ebayfeesform::~ebayfeesform() = default;
 void ebayfeesform::initializetoolbar()
 {
     m_buttons = addtoolbarbuttons(*Toolbar1, efd::kButtons, [this](const QString& key) { Toolbar1_ButtonClick(key); });
-    // Printing the report comes with the printing of the accounting reports.
-    m_buttons.value(QStringLiteral("Print"))->setToolTip(QStringLiteral("Print Current Report (%1)").arg(kNotAvailableTip));
 }
 
 bool ebayfeesform::reportshown() const
@@ -119,7 +119,8 @@ void ebayfeesform::disablestuff()
 {
     for (const char* key : {"Download", "Load", "Report"})
         m_buttons.value(QLatin1String(key))->setEnabled(!webg().feesbusy && !m_applybusy);
-    m_buttons.value(QStringLiteral("Print"))->setEnabled(false);
+    // The report shown can be printed.
+    m_buttons.value(QStringLiteral("Print"))->setEnabled(reportshown() && !webg().feesbusy && !m_applybusy);
     m_buttons.value(QStringLiteral("Stop"))->setEnabled(webg().feesbusy);
 }
 
@@ -174,6 +175,8 @@ void ebayfeesform::Toolbar1_ButtonClick(const QString& key)
         } else if (key == QLatin1String("Load")) {
             loadreport();
             disablestuff();
+        } else if (key == QLatin1String("Print")) {
+            printreport(m_report, reportshown(), reportperiod(), feereporttwin());
         } else if (key == QLatin1String("Close")) {
             webg().feesstop = true;
             reject();
@@ -320,16 +323,7 @@ void ebayfeesform::resizeEvent(QResizeEvent* event)
 
 void ebayfeesform::Form_Resize()
 {
-    const double dpi = screenDpi();
-    Toolbar1->setFixedWidth(std::max(1, width() / 5));
-    gridLayout->setSpacing(Twips(100).toPixels(dpi));
-    gridLayout->setContentsMargins(0, 0, Twips(20).toPixels(dpi), 0);
-    // The report grid has its size once the layout has run, which the stack gives both grids alike.
-    gridLayout->activate();
-    const int reportWidth = gridStack->width();
-    m_report.setColWidth(0, Twips::fromPixels(static_cast<int>(std::lround(reportWidth * 0.7)), dpi));
-    m_report.setColWidth(1, Twips::fromPixels(static_cast<int>(std::lround(reportWidth * 0.25)), dpi));
-    reportgrid->applyColumnLayout();
+    layoutfeeswindow({*Toolbar1, *gridLayout, *gridStack, *reportgrid, m_report}, 0.7, 0.25);
 }
 
 void ebayfeesform::showreport(const std::vector<FeeReportLine>& lines, Twips headingHeight)

@@ -75,6 +75,26 @@ std::vector<FeeReportLine> buildfeereport(Grid& ledger, const QString& period)
     return report;
 }
 
+QByteArray reportcommatext(const std::vector<FeeReportLine>& report)
+{
+    Grid grid;
+    grid.setCols(2);
+    grid.setRows(static_cast<int>(report.size()));
+    for (size_t i = 0; i < report.size(); ++i) {
+        grid.setTextMatrix(static_cast<int>(i), 0, report[i].label);
+        grid.setTextMatrix(static_cast<int>(i), 1, report[i].amount);
+    }
+    return serializeCommaText(grid);
+}
+
+std::vector<FeeReportLine> reportlinesofcommatext(const QByteArray& bytes)
+{
+    std::vector<FeeReportLine> lines;
+    for (const QStringList& row : parseCommaText(bytes))
+        lines.push_back({row.value(0), row.value(1)});
+    return lines;
+}
+
 QString feereportpath(const QString& period)
 {
     return g().apppath + QStringLiteral("/Reports/Fees/") + safefilename(period) + QStringLiteral(".txt");
@@ -84,22 +104,14 @@ bool savefeereport(const std::vector<FeeReportLine>& report, const QString& peri
 {
     if (!isperiodvalid(period) || report.size() < 2)
         return false;
-    Grid grid;
-    grid.setCols(2);
-    grid.setRows(static_cast<int>(report.size()));
-    for (size_t i = 0; i < report.size(); ++i) {
-        grid.setTextMatrix(static_cast<int>(i), 0, report[i].label);
-        grid.setTextMatrix(static_cast<int>(i), 1, report[i].amount);
-    }
-    writeFileAtomically(feereportpath(period), serializeCommaText(grid));
+    writeFileAtomically(feereportpath(period), reportcommatext(report));
     return true;
 }
 
 LoadedFeeReport loadfeereport(const QString& path)
 {
     LoadedFeeReport loaded;
-    for (const QStringList& row : parseCommaText(readWholeFile(path)))
-        loaded.lines.push_back({row.value(0), row.value(1)});
+    loaded.lines = reportlinesofcommatext(readWholeFile(path));
     loaded.period = periodoffilename(path);
     return loaded;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/money.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -22,6 +23,11 @@ struct FeeReportLine {
 // Sums are exact cents; a credit is told by iscredittype. Sorts the ledger by type, as the seller
 // then sees it. Throws std::runtime_error past 100 distinct types in one month.
 std::vector<FeeReportLine> buildfeereport(Grid& ledger, const QString& period);
+
+// The lines of a report as the report files hold them: one comma-separated line per report line,
+// label and amount, each cell quoted when it needs it; and read back.
+QByteArray reportcommatext(const std::vector<FeeReportLine>& report);
+std::vector<FeeReportLine> reportlinesofcommatext(const QByteArray& bytes);
 
 // \Reports\Fees\<period>.txt, the period's name made safe for a file name.
 QString feereportpath(const QString& period);

@@ -3,6 +3,7 @@
 #include "core/hooks.h"
 #include "fees/ebayfeesform.h"
 #include "fees/paypalform.h"
+#include "fees/salesform.h"
 #include "fees/summaryform.h"
 
 namespace bm {
@@ -11,6 +12,8 @@ void fillfeeshooks(std::function<bool(const QString&)> showfolder)
 {
     FeesHooks& h = hooks().fees;
     h.ebayfeesform.fill([] { showebayfeesform(); });
+    h.salesform.fill([] { showsalesform(); });
+    h.unloadsalesform.fill([] { unloadsalesform(); });
     h.summaryform.fill([showfolder] { showsummaryform(showfolder); });
     // The PayPal fee window is PayPal's hook; its history file and reports are accounting's work.
     hooks().paypal.paypalform.fill([] { showpaypalfeeform(); });

@@ -78,6 +78,12 @@ QString lastdayofperiod(const QString& period)
     return QString::number(QDate(parts.year, parts.month, 1).daysInMonth());
 }
 
+QDate firstdayofperiod(const QString& period)
+{
+    const rpd::PeriodParts parts = rpd::partsof(period);
+    return parts.month == 0 ? QDate() : QDate(parts.year, parts.month, 1);
+}
+
 int monthofdate(const QString& date)
 {
     for (int month = 1; month <= 12; ++month) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 namespace bm {
@@ -22,6 +23,8 @@ bool isperiodvalid(const QString& period);
 // The number of the last day of the period's month as text ("28".."31"); "" for a period that is
 // not valid.
 QString lastdayofperiod(const QString& period);
+// The first day of the period's month; a null date for a period that is not valid.
+QDate firstdayofperiod(const QString& period);
 // Whether a ledger date "mmm-dd-yyyy" lies in the period: its three-letter month is the period's
 // month (letter case ignored) and its year the period's year.
 bool dateinperiod(const QString& date, const QString& period);

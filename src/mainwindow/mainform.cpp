@@ -548,6 +548,7 @@ void mainform::Form_Unload(int& cancel)
     // So is the form-letter editor, with what was typed into it and not saved.
     hooks().letters.unloadformletterform();
     hooks().paypal.unloadpppbadform();
+    hooks().fees.unloadsalesform();
     hide();
 }
 

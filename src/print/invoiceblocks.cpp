@@ -7,6 +7,7 @@
 #include "invoice/invoiceform.h"
 #include "invoice/invoicerows.h"
 #include "platform/dialogs.h"
+#include "platform/tablefile.h"
 #include "platform/textvalues.h"
 #include "print/printdraw.h"
 
@@ -80,6 +81,26 @@ void printblock(const QString& title, const std::function<void()>& draw)
         showFailureBox(e.number(), e.description(), title);
     } catch (const std::exception& e) {
         showFailureBox(5, QString::fromStdString(e.what()), title);
+    }
+}
+
+void senddocument(const QString& name, const std::function<void(Printer&)>& draw,
+                  const std::function<void(int number, const QString& description)>& failed)
+{
+    Printer& p = printer();
+    try {
+        p.setDocumentName(name);
+        draw(p);
+        p.EndDoc();
+    } catch (const PrinterError& e) {
+        p.KillDoc();
+        failed(e.number(), e.description());
+    } catch (const TableFileError& e) {
+        p.KillDoc();
+        failed(75, e.message());
+    } catch (const std::exception& e) {
+        p.KillDoc();
+        failed(5, QString::fromStdString(e.what()));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/printer.h"
 #include "platform/tablefile.h"
 #include "print/invoiceblocks.h"
+#include "print/printdraw.h"
 #include "print/printerchoice.h"
 #include "print/printjobs.h"
 
@@ -22,23 +23,11 @@ const QString kErrorTitle = QStringLiteral("Error Adding Print Job");
 template <typename Draw>
 void printdocument(const QString& name, Draw draw)
 {
-    Printer& p = printer();
-    try {
-        p.setDocumentName(name);
-        draw(p);
-        p.EndDoc();
-    } catch (const PrinterError& e) {
-        p.KillDoc();
-        showFailureBox(e.number(), e.description(), kErrorTitle);
-    } catch (const TableFileError& e) {
-        p.KillDoc();
-        showFailureBox(75, e.message(), kErrorTitle);
-    } catch (const std::exception& e) {
-        p.KillDoc();
-        showFailureBox(5, QString::fromStdString(e.what()), kErrorTitle);
-    }
+    senddocument(name, draw, [](int number, const QString& description) {
+        showFailureBox(number, description, kErrorTitle);
+    });
     // The footer's colour belongs to the invoice: a label printed next is black.
-    p.setForeColor(qRgb(0, 0, 0));
+    printer().setForeColor(qRgb(0, 0, 0));
 }
 
 } // namespace invoiceprintcommand_detail

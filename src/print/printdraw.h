@@ -32,4 +32,9 @@ QRgb settingscolor(std::int32_t colorref);
 // ("Error #" number " | " text, the exclamation icon) and ends the block only.
 void printblock(const QString& title, const std::function<void()>& draw);
 
+// Draws one document named `name` and sends it: a failure anywhere abandons it whole (KillDoc)
+// and is handed to `failed` with its "Error #" number and description.
+void senddocument(const QString& name, const std::function<void(Printer&)>& draw,
+                  const std::function<void(int number, const QString& description)>& failed);
+
 } // namespace bm

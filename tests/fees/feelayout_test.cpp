@@ -4,6 +4,8 @@
 
 #include "fees/ebayfeesform.h"
 #include "fees/paypalform.h"
+#include "fees/salesform.h"
+#include "support/headerfit.h"
 #include "platform/gridview.h"
 
 #include <QAction>
@@ -20,7 +22,7 @@ using FeeWindowLayout = FeesTest;
 
 // The window's toolbar stands at the right, a fifth of the width, every button whole inside it; the
 // grids fill the rest beside it, above the status bar.
-void expectLaidOut(QDialog& form, const char* gridName)
+void expectLaidOut(QWidget& form, const char* gridName)
 {
     const QRect inner = form.rect();
     auto& bar = test::control<QToolBar>(form, "Toolbar1");
@@ -46,16 +48,17 @@ void expectLaidOut(QDialog& form, const char* gridName)
     }
 }
 
-TEST_F(FeeWindowLayout, BothFeeWindowsLayOutAtTheirOwnSizeAndAt1280x800)
+TEST_F(FeeWindowLayout, EveryAccountingWindowLaysOutAtItsOwnSizeAndAt1280x800)
 {
-    const std::vector<std::pair<std::function<std::unique_ptr<QDialog>()>, const char*>> windows = {
+    const std::vector<std::pair<std::function<std::unique_ptr<QWidget>()>, const char*>> windows = {
         {[] { return std::make_unique<ebayfeesform>(); }, "feesgrid"},
         {[] { return std::make_unique<paypalform>(); }, "palgrid"},
+        {[] { return std::make_unique<salesform>(); }, "salesgrid"},
     };
     for (const auto& [make, gridName] : windows) {
         SCOPED_TRACE(gridName);
         for (const QSize& size : {QSize(), QSize(1280, 800)}) {
-            std::unique_ptr<QDialog> form = make();
+            std::unique_ptr<QWidget> form = make();
             if (size.isValid())
                 form->resize(size);
             form->show();
@@ -77,6 +80,23 @@ TEST_F(FeeWindowLayout, TheReportsColumnsTakeTheirShareOfTheGridsWidthAsTheWindo
         const int width = test::control<QWidget>(form, "gridStack").width();
         EXPECT_NEAR(report.columnWidth(0), width * 0.7, 2);
         EXPECT_NEAR(report.columnWidth(1), width * 0.25, 2);
+    }
+}
+
+TEST_F(FeeWindowLayout, TheSalesWindowShowsEveryCaptionWholeAndItsReportColumnsTakeTheirShare)
+{
+    salesform form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto& sales = test::control<GridView>(form, "salesgrid");
+    EXPECT_EQ(test::cutcaptions(*sales.horizontalHeader()), QStringList());
+    for (const QSize& size : {QSize(900, 560), QSize(1280, 800)}) {
+        form.resize(size);
+        QTest::qWait(0);
+        auto& report = test::control<GridView>(form, "reportgrid");
+        const int width = test::control<QWidget>(form, "gridStack").width();
+        EXPECT_NEAR(report.columnWidth(0), width * 0.6, 2);
+        EXPECT_NEAR(report.columnWidth(1), width * 0.35, 2);
     }
 }
 

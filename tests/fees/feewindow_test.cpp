@@ -8,6 +8,7 @@
 #include "fees/feesdialogs.h"
 #include "fees/reportperiod.h"
 #include "platform/gridview.h"
+#include "platform/printer.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -113,6 +114,39 @@ TEST_F(FeeWindow, TheFolderChoiceOffersAFolderBeforeAnyWasChosenAndThenTheOneCho
         EXPECT_EQ(choosefeesfolder(), "Current & Recent");
         EXPECT_EQ(dialogs.pending(), 0);
     }
+}
+
+TEST_F(FeeWindow, PrintIsOfferedWhileTheReportIsShownAndPrintsItAfterTheQuestion)
+{
+    RecordingPrinterBackend backend(
+        [](const PrintFont& font, const QString& text) {
+            return TextExtent{Twips(static_cast<int>(text.size()) * font.size.count() / 2), font.size};
+        },
+        {QStringLiteral("Office Laser")}, QStringLiteral("Office Laser"));
+    resetPrinter();
+    addFee("Mar-05-2005", "1000001", "Final Value Fee", "3.75");
+    addFee("Mar-21-2005", "1000002", "Final Value Fee Credit", "1.25");
+    ledger.SaveGrid(ledgerpath());
+    ebayfeesform form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(form.button("Print")->isEnabled());
+    ScriptedDialogHost dialogs;
+    dialogs.expectDialog("reportperiodform", [](QDialog& period) {
+        QTest::mouseClick(&test::control<QPushButton>(period, "Command1"), Qt::LeftButton);
+        return period.result();
+    });
+    clickButton(form, "Report");
+    ASSERT_TRUE(form.reportshown());
+    ASSERT_TRUE(form.button("Print")->isEnabled());
+    dialogs.expectMessage("Confirm Print Report", "Print Report for March 2005 ?", MsgResult::Yes);
+    clickButton(form, "Print");
+    EXPECT_EQ(dialogs.pending(), 0);
+    ASSERT_EQ(backend.printed().size(), 1u);
+    const std::vector<PrintOp>& page = backend.printed().front().pages.front();
+    EXPECT_EQ(page.front().text, "eBay Fees for March 2005");
+    EXPECT_EQ(page.back().text, "Net eBay Fees  2.50");
+    EXPECT_EQ(page.back().y, Twips(11520));
 }
 
 } // namespace bm::feewindow_test

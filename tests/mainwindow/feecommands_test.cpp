@@ -1,5 +1,7 @@
 #include "windowkit.h"
 
+#include "core/commandtable.h"
+#include "fees/salesform.h"
 #include "mainwindow/commandsbinder.h"
 
 #include <QAction>
@@ -43,6 +45,20 @@ protected:
         ASSERT_TRUE(test::waitFor([&] { return fees->isVisible(); }, 5000));
         QTest::mouseClick(fees, Qt::LeftButton, {}, fees->actionGeometry(item).center());
     }
+    // Opens Reports from the window's own menu bar and clicks the item there.
+    void clickReportsItem(const char* name)
+    {
+        QAction* item = window->commandsBinder().menuAction(QLatin1String(name));
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled()) << name;
+        QMenu* reports = window->commandsBinder().menuAction(QStringLiteral("reportsmain"))->menu();
+        ASSERT_NE(reports, nullptr);
+        ASSERT_TRUE(reports->actions().contains(item));
+        QMenuBar* bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(reports->menuAction()).center());
+        ASSERT_TRUE(test::waitFor([&] { return reports->isVisible(); }, 5000));
+        QTest::mouseClick(reports, Qt::LeftButton, {}, reports->actionGeometry(item).center());
+    }
     // Looks at the window as it opened and closes it with its Close button.
     static std::function<int(QDialog&)> closeWith(const char* title, bool* seen)
     {
@@ -78,6 +94,32 @@ TEST_F(FeeCommands, TheFeesMenusItemsOpenTheEbayAndPayPalFeeWindows)
         EXPECT_TRUE(test::waitFor([&host] { return host.pending() == 0; }, 5000));
         EXPECT_TRUE(seen);
     }
+}
+
+TEST_F(FeeCommands, TheReportsMenusSalesOpensTheSalesWindowBesideTheMainWindowAndTheCloseOfTheProgramClosesIt)
+{
+    ASSERT_TRUE(commandtable().isAvailable(QStringLiteral("salesreport")));
+    {
+        // Not modal: no box waits on it, the main window stays usable.
+        ScriptedDialogHost host;
+        clickReportsItem("salesreport");
+    }
+    ASSERT_TRUE(test::waitFor([] { return opensalesform() && opensalesform()->isVisible(); }, 5000));
+    salesform* sales = opensalesform();
+    EXPECT_EQ(sales->windowTitle(), "Brindlemark Sales Accountant");
+    EXPECT_FALSE(sales->isModal());
+    EXPECT_TRUE(window->isEnabled());
+    // Chosen again, the one window comes to the front.
+    {
+        ScriptedDialogHost host;
+        window->activateWindow();
+        clickReportsItem("salesreport");
+    }
+    EXPECT_EQ(opensalesform(), sales);
+    ScriptedDialogHost host;
+    expectBackupQuestion(host);
+    ASSERT_TRUE(window->close());
+    EXPECT_EQ(opensalesform(), nullptr);
 }
 
 } // namespace

@@ -145,9 +145,11 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &reports.reportform, &reports.writeresearchreport, &reports.customcsvform, &reports.writedatacsv,
              &reports.writecustomcsv, &reports.inventoryreportform})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
-    // Accounting's: the eBay fee window, the status summary and the PayPal fee window.
-    for (const HookBase* hook : std::initializer_list<const HookBase*>{&hooks().fees.ebayfeesform,
-                                                                       &hooks().fees.summaryform, &paypal.paypalform})
+    // Accounting's: the eBay fee window, the sales report window (and its unload at the close), the
+    // status summary and the PayPal fee window.
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{
+             &hooks().fees.ebayfeesform, &hooks().fees.salesform, &hooks().fees.unloadsalesform,
+             &hooks().fees.summaryform, &paypal.paypalform})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup")), MsgResult::No);
     window.close();

@@ -379,14 +379,27 @@ TEST_F(MenuTable, ADisabledControlOfAnUnbuiltSubsystemSaysWhyWhenThePointerRests
     QAction* close = binder.toolbarAction(commandkeys::Close);
     EXPECT_EQ(tipAt(*toolbar->widgetForAction(close), QPoint(3, 3)), QStringLiteral("Close"));
 
-    // A menu item of an unbuilt subsystem, and one the program has: only the first has a tip.
-    QMenu* reports = binder.menuAction(QStringLiteral("reportsmain"))->menu();
-    reports->popup(window->mapToGlobal(QPoint(10, 10)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(reports));
-    QAction* tool = binder.menuAction(QStringLiteral("salesreport"));
-    ASSERT_FALSE(tool->isEnabled());
-    EXPECT_EQ(tipAt(*reports, reports->actionGeometry(tool).center()), kNotAvailableTip);
-    reports->close();
+    // A menu item of a subsystem not built yet (while there is one), and one the program has: only the
+    // first has a tip.
+    for (const QString& key : commandtable().keys()) {
+        QAction* unbuilt = binder.menuAction(key);
+        if (!unbuilt || commandtable().isAvailable(key))
+            continue;
+        QMenu* holder = nullptr;
+        for (QMenu* menu : window->findChildren<QMenu*>()) {
+            if (menu->actions().contains(unbuilt))
+                holder = menu;
+        }
+        if (!holder)
+            continue;
+        SCOPED_TRACE(key.toStdString());
+        holder->popup(window->mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(holder));
+        ASSERT_FALSE(unbuilt->isEnabled());
+        EXPECT_EQ(tipAt(*holder, holder->actionGeometry(unbuilt).center()), kNotAvailableTip);
+        holder->close();
+        break;
+    }
     QMenu* file = binder.menuAction(QStringLiteral("Filemain"))->menu();
     file->popup(window->mapToGlobal(QPoint(10, 10)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(file));

@@ -5,6 +5,8 @@
 #include "core/globals.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "fees/reportperiod.h"
+#include "fees/salesform.h"
 #include "platform/tablefile.h"
 #include "sim/server.h"
 #include "web/ebayvars.h"
@@ -573,6 +575,52 @@ TEST_F(WindowsOnScreen, TheFeedbackSelectorAndTheFeedbackDataWindowPaintOverTheM
     unloadfeedbackform();
     setSiteAddressesForTests(WebSites{});
     site.stop();
+}
+
+// The sales window opened from the Reports menu beside the main window, its period and basis boxes,
+// its "No Data" box and the drop-down of its Print button.
+TEST_F(WindowsOnScreen, TheSalesWindowItsBoxesAndItsPrintDropDownPaintWhenTheyOpen)
+{
+    auto* bar = window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    const auto salesWindowAlone = []() -> QWidget* {
+        QWidget* sales = visibleWindowTitled(QStringLiteral("Brindlemark Sales Accountant"));
+        return sales && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() ? sales : nullptr;
+    };
+    play(
+        {
+            popup(QStringLiteral("the Reports menu"), [](QWidget& list) { chooseMenuItem(list, QStringLiteral("&Sales")); }),
+            {QStringLiteral("the sales window"), salesWindowAlone, [](QWidget& sales) { clickToolButton(sales, "Load"); }},
+            modal(QStringLiteral("Sales Report Period"),
+                  [](QWidget& period) {
+                      auto* month = period.findChild<QComboBox*>(QStringLiteral("Combo1"));
+                      ASSERT_NE(month, nullptr);
+                      clickOn(*month->lineEdit());
+                      typeKeys(QStringLiteral("May"));
+                      auto* year = period.findChild<QComboBox*>(QStringLiteral("Combo2"));
+                      ASSERT_NE(year, nullptr);
+                      clickOn(*year->lineEdit());
+                      typeKeys(QStringLiteral("2005"));
+                      pressOk(period);
+                  }),
+            modal(QStringLiteral("Accounting System to Use"), [](QWidget& basis) { pressOk(basis); }),
+            modal(QStringLiteral("No Data"), [](QWidget& box) { pressMessageButton(box, QMessageBox::Ok); }),
+            {QStringLiteral("the sales window again"), salesWindowAlone,
+             [](QWidget& sales) { clickToolButton(sales, "Print", true); }},
+            popup(QStringLiteral("the Print drop-down"),
+                  [](QWidget& list) { chooseMenuItem(list, QStringLiteral("Print Selected Items")); }),
+            {QStringLiteral("the sales window at the end"), salesWindowAlone,
+             [](QWidget& sales) { clickToolButton(sales, "Close"); }},
+        },
+        [bar] {
+            for (QAction* menu : bar->actions()) {
+                if (menu->text().remove(QLatin1Char('&')) == QLatin1String("Reports"))
+                    return clickOn(*bar, bar->actionGeometry(menu).center());
+            }
+            ADD_FAILURE() << "no Reports menu";
+        });
+    EXPECT_EQ(reportperiod(), QStringLiteral("May_2005"));
+    EXPECT_TRUE(test::waitFor([] { return opensalesform() == nullptr; }, 5000));
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#include "fees/feeswindowlayout.h"
+
+#include "platform/grid.h"
+#include "platform/gridview.h"
+#include "platform/twips.h"
+
+#include <QBoxLayout>
+#include <QStackedWidget>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace bm {
+
+void layoutfeeswindow(const FeesWindowParts& parts, double labelShare, double amountShare)
+{
+    const double dpi = screenDpi();
+    QWidget* window = parts.toolbar.window();
+    parts.toolbar.setFixedWidth(std::max(1, window->width() / 5));
+    parts.layout.setSpacing(Twips(100).toPixels(dpi));
+    parts.layout.setContentsMargins(0, 0, Twips(20).toPixels(dpi), 0);
+    // The report grid has its size once the layout has run, which the stack gives both grids alike.
+    parts.layout.activate();
+    const int reportWidth = parts.stack.width();
+    parts.report.setColWidth(0, Twips::fromPixels(static_cast<int>(std::lround(reportWidth * labelShare)), dpi));
+    parts.report.setColWidth(1, Twips::fromPixels(static_cast<int>(std::lround(reportWidth * amountShare)), dpi));
+    parts.reportview.applyColumnLayout();
+}
+
+} // namespace bm
