@@ -356,7 +356,8 @@ TEST_F(FeedbackOnEBay, FeedbackTakenByEBayThatAnsweredWithItsSignInPageIsMarkedA
 {
     sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/leavefeedbacksubmit"), sim::PageMode::SignedOut, QString(), 1);
     bool taken = false;
-    QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status,
+    QObject watch; // the status model outlives the test: the watch ends with this context
+    QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &watch,
                      [this, &taken](const QString& text) {
                          if (!text.isEmpty() || taken || requestsTo("/ws/leavefeedbacksubmit") == 0)
                              return;
@@ -372,7 +373,6 @@ TEST_F(FeedbackOnEBay, FeedbackTakenByEBayThatAnsweredWithItsSignInPageIsMarkedA
     const LeaveTally tally = leavefeedbackfor(
         items, {QStringLiteral("positive"), QStringLiteral("Thanks"), false, {}},
         [&](int index, const QString& state) { marked[index] = state; }, [] { return 0.0; });
-    QObject::disconnect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status, nullptr);
     EXPECT_TRUE(taken);
     EXPECT_TRUE(tally.failure.isEmpty()) << tally.failure.toStdString();
     EXPECT_EQ(tally.left, 1);
