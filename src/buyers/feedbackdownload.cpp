@@ -154,6 +154,17 @@ FeedbackEntry readfeedbackentry(const QString& entry, FeedbackMode mode)
     return e;
 }
 
+RememberedFeedback rememberedfeedbackof(const FeedbackEntry& entry)
+{
+    return {entry.userid, entry.itemnumber, entry.date, entry.comment};
+}
+
+bool RememberedFeedback::names(const FeedbackEntry& entry) const
+{
+    return userid == entry.userid && itemnumber == entry.itemnumber
+           && (!whole || (date == entry.date && comment == entry.comment));
+}
+
 QString lastfeedbackpath()
 {
     return g().apppath + QStringLiteral("/Feedback/lastfb.txt");
@@ -165,14 +176,16 @@ std::optional<RememberedFeedback> readlastfeedback()
     if (!QFileInfo::exists(path))
         return std::nullopt;
     const QStringList lines = decodeUtf8OrWindows1252(readWholeFile(path)).split(QStringLiteral("\r\n"));
-    return RememberedFeedback{lines.value(0), lines.value(1)};
+    return RememberedFeedback{lines.value(0), lines.value(1), lines.value(2), lines.value(3), lines.size() > 3};
 }
 
 void savelastfeedback(const RememberedFeedback& remembered)
 {
     QDir().mkpath(QFileInfo(lastfeedbackpath()).absolutePath());
-    writeFileAtomically(lastfeedbackpath(),
-                        (remembered.userid + QStringLiteral("\r\n") + remembered.itemnumber + QStringLiteral("\r\n")).toUtf8());
+    QString text;
+    for (const QString& line : {remembered.userid, remembered.itemnumber, remembered.date, remembered.comment})
+        text += line + QStringLiteral("\r\n");
+    writeFileAtomically(lastfeedbackpath(), text.toUtf8());
 }
 
 QList<FeedbackEntry> takefeedbackentries(const QString& page, FeedbackMode mode, const RememberedFeedback& remembered)
@@ -182,7 +195,7 @@ QList<FeedbackEntry> takefeedbackentries(const QString& page, FeedbackMode mode,
     QList<FeedbackEntry> taken;
     for (const QString& text : cutfeedbackentries(page, groups)) {
         FeedbackEntry e = readfeedbackentry(text, mode);
-        if (mode == FeedbackMode::Received && e.userid == remembered.userid && e.itemnumber == remembered.itemnumber)
+        if (mode == FeedbackMode::Received && remembered.names(e))
             break;
         taken.append(std::move(e));
     }
@@ -269,7 +282,7 @@ FeedbackDownload download(FeedbackMode mode, QString& problem)
             }
             // Only once every folder holds the feedback: a run stopped before this reads it again.
             if (received)
-                savelastfeedback({entries.first().userid, entries.first().itemnumber});
+                savelastfeedback(rememberedfeedbackof(entries.first()));
         }
         loadfolder(current);
         form.setstatus(QStringLiteral("Done"));

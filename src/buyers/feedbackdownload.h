@@ -22,12 +22,22 @@ QStringList cutfeedbackentries(const QString& page, const QStringList& groups);
 // case) is "Negative"; the comment in proper case; user ID and item number trimmed.
 FeedbackEntry readfeedbackentry(const QString& entry, FeedbackMode mode);
 
-// The entry that an earlier received download took in first (\Feedback\lastfb.txt: user ID, item).
+// The entry that an earlier received download took in first (\Feedback\lastfb.txt: user ID, item
+// number, date, comment, a line each). The user ID and item number alone do not tell entries apart:
+// an entry names no item once the item is gone from eBay, and a buyer can leave feedback for two
+// sales of one listing.
 struct RememberedFeedback {
     QString userid;
     QString itemnumber;
+    QString date;
+    QString comment;
+    // False for a file of the user ID and item number alone, as earlier versions wrote it: only those
+    // two are compared then.
+    bool whole = true;
     bool operator==(const RememberedFeedback&) const = default;
+    bool names(const FeedbackEntry& entry) const;
 };
+RememberedFeedback rememberedfeedbackof(const FeedbackEntry& entry);
 QString lastfeedbackpath();
 // Nothing without the file; throws TableFileError when it cannot be read.
 std::optional<RememberedFeedback> readlastfeedback();

@@ -57,7 +57,11 @@ TEST_F(FeedbackOnEBay, ReceivedFeedbackIsShownAppliedToTheFoldersAndTheNextRunSt
     EXPECT_EQ(fromgrid().text(1, u"FRS"), QStringLiteral("3"));
     ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Paid")));
     EXPECT_EQ(togrid().text(1, u"FRS"), QStringLiteral("2"));
-    EXPECT_EQ(buyerskit::fileAt("Feedback/lastfb.txt"), QByteArray("camera_doc\r\n110245770201\r\n"));
+    // The first entry taken in, a line each: user ID, item number, date, comment.
+    EXPECT_EQ(buyerskit::fileAt("Feedback/lastfb.txt"),
+              QByteArray("camera_doc\r\n110245770201\r\n") + shown.text(1, u"Date").toUtf8()
+                  + "\r\nNikon Arrived Fast & Exactly As Described - A+++ Seller!\r\n");
+    EXPECT_FALSE(shown.text(1, u"Date").isEmpty());
 
     // A newer feedback: only it is taken in.
     sim->updateState([](sim::SimState& w) {
@@ -66,7 +70,52 @@ TEST_F(FeedbackOnEBay, ReceivedFeedbackIsShownAppliedToTheFoldersAndTheNextRunSt
     });
     EXPECT_EQ(downloadfeedback(FeedbackMode::Received), FeedbackDownload::Done);
     EXPECT_EQ(rowsShown(), 1);
-    EXPECT_EQ(buyerskit::fileAt("Feedback/lastfb.txt"), QByteArray("vintagevault77\r\n110245770202\r\n"));
+    EXPECT_EQ(buyerskit::fileAt("Feedback/lastfb.txt"),
+              QByteArray("vintagevault77\r\n110245770202\r\n") + shown.text(1, u"Date").toUtf8() + "\r\nVase Chipped\r\n");
+}
+
+// A buyer's later feedback with the same user ID and item number as the remembered entry (none when
+// the item is gone from eBay, or a second sale from the same listing) is another entry: it is taken
+// in, and the reading stops at the remembered one below it.
+TEST_F(FeedbackOnEBay, ALaterFeedbackNamingTheSameUserAndItemAsTheRememberedEntryIsStillTakenIn)
+{
+    const struct {
+        const char* name;
+        const char* item;
+    } cases[] = {{"no item", ""}, {"the same item", "110245770201"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(lastfeedbackpath());
+        sim->updateState([&](sim::SimState& w) {
+            w.feedback.clear();
+            w.feedback.push_back({QStringLiteral("camera_doc"), w.sellerid, QString::fromLatin1(c.item),
+                                  QStringLiteral("positive"), QStringLiteral("First lens fine"), w.now().addSecs(-7200)});
+        });
+        EXPECT_EQ(downloadfeedback(FeedbackMode::Received), FeedbackDownload::Done);
+        EXPECT_EQ(rowsShown(), 1);
+
+        sim->updateState([&](sim::SimState& w) {
+            w.feedback.push_back({QStringLiteral("camera_doc"), w.sellerid, QString::fromLatin1(c.item),
+                                  QStringLiteral("negative"), QStringLiteral("Second lens scratched"), w.now().addSecs(-3600)});
+        });
+        EXPECT_EQ(downloadfeedback(FeedbackMode::Received), FeedbackDownload::Done);
+        ASSERT_EQ(rowsShown(), 1);
+        EXPECT_EQ(getfeedbackform().grid().text(1, u"Comment"), QStringLiteral("Second Lens Scratched"));
+
+        // The remembered entry is now the second one: a third run takes nothing in.
+        EXPECT_EQ(downloadfeedback(FeedbackMode::Received), FeedbackDownload::Done);
+        EXPECT_EQ(rowsShown(), 0);
+    }
+}
+
+// A remembered entry kept as user ID and item number alone still ends the reading where it is found.
+TEST_F(FeedbackOnEBay, ARememberedEntryKeptAsUserAndItemAloneStillEndsTheReading)
+{
+    storekit::writeBytes(lastfeedbackpath(), "mid_century_max\r\n110245770205\r\n");
+    EXPECT_EQ(downloadfeedback(FeedbackMode::Received), FeedbackDownload::Done);
+    EXPECT_EQ(storekit::columnTexts(getfeedbackform().grid(), "UserID"),
+              (QStringList{QStringLiteral("camera_doc"), QStringLiteral("tinpot_collector")}));
+    EXPECT_TRUE(buyerskit::fileAt("Feedback/lastfb.txt").startsWith("camera_doc\r\n110245770201\r\n"));
 }
 
 // The run works on the folders as they were when it started, in the busy state; what the seller
@@ -348,7 +397,8 @@ TEST_F(FeedbackOnEBay, FeedbackTakenByEBayThatAnsweredWithItsSignInPageIsMarkedA
 {
     sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/leavefeedbacksubmit"), sim::PageMode::SignedOut, QString(), 1);
     bool taken = false;
-    QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status,
+    QObject watch; // the status model outlives the test: the watch ends with this context
+    QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &watch,
                      [this, &taken](const QString& text) {
                          if (!text.isEmpty() || taken || requestsTo("/ws/leavefeedbacksubmit") == 0)
                              return;
@@ -364,7 +414,6 @@ TEST_F(FeedbackOnEBay, FeedbackTakenByEBayThatAnsweredWithItsSignInPageIsMarkedA
     const LeaveTally tally = leavefeedbackfor(
         items, {QStringLiteral("positive"), QStringLiteral("Thanks"), false, {}},
         [&](int index, const QString& state) { marked[index] = state; }, [] { return 0.0; });
-    QObject::disconnect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status, nullptr);
     EXPECT_TRUE(taken);
     EXPECT_TRUE(tally.failure.isEmpty()) << tally.failure.toStdString();
     EXPECT_EQ(tally.left, 1);

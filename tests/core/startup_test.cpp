@@ -340,7 +340,8 @@ TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
         const QString name = QString::fromLatin1(step->name());
         step->fill([name, &calls] { calls.append(name); });
     }
-    QObject::connect(&windowstate().tree, &FolderTreeModel::nodeChanged, &windowstate().tree,
+    QObject watch; // the tree model outlives the test: the watch ends with this context
+    QObject::connect(&windowstate().tree, &FolderTreeModel::nodeChanged, &watch,
                      [&calls](const QString& key) {
                          // The groups' pictures change as the tree opens and closes them; the
                          // folders' captions are what the order is about.

@@ -114,7 +114,8 @@ TEST_F(AutoRefresh, TheCountdownRefreshesAgainAndAgainWithoutUndoCopiesUntilStop
 {
     settings().autorefreshinterval = 1;
     bool autoRefreshDisabled = false;
-    QObject::connect(&windowstate().toolbar, &CommandModel::commandChanged, &windowstate().toolbar,
+    QObject watch; // the toolbar model outlives the test: the watch ends with this context
+    QObject::connect(&windowstate().toolbar, &CommandModel::commandChanged, &watch,
                      [&](const QString& key) {
                          if (key == commandkeys::AutoRefresh)
                              autoRefreshDisabled |= !windowstate().toolbar.isEnabled(key);
@@ -133,7 +134,6 @@ TEST_F(AutoRefresh, TheCountdownRefreshesAgainAndAgainWithoutUndoCopiesUntilStop
     EXPECT_FALSE(g().autorefreshon);
     EXPECT_FALSE(window->timers().Timer1.isActive());
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
-    QObject::disconnect(&windowstate().toolbar, &CommandModel::commandChanged, &windowstate().toolbar, nullptr);
 }
 
 
@@ -149,7 +149,8 @@ TEST_F(AutoRefresh, AFolderClickedWhileItemsAreAddedByNumberDoesNotTakeThem)
     ASSERT_FALSE(other.isEmpty());
     int clicks = 0;
     bool armed = false;
-    QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status,
+    QObject watch; // the status model outlives the test: the watch ends with this context
+    QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &watch,
                      [&](const QString& text) { armed |= text.startsWith(QLatin1String("Accessing Item #")); });
     setYieldProbe([&] {
         if (!armed || clicks > 0)
@@ -161,7 +162,6 @@ TEST_F(AutoRefresh, AFolderClickedWhileItemsAreAddedByNumberDoesNotTakeThem)
         [](const QString&, const QString&, const QString&) { return QStringLiteral("110245780101"); });
     EXPECT_EQ(commandtable().run(QStringLiteral("manualadd")), CommandResult::Ran);
     setYieldProbe({});
-    QObject::disconnect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status, nullptr);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(g().currentfolderkey, shown);
     EXPECT_GT(fromgrid().FindRow(QStringLiteral("110245780101"), 1, fromgrid().colIndexOf(QStringLiteral("Item #"))), 0);

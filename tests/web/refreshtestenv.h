@@ -51,7 +51,7 @@ protected:
         });
         hooks().communication.unloadfeedbackform.fill([this] { feedbackWindowUnloads += feedbackDownloads; });
         fillrefreshhooks();
-        QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status,
+        QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &statusWatch,
                          [this](const QString& text) {
                              if (onStatus)
                                  onStatus(text);
@@ -60,7 +60,8 @@ protected:
     }
     void TearDown() override
     {
-        QObject::disconnect(&windowstate().status, &StatusLineModel::textChanged, &windowstate().status, nullptr);
+        // A test's own reaction may hold its locals: the status texts of the tear-down do not reach it.
+        onStatus = nullptr;
         setSoundPlayerForTests({});
         WebTest::TearDown();
     }
@@ -137,6 +138,9 @@ protected:
     int feedbackWindowUnloads = 0;  // each unload counts the downloads made before it
     bool stopped = false;
     std::function<void(const QString&)> onStatus;
+    // The status model outlives the fixture: the fixture's watch of it ends with this context (made
+    // last, so it ends first).
+    QObject statusWatch;
 };
 
 // Every record of the folder without its key (a refresh issues new ones), in order of their cells.
