@@ -41,6 +41,27 @@ const QString kCurrent = QStringLiteral("ST-Current & Recent");
 constexpr int kRowsAhead = 8;
 constexpr qsizetype kDatePrefetch = 256;
 
+// The date of a "Status Date" cell as it lies in the record's line. A date is ASCII, and ASCII
+// bytes widened one by one are the text its UTF-8 reading makes, so a short ASCII cell is read in
+// place rather than through a string of its own for each record; any other goes the long way (and
+// is refused all the same).
+std::optional<QDate> statusDateOf(QByteArrayView cell)
+{
+    constexpr qsizetype kShortCell = 32;
+    if (cell.size() <= kShortCell) {
+        char16_t text[kShortCell];
+        bool ascii = true;
+        for (qsizetype i = 0; i < cell.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(cell[i]);
+            ascii = ascii && byte < 0x80;
+            text[i] = byte;
+        }
+        if (ascii)
+            return archivestatusdate(QStringView(text, cell.size()));
+    }
+    return archivestatusdate(QString::fromUtf8(cell));
+}
+
 // The records of one month file, in the order they are taken.
 struct MonthRecords {
     QString path;
@@ -57,9 +78,7 @@ std::vector<MonthRecords> recordsByMonth(const Grid& records, const QDate& cutof
         // The rows' bytes lie in the order the file had them, not the sorted one.
         if (r + kRowsAhead < records.Rows())
             prefetchRowBytes(records.packedRow(r + kRowsAhead), kDatePrefetch);
-        // A date is ASCII: a cell of other bytes is none (read as text, it is refused all the same).
-        const QByteArrayView cell = records.cellView(r, dateCol);
-        const std::optional<QDate> date = archivestatusdate(QString::fromUtf8(cell));
+        const std::optional<QDate> date = statusDateOf(records.cellView(r, dateCol));
         if (!date || *date > cutoff)
             continue;
         const int month = date->year() * 12 + date->month() - 1;
