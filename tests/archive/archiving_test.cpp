@@ -163,15 +163,18 @@ TEST_F(Archiving, RecordsOfTwoYearsGoToTheirMonthFilesAndLeaveCompleted)
                     {"3", "Jan-15-2024"},
                     {"4", "Jan-02-2024"},
                     {"5", "Dec-30-2023"},
-                    {"6", "Mar-01-2024"}});
+                    {"6", "Mar-01-2024"},
+                    {"7", "Jan-02-2024"},
+                    {"8", "Mar-01-2024"}});
     QDir(archiveFolder()).removeRecursively();
     QDir().mkpath(archiveFolder());
 
     // Mar-15-2024 less 60 days: Jan-15-2024, which is archived; Jan-16 is not.
     archiveOlderThan(QStringLiteral("60"), QStringLiteral("Jan-15-2024"));
 
-    EXPECT_EQ(keysIn(completedFile()), (QStringList{"6", "1"})) << "newest first, without the archived";
-    EXPECT_EQ(keysIn(monthFile("2024", "Jan")), (QStringList{"3", "4"}));
+    // Newest first; records of one day in the folder's order.
+    EXPECT_EQ(keysIn(completedFile()), (QStringList{"6", "8", "1"})) << "without the archived";
+    EXPECT_EQ(keysIn(monthFile("2024", "Jan")), (QStringList{"3", "4", "7"}));
     EXPECT_EQ(keysIn(monthFile("2023", "Dec")), (QStringList{"5", "2"}));
     const std::unique_ptr<Grid> jan = storekit::readFolderFile(monthFile("2024", "Jan"));
     EXPECT_EQ(jan->TextMatrix(0, 0), QStringLiteral("Status Date"));
@@ -181,7 +184,7 @@ TEST_F(Archiving, RecordsOfTwoYearsGoToTheirMonthFilesAndLeaveCompleted)
     EXPECT_EQ(tree.children(QStringLiteral("Archives")), (QStringList{"ARC-2023", "ARC-2024"}));
     EXPECT_EQ(tree.children(QStringLiteral("ARC-2024")), QStringList{"ARC-2024|Jan_Archive.dat"});
     EXPECT_EQ(tree.caption(QStringLiteral("ARC-2024|Jan_Archive.dat")), QStringLiteral("Jan"));
-    EXPECT_EQ(tree.caption(QStringLiteral("ST-Completed")), QStringLiteral("Completed (2)"));
+    EXPECT_EQ(tree.caption(QStringLiteral("ST-Completed")), QStringLiteral("Completed (3)"));
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
     EXPECT_EQ(tree.selectedKey(), QStringLiteral("ST-Current & Recent"));
     EXPECT_EQ(togrid().Rows(), 1);
