@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 namespace {
 
 using bm::bench::kRecords;
@@ -54,12 +56,15 @@ struct Fixture {
         bm::saveTableFile(pristine, grid);
     }
 
-    // "Completed" as the seller has it before the first archiving, and no archive yet.
+    // "Completed" as the seller has it before the first archiving, and no archive yet: on the disk
+    // for long, so the run's own sync does not also write the copy made here and the removal of the
+    // previous run's months.
     void restore() const
     {
         bm::bench::restoreFolderFile(pristine, kCompleted);
         QDir(bm::g().apppath + QStringLiteral("/Archive")).removeRecursively();
         QDir().mkpath(bm::g().apppath + QStringLiteral("/Archive"));
+        ::sync();
     }
 };
 

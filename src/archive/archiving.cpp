@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -36,39 +37,67 @@ namespace archiving_detail {
 const QString kCompleted = QStringLiteral("ST-Completed");
 const QString kCurrent = QStringLiteral("ST-Current & Recent");
 
-// How far ahead the pass over the sorted records asks for their bytes, and how much of each (as far
-// as "Status Date" in a record's line, as a rule).
+// How far ahead the pass over the records asks for their bytes, and how much of each (as far as
+// "Status Date" in a record's line, as a rule).
 constexpr int kRowsAhead = 8;
 constexpr qsizetype kDatePrefetch = 256;
 
+// The date of a "Status Date" cell as it lies in the record's line. A date is ASCII, and ASCII
+// bytes widened one by one are the text its UTF-8 reading makes, so a short ASCII cell is read in
+// place rather than through a string of its own for each record; any other goes the long way (and
+// is refused all the same).
+std::optional<QDate> statusDateOf(QByteArrayView cell)
+{
+    constexpr qsizetype kShortCell = 32;
+    if (cell.size() <= kShortCell) {
+        char16_t text[kShortCell];
+        bool ascii = true;
+        for (qsizetype i = 0; i < cell.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(cell[i]);
+            ascii = ascii && byte < 0x80;
+            text[i] = byte;
+        }
+        if (ascii)
+            return archivestatusdate(QStringView(text, cell.size()));
+    }
+    return archivestatusdate(QString::fromUtf8(cell));
+}
+
 // The records of one month file, in the order they are taken.
 struct MonthRecords {
+    int month = 0; // year * 12 + month - 1
     QString path;
-    std::vector<int> rows;
+    std::vector<std::pair<qint64, int>> records; // Julian day and row
 };
 
-// The records to archive, month by month in the order their first record is met.
+// The records to archive, month by month, newest month first and the newest records first in each:
+// the order in which the folder sorted newest "Status Date" first holds them (its sort reads such a
+// date as this does, and keeps the folder's order among records of one day). Read in the folder's
+// order, so the rows' bytes are met as they lie in memory, and without sorting the whole folder.
 std::vector<MonthRecords> recordsByMonth(const Grid& records, const QDate& cutoff)
 {
     std::vector<MonthRecords> months;
-    QHash<int, size_t> monthOf; // year * 12 + month - 1
+    QHash<int, size_t> monthOf;
     const int dateCol = records.colIndexOf(col::StatusDate);
     for (int r = 1; r < records.Rows(); ++r) {
-        // The rows' bytes lie in the order the file had them, not the sorted one.
         if (r + kRowsAhead < records.Rows())
             prefetchRowBytes(records.packedRow(r + kRowsAhead), kDatePrefetch);
-        // A date is ASCII: a cell of other bytes is none (read as text, it is refused all the same).
-        const QByteArrayView cell = records.cellView(r, dateCol);
-        const std::optional<QDate> date = archivestatusdate(QString::fromUtf8(cell));
+        const std::optional<QDate> date = statusDateOf(records.cellView(r, dateCol));
         if (!date || *date > cutoff)
             continue;
         const int month = date->year() * 12 + date->month() - 1;
         auto it = monthOf.constFind(month);
         if (it == monthOf.cend()) {
             it = monthOf.insert(month, months.size());
-            months.push_back({archivemonthfilepath(*date), {}});
+            months.push_back({month, archivemonthfilepath(*date), {}});
         }
-        months[*it].rows.push_back(r);
+        months[*it].records.emplace_back(date->toJulianDay(), r);
+    }
+    std::sort(months.begin(), months.end(),
+              [](const MonthRecords& a, const MonthRecords& b) { return a.month > b.month; });
+    for (MonthRecords& m : months) {
+        std::stable_sort(m.records.begin(), m.records.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
     }
     return months;
 }
@@ -195,22 +224,26 @@ ArchiveRun archiverecords(Grid& records, const QString& completedPath, const QDa
     ard::MadeFolders folders;
     RecordStoreTransaction change(QStringLiteral("archiving"));
     change.enlist(records, completedPath);
-    // Row 0 holds the keys.
-    if (records.Rows() > 2)
-        records.Sort(1, records.Rows() - 1, records.colIndexOf(col::StatusDate), SortOrder::GenericDescending);
     ArchiveRun run;
     // One month at a time in a grid of its own: the archive view keeps the month it shows.
     Grid monthGrid;
     std::vector<int> archived;
+    std::vector<int> rows;
     for (const ard::MonthRecords& month : ard::recordsByMonth(records, cutoff)) {
         folders.make(QFileInfo(month.path).absolutePath());
         loadarchive(monthGrid, month.path);
-        ArchiveRowCopy(records, monthGrid).copy(month.rows);
+        rows.clear();
+        for (const auto& [day, row] : month.records)
+            rows.push_back(row);
+        ArchiveRowCopy(records, monthGrid).copy(rows);
         change.stageBytes(month.path, serializeTable(monthGrid));
-        archived.insert(archived.end(), month.rows.begin(), month.rows.end());
+        archived.insert(archived.end(), rows.begin(), rows.end());
         run.monthFiles.append(month.path);
     }
     records.removeRows(archived);
+    // What stays is sorted newest first as the seller finds it; row 0 holds the keys.
+    if (records.Rows() > 2)
+        records.Sort(1, records.Rows() - 1, records.colIndexOf(col::StatusDate), SortOrder::GenericDescending);
     change.commit();
     folders.keep();
     records.markUnchangedFrom(completedPath);

@@ -44,9 +44,9 @@ struct ArchiveRun {
 };
 
 // Archives the records of `records` (the "Completed" folder, loaded whole from `completedPath`):
-// sorts them newest "Status Date" first, appends every record dated on or before `cutoff` to its
-// month file (a record already there by its key replaces its row), and removes them from
-// `records` in one pass. Every month file and the folder file are written as one store change: all
+// appends every record dated on or before `cutoff` to its month file, newest "Status Date" first
+// (a record already there by its key replaces its row), removes them from `records` in one pass and
+// sorts what stays newest first. Every month file and the folder file are written as one store change: all
 // of them or none, also after a kill at any moment. Every month file is read first; one that cannot
 // be read (or a damaged column layout) stops the run before anything is written. Throws
 // TableFileError, ArchiveLayoutError, StoreTransactionError, StoreBusyError or std::runtime_error;

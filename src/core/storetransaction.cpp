@@ -50,6 +50,16 @@ fs::path nativePath(const QString& path)
     return fs::path(QFile::encodeName(path).toStdString());
 }
 
+// Written under another name, a file's new content would not otherwise keep who may read it: the
+// staged file takes the permissions of the file it replaces (and stays writable by its owner).
+void keepPermissions(const QString& path, const QString& staged)
+{
+    std::error_code ec;
+    const fs::file_status old = fs::status(nativePath(path), ec);
+    if (!ec && fs::exists(old))
+        fs::permissions(nativePath(staged), old.permissions() | fs::perms::owner_write, ec);
+}
+
 bool exists(const QString& path)
 {
     std::error_code ec;
@@ -697,11 +707,7 @@ void RecordStoreTransaction::stage(const QString& path, const std::function<void
     stx::step(CommitStep::Stage);
     try {
         write(staged);
-        // Written under another name, the new content would not otherwise keep who may read the file.
-        std::error_code ec;
-        const stx::fs::file_status old = stx::fs::status(stx::nativePath(absolute), ec);
-        if (!ec && stx::fs::exists(old))
-            stx::fs::permissions(stx::nativePath(staged), old.permissions() | stx::fs::perms::owner_write, ec);
+        stx::keepPermissions(absolute, staged);
     } catch (...) {
         stx::removeQuietly(staged);
         if (known != m_staged.end())
@@ -775,11 +781,25 @@ void RecordStoreTransaction::commit()
                > b->grid.Rows() - static_cast<int>(b->snapshot.rows.size());
     });
 
+    // When staged files wait for one sync of their file systems, the grids' files are written the
+    // same way and brought to the disk by that sync: a save of their own would wait for the disk
+    // twice more (the file and its folder) for nothing the commit point needs.
+    const bool syncedTogether =
+        std::any_of(m_staged.begin(), m_staged.end(), [](const StagedFile& file) { return file.unsynced; });
     std::vector<stx::ChangedFile> files;
     for (Member* member : order) {
         Grid& grid = member->grid;
-        files.push_back({member->path, member->relativePath, false,
-                         [&grid](const QString& staged) { saveTableFile(staged, grid); }, {}, false});
+        if (syncedTogether) {
+            files.push_back({member->path, member->relativePath, false,
+                             [&grid, path = member->path](const QString& staged) {
+                                 writeFileUnsynced(staged, serializeTable(grid));
+                                 stx::keepPermissions(path, staged);
+                             },
+                             {}, true});
+        } else {
+            files.push_back({member->path, member->relativePath, false,
+                             [&grid](const QString& staged) { saveTableFile(staged, grid); }, {}, false});
+        }
     }
     for (const StagedFile& file : m_staged)
         files.push_back({file.path, file.relativePath, false, {}, file.sha256, file.unsynced});

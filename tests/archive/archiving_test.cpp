@@ -163,15 +163,18 @@ TEST_F(Archiving, RecordsOfTwoYearsGoToTheirMonthFilesAndLeaveCompleted)
                     {"3", "Jan-15-2024"},
                     {"4", "Jan-02-2024"},
                     {"5", "Dec-30-2023"},
-                    {"6", "Mar-01-2024"}});
+                    {"6", "Mar-01-2024"},
+                    {"7", "Jan-02-2024"},
+                    {"8", "Mar-01-2024"}});
     QDir(archiveFolder()).removeRecursively();
     QDir().mkpath(archiveFolder());
 
     // Mar-15-2024 less 60 days: Jan-15-2024, which is archived; Jan-16 is not.
     archiveOlderThan(QStringLiteral("60"), QStringLiteral("Jan-15-2024"));
 
-    EXPECT_EQ(keysIn(completedFile()), (QStringList{"6", "1"})) << "newest first, without the archived";
-    EXPECT_EQ(keysIn(monthFile("2024", "Jan")), (QStringList{"3", "4"}));
+    // Newest first; records of one day in the folder's order.
+    EXPECT_EQ(keysIn(completedFile()), (QStringList{"6", "8", "1"})) << "without the archived";
+    EXPECT_EQ(keysIn(monthFile("2024", "Jan")), (QStringList{"3", "4", "7"}));
     EXPECT_EQ(keysIn(monthFile("2023", "Dec")), (QStringList{"5", "2"}));
     const std::unique_ptr<Grid> jan = storekit::readFolderFile(monthFile("2024", "Jan"));
     EXPECT_EQ(jan->TextMatrix(0, 0), QStringLiteral("Status Date"));
@@ -181,7 +184,7 @@ TEST_F(Archiving, RecordsOfTwoYearsGoToTheirMonthFilesAndLeaveCompleted)
     EXPECT_EQ(tree.children(QStringLiteral("Archives")), (QStringList{"ARC-2023", "ARC-2024"}));
     EXPECT_EQ(tree.children(QStringLiteral("ARC-2024")), QStringList{"ARC-2024|Jan_Archive.dat"});
     EXPECT_EQ(tree.caption(QStringLiteral("ARC-2024|Jan_Archive.dat")), QStringLiteral("Jan"));
-    EXPECT_EQ(tree.caption(QStringLiteral("ST-Completed")), QStringLiteral("Completed (2)"));
+    EXPECT_EQ(tree.caption(QStringLiteral("ST-Completed")), QStringLiteral("Completed (3)"));
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
     EXPECT_EQ(tree.selectedKey(), QStringLiteral("ST-Current & Recent"));
     EXPECT_EQ(togrid().Rows(), 1);
@@ -218,13 +221,17 @@ TEST_F(Archiving, RecordsWithoutAReadableDateOrTooYoungStayInCompletedNewestFirs
                     {"3", "Jan-15-2024 09:00:00"},
                     {"4", "Jänner-15-2024"},
                     {"5", "Mar-10-2024"},
-                    {"6", "Jan-5-2024"}});
+                    {"6", "Jan-5-2024"},
+                    {"9", " Feb-09-2024\t"},
+                    {"a", "\u00a0Feb-08-2024\u3000"},
+                    {"b", "Feb-07-2024\u00a0x"}});
     archiveOlderThan(QStringLiteral("30"), QStringLiteral("Feb-14-2024"));
-    // Only Feb-10 is old enough and read as the rule reads.
-    EXPECT_EQ(keysIn(monthFile("2024", "Feb")), QStringList{"2"});
+    // Only the old enough dates read as the rule reads them go, blanks of any kind around them
+    // allowed.
+    EXPECT_EQ(keysIn(monthFile("2024", "Feb")), (QStringList{"2", "9", "a"}));
     const QStringList left = keysIn(completedFile());
-    EXPECT_EQ(left.size(), 5);
-    for (const char* stays : {"1", "3", "4", "6"})
+    EXPECT_EQ(left.size(), 6);
+    for (const char* stays : {"1", "3", "4", "6", "b"})
         EXPECT_TRUE(left.contains(QLatin1String(stays))) << stays;
     // The dates the folder sorts as dates, newest first: Mar-10, then Jan-15 at 09:00, then Jan-5.
     EXPECT_LT(left.indexOf(QStringLiteral("5")), left.indexOf(QStringLiteral("3")));
@@ -235,7 +242,7 @@ TEST_F(Archiving, RecordsWithoutAReadableDateOrTooYoungStayInCompletedNewestFirs
     writeCompleted({{"7", "Mar-01-2024"}, {"8", "Mar-12-2024"}});
     archiveOlderThan(QStringLiteral("30"), QStringLiteral("Feb-14-2024"));
     EXPECT_EQ(keysIn(completedFile()), (QStringList{"8", "7"}));
-    EXPECT_EQ(keysIn(monthFile("2024", "Feb")), QStringList{"2"});
+    EXPECT_EQ(keysIn(monthFile("2024", "Feb")), (QStringList{"2", "9", "a"}));
 }
 
 TEST_F(Archiving, AMonthIsNamedAsTheDateFormatWritesItWhateverLettersTheRecordHas)

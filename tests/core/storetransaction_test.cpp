@@ -726,6 +726,39 @@ TEST_F(ArchiveMonths, BytesStagedUnsyncedCountOnlyOnceTheirSyncSucceeded)
     EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
 }
 
+// With months staged unsynced, the grid's file too waits for their one sync of the file systems
+// instead of a save of its own (a sync of the file and one of its folder), and keeps who may read it.
+TEST_F(ArchiveMonths, TheGridsFileReachesTheDiskInTheMonthsOneSync)
+{
+    QDir().mkpath(month("2024"));
+    QFile::setPermissions(shownPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    bool gridStaged = false;
+    bool committed = false;
+    int folderSyncsBeforeCommitPoint = 0;
+    setCommitProbe([&](CommitStep step, int index) {
+        gridStaged = gridStaged || (step == CommitStep::Stage && index == 0);
+        committed = committed || step == CommitStep::CommitPoint;
+    });
+    setSaveStepFailureForTests([&](SaveStep step) {
+        if (step == SaveStep::SyncFolder && gridStaged && !committed)
+            ++folderSyncsBeforeCommitPoint;
+        return 0;
+    });
+    RecordStoreTransaction change(QStringLiteral("archiving"));
+    change.enlist(fromgrid(), shownPath);
+    change.stageBytes(month("2024/May_Archive.dat"), "the new month\n");
+    fromgrid().removeRows({1});
+    change.commit();
+    setSaveStepFailureForTests({});
+    setCommitProbe({});
+    EXPECT_TRUE(gridStaged && committed);
+    EXPECT_EQ(folderSyncsBeforeCommitPoint, 0);
+    EXPECT_EQ(fileBytes(shownPath), serializeTable(fromgrid()));
+    EXPECT_EQ(fileBytes(month("2024/May_Archive.dat")), "the new month\n");
+    EXPECT_EQ(QFile::permissions(shownPath), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                                 | QFileDevice::WriteUser);
+}
+
 // The months' renames reach the disk with their file systems too, before the journal goes; a sync
 // that fails there undoes the change like any failed step after the switch.
 TEST_F(ArchiveMonths, TheSwitchedMonthsAreOnTheDiskBeforeTheJournalGoes)
