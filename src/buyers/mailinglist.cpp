@@ -11,9 +11,15 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"
+#include "platform/tableline.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace bm {
 namespace mailinglist_detail {
@@ -25,44 +31,199 @@ void tellfailure(const QString& description, const QString& title)
     msgbox(QStringLiteral("Error # 75 | ") + description, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
 }
 
+bool isBlank(QByteArrayView utf8)
+{
+    return std::all_of(utf8.begin(), utf8.end(), [](char c) { return c == ' '; });
+}
+
+// The list file's text: the lines in the order a grid's ascending sort gives them (the order the
+// seller's file has always had), each as comma-separated text of one cell. The lines go into the
+// grid as a loaded file's rows do, slices of one block.
+QByteArray listFileText(const std::vector<QByteArrayView>& lines)
+{
+    const int rows = static_cast<int>(lines.size());
+    qsizetype total = 0;
+    for (QByteArrayView line : lines)
+        total += tableline::escapedSize(line);
+    RowBlock block(std::max<qsizetype>(total, 1));
+    std::vector<qsizetype> ends;
+    ends.reserve(lines.size());
+    char* const start = block.data();
+    char* at = start;
+    for (QByteArrayView line : lines) {
+        at = tableline::writeEscaped(at, line);
+        ends.push_back(at - start);
+    }
+    std::vector<RowBytes> packed;
+    packed.reserve(lines.size());
+    qsizetype from = 0;
+    for (qsizetype end : ends) {
+        packed.push_back(end > from ? block.slice(from, end - from) : RowBytes());
+        from = end;
+    }
+    Grid grid;
+    grid.replaceAll(rows, 1, std::move(packed));
+    if (rows >= 2)
+        grid.Sort(0, SortOrder::GenericAscending);
+    QByteArray out;
+    out.reserve(total + 2 * static_cast<qsizetype>(rows));
+    for (int row = 0; row < rows; ++row) {
+        appendCommaCell(out, grid.cellView(row, 0));
+        out.append("\r\n");
+    }
+    return out;
+}
+
 } // namespace mailinglist_detail
 
 namespace mld = mailinglist_detail;
 
 bool MailingList::add(const QString& address)
 {
-    if (trimBlanks(address).isEmpty())
-        return false;
-    const QString key = address.toCaseFolded();
-    if (m_seen.contains(key))
-        return false;
-    m_seen.insert(key);
-    m_addresses.append(address);
-    return true;
+    const QByteArray utf8 = address.toUtf8();
+    Candidate candidate;
+    return prepare(utf8, candidate) && take(candidate, false);
 }
 
 void MailingList::keep(const QString& address)
 {
-    if (trimBlanks(address).isEmpty())
+    const QByteArray utf8 = address.toUtf8();
+    Candidate candidate;
+    if (prepare(utf8, candidate))
+        take(candidate, true);
+}
+
+bool MailingList::prepare(QByteArrayView utf8, Candidate& candidate)
+{
+    if (mld::isBlank(utf8))
+        return false;
+    // Plain ASCII folds byte by byte. Anything else is read as a string reads it (a stray byte
+    // that is no UTF-8 is kept as the string keeps it) and folded by Unicode.
+    candidate.address = utf8;
+    candidate.key.resize(static_cast<size_t>(utf8.size()));
+    char* key = candidate.key.data();
+    qsizetype i = 0;
+    for (; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (static_cast<unsigned char>(c) >= 0x80)
+            break;
+        key[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
+    if (i < utf8.size()) {
+        const QString text = QString::fromUtf8(utf8);
+        candidate.read = text.toUtf8();
+        candidate.address = candidate.read;
+        const QByteArray folded = text.toCaseFolded().toUtf8();
+        candidate.key.assign(folded.constData(), static_cast<size_t>(folded.size()));
+    }
+    candidate.hash = static_cast<quint32>(qHashBits(candidate.key.data(), candidate.key.size()));
+    return true;
+}
+
+bool MailingList::take(const Candidate& candidate, bool evenIfSeen)
+{
+    if (!insertKey(candidate) && !evenIfSeen)
+        return false;
+    m_lines.push_back({static_cast<qsizetype>(m_bytes.size()), candidate.address.size()});
+    m_bytes.append(candidate.address.data(), static_cast<size_t>(candidate.address.size()));
+    return true;
+}
+
+bool MailingList::insertKey(const Candidate& candidate)
+{
+    reserveKeys(1);
+    const std::string& key = candidate.key;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = candidate.hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (slot.size == 0) {
+            slot = {candidate.hash, static_cast<quint32>(m_keyBytes.size()), static_cast<quint32>(key.size())};
+            m_keyBytes.append(key);
+            ++m_keyCount;
+            return true;
+        }
+        if (slot.hash == candidate.hash && slot.size == key.size()
+            && std::memcmp(m_keyBytes.data() + slot.at, key.data(), key.size()) == 0)
+            return false;
+    }
+}
+
+void MailingList::prefetchSlot(const Candidate& candidate) const
+{
+#if defined(__GNUC__)
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[candidate.hash & (m_slots.size() - 1)]);
+#else
+    Q_UNUSED(candidate);
+#endif
+}
+
+void MailingList::reserveKeys(qsizetype more)
+{
+    const size_t wanted = 2 * (m_keyCount + static_cast<size_t>(more));
+    if (wanted <= m_slots.size())
         return;
-    m_seen.insert(address.toCaseFolded());
-    m_addresses.append(address);
+    size_t size = 64;
+    while (size < wanted)
+        size *= 2;
+    std::vector<Slot> grown(size);
+    const size_t mask = size - 1;
+    for (const Slot& slot : m_slots) {
+        if (slot.size == 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (grown[i].size != 0)
+            i = (i + 1) & mask;
+        grown[i] = slot;
+    }
+    m_slots.swap(grown);
 }
 
 void MailingList::addrecords(const Grid& records)
 {
     const int email = records.colIndexOf(col::Email);
-    // The status line names the address added, a few times a second: no one reads more, and
-    // telling each of fifty thousand would cost more than finding them.
+    const int rows = records.Rows();
+    reserveKeys(rows);
+    // The set is larger than the processor's cache, and a look-up that waits for memory costs more
+    // than the rest of a record's work: each record is prepared a few rows ahead of its look-up,
+    // and its slot asked for then.
+    constexpr int kAhead = 8;
+    std::array<Candidate, kAhead> ahead;
+    std::array<bool, kAhead> listable{};
+    const auto prepareRow = [&](int row) {
+        Candidate& candidate = ahead[static_cast<size_t>(row % kAhead)];
+        listable[static_cast<size_t>(row % kAhead)] = prepare(records.cellView(row, email), candidate);
+        if (listable[static_cast<size_t>(row % kAhead)])
+            prefetchSlot(candidate);
+    };
+    for (int row = 1; row < rows && row <= kAhead; ++row)
+        prepareRow(row);
+    // The status line names an address added, a few times a second: no one reads more, and
+    // telling each of fifty thousand (or reading the clock for each) would cost more than finding
+    // them.
     QElapsedTimer told;
     told.start();
-    for (int row = 1; row < records.Rows(); ++row) {
-        const QString address = records.TextMatrix(row, email);
-        if (add(address) && told.elapsed() >= mld::kStatusEveryMs) {
-            windowstate().status.setText(QStringLiteral("Adding ") + address + QStringLiteral(" to mailing list"));
+    unsigned added = 0;
+    for (int row = 1; row < rows; ++row) {
+        const auto at = static_cast<size_t>(row % kAhead);
+        const bool taken = listable[at] && take(ahead[at], false);
+        if (row + kAhead < rows)
+            prepareRow(row + kAhead);
+        if (taken && ++added % 64 == 0 && told.elapsed() >= mld::kStatusEveryMs) {
+            windowstate().status.setText(QStringLiteral("Adding ") + QString::fromUtf8(bytesAt(count() - 1))
+                                         + QStringLiteral(" to mailing list"));
             told.restart();
         }
     }
+}
+
+QStringList MailingList::addresses() const
+{
+    QStringList addresses;
+    addresses.reserve(count());
+    for (qsizetype i = 0; i < count(); ++i)
+        addresses.append(QString::fromUtf8(bytesAt(i)));
+    return addresses;
 }
 
 QString mailinglistpath()
@@ -80,18 +241,22 @@ MailingList readmailinglist(const QString& path)
     return list;
 }
 
+void savemailinglist(const QString& path, const MailingList& list)
+{
+    std::vector<QByteArrayView> lines;
+    lines.reserve(static_cast<size_t>(list.count()));
+    for (qsizetype i = 0; i < list.count(); ++i)
+        lines.push_back(list.bytesAt(i));
+    writeFileAtomically(path, mld::listFileText(lines));
+}
+
 void savemailinglist(const QString& path, const QStringList& addresses)
 {
-    Grid grid;
-    grid.setCols(1);
-    grid.setFixedRows(0);
-    grid.setFixedCols(0);
-    grid.setRows(static_cast<int>(addresses.size()));
-    for (int row = 0; row < grid.Rows(); ++row)
-        grid.setTextMatrix(row, 0, addresses[row]);
-    if (grid.Rows() >= 2)
-        grid.Sort(0, SortOrder::GenericAscending);
-    writeFileAtomically(path, serializeCommaText(grid));
+    std::vector<QByteArray> texts;
+    texts.reserve(static_cast<size_t>(addresses.size()));
+    for (const QString& address : addresses)
+        texts.push_back(address.toUtf8());
+    writeFileAtomically(path, mld::listFileText({texts.begin(), texts.end()}));
 }
 
 void createmailinglist()
@@ -127,7 +292,7 @@ void createmailinglist()
     togrid().setRows(std::min(togrid().Rows(), 1));
     status.setText(QString());
     try {
-        savemailinglist(path, list.addresses());
+        savemailinglist(path, list);
         scope.setExitStatusText(QStringLiteral("Mailing List Updated!"));
     } catch (const TableFileError& e) {
         scope.setExitStatusText(QString());

@@ -536,6 +536,26 @@ TableData parseTable(const QByteArray& bytes, const QString& fileName)
     return parseTable(bytes, fileName, TableScan::Best);
 }
 
+void appendCommaCell(QByteArray& out, QByteArrayView cell)
+{
+    bool quote = cell.startsWith(' ') || cell.endsWith(' ');
+    for (qsizetype i = 0; i < cell.size() && !quote; ++i) {
+        const char ch = cell[i];
+        quote = ch == ',' || ch == '"' || ch == '\n' || ch == '\r';
+    }
+    if (!quote) {
+        out.append(cell);
+        return;
+    }
+    out.append('"');
+    for (char ch : cell) {
+        if (ch == '"')
+            out.append('"');
+        out.append(ch);
+    }
+    out.append('"');
+}
+
 QByteArray serializeCommaText(const Grid& grid)
 {
     QByteArray out;
@@ -543,20 +563,7 @@ QByteArray serializeCommaText(const Grid& grid)
         for (int c = 0; c < grid.Cols(); ++c) {
             if (c > 0)
                 out.append(',');
-            const QByteArray cell = grid.cellBytes(r, c);
-            const bool quote = cell.contains(',') || cell.contains('"') || cell.contains('\n')
-                || cell.contains('\r') || cell.startsWith(' ') || cell.endsWith(' ');
-            if (!quote) {
-                out.append(cell);
-                continue;
-            }
-            out.append('"');
-            for (char ch : cell) {
-                if (ch == '"')
-                    out.append('"');
-                out.append(ch);
-            }
-            out.append('"');
+            appendCommaCell(out, grid.cellBytes(r, c));
         }
         out.append("\r\n");
     }

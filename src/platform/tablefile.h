@@ -91,6 +91,8 @@ std::pair<int, int> readTableFileSize(const QString& path);
 // line break or blanks at either end is put in double quotes, with its quotes doubled. Reading takes
 // LF or CR LF line ends and gives every line as one row (a last line without a line end included).
 QByteArray serializeCommaText(const Grid& grid);
+// One cell of such a line appended to `out`, quoted where it needs to be.
+void appendCommaCell(QByteArray& out, QByteArrayView cell);
 std::vector<QStringList> parseCommaText(const QByteArray& bytes);
 // One line of comma-separated text for files whose readers expect every value quoted: each value in
 // double quotes with its quotes doubled, nothing else changed, the line ended by CR LF.

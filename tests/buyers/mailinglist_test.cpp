@@ -125,12 +125,67 @@ TEST_F(MailingListUpdate, EveryLineOfTheListFileStaysEvenBesideOneInAnotherLette
     EXPECT_EQ(got, (QStringList{"Ann@Example.com", "ann@example.com", "ann@example.com", "new@example.com"}));
 }
 
+TEST_F(MailingListUpdate, LetterCaseIsIgnoredBeyondAsciiAndInAddressesTheFolderHoldsEscaped)
+{
+    folder("ST-Paid", {"\xC3\x89MILE@example.fr", "\xC3\xA9mile@EXAMPLE.fr", "\xE2\x84\xAA@example.com",
+                       "k@example.com", "back\\slash@example.com", "BACK\\SLASH@example.com",
+                       "tab\there@example.com", "TAB\tHERE@example.com"});
+    createmailinglist();
+    QStringList got = listLines();
+    got.sort();
+    EXPECT_EQ(got, (QStringList{QStringLiteral("back\\slash@example.com"), QStringLiteral("tab\there@example.com"),
+                                QStringLiteral("\u00C9MILE@example.fr"), QStringLiteral("\u212A@example.com")}))
+        << got.join(QStringLiteral("|")).toStdString();
+}
+
 TEST(MailingListFile, AnAddressWithACommaOrAQuoteComesBackAsOneLine)
 {
     storekit::freshRecordStore();
     const QStringList addresses{QStringLiteral("\"Smith, Jo\" <jo@example.com>"), QStringLiteral("plain@example.com")};
     savemailinglist(mailinglistpath(), addresses);
     EXPECT_EQ(readmailinglist(mailinglistpath()).addresses(), addresses);
+}
+
+// The file's order is the grid's ascending order: addresses that are wholly a number first, by
+// value; then the rest by their letters with case folded (beyond ASCII too: the Kelvin sign is a
+// "k"), compared unit by unit; addresses equal but for case keep the order they were met in.
+TEST(MailingListFile, TheLinesAreWrittenInTheGridsAscendingOrder)
+{
+    storekit::freshRecordStore();
+    const QStringList met{
+        QStringLiteral("zoe@example.com"),      QStringLiteral("Bob@Example.com"),
+        QStringLiteral("10"),                   QStringLiteral("bob@example.com"),
+        QStringLiteral("9"),                    QStringLiteral("\"Smith, Jo\" <jo@example.com>"),
+        QStringLiteral("2b@example.com"),       QStringLiteral("10a@example.com"),
+        QStringLiteral("\u00C9mile@example.fr"), QStringLiteral("emile@example.fr"),
+        QStringLiteral("\u00E9mile@example.fr"), QStringLiteral("Zo\u00EB@example.com"),
+        QStringLiteral("_under@example.com"),   QStringLiteral("[x]@example.com"),
+        QStringLiteral(" lead@example.com"),    QStringLiteral("a,b@example.com"),
+        QStringLiteral("BOB@EXAMPLE.COM"),      QStringLiteral("1.5"),
+        QStringLiteral("\u212A@example.com"),   QStringLiteral("k@example.com"),
+    };
+    savemailinglist(mailinglistpath(), met);
+    EXPECT_EQ(storekit::fileBytes(mailinglistpath()).toStdString(), std::string(
+        "1.5\r\n"
+        "9\r\n"
+        "10\r\n"
+        "\" lead@example.com\"\r\n"
+        "\"\"\"Smith, Jo\"\" <jo@example.com>\"\r\n"
+        "10a@example.com\r\n"
+        "2b@example.com\r\n"
+        "[x]@example.com\r\n"
+        "_under@example.com\r\n"
+        "\"a,b@example.com\"\r\n"
+        "Bob@Example.com\r\n"
+        "bob@example.com\r\n"
+        "BOB@EXAMPLE.COM\r\n"
+        "emile@example.fr\r\n"
+        "\xE2\x84\xAA@example.com\r\n"
+        "k@example.com\r\n"
+        "zoe@example.com\r\n"
+        "Zo\xC3\xAB@example.com\r\n"
+        "\xC3\x89mile@example.fr\r\n"
+        "\xC3\xA9mile@example.fr\r\n"));
 }
 
 } // namespace
