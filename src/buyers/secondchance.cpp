@@ -1,5 +1,6 @@
 #include "buyers/secondchance.h"
 
+#include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/recordcolumnkeys.h"
@@ -62,6 +63,15 @@ int journalrow(const Grid& journal, const QString& item, const QString& userid)
     return -1;
 }
 
+void recordoffer(Grid& current, const QString& offeritem, const QString& description, int days,
+                 const std::function<void(const QString&)>& say)
+{
+    if (offerrecorded(current, offeritem))
+        return;
+    say(QStringLiteral("Adding Second Chance Offer Item # ") + offeritem + QStringLiteral(" to Current & Recent Data"));
+    addoffer(current, offeritem, description, days, updateebayclock());
+}
+
 QString step(int n)
 {
     return QStringLiteral("secondchance%1.htm").arg(n);
@@ -99,7 +109,8 @@ QString offeraddress(QString tmpl, const QString& userid, const QString& pass, c
 }
 
 OfferResult sendoffer(const QString& item, const QString& bidder, int days, bool maybesent,
-                      const std::function<void()>& finalizing, const std::function<void(const QString&)>& say)
+                      const std::function<void()>& finalizing, const std::function<void(const QString&)>& say,
+                      bool checkonly)
 {
     const Settings& s = settings();
     QString failedpage = scd::step(1);
@@ -141,6 +152,9 @@ OfferResult sendoffer(const QString& item, const QString& bidder, int days, bool
                     return {OfferOutcome::MadeBefore, made.trimmed(), QString()};
                 return {OfferOutcome::Refused, QString(), QString()};
             }
+            // eBay offers the form: it holds no offer to the bidder for the item.
+            if (checkonly)
+                return {OfferOutcome::Refused, QString(), QString()};
             // The pass signs in like the password: it goes only where the password may.
             registerCredential(pass);
             bool again = false;
@@ -268,16 +282,7 @@ OfferTally sendoffers(const std::vector<OfferRow>& rows, int days, Grid& current
 {
     OfferTally tally;
     QStringList unread;
-    const auto record = [&](const QString& offeritem, const QString& description, int offerdays) {
-        if (offerrecorded(current, offeritem))
-            return;
-        say(QStringLiteral("Adding Second Chance Offer Item # ") + offeritem + QStringLiteral(" to Current & Recent Data"));
-        addoffer(current, offeritem, description, offerdays, updateebayclock());
-    };
-    // Offers eBay confirmed to a run that stopped before it recorded them.
-    for (const LoggedOffer& entry : loggedoffers())
-        if (entry.state == QLatin1String("sent"))
-            record(entry.offeritem, entry.description, offerdays(entry.days));
+    settleoffers(current, say);
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const OfferRow& row = rows.at(static_cast<size_t>(i));
         if (g().dialogcancelled) {
@@ -301,7 +306,7 @@ OfferTally sendoffers(const std::vector<OfferRow>& rows, int days, Grid& current
             logoffer({row.item, row.userid, QStringLiteral("sent"), result.offeritem, offerdayscount, row.description});
             say(QStringLiteral("Second Chance offer Sent to ") + row.userid + QStringLiteral("!"));
             ++tally.sent;
-            record(result.offeritem, row.description, offerdays(offerdayscount));
+            scd::recordoffer(current, result.offeritem, row.description, offerdays(offerdayscount), say);
             sentrow(i);
             doevents();
             break;
@@ -332,6 +337,36 @@ OfferTally sendoffers(const std::vector<OfferRow>& rows, int days, Grid& current
     if (!unread.isEmpty())
         tally.failure = QStringLiteral("eBay's pages could not be read for ") + unread.join(QStringLiteral(", "));
     return tally;
+}
+
+int settleoffers(Grid& current, const std::function<void(const QString&)>& say)
+{
+    int recorded = 0;
+    for (LoggedOffer entry : loggedoffers()) {
+        if (entry.state != QLatin1String("sent")) {
+            const OfferResult result = sendoffer(entry.item, entry.userid, offerdays(entry.days), true, {}, say, true);
+            if (result.outcome == OfferOutcome::Refused) {
+                forgetoffer(entry.item, entry.userid);
+                continue;
+            }
+            if (result.outcome != OfferOutcome::MadeBefore)
+                continue;
+            entry.state = QStringLiteral("sent");
+            entry.offeritem = result.offeritem;
+            logoffer(entry);
+        }
+        scd::recordoffer(current, entry.offeritem, entry.description, offerdays(entry.days), say);
+        ++recorded;
+    }
+    return recorded;
+}
+
+bool saveofferrecords(const Grid& current)
+{
+    const bool saved = &current == &fromgrid() ? savefolder(g().currentfolderkey) : savetogrid(QStringLiteral("ST-Current & Recent"));
+    if (saved)
+        forgetrecordedoffers(current);
+    return saved;
 }
 
 void forgetrecordedoffers(const Grid& current)

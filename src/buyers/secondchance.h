@@ -36,8 +36,10 @@ struct OfferResult {
     QString offeritem;
     QString page;
 };
+// `checkonly`: the first page alone, to learn whether eBay holds the offer (MadeBefore) or not (Refused).
 OfferResult sendoffer(const QString& item, const QString& bidder, int days, bool maybesent,
-                      const std::function<void()>& finalizing, const std::function<void(const QString&)>& say);
+                      const std::function<void()>& finalizing, const std::function<void(const QString&)>& say,
+                      bool checkonly = false);
 
 // \Data\_secondchance.dat, the journal of the sendings: "sending" just before an offer's last step,
 // "sent" with the offer's listing once eBay confirmed it, one entry per item and underbidder. An
@@ -79,11 +81,18 @@ struct OfferTally {
     QString failure;           // why offers were left unsent (pages named); empty when none
 };
 // Sends the offers of the rows in order into `current`, journalling each; `sentrow` is told of
-// every row whose offer eBay made. Offers a stopped run had confirmed but not yet recorded are
-// recorded first. Throws TableFileError when the journal cannot be written.
+// every row whose offer eBay made. The offers a stopped run left in the journal are settled first. Throws TableFileError when the journal cannot be written.
 OfferTally sendoffers(const std::vector<OfferRow>& rows, int days, Grid& current,
                       const std::function<void(int index)>& sentrow, const std::function<void(const QString&)>& say);
-// After "Current & Recent" was saved: the journal entries whose records it holds are forgotten.
+// The offers a stopped sending left in the journal: each eBay confirmed is recorded in `current`;
+// for each whose last step went unanswered, eBay's first offer page tells whether eBay took it (then
+// it is recorded) or not (then the entry goes). Answers how many were recorded or found recorded.
+// Throws TableFileError when the journal cannot be written.
+int settleoffers(Grid& current, const std::function<void(const QString&)>& say);
+// Saves "Current & Recent" (`current`, the shown folder or the work copy) and forgets the journal
+// entries whose records it now holds on disk; false when it could not be saved (the seller was told).
+bool saveofferrecords(const Grid& current);
+// The journal entries whose records `current` holds are forgotten.
 void forgetrecordedoffers(const Grid& current);
 
 } // namespace bm

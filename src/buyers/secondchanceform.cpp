@@ -84,7 +84,18 @@ void secondchanceform::Command3_Click()
     Command3->setEnabled(false);
     Command2->setEnabled(true);
     try {
-        downloadunderbidders(m_grid, [this](const QString& text) { say(text); });
+        const auto tell = [this](const QString& text) { say(text); };
+        const UnderbidderRun run = downloadunderbidders(m_grid, tell);
+        // Offers a stopped sending left unrecorded: eBay no longer lists their bidders, so no
+        // sending would come to them.
+        if (run.signedin && !loggedoffers().empty()) {
+            BusyScope scope;
+            const QString found = status();
+            if (settleoffers(currentandrecent(), tell) > 0 && !saveofferrecords(currentandrecent()))
+                say(found + QStringLiteral("\r\nIncomplete: Current & Recent could not be saved; the offers sent earlier are kept"));
+            else
+                say(found);
+        }
     } catch (const std::exception& e) {
         showFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Retrieving UnderBidders"));
     }
@@ -140,10 +151,7 @@ void secondchanceform::makeoffers()
             [this](const QString& text) { say(text); });
         QString summary = QString::number(tally.sent) + QStringLiteral(" of ") + QString::number(rows.size())
                           + QStringLiteral(" Second Chance Offers Sent");
-        const bool saved = shown ? savefolder(g().currentfolderkey) : savetogrid(scfd::kCurrentKey);
-        if (saved)
-            forgetrecordedoffers(current);
-        else
+        if (!saveofferrecords(current))
             summary += QStringLiteral("\r\nIncomplete: Current & Recent could not be saved; the offers are kept for the next sending");
         if (!tally.failure.isEmpty())
             summary += QStringLiteral("\r\nIncomplete: ") + tally.failure;
