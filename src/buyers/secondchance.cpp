@@ -137,6 +137,11 @@ OfferResult sendoffer(const QString& item, const QString& bidder, int days, bool
                 firstofferaddress(getebayvar(scd::kUrlKey, 1), s.ebayuserid, s.ebaypassword, item, bidder), scd::kUrlKey, 1);
             windowstate().progress.setValue(0);
             const QString firstnormal = normalizehtml(first);
+            // The pass signs in like the password: it goes only where the password may, and no dump
+            // holds it.
+            const QString pass = parsepagevalue(firstnormal, QStringLiteral("secondchance_pass"));
+            if (!pass.isEmpty())
+                registerCredential(pass);
             TroubleshootingDump(scd::step(1), firstnormal);
             if (!pageiswhole(first))
                 return {OfferOutcome::PageFailed, QString(), failedpage};
@@ -145,7 +150,6 @@ OfferResult sendoffer(const QString& item, const QString& bidder, int days, bool
                     return *stop;
                 continue;
             }
-            const QString pass = parsepagevalue(firstnormal, QStringLiteral("secondchance_pass"));
             if (pass.isEmpty()) {
                 const QString made = maybesent ? parsepagevalue(firstnormal, QStringLiteral("secondchance_confirm")) : QString();
                 if (!made.isEmpty())
@@ -155,8 +159,6 @@ OfferResult sendoffer(const QString& item, const QString& bidder, int days, bool
             // eBay offers the form: it holds no offer to the bidder for the item.
             if (checkonly)
                 return {OfferOutcome::Refused, QString(), QString()};
-            // The pass signs in like the password: it goes only where the password may.
-            registerCredential(pass);
             bool again = false;
             for (int n = 2; n <= 4 && !again; ++n) {
                 if (stopped())

@@ -1,5 +1,6 @@
 #include "buyers/secondchanceform.h"
 
+#include "buyers/feedbackforms.h"
 #include "buyers/secondchance.h"
 #include "buyers/underbidders.h"
 #include "core/busyscope.h"
@@ -65,7 +66,7 @@ void secondchanceform::initialize()
     Combo1->addItems({QStringLiteral("1 Day"), QStringLiteral("3 Days"), QStringLiteral("5 Days"), QStringLiteral("7 Days")});
     Combo1->setCurrentText(QStringLiteral("3 Days"));
     initializeoffersgrid(m_grid);
-    offersgrid->applyColumnLayout();
+    fitgridcolumns(*offersgrid, m_grid);
     Combo1->setEnabled(false);
     Command1->setEnabled(false);
     Command2->setEnabled(false);
@@ -86,6 +87,7 @@ void secondchanceform::Command3_Click()
     try {
         const auto tell = [this](const QString& text) { say(text); };
         const UnderbidderRun run = downloadunderbidders(m_grid, tell);
+        fitgridcolumns(*offersgrid, m_grid);
         // Offers a stopped sending left unrecorded: eBay no longer lists their bidders, so no
         // sending would come to them.
         if (run.signedin && !loggedoffers().empty()) {
@@ -156,6 +158,7 @@ void secondchanceform::makeoffers()
         if (!tally.failure.isEmpty())
             summary += QStringLiteral("\r\nIncomplete: ") + tally.failure;
         say(summary);
+        fitgridcolumns(*offersgrid, m_grid);
     } catch (const TableFileError& e) {
         showFailureBox(75, e.message(), QStringLiteral("Error Sending Second Chance Offers"));
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "platform/eventloop.h"
 #include "web/webglobals.h"
 
 #include <QComboBox>
@@ -204,6 +205,10 @@ TEST_F(SecondChanceOnEBay, SentOffersBecomeManuallyAddedRecordsAndARefusedOneAdd
             pictured.append(form.offers().text(row, offercol::UserID));
     EXPECT_EQ(pictured, (QStringList{"mid_century_max", "ridge_runner_88"}));
     EXPECT_TRUE(loggedoffers().empty());
+    // The pages are kept for troubleshooting without the pass that signs the offers in.
+    const QByteArray firstPage = buyerskit::fileAt("Troubleshooting/secondchance1.htm");
+    EXPECT_TRUE(firstPage.contains("Make a Second Chance Offer"));
+    EXPECT_FALSE(firstPage.contains(w.ebayPass().toUtf8()));
     // After a sending every button acts again, and "Stop" closes the window.
     EXPECT_TRUE(button(form, "Command3")->isEnabled());
     form.show();
@@ -278,6 +283,35 @@ TEST_F(SecondChanceOnEBay, ASessionEndingMidwayAndAPageThatCannotBeReadMakeNoOff
     EXPECT_EQ(submissionsFor(kGibson, QStringLiteral("recordroom_jay")), 1);
     EXPECT_EQ(sim->state().secondChanceOffers.size(), 2u);
     EXPECT_EQ(storekit::columnTexts(fromgrid(), "Manually Added").count(QStringLiteral("1")), 2);
+}
+
+// "Stop" pressed while an offer's second page comes: that offer ends unsent, no later row is sent,
+// the summary counts the offer made before it, and "Current & Recent" is saved with its record.
+TEST_F(SecondChanceOnEBay, StopDuringAnOfferEndsItUnsentAndSavesTheOffersMadeBefore)
+{
+    endedAuction(fromgrid(), kNikon, kNikonTitle);
+    endedAuction(fromgrid(), kGibson, QStringLiteral("Gibson case"), "2");
+    selectAll(fromgrid());
+    ASSERT_TRUE(savefolder(kCurrent));
+    secondchanceform form;
+    retrieve(form);
+    bool pressed = false;
+    setYieldProbe([&] {
+        if (!pressed && form.status() == QStringLiteral("Sending Second chance offer to ridge_runner_88 - Part I")) {
+            pressed = true;
+            QTest::mouseClick(button(form, "Command2"), Qt::LeftButton);
+        }
+    });
+    sendTo(form, {QStringLiteral("mid_century_max"), QStringLiteral("ridge_runner_88"), QStringLiteral("recordroom_jay")});
+    setYieldProbe({});
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.status(), QStringLiteral("1 of 3 Second Chance Offers Sent"));
+    EXPECT_EQ(offersOnEBay(), (QStringList{kNikon + QStringLiteral(" mid_century_max")}));
+    EXPECT_EQ(submissionsFor(kGibson, QStringLiteral("ridge_runner_88")), 0);
+    const auto saved = storekit::readFolderFile(folderfilepath(kCurrent));
+    EXPECT_EQ(storekit::columnTexts(*saved, "Manually Added"), (QStringList{"", "", "1"}));
+    EXPECT_TRUE(loggedoffers().empty());
 }
 
 // User IDs and the password go into the addresses URL-encoded and come back whole; the pass and
