@@ -33,26 +33,13 @@ const QStringList kOffers{kNikon + QStringLiteral(" mid_century_max"), kHamilton
 // moments while the simulated eBay goes on in this one. After each kill the program starts again
 // and the seller sends the same offers: eBay gets each offer once, and "Current & Recent" ends
 // with one record of each offer's listing.
-class SecondChanceKills : public secondchancekit::SecondChanceOnEBay
+class SecondChanceKills : public secondchancekit::SecondChanceOnEBay, protected feedbackkit::KilledRuns
 {
 protected:
-    // The application folder in memory where the machine has one: each run syncs its journal and
-    // folder, and a disk would make the runs take long.
-    QTemporaryDir memoryFolder{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/bm-offerkill-XXXXXX")
-                                                                       : test::dataHome() + QStringLiteral("/runs-XXXXXX")};
-
     void SetUp() override
     {
         SecondChanceOnEBay::SetUp();
-        ASSERT_TRUE(memoryFolder.isValid());
-        g().apppath = memoryFolder.path();
-        for (const char* sub : {"Data", "Config", "Troubleshooting", "Feedback"})
-            QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
-        installServedTable();
-        // A direct connection: the desktop's proxy settings are read through a thread of their own,
-        // which would outlive every fork and which a forked child does not have.
-        settings().inetaccesstype = 1;
-        applyinetsettings();
+        ASSERT_NO_FATAL_FAILURE(useMemoryFolder([this] { installServedTable(); }));
         endedAuction(fromgrid(), kNikon, kNikonTitle);
         endedAuction(fromgrid(), kHamilton, QStringLiteral("Hamilton Ventura"));
         endedAuction(fromgrid(), kGibson, QStringLiteral("Gibson case"), "2");
@@ -73,17 +60,6 @@ protected:
         });
         sim->clearRequests();
     }
-    // The program starts again: what it held in memory goes, the shown folder is read from its file
-    // and the seller selects its rows.
-    static void startAgain()
-    {
-        resetWebGlobals();
-        resetnetform();
-        clearTransferSession();
-        g().currentfolderkey = kCurrent;
-        ASSERT_TRUE(loadfolder(kCurrent));
-        selectAll(fromgrid());
-    }
     // The run as the seller makes it: the window, "Retrieve UnderBidders", every underbidder listed
     // chosen, "Send Offers" and its question answered Yes. Answers whether it sent each one listed
     // (eBay no longer lists the bidders of offers made before a kill).
@@ -99,19 +75,7 @@ protected:
         sendTo(form, listed);
         return form.status() == QStringLiteral("%1 of %1 Second Chance Offers Sent").arg(listed.size());
     }
-    // In the child: the run, a byte to `steps` at the start of each of its yields. Its threads run
-    // Qt's own event loop, without GLib, whose allocator a thread of this process may have held at
-    // the fork.
-    static void runInChild(int steps)
-    {
-        qputenv("QT_NO_THREADED_GLIB", "1");
-        setYieldProbe([steps] {
-            const char byte = 1;
-            if (write(steps, &byte, 1) != 1)
-                _exit(4);
-        });
-        _exit(offerToAll() ? 0 : 6);
-    }
+    static void runInChild(int steps) { KilledRuns::runInChild(steps, offerToAll); }
     // The listing eBay made for the offer ("item bidder"), empty when none.
     QString offerItemOnEBay(const QString& offer) const
     {
