@@ -1,5 +1,6 @@
 #include "sim/core.h"
 #include "sim/format.h"
+#include "sim/markup.h"
 
 #include <httplib.h>
 
@@ -25,41 +26,6 @@ const char* const kHiddenBidderItem = "110245780111";
 const char* const kSoldAuctionItem = "110245770201";
 const char* const kStoreItem = "110245750501";
 const char* const kLotItem = "110245740601";
-
-// A single value: <SPAN class="key"><I>value</I></SPAN>, written only when there is a value.
-VarsRow withSample(VarsRow row, const QString& sample)
-{
-    row.sample = sample;
-    return row;
-}
-
-VarsRow leaf(const QString& key, const QString& sample = QString())
-{
-    return withSample(VarsRow::markerGroup(key, QStringLiteral("<SPAN class=\"%1\">").arg(key),
-                                           QStringLiteral("</SPAN>"), QStringLiteral("<I>"), QStringLiteral("</I>")),
-                      sample);
-}
-
-QString leafText(const QString& key, const QString& value)
-{
-    if (value.isEmpty())
-        return QString();
-    return QStringLiteral("{%1:1}{%1:3}%2{%1:4}{%1:2}").arg(key, value.toHtmlEscaped());
-}
-
-// A part of the page that holds values of its own: <DIV class="key"><!--key-->...<!--key end-->.
-VarsRow part(const QString& key, const QString& sample = QString())
-{
-    return withSample(VarsRow::markerGroup(key, QStringLiteral("<DIV class=\"%1\">").arg(key),
-                                           QStringLiteral("<!--/%1-->").arg(key), QStringLiteral("<!--%1-->").arg(key),
-                                           QStringLiteral("<!--%1 end-->").arg(key)),
-                      sample);
-}
-
-QString partText(const QString& key, const QString& content)
-{
-    return QStringLiteral("{%1:1}{%1:3}%2{%1:4}{%1:2}</DIV>\n").arg(key, content);
-}
 
 QString pageTop(const QString& title)
 {

@@ -10,7 +10,6 @@ namespace ebaysite_detail {
 
 const char* const kTimePath = "/aw-cgi/eBayISAPI.dll";
 const char* const kItemPath = "/itm";
-const char* const kBidsPath = "/bids";
 const char* const kMyEbayPath = "/myebay";
 
 QString memberText(const World& world, const QString& userid)
@@ -64,40 +63,6 @@ void renderTime(Call& call)
         page.replace(QStringLiteral("{%1TIME}").arg(QLatin1String(site)), dateTimeText(local));
     }
     call.html(page);
-}
-
-const SimItem* requestedItem(Call& call)
-{
-    const SimItem* item = call.world.item(call.param("item").trimmed());
-    if (!item) {
-        // eBay answers an unknown item number with a page of its own, not with an error status.
-        call.html(pageTop(QStringLiteral("Invalid Item"))
-                  + QStringLiteral("<h2>Invalid Item</h2><p>The item you requested is invalid, or it is no longer "
-                                   "in our database.</p>\n")
-                  + QLatin1String(kPageEnd));
-    }
-    return item;
-}
-
-// The bid history of a single auction, highest bid first (the item pages' module shows the other
-// formats' histories).
-void renderBids(Call& call)
-{
-    const SimItem* item = requestedItem(call);
-    if (!item)
-        return;
-    const World& w = call.world;
-    const ItemView v = w.view(*item);
-    QString page = pageTop(QStringLiteral("eBay Bid History for %1 (item %2)").arg(item->title, item->itemnumber));
-    page += QStringLiteral("<h2>Bid History</h2>\n<p>Item number: %1</p>\n<table>\n"
-                           "<tr><th>Bidder</th><th>Bid Amount</th><th>Date of Bid</th></tr>\n")
-                .arg(item->itemnumber);
-    for (auto bid = v.madeBids.rbegin(); bid != v.madeBids.rend(); ++bid) {
-        page += QStringLiteral("<tr><td>%1</td><td>US $%2</td><td>%3</td></tr>\n")
-                    .arg(memberText(w, bid->bidder), moneyText(bid->amountCents), ebayDateText(bid->at));
-    }
-    page += QStringLiteral("</table>\n<p>Starting bid: US $%1</p>\n").arg(moneyText(item->startingbidCents));
-    call.html(page + QLatin1String(kPageEnd));
 }
 
 QString itemLink(const SimItem& item)
@@ -180,7 +145,7 @@ void addEbaySite(SiteRouter& router)
                     if (!renderBlockedBidderIsapi(call))
                         renderTime(call);
                 }});
-    addEbayItemPages(router, renderBids);
+    addEbayItemPages(router, renderAuctionBids);
     router.add({.path = QLatin1String(kMyEbayPath), .signIn = true, .sample = QLatin1String(kMyEbayPath), .render = renderMyEbay});
     router.add({.path = QStringLiteral("/"), .sample = QStringLiteral("/"), .render = [](Call& call) {
                     call.html(pageTop(QStringLiteral("eBay - New & used electronics, cars, apparel, collectibles"))
@@ -197,6 +162,7 @@ void addEbaySite(SiteRouter& router)
     addEbayBlockedBidderPages(router);
     addEbayAccountStatusPages(router);
     addEbayFeedbackPages(router);
+    addEbaySecondChancePages(router);
 }
 
 } // namespace bm::sim

@@ -113,6 +113,10 @@ void addEbaySite(SiteRouter& router);
 // (single auctions through `auctionHistory`), the seller's list, a hidden bidder's e-mail and the
 // checkout details of a sale.
 void addEbayItemPages(SiteRouter& router, const std::function<void(Call&)>& auctionHistory);
+// A single auction's bid history (highest bid first, the underbidders eBay lets the seller make a
+// second-chance offer to), and the four pages of such an offer.
+void renderAuctionBids(Call& call);
+void addEbaySecondChancePages(SiteRouter& router);
 void addPayPalSite(SiteRouter& router);
 void addPostalSite(SiteRouter& router);
 // The postal service's label form: the priority label with delivery confirmation, and its image.

@@ -260,6 +260,17 @@ struct SimFeedback {
     QDateTime leftAt;
 };
 
+// A second-chance offer eBay took from the seller: the ended item, the underbidder, the listing
+// eBay made for the offer (the bidder buys it at the offer's price until it ends) and its days.
+struct SimSecondChance {
+    QString itemnumber;
+    QString bidder;
+    QString offerItem;
+    int days = 0;
+    std::int64_t priceCents = 0;
+    QDateTime madeAt;
+};
+
 // A label the postal service's label form made: for whom, and its delivery-confirmation number.
 struct SimPostalLabel {
     QString toName;
@@ -361,6 +372,9 @@ struct World {
     static constexpr int kFeedbackPerPage = 200;
     static constexpr int kMostBlockedBidders = 1000;
     static constexpr int kMemberMailsPerDay = 10;
+    // The second-chance offers eBay took, oldest first. eBay takes one offer per underbidder and
+    // item; the offer pages refuse another.
+    std::vector<SimSecondChance> secondChanceOffers;
     // Every label the postal service's label form made, oldest first (a label is made, and paid, for
     // each request the form accepts, the same request again included).
     std::vector<SimPostalLabel> postalLabels;

@@ -15,6 +15,7 @@
 #include "buyers/lettersend.h"
 #include "buyers/mailinglist.h"
 #include "buyers/packagetracking.h"
+#include "buyers/secondchanceform.h"
 #include "core/hooks.h"
 #include "platform/dialogs.h"
 #include "platform/recordfile.h"
@@ -118,6 +119,9 @@ void fillbuyershooks()
     c.unloadfeedbackform.fill(unloadfeedbackform);
     c.listofitemsform.fill(showlistofitemsform);
     l.openfeedbackpage.fill(openfeedbackpage);
+
+    // Second-chance offers.
+    c.secondchanceform.fill(showsecondchanceform);
 }
 
 } // namespace bm

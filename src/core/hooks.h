@@ -457,6 +457,9 @@ struct InventoryHooks : HookGroup {
     // item with that catalogue number or title; the answer is its unit cost (0 when none was taken).
     Hook<Cents(const QString& quantity, const QString& item, const QString& catalogue)> sellinventoryitem{
         this, "sellinventoryitem", Optional, Cents(0)};
+    // The "Qty In" texts of the inventory records whose "Item" is the title (whole cell, letter case
+    // ignored), in the inventory's order: the stock a second-chance offer may sell.
+    Hook<QStringList(const QString& title)> stockofitem{this, "stockofitem", Optional, QStringList()};
 };
 
 // ---- the other subsystems, none of them part of the program yet -----------------------------------

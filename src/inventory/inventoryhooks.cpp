@@ -37,6 +37,14 @@ void fillinventoryhooks()
     h.sellinventoryitem.fill([](const QString& quantity, const QString& item, const QString& catalogue) {
         return sellinventoryitem(quantity, item, catalogue);
     });
+    h.stockofitem.fill([](const QString& title) {
+        const Grid& grid = inventorygrid();
+        QStringList stock;
+        const int col = grid.ColIndex(invcol::Item);
+        for (int row = col < 0 ? -1 : grid.FindRow(title, 1, col); row >= 1; row = grid.FindRow(title, row + 1, col))
+            stock.append(invcell(grid, row, invcol::QtyIn));
+        return stock;
+    });
     // The mass edit of the selected items' listings belongs to the inventory's dialog.
     hooks().publication.massedititems.fill([] { massedititems(); });
 }

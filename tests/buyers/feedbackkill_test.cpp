@@ -33,26 +33,13 @@ const QStringList kBuyers{QStringLiteral("camera_doc"), QStringLiteral("vintagev
 // simulated eBay goes on in this one. After each kill the program starts again and the seller
 // leaves the same feedback for the same rows: eBay gets each feedback once, and every row ends
 // marked in the folder's file.
-class FeedbackKills : public feedbackkit::FeedbackOnEBay
+class FeedbackKills : public feedbackkit::FeedbackOnEBay, protected feedbackkit::KilledRuns
 {
 protected:
-    // The application folder in memory where the machine has one: each run syncs its journal lines
-    // and the folder, and a disk would make the runs take long.
-    QTemporaryDir memoryFolder{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/bm-feedbackkill-XXXXXX")
-                                                                       : test::dataHome() + QStringLiteral("/runs-XXXXXX")};
-
     void SetUp() override
     {
         FeedbackOnEBay::SetUp();
-        ASSERT_TRUE(memoryFolder.isValid());
-        g().apppath = memoryFolder.path();
-        for (const char* sub : {"Data", "Config", "Troubleshooting", "Feedback"})
-            QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
-        installServedTable();
-        // A direct connection: the desktop's proxy settings are read through a thread of their own,
-        // which would outlive every fork and which a forked child does not have.
-        settings().inetaccesstype = 1;
-        applyinetsettings();
+        ASSERT_NO_FATAL_FAILURE(useMemoryFolder([this] { installServedTable(); }));
         for (int i = 0; i < kItems.size(); ++i)
             storekit::addRecord(fromgrid(), {{"Item #", kItems[i].toLatin1().constData()},
                                              {"UserID", kBuyers[i].toLatin1().constData()},
@@ -72,18 +59,6 @@ protected:
         });
         sim->clearRequests();
     }
-    // The program starts again: what it held in memory goes, the shown folder is read from its file
-    // and the seller selects its rows.
-    static void startAgain()
-    {
-        resetWebGlobals();
-        resetnetform();
-        clearTransferSession();
-        g().currentfolderkey = kCurrent;
-        ASSERT_TRUE(loadfolder(kCurrent));
-        for (int row = 1; row < fromgrid().Rows(); ++row)
-            fromgrid().setIsSelected(row, true);
-    }
     // The run as the seller makes it: the selector's "&Leave Feedback", the question answered Yes.
     // Answers whether the run ended as a run that went through does.
     static bool leaveForSelected()
@@ -96,19 +71,7 @@ protected:
         leavefeedbackselected();
         return host.pending() == 0;
     }
-    // In the child: the run, a byte to `steps` at the start of each of its yields. Its threads run
-    // Qt's own event loop, without GLib, whose allocator a thread of this process may have held at
-    // the fork.
-    static void runInChild(int steps)
-    {
-        qputenv("QT_NO_THREADED_GLIB", "1");
-        setYieldProbe([steps] {
-            const char byte = 1;
-            if (write(steps, &byte, 1) != 1)
-                _exit(4);
-        });
-        _exit(leaveForSelected() ? 0 : 6);
-    }
+    static void runInChild(int steps) { KilledRuns::runInChild(steps, leaveForSelected); }
     // The seller's feedback requests that reached eBay for the item.
     int submissionsFor(const QString& itemnumber) const
     {

@@ -4,14 +4,26 @@
 #include "web/webtestenv.h"
 
 #include "buyers/feedbackforms.h"
+#include "core/folderstore.h"
 #include "core/foldertreemodel.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
 
+#include "core/recordgrids.h"
+#include "platform/eventloop.h"
+#include "platform/transfer.h"
+#include "web/netform.h"
+#include "web/webglobals.h"
+
 #include <QDir>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
+
+#include <unistd.h>
 
 namespace bm::feedbackkit {
 
@@ -68,6 +80,53 @@ protected:
         d.show();
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
         return d.result();
+    }
+};
+
+// What the kill tests of the runs on eBay share: the application folder in memory where the machine
+// has one (each run syncs its journal and folder, and a disk would make the runs take long), a direct
+// connection, the program started again after a kill, and the run in a forked child.
+struct KilledRuns {
+    QTemporaryDir memoryFolder{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/bm-runkill-XXXXXX")
+                                                                       : test::dataHome() + QStringLiteral("/runs-XXXXXX")};
+
+    // Call from SetUp once the simulator serves the demo seller; `installTable` installs its table.
+    void useMemoryFolder(const std::function<void()>& installTable)
+    {
+        ASSERT_TRUE(memoryFolder.isValid());
+        g().apppath = memoryFolder.path();
+        for (const char* sub : {"Data", "Config", "Troubleshooting", "Feedback"})
+            QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
+        installTable();
+        // A direct connection: the desktop's proxy settings are read through a thread of their own,
+        // which would outlive every fork and which a forked child does not have.
+        settings().inetaccesstype = 1;
+        applyinetsettings();
+    }
+    // The program starts again: what it held in memory goes, the shown folder is read from its file
+    // and the seller selects its rows.
+    static void startAgain()
+    {
+        resetWebGlobals();
+        resetnetform();
+        clearTransferSession();
+        g().currentfolderkey = kCurrent;
+        ASSERT_TRUE(loadfolder(kCurrent));
+        for (int row = 1; row < fromgrid().Rows(); ++row)
+            fromgrid().setIsSelected(row, true);
+    }
+    // In the child: the run, a byte to `steps` at the start of each of its yields; the child's exit
+    // code says whether the run went through. Its threads run Qt's own event loop, without GLib, whose
+    // allocator a thread of this process may have held at the fork.
+    static void runInChild(int steps, const std::function<bool()>& run)
+    {
+        qputenv("QT_NO_THREADED_GLIB", "1");
+        setYieldProbe([steps] {
+            const char byte = 1;
+            if (write(steps, &byte, 1) != 1)
+                _exit(4);
+        });
+        _exit(run() ? 0 : 6);
     }
 };
 

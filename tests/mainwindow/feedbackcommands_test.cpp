@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMenu>
 
 namespace bm::feedbackcommands_test {
 namespace {
@@ -181,6 +182,54 @@ TEST_F(FeedbackCommands, TheListOfItemsDialogOpensFromTheFileMenuAndKeepsWhatIsT
     EXPECT_EQ(g().listofitemsline, QStringLiteral("<QTY> x <DESCRIPTION>"));
     EXPECT_EQ(g().listofitemsdesclen, 44);
     EXPECT_EQ(readWholeFile(g().apppath + QStringLiteral("/Config/_listofitems.cfg")), QByteArray("<QTY> x <DESCRIPTION>\r\n44\r\n"));
+}
+
+// Special > "&Make Second Chance Offers" (Alt+S, M) for a row chosen with the mouse: the window opens painted,
+// "Retrieve UnderBidders" lists the outbid bidder, the seller clicks the row, picks the duration with
+// the keys and sends; the offer's listing is a new record of the shown folder.
+TEST_F(FeedbackCommands, ASecondChanceOfferIsMadeFromTheSpecialMenuWithMouseAndKeys)
+{
+    const int row = record("110245770201", "camera_doc");
+    fromgrid().setText(row, u"ES", QStringLiteral("3"));
+    fromgrid().setText(row, u"Description", QStringLiteral("Nikon F Photomic FTn Body Chrome Serviced"));
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    loadfolder(g().currentfolderkey);
+    test::clickGridRow(test::control<GridView>(*window, "fromgrid"), 0);
+    ASSERT_EQ(fromgrid().SelectedRows(), 1);
+
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("secondchanceform"), [](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QTest::mouseClick(&test::control<QPushButton>(d, "Command3"), Qt::LeftButton);
+        auto& offers = test::control<GridView>(d, "offersgrid");
+        EXPECT_EQ(offers.model()->rowCount(), 1);
+        test::clickGridRow(offers, 0);
+        auto& days = test::control<QComboBox>(d, "Combo1");
+        days.setFocus();
+        QTest::keyClick(&days, Qt::Key_End);
+        EXPECT_EQ(days.currentText(), QStringLiteral("7 Days"));
+        QTest::mouseClick(&test::control<QPushButton>(d, "Command1"), Qt::LeftButton);
+        // "Stop" closes the window once the sending has ended.
+        QTest::mouseClick(&test::control<QPushButton>(d, "Command2"), Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+        return d.result();
+    });
+    host.expectMessage(QStringLiteral("Confirm Send Offers"), QStringLiteral("Send Second Chance Offers to 1 Selected Users?"),
+                       MsgResult::Yes);
+    // The Special menu by its key, Alt+S, and the item by its access key.
+    QMenu* special = window->commandsBinder().menuAction(QStringLiteral("special"))->menu();
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(test::waitFor([special] { return special->isVisible(); }, 5000));
+    QTest::keyClick(special, Qt::Key_M);
+    ASSERT_TRUE(test::waitFor([&host] { return host.pending() == 0; }, 20000));
+    const sim::World w = sim->state();
+    ASSERT_EQ(w.secondChanceOffers.size(), 1u);
+    EXPECT_EQ(w.secondChanceOffers.front().bidder, QStringLiteral("mid_century_max"));
+    EXPECT_EQ(w.secondChanceOffers.front().days, 7);
+    ASSERT_EQ(fromgrid().Rows(), 3);
+    EXPECT_EQ(fromgrid().text(2, u"Item #"), w.secondChanceOffers.front().offerItem);
+    EXPECT_EQ(fromgrid().text(2, u"Manually Added"), QStringLiteral("1"));
 }
 
 } // namespace

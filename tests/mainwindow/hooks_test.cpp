@@ -101,6 +101,9 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &comm.leavefeedbackselected, &comm.leavefeedbackfrominvoice, &comm.downloadfeedbackreceived,
              &comm.downloadfeedbackleft, &comm.unloadfeedbackform, &comm.listofitemsform, &letters.openfeedbackpage})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
+    // Second-chance offers, with the inventory's stock they show.
+    for (const HookBase* hook : std::initializer_list<const HookBase*>{&comm.secondchanceform, &hooks().inventory.stockofitem})
+        EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // The archive's: the tree, the archive view and the archiving command.
     const ArchiveHooks& arc = hooks().archive;
     for (const HookBase* hook : std::initializer_list<const HookBase*>{

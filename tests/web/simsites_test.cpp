@@ -165,9 +165,9 @@ TEST_F(SimSites, ItemPagesShowTheWorldAsItIsNow)
 
     // A bid placed in the future shows only once its time has come.
     const sim::SimItem& lionel = item("Lionel 2046");
-    EXPECT_EQ(get(Site::Ebay, QStringLiteral("/bids?item=") + lionel.itemnumber).count(QStringLiteral("</td><td>US $")), 4);
+    EXPECT_EQ(get(Site::Ebay, QStringLiteral("/bids?item=") + lionel.itemnumber).count(QStringLiteral("<TR class=\"bid\">")), 4);
     sim->advanceClock(3 * 3600);
-    EXPECT_EQ(get(Site::Ebay, QStringLiteral("/bids?item=") + lionel.itemnumber).count(QStringLiteral("</td><td>US $")), 5);
+    EXPECT_EQ(get(Site::Ebay, QStringLiteral("/bids?item=") + lionel.itemnumber).count(QStringLiteral("<TR class=\"bid\">")), 5);
 
     EXPECT_TRUE(get(Site::Ebay, QStringLiteral("/itm?item=999")).contains(QStringLiteral("Invalid Item")));
 }
@@ -180,10 +180,10 @@ TEST_F(SimSites, PagesServedAsFirstRenderedStillShowEveryChangeOfTheWorldMadeThr
     const sim::SimItem& lionel = item("Lionel 2046");
     const QString bids = QStringLiteral("/bids?item=") + lionel.itemnumber;
     const QString first = get(Site::Ebay, bids);
-    EXPECT_EQ(first.count(QStringLiteral("</td><td>US $")), 4);
+    EXPECT_EQ(first.count(QStringLiteral("<TR class=\"bid\">")), 4);
     EXPECT_EQ(get(Site::Ebay, bids), first);
     sim->advanceClock(3 * 3600);
-    EXPECT_EQ(get(Site::Ebay, bids).count(QStringLiteral("</td><td>US $")), 5);
+    EXPECT_EQ(get(Site::Ebay, bids).count(QStringLiteral("<TR class=\"bid\">")), 5);
     sim->updateState([&](sim::SimState& w) {
         for (sim::SimItem& it : w.items) {
             if (it.itemnumber == lionel.itemnumber)

@@ -30,7 +30,10 @@ const char* const kKeysTheProgramReads[] = {
     "dutch_email", "dutch_qty", "dutch_rating", "dutch_zip", "sellerlist_trim", "sell_desc_trim",
     "sell_table_itemnumber", "sell_table_enddate", "sell_table_bid", "sell_table_description",
     "sell_table_userid", "sell_table_rating", "sell_table_email", "sell_table_dutchbids", "sellerlist_url_chunks",
-    "sellerlist_getdata", "sellerlist_pagecount",
+    "sellerlist_getdata", "sellerlist_pagecount", "bidhistory_trim", "bidhist_parsetable", "bidhist_parsetr",
+    "bidhist_table_userid", "bidhist_table_offer", "bidhist_table_email", "bidhist_table_bid", "bidhist_table_rating",
+    "bidhist_table_zip", "bidhist_userid", "bidhist_offer", "bidhist_email", "bidhist_bid", "bidhist_rating",
+    "bidhist_zip", "secondchance_url", "secondchance_pass", "secondchance_confirm",
     "sell_table_isstore", "sell_table_ended", "sell_table_startingbid", "sell_itemnumber", "sell_enddate",
     "sell_bid", "sell_description", "sell_userid", "sell_rating", "sell_email", "sell_dutchbids",
     "sell_isstore", "sell_startingbid", "store_additional_url", "cleanaddress",
@@ -120,7 +123,8 @@ TEST_F(SimTable, EveryRowThePagesDeclareIsInTheTableLeadsToAnAnsweringPageAndCut
                                           .replace(QStringLiteral("[SCHEDULEDITEM]"), scheduledItem)
                                           .replace(QStringLiteral("[RELISTEDITEM]"), relistedItem)
                                           .replace(QStringLiteral("[USERID]"), w.sellerid)
-                                          .replace(QStringLiteral("[PASSWORD]"), w.password);
+                                          .replace(QStringLiteral("[PASSWORD]"), w.password)
+                                          .replace(QStringLiteral("[PASS]"), w.ebayPass());
             return normalizehtml(inetGetText(*getnetform().Inet1, address));
         };
         const QString pageShown = show(page.sample);
