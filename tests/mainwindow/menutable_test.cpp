@@ -19,7 +19,6 @@
 #include <QToolBar>
 #include <QToolTip>
 
-#include <iostream>
 #include <map>
 #include <set>
 
@@ -302,10 +301,8 @@ TEST_F(MenuTable, EveryCommandReachesItsProcedureAndTheUnbuiltOnesAreShownDisabl
         if (!available)
             disabled.append(key + QStringLiteral(" -> ") + command.procedure);
     }
-    std::cout << "Not available yet (" << disabled.size() << "):\n";
-    for (const QString& line : disabled)
-        std::cout << "  " << line.toStdString() << '\n';
-    EXPECT_FALSE(disabled.isEmpty());
+    // Every subsystem is built: the program's own hooks leave no command unavailable.
+    EXPECT_TRUE(disabled.isEmpty()) << disabled.join(QStringLiteral(", ")).toStdString();
 
     // Filled, each of those hooks makes its command available, and the command reaches it.
     std::vector<std::string> reached;
