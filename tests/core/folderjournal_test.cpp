@@ -393,19 +393,16 @@ TEST_F(FolderJournal, AFolderLoadedWhileItsCheckpointCannotWriteShowsItsJournale
     g().currentfolderkey = kPaid;
     ASSERT_TRUE(loadfolder(kPaid));
 
-    // The checkpoint the load asks for cannot put its file in place (a full disk).
-    bool checkpointing = false;
-    setFolderJournalProbe([&checkpointing](JournalStep step) { checkpointing = step == JournalStep::Checkpoint; });
-    setSaveStepFailureForTests(
-        [&checkpointing](SaveStep step) { return checkpointing && step == SaveStep::Rename ? ENOSPC : 0; });
-    g().currentfolderkey = kCurrent;
-    ASSERT_TRUE(loadfolder(kCurrent));
-    EXPECT_TRUE(serializeTable(fromgrid()) == saved) << "the folder as it was saved, not its older file";
-
-    // Edited as shown, and checkpointed once the disk has room again: both changes are in the file.
-    fromgrid().setText(5, QStringLiteral("Status"), QStringLiteral("later"));
-    ASSERT_TRUE(savefolder(kCurrent));
-    setSaveStepFailureForTests({});
+    {
+        // The checkpoint the load asks for cannot put its file in place.
+        storekit::CheckpointsCannotWrite fullDisk;
+        g().currentfolderkey = kCurrent;
+        ASSERT_TRUE(loadfolder(kCurrent));
+        EXPECT_TRUE(serializeTable(fromgrid()) == saved) << "the folder as it was saved, not its older file";
+        fromgrid().setText(5, QStringLiteral("Status"), QStringLiteral("later"));
+        ASSERT_TRUE(savefolder(kCurrent));
+    }
+    // Checkpointed once the disk has room again: both changes are in the file.
     checkpointFolderFiles();
     const std::unique_ptr<Grid> file = storekit::readFolderFile(fjRawPath(kCurrent));
     EXPECT_EQ(cell(*file, 3, "Current Bid"), QStringLiteral("12.50"));
