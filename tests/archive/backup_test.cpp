@@ -39,14 +39,6 @@ std::map<QString, QByteArray> filesUnder(const QString& relative)
     return files;
 }
 
-// Every folder's few changed records are saved by the change journal while it lives.
-struct JournalEverySave {
-    JournalEverySave() { setFolderJournalMinimumForTests(0); }
-    ~JournalEverySave() { setFolderJournalMinimumForTests(-1); }
-    JournalEverySave(const JournalEverySave&) = delete;
-    JournalEverySave& operator=(const JournalEverySave&) = delete;
-};
-
 class Backup : public ArchiveTest
 {
 protected:
@@ -130,7 +122,7 @@ TEST_F(Backup, RestoreBringsBackTheBackedUpRecordsListingsExportsAndArchiveAndNo
 // brings back the backed-up records, not the journal's later saves, then and after the next start.
 TEST_F(Backup, TheBackupHoldsSavesTheChangeJournalHeldAndTheRestoreUndoesLaterOnes)
 {
-    JournalEverySave journal;
+    storekit::JournalEverySave journal;
     const QString current = QStringLiteral("ST-Current & Recent");
     const QString file = writeShownFolderOf40();
     fromgrid().setText(1, QStringLiteral("Item #"), QStringLiteral("backed up"));
@@ -161,7 +153,7 @@ TEST_F(Backup, TheBackupHoldsSavesTheChangeJournalHeldAndTheRestoreUndoesLaterOn
 // Sunday copy of its older file would lack them without a word, so both fail and say so instead.
 TEST_F(Backup, ABackupOfAFolderWhoseCheckpointCannotWriteFailsInsteadOfCopyingTheOlderFile)
 {
-    JournalEverySave journal;
+    storekit::JournalEverySave journal;
     clock().setNow(QDateTime(QDate(2024, 3, 3), QTime(18, 0)));   // a Sunday
     backUp();
     storekit::writeBytes(app("Safe/Current_&_Recent.dat"), "the earlier safe copy");

@@ -136,6 +136,14 @@ inline bool folderJournalTailCut()
     return at != bytes.size();
 }
 
+// While it lives, the change journal saves the few changed records of every folder, however small.
+struct JournalEverySave {
+    JournalEverySave() { setFolderJournalMinimumForTests(0); }
+    ~JournalEverySave() { setFolderJournalMinimumForTests(-1); }
+    JournalEverySave(const JournalEverySave&) = delete;
+    JournalEverySave& operator=(const JournalEverySave&) = delete;
+};
+
 // While it lives, every checkpoint of the folders' change journal fails as on a full disk (its new
 // file cannot be put in place); the journal's appends and every other save still work.
 class CheckpointsCannotWrite
