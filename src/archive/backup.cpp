@@ -300,8 +300,10 @@ QString savedstatefile(const QString& dataFile)
 {
     // A change of several files is finished or undone before anything reads them, and a folder
     // whose last saves went to the change journal is brought up to date first: the file on disk is
-    // then the saved state.
-    return checkpointedPath(dataFile);
+    // then the saved state. A checkpoint that cannot write fails the copy: the older file would
+    // lack saved changes without a word.
+    checkpointFolderFile(dataFile);
+    return dataFile;
 }
 
 void copystorefiles(StagedCopies& copies, const QString& folder)

@@ -34,7 +34,8 @@ void restoredata();
 bool finishrestore();
 
 // The file that holds the saved state of a record store file of \Data: what a copy made outside the
-// store (the backup, the data-safe copy) reads.
+// store (the backup, the data-safe copy) reads. Throws TableFileError when a folder's changes that
+// wait in the change journal cannot be written into its file.
 QString savedstatefile(const QString& dataFile);
 
 // The file copies of one run, written beside their targets and put in place together.

@@ -373,6 +373,17 @@ std::vector<const Part*> liveParts(const ReadJournal& read, const QString& relat
     return parts;
 }
 
+// The file `path` (as `stamp` says it is) with the journal's parts that count for it applied; throws
+// TableFileError of `misfit` naming the journal when they do not fit it.
+Applied fileWithParts(const QString& path, const FileStamp& stamp, TableFileError::Kind misfit)
+{
+    const ReadJournal read = readJournal(folderJournalPath());
+    Applied applied = applyParts(path, liveParts(read, relativeOf(path), stamp));
+    if (!applied.problem.isEmpty())
+        throw TableFileError(misfit, folderJournalPath(), applied.problem);
+    return applied;
+}
+
 // The record grids that held the file as it stood before a checkpoint hold the new one: what they
 // hold is the file with its parts, which is what the checkpoint wrote.
 void followCheckpoint(const QString& path, const FileStamp& before)
@@ -589,10 +600,7 @@ void checkpointFolderFile(const QString& path)
             // The grid is the file with its parts: today's save of it is the checkpoint.
             fjd::writeCheckpoint(*holder, path);
         } else {
-            const fjd::ReadJournal read = fjd::readJournal(folderJournalPath());
-            fjd::Applied applied = fjd::applyParts(path, fjd::liveParts(read, fjd::relativeOf(path), stamp));
-            if (!applied.problem.isEmpty())
-                throw TableFileError(TableFileError::Kind::Damaged, folderJournalPath(), applied.problem);
+            fjd::Applied applied = fjd::fileWithParts(path, stamp, TableFileError::Kind::Damaged);
             fjd::writeApplied(applied, path);
         }
         fjd::followCheckpoint(path, stamp);
@@ -622,6 +630,24 @@ QString checkpointedPath(const QString& path)
         }
     }
     return path;
+}
+
+void loadFolderFile(Grid& grid, const QString& path)
+{
+    fjd::State& s = fjd::state();
+    const auto it = s.live.constFind(path);
+    const FileStamp stamp = fileStamp(path);
+    if (it == s.live.cend() || it->bytes == 0 || it->stamp != stamp) {
+        grid.LoadGrid(path);
+        return;
+    }
+    // Parts that do not fit leave the folder file sound: it is not to be kept aside as a damaged one.
+    fjd::Applied applied = fjd::fileWithParts(path, stamp, TableFileError::Kind::Unreadable);
+    const int rows = static_cast<int>(applied.rows.size());
+    Grid::UpdateGuard guard(grid);
+    grid.replaceAll(rows, applied.cols, std::move(applied.rows));
+    // Its parts count from this file: the grid extends them as a grid that saved them does.
+    grid.setFileState({path, false, stamp, Grid::RowChanges{false, rows, {}, {}}});
 }
 
 FolderJournalRecovery recoverFolderJournal()

@@ -54,6 +54,12 @@ bool folderFileHasJournal(const QString& path);
 // the file as it was; the parts stay for the next one.
 QString checkpointedPath(const QString& path);
 
+// Loads a folder file into a grid as the store holds the folder: the file with the parts a
+// checkpoint could not write into it yet (a full disk), so that the grid's next save or a checkpoint
+// from it keeps them. The grid then holds the file row for row. Throws TableFileError (Unreadable when
+// the parts do not fit the file).
+void loadFolderFile(Grid& grid, const QString& path);
+
 // What the start-up's replay of a journal left by a stopped program did.
 struct FolderJournalRecovery {
     QStringList files;   // folder files brought up to date

@@ -132,7 +132,7 @@ enum class FolderRead { Loaded, KeptAside, Failed };
 FolderRead readFolderFile(Grid& grid, const QString& path)
 {
     try {
-        grid.LoadGrid(path);
+        loadFolderFile(grid, path);
         markLoadedWhole(grid);
         return FolderRead::Loaded;
     } catch (const TableFileError& e) {

@@ -1,5 +1,6 @@
 #include "core/recordkeys.h"
 
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
@@ -311,7 +312,8 @@ void readotherstatusfolders(const std::function<void(const Grid& folder)>& each,
         read.insert(path.toCaseFolded());
         Grid work;
         try {
-            work.LoadGrid(path);
+            // With the changes its journal holds, also when a checkpoint could not write them.
+            loadFolderFile(work, path);
         } catch (const TableFileError&) {
             unreadable(path);
             continue;

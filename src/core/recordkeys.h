@@ -111,7 +111,7 @@ int rowofrecordkey(const Grid& grid, const QString& key);
 QStringList statusfolderkeysforrepair();
 
 // Reads every status folder but the shown one (fromgrid holds it), each file once however many
-// statuses share it, into a work grid of its own (togrid is left alone) with its column keys from
+// statuses share it and with every change saved of it (loadFolderFile), into a work grid of its own (togrid is left alone) with its column keys from
 // its key row, and hands each with records to `each`. A file that cannot be read goes to
 // `unreadable` by its path. A status refused as a folder name has no file and is passed over.
 void readotherstatusfolders(const std::function<void(const Grid& folder)>& each,

@@ -53,18 +53,14 @@ std::set<std::int64_t> numbersinuse(const QString& letter)
     numbersin(fromgrid(), letter, found);
     const QString shown = QFileInfo(folderfilepath(g().currentfolderkey)).fileName();
     const QString data = casefile(g().apppath, QStringLiteral("Data"));
-    // The other folders are read from their files: each with every change saved of it.
-    try {
-        checkpointFolderFiles();
-    } catch (const TableFileError&) {
-    }
     const QStringList files = QDir(data).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
     for (const QString& name : files) {
         if (name.compare(shown, Qt::CaseInsensitive) == 0)
             continue;
         Grid grid;
         try {
-            grid.LoadGrid(data + QLatin1Char('/') + name);
+            // A folder with every change saved of it, those its journal still holds too.
+            loadFolderFile(grid, data + QLatin1Char('/') + name);
         } catch (const TableFileError&) {
             continue;   // the counters and the other files that hold no records
         }

@@ -1,6 +1,7 @@
 #include "mainwindow/recordsearch.h"
 
 #include "core/configfile.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
@@ -149,7 +150,7 @@ bool folderMayHoldMatch(const QString& folderKey, QStringView columnKey, const F
         return false;
     Grid file;
     try {
-        file.LoadGrid(path);
+        loadFolderFile(file, path);
     } catch (const std::exception&) {
         return true;
     }

@@ -63,6 +63,21 @@ protected:
             host.expectMessage("Backup Complete", containing("Your Data is Backed Up"), MsgResult::Ok);
         EXPECT_FALSE(backupdata(false));
     }
+    // "Current & Recent" with 40 records, shown; answers its file.
+    static QString writeShownFolderOf40()
+    {
+        const QString current = QStringLiteral("ST-Current & Recent");
+        const QString file = folderfilepath(current);
+        std::vector<Rec> records;
+        std::vector<QByteArray> keys;
+        for (int i = 0; i < 40; ++i)
+            keys.push_back("K" + QByteArray::number(i));
+        for (const QByteArray& key : keys)
+            records.push_back({key.constData(), "Jan-05-2024", "100"});
+        saveTableFile(file, *recordGrid(records));
+        EXPECT_TRUE(loadfolder(current));
+        return file;
+    }
     static void restore()
     {
         ScriptedDialogHost host;
@@ -107,20 +122,9 @@ TEST_F(Backup, RestoreBringsBackTheBackedUpRecordsListingsExportsAndArchiveAndNo
 // brings back the backed-up records, not the journal's later saves, then and after the next start.
 TEST_F(Backup, TheBackupHoldsSavesTheChangeJournalHeldAndTheRestoreUndoesLaterOnes)
 {
-    struct JournalEverySave {
-        JournalEverySave() { setFolderJournalMinimumForTests(0); }
-        ~JournalEverySave() { setFolderJournalMinimumForTests(-1); }
-    } journal;
+    storekit::JournalEverySave journal;
     const QString current = QStringLiteral("ST-Current & Recent");
-    const QString file = folderfilepath(current);
-    std::vector<Rec> records;
-    std::vector<QByteArray> keys;
-    for (int i = 0; i < 40; ++i)
-        keys.push_back("K" + QByteArray::number(i));
-    for (const QByteArray& key : keys)
-        records.push_back({key.constData(), "Jan-05-2024", "100"});
-    saveTableFile(file, *recordGrid(records));
-    ASSERT_TRUE(loadfolder(current));
+    const QString file = writeShownFolderOf40();
     fromgrid().setText(1, QStringLiteral("Item #"), QStringLiteral("backed up"));
     ASSERT_TRUE(savefolder(current));
     ASSERT_TRUE(folderFileHasJournal(file));
@@ -143,6 +147,35 @@ TEST_F(Backup, TheBackupHoldsSavesTheChangeJournalHeldAndTheRestoreUndoesLaterOn
         EXPECT_EQ(items[0], "backed up");
         EXPECT_EQ(items[1], "100");
     }
+}
+
+// A folder whose checkpoint cannot write keeps its last saves in the journal only: a backup or the
+// Sunday copy of its older file would lack them without a word, so both fail and say so instead.
+TEST_F(Backup, ABackupOfAFolderWhoseCheckpointCannotWriteFailsInsteadOfCopyingTheOlderFile)
+{
+    storekit::JournalEverySave journal;
+    clock().setNow(QDateTime(QDate(2024, 3, 3), QTime(18, 0)));   // a Sunday
+    backUp();
+    storekit::writeBytes(app("Safe/Current_&_Recent.dat"), "the earlier safe copy");
+    const std::map<QString, QByteArray> before = filesUnder("Backup");
+    const std::map<QString, QByteArray> safeBefore = filesUnder("Safe");
+    const QString current = QStringLiteral("ST-Current & Recent");
+    const QString file = writeShownFolderOf40();
+    fromgrid().setText(1, QStringLiteral("Item #"), QStringLiteral("saved in the journal"));
+    ASSERT_TRUE(savefolder(current));
+    ASSERT_TRUE(folderFileHasJournal(file));
+    {
+        storekit::CheckpointsCannotWrite fullDisk;
+        ScriptedDialogHost host;
+        host.expectMessage(kDataSafeErrorTitle, containing("Current_&_Recent.dat"), MsgResult::Ok);
+        datasafebackup();
+        host.expectMessage("Confirm Backup Data", containing(QString()), MsgResult::Yes);
+        host.expectMessage(kBackupErrorTitle, containing("Current_&_Recent.dat"), MsgResult::Ok);
+        EXPECT_FALSE(backupdata(true));
+    }
+    EXPECT_TRUE(filesUnder("Backup") == before) << "the previous backup stays whole";
+    EXPECT_TRUE(filesUnder("Safe") == safeBefore) << "the earlier safe copy stays";
+    EXPECT_TRUE(folderFileHasJournal(file)) << "the change waits for the next checkpoint";
 }
 
 TEST_F(Backup, TheListingBackupHoldsExactlyTheListingsOfItsMomentAndTheArchiveFolderBackupIsNotBackedUp)

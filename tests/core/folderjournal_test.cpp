@@ -384,6 +384,32 @@ TEST_F(FolderJournal, ReadersFromOutsideTheStoreFindEveryChangeInTheFile)
     EXPECT_EQ(fileBytes(g().apppath + QStringLiteral("/Data/undocurrent.dat")), serializeTable(fromgrid()));
 }
 
+TEST_F(FolderJournal, AFolderLoadedWhileItsCheckpointCannotWriteShowsItsJournaledChangesAndKeepsThem)
+{
+    writePaid();
+    fromgrid().setText(3, QStringLiteral("Current Bid"), QStringLiteral("12.50"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    const QByteArray saved = serializeTable(fromgrid());
+    g().currentfolderkey = kPaid;
+    ASSERT_TRUE(loadfolder(kPaid));
+
+    {
+        // The checkpoint the load asks for cannot put its file in place.
+        storekit::CheckpointsCannotWrite fullDisk;
+        g().currentfolderkey = kCurrent;
+        ASSERT_TRUE(loadfolder(kCurrent));
+        EXPECT_TRUE(serializeTable(fromgrid()) == saved) << "the folder as it was saved, not its older file";
+        fromgrid().setText(5, QStringLiteral("Status"), QStringLiteral("later"));
+        ASSERT_TRUE(savefolder(kCurrent));
+    }
+    // Checkpointed once the disk has room again: both changes are in the file.
+    checkpointFolderFiles();
+    const std::unique_ptr<Grid> file = storekit::readFolderFile(fjRawPath(kCurrent));
+    EXPECT_EQ(cell(*file, 3, "Current Bid"), QStringLiteral("12.50"));
+    EXPECT_EQ(cell(*file, 5, "Status"), QStringLiteral("later"));
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), serializeTable(fromgrid()));
+}
+
 // ---- killed for real ----------------------------------------------------------------------------
 
 // Commands saved through the journal and checkpoints, killed at random moments: after the next

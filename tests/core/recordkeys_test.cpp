@@ -421,6 +421,27 @@ TEST(RecordKeys, WithoutTheTreeTheRepairReadsEveryFolderFileButTheProgramsOwn)
     EXPECT_EQ(getnextkey(), 31);
 }
 
+TEST(RecordKeys, TheRepairCountsKeysAFoldersChangeJournalHoldsWhileItsCheckpointCannotWrite)
+{
+    rkFresh();
+    storekit::JournalEverySave journal;
+    Grid paid;
+    writeDefaultKeyRow(paid);
+    for (int key = 1; key <= 40; ++key)
+        addRecord(paid, {{"Key", QByteArray::number(key).constData()}});
+    paid.SaveGrid(folderfilepath(QStringLiteral("ST-Paid")));
+    ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Paid")));
+    rkKeys(togrid(), {"500"});
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Paid")));
+    ASSERT_TRUE(folderFileHasJournal(togrid().tableFile())) << "the record waits in the change journal";
+    writeBytes(rkCounterPath(), QByteArray("xx"));
+    g().currentfolderkey = QStringLiteral("ST-Shipped");
+    rkTree({"ST-Shipped", "ST-Paid"});
+
+    storekit::CheckpointsCannotWrite fullDisk;
+    EXPECT_EQ(getnextkey(), 501);
+}
+
 TEST(RecordKeys, ARepairThatCannotReadEveryFolderIssuesNoKeyAndKeepsTheCounterFile)
 {
     const struct { const char* name; bool damagedFolder; bool shownFolderUnread; const char* named; } cases[] = {

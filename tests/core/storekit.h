@@ -14,6 +14,7 @@
 #include "core/storetransaction.h"
 #include "core/windowstate.h"
 #include "platform/grid.h"
+#include "platform/savefile.h"
 #include "platform/transfer.h"
 #include "support/scripteddialoghost.h"
 #include "support/standins.h"
@@ -33,6 +34,7 @@
 #include <string>
 #include <utility>
 
+#include <cerrno>
 #include <csignal>
 #include <poll.h>
 #include <sys/wait.h>
@@ -133,6 +135,41 @@ inline bool folderJournalTailCut()
     }
     return at != bytes.size();
 }
+
+// While it lives, the change journal saves the few changed records of every folder, however small.
+struct JournalEverySave {
+    JournalEverySave() { setFolderJournalMinimumForTests(0); }
+    ~JournalEverySave() { setFolderJournalMinimumForTests(-1); }
+    JournalEverySave(const JournalEverySave&) = delete;
+    JournalEverySave& operator=(const JournalEverySave&) = delete;
+};
+
+// While it lives, every checkpoint of the folders' change journal fails as on a full disk (its new
+// file cannot be put in place); the journal's appends and every other save still work.
+class CheckpointsCannotWrite
+{
+public:
+    CheckpointsCannotWrite()
+    {
+        setFolderJournalProbe([this](JournalStep step) { m_checkpointing = step == JournalStep::Checkpoint; });
+        setSaveStepFailureForTests([this](SaveStep step) {
+            if (!m_checkpointing || step != SaveStep::Rename)
+                return 0;
+            m_checkpointing = false;
+            return ENOSPC;
+        });
+    }
+    ~CheckpointsCannotWrite()
+    {
+        setSaveStepFailureForTests({});
+        setFolderJournalProbe({});
+    }
+    CheckpointsCannotWrite(const CheckpointsCannotWrite&) = delete;
+    CheckpointsCannotWrite& operator=(const CheckpointsCannotWrite&) = delete;
+
+private:
+    bool m_checkpointing = false;
+};
 
 // A start as the main window's load event makes it (initprogram); the first one accepts the
 // disclaimer. For the tests that kill the program and start it again: a start after a kill in the

@@ -1,5 +1,7 @@
 #include "recordskit.h"
 
+#include "core/storekit.h"
+
 #include "core/folderstore.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
@@ -134,6 +136,35 @@ TEST_F(Counter, ANewCounterStartsAboveEveryNumberInUse)
     ScriptedDialogHost host;
     QString preset;
     recordskit::expectInput(host, QStringLiteral("1300"), &preset);
+    host.expectMessage("Invoice Number Setup", "Invoice numbers up to 1350 are in use already. Enter a number above 1350.",
+                       MsgResult::Ok);
+    recordskit::expectInput(host, QStringLiteral("1351"));
+    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1351"));
+    EXPECT_EQ(preset, QStringLiteral("1351"));
+}
+
+TEST_F(Counter, ANumberSavedInTheChangeJournalIsInUseWhileItsFolderCannotBeCheckpointed)
+{
+    storekit::JournalEverySave journal;
+    // Enough records that one more stays in the journal; the last of them invoiced with 1350.
+    panelkit::fillRecordFolder(togrid(), {});
+    const auto addInvoiced = [](int number) {
+        const int row = togrid().Rows();
+        togrid().setRows(row + 1);
+        togrid().setText(row, QStringLiteral("Key"), QString::number(number));
+        togrid().setText(row, QStringLiteral("Invoice #"), QString::number(number));
+    };
+    for (int number = 1200; number < 1240; ++number)
+        addInvoiced(number);
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Completed")));
+    addInvoiced(1350);
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Completed")));
+    ASSERT_TRUE(folderFileHasJournal(togrid().tableFile())) << "the record waits in the change journal";
+
+    storekit::CheckpointsCannotWrite fullDisk;
+    ScriptedDialogHost host;
+    QString preset;
+    recordskit::expectInput(host, QStringLiteral("1350"), &preset);
     host.expectMessage("Invoice Number Setup", "Invoice numbers up to 1350 are in use already. Enter a number above 1350.",
                        MsgResult::Ok);
     recordskit::expectInput(host, QStringLiteral("1351"));

@@ -416,6 +416,26 @@ TEST_F(RecordSearch, OnlyFoldersHoldingAMatchAreShownAndTheirFilesAreReadAsTheFo
     }
 }
 
+TEST_F(RecordSearch, ARecordSavedInTheChangeJournalIsFoundWhileItsFolderCannotBeCheckpointed)
+{
+    storekit::JournalEverySave journal;
+    writeFolder("Payment Received", {{"b", "5"}}, "Invoice #");
+    // Enough records that one edited stays in the journal.
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray item = "f" + QByteArray::number(i);
+        addRecord(togrid(), {{"Item #", item.constData()}, {"Invoice #", "6"}, {"Key", item.constData()}});
+    }
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Payment Received")));
+    togrid().setText(1, QStringLiteral("Invoice #"), QStringLiteral("777"));
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Payment Received")));
+    ASSERT_TRUE(folderFileHasJournal(togrid().tableFile())) << "the edit waits in the change journal";
+    writeFolder("Current & Recent", {{"a", "9"}}, "Invoice #");
+
+    storekit::CheckpointsCannotWrite fullDisk;
+    searchcolumn(QStringLiteral("777"), QStringLiteral("Invoice #"), true);
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {}}, {"ST-Payment Received", {"b"}}}));
+}
+
 TEST_F(RecordSearch, ADamagedFolderFileIsShownAsItsLoadShowsItAndTheWalkGoesOn)
 {
     writeFolder("Item Shipped", {{"s", "red vase"}}, "Description");
