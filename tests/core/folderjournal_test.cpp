@@ -91,13 +91,13 @@ protected:
         setSaveStepFailureForTests({});
     }
 
-    // "Paid" with records p1 .. p40.
-    QStringList writePaid()
+    // "Paid" with records p1 .. p<records>.
+    QStringList writePaid(int records = kRecords)
     {
         Grid target;
         writeDefaultKeyRow(target);
         QStringList keys;
-        for (int i = 1; i <= kRecords; ++i) {
+        for (int i = 1; i <= records; ++i) {
             keys.append(QStringLiteral("p%1").arg(i));
             addRecord(target, {{"Key", keys.back().toUtf8().constData()}, {"Status", "Paid"}});
         }
@@ -275,6 +275,40 @@ TEST_F(FolderJournal, AStatusMoveOfAFewRecordsIsOneEntryNamingBothFolders)
     EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current);
     EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
     EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key"), paidKeys + QStringList({"2", "6"}));
+}
+
+TEST_F(FolderJournal, MovesIntoALargeFolderSaveTheirRowsWithoutRewritingOrRereadingIt)
+{
+    // Large enough that the moved rows stay within a quarter of it.
+    const QStringList paidKeys = writePaid(400);
+    const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
+    const auto move = [](std::vector<int> rows) {
+        fromgrid().setSelectedRows(rows);
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        updateselectedstatus(kPaid);
+    };
+    move({2, 6});
+    // Record 9 now holds key "2", which the first move put into the target for another sale: the
+    // target's copy takes a new key and both stay.
+    fromgrid().setText(7, QStringLiteral("Key"), QStringLiteral("2"));
+    move({7, 8});
+    move({1});
+
+    EXPECT_EQ(appends, 3);
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid) << "each move is its entry; the target is not checkpointed";
+    EXPECT_EQ(fjEntries(), 3);
+    checkpointFolderFiles();
+    const std::unique_ptr<Grid> paid = storekit::readFolderFile(fjRawPath(kPaid));
+    const QStringList keys = columnTexts(*paid, "Key");
+    ASSERT_EQ(keys.size(), paidKeys.size() + 5);
+    EXPECT_EQ(keys.mid(0, paidKeys.size()), paidKeys);
+    EXPECT_EQ(keys.mid(paidKeys.size() + 1), QStringList({"6", "2", "10", "1"}));
+    EXPECT_NE(keys[paidKeys.size()], QStringLiteral("2")) << "the earlier holder of key 2 took a new key";
+    EXPECT_EQ(columnTexts(*paid, "Item #").mid(paidKeys.size()),
+              QStringList({"item2", "item6", "item9", "item10", "item1"}));
+    EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key"), columnTexts(fromgrid(), "Key"));
+    EXPECT_EQ(fromgrid().Rows() - 1, kRecords - 5);
 }
 
 TEST_F(FolderJournal, PartsACheckpointTookInAreNeverAppliedAgain)
