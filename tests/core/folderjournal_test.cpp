@@ -177,11 +177,15 @@ TEST_F(FolderJournal, RandomChangesReachTheFileAsAWholeSaveWritesThemByCheckpoin
         } else if (round % 10 == 4) {
             // A start after a kill: the file and the journal alone.
             fjForget();
+            const QByteArray file = fileBytes(fjRawPath(kCurrent));
             FolderJournalRecovery recovery = recoverFolderJournal();
             EXPECT_EQ(recovery.files, QStringList{fjRawPath(kCurrent)});
-            EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), whole) << "replayed";
-            EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+            EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), file) << "the start writes no folder";
             ASSERT_TRUE(loadfolder(kCurrent));
+            EXPECT_EQ(serializeTable(fromgrid()), whole) << "replayed into the loaded folder";
+            checkpointFolderFiles();
+            EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), whole) << "replayed and checkpointed";
+            EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
         }
     }
 }
@@ -207,6 +211,11 @@ TEST_F(FolderJournal, ATailCutShortIsIgnoredFromTheLastWholeEntryAndSaidOnce)
             host.expectMessage("Last Change Not Saved", test::TextMatch(), MsgResult::Ok);
             EXPECT_TRUE(recoverFolderJournal().damagedTail);
         }
+        // Cut back to the whole entry, so that a change saved now follows it and a start says it once.
+        EXPECT_EQ(fjEntries(), 1);
+        fjForget();
+        EXPECT_FALSE(recoverFolderJournal().damagedTail);
+        checkpointFolderFiles();
         EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), afterFirst);
         EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
     }
@@ -269,9 +278,10 @@ TEST_F(FolderJournal, AStatusMoveOfAFewRecordsIsOneEntryNamingBothFolders)
     EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), oldCurrent);
     EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid);
 
-    // Replayed at the next start, as the clean run wrote them.
+    // Replayed at the next start and checkpointed, as the clean run wrote them.
     fjForget();
     recoverFolderJournal();
+    checkpointFolderFiles();
     EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current);
     EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
     EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key"), paidKeys + QStringList({"2", "6"}));
@@ -309,6 +319,38 @@ TEST_F(FolderJournal, MovesIntoALargeFolderSaveTheirRowsWithoutRewritingOrReread
               QStringList({"item2", "item6", "item9", "item10", "item1"}));
     EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key"), columnTexts(fromgrid(), "Key"));
     EXPECT_EQ(fromgrid().Rows() - 1, kRecords - 5);
+}
+
+TEST_F(FolderJournal, AStartReplaysInMemoryAndAStopBeforeTheCheckpointLosesNothing)
+{
+    const QByteArray file = fileBytes(fjRawPath(kCurrent));
+    fromgrid().setText(3, QStringLiteral("Status"), QStringLiteral("first"));
+    fromgrid().removeRows({5});
+    ASSERT_TRUE(savefolder(kCurrent));
+    const QByteArray first = serializeTable(fromgrid());
+
+    // A start: the folder is shown with its change, and its file is not written.
+    fjForget();
+    ASSERT_EQ(recoverFolderJournal().files, QStringList{fjRawPath(kCurrent)});
+    ASSERT_TRUE(loadfolder(kCurrent));
+    EXPECT_EQ(serializeTable(fromgrid()), first);
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), file);
+    EXPECT_TRUE(folderFileHasJournal(fjRawPath(kCurrent)));
+
+    // A change saved after the start follows the replayed ones in the same journal.
+    addRecord(fromgrid(), {{"Key", "90"}, {"Item #", "item90"}});
+    ASSERT_TRUE(savefolder(kCurrent));
+    const QByteArray second = serializeTable(fromgrid());
+    EXPECT_EQ(fjEntries(), 2);
+
+    // Stopped again before the checkpoint: the next start still finds both changes.
+    fjForget();
+    recoverFolderJournal();
+    ASSERT_TRUE(loadfolder(kCurrent));
+    EXPECT_EQ(serializeTable(fromgrid()), second);
+    // A reader from outside the store finds the file up to date.
+    EXPECT_EQ(fileBytes(folderfilepath(kCurrent)), second);
+    EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
 }
 
 TEST_F(FolderJournal, PartsACheckpointTookInAreNeverAppliedAgain)
@@ -481,12 +523,16 @@ protected:
     // Both files as they are after a start, and every record once in them.
     std::pair<QByteArray, QByteArray> filesAfterStart(int records)
     {
+        // What the start replayed the idle checkpoint writes.
+        const QStringList held = columnTexts(fromgrid(), "Key");
+        checkpointFolderFiles();
+        EXPECT_EQ(columnTexts(fromgrid(), "Key"), held);
         const QStringList shown = columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key");
         QStringList all = shown + columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key");
         all.removeDuplicates();
         EXPECT_EQ(all.size(), records) << "nothing lost, nothing twice: " << all.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(columnTexts(fromgrid(), "Key"), shown) << "the start shows the folder as its file holds it";
-        EXPECT_FALSE(QFileInfo::exists(folderJournalPath())) << "the start leaves no journal";
+        EXPECT_FALSE(QFileInfo::exists(folderJournalPath())) << "the checkpoint leaves no journal";
         return {fileBytes(fjRawPath(kCurrent)), fileBytes(fjRawPath(kPaid))};
     }
 
