@@ -21,7 +21,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+
+#include <unistd.h>
 
 namespace bm {
 
@@ -42,11 +45,20 @@ struct LiveFile {
     qint64 bytes = 0;    // of those parts
 };
 
+// A folder file with its parts applied by the start's replay, kept until a load or the checkpoint
+// takes it, so that neither reads the file and the journal again.
+struct Replayed {
+    FileStamp stamp;
+    int cols = 0;
+    std::vector<RowBytes> rows;
+};
+
 struct State {
     QString apppath;
     std::unique_ptr<AppendFile> file;
     qint64 journalBytes = 0;
     QHash<QString, LiveFile> live;   // folder file (absolute) -> its parts that count
+    std::map<QString, Replayed> replayed;
 };
 
 State& state()
@@ -121,6 +133,16 @@ void removeJournal(State& s)
     step(JournalStep::Remove);
     QFile::remove(folderJournalPath());
     s.live.clear();
+    s.replayed.clear();
+}
+
+// Cuts the journal back to its whole entries and syncs it. A failure leaves the tail, which the
+// next read stops at again.
+void cutJournal(const QString& path, qsizetype wholeBytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite) && file.resize(wholeBytes))
+        ::fsync(file.handle());
 }
 
 // A read-only folder file is made writable first, as every save of a folder does.
@@ -144,6 +166,7 @@ struct ReadJournal {
     QByteArray bytes;
     std::vector<Part> parts;
     bool damagedTail = false;
+    qsizetype wholeBytes = 0;   // up to the end of the last whole entry
 };
 
 bool toNumber(QByteArrayView text, qint64& out)
@@ -222,6 +245,7 @@ ReadJournal readJournal(const QString& path)
             break;
         }
         at = end + 1 + static_cast<qsizetype>(length) + 1;
+        read.wholeBytes = at;
     }
     return read;
 }
@@ -397,6 +421,16 @@ void followCheckpoint(const QString& path, const FileStamp& before)
     }
 }
 
+// A record grid that held a folder file holds it without rows the journal has for it: the file's
+// unchanged stamp must not let it pass for the folder any more.
+void forgetHeldFile(Grid& grid)
+{
+    Grid::FileState stale = grid.fileState();
+    stale.stamp = FileStamp{};
+    stale.changes = Grid::RowChanges{};
+    grid.setFileState(stale);
+}
+
 // A record grid that holds the file and exactly its parts (saved by the journal, unchanged since).
 const Grid* holderOf(const QString& path, const FileStamp& stamp)
 {
@@ -545,15 +579,13 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
         const bool saved = std::any_of(grids.begin(), grids.end(), [other](const auto& g) { return g.first == other; });
         const bool holds = std::any_of(files.begin(), files.end(),
                                        [other](const auto& f) { return other->fileState().file == f.first; });
-        if (!saved && holds) {
-            Grid::FileState stale = other->fileState();
-            stale.stamp = FileStamp{};
-            stale.changes = Grid::RowChanges{};
-            other->setFileState(stale);
-        }
+        if (!saved && holds)
+            fjd::forgetHeldFile(*other);
     }
     std::vector<QString> due;
     for (const auto& [path, stamp] : files) {
+        // What the start replayed for the file lacks these rows.
+        s.replayed.erase(path);
         fjd::LiveFile& live = s.live[path];
         if (live.stamp != stamp)
             live = fjd::LiveFile{stamp, 0};
@@ -596,9 +628,15 @@ void checkpointFolderFile(const QString& path)
         return;
     const FileStamp stamp = it->stamp;
     if (fileStamp(path) == stamp) {
+        const auto replayed = s.replayed.find(path);
         if (const Grid* holder = fjd::holderOf(path, stamp)) {
             // The grid is the file with its parts: today's save of it is the checkpoint.
             fjd::writeCheckpoint(*holder, path);
+        } else if (replayed != s.replayed.end() && replayed->second.stamp == stamp) {
+            fjd::Applied applied;
+            applied.cols = replayed->second.cols;
+            applied.rows = replayed->second.rows;
+            fjd::writeApplied(applied, path);
         } else {
             fjd::Applied applied = fjd::fileWithParts(path, stamp, TableFileError::Kind::Damaged);
             fjd::writeApplied(applied, path);
@@ -606,6 +644,7 @@ void checkpointFolderFile(const QString& path)
         fjd::followCheckpoint(path, stamp);
     }
     s.live.erase(it);
+    s.replayed.erase(path);
     if (s.live.isEmpty())
         fjd::removeJournal(s);
 }
@@ -634,20 +673,8 @@ QString checkpointedPath(const QString& path)
 
 void loadFolderFile(Grid& grid, const QString& path)
 {
-    fjd::State& s = fjd::state();
-    const auto it = s.live.constFind(path);
-    const FileStamp stamp = fileStamp(path);
-    if (it == s.live.cend() || it->bytes == 0 || it->stamp != stamp) {
+    if (!loadFolderFileWithJournal(grid, path))
         grid.LoadGrid(path);
-        return;
-    }
-    // Parts that do not fit leave the folder file sound: it is not to be kept aside as a damaged one.
-    fjd::Applied applied = fjd::fileWithParts(path, stamp, TableFileError::Kind::Unreadable);
-    const int rows = static_cast<int>(applied.rows.size());
-    Grid::UpdateGuard guard(grid);
-    grid.replaceAll(rows, applied.cols, std::move(applied.rows));
-    // Its parts count from this file: the grid extends them as a grid that saved them does.
-    grid.setFileState({path, false, stamp, Grid::RowChanges{false, rows, {}, {}}});
 }
 
 FolderJournalRecovery recoverFolderJournal()
@@ -656,6 +683,7 @@ FolderJournalRecovery recoverFolderJournal()
     fjd::State& s = fjd::state();
     fjd::closeJournal(s);
     s.live.clear();
+    s.replayed.clear();
     const QString journal = folderJournalPath();
     if (!QFileInfo::exists(journal))
         return recovery;
@@ -673,7 +701,13 @@ FolderJournalRecovery recoverFolderJournal()
         if (fjd::isDataFile(part.relative) && !order.contains(part.relative))
             order.append(part.relative);
     }
-    std::vector<std::pair<QString, fjd::Applied>> files;
+    struct Replay {
+        QString path;
+        FileStamp stamp;
+        qint64 partBytes = 0;
+        fjd::Applied applied;
+    };
+    std::vector<Replay> files;
     for (const QString& relative : order) {
         const QString path = g().apppath + QLatin1Char('/') + relative;
         const FileStamp stamp = fileStamp(path);
@@ -696,13 +730,34 @@ FolderJournalRecovery recoverFolderJournal()
                          QStringLiteral("Error Loading Data :("));
             return recovery;
         }
-        files.emplace_back(path, std::move(applied));
+        qint64 partBytes = 0;
+        for (const fjd::Part* part : parts)
+            partBytes += part->rows.size();
+        files.push_back({path, stamp, partBytes, std::move(applied)});
     }
-    for (auto& [path, applied] : files) {
-        fjd::writeApplied(applied, path);
-        recovery.files.append(path);
+    if (files.empty()) {
+        fjd::removeJournal(s);
+    } else {
+        // The replayed folders are held in memory and written by the checkpoint (at idle, or for the
+        // first reader from outside the store), not by the start: until then the journal stays, so a
+        // program stopped again before it loses none of its changes. A cut tail goes first, so that
+        // what is appended next follows the last whole entry.
+        if (read.damagedTail)
+            fjd::cutJournal(journal, read.wholeBytes);
+        s.journalBytes = read.wholeBytes;
+        for (Replay& file : files) {
+            // A record grid that held the file before this replay (a start again in the same process)
+            // holds no more than its own saves.
+            for (Grid* grid : {&fromgrid(), &togrid()}) {
+                if (grid->fileState().file == file.path)
+                    fjd::forgetHeldFile(*grid);
+            }
+            s.live.insert(file.path, fjd::LiveFile{file.stamp, file.partBytes});
+            s.replayed[file.path] = fjd::Replayed{file.stamp, file.applied.cols, std::move(file.applied.rows)};
+            recovery.files.append(file.path);
+        }
+        scheduleIdleCheckpoint();
     }
-    fjd::removeJournal(s);
     if (read.damagedTail) {
         recovery.damagedTail = true;
         msgbox(QStringLiteral("The program stopped while it saved a change of the records. Every change saved "
@@ -710,6 +765,46 @@ FolderJournalRecovery recoverFolderJournal()
                MsgButtons::OkOnly, QStringLiteral("Last Change Not Saved"), MsgIcon::Exclamation);
     }
     return recovery;
+}
+
+bool loadFolderFileWithJournal(Grid& grid, const QString& path)
+{
+    fjd::State& s = fjd::state();
+    const auto live = s.live.constFind(path);
+    if (live == s.live.cend())
+        return false;
+    const FileStamp stamp = fileStamp(path);
+    if (stamp != live->stamp)
+        return false;
+    std::vector<RowBytes> rows;
+    int cols = 0;
+    const auto replayed = s.replayed.find(path);
+    if (replayed != s.replayed.end() && replayed->second.stamp == stamp) {
+        cols = replayed->second.cols;
+        if (&grid == &fromgrid() || &grid == &togrid()) {
+            // A record grid takes them: from now on it (or, once it changed, the file and the
+            // journal) is what the checkpoint writes from.
+            rows = std::move(replayed->second.rows);
+            s.replayed.erase(replayed);
+        } else {
+            // A reader's grid of its own (the search, the key repair) gets a copy.
+            rows = replayed->second.rows;
+        }
+    } else {
+        const fjd::ReadJournal read = fjd::readJournal(folderJournalPath());
+        fjd::Applied applied = fjd::applyParts(path, fjd::liveParts(read, fjd::relativeOf(path), stamp));
+        if (!applied.problem.isEmpty())
+            throw TableFileError(TableFileError::Kind::Unreadable, folderJournalPath(), applied.problem);
+        rows = std::move(applied.rows);
+        cols = applied.cols;
+    }
+    Grid::UpdateGuard guard(grid);
+    const int count = static_cast<int>(rows.size());
+    grid.replaceAll(count, cols, std::move(rows));
+    // As a load of the file does: the grid holds the file, and its parts as the journal saved them.
+    grid.markUnchangedFrom(path);
+    grid.resetRowChanges();
+    return true;
 }
 
 void scheduleIdleCheckpoint()

@@ -54,23 +54,29 @@ bool folderFileHasJournal(const QString& path);
 // the file as it was; the parts stay for the next one.
 QString checkpointedPath(const QString& path);
 
-// Loads a folder file into a grid as the store holds the folder: the file with the parts a
-// checkpoint could not write into it yet (a full disk), so that the grid's next save or a checkpoint
+// Loads a folder file that has parts into `grid` as the file with its parts applied, without
+// writing the file (the checkpoint does that); the grid then holds the file as a load does. False,
+// the grid untouched, when the file has no parts that count. Throws TableFileError (Unreadable for
+// parts that do not fit it).
+bool loadFolderFileWithJournal(Grid& grid, const QString& path);
+// Loads a folder file into a grid as the store holds the folder: the file with the parts no
+// checkpoint has written into it yet (a start's replay waiting for the idle one, or a full disk), so that the grid's next save or a checkpoint
 // from it keeps them. The grid then holds the file row for row. Throws TableFileError (Unreadable when
 // the parts do not fit the file).
 void loadFolderFile(Grid& grid, const QString& path);
 
 // What the start-up's replay of a journal left by a stopped program did.
 struct FolderJournalRecovery {
-    QStringList files;   // folder files brought up to date
+    QStringList files;   // folder files whose parts were replayed (held in memory until the checkpoint)
     bool damagedTail = false;
     QString keptAs;      // a journal whose parts did not fit their files, kept aside unapplied
 };
-// Replays the journal into the folder files it names and checkpoints them, then removes it. A
-// damaged tail is ignored from the first entry that does not hold, and the seller told once. A
-// journal whose rows do not fit their files (a position past the end, another key there) is kept
-// aside as "<journal>.damaged-<date>" and the seller told; no file is changed then. Throws
-// TableFileError when a folder file cannot be written (the journal stays for the next start).
+// Replays the journal: each folder file's parts that count are applied in memory, where the loads
+// find them, and the checkpoint at idle (or for the first reader from outside the store) writes the
+// files; the journal stays until then, and a journal with no part that counts is removed. A damaged
+// tail is ignored from the first entry that does not hold (and cut off), and the seller told once.
+// A journal whose rows do not fit their files (a position past the end, another key there) is kept
+// aside as "<journal>.damaged-<date>" and the seller told; no file is changed then.
 FolderJournalRecovery recoverFolderJournal();
 
 // At idle: every folder file with parts is checkpointed a few seconds after the last append, when

@@ -132,6 +132,8 @@ enum class FolderRead { Loaded, KeptAside, Failed };
 FolderRead readFolderFile(Grid& grid, const QString& path)
 {
     try {
+        // A file the change journal extends loads with its parts applied; the file is written by
+        // the checkpoint, not by the load.
         loadFolderFile(grid, path);
         markLoadedWhole(grid);
         return FolderRead::Loaded;
@@ -161,7 +163,8 @@ FolderRead readFolderFile(Grid& grid, const QString& path)
 QString loadPathOrRefuse(Grid& grid, const QString& folderKey)
 {
     QString why;
-    const QString path = folderfilepath(folderKey, &why);
+    // The store's own loads read the file with its journal parts (readFolderFile): no checkpoint.
+    const QString path = folderFileOf(folderKey, &why);
     if (path.isEmpty()) {
         emptyGrid(grid);
         markNotLoadedWhole(grid, QLatin1Char('"') + statusnameofkey(folderKey) + QLatin1Char('"'));

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -59,6 +60,15 @@ public:
             add(grid.cellView(r, keyCol), r);
     }
 
+    // Whether `rowsToCome` more rows still leave half the slots free (slots of removed keys count
+    // as taken: a probe runs on over them).
+    bool fits(int rowsToCome) const
+    {
+        return 2 * (static_cast<size_t>(m_grid.Rows() + std::max(rowsToCome, 0)) + m_removed) <= m_slots.size();
+    }
+    const Grid& grid() const { return m_grid; }
+    int keyCol() const { return m_keyCol; }
+
     // An empty key is no record's key: it matches nothing, so a record without one is never taken
     // for another record without one.
     int firstRow(QByteArrayView key) const
@@ -83,6 +93,7 @@ public:
         for (size_t i = hash & mask(); m_slots[i].row != kEmpty; i = (i + 1) & mask()) {
             if (m_slots[i].row == row) {
                 m_slots[i].row = kRemoved;
+                ++m_removed;
                 return;
             }
         }
@@ -152,6 +163,63 @@ private:
     const Grid& m_grid;
     int m_keyCol;
     std::vector<Slot> m_slots;
+    size_t m_removed = 0;
+};
+
+// The key index of the folder togrid holds outlives a move: the next move into that folder (which
+// loadtogrid finds still held) uses it instead of hashing every row of the folder again. It counts
+// only while the grid has changed by nothing but the moves that kept it up to date, which the
+// grid's content version tells; a new set of record grids (a start) never meets an old index.
+struct KeptKeyIndex {
+    std::unique_ptr<TargetKeyIndex> index;
+    std::uint64_t gridSet = 0;
+    std::uint64_t version = 0;
+    bool current = false;
+};
+
+KeptKeyIndex& keptTargetIndex()
+{
+    static KeptKeyIndex kept;
+    return kept;
+}
+
+// The index of `grid`'s keys with room for `rowsToCome` more rows. Until keepTargetIndex says the
+// grid's changes are in it, it counts as out of date.
+TargetKeyIndex& targetKeyIndex(const Grid& grid, int keyCol, int rowsToCome)
+{
+    KeptKeyIndex& kept = keptTargetIndex();
+    if (!kept.index || !kept.current || &kept.index->grid() != &grid || kept.index->keyCol() != keyCol
+        || kept.gridSet != recordGridSetNumber() || kept.version != grid.contentVersion()
+        || !kept.index->fits(rowsToCome)) {
+        // Room for as many rows again, so that a run of moves does not make it anew each time.
+        kept.index = std::make_unique<TargetKeyIndex>(grid, keyCol, grid.Rows() + rowsToCome);
+        kept.gridSet = recordGridSetNumber();
+    }
+    kept.current = false;
+    return *kept.index;
+}
+
+// The grid's changes since targetKeyIndex are all in its index.
+void keepTargetIndex(const Grid& grid)
+{
+    KeptKeyIndex& kept = keptTargetIndex();
+    kept.version = grid.contentVersion();
+    kept.current = kept.index && &kept.index->grid() == &grid;
+}
+
+// When a move is done with togrid: it stays loaded while it holds its folder's file as the store
+// wrote it (the next move into that folder reads nothing), else it is emptied (it holds a whole
+// folder, and one the store did not save).
+struct ReleaseWorkGridAtEnd {
+    ReleaseWorkGridAtEnd() = default;
+    ReleaseWorkGridAtEnd(const ReleaseWorkGridAtEnd&) = delete;
+    ReleaseWorkGridAtEnd& operator=(const ReleaseWorkGridAtEnd&) = delete;
+    ~ReleaseWorkGridAtEnd()
+    {
+        Grid& to = togrid();
+        if (to.Rows() > 1 && (!to.holdsUnchanged(to.tableFile()) || to.rowChanges().whole))
+            to.setRows(1);
+    }
 };
 
 // What a failed move reports; the rows moved before it stay moved.
@@ -319,7 +387,7 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
     const int keyTo = columnOf(to, col::Key);
     const int itemTo = columnOf(to, col::ItemNumber);
     // Every row a record can take: one appended per record, and one new key per record at most.
-    TargetKeyIndex index(to, keyTo, 2 * static_cast<int>(selected.size()));
+    TargetKeyIndex& index = targetKeyIndex(to, keyTo, 2 * static_cast<int>(selected.size()));
     const RecordRowCopy copier(from, to);
     ProgressModel& progress = windowstate().progress;
 
@@ -376,6 +444,7 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
         moved.push_back(i);
         progress.setValue(++done);
     }
+    keepTargetIndex(to);
 }
 
 // The move into another folder file, as one store transaction: the target gains the records and the
@@ -388,13 +457,7 @@ void moveToOtherFolder(const std::vector<int>& selected, const QString& status, 
     Grid& to = togrid();
     if (!loadtogrid(targetKey))
         return; // the load has told the seller; nothing was changed
-    struct EmptyWorkGridAtEnd {
-        ~EmptyWorkGridAtEnd()
-        {
-            if (togrid().Rows() > 1)
-                togrid().setRows(1);
-        }
-    } emptyWorkGrid;
+    const ReleaseWorkGridAtEnd releaseWorkGrid;
 
     FolderChange move(QStringLiteral("moving records to another status"));
     if (!move.enlist(to, targetKey) || !move.enlist(from, shownKey))
@@ -476,18 +539,6 @@ namespace statusmoves_detail {
 const QString kOwedSignature = QStringLiteral("BMOWEDMOVES");
 const QString kOwedVersion = QStringLiteral("1");
 
-// Empties togrid when a move is done with it: it holds a whole folder.
-struct EmptyWorkGridAtEnd {
-    EmptyWorkGridAtEnd() = default;
-    EmptyWorkGridAtEnd(const EmptyWorkGridAtEnd&) = delete;
-    EmptyWorkGridAtEnd& operator=(const EmptyWorkGridAtEnd&) = delete;
-    ~EmptyWorkGridAtEnd()
-    {
-        if (togrid().Rows() > 1)
-            togrid().setRows(1);
-    }
-};
-
 // The owed moves whose record the shown folder still holds with a status of the move's folder.
 QStringList stillowed(const QString& target, const std::vector<OwedMove>& moves)
 {
@@ -519,7 +570,7 @@ bool moverecordstofolder(const QString& shownKey, const QString& targetKey, cons
     if (!loadtogrid(targetKey))
         return false;   // the load has told the seller; nothing was changed
     Grid& to = togrid();
-    const smd::EmptyWorkGridAtEnd emptyAtEnd;
+    const smd::ReleaseWorkGridAtEnd releaseWorkGrid;
     FolderChange change(QStringLiteral("moving records to their status folder"));
     if (!change.enlist(to, targetKey) || !change.enlist(from, shownKey))
         return false;
@@ -535,7 +586,7 @@ bool moverecordstofolder(const QString& shownKey, const QString& targetKey, cons
         const int keyTo = smd::columnOf(to, col::Key);
         const int itemTo = smd::columnOf(to, col::ItemNumber);
         const smd::TargetKeyIndex fromKeys(from, keyFrom, 0);
-        smd::TargetKeyIndex toKeys(to, keyTo, 2 * static_cast<int>(keys.size()));
+        smd::TargetKeyIndex& toKeys = smd::targetKeyIndex(to, keyTo, 2 * static_cast<int>(keys.size()));
         for (const QString& key : keys) {
             const int f = fromKeys.firstRow(key.toUtf8());
             if (f < 1 || std::find(leaving.begin(), leaving.end(), f) != leaving.end())
@@ -559,6 +610,7 @@ bool moverecordstofolder(const QString& shownKey, const QString& targetKey, cons
             }
             leaving.push_back(f);
         }
+        smd::keepTargetIndex(to);
     } catch (const std::exception& e) {
         const auto* failure = dynamic_cast<const smd::MoveFailure*>(&e);
         showFailureBox(failure ? failure->number : 5, QString::fromUtf8(e.what()),

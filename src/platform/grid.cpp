@@ -1187,38 +1187,47 @@ void Grid::removeRows(const std::vector<int>& rows)
 {
     if (rows.empty())
         return;
-    std::vector<char> drop(m_rows.size(), 0);
+    // The rows that go, top down, each once; the followers hear of each in the order asked.
+    std::vector<int> going;
+    going.reserve(rows.size());
     for (int r : rows) {
-        if (r >= 0 && r < Rows() && !drop[static_cast<size_t>(r)]) {
-            drop[static_cast<size_t>(r)] = 1;
+        if (r >= 0 && r < Rows())
+            going.push_back(r);
+    }
+    std::sort(going.begin(), going.end());
+    going.erase(std::unique(going.begin(), going.end()), going.end());
+    if (going.empty())
+        return;
+    std::vector<char> told(going.size(), 0);
+    for (int r : rows) {
+        const auto at = std::lower_bound(going.begin(), going.end(), r);
+        if (at != going.end() && *at == r && !told[static_cast<size_t>(at - going.begin())]) {
+            told[static_cast<size_t>(at - going.begin())] = 1;
             tellTextsLeaving(r, r, -1);
         }
     }
-    {
-        std::vector<int> going;
-        for (size_t r = 0; r < drop.size(); ++r) {
-            if (drop[r])
-                going.push_back(static_cast<int>(r));
-        }
-        rowsRemoving(going);
-    }
-    std::vector<RowData> kept;
-    kept.reserve(m_rows.size());
+    rowsRemoving(going);
+    // Closed up in place from the first row that goes: the rows above it stay where they are, and
+    // a few rows leaving a large grid cost no second array of every row.
     bool droppedSelected = false;
-    for (size_t r = 0; r < m_rows.size(); ++r) {
-        if (drop[r]) {
+    size_t write = static_cast<size_t>(going.front());
+    size_t next = 0;
+    for (size_t r = write; r < m_rows.size(); ++r) {
+        if (next < going.size() && static_cast<size_t>(going[next]) == r) {
+            ++next;
             if (m_rows[r].selSeq) {
                 --m_selectedCount;
                 droppedSelected = true;
             }
-        } else {
-            kept.push_back(std::move(m_rows[r]));
+            continue;
         }
+        if (write != r)
+            m_rows[write] = std::move(m_rows[r]);
+        ++write;
     }
-    if (kept.size() != m_rows.size())
-        contentChanged();
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(write), m_rows.end());
+    contentChanged();
     dropSortKeys();
-    m_rows = std::move(kept);
     if (m_row >= Rows())
         m_row = Rows() - 1;
     if (m_rowSel >= Rows())

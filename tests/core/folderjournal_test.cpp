@@ -91,13 +91,13 @@ protected:
         setSaveStepFailureForTests({});
     }
 
-    // "Paid" with records p1 .. p40.
-    QStringList writePaid()
+    // "Paid" with records p1 .. p<records>.
+    QStringList writePaid(int records = kRecords)
     {
         Grid target;
         writeDefaultKeyRow(target);
         QStringList keys;
-        for (int i = 1; i <= kRecords; ++i) {
+        for (int i = 1; i <= records; ++i) {
             keys.append(QStringLiteral("p%1").arg(i));
             addRecord(target, {{"Key", keys.back().toUtf8().constData()}, {"Status", "Paid"}});
         }
@@ -177,11 +177,15 @@ TEST_F(FolderJournal, RandomChangesReachTheFileAsAWholeSaveWritesThemByCheckpoin
         } else if (round % 10 == 4) {
             // A start after a kill: the file and the journal alone.
             fjForget();
+            const QByteArray file = fileBytes(fjRawPath(kCurrent));
             FolderJournalRecovery recovery = recoverFolderJournal();
             EXPECT_EQ(recovery.files, QStringList{fjRawPath(kCurrent)});
-            EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), whole) << "replayed";
-            EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+            EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), file) << "the start writes no folder";
             ASSERT_TRUE(loadfolder(kCurrent));
+            EXPECT_EQ(serializeTable(fromgrid()), whole) << "replayed into the loaded folder";
+            checkpointFolderFiles();
+            EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), whole) << "replayed and checkpointed";
+            EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
         }
     }
 }
@@ -207,6 +211,11 @@ TEST_F(FolderJournal, ATailCutShortIsIgnoredFromTheLastWholeEntryAndSaidOnce)
             host.expectMessage("Last Change Not Saved", test::TextMatch(), MsgResult::Ok);
             EXPECT_TRUE(recoverFolderJournal().damagedTail);
         }
+        // Cut back to the whole entry, so that a change saved now follows it and a start says it once.
+        EXPECT_EQ(fjEntries(), 1);
+        fjForget();
+        EXPECT_FALSE(recoverFolderJournal().damagedTail);
+        checkpointFolderFiles();
         EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), afterFirst);
         EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
     }
@@ -269,12 +278,79 @@ TEST_F(FolderJournal, AStatusMoveOfAFewRecordsIsOneEntryNamingBothFolders)
     EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), oldCurrent);
     EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid);
 
-    // Replayed at the next start, as the clean run wrote them.
+    // Replayed at the next start and checkpointed, as the clean run wrote them.
     fjForget();
     recoverFolderJournal();
+    checkpointFolderFiles();
     EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current);
     EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
     EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key"), paidKeys + QStringList({"2", "6"}));
+}
+
+TEST_F(FolderJournal, MovesIntoALargeFolderSaveTheirRowsWithoutRewritingOrRereadingIt)
+{
+    // Large enough that the moved rows stay within a quarter of it.
+    const QStringList paidKeys = writePaid(400);
+    const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
+    const auto move = [](std::vector<int> rows) {
+        fromgrid().setSelectedRows(rows);
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        updateselectedstatus(kPaid);
+    };
+    move({2, 6});
+    // Record 9 now holds key "2", which the first move put into the target for another sale: the
+    // target's copy takes a new key and both stay.
+    fromgrid().setText(7, QStringLiteral("Key"), QStringLiteral("2"));
+    move({7, 8});
+    move({1});
+
+    EXPECT_EQ(appends, 3);
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid) << "each move is its entry; the target is not checkpointed";
+    EXPECT_EQ(fjEntries(), 3);
+    checkpointFolderFiles();
+    const std::unique_ptr<Grid> paid = storekit::readFolderFile(fjRawPath(kPaid));
+    const QStringList keys = columnTexts(*paid, "Key");
+    ASSERT_EQ(keys.size(), paidKeys.size() + 5);
+    EXPECT_EQ(keys.mid(0, paidKeys.size()), paidKeys);
+    EXPECT_EQ(keys.mid(paidKeys.size() + 1), QStringList({"6", "2", "10", "1"}));
+    EXPECT_NE(keys[paidKeys.size()], QStringLiteral("2")) << "the earlier holder of key 2 took a new key";
+    EXPECT_EQ(columnTexts(*paid, "Item #").mid(paidKeys.size()),
+              QStringList({"item2", "item6", "item9", "item10", "item1"}));
+    EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key"), columnTexts(fromgrid(), "Key"));
+    EXPECT_EQ(fromgrid().Rows() - 1, kRecords - 5);
+}
+
+TEST_F(FolderJournal, AStartReplaysInMemoryAndAStopBeforeTheCheckpointLosesNothing)
+{
+    const QByteArray file = fileBytes(fjRawPath(kCurrent));
+    fromgrid().setText(3, QStringLiteral("Status"), QStringLiteral("first"));
+    fromgrid().removeRows({5});
+    ASSERT_TRUE(savefolder(kCurrent));
+    const QByteArray first = serializeTable(fromgrid());
+
+    // A start: the folder is shown with its change, and its file is not written.
+    fjForget();
+    ASSERT_EQ(recoverFolderJournal().files, QStringList{fjRawPath(kCurrent)});
+    ASSERT_TRUE(loadfolder(kCurrent));
+    EXPECT_EQ(serializeTable(fromgrid()), first);
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), file);
+    EXPECT_TRUE(folderFileHasJournal(fjRawPath(kCurrent)));
+
+    // A change saved after the start follows the replayed ones in the same journal.
+    addRecord(fromgrid(), {{"Key", "90"}, {"Item #", "item90"}});
+    ASSERT_TRUE(savefolder(kCurrent));
+    const QByteArray second = serializeTable(fromgrid());
+    EXPECT_EQ(fjEntries(), 2);
+
+    // Stopped again before the checkpoint: the next start still finds both changes.
+    fjForget();
+    recoverFolderJournal();
+    ASSERT_TRUE(loadfolder(kCurrent));
+    EXPECT_EQ(serializeTable(fromgrid()), second);
+    // A reader from outside the store finds the file up to date.
+    EXPECT_EQ(fileBytes(folderfilepath(kCurrent)), second);
+    EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
 }
 
 TEST_F(FolderJournal, PartsACheckpointTookInAreNeverAppliedAgain)
@@ -473,12 +549,16 @@ protected:
     // Both files as they are after a start, and every record once in them.
     std::pair<QByteArray, QByteArray> filesAfterStart(int records)
     {
+        // What the start replayed the idle checkpoint writes.
+        const QStringList held = columnTexts(fromgrid(), "Key");
+        checkpointFolderFiles();
+        EXPECT_EQ(columnTexts(fromgrid(), "Key"), held);
         const QStringList shown = columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key");
         QStringList all = shown + columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key");
         all.removeDuplicates();
         EXPECT_EQ(all.size(), records) << "nothing lost, nothing twice: " << all.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(columnTexts(fromgrid(), "Key"), shown) << "the start shows the folder as its file holds it";
-        EXPECT_FALSE(QFileInfo::exists(folderJournalPath())) << "the start leaves no journal";
+        EXPECT_FALSE(QFileInfo::exists(folderJournalPath())) << "the checkpoint leaves no journal";
         return {fileBytes(fjRawPath(kCurrent)), fileBytes(fjRawPath(kPaid))};
     }
 

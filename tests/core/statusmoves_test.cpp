@@ -106,6 +106,16 @@ protected:
     {
         return storekit::readFolderFile(folderfilepath(key));
     }
+
+    // After a move togrid holds nothing, or the target folder exactly as its file holds it (so the
+    // next move into that folder reads nothing).
+    void expectWorkGridAtRest() const
+    {
+        if (togrid().Rows() <= 1)
+            return;
+        EXPECT_TRUE(togrid().holdsUnchanged(folderfilepath(paid)));
+        EXPECT_EQ(serializeTable(togrid()), storekit::fileBytes(folderfilepath(paid)));
+    }
 };
 
 TEST_F(StatusMove, SelectedNeighboursMoveWithStatusDateAndHistory)
@@ -122,7 +132,7 @@ TEST_F(StatusMove, SelectedNeighboursMoveWithStatusDateAndHistory)
     EXPECT_EQ(columnTexts(*target, "Status"), (QStringList{"Paid", "Paid"}));
     EXPECT_EQ(columnTexts(*target, "Status Date"), (QStringList{"Mar-05-2005", "Mar-05-2005"}));
     EXPECT_EQ(cell(*target, 1, "Status History"), QStringLiteral("Paid Mar-05-2005\r\n"));
-    EXPECT_EQ(togrid().Rows(), 1);
+    expectWorkGridAtRest();
     EXPECT_FALSE(g().bulkupdating);
     // The window is back at rest: no count left running, the normal pointer, an empty status line.
     EXPECT_EQ(windowstate().progress.value(), 0);
@@ -335,7 +345,7 @@ TEST_F(StatusMove, ARecordThatCannotGoStopsTheMoveThereAndTheOnesBeforeItGo)
     EXPECT_EQ(columnTexts(fromgrid(), "Item #"), (QStringList{"item2", "item3", "item4", "item5"}));
     EXPECT_EQ(cell(fromgrid(), 1, "Status"), QString()) << "the record that could not go keeps its status";
     EXPECT_EQ(windowstate().tree.caption(paid), QStringLiteral("Paid (2)"));
-    EXPECT_EQ(togrid().Rows(), 1);
+    expectWorkGridAtRest();
     EXPECT_FALSE(g().bulkupdating);
 }
 
@@ -405,7 +415,7 @@ TEST_F(StatusMove, AMoveWhoseFilesCannotBothBeWrittenLeavesBothFoldersAsTheyWere
     EXPECT_EQ(storekit::fileBytes(folderfilepath(paid)), paidBefore);
     EXPECT_EQ(columnTexts(fromgrid(), "Item #"), gridBefore);
     EXPECT_EQ(columnTexts(fromgrid(), "Status"), QStringList(5, QString())) << "the records keep their status";
-    EXPECT_EQ(togrid().Rows(), 1);
+    expectWorkGridAtRest();
     EXPECT_FALSE(QFile::exists(storeJournalPath()));
     EXPECT_FALSE(isBusy());
 }
