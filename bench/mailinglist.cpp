@@ -58,6 +58,11 @@ struct MailingSeller {
         bm::bench::standInMainWindow();
         bm::loadfolder(keys.front());
         bm::setUrlOpener([](const QUrl&) { return true; });
+        // Both sides measured warm: a first load faults in fresh memory the update, which runs
+        // after it, would not pay for.
+        for (const QString& key : keys)
+            bm::loadtogrid(key);
+        bm::togrid().setRows(1);
     }
 };
 
@@ -93,8 +98,8 @@ void BM_UpdateMailingList(benchmark::State& state)
     listed = static_cast<int>(bm::readmailinglist(bm::mailinglistpath()).addresses().size());
 }
 
-BENCHMARK(BM_LoadEveryFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_UpdateMailingList)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadEveryFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UpdateMailingList)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
