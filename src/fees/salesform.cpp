@@ -1,5 +1,6 @@
 #include "fees/salesform.h"
 
+#include "buyers/feedbackforms.h"
 #include "core/busyscope.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
@@ -204,6 +205,9 @@ bool salesform::gather(SalesBasis basis)
                               MsgButtons::OkOnly, MsgIcon::Critical);
         });
     }
+    // Item numbers and the other texts are shown whole: a column too narrow for what it holds is
+    // widened, never narrowed.
+    fitgridcolumns(*salesgrid, m_sales);
     m_gatheredperiod = period;
     m_basis = basis;
     m_skipped = result.skipped;

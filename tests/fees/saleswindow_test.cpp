@@ -180,6 +180,24 @@ TEST_F(SalesWindow, GatheringThenCreateReportShowsSavesAndKeepsTheButtonsInStep)
     EXPECT_EQ(backend.printed().front().pages.front().front().text, "eBay Sales for January 2005");
 }
 
+TEST_F(SalesWindow, GatheredItemNumbersAndUserIdsShowWholeInTheirColumns)
+{
+    writeFolder("Completed", {{{"Item #", "110245770201"}, {"UserID", "mid_century_modern_max_2005"},
+                               {"Status Date", "Jan-10-2005"}, {"ES", "3"}, {"Qty", "1"}, {"SubTotal", "20.00"}}});
+    {
+        ScriptedDialogHost host;
+        expectGathering(host, "January", "2005", kCashBasis);
+        clickButton(*form, "Load");
+    }
+    auto& view = test::control<GridView>(*form, "salesgrid");
+    const QFontMetrics metrics(view.font());
+    for (const auto& [key, text] : {std::pair{col::ItemNumber, "110245770201"}, std::pair{col::UserID, "mid_century_modern_max_2005"}}) {
+        const int c = form->sales().colIndexOf(key);
+        ASSERT_GE(c, 0);
+        EXPECT_GT(view.columnWidth(c), metrics.horizontalAdvance(QLatin1String(text))) << text;
+    }
+}
+
 TEST_F(SalesWindow, CreateReportAfterLoadingAnotherMonthsReportGathersThatMonthFirst)
 {
     writeFolder("Current & Recent", {{{"Item #", "march"}, {"Auction End", "Mar-03-2005 10:00:00"}, {"ES", "3"},
