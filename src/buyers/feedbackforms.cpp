@@ -133,29 +133,6 @@ void feedbackform::fitcolumns()
     fitgridcolumns(*feedbackgrid, m_grid);
 }
 
-void fitgridcolumns(GridView& view, Grid& grid)
-{
-    QFont bold = view.font();
-    bold.setBold(true);
-    const QFontMetrics metrics(view.font());
-    const QFontMetrics boldmetrics(bold);
-    // The cell's margins and the header's sort indicator.
-    const int spare = 2 * metrics.averageCharWidth() + 12;
-    for (int c = 0; c < grid.Cols(); ++c) {
-        if (grid.ColWidth(c).count() <= 0)
-            continue;
-        int widest = 0;
-        for (int r = 0; r < grid.Rows(); ++r) {
-            const QPixmap picture = grid.CellPicture(r, c);
-            const int beside = picture.isNull() ? 0 : picture.width() + 4;
-            widest = std::max(widest, beside + (grid.CellFontBold(r, c) ? boldmetrics : metrics).horizontalAdvance(grid.TextMatrix(r, c)));
-        }
-        if (widest + spare > view.columnPixels(c, grid.ColWidth(c)))
-            grid.setColWidth(c, view.columnTwips(c, widest + spare));
-    }
-    view.applyColumnLayout();
-}
-
 void feedbackform::showovermain()
 {
     if (!isVisible()) {

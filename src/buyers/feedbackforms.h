@@ -51,9 +51,6 @@ private:
 
 // The one window, made at its first use; unloadfeedbackform closes it and empties it.
 feedbackform& getfeedbackform();
-// Each shown column of a grid widened to its header and its texts (a bold cell in the bold font,
-// beside its picture) where its set width is too narrow for them in the view's font, never narrowed.
-void fitgridcolumns(GridView& view, Grid& grid);
 
 bool feedbackformloaded();
 void unloadfeedbackform();

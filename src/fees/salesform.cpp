@@ -1,6 +1,5 @@
 #include "fees/salesform.h"
 
-#include "buyers/feedbackforms.h"
 #include "core/busyscope.h"
 #include "core/folderstore.h"
 #include "core/globals.h"

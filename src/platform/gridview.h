@@ -175,4 +175,8 @@ Twips pixelsToTwips(int pixels);
 QHash<QString, double> columnscalestohold(const GridView& view, const std::vector<std::pair<QString, Twips>>& columns,
                                           const QHash<QString, int>& leastWidths = {});
 
+// Each shown column of a grid widened to its header and its texts (a bold cell in the bold font,
+// beside its picture) where its set width is too narrow for them in the view's font, never narrowed.
+void fitgridcolumns(GridView& view, Grid& grid);
+
 } // namespace bm
