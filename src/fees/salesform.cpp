@@ -95,10 +95,7 @@ salesform::salesform(QWidget* parent)
     salesgrid->ensurePolished();
     salesgrid->setColumnScales(columnscalestohold(*salesgrid, columns));
     m_report.setCols(2);
-    reportgrid->setGrid(&m_report);
-    // The report has no fixed row: an empty header would stand above its title.
-    reportgrid->horizontalHeader()->hide();
-    reportgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setupreportview(*reportgrid, m_report);
     initializereportgrid();
     hidereport();
 }
