@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
@@ -219,6 +220,26 @@ TEST_F(SalesWindow, GatheringReadsTheShownFoldersJournaledAndUnsavedEdits)
     }
     setFolderJournalMinimumForTests(-1);
     EXPECT_EQ(column(form->sales(), col::ItemNumber), QStringList({"1001", "1002", "1003"}));
+}
+
+TEST_F(SalesWindow, AShownFolderThatCouldNotBeLoadedIsPassedOverWhenGathering)
+{
+    writeFolder("Completed", {{{"Item #", "1001"}, {"Status Date", "Jan-10-2005"}, {"ES", "3"}}});
+    // Something that is no file stands where the shown folder's file belongs: it cannot be read,
+    // and its grid holds nothing to save.
+    g().currentfolderkey = QStringLiteral("ST-Paid");
+    ASSERT_TRUE(QDir().mkpath(folderfilepath(g().currentfolderkey)));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage(test::containing(QStringLiteral("Error Loading Data")), test::TextMatch(), MsgResult::Ok);
+        EXPECT_FALSE(loadfolder(g().currentfolderkey));
+    }
+    ASSERT_FALSE(gridloadedwhole(fromgrid()));
+    ScriptedDialogHost host;
+    expectGathering(host, "January", "2005", kCashBasis);
+    clickButton(*form, "Load");
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(column(form->sales(), col::ItemNumber), QStringList({"1001"}));
 }
 
 TEST_F(SalesWindow, GatheredItemNumbersAndUserIdsShowWholeInTheirColumns)
