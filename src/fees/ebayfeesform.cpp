@@ -63,10 +63,7 @@ ebayfeesform::ebayfeesform(QWidget* parent)
     StatusBar1->addWidget(m_panel1, 1);
     m_report.setCols(2);
     m_report.setRows(0);
-    reportgrid->setGrid(&m_report);
-    // The report has no fixed row: an empty header would stand above its title.
-    reportgrid->horizontalHeader()->hide();
-    reportgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setupreportview(*reportgrid, m_report);
     initializetoolbar();
     setupfeesgrid(m_ledger);
     try {

@@ -5,6 +5,8 @@
 #include "platform/twips.h"
 
 #include <QBoxLayout>
+#include <QHeaderView>
+#include <QPalette>
 #include <QStackedWidget>
 #include <QToolBar>
 
@@ -26,6 +28,18 @@ void layoutfeeswindow(const FeesWindowParts& parts, double labelShare, double am
     parts.report.setColWidth(0, Twips::fromPixels(static_cast<int>(std::lround(reportWidth * labelShare)), dpi));
     parts.report.setColWidth(1, Twips::fromPixels(static_cast<int>(std::lround(reportWidth * amountShare)), dpi));
     parts.reportview.applyColumnLayout();
+}
+
+void setupreportview(GridView& view, Grid& report)
+{
+    view.setGrid(&report);
+    // The report has no fixed row: an empty header would stand above its title.
+    view.horizontalHeader()->hide();
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QPalette plain = view.palette();
+    plain.setColor(QPalette::Highlight, plain.color(QPalette::Base));
+    plain.setColor(QPalette::HighlightedText, plain.color(QPalette::Text));
+    view.setPalette(plain);
 }
 
 } // namespace bm

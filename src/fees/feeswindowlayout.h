@@ -21,4 +21,8 @@ struct FeesWindowParts {
 };
 void layoutfeeswindow(const FeesWindowParts& parts, double labelShare, double amountShare);
 
+// Shows `report` in `view` as a report reads: no header, nothing editable, and a selection that
+// looks like any other cell, since a click on the report marks nothing in it.
+void setupreportview(GridView& view, Grid& report);
+
 } // namespace bm

@@ -2,6 +2,7 @@
 
 #include "core/busyscope.h"
 #include "core/folderstore.h"
+#include "core/recordgrids.h"
 #include "core/globals.h"
 #include "core/toolbarbuttons.h"
 #include "dialogs/modaldialogs.h"
@@ -58,6 +59,14 @@ QString skippednote(int skipped)
                         : QStringLiteral(" (%1 records skipped: their dates could not be read)").arg(skipped);
 }
 
+// The shown folder's edits reach its file. A folder whose load failed holds nothing of its file,
+// so there is nothing to save (and no save failure to tell at every gathering).
+void saveshownfolder()
+{
+    if (!g().currentfolderkey.isEmpty() && gridloadedwhole(fromgrid()))
+        saveFolderIfChanged(g().currentfolderkey);
+}
+
 } // namespace salesform_detail
 
 namespace sfd = salesform_detail;
@@ -94,10 +103,7 @@ salesform::salesform(QWidget* parent)
     salesgrid->ensurePolished();
     salesgrid->setColumnScales(columnscalestohold(*salesgrid, columns));
     m_report.setCols(2);
-    reportgrid->setGrid(&m_report);
-    // The report has no fixed row: an empty header would stand above its title.
-    reportgrid->horizontalHeader()->hide();
-    reportgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setupreportview(*reportgrid, m_report);
     initializereportgrid();
     hidereport();
 }
@@ -196,8 +202,7 @@ bool salesform::gather(SalesBasis basis)
         setstatustext(basis == SalesBasis::Cash ? QStringLiteral("Gathering Sales Data for ") + shown
                                                 : QStringLiteral("Loading Data..."));
         // The folder files are read as the seller last left them: the shown folder's edits first.
-        if (!g().currentfolderkey.isEmpty())
-            saveFolderIfChanged(g().currentfolderkey);
+        sfd::saveshownfolder();
         doevents();
         result = gathersales(m_sales, basis, period, [](const QString&, const QString& why) {
             dialogs().message(QStringLiteral("Error #75 | ") + why, QStringLiteral("Error Loading Sales Data"),
@@ -350,8 +355,7 @@ void showsalesform()
     QPointer<salesform>& form = sfd::instance();
     if (!form) {
         // The gathering reads the folder files: the shown folder's edits reach its file first.
-        if (!g().currentfolderkey.isEmpty())
-            saveFolderIfChanged(g().currentfolderkey);
+        sfd::saveshownfolder();
         form = new salesform();
         form->setAttribute(Qt::WA_DeleteOnClose);
     }

@@ -1,4 +1,5 @@
 #include "fees/feeskit.h"
+#include "fees/reportviewkit.h"
 
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
@@ -72,6 +73,8 @@ TEST_F(FeeWindow, GenerateReportAsksForTheMonthShowsTheReportAndSavesIt)
     EXPECT_EQ(form.report().TextMatrix(form.report().Rows() - 1, 1), "2.50");
     EXPECT_EQ(reportperiod(), "March_2005");
     EXPECT_TRUE(fileBytes(feereportpath("March_2005")).endsWith("Net eBay Fees,2.50\r\n"));
+    // A click on the report marks nothing in it.
+    feestest::expectTitleClickMarksNothing(test::control<GridView>(form, "reportgrid"));
 }
 
 TEST_F(FeeWindow, AMonthAndYearTypedInAnyCaseOrWithBlanksNameTheOneMonthlyFile)

@@ -175,5 +175,23 @@ TEST_F(SalesGather, TheBasisLastChosenIsKeptAndTheRawSalesFileHoldsTheGrid)
     EXPECT_EQ(rows[1].size(), kSalesGridCols);
 }
 
+TEST_F(SalesGather, TextsOfEveryKindReachTheGridAndTheRawSalesFileWhole)
+{
+    const QString hostile = QString::fromUtf8("&<#?%\"' a, b\r\nline two \xe6\x97\xa5\xe6\x9c\xac \xc3\x9c");
+    writeFolder("Completed", {{{"Item #", "1001"}, {"Description", hostile.toUtf8().constData()}, {"UserID", "  lead"},
+                               {"Status Date", "Jan-05-2005"}, {"ES", "3"}}});
+    writeMonth("2005", "Jan", {{{"Item #", "1002"}, {"Description", hostile.toUtf8().constData()},
+                                {"Status Date", "Jan-06-2005"}, {"ES", "3"}}});
+    gatherOf(sales, SalesBasis::Cash, "January_2005");
+    EXPECT_EQ(column(sales, col::Description), QStringList({hostile, hostile}));
+    saverawsales(sales, QStringLiteral("January_2005"));
+    const std::vector<QStringList> rows = parseCommaText(storekit::fileBytes(rawsalespath("January_2005")));
+    ASSERT_EQ(rows.size(), 3u);
+    const int d = sales.colIndexOf(col::Description);
+    EXPECT_EQ(rows[1].value(d), hostile);
+    EXPECT_EQ(rows[2].value(d), hostile);
+    EXPECT_EQ(rows[1].value(sales.colIndexOf(col::UserID)), "  lead");
+}
+
 } // namespace
 } // namespace bm::salesgather_test

@@ -1,6 +1,7 @@
 #include "saleskit.h"
 
 #include "core/recordcolumnkeys.h"
+#include "fees/paypalfeereport.h"
 #include "fees/salesreport.h"
 
 namespace bm::salesreport_test {
@@ -139,6 +140,9 @@ TEST_F(SalesReport, ThePaypalFeeTotalIsTheFirstLineOfTheMonthsPaypalFile)
     EXPECT_EQ(feetotaltext(getpaypalfees("January_2005")), "1.79");
     storekit::writeBytes(paypalfeespath("January_2005"), "not a total\r\n1.79\r\n");
     EXPECT_EQ(getpaypalfees("January_2005").state, FeeTotal::State::Unreadable);
+    // The month's file as the PayPal fee window writes it.
+    savepaypalfeereports({{QStringLiteral("September 2005"), Cents(123456)}});
+    EXPECT_EQ(feetotaltext(getpaypalfees("September_2005")), "1234.56");
 }
 
 TEST_F(SalesReport, ASavedReportLoadsBackRowForRowWithTheLabelThatHoldsCommas)

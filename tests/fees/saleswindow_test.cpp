@@ -1,9 +1,11 @@
+#include "reportviewkit.h"
 #include "saleskit.h"
 
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
 #include "support/waitfor.h"
 
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
@@ -16,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
@@ -178,6 +181,65 @@ TEST_F(SalesWindow, GatheringThenCreateReportShowsSavesAndKeepsTheButtonsInStep)
     clickButton(*form, "Print");
     ASSERT_EQ(backend.printed().size(), 1u);
     EXPECT_EQ(backend.printed().front().pages.front().front().text, "eBay Sales for January 2005");
+}
+
+TEST_F(SalesWindow, AClickOnTheShownReportMarksNothingInIt)
+{
+    writeFolder("Completed", {{{"Item #", "1001"}, {"Status Date", "Jan-10-2005"}, {"ES", "3"}, {"Qty", "1"},
+                               {"SubTotal", "20.00"}}});
+    storekit::writeBytes(feereportpath("January_2005"), "Net eBay Fees,2.50\r\n");
+    {
+        ScriptedDialogHost host;
+        expectGathering(host, "January", "2005", kCashBasis);
+        clickButton(*form, "Load");
+        clickButton(*form, "Report");
+    }
+    ASSERT_TRUE(form->reportshown());
+    feestest::expectTitleClickMarksNothing(test::control<GridView>(*form, "reportgrid"));
+}
+
+TEST_F(SalesWindow, GatheringReadsTheShownFoldersJournaledAndUnsavedEdits)
+{
+    setFolderJournalMinimumForTests(0);
+    writeFolder("Completed", {{{"Item #", "1001"}, {"Status Date", "Jan-10-2005"}, {"ES", "3"}}});
+    g().currentfolderkey = QStringLiteral("ST-Completed");
+    ASSERT_TRUE(loadfolder(g().currentfolderkey));
+    // Enough other records that one more is a small change of the folder, saved to the journal.
+    for (int i = 0; i < 40; ++i)
+        storekit::addRecord(fromgrid(), {{"Item #", "february"}, {"Status Date", "Feb-11-2005"}, {"ES", "3"}});
+    ASSERT_TRUE(saveFolderIfChanged(g().currentfolderkey));
+    storekit::addRecord(fromgrid(), {{"Item #", "1002"}, {"Status Date", "Jan-11-2005"}, {"ES", "3"}});
+    ASSERT_TRUE(saveFolderIfChanged(g().currentfolderkey));
+    ASSERT_TRUE(QFileInfo::exists(folderJournalPath()));
+    storekit::addRecord(fromgrid(), {{"Item #", "1003"}, {"Status Date", "Jan-12-2005"}, {"ES", "3"}});
+    {
+        ScriptedDialogHost host;
+        expectGathering(host, "January", "2005", kCashBasis);
+        clickButton(*form, "Load");
+        EXPECT_EQ(host.pending(), 0);
+    }
+    setFolderJournalMinimumForTests(-1);
+    EXPECT_EQ(column(form->sales(), col::ItemNumber), QStringList({"1001", "1002", "1003"}));
+}
+
+TEST_F(SalesWindow, AShownFolderThatCouldNotBeLoadedIsPassedOverWhenGathering)
+{
+    writeFolder("Completed", {{{"Item #", "1001"}, {"Status Date", "Jan-10-2005"}, {"ES", "3"}}});
+    // Something that is no file stands where the shown folder's file belongs: it cannot be read,
+    // and its grid holds nothing to save.
+    g().currentfolderkey = QStringLiteral("ST-Paid");
+    ASSERT_TRUE(QDir().mkpath(folderfilepath(g().currentfolderkey)));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage(test::containing(QStringLiteral("Error Loading Data")), test::TextMatch(), MsgResult::Ok);
+        EXPECT_FALSE(loadfolder(g().currentfolderkey));
+    }
+    ASSERT_FALSE(gridloadedwhole(fromgrid()));
+    ScriptedDialogHost host;
+    expectGathering(host, "January", "2005", kCashBasis);
+    clickButton(*form, "Load");
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(column(form->sales(), col::ItemNumber), QStringList({"1001"}));
 }
 
 TEST_F(SalesWindow, GatheredItemNumbersAndUserIdsShowWholeInTheirColumns)
