@@ -6,6 +6,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "platform/eventloop.h"
+#include "web/refreshdriver.h"
 #include "web/webglobals.h"
 
 #include <QComboBox>
@@ -214,6 +215,38 @@ TEST_F(SecondChanceOnEBay, SentOffersBecomeManuallyAddedRecordsAndARefusedOneAdd
     form.show();
     QTest::mouseClick(button(form, "Command2"), Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
+}
+
+// The offer's listing eBay made is read by the next refresh into the record the offer made: one
+// record of it, with eBay's price and end, and still read by later refreshes while it runs.
+TEST_F(SecondChanceOnEBay, ARefreshMergesTheOfferListingIntoTheRecordTheOfferMade)
+{
+    endedAuction(fromgrid(), kNikon, kNikonTitle);
+    selectAll(fromgrid());
+    ASSERT_TRUE(savefolder(kCurrent));
+    secondchanceform form;
+    retrieve(form);
+    sendTo(form, {QStringLiteral("mid_century_max")});
+    ASSERT_EQ(form.status(), QStringLiteral("1 of 1 Second Chance Offers Sent"));
+    form.close();
+    const QString offerItem = sim->state().secondChanceOffers.at(0).offerItem;
+    ASSERT_EQ(fromgrid().text(fromgrid().Rows() - 1, u"Starting Bid"), QString()) << "the offer knows no price of eBay's";
+
+    refreshdata();
+    ASSERT_TRUE(loadfolder(kCurrent));
+    const Grid& saved = fromgrid();
+    QList<int> rows;
+    for (int row = 1; row < saved.Rows(); ++row)
+        if (saved.text(row, u"Item #") == offerItem)
+            rows.append(row);
+    ASSERT_EQ(rows.size(), 1);
+    const int row = rows.at(0);
+    EXPECT_EQ(saved.text(row, u"Description"), kNikonTitle);
+    EXPECT_EQ(saved.text(row, u"ES"), QStringLiteral("0"));
+    EXPECT_EQ(saved.text(row, u"Manually Added"), QStringLiteral("1"));
+    EXPECT_EQ(saved.text(row, u"Starting Bid"), QStringLiteral("125.00"));
+    EXPECT_EQ(saved.text(row, u"Qty"), QStringLiteral("1"));
+    EXPECT_EQ(saved.text(row, u"Auction End"), QStringLiteral("Mar-07-2026 09:00:00"));
 }
 
 // With another folder shown, the offers go into the work copy of "Current & Recent", which is saved;
