@@ -347,8 +347,7 @@ TEST_F(SecondChanceOnEBay, StopDuringAnOfferEndsItUnsentAndSavesTheOffersMadeBef
     EXPECT_TRUE(loggedoffers().empty());
 }
 
-// User IDs and the password go into the addresses URL-encoded and come back whole; the pass and
-// the days as they are.
+// User IDs, the password and the pass go into the addresses URL-encoded and come back whole.
 TEST(SecondChanceAddresses, ValuesPutIntoTheAddressesAreUrlEncoded)
 {
     const QString hostile = QStringLiteral("a&b<c#d?e%f\"g'h i+j");
@@ -359,12 +358,15 @@ TEST(SecondChanceAddresses, ValuesPutIntoTheAddressesAreUrlEncoded)
     for (const char* key : {"u", "p", "b"})
         EXPECT_EQ(q1.queryItemValue(QLatin1String(key), QUrl::FullyDecoded), hostile) << key;
     EXPECT_EQ(q1.queryItemValue(QStringLiteral("i"), QUrl::FullyDecoded), QStringLiteral("1234&x=1"));
+    // The pass is eBay's own text from its first page: whatever it holds comes back whole too.
+    const QString pass = QStringLiteral("P0a9+/=&x%2B");
     const QString later = offeraddress(QStringLiteral("https://ebay.com/sc?u=[USERID]&s=[PASS]&d=[DURATION]&b=[BIDDER]&b2=[BIDDER]"),
-                                       hostile, QStringLiteral("P0a9"), QStringLiteral("1234"), 7, hostile);
+                                       hostile, pass, QStringLiteral("1234"), 7, hostile);
     const QUrlQuery q2(QUrl(later).query());
     EXPECT_EQ(q2.queryItems().size(), 5) << later.toStdString();
     EXPECT_EQ(q2.queryItemValue(QStringLiteral("b2"), QUrl::FullyDecoded), hostile);
-    EXPECT_TRUE(later.contains(QStringLiteral("s=P0a9&d=7&")));
+    EXPECT_EQ(q2.queryItemValue(QStringLiteral("s"), QUrl::FullyDecoded), pass);
+    EXPECT_EQ(q2.queryItemValue(QStringLiteral("d"), QUrl::FullyDecoded), QStringLiteral("7"));
     for (const auto& [text, days] : {std::pair{"1 Day", 1}, {"3 Days", 3}, {"7 Days", 7}, {"", 0}, {"Days", 0}})
         EXPECT_EQ(offerdays(QString::fromLatin1(text)), days) << text;
 }
