@@ -68,9 +68,9 @@ int addoffer(Grid& current, const QString& offeritem, const QString& description
 // Whether `current` holds the record of the offer's listing.
 bool offerrecorded(const Grid& current, const QString& offeritem);
 
-// The rows chosen for offers, read from the candidate grid.
+// The rows chosen for offers, read from the candidate grid as the sending starts (the grid may be
+// sorted while it runs).
 struct OfferRow {
-    int row = 0;
     QString item;
     QString description;
     QString userid;

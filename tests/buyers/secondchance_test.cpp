@@ -6,11 +6,13 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "platform/eventloop.h"
+#include "platform/gridview.h"
 #include "web/refreshdriver.h"
 #include "web/webglobals.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QUrlQuery>
 
@@ -40,6 +42,18 @@ QStringList candidates(const Grid& offers)
         lines.append(cells.join(QLatin1Char(' ')));
     }
     return lines;
+}
+
+// The bidders whose rows show the picture of an offer sent, in the grid's order.
+QStringList picturedBidders(secondchanceform& form)
+{
+    const Grid& offers = form.offers();
+    const int desccol = offers.colIndexOf(offercol::Description);
+    QStringList pictured;
+    for (int row = 1; row < offers.Rows(); ++row)
+        if (!offers.CellPicture(row, desccol).isNull())
+            pictured.append(offers.text(row, offercol::UserID));
+    return pictured;
 }
 
 // Ended auctions won and with the reserve not met are read; running records, multi-quantity and
@@ -199,12 +213,7 @@ TEST_F(SecondChanceOnEBay, SentOffersBecomeManuallyAddedRecordsAndARefusedOneAdd
     EXPECT_EQ(saved.text(5, u"Description"), QStringLiteral("Gibson case"));
     EXPECT_NE(keys.at(0), keys.at(1));
     EXPECT_FALSE(keys.contains(QStringLiteral("1")));
-    const int desccol = form.offers().colIndexOf(offercol::Description);
-    QStringList pictured;
-    for (int row = 1; row < form.offers().Rows(); ++row)
-        if (!form.offers().CellPicture(row, desccol).isNull())
-            pictured.append(form.offers().text(row, offercol::UserID));
-    EXPECT_EQ(pictured, (QStringList{"mid_century_max", "ridge_runner_88"}));
+    EXPECT_EQ(picturedBidders(form), (QStringList{"mid_century_max", "ridge_runner_88"}));
     EXPECT_TRUE(loggedoffers().empty());
     // The pages are kept for troubleshooting without the pass that signs the offers in.
     const QByteArray firstPage = buyerskit::fileAt("Troubleshooting/secondchance1.htm");
@@ -345,6 +354,32 @@ TEST_F(SecondChanceOnEBay, StopDuringAnOfferEndsItUnsentAndSavesTheOffersMadeBef
     const auto saved = storekit::readFolderFile(folderfilepath(kCurrent));
     EXPECT_EQ(storekit::columnTexts(*saved, "Manually Added"), (QStringList{"", "", "1"}));
     EXPECT_TRUE(loggedoffers().empty());
+}
+
+// The seller sorts the candidates by a header click while an offer's pages come: the sent offer's
+// picture goes to its own bidder's row wherever the sort put it.
+TEST_F(SecondChanceOnEBay, CandidatesSortedDuringASendingPictureTheRowOfTheOfferSent)
+{
+    endedAuction(fromgrid(), kNikon, kNikonTitle);
+    endedAuction(fromgrid(), kGibson, QStringLiteral("Gibson case"), "2");
+    selectAll(fromgrid());
+    secondchanceform form;
+    retrieve(form);
+    ASSERT_EQ(form.offers().text(1, offercol::UserID), QStringLiteral("mid_century_max"));
+    auto* view = form.findChild<GridView*>(QStringLiteral("offersgrid"));
+    bool sorted = false;
+    setYieldProbe([&] {
+        if (!sorted && form.status().startsWith(QStringLiteral("Sending Second chance offer to mid_century_max"))) {
+            sorted = true;
+            // "Gibson case" sorts before the Nikon: the offer's row moves down.
+            Q_EMIT view->horizontalHeader()->sectionClicked(form.offers().colIndexOf(offercol::Description));
+        }
+    });
+    sendTo(form, {QStringLiteral("mid_century_max")});
+    setYieldProbe({});
+    ASSERT_TRUE(sorted);
+    ASSERT_NE(form.offers().text(1, offercol::UserID), QStringLiteral("mid_century_max"));
+    EXPECT_EQ(picturedBidders(form), QStringList{"mid_century_max"});
 }
 
 // User IDs, the password and the pass go into the addresses URL-encoded and come back whole.
