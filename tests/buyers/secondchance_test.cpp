@@ -141,6 +141,11 @@ TEST(SecondChanceStock, StockSumsAreWholeNumbersOf32BitsAndTheRunningCountTakesN
     running("Lamp shade", "0", "9");
     EXPECT_EQ(qtyup(current, QStringLiteral("lamp")), QStringLiteral("5"));
     EXPECT_EQ(qtyup(current, QStringLiteral("Chair")), QStringLiteral("0"));
+    EXPECT_EQ(qtyup(current, QStringLiteral("Lamp shade")), QStringLiteral("9"));
+    // Each count fits in 32 bits, their sum does not: no count either.
+    running("Chair", "0", "2147483647");
+    running("Chair", "0", "1");
+    EXPECT_EQ(qtyup(current, QStringLiteral("Chair")), QString());
     running("Lamp", "0", "99999999999");
     EXPECT_EQ(qtyup(current, QStringLiteral("Lamp")), QString());
 }
