@@ -1,4 +1,5 @@
 #include "secondchancekit.h"
+#include "support/filesizelimit.h"
 
 #include "buyers/buyershooks.h"
 #include "core/folderstore.h"
@@ -359,6 +360,41 @@ TEST_F(SecondChanceOnEBay, StopDuringAnOfferEndsItUnsentAndSavesTheOffersMadeBef
     const auto saved = storekit::readFolderFile(folderfilepath(kCurrent));
     EXPECT_EQ(storekit::columnTexts(*saved, "Manually Added"), (QStringList{"", "", "1"}));
     EXPECT_TRUE(loggedoffers().empty());
+}
+
+// A journal that cannot be read, or written before an offer's last step: the offer is not made,
+// the seller is told, and the window acts again.
+TEST_F(SecondChanceOnEBay, AJournalThatCannotBeReadOrWrittenMakesNoOffer)
+{
+    endedAuction(fromgrid(), kNikon, kNikonTitle);
+    selectAll(fromgrid());
+    ASSERT_TRUE(savefolder(kCurrent));
+    const int rows = fromgrid().Rows();
+    secondchanceform form;
+    retrieve(form);
+    const struct {
+        const char* name;
+        QByteArray journal;   // written before the sending; none when empty
+        rlim_t limit;         // the file size writes may reach; 0: no limit
+    } cases[] = {{"damaged", QByteArray("\x01\x02 not a table\r\nItem#|x\r\n", 24), 0}, {"not writable", QByteArray(), 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(secondchancejournalpath());
+        if (!c.journal.isEmpty())
+            storekit::writeBytes(secondchancejournalpath(), c.journal);
+        std::optional<test::FileSizeLimit> limit;
+        if (c.limit > 0)
+            limit.emplace(c.limit);
+        sendTo(form, {QStringLiteral("mid_century_max")}, [](ScriptedDialogHost& host) {
+            host.expectMessage(QStringLiteral("Error Sending Second Chance Offers"), TextMatch(), MsgResult::Ok);
+        });
+        limit.reset();
+        EXPECT_EQ(submissionsFor(kNikon, QStringLiteral("mid_century_max")), 0);
+        EXPECT_TRUE(sim->state().secondChanceOffers.empty());
+        EXPECT_EQ(fromgrid().Rows(), rows);
+        EXPECT_TRUE(button(form, "Command1")->isEnabled());
+        EXPECT_TRUE(button(form, "Command3")->isEnabled());
+    }
 }
 
 // The seller sorts the candidates by a header click while an offer's pages come: the sent offer's
