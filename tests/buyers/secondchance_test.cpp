@@ -362,6 +362,25 @@ TEST_F(SecondChanceOnEBay, StopDuringAnOfferEndsItUnsentAndSavesTheOffersMadeBef
     EXPECT_TRUE(loggedoffers().empty());
 }
 
+// A bidder whose user ID is not plain ASCII and holds characters an address reserves is listed and
+// offered the item under that very ID.
+TEST_F(SecondChanceOnEBay, ABidderWithANonLatinUserIdIsOfferedTheItemUnderThatId)
+{
+    const QString bidder = QStringLiteral("zo\u00eb_\u65e5\u672c+1'");
+    sim->updateState([&bidder](sim::SimState& w) {
+        for (sim::SimBid& bid : w.item(kGibson)->bidHistory)
+            if (bid.bidder == QLatin1String("ridge_runner_88"))
+                bid.bidder = bidder;
+    });
+    endedAuction(fromgrid(), kGibson, QStringLiteral("Gibson case"), "2");
+    selectAll(fromgrid());
+    secondchanceform form;
+    retrieve(form);
+    sendTo(form, {bidder});
+    EXPECT_EQ(form.status(), QStringLiteral("1 of 1 Second Chance Offers Sent"));
+    EXPECT_EQ(offersOnEBay(), QStringList{kGibson + QLatin1Char(' ') + bidder});
+}
+
 // A journal that cannot be read, or written before an offer's last step: the offer is not made,
 // the seller is told, and the window acts again.
 TEST_F(SecondChanceOnEBay, AJournalThatCannotBeReadOrWrittenMakesNoOffer)
