@@ -101,7 +101,7 @@ QString offeraddress(QString tmpl, const QString& userid, const QString& pass, c
                      const QString& bidder)
 {
     tmpl.replace(QStringLiteral("[USERID]"), urlencode(userid));
-    tmpl.replace(QStringLiteral("[PASS]"), pass);
+    tmpl.replace(QStringLiteral("[PASS]"), urlencode(pass));
     tmpl.replace(QStringLiteral("[ITEMNUMBER]"), urlencode(item));
     tmpl.replace(QStringLiteral("[DURATION]"), QString::number(days));
     tmpl.replace(QStringLiteral("[BIDDER]"), urlencode(bidder));

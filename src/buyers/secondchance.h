@@ -17,8 +17,8 @@ class Grid;
 // The days of an offer: the whole number at the start of the duration's text ("7 Days" is 7).
 int offerdays(const QString& duration);
 // The four addresses of the conversation from the table's templates. The seller's user ID, the
-// password and the bidder are URL-encoded, so is the item number; the pass and the days go in as
-// they are. The first address carries the password, the others the pass.
+// password, the pass eBay's first page gives, the bidder and the item number are URL-encoded; the
+// days are a number. The first address carries the password, the others the pass.
 QString firstofferaddress(QString tmpl, const QString& userid, const QString& password, const QString& item,
                           const QString& bidder);
 QString offeraddress(QString tmpl, const QString& userid, const QString& pass, const QString& item, int days,
@@ -68,9 +68,9 @@ int addoffer(Grid& current, const QString& offeritem, const QString& description
 // Whether `current` holds the record of the offer's listing.
 bool offerrecorded(const Grid& current, const QString& offeritem);
 
-// The rows chosen for offers, read from the candidate grid.
+// The rows chosen for offers, read from the candidate grid as the sending starts (the grid may be
+// sorted while it runs).
 struct OfferRow {
-    int row = 0;
     QString item;
     QString description;
     QString userid;

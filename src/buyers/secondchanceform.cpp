@@ -136,7 +136,7 @@ void secondchanceform::makeoffers()
     m_running = true;
     std::vector<OfferRow> rows;
     for (int row : selected)
-        rows.push_back({row, m_grid.text(row, offercol::Item), m_grid.text(row, offercol::Description),
+        rows.push_back({m_grid.text(row, offercol::Item), m_grid.text(row, offercol::Description),
                         m_grid.text(row, offercol::UserID)});
     try {
         BusyScope scope;
@@ -146,10 +146,16 @@ void secondchanceform::makeoffers()
             throw TableFileError(TableFileError::Kind::Unreadable, folderfilepath(scfd::kCurrentKey),
                                  QStringLiteral("Current & Recent could not be loaded"));
         Grid& current = currentandrecent();
-        const int desccol = m_grid.colIndexOf(offercol::Description);
         const OfferTally tally = sendoffers(
             rows, offerdays(Combo1->currentText()), current,
-            [&](int index) { m_grid.setCellPicture(rows.at(static_cast<size_t>(index)).row, desccol, scfd::goodpicture()); },
+            [&](int index) {
+                // A header click while the pages came may have sorted the rows: the offer's row is
+                // found by its item and bidder, not by where it stood at the start.
+                const OfferRow& sent = rows.at(static_cast<size_t>(index));
+                for (int row = 1; row < m_grid.Rows(); ++row)
+                    if (m_grid.text(row, offercol::Item) == sent.item && m_grid.text(row, offercol::UserID) == sent.userid)
+                        m_grid.setCellPicture(row, m_grid.colIndexOf(offercol::Description), scfd::goodpicture());
+            },
             [this](const QString& text) { say(text); });
         QString summary = QString::number(tally.sent) + QStringLiteral(" of ") + QString::number(rows.size())
                           + QStringLiteral(" Second Chance Offers Sent");

@@ -188,6 +188,9 @@ QString qtyup(const Grid& current, const QString& description)
         if (!qty || *qty > std::numeric_limits<std::int32_t>::max() || *qty < 0)
             return QString();
         count += *qty == 0 ? 1 : *qty;
+        // The count is a stock sum like "Qty In": past 32 bits it is no count.
+        if (count > std::numeric_limits<std::int32_t>::max())
+            return QString();
     }
     return QString::number(count);
 }

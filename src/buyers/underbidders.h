@@ -38,7 +38,7 @@ bool notaddedalready(const Grid& offers, const QString& userid, const QString& i
 // when `ignoreauctiontype` is 1. 0 for an empty title; nothing when the total leaves 32 bits.
 std::optional<std::int32_t> qtyin(const QString& description);
 // How many of the item run now in "Current & Recent" (`current`): the "Qty" of each running record
-// of the title, a "Qty" of 0 or none counting 1; "" when it cannot be counted.
+// of the title, a "Qty" of 0 or none counting 1; "" when it cannot be counted or the sum leaves 32 bits.
 QString qtyup(const Grid& current, const QString& description);
 // "Current & Recent" as the offers use it: the shown folder when it is shown, else the work copy.
 Grid& currentandrecent();

@@ -1,4 +1,5 @@
 #include "secondchancekit.h"
+#include "support/filesizelimit.h"
 
 #include "buyers/buyershooks.h"
 #include "core/folderstore.h"
@@ -6,10 +7,13 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "platform/eventloop.h"
+#include "platform/gridview.h"
+#include "web/refreshdriver.h"
 #include "web/webglobals.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QUrlQuery>
 
@@ -39,6 +43,18 @@ QStringList candidates(const Grid& offers)
         lines.append(cells.join(QLatin1Char(' ')));
     }
     return lines;
+}
+
+// The bidders whose rows show the picture of an offer sent, in the grid's order.
+QStringList picturedBidders(secondchanceform& form)
+{
+    const Grid& offers = form.offers();
+    const int desccol = offers.colIndexOf(offercol::Description);
+    QStringList pictured;
+    for (int row = 1; row < offers.Rows(); ++row)
+        if (!offers.CellPicture(row, desccol).isNull())
+            pictured.append(offers.text(row, offercol::UserID));
+    return pictured;
 }
 
 // Ended auctions won and with the reserve not met are read; running records, multi-quantity and
@@ -126,6 +142,11 @@ TEST(SecondChanceStock, StockSumsAreWholeNumbersOf32BitsAndTheRunningCountTakesN
     running("Lamp shade", "0", "9");
     EXPECT_EQ(qtyup(current, QStringLiteral("lamp")), QStringLiteral("5"));
     EXPECT_EQ(qtyup(current, QStringLiteral("Chair")), QStringLiteral("0"));
+    EXPECT_EQ(qtyup(current, QStringLiteral("Lamp shade")), QStringLiteral("9"));
+    // Each count fits in 32 bits, their sum does not: no count either.
+    running("Chair", "0", "2147483647");
+    running("Chair", "0", "1");
+    EXPECT_EQ(qtyup(current, QStringLiteral("Chair")), QString());
     running("Lamp", "0", "99999999999");
     EXPECT_EQ(qtyup(current, QStringLiteral("Lamp")), QString());
 }
@@ -198,12 +219,7 @@ TEST_F(SecondChanceOnEBay, SentOffersBecomeManuallyAddedRecordsAndARefusedOneAdd
     EXPECT_EQ(saved.text(5, u"Description"), QStringLiteral("Gibson case"));
     EXPECT_NE(keys.at(0), keys.at(1));
     EXPECT_FALSE(keys.contains(QStringLiteral("1")));
-    const int desccol = form.offers().colIndexOf(offercol::Description);
-    QStringList pictured;
-    for (int row = 1; row < form.offers().Rows(); ++row)
-        if (!form.offers().CellPicture(row, desccol).isNull())
-            pictured.append(form.offers().text(row, offercol::UserID));
-    EXPECT_EQ(pictured, (QStringList{"mid_century_max", "ridge_runner_88"}));
+    EXPECT_EQ(picturedBidders(form), (QStringList{"mid_century_max", "ridge_runner_88"}));
     EXPECT_TRUE(loggedoffers().empty());
     // The pages are kept for troubleshooting without the pass that signs the offers in.
     const QByteArray firstPage = buyerskit::fileAt("Troubleshooting/secondchance1.htm");
@@ -214,6 +230,38 @@ TEST_F(SecondChanceOnEBay, SentOffersBecomeManuallyAddedRecordsAndARefusedOneAdd
     form.show();
     QTest::mouseClick(button(form, "Command2"), Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
+}
+
+// The offer's listing eBay made is read by the next refresh into the record the offer made: one
+// record of it, with eBay's price and end, and still read by later refreshes while it runs.
+TEST_F(SecondChanceOnEBay, ARefreshMergesTheOfferListingIntoTheRecordTheOfferMade)
+{
+    endedAuction(fromgrid(), kNikon, kNikonTitle);
+    selectAll(fromgrid());
+    ASSERT_TRUE(savefolder(kCurrent));
+    secondchanceform form;
+    retrieve(form);
+    sendTo(form, {QStringLiteral("mid_century_max")});
+    ASSERT_EQ(form.status(), QStringLiteral("1 of 1 Second Chance Offers Sent"));
+    form.close();
+    const QString offerItem = sim->state().secondChanceOffers.at(0).offerItem;
+    ASSERT_EQ(fromgrid().text(fromgrid().Rows() - 1, u"Starting Bid"), QString()) << "the offer knows no price of eBay's";
+
+    refreshdata();
+    ASSERT_TRUE(loadfolder(kCurrent));
+    const Grid& saved = fromgrid();
+    QList<int> rows;
+    for (int row = 1; row < saved.Rows(); ++row)
+        if (saved.text(row, u"Item #") == offerItem)
+            rows.append(row);
+    ASSERT_EQ(rows.size(), 1);
+    const int row = rows.at(0);
+    EXPECT_EQ(saved.text(row, u"Description"), kNikonTitle);
+    EXPECT_EQ(saved.text(row, u"ES"), QStringLiteral("0"));
+    EXPECT_EQ(saved.text(row, u"Manually Added"), QStringLiteral("1"));
+    EXPECT_EQ(saved.text(row, u"Starting Bid"), QStringLiteral("125.00"));
+    EXPECT_EQ(saved.text(row, u"Qty"), QStringLiteral("1"));
+    EXPECT_EQ(saved.text(row, u"Auction End"), QStringLiteral("Mar-07-2026 09:00:00"));
 }
 
 // With another folder shown, the offers go into the work copy of "Current & Recent", which is saved;
@@ -314,8 +362,87 @@ TEST_F(SecondChanceOnEBay, StopDuringAnOfferEndsItUnsentAndSavesTheOffersMadeBef
     EXPECT_TRUE(loggedoffers().empty());
 }
 
-// User IDs and the password go into the addresses URL-encoded and come back whole; the pass and
-// the days as they are.
+// A bidder whose user ID is not plain ASCII and holds characters an address reserves is listed and
+// offered the item under that very ID.
+TEST_F(SecondChanceOnEBay, ABidderWithANonLatinUserIdIsOfferedTheItemUnderThatId)
+{
+    const QString bidder = QStringLiteral("zo\u00eb_\u65e5\u672c+1'");
+    sim->updateState([&bidder](sim::SimState& w) {
+        for (sim::SimBid& bid : w.item(kGibson)->bidHistory)
+            if (bid.bidder == QLatin1String("ridge_runner_88"))
+                bid.bidder = bidder;
+    });
+    endedAuction(fromgrid(), kGibson, QStringLiteral("Gibson case"), "2");
+    selectAll(fromgrid());
+    secondchanceform form;
+    retrieve(form);
+    sendTo(form, {bidder});
+    EXPECT_EQ(form.status(), QStringLiteral("1 of 1 Second Chance Offers Sent"));
+    EXPECT_EQ(offersOnEBay(), QStringList{kGibson + QLatin1Char(' ') + bidder});
+}
+
+// A journal that cannot be read, or written before an offer's last step: the offer is not made,
+// the seller is told, and the window acts again.
+TEST_F(SecondChanceOnEBay, AJournalThatCannotBeReadOrWrittenMakesNoOffer)
+{
+    endedAuction(fromgrid(), kNikon, kNikonTitle);
+    selectAll(fromgrid());
+    ASSERT_TRUE(savefolder(kCurrent));
+    const int rows = fromgrid().Rows();
+    secondchanceform form;
+    retrieve(form);
+    const struct {
+        const char* name;
+        QByteArray journal;   // written before the sending; none when empty
+        rlim_t limit;         // the file size writes may reach; 0: no limit
+    } cases[] = {{"damaged", QByteArray("\x01\x02 not a table\r\nItem#|x\r\n", 24), 0}, {"not writable", QByteArray(), 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(secondchancejournalpath());
+        if (!c.journal.isEmpty())
+            storekit::writeBytes(secondchancejournalpath(), c.journal);
+        std::optional<test::FileSizeLimit> limit;
+        if (c.limit > 0)
+            limit.emplace(c.limit);
+        sendTo(form, {QStringLiteral("mid_century_max")}, [](ScriptedDialogHost& host) {
+            host.expectMessage(QStringLiteral("Error Sending Second Chance Offers"), TextMatch(), MsgResult::Ok);
+        });
+        limit.reset();
+        EXPECT_EQ(submissionsFor(kNikon, QStringLiteral("mid_century_max")), 0);
+        EXPECT_TRUE(sim->state().secondChanceOffers.empty());
+        EXPECT_EQ(fromgrid().Rows(), rows);
+        EXPECT_TRUE(button(form, "Command1")->isEnabled());
+        EXPECT_TRUE(button(form, "Command3")->isEnabled());
+    }
+}
+
+// The seller sorts the candidates by a header click while an offer's pages come: the sent offer's
+// picture goes to its own bidder's row wherever the sort put it.
+TEST_F(SecondChanceOnEBay, CandidatesSortedDuringASendingPictureTheRowOfTheOfferSent)
+{
+    endedAuction(fromgrid(), kNikon, kNikonTitle);
+    endedAuction(fromgrid(), kGibson, QStringLiteral("Gibson case"), "2");
+    selectAll(fromgrid());
+    secondchanceform form;
+    retrieve(form);
+    ASSERT_EQ(form.offers().text(1, offercol::UserID), QStringLiteral("mid_century_max"));
+    auto* view = form.findChild<GridView*>(QStringLiteral("offersgrid"));
+    bool sorted = false;
+    setYieldProbe([&] {
+        if (!sorted && form.status().startsWith(QStringLiteral("Sending Second chance offer to mid_century_max"))) {
+            sorted = true;
+            // "Gibson case" sorts before the Nikon: the offer's row moves down.
+            Q_EMIT view->horizontalHeader()->sectionClicked(form.offers().colIndexOf(offercol::Description));
+        }
+    });
+    sendTo(form, {QStringLiteral("mid_century_max")});
+    setYieldProbe({});
+    ASSERT_TRUE(sorted);
+    ASSERT_NE(form.offers().text(1, offercol::UserID), QStringLiteral("mid_century_max"));
+    EXPECT_EQ(picturedBidders(form), QStringList{"mid_century_max"});
+}
+
+// User IDs, the password and the pass go into the addresses URL-encoded and come back whole.
 TEST(SecondChanceAddresses, ValuesPutIntoTheAddressesAreUrlEncoded)
 {
     const QString hostile = QStringLiteral("a&b<c#d?e%f\"g'h i+j");
@@ -326,12 +453,15 @@ TEST(SecondChanceAddresses, ValuesPutIntoTheAddressesAreUrlEncoded)
     for (const char* key : {"u", "p", "b"})
         EXPECT_EQ(q1.queryItemValue(QLatin1String(key), QUrl::FullyDecoded), hostile) << key;
     EXPECT_EQ(q1.queryItemValue(QStringLiteral("i"), QUrl::FullyDecoded), QStringLiteral("1234&x=1"));
+    // The pass is eBay's own text from its first page: whatever it holds comes back whole too.
+    const QString pass = QStringLiteral("P0a9+/=&x%2B");
     const QString later = offeraddress(QStringLiteral("https://ebay.com/sc?u=[USERID]&s=[PASS]&d=[DURATION]&b=[BIDDER]&b2=[BIDDER]"),
-                                       hostile, QStringLiteral("P0a9"), QStringLiteral("1234"), 7, hostile);
+                                       hostile, pass, QStringLiteral("1234"), 7, hostile);
     const QUrlQuery q2(QUrl(later).query());
     EXPECT_EQ(q2.queryItems().size(), 5) << later.toStdString();
     EXPECT_EQ(q2.queryItemValue(QStringLiteral("b2"), QUrl::FullyDecoded), hostile);
-    EXPECT_TRUE(later.contains(QStringLiteral("s=P0a9&d=7&")));
+    EXPECT_EQ(q2.queryItemValue(QStringLiteral("s"), QUrl::FullyDecoded), pass);
+    EXPECT_EQ(q2.queryItemValue(QStringLiteral("d"), QUrl::FullyDecoded), QStringLiteral("7"));
     for (const auto& [text, days] : {std::pair{"1 Day", 1}, {"3 Days", 3}, {"7 Days", 7}, {"", 0}, {"Days", 0}})
         EXPECT_EQ(offerdays(QString::fromLatin1(text)), days) << text;
 }
