@@ -677,6 +677,16 @@ void loadFolderFile(Grid& grid, const QString& path)
         grid.LoadGrid(path);
 }
 
+TableData readFolderTable(const QString& path)
+{
+    if (folderFileHasJournal(path)) {
+        Grid grid;
+        if (loadFolderFileWithJournal(grid, path))
+            return parseTable(serializeTable(grid), path);
+    }
+    return readTableFile(path);
+}
+
 FolderJournalRecovery recoverFolderJournal()
 {
     FolderJournalRecovery recovery;

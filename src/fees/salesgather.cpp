@@ -2,6 +2,7 @@
 
 #include "archive/archivegrid.h"
 #include "archive/archivetree.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
@@ -280,7 +281,7 @@ SalesGathering gathersales(Grid& salesgrid, SalesBasis basis, const QString& per
         const sgr::Month month{first, first.addMonths(1).addDays(-1)};
         for (const SalesSource& source : salessources(basis, period)) {
             try {
-                const TableData data = source.archive ? readarchivemonth(source.path) : readTableFile(source.path);
+                const TableData data = source.archive ? readarchivemonth(source.path) : readFolderTable(source.path);
                 sgr::readsource(data, basis, month, lines, result.skipped);
             } catch (const TableFileError& e) {
                 unreadable(source.path, e.message());

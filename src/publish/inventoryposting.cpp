@@ -1,6 +1,7 @@
 #include "publish/inventoryposting.h"
 
 #include "core/busyscope.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -196,7 +197,8 @@ void loadcurrentforcheck()
     try {
         const QString path = folderfilepath(QStringLiteral("ST-Current & Recent"));
         if (!path.isEmpty() && QFileInfo::exists(path)) {
-            grid.LoadGrid(path);
+            // As the store holds it: an item saved into the change journal is up too.
+            loadFolderFile(grid, path);
             grid.setColKeysFromRow0();
             if (grid.ColIndex(u"Description") < 0)
                 grid.setRows(0);

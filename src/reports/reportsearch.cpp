@@ -1,5 +1,6 @@
 #include "reports/reportsearch.h"
 
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -242,7 +243,7 @@ ReportSearchOutcome runreportsearch(const QStringList& files, DateBasis basis, c
             continue;
         TableData table;
         try {
-            table = readTableFile(path);
+            table = readFolderTable(path);
         } catch (const TableFileError& e) {
             sink.unreadable(path, e.message());
             continue;

@@ -1,6 +1,10 @@
 #include "saleskit.h"
 
+#include "core/folderjournal.h"
+#include "core/folderstore.h"
 #include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/storekit.h"
 #include "fees/salesgather.h"
 
 #include <QFileInfo>
@@ -191,6 +195,31 @@ TEST_F(SalesGather, TextsOfEveryKindReachTheGridAndTheRawSalesFileWhole)
     EXPECT_EQ(rows[1].value(d), hostile);
     EXPECT_EQ(rows[2].value(d), hostile);
     EXPECT_EQ(rows[1].value(sales.colIndexOf(col::UserID)), "  lead");
+}
+
+// A sale saved into the folders' change journal is gathered even while the folder file cannot be
+// brought up to date (a full disk): the gathering never reads the older file alone.
+TEST_F(SalesGather, ASaleChangedInTheChangeJournalIsGatheredWhileItsCheckpointCannotWrite)
+{
+    storekit::JournalEverySave journal;
+    // Enough records that one changed row stays in the journal instead of being checkpointed at once.
+    reports_test::writeFolderOf("Completed", 40, [](Grid& grid, int i) {
+        const QByteArray key = QByteArray::number(i + 1);
+        storekit::addRecord(grid, {{"Key", key.constData()}, {"Item #", i == 0 ? "sold" : i == 20 ? "moved-in" : "older"},
+                                   {"Status Date", i == 0 ? "Jan-10-2005" : "Dec-10-2004"}, {"ES", "3"}});
+    });
+    ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Completed")));
+    const int row = togrid().FindRow(QStringLiteral("moved-in"), 1, togrid().ColIndex(col::ItemNumber), true);
+    ASSERT_GE(row, 1);
+    togrid().setTextMatrix(row, togrid().ColIndex(col::StatusDate), QStringLiteral("Jan-20-2005"));
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Completed")));
+    ASSERT_TRUE(folderFileHasJournal(togrid().tableFile())) << "the change waits in the change journal";
+    togrid().setRows(1);
+
+    storekit::CheckpointsCannotWrite fullDisk;
+    EXPECT_EQ(gatherOf(sales, SalesBasis::Cash, "January_2005").found, 2);
+    EXPECT_EQ(column(sales, col::ItemNumber), QStringList({"sold", "moved-in"}));
+    EXPECT_TRUE(folderFileHasJournal(folderfilepath(QStringLiteral("ST-Completed")))) << "the checkpoint did fail";
 }
 
 } // namespace

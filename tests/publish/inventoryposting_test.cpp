@@ -1,5 +1,6 @@
 #include "inventorybatchkit.h"
 
+#include "core/folderjournal.h"
 #include "inventory/inventoryhooks.h"
 #include "listing/postermodel.h"
 #include "listing/postform.h"
@@ -241,6 +242,34 @@ TEST_F(InventoryBatch, StockAlreadyUpAndDuplicateChecks)
     EXPECT_TRUE(isnotupforsale(QStringLiteral("Odd")));
     settings().failifalreadyup = 0;
     EXPECT_TRUE(isnotupforsale(QStringLiteral("Vase")));
+}
+
+// The already-up check reads "Current & Recent" as the store holds it: an item put up and saved into
+// the folders' change journal is up even while the folder file cannot be brought up to date (a full
+// disk), so a second post of its title is refused.
+TEST_F(InventoryBatch, TheAlreadyUpCheckSeesAnItemTheChangeJournalHoldsWhileItsCheckpointCannotWrite)
+{
+    storekit::JournalEverySave journal;
+    Grid& current = fromgrid();
+    for (int key = 1; key <= 40; ++key) {
+        const QByteArray k = QByteArray::number(key);
+        storekit::addRecord(current, {{"Key", k.constData()}, {"Description", "Filler"}, {"ES", "1"}});
+    }
+    ASSERT_TRUE(savefolder(kCurrent));
+    const int row = current.Rows();
+    current.AddItem(QStringList());
+    current.setTextMatrix(row, current.colIndexOf(u"Key"), QStringLiteral("41"));
+    current.setTextMatrix(row, current.colIndexOf(u"Description"), QStringLiteral("Brass Lamp"));
+    current.setTextMatrix(row, current.colIndexOf(u"ES"), QStringLiteral("0"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    ASSERT_TRUE(folderFileHasJournal(current.tableFile())) << "the new item waits in the change journal";
+
+    storekit::CheckpointsCannotWrite fullDisk;
+    settings().failifalreadyup = 1;
+    loadcurrentforcheck();
+    EXPECT_FALSE(isnotupforsale(QStringLiteral("brass lamp")));
+    EXPECT_TRUE(isnotupforsale(QStringLiteral("Filler")));
+    settings().failifalreadyup = 0;
 }
 
 } // namespace bm::inventoryposting_test

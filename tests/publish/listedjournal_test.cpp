@@ -1,6 +1,8 @@
 #include "core/storekit.h"
 
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
+#include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
@@ -204,6 +206,45 @@ TEST_F(ListedJournalStart, AFolderFileThatCannotBeReadKeepsTheWholeJournal)
     recoverlistedjournal();
     EXPECT_EQ(storekit::fileBytes(listedjournalpath()), lines);
     EXPECT_EQ(storekit::fileBytes(folderfilepath(kCurrent)), QByteArray("not a table"));
+}
+
+// A start after a kill finds both journals: the folders' change journal with a record edited, and
+// the listed items. Putting the listed items in place keeps the edit: the folder is read as the
+// store holds it, not as its file alone says.
+TEST_F(ListedJournalStart, ListedItemsPutInPlaceKeepAChangeTheFoldersJournalHeldAtTheStart)
+{
+    storekit::JournalEverySave journal;
+    {
+        // Enough records that one edited row waits in the change journal (no checkpoint at once).
+        Grid current;
+        writeDefaultKeyRow(current);
+        addRecord(current, {{"Key", "7"}, {"Item #", "500"}, {"Description", "Old Lamp"}, {"ES", "1"}, {"Status", "Ended"}});
+        for (int key = 100; key < 140; ++key) {
+            const QByteArray k = QByteArray::number(key);
+            addRecord(current, {{"Key", k.constData()}, {"Item #", k.constData()}, {"Description", "Filler"}});
+        }
+        saveTableFile(folderfilepath(kCurrent), current);
+    }
+    ASSERT_TRUE(loadtogrid(kCurrent));
+    const int edited = rowofrecordkey(togrid(), QStringLiteral("120"));
+    ASSERT_GT(edited, 0);
+    togrid().setTextMatrix(edited, togrid().ColIndex(u"Description"), QStringLiteral("Edited before the kill"));
+    ASSERT_TRUE(savetogrid(kCurrent));
+    ASSERT_TRUE(folderFileHasJournal(togrid().tableFile()));
+    togrid().setRows(1);
+
+    // The next start: the change journal is replayed (held in memory), then the listed items.
+    recoverFolderJournal();
+    storekit::writeBytes(listedjournalpath(), killedRuns());
+    recoverlistedjournal();
+    checkpointFolderFiles();
+
+    const std::unique_ptr<Grid> current = storekit::readFolderFile(folderfilepath(kCurrent));
+    EXPECT_EQ(cell(*current, rowofrecordkey(*current, QStringLiteral("120")), "Description"),
+              QStringLiteral("Edited before the kill"));
+    EXPECT_EQ(recordsOf("1001"), 1);
+    EXPECT_EQ(cell(*current, rowofrecordkey(*current, QStringLiteral("7")), "Status"), QStringLiteral("ReListed - 1002"));
+    EXPECT_EQ(current->Rows(), 1 + 1 + 40 + 1);
 }
 
 } // namespace bm::listedjournal_test

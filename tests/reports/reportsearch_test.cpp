@@ -1,5 +1,10 @@
 #include "reportkit.h"
 
+#include "core/folderjournal.h"
+#include "core/folderstore.h"
+#include "core/recordgrids.h"
+#include "core/storekit.h"
+
 #include "reports/reportsearch.h"
 #include "reports/reportgrid.h"
 #include "reports/reportvalues.h"
@@ -288,6 +293,34 @@ TEST_F(ReportSearch, StopEndsTheRunWithTheMatchesFoundSoFar)
     EXPECT_EQ(outcome.itemsSearched, kReportYieldEvery);
     EXPECT_EQ(static_cast<int>(sink.rows.size()), kReportYieldEvery - 1);
     EXPECT_FALSE(sink.column("Item #").contains(QStringLiteral("later")));
+}
+
+// A change saved into the folders' change journal counts for the search even while the folder file
+// cannot be brought up to date (a full disk): the search never reads the older file alone.
+TEST_F(ReportSearch, ARecordChangedInTheChangeJournalIsFoundWhileItsCheckpointCannotWrite)
+{
+    storekit::JournalEverySave journal;
+    // Enough records that one changed row stays in the journal instead of being checkpointed at once.
+    writeFolderOf("Completed", 40, [](Grid& grid, int i) {
+        const QByteArray key = QByteArray::number(i + 1);
+        storekit::addRecord(grid, {{"Key", key.constData()}, {"Item #", i == 20 ? "edited" : "kept"}, {"Qty", "1"},
+                                   {"Auction End", "Mar-01-2024"}});
+    });
+    ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Completed")));
+    const int row = togrid().FindRow(QStringLiteral("edited"), 1, togrid().ColIndex(QStringLiteral("Item #")), true);
+    ASSERT_GE(row, 1);
+    togrid().setTextMatrix(row, togrid().ColIndex(QStringLiteral("Qty")), QStringLiteral("7"));
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Completed")));
+    ASSERT_TRUE(folderFileHasJournal(togrid().tableFile())) << "the change waits in the change journal";
+    togrid().setRows(1);
+
+    storekit::CheckpointsCannotWrite fullDisk;
+    RecordingSink sink;
+    sink.wanted = {QStringLiteral("Qty"), QStringLiteral("7"), ReportComparison::Equal};
+    run(sink, period(2024, 3, 1, 2024, 3, 1));
+    EXPECT_EQ(sink.column("Item #"), QStringList{"edited"});
+    EXPECT_TRUE(sink.unreadableFiles.isEmpty());
+    EXPECT_TRUE(folderFileHasJournal(folderfilepath(QStringLiteral("ST-Completed")))) << "the checkpoint did fail";
 }
 
 } // namespace bm::reportsearch_test
