@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace bm {
 
@@ -70,6 +71,28 @@ void recordoffer(Grid& current, const QString& offeritem, const QString& descrip
         return;
     say(QStringLiteral("Adding Second Chance Offer Item # ") + offeritem + QStringLiteral(" to Current & Recent Data"));
     addoffer(current, offeritem, description, days, updateebayclock());
+}
+
+// The offers of `entries` whose records a status folder other than `current` holds: the seller
+// moved them there after they were saved. The shown folder is looked at in fromgrid (its edits may
+// not be saved yet), the others through the store's reader; `unread` gets each folder that could
+// not be looked at.
+QSet<QString> recordedelsewhere(const Grid& current, const std::vector<LoggedOffer>& entries, QStringList& unread)
+{
+    QSet<QString> found;
+    const auto look = [&](const Grid& folder) {
+        for (const LoggedOffer& entry : entries)
+            if (offerrecorded(folder, entry.offeritem))
+                found.insert(entry.offeritem.trimmed());
+    };
+    if (&current != &fromgrid()) {
+        if (gridloadedwhole(fromgrid()))
+            look(fromgrid());
+        else
+            unread.append(QFileInfo(folderfilepath(g().currentfolderkey)).fileName());
+    }
+    readotherstatusfolders(look, [&unread](const QString& path) { unread.append(QFileInfo(path).fileName()); });
+    return found;
 }
 
 QString step(int n)
@@ -308,7 +331,10 @@ OfferTally sendoffers(const std::vector<OfferRow>& rows, int days, Grid& current
             logoffer({row.item, row.userid, QStringLiteral("sent"), result.offeritem, offerdayscount, row.description});
             say(QStringLiteral("Second Chance offer Sent to ") + row.userid + QStringLiteral("!"));
             ++tally.sent;
-            scd::recordoffer(current, result.offeritem, row.description, offerdays(offerdayscount), say);
+            // An offer sent before this run was settled above: recorded, found in another folder,
+            // or kept while a folder that may hold its record cannot be read.
+            if (!earlier || earlier->state != QLatin1String("sent"))
+                scd::recordoffer(current, result.offeritem, row.description, offerdays(offerdayscount), say);
             sentrow(i);
             doevents();
             break;
@@ -344,6 +370,7 @@ OfferTally sendoffers(const std::vector<OfferRow>& rows, int days, Grid& current
 int settleoffers(Grid& current, const std::function<void(const QString&)>& say)
 {
     int recorded = 0;
+    std::vector<LoggedOffer> unrecorded;
     for (LoggedOffer entry : loggedoffers()) {
         if (entry.state != QLatin1String("sent")) {
             const OfferResult result = sendoffer(entry.item, entry.userid, offerdays(entry.days), true, {}, say, true);
@@ -357,8 +384,29 @@ int settleoffers(Grid& current, const std::function<void(const QString&)>& say)
             entry.offeritem = result.offeritem;
             logoffer(entry);
         }
-        scd::recordoffer(current, entry.offeritem, entry.description, offerdays(entry.days), say);
-        ++recorded;
+        if (offerrecorded(current, entry.offeritem))
+            ++recorded;
+        else
+            unrecorded.push_back(entry);
+    }
+    if (unrecorded.empty())
+        return recorded;
+    // An entry outlives its record's save when forgetting it failed; the seller may have moved the
+    // record since. Only then are the other folders read.
+    QStringList unread;
+    const QSet<QString> elsewhere = scd::recordedelsewhere(current, unrecorded, unread);
+    for (const LoggedOffer& entry : unrecorded) {
+        if (elsewhere.contains(entry.offeritem.trimmed())) {
+            forgetoffer(entry.item, entry.userid);
+        } else if (!unread.isEmpty()) {
+            say(QStringLiteral("Second Chance Offer Item # ") + entry.offeritem
+                + QStringLiteral(" is kept for the next sending: ") + unread.join(QStringLiteral(", "))
+                + QStringLiteral(" could not be read"));
+        } else {
+            // No folder holds it: nothing says the seller deleted it on purpose.
+            scd::recordoffer(current, entry.offeritem, entry.description, offerdays(entry.days), say);
+            ++recorded;
+        }
     }
     return recorded;
 }

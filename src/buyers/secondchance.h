@@ -86,8 +86,11 @@ OfferTally sendoffers(const std::vector<OfferRow>& rows, int days, Grid& current
                       const std::function<void(int index)>& sentrow, const std::function<void(const QString&)>& say);
 // The offers a stopped sending left in the journal: each eBay confirmed is recorded in `current`;
 // for each whose last step went unanswered, eBay's first offer page tells whether eBay took it (then
-// it is recorded) or not (then the entry goes). Answers how many were recorded or found recorded.
-// Throws TableFileError when the journal cannot be written.
+// it is recorded) or not (then the entry goes). An offer whose record `current` lacks is looked for
+// in every other status folder first: one found there (the seller moved it) is not recorded again
+// and its entry goes; while a folder cannot be read, the entry is kept unrecorded. Answers how many
+// were recorded or found recorded in `current`. Throws TableFileError when the journal cannot be
+// written.
 int settleoffers(Grid& current, const std::function<void(const QString&)>& say);
 // Saves "Current & Recent" (`current`, the shown folder or the work copy) and forgets the journal
 // entries whose records it now holds on disk; false when it could not be saved (the seller was told).

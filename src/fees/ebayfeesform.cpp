@@ -16,6 +16,7 @@
 #include "fees/feeswindowlayout.h"
 #include "fees/reportprint.h"
 #include "fees/reportperiod.h"
+#include "fees/salesgather.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"
@@ -247,7 +248,7 @@ void ebayfeesform::applytogrid()
         BusyScope busy(BusyScope::Commands::Keep);
         // The shown folder's changes are kept before another folder takes the grid; a save that
         // failed (and told the seller) leaves the shown folder where it is.
-        const bool shownSaved = saveFolderIfChanged(g().currentfolderkey);
+        const bool shownSaved = saveshownfolder();
         setstatustext(QStringLiteral("Applying Fees to Database..."));
         doevents();
         if (shownSaved) {

@@ -59,14 +59,6 @@ QString skippednote(int skipped)
                         : QStringLiteral(" (%1 records skipped: their dates could not be read)").arg(skipped);
 }
 
-// The shown folder's edits reach its file. A folder whose load failed holds nothing of its file,
-// so there is nothing to save (and no save failure to tell at every gathering).
-void saveshownfolder()
-{
-    if (!g().currentfolderkey.isEmpty() && gridloadedwhole(fromgrid()))
-        saveFolderIfChanged(g().currentfolderkey);
-}
-
 } // namespace salesform_detail
 
 namespace sfd = salesform_detail;
@@ -202,7 +194,7 @@ bool salesform::gather(SalesBasis basis)
         setstatustext(basis == SalesBasis::Cash ? QStringLiteral("Gathering Sales Data for ") + shown
                                                 : QStringLiteral("Loading Data..."));
         // The folder files are read as the seller last left them: the shown folder's edits first.
-        sfd::saveshownfolder();
+        saveshownfolder();
         doevents();
         result = gathersales(m_sales, basis, period, [](const QString&, const QString& why) {
             dialogs().message(QStringLiteral("Error #75 | ") + why, QStringLiteral("Error Loading Sales Data"),
@@ -355,7 +347,7 @@ void showsalesform()
     QPointer<salesform>& form = sfd::instance();
     if (!form) {
         // The gathering reads the folder files: the shown folder's edits reach its file first.
-        sfd::saveshownfolder();
+        saveshownfolder();
         form = new salesform();
         form->setAttribute(Qt::WA_DeleteOnClose);
     }

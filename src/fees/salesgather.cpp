@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
 #include "core/windowstate.h"
 #include "fees/reportperiod.h"
 #include "fees/salesgrid.h"
@@ -217,6 +218,11 @@ QString getdefaultaccounting()
 void setdefaultaccounting(const QString& choice)
 {
     writeFileAtomically(defaultaccountingpath(), choice.toUtf8() + "\r\n");
+}
+
+bool saveshownfolder()
+{
+    return g().currentfolderkey.isEmpty() || !gridloadedwhole(fromgrid()) || saveFolderIfChanged(g().currentfolderkey);
 }
 
 QString getarchivefspec(const QString& period)

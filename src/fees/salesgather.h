@@ -33,6 +33,11 @@ QString getdefaultaccounting();
 // Writes the choice as the file's only line, atomically. Throws TableFileError.
 void setdefaultaccounting(const QString& choice);
 
+// The shown folder's edits reach its file before the folder files are read or another folder takes
+// the grid. A shown folder whose load failed holds nothing of its file: it is not saved, and no
+// save failure is told. False only when a save failed (the seller was told).
+bool saveshownfolder();
+
 // One file the gathering reads: a status folder's file or an archive month file.
 struct SalesSource {
     QString path;

@@ -3,6 +3,7 @@
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/windowstate.h"
+#include "fees/salesgather.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
@@ -71,7 +72,8 @@ void showsummaryform(const std::function<bool(const QString&)>& showfolder)
                           MsgButtons::YesNo, MsgIcon::Question)
         != MsgResult::Yes)
         return;
-    saveFolderIfChanged(g().currentfolderkey);
+    // The summary reads the folder files: the shown folder's edits reach its file first.
+    saveshownfolder();
     summaryform form;
     try {
         windowstate().status.setText(QStringLiteral("Gathering Data for Summary Report..."));

@@ -6,12 +6,14 @@
 #include "core/globals.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "core/statusmoves.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
 #include "web/refreshdriver.h"
 #include "web/webglobals.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -414,6 +416,91 @@ TEST_F(SecondChanceOnEBay, AJournalThatCannotBeReadOrWrittenMakesNoOffer)
         EXPECT_TRUE(button(form, "Command1")->isEnabled());
         EXPECT_TRUE(button(form, "Command3")->isEnabled());
     }
+}
+
+// An offer's record was saved but its journal entry could not be forgotten, and the seller then
+// moved the record to another folder: the next retrieval and sending find it there, add no second
+// record of the offer and forget the entry. The folder may be one not shown or the shown one.
+TEST_F(SecondChanceOnEBay, AnOfferWhoseRecordWasMovedToAnotherFolderIsNotRecordedAgain)
+{
+    const QString paid = QStringLiteral("ST-Paid");
+    for (const bool paidShown : {false, true}) {
+        SCOPED_TRACE(paidShown ? "Paid shown" : "Current & Recent shown");
+        sim->updateState([](sim::SimState& w) { w.secondChanceOffers.clear(); });
+        QFile::remove(folderfilepath(paid));
+        g().currentfolderkey = kCurrent;
+        fromgrid().setRows(1);
+        endedAuction(fromgrid(), kNikon, kNikonTitle);
+        const int gibson = endedAuction(fromgrid(), kGibson, QStringLiteral("Gibson case"), "2");
+        ASSERT_TRUE(savefolder(kCurrent));
+        selectAll(fromgrid());
+        {
+            secondchanceform form;
+            retrieve(form);
+            sendTo(form, {QStringLiteral("mid_century_max")});
+            ASSERT_EQ(form.status(), QStringLiteral("1 of 1 Second Chance Offers Sent"));
+        }
+        const QString offerItem = sim->state().secondChanceOffers.at(0).offerItem;
+        const int offerRow = fromgrid().Rows() - 1;
+        ASSERT_EQ(fromgrid().text(offerRow, u"Item #"), offerItem);
+        // The entry stayed as a journal write that failed or a kill would leave it.
+        logoffer({kNikon, QStringLiteral("mid_century_max"), QStringLiteral("sent"), offerItem, QStringLiteral("3"),
+                  kNikonTitle});
+        QStringList moved{fromgrid().text(offerRow, u"Key")};
+        if (paidShown)
+            moved.append(fromgrid().text(gibson, u"Key"));
+        ASSERT_TRUE(moverecordstofolder(kCurrent, paid, moved));
+        if (paidShown) {
+            g().currentfolderkey = paid;
+            ASSERT_TRUE(loadfolder(paid));
+        }
+        selectAll(fromgrid());
+
+        secondchanceform form;
+        retrieve(form);
+        sendTo(form, {QStringLiteral("ridge_runner_88")});
+        EXPECT_EQ(form.status(), QStringLiteral("1 of 1 Second Chance Offers Sent"));
+        const auto current = storekit::readFolderFile(folderfilepath(kCurrent));
+        const auto paidRecords = storekit::readFolderFile(folderfilepath(paid));
+        EXPECT_EQ(storekit::columnTexts(*current, "Item #").count(offerItem), 0);
+        EXPECT_EQ(storekit::columnTexts(*paidRecords, "Item #").count(offerItem), 1);
+        EXPECT_EQ(storekit::columnTexts(*current, "Item #").count(sim->state().secondChanceOffers.at(1).offerItem), 1);
+        EXPECT_TRUE(loggedoffers().empty());
+    }
+}
+
+// A "sent" entry whose record no folder holds is recorded (nothing says the seller deleted it on
+// purpose); while a folder that may hold it cannot be read, it is neither recorded nor forgotten.
+TEST_F(SecondChanceOnEBay, AnOfferEntryIsRecordedOnceNoFolderHoldsItsRecordAndKeptWhileAFolderCannotBeRead)
+{
+    const QString offerItem = QStringLiteral("110245799123");
+    endedAuction(fromgrid(), kGibson, QStringLiteral("Gibson case"), "2");
+    selectAll(fromgrid());
+    ASSERT_TRUE(savefolder(kCurrent));
+    logoffer({kGibson, QStringLiteral("ridge_runner_88"), QStringLiteral("sent"), offerItem, QStringLiteral("3"),
+              QStringLiteral("Gibson case")});
+    // Something that is no file stands where Paid's folder file belongs.
+    const QString paidPath = folderfilepath(QStringLiteral("ST-Paid"));
+    ASSERT_TRUE(QDir().mkpath(paidPath));
+    {
+        // The bidder chosen again: eBay holds the offer, so nothing is sent, and nothing recorded.
+        secondchanceform form;
+        retrieve(form);
+        sendTo(form, {QStringLiteral("ridge_runner_88")});
+    }
+    EXPECT_EQ(submissionsFor(kGibson, QStringLiteral("ridge_runner_88")), 0);
+    EXPECT_EQ(storekit::columnTexts(fromgrid(), "Item #").count(offerItem), 0);
+    ASSERT_EQ(loggedoffers().size(), 1u);
+    EXPECT_EQ(loggedoffers().front().offeritem, offerItem);
+
+    ASSERT_TRUE(QDir(paidPath).removeRecursively());
+    {
+        secondchanceform form;
+        retrieve(form);
+    }
+    const auto current = storekit::readFolderFile(folderfilepath(kCurrent));
+    EXPECT_EQ(storekit::columnTexts(*current, "Item #").count(offerItem), 1);
+    EXPECT_TRUE(loggedoffers().empty());
 }
 
 // The seller sorts the candidates by a header click while an offer's pages come: the sent offer's

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "support/scripteddialoghost.h"
 #include "support/testenv.h"
 #include "support/valueprinters.h"
 
+#include "core/folderstore.h"
 #include "core/globals.h"
+#include "core/recordgrids.h"
 #include "fees/feeledger.h"
 #include "platform/grid.h"
 #include "web/ebayvars.h"
@@ -32,6 +35,20 @@ inline const QStringList kFeeVars = {
     "astatus_feetype\t<TD\t/TD>\t>\t<",
     "notafee\tpayment\tinvoice\t\t\t",
 };
+
+// Shows the status's folder as a load that failed leaves it: something that is no file stands where
+// its file belongs, so it cannot be read, and the grid holds nothing of it to save. Answers the path.
+inline QString showFolderThatCannotBeLoaded(const QString& folderKey)
+{
+    g().currentfolderkey = folderKey;
+    const QString path = folderfilepath(folderKey);
+    EXPECT_TRUE(QDir().mkpath(path));
+    test::ScriptedDialogHost host;
+    host.expectMessage(test::containing(QStringLiteral("Error Loading Data")), test::TextMatch(), MsgResult::Ok);
+    EXPECT_FALSE(loadfolder(folderKey));
+    EXPECT_FALSE(gridloadedwhole(fromgrid()));
+    return path;
+}
 
 // An application folder with the folders the fee work writes into, and the eBay variables of the
 // fee pages.

@@ -1,6 +1,7 @@
 #include "fees/feeskit.h"
 #include "fees/reportviewkit.h"
 
+#include "core/storekit.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
 
@@ -10,6 +11,7 @@
 #include "fees/reportperiod.h"
 #include "platform/gridview.h"
 #include "platform/printer.h"
+#include "platform/tablefile.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -117,6 +119,36 @@ TEST_F(FeeWindow, TheFolderChoiceOffersAFolderBeforeAnyWasChosenAndThenTheOneCho
         EXPECT_EQ(choosefeesfolder(), "Current & Recent");
         EXPECT_EQ(dialogs.pending(), 0);
     }
+}
+
+// The shown folder could not be loaded: it holds nothing to save, so applying the fees passes over
+// it instead of telling a save failure and giving up, and the fees reach the folder chosen.
+TEST_F(FeeWindow, FeesAreAppliedWhileTheShownFolderCouldNotBeLoaded)
+{
+    storekit::freshRecordStore();
+    addFee("Mar-05-2005", "1000001", "Final Value Fee", "1.25");
+    ledger.SaveGrid(ledgerpath());
+    Grid completed;
+    writeDefaultKeyRow(completed);
+    storekit::addRecord(completed, {{"Item #", "1000001"}, {"Key", "7"}});
+    saveTableFile(folderfilepath(QStringLiteral("ST-Completed")), completed);
+    feestest::showFolderThatCannotBeLoaded(QStringLiteral("ST-Paid"));
+
+    ebayfeesform form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ScriptedDialogHost dialogs;
+    dialogs.expectDialog("statusfolderselectform", [](QDialog& d) {
+        test::control<QComboBox>(d, "Combo1").setCurrentText("Completed");
+        QTest::mouseClick(&test::control<QPushButton>(d, "Command1"), Qt::LeftButton);
+        return d.result();
+    });
+    dialogs.expectMessage(QStringLiteral("Fees Applied"), QStringLiteral("Done Apply Fees!"), MsgResult::Ok);
+    clickButton(form, "Apply");
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Completed"));
+    const auto saved = storekit::readFolderFile(folderfilepath(QStringLiteral("ST-Completed")));
+    EXPECT_EQ(storekit::columnTexts(*saved, "eBay Fees"), QStringList{"1.25"});
 }
 
 TEST_F(FeeWindow, PrintIsOfferedWhileTheReportIsShownAndPrintsItAfterTheQuestion)

@@ -18,7 +18,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
@@ -225,16 +224,7 @@ TEST_F(SalesWindow, GatheringReadsTheShownFoldersJournaledAndUnsavedEdits)
 TEST_F(SalesWindow, AShownFolderThatCouldNotBeLoadedIsPassedOverWhenGathering)
 {
     writeFolder("Completed", {{{"Item #", "1001"}, {"Status Date", "Jan-10-2005"}, {"ES", "3"}}});
-    // Something that is no file stands where the shown folder's file belongs: it cannot be read,
-    // and its grid holds nothing to save.
-    g().currentfolderkey = QStringLiteral("ST-Paid");
-    ASSERT_TRUE(QDir().mkpath(folderfilepath(g().currentfolderkey)));
-    {
-        ScriptedDialogHost host;
-        host.expectMessage(test::containing(QStringLiteral("Error Loading Data")), test::TextMatch(), MsgResult::Ok);
-        EXPECT_FALSE(loadfolder(g().currentfolderkey));
-    }
-    ASSERT_FALSE(gridloadedwhole(fromgrid()));
+    feestest::showFolderThatCannotBeLoaded(QStringLiteral("ST-Paid"));
     ScriptedDialogHost host;
     expectGathering(host, "January", "2005", kCashBasis);
     clickButton(*form, "Load");

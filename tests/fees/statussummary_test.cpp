@@ -1,8 +1,12 @@
 #include "fees/feeskit.h"
+#include "saleskit.h"
 
 #include "core/storekit.h"
 
 #include "fees/statussummary.h"
+#include "fees/summaryform.h"
+
+#include <QDir>
 
 namespace bm::statussummary_test {
 
@@ -40,6 +44,35 @@ TEST(StatusSummary, SoldRecordsGetTheirFolderLineAndRunningOnesOneLineForAllFold
     EXPECT_EQ(summarylinefolderkey(summary.lines(), 2), "ST-Paid");
     EXPECT_EQ(summarylinefolderkey(summary.lines(), 3), "");
     EXPECT_EQ(summarylinefolderkey(summary.lines(), 9), "");
+}
+
+using StatusSummaryWindow = reports_test::ReportTest;
+
+// The shown folder could not be loaded (its file could not be read then, and can now): its grid
+// holds nothing of the file, so the summary saves nothing and tells no save failure, and it counts
+// the file's records.
+TEST_F(StatusSummaryWindow, AShownFolderThatCouldNotBeLoadedIsPassedOverWhenSummarizing)
+{
+    const QString path = feestest::showFolderThatCannotBeLoaded(QStringLiteral("ST-Payment Received"));
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    reports_test::writeFolder("Payment Received", {{{"ES", "3"}, {"SubTotal", "4.00"}}, {{"ES", "3"}, {"SubTotal", "0.50"}}});
+    const QByteArray bytes = storekit::fileBytes(path);
+
+    test::ScriptedDialogHost host;
+    host.expectMessage(QStringLiteral("Confirm Summary Report"), QStringLiteral("Display Summary of All Statuses ?"),
+                       MsgResult::Yes);
+    QStringList shownLine;
+    host.expectDialog(QStringLiteral("summaryform"), [&shownLine](QDialog& d) {
+        Grid& grid = static_cast<summaryform&>(d).grid();
+        for (int row = 1; row < grid.Rows(); ++row)
+            if (grid.TextMatrix(row, 0) == QLatin1String("Payment Received"))
+                shownLine = {grid.TextMatrix(row, 1), grid.TextMatrix(row, 2)};
+        return int(QDialog::Rejected);
+    });
+    showsummaryform({});
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(shownLine, (QStringList{"2", "4.50"}));
+    EXPECT_EQ(storekit::fileBytes(path), bytes);
 }
 
 } // namespace bm::statussummary_test
