@@ -57,13 +57,29 @@ void DecorationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     initStyleOption(&opt, index);
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     const CellLook look = lookOf(index);
-    if (look.picture.isNull())
-        return;
-    const QSize logical = look.picture.deviceIndependentSize().toSize();
-    const QRect target = pictureRect(opt.rect, logical, look.place, !opt.text.isEmpty());
-    painter->drawPixmap(target, look.picture);
+    QRect target;
+    if (!look.picture.isNull())
+        target = pictureRect(opt.rect, look.picture.deviceIndependentSize().toSize(), look.place, !opt.text.isEmpty());
+    if (!target.isEmpty() && !opt.text.isEmpty() && target.left() > opt.rect.left()
+        && target.right() >= opt.rect.right()) {
+        // A picture at the right beside text: the cell's background spans the whole cell, its text
+        // the room left of the picture, so that no digit of a long item number lies under it.
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        opt.rect.setRight(target.left() - 1);
+    }
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (!target.isEmpty())
+        painter->drawPixmap(target, look.picture);
+}
+
+QSize DecorationDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const CellLook look = lookOf(index);
+    if (!look.picture.isNull() && look.place != PicturePlace::Centre && !index.data().toString().isEmpty())
+        size.rwidth() += look.picture.deviceIndependentSize().toSize().width();   // the text's room and the picture's
+    return size;
 }
 
 GridBinder::GridBinder(GridView& view, Grid& grid, BusyModel& busy, QObject* parent)

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPaintEvent>
+#include <QStyledItemDelegate>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -251,6 +252,47 @@ TEST_F(GridBinding, PicturesAreDrawnInTheirPlaceAndTheGridTakesNoInputWhileBusy)
     EXPECT_FALSE(view.isEnabled());
     enabletoolbar();
     EXPECT_TRUE(view.isEnabled());
+}
+
+// A picture at the right of a cell whose text would reach it (a twelve-digit item number in a
+// narrow column): no stroke of the text lies under the picture, and the column's fitting width
+// holds both.
+TEST_F(GridBinding, TextBesideAPictureAtTheRightEndsBeforeThePicture)
+{
+    const int itemCol = grid.ColIndex(QStringLiteral("Item #"));
+    grid.setTextMatrix(1, itemCol, QStringLiteral("110245750504"));
+    QPixmap clear(16, 16);
+    clear.fill(Qt::transparent);
+    binder->decoration().addRule(QStringLiteral("store"), [itemCol, clear](const Grid&, int row, RowLook& look) {
+        if (row == 1) {
+            CellLook& cell = look.cell(itemCol);
+            cell.picture = clear;
+            cell.place = PicturePlace::Right;
+        }
+    });
+    const QModelIndex index = grid.index(0, itemCol);
+    QStyleOptionViewItem option;
+    option.initFrom(view.viewport());
+    option.widget = &view;
+    option.font = view.font();
+    option.fontMetrics = QFontMetrics(view.font());
+    const int textOnly = QStyledItemDelegate().sizeHint(option, index).width();
+    EXPECT_GE(view.itemDelegate()->sizeHint(option, index).width(), textOnly + 16);
+
+    view.setColumnWidth(itemCol, textOnly);   // room for the text alone: it would run under the picture
+    const QImage image = painted();
+    const QRect cell = cellRect(1, QStringLiteral("Item #"));
+    const QColor background = image.pixelColor(cell.right() - 1, cell.top() + 2);
+    int strokes = 0;
+    for (int x = cell.right() - 15; x <= cell.right(); ++x)
+        for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+            strokes += image.pixelColor(x, y) != background;
+    EXPECT_EQ(strokes, 0) << "the text is drawn under the picture";
+    int text = 0;
+    for (int x = cell.left(); x < cell.right() - 16; ++x)
+        for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+            text += image.pixelColor(x, y) != background;
+    EXPECT_GT(text, 0) << "the text is still drawn";
 }
 
 TEST_F(GridBinding, FrozenColumnsAreDecoratedAndTakeNoInputWhileAnOperationRuns)
