@@ -1,5 +1,5 @@
 // Saves that cost the change, not the folder: the commands that change a few records of a large
-// folder (one record edited, an invoice's write-back of two records, a status move of three) saved
+// folder (one record edited, invoice Next's write-back of two records, a status move of three) saved
 // through the folders' change journal, each against a synced append of the rows it changed; the
 // checkpoint against the atomic rewrite of the folder; and a start that replays a journal of 10,000
 // changed rows (1,000 saves of ten) against a start with none. Folders of --records records.
@@ -218,12 +218,12 @@ void BM_StartReplaying10000Changes(benchmark::State& state)
     startWith(state, true);
 }
 
-BENCHMARK(BM_AppendOneRow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_EditOneRecord)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_AppendTwoRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_InvoiceWriteBack)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_AppendThreeRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_MoveThreeRecords)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AppendOneRow)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_EditOneRecord)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_AppendTwoRows)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_InvoiceWriteBack)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_AppendThreeRows)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_MoveThreeRecords)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_AtomicRewrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Checkpoint)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StartWithoutJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -234,15 +234,18 @@ BENCHMARK(BM_StartReplaying10000Changes)->Unit(benchmark::kMillisecond)->Iterati
 int main(int argc, char** argv)
 {
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
-        bm::bench::goalLine("journal", "one record edited and saved / synced append of its row",
+        // Each line names the command and the floor it is held to as the goals state them.
+        bm::bench::goalLine("journal", "one record edited / a synced append of the changed rows",
                             reporter.ratio("BM_EditOneRecord", "BM_AppendOneRow"), 2.0);
-        bm::bench::goalLine("journal", "invoice write-back of two records and save / synced append of their rows",
+        bm::bench::goalLine("journal", "invoice Next (its write-back of two records saved) / a synced append of the changed rows",
                             reporter.ratio("BM_InvoiceWriteBack", "BM_AppendTwoRows"), 2.0);
-        bm::bench::goalLine("journal", "status move of three records / synced append of their rows",
+        bm::bench::goalLine("journal", "one status move of a few records (three) / a synced append of the changed rows",
                             reporter.ratio("BM_MoveThreeRecords", "BM_AppendThreeRows"), 2.0);
-        bm::bench::goalLine("journal", "checkpoint / atomic rewrite of the folder",
+        bm::bench::goalLine("journal", "checkpoint / today's atomic rewrite of the folder",
                             reporter.ratio("BM_Checkpoint", "BM_AtomicRewrite"), 1.2);
-        bm::bench::goalLine("journal", "start replaying 10,000 changed rows / start without a journal",
+        bm::bench::goalLine("journal",
+                            "start-up with a journal of 10,000 changes to replay / today's start-up "
+                            "(the records' part: replay and the shown folder's load against its load alone)",
                             reporter.ratio("BM_StartReplaying10000Changes", "BM_StartWithoutJournal"), 1.5);
     });
 }
