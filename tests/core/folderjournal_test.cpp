@@ -577,10 +577,11 @@ protected:
         return {fileBytes(fjRawPath(kCurrent)), fileBytes(fjRawPath(kPaid))};
     }
 
-    // Runs `command` in a child `runs` times, killed at random moments (a fixed seed), and expects
-    // the files after each start to be the old ones or the new ones, the new ones being what the
-    // run that was not killed left. Answers how many runs ended with the new files.
-    int killRuns(const std::function<void()>& command, int runs, int records, unsigned seed)
+    // Runs `command` in a child `runs` times, killed at random moments (a fixed seed: up to
+    // maxDelayUs after the command began or after its append began), and expects the files after
+    // each start to be the old ones or the new ones, the new ones being what the run that was not
+    // killed left. Answers how many runs ended with the new files.
+    int killRuns(const std::function<void()>& command, int runs, int records, unsigned seed, int maxDelayUs = 2500)
     {
         auto child = [&command](int steps) {
             tellSteps(steps);
@@ -596,7 +597,7 @@ protected:
         int after = 0;
         for (int run = 0; run < runs; ++run) {
             const int stepsToWait = static_cast<int>(random() % 2);
-            const int delayUs = static_cast<int>(random() % 2500);
+            const int delayUs = static_cast<int>(random() % static_cast<unsigned>(maxDelayUs));
             SCOPED_TRACE("run " + std::to_string(run) + ": killed " + std::to_string(delayUs) + " us after step "
                          + std::to_string(stepsToWait));
             EXPECT_TRUE(storekit::runKilledChild(child, stepsToWait, delayUs)) << "the child hung or failed";
@@ -687,7 +688,8 @@ TEST_F(FolderJournalKilled, AStatusMoveOfATenthOfTheFolderKilledAtAnyMomentLeave
             if (fromgrid().Rows() != 361 || !QFileInfo::exists(folderJournalPath()))
                 _exit(3);
         },
-        50, 800, 6304);
+        // The move and its append take milliseconds: the kills reach past their end too.
+        50, 800, 6304, 12000);
     RecordProperty("moved / not moved", std::to_string(moved) + " / " + std::to_string(50 - moved));
 }
 
@@ -709,7 +711,7 @@ TEST_F(FolderJournalKilled, AMassEditOfSelectedRecordsKilledAtAnyMomentIsSavedWh
                 || !QFileInfo::exists(folderJournalPath()))
                 _exit(3);
         },
-        50, 400, 6305);
+        50, 400, 6305, 8000);
     RecordProperty("saved / not saved", std::to_string(saved) + " / " + std::to_string(50 - saved));
 }
 
