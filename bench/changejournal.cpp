@@ -28,6 +28,8 @@
 
 #include <random>
 
+#include <unistd.h>
+
 namespace {
 
 using bm::bench::kRecords;
@@ -79,7 +81,9 @@ struct Fixture {
     void edit(int row)
     {
         bm::fromgrid().setText(row, bm::col::ItemNotes, QStringLiteral("edit %1").arg(++edits));
+        lastEdited = row;
     }
+    int lastEdited = 0;
 };
 
 Fixture& fixture()
@@ -168,12 +172,15 @@ void BM_Checkpoint(benchmark::State& state)
 }
 
 // The start's part that reads the records: the replay of what the journal holds (none, or 10,000
-// changed rows), then the shown folder loaded.
+// changed rows), then the shown folder loaded. The journal's parts name the folder file they extend
+// by its inode and time written, so the file is put back before each start as that very file (a
+// hard link kept aside: nothing writes into it), or the start would find no part that counts.
 void startWith(benchmark::State& state, bool journal)
 {
     Fixture& f = fixture();
     const QString keptFile = f.shownPath + QStringLiteral(".bench");
     const QString keptJournal = bm::folderJournalPath() + QStringLiteral(".bench");
+    QString lastEdit;
     if (journal) {
         bm::loadfolder(kShown);
         for (int save = 0; save < 1000; ++save) {
@@ -181,11 +188,15 @@ void startWith(benchmark::State& state, bool journal)
                 f.edit(f.randomRow());
             bm::savefolder(kShown);
         }
+        lastEdit = bm::fromgrid().text(f.lastEdited, bm::col::ItemNotes);
         QFile::remove(keptJournal);
         QFile::copy(bm::folderJournalPath(), keptJournal);
     }
     QFile::remove(keptFile);
-    QFile::copy(f.shownPath, keptFile);
+    if (::link(QFile::encodeName(f.shownPath).constData(), QFile::encodeName(keptFile).constData()) != 0) {
+        state.SkipWithError("the folder file could not be kept aside");
+        return;
+    }
     const int rows = bm::fromgrid().Rows();
     for (auto _ : state) {
         state.PauseTiming();
@@ -193,7 +204,7 @@ void startWith(benchmark::State& state, bool journal)
         bm::writeDefaultKeyRow(bm::fromgrid());
         bm::fromgrid().setFixedRows(1);
         QFile::remove(f.shownPath);
-        QFile::copy(keptFile, f.shownPath);
+        ::link(QFile::encodeName(keptFile).constData(), QFile::encodeName(f.shownPath).constData());
         if (journal) {
             QFile::remove(bm::folderJournalPath());
             QFile::copy(keptJournal, bm::folderJournalPath());
@@ -204,6 +215,8 @@ void startWith(benchmark::State& state, bool journal)
     }
     if (bm::fromgrid().Rows() != rows)
         state.SkipWithError("the replay lost records");
+    else if (journal && bm::fromgrid().text(f.lastEdited, bm::col::ItemNotes) != lastEdit)
+        state.SkipWithError("the start did not replay the journal");
     QFile::remove(keptFile);
     QFile::remove(keptJournal);
 }
