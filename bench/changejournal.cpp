@@ -1,5 +1,5 @@
 // Saves that cost the change, not the folder: the commands that change a few records of a large
-// folder (one record edited, an invoice's write-back of two records, a status move of three) saved
+// folder (one record edited, invoice Next's write-back of two records, a status move of three) saved
 // through the folders' change journal, each against a synced append of the rows it changed; the
 // checkpoint against the atomic rewrite of the folder; and a start that replays a journal of 10,000
 // changed rows (1,000 saves of ten) against a start with none. Folders of --records records.
@@ -27,6 +27,8 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+
+#include <unistd.h>
 
 namespace {
 
@@ -79,7 +81,9 @@ struct Fixture {
     void edit(int row)
     {
         bm::fromgrid().setText(row, bm::col::ItemNotes, QStringLiteral("edit %1").arg(++edits));
+        lastEdited = row;
     }
+    int lastEdited = 0;
 };
 
 Fixture& fixture()
@@ -168,12 +172,15 @@ void BM_Checkpoint(benchmark::State& state)
 }
 
 // The start's part that reads the records: the replay of what the journal holds (none, or 10,000
-// changed rows), then the shown folder loaded.
+// changed rows), then the shown folder loaded. The journal's parts name the folder file they extend
+// by its inode and time written, so the file is put back before each start as that very file (a
+// hard link kept aside: nothing writes into it), or the start would find no part that counts.
 void startWith(benchmark::State& state, bool journal)
 {
     Fixture& f = fixture();
     const QString keptFile = f.shownPath + QStringLiteral(".bench");
     const QString keptJournal = bm::folderJournalPath() + QStringLiteral(".bench");
+    QString lastEdit;
     if (journal) {
         bm::loadfolder(kShown);
         for (int save = 0; save < 1000; ++save) {
@@ -181,11 +188,15 @@ void startWith(benchmark::State& state, bool journal)
                 f.edit(f.randomRow());
             bm::savefolder(kShown);
         }
+        lastEdit = bm::fromgrid().text(f.lastEdited, bm::col::ItemNotes);
         QFile::remove(keptJournal);
         QFile::copy(bm::folderJournalPath(), keptJournal);
     }
     QFile::remove(keptFile);
-    QFile::copy(f.shownPath, keptFile);
+    if (::link(QFile::encodeName(f.shownPath).constData(), QFile::encodeName(keptFile).constData()) != 0) {
+        state.SkipWithError("the folder file could not be kept aside");
+        return;
+    }
     const int rows = bm::fromgrid().Rows();
     for (auto _ : state) {
         state.PauseTiming();
@@ -193,7 +204,7 @@ void startWith(benchmark::State& state, bool journal)
         bm::writeDefaultKeyRow(bm::fromgrid());
         bm::fromgrid().setFixedRows(1);
         QFile::remove(f.shownPath);
-        QFile::copy(keptFile, f.shownPath);
+        ::link(QFile::encodeName(keptFile).constData(), QFile::encodeName(f.shownPath).constData());
         if (journal) {
             QFile::remove(bm::folderJournalPath());
             QFile::copy(keptJournal, bm::folderJournalPath());
@@ -204,6 +215,8 @@ void startWith(benchmark::State& state, bool journal)
     }
     if (bm::fromgrid().Rows() != rows)
         state.SkipWithError("the replay lost records");
+    else if (journal && bm::fromgrid().text(f.lastEdited, bm::col::ItemNotes) != lastEdit)
+        state.SkipWithError("the start did not replay the journal");
     QFile::remove(keptFile);
     QFile::remove(keptJournal);
 }
@@ -218,12 +231,12 @@ void BM_StartReplaying10000Changes(benchmark::State& state)
     startWith(state, true);
 }
 
-BENCHMARK(BM_AppendOneRow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_EditOneRecord)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_AppendTwoRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_InvoiceWriteBack)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_AppendThreeRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_MoveThreeRecords)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AppendOneRow)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_EditOneRecord)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_AppendTwoRows)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_InvoiceWriteBack)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_AppendThreeRows)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_MoveThreeRecords)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_AtomicRewrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Checkpoint)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StartWithoutJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -234,15 +247,18 @@ BENCHMARK(BM_StartReplaying10000Changes)->Unit(benchmark::kMillisecond)->Iterati
 int main(int argc, char** argv)
 {
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
-        bm::bench::goalLine("journal", "one record edited and saved / synced append of its row",
+        // Each line names the command and the floor it is held to as the goals state them.
+        bm::bench::goalLine("journal", "one record edited / a synced append of the changed rows",
                             reporter.ratio("BM_EditOneRecord", "BM_AppendOneRow"), 2.0);
-        bm::bench::goalLine("journal", "invoice write-back of two records and save / synced append of their rows",
+        bm::bench::goalLine("journal", "invoice Next (its write-back of two records saved) / a synced append of the changed rows",
                             reporter.ratio("BM_InvoiceWriteBack", "BM_AppendTwoRows"), 2.0);
-        bm::bench::goalLine("journal", "status move of three records / synced append of their rows",
+        bm::bench::goalLine("journal", "one status move of a few records (three) / a synced append of the changed rows",
                             reporter.ratio("BM_MoveThreeRecords", "BM_AppendThreeRows"), 2.0);
-        bm::bench::goalLine("journal", "checkpoint / atomic rewrite of the folder",
+        bm::bench::goalLine("journal", "checkpoint / today's atomic rewrite of the folder",
                             reporter.ratio("BM_Checkpoint", "BM_AtomicRewrite"), 1.2);
-        bm::bench::goalLine("journal", "start replaying 10,000 changed rows / start without a journal",
+        bm::bench::goalLine("journal",
+                            "start-up with a journal of 10,000 changes to replay / today's start-up "
+                            "(the records' part: replay and the shown folder's load against its load alone)",
                             reporter.ratio("BM_StartReplaying10000Changes", "BM_StartWithoutJournal"), 1.5);
     });
 }

@@ -5,6 +5,7 @@
 #include "core/helpers.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
+#include "core/recordtotals.h"
 #include "core/settings.h"
 #include "core/statusmoves.h"
 #include "core/storetransaction.h"
@@ -501,20 +502,32 @@ protected:
     {
         ASSERT_EQ(storekit::startProgram(true), StartupResult::Ready);
         setFolderJournalMinimumForTests(0);
-        for (int i = 1; i <= 40; ++i) {
+        ASSERT_NO_FATAL_FAILURE(writeFolders(40));
+    }
+
+    // "Current & Recent" with records 1 .. n and "Paid" with p1 .. pn, saved whole: the files every
+    // run starts from. The shown folder loaded, so that its saves can name their rows.
+    void writeFolders(int records)
+    {
+        fromgrid().setRows(1);
+        for (int i = 1; i <= records; ++i) {
             const QByteArray n = QByteArray::number(i);
-            addRecord(fromgrid(), {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}});
+            addRecord(fromgrid(), {{"Key", n.constData()}, {"Item #", ("item" + n).constData()},
+                                   {"Qty", "1"}, {"Current Bid", "10.00"}});
         }
+        setFolderJournalMinimumForTests(-1);
         ASSERT_TRUE(savefolder(kCurrent));
+        setFolderJournalMinimumForTests(0);
         Grid target;
         writeDefaultKeyRow(target);
-        for (int i = 1; i <= 40; ++i) {
+        for (int i = 1; i <= records; ++i) {
             const QByteArray n = "p" + QByteArray::number(i);
             addRecord(target, {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}, {"Status", "Paid"}});
         }
         saveTableFile(fjRawPath(kPaid), target);
         oldCurrent = fileBytes(fjRawPath(kCurrent));
         oldPaid = fileBytes(fjRawPath(kPaid));
+        ASSERT_FALSE(QFileInfo::exists(folderJournalPath()));
         ASSERT_TRUE(loadfolder(kCurrent));
     }
     void TearDown() override
@@ -555,17 +568,20 @@ protected:
         EXPECT_EQ(columnTexts(fromgrid(), "Key"), held);
         const QStringList shown = columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key");
         QStringList all = shown + columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key");
+        const qsizetype found = all.size();
         all.removeDuplicates();
-        EXPECT_EQ(all.size(), records) << "nothing lost, nothing twice: " << all.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(found, all.size()) << "nothing twice";
+        EXPECT_EQ(all.size(), records) << "nothing lost: " << all.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(columnTexts(fromgrid(), "Key"), shown) << "the start shows the folder as its file holds it";
         EXPECT_FALSE(QFileInfo::exists(folderJournalPath())) << "the checkpoint leaves no journal";
         return {fileBytes(fjRawPath(kCurrent)), fileBytes(fjRawPath(kPaid))};
     }
 
-    // Runs `command` in a child `runs` times, killed at random moments (a fixed seed), and expects
-    // the files after each start to be the old ones or the new ones, the new ones being what the
-    // run that was not killed left. Answers how many runs ended with the new files.
-    int killRuns(const std::function<void()>& command, int runs, int records, unsigned seed)
+    // Runs `command` in a child `runs` times, killed at random moments (a fixed seed: up to
+    // maxDelayUs after the command began or after its append began), and expects the files after
+    // each start to be the old ones or the new ones, the new ones being what the run that was not
+    // killed left. Answers how many runs ended with the new files.
+    int killRuns(const std::function<void()>& command, int runs, int records, unsigned seed, int maxDelayUs = 2500)
     {
         auto child = [&command](int steps) {
             tellSteps(steps);
@@ -581,7 +597,7 @@ protected:
         int after = 0;
         for (int run = 0; run < runs; ++run) {
             const int stepsToWait = static_cast<int>(random() % 2);
-            const int delayUs = static_cast<int>(random() % 2500);
+            const int delayUs = static_cast<int>(random() % static_cast<unsigned>(maxDelayUs));
             SCOPED_TRACE("run " + std::to_string(run) + ": killed " + std::to_string(delayUs) + " us after step "
                          + std::to_string(stepsToWait));
             EXPECT_TRUE(storekit::runKilledChild(child, stepsToWait, delayUs)) << "the child hung or failed";
@@ -654,6 +670,116 @@ TEST_F(FolderJournalKilled, ACheckpointKilledAtAnyMomentLosesNothingAndAppliesNo
         EXPECT_EQ(filesAfterStart(80).first, expected);
         restoreFiles();
         ASSERT_TRUE(loadfolder(kCurrent));
+    }
+}
+
+TEST_F(FolderJournalKilled, AStatusMoveOfATenthOfTheFolderKilledAtAnyMomentLeavesEveryRecordInExactlyOneFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(writeFolders(400));
+    const int moved = killRuns(
+        [] {
+            std::vector<int> tenth;
+            for (int row = 1; row < fromgrid().Rows(); row += 10)
+                tenth.push_back(row);
+            fromgrid().setSelectedRows(tenth);
+            test::ScriptedDialogHost host;
+            host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+            updateselectedstatus(kPaid);
+            if (fromgrid().Rows() != 361 || !QFileInfo::exists(folderJournalPath()))
+                _exit(3);
+        },
+        // The move and its append take milliseconds: the kills reach past their end too.
+        50, 800, 6304, 12000);
+    RecordProperty("moved / not moved", std::to_string(moved) + " / " + std::to_string(50 - moved));
+}
+
+TEST_F(FolderJournalKilled, AMassEditOfSelectedRecordsKilledAtAnyMomentIsSavedWholeOrNotAtAll)
+{
+    // Large enough that the edited rows stay in the journal rather than being checkpointed at once.
+    ASSERT_NO_FATAL_FAILURE(writeFolders(200));
+    const int saved = killRuns(
+        [] {
+            Grid& grid = fromgrid();
+            grid.setSelectedRows({2, 3, 5, 8, 13, 21, 34});
+            grid.setRow(2);
+            int col = grid.ColIndex(u"Shipping");
+            grid.setTextMatrix(2, col, QStringLiteral("4.5"));
+            test::ScriptedDialogHost host;
+            host.expectMessage("Confirm Apply Mass Changes", test::TextMatch(), MsgResult::Yes);
+            massedit(col);
+            if (grid.text(34, u"Shipping") != QLatin1String("4.50") || !savefolder(kCurrent)
+                || !QFileInfo::exists(folderJournalPath()))
+                _exit(3);
+        },
+        50, 400, 6305, 8000);
+    RecordProperty("saved / not saved", std::to_string(saved) + " / " + std::to_string(50 - saved));
+}
+
+// A program stopped with saves in the journal starts again and is killed while it replays them or
+// while the idle checkpoint after the start writes them: the next start still has every one of them.
+TEST_F(FolderJournalKilled, AStartKilledWhileItReplaysOrCheckpointsTheJournalLosesNoSavedChange)
+{
+    fromgrid().setText(3, QStringLiteral("Status"), QStringLiteral("edited"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    fromgrid().setSelectedRows({2, 5, 7});
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        updateselectedstatus(kPaid);
+    }
+    ASSERT_EQ(fjEntries(), 2) << "the edit and the move wait in the journal";
+    const QByteArray journal = fileBytes(folderJournalPath());
+    // Half the runs start from a journal whose last entry a kill cut short: the start also cuts it off.
+    const QByteArray cut = journal.left(journal.size() - 20);
+    // The journal's parts name their files by device, inode, size and time written: the files are put
+    // back as the very files they extend (hard links kept aside; a checkpoint renames a new file
+    // over the folder's name and never writes into the old one).
+    const QStringList folders{fjRawPath(kCurrent), fjRawPath(kPaid)};
+    for (const QString& file : folders)
+        ASSERT_EQ(link(QFile::encodeName(file).constData(), QFile::encodeName(file + ".kept").constData()), 0);
+    const auto putBack = [&folders](const QByteArray& left) {
+        const QDir data(g().apppath + QStringLiteral("/Data"));
+        for (const QString& name : data.entryList({QStringLiteral("folders.changes*")}, QDir::Files))
+            QFile::remove(data.filePath(name));
+        for (const QString& file : folders) {
+            QFile::remove(file);
+            ASSERT_EQ(link(QFile::encodeName(file + ".kept").constData(), QFile::encodeName(file).constData()), 0);
+        }
+        writeBytes(folderJournalPath(), left);
+    };
+    // What a start that nobody kills leaves, once its checkpoint has run.
+    std::pair<QByteArray, QByteArray> clean[2];
+    for (int cutShort = 0; cutShort < 2; ++cutShort) {
+        ASSERT_NO_FATAL_FAILURE(putBack(cutShort ? cut : journal));
+        restart();
+        clean[cutShort] = filesAfterStart(80);
+    }
+    EXPECT_NE(clean[0].second, oldPaid) << "the move reached the files";
+    EXPECT_NE(clean[1].first, oldCurrent) << "the edit reached the files";
+    EXPECT_EQ(clean[1].second, oldPaid) << "the move cut short did not";
+
+    std::mt19937 random(6306);
+    for (int run = 0; run < 50; ++run) {
+        const int cutShort = run % 2;
+        // The checkpoint of each file and the journal's removal are the steps; the replay comes before them.
+        const int stepsToWait = static_cast<int>(random() % 4);
+        const int delayUs = static_cast<int>(random() % 3000);
+        SCOPED_TRACE("run " + std::to_string(run) + (cutShort ? ", tail cut" : "") + ": killed "
+                     + std::to_string(delayUs) + " us after step " + std::to_string(stepsToWait));
+        ASSERT_NO_FATAL_FAILURE(putBack(cutShort ? cut : journal));
+        EXPECT_TRUE(storekit::runKilledChild(
+            [](int steps) {
+                tellSteps(steps);
+                if (storekit::restartProgram() != StartupResult::Ready)
+                    _exit(5);
+                // What the idle checkpoint after the start does.
+                checkpointFolderFiles();
+                _exit(QFileInfo::exists(folderJournalPath()) ? 3 : 0);
+            },
+            stepsToWait, delayUs))
+            << "the child hung or failed";
+        restart();
+        EXPECT_TRUE(filesAfterStart(80) == clean[cutShort]) << "a folder file a clean start would not have written";
     }
 }
 

@@ -39,6 +39,8 @@ class BatchesKilled : public publish_test::InventoryBatch
 {
 protected:
     static constexpr int kRuns = 50;
+    // Runs killed with saves in the folders' change journal.
+    int journalLeft = 0;
     QTemporaryDir memoryFolder{QStringLiteral("/dev/shm/brindlemark-test-XXXXXX")};
 
     void SetUp() override
@@ -185,6 +187,7 @@ protected:
                 ASSERT_TRUE(storekit::runKilledChild([&operation](int steps) { runInChild(operation, steps); }, yields, delayUs))
                     << "the child hung or failed";
             }
+            journalLeft += QFile::exists(folderJournalPath()) ? 1 : 0;
             ASSERT_NO_FATAL_FAILURE(restart());
             checkStarted(before);
             prepare();
@@ -272,6 +275,63 @@ protected:
                            : QStringLiteral("no relist data"));
     }
 
+    // A batch of three items killed anywhere: after the next start every item eBay listed has one
+    // record in "Current & Recent", except one whose submission was on its way, which waits
+    // pre-posted with the session eBay listed it from; the same batch run again lists each item
+    // exactly once in all, and each has exactly one record.
+    void killPostBatches()
+    {
+        setupinventorygrid(inventorygrid());
+        QStringList titles;
+        for (const char* title : {"Alpha Lantern", "Beta Lantern", "Gamma Lantern"}) {
+            titles << QString::fromLatin1(title);
+            addItem(titles.back(), QStringLiteral("1"));
+        }
+        ASSERT_TRUE(saveinventorygrid());
+        const auto rowOfTitle = [](const QString& title) {
+            for (int row = 1; row < inventorygrid().Rows(); ++row)
+                if (invcell(inventorygrid(), row, invcol::Item) == title)
+                    return row;
+            return -1;
+        };
+        killRuns(
+            [] {
+                inventoryview().setShown(true);
+                selectAll();
+            },
+            &postselecteditems,
+            [&](size_t before) {
+                const std::map<QString, QStringList> listed = listedSince(before);
+                int waiting = 0;
+                for (const auto& [title, numbers] : listed) {
+                    ASSERT_EQ(numbers.size(), 1) << "listed twice: " << title.toStdString();
+                    if (recordsOfItem(fromgrid(), numbers[0]) == 1)
+                        continue;
+                    EXPECT_EQ(recordsOfItem(fromgrid(), numbers[0]), 0) << title.toStdString();
+                    // Its submission was on its way when the kill came.
+                    const QString postnumber = invcell(inventorygrid(), rowOfTitle(title), invcol::PostNumber);
+                    EXPECT_TRUE(countsasprepost(postnumber)) << title.toStdString();
+                    EXPECT_EQ(listingOfSession(postnumber), numbers[0]) << title.toStdString();
+                    ++waiting;
+                }
+                EXPECT_LE(waiting, 1);
+            },
+            [&](size_t before) {
+                const std::map<QString, QStringList> listed = listedSince(before);
+                QStringList all;
+                for (const auto& [title, numbers] : listed) {
+                    all << title;
+                    ASSERT_EQ(numbers.size(), 1) << "listed twice: " << title.toStdString();
+                    const std::unique_ptr<Grid> saved = storekit::readFolderFile(folderfilepath(kCurrent));
+                    EXPECT_EQ(recordsOfItem(*saved, numbers[0]), 1) << title.toStdString();
+                }
+                all.sort();
+                QStringList wanted = titles;
+                wanted.sort();
+                EXPECT_EQ(all, wanted) << "every item listed once in all";
+            });
+    }
+
     // Killed relists or re-posts of three ended records: after the next start each relisted record
     // is marked with its new item and its relist data waits, unless its relist was sent with no
     // answer read (then the journal keeps its session, which eBay listed if anything); after the same
@@ -357,61 +417,28 @@ protected:
     }
 };
 
-// A batch of three items killed anywhere: after the next start every item eBay listed has one
-// record in "Current & Recent", except one whose submission was on its way, which waits pre-posted
-// with the session eBay listed it from; the same batch run again lists each item exactly once in
-// all, and each has exactly one record.
 TEST_F(BatchesKilled, APostBatchKilledAnywhereListsNothingTwiceAndLosesNoRecord)
 {
-    setupinventorygrid(inventorygrid());
-    QStringList titles;
-    for (const char* title : {"Alpha Lantern", "Beta Lantern", "Gamma Lantern"}) {
-        titles << QString::fromLatin1(title);
-        addItem(titles.back(), QStringLiteral("1"));
+    killPostBatches();
+}
+
+// The batch's closing save of a large "Current & Recent" is an append to the folders' change
+// journal, which the kills cut short or leave for the next start to replay.
+TEST_F(BatchesKilled, SavedThroughTheChangeJournalAPostBatchKilledAnywhereListsNothingTwiceAndLosesNoRecord)
+{
+    storekit::JournalEverySave journal;
+    // Records enough that the batch's three stay a small change of the folder's file.
+    for (int i = 1; i <= 40; ++i) {
+        const QByteArray key = QByteArray::number(5000 + i);
+        storekit::addRecord(fromgrid(), {{"Key", key.constData()}, {"Item #", key.constData()}, {"Status", "Paid"}});
     }
-    ASSERT_TRUE(saveinventorygrid());
-    const auto rowOfTitle = [](const QString& title) {
-        for (int row = 1; row < inventorygrid().Rows(); ++row)
-            if (invcell(inventorygrid(), row, invcol::Item) == title)
-                return row;
-        return -1;
-    };
-    killRuns(
-        [] {
-            inventoryview().setShown(true);
-            selectAll();
-        },
-        &postselecteditems,
-        [&](size_t before) {
-            const std::map<QString, QStringList> listed = listedSince(before);
-            int waiting = 0;
-            for (const auto& [title, numbers] : listed) {
-                ASSERT_EQ(numbers.size(), 1) << "listed twice: " << title.toStdString();
-                if (recordsOfItem(fromgrid(), numbers[0]) == 1)
-                    continue;
-                EXPECT_EQ(recordsOfItem(fromgrid(), numbers[0]), 0) << title.toStdString();
-                // Its submission was on its way when the kill came.
-                const QString postnumber = invcell(inventorygrid(), rowOfTitle(title), invcol::PostNumber);
-                EXPECT_TRUE(countsasprepost(postnumber)) << title.toStdString();
-                EXPECT_EQ(listingOfSession(postnumber), numbers[0]) << title.toStdString();
-                ++waiting;
-            }
-            EXPECT_LE(waiting, 1);
-        },
-        [&](size_t before) {
-            const std::map<QString, QStringList> listed = listedSince(before);
-            QStringList all;
-            for (const auto& [title, numbers] : listed) {
-                all << title;
-                ASSERT_EQ(numbers.size(), 1) << "listed twice: " << title.toStdString();
-                const std::unique_ptr<Grid> saved = storekit::readFolderFile(folderfilepath(kCurrent));
-                EXPECT_EQ(recordsOfItem(*saved, numbers[0]), 1) << title.toStdString();
-            }
-            all.sort();
-            QStringList wanted = titles;
-            wanted.sort();
-            EXPECT_EQ(all, wanted) << "every item listed once in all";
-        });
+    ASSERT_TRUE(savefolder(kCurrent));
+    checkpointFolderFiles();
+    ASSERT_FALSE(QFile::exists(folderJournalPath())) << "every run starts with the folder at rest";
+    killPostBatches();
+    EXPECT_GT(journalLeft, 0) << "some runs left saves in the journal for the start to replay";
+    const std::unique_ptr<Grid> saved = storekit::readFolderFile(folderfilepath(kCurrent));
+    EXPECT_EQ(saved->Rows() - 1, 43) << "the folder's own records and the batch's, once each";
 }
 
 TEST_F(BatchesKilled, ARelistKilledAnywhereRelistsNothingTwiceAndLosesNoMark)
