@@ -12,14 +12,18 @@
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"
 #include "platform/tableline.h"
+#include "platform/textvalues.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace bm {
 namespace mailinglist_detail {
@@ -36,11 +40,203 @@ bool isBlank(QByteArrayView utf8)
     return std::all_of(utf8.begin(), utf8.end(), [](char c) { return c == ' '; });
 }
 
+char foldedAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kTopBits = kEveryByte * 0x80;
+
+// Eight bytes of plain ASCII with their capital letters made small, all at once: a byte at 'A' or
+// above and below '[' gets its 0x20 bit (no byte carries into the next, each being below 0x80).
+std::uint64_t foldedAsciiWord(std::uint64_t bytes)
+{
+    const std::uint64_t fromA = bytes + kEveryByte * (0x80 - 'A');
+    const std::uint64_t pastZ = bytes + kEveryByte * (0x80 - '[');
+    return bytes | ((fromA & ~pastZ & kTopBits) >> 2);
+}
+
+bool isPlainAscii(QByteArrayView line)
+{
+    std::uint64_t seen = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= line.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, line.data() + i, 8);
+        seen |= word;
+    }
+    for (; i < line.size(); ++i)
+        seen |= static_cast<unsigned char>(line[i]);
+    return (seen & kTopBits) == 0;
+}
+
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool canBeInANumber(char c)
+{
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
+// A line's key in the list's order where the grid's ascending sort orders it as text (it is
+// neither blank nor wholly a number: those come before all text): the text with its letter case
+// folded as the grid folds it (plain ASCII byte by byte, other text by Unicode), each UTF-16 unit
+// written as UTF-8 writes a code point, so that the bytes order as the grid compares the units. A
+// plain ASCII line is its own key, folded as it is read.
+struct OrderKey {
+    const char* bytes = nullptr;
+    size_t size = 0;
+    bool foldsAscii = false;
+
+    char at(size_t i) const { return foldsAscii ? foldedAscii(bytes[i]) : bytes[i]; }
+};
+
+// Whether the grid orders a plain ASCII line as text.
+bool asciiOrderedAsText(QByteArrayView line)
+{
+    qsizetype first = 0;
+    while (first < line.size() && isAsciiSpace(line[first]))
+        ++first;
+    if (first == line.size())
+        return false;
+    // Most lines cannot be a number from their first letter on; the others are read as the grid
+    // reads them.
+    if (!canBeInANumber(line[first]))
+        return true;
+    qsizetype last = line.size() - 1;
+    while (isAsciiSpace(line[last]))
+        --last;
+    const QByteArrayView trimmed = line.sliced(first, last - first + 1);
+    return !std::all_of(trimmed.begin(), trimmed.end(), canBeInANumber)
+        || !wholeDecimal(QString::fromLatin1(trimmed), NumberRule::Scientific);
+}
+
+// The key of a line of other text than plain ASCII, appended to `unicodeKeys`; false for a line the
+// grid orders otherwise.
+bool unicodeOrderKey(QByteArrayView line, std::string& unicodeKeys)
+{
+    const QString text = QString::fromUtf8(line);
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (trimmed.isEmpty() || wholeDecimal(trimmed, NumberRule::Scientific))
+        return false;
+    for (const QChar unit : text.toCaseFolded()) {
+        const char16_t u = unit.unicode();
+        if (u < 0x80) {
+            unicodeKeys.push_back(static_cast<char>(u));
+        } else if (u < 0x800) {
+            unicodeKeys.push_back(static_cast<char>(0xC0 | (u >> 6)));
+            unicodeKeys.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        } else {
+            unicodeKeys.push_back(static_cast<char>(0xE0 | (u >> 12)));
+            unicodeKeys.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+            unicodeKeys.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        }
+    }
+    return true;
+}
+
+// The first sixteen bytes of a key as two numbers that order as the bytes do, zero past its end.
+std::pair<std::uint64_t, std::uint64_t> keyHead(const OrderKey& key)
+{
+    char head[16] = {};
+    std::memcpy(head, key.bytes, std::min<size_t>(key.size, 16));
+    std::uint64_t hi, lo;
+    std::memcpy(&hi, head, 8);
+    std::memcpy(&lo, head + 8, 8);
+    if (key.foldsAscii) {
+        hi = foldedAsciiWord(hi);
+        lo = foldedAsciiWord(lo);
+    }
+    return {qFromBigEndian(hi), qFromBigEndian(lo)};
+}
+
+// The lines' order when every one of them is ordered as text: by their keys, equal keys in the
+// order given (the grid's sort is stable). Empty when a line is ordered otherwise.
+std::optional<std::vector<std::uint32_t>> textOrder(const std::vector<QByteArrayView>& lines)
+{
+    std::string unicodeKeys;
+    std::vector<size_t> unicodeAt;   // per line of other text, where its key starts
+    std::vector<OrderKey> keys(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QByteArrayView line = lines[i];
+        if (isPlainAscii(line)) {
+            if (!asciiOrderedAsText(line))
+                return std::nullopt;
+            keys[i] = {line.data(), static_cast<size_t>(line.size()), true};
+            continue;
+        }
+        const size_t at = unicodeKeys.size();
+        if (!unicodeOrderKey(line, unicodeKeys))
+            return std::nullopt;
+        unicodeAt.push_back(at);
+        keys[i] = {nullptr, unicodeKeys.size() - at, false};
+    }
+    // The first sixteen bytes of a key and its size up to seventeen sort most lines; two keys that
+    // tie on them are told apart by the rest of their bytes.
+    struct Item {
+        std::uint64_t hi, lo;
+        std::uint32_t size, index;
+    };
+    std::vector<Item> items;
+    items.reserve(lines.size());
+    size_t unicode = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        OrderKey& key = keys[i];
+        if (!key.foldsAscii)
+            key.bytes = unicodeKeys.data() + unicodeAt[unicode++];
+        const auto [hi, lo] = keyHead(key);
+        items.push_back({hi, lo, static_cast<std::uint32_t>(std::min<size_t>(key.size, 17)), static_cast<std::uint32_t>(i)});
+    }
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.hi != b.hi)
+            return a.hi < b.hi;
+        if (a.lo != b.lo)
+            return a.lo < b.lo;
+        if (a.size != b.size)
+            return a.size < b.size;
+        if (a.size == 17) {
+            const OrderKey& x = keys[a.index];
+            const OrderKey& y = keys[b.index];
+            const size_t n = std::min(x.size, y.size);
+            for (size_t i = 16; i < n; ++i) {
+                const auto p = static_cast<unsigned char>(x.at(i));
+                const auto q = static_cast<unsigned char>(y.at(i));
+                if (p != q)
+                    return p < q;
+            }
+            if (x.size != y.size)
+                return x.size < y.size;
+        }
+        return a.index < b.index;
+    });
+    std::vector<std::uint32_t> order;
+    order.reserve(items.size());
+    for (const Item& item : items)
+        order.push_back(item.index);
+    return order;
+}
+
 // The list file's text: the lines in the order a grid's ascending sort gives them (the order the
-// seller's file has always had), each as comma-separated text of one cell. The lines go into the
-// grid as a loaded file's rows do, slices of one block.
+// seller's file has always had), each as comma-separated text of one cell. A list of addresses
+// alone is put in that order by its keys; one with a blank line or a number goes through a grid, as
+// a loaded file's rows do, slices of one block.
 QByteArray listFileText(const std::vector<QByteArrayView>& lines)
 {
+    if (const std::optional<std::vector<std::uint32_t>> order = textOrder(lines)) {
+        qsizetype total = 0;
+        for (QByteArrayView line : lines)
+            total += line.size() + 2;
+        QByteArray out;
+        out.reserve(total + total / 8);
+        for (const std::uint32_t index : *order) {
+            appendCommaCell(out, lines[index]);
+            out.append("\r\n");
+        }
+        return out;
+    }
     const int rows = static_cast<int>(lines.size());
     qsizetype total = 0;
     for (QByteArrayView line : lines)
@@ -263,8 +459,8 @@ void createmailinglist()
 {
     BusyScope scope;
     StatusLineModel& status = windowstate().status;
-    // The walk reads the shown folder from its file: changes not saved yet go there first (a folder
-    // that holds its file unchanged is not written again).
+    // The walk meets the shown folder as its file holds it: changes not saved yet go there first (a
+    // folder that holds its file unchanged is not written again).
     if (!saveFolderIfChanged(g().currentfolderkey))
         return;
     status.setText(QStringLiteral("Creating Mailing List..."));
@@ -280,6 +476,13 @@ void createmailinglist()
         return;
     }
     for (const QString& key : statusfoldernodekeys()) {
+        // The shown folder, held as its file holds it row for row, is read where it is held: a
+        // load would read the same rows in the same order.
+        if (holdsfolder(fromgrid(), key)) {
+            setnodecaption(key, fromgrid().Rows() - 1);
+            list.addrecords(fromgrid());
+            continue;
+        }
         if (!loadtogrid(key)) {
             // The seller has been told which folder; a list without its buyers is not saved.
             togrid().setRows(1);

@@ -84,8 +84,8 @@ void savemailinglist(const QString& path, const MailingList& list);
 // Every text given (blank ones too) written as the list's lines.
 void savemailinglist(const QString& path, const QStringList& addresses);
 
-// The update of the main menu: the shown folder saved, every status folder of the tree walked, the
-// list saved and opened. A folder or a list file that cannot be read ends the update with the list
+// The update of the main menu: the shown folder saved, every status folder of the tree walked (the
+// shown one read where it is held when it holds its file row for row), the list saved and opened. A folder or a list file that cannot be read ends the update with the list
 // file as it was.
 void createmailinglist();
 

@@ -444,12 +444,8 @@ bool loadtogrid(QString folderKey)
     if (operation.refused())
         return false;
     Grid& grid = togrid();
-    // A grid that holds the folder already (its file with every change the store saved of it since,
-    // which only this grid's saves can have added) is not read again: a move into a large folder
-    // costs its records, not the folder.
-    const QString held = fsd::folderFileOf(folderKey, nullptr);
-    if (!held.isEmpty() && grid.holdsUnchanged(held) && gridloadedwhole(grid) && !fsd::keyRowEmpty(grid)
-        && !grid.rowChanges().whole) {
+    // A move into a large folder costs its records, not the folder.
+    if (holdsfolder(grid, folderKey)) {
         setnodecaption(folderKey, grid.Rows() - 1);
         return true;
     }
@@ -475,6 +471,15 @@ bool loadtogrid(QString folderKey)
     }
     setnodecaption(folderKey, grid.Rows() - 1);
     return true;
+}
+
+bool holdsfolder(const Grid& grid, const QString& folderKey)
+{
+    // Its file with every change the store saved of it since: a save through the other record grid
+    // makes this one forget that it held the file (folderjournal.h).
+    const QString held = fsd::folderFileOf(folderKey, nullptr);
+    return !held.isEmpty() && grid.holdsUnchanged(held) && gridloadedwhole(grid) && !fsd::keyRowEmpty(grid)
+        && !grid.rowChanges().whole;
 }
 
 bool savetogrid(QString folderKey)

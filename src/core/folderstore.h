@@ -68,7 +68,12 @@ bool saveFolderIfChanged(QString folderKey);
 bool saveFolderIfChanged(const QString& folderKey, QString& why);
 bool loadfolder(QString folderKey);
 bool savetogrid(QString folderKey);
+// A grid that holds the folder already (holdsfolder) is not read again.
 bool loadtogrid(QString folderKey);
+// Whether the grid holds the folder as a load of it would read it now: loaded whole from its file
+// (with every change the store saved of it since) or saved to it, unchanged since, and its rows in
+// the file's order. A reader of the folder's records may read such a grid instead of the file.
+bool holdsfolder(const Grid& grid, const QString& folderKey);
 
 // Copies the 56 cells of fromgrid's sourceRow into togrid's targetRow, each by its column key;
 // "Item #" loses its surrounding spaces. A key that either grid lacks, or a row outside a grid's

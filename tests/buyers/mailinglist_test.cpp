@@ -6,16 +6,21 @@
 #include "core/recordmodel.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
+#include "core/recordcolumnkeys.h"
+#include "core/settings.h"
 #include "core/windowstate.h"
 #include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
 #include "support/unreadablefile.h"
+#include "platform/grid.h"
 #include "platform/tablefile.h"
 
 #include <QFile>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace bm {
 namespace {
@@ -138,6 +143,55 @@ TEST_F(MailingListUpdate, LetterCaseIsIgnoredBeyondAsciiAndInAddressesTheFolderH
         << got.join(QStringLiteral("|")).toStdString();
 }
 
+TEST_F(MailingListUpdate, AFolderThatCannotBeReadEndsTheUpdateWithTheListAsItWas)
+{
+    storekit::writeBytes(mailinglistpath(), "only.here@example.com\r\n");
+    folder("ST-Current & Recent", {"ann@example.com"});
+    folder("ST-Paid", {"bob@example.com"});
+    {
+        test::UnreadableFile unreadable(folderfilepath(QStringLiteral("ST-Paid")));
+        ScriptedDialogHost host;
+        host.expectMessage("Error Loading Data :(", TextMatch(), MsgResult::Ok);
+        createmailinglist();
+    }
+    EXPECT_EQ(storekit::fileBytes(mailinglistpath()), QByteArray("only.here@example.com\r\n"));
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Mailing List not updated: Paid could not be read"));
+    EXPECT_TRUE(test::openedUrls().empty());
+}
+
+// The shown folder, held as its file holds it, is not read from its file again; its records are
+// met in the file's order all the same (the first spelling of an address is the one kept).
+TEST_F(MailingListUpdate, TheShownFolderHeldAsItsFileIsReadWhereItIsHeld)
+{
+    folder("ST-Current & Recent", {"Ann@Example.com", "zed@example.com", "ann@example.com"});
+    folder("ST-Paid", {"ANN@EXAMPLE.COM", "bob@example.com"});
+    ASSERT_TRUE(loadfolder(QStringLiteral("ST-Current & Recent")));
+    {
+        test::UnreadableFile unreadable(folderfilepath(QStringLiteral("ST-Current & Recent")));
+        createmailinglist();
+    }
+    EXPECT_EQ(listLines(), (QStringList{"Ann@Example.com", "bob@example.com", "zed@example.com"}));
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Mailing List Updated!"));
+}
+
+TEST_F(MailingListUpdate, AShownFolderSortedOtherwiseThanItsFileIsMetInTheFilesOrder)
+{
+    settings().defaultfoldersort = 2;   // invoice numbers descending
+    writeDefaultKeyRow(togrid());
+    togrid().setRows(1);
+    storekit::addRecord(togrid(), {{"Email", "Ann@Example.com"}, {"Invoice #", "1"}});
+    storekit::addRecord(togrid(), {{"Email", "ann@example.com"}, {"Invoice #", "2"}});
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Paid")));
+    togrid().setRows(1);
+    g().currentfolderkey = QStringLiteral("ST-Paid");
+    ASSERT_TRUE(loadfolder(QStringLiteral("ST-Paid")));
+    ASSERT_EQ(fromgrid().TextMatrix(1, fromgrid().colIndexOf(col::Email)), QStringLiteral("ann@example.com"));
+
+    createmailinglist();
+
+    EXPECT_EQ(listLines(), QStringList{"Ann@Example.com"});
+}
+
 TEST(MailingListFile, AnAddressWithACommaOrAQuoteComesBackAsOneLine)
 {
     storekit::freshRecordStore();
@@ -186,6 +240,76 @@ TEST(MailingListFile, TheLinesAreWrittenInTheGridsAscendingOrder)
         "Zo\xC3\xAB@example.com\r\n"
         "\xC3\x89mile@example.fr\r\n"
         "\xC3\xA9mile@example.fr\r\n"));
+}
+
+// A list of addresses only (none blank, none wholly a number) comes out in the order the grid's
+// ascending sort gives the same lines, whatever order they were met in: letter case folded beyond
+// ASCII too, UTF-16 units compared (a character beyond them before a full-width letter), keys alike
+// in their first sixteen or more bytes, one the start of another, white space and digits in front,
+// escaped characters.
+TEST(MailingListFile, AListOfAddressesOnlyIsWrittenInTheGridsAscendingOrderWhateverTheOrderMet)
+{
+    storekit::freshRecordStore();
+    QStringList met{
+        QStringLiteral("Bob@Example.com"),
+        QStringLiteral("bob@example.com"),
+        QStringLiteral("BOB@EXAMPLE.COM"),
+        QStringLiteral("\U0001F600@example.com"),
+        QStringLiteral("\uFF21@example.com"),
+        QStringLiteral("\uFF41@example.com"),
+        QStringLiteral("\u00C9mile@example.fr"),
+        QStringLiteral("\u00E9MILE@example.fr"),
+        QStringLiteral("emile@example.fr"),
+        QStringLiteral("\u212A@example.com"),
+        QStringLiteral("k@example.com"),
+        QStringLiteral("Stra\u00DFe@example.de"),
+        QStringLiteral("strasse@example.de"),
+        QStringLiteral("longname.sharedstart@example.com"),
+        QStringLiteral("longname.sharedstart@example.co"),
+        QStringLiteral("LONGNAME.SHAREDSTART@EXAMPLE.COM"),
+        QStringLiteral("longname.sharedSTART@a.com"),
+        QStringLiteral("longname.shared"),
+        QStringLiteral("longname.sharedz"),
+        QStringLiteral("longname.shared\u00E9@example.com"),
+        QStringLiteral("sixteen-bytes-ab"),
+        QStringLiteral("sixteen-bytes-aB@x"),
+        QStringLiteral("sixteen-bytes-abz@x"),
+        QStringLiteral("sixteen-bytes-abA@x"),
+        QStringLiteral("123abc@example.com"),
+        QStringLiteral("1e5x@example.com"),
+        QStringLiteral("+1@example.com"),
+        QStringLiteral("-"),
+        QStringLiteral("."),
+        QStringLiteral("e"),
+        QStringLiteral(" lead@example.com"),
+        QStringLiteral("\tTab@example.com"),
+        QStringLiteral("tab\there@example.com"),
+        QStringLiteral("back\\slash@example.com"),
+        QStringLiteral("[x]@example.com"),
+        QStringLiteral("_under@example.com"),
+        QStringLiteral("\"Smith, Jo\" <jo@example.com>"),
+        QStringLiteral("zoe@example.com"),
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "in the order met" : "met the other way round");
+        if (pass == 1)
+            std::reverse(met.begin(), met.end());
+        Grid grid;
+        grid.setCols(1);
+        grid.setRows(static_cast<int>(met.size()));
+        for (int row = 0; row < grid.Rows(); ++row)
+            grid.setTextMatrix(row, 0, met[row]);
+        grid.Sort(0, SortOrder::GenericAscending);
+        QStringList expected;
+        for (int row = 0; row < grid.Rows(); ++row)
+            expected << grid.TextMatrix(row, 0);
+
+        savemailinglist(mailinglistpath(), met);
+        QStringList written;
+        for (const QStringList& cells : parseCommaText(storekit::fileBytes(mailinglistpath())))
+            written << cells.join(QLatin1Char(','));
+        EXPECT_EQ(written, expected) << written.join(QStringLiteral("|")).toStdString();
+    }
 }
 
 } // namespace
