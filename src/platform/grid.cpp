@@ -234,6 +234,16 @@ struct SortKeys {
     std::vector<SortEntry> entries;
     SortTexts texts;
     std::vector<QString> limits;
+
+    // What the keys hold in memory (a plain ASCII cell's text is read in its row's line).
+    std::size_t bytes() const
+    {
+        std::size_t held = sizeof(SortKeys) + entries.capacity() * sizeof(SortEntry)
+                           + texts.units.capacity() * sizeof(char16_t) + limits.capacity() * sizeof(QString);
+        for (const QString& limit : limits)
+            held += static_cast<std::size_t>(limit.capacity()) * sizeof(char16_t);
+        return held;
+    }
 };
 
 // Orders that prepare the same keys (they differ only in direction).
@@ -1459,11 +1469,7 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
             kept->entries.swap(into);
         }
     }
-    // The fewest recently used keys go.
-    if (m_sortKeys.size() > kKeptSortKeys)
-        m_sortKeys.erase(m_sortKeys.begin(), m_sortKeys.end() - static_cast<std::ptrdiff_t>(kKeptSortKeys));
-    if (m_sortKeys.empty())
-        m_sortWork.reset();
+    keepSortKeysWithinBudget();
     structureChanged();
 }
 
@@ -1499,6 +1505,39 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
     }
     m_sortKeys.push_back(std::move(keys));
     return *m_sortKeys.back();
+}
+
+void Grid::keepSortKeysWithinBudget()
+{
+    std::size_t held = keptSortKeyBytes();
+    auto keep = m_sortKeys.begin();
+    for (; held > m_sortKeyBudget && m_sortKeys.end() - keep > 1; ++keep)
+        held -= (*keep)->bytes();
+    m_sortKeys.erase(m_sortKeys.begin(), keep);
+    if (m_sortKeys.empty())
+        m_sortWork.reset();
+}
+
+void Grid::setSortKeyBudget(std::size_t bytes)
+{
+    m_sortKeyBudget = bytes;
+    keepSortKeysWithinBudget();
+}
+
+std::vector<int> Grid::keptSortKeyColumns() const
+{
+    std::vector<int> cols;
+    for (auto it = m_sortKeys.rbegin(); it != m_sortKeys.rend(); ++it)
+        cols.push_back((*it)->col);
+    return cols;
+}
+
+std::size_t Grid::keptSortKeyBytes() const
+{
+    std::size_t held = 0;
+    for (const auto& keys : m_sortKeys)
+        held += keys->bytes();
+    return held;
 }
 
 void Grid::dropSortKeys(int col)
