@@ -366,6 +366,13 @@ TEST(GridSort, ColumnsSortedInTurnWithEditsBetweenEachSortRightWithTheirKeysKept
         }
     }
     EXPECT_EQ(mostKept, 4u) << "every column sorted keeps its keys";
+
+    // Two kept columns as the first key and the one breaking its ties.
+    grid.Sort(0, grid.Rows() - 1, {{2, SortOrder::GenericAscending}, {3, SortOrder::GenericDescending}});
+    std::stable_sort(rows.begin(), rows.end(), [&](const QStringList& a, const QStringList& b) {
+        return before(2, false)(a, b) || (!before(2, false)(b, a) && before(3, true)(a, b));
+    });
+    EXPECT_EQ(bm::test::gridTexts(grid), rows);
 }
 
 TEST(GridSort, KeptKeysStayWithinTheirBudgetTheLeastRecentlyUsedGoingFirst)
