@@ -3,7 +3,7 @@
 // Recent"), beside the transfers alone: the very requests of one batch, as the simulator logged
 // them, sent again through the program's web layer in the same run. The batch's own work (listing
 // files read, forms built, pages read, records and the inventory saved) should stay within 1.5x of
-// the transfers.
+// the transfers, and each item within 1.2x of its own transfers at every folder size.
 
 #include "benchsetup.h"
 #include "benchsim.h"
@@ -26,9 +26,12 @@
 #include "web/siteaddresses.h"
 #include "web/webhooks.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -160,6 +163,17 @@ Fixture& fixture()
     return f;
 }
 
+// The folder file copied back before a batch (at a million records some hundreds of megabytes,
+// written but not yet on the disk) is brought to the disk before the batch is timed: its writeback
+// would otherwise queue in front of every synced append the batch makes, a cost of the set-up
+// that grows with the folder, not of the batch.
+void settleFolderFile()
+{
+    QFile file(bm::folderfilepath(kFolder));
+    if (file.open(QIODevice::ReadOnly))
+        ::fdatasync(file.handle());
+}
+
 void BM_PostBatch(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -171,6 +185,7 @@ void BM_PostBatch(benchmark::State& state)
         state.PauseTiming();
         f.freshInventory();
         bm::bench::reloadPristineFolder(f.pristine, kFolder);
+        settleFolderFile();
         const int before = bm::fromgrid().Rows();
         f.sim->clearRequests();
         state.ResumeTiming();
@@ -223,6 +238,13 @@ int main(int argc, char** argv)
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
         bm::bench::goalLine("posting", "posting 200 inventory items / the transfers alone",
                             reporter.ratio("BM_PostBatch", "BM_TransfersAlone"), 1.5);
+        // What one item costs beside its own requests, whatever the size of the folder its record
+        // joins (--records): the batch saves the folder once, at its end, through its journal.
+        const double item = reporter.timeOf("BM_PostBatch") / kItems;
+        const double transfers = reporter.timeOf("BM_TransfersAlone") / kItems;
+        std::printf("per item: %.2f ms, its transfers %.2f ms\n", item, transfers);
+        bm::bench::goalLine("journal", "batch post, per item / its transfers",
+                            item > 0 && transfers > 0 ? item / transfers : -1.0, 1.2);
         // The simulator's threads end while the application still lives.
         if (fixture().sim)
             fixture().sim->stop();

@@ -237,6 +237,28 @@ void BM_FirstSortDescription(benchmark::State& state)
     sortBenchmark(state, fixture().descriptionCol, bm::SortOrder::GenericAscending, SortKeys::PreparedInTheSort);
 }
 
+// A sort again by a column sorted before, after sorts by two other columns: the seller going back
+// to a column after looking at the folder by others. Its keys are still kept (under the budget,
+// three columns' at 1,000,000 records), so the sort prepares none.
+void BM_SortDescriptionAfterTwoOthers(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const int others[] = {f.bidCol, f.endCol};
+    f.grid->Sort(f.descriptionCol, bm::SortOrder::GenericAscending);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int col : others)
+            f.grid->Sort(col, bm::SortOrder::GenericAscending);
+        const std::vector<int> kept = f.grid->keptSortKeyColumns();
+        if (std::find(kept.begin(), kept.end(), f.descriptionCol) == kept.end()) {
+            state.SkipWithError("the column's keys were not kept");
+            break;
+        }
+        state.ResumeTiming();
+        f.grid->Sort(f.descriptionCol, bm::SortOrder::GenericAscending);
+    }
+}
+
 // The floor of a sort: std::sort of the column's keys prepared beforehand (not timed), the way the
 // grid's sort orders them: dates as seconds, amounts as cents, texts case-folded.
 template <typename Key, typename Prepare>
@@ -296,6 +318,7 @@ BENCHMARK(BM_SortInvoiceNumber)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortSubTotalGeneric)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortCurrentBidNumeric)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortDescription)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SortDescriptionAfterTwoOthers)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FirstSortAuctionEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FirstSortCurrentBid)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FirstSortDescription)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -388,6 +411,10 @@ int main(int argc, char** argv)
                         reporter.ratio("BM_SortAuctionEnd", "BM_StdSortDateKeys"), 1.5);
     bm::bench::goalLine(2, "sort by a money column / std::sort of its prepared keys",
                         reporter.ratio("BM_SortCurrentBid", "BM_StdSortMoneyKeys"), 1.5);
+    bm::bench::goalLine(2, "sort by a text column sorted before, after two others / std::sort of its prepared keys",
+                        reporter.ratio("BM_SortDescriptionAfterTwoOthers", "BM_StdSortTextKeys"), 1.5);
+    std::printf("sort by a text column sorted before, after two others / sorted again at once: %.2fx  (its keys kept)\n",
+                reporter.ratio("BM_SortDescriptionAfterTwoOthers", "BM_SortDescription"));
     bm::bench::goalLine(2, "first sort by a text column (keys prepared in it) / std::sort of its prepared keys",
                         reporter.ratio("BM_FirstSortDescription", "BM_StdSortTextKeys"), 1.5);
     bm::bench::goalLine(2, "first sort by a date column (keys prepared in it) / std::sort of its prepared keys",

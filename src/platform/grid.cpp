@@ -225,7 +225,9 @@ struct SortEntry {
     std::uint8_t encodedSize = 0; // the encoded text's bytes, 33 standing for more than 32
 };
 
-// The keys of one column under one order: by row, `base` being the first row held.
+// The keys of one column under one order. Keys kept between sorts hold an entry for every row, at
+// the row's slot (SortWork::slots); keys made for one sort of a block of rows hold them by row,
+// `base` being the first row held.
 struct SortKeys {
     int col = 0;
     ColDataType type = ColDataType::Text;
@@ -234,6 +236,16 @@ struct SortKeys {
     std::vector<SortEntry> entries;
     SortTexts texts;
     std::vector<QString> limits;
+
+    // What the keys hold in memory (a plain ASCII cell's text is read in its row's line).
+    std::size_t bytes() const
+    {
+        std::size_t held = sizeof(SortKeys) + entries.capacity() * sizeof(SortEntry)
+                           + texts.units.capacity() * sizeof(char16_t) + limits.capacity() * sizeof(QString);
+        for (const QString& limit : limits)
+            held += static_cast<std::size_t>(limit.capacity()) * sizeof(char16_t);
+        return held;
+    }
 };
 
 // Orders that prepare the same keys (they differ only in direction).
@@ -492,6 +504,11 @@ void orderTiedTexts(std::uint32_t* rows, std::uint32_t count, const SortEntry* e
 
 // What a sort works in, kept with the kept keys: sorting a folder back and forth allocates (and
 // faults in) none of it again. It goes when the last kept keys go.
+//
+// The kept keys stay where they were prepared; `slots` says, for each row, where its entry is in
+// each of them, and only it follows the rows through a sort (four bytes a row, however many
+// columns' keys are kept). A sort reads its first key's entries gathered into the rows' order
+// (`entries`) and a later key's through the slots.
 struct SortWork {
     struct NumberItem {
         std::int64_t whole;
@@ -510,7 +527,9 @@ struct SortWork {
     std::vector<std::uint64_t> packed;
     std::vector<std::uint32_t> order;
     std::vector<TextRunItem> runs;
-    std::vector<SortEntry> entries;   // a kept key array in its new order, then the old one's room
+    std::vector<SortEntry> entries;   // the first key's entries of the rows sorted, in their order
+    std::vector<std::uint32_t> slots; // while keys are kept: each row's entry in them
+    bool slotsInOrder = true;         // slots[r] == r: the kept keys are in the rows' order
 };
 
 // The whole order of two keys of one column (ascending).
@@ -968,7 +987,7 @@ void Grid::setCellBytes(int row, int col, const QByteArray& bytes)
     for (auto& kept : m_sortKeys) {
         if (kept->entries.size() != m_rows.size())
             continue;
-        grd::SortEntry& e = kept->entries[static_cast<size_t>(row)];
+        grd::SortEntry& e = kept->entries[m_sortWork->slots[static_cast<size_t>(row)]];
         if (e.textForm == grd::TextAscii || e.textForm == grd::TextAsciiFolded)
             e.text = tableline::cellOf(data.line, kept->col).begin;
     }
@@ -1310,10 +1329,17 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
             throw std::out_of_range("sort column " + std::to_string(key.col) + " is outside the grid");
     }
     const auto count = static_cast<std::uint32_t>(last - first + 1);
+    // Keys kept for another set of rows are no keys of these.
+    std::erase_if(m_sortKeys, [this](const auto& kept) { return kept->entries.size() != m_rows.size(); });
+    if (!m_sortWork)
+        m_sortWork = std::make_unique<grd::SortWork>();
+    grd::SortWork& work = *m_sortWork;
     struct UsedKeys {
         const grd::SortKeys* keys;
-        const grd::SortEntry* entries;   // the entry of the first row sorted
+        const grd::SortEntry* entries;   // by row from the first row sorted, or by slot
+        const std::uint32_t* slots;      // the first row sorted's slot, or null
         bool descending;
+        const grd::SortEntry& at(std::uint32_t i) const { return slots ? entries[slots[i]] : entries[i]; }
     };
     std::vector<UsedKeys> used;
     std::vector<std::unique_ptr<grd::SortKeys>> made(keys.size());
@@ -1321,19 +1347,31 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         if (keys[k].order == SortOrder::None)
             continue;
         const grd::SortKeys& prepared = sortKeysFor(keys[k].col, keys[k].order, first, last, made[k]);
-        used.push_back({&prepared, prepared.entries.data() + (first - prepared.base), grd::isDescendingOrder(keys[k].order)});
+        const bool descending = grd::isDescendingOrder(keys[k].order);
+        if (&prepared == made[k].get())
+            used.push_back({&prepared, prepared.entries.data() + (first - prepared.base), nullptr, descending});
+        else if (work.slotsInOrder)
+            used.push_back({&prepared, prepared.entries.data() + first, nullptr, descending});
+        else
+            used.push_back({&prepared, prepared.entries.data(), work.slots.data() + first, descending});
+    }
+    // The first key is read over and over: its entries are gathered into the rows' order once.
+    if (!used.empty() && used.front().slots) {
+        UsedKeys& front = used.front();
+        work.entries.resize(count);
+        for (std::uint32_t i = 0; i < count; ++i)
+            work.entries[i] = front.at(i);
+        front.entries = work.entries.data();
+        front.slots = nullptr;
     }
     // Rows the first key ties on: the later keys decide, then the rows' order (the sort is stable).
     const auto laterKeysPutFirst = [&](std::uint32_t a, std::uint32_t b) {
         for (size_t k = 1; k < used.size(); ++k) {
-            if (const int cmp = grd::compareSortEntries(used[k].entries[a], used[k].entries[b], *used[k].keys))
+            if (const int cmp = grd::compareSortEntries(used[k].at(a), used[k].at(b), *used[k].keys))
                 return used[k].descending ? cmp > 0 : cmp < 0;
         }
         return a < b;
     };
-    if (!m_sortWork)
-        m_sortWork = std::make_unique<grd::SortWork>();
-    grd::SortWork& work = *m_sortWork;
     std::vector<std::uint32_t>& order = work.order;
     order.resize(count);
     std::iota(order.begin(), order.end(), 0u);
@@ -1436,11 +1474,9 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         contentChanged();
         changesWhole();
     }
-    // The rows and the kept keys are gathered into their new order: reads in sorted order, writes
-    // one after the other (a walk of the permutation's cycles would miss the cache on both). The
-    // rows go through a list made for the sort and freed after it; the kept keys through one
-    // array the work keeps, which takes each kept array's place in turn.
-    std::erase_if(m_sortKeys, [this](const auto& kept) { return kept->entries.size() != m_rows.size(); });
+    // The rows and their slots in the kept keys are gathered into their new order: reads in sorted
+    // order, writes one after the other (a walk of the permutation's cycles would miss the cache on
+    // both). The rows go through a list made for the sort and freed after it.
     if (!std::is_sorted(order.begin(), order.end())) {
         {
             std::vector<RowData> gathered(count);
@@ -1448,22 +1484,15 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
                 gathered[i] = std::move(m_rows[first + order[i]]);
             std::move(gathered.begin(), gathered.end(), m_rows.begin() + first);
         }
-        for (auto& kept : m_sortKeys) {
-            std::vector<grd::SortEntry>& into = work.entries;
-            into.resize(kept->entries.size());
-            const grd::SortEntry* const from = kept->entries.data() + first;
-            std::copy(kept->entries.begin(), kept->entries.begin() + first, into.begin());
+        if (!m_sortKeys.empty()) {
+            std::vector<std::uint32_t> slots(count);
             for (std::uint32_t i = 0; i < count; ++i)
-                into[first + i] = from[order[i]];
-            std::copy(kept->entries.begin() + first + count, kept->entries.end(), into.begin() + first + count);
-            kept->entries.swap(into);
+                slots[i] = work.slots[first + order[i]];
+            std::copy(slots.begin(), slots.end(), work.slots.begin() + first);
+            work.slotsInOrder = false;
         }
     }
-    // The fewest recently used keys go.
-    if (m_sortKeys.size() > kKeptSortKeys)
-        m_sortKeys.erase(m_sortKeys.begin(), m_sortKeys.end() - static_cast<std::ptrdiff_t>(kKeptSortKeys));
-    if (m_sortKeys.empty())
-        m_sortWork.reset();
+    keepSortKeysWithinBudget();
     structureChanged();
 }
 
@@ -1474,7 +1503,7 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
     const int orderClass = grd::sortOrderClass(order);
     for (auto it = m_sortKeys.begin(); it != m_sortKeys.end(); ++it) {
         const grd::SortKeys& kept = **it;
-        if (kept.col == col && kept.type == type && kept.orderClass == orderClass && kept.entries.size() == m_rows.size()) {
+        if (kept.col == col && kept.type == type && kept.orderClass == orderClass) {
             std::rotate(it, it + 1, m_sortKeys.end());   // the most recently used last
             return *m_sortKeys.back();
         }
@@ -1497,8 +1526,54 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
         made = std::move(keys);
         return *made;
     }
+    // Kept, each row's entry at its slot: the first keys kept give every row the slot of its place.
+    grd::SortWork& work = *m_sortWork;
+    if (m_sortKeys.empty()) {
+        work.slots.resize(m_rows.size());
+        std::iota(work.slots.begin(), work.slots.end(), 0u);
+        work.slotsInOrder = true;
+    } else if (!work.slotsInOrder) {
+        std::vector<grd::SortEntry>& bySlot = work.entries;
+        bySlot.resize(keys->entries.size());
+        for (size_t r = 0; r < keys->entries.size(); ++r)
+            bySlot[work.slots[r]] = keys->entries[r];
+        keys->entries.swap(bySlot);
+    }
     m_sortKeys.push_back(std::move(keys));
     return *m_sortKeys.back();
+}
+
+void Grid::keepSortKeysWithinBudget()
+{
+    std::size_t held = keptSortKeyBytes();
+    auto keep = m_sortKeys.begin();
+    for (; held > m_sortKeyBudget && m_sortKeys.end() - keep > 1; ++keep)
+        held -= (*keep)->bytes();
+    m_sortKeys.erase(m_sortKeys.begin(), keep);
+    if (m_sortKeys.empty())
+        m_sortWork.reset();
+}
+
+void Grid::setSortKeyBudget(std::size_t bytes)
+{
+    m_sortKeyBudget = bytes;
+    keepSortKeysWithinBudget();
+}
+
+std::vector<int> Grid::keptSortKeyColumns() const
+{
+    std::vector<int> cols;
+    for (auto it = m_sortKeys.rbegin(); it != m_sortKeys.rend(); ++it)
+        cols.push_back((*it)->col);
+    return cols;
+}
+
+std::size_t Grid::keptSortKeyBytes() const
+{
+    std::size_t held = 0;
+    for (const auto& keys : m_sortKeys)
+        held += keys->bytes();
+    return held;
 }
 
 void Grid::dropSortKeys(int col)

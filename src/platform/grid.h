@@ -150,6 +150,15 @@ public:
     void Sort(int col, SortOrder order);                          // all rows below the fixed rows
     void Sort(int first, int last, int col, SortOrder order);
     void Sort(int first, int last, const std::vector<SortKey>& keys);
+    // A sort of every row below the fixed rows keeps the keys it prepared for the next sort by the
+    // same column (and kind of order): those of every column sorted, as long as together they take
+    // no more than the budget (kSortKeyBudget unless set); past it the least recently used go, the
+    // last used always stays. keptSortKeyColumns lists the columns whose keys are kept, the most
+    // recently used first (a column twice when kept under two kinds of order).
+    static constexpr std::size_t kSortKeyBudget = std::size_t(256) << 20;
+    void setSortKeyBudget(std::size_t bytes);
+    std::vector<int> keptSortKeyColumns() const;
+    std::size_t keptSortKeyBytes() const;
 
     // First row at or after `fromRow` whose cell in `col` matches `text`, or -1. A whole-cell match
     // compares the whole cell; otherwise the cell must start with `text`.
@@ -355,6 +364,8 @@ private:
     // Kept sort keys no longer true: those of one column (a cell of it changed), or all (-1: rows
     // added, removed, moved or rewritten, columns rearranged).
     void dropSortKeys(int col = -1);
+    // The least recently used kept keys go until the rest fit the budget (the last used stays).
+    void keepSortKeysWithinBudget();
     // The column settings of a whole-grid load whose row 0 is `packedKeyRow`.
     std::vector<ColData> settingsForLoadedColumns(int cols, const RowBytes& keyRow) const;
     void changed(int row, int col);
@@ -406,11 +417,11 @@ private:
     mutable FileStamp m_tableStamp;           // the file as it was then
     mutable RowChanges m_rowChanges;
     bool m_hasChecks = false;                 // a check box was set since the last Clear or bulk load
-    // Sort keys prepared for every row, kept between sorts (a seller sorts a folder back and forth
-    // by a few columns): they follow the rows through each sort and go when a cell of their column
-    // or the set of rows changes. Most recently used last.
-    static constexpr size_t kKeptSortKeys = 2;
+    // Sort keys prepared for every row, kept between sorts (a seller sorts a folder by one column,
+    // then another, and back): they follow the rows through each sort and go when a cell of their
+    // column or the set of rows changes. Most recently used last.
     std::vector<std::unique_ptr<grid_detail::SortKeys>> m_sortKeys;
+    std::size_t m_sortKeyBudget = kSortKeyBudget;
     std::unique_ptr<grid_detail::SortWork> m_sortWork;   // while keys are kept (grid.cpp)
 };
 

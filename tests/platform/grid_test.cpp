@@ -313,6 +313,104 @@ TEST(GridSort, KeysKeptBetweenSortsGoWhenTheirCellsOrRowsChange)
     EXPECT_EQ(columnTexts(titles, 0), (QStringList{start + "d", start + "c", start + "b", start + "a"}));
 }
 
+TEST(GridSort, ColumnsSortedInTurnWithEditsBetweenEachSortRightWithTheirKeysKept)
+{
+    // Four columns of different kinds sorted in turn, each more than once, with a column's cells
+    // edited between two sorts: by turns the column sorted next (its kept keys must have gone) and
+    // another one (the next sort reads keys kept through the other columns' sorts). Each result is
+    // checked whole against a stable sort of the same rows.
+    std::mt19937 random(63);
+    const auto word = [&] {
+        QString w;
+        for (int i = 0; i < 3; ++i)
+            w += QChar(u'a' + static_cast<char16_t>(random() % 4));
+        return w;
+    };
+    const auto number = [&] { return QString::number(static_cast<int>(random() % 50)); };
+    const auto day = [&] { return QStringLiteral("Mar-%1-2005").arg(1 + random() % 28, 2, 10, QChar(u'0')); };
+    const std::function<QString()> make[] = {word, number, day, word};
+    std::vector<QStringList> rows(40);
+    for (auto& row : rows) {
+        for (const auto& cell : make)
+            row.append(cell());
+    }
+    Grid grid;
+    fillGrid(grid, rows);
+    grid.setColDataType(1, ColDataType::WholeNumber);
+    grid.setColDataType(2, ColDataType::Date);
+    const auto before = [](int col, bool down) {
+        return [col, down](const QStringList& a, const QStringList& b) {
+            const auto key = [col](const QStringList& r) {
+                return col == 1 ? QStringLiteral("%1").arg(r[col].toInt(), 3, 10, QChar(u'0')) : r[col];
+            };
+            return down ? key(b) < key(a) : key(a) < key(b);
+        };
+    };
+    const int turns[] = {0, 1, 2, 3, 0, 2, 1, 3, 2, 0, 3, 1, 0};
+    const size_t count = std::size(turns);
+    size_t mostKept = 0;
+    for (size_t t = 0; t < count; ++t) {
+        const int col = turns[t];
+        const bool down = t % 2 == 1;
+        SCOPED_TRACE(testing::Message() << "sort " << t << " by column " << col);
+        grid.Sort(0, grid.Rows() - 1, col, down ? SortOrder::GenericDescending : SortOrder::GenericAscending);
+        std::stable_sort(rows.begin(), rows.end(), before(col, down));
+        ASSERT_EQ(bm::test::gridTexts(grid), rows);
+        mostKept = std::max(mostKept, grid.keptSortKeyColumns().size());
+        const int next = turns[(t + 1) % count];
+        const int edited = t % 2 == 0 ? next : (next + 2) % 4;
+        for (int i = 0; i < 3; ++i) {
+            const auto r = static_cast<size_t>(random() % rows.size());
+            rows[r][edited] = make[edited]();
+            grid.setTextMatrix(static_cast<int>(r), edited, rows[r][edited]);
+        }
+    }
+    EXPECT_EQ(mostKept, 4u) << "every column sorted keeps its keys";
+
+    // Two kept columns as the first key and the one breaking its ties.
+    grid.Sort(0, grid.Rows() - 1, {{2, SortOrder::GenericAscending}, {3, SortOrder::GenericDescending}});
+    std::stable_sort(rows.begin(), rows.end(), [&](const QStringList& a, const QStringList& b) {
+        return before(2, false)(a, b) || (!before(2, false)(b, a) && before(3, true)(a, b));
+    });
+    EXPECT_EQ(bm::test::gridTexts(grid), rows);
+}
+
+TEST(GridSort, KeptKeysStayWithinTheirBudgetTheLeastRecentlyUsedGoingFirst)
+{
+    Grid grid;
+    std::vector<QStringList> rows;
+    for (int r = 0; r < 200; ++r)
+        rows.push_back({QString::number(r % 7), QString::number(r % 5), QString::number(r % 3), QString::number(r % 11)});
+    fillGrid(grid, rows);
+    const auto sortBy = [&](int col) { grid.Sort(col, SortOrder::GenericAscending); };
+
+    // Under the default budget every column sorted keeps its keys, the last used first.
+    for (int col = 0; col < 4; ++col)
+        sortBy(col);
+    EXPECT_EQ(grid.keptSortKeyColumns(), (std::vector<int>{3, 2, 1, 0}));
+    sortBy(1);
+    EXPECT_EQ(grid.keptSortKeyColumns(), (std::vector<int>{1, 3, 2, 0})) << "a column sorted again is the last used";
+    const std::size_t fourKeys = grid.keptSortKeyBytes();
+
+    // A budget for two and a half columns' keys (each column's the same size): the oldest go.
+    grid.setSortKeyBudget(fourKeys * 5 / 8);
+    EXPECT_EQ(grid.keptSortKeyColumns(), (std::vector<int>{1, 3}));
+    sortBy(2);
+    EXPECT_EQ(grid.keptSortKeyColumns(), (std::vector<int>{2, 1}));
+    sortBy(1);
+    sortBy(0);
+    EXPECT_EQ(grid.keptSortKeyColumns(), (std::vector<int>{0, 1}));
+    EXPECT_LE(grid.keptSortKeyBytes(), fourKeys * 5 / 8);
+
+    // A budget below one column's keys keeps the last used alone: sorting back and forth by one
+    // column still prepares its keys once.
+    grid.setSortKeyBudget(1);
+    EXPECT_EQ(grid.keptSortKeyColumns(), (std::vector<int>{0}));
+    sortBy(3);
+    EXPECT_EQ(grid.keptSortKeyColumns(), (std::vector<int>{3}));
+    EXPECT_EQ(columnTexts(grid, 3).first(), QStringLiteral("0"));
+}
+
 TEST(GridSort, ARangeSortLeavesOtherRowsAlone)
 {
     Grid grid;
