@@ -111,17 +111,15 @@ void keepOldContent(const QString& path, const QString& kept)
 // the file system allows, else a copy read a piece at a time. The store never writes a data file in
 // place (every save, checkpoint and change renames a new file over it), so the file behind the
 // second name keeps this content whatever is saved under the source's name later, at no cost of
-// copying or hashing it. The name is synced into its folder before the change may count on it.
+// copying or hashing it. The name reaches the disk with the journal's "commit", written atomically
+// into the same folder (its save syncs the folder) before the change counts on the staged file.
 void stageSecondName(const QString& staged, const QString& source)
 {
     removeQuietly(staged);
     std::error_code ec;
     fs::create_hard_link(nativePath(source), nativePath(staged), ec);
-    if (ec) {
+    if (ec)
         copyFileAtomically(staged, source);
-        return;
-    }
-    syncFolder(QFileInfo(staged).absolutePath());
 }
 
 QByteArray sha256Of(const QString& path)
