@@ -23,7 +23,7 @@ char lowerAscii(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-// FNV-1a over the bytes `feed` hands it.
+// FNV-1a of the bytes added.
 struct KeyHash {
     std::uint64_t value = 14695981039346656037ull;
     void add(char c)
@@ -121,9 +121,10 @@ void ItemRowIndex::build(const Grid& grid)
 {
     follow(grid);
     ++m_columnReads;
-    m_itemCol = grid.colIndexOf(col::ItemNumber);
+    m_itemCol = grid.ColIndex(col::ItemNumber);
     m_hashOfRow.assign(static_cast<size_t>(std::max(grid.Rows(), 1)), 0);
-    for (int r = 1; r < grid.Rows(); ++r)
+    // A folder without the column (a file whose key row lacks it) holds no item's rows.
+    for (int r = 1; r < grid.Rows() && m_itemCol >= 0; ++r)
         m_hashOfRow[static_cast<size_t>(r)] = ird::hashOfCell(grid.cellView(r, m_itemCol));
     buildTable();
     m_valid = true;
@@ -208,7 +209,7 @@ void ItemRowIndex::rowsInserted(int firstRow, int lastRow)
     }
     std::vector<std::uint32_t> added;
     for (int r = firstRow; r <= lastRow; ++r)
-        added.push_back(ird::hashOfCell(m_grid->cellView(r, m_itemCol)));
+        added.push_back(m_itemCol >= 0 ? ird::hashOfCell(m_grid->cellView(r, m_itemCol)) : 0);
     const bool appended = at == m_hashOfRow.size();
     m_hashOfRow.insert(m_hashOfRow.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
     if (!appended) {
@@ -261,19 +262,21 @@ std::vector<int> ItemRowIndex::rowsOf(const Grid& grid, const QString& item)
     if (grid.updatesHeld()) {
         m_valid = false;
         std::vector<int> rows;
-        const int itemCol = grid.colIndexOf(col::ItemNumber);
-        for (int r = 1; r < grid.Rows(); ++r)
+        const int itemCol = grid.ColIndex(col::ItemNumber);
+        for (int r = 1; r < grid.Rows() && itemCol >= 0; ++r)
             if (ird::cellIsKey(grid.cellView(r, itemCol), key))
                 rows.push_back(r);
         return rows;
     }
     if (!m_valid || m_grid != &grid || static_cast<int>(m_hashOfRow.size()) != std::max(grid.Rows(), 1)
-        || grid.colIndexOf(col::ItemNumber) != m_itemCol)
+        || grid.ColIndex(col::ItemNumber) != m_itemCol)
         build(grid);
+    std::vector<int> rows;
+    if (m_itemCol < 0)
+        return rows;
     ird::KeyHash hash;
     for (char c : key)
         hash.add(c);
-    std::vector<int> rows;
     for (int r = firstRowOf(ird::folded(hash.value)); r >= 0; r = m_next[static_cast<size_t>(r)])
         if (ird::cellIsKey(grid.cellView(r, m_itemCol), key))
             rows.push_back(r);

@@ -144,5 +144,21 @@ TEST(ItemRowIndex, KeepsItsAnswersThroughRemovalsInsertionsAndRewritesWithoutRea
     EXPECT_EQ(index.columnReads(), reads + 1);
 }
 
+// A folder's load builds the index, also for a file whose key row lacks "Item #": it holds no item's
+// rows, before and after rows join it.
+TEST(ItemRowIndex, AGridWithoutTheItemColumnHoldsNoItemsRows)
+{
+    Grid grid;
+    grid.setCols(2);
+    grid.AddItem({QStringLiteral("Key"), QStringLiteral("Title")});
+    grid.setFixedRows(1);
+    grid.AddItem({QStringLiteral("1"), QStringLiteral("A1")});
+    ItemRowIndex index;
+    EXPECT_EQ(index.rowsOf(grid, QStringLiteral("A1")), std::vector<int>{});
+    grid.AddItem({QStringLiteral("2"), QStringLiteral("A1")});
+    grid.RemoveItem(1);
+    EXPECT_EQ(index.rowsOf(grid, QStringLiteral("A1")), std::vector<int>{});
+}
+
 } // namespace
 } // namespace bm::itemrowindex_test
