@@ -168,9 +168,9 @@ void BM_FullRefresh(benchmark::State& state)
     }
 }
 
-// The refresh's two writes of the whole folder, each alone: the undo copies taken before it (the
-// folder's file and the refresh's lists, copied as one journaled set) and the synced save of the
-// changed folder after it. Both are work the refresh must do; they say how much of its ratio is disk.
+// The refresh's two writes, each alone: the undo copies taken before it (the folder's file and the
+// refresh's lists under second names, as one journaled set) and the synced save of the changed
+// folder after it. Both are work the refresh must do; they say how much of its ratio is disk.
 void BM_UndoCopiesAlone(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -211,7 +211,11 @@ int main(int argc, char** argv)
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
         bm::bench::goalLine(7, "refresh of 2,000 items / the transfers alone (pages served pre-rendered)",
                             reporter.ratio("BM_FullRefresh", "BM_TransfersAlone"), 1.5);
-        // Not goals: what the refresh's two whole-folder writes alone come to, beside the transfers.
+        // The same ratio against the change journal's bound for the folder's size: 3x up to 100,000
+        // records, 5x above.
+        bm::bench::goalLine("journal", "refresh of 2,000 items / the transfers alone",
+                            reporter.ratio("BM_FullRefresh", "BM_TransfersAlone"), kRecords > 100000 ? 5.0 : 3.0);
+        // Not goals: what the refresh's two writes alone come to, beside the transfers.
         std::printf("        the undo copies alone / the transfers: %.2fx; the synced save alone: %.2fx\n",
                     reporter.ratio("BM_UndoCopiesAlone", "BM_TransfersAlone"),
                     reporter.ratio("BM_SaveAlone", "BM_TransfersAlone"));

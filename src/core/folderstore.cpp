@@ -6,6 +6,7 @@
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/helpers.h"
+#include "core/itemrowindex.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordcolumnkeys.h"
@@ -435,6 +436,10 @@ bool loadfolder(QString folderKey)
     }
     if (result == fsd::FolderLoad::FailedOfferRestore)
         hooks().archive.restoredata();
+    // The refresh's item index is kept with the shown folder: built from its bytes with the load,
+    // then kept by its changes, so no refresh reads the whole column.
+    if (result == fsd::FolderLoad::Loaded)
+        itemrowindex().rowsOf(fromgrid(), QString());
     return result == fsd::FolderLoad::Loaded;
 }
 

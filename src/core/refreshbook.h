@@ -20,8 +20,9 @@ void resetRefreshBook();
 // Today in eBay's time: the clock moved by ebayhouroffset hours.
 QDate ebaydate();
 
-// Copies the four data files over their undo copies, unless the automatic refresh is running. The
-// copies are made as one set through the store journal (core/storetransaction.h) together with a
+// Gives each undo copy the content of its data file, unless the automatic refresh is running: the
+// copy is the data file under a second name (DataFileSet::copy), which keeps what the file held now
+// through every save after it, since a save gives the data file a new file. The copies are made as one set through the store journal (core/storetransaction.h) together with a
 // record of which data files existed (\Data\undoset.dat): all of them or none, also when the program
 // is killed meanwhile (the next start finishes or undoes the set). A data file that does not exist
 // removes its old copy. When the set cannot be made the seller is told and the undo copies of the

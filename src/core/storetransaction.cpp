@@ -107,6 +107,21 @@ void keepOldContent(const QString& path, const QString& kept)
                                         .arg(QDir::toNativeSeparators(path), QString::fromStdString(ec.message())));
 }
 
+// The content `source` has now under the name `staged`: a second name of the source's file where
+// the file system allows, else a copy read a piece at a time. The store never writes a data file in
+// place (every save, checkpoint and change renames a new file over it), so the file behind the
+// second name keeps this content whatever is saved under the source's name later, at no cost of
+// copying or hashing it. The name reaches the disk with the journal's "commit", written atomically
+// into the same folder (its save syncs the folder) before the change counts on the staged file.
+void stageSecondName(const QString& staged, const QString& source)
+{
+    removeQuietly(staged);
+    std::error_code ec;
+    fs::create_hard_link(nativePath(source), nativePath(staged), ec);
+    if (ec)
+        copyFileAtomically(staged, source);
+}
+
 QByteArray sha256Of(const QString& path)
 {
     QFile file(path);
@@ -877,7 +892,7 @@ void DataFileSet::commit()
                                  if (source.isEmpty())
                                      writeFileAtomically(staged, bytes);
                                  else
-                                     copyFileAtomically(staged, source);
+                                     stx::stageSecondName(staged, source);
                              } catch (const TableFileError& e) {
                                  // A source that cannot be read is named as it is; a write is named as
                                  // the file it was to become: the staged name means nothing to the seller.

@@ -122,8 +122,10 @@ public:
 
     // `path` is a file directly in the \Data folder, named once (std::invalid_argument otherwise).
     void write(const QString& path, const QByteArray& bytes);
-    // Writes the content `source` has when the change is committed (read a piece at a time, never
-    // whole into memory); a source that cannot be read then fails the commit with
+    // Gives `path` the content `source` has when the change is committed: as a second name of the
+    // source's file (a hard link; the store replaces data files by renaming and never writes one in
+    // place, so the content stays), else, where the file system has no such names, copied a piece
+    // at a time, never whole in memory. A source that cannot be read then fails the commit with
     // TableFileError(Unreadable) naming it.
     void copy(const QString& path, const QString& source);
     void remove(const QString& path);

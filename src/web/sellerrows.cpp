@@ -111,7 +111,8 @@ bool refreshsiteallowed()
 void beginsellerlistmerge()
 {
     srd::salesElsewhere() = {};
-    itemrowindex().invalidate();
+    // The index is kept with the folder from one refresh to the next (its look-ups build it when
+    // the folder was loaded or sorted since).
     itemrowindex().rowsOf(fromgrid(), QString());
 }
 

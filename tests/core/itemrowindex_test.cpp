@@ -79,5 +79,86 @@ TEST(ItemRowIndex, AnswersRightInsideABatchThatKeepsTheGridSilent)
     EXPECT_EQ(index.rowsOf(grid, QStringLiteral("C3")), (std::vector<int>{4, 5}));
 }
 
+// The rows a search of the grid finds for the item (blanks around it and letter case aside).
+std::vector<int> searched(const Grid& grid, const QString& item)
+{
+    std::vector<int> rows;
+    const int itemCol = grid.colIndexOf(col::ItemNumber);
+    for (int r = 1; r < grid.Rows(); ++r)
+        if (grid.TextMatrix(r, itemCol).trimmed().compare(item.trimmed(), Qt::CaseInsensitive) == 0)
+            rows.push_back(r);
+    return rows;
+}
+
+// The index is read from the column once and then kept with the grid: rows removed one by one
+// anywhere, put between others, rewritten or appended (past what its table first held) change no
+// answer and make it read no cell but theirs. A sort reads the column again.
+TEST(ItemRowIndex, KeepsItsAnswersThroughRemovalsInsertionsAndRewritesWithoutReadingTheColumnAgain)
+{
+    Grid grid;
+    writeDefaultKeyRow(grid);
+    grid.setFixedRows(1);
+    grid.setRows(1001);
+    for (int r = 1; r <= 1000; ++r)
+        grid.setText(r, col::ItemNumber, QStringLiteral("I%1").arg(r % 50));
+    ItemRowIndex index;
+    const QStringList items{"I7", " i7 ", "I49", "I0", "X", "Ünï", "N1099", "absent"};
+    const auto answersAsTheGridHolds = [&] {
+        for (const QString& item : items)
+            EXPECT_EQ(index.rowsOf(grid, item), searched(grid, item)) << item.toStdString();
+    };
+    answersAsTheGridHolds();
+    const int reads = index.columnReads();
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"a row removed", [&] { grid.RemoveItem(10); }},
+        {"rows removed in several places",
+         [&] {
+             for (int row : {700, 500, 3})
+                 grid.RemoveItem(row);
+         }},
+        {"a row put between others", [&] { grid.AddItem({QStringLiteral("X")}, 5); }},
+        {"a cell rewritten to another item", [&] { grid.setText(20, col::ItemNumber, QStringLiteral(" i7 ")); }},
+        {"a cell rewritten in other letters", [&] { grid.setText(21, col::ItemNumber, QStringLiteral("ÜNÏ")); }},
+        {"many rows appended",
+         [&] {
+             for (int i = 0; i < 1100; ++i) {
+                 grid.setRows(grid.Rows() + 1);
+                 grid.setText(grid.Rows() - 1, col::ItemNumber, QStringLiteral("N%1").arg(i));
+             }
+         }},
+        {"the first row removed", [&] { grid.RemoveItem(1); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        answersAsTheGridHolds();
+        EXPECT_EQ(index.columnReads(), reads) << "the column is not read again";
+    }
+
+    grid.Sort(1, grid.Rows() - 1, grid.colIndexOf(col::ItemNumber), SortOrder::GenericDescending);
+    answersAsTheGridHolds();
+    EXPECT_EQ(index.columnReads(), reads + 1);
+}
+
+// A folder's load builds the index, also for a file whose key row lacks "Item #": it holds no item's
+// rows, before and after rows join it.
+TEST(ItemRowIndex, AGridWithoutTheItemColumnHoldsNoItemsRows)
+{
+    Grid grid;
+    grid.setCols(2);
+    grid.AddItem({QStringLiteral("Key"), QStringLiteral("Title")});
+    grid.setFixedRows(1);
+    grid.AddItem({QStringLiteral("1"), QStringLiteral("A1")});
+    ItemRowIndex index;
+    EXPECT_EQ(index.rowsOf(grid, QStringLiteral("A1")), std::vector<int>{});
+    grid.AddItem({QStringLiteral("2"), QStringLiteral("A1")});
+    grid.RemoveItem(1);
+    EXPECT_EQ(index.rowsOf(grid, QStringLiteral("A1")), std::vector<int>{});
+}
+
 } // namespace
 } // namespace bm::itemrowindex_test

@@ -1,7 +1,9 @@
 #include "core/refreshbook.h"
 
 #include "core/curitem.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
+#include "core/storetransaction.h"
 #include "core/helpers.h"
 #include "core/foldertree.h"
 #include "core/hooks.h"
@@ -52,7 +54,11 @@ protected:
             storekit::writeBytes(g().apppath + QStringLiteral("/Sounds/") + QLatin1String(name) + QStringLiteral(".wav"), "RIFF");
         setSoundPlayerForTests([this](const QString& path) { played << QFileInfo(path).baseName(); });
     }
-    void TearDown() override { setSoundPlayerForTests({}); }
+    void TearDown() override
+    {
+        setSoundPlayerForTests({});
+        setFolderJournalMinimumForTests(-1);
+    }
 
     QString path(const char* name) const { return dataDir + QLatin1String(name); }
 
@@ -77,6 +83,16 @@ protected:
         for (const QString& file : QDir(dataDir).entryList(QDir::Files))
             files.insert(file, storekit::fileBytes(dataDir + file));
         return files;
+    }
+
+    // An Ended list of one item.
+    void writeEnded(const char* item) const
+    {
+        Grid ended;
+        ended.setCols(2);
+        ended.AddItem({QStringLiteral("Item #"), QStringLiteral("Auction End")});
+        ended.AddItem({QLatin1String(item), QStringLiteral("Jun-01-2005")});
+        saveTableFile(path("Ended.dat"), ended);
     }
 
     // A whole table file of one column, one row per text.
@@ -111,6 +127,65 @@ TEST_F(RefreshBook, BackupCopiesTheDataFilesThatExist)
     ASSERT_EQ(record.Rows(), 5);
     EXPECT_EQ(record.rowTexts(4), (QStringList{"storewin.dat", "0"}));
     EXPECT_EQ(record.rowTexts(1), (QStringList{"Current_&_Recent.dat", "1"}));
+}
+
+// The undo copies are the data files themselves under a second name: making them copies and hashes
+// nothing, and since every save replaces a file by renaming a new one over it, the copies keep what
+// the files held before the refresh through its journaled saves, the checkpoint and a whole save.
+TEST_F(RefreshBook, TheUndoCopiesShareTheDataFilesAndKeepWhatTheyHeldThroughEverySaveAfter)
+{
+    const QString current = QStringLiteral("ST-Current & Recent");
+    setFolderJournalMinimumForTests(0);
+    g().currentfolderkey = current;
+    // Enough records for the refresh's rows to stay below the share of the file that is
+    // checkpointed with the save.
+    QStringList keys;
+    for (int i = 1; i <= 40; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        addRecord(fromgrid(), {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}});
+        keys << QString::number(i);
+    }
+    ASSERT_TRUE(savefolder(current));
+    writeTable(path("_inventory.dat"), {"inventory before"});
+    writeEnded("ended before");
+    writeTable(path("storewin.dat"), {"store before"});
+    const QStringList dataNames{"Current_&_Recent.dat", "_inventory.dat", "Ended.dat", "storewin.dat"};
+    const QHash<QString, QByteArray> before = dataFiles();
+
+    ASSERT_TRUE(backupbeforerefresh());
+    const std::pair<const char*, const char*> pairs[] = {{"Current_&_Recent.dat", "undocurrent.dat"},
+                                                         {"_inventory.dat", "undoinv.dat"},
+                                                         {"Ended.dat", "undoended.dat"},
+                                                         {"storewin.dat", "undostorewin.dat"}};
+    for (const auto& [data, copy] : pairs) {
+        const FileStamp file = fileStamp(path(data));
+        const FileStamp undo = fileStamp(path(copy));
+        EXPECT_TRUE(undo.exists && undo.device == file.device && undo.inode == file.inode) << copy;
+    }
+
+    // The refresh: rows changed, added and removed, saved by the change journal; the checkpoint;
+    // the sort after it saved whole; the lists written.
+    fromgrid().setText(2, QStringLiteral("Current Bid"), QStringLiteral("12.50"));
+    addRecord(fromgrid(), {{"Key", "41"}, {"Item #", "item41"}});
+    fromgrid().removeRows({4});
+    ASSERT_TRUE(savefolder(current));
+    ASSERT_TRUE(folderFileHasJournal(path("Current_&_Recent.dat")));
+    checkpointFolderFiles();
+    fromgrid().Sort(1, fromgrid().Rows() - 1, fromgrid().colIndexOf(QStringLiteral("Key")), SortOrder::GenericDescending);
+    ASSERT_TRUE(savefolder(current));
+    writeTable(path("_inventory.dat"), {"inventory after"});
+    writeEnded("ended after");
+    writeTable(path("storewin.dat"), {"store after"});
+    for (const QString& name : dataNames)
+        ASSERT_NE(storekit::fileBytes(dataDir + name), before.value(name)) << name.toStdString();
+
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+    host.expectMessage("Refresh Undone", test::TextMatch(), MsgResult::Ok);
+    undorefresh();
+    for (const QString& name : dataNames)
+        EXPECT_EQ(storekit::fileBytes(dataDir + name), before.value(name)) << name.toStdString();
+    EXPECT_EQ(storekit::columnTexts(fromgrid(), "Key"), keys);
 }
 
 TEST_F(RefreshBook, AutomaticRefreshesNeverReplaceTheUndoCopy)
@@ -263,16 +338,19 @@ TEST_F(RefreshBook, UndoCopiesAreMadeAsASet)
         writeTable(path(copy), {"previous refresh"});
     writeTable(folderfilepath(QStringLiteral("ST-Current & Recent")), {"current"});
     writeTable(path("_inventory.dat"), {"inventory"});
-    writeTable(path("Ended.dat"), {QString(8192, QLatin1Char('e'))});   // too large to copy
+    writeTable(path("Ended.dat"), {QString(8192, QLatin1Char('e'))});
     writeTable(path("storewin.dat"), {"store"});
     const QHash<QString, QByteArray> before = dataFiles();
 
     test::ScriptedDialogHost host;
     host.expectMessage("Error Backing Up Data", test::containing("previous refresh were kept"), MsgResult::Ok);
-    {
-        const test::FileSizeLimit limit(4096);
-        backupbeforerefresh();
-    }
+    // The Ended list's copy, the third of the set, cannot be made.
+    setCommitProbe([this](CommitStep step, int index) {
+        if (step == CommitStep::Stage && index == 2)
+            throw TableFileError(TableFileError::Kind::Unwritable, path("undoended.dat"), QStringLiteral("no room"));
+    });
+    backupbeforerefresh();
+    setCommitProbe({});
     EXPECT_TRUE(dataFiles() == before) << "every file of \\Data as it was, none added";
 
     // With room on the disk the whole set is made.

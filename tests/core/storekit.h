@@ -206,6 +206,19 @@ inline void killAtCommitStep(int killAtStep, int steps)
     });
 }
 
+// The kill harness, in the child: a byte goes to the pipe `steps` as each step of a commit and each
+// append, checkpoint write and removal of the change journal begins (killing nowhere itself).
+inline void tellEveryStep(int steps)
+{
+    const auto tell = [steps] {
+        const char byte = 1;
+        if (write(steps, &byte, 1) != 1)
+            _exit(4);
+    };
+    setCommitProbe([tell](CommitStep, int) { tell(); });
+    setFolderJournalProbe([tell](JournalStep) { tell(); });
+}
+
 // The kill harness, in the parent: waits until the child has written `stepsToWait` bytes to the
 // pipe `steps` (or ended), then, with delayUs >= 0, waits that long and kills it, wherever it is by
 // then (inside a write, between two renames). Answers false when the child failed (exited with a

@@ -1,6 +1,7 @@
 #include "core/refreshbook.h"
 
 #include "core/appfolders.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +42,12 @@ protected:
     const QString current = QStringLiteral("ST-Current & Recent");
 
     void SetUp() override { ASSERT_EQ(storekit::startProgram(true), StartupResult::Ready); }
-    void TearDown() override { setDesktopFolderForTests(QString()); }
+    void TearDown() override
+    {
+        setDesktopFolderForTests(QString());
+        setFolderJournalMinimumForTests(-1);
+        setFolderJournalProbe({});
+    }
 
     QString data(const char* name) const { return g().apppath + QStringLiteral("/Data/") + QLatin1String(name); }
 
@@ -100,11 +108,12 @@ protected:
     {
         for (const QString& name : leftovers())
             QFile::remove(data(name.toLatin1().constData()));
+        // Each file replaced, as the store writes it: an undo copy is its data file under a second
+        // name, which a write in place would change with it.
         for (const char* name : names) {
+            QFile::remove(data(name));
             if (set.contains(QLatin1String(name)))
                 storekit::writeBytes(data(name), set.value(QLatin1String(name)));
-            else
-                QFile::remove(data(name));
         }
     }
 };
@@ -196,6 +205,85 @@ TEST_F(UndoKilled, AtAnyStepTheNextStartFindsTheUndoCopiesOfOneRefreshWhole)
     }
     EXPECT_EQ(kept, 6) << "up to the commit point the copies before stand";
     EXPECT_EQ(made, 10);
+}
+
+// A refresh killed at any moment, from the making of its undo copies through its saves (rows by the
+// change journal, the checkpoint, the sort after it saved whole) and its lists: after the next start
+// an undo gives back exactly the data before the refresh.
+TEST_F(UndoKilled, ARefreshKilledAtAnyMomentIsUndoneAfterTheNextStartToExactlyTheDataBeforeIt)
+{
+    setFolderJournalMinimumForTests(0);
+    fromgrid().setRows(1);
+    for (int i = 1; i <= 30; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        addRecord(fromgrid(), {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}});
+    }
+    ASSERT_TRUE(savefolder(current));
+    writeList(data("storewin.dat"), QStringLiteral("store before"));
+    const FileSet before = dataFiles();
+    ASSERT_TRUE(undoFiles().isEmpty());
+
+    auto refresh = [this](int steps) {
+        storekit::tellEveryStep(steps);
+        if (!backupbeforerefresh())
+            _exit(3);
+        Grid& grid = fromgrid();
+        grid.setText(3, QStringLiteral("Current Bid"), QStringLiteral("9.99"));
+        addRecord(grid, {{"Key", "31"}, {"Item #", "item31"}});
+        grid.removeRows({5});
+        if (!savefolder(current) || !folderFileHasJournal(data("Current_&_Recent.dat")))
+            _exit(3);
+        checkpointFolderFiles();
+        grid.Sort(1, grid.Rows() - 1, grid.colIndexOf(QStringLiteral("Key")), SortOrder::GenericDescending);
+        if (!savefolder(current))
+            _exit(3);
+        Grid ended;
+        ended.setCols(2);
+        ended.AddItem({QStringLiteral("Item #"), QStringLiteral("Auction End")});
+        ended.AddItem({QStringLiteral("item2"), QStringLiteral("Jun-01-2005")});
+        saveTableFile(data("Ended.dat"), ended);
+        writeList(data("storewin.dat"), QStringLiteral("store after"));
+        _exit(0);
+    };
+    // After a start: the undo, when the refresh's copies were made, and then the data before it.
+    auto undoAndCompare = [this, &before] {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+        if (QFile::exists(data("undoset.dat")))
+            host.expectMessage("Refresh Undone", test::TextMatch(), MsgResult::Ok);
+        undorefresh();
+        checkpointFolderFiles();
+        EXPECT_TRUE(dataFiles() == before) << "the data files are exactly as before the refresh";
+        EXPECT_EQ(leftovers(), QStringList());
+    };
+    auto startAgainFromBefore = [this, &before] {
+        put(before, {"Current_&_Recent.dat", "Ended.dat", "storewin.dat", "_inventory.dat"});
+        put(FileSet(), {"undocurrent.dat", "undoended.dat", "undostorewin.dat", "undoinv.dat", "undoset.dat"});
+        QFile::remove(folderJournalPath());
+        restart();
+    };
+
+    EXPECT_TRUE(storekit::runKilledChild(refresh, 0, -1)) << "the refresh that is not killed failed";
+    restart();
+    checkpointFolderFiles();
+    EXPECT_TRUE(dataFiles() != before) << "the refresh changed the files";
+    undoAndCompare();
+    startAgainFromBefore();
+
+    std::mt19937 random(6304);
+    int undone = 0;
+    for (int run = 0; run < 50; ++run) {
+        const int stepsToWait = static_cast<int>(random() % 20);
+        const int delayUs = static_cast<int>(random() % 3000);
+        SCOPED_TRACE("run " + std::to_string(run) + ": killed " + std::to_string(delayUs) + " us after step "
+                     + std::to_string(stepsToWait));
+        EXPECT_TRUE(storekit::runKilledChild(refresh, stepsToWait, delayUs)) << "the child hung or failed";
+        restart();
+        undone += QFile::exists(data("undoset.dat")) ? 1 : 0;
+        undoAndCompare();
+        startAgainFromBefore();
+    }
+    RecordProperty("undo copies made / not made", std::to_string(undone) + " / " + std::to_string(50 - undone));
 }
 
 } // namespace
