@@ -2,7 +2,9 @@
 // folder (one record edited, invoice Next's write-back of two records, a status move of three) saved
 // through the folders' change journal, each against a synced append of the rows it changed; the
 // checkpoint against the atomic rewrite of the folder; and a start that replays a journal of 10,000
-// changed rows (1,000 saves of ten) against a start with none. Folders of --records records.
+// changed rows (1,000 saves of ten) against a start with none; and a status move of a tenth of the
+// shown folder into a folder as large, held from an earlier move, against reading the moved rows'
+// bytes and a synced append of them. Folders of --records records.
 
 #include "benchdata.h"
 #include "benchsetup.h"
@@ -152,6 +154,96 @@ void BM_MoveThreeRecords(benchmark::State& state)
     bm::checkpointFolderFiles();
 }
 
+// The tenth of the shown folder a move takes (every tenth record), into a folder of as many records
+// with keys that do not meet; made when these benchmarks first run.
+struct TenthFixture {
+    QString shownPristine;
+    QString targetPristine;
+    QString movedRows;    // the moved rows' lines, for the floor's read
+    QString floorAppend;
+    std::vector<int> rows;
+
+    TenthFixture()
+    {
+        Fixture& f = fixture();
+        shownPristine = f.dir.path() + QStringLiteral("/tenth-shown.pristine");
+        targetPristine = f.dir.path() + QStringLiteral("/tenth-target.pristine");
+        movedRows = f.dir.path() + QStringLiteral("/tenth.rows");
+        floorAppend = f.dir.path() + QStringLiteral("/tenth.append");
+        // The shown folder as the benchmarks before left it.
+        bm::checkpointFolderFiles();
+        QFile::copy(f.shownPath, shownPristine);
+        bm::Grid shown;
+        shown.LoadGrid(shownPristine);
+        bm::Grid target;
+        bm::bench::fillBenchFolder(target, kRecords, 2 * kRecords + 1, 7);
+        target.SaveGrid(targetPristine);
+        QByteArray bytes;
+        for (int r = 1; r < shown.Rows(); r += 10) {
+            rows.push_back(r);
+            bytes += QByteArray(shown.packedRow(r).data(), shown.packedRow(r).size()) + '\n';
+        }
+        bm::writeFileAtomically(movedRows, bytes);
+    }
+
+    // Both folders as they were, nothing journaled, the shown one loaded and the target held by
+    // togrid with its key index, as an earlier move into it leaves them.
+    void prepare() const
+    {
+        bm::resetFolderJournal();
+        QFile::remove(bm::folderJournalPath());
+        bm::bench::restoreFolderFile(shownPristine, kShown);
+        bm::bench::restoreFolderFile(targetPristine, kTarget);
+        bm::loadfolder(kShown);
+        bm::fromgrid().setSelectedRows({bm::fromgrid().Rows() - 1});
+        bm::updateselectedstatus(kTarget);
+    }
+};
+
+TenthFixture& tenthFixture()
+{
+    static TenthFixture f;
+    return f;
+}
+
+void BM_ReadAndAppendTenth(benchmark::State& state)
+{
+    const TenthFixture& f = tenthFixture();
+    bm::AppendFile floor(f.floorAppend);
+    for (auto _ : state) {
+        QFile file(f.movedRows);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("the moved rows cannot be read");
+            break;
+        }
+        const QByteArray bytes = file.readAll();
+        floor.append(bytes.constData(), bytes.size());
+    }
+}
+
+void BM_MoveTenthOfFolder(benchmark::State& state)
+{
+    const TenthFixture& f = tenthFixture();
+    bm::UnattendedDialogHost host([](bm::MsgButtons) { return bm::MsgResult::Yes; });
+    bm::DialogHost* previous = bm::installDialogHost(&host);
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.prepare();
+        const int before = bm::fromgrid().Rows();
+        state.ResumeTiming();
+        bm::fromgrid().setSelectedRows(f.rows);
+        bm::updateselectedstatus(kTarget);
+        state.PauseTiming();
+        if (bm::fromgrid().Rows() != before - static_cast<int>(f.rows.size())
+            || !QFile::exists(bm::folderJournalPath()))
+            state.SkipWithError("the move was not journaled");
+        state.ResumeTiming();
+    }
+    bm::installDialogHost(previous);
+    bm::resetFolderJournal();
+    QFile::remove(bm::folderJournalPath());
+}
+
 void BM_AtomicRewrite(benchmark::State& state)
 {
     fixture();
@@ -237,6 +329,8 @@ BENCHMARK(BM_AppendTwoRows)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRea
 BENCHMARK(BM_InvoiceWriteBack)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_AppendThreeRows)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_MoveThreeRecords)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ReadAndAppendTenth)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_MoveTenthOfFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_AtomicRewrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Checkpoint)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StartWithoutJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -254,6 +348,9 @@ int main(int argc, char** argv)
                             reporter.ratio("BM_InvoiceWriteBack", "BM_AppendTwoRows"), 2.0);
         bm::bench::goalLine("journal", "one status move of a few records (three) / a synced append of the changed rows",
                             reporter.ratio("BM_MoveThreeRecords", "BM_AppendThreeRows"), 2.0);
+        bm::bench::goalLine("journal",
+                            "a status move of 10% into an equal folder / reading the moved rows plus a synced append of them",
+                            reporter.ratio("BM_MoveTenthOfFolder", "BM_ReadAndAppendTenth"), 1.5);
         bm::bench::goalLine("journal", "checkpoint / today's atomic rewrite of the folder",
                             reporter.ratio("BM_Checkpoint", "BM_AtomicRewrite"), 1.2);
         bm::bench::goalLine("journal",

@@ -514,7 +514,12 @@ namespace folderjournal_detail {
 bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
 {
     QByteArray payload;
-    std::vector<std::pair<QString, FileStamp>> files;
+    struct JournaledFile {
+        QString path;
+        FileStamp stamp;
+        qint64 bytes; // of its part
+    };
+    std::vector<JournaledFile> files;
     for (const auto& [grid, path] : grids) {
         const Grid::FileState st = grid->fileState();
         const Grid::RowChanges& c = st.changes;
@@ -549,12 +554,13 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
             rows += "A\t" + fjd::lineBytes(grid->packedRow(r), cols) + '\n';
         if (rows.isEmpty())
             continue;
+        const qsizetype partStart = payload.size();
         payload += "F\t" + relative.toUtf8() + '\t' + fjd::stampText(stamp) + '\t' + QByteArray::number(cols) + '\t'
                    + QByteArray::number(keyCol) + '\t' + QByteArray::number(rows.size()) + '\n' + rows;
-        files.emplace_back(path, stamp);
+        files.push_back({path, stamp, payload.size() - partStart});
     }
     fjd::State& s = fjd::state();
-    const qint64 journalBefore = s.journalBytes;
+    qint64 entryFrame = 0;   // the entry's bytes beyond its parts (its head line and end)
     if (!payload.isEmpty()) {
         const QByteArray entry = fjd::kEntryMagic + '\t' + fjd::kEntryVersion + '\t' + QByteArray::number(payload.size())
                                  + '\t' + sha256hex(payload) + '\n' + payload + '\n';
@@ -568,6 +574,7 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
             return false;
         }
         s.journalBytes += entry.size();
+        entryFrame = entry.size() - payload.size();
     }
     for (const auto& [grid, path] : grids) {
         grid->resetRowChanges();
@@ -578,18 +585,20 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
     for (Grid* other : {&fromgrid(), &togrid()}) {
         const bool saved = std::any_of(grids.begin(), grids.end(), [other](const auto& g) { return g.first == other; });
         const bool holds = std::any_of(files.begin(), files.end(),
-                                       [other](const auto& f) { return other->fileState().file == f.first; });
+                                       [other](const auto& f) { return other->fileState().file == f.path; });
         if (!saved && holds)
             fjd::forgetHeldFile(*other);
     }
     std::vector<QString> due;
-    for (const auto& [path, stamp] : files) {
+    for (const auto& [path, stamp, bytes] : files) {
         // What the start replayed for the file lacks these rows.
         s.replayed.erase(path);
         fjd::LiveFile& live = s.live[path];
         if (live.stamp != stamp)
             live = fjd::LiveFile{stamp, 0};
-        live.bytes += s.journalBytes - journalBefore;
+        // Its own part and the entry's frame: the rows a move adds to its target do not make the
+        // shown folder's replay any longer.
+        live.bytes += bytes + entryFrame;
         if (live.bytes > stamp.size / fjd::kShareDivisor)
             due.push_back(path);
     }

@@ -302,8 +302,9 @@ void syncFolders(const StoreJournal& journal)
         syncFolder(folder);
 }
 
-// A grid as it was when enlisted. The row blocks share their bytes with the grid's, so the copy
-// costs a pointer per row until the change writes a row.
+// A grid copied whole: what a member's undo record puts back first when the change did more to the
+// grid than replace, add at the end and remove rows. The row blocks share their bytes with the
+// grid's, so the copy costs a pointer per row.
 struct GridSnapshot {
     struct Column {
         QString key;
@@ -317,6 +318,15 @@ struct GridSnapshot {
     std::vector<RowBytes> rows;
     std::vector<Column> columns;
     std::vector<TableCheck> checks;
+    struct Decoration {
+        int row;
+        int col;
+        QColor fore;
+        QColor back;
+        bool bold;
+        QPixmap picture;
+    };
+    std::vector<Decoration> decorations;        // cells with a colour, bold text or a picture
     std::vector<std::pair<int, Twips>> heights; // rows whose height is not the default
     std::vector<int> selection;               // in the order the rows were selected
     int row = -1;
@@ -344,6 +354,10 @@ struct GridSnapshot {
             for (int c = 0; c < cols; ++c) {
                 if (grid.CellChecked(r, c) != CellCheck::None)
                     checks.push_back({r, c, grid.CellChecked(r, c)});
+                Decoration d{r, c, grid.CellForeColor(r, c), grid.CellBackColor(r, c), grid.CellFontBold(r, c),
+                             grid.CellPicture(r, c)};
+                if (d.fore.isValid() || d.back.isValid() || d.bold || !d.picture.isNull())
+                    decorations.push_back(std::move(d));
             }
         }
         for (int c = 0; c < cols; ++c)
@@ -366,6 +380,16 @@ struct GridSnapshot {
         }
         for (const TableCheck& check : checks)
             grid.setCellChecked(check.row, check.col, check.state);
+        for (const Decoration& d : decorations) {
+            if (d.fore.isValid())
+                grid.setCellForeColor(d.row, d.col, d.fore);
+            if (d.back.isValid())
+                grid.setCellBackColor(d.row, d.col, d.back);
+            if (d.bold)
+                grid.setCellFontBold(d.row, d.col, true);
+            if (!d.picture.isNull())
+                grid.setCellPicture(d.row, d.col, d.picture);
+        }
         for (const auto& [r, height] : heights)
             grid.setRowHeight(r, height);
         grid.setRow(row);
@@ -632,19 +656,36 @@ void setCommitProbe(std::function<void(CommitStep, int)> probe)
 
 // ---- the transaction --------------------------------------------------------------------------
 
+// An enlisted grid. Its undo record keeps only what the change does to it (the rows it replaces,
+// adds or removes), so a change of a few records of a large folder costs those records; a change
+// of another kind copies the grid whole just before it (`whole`), and the undo puts that back first.
 struct RecordStoreTransaction::Member {
     Member(Grid& g, const QString& p, const QString& relative)
         : grid(g)
         , path(p)
         , relativePath(relative)
-        , snapshot(g)
+        , enlistedRows(g.Rows())
+        , fileState(g.fileState())
+        , undo(g, [this] { whole.emplace(grid); })
     {
         guard.emplace(g);
+    }
+    // The grid as it was when enlisted.
+    void restore()
+    {
+        undo.stop();
+        if (whole)
+            whole->restore(grid);
+        undo.undo();
+        grid.setFileState(fileState);
     }
     Grid& grid;
     QString path;
     QString relativePath;
-    stx::GridSnapshot snapshot;
+    int enlistedRows;
+    Grid::FileState fileState;
+    std::optional<stx::GridSnapshot> whole;
+    Grid::UndoRecord undo;
     std::optional<Grid::UpdateGuard> guard;
 };
 
@@ -738,7 +779,7 @@ void RecordStoreTransaction::stage(const QString& path, const std::function<void
 void RecordStoreTransaction::restoreGrids()
 {
     for (const auto& member : m_members)
-        member->snapshot.restore(member->grid);
+        member->restore();
 }
 
 void RecordStoreTransaction::discardStagedFiles()
@@ -752,8 +793,10 @@ void RecordStoreTransaction::discardStagedFiles()
 void RecordStoreTransaction::release()
 {
     m_finished = true;
-    for (const auto& member : m_members)
+    for (const auto& member : m_members) {
+        member->undo.stop();
         member->guard.reset();
+    }
 }
 
 void RecordStoreTransaction::rollback()
@@ -792,8 +835,7 @@ void RecordStoreTransaction::commit()
     for (const auto& member : m_members)
         order.push_back(member.get());
     std::stable_sort(order.begin(), order.end(), [](const Member* a, const Member* b) {
-        return a->grid.Rows() - static_cast<int>(a->snapshot.rows.size())
-               > b->grid.Rows() - static_cast<int>(b->snapshot.rows.size());
+        return a->grid.Rows() - a->enlistedRows > b->grid.Rows() - b->enlistedRows;
     });
 
     // When staged files wait for one sync of their file systems, the grids' files are written the

@@ -633,6 +633,105 @@ void Grid::tellTextsReplaced() const
         follower->textsReplaced();
 }
 
+// ---- undo records ----------------------------------------------------------------------------
+
+// A change the record keeps: a row's line before it was replaced, the row count before rows were
+// added at the end, or rows removed (each with its position before the removal, in rising order).
+struct Grid::UndoRecord::Entry {
+    enum Kind { Replaced, Grown, Removed };
+    Kind kind;
+    int row;
+    RowBytes line;
+    std::vector<std::pair<int, RowData>> rows;
+};
+
+Grid::UndoRecord::UndoRecord(Grid& grid, std::function<void()> beforeOther)
+    : m_grid(grid)
+    , m_beforeOther(std::move(beforeOther))
+    , m_row(grid.m_row)
+    , m_col(grid.m_col)
+    , m_rowSel(grid.m_rowSel)
+{
+    if (grid.m_undo)
+        throw std::logic_error("the grid has an undo record already");
+    grid.m_undo = this;
+}
+
+Grid::UndoRecord::~UndoRecord()
+{
+    stop();
+}
+
+void Grid::UndoRecord::stop()
+{
+    m_recording = false;
+    if (m_grid.m_undo == this)
+        m_grid.m_undo = nullptr;
+}
+
+void Grid::UndoRecord::undo()
+{
+    stop();
+    Grid& grid = m_grid;
+    std::vector<RowData>& rows = grid.m_rows;
+    for (auto e = m_entries.rbegin(); e != m_entries.rend(); ++e) {
+        switch (e->kind) {
+        case Entry::Replaced:
+            setLine(rows[static_cast<size_t>(e->row)], std::move(e->line));
+            break;
+        case Entry::Grown:
+            for (size_t r = static_cast<size_t>(e->row); r < rows.size(); ++r) {
+                if (rows[r].selSeq)
+                    --grid.m_selectedCount;
+            }
+            rows.resize(static_cast<size_t>(e->row));
+            break;
+        case Entry::Removed: {
+            // One pass that puts each row back at its position between the rows that stayed.
+            std::vector<RowData> merged;
+            merged.reserve(rows.size() + e->rows.size());
+            size_t stayed = 0;
+            for (auto& [position, row] : e->rows) {
+                while (merged.size() < static_cast<size_t>(position))
+                    merged.push_back(std::move(rows[stayed++]));
+                if (row.selSeq)
+                    ++grid.m_selectedCount;
+                merged.push_back(std::move(row));
+            }
+            while (stayed < rows.size())
+                merged.push_back(std::move(rows[stayed++]));
+            rows.swap(merged);
+            break;
+        }
+        }
+    }
+    m_entries.clear();
+    grid.m_row = m_row;
+    grid.m_col = m_col;
+    grid.m_rowSel = m_rowSel;
+    grid.dropSortKeys();
+    grid.contentChanged();
+    grid.tellTextsReplaced();
+    grid.structureChanged();
+    grid.selectionTouched();
+}
+
+void Grid::recordOther()
+{
+    if (!recordingUndo())
+        return;
+    // Should the owner's copy fail, the change does not happen and the record goes on.
+    if (m_undo->m_beforeOther)
+        m_undo->m_beforeOther();
+    m_undo->m_recording = false;
+}
+
+void Grid::recordLine(int row)
+{
+    if (recordingUndo())
+        m_undo->m_entries.push_back({UndoRecord::Entry::Replaced, row, m_rows[static_cast<size_t>(row)].line, {}});
+}
+
 void Grid::beginBulk()
 {
     if (m_bulkDepth++ == 0) {
@@ -722,6 +821,8 @@ void Grid::setRows(int rows)
     if (rows > old) {
         if (!m_newRowsRefused.isEmpty())
             throw std::runtime_error(m_newRowsRefused.toStdString());
+        if (recordingUndo())
+            m_undo->m_entries.push_back({UndoRecord::Entry::Grown, old, {}, {}});
         contentChanged();
         if (notify && viewNew > viewOld)
             beginInsertRows({}, viewOld, viewNew - 1);
@@ -740,6 +841,13 @@ void Grid::setRows(int rows)
                 --m_selectedCount;
                 droppedSelected = true;
             }
+        }
+        if (recordingUndo()) {
+            // Made whole before a row moves into it: a failed allocation leaves the rows where they are.
+            UndoRecord::Entry& entry = m_undo->m_entries.emplace_back(UndoRecord::Entry{UndoRecord::Entry::Removed, 0, {}, {}});
+            entry.rows.reserve(static_cast<size_t>(old - rows));
+            for (int r = rows; r < old; ++r)
+                entry.rows.emplace_back(r, std::move(m_rows[static_cast<size_t>(r)]));
         }
         m_rows.resize(static_cast<size_t>(rows));
         if (notify && viewNew < viewOld)
@@ -771,6 +879,7 @@ void Grid::setCols(int cols)
 
 void Grid::rearrangeCols(const std::vector<int>& from)
 {
+    recordOther();
     dropSortKeys();
     const int oldCols = m_cols;
     const int cols = static_cast<int>(from.size());
@@ -842,6 +951,7 @@ void Grid::setFixedRows(int n)
 {
     if (n == m_fixedRows)
         return;
+    recordOther();
     m_fixedRows = std::max(n, 0);
     structureChanged();
 }
@@ -851,6 +961,7 @@ void Grid::setFixedCols(int n)
     n = std::max(n, 0);
     if (n == m_fixedCols)
         return;
+    recordOther();
     m_fixedCols = n;
     layoutChanged();
 }
@@ -865,6 +976,7 @@ void Grid::layoutChanged()
 
 void Grid::Clear()
 {
+    recordOther();
     dropSortKeys();
     for (auto& row : m_rows) {
         row.line = RowBytes();
@@ -954,6 +1066,7 @@ void Grid::setPackedRow(int row, const RowBytes& packed)
     dropSortKeys();
     tellTextsLeaving(row, row, -1);
     rowReplacing(row);
+    recordLine(row);
     setLine(m_rows[static_cast<size_t>(row)], packed);
     contentChanged();
     tellTextsWritten(row, row, -1);
@@ -998,6 +1111,7 @@ void Grid::setTextMatrix(int row, int col, const QString& text)
     checkCell(row, col);
     tellTextsLeaving(row, row, col);
     rowReplacing(row);
+    recordLine(row);
     setCellBytes(row, col, text.toUtf8());
     contentChanged();
     tellTextsWritten(row, row, col);
@@ -1039,6 +1153,9 @@ void Grid::setColKey(int col, const QString& key)
 {
     if (col < 0 || col >= m_cols)
         throw std::out_of_range("column " + std::to_string(col) + " is outside the grid");
+    if (m_colData[static_cast<size_t>(col)].key == key)
+        return;
+    recordOther();
     m_colData[static_cast<size_t>(col)].key = key;
     m_keyIndexValid = false;
 }
@@ -1090,6 +1207,7 @@ void Grid::setColWidth(int col, Twips width)
     Twips& current = m_colData[static_cast<size_t>(col)].width;
     if (current == std::max(width, Twips(0)))
         return;
+    recordOther();
     current = std::max(width, Twips(0));
     layoutChanged();
 }
@@ -1106,6 +1224,7 @@ void Grid::setColAlignment(int col, ColAlign align)
     ColAlign& current = m_colData[static_cast<size_t>(col)].align;
     if (current == align)
         return;
+    recordOther();
     current = align;
     if (m_bulkDepth > 0) {
         m_bulkDirty = true;
@@ -1123,8 +1242,10 @@ void Grid::setColDataType(int col, ColDataType type)
 {
     if (col < 0 || col >= m_cols)
         throw std::out_of_range("column " + std::to_string(col) + " is outside the grid");
-    if (m_colData[static_cast<size_t>(col)].type != type)
-        dropSortKeys(col);   // the keys were read by the old type
+    if (m_colData[static_cast<size_t>(col)].type == type)
+        return;
+    recordOther();
+    dropSortKeys(col);   // the keys were read by the old type
     m_colData[static_cast<size_t>(col)].type = type;
 }
 
@@ -1139,6 +1260,7 @@ void Grid::setRowHeight(int row, Twips height)
     Twips& current = m_rows[static_cast<size_t>(row)].height;
     if (current == height)
         return;
+    recordOther();
     current = height;
     layoutChanged();
 }
@@ -1157,6 +1279,12 @@ void Grid::AddItem(const QStringList& cells, int before)
     RowData row;
     row.line = packRow(cells, m_cols);
     const int at = (before < 0 || before > Rows()) ? Rows() : before;
+    if (at == Rows()) {
+        if (recordingUndo())
+            m_undo->m_entries.push_back({UndoRecord::Entry::Grown, at, {}, {}});
+    } else {
+        recordOther();
+    }
     const int viewAt = at - m_fixedRows;
     const bool notify = m_bulkDepth == 0 && viewAt >= 0;
     if (notify)
@@ -1177,6 +1305,7 @@ void Grid::AddItem(const QStringList& cells, int before)
 void Grid::RemoveItem(int row)
 {
     checkRow(row);
+    recordOther();
     const int viewRow = row - m_fixedRows;
     const bool notify = m_bulkDepth == 0 && viewRow >= 0;
     tellTextsLeaving(row, row, -1);
@@ -1229,6 +1358,11 @@ void Grid::removeRows(const std::vector<int>& rows)
     // Closed up in place from the first row that goes: the rows above it stay where they are, and
     // a few rows leaving a large grid cost no second array of every row.
     bool droppedSelected = false;
+    UndoRecord::Entry* undone = nullptr;
+    if (recordingUndo()) {
+        undone = &m_undo->m_entries.emplace_back(UndoRecord::Entry{UndoRecord::Entry::Removed, 0, {}, {}});
+        undone->rows.reserve(going.size());
+    }
     size_t write = static_cast<size_t>(going.front());
     size_t next = 0;
     for (size_t r = write; r < m_rows.size(); ++r) {
@@ -1238,6 +1372,8 @@ void Grid::removeRows(const std::vector<int>& rows)
                 --m_selectedCount;
                 droppedSelected = true;
             }
+            if (undone)
+                undone->rows.emplace_back(static_cast<int>(r), std::move(m_rows[r]));
             continue;
         }
         if (write != r)
@@ -1262,6 +1398,7 @@ void Grid::moveRow(int from, int to)
     to = std::clamp(to, 0, Rows() - 1);
     if (from == to)
         return;
+    recordOther();
     dropSortKeys();
     RowData row = std::move(m_rows[static_cast<size_t>(from)]);
     m_rows.erase(m_rows.begin() + from);
@@ -1320,6 +1457,7 @@ void Grid::Sort(int first, int last, int col, SortOrder order)
 
 void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
 {
+    recordOther();
     first = std::max(first, 0);
     last = std::min(last, Rows() - 1);
     if (last <= first || keys.empty())
@@ -1654,6 +1792,7 @@ bool Grid::markSelected(int row, bool selected)
     auto& seq = m_rows[static_cast<size_t>(row)].selSeq;
     if (selected == (seq != 0))
         return false;
+    recordOther();
     if (selected) {
         seq = ++m_selSeq;
         ++m_selectedCount;
@@ -1680,18 +1819,35 @@ void Grid::setSelectedRows(const std::vector<int>& rows)
     }
     bool touched = false;
     if (m_selectedCount > 0) {
-        for (auto& row : m_rows) {
-            if (row.selSeq) {
-                row.selSeq = 0;
-                touched = true;
+        recordOther();
+        if (m_selCacheValid) {
+            for (int r : m_selCache)
+                m_rows[static_cast<size_t>(r)].selSeq = 0;
+            touched = true;
+        } else {
+            for (auto& row : m_rows) {
+                if (row.selSeq) {
+                    row.selSeq = 0;
+                    touched = true;
+                }
             }
         }
         m_selectedCount = 0;
+        m_selCacheValid = false;
     }
     for (int r : rows)
         touched = markSelected(r, true) || touched;
-    if (touched)
-        selectionTouched();
+    // The rows are known: the top-down list needs no walk over every row of a large grid.
+    m_selCache = rows;
+    std::sort(m_selCache.begin(), m_selCache.end());
+    m_selCache.erase(std::unique(m_selCache.begin(), m_selCache.end()), m_selCache.end());
+    m_selCacheValid = true;
+    if (!touched)
+        return;
+    if (m_bulkDepth > 0)
+        m_bulkSelection = true;
+    else
+        Q_EMIT selectionChanged();
 }
 
 std::vector<int> Grid::selectedRowsTopDown() const
@@ -1733,6 +1889,7 @@ void Grid::clearSelection()
 {
     if (m_selectedCount == 0)
         return;
+    recordOther();
     for (auto& row : m_rows)
         row.selSeq = 0;
     m_selectedCount = 0;
@@ -1842,6 +1999,7 @@ CellCheck Grid::CellChecked(int row, int col) const
 
 void Grid::setCellChecked(int row, int col, CellCheck state)
 {
+    recordOther();
     extraFor(row, col).check = state;
     contentChanged();
     // The file says where its check boxes are by row: a row list cannot move them.
@@ -2018,6 +2176,7 @@ void Grid::replaceAll(int rows, int cols, std::vector<RowBytes>&& packedRows)
     for (size_t r = 0; r < fresh.size() && r < packedRows.size(); ++r)
         fresh[r].line = std::move(packedRows[r]);
     const bool hadSelection = m_selectedCount > 0;
+    recordOther();
     dropSortKeys();
     m_rows.swap(fresh);
     m_colData.swap(colData);

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -309,6 +310,40 @@ public:
     };
     // True while an UpdateGuard holds the change notifications back (what listens hears nothing).
     bool updatesHeld() const { return m_bulkDepth > 0; }
+
+    // How to put the grid back as it was, kept from the record's start while the grid changes, for a
+    // store transaction whose commit may fail: rows replaced, added at the end or removed are kept
+    // as they were, so a change of a few rows of a large grid costs those rows, not a copy of every
+    // row. Before the first change of another kind (a sort, a load, a row put between others,
+    // columns, fixed rows, the selection, check boxes, row heights) `beforeOther` runs once, so its
+    // owner can copy the grid whole there; nothing after that is recorded. One record per grid.
+    class UndoRecord
+    {
+    public:
+        // Throws std::logic_error when the grid has a record already.
+        UndoRecord(Grid& grid, std::function<void()> beforeOther);
+        ~UndoRecord();
+        UndoRecord(const UndoRecord&) = delete;
+        UndoRecord& operator=(const UndoRecord&) = delete;
+
+        // Records nothing more.
+        void stop();
+        // Stops, and undoes what was recorded, last first: the grid is as it was when the record
+        // started, or, when `beforeOther` ran, as it was then (its owner puts that back first). The
+        // current row, column and row range are those of the start; the file state is the owner's.
+        void undo();
+
+    private:
+        friend class Grid;
+        struct Entry;
+        Grid& m_grid;
+        std::function<void()> m_beforeOther;
+        std::vector<Entry> m_entries;
+        bool m_recording = true;
+        int m_row;
+        int m_col;
+        int m_rowSel;
+    };
     // A follower is told of new texts until it is removed; it must be removed before it goes.
     void addTextFollower(GridTextFollower* follower);
     void removeTextFollower(GridTextFollower* follower);
@@ -382,6 +417,11 @@ private:
     void rowReplacing(int row);
     void rowsRemoving(const std::vector<int>& rows);
     void changesWhole() const { m_rowChanges.whole = true; m_rowChanges.replaced.clear(); m_rowChanges.removed.clear(); }
+    // An undo record is told before a change it keeps (the row's line, rows at the end, rows
+    // removed) and before any other change of what it puts back (it stops there).
+    bool recordingUndo() const { return m_undo && m_undo->m_recording; }
+    void recordOther();
+    void recordLine(int row);
     void beginBulk();
     void endBulk();
     void tellTextsWritten(int firstRow, int lastRow, int col) const;
@@ -416,6 +456,7 @@ private:
     std::uint64_t m_contentVersion = 0;
     mutable FileStamp m_tableStamp;           // the file as it was then
     mutable RowChanges m_rowChanges;
+    UndoRecord* m_undo = nullptr;
     bool m_hasChecks = false;                 // a check box was set since the last Clear or bulk load
     // Sort keys prepared for every row, kept between sorts (a seller sorts a folder by one column,
     // then another, and back): they follow the rows through each sort and go when a cell of their

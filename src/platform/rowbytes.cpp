@@ -92,25 +92,6 @@ RowBytes& RowBytes::operator=(const RowBytes& other) noexcept
     return *this;
 }
 
-RowBytes& RowBytes::operator=(RowBytes&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_block = other.m_block;
-        m_data = other.m_data;
-        m_size = other.m_size;
-        other.m_block = nullptr;
-        other.m_data = kNoBytes;
-        other.m_size = 0;
-    }
-    return *this;
-}
-
-RowBytes::~RowBytes()
-{
-    release();
-}
-
 void RowBytes::release() noexcept
 {
     if (m_block && --m_block->refs == 0)

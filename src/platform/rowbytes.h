@@ -31,8 +31,26 @@ public:
         other.m_size = 0;
     }
     RowBytes& operator=(const RowBytes& other) noexcept;
-    RowBytes& operator=(RowBytes&& other) noexcept;
-    ~RowBytes();
+    // Inline, and a release only for bytes held: a grid closing up a million rows moves each once.
+    RowBytes& operator=(RowBytes&& other) noexcept
+    {
+        if (this != &other) {
+            if (m_block)
+                release();
+            m_block = other.m_block;
+            m_data = other.m_data;
+            m_size = other.m_size;
+            other.m_block = nullptr;
+            other.m_data = kNoBytes;
+            other.m_size = 0;
+        }
+        return *this;
+    }
+    ~RowBytes()
+    {
+        if (m_block)
+            release();
+    }
 
     // A block of its own holding a copy of `bytes`.
     static RowBytes copyOf(QByteArrayView bytes);

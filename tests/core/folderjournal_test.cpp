@@ -92,6 +92,32 @@ protected:
         setSaveStepFailureForTests({});
     }
 
+    // The seller's move of `rows` of the shown folder to "Paid".
+    static void moveToPaid(const std::vector<int>& rows)
+    {
+        fromgrid().setSelectedRows(rows);
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        updateselectedstatus(kPaid);
+    }
+
+    // The files a clean run writes for the move (saved whole); then both files as they were, the
+    // shown folder loaded again.
+    std::pair<QByteArray, QByteArray> filesOfACleanMove(const std::vector<int>& rows)
+    {
+        const QByteArray oldCurrent = fileBytes(fjRawPath(kCurrent));
+        const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
+        setFolderJournalMinimumForTests(-1);
+        moveToPaid(rows);
+        EXPECT_EQ(appends, 0);
+        const std::pair<QByteArray, QByteArray> files{fileBytes(fjRawPath(kCurrent)), fileBytes(fjRawPath(kPaid))};
+        writeBytes(fjRawPath(kCurrent), oldCurrent);
+        writeBytes(fjRawPath(kPaid), oldPaid);
+        setFolderJournalMinimumForTests(0);
+        EXPECT_TRUE(loadfolder(kCurrent));
+        return files;
+    }
+
     // "Paid" with records p1 .. p<records>.
     QStringList writePaid(int records = kRecords)
     {
@@ -255,24 +281,9 @@ TEST_F(FolderJournal, AStatusMoveOfAFewRecordsIsOneEntryNamingBothFolders)
     const QStringList paidKeys = writePaid();
     const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
     const QByteArray oldCurrent = fileBytes(fjRawPath(kCurrent));
-    const auto move = [] {
-        fromgrid().setSelectedRows({2, 6});
-        test::ScriptedDialogHost host;
-        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-        updateselectedstatus(kPaid);
-    };
-    // The files a clean run writes: the same move saved whole.
-    setFolderJournalMinimumForTests(-1);
-    move();
-    ASSERT_EQ(appends, 0);
-    const QByteArray current = fileBytes(fjRawPath(kCurrent));
-    const QByteArray paid = fileBytes(fjRawPath(kPaid));
-    writeBytes(fjRawPath(kCurrent), oldCurrent);
-    writeBytes(fjRawPath(kPaid), oldPaid);
-    setFolderJournalMinimumForTests(0);
-    ASSERT_TRUE(loadfolder(kCurrent));
+    const auto [current, paid] = filesOfACleanMove({2, 6});
 
-    move();
+    moveToPaid({2, 6});
     EXPECT_EQ(appends, 1);
     EXPECT_EQ(fjEntries(), 1);
     EXPECT_EQ(fileBytes(folderJournalPath()).count("\nF\t"), 2) << "both folders in the one entry";
@@ -320,6 +331,32 @@ TEST_F(FolderJournal, MovesIntoALargeFolderSaveTheirRowsWithoutRewritingOrReread
               QStringList({"item2", "item6", "item9", "item10", "item1"}));
     EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key"), columnTexts(fromgrid(), "Key"));
     EXPECT_EQ(fromgrid().Rows() - 1, kRecords - 5);
+}
+
+TEST_F(FolderJournal, AMoveOfAShareOfTheFolderIsOneEntryAndEachFileCountsOnlyItsOwnRows)
+{
+    // 12 of 40 records: their rows are more than a quarter of the shown folder's file, but all the
+    // shown folder's part says is which rows went; the large target takes them well within its quarter.
+    writePaid(400);
+    const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
+    const QByteArray oldCurrent = fileBytes(fjRawPath(kCurrent));
+    std::vector<int> rows;
+    for (int r = 1; r <= kRecords; r += 3)
+        rows.push_back(r);
+    ASSERT_GT(rows.size() * fromgrid().packedRow(1).size(), static_cast<size_t>(oldCurrent.size() / 4));
+    const auto [current, paid] = filesOfACleanMove(rows);
+
+    moveToPaid(rows);
+    EXPECT_EQ(appends, 1);
+    EXPECT_EQ(fromgrid().Rows() - 1, kRecords - static_cast<int>(rows.size()));
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), oldCurrent) << "the shown folder was rewritten";
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid) << "the target was rewritten";
+
+    fjForget();
+    recoverFolderJournal();
+    checkpointFolderFiles();
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current);
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
 }
 
 TEST_F(FolderJournal, AStartReplaysInMemoryAndAStopBeforeTheCheckpointLosesNothing)
@@ -638,6 +675,34 @@ TEST_F(FolderJournalKilled, AStatusMoveKilledAtAnyMomentLeavesEveryRecordInExact
         },
         50, 80, 6302);
     RecordProperty("moved / not moved", std::to_string(moved) + " / " + std::to_string(50 - moved));
+}
+
+TEST_F(FolderJournalKilled, AMoveOfAShareOfTheFolderKilledAtAnyMomentLeavesEveryRecordInExactlyOneFolder)
+{
+    // A tenth of the folder, journaled; and three tenths, whose rows pass a quarter of the target,
+    // which the move then checkpoints while the shown folder's part stays in the journal.
+    const struct {
+        const char* name;
+        int every;
+    } cases[] = {{"a tenth", 10}, {"three tenths", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> rows;
+        for (int r = 1; r <= 40; r += c.every)
+            rows.push_back(r);
+        const int left = 40 - static_cast<int>(rows.size());
+        const int moved = killRuns(
+            [&rows, left] {
+                fromgrid().setSelectedRows(rows);
+                test::ScriptedDialogHost host;
+                host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+                updateselectedstatus(kPaid);
+                if (fromgrid().Rows() - 1 != left || !QFileInfo::exists(folderJournalPath()))
+                    _exit(3);
+            },
+            40, 80, 6304);
+        RecordProperty(std::string(c.name) + " moved / not moved", std::to_string(moved) + " / " + std::to_string(40 - moved));
+    }
 }
 
 TEST_F(FolderJournalKilled, ACheckpointKilledAtAnyMomentLosesNothingAndAppliesNothingTwice)

@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,6 +226,72 @@ TEST_F(StoreTransaction, AFailedStepLeavesEveryGridAndEveryFileAsItWas)
         EXPECT_EQ(fileBytes(shownPath), oldShown);
         EXPECT_EQ(fileBytes(targetPath), oldTarget);
         EXPECT_EQ(leftovers(), QStringList());
+    }
+}
+
+// gridState with each row's height, colours and check box.
+QStringList decoratedState(const Grid& grid)
+{
+    QStringList out = gridState(grid);
+    for (int r = 0; r < grid.Rows(); ++r)
+        out.append(QStringLiteral("%1: h%2 %3 %4 c%5")
+                       .arg(r)
+                       .arg(grid.RowHeight(r).count())
+                       .arg(grid.CellForeColor(r, 1).name(), grid.CellBackColor(r, 1).name())
+                       .arg(static_cast<int>(grid.CellChecked(r, 0))));
+    return out;
+}
+
+TEST_F(StoreTransaction, AFailedCommitGivesBackTheGridsExactlyWhateverTheChangeDidToThem)
+{
+    // The move's rows alone, or with changes no row list can undo made before or after them.
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"the records moved", [this] { moveRecords(fromgrid(), togrid()); }},
+        {"a sort, then the records moved, then a column added",
+         [this] {
+             fromgrid().Sort(1, fromgrid().Rows() - 1, fromgrid().ColIndex(QStringLiteral("Key")),
+                             SortOrder::NumericDescending);
+             moveRecords(fromgrid(), togrid());
+             togrid().insertCols(1, 1);
+         }},
+        {"the records moved, then a row height, a check box and the selection",
+         [this] {
+             moveRecords(fromgrid(), togrid());
+             fromgrid().setRowHeight(1, Twips(900));
+             fromgrid().setCellChecked(2, 0, CellCheck::Checked);
+             fromgrid().setSelectedRows({1, 3});
+             togrid().removeRows({1});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        // Bid colours and a tall row on records that stay and on one that moves.
+        fromgrid().setCellBackColor(1, 1, Qt::yellow);
+        fromgrid().setCellForeColor(2, 1, Qt::red);
+        fromgrid().setRowHeight(4, Twips(400));
+        togrid().setCellBackColor(2, 1, Qt::green);
+        const QStringList shownBefore = decoratedState(fromgrid());
+        const QStringList targetBefore = decoratedState(togrid());
+        setCommitProbe([](CommitStep step, int index) {
+            if (step == CommitStep::Switch && index == 1)
+                throw InjectedFailure();
+        });
+        {
+            RecordStoreTransaction move(QStringLiteral("status move"));
+            move.enlist(togrid(), targetPath);
+            move.enlist(fromgrid(), shownPath);
+            c.change();
+            EXPECT_THROW(move.commit(), InjectedFailure);
+        }
+        setCommitProbe({});
+        EXPECT_EQ(decoratedState(fromgrid()), shownBefore);
+        EXPECT_EQ(decoratedState(togrid()), targetBefore);
+        EXPECT_EQ(fileBytes(shownPath), oldShown);
+        EXPECT_EQ(fileBytes(targetPath), oldTarget);
     }
 }
 

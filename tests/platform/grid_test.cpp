@@ -523,6 +523,152 @@ TEST(GridSelection, FollowsRowsWhenRowsAreRemovedOrMoved)
     EXPECT_EQ(grid.SelectedRows(), 0) << "a row cut off by Rows stayed counted";
 }
 
+// What an undo must give back: every row's cells, the selection in its order, the rows' heights,
+// colours and check boxes, and the current row.
+QStringList undoState(const Grid& grid)
+{
+    QStringList out;
+    for (int r = 0; r < grid.Rows(); ++r) {
+        out.append(grid.rowTexts(r).join(QLatin1Char('|')) + QStringLiteral(" h%1 %2 c%3")
+                       .arg(grid.RowHeight(r).count())
+                       .arg(grid.CellBackColor(r, 0).name())
+                       .arg(static_cast<int>(grid.CellChecked(r, 1))));
+    }
+    QStringList selection;
+    for (int r : grid.selectionOrder())
+        selection.append(QString::number(r));
+    out.append(QStringLiteral("selected %1 of %2, row %3 to %4")
+                   .arg(selection.join(QLatin1Char(',')))
+                   .arg(grid.SelectedRows())
+                   .arg(grid.Row())
+                   .arg(grid.RowSel()));
+    return out;
+}
+
+// Ten rows of two cells, some selected, tall, coloured or checked.
+void fillDecorated(Grid& grid)
+{
+    grid.setCols(2);
+    grid.setRows(10);
+    for (int r = 0; r < 10; ++r) {
+        grid.setTextMatrix(r, 0, QStringLiteral("row %1").arg(r));
+        grid.setTextMatrix(r, 1, QString::number(r * 7));
+    }
+    grid.setRow(6);
+    grid.setIsSelected(5, true);
+    grid.setIsSelected(3, true);
+    grid.setRowHeight(4, Twips(300));
+    grid.setCellBackColor(6, 0, Qt::red);
+    grid.setCellBackColor(8, 0, Qt::blue);
+    grid.setCellChecked(7, 1, CellCheck::Checked);
+}
+
+TEST(GridUndoRecord, PutsBackRowsReplacedAddedAndRemovedWithoutCopyingTheGrid)
+{
+    // Each case is a change made of what the record keeps row by row.
+    const struct {
+        const char* name;
+        std::function<void(Grid&)> change;
+    } cases[] = {
+        {"cells and whole rows replaced, twice",
+         [](Grid& g) {
+             g.setTextMatrix(2, 0, QStringLiteral("new"));
+             g.setRowCells(3, {QByteArrayView("a"), QByteArrayView("b")});
+             g.setTextMatrix(2, 1, QStringLiteral("newer"));
+         }},
+        {"rows added at the end and written",
+         [](Grid& g) {
+             g.setRows(12);
+             g.setTextMatrix(11, 0, QStringLiteral("added"));
+             g.AddItem({QStringLiteral("item"), QStringLiteral("1")});
+         }},
+        {"selected, tall, coloured and checked rows removed",
+         [](Grid& g) { g.removeRows({8, 3, 4, 5, 7}); }},
+        {"rows cut off the end",
+         [](Grid& g) { g.setRows(6); }},
+        {"a move's shape: restamped, copied to the end, removed, a half-made copy dropped",
+         [](Grid& g) {
+             g.setTextMatrix(5, 1, QStringLiteral("moved"));
+             g.setRows(11);
+             g.setPackedRow(10, g.packedRow(5));
+             g.removeRows({5, 0});
+             g.setRows(10);
+             g.setTextMatrix(9, 0, QStringLiteral("renumbered"));
+             g.setRows(9);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid grid;
+        fillDecorated(grid);
+        const QStringList before = undoState(grid);
+        int copies = 0;
+        Grid::UndoRecord record(grid, [&copies] { ++copies; });
+        c.change(grid);
+        ASSERT_NE(undoState(grid), before);
+        QSignalSpy resets(&grid, &QAbstractItemModel::modelReset);
+        record.undo();
+        EXPECT_EQ(undoState(grid), before);
+        EXPECT_EQ(copies, 0) << "the grid was copied whole";
+        EXPECT_EQ(resets.count(), 1);
+        // Stopped: what changes now stays.
+        grid.setTextMatrix(1, 0, QStringLiteral("after"));
+        record.undo();
+        EXPECT_EQ(grid.TextMatrix(1, 0), QStringLiteral("after"));
+    }
+}
+
+TEST(GridUndoRecord, AChangeOfAnotherKindIsAnnouncedOnceBeforeItAndEndsTheRecord)
+{
+    const struct {
+        const char* name;
+        std::function<void(Grid&)> change;
+    } others[] = {
+        {"a sort", [](Grid& g) { g.Sort(0, 9, 1, SortOrder::NumericDescending); }},
+        {"a row put between others", [](Grid& g) { g.AddItem({QStringLiteral("between")}, 2); }},
+        {"a row moved", [](Grid& g) { g.moveRow(1, 8); }},
+        {"a row removed alone", [](Grid& g) { g.RemoveItem(2); }},
+        {"a column added", [](Grid& g) { g.setCols(3); }},
+        {"a row's height", [](Grid& g) { g.setRowHeight(1, Twips(500)); }},
+        {"the selection", [](Grid& g) { g.setSelectedRows({1}); }},
+        {"a check box", [](Grid& g) { g.setCellChecked(1, 1, CellCheck::Unchecked); }},
+        {"a load", [](Grid& g) { g.replaceAll(1, 1, {Grid::packRow(QStringList{QStringLiteral("x")}, 1)}); }},
+        {"the fixed rows", [](Grid& g) { g.setFixedRows(2); }},
+    };
+    for (const auto& c : others) {
+        SCOPED_TRACE(c.name);
+        Grid grid;
+        fillDecorated(grid);
+        const std::vector<QStringList> before = bm::test::gridTexts(grid);
+        // The owner copies the grid when told; here its texts, and the state it shows then.
+        int told = 0;
+        std::vector<QStringList> copied;
+        QStringList copiedState;
+        Grid::UndoRecord record(grid, [&] {
+            ++told;
+            copied = bm::test::gridTexts(grid);
+            copiedState = undoState(grid);
+        });
+        grid.setTextMatrix(9, 0, QStringLiteral("kept by the record"));
+        grid.setRows(11);
+        const QStringList beforeOther = undoState(grid);
+        c.change(grid);
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(copiedState, beforeOther) << "told after the change";
+        grid.setTextMatrix(0, 0, QStringLiteral("after the other change"));
+        grid.setRows(grid.Rows() + 1);
+        grid.Sort(0, grid.Rows() - 1, 0, SortOrder::StringAscending);
+        EXPECT_EQ(told, 1);
+        // The owner puts its copy back, then the record undoes what came before it.
+        std::vector<bm::RowBytes> rows;
+        for (const QStringList& row : copied)
+            rows.push_back(Grid::packRow(row, 2));
+        grid.replaceAll(static_cast<int>(rows.size()), 2, std::move(rows));
+        record.undo();
+        EXPECT_EQ(bm::test::gridTexts(grid), before);
+    }
+}
+
 TEST(GridSelection, RowSelSelectsTheRangeFromRowAndNotifiesOnce)
 {
     Grid grid;
