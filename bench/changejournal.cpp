@@ -290,8 +290,7 @@ void startWith(benchmark::State& state, bool journal)
         return;
     }
     const int rows = bm::fromgrid().Rows();
-    for (auto _ : state) {
-        state.PauseTiming();
+    auto putBack = [&] {
         bm::resetRecordGrids();
         bm::writeDefaultKeyRow(bm::fromgrid());
         bm::fromgrid().setFixedRows(1);
@@ -301,9 +300,21 @@ void startWith(benchmark::State& state, bool journal)
             QFile::remove(bm::folderJournalPath());
             QFile::copy(keptJournal, bm::folderJournalPath());
         }
-        state.ResumeTiming();
+    };
+    auto start = [] {
         bm::recoverFolderJournal();
         bm::loadfolder(kShown);
+    };
+    // One start untimed first, on either side alike: the first read of a large folder after the
+    // fixture wrote it pays for memory the process never had (at 1M records several times a later
+    // start), which is no part of either start.
+    putBack();
+    start();
+    for (auto _ : state) {
+        state.PauseTiming();
+        putBack();
+        state.ResumeTiming();
+        start();
     }
     if (bm::fromgrid().Rows() != rows)
         state.SkipWithError("the replay lost records");

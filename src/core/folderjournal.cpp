@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <memory>
 
@@ -163,7 +164,9 @@ struct Part {
 };
 
 struct ReadJournal {
-    QByteArray bytes;
+    // The journal's bytes in one block: the rows the replay takes are slices of it, not copies.
+    std::unique_ptr<RowBlock> block;
+    QByteArrayView bytes;
     std::vector<Part> parts;
     bool damagedTail = false;
     qsizetype wholeBytes = 0;   // up to the end of the last whole entry
@@ -227,8 +230,19 @@ ReadJournal readJournal(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    read.bytes = file.readAll();
-    const QByteArrayView all(read.bytes);
+    const qint64 size = file.size();
+    read.block = std::make_unique<RowBlock>(static_cast<qsizetype>(size));
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(read.block->data() + got, size - got);
+        if (n < 0)
+            throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+        if (n == 0)
+            break;
+        got += n;
+    }
+    read.bytes = QByteArrayView(read.block->data(), static_cast<qsizetype>(got));
+    const QByteArrayView all = read.bytes;
     qsizetype at = 0;
     while (at < all.size()) {
         const qsizetype end = all.indexOf('\n', at);
@@ -266,7 +280,6 @@ public:
             if (up < m_tree.size())
                 m_tree[up] += m_tree[i];
         }
-        m_count = existing;
         m_top = 1;
         while (m_top * 2 <= capacity)
             m_top *= 2;
@@ -276,7 +289,7 @@ public:
         for (size_t i = index + 1; i < m_tree.size(); i += i & (~i + 1))
             m_tree[i] += delta;
     }
-    // The index of the live row at `position` (0-based); the caller keeps position below count().
+    // The index of the live row at `position` (0-based); the caller keeps position below the rows left.
     size_t at(size_t position) const
     {
         size_t index = 0;
@@ -289,8 +302,6 @@ public:
         }
         return index;
     }
-    size_t m_count = 0;
-
 private:
     std::vector<qint64> m_tree;
     size_t m_top = 1;
@@ -303,27 +314,57 @@ struct Applied {
     QString problem;
 };
 
-Applied applyParts(const QString& path, const std::vector<const Part*>& parts)
+// One row of a part, with the row of the file (or added after it) it names.
+struct RowChange {
+    size_t index;
+    char kind;              // 'A', 'R' or 'D'
+    int keyCol;
+    QByteArrayView key;     // as the part says the row held it
+    QByteArrayView line;    // the row's new line ('A', 'R')
+};
+
+bool toPosition(QByteArrayView text, size_t& out)
+{
+    const char* const end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, out);
+    return error == std::errc() && at == end && !text.isEmpty();
+}
+
+// The parts are applied in two passes, so that the file's rows are met in their order instead of
+// the journal's: the first reads the parts in their order and finds the row each change names (a
+// position counts the rows the earlier changes left); the second visits those rows by index, each
+// row's changes in the order they were saved, checks each key against the row found there and takes
+// the new lines as slices of the journal's block.
+Applied applyParts(const ReadJournal& read, const QString& path, const std::vector<const Part*>& parts)
 {
     Applied out;
     TableData data = readTableFile(path);
     out.cols = data.cols;
-    size_t adds = 0;
-    for (const Part* part : parts)
-        adds += static_cast<size_t>(part->rows.count("\nA\t")) + (part->rows.startsWith("A\t") ? 1 : 0);
-    const size_t existing = data.packedRows.size();
-    std::vector<RowBytes> rows = std::move(data.packedRows);
-    rows.resize(existing + adds);
-    std::vector<char> alive(existing + adds, 0);
-    std::fill(alive.begin(), alive.begin() + static_cast<qsizetype>(existing), 1);
-    LiveRows live(existing, existing + adds);
-    size_t next = existing;
     auto fail = [&](const QString& why) {
         out.problem = why;
         return out;
     };
     if (!data.checks.empty())
         return fail(QStringLiteral("the folder file has check boxes"));
+    size_t adds = 0;
+    bool removes = false;
+    for (const Part* part : parts) {
+        for (qsizetype at = 0; at < part->rows.size();) {
+            adds += part->rows[at] == 'A';
+            removes = removes || part->rows[at] == 'D';
+            const qsizetype end = part->rows.indexOf('\n', at);
+            at = end < 0 ? part->rows.size() : end + 1;
+        }
+    }
+    const size_t existing = data.packedRows.size();
+    std::vector<RowBytes> rows = std::move(data.packedRows);
+    rows.resize(existing + adds);
+    // Without a removed row a position is the row's index; the tree that counts the rows left is
+    // only made when rows went.
+    std::unique_ptr<LiveRows> live = removes ? std::make_unique<LiveRows>(existing, existing + adds) : nullptr;
+    size_t count = existing;
+    size_t next = existing;
+    std::vector<RowChange> changes;
     for (const Part* part : parts) {
         if (part->cols != data.cols || part->keyCol < 0 || part->keyCol >= data.cols)
             return fail(QStringLiteral("the folder file has other columns"));
@@ -338,43 +379,72 @@ Applied applyParts(const QString& path, const std::vector<const Part*>& parts)
             if (line.startsWith("A\t")) {
                 if (next >= rows.size())
                     return fail(QStringLiteral("a row added too many"));
-                rows[next] = RowBytes::copyOf(line.sliced(2));
-                alive[next] = 1;
-                live.add(next, 1);
-                ++live.m_count;
-                ++next;
+                if (live)
+                    live->add(next, 1);
+                changes.push_back({next++, 'A', part->keyCol, {}, line.sliced(2)});
+                ++count;
                 continue;
             }
             const bool remove = line.startsWith("D\t");
             if (!remove && !line.startsWith("R\t"))
                 return fail(QStringLiteral("a row of no known kind"));
             const qsizetype posEnd = line.indexOf('\t', 2);
-            qint64 position = 0;
-            if (posEnd < 0 || !toNumber(line.sliced(2, posEnd - 2), position) || position < 1
-                || static_cast<size_t>(position) >= live.m_count)
+            size_t position = 0;
+            if (posEnd < 0 || !toPosition(line.sliced(2, posEnd - 2), position) || position < 1 || position >= count)
                 return fail(QStringLiteral("a row position past the end of the folder"));
-            qsizetype keyEnd = remove ? line.size() : line.indexOf('\t', posEnd + 1);
+            const qsizetype keyEnd = remove ? line.size() : line.indexOf('\t', posEnd + 1);
             if (keyEnd < 0)
                 return fail(QStringLiteral("a replaced row without its line"));
+            const size_t index = live ? live->at(position) : position;
             const QByteArrayView key = line.sliced(posEnd + 1, keyEnd - posEnd - 1);
-            const size_t index = live.at(static_cast<size_t>(position));
-            if (keyOf(rows[index], part->keyCol) != key)
-                return fail(QStringLiteral("another record where a changed one was"));
             if (remove) {
-                alive[index] = 0;
-                rows[index] = RowBytes();
-                live.add(index, -1);
-                --live.m_count;
+                live->add(index, -1);
+                --count;
+                changes.push_back({index, 'D', part->keyCol, key, {}});
             } else {
-                rows[index] = RowBytes::copyOf(line.sliced(keyEnd + 1));
+                changes.push_back({index, 'R', part->keyCol, key, line.sliced(keyEnd + 1)});
             }
         }
     }
-    out.rows.reserve(live.m_count);
-    for (size_t i = 0; i < next; ++i) {
-        if (alive[i])
-            out.rows.push_back(std::move(rows[i]));
+    std::stable_sort(changes.begin(), changes.end(), [](const RowChange& a, const RowChange& b) { return a.index < b.index; });
+    const char* const journal = read.block->data();
+    std::vector<char> removed(removes ? next : 0, 0);
+    // The rows a few changes ahead are asked for while this one is checked (their handles further
+    // ahead, then their bytes): the changed rows lie apart in the file, and each key check would
+    // otherwise wait for the memory.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < changes.size(); ++i) {
+#if defined(__GNUC__)
+        if (i + 2 * kAhead < changes.size())
+            __builtin_prefetch(&rows[changes[i + 2 * kAhead].index]);
+#endif
+        if (i + kAhead < changes.size()) {
+            const RowBytes& ahead = rows[changes[i + kAhead].index];
+            prefetchRowBytes(ahead, ahead.size());
+        }
+        const RowChange& c = changes[i];
+        if (c.kind != 'A' && keyOf(rows[c.index], c.keyCol) != c.key)
+            return fail(QStringLiteral("another record where a changed one was"));
+        if (c.kind == 'D') {
+            removed[c.index] = 1;
+            rows[c.index] = RowBytes();
+        } else {
+            rows[c.index] = read.block->slice(c.line.data() - journal, c.line.size());
+        }
     }
+    // The rows left, moved down over the removed ones in place.
+    if (removes) {
+        size_t kept = 0;
+        for (size_t i = 0; i < next; ++i) {
+            if (!removed[i]) {
+                if (kept != i)
+                    rows[kept] = std::move(rows[i]);
+                ++kept;
+            }
+        }
+        rows.resize(kept);
+    }
+    out.rows = std::move(rows);
     return out;
 }
 
@@ -402,7 +472,7 @@ std::vector<const Part*> liveParts(const ReadJournal& read, const QString& relat
 Applied fileWithParts(const QString& path, const FileStamp& stamp, TableFileError::Kind misfit)
 {
     const ReadJournal read = readJournal(folderJournalPath());
-    Applied applied = applyParts(path, liveParts(read, relativeOf(path), stamp));
+    Applied applied = applyParts(read, path, liveParts(read, relativeOf(path), stamp));
     if (!applied.problem.isEmpty())
         throw TableFileError(misfit, folderJournalPath(), applied.problem);
     return applied;
@@ -735,7 +805,7 @@ FolderJournalRecovery recoverFolderJournal()
             continue;   // checkpointed since, or replaced whole: its file holds them
         fjd::Applied applied;
         try {
-            applied = fjd::applyParts(path, parts);
+            applied = fjd::applyParts(read, path, parts);
         } catch (const TableFileError& e) {
             applied.problem = e.message();
         }
@@ -811,7 +881,7 @@ bool loadFolderFileWithJournal(Grid& grid, const QString& path)
         }
     } else {
         const fjd::ReadJournal read = fjd::readJournal(folderJournalPath());
-        fjd::Applied applied = fjd::applyParts(path, fjd::liveParts(read, fjd::relativeOf(path), stamp));
+        fjd::Applied applied = fjd::applyParts(read, path, fjd::liveParts(read, fjd::relativeOf(path), stamp));
         if (!applied.problem.isEmpty())
             throw TableFileError(TableFileError::Kind::Unreadable, folderJournalPath(), applied.problem);
         rows = std::move(applied.rows);

@@ -254,26 +254,43 @@ TEST_F(FolderJournal, AJournalWhoseRowsDoNotFitTheirFileChangesNothingAndIsKeptA
     ASSERT_TRUE(savefolder(kCurrent));
     const QByteArray file = fileBytes(fjRawPath(kCurrent));
     const QByteArray journal = fileBytes(folderJournalPath());
-    // The same entry naming another key at that row: the row there is not the one it changed.
     const qsizetype headerEnd = journal.indexOf('\n');
-    QByteArray payload = journal.mid(headerEnd + 1, journal.size() - headerEnd - 2);
-    ASSERT_TRUE(payload.contains("\nR\t4\t4\t"));
-    payload.replace("\nR\t4\t4\t", "\nR\t4\t5\t");
-    QList<QByteArray> header = journal.left(headerEnd).split('\t');
-    header[3] = sha256hex(payload);
-    writeBytes(folderJournalPath(), header.join('\t') + '\n' + payload + '\n');
-    fjForget();
+    const QByteArray saved = journal.mid(headerEnd + 1, journal.size() - headerEnd - 2);
+    ASSERT_TRUE(saved.contains("\nR\t4\t4\t"));
+    const struct {
+        const char* what;
+        const char* row;
+    } cases[] = {
+        {"another key at that row: the row there is not the one it changed", "\nR\t4\t5\t"},
+        {"a row past the end of the folder", "\nR\t4000\t4\t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray payload = saved;
+        payload.replace("\nR\t4\t4\t", c.row);
+        // The part's line ends with its rows' byte count.
+        const qsizetype partEnd = payload.indexOf('\n');
+        QList<QByteArray> part = payload.left(partEnd).split('\t');
+        part.last() = QByteArray::number(part.last().toLongLong() + payload.size() - saved.size());
+        payload = part.join('\t') + payload.mid(partEnd);
+        QList<QByteArray> header = journal.left(headerEnd).split('\t');
+        header[2] = QByteArray::number(payload.size());
+        header[3] = sha256hex(payload);
+        writeBytes(folderJournalPath(), header.join('\t') + '\n' + payload + '\n');
+        fjForget();
 
-    FolderJournalRecovery recovery;
-    {
-        test::ScriptedDialogHost host;
-        host.expectMessage("Error Loading Data :(", test::containing("do not fit"), MsgResult::Ok);
-        recovery = recoverFolderJournal();
+        FolderJournalRecovery recovery;
+        {
+            test::ScriptedDialogHost host;
+            host.expectMessage("Error Loading Data :(", test::containing("do not fit"), MsgResult::Ok);
+            recovery = recoverFolderJournal();
+        }
+        EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), file) << "no folder changed";
+        EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+        ASSERT_FALSE(recovery.keptAs.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(recovery.keptAs));
+        QFile::remove(recovery.keptAs);
     }
-    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), file) << "no folder changed";
-    EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
-    ASSERT_FALSE(recovery.keptAs.isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(recovery.keptAs));
 }
 
 TEST_F(FolderJournal, AStatusMoveOfAFewRecordsIsOneEntryNamingBothFolders)
