@@ -402,8 +402,11 @@ void TroubleshootingDumpBytes(const QString& name, const QByteArray& bytes)
     // a power cut: it is written without waiting for the disk, which a batch of posts, a dozen dumps
     // an item, would otherwise wait for most of its time. A copy that cannot be written never stops
     // the conversation it records.
+    // The earlier copy is removed rather than cut to nothing: a file system that keeps a file cut
+    // and written again from ending up empty (ext4) makes that close wait for the disk.
+    QFile::remove(path);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(bytes);
