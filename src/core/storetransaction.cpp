@@ -82,10 +82,17 @@ void removeQuietly(const QString& path)
     fs::remove(nativePath(path), ec);
 }
 
-// rename(2): the new name is replaced in one step, so the name always has one whole content.
+// rename(2): the new name is replaced in one step, so the name always has one whole content. Two
+// names of one file (an undo copy made again of a data file no save changed since) are left as they
+// are by a rename, so the first name goes by itself: the second already has the content.
 void replaceFile(const QString& from, const QString& to)
 {
     std::error_code ec;
+    if (fs::equivalent(nativePath(from), nativePath(to), ec) && !ec) {
+        removeFile(from);
+        return;
+    }
+    ec.clear();
     fs::rename(nativePath(from), nativePath(to), ec);
     if (ec)
         throw StoreTransactionError(QStringLiteral("The file %1 could not be replaced (%2).")

@@ -1926,6 +1926,8 @@ QColor Grid::CellForeColor(int row, int col) const
 
 void Grid::setCellForeColor(int row, int col, const QColor& color)
 {
+    checkCell(row, col);
+    recordOther();
     extraFor(row, col).fore = color;
     changed(row, col);
 }
@@ -1943,6 +1945,7 @@ void Grid::setCellBackColor(int row, int col, const QColor& color)
     checkCell(row, col);
     if (CellBackColor(row, col) == color)
         return;
+    recordOther();
     extraFor(row, col).back = color;
     changed(row, col);
 }
@@ -1955,6 +1958,8 @@ bool Grid::CellFontBold(int row, int col) const
 
 void Grid::setCellFontBold(int row, int col, bool bold)
 {
+    checkCell(row, col);
+    recordOther();
     extraFor(row, col).bold = bold;
     changed(row, col);
 }
@@ -1967,6 +1972,8 @@ QPixmap Grid::CellPicture(int row, int col) const
 
 void Grid::setCellPicture(int row, int col, const QPixmap& picture)
 {
+    checkCell(row, col);
+    recordOther();
     extraFor(row, col).picture = picture;
     changed(row, col);
 }
@@ -1977,6 +1984,8 @@ void Grid::clearRowDecoration(int row)
     auto& side = m_rows[static_cast<size_t>(row)].side;
     if (!side)
         return;
+    if (!side->extras.isEmpty())
+        recordOther();
     for (auto it = side->extras.begin(); it != side->extras.end();) {
         if (it->check == CellCheck::None) {
             it = side->extras.erase(it);

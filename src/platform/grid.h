@@ -315,8 +315,9 @@ public:
     // store transaction whose commit may fail: rows replaced, added at the end or removed are kept
     // as they were, so a change of a few rows of a large grid costs those rows, not a copy of every
     // row. Before the first change of another kind (a sort, a load, a row put between others,
-    // columns, fixed rows, the selection, check boxes, row heights) `beforeOther` runs once, so its
-    // owner can copy the grid whole there; nothing after that is recorded. One record per grid.
+    // columns, fixed rows, the selection, check boxes, row heights, colours, bold text, pictures)
+    // `beforeOther` runs once, so its owner can copy the grid whole there; nothing after that is
+    // recorded. One record per grid.
     class UndoRecord
     {
     public:

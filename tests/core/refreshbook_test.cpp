@@ -359,6 +359,23 @@ TEST_F(RefreshBook, UndoCopiesAreMadeAsASet)
     EXPECT_EQ(storekit::fileBytes(path("undoended.dat")), before.value(QStringLiteral("Ended.dat")));
 }
 
+// A data file no save changed since the last refresh is already its undo copy's file: the next set
+// leaves nothing staged beside the copies (a rename between two names of one file does nothing).
+TEST_F(RefreshBook, UndoCopiesMadeAgainOfUnchangedFilesLeaveNothingStagedBehind)
+{
+    writeTable(folderfilepath(QStringLiteral("ST-Current & Recent")), {"current"});
+    writeTable(path("_inventory.dat"), {"inventory"});
+    writeTable(path("storewin.dat"), {"store"});
+    ASSERT_TRUE(backupbeforerefresh());
+    writeTable(path("_inventory.dat"), {"inventory changed"});
+    ASSERT_TRUE(backupbeforerefresh());
+
+    const QStringList left = QDir(dataDir).entryList({QStringLiteral("*.txn-*"), QStringLiteral("store.journal")}, QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(storekit::fileBytes(path("undostorewin.dat")), storekit::fileBytes(path("storewin.dat")));
+    EXPECT_EQ(storekit::fileBytes(path("undoinv.dat")), storekit::fileBytes(path("_inventory.dat")));
+}
+
 TEST_F(RefreshBook, CleaningDropsEveryEntryOnOrBeforeTheCutOff)
 {
     const QDate today = ebaydate();

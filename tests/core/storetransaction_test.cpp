@@ -265,6 +265,13 @@ TEST_F(StoreTransaction, AFailedCommitGivesBackTheGridsExactlyWhateverTheChangeD
              fromgrid().setSelectedRows({1, 3});
              togrid().removeRows({1});
          }},
+        {"the records moved, then a bid colour painted, one cleared and a row's decoration taken off",
+         [this] {
+             moveRecords(fromgrid(), togrid());
+             fromgrid().setCellBackColor(1, 1, QColor());
+             fromgrid().setCellForeColor(2, 1, Qt::blue);
+             togrid().clearRowDecoration(2);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -634,6 +634,11 @@ TEST(GridUndoRecord, AChangeOfAnotherKindIsAnnouncedOnceBeforeItAndEndsTheRecord
         {"a check box", [](Grid& g) { g.setCellChecked(1, 1, CellCheck::Unchecked); }},
         {"a load", [](Grid& g) { g.replaceAll(1, 1, {Grid::packRow(QStringList{QStringLiteral("x")}, 1)}); }},
         {"the fixed rows", [](Grid& g) { g.setFixedRows(2); }},
+        {"a cell's back colour", [](Grid& g) { g.setCellBackColor(6, 0, QColor()); }},
+        {"a cell's fore colour", [](Grid& g) { g.setCellForeColor(1, 0, Qt::red); }},
+        {"bold text", [](Grid& g) { g.setCellFontBold(1, 1, true); }},
+        {"a picture", [](Grid& g) { g.setCellPicture(1, 1, QPixmap(2, 2)); }},
+        {"a row's decoration cleared", [](Grid& g) { g.clearRowDecoration(8); }},
     };
     for (const auto& c : others) {
         SCOPED_TRACE(c.name);
