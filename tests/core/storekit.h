@@ -208,7 +208,8 @@ inline void killAtCommitStep(int killAtStep, int steps)
 
 // The kill harness, in the child: a byte goes to the pipe `steps` as each step of a commit and each
 // append, checkpoint write and removal of the change journal begins (killing nowhere itself).
-inline void tellEveryStep(int steps)
+// Answers the teller, for a test that reports steps of its own through the same pipe.
+inline std::function<void()> tellEveryStep(int steps)
 {
     const auto tell = [steps] {
         const char byte = 1;
@@ -217,6 +218,7 @@ inline void tellEveryStep(int steps)
     };
     setCommitProbe([tell](CommitStep, int) { tell(); });
     setFolderJournalProbe([tell](JournalStep) { tell(); });
+    return tell;
 }
 
 // The kill harness, in the parent: waits until the child has written `stepsToWait` bytes to the

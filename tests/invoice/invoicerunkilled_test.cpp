@@ -92,13 +92,7 @@ protected:
     // up and as each step of a commit begins.
     void invoiceInChild(int steps)
     {
-        const auto tell = [steps] {
-            const char byte = 1;
-            if (write(steps, &byte, 1) != 1)
-                _exit(4);
-        };
-        setCommitProbe([tell](CommitStep, int) { tell(); });
-        setFolderJournalProbe([tell](JournalStep) { tell(); });
+        const std::function<void()> tell = storekit::tellEveryStep(steps);
         // The forked child has none of the threads the parent's painting started: a window that
         // paints would wait on them for ever. The window works as shown, but paints nothing.
         getinvoiceform().setUpdatesEnabled(false);
