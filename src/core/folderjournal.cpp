@@ -590,6 +590,9 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
         qint64 bytes; // of its part
     };
     std::vector<JournaledFile> files;
+    // A change pays for the journal when one of its files is large: a move of a few records from a
+    // large folder into a small one journals both, since both must land with one sync.
+    bool anyLarge = false;
     for (const auto& [grid, path] : grids) {
         const Grid::FileState st = grid->fileState();
         const Grid::RowChanges& c = st.changes;
@@ -597,7 +600,7 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
         if (c.whole || st.file != path || !fjd::isDataFile(relative) || c.fileRows < 1)
             return false;
         const FileStamp stamp = fileStamp(path);
-        if (!stamp.exists || stamp != st.stamp || stamp.size < fjd::minimum())
+        if (!stamp.exists || stamp != st.stamp)
             return false;
         const int keyCol = grid->ColIndex(col::Key);
         const int cols = grid->Cols();
@@ -624,11 +627,14 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
             rows += "A\t" + fjd::lineBytes(grid->packedRow(r), cols) + '\n';
         if (rows.isEmpty())
             continue;
+        anyLarge = anyLarge || stamp.size >= fjd::minimum();
         const qsizetype partStart = payload.size();
         payload += "F\t" + relative.toUtf8() + '\t' + fjd::stampText(stamp) + '\t' + QByteArray::number(cols) + '\t'
                    + QByteArray::number(keyCol) + '\t' + QByteArray::number(rows.size()) + '\n' + rows;
         files.push_back({path, stamp, payload.size() - partStart});
     }
+    if (!payload.isEmpty() && !anyLarge)
+        return false;
     fjd::State& s = fjd::state();
     qint64 entryFrame = 0;   // the entry's bytes beyond its parts (its head line and end)
     if (!payload.isEmpty()) {
@@ -669,7 +675,9 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
         // Its own part and the entry's frame: the rows a move adds to its target do not make the
         // shown folder's replay any longer.
         live.bytes += bytes + entryFrame;
-        if (live.bytes > stamp.size / fjd::kShareDivisor)
+        // A small file's parts count against the size from which files are journaled, so that a
+        // few rows moved into it do not rewrite it at once.
+        if (live.bytes > std::max(stamp.size, fjd::minimum()) / fjd::kShareDivisor)
             due.push_back(path);
     }
     // The change is saved; a checkpoint that fails now leaves it in the journal for the next one.

@@ -316,6 +316,37 @@ TEST_F(FolderJournal, AStatusMoveOfAFewRecordsIsOneEntryNamingBothFolders)
     EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key"), paidKeys + QStringList({"2", "6"}));
 }
 
+TEST_F(FolderJournal, AFewRecordsMovedFromALargeFolderIntoASmallOneRewriteNeither)
+{
+    writePaid(2);
+    const auto [current, paid] = filesOfACleanMove({2, 6});
+    const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
+    const QByteArray oldCurrent = fileBytes(fjRawPath(kCurrent));
+    // The shown folder is large enough to be journaled; the target lies far below that size.
+    setFolderJournalMinimumForTests(oldCurrent.size());
+    ASSERT_LT(oldPaid.size() * 4, oldCurrent.size());
+
+    moveToPaid({2, 6});
+    EXPECT_EQ(appends, 1);
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), oldCurrent) << "the large folder is not rewritten";
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid) << "nor the small one, whose rows came in the same entry";
+
+    // A small folder's own change alone is still saved whole.
+    ASSERT_TRUE(loadfolder(kPaid));
+    fromgrid().setText(1, QStringLiteral("Status"), QStringLiteral("small"));
+    ASSERT_TRUE(savefolder(kPaid));
+    EXPECT_EQ(appends, 1);
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), serializeTable(fromgrid()));
+    fromgrid().setText(1, QStringLiteral("Status"), QStringLiteral("Paid"));
+    ASSERT_TRUE(savefolder(kPaid));
+
+    fjForget();
+    recoverFolderJournal();
+    checkpointFolderFiles();
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current);
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
+}
+
 TEST_F(FolderJournal, MovesIntoALargeFolderSaveTheirRowsWithoutRewritingOrRereadingIt)
 {
     // Large enough that the moved rows stay within a quarter of it.
