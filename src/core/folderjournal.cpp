@@ -21,9 +21,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <future>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -161,6 +164,14 @@ struct Part {
     int cols = 0;
     int keyCol = 0;
     QByteArrayView rows;   // its "D", "R" and "A" lines
+    size_t entry = 0;      // the journal entry it belongs to
+};
+
+// An entry as its head line frames it: its payload and the checksum the head line gives for it.
+struct Entry {
+    QByteArrayView payload;
+    QByteArrayView sum;
+    qsizetype end = 0;     // past its closing line feed
 };
 
 struct ReadJournal {
@@ -170,6 +181,13 @@ struct ReadJournal {
     std::vector<Part> parts;
     bool damagedTail = false;
     qsizetype wholeBytes = 0;   // up to the end of the last whole entry
+    // Until finishReadingJournal: the entries framed, whether a head line that does not hold ended
+    // them, the first whose payload is not parts, and the first whose checksum fails (worked out on
+    // a thread of its own; declared last, so that it is waited for before the block goes).
+    std::vector<Entry> entries;
+    bool headBroke = false;
+    size_t firstUnparsed = 0;
+    std::future<size_t> firstMismatch;
 };
 
 bool toNumber(QByteArrayView text, qint64& out)
@@ -186,45 +204,70 @@ bool toUnsigned(QByteArrayView text, quint64& out)
     return ok;
 }
 
-// The parts of one entry's payload; false when it is not one (never written so: a damaged entry).
-bool partsOf(QByteArrayView payload, std::vector<Part>& out)
+// The tab-separated fields of a line, as views of it; false unless there are exactly N.
+template <size_t N>
+bool fieldsOf(QByteArrayView line, std::array<QByteArrayView, N>& out)
 {
-    std::vector<Part> parts;
+    qsizetype at = 0;
+    for (size_t i = 0; i + 1 < N; ++i) {
+        const qsizetype tab = line.indexOf('\t', at);
+        if (tab < 0)
+            return false;
+        out[i] = line.sliced(at, tab - at);
+        at = tab + 1;
+    }
+    out[N - 1] = line.sliced(at);
+    return !out[N - 1].contains('\t');
+}
+
+// The parts of one entry's payload; false when it is not one (never written so: a damaged entry).
+bool partsOf(QByteArrayView payload, size_t entry, std::vector<Part>& out)
+{
+    const size_t before = out.size();
     qsizetype at = 0;
     while (at < payload.size()) {
-        qsizetype end = payload.indexOf('\n', at);
-        if (end < 0)
+        const qsizetype end = payload.indexOf('\n', at);
+        std::array<QByteArrayView, 9> f;
+        Part part;
+        qint64 size = 0, ns = 0, cols = 0, keyCol = 0, rowBytes = 0;
+        // The rows' byte count ends the part's head line; they follow it.
+        if (end < 0 || !fieldsOf(payload.sliced(at, end - at), f) || f[0] != "F" || !toUnsigned(f[2], part.stamp.device)
+            || !toUnsigned(f[3], part.stamp.inode) || !toNumber(f[4], size) || !toNumber(f[5], ns)
+            || !toNumber(f[6], cols) || !toNumber(f[7], keyCol) || !toNumber(f[8], rowBytes) || rowBytes < 0
+            || end + 1 + rowBytes > payload.size()) {
+            out.resize(before);
             return false;
-        const QByteArrayView line = payload.sliced(at, end - at);
-        if (line.startsWith("F\t")) {
-            const QList<QByteArray> f = line.toByteArray().split('\t');
-            Part part;
-            qint64 size = 0, ns = 0, cols = 0, keyCol = 0;
-            if (f.size() != 9 || !toUnsigned(f[2], part.stamp.device) || !toUnsigned(f[3], part.stamp.inode)
-                || !toNumber(f[4], size) || !toNumber(f[5], ns) || !toNumber(f[6], cols) || !toNumber(f[7], keyCol))
-                return false;
-            part.relative = QString::fromUtf8(f[1]);
-            part.stamp.exists = true;
-            part.stamp.size = size;
-            part.stamp.modifiedNs = ns;
-            part.cols = static_cast<int>(cols);
-            part.keyCol = static_cast<int>(keyCol);
-            // The rows' byte count ends the header line; they follow it.
-            qint64 rowBytes = 0;
-            if (!toNumber(f[8], rowBytes) || rowBytes < 0 || end + 1 + rowBytes > payload.size())
-                return false;
-            part.rows = payload.sliced(end + 1, static_cast<qsizetype>(rowBytes));
-            parts.push_back(part);
-            at = end + 1 + static_cast<qsizetype>(rowBytes);
-            continue;
         }
-        return false;
+        part.relative = QString::fromUtf8(f[1]);
+        part.stamp.exists = true;
+        part.stamp.size = size;
+        part.stamp.modifiedNs = ns;
+        part.cols = static_cast<int>(cols);
+        part.keyCol = static_cast<int>(keyCol);
+        part.rows = payload.sliced(end + 1, static_cast<qsizetype>(rowBytes));
+        part.entry = entry;
+        out.push_back(part);
+        at = end + 1 + static_cast<qsizetype>(rowBytes);
     }
-    out.insert(out.end(), parts.begin(), parts.end());
     return true;
 }
 
-ReadJournal readJournal(const QString& path)
+// The first of the entries whose payload does not have the checksum its head line gives (their
+// count when all do).
+size_t firstChecksumMismatch(const std::vector<Entry>& entries)
+{
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!sha256hexMatches(entries[i].payload, entries[i].sum))
+            return i;
+    }
+    return entries.size();
+}
+
+// Reads the journal whole and frames its entries; their checksums are worked out on another thread
+// (the bulk of the reading: a start replaying 10,000 changes hashes megabytes) while this one parses
+// the parts and the caller reads the folder files they name. Nothing read may be applied before
+// finishReadingJournal.
+ReadJournal startReadingJournal(const QString& path)
 {
     ReadJournal read;
     QFile file(path);
@@ -246,21 +289,45 @@ ReadJournal readJournal(const QString& path)
     qsizetype at = 0;
     while (at < all.size()) {
         const qsizetype end = all.indexOf('\n', at);
-        const QList<QByteArray> h = end < 0 ? QList<QByteArray>() : all.sliced(at, end - at).toByteArray().split('\t');
+        std::array<QByteArrayView, 4> h;
         qint64 length = 0;
-        if (h.size() != 4 || h[0] != kEntryMagic || h[1] != kEntryVersion || !toNumber(h[2], length) || length < 0
-            || end + 1 + length + 1 > all.size() || all[end + 1 + length] != '\n') {
-            read.damagedTail = true;
-            break;
-        }
-        const QByteArrayView payload = all.sliced(end + 1, static_cast<qsizetype>(length));
-        if (sha256hex(payload) != h[3] || !partsOf(payload, read.parts)) {
-            read.damagedTail = true;
+        if (end < 0 || !fieldsOf(all.sliced(at, end - at), h) || h[0] != kEntryMagic || h[1] != kEntryVersion
+            || !toNumber(h[2], length) || length < 0 || end + 1 + length + 1 > all.size()
+            || all[end + 1 + length] != '\n') {
+            read.headBroke = true;
             break;
         }
         at = end + 1 + static_cast<qsizetype>(length) + 1;
-        read.wholeBytes = at;
+        read.entries.push_back({all.sliced(end + 1, static_cast<qsizetype>(length)), h[3], at});
     }
+    // Where no thread can be started the checksums are worked out when they are asked for.
+    read.firstMismatch = std::async(std::launch::async | std::launch::deferred, firstChecksumMismatch,
+                                    read.entries);
+    read.firstUnparsed = read.entries.size();
+    for (size_t i = 0; i < read.entries.size(); ++i) {
+        if (!partsOf(read.entries[i].payload, i, read.parts)) {
+            read.firstUnparsed = i;
+            break;
+        }
+    }
+    return read;
+}
+
+// What is read ends at the first entry whose length, checksum or parts do not hold (a kill cut the
+// append short there); the parts of the entries from it on are dropped.
+void finishReadingJournal(ReadJournal& read)
+{
+    const size_t whole = std::min(read.firstMismatch.get(), read.firstUnparsed);
+    read.damagedTail = read.headBroke || whole < read.entries.size();
+    read.wholeBytes = whole > 0 ? read.entries[whole - 1].end : 0;
+    read.parts.erase(std::find_if(read.parts.begin(), read.parts.end(), [whole](const Part& p) { return p.entry >= whole; }),
+                     read.parts.end());
+}
+
+ReadJournal readJournal(const QString& path)
+{
+    ReadJournal read = startReadingJournal(path);
+    finishReadingJournal(read);
     return read;
 }
 
@@ -335,10 +402,9 @@ bool toPosition(QByteArrayView text, size_t& out)
 // position counts the rows the earlier changes left); the second visits those rows by index, each
 // row's changes in the order they were saved, checks each key against the row found there and takes
 // the new lines as slices of the journal's block.
-Applied applyParts(const ReadJournal& read, const QString& path, const std::vector<const Part*>& parts)
+Applied applyParts(const ReadJournal& read, TableData data, const std::vector<const Part*>& parts)
 {
     Applied out;
-    TableData data = readTableFile(path);
     out.cols = data.cols;
     auto fail = [&](const QString& why) {
         out.problem = why;
@@ -446,6 +512,11 @@ Applied applyParts(const ReadJournal& read, const QString& path, const std::vect
     }
     out.rows = std::move(rows);
     return out;
+}
+
+Applied applyParts(const ReadJournal& read, const QString& path, const std::vector<const Part*>& parts)
+{
+    return applyParts(read, readTableFile(path), parts);
 }
 
 void writeApplied(Applied& applied, const QString& path)
@@ -778,18 +849,42 @@ FolderJournalRecovery recoverFolderJournal()
         return recovery;
     fjd::ReadJournal read;
     try {
-        read = fjd::readJournal(journal);
+        read = fjd::startReadingJournal(journal);
     } catch (const TableFileError& e) {
         showErrorBox(75, e.message(), QStringLiteral("Error Loading Data :("));
         return recovery;
     }
+    auto filesNamed = [](const std::vector<fjd::Part>& parts) {
+        QStringList order;
+        for (const fjd::Part& part : parts) {
+            if (fjd::isDataFile(part.relative) && !order.contains(part.relative))
+                order.append(part.relative);
+        }
+        return order;
+    };
+    // While the entries' checksums are worked out, the folder files their parts extend are read (a
+    // file that cannot be read now is read again below, which says why).
+    struct FileRead {
+        FileStamp stamp;
+        std::optional<TableData> data;
+    };
+    std::map<QString, FileRead> readAhead;
+    for (const QString& relative : filesNamed(read.parts)) {
+        const QString path = g().apppath + QLatin1Char('/') + relative;
+        FileRead& ahead = readAhead[relative];
+        ahead.stamp = fileStamp(path);
+        if (fjd::liveParts(read, relative, ahead.stamp).empty())
+            continue;
+        try {
+            ahead.data = readTableFile(path);
+        } catch (const TableFileError&) {
+        }
+    }
+    // Nothing is applied before every entry read is known whole.
+    fjd::finishReadingJournal(read);
     // Every file's parts are applied in memory before any file is written: parts that do not fit
     // change nothing.
-    QStringList order;
-    for (const fjd::Part& part : read.parts) {
-        if (fjd::isDataFile(part.relative) && !order.contains(part.relative))
-            order.append(part.relative);
-    }
+    const QStringList order = filesNamed(read.parts);
     struct Replay {
         QString path;
         FileStamp stamp;
@@ -799,13 +894,15 @@ FolderJournalRecovery recoverFolderJournal()
     std::vector<Replay> files;
     for (const QString& relative : order) {
         const QString path = g().apppath + QLatin1Char('/') + relative;
-        const FileStamp stamp = fileStamp(path);
+        FileRead& ahead = readAhead[relative];
+        const FileStamp stamp = ahead.stamp;
         const std::vector<const fjd::Part*> parts = fjd::liveParts(read, relative, stamp);
         if (parts.empty())
             continue;   // checkpointed since, or replaced whole: its file holds them
         fjd::Applied applied;
         try {
-            applied = fjd::applyParts(read, path, parts);
+            applied = ahead.data ? fjd::applyParts(read, std::move(*ahead.data), parts) : fjd::applyParts(read, path, parts);
+            ahead.data.reset();
         } catch (const TableFileError& e) {
             applied.problem = e.message();
         }

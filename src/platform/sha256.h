@@ -28,5 +28,8 @@ private:
 
 // The digest of `bytes` in lower-case hex.
 QByteArray sha256hex(QByteArrayView bytes);
+// Whether `hex` is sha256hex(bytes), without making either (a journal's reader checks thousands of
+// entries in a row). Safe on any thread.
+bool sha256hexMatches(QByteArrayView bytes, QByteArrayView hex);
 
 } // namespace bm

@@ -28,5 +28,29 @@ TEST(Sha256, GivesQtsDigestForAnyBytesInAnyPieces)
     EXPECT_EQ(sha256hex("abc"), QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 }
 
+TEST(Sha256, AHexDigestMatchesOnlyItsBytesWrittenExactlyAsTheDigestIsWritten)
+{
+    const QByteArray abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    EXPECT_TRUE(sha256hexMatches("abc", abc));
+    EXPECT_TRUE(sha256hexMatches({}, sha256hex({})));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QByteArray hex;
+    } misses[] = {
+        {"other bytes", "abd", abc},
+        {"the last digit changed", "abc", abc.left(63) + 'e'},
+        {"the first digit changed", "abc", 'c' + abc.mid(1)},
+        {"upper-case digits", "abc", abc.toUpper()},
+        {"cut short", "abc", abc.left(62)},
+        {"a digit more", "abc", abc + '0'},
+        {"nothing", "abc", QByteArray()},
+    };
+    for (const auto& m : misses) {
+        SCOPED_TRACE(m.what);
+        EXPECT_FALSE(sha256hexMatches(m.bytes, m.hex));
+    }
+}
+
 } // namespace
 } // namespace bm::sha256_test
