@@ -111,6 +111,29 @@ QByteArrayView keyOf(const RowBytes& line, int keyCol)
     return tableline::cellOf(line, keyCol).written();
 }
 
+// The key of a row as a table file holds it: every line of one has the tabs of all its columns
+// (the reader refuses others) or none (a row of empty cells), so a key cell in the latter half of
+// the line is found by counting tabs back from its end, which reads little more than its last bytes
+// (the record folders' "Key" is their last column but one).
+QByteArrayView fileRowKey(const RowBytes& line, int cols, int keyCol)
+{
+    const int after = cols - 1 - keyCol;   // the cells after the key's
+    if (line.isEmpty() || after >= keyCol)
+        return keyOf(line, keyCol);
+    const char* const begin = line.data();
+    const char* cellEnd = begin + line.size();
+    int seen = 0;
+    for (const char* p = cellEnd; p > begin;) {
+        if (*--p != '\t')
+            continue;
+        if (seen == after)
+            return QByteArrayView(p + 1, cellEnd - p - 1);
+        ++seen;
+        cellEnd = p;
+    }
+    return keyOf(line, keyCol);
+}
+
 // A row's line as the file writes it (an empty row is its tabs).
 QByteArray lineBytes(const RowBytes& line, int cols)
 {
@@ -397,6 +420,28 @@ bool toPosition(QByteArrayView text, size_t& out)
     return error == std::errc() && at == end && !text.isEmpty();
 }
 
+// The changes ordered by the row they name, each row's in the order they were saved: a counting
+// sort eleven bits of the row at a time (its counts stay in the first-level cache; a comparison
+// sort of ten thousand changes costs several times more).
+std::vector<RowChange> inRowOrder(std::vector<RowChange> changes, size_t rowCount)
+{
+    constexpr unsigned kBits = 11;
+    constexpr size_t kMask = (size_t{1} << kBits) - 1;
+    std::vector<RowChange> sorted(changes.size());
+    std::array<size_t, kMask + 2> starts;
+    for (unsigned shift = 0; shift < 64 && rowCount > 1 && ((rowCount - 1) >> shift) > 0; shift += kBits) {
+        starts.fill(0);
+        for (const RowChange& c : changes)
+            ++starts[((c.index >> shift) & kMask) + 1];
+        for (size_t i = 1; i < starts.size(); ++i)
+            starts[i] += starts[i - 1];
+        for (const RowChange& c : changes)
+            sorted[starts[(c.index >> shift) & kMask]++] = c;
+        changes.swap(sorted);
+    }
+    return changes;
+}
+
 // The parts are applied in two passes, so that the file's rows are met in their order instead of
 // the journal's: the first reads the parts in their order and finds the row each change names (a
 // position counts the rows the earlier changes left); the second visits those rows by index, each
@@ -412,24 +457,10 @@ Applied applyParts(const ReadJournal& read, TableData data, const std::vector<co
     };
     if (!data.checks.empty())
         return fail(QStringLiteral("the folder file has check boxes"));
+    // The rows are read once: each change with the position its part gives, and how many rows the
+    // parts add and whether any goes.
     size_t adds = 0;
     bool removes = false;
-    for (const Part* part : parts) {
-        for (qsizetype at = 0; at < part->rows.size();) {
-            adds += part->rows[at] == 'A';
-            removes = removes || part->rows[at] == 'D';
-            const qsizetype end = part->rows.indexOf('\n', at);
-            at = end < 0 ? part->rows.size() : end + 1;
-        }
-    }
-    const size_t existing = data.packedRows.size();
-    std::vector<RowBytes> rows = std::move(data.packedRows);
-    rows.resize(existing + adds);
-    // Without a removed row a position is the row's index; the tree that counts the rows left is
-    // only made when rows went.
-    std::unique_ptr<LiveRows> live = removes ? std::make_unique<LiveRows>(existing, existing + adds) : nullptr;
-    size_t count = existing;
-    size_t next = existing;
     std::vector<RowChange> changes;
     for (const Part* part : parts) {
         if (part->cols != data.cols || part->keyCol < 0 || part->keyCol >= data.cols)
@@ -443,12 +474,8 @@ Applied applyParts(const ReadJournal& read, TableData data, const std::vector<co
             const QByteArrayView line = all.sliced(at, end - at);
             at = end + 1;
             if (line.startsWith("A\t")) {
-                if (next >= rows.size())
-                    return fail(QStringLiteral("a row added too many"));
-                if (live)
-                    live->add(next, 1);
-                changes.push_back({next++, 'A', part->keyCol, {}, line.sliced(2)});
-                ++count;
+                ++adds;
+                changes.push_back({0, 'A', part->keyCol, {}, line.sliced(2)});
                 continue;
             }
             const bool remove = line.startsWith("D\t");
@@ -456,23 +483,42 @@ Applied applyParts(const ReadJournal& read, TableData data, const std::vector<co
                 return fail(QStringLiteral("a row of no known kind"));
             const qsizetype posEnd = line.indexOf('\t', 2);
             size_t position = 0;
-            if (posEnd < 0 || !toPosition(line.sliced(2, posEnd - 2), position) || position < 1 || position >= count)
+            if (posEnd < 0 || !toPosition(line.sliced(2, posEnd - 2), position) || position < 1)
                 return fail(QStringLiteral("a row position past the end of the folder"));
             const qsizetype keyEnd = remove ? line.size() : line.indexOf('\t', posEnd + 1);
             if (keyEnd < 0)
                 return fail(QStringLiteral("a replaced row without its line"));
-            const size_t index = live ? live->at(position) : position;
             const QByteArrayView key = line.sliced(posEnd + 1, keyEnd - posEnd - 1);
-            if (remove) {
-                live->add(index, -1);
-                --count;
-                changes.push_back({index, 'D', part->keyCol, key, {}});
-            } else {
-                changes.push_back({index, 'R', part->keyCol, key, line.sliced(keyEnd + 1)});
-            }
+            removes = removes || remove;
+            changes.push_back({position, remove ? 'D' : 'R', part->keyCol, key, remove ? QByteArrayView() : line.sliced(keyEnd + 1)});
         }
     }
-    std::stable_sort(changes.begin(), changes.end(), [](const RowChange& a, const RowChange& b) { return a.index < b.index; });
+    const size_t existing = data.packedRows.size();
+    std::vector<RowBytes> rows = std::move(data.packedRows);
+    rows.resize(existing + adds);
+    // Then the row each change names, in the order they were saved. Without a removed row a position
+    // is the row's index; the tree that counts the rows left is only made when rows went.
+    std::unique_ptr<LiveRows> live = removes ? std::make_unique<LiveRows>(existing, existing + adds) : nullptr;
+    size_t count = existing;
+    size_t next = existing;
+    for (RowChange& c : changes) {
+        if (c.kind == 'A') {
+            if (live)
+                live->add(next, 1);
+            c.index = next++;
+            ++count;
+            continue;
+        }
+        if (c.index >= count)
+            return fail(QStringLiteral("a row position past the end of the folder"));
+        if (live)
+            c.index = live->at(c.index);
+        if (c.kind == 'D') {
+            live->add(c.index, -1);
+            --count;
+        }
+    }
+    changes = inRowOrder(std::move(changes), next);
     const char* const journal = read.block->data();
     std::vector<char> removed(removes ? next : 0, 0);
     // The rows a few changes ahead are asked for while this one is checked (their handles further
@@ -485,11 +531,23 @@ Applied applyParts(const ReadJournal& read, TableData data, const std::vector<co
             __builtin_prefetch(&rows[changes[i + 2 * kAhead].index]);
 #endif
         if (i + kAhead < changes.size()) {
-            const RowBytes& ahead = rows[changes[i + kAhead].index];
-            prefetchRowBytes(ahead, ahead.size());
+            // Of a row whose key is read from its end only its end is asked for.
+            const RowChange& coming = changes[i + kAhead];
+            const RowBytes& ahead = rows[coming.index];
+#if defined(__GNUC__)
+            if (2 * coming.keyCol >= data.cols && ahead.size() > 0) {
+                __builtin_prefetch(ahead.data() + ahead.size() - 1);
+                __builtin_prefetch(ahead.data() + std::max<qsizetype>(ahead.size() - 65, 0));
+            } else
+#endif
+                prefetchRowBytes(ahead, ahead.size());
         }
         const RowChange& c = changes[i];
-        if (c.kind != 'A' && keyOf(rows[c.index], c.keyCol) != c.key)
+        // A row the file holds (not one this replay changed already) has its key checked from
+        // whichever end of the line is nearer.
+        const bool asInFile = c.index < existing && (i == 0 || changes[i - 1].index != c.index);
+        if (c.kind != 'A'
+            && (asInFile ? fileRowKey(rows[c.index], data.cols, c.keyCol) : keyOf(rows[c.index], c.keyCol)) != c.key)
             return fail(QStringLiteral("another record where a changed one was"));
         if (c.kind == 'D') {
             removed[c.index] = 1;
