@@ -275,17 +275,6 @@ bool partsOf(QByteArrayView payload, size_t entry, std::vector<Part>& out)
     return true;
 }
 
-// The first of the entries whose payload does not have the checksum its head line gives (their
-// count when all do).
-size_t firstChecksumMismatch(const std::vector<Entry>& entries)
-{
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (!sha256hexMatches(entries[i].payload, entries[i].sum))
-            return i;
-    }
-    return entries.size();
-}
-
 // Reads the journal whole and frames its entries; their checksums are worked out on another thread
 // (the bulk of the reading: a start replaying 10,000 changes hashes megabytes) while this one parses
 // the parts and the caller reads the folder files they name. Nothing read may be applied before
@@ -323,9 +312,11 @@ ReadJournal startReadingJournal(const QString& path)
         at = end + 1 + static_cast<qsizetype>(length) + 1;
         read.entries.push_back({all.sliced(end + 1, static_cast<qsizetype>(length)), h[3], at});
     }
-    // Where no thread can be started the checksums are worked out when they are asked for.
-    read.firstMismatch = std::async(std::launch::async | std::launch::deferred, firstChecksumMismatch,
-                                    read.entries);
+    std::vector<std::pair<QByteArrayView, QByteArrayView>> sums;
+    sums.reserve(read.entries.size());
+    for (const Entry& entry : read.entries)
+        sums.emplace_back(entry.payload, entry.sum);
+    read.firstMismatch = firstSha256Mismatch(std::move(sums));
     read.firstUnparsed = read.entries.size();
     for (size_t i = 0; i < read.entries.size(); ++i) {
         if (!partsOf(read.entries[i].payload, i, read.parts)) {

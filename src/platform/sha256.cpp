@@ -58,6 +58,17 @@ bool sha256hexMatches(QByteArrayView bytes, QByteArrayView hex)
     return true;
 }
 
+std::future<size_t> firstSha256Mismatch(std::vector<std::pair<QByteArrayView, QByteArrayView>> pieces)
+{
+    return std::async(std::launch::async | std::launch::deferred, [pieces = std::move(pieces)] {
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (!sha256hexMatches(pieces[i].first, pieces[i].second))
+                return i;
+        }
+        return pieces.size();
+    });
+}
+
 QByteArray sha256hex(QByteArrayView bytes)
 {
     Sha256 hash;

@@ -52,5 +52,26 @@ TEST(Sha256, AHexDigestMatchesOnlyItsBytesWrittenExactlyAsTheDigestIsWritten)
     }
 }
 
+TEST(Sha256, TheFirstPieceWhoseDigestIsAnotherIsFoundWhileTheCallerGoesOn)
+{
+    const QByteArray a = "first", b = "second", c = "third";
+    const QByteArray sa = sha256hex(a), sb = sha256hex(b), sc = sha256hex(c);
+    using Pieces = std::vector<std::pair<QByteArrayView, QByteArrayView>>;
+    const struct {
+        const char* what;
+        Pieces pieces;
+        size_t first;
+    } cases[] = {
+        {"none", {}, 0},
+        {"all hold", {{a, sa}, {b, sb}, {c, sc}}, 3},
+        {"the second is another's", {{a, sa}, {b, sc}, {c, sc}}, 1},
+        {"the first and the last are others'", {{a, sb}, {b, sb}, {c, sa}}, 0},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(firstSha256Mismatch(t.pieces).get(), t.first);
+    }
+}
+
 } // namespace
 } // namespace bm::sha256_test
