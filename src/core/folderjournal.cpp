@@ -21,9 +21,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <future>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -108,6 +111,29 @@ QByteArrayView keyOf(const RowBytes& line, int keyCol)
     return tableline::cellOf(line, keyCol).written();
 }
 
+// The key of a row as a table file holds it: every line of one has the tabs of all its columns
+// (the reader refuses others) or none (a row of empty cells), so a key cell in the latter half of
+// the line is found by counting tabs back from its end, which reads little more than its last bytes
+// (the record folders' "Key" is their last column but one).
+QByteArrayView fileRowKey(const RowBytes& line, int cols, int keyCol)
+{
+    const int after = cols - 1 - keyCol;   // the cells after the key's
+    if (line.isEmpty() || after >= keyCol)
+        return keyOf(line, keyCol);
+    const char* const begin = line.data();
+    const char* cellEnd = begin + line.size();
+    int seen = 0;
+    for (const char* p = cellEnd; p > begin;) {
+        if (*--p != '\t')
+            continue;
+        if (seen == after)
+            return QByteArrayView(p + 1, cellEnd - p - 1);
+        ++seen;
+        cellEnd = p;
+    }
+    return keyOf(line, keyCol);
+}
+
 // A row's line as the file writes it (an empty row is its tabs).
 QByteArray lineBytes(const RowBytes& line, int cols)
 {
@@ -161,6 +187,14 @@ struct Part {
     int cols = 0;
     int keyCol = 0;
     QByteArrayView rows;   // its "D", "R" and "A" lines
+    size_t entry = 0;      // the journal entry it belongs to
+};
+
+// An entry as its head line frames it: its payload and the checksum the head line gives for it.
+struct Entry {
+    QByteArrayView payload;
+    QByteArrayView sum;
+    qsizetype end = 0;     // past its closing line feed
 };
 
 struct ReadJournal {
@@ -170,6 +204,13 @@ struct ReadJournal {
     std::vector<Part> parts;
     bool damagedTail = false;
     qsizetype wholeBytes = 0;   // up to the end of the last whole entry
+    // Until finishReadingJournal: the entries framed, whether a head line that does not hold ended
+    // them, the first whose payload is not parts, and the first whose checksum fails (worked out on
+    // a thread of its own; declared last, so that it is waited for before the block goes).
+    std::vector<Entry> entries;
+    bool headBroke = false;
+    size_t firstUnparsed = 0;
+    std::future<size_t> firstMismatch;
 };
 
 bool toNumber(QByteArrayView text, qint64& out)
@@ -186,45 +227,59 @@ bool toUnsigned(QByteArrayView text, quint64& out)
     return ok;
 }
 
-// The parts of one entry's payload; false when it is not one (never written so: a damaged entry).
-bool partsOf(QByteArrayView payload, std::vector<Part>& out)
+// The tab-separated fields of a line, as views of it; false unless there are exactly N.
+template <size_t N>
+bool fieldsOf(QByteArrayView line, std::array<QByteArrayView, N>& out)
 {
-    std::vector<Part> parts;
+    qsizetype at = 0;
+    for (size_t i = 0; i + 1 < N; ++i) {
+        const qsizetype tab = line.indexOf('\t', at);
+        if (tab < 0)
+            return false;
+        out[i] = line.sliced(at, tab - at);
+        at = tab + 1;
+    }
+    out[N - 1] = line.sliced(at);
+    return !out[N - 1].contains('\t');
+}
+
+// The parts of one entry's payload; false when it is not one (never written so: a damaged entry).
+bool partsOf(QByteArrayView payload, size_t entry, std::vector<Part>& out)
+{
+    const size_t before = out.size();
     qsizetype at = 0;
     while (at < payload.size()) {
-        qsizetype end = payload.indexOf('\n', at);
-        if (end < 0)
+        const qsizetype end = payload.indexOf('\n', at);
+        std::array<QByteArrayView, 9> f;
+        Part part;
+        qint64 size = 0, ns = 0, cols = 0, keyCol = 0, rowBytes = 0;
+        // The rows' byte count ends the part's head line; they follow it.
+        if (end < 0 || !fieldsOf(payload.sliced(at, end - at), f) || f[0] != "F" || !toUnsigned(f[2], part.stamp.device)
+            || !toUnsigned(f[3], part.stamp.inode) || !toNumber(f[4], size) || !toNumber(f[5], ns)
+            || !toNumber(f[6], cols) || !toNumber(f[7], keyCol) || !toNumber(f[8], rowBytes) || rowBytes < 0
+            || end + 1 + rowBytes > payload.size()) {
+            out.resize(before);
             return false;
-        const QByteArrayView line = payload.sliced(at, end - at);
-        if (line.startsWith("F\t")) {
-            const QList<QByteArray> f = line.toByteArray().split('\t');
-            Part part;
-            qint64 size = 0, ns = 0, cols = 0, keyCol = 0;
-            if (f.size() != 9 || !toUnsigned(f[2], part.stamp.device) || !toUnsigned(f[3], part.stamp.inode)
-                || !toNumber(f[4], size) || !toNumber(f[5], ns) || !toNumber(f[6], cols) || !toNumber(f[7], keyCol))
-                return false;
-            part.relative = QString::fromUtf8(f[1]);
-            part.stamp.exists = true;
-            part.stamp.size = size;
-            part.stamp.modifiedNs = ns;
-            part.cols = static_cast<int>(cols);
-            part.keyCol = static_cast<int>(keyCol);
-            // The rows' byte count ends the header line; they follow it.
-            qint64 rowBytes = 0;
-            if (!toNumber(f[8], rowBytes) || rowBytes < 0 || end + 1 + rowBytes > payload.size())
-                return false;
-            part.rows = payload.sliced(end + 1, static_cast<qsizetype>(rowBytes));
-            parts.push_back(part);
-            at = end + 1 + static_cast<qsizetype>(rowBytes);
-            continue;
         }
-        return false;
+        part.relative = QString::fromUtf8(f[1]);
+        part.stamp.exists = true;
+        part.stamp.size = size;
+        part.stamp.modifiedNs = ns;
+        part.cols = static_cast<int>(cols);
+        part.keyCol = static_cast<int>(keyCol);
+        part.rows = payload.sliced(end + 1, static_cast<qsizetype>(rowBytes));
+        part.entry = entry;
+        out.push_back(part);
+        at = end + 1 + static_cast<qsizetype>(rowBytes);
     }
-    out.insert(out.end(), parts.begin(), parts.end());
     return true;
 }
 
-ReadJournal readJournal(const QString& path)
+// Reads the journal whole and frames its entries; their checksums are worked out on another thread
+// (the bulk of the reading: a start replaying 10,000 changes hashes megabytes) while this one parses
+// the parts and the caller reads the folder files they name. Nothing read may be applied before
+// finishReadingJournal.
+ReadJournal startReadingJournal(const QString& path)
 {
     ReadJournal read;
     QFile file(path);
@@ -246,21 +301,47 @@ ReadJournal readJournal(const QString& path)
     qsizetype at = 0;
     while (at < all.size()) {
         const qsizetype end = all.indexOf('\n', at);
-        const QList<QByteArray> h = end < 0 ? QList<QByteArray>() : all.sliced(at, end - at).toByteArray().split('\t');
+        std::array<QByteArrayView, 4> h;
         qint64 length = 0;
-        if (h.size() != 4 || h[0] != kEntryMagic || h[1] != kEntryVersion || !toNumber(h[2], length) || length < 0
-            || end + 1 + length + 1 > all.size() || all[end + 1 + length] != '\n') {
-            read.damagedTail = true;
-            break;
-        }
-        const QByteArrayView payload = all.sliced(end + 1, static_cast<qsizetype>(length));
-        if (sha256hex(payload) != h[3] || !partsOf(payload, read.parts)) {
-            read.damagedTail = true;
+        if (end < 0 || !fieldsOf(all.sliced(at, end - at), h) || h[0] != kEntryMagic || h[1] != kEntryVersion
+            || !toNumber(h[2], length) || length < 0 || end + 1 + length + 1 > all.size()
+            || all[end + 1 + length] != '\n') {
+            read.headBroke = true;
             break;
         }
         at = end + 1 + static_cast<qsizetype>(length) + 1;
-        read.wholeBytes = at;
+        read.entries.push_back({all.sliced(end + 1, static_cast<qsizetype>(length)), h[3], at});
     }
+    std::vector<std::pair<QByteArrayView, QByteArrayView>> sums;
+    sums.reserve(read.entries.size());
+    for (const Entry& entry : read.entries)
+        sums.emplace_back(entry.payload, entry.sum);
+    read.firstMismatch = firstSha256Mismatch(std::move(sums));
+    read.firstUnparsed = read.entries.size();
+    for (size_t i = 0; i < read.entries.size(); ++i) {
+        if (!partsOf(read.entries[i].payload, i, read.parts)) {
+            read.firstUnparsed = i;
+            break;
+        }
+    }
+    return read;
+}
+
+// What is read ends at the first entry whose length, checksum or parts do not hold (a kill cut the
+// append short there); the parts of the entries from it on are dropped.
+void finishReadingJournal(ReadJournal& read)
+{
+    const size_t whole = std::min(read.firstMismatch.get(), read.firstUnparsed);
+    read.damagedTail = read.headBroke || whole < read.entries.size();
+    read.wholeBytes = whole > 0 ? read.entries[whole - 1].end : 0;
+    read.parts.erase(std::find_if(read.parts.begin(), read.parts.end(), [whole](const Part& p) { return p.entry >= whole; }),
+                     read.parts.end());
+}
+
+ReadJournal readJournal(const QString& path)
+{
+    ReadJournal read = startReadingJournal(path);
+    finishReadingJournal(read);
     return read;
 }
 
@@ -330,15 +411,36 @@ bool toPosition(QByteArrayView text, size_t& out)
     return error == std::errc() && at == end && !text.isEmpty();
 }
 
+// The changes ordered by the row they name, each row's in the order they were saved: a counting
+// sort eleven bits of the row at a time (its counts stay in the first-level cache; a comparison
+// sort of ten thousand changes costs several times more).
+std::vector<RowChange> inRowOrder(std::vector<RowChange> changes, size_t rowCount)
+{
+    constexpr unsigned kBits = 11;
+    constexpr size_t kMask = (size_t{1} << kBits) - 1;
+    std::vector<RowChange> sorted(changes.size());
+    std::array<size_t, kMask + 2> starts;
+    for (unsigned shift = 0; shift < 64 && rowCount > 1 && ((rowCount - 1) >> shift) > 0; shift += kBits) {
+        starts.fill(0);
+        for (const RowChange& c : changes)
+            ++starts[((c.index >> shift) & kMask) + 1];
+        for (size_t i = 1; i < starts.size(); ++i)
+            starts[i] += starts[i - 1];
+        for (const RowChange& c : changes)
+            sorted[starts[(c.index >> shift) & kMask]++] = c;
+        changes.swap(sorted);
+    }
+    return changes;
+}
+
 // The parts are applied in two passes, so that the file's rows are met in their order instead of
 // the journal's: the first reads the parts in their order and finds the row each change names (a
 // position counts the rows the earlier changes left); the second visits those rows by index, each
 // row's changes in the order they were saved, checks each key against the row found there and takes
 // the new lines as slices of the journal's block.
-Applied applyParts(const ReadJournal& read, const QString& path, const std::vector<const Part*>& parts)
+Applied applyParts(const ReadJournal& read, TableData data, const std::vector<const Part*>& parts)
 {
     Applied out;
-    TableData data = readTableFile(path);
     out.cols = data.cols;
     auto fail = [&](const QString& why) {
         out.problem = why;
@@ -346,24 +448,10 @@ Applied applyParts(const ReadJournal& read, const QString& path, const std::vect
     };
     if (!data.checks.empty())
         return fail(QStringLiteral("the folder file has check boxes"));
+    // The rows are read once: each change with the position its part gives, and how many rows the
+    // parts add and whether any goes.
     size_t adds = 0;
     bool removes = false;
-    for (const Part* part : parts) {
-        for (qsizetype at = 0; at < part->rows.size();) {
-            adds += part->rows[at] == 'A';
-            removes = removes || part->rows[at] == 'D';
-            const qsizetype end = part->rows.indexOf('\n', at);
-            at = end < 0 ? part->rows.size() : end + 1;
-        }
-    }
-    const size_t existing = data.packedRows.size();
-    std::vector<RowBytes> rows = std::move(data.packedRows);
-    rows.resize(existing + adds);
-    // Without a removed row a position is the row's index; the tree that counts the rows left is
-    // only made when rows went.
-    std::unique_ptr<LiveRows> live = removes ? std::make_unique<LiveRows>(existing, existing + adds) : nullptr;
-    size_t count = existing;
-    size_t next = existing;
     std::vector<RowChange> changes;
     for (const Part* part : parts) {
         if (part->cols != data.cols || part->keyCol < 0 || part->keyCol >= data.cols)
@@ -377,12 +465,8 @@ Applied applyParts(const ReadJournal& read, const QString& path, const std::vect
             const QByteArrayView line = all.sliced(at, end - at);
             at = end + 1;
             if (line.startsWith("A\t")) {
-                if (next >= rows.size())
-                    return fail(QStringLiteral("a row added too many"));
-                if (live)
-                    live->add(next, 1);
-                changes.push_back({next++, 'A', part->keyCol, {}, line.sliced(2)});
-                ++count;
+                ++adds;
+                changes.push_back({0, 'A', part->keyCol, {}, line.sliced(2)});
                 continue;
             }
             const bool remove = line.startsWith("D\t");
@@ -390,23 +474,42 @@ Applied applyParts(const ReadJournal& read, const QString& path, const std::vect
                 return fail(QStringLiteral("a row of no known kind"));
             const qsizetype posEnd = line.indexOf('\t', 2);
             size_t position = 0;
-            if (posEnd < 0 || !toPosition(line.sliced(2, posEnd - 2), position) || position < 1 || position >= count)
+            if (posEnd < 0 || !toPosition(line.sliced(2, posEnd - 2), position) || position < 1)
                 return fail(QStringLiteral("a row position past the end of the folder"));
             const qsizetype keyEnd = remove ? line.size() : line.indexOf('\t', posEnd + 1);
             if (keyEnd < 0)
                 return fail(QStringLiteral("a replaced row without its line"));
-            const size_t index = live ? live->at(position) : position;
             const QByteArrayView key = line.sliced(posEnd + 1, keyEnd - posEnd - 1);
-            if (remove) {
-                live->add(index, -1);
-                --count;
-                changes.push_back({index, 'D', part->keyCol, key, {}});
-            } else {
-                changes.push_back({index, 'R', part->keyCol, key, line.sliced(keyEnd + 1)});
-            }
+            removes = removes || remove;
+            changes.push_back({position, remove ? 'D' : 'R', part->keyCol, key, remove ? QByteArrayView() : line.sliced(keyEnd + 1)});
         }
     }
-    std::stable_sort(changes.begin(), changes.end(), [](const RowChange& a, const RowChange& b) { return a.index < b.index; });
+    const size_t existing = data.packedRows.size();
+    std::vector<RowBytes> rows = std::move(data.packedRows);
+    rows.resize(existing + adds);
+    // Then the row each change names, in the order they were saved. Without a removed row a position
+    // is the row's index; the tree that counts the rows left is only made when rows went.
+    std::unique_ptr<LiveRows> live = removes ? std::make_unique<LiveRows>(existing, existing + adds) : nullptr;
+    size_t count = existing;
+    size_t next = existing;
+    for (RowChange& c : changes) {
+        if (c.kind == 'A') {
+            if (live)
+                live->add(next, 1);
+            c.index = next++;
+            ++count;
+            continue;
+        }
+        if (c.index >= count)
+            return fail(QStringLiteral("a row position past the end of the folder"));
+        if (live)
+            c.index = live->at(c.index);
+        if (c.kind == 'D') {
+            live->add(c.index, -1);
+            --count;
+        }
+    }
+    changes = inRowOrder(std::move(changes), next);
     const char* const journal = read.block->data();
     std::vector<char> removed(removes ? next : 0, 0);
     // The rows a few changes ahead are asked for while this one is checked (their handles further
@@ -419,11 +522,23 @@ Applied applyParts(const ReadJournal& read, const QString& path, const std::vect
             __builtin_prefetch(&rows[changes[i + 2 * kAhead].index]);
 #endif
         if (i + kAhead < changes.size()) {
-            const RowBytes& ahead = rows[changes[i + kAhead].index];
-            prefetchRowBytes(ahead, ahead.size());
+            // Of a row whose key is read from its end only its end is asked for.
+            const RowChange& coming = changes[i + kAhead];
+            const RowBytes& ahead = rows[coming.index];
+#if defined(__GNUC__)
+            if (2 * coming.keyCol >= data.cols && ahead.size() > 0) {
+                __builtin_prefetch(ahead.data() + ahead.size() - 1);
+                __builtin_prefetch(ahead.data() + std::max<qsizetype>(ahead.size() - 65, 0));
+            } else
+#endif
+                prefetchRowBytes(ahead, ahead.size());
         }
         const RowChange& c = changes[i];
-        if (c.kind != 'A' && keyOf(rows[c.index], c.keyCol) != c.key)
+        // A row the file holds (not one this replay changed already) has its key checked from
+        // whichever end of the line is nearer.
+        const bool asInFile = c.index < existing && (i == 0 || changes[i - 1].index != c.index);
+        if (c.kind != 'A'
+            && (asInFile ? fileRowKey(rows[c.index], data.cols, c.keyCol) : keyOf(rows[c.index], c.keyCol)) != c.key)
             return fail(QStringLiteral("another record where a changed one was"));
         if (c.kind == 'D') {
             removed[c.index] = 1;
@@ -446,6 +561,11 @@ Applied applyParts(const ReadJournal& read, const QString& path, const std::vect
     }
     out.rows = std::move(rows);
     return out;
+}
+
+Applied applyParts(const ReadJournal& read, const QString& path, const std::vector<const Part*>& parts)
+{
+    return applyParts(read, readTableFile(path), parts);
 }
 
 void writeApplied(Applied& applied, const QString& path)
@@ -786,18 +906,42 @@ FolderJournalRecovery recoverFolderJournal()
         return recovery;
     fjd::ReadJournal read;
     try {
-        read = fjd::readJournal(journal);
+        read = fjd::startReadingJournal(journal);
     } catch (const TableFileError& e) {
         showErrorBox(75, e.message(), QStringLiteral("Error Loading Data :("));
         return recovery;
     }
+    auto filesNamed = [](const std::vector<fjd::Part>& parts) {
+        QStringList order;
+        for (const fjd::Part& part : parts) {
+            if (fjd::isDataFile(part.relative) && !order.contains(part.relative))
+                order.append(part.relative);
+        }
+        return order;
+    };
+    // While the entries' checksums are worked out, the folder files their parts extend are read (a
+    // file that cannot be read now is read again below, which says why).
+    struct FileRead {
+        FileStamp stamp;
+        std::optional<TableData> data;
+    };
+    std::map<QString, FileRead> readAhead;
+    for (const QString& relative : filesNamed(read.parts)) {
+        const QString path = g().apppath + QLatin1Char('/') + relative;
+        FileRead& ahead = readAhead[relative];
+        ahead.stamp = fileStamp(path);
+        if (fjd::liveParts(read, relative, ahead.stamp).empty())
+            continue;
+        try {
+            ahead.data = readTableFile(path);
+        } catch (const TableFileError&) {
+        }
+    }
+    // Nothing is applied before every entry read is known whole.
+    fjd::finishReadingJournal(read);
     // Every file's parts are applied in memory before any file is written: parts that do not fit
     // change nothing.
-    QStringList order;
-    for (const fjd::Part& part : read.parts) {
-        if (fjd::isDataFile(part.relative) && !order.contains(part.relative))
-            order.append(part.relative);
-    }
+    const QStringList order = filesNamed(read.parts);
     struct Replay {
         QString path;
         FileStamp stamp;
@@ -807,13 +951,15 @@ FolderJournalRecovery recoverFolderJournal()
     std::vector<Replay> files;
     for (const QString& relative : order) {
         const QString path = g().apppath + QLatin1Char('/') + relative;
-        const FileStamp stamp = fileStamp(path);
+        FileRead& ahead = readAhead[relative];
+        const FileStamp stamp = ahead.stamp;
         const std::vector<const fjd::Part*> parts = fjd::liveParts(read, relative, stamp);
         if (parts.empty())
             continue;   // checkpointed since, or replaced whole: its file holds them
         fjd::Applied applied;
         try {
-            applied = fjd::applyParts(read, path, parts);
+            applied = ahead.data ? fjd::applyParts(read, std::move(*ahead.data), parts) : fjd::applyParts(read, path, parts);
+            ahead.data.reset();
         } catch (const TableFileError& e) {
             applied.problem = e.message();
         }

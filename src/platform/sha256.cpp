@@ -42,6 +42,33 @@ QByteArray Sha256::hex()
     return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex();
 }
 
+bool sha256hexMatches(QByteArrayView bytes, QByteArrayView hex)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(bytes.data(), static_cast<size_t>(bytes.size()), digest, &size, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("the SHA-256 digest failed");
+    if (hex.size() != 2 * static_cast<qsizetype>(size))
+        return false;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (unsigned int i = 0; i < size; ++i) {
+        if (hex[2 * i] != kDigits[digest[i] >> 4] || hex[2 * i + 1] != kDigits[digest[i] & 0xf])
+            return false;
+    }
+    return true;
+}
+
+std::future<size_t> firstSha256Mismatch(std::vector<std::pair<QByteArrayView, QByteArrayView>> pieces)
+{
+    return std::async(std::launch::async | std::launch::deferred, [pieces = std::move(pieces)] {
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (!sha256hexMatches(pieces[i].first, pieces[i].second))
+                return i;
+        }
+        return pieces.size();
+    });
+}
+
 QByteArray sha256hex(QByteArrayView bytes)
 {
     Sha256 hash;

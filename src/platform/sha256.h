@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <future>
+#include <utility>
+#include <vector>
+
 namespace bm {
 
 // SHA-256, worked out by OpenSSL's libcrypto at the processor's own SHA instructions where it has
@@ -28,5 +32,12 @@ private:
 
 // The digest of `bytes` in lower-case hex.
 QByteArray sha256hex(QByteArrayView bytes);
+// Whether `hex` is sha256hex(bytes), without making either (a journal's reader checks thousands of
+// entries in a row). Safe on any thread.
+bool sha256hexMatches(QByteArrayView bytes, QByteArrayView hex);
+// The first of `pieces` (bytes, and the hex digest they should have) whose digest is another (their
+// count when none), worked out on a thread of its own, so that the caller reads on meanwhile; where
+// no thread can be started, when the answer is asked for. The bytes must stay until it is given.
+std::future<size_t> firstSha256Mismatch(std::vector<std::pair<QByteArrayView, QByteArrayView>> pieces);
 
 } // namespace bm

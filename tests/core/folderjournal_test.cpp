@@ -219,10 +219,23 @@ TEST_F(FolderJournal, RandomChangesReachTheFileAsAWholeSaveWritesThemByCheckpoin
 
 TEST_F(FolderJournal, ATailCutShortIsIgnoredFromTheLastWholeEntryAndSaidOnce)
 {
-    for (int cut : {1, 30, 200}) {
-        SCOPED_TRACE("cut " + std::to_string(cut));
+    // A kill cuts the last append short; a byte of it that never reached the disk whole leaves its
+    // length but not its checksum.
+    const struct {
+        const char* what;
+        int cut;
+        bool changeAByte;
+    } damages[] = {
+        {"its last line feed cut", 1, false},
+        {"its last rows cut", 30, false},
+        {"its last 200 bytes cut", 200, false},
+        {"a byte of its rows changed", 0, true},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        const int cut = damage.cut;
         ASSERT_TRUE(loadfolder(kCurrent));
-        fromgrid().setText(2, QStringLiteral("Status"), QStringLiteral("first %1").arg(cut));
+        fromgrid().setText(2, QStringLiteral("Status"), QStringLiteral("first %1").arg(damage.what));
         ASSERT_TRUE(savefolder(kCurrent));
         const QByteArray afterFirst = serializeTable(fromgrid());
         fromgrid().setText(5, QStringLiteral("Status"), QStringLiteral("second"));
@@ -230,7 +243,12 @@ TEST_F(FolderJournal, ATailCutShortIsIgnoredFromTheLastWholeEntryAndSaidOnce)
         ASSERT_TRUE(savefolder(kCurrent));
         ASSERT_EQ(fjEntries(), 2);
 
-        const QByteArray journal = fileBytes(folderJournalPath());
+        QByteArray journal = fileBytes(folderJournalPath());
+        if (damage.changeAByte) {
+            const qsizetype at = journal.lastIndexOf("second");
+            ASSERT_GT(at, journal.indexOf("\nBMCHG\t"));
+            journal[at] = 'S';
+        }
         writeBytes(folderJournalPath(), journal.left(journal.size() - cut));
         fjForget();
         {

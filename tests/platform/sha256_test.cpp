@@ -28,5 +28,50 @@ TEST(Sha256, GivesQtsDigestForAnyBytesInAnyPieces)
     EXPECT_EQ(sha256hex("abc"), QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 }
 
+TEST(Sha256, AHexDigestMatchesOnlyItsBytesWrittenExactlyAsTheDigestIsWritten)
+{
+    const QByteArray abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    EXPECT_TRUE(sha256hexMatches("abc", abc));
+    EXPECT_TRUE(sha256hexMatches({}, sha256hex({})));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QByteArray hex;
+    } misses[] = {
+        {"other bytes", "abd", abc},
+        {"the last digit changed", "abc", abc.left(63) + 'e'},
+        {"the first digit changed", "abc", 'c' + abc.mid(1)},
+        {"upper-case digits", "abc", abc.toUpper()},
+        {"cut short", "abc", abc.left(62)},
+        {"a digit more", "abc", abc + '0'},
+        {"nothing", "abc", QByteArray()},
+    };
+    for (const auto& m : misses) {
+        SCOPED_TRACE(m.what);
+        EXPECT_FALSE(sha256hexMatches(m.bytes, m.hex));
+    }
+}
+
+TEST(Sha256, TheFirstPieceWhoseDigestIsAnotherIsFoundWhileTheCallerGoesOn)
+{
+    const QByteArray a = "first", b = "second", c = "third";
+    const QByteArray sa = sha256hex(a), sb = sha256hex(b), sc = sha256hex(c);
+    using Pieces = std::vector<std::pair<QByteArrayView, QByteArrayView>>;
+    const struct {
+        const char* what;
+        Pieces pieces;
+        size_t first;
+    } cases[] = {
+        {"none", {}, 0},
+        {"all hold", {{a, sa}, {b, sb}, {c, sc}}, 3},
+        {"the second is another's", {{a, sa}, {b, sc}, {c, sc}}, 1},
+        {"the first and the last are others'", {{a, sb}, {b, sb}, {c, sa}}, 0},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(firstSha256Mismatch(t.pieces).get(), t.first);
+    }
+}
+
 } // namespace
 } // namespace bm::sha256_test
