@@ -3,6 +3,7 @@
 #include "platform/grid.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -54,7 +55,7 @@ private:
     void rowsInserted(int firstRow, int lastRow);
     void rowsRemoved(int firstRow, int lastRow);
 
-    const Grid* m_grid = nullptr;
+    QPointer<const Grid> m_grid; // a grid gone reads as none, so another made where it stood is followed afresh
     QObject m_context; // the connections to the grid's signals live as long as the index
     std::vector<std::uint32_t> m_hashOfRow; // every row's cell hash (row 0 unused)
     std::vector<int> m_next;                // the next row of the same hash, in grid order; -1 ends

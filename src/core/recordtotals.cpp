@@ -3,6 +3,7 @@
 #include "core/busyscope.h"
 #include "core/curitem.h"
 #include "core/helpers.h"
+#include "core/keptrowcount.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
@@ -273,11 +274,92 @@ void applydefaultcharges(int& row)
     fillDefaultCharges(fromgrid(), row);
 }
 
+namespace recordtotals_detail {
+
+// The end state of a row as the bid totals read it: a single digit (what the program writes) is
+// read from its byte, any other text by the cell rule.
+std::optional<std::int64_t> endStateOf(QByteArrayView cell)
+{
+    if (cell.size() == 1 && cell[0] >= '0' && cell[0] <= '9')
+        return cell[0] - '0';
+    return cellExactWhole(QString::fromUtf8(cell));
+}
+
+// The totals of the rows the bid totals count, kept with the shown folder: read whole once per load
+// (or column change), then kept by every text its "ES" and "SubTotal" cells take and lose, so a
+// refresh that changed a few thousand rows adds those instead of every row of the folder. A sum
+// kept this way equals the sum taken row by row as long as no partial sum can leave 64 bits: every
+// amount below 2^32 cents and fewer than 2^31 rows make sure of it. A folder with a larger amount is
+// summed row by row, and one with an amount that cannot be read at all is bad either way.
+class KeptBidTotals final : public KeptRowCount
+{
+public:
+    // The totals of `grid`; empty when they must be summed row by row.
+    std::optional<std::pair<Cents, Cents>> totals(Grid& grid)
+    {
+        const int esCol = grid.ColIndex(col::ES);
+        const int subCol = grid.ColIndex(col::SubTotal);
+        if (esCol < 0 || subCol < 0)
+            return std::nullopt;
+        follow(grid, {esCol, subCol});
+        if (m_large > 0)
+            return std::nullopt;
+        return std::pair{Cents(m_active), Cents(m_winning)};
+    }
+    bool bad() const { return m_bad > 0; }
+
+private:
+    void clearCounts() override
+    {
+        m_active = m_winning = 0;
+        m_bad = m_large = 0;
+    }
+
+    void countRow(int row, int sign) override
+    {
+        const std::optional<std::int64_t> state = endStateOf(grid().cellView(row, cols()[0]));
+        if (state != 0 && state != 3)
+            return;
+        const std::optional<Cents> sub = Cents::addendOfCell(QString::fromUtf8(grid().cellView(row, cols()[1])));
+        if (!sub) {
+            m_bad += sign;
+            return;
+        }
+        constexpr std::int64_t kLargest = std::int64_t(1) << 32;
+        if (sub->count() >= kLargest || sub->count() <= -kLargest) {
+            m_large += sign;
+            return;
+        }
+        (state == 0 ? m_active : m_winning) += sign * sub->count();
+    }
+
+    std::int64_t m_active = 0;
+    std::int64_t m_winning = 0;
+    int m_bad = 0;   // counted rows whose amount cannot be read
+    int m_large = 0; // counted rows whose amount is 2^32 cents or more either way
+};
+
+KeptBidTotals& keptBidTotals()
+{
+    static KeptBidTotals totals;
+    return totals;
+}
+
+QString bidTotalsLine(Cents active, Cents winning)
+{
+    return QStringLiteral("Total Active Bids: ") + formatmoney(active) + QStringLiteral("     Total Winning Bids: ")
+         + formatmoney(winning);
+}
+
+const QString kBadTotals = QStringLiteral("Error Calculating Totals - Look for Bad Record");
+
+} // namespace recordtotals_detail
+
 QString bidTotalsText(const Grid& grid)
 {
     Cents active(0);
     Cents winning(0);
-    const QString error = QStringLiteral("Error Calculating Totals - Look for Bad Record");
+    const QString& error = rtd::kBadTotals;
     for (int r = 1; r < grid.Rows(); ++r) {
         // The end state is a code: "0.001" is no running item and "2.999" no sale.
         const std::optional<std::int64_t> state = cellExactWhole(grid.text(r, col::ES));
@@ -291,13 +373,21 @@ QString bidTotalsText(const Grid& grid)
             return error;
         sum = *added;
     }
-    return QStringLiteral("Total Active Bids: ") + formatmoney(active) + QStringLiteral("     Total Winning Bids: ")
-         + formatmoney(winning);
+    return rtd::bidTotalsLine(active, winning);
+}
+
+QString keptBidTotalsText(Grid& grid)
+{
+    rtd::KeptBidTotals& kept = rtd::keptBidTotals();
+    const std::optional<std::pair<Cents, Cents>> totals = kept.totals(grid);
+    if (kept.bad())
+        return rtd::kBadTotals;
+    return totals ? rtd::bidTotalsLine(totals->first, totals->second) : bidTotalsText(grid);
 }
 
 void showbidtotals()
 {
-    windowstate().status.setText(bidTotalsText(fromgrid()));
+    windowstate().status.setText(keptBidTotalsText(fromgrid()));
 }
 
 } // namespace bm

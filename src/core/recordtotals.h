@@ -76,8 +76,11 @@ void massedit(int& col);
 void fillDefaultCharges(Grid& grid, int row);
 void applydefaultcharges(int& row);
 
-// "Total Active Bids: ..." line of the rows of `grid`.
+// "Total Active Bids: ..." line of the rows of `grid`, summed row by row.
 QString bidTotalsText(const Grid& grid);
+// The same line from totals kept with `grid` (read whole at its first look after a load, then kept by
+// the texts its cells take and lose): always equal to bidTotalsText, at the cost of the rows changed.
+QString keptBidTotalsText(Grid& grid);
 void showbidtotals();
 
 } // namespace bm

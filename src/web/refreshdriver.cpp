@@ -8,6 +8,7 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/itemrowindex.h"
+#include "core/manualitems.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
@@ -644,24 +645,10 @@ void finishrefresh()
 
 void refreshmanualitems()
 {
-    Grid& from = fromgrid();
-    const int manualCol = from.colIndexOf(col::ManuallyAdded);
-    const int itemCol = from.colIndexOf(col::ItemNumber);
-    if (manualCol < 0 || itemCol < 0)
-        return;
     // The items are taken by number before any is read: merging one may replace its rows (a lot's
     // winners, a store item's sales), so a row number taken before would point at another record.
-    QStringList items;
-    QSet<QString> seen;
-    for (int row = from.FindRow(QStringLiteral("1"), 1, manualCol); row > 0;
-         row = from.FindRow(QStringLiteral("1"), row + 1, manualCol)) {
-        const QString item = from.TextMatrix(row, itemCol);
-        if (!item.isEmpty() && !seen.contains(item)) {
-            seen.insert(item);
-            items.append(item);
-        }
-    }
-    if (items.isEmpty())
+    const std::vector<QString> items = manuallyaddeditems(fromgrid());
+    if (items.empty())
         return;
     try {
         for (QString item : items) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace bm::itemrowindex_test {
 namespace {
@@ -146,6 +147,20 @@ TEST(ItemRowIndex, KeepsItsAnswersThroughRemovalsInsertionsAndRewritesWithoutRea
 
 // A folder's load builds the index, also for a file whose key row lacks "Item #": it holds no item's
 // rows, before and after rows join it.
+// A grid made where one that went stood (the same address) is another grid: its rows are read.
+TEST(ItemRowIndex, AGridMadeWhereAnEarlierOneStoodIsReadAfresh)
+{
+    ItemRowIndex index;
+    std::optional<Grid> grid;
+    grid.emplace();
+    fourRecords(*grid);
+    ASSERT_EQ(index.rowsOf(*grid, QStringLiteral("A1")), (std::vector<int>{1, 3}));
+    grid.emplace();
+    fourRecords(*grid);
+    grid->setText(4, col::ItemNumber, QStringLiteral("A1"));
+    EXPECT_EQ(index.rowsOf(*grid, QStringLiteral("A1")), (std::vector<int>{1, 3, 4}));
+}
+
 TEST(ItemRowIndex, AGridWithoutTheItemColumnHoldsNoItemsRows)
 {
     Grid grid;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -376,6 +377,61 @@ TEST_F(RecordTotals, BidTotalsOfAnAmountTooLongToAddPointToTheBadRecord)
         for (const auto& [es, subTotal] : c.rows)
             addRecord(fromgrid(), {{"ES", es}, {"SubTotal", subTotal}});
         EXPECT_EQ(bidTotalsText(fromgrid()), c.expected);
+        EXPECT_EQ(keptBidTotalsText(fromgrid()), c.expected);
+    }
+}
+
+// The totals the refresh shows are kept from the cells' changes; after any change they must be the
+// sum taken row by row, with the rows put in, taken out, rewritten, copied whole and sorted.
+TEST_F(RecordTotals, KeptBidTotalsEqualTheRowByRowSumAfterEveryKindOfChange)
+{
+    Grid& grid = fromgrid();
+    for (int i = 0; i < 12; ++i)
+        addRecord(grid, {{"Item #", QByteArray::number(100 + i).constData()},
+                         {"ES", i % 3 == 0 ? "0" : (i % 3 == 1 ? "3" : "1")},
+                         {"SubTotal", QByteArray::number(10 + i).append(".25").constData()}});
+    const auto row = [&grid](int i) {
+        QStringList cells;
+        for (int c = 0; c < grid.Cols(); ++c)
+            cells << QString();
+        cells[grid.ColIndex(col::ES)] = i % 2 ? QStringLiteral("3") : QStringLiteral("0");
+        cells[grid.ColIndex(col::SubTotal)] = QString::number(i) + QStringLiteral(".10");
+        return cells;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"a SubTotal rewritten", [&] { grid.setText(1, col::SubTotal, QStringLiteral("77.77")); }},
+        {"a row ended unsold", [&] { grid.setText(2, col::ES, QStringLiteral("1")); }},
+        {"a row turned won", [&] { grid.setText(3, col::ES, QStringLiteral("3")); }},
+        {"a row appended", [&] { grid.AddItem(row(5)); }},
+        {"a row put between others", [&] { grid.AddItem(row(8), 2); }},
+        {"a row removed", [&] { grid.RemoveItem(4); }},
+        {"several rows removed at once", [&] { grid.removeRows({1, 6, 9}); }},
+        {"a row copied whole",
+         [&] {
+             std::vector<QByteArrayView> cells;
+             std::vector<QByteArray> bytes;
+             for (int c = 0; c < grid.Cols(); ++c)
+                 bytes.push_back(grid.cellBytes(3, c));
+             for (const QByteArray& b : bytes)
+                 cells.emplace_back(b);
+             grid.setRowCells(5, cells);
+         }},
+        {"sorted by SubTotal", [&] { grid.Sort(grid.ColIndex(col::SubTotal), SortOrder::NumericDescending); }},
+        {"a row made bad", [&] { grid.setText(2, col::SubTotal, QStringLiteral("123456789012345678901.00")); }},
+        {"the bad row mended", [&] { grid.setText(2, col::SubTotal, QStringLiteral("4")); }},
+        {"a row beyond 2^32 cents", [&] { grid.setText(3, col::SubTotal, QStringLiteral("50000000.00")); }},
+        {"the rows cut short", [&] { grid.setRows(5); }},
+        {"empty rows added", [&] { grid.setRows(8); }},
+        {"a cell of an added empty row written", [&] { grid.setText(7, col::SubTotal, QStringLiteral("3")); }},
+    };
+    EXPECT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/folderstore.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
+#include "core/recordtotals.h"
 #include "core/refreshbook.h"
 #include "core/storetransaction.h"
 #include "core/statustable.h"
@@ -465,6 +466,37 @@ TEST_F(RefreshDriver, ManuallyAddedItemsAreReadAgainAndLoseTheirMarkOnceEnded)
     ASSERT_GT(row, 0);
     EXPECT_FALSE(fromgrid().text(row, QStringLiteral("Description")).isEmpty());
     EXPECT_TRUE(fromgrid().text(row, QStringLiteral("Manually Added")).isEmpty());
+}
+
+// The bid totals a refresh shows are kept from the rows it changed: after refreshes with the seller's
+// edits, additions, removals and a sort between them, they are the sum over every row.
+TEST_F(RefreshDriver, TheBidTotalsAfterEachRefreshAreTheSumOverEveryRow)
+{
+    sim->loadScenario(QStringLiteral("demo"));
+    useSeller();
+    const auto expectTotalsOfEveryRow = [] {
+        EXPECT_EQ(windowstate().status.text(), bidTotalsText(fromgrid()));
+        EXPECT_NE(windowstate().status.text(), QStringLiteral("Total Active Bids: .00     Total Winning Bids: .00"));
+    };
+    refreshdata();
+    expectTotalsOfEveryRow();
+    Grid& grid = fromgrid();
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } between[] = {
+        {"a running record added", [&] { storekit::addRecord(grid, {{"Item #", "990000001"}, {"ES", "0"}, {"SubTotal", "12.34"}}); }},
+        {"a won record added", [&] { storekit::addRecord(grid, {{"Item #", "990000002"}, {"ES", "3"}, {"SubTotal", "7.00"}}); }},
+        {"the first row removed", [&] { grid.RemoveItem(1); }},
+        {"a SubTotal edited", [&] { grid.setText(grid.Rows() - 1, col::SubTotal, QStringLiteral("70.00")); }},
+        {"sorted by SubTotal", [&] { grid.Sort(grid.colIndexOf(col::SubTotal), SortOrder::NumericAscending); }},
+    };
+    for (const auto& step : between) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        refreshdata();
+        expectTotalsOfEveryRow();
+    }
 }
 
 // The demo seller's list against an eBay clock hours or days away from the program's: hours apart the

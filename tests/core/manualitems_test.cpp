@@ -1,0 +1,87 @@
+#include "core/manualitems.h"
+
+#include "core/recordcolumnkeys.h"
+#include "core/recordmodel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace bm::manualitems_test {
+namespace {
+
+// The items a look at every row finds: each marked row's item, first rows first, each once.
+std::vector<QString> searchedItems(const Grid& grid)
+{
+    const int manualCol = grid.colIndexOf(col::ManuallyAdded);
+    const int itemCol = grid.colIndexOf(col::ItemNumber);
+    std::vector<QString> items;
+    for (int r = grid.FindRow(QStringLiteral("1"), 1, manualCol); r > 0;
+         r = grid.FindRow(QStringLiteral("1"), r + 1, manualCol)) {
+        const QString item = grid.TextMatrix(r, itemCol);
+        if (!item.isEmpty() && std::find(items.begin(), items.end(), item) == items.end())
+            items.push_back(item);
+    }
+    return items;
+}
+
+// Items "30", "10", "20", "10", "40" (rows 1 to 5); all but "40" marked as added by hand.
+void fiveRecords(Grid& grid)
+{
+    grid.setRows(0);
+    writeDefaultKeyRow(grid);
+    grid.setFixedRows(1);
+    const std::pair<const char*, const char*> records[] = {{"30", "1"}, {"10", "1"}, {"20", "1"}, {"10", "1"}, {"40", ""}};
+    for (const auto& [item, mark] : records) {
+        grid.setRows(grid.Rows() + 1);
+        grid.setText(grid.Rows() - 1, col::ItemNumber, QLatin1String(item));
+        grid.setText(grid.Rows() - 1, col::ManuallyAdded, QLatin1String(mark));
+    }
+}
+
+// Whatever changes the grid between two refreshes, the items read again are those a look at every
+// row would find, in the same order.
+TEST(ManuallyAddedItems, AreWhatASearchOfTheRowsFindsAfterEveryKindOfChange)
+{
+    const struct {
+        const char* name;
+        std::function<void(Grid&)> change;
+        std::vector<QString> expected;
+    } cases[] = {
+        {"nothing", [](Grid&) {}, {"30", "10", "20"}},
+        {"a mark cleared", [](Grid& g) { g.setText(1, col::ManuallyAdded, QString()); }, {"10", "20"}},
+        {"one of two marked rows of an item cleared", [](Grid& g) { g.setText(2, col::ManuallyAdded, QString()); },
+         {"30", "20", "10"}},
+        {"a row marked", [](Grid& g) { g.setText(5, col::ManuallyAdded, QStringLiteral("1")); }, {"30", "10", "20", "40"}},
+        {"a marked row's item rewritten", [](Grid& g) { g.setText(3, col::ItemNumber, QStringLiteral("50")); },
+         {"30", "10", "50"}},
+        {"a marked row's item emptied", [](Grid& g) { g.setText(1, col::ItemNumber, QString()); }, {"10", "20"}},
+        {"a marked row removed", [](Grid& g) { g.RemoveItem(1); }, {"10", "20"}},
+        {"both marked rows of an item removed", [](Grid& g) { g.removeRows({2, 4}); }, {"30", "20"}},
+        {"a marked row put first",
+         [](Grid& g) {
+             g.AddItem({}, 1);
+             g.setText(1, col::ItemNumber, QStringLiteral("60"));
+             g.setText(1, col::ManuallyAdded, QStringLiteral("1"));
+         },
+         {"60", "30", "10", "20"}},
+        {"a sort", [](Grid& g) { g.Sort(1, g.Rows() - 1, g.colIndexOf(col::ItemNumber), SortOrder::StringAscending); },
+         {"10", "20", "30"}},
+        {"the grid emptied", [](Grid& g) { g.setRows(1); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid grid;
+        fiveRecords(grid);
+        ASSERT_EQ(manuallyaddeditems(grid), searchedItems(grid));
+        c.change(grid);
+        EXPECT_EQ(manuallyaddeditems(grid), searchedItems(grid));
+        EXPECT_EQ(searchedItems(grid), c.expected);
+    }
+}
+
+} // namespace
+} // namespace bm::manualitems_test
