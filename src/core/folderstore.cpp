@@ -7,8 +7,6 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/itemrowindex.h"
-#include "core/manualitems.h"
-#include "core/recordtotals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordcolumnkeys.h"
@@ -438,14 +436,12 @@ bool loadfolder(QString folderKey)
     }
     if (result == fsd::FolderLoad::FailedOfferRestore)
         hooks().archive.restoredata();
-    // The refresh's item index, its bid totals and its manually added items are kept with the shown
-    // folder: read from its bytes with the load, then kept by its changes, so no refresh reads
-    // every row.
-    if (result == fsd::FolderLoad::Loaded) {
+    // The refresh's item index is kept with the shown folder: built from its bytes with the load,
+    // then kept by its changes, so no refresh reads the whole column. Its bid totals and manually
+    // added items are counted at their first look after the load (a refresh), so that a folder
+    // switch does not pay for them.
+    if (result == fsd::FolderLoad::Loaded)
         itemrowindex().rowsOf(fromgrid(), QString());
-        keptBidTotalsText(fromgrid());
-        manuallyaddeditems(fromgrid());
-    }
     return result == fsd::FolderLoad::Loaded;
 }
 
