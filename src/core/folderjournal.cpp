@@ -23,10 +23,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <future>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -134,12 +136,37 @@ QByteArrayView fileRowKey(const RowBytes& line, int cols, int keyCol)
     return keyOf(line, keyCol);
 }
 
-// A row's line as the file writes it (an empty row is its tabs).
-QByteArray lineBytes(const RowBytes& line, int cols)
+// A row's line as the file writes it (an empty row is its tabs): its size, and the bytes put at w.
+qsizetype lineSize(const RowBytes& line, int cols)
 {
-    if (line.isEmpty())
-        return QByteArray(std::max(cols - 1, 0), '\t');
-    return QByteArray(line.data(), line.size());
+    return line.isEmpty() ? std::max(cols - 1, 0) : line.size();
+}
+
+char* putBytes(char* w, QByteArrayView bytes)
+{
+    std::memcpy(w, bytes.data(), static_cast<size_t>(bytes.size()));
+    return w + bytes.size();
+}
+
+char* putLine(char* w, const RowBytes& line, int cols)
+{
+    if (!line.isEmpty())
+        return putBytes(w, line.view());
+    const qsizetype tabs = std::max(cols - 1, 0);
+    std::memset(w, '\t', static_cast<size_t>(tabs));
+    return w + tabs;
+}
+
+// A number as the entry writes it in decimal: its size, and the digits put at w.
+qsizetype numberSize(qint64 n)
+{
+    char digits[24];
+    return std::to_chars(digits, digits + sizeof digits, n).ptr - digits;
+}
+
+char* putNumber(char* w, qint64 n)
+{
+    return std::to_chars(w, w + 24, n).ptr;
 }
 
 QByteArray stampText(const FileStamp& s)
@@ -703,13 +730,24 @@ namespace folderjournal_detail {
 // journalFolderChanges, which turns what this throws before the append into a whole save.
 bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
 {
-    QByteArray payload;
+    // The entry is made in one buffer: each part's rows sized first (its head line names their byte
+    // count), then every row written straight into place, the payload hashed in one pass, and the
+    // entry's head line put in the room left before it.
+    struct PartPlan {
+        const Grid* grid;
+        int cols;
+        std::vector<Grid::ReplacedRow> replaced;
+        std::vector<QByteArrayView> keys;   // of the removed rows, then of the replaced ones
+        QByteArray head;   // the part's "F" line
+    };
     struct JournaledFile {
         QString path;
         FileStamp stamp;
         qint64 bytes; // of its part
     };
+    std::vector<PartPlan> plans;
     std::vector<JournaledFile> files;
+    qsizetype payloadSize = 0;
     // A change pays for the journal when one of its files is large: a move of a few records from a
     // large folder into a small one journals both, since both must land with one sync.
     bool anyLarge = false;
@@ -736,41 +774,84 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
         if ((!replaced.empty() && replaced.front().row == 0)
             || std::any_of(c.removed.begin(), c.removed.end(), [](const auto& r) { return r.position < 1; }))
             return false;
-        QByteArray rows;
-        for (const Grid::RemovedRow& r : c.removed)
-            rows += "D\t" + QByteArray::number(r.position) + '\t' + fjd::keyOf(r.line, keyCol).toByteArray() + '\n';
+        // "D<TAB>position<TAB>key", "R<TAB>row<TAB>key<TAB>line", "A<TAB>line", each with its LF.
+        qsizetype rowBytes = 0;
+        std::vector<QByteArrayView> keys;
+        keys.reserve(c.removed.size() + replaced.size());
+        for (const Grid::RemovedRow& r : c.removed) {
+            keys.push_back(fjd::keyOf(r.line, keyCol));
+            rowBytes += 4 + fjd::numberSize(r.position) + keys.back().size();
+        }
         for (const Grid::ReplacedRow& r : replaced) {
-            rows += "R\t" + QByteArray::number(r.row) + '\t' + fjd::keyOf(r.before, keyCol).toByteArray() + '\t'
-                    + fjd::lineBytes(grid->packedRow(r.row), cols) + '\n';
+            keys.push_back(fjd::keyOf(r.before, keyCol));
+            rowBytes += 5 + fjd::numberSize(r.row) + keys.back().size() + fjd::lineSize(grid->packedRow(r.row), cols);
         }
         for (int r = c.fileRows; r < grid->Rows(); ++r)
-            rows += "A\t" + fjd::lineBytes(grid->packedRow(r), cols) + '\n';
-        if (rows.isEmpty())
+            rowBytes += 3 + fjd::lineSize(grid->packedRow(r), cols);
+        if (rowBytes == 0)
             continue;
         anyLarge = anyLarge || stamp.size >= fjd::minimum();
-        const qsizetype partStart = payload.size();
-        payload += "F\t" + relative.toUtf8() + '\t' + fjd::stampText(stamp) + '\t' + QByteArray::number(cols) + '\t'
-                   + QByteArray::number(keyCol) + '\t' + QByteArray::number(rows.size()) + '\n' + rows;
-        files.push_back({path, stamp, payload.size() - partStart});
+        QByteArray head = "F\t" + relative.toUtf8() + '\t' + fjd::stampText(stamp) + '\t' + QByteArray::number(cols) + '\t'
+                          + QByteArray::number(keyCol) + '\t' + QByteArray::number(rowBytes) + '\n';
+        files.push_back({path, stamp, head.size() + rowBytes});
+        payloadSize += head.size() + rowBytes;
+        plans.push_back({grid, cols, std::move(replaced), std::move(keys), std::move(head)});
     }
-    if (!payload.isEmpty() && !anyLarge)
+    if (payloadSize > 0 && !anyLarge)
         return false;
     fjd::State& s = fjd::state();
     qint64 entryFrame = 0;   // the entry's bytes beyond its parts (its head line and end)
-    if (!payload.isEmpty()) {
-        const QByteArray entry = fjd::kEntryMagic + '\t' + fjd::kEntryVersion + '\t' + QByteArray::number(payload.size())
-                                 + '\t' + sha256hex(payload) + '\n' + payload + '\n';
+    if (payloadSize > 0) {
+        // Room for the head line: magic, version, a size of up to 20 digits, 64 hex digits, 4 separators.
+        constexpr qsizetype kHeadRoom = 128;
+        QByteArray entry(kHeadRoom + payloadSize + 1, Qt::Uninitialized);
+        char* const payload = entry.data() + kHeadRoom;
+        char* w = payload;
+        for (const PartPlan& plan : plans) {
+            const Grid::RowChanges& c = plan.grid->rowChanges();
+            w = fjd::putBytes(w, plan.head);
+            auto key = plan.keys.begin();
+            for (const Grid::RemovedRow& r : c.removed) {
+                w = fjd::putBytes(w, "D\t");
+                w = fjd::putNumber(w, r.position);
+                *w++ = '\t';
+                w = fjd::putBytes(w, *key++);
+                *w++ = '\n';
+            }
+            for (const Grid::ReplacedRow& r : plan.replaced) {
+                w = fjd::putBytes(w, "R\t");
+                w = fjd::putNumber(w, r.row);
+                *w++ = '\t';
+                w = fjd::putBytes(w, *key++);
+                *w++ = '\t';
+                w = fjd::putLine(w, plan.grid->packedRow(r.row), plan.cols);
+                *w++ = '\n';
+            }
+            for (int r = c.fileRows; r < plan.grid->Rows(); ++r) {
+                w = fjd::putBytes(w, "A\t");
+                w = fjd::putLine(w, plan.grid->packedRow(r), plan.cols);
+                *w++ = '\n';
+            }
+        }
+        if (w != payload + payloadSize)
+            throw std::logic_error("the change journal's entry was not made to its size");
+        *w = '\n';
+        const QByteArray head = fjd::kEntryMagic + '\t' + fjd::kEntryVersion + '\t' + QByteArray::number(payloadSize)
+                                + '\t' + sha256hex(QByteArrayView(payload, payloadSize)) + '\n';
+        char* const start = payload - head.size();
+        fjd::putBytes(start, head);
+        const qsizetype entrySize = head.size() + payloadSize + 1;
         try {
             fjd::step(JournalStep::Append);
             if (!s.file)
                 s.file = std::make_unique<AppendFile>(folderJournalPath());
-            s.file->append(entry.constData(), entry.size());
+            s.file->append(start, entrySize);
         } catch (const TableFileError&) {
             fjd::closeJournal(s);
             return false;
         }
-        s.journalBytes += entry.size();
-        entryFrame = entry.size() - payload.size();
+        s.journalBytes += entrySize;
+        entryFrame = entrySize - payloadSize;
     }
     for (const auto& [grid, path] : grids) {
         grid->resetRowChanges();

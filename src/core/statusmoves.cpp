@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"
+#include "platform/tableline.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -25,6 +26,9 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bm {
@@ -239,46 +243,86 @@ int columnOf(const Grid& grid, QStringView key)
     return col;
 }
 
+// Whether a text is nothing but blanks, as QString::trimmed sees blanks.
+bool isBlank(QByteArrayView text)
+{
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80)
+            return QString::fromUtf8(text).trimmed().isEmpty();
+        if (u != ' ' && (u < 0x09 || u > 0x0d))
+            return false;
+    }
+    return true;
+}
+
+bool isAscii(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The history rule on UTF-8 bytes (the same lines as the text's): `out` gets the new history. A
+// move restamps thousands of records with it, each without a round trip through text.
+void statusHistoryInto(QByteArrayView status, QByteArrayView date, QByteArrayView history, QByteArray& out)
+{
+    out.clear();
+    if (isBlank(status)) {
+        out.append(history);
+        return;
+    }
+    const std::string_view wanted(status.data(), static_cast<size_t>(status.size()));
+    const std::string_view all(history.data(), static_cast<size_t>(history.size()));
+    const auto appendEntry = [&] {
+        out.append(status);
+        out.append(' ');
+        out.append(date);
+        out.append("\r\n", 2);
+    };
+    // A line is its status, one blank and the date; the status part is what precedes the last blank.
+    // A line without a CR LF (not written by this rule) ends at the end of the history.
+    const auto eachLine = [&all](const auto& visit) {
+        for (size_t pos = 0; pos < all.size();) {
+            const size_t lineEnd = all.find("\r\n", pos);
+            const size_t textEnd = lineEnd == std::string_view::npos ? all.size() : lineEnd;
+            const size_t next = lineEnd == std::string_view::npos ? all.size() : lineEnd + 2;
+            if (!visit(all.substr(pos, textEnd - pos), all.substr(pos, next - pos)))
+                return;
+            pos = next;
+        }
+    };
+    // The first line of the status is the one that is re-dated, together with any copy of it; a line
+    // of the same status with another date is another event and stays.
+    std::optional<std::string_view> first;
+    eachLine([&](std::string_view text, std::string_view) {
+        const size_t blank = text.rfind(' ');
+        if ((blank == std::string_view::npos ? text : text.substr(0, blank)) == wanted)
+            first = text;
+        return !first;
+    });
+    out.reserve(history.size() + status.size() + date.size() + 3);
+    if (!first) {
+        appendEntry();
+        out.append(history);
+        return;
+    }
+    eachLine([&](std::string_view text, std::string_view whole) {
+        if (text == *first)
+            appendEntry();
+        else
+            out.append(whole.data(), static_cast<qsizetype>(whole.size()));
+        return true;
+    });
+}
+
 } // namespace statusmoves_detail
 
 QString updatestatushistory(const QString& status, const QString& date, QString& history)
 {
     if (status.trimmed().isEmpty())
         return history;
-    const QString entry = status + QLatin1Char(' ') + date + QLatin1String("\r\n");
-    // A line is its status, one blank and the date; the status part is what precedes the last blank.
-    // A line without a CR LF (not written by this rule) ends at the end of the history.
-    struct Line {
-        QStringView text;     // without its line end
-        QStringView whole;    // with it
-    };
-    std::vector<Line> lines;
-    for (qsizetype pos = 0; pos < history.size();) {
-        const qsizetype lineEnd = history.indexOf(QLatin1String("\r\n"), pos);
-        const qsizetype textEnd = lineEnd < 0 ? history.size() : lineEnd;
-        const qsizetype next = lineEnd < 0 ? history.size() : lineEnd + 2;
-        lines.push_back({QStringView(history).mid(pos, textEnd - pos), QStringView(history).mid(pos, next - pos)});
-        pos = next;
-    }
-    // The first line of the status is the one that is re-dated, together with any copy of it; a line
-    // of the same status with another date is another event and stays.
-    std::optional<QStringView> first;
-    for (const Line& line : lines) {
-        const qsizetype blank = line.text.lastIndexOf(QLatin1Char(' '));
-        if ((blank < 0 ? line.text : line.text.left(blank)) == status) {
-            first = line.text;
-            break;
-        }
-    }
-    if (!first) {
-        history = entry + history;
-        return history;
-    }
-    QString rewritten;
-    rewritten.reserve(history.size() + entry.size());
-    for (const Line& line : lines)
-        rewritten += line.text == *first ? QStringView(entry) : line.whole;
-    history = rewritten;
+    QByteArray rewritten;
+    statusmoves_detail::statusHistoryInto(status.toUtf8(), date.toUtf8(), history.toUtf8(), rewritten);
+    history = QString::fromUtf8(rewritten);
     return history;
 }
 
@@ -291,11 +335,18 @@ public:
     Restamp(Grid& grid, const QString& status)
         : m_grid(grid)
         , m_status(status)
-        , m_today(formatstatusdate(clock().today()))
         , m_backToCurrent(status == kCurrentAndRecent)
         , m_statusBytes(m_status.toUtf8())
-        , m_todayBytes(m_today.toUtf8())
+        , m_todayBytes(formatstatusdate(clock().today()).toUtf8())
+        , m_statusCol(grid.ColIndex(col::Status))
+        , m_dateCol(grid.ColIndex(col::StatusDate))
+        , m_historyCol(grid.ColIndex(col::StatusHistory))
     {
+        // The three cells in the order the line holds them.
+        m_order = {{m_statusCol, Status}, {m_dateCol, Date}, {m_historyCol, History}};
+        std::sort(m_order.begin(), m_order.end());
+        for (const auto& [col, cell] : m_order)
+            m_cols.push_back(col);
     }
 
     void operator()(int i) const
@@ -305,30 +356,80 @@ public:
                                     col::ItemNotes, col::StatusHistory})
                 m_grid.setTextMatrix(i, columnOf(m_grid, key), QString());
             recalcRecordRow(m_grid, i);
-        } else if (m_grid.TextMatrix(i, columnOf(m_grid, col::Status)) != m_status) {
-            const int statusCol = columnOf(m_grid, col::Status);
-            const int dateCol = columnOf(m_grid, col::StatusDate);
-            const int historyCol = columnOf(m_grid, col::StatusHistory);
-            QString history = m_grid.TextMatrix(i, historyCol);
-            const QByteArray newHistory = updatestatushistory(m_status, m_today, history).toUtf8();
-            // The three cells as one change of the row: its line is made once, not once a cell.
-            std::vector<QByteArrayView> cells(static_cast<size_t>(m_grid.Cols()));
-            for (int c = 0; c < m_grid.Cols(); ++c)
-                cells[static_cast<size_t>(c)] = m_grid.cellView(i, c);
-            cells[static_cast<size_t>(statusCol)] = m_statusBytes;
-            cells[static_cast<size_t>(dateCol)] = m_todayBytes;
-            cells[static_cast<size_t>(historyCol)] = newHistory;
-            m_grid.setRowCells(i, cells);
+            return;
         }
+        // A folder without one of the columns fails as a lookup of the missing one does.
+        if (m_statusCol < 0)
+            columnOf(m_grid, col::Status);
+        const QByteArrayView oldStatus = m_grid.cellView(i, m_statusCol);
+        if (oldStatus == m_statusBytes || (!isAscii(oldStatus) && QString::fromUtf8(oldStatus) == m_status))
+            return;
+        if (m_dateCol < 0)
+            columnOf(m_grid, col::StatusDate);
+        if (m_historyCol < 0)
+            columnOf(m_grid, col::StatusHistory);
+        // The three cells are found in one pass over the row's line and spliced into a copy of it;
+        // every other cell keeps its bytes unread: one new line a record, made once.
+        const RowBytes& line = m_grid.packedRow(i);
+        const bool spliced = tableline::findCells(line, m_grid.Cols(), m_cols, m_spans);
+        QByteArrayView history;
+        if (spliced) {
+            const tableline::CellSpan& span = m_spans[spanOf(History)];
+            history = span.escaped ? QByteArrayView(m_oldHistory = tableline::unescaped(span)) : span.written();
+        } else {
+            m_oldHistory = m_grid.cellBytes(i, m_historyCol);
+            history = m_oldHistory;
+        }
+        if (!isAscii(history)) {
+            // Read as text, as the rule has always read it (a byte that is no UTF-8 becomes U+FFFD).
+            m_oldHistory = QString::fromUtf8(history).toUtf8();
+            history = m_oldHistory;
+        }
+        statusHistoryInto(m_statusBytes, m_todayBytes, history, m_newHistory);
+        if (spliced) {
+            std::vector<QByteArrayView> texts(m_order.size());
+            for (size_t k = 0; k < m_order.size(); ++k)
+                texts[k] = textOf(m_order[k].second);
+            m_grid.setPackedRow(i, tableline::withCells(line, m_spans, texts));
+            return;
+        }
+        // A line the grid does not keep (too few tabs): every cell read and written anew.
+        std::vector<QByteArrayView> cells(static_cast<size_t>(m_grid.Cols()));
+        std::vector<QByteArray> kept(cells.size());
+        for (int c = 0; c < m_grid.Cols(); ++c)
+            cells[static_cast<size_t>(c)] = kept[static_cast<size_t>(c)] = m_grid.cellBytes(i, c);
+        for (const auto& [col, cell] : m_order)
+            cells[static_cast<size_t>(col)] = textOf(cell);
+        m_grid.setRowCells(i, cells);
     }
 
 private:
+    enum Cell { Status, Date, History };
+
+    size_t spanOf(Cell cell) const
+    {
+        return static_cast<size_t>(std::find_if(m_order.begin(), m_order.end(), [cell](const auto& o) { return o.second == cell; })
+                                   - m_order.begin());
+    }
+    QByteArrayView textOf(Cell cell) const
+    {
+        return cell == Status ? QByteArrayView(m_statusBytes) : cell == Date ? QByteArrayView(m_todayBytes) : QByteArrayView(m_newHistory);
+    }
+
     Grid& m_grid;
     QString m_status;
-    QString m_today;
     bool m_backToCurrent;
     QByteArray m_statusBytes;
-    QByteArray m_todayBytes;
+    QByteArray m_todayBytes;     // the date formatted once for the whole move
+    int m_statusCol;
+    int m_dateCol;
+    int m_historyCol;
+    std::vector<std::pair<int, Cell>> m_order;
+    std::vector<int> m_cols;
+    // Kept from record to record: no allocation for them after the first few.
+    mutable std::vector<tableline::CellSpan> m_spans;
+    mutable QByteArray m_oldHistory;
+    mutable QByteArray m_newHistory;
 };
 
 void reportFailure(const std::exception& e)
@@ -392,7 +493,11 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
     ProgressModel& progress = windowstate().progress;
 
     int done = 0;
-    for (int i : selected) {
+    for (size_t n = 0; n < selected.size(); ++n) {
+        const int i = selected[n];
+        // The records ahead are asked of the memory while this one is restamped.
+        if (n + 2 < selected.size() && selected[n + 2] >= 0 && selected[n + 2] < from.Rows())
+            prefetchRowBytes(from.packedRow(selected[n + 2]), 1024);
         // The row blocks share their bytes: keeping them to put back costs no copy.
         const RowBytes sourceBefore = from.packedRow(i);
         const auto putSourceBack = [&] { from.setPackedRow(i, sourceBefore); };

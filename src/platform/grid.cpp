@@ -2069,24 +2069,29 @@ void Grid::rowsRemoving(const std::vector<int>& rows)
         changesWhole();
         return;
     }
-    // A row that was changed before it goes is named by the line its file holds.
-    QHash<int, RowBytes> fileLines;
-    std::vector<ReplacedRow> kept;
-    kept.reserve(c.replaced.size());
-    for (ReplacedRow& r : c.replaced) {
-        const auto at = std::lower_bound(rows.begin(), fileEnd, r.row);
-        if (at != fileEnd && *at == r.row) {
-            if (!fileLines.contains(r.row))
-                fileLines.insert(r.row, r.before);
-            continue;
-        }
-        r.row -= static_cast<int>(at - rows.begin());
-        kept.push_back(std::move(r));
+    // A row that was changed before it goes is named by the line its file holds: its first entry's
+    // (a stable sort by row keeps it first; a move restamps its rows top down, already in order).
+    std::vector<const ReplacedRow*> fileLines;
+    for (const ReplacedRow& r : c.replaced) {
+        if (std::binary_search(rows.begin(), fileEnd, r.row))
+            fileLines.push_back(&r);
     }
+    std::stable_sort(fileLines.begin(), fileLines.end(), [](const ReplacedRow* a, const ReplacedRow* b) { return a->row < b->row; });
     // Last first: each position is then one among the file's rows as they stand when it goes.
     for (auto it = std::make_reverse_iterator(fileEnd); it != rows.rend(); ++it) {
-        const auto known = fileLines.constFind(*it);
-        c.removed.push_back({*it, known != fileLines.cend() ? *known : m_rows[static_cast<size_t>(*it)].line});
+        const auto known = std::lower_bound(fileLines.begin(), fileLines.end(), *it,
+                                            [](const ReplacedRow* r, int row) { return r->row < row; });
+        c.removed.push_back({*it, known != fileLines.end() && (*known)->row == *it ? (*known)->before
+                                                                                : m_rows[static_cast<size_t>(*it)].line});
+    }
+    std::vector<ReplacedRow> kept;
+    kept.reserve(c.replaced.size() - fileLines.size());
+    for (ReplacedRow& r : c.replaced) {
+        const auto at = std::lower_bound(rows.begin(), fileEnd, r.row);
+        if (at != fileEnd && *at == r.row)
+            continue;
+        r.row -= static_cast<int>(at - rows.begin());
+        kept.push_back(std::move(r));
     }
     c.replaced = std::move(kept);
     c.fileRows -= static_cast<int>(going);

@@ -66,17 +66,30 @@ inline std::uint64_t wideBytesBefore(qsizetype n)
     return n >= kWideBlock ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
 }
 
-// The byte after the `count`-th tab from p, or end when the line has fewer.
+// How many bits are set (the tabs of a block), without the instruction the build does not assume.
+inline int bitCount(std::uint64_t bits)
+{
+    bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
+    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+// The byte after the `count`-th tab from p, or end when the line has fewer. A block of 64 bytes
+// whose tabs do not reach the count is passed over whole: a cell late in a record's line is found
+// in a few steps.
 const char* afterTabs(const char* p, const char* end, int count)
 {
-    // Tab by tab rather than by counting the block's tabs: a count of bits is a library call on
-    // processors the build does not assume to have the instruction.
-    while (p < end) {
-        for (std::uint32_t tabs = marksAt(p).tabs & bytesBefore(end - p); tabs; tabs &= tabs - 1) {
-            if (--count == 0)
-                return p + std::countr_zero(tabs) + 1;
+    for (; p < end; p += kWideBlock) {
+        std::uint64_t tabs = wideMarksAt(p).tabs & wideBytesBefore(end - p);
+        const int here = bitCount(tabs);
+        if (here < count) {
+            count -= here;
+            continue;
         }
-        p += 16;
+        while (--count > 0)
+            tabs &= tabs - 1;
+        return p + std::countr_zero(tabs) + 1;
     }
     return end;
 }
@@ -102,6 +115,13 @@ CellSpan cellFrom(const char* p, const char* end)
 inline bool isSpecial(char c)
 {
     return c == '\t' || c == '\n' || c == '\r' || c == '\\';
+}
+
+// Whether any of the eight bytes of `word` is `c`.
+inline bool hasByte(std::uint64_t word, char c)
+{
+    const std::uint64_t x = word ^ (0x0101010101010101ULL * static_cast<unsigned char>(c));
+    return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
 }
 
 } // namespace
@@ -162,17 +182,25 @@ qsizetype unescapeInto(char* buffer, const CellSpan& span)
     }
     char* w = buffer;
     const char* const end = span.begin + span.size;
-    for (const char* p = span.begin; p < end; ++p) {
-        if (*p != '\\' || p + 1 >= end) {
-            *w++ = *p;
-            continue;
+    for (const char* p = span.begin; p < end;) {
+        // The bytes up to the next backslash go as they are.
+        const void* found = std::memchr(p, '\\', static_cast<size_t>(end - p));
+        const char* const slash = found ? static_cast<const char*>(found) : end;
+        std::memcpy(w, p, static_cast<size_t>(slash - p));
+        w += slash - p;
+        if (slash == end)
+            break;
+        if (slash + 1 >= end) {
+            *w++ = '\\';
+            break;
         }
-        switch (*++p) {
+        switch (slash[1]) {
         case 't': *w++ = '\t'; break;
         case 'n': *w++ = '\n'; break;
         case 'r': *w++ = '\r'; break;
-        default: *w++ = *p; break;   // "\\"; a line the grid keeps has no other escape
+        default: *w++ = slash[1]; break;   // "\\"; a line the grid keeps has no other escape
         }
+        p = slash + 2;
     }
     return w - buffer;
 }
@@ -189,25 +217,49 @@ QByteArray unescaped(const CellSpan& span)
 qsizetype escapedSize(QByteArrayView text)
 {
     qsizetype n = text.size();
-    for (char c : text)
-        n += isSpecial(c) ? 1 : 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    // Eight bytes at a time: most cells have nothing to escape.
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (!hasByte(word, '\t') && !hasByte(word, '\n') && !hasByte(word, '\r') && !hasByte(word, '\\'))
+            continue;
+        for (int i = 0; i < 8; ++i)
+            n += isSpecial(p[i]) ? 1 : 0;
+    }
+    for (; p < end; ++p)
+        n += isSpecial(*p) ? 1 : 0;
     return n;
 }
 
 char* writeEscaped(char* out, QByteArrayView text)
 {
-    for (char c : text) {
-        if (!isSpecial(c)) {
-            *out++ = c;
-            continue;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        // The bytes up to the next one to escape go as they are, eight at a time where they can.
+        const char* plain = p;
+        for (; end - plain >= 8; plain += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, plain, sizeof word);
+            if (hasByte(word, '\t') || hasByte(word, '\n') || hasByte(word, '\r') || hasByte(word, '\\'))
+                break;
         }
+        while (plain < end && !isSpecial(*plain))
+            ++plain;
+        std::memcpy(out, p, static_cast<size_t>(plain - p));
+        out += plain - p;
+        if (plain == end)
+            break;
         *out++ = '\\';
-        switch (c) {
+        switch (*plain) {
         case '\t': *out++ = 't'; break;
         case '\n': *out++ = 'n'; break;
         case '\r': *out++ = 'r'; break;
         default: *out++ = '\\'; break;
         }
+        p = plain + 1;
     }
     return out;
 }
@@ -258,6 +310,62 @@ RowBytes withCell(const RowBytes& line, int cols, int col, QByteArrayView text)
     std::memcpy(w, line.data(), static_cast<size_t>(before));
     w = writeEscaped(w + before, text);
     std::memcpy(w, old.begin + old.size, static_cast<size_t>(after));
+    return block.take(size);
+}
+
+bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, std::vector<CellSpan>& spans)
+{
+    spans.clear();
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    int tabs = 0;
+    for (const char* q = p; q < end; q += kWideBlock)
+        tabs += bitCount(wideMarksAt(q).tabs & wideBytesBefore(end - q));
+    if (tabs != count - 1)
+        return false;
+    int at = 0;   // the column whose cell starts at p
+    for (int col : cols) {
+        if (col >= count || (spans.empty() ? col < 0 : col <= at))
+            return false;
+        if (col > at)
+            p = afterTabs(p, end, col - at);
+        at = col;
+        spans.push_back(cellFrom(p, end));
+    }
+    return true;
+}
+
+RowBytes withCells(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts)
+{
+    qsizetype size = line.size();
+    bool emptyTexts = true;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        size += escapedSize(texts[k]) - spans[k].size;
+        emptyTexts = emptyTexts && texts[k].isEmpty();
+    }
+    if (emptyTexts) {
+        // A line of nothing but tabs is a row of empty cells: kept as the empty line.
+        bool onlyTabs = true;
+        const char* from = line.data();
+        for (size_t k = 0; onlyTabs && k <= spans.size(); ++k) {
+            const char* const to = k < spans.size() ? spans[k].begin : line.data() + line.size();
+            for (const char* q = from; onlyTabs && q < to; ++q)
+                onlyTabs = *q == '\t';
+            if (k < spans.size())
+                from = spans[k].begin + spans[k].size;
+        }
+        if (onlyTabs)
+            return {};
+    }
+    RowBlock block(size);
+    char* w = block.data();
+    const char* from = line.data();
+    for (size_t k = 0; k < spans.size(); ++k) {
+        std::memcpy(w, from, static_cast<size_t>(spans[k].begin - from));
+        w = writeEscaped(w + (spans[k].begin - from), texts[k]);
+        from = spans[k].begin + spans[k].size;
+    }
+    std::memcpy(w, from, static_cast<size_t>(line.data() + line.size() - from));
     return block.take(size);
 }
 

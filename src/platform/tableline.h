@@ -46,6 +46,14 @@ char* writeEscaped(char* out, QByteArrayView text);
 RowBytes lineOf(const std::vector<QByteArrayView>& texts, int cols);
 // The line with cell `col` replaced by `text` (escaped here).
 RowBytes withCell(const RowBytes& line, int cols, int col, QByteArrayView text);
+// Cells `cols` (rising column numbers) of a line of `count` cells, found in one pass without
+// reading the others: false when the line has not exactly count - 1 tabs (an empty line, a line
+// the grid does not keep), which cellsOf reads instead.
+bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, std::vector<CellSpan>& spans);
+// The line with the cells `spans` (findCells of it) replaced by `texts` (escaped here), one text a
+// span: the rest of the line is copied as it is, so a change of a few cells of a row makes its new
+// line in one allocation.
+RowBytes withCells(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts);
 
 } // namespace tableline
 } // namespace bm

@@ -141,6 +141,76 @@ TEST_F(StatusMove, SelectedNeighboursMoveWithStatusDateAndHistory)
     EXPECT_FALSE(isBusy());
 }
 
+// Only the status, its date and the history change: every other cell of a moved record reaches the
+// target's file byte for byte (tabs, line ends, backslashes and bytes that are no UTF-8 among them),
+// and the history follows its rule whatever it holds.
+TEST_F(StatusMove, AMovedRecordGetsItsStatusDateAndHistoryAndKeepsEveryOtherCellByteForByte)
+{
+    const struct {
+        const char* name;
+        QByteArray status;
+        QByteArray date;
+        QByteArray history;
+        QByteArray newHistory;
+    } cases[] = {
+        {"no history", "Shipped", "Mar-01-2005", "", "Paid Mar-05-2005\r\n"},
+        {"a history of other statuses", "Shipped", "Mar-01-2005", "Shipped Mar-01-2005\r\n",
+         "Paid Mar-05-2005\r\nShipped Mar-01-2005\r\n"},
+        {"the status's own line re-dated in place", "Shipped", "Mar-02-2005",
+         "Shipped Mar-02-2005\r\nPaid Mar-01-2005\r\n", "Shipped Mar-02-2005\r\nPaid Mar-05-2005\r\n"},
+        {"letters beyond ASCII", "Versandt", "Mar-01-2005", "Versandt \xc3\xa4 Mar-01-2005\r\n",
+         "Paid Mar-05-2005\r\nVersandt \xc3\xa4 Mar-01-2005\r\n"},
+        {"a byte that is no UTF-8 reads as U+FFFD", "Shipped", "Mar-01-2005", "Shipped \xff Mar-01-2005\r\n",
+         "Paid Mar-05-2005\r\nShipped \xef\xbf\xbd Mar-01-2005\r\n"},
+        {"a tab and a backslash in a last line without CR LF", "Shipped", "Mar-01-2005", "Note\tone \\ Mar-01-2005",
+         "Paid Mar-05-2005\r\nNote\tone \\ Mar-01-2005"},
+        {"already of the target status: nothing changes", "Paid", "Feb-01-2005", "Paid Feb-01-2005\r\n",
+         "Paid Feb-01-2005\r\n"},
+    };
+    Grid& from = fromgrid();
+    const int cols = from.Cols();
+    const int statusCol = from.colIndexOf(QStringLiteral("Status"));
+    const int dateCol = from.colIndexOf(QStringLiteral("Status Date"));
+    const int historyCol = from.colIndexOf(QStringLiteral("Status History"));
+    const int keyCol = from.colIndexOf(QStringLiteral("Key"));
+    std::vector<std::vector<QByteArray>> records;
+    std::vector<int> rows;
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        std::vector<QByteArray> cells(static_cast<size_t>(cols));
+        for (int c = 0; c < cols; ++c)
+            cells[static_cast<size_t>(c)] = "c" + QByteArray::number(c) + "\t\\\r\n\xfe" + QByteArray::number(static_cast<int>(n));
+        cells[static_cast<size_t>(keyCol)] = "h" + QByteArray::number(static_cast<int>(n));
+        cells[static_cast<size_t>(from.colIndexOf(QStringLiteral("Item #")))] = "hist" + QByteArray::number(static_cast<int>(n));
+        cells[static_cast<size_t>(statusCol)] = cases[n].status;
+        cells[static_cast<size_t>(dateCol)] = cases[n].date;
+        cells[static_cast<size_t>(historyCol)] = cases[n].history;
+        from.setRows(from.Rows() + 1);
+        from.setRowCells(from.Rows() - 1, std::vector<QByteArrayView>(cells.begin(), cells.end()));
+        rows.push_back(from.Rows() - 1);
+        records.push_back(std::move(cells));
+    }
+    ASSERT_TRUE(savefolder(current));
+    ASSERT_TRUE(loadfolder(current));
+    fromgrid().setSelectedRows(rows);
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+    updateselectedstatus(paid);
+
+    const auto target = loadFolder(paid);
+    ASSERT_EQ(target->Rows() - 1, static_cast<int>(std::size(cases)));
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE(cases[n].name);
+        std::vector<QByteArray> expected = records[n];
+        const bool restamped = cases[n].status != "Paid";
+        expected[static_cast<size_t>(statusCol)] = "Paid";
+        expected[static_cast<size_t>(dateCol)] = restamped ? QByteArray("Mar-05-2005") : cases[n].date;
+        expected[static_cast<size_t>(historyCol)] = cases[n].newHistory;
+        for (int c = 0; c < cols; ++c)
+            EXPECT_EQ(target->cellBytes(static_cast<int>(n) + 1, c), expected[static_cast<size_t>(c)]) << "column " << c;
+    }
+    expectWorkGridAtRest();
+}
+
 TEST_F(StatusMove, KeepingDataInOneFolderDoesNotStopAMoveChosenOnTheTree)
 {
     settings().keepsamefolder = true;

@@ -10,6 +10,8 @@ namespace bm::tableline_test {
 using tableline::CellSpan;
 using tableline::cellOf;
 using tableline::cellsOf;
+using tableline::findCells;
+using tableline::withCells;
 
 namespace {
 
@@ -42,6 +44,27 @@ std::vector<Cell> cellsOfLine(const RowBytes& line, int cols)
     for (const CellSpan& span : spans)
         cells.push_back({std::string(span.begin, static_cast<size_t>(span.size)), span.escaped});
     return cells;
+}
+
+// A text as a line writes it, one byte at a time.
+std::string escapedText(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+RowBytes rowOf(const std::string& line)
+{
+    return RowBytes::copyOf(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
 }
 
 } // namespace
@@ -84,6 +107,104 @@ TEST(TableLineCells, AreTheCellsBetweenTheTabsWhereverTheBlocksOfTheScanEnd)
             EXPECT_EQ(alone.written(), spans[static_cast<size_t>(col)].written()) << col;
             EXPECT_EQ(alone.escaped, spans[static_cast<size_t>(col)].escaped) << col;
         }
+    }
+}
+
+// Escaping is done eight bytes at a time where nothing is to be escaped: a byte to escape at any
+// place of such a word, or in the bytes after the last whole word, is still escaped, and reading
+// the escapes gives the text back.
+TEST(TableLineEscapes, AreWrittenAndReadWhereverTheyFallInTheText)
+{
+    const std::string filler(13, 'x');
+    std::vector<std::string> texts{"", "plain text of more than eight bytes", "Shipped Mar-06-2005\r\nPaid Mar-01-2005\r\n"};
+    for (char special : {'\t', '\n', '\r', '\\'}) {
+        for (size_t at = 0; at < filler.size(); ++at) {
+            std::string text = filler;
+            text[at] = special;
+            texts.push_back(text);
+        }
+        texts.push_back(std::string(1, special));
+        texts.push_back(std::string(9, special));
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(escapedText(text));
+        const QByteArrayView view(text.data(), static_cast<qsizetype>(text.size()));
+        const std::string expected = escapedText(text);
+        EXPECT_EQ(tableline::escapedSize(view), static_cast<qsizetype>(expected.size()));
+        std::string written(expected.size() + 1, '#');
+        const char* end = tableline::writeEscaped(written.data(), view);
+        EXPECT_EQ(end - written.data(), static_cast<std::ptrdiff_t>(expected.size()));
+        written.resize(expected.size());
+        EXPECT_EQ(written, expected);
+        const RowBytes line = rowOf(expected);
+        EXPECT_EQ(tableline::unescaped(cellOf(line, 0)).toStdString(), text);
+    }
+}
+
+// A change of a few cells of a row: the cells are found in one pass and spliced in escaped, every
+// other cell keeps its bytes; a line that has not its row's count of tabs is left to cellsOf.
+TEST(TableLineSplice, ReplacesTheCellsFoundAndKeepsEveryOtherByte)
+{
+    const std::string long70(70, 'l');
+    const struct {
+        const char* name;
+        std::string line;
+        int cols;
+        std::vector<int> replaced;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"the first, a middle and the last cell", "a\tb\tc\td\te", 5, {0, 2, 4}, {"A", "C", "E"}},
+        {"texts with characters to escape", "a\tb\tc", 3, {1}, {"tab\there\r\nnew line\\"}},
+        {"escaped neighbours keep their escapes", "x\\t\tb\t\\n\\r", 3, {1}, {"new"}},
+        {"cells past several blocks of the scan", long70 + "\t" + long70 + "\t\t" + long70 + "\tz", 5, {1, 2, 4},
+         {"one", "two", ""}},
+        {"an empty cell made longer and a long one made empty", "\t" + long70 + "\tend", 3, {0, 1}, {"filled", ""}},
+        {"the only cell of a one-cell row", "", 1, {0}, {"alone"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RowBytes line = rowOf(c.line);
+        std::vector<CellSpan> spans;
+        ASSERT_TRUE(findCells(line, c.cols, c.replaced, spans));
+        std::vector<Cell> cells = plainCells(c.line, c.cols);
+        std::vector<QByteArrayView> texts;
+        for (size_t k = 0; k < c.replaced.size(); ++k) {
+            const Cell& old = cells[static_cast<size_t>(c.replaced[k])];
+            EXPECT_EQ(std::string(spans[k].begin, static_cast<size_t>(spans[k].size)), old.written);
+            EXPECT_EQ(spans[k].escaped, old.escaped);
+            cells[static_cast<size_t>(c.replaced[k])].written = escapedText(c.texts[k]);
+            texts.emplace_back(c.texts[k].data(), static_cast<qsizetype>(c.texts[k].size()));
+        }
+        std::string expected;
+        for (size_t k = 0; k < cells.size(); ++k)
+            expected += (k > 0 ? "\t" : "") + cells[k].written;
+        const RowBytes spliced = withCells(line, spans, texts);
+        EXPECT_EQ(std::string(spliced.data(), static_cast<size_t>(spliced.size())), expected);
+    }
+
+    // Every cell empty after the change: the empty line, as a row of empty cells is kept.
+    std::vector<CellSpan> spans;
+    const RowBytes tabs = rowOf("\tx\t");
+    ASSERT_TRUE(findCells(tabs, 3, {1}, spans));
+    EXPECT_TRUE(withCells(tabs, spans, {QByteArrayView()}).isEmpty());
+
+    const struct {
+        const char* name;
+        std::string line;
+        int cols;
+        std::vector<int> wanted;
+    } refused[] = {
+        {"too few tabs", "a\tb", 3, {1}},
+        {"too few tabs, the line ending in one", "a\tb\t", 4, {3}},
+        {"too many tabs", "a\tb\tc\td", 3, {1}},
+        {"the empty line of a row of several cells", "", 5, {2}},
+        {"a column past the row", "a\tb", 2, {2}},
+        {"columns not in rising order", "a\tb\tc", 3, {2, 1}},
+        {"a column twice", "a\tb\tc", 3, {1, 1}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(findCells(rowOf(c.line), c.cols, c.wanted, spans));
     }
 }
 
