@@ -373,6 +373,10 @@ void postselecteditems()
                     ++alreadyup;
                     fail();
                 } else if (countsasprepost(postnumber)) {
+                    // Its submission writes no sending line: the earlier items' lines reach the
+                    // disk before it goes out.
+                    journal.settle();
+                    ipd::stopifunrecorded(journal);
                     webg().postinginprogress = true;
                     bool answered = true;
                     const bool done = postpart7(postnumber.trimmed(), &answered);
@@ -421,6 +425,7 @@ void postselecteditems()
                         break;
                 }
             }
+            journal.settle();
             ipd::stopifunrecorded(journal);
         } catch (const std::exception& error) {
             webg().postinginprogress = false;
