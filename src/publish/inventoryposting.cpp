@@ -95,8 +95,10 @@ Listing loadlisting(int row)
         Grid probe;
         initpostgrid(probe);
         loadpostfile(probe, path);
-        if (inventoryrowoffile(inventory, item, type, row) >= 0
-            && trimBlanks(probe.TextMatrix(postrow::Title, kValueCol)).compare(trimBlanks(item), Qt::CaseInsensitive) != 0)
+        // The file's own title first: the search of the inventory for another row of the file
+        // runs only for a listing that does not name its item.
+        if (trimBlanks(probe.TextMatrix(postrow::Title, kValueCol)).compare(trimBlanks(item), Qt::CaseInsensitive) != 0
+            && inventoryrowoffile(inventory, item, type, row) >= 0)
             return Listing::Damaged;
     } catch (const TableFileError&) {
         return Listing::Damaged;
