@@ -53,7 +53,7 @@ private:
 };
 
 // A file that grows by appends, each on the disk before append() returns unless it asks to go with
-// the next: a journal whose lines must outlive a kill or a power cut of the program that writes
+// the next or beside the caller: a journal whose lines must outlive a kill or a power cut of the program that writes
 // them. A file it creates has its folder synced at once, so that the name lasts too. An append that
 // fails takes back what it wrote: the file never ends in part of one. The SaveStep failures of tests
 // apply to its Write and SyncData.
