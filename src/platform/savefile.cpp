@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -318,8 +319,18 @@ AppendFile::AppendFile(const QString& path)
 
 AppendFile::~AppendFile()
 {
+    if (m_syncing.valid())
+        m_syncing.wait();
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+void AppendFile::settle()
+{
+    if (!m_syncing.valid())
+        return;
+    if (const int error = m_syncing.get())
+        fail(QStringLiteral("the data could not be written to the disk"), error, m_syncingFrom);
 }
 
 void AppendFile::fail(const QString& what, int error, qint64 size)
@@ -333,6 +344,7 @@ void AppendFile::fail(const QString& what, int error, qint64 size)
 
 void AppendFile::append(const char* data, qsizetype size, Sync sync)
 {
+    settle();
     struct stat before {};
     if (::fstat(m_fd, &before) != 0)
         throw TableFileError(TableFileError::Kind::Unwritable, m_path, sfd::errorText(errno));
@@ -351,6 +363,18 @@ void AppendFile::append(const char* data, qsizetype size, Sync sync)
     if (sync == Sync::WithNext)
         return;
     int error = sfd::injected(SaveStep::SyncData);
+    if (sync == Sync::Beside) {
+        // The thread touches nothing but the descriptor, which stays open until the sync ended. A
+        // failure is told where a failed sync beside is: at the next append or settle. A thread
+        // that cannot be started leaves the sync to this one.
+        try {
+            m_syncing = error != 0 ? std::async(std::launch::deferred, [error] { return error; })
+                                   : std::async(std::launch::async, [fd = m_fd] { return sfd::syncData(fd) == 0 ? 0 : errno; });
+            m_syncingFrom = before.st_size;
+            return;
+        } catch (const std::system_error&) {
+        }
+    }
     if (error == 0 && sfd::syncData(m_fd) != 0)
         error = errno;
     if (error != 0)

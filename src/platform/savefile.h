@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <future>
 
 namespace bm {
 
@@ -52,7 +53,7 @@ private:
 };
 
 // A file that grows by appends, each on the disk before append() returns unless it asks to go with
-// the next: a journal whose lines must outlive a kill or a power cut of the program that writes
+// the next or beside the caller: a journal whose lines must outlive a kill or a power cut of the program that writes
 // them. A file it creates has its folder synced at once, so that the name lasts too. An append that
 // fails takes back what it wrote: the file never ends in part of one. The SaveStep failures of tests
 // apply to its Write and SyncData.
@@ -66,17 +67,26 @@ public:
     AppendFile& operator=(const AppendFile&) = delete;
 
     // How an append reaches the disk: synced before append() returns, or with the next append that
-    // is (the page cache keeps it through a kill of the program, a power cut before then may not).
-    enum class Sync { Now, WithNext };
+    // is (the page cache keeps it through a kill of the program, a power cut before then may not),
+    // or Beside: written now and synced on a thread of its own while the caller goes on, and on
+    // the disk before the next append() or settle() returns (the object's end waits for it too).
+    enum class Sync { Now, WithNext, Beside };
     // The bytes written (and synced); throws TableFileError(Unwritable), the file then ending where
-    // it ended before.
+    // it ended before. A sync running beside is waited for first: when it failed, this append
+    // writes nothing and throws, the file ending where it ended before the append synced beside.
     void append(const char* data, qsizetype size, Sync sync = Sync::Now);
+    // Waits for a sync running beside; throws as append() does when it failed.
+    void settle();
 
 private:
     [[noreturn]] void fail(const QString& what, int error, qint64 size);
 
     QString m_path;
     int m_fd = -1;
+    // The sync running beside (its errno, 0 when it succeeded) and where the file ended before the
+    // append it syncs.
+    std::future<int> m_syncing;
+    qint64 m_syncingFrom = 0;
 };
 
 // True for a name the temporary files of SaveFile have: "<name>.bmsave-XXXXXX", XXXXXX six ASCII

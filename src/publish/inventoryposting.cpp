@@ -95,8 +95,10 @@ Listing loadlisting(int row)
         Grid probe;
         initpostgrid(probe);
         loadpostfile(probe, path);
-        if (inventoryrowoffile(inventory, item, type, row) >= 0
-            && trimBlanks(probe.TextMatrix(postrow::Title, kValueCol)).compare(trimBlanks(item), Qt::CaseInsensitive) != 0)
+        // The file's own title first: the search of the inventory for another row of the file
+        // runs only for a listing that does not name its item.
+        if (trimBlanks(probe.TextMatrix(postrow::Title, kValueCol)).compare(trimBlanks(item), Qt::CaseInsensitive) != 0
+            && inventoryrowoffile(inventory, item, type, row) >= 0)
             return Listing::Damaged;
     } catch (const TableFileError&) {
         return Listing::Damaged;
@@ -373,6 +375,10 @@ void postselecteditems()
                     ++alreadyup;
                     fail();
                 } else if (countsasprepost(postnumber)) {
+                    // Its submission writes no sending line: the earlier items' lines reach the
+                    // disk before it goes out.
+                    journal.settle();
+                    ipd::stopifunrecorded(journal);
                     webg().postinginprogress = true;
                     bool answered = true;
                     const bool done = postpart7(postnumber.trimmed(), &answered);
@@ -421,6 +427,7 @@ void postselecteditems()
                         break;
                 }
             }
+            journal.settle();
             ipd::stopifunrecorded(journal);
         } catch (const std::exception& error) {
             webg().postinginprogress = false;

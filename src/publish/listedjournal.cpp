@@ -454,7 +454,7 @@ bool ListedJournal::sending(const QString& session)
     ListedEntry entry = m_item;
     entry.step = ListedEntry::Step::Sending;
     entry.session = session;
-    if (!write(entry, false))
+    if (!write(entry, AppendFile::Sync::WithNext))
         return false;
     std::erase_if(m_sent, [&entry](const ListedEntry& sent) { return sent.sameitem(entry); });
     m_sent.push_back(entry);
@@ -467,7 +467,19 @@ bool ListedJournal::listed(ListedEntry entry)
     entry.run = m_run;
     // The run keeps what eBay did in memory, and its closing save records it.
     answered();
-    return write(entry, true);
+    // A batch post's next item builds its form meanwhile; its submission waits for this line.
+    return write(entry, m_run == ListedRun::Post ? AppendFile::Sync::Beside : AppendFile::Sync::Now);
+}
+
+void ListedJournal::settle()
+{
+    if (!m_output || !m_failure.isEmpty())
+        return;
+    try {
+        m_output->file.settle();
+    } catch (const TableFileError& error) {
+        m_failure = error.message();
+    }
 }
 
 void ListedJournal::answered()
@@ -475,7 +487,7 @@ void ListedJournal::answered()
     m_settled.push_back(m_item);
 }
 
-bool ListedJournal::write(const ListedEntry& entry, bool synced)
+bool ListedJournal::write(const ListedEntry& entry, AppendFile::Sync sync)
 {
     if (!m_failure.isEmpty())
         return false;
@@ -489,7 +501,7 @@ bool ListedJournal::write(const ListedEntry& entry, bool synced)
                 m_output->file.append("\n", 1);
         }
         const QByteArray line = listedjournalline(entry);
-        m_output->file.append(line.constData(), line.size(), synced ? AppendFile::Sync::Now : AppendFile::Sync::WithNext);
+        m_output->file.append(line.constData(), line.size(), sync);
         return true;
     } catch (const TableFileError& error) {
         m_failure = error.message();

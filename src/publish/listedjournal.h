@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/savefile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -97,8 +99,14 @@ public:
     // Before the submission that lists the item; false when the line could not be written, and
     // then the submission must not go out.
     bool sending(const QString& session);
-    // As soon as eBay's confirmation is read: the entry (the item's, with its outcome) written.
+    // As soon as eBay's confirmation is read: the entry (the item's, with its outcome) written. A
+    // batch post's line is synced beside the batch's next steps, and on the disk before its next
+    // line (the next item's sending line) or settle() returns; a relist's or re-post's before this
+    // returns.
     bool listed(ListedEntry entry);
+    // Waits until the lines written are on the disk: before a submission that writes no sending line
+    // goes out, and at the run's end; a sync that failed is the run's failure.
+    void settle();
     // eBay's own answer to the item's submission was read and listed nothing (a refusal): its
     // session is done with. A submission neither listed nor answered so (its answer lost on the
     // way) stays written down for a relist or re-post, whose next run sends it again.
@@ -111,7 +119,7 @@ public:
     void closed();
 
 private:
-    bool write(const ListedEntry& entry, bool synced);
+    bool write(const ListedEntry& entry, AppendFile::Sync sync);
 
     ListedRun m_run;
     ListedEntry m_item;

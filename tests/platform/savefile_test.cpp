@@ -302,4 +302,55 @@ TEST(AppendFile, AppendsAreSyncedAsAskedAndAFailedOneLeavesTheFileAsItWas)
     EXPECT_THROW(bm::AppendFile(pathIn(QStringLiteral("missing/steps.journal"))), TableFileError);
 }
 
+// An append synced beside returns once written; its sync is waited for by the next append or by
+// settle(), and when it failed, that call throws, writes nothing, and takes the line back.
+TEST(AppendFile, AnAppendSyncedBesideIsSettledByTheNextCallWhichTakesItBackWhenItsSyncFailed)
+{
+    const QString path = pathIn(QStringLiteral("beside.journal"));
+    {
+        bm::AppendFile journal(path);
+        journal.append("one\n", 4, bm::AppendFile::Sync::Beside);
+        EXPECT_EQ(fileBytes(path), QByteArray("one\n"));
+        journal.append("two\n", 4, bm::AppendFile::Sync::Beside);
+        journal.settle();
+        journal.settle();
+    }
+    EXPECT_EQ(fileBytes(path), QByteArray("one\ntwo\n"));
+
+    const struct {
+        const char* name;
+        std::function<void(bm::AppendFile&)> next;
+    } cases[] = {
+        {"the next append", [](bm::AppendFile& journal) { journal.append("next\n", 5); }},
+        {"settle", [](bm::AppendFile& journal) { journal.settle(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bm::AppendFile journal(path);
+        {
+            const FailingStep failing(SaveStep::SyncData, EIO);
+            journal.append("lost\n", 5, bm::AppendFile::Sync::Beside);
+        }
+        EXPECT_EQ(fileBytes(path), QByteArray("one\ntwo\nlost\n")) << "written before its sync ended";
+        try {
+            c.next(journal);
+            ADD_FAILURE() << "a failed sync was not told";
+        } catch (const TableFileError& e) {
+            EXPECT_EQ(e.kind(), TableFileError::Kind::Unwritable);
+            EXPECT_EQ(e.fileName(), path);
+        }
+        EXPECT_EQ(fileBytes(path), QByteArray("one\ntwo\n"));
+        journal.append("three\n", 6);
+        EXPECT_EQ(fileBytes(path), QByteArray("one\ntwo\nthree\n"));
+        ::truncate(QFile::encodeName(path).constData(), 8);
+    }
+    // An object that ends with a failed sync beside throws nothing.
+    {
+        bm::AppendFile journal(path);
+        const FailingStep failing(SaveStep::SyncData, EIO);
+        journal.append("last\n", 5, bm::AppendFile::Sync::Beside);
+    }
+    EXPECT_EQ(fileBytes(path), QByteArray("one\ntwo\nlast\n"));
+}
+
 } // namespace

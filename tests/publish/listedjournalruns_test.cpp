@@ -45,22 +45,34 @@ protected:
     }
 };
 
-// A journal line that cannot be written stops the batch before its next item and tells the seller:
-// one that cannot be made at all sends nothing; one that fails when eBay's confirmation is read
-// keeps that item's record, saved with the batch's end, and sends no further item.
+// A journal line that cannot be written stops the batch before its next item is submitted and tells
+// the seller: one that cannot be made at all sends nothing; one that fails when eBay's confirmation
+// is read keeps that item's record, saved with the batch's end, and submits no further item, also
+// not a pre-posted one, whose submission writes no line of its own.
 TEST_F(JournalRuns, AJournalThatCannotBeWrittenStopsTheBatchBeforeItsNextItem)
 {
     const struct {
         const char* name;
         bool atConfirmation;
-    } cases[] = {{"no journal can be made", false}, {"the confirmation's line fails", true}};
+        bool secondPreposted;
+    } cases[] = {{"no journal can be made", false, false},
+                 {"the confirmation's line fails", true, false},
+                 {"the confirmation's line fails before a pre-posted item", true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         setupinventorygrid(inventorygrid());
         const QString first = QString::fromLatin1(c.name) + QStringLiteral(" Alpha");
         const QString second = QString::fromLatin1(c.name) + QStringLiteral(" Beta");
         addItem(first, QStringLiteral("1"));
-        addItem(second, QStringLiteral("1"));
+        const int secondRow = addItem(second, QStringLiteral("1"));
+        if (c.secondPreposted) {
+            inventorygrid().setSelectedRows({secondRow});
+            ScriptedDialogHost host;
+            host.expectMessage("Confirm Pre-Post Items", "Pre-Post Selected Items?", MsgResult::Yes);
+            prepostselecteditems();
+            ASSERT_TRUE(countsasprepost(invcell(inventorygrid(), secondRow, invcol::PostNumber)));
+            sim->clearRequests();
+        }
         selectAll();
         QDir().rmdir(listedjournalpath());
         QFile::remove(listedjournalpath());

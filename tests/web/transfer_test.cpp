@@ -12,6 +12,10 @@
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using bm::test::ScriptedDialogHost;
 using namespace bm;
 using namespace bm::webtest;
@@ -701,6 +705,67 @@ TEST_F(Transfers, ADumpMasksEveryMatchWhereSecretsOverlapAndEveryWayAPageWritesA
         QFile file(troubleshootingPath(QStringLiteral("signinresult.htm")));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), c.masked.toUtf8() + "\r\n");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What stands at a dump's name before the dump: only a private file of the program's own is written
+// over in place; anything else is replaced, never written through.
+TEST_F(Transfers, ADumpWritesOverItsOwnEarlierCopyInPlaceAndReplacesAnythingElse)
+{
+    const QString folder = g().apppath + QStringLiteral("/Troubleshooting");
+    const QString path = troubleshootingPath(QStringLiteral("Post_Part3.htm"));
+    const QString outside = g().apppath + QStringLiteral("/outside.txt");
+    // The file that stood at the name, held open across the dump: written over in place, it reads
+    // the new page; replaced, it keeps what it held.
+    const auto openEarlier = [&path] { return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK); };
+    const auto readEarlier = [](int fd) {
+        QByteArray bytes(64, '\0');
+        const ssize_t n = ::pread(fd, bytes.data(), static_cast<size_t>(bytes.size()), 0);
+        return bytes.left(n < 0 ? 0 : n);
+    };
+    const auto writeFile = [](const QString& file, const QByteArray& bytes, QFileDevice::Permissions mode) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.setPermissions(mode);
+    };
+    const QFileDevice::Permissions privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const struct {
+        const char* name;
+        std::function<void()> place;
+        bool inPlace;
+    } cases[] = {
+        {"a longer earlier copy", [&] { writeFile(path, QByteArray(5000, 'o'), privateMode); }, true},
+        {"a shorter earlier copy", [&] { writeFile(path, "old", privateMode); }, true},
+        {"a copy others may read", [&] { writeFile(path, "old page", privateMode | QFileDevice::ReadOther); }, false},
+        {"a link to a file elsewhere", [&] { ASSERT_TRUE(QFile::link(outside, path)); }, false},
+        {"a second name of a file elsewhere",
+         [&] { ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(path).constData()), 0); }, false},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        writeFile(outside, "kept as it was", privateMode | QFileDevice::ReadOther);
+        c.place();
+        const int earlier = openEarlier();
+        ASSERT_GE(earlier, 0);
+        TroubleshootingDump(QStringLiteral("Post_Part3.htm"), QStringLiteral("the new page"));
+        QFile dump(path);
+        ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+        EXPECT_EQ(dump.readAll(), QByteArray("the new page\r\n"));
+        EXPECT_EQ(QFileInfo(path).isSymLink(), false);
+        EXPECT_EQ(dump.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), privateMode);
+        EXPECT_EQ(readEarlier(earlier) == "the new page\r\n", c.inPlace);
+        ::close(earlier);
+        QFile kept(outside);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("kept as it was"));
     }
 }
 
