@@ -381,9 +381,11 @@ public:
     LiveRows(size_t existing, size_t capacity)
         : m_tree(capacity + 1, 0)
     {
-        // Built in one pass: each node adds itself to the node above it.
-        for (size_t i = 1; i <= existing; ++i) {
-            m_tree[i] += 1;
+        // Built in one pass: each node adds itself to the node above it. The nodes of the rows still
+        // to be added count none of their own but pass on what they hold of the file's rows.
+        for (size_t i = 1; i < m_tree.size(); ++i) {
+            if (i <= existing)
+                m_tree[i] += 1;
             const size_t up = i + (i & (~i + 1));
             if (up < m_tree.size())
                 m_tree[up] += m_tree[i];

@@ -457,6 +457,38 @@ TEST_F(FolderJournal, AStartReplaysInMemoryAndAStopBeforeTheCheckpointLosesNothi
     EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
 }
 
+TEST_F(FolderJournal, AReplayFindsTheLastRecordsOfTheFileWhenRecordsWereBothRemovedAndAdded)
+{
+    // The rows a replay counts live reach past the file's end by the rows the journal adds; a record
+    // near the file's end is found among them only if both are counted right.
+    const QByteArray file = fileBytes(fjRawPath(kCurrent));
+    for (const int adds : {1, 3, 8}) {
+        for (int fromEnd = 1; fromEnd <= 8; ++fromEnd) {
+            SCOPED_TRACE(std::to_string(adds) + " added, record " + std::to_string(fromEnd) + " from the end edited");
+            fjForget();
+            QFile::remove(folderJournalPath());
+            writeBytes(fjRawPath(kCurrent), file);
+            ASSERT_TRUE(loadfolder(kCurrent));
+            Grid& grid = fromgrid();
+            grid.removeRows({2});
+            grid.setText(grid.Rows() - fromEnd, QStringLiteral("Status"), QStringLiteral("edited"));
+            for (int i = 0; i < adds; ++i)
+                addRecord(grid, {{"Key", QByteArray::number(500 + i).constData()}});
+            const QByteArray whole = serializeTable(grid);
+            const int before = appends;
+            ASSERT_TRUE(savefolder(kCurrent));
+            ASSERT_EQ(appends - before, 1);
+
+            fjForget();
+            ASSERT_EQ(recoverFolderJournal().files, QStringList{fjRawPath(kCurrent)});
+            ASSERT_TRUE(loadfolder(kCurrent));
+            EXPECT_EQ(serializeTable(fromgrid()), whole) << "replayed";
+            checkpointFolderFiles();
+            EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), whole) << "replayed and checkpointed";
+        }
+    }
+}
+
 TEST_F(FolderJournal, PartsACheckpointTookInAreNeverAppliedAgain)
 {
     fromgrid().setText(1, QStringLiteral("Status"), QStringLiteral("edited"));
