@@ -489,6 +489,56 @@ TEST_F(FolderJournal, AReplayFindsTheLastRecordsOfTheFileWhenRecordsWereBothRemo
     }
 }
 
+TEST_F(FolderJournal, ALargeFolderReplaysThousandsOfChangesOverSeveralEntriesAsTheGridSavedThem)
+{
+    // Thousands of rows and thousands of changes of every kind over several entries; the rows are
+    // long so that the changes stay within a quarter of the file and are replayed, not checkpointed.
+    constexpr int kRows = 8000;
+    {
+        Grid big;
+        writeDefaultKeyRow(big);
+        const QByteArray notes(400, 'n');
+        for (int i = 1; i <= kRows; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            addRecord(big, {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}, {"Status", "Sold"},
+                            {"Item Notes", notes.constData()}});
+        }
+        saveTableFile(fjRawPath(kCurrent), big);
+    }
+    ASSERT_TRUE(loadfolder(kCurrent));
+    appends = 0;
+    Grid& grid = fromgrid();
+    // Three saves: removals spread over the file; edits and records added; edits again (some of the
+    // same rows, now elsewhere) and removals among the last rows.
+    std::vector<int> going;
+    for (int r = 5; r < grid.Rows(); r += 5)
+        going.push_back(r);
+    grid.removeRows(going);
+    ASSERT_TRUE(savefolder(kCurrent));
+    for (int r = 3; r < grid.Rows(); r += 9)
+        grid.setText(r, QStringLiteral("Status"), QStringLiteral("first\tedit"));
+    for (int i = 0; i < 50; ++i)
+        addRecord(grid, {{"Key", QByteArray::number(kRows + 1 + i).constData()}, {"Status", "added"}});
+    ASSERT_TRUE(savefolder(kCurrent));
+    for (int r = 3; r < grid.Rows(); r += 15)
+        grid.setText(r, QStringLiteral("Status"), QStringLiteral("second"));
+    going.clear();
+    for (int r = grid.Rows() - 400; r < grid.Rows(); r += 2)
+        going.push_back(r);
+    grid.removeRows(going);
+    ASSERT_TRUE(savefolder(kCurrent));
+    ASSERT_EQ(appends, 3) << "each save journaled, none checkpointed";
+    const QByteArray whole = serializeTable(grid);
+
+    fjForget();
+    recoverFolderJournal();
+    ASSERT_TRUE(loadfolder(kCurrent));
+    // (Compared as one truth value: a difference of a 3 MB text is no help printed.)
+    EXPECT_TRUE(serializeTable(fromgrid()) == whole) << "replayed as the grid saved it";
+    checkpointFolderFiles();
+    EXPECT_TRUE(fileBytes(fjRawPath(kCurrent)) == whole) << "checkpointed as a whole save writes it";
+}
+
 TEST_F(FolderJournal, PartsACheckpointTookInAreNeverAppliedAgain)
 {
     fromgrid().setText(1, QStringLiteral("Status"), QStringLiteral("edited"));
