@@ -320,7 +320,7 @@ private:
         const std::optional<std::int64_t> state = endStateOf(grid().cellView(row, cols()[0]));
         if (state != 0 && state != 3)
             return;
-        const std::optional<Cents> sub = Cents::addendOfCell(QString::fromUtf8(grid().cellView(row, cols()[1])));
+        const std::optional<Cents> sub = Cents::addendOfCell(grid().cellView(row, cols()[1]));
         if (!sub) {
             m_bad += sign;
             return;

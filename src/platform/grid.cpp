@@ -924,15 +924,15 @@ void Grid::rearrangeCols(const std::vector<int>& from)
                 setLine(row, block.take(total));
             }
         }
-        if (row.side && !row.side->extras.isEmpty()) {
-            QHash<int, CellExtra> remapped;
-            for (auto it = row.side->extras.begin(); it != row.side->extras.end(); ++it) {
-                const int to = (it.key() >= 0 && it.key() < oldCols) ? newIndexOf[static_cast<size_t>(it.key())] : -1;
+        if (row.side && !row.side->extras.empty()) {
+            decltype(row.side->extras) remapped;
+            for (auto& [from, extra] : row.side->extras) {
+                const int to = (from >= 0 && from < oldCols) ? newIndexOf[static_cast<size_t>(from)] : -1;
                 if (to >= 0)
-                    remapped.insert(to, it.value());
+                    remapped.emplace_back(to, std::move(extra));
             }
             row.side->extras = std::move(remapped);
-            if (row.side->extras.isEmpty() && row.side->unescaped.empty())
+            if (row.side->extras.empty() && row.side->unescaped.empty())
                 row.side.reset();
         }
     }
@@ -1009,7 +1009,7 @@ void Grid::setLine(RowData& row, RowBytes line)
     row.line = std::move(line);
     if (row.side) {
         row.side->unescaped.clear();
-        if (row.side->extras.isEmpty())
+        if (row.side->extras.empty())
             row.side.reset();
     }
 }
@@ -1905,8 +1905,11 @@ const Grid::CellExtra* Grid::extraAt(int row, int col) const
     const auto& side = m_rows[static_cast<size_t>(row)].side;
     if (!side)
         return nullptr;
-    const auto it = side->extras.constFind(col);
-    return it == side->extras.constEnd() ? nullptr : &it.value();
+    for (const auto& [c, extra] : side->extras) {
+        if (c == col)
+            return &extra;
+    }
+    return nullptr;
 }
 
 Grid::CellExtra& Grid::extraFor(int row, int col)
@@ -1915,7 +1918,11 @@ Grid::CellExtra& Grid::extraFor(int row, int col)
     auto& side = m_rows[static_cast<size_t>(row)].side;
     if (!side)
         side = std::make_unique<RowSide>();
-    return side->extras[col];
+    for (auto& [c, extra] : side->extras) {
+        if (c == col)
+            return extra;
+    }
+    return side->extras.emplace_back(col, CellExtra()).second;
 }
 
 QColor Grid::CellForeColor(int row, int col) const
@@ -1984,16 +1991,16 @@ void Grid::clearRowDecoration(int row)
     auto& side = m_rows[static_cast<size_t>(row)].side;
     if (!side)
         return;
-    if (!side->extras.isEmpty())
+    if (!side->extras.empty())
         recordOther();
     for (auto it = side->extras.begin(); it != side->extras.end();) {
-        if (it->check == CellCheck::None) {
+        if (it->second.check == CellCheck::None) {
             it = side->extras.erase(it);
         } else {
-            it->fore = QColor();
-            it->back = QColor();
-            it->picture = QPixmap();
-            it->bold = false;
+            it->second.fore = QColor();
+            it->second.back = QColor();
+            it->second.picture = QPixmap();
+            it->second.bold = false;
             ++it;
         }
     }

@@ -282,7 +282,7 @@ public:
     bool hasCellExtras(int row) const
     {
         const auto& side = m_rows[static_cast<size_t>(row)].side;
-        return side && !side->extras.isEmpty();
+        return side && !side->extras.empty();
     }
     static RowBytes packRow(const std::vector<QByteArray>& cells);
     static RowBytes packRow(const QStringList& cells, int cols);
@@ -365,7 +365,9 @@ private:
     // What few rows have: display state and check boxes by column, and the texts of escaped cells
     // that cellView handed out (kept until the row's line changes).
     struct RowSide {
-        QHash<int, CellExtra> extras;
+        // By column: a row has few, and a short list costs less to make than a hash (a refresh
+        // marks a cell of thousands of rows).
+        std::vector<std::pair<int, CellExtra>> extras;
         std::vector<std::pair<int, QByteArray>> unescaped;
     };
     struct RowData {

@@ -70,10 +70,23 @@ Cents Cents::ofCell(QStringView text)
                                   : std::numeric_limits<std::int64_t>::max());
 }
 
+namespace money_detail {
+
+std::optional<Cents> addendOf(const std::optional<DecimalNumber>& number)
+{
+    return number ? Cents::fromDecimal(*number) : std::optional<Cents>(Cents(0));
+}
+
+} // namespace money_detail
+
 std::optional<Cents> Cents::addendOfCell(QStringView text)
 {
-    const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Cell);
-    return number ? fromDecimal(*number) : std::optional<Cents>(Cents(0));
+    return mnd::addendOf(leadingDecimal(text, NumberRule::Cell));
+}
+
+std::optional<Cents> Cents::addendOfCell(QByteArrayView utf8)
+{
+    return mnd::addendOf(leadingDecimal(utf8, NumberRule::Cell));
 }
 
 std::optional<Cents> Cents::ofMoneyText(QStringView text)

@@ -38,6 +38,8 @@ public:
     // The same for a sum: 0 when the cell holds no number, empty when its amount is beyond 64-bit
     // cents (a total computed from it would be wrong).
     static std::optional<Cents> addendOfCell(QStringView text);
+    // The same from the cell's UTF-8 bytes, with no text made of them.
+    static std::optional<Cents> addendOfCell(QByteArrayView utf8);
     // A text that is wholly an amount by the cell rule (blanks around it allowed, "$1,234.50");
     // empty otherwise and beyond 64-bit cents.
     static std::optional<Cents> ofMoneyText(QStringView text);

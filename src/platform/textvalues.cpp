@@ -206,19 +206,6 @@ bool roundsUp(Halves halves, int next, bool sticky, int last)
 
 bool isSignChar(QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('+'); }
 
-bool isRuleBlank(QChar c, NumberRule rule)
-{
-    if (c == QLatin1Char(' ') || c == QLatin1Char('\t'))
-        return true;
-    return rule != NumberRule::Cell && (c == QLatin1Char('\r') || c == QLatin1Char('\n'));
-}
-
-void appendDigits(std::string& out, QStringView text, qsizetype from, qsizetype to)
-{
-    for (qsizetype i = from; i < to; ++i)
-        out += static_cast<char>(text[i].unicode());
-}
-
 // An exponent moves the point; the digits stay exact. Beyond a few hundred places every reading
 // of the number is out of range (or zero) anyway, so the shift is bounded.
 void shiftPoint(DecimalNumber& number, long long exponent)
@@ -286,60 +273,86 @@ int comparenumbers(const DecimalNumber& a, const DecimalNumber& b)
     return aNeg ? -magnitude : magnitude;
 }
 
-std::optional<DecimalNumber> leadingDecimal(QStringView text, NumberRule rule)
+namespace textvalues_detail {
+
+// The code unit at `i` of a text: a UTF-16 unit, or a byte of UTF-8. Every character a number is
+// made of is ASCII, which UTF-8 writes as the same single unit, and no byte of a longer character
+// is one of them: a rule reads the bytes of a text exactly as it reads the text.
+char16_t unitAt(QStringView text, qsizetype i) { return text[i].unicode(); }
+char16_t unitAt(QByteArrayView text, qsizetype i) { return static_cast<unsigned char>(text[i]); }
+
+bool isDigitUnit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isSignUnit(char16_t c) { return c == u'-' || c == u'+'; }
+
+bool isRuleBlankUnit(char16_t c, NumberRule rule)
+{
+    if (c == u' ' || c == u'\t')
+        return true;
+    return rule != NumberRule::Cell && (c == u'\r' || c == u'\n');
+}
+
+template <typename View>
+void appendDigitUnits(std::string& out, View text, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i)
+        out += static_cast<char>(unitAt(text, i));
+}
+
+template <typename View>
+std::optional<DecimalNumber> leadingDecimalOf(View text, NumberRule rule)
 {
     const qsizetype n = text.size();
+    const auto at = [&text](qsizetype i) { return unitAt(text, i); };
     qsizetype i = 0;
-    while (i < n && tvd::isRuleBlank(text[i], rule))
+    while (i < n && isRuleBlankUnit(at(i), rule))
         ++i;
     DecimalNumber number;
     bool signRead = false;
-    if (i < n && tvd::isSignChar(text[i])) {
-        number.negative = text[i] == QLatin1Char('-');
+    if (i < n && isSignUnit(at(i))) {
+        number.negative = at(i) == u'-';
         signRead = true;
         ++i;
     }
-    if (rule == NumberRule::Cell && i < n && text[i] == QLatin1Char('$')) {
+    if (rule == NumberRule::Cell && i < n && at(i) == u'$') {
         ++i;
-        if (!signRead && i < n && tvd::isSignChar(text[i])) { // "$-5.00"
-            number.negative = text[i] == QLatin1Char('-');
+        if (!signRead && i < n && isSignUnit(at(i))) { // "$-5.00"
+            number.negative = at(i) == u'-';
             ++i;
         }
     }
     const qsizetype firstDigit = i;
-    while (i < n && tvd::isAsciiDigitChar(text[i]))
+    while (i < n && isDigitUnit(at(i)))
         ++i;
     std::string whole;
-    tvd::appendDigits(whole, text, firstDigit, i);
+    appendDigitUnits(whole, text, firstDigit, i);
     // A comma separates thousands only after a first group of one to three digits and before exactly
     // three more; anywhere else it ends the number.
     if (rule == NumberRule::Cell && whole.size() >= 1 && whole.size() <= 3) {
-        while (i + 3 < n && text[i] == QLatin1Char(',') && tvd::isAsciiDigitChar(text[i + 1])
-               && tvd::isAsciiDigitChar(text[i + 2]) && tvd::isAsciiDigitChar(text[i + 3])
-               && (i + 4 >= n || !tvd::isAsciiDigitChar(text[i + 4]))) {
-            tvd::appendDigits(whole, text, i + 1, i + 4);
+        while (i + 3 < n && at(i) == u',' && isDigitUnit(at(i + 1)) && isDigitUnit(at(i + 2))
+               && isDigitUnit(at(i + 3)) && (i + 4 >= n || !isDigitUnit(at(i + 4)))) {
+            appendDigitUnits(whole, text, i + 1, i + 4);
             i += 4;
         }
     }
-    if (i < n && text[i] == QLatin1Char('.')) {
+    if (i < n && at(i) == u'.') {
         const qsizetype firstDecimal = ++i;
-        while (i < n && tvd::isAsciiDigitChar(text[i]))
+        while (i < n && isDigitUnit(at(i)))
             ++i;
-        tvd::appendDigits(number.fraction, text, firstDecimal, i);
+        appendDigitUnits(number.fraction, text, firstDecimal, i);
     }
     if (whole.empty() && number.fraction.empty())
         return std::nullopt;
     number.whole = std::move(whole);
-    if (rule == NumberRule::Scientific && i + 1 < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+    if (rule == NumberRule::Scientific && i + 1 < n && (at(i) == u'e' || at(i) == u'E')) {
         qsizetype j = i + 1;
-        const bool negativeExponent = text[j] == QLatin1Char('-');
-        if (tvd::isSignChar(text[j]))
+        const bool negativeExponent = at(j) == u'-';
+        if (isSignUnit(at(j)))
             ++j;
-        if (j < n && tvd::isAsciiDigitChar(text[j])) {
+        if (j < n && isDigitUnit(at(j))) {
             long long exponent = 0;
-            for (; j < n && tvd::isAsciiDigitChar(text[j]); ++j)
-                exponent = std::min(exponent * 10 + (text[j].unicode() - '0'), 100000LL);
-            tvd::shiftPoint(number, negativeExponent ? -exponent : exponent);
+            for (; j < n && isDigitUnit(at(j)); ++j)
+                exponent = std::min(exponent * 10 + (at(j) - u'0'), 100000LL);
+            shiftPoint(number, negativeExponent ? -exponent : exponent);
             i = j;
         }
     }
@@ -347,6 +360,18 @@ std::optional<DecimalNumber> leadingDecimal(QStringView text, NumberRule rule)
     number.whole.erase(0, zeros);
     number.end = i;
     return number;
+}
+
+} // namespace textvalues_detail
+
+std::optional<DecimalNumber> leadingDecimal(QStringView text, NumberRule rule)
+{
+    return tvd::leadingDecimalOf(text, rule);
+}
+
+std::optional<DecimalNumber> leadingDecimal(QByteArrayView utf8, NumberRule rule)
+{
+    return tvd::leadingDecimalOf(utf8, rule);
 }
 
 std::optional<DecimalNumber> wholeDecimal(QStringView text, NumberRule rule)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -90,6 +91,9 @@ struct DecimalNumber {
 
 // The number at the start of the text by `rule`; empty when the text does not start with one.
 std::optional<DecimalNumber> leadingDecimal(QStringView text, NumberRule rule = NumberRule::Cell);
+// The same read from a text's UTF-8 bytes (a cell as its line holds it), with no text made of
+// them: the same number (`end` counts bytes).
+std::optional<DecimalNumber> leadingDecimal(QByteArrayView utf8, NumberRule rule = NumberRule::Cell);
 // The number when the text, apart from white space around it, is that one number by `rule` ("12abc"
 // and "94,50" are no numbers).
 std::optional<DecimalNumber> wholeDecimal(QStringView text, NumberRule rule = NumberRule::Cell);

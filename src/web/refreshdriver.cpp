@@ -148,8 +148,9 @@ struct SellerListPage {
 RowsEnd mergepagerows(const SellerListPage& page, bool yieldEachRow, MergedItems& merged, bool onlyNew = false)
 {
     const QStringList& rows = page.rows;
-    for (QString row : rows) {
-        const QString item = sellerrowitemnumber(row);
+    for (const QString& text : rows) {
+        const SellerRow row(text);
+        const QString item = row.itemnumber();
         if (onlyNew && merged.contains(item))
             continue;
         merged.insert(item);

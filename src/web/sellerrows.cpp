@@ -133,12 +133,47 @@ int findlistingrow(const Grid& grid, const std::vector<int>& itemRows)
     return -1;
 }
 
+SellerRow::SellerRow(QString row)
+    : text(std::move(row))
+{
+    try {
+        cells = srd::rowCells(text);
+    } catch (const EbayVarsStop&) {
+        throw;
+    } catch (const std::exception&) {
+        cells.reset();
+    }
+}
+
+QString SellerRow::itemnumber() const
+{
+    try {
+        return cells ? srd::cellValue(*cells, "sell_table_itemnumber", "sell_itemnumber") : QString();
+    } catch (const EbayVarsStop&) {
+        throw;
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
 void parsesellerrow(QString& row, int pageHourOffset)
+{
+    // Cleared before the cutting, which a missing table may stop: no item of an earlier row is left.
+    resetCurItem();
+    const SellerRow cut(row);
+    row = cut.text;
+    parsesellerrow(cut, pageHourOffset);
+}
+
+void parsesellerrow(const SellerRow& sellerRow, int pageHourOffset)
 {
     resetCurItem();
     CurItem& item = curitem();
+    if (!sellerRow.cells)
+        return;
+    const QString& row = sellerRow.text;
     try {
-        const QStringList cells = srd::rowCells(row);
+        const QStringList& cells = *sellerRow.cells;
         item.itemnumber = srd::cellValue(cells, "sell_table_itemnumber", "sell_itemnumber");
         {
             // The page was written in the time of the site that served it; the pages read from now on
@@ -195,17 +230,6 @@ void parsesellerrow(QString& row, int pageHourOffset)
         return;
     }
     doevents();
-}
-
-QString sellerrowitemnumber(QString row)
-{
-    try {
-        return srd::cellValue(srd::rowCells(row), "sell_table_itemnumber", "sell_itemnumber");
-    } catch (const EbayVarsStop&) {
-        throw;
-    } catch (const std::exception&) {
-        return QString();
-    }
 }
 
 void mergesellerrow()

@@ -6,7 +6,9 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace bm {
@@ -14,13 +16,23 @@ namespace bm {
 // The rows of the seller's list: each row is cut into its cells (at most 10), its fields go into
 // curitem and curitem is merged into the shown folder (fromgrid, "Current & Recent" in a refresh).
 
-// Cuts the row (which the list's trim marker may shorten) into curitem and merges it when it has an
-// item number and an end date, then yields once. A row that cannot be read is dropped quietly.
-// `pageHourOffset`: the date-parse hour offset in force when the row's page was fetched, which its
-// end date is read with (a checkout read since may have moved the seller to another site).
+// A row of the seller's list cut into its cells (at most 10) once: shortened at the list's trim
+// marker first. The cutting throws only EbayVarsStop; a row that cannot be cut otherwise has no cells.
+struct SellerRow {
+    explicit SellerRow(QString row);
+    // The item number the row shows; empty for none.
+    QString itemnumber() const;
+
+    QString text;
+    std::optional<QStringList> cells;
+};
+
+// Reads the row's cells into curitem and merges it when it has an item number and an end date, then
+// yields once. A row that cannot be read is dropped quietly. `pageHourOffset`: the date-parse hour
+// offset in force when the row's page was fetched, which its end date is read with (a checkout read
+// since may have moved the seller to another site).
+void parsesellerrow(const SellerRow& row, int pageHourOffset);
 void parsesellerrow(QString& row, int pageHourOffset);
-// The item number a row of the seller's list shows, cut as parsesellerrow cuts it; empty for none.
-QString sellerrowitemnumber(QString row);
 // Merges curitem into fromgrid: finds the item's listing row or appends one, writes its columns and
 // end state, and hands store items, ended multi-quantity items and won auctions to their readers.
 void mergesellerrow();

@@ -423,6 +423,33 @@ TEST(GridSort, ARangeSortLeavesOtherRowsAlone)
     EXPECT_THROW(grid.Sort(0, 5, 3, SortOrder::GenericAscending), std::out_of_range);
 }
 
+TEST(GridDecoration, EachCellOfARowKeepsItsOwnDecorationThroughColumnMovesAndAClear)
+{
+    Grid grid;
+    fillGrid(grid, {{"a", "b", "c", "d"}});
+    grid.setCellBackColor(0, 0, Qt::red);
+    grid.setCellChecked(0, 1, CellCheck::Checked);
+    grid.setCellForeColor(0, 2, Qt::blue);
+    grid.setCellBackColor(0, 2, Qt::green);
+    grid.setCellBackColor(0, 0, Qt::yellow); // the same cell again: one decoration, changed
+    grid.setCellFontBold(0, 3, true);
+    grid.moveCol(0, 3); // "b", "c", "d", "a"
+    grid.removeCol(2);  // "b", "c", "a"
+    EXPECT_EQ(grid.CellChecked(0, 0), CellCheck::Checked);
+    EXPECT_EQ(grid.CellForeColor(0, 1), QColor(Qt::blue));
+    EXPECT_EQ(grid.CellBackColor(0, 1), QColor(Qt::green));
+    EXPECT_EQ(grid.CellBackColor(0, 2), QColor(Qt::yellow));
+    EXPECT_FALSE(grid.CellFontBold(0, 2));
+    EXPECT_EQ(grid.CellBackColor(0, 0), QColor());
+
+    grid.clearRowDecoration(0);
+    EXPECT_EQ(grid.CellChecked(0, 0), CellCheck::Checked);
+    for (int c = 0; c < grid.Cols(); ++c) {
+        EXPECT_EQ(grid.CellBackColor(0, c), QColor()) << c;
+        EXPECT_EQ(grid.CellForeColor(0, c), QColor()) << c;
+    }
+}
+
 TEST(GridSort, RowsTakeTheirCheckBoxesPicturesAndSelectionAlong)
 {
     Grid grid;

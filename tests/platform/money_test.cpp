@@ -78,6 +78,50 @@ TEST(Cents, ReadsCellsAndMoneyTextsByTheCellRule)
     EXPECT_EQ(cellMoneyText(u"abc"), QStringLiteral(".00"));
 }
 
+TEST(Cents, ReadsACellFromItsBytesAsFromItsText)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        const char* utf8;
+        std::optional<std::int64_t> cents;
+    } cases[] = {
+        {"12.50", 1250},
+        {"-$5", -500},
+        {"$-5.005", -501},
+        {"+3", 300},
+        {"  \t7.1", 710},
+        {"\n7", 0}, // line breaks are no blanks of a cell
+        {"1,250.50", 125050},
+        {"1,234,567.891", 123456789},
+        {"94,50", 9400},
+        {"1,2345", 100},
+        {".5", 50},
+        {"0.004", 0},
+        {"0.005", 1},
+        {"-0.00", 0},
+        {"", 0},
+        {"abc", 0},
+        {"+-3", 0},
+        {"$", 0},
+        {"5\xe2\x82\xac", 500},
+        {"\xe2\x82\xac" "5", 0},
+        {"12\xc3\xa9.5", 1200},
+        {"\xff\xfe" "1", 0},
+        {"92233720368547758.07", kMax},
+        {"92233720368547758.08", std::nullopt},
+        {"-92233720368547758.08", -kMax - 1},
+        {"123456789012345678901", std::nullopt},
+        {"0000000000000000000012.345", 1235},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        const QByteArrayView bytes(c.utf8);
+        const std::optional<Cents> expected = c.cents ? std::optional<Cents>(Cents(*c.cents)) : std::nullopt;
+        EXPECT_EQ(Cents::addendOfCell(bytes), expected);
+        EXPECT_EQ(Cents::addendOfCell(QString::fromUtf8(bytes)), expected);
+    }
+}
+
 TEST(Rate, ReadsMillionthsAndWritesTheShortestDecimal)
 {
     const struct {
