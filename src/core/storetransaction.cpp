@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <numeric>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 namespace bm {
@@ -84,19 +83,6 @@ void removeQuietly(const QString& path)
 {
     std::error_code ec;
     fs::remove(nativePath(path), ec);
-}
-
-// The name goes at once, the blocks when the last handle closes, which a thread of its own does:
-// a kept file is often the last name of a large file (the undo copy the refresh's new one replaces,
-// the whole folder at a million records), and freeing it took longer than the rest of the refresh's
-// copies, while nothing waits for it. A kill before the close leaves no name behind; the file
-// system frees an unnamed file at its next mount.
-void removeFreeingLater(const QString& path)
-{
-    const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    removeQuietly(path);
-    if (fd >= 0)
-        std::thread([fd] { ::close(fd); }).detach();
 }
 
 // rename(2): the new name is replaced in one step, so the name always has one whole content. Two

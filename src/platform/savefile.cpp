@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -260,6 +261,20 @@ void writeFileUnsynced(const QString& path, const QByteArray& bytes)
     sfd::startWriteback(fd, 0, done);
     if (::close(fd) != 0)
         throw failed("the file could not be closed", errno);
+}
+
+void removeFreeingLater(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    ::unlink(name.constData());
+    if (fd < 0)
+        return;
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+    }
 }
 
 void syncFileSystemsOf(const QStringList& paths)

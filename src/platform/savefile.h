@@ -105,6 +105,12 @@ qsizetype longestFileNameIn(const QString& folder);
 // done). The SyncFolder step of tests applies. Throws TableFileError(Unwritable) naming the folder.
 void syncFolder(const QString& folder);
 
+// Removes a file's name at once and frees its blocks later, on a thread of its own that closes the
+// last handle: the last name of a large file (a whole folder of a million records) takes longer to
+// free than the rest of a commit, and nothing waits for it. A kill before the close leaves no name
+// behind; the file system frees an unnamed file itself. A name that cannot be removed is left.
+void removeFreeingLater(const QString& path);
+
 // Many files written together and synced once (the months of an archiving): `writeFileUnsynced`
 // writes the whole of a file, created or truncated, without waiting for the disk (its bytes are
 // started on their way there, so the disk works while the next file is made), and `syncFileSystemsOf`

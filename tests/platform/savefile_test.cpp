@@ -302,6 +302,22 @@ TEST(AppendFile, AppendsAreSyncedAsAskedAndAFailedOneLeavesTheFileAsItWas)
     EXPECT_THROW(bm::AppendFile(pathIn(QStringLiteral("missing/steps.journal"))), TableFileError);
 }
 
+// A name removed while its blocks are freed later is gone at once; another name of the file keeps
+// its content whole, and a name that does not exist changes nothing.
+TEST(RemoveFreeingLater, TheNameGoesAtOnceAndASecondNameKeepsTheContent)
+{
+    const QString path = pathIn(QStringLiteral("old.dat"));
+    const QString second = pathIn(QStringLiteral("undo.dat"));
+    const QByteArray content(300000, 'x');
+    writeBytes(path, content);
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+    bm::removeFreeingLater(path);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(fileBytes(second), content);
+    bm::removeFreeingLater(pathIn(QStringLiteral("never.dat")));
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("undo.dat")});
+}
+
 // An append synced beside returns once written; its sync is waited for by the next append or by
 // settle(), and when it failed, that call throws, writes nothing, and takes the line back.
 TEST(AppendFile, AnAppendSyncedBesideIsSettledByTheNextCallWhichTakesItBackWhenItsSyncFailed)
