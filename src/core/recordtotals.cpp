@@ -285,6 +285,21 @@ std::optional<std::int64_t> endStateOf(QByteArrayView cell)
     return cellExactWhole(QString::fromUtf8(cell));
 }
 
+// A row's part in the bid totals: none when its end state counts it in neither (0: running, 3:
+// won), else its "SubTotal" (empty when it cannot be read: a bad record). A column the grid lacks
+// reads as an empty cell.
+struct BidAmount {
+    bool winning = false;
+    std::optional<Cents> amount;
+};
+std::optional<BidAmount> bidAmountOf(const Grid& grid, int row, int esCol, int subCol)
+{
+    const std::optional<std::int64_t> state = esCol < 0 ? std::nullopt : endStateOf(grid.cellView(row, esCol));
+    if (state != 0 && state != 3)
+        return std::nullopt;
+    return BidAmount{state == 3, Cents::addendOfCell(subCol < 0 ? QByteArrayView() : grid.cellView(row, subCol))};
+}
+
 // The totals of the rows the bid totals count, kept with the shown folder: read whole once per load
 // (or column change), then kept by every text its "ES" and "SubTotal" cells take and lose, so a
 // refresh that changed a few thousand rows adds those instead of every row of the folder. A sum
@@ -317,10 +332,10 @@ private:
 
     void countRow(int row, int sign) override
     {
-        const std::optional<std::int64_t> state = endStateOf(grid().cellView(row, cols()[0]));
-        if (state != 0 && state != 3)
+        const std::optional<BidAmount> counted = bidAmountOf(grid(), row, cols()[0], cols()[1]);
+        if (!counted)
             return;
-        const std::optional<Cents> sub = Cents::addendOfCell(grid().cellView(row, cols()[1]));
+        const std::optional<Cents>& sub = counted->amount;
         if (!sub) {
             m_bad += sign;
             return;
@@ -330,7 +345,7 @@ private:
             m_large += sign;
             return;
         }
-        (state == 0 ? m_active : m_winning) += sign * sub->count();
+        (counted->winning ? m_winning : m_active) += sign * sub->count();
     }
 
     std::int64_t m_active = 0;
@@ -359,18 +374,18 @@ QString bidTotalsText(const Grid& grid)
 {
     Cents active(0);
     Cents winning(0);
-    const QString& error = rtd::kBadTotals;
+    const int esCol = grid.ColIndex(col::ES);
+    const int subCol = grid.ColIndex(col::SubTotal);
     for (int r = 1; r < grid.Rows(); ++r) {
         // The end state is a code: "0.001" is no running item and "2.999" no sale.
-        const std::optional<std::int64_t> state = cellExactWhole(grid.text(r, col::ES));
-        if (state != 0 && state != 3)
+        const std::optional<rtd::BidAmount> counted = rtd::bidAmountOf(grid, r, esCol, subCol);
+        if (!counted)
             continue;
         // An amount beyond 64-bit cents cannot be added: the record is bad, not the largest amount.
-        const std::optional<Cents> sub = rtd::addendOf(grid, r, col::SubTotal);
-        Cents& sum = state == 0 ? active : winning;
-        const std::optional<Cents> added = sub ? sum.plus(*sub) : std::nullopt;
+        Cents& sum = counted->winning ? winning : active;
+        const std::optional<Cents> added = counted->amount ? sum.plus(*counted->amount) : std::nullopt;
         if (!added)
-            return error;
+            return rtd::kBadTotals;
         sum = *added;
     }
     return rtd::bidTotalsLine(active, winning);
