@@ -3,6 +3,7 @@
 #include "archive/archivegrid.h"
 #include "archive/backup.h"
 #include "core/globals.h"
+#include "core/storetransaction.h"
 #include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -131,12 +132,12 @@ void datasafebackup()
     }
     windowstate().status.setText(QStringLiteral("Automatic Backup to Data Safe..."));
     try {
-        StagedCopies copies;
         const QString safe = abd::app(QStringLiteral("Safe"));
         if (!QFileInfo(safe).isDir())
             throw TableFileError(TableFileError::Kind::Unwritable, safe, QStringLiteral("the folder is missing"));
-        copystorefiles(copies, safe);
-        copies.commit();
+        RecordStoreTransaction change(QStringLiteral("copying the data to the Data Safe"));
+        copystorefiles(change, safe);
+        change.commit();
     } catch (const std::exception& e) {
         const ArchiveFailure failure = archivefailure(e);
         showErrorBox(failure.number, failure.description, QString::fromLatin1(kDataSafeErrorTitle));

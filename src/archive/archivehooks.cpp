@@ -44,7 +44,10 @@ void fillbackuphooks()
     h.backupaddressinfo.fill([] { backupaddressinfo(); });
     h.restoreaddressinfo.fill([] { restoreaddressinfo(); });
     h.datasafebackup.fill([] { datasafebackup(); });
-    h.finishrestore.fill([] { finishrestore(); });
+    h.finishrestore.fill([] {
+        finishrestore();
+        removestalebackupcopies();
+    });
 }
 
 } // namespace bm

@@ -73,15 +73,17 @@ void removefile(const QString& path)
         throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
 }
 
-// Every backup copy of the run, staged; the copies of the listings gathered for the clean-up.
+// Every backup copy of the run, staged beside its target and switched in with the others through
+// the store's journal, so that a program stopped anywhere leaves the backup wholly the previous one
+// or wholly this one after its next start.
 struct BackupRun {
-    StagedCopies copies;
+    RecordStoreTransaction change{QStringLiteral("backing up the data")};
     QSet<QString> listings;
 
     void copyfolder(const QString& from, const QString& to, QSet<QString>* names = nullptr)
     {
         for (const QString& name : datfilesin(from)) {
-            copies.copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
+            stagecopy(change, from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
             if (names)
                 names->insert(name);
         }
@@ -92,7 +94,7 @@ void backupfiles()
 {
     BackupRun run;
     status(QStringLiteral("Backing up Data..."));
-    copystorefiles(run.copies, app(QStringLiteral("Backup")));
+    copystorefiles(run.change, app(QStringLiteral("Backup")));
     status(QStringLiteral("Backing up Posting Data..."));
     run.copyfolder(app(QStringLiteral("Post/Data")), app(QStringLiteral("Post/Backup")), &run.listings);
     run.copyfolder(app(QStringLiteral("Post/Export")), app(QStringLiteral("Post/Export/Backup")));
@@ -103,12 +105,12 @@ void backupfiles()
         makefolder(target);
         run.copyfolder(archive + QLatin1Char('/') + year, target);
     }
-    run.copies.commit();
     // The listing backup holds exactly the listings of this moment.
     const QString postBackup = app(QStringLiteral("Post/Backup"));
     for (const QString& name : datfilesin(postBackup))
         if (!run.listings.contains(name))
-            removefile(postBackup + QLatin1Char('/') + name);
+            run.change.stageRemoval(postBackup + QLatin1Char('/') + name);
+    run.change.commit();
 }
 
 // What a restore does after its switch, kept in \Data\restore.pending, which is switched in with the
@@ -306,11 +308,34 @@ QString savedstatefile(const QString& dataFile)
     return dataFile;
 }
 
-void copystorefiles(StagedCopies& copies, const QString& folder)
+void stagecopy(RecordStoreTransaction& change, const QString& source, const QString& target)
+{
+    change.stageFile(target, [&source](const QString& staged) { copyfileatomically(source, staged); });
+}
+
+void copystorefiles(RecordStoreTransaction& change, const QString& folder)
 {
     const QString data = bkd::app(QStringLiteral("Data"));
     for (const QString& name : datfilesin(data))
-        copies.copy(savedstatefile(data + QLatin1Char('/') + name), folder + QLatin1Char('/') + name);
+        stagecopy(change, savedstatefile(data + QLatin1Char('/') + name), folder + QLatin1Char('/') + name);
+}
+
+void removestalebackupcopies()
+{
+    // While a restore waits to be finished its copies of the export files are its own.
+    if (QFileInfo::exists(bkd::pendingpath()))
+        return;
+    QStringList folders;
+    for (const char* folder : {"Backup", "Post/Backup", "Post/Export", "Post/Export/Backup", "Safe", "Archive"})
+        folders.append(bkd::app(QLatin1String(folder)));
+    for (const QString& year : subfoldersof(bkd::app(QStringLiteral("Backup/Archive"))))
+        folders.append(bkd::app(QStringLiteral("Backup/Archive/")) + year);
+    for (const QString& year : subfoldersof(bkd::app(QStringLiteral("Archive"))))
+        folders.append(bkd::app(QStringLiteral("Archive/")) + year);
+    const QString pattern = QStringLiteral("*") + QLatin1String(bkd::kStagedSuffix);
+    for (const QString& folder : folders)
+        for (const QString& name : QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden))
+            QFile::remove(folder + QLatin1Char('/') + name);
 }
 
 bool finishrestore()

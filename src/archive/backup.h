@@ -9,6 +9,8 @@
 
 namespace bm {
 
+class RecordStoreTransaction;
+
 // Titles of the backup's boxes.
 inline constexpr const char* kBackupErrorTitle = "Error Backing Up Data. Shutdown and Reboot!";
 inline constexpr const char* kRestoreErrorTitle = "Error Trying to Restore Backup :(";
@@ -18,7 +20,8 @@ inline constexpr const char* kRestoreErrorTitle = "Error Trying to Restore Backu
 // are not its files). The offer's box first; Yes copies. Every copy is written beside the backup
 // file it replaces and renamed over it only once every copy of the run was written, so a backup
 // that fails anywhere (the export files and the archive too) leaves the previous backup whole and
-// counts as failed. Answers true only at shut-down after a backup that ended well or No.
+// counts as failed; the copies are switched in as one change of the store's journal, so a program
+// stopped meanwhile has wholly the previous backup or wholly this one after its next start. Answers true only at shut-down after a backup that ended well or No.
 bool backupdata(bool atshutdown);
 
 // The restore of the files backupdata copied: every backed-up file is staged beside the live file it
@@ -58,8 +61,14 @@ private:
     std::vector<std::pair<QString, QString>> m_staged; // staged path, target
 };
 
+// Stages a copy of `source` as `target` in the change, made now.
+void stagecopy(RecordStoreTransaction& change, const QString& source, const QString& target);
 // Stages a copy of every "*.dat" of \Data, as the store saved it, into `folder`.
-void copystorefiles(StagedCopies& copies, const QString& folder);
+void copystorefiles(RecordStoreTransaction& change, const QString& folder);
+
+// The copies a backup or restore of an earlier version staged and never put in place, removed at
+// the start (a backup's copies now go through the store's journal, whose recovery removes its own).
+void removestalebackupcopies();
 
 // Copies a file whole and atomically (TableFileError: Unreadable for the source, Unwritable for the target).
 void copyfileatomically(const QString& source, const QString& target);

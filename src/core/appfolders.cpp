@@ -251,6 +251,10 @@ int removeleftoversaves()
     // A month file is saved in its year folder too (archiving, a deletion in the archive view).
     for (const QString& folder : archiveyearfolders())
         removed += removeLeftoverSaveFiles(folder);
+    // So is a backup's copy of one, in the year folders of the archive's backup.
+    const QDir archiveBackup(g().apppath + QStringLiteral("/Backup/Archive"));
+    for (const QString& year : archiveBackup.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        removed += removeLeftoverSaveFiles(archiveBackup.filePath(year));
     return removed;
 }
 

@@ -31,7 +31,7 @@ QStringList archiveyearfolders();
 // abbreviation as the date format writes it, then "_Archive.dat" ("Jan_Archive.dat").
 bool isarchivemonthfilename(const QString& name);
 // Deletes the temporary files that saves interrupted before their rename left in apppath, the
-// application folders and the archive's year folders; answers how many.
+// application folders, the archive's year folders and those of its backup; answers how many.
 int removeleftoversaves();
 // Empties \Troubleshooting\ (files only) and removes \Config\Templates\ with its files; a file that
 // cannot be deleted stays.

@@ -184,13 +184,35 @@ bool isArchiveMonthFilePath(const QString& relative)
     return isarchivemonthfilename(parts[2]);
 }
 
-// Only files directly in \Data or \Post\Data, and the archive's month files, take part in a change:
-// a journal naming any other (settings, the agreement, a path that climbs out) is not the program's
-// own and recovery must not act on it.
+// The folders of the backup's copies and of the data-safe copy: a backup switches its copies in as
+// one change, so that it is never partly the previous one.
+const QString kBackupFolders[] = {QStringLiteral("Backup"), QStringLiteral("Post/Backup"),
+                                  QStringLiteral("Post/Export/Backup"), QStringLiteral("Safe")};
+const QString kArchiveBackupFolder = QStringLiteral("Backup/Archive");
+
+// A file of a year folder of the archive's backup: "Backup/Archive/<year>/<file>".
+bool isArchiveBackupFilePath(const QString& relative)
+{
+    const QStringList parts = relative.mid(kArchiveBackupFolder.size() + 1).split(QLatin1Char('/'));
+    return relative.startsWith(kArchiveBackupFolder + QLatin1Char('/')) && parts.size() == 2
+           && !parts[0].isEmpty() && isFileDirectlyIn(relative, kArchiveBackupFolder + QLatin1Char('/') + parts[0]);
+}
+
+bool isBackupFilePath(const QString& relative)
+{
+    for (const QString& folder : kBackupFolders)
+        if (isFileDirectlyIn(relative, folder))
+            return true;
+    return isArchiveBackupFilePath(relative);
+}
+
+// Only files directly in \Data or \Post\Data, the archive's month files and the backup's copies
+// take part in a change: a journal naming any other (settings, the agreement, a path that climbs
+// out) is not the program's own and recovery must not act on it.
 bool isJournalFilePath(const QString& relative)
 {
     return isFileDirectlyIn(relative, kDataFolder) || isFileDirectlyIn(relative, kListingFolder)
-           || isArchiveMonthFilePath(relative);
+           || isArchiveMonthFilePath(relative) || isBackupFilePath(relative);
 }
 
 // `path` relative to the application folder, for the journal; empty without an application folder.
@@ -218,6 +240,11 @@ void removeStrayStagedFiles()
     const QString pattern = QStringLiteral("*") + stagedFilePath(QString());
     QStringList folders{absolutePath(kDataFolder), absolutePath(kListingFolder)};
     folders += archiveyearfolders();
+    for (const QString& folder : kBackupFolders)
+        folders.append(absolutePath(folder));
+    const QDir archiveBackup(absolutePath(kArchiveBackupFolder));
+    for (const QString& year : archiveBackup.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        folders.append(archiveBackup.filePath(year));
     for (const QString& folder : folders) {
         const QDir dir(folder);
         for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
@@ -754,8 +781,7 @@ void RecordStoreTransaction::stageBytes(const QString& path, const QByteArray& b
           sha256hex(bytes), true);
 }
 
-void RecordStoreTransaction::stage(const QString& path, const std::function<void(const QString& staged)>& write,
-                                   const QByteArray& sha256, bool unsynced)
+QString RecordStoreTransaction::stagedRelative(const QString& path) const
 {
     if (m_finished)
         throw std::logic_error("the transaction has ended");
@@ -766,6 +792,20 @@ void RecordStoreTransaction::stage(const QString& path, const std::function<void
         if (member->relativePath == relative)
             throw std::invalid_argument("the file " + path.toStdString() + " is a grid's file of the transaction");
     }
+    return relative;
+}
+
+void RecordStoreTransaction::stageRemoval(const QString& path)
+{
+    const QString relative = stagedRelative(path);
+    std::erase_if(m_staged, [&relative](const StagedFile& file) { return file.relativePath == relative; });
+    m_staged.push_back({stx::absolutePath(relative), relative, {}, false, true});
+}
+
+void RecordStoreTransaction::stage(const QString& path, const std::function<void(const QString& staged)>& write,
+                                   const QByteArray& sha256, bool unsynced)
+{
+    const QString relative = stagedRelative(path);
     const QString absolute = stx::absolutePath(relative);
     const QString staged = stagedFilePath(absolute);
     const auto known = std::find_if(m_staged.begin(), m_staged.end(),
@@ -868,8 +908,11 @@ void RecordStoreTransaction::commit()
                              [&grid](const QString& staged) { saveTableFile(staged, grid); }, {}, false});
         }
     }
-    for (const StagedFile& file : m_staged)
-        files.push_back({file.path, file.relativePath, false, {}, file.sha256, file.unsynced});
+    for (const StagedFile& file : m_staged) {
+        // Removing a file that is not there changes nothing.
+        if (!file.remove || stx::exists(file.path))
+            files.push_back({file.path, file.relativePath, file.remove, {}, file.sha256, file.unsynced});
+    }
     stx::commitJournaled(files, [this] { rollback(); }, [this] { release(); });
     release();
     stx::finishCommit(files);

@@ -75,6 +75,9 @@ public:
     // takes a new file's SHA-256 from the bytes. For changes of many files (the
     // month files of an archiving), where a sync for each would cost more than all the writing.
     void stageBytes(const QString& path, const QByteArray& bytes);
+    // A file of the same folders that goes with the change: commit() removes it with the others
+    // (a file that is gone by then is passed over).
+    void stageRemoval(const QString& path);
     void commit();
     // Ends the transaction keeping the grids as they are, writing nothing: the change was saved by
     // other means (the folders' change journal, folderjournal.h), completely or not at all.
@@ -89,7 +92,10 @@ private:
         QString relativePath;
         QByteArray sha256; // hex, of bytes staged by stageBytes; empty otherwise
         bool unsynced = false;
+        bool remove = false;
     };
+    // `path` relative to the application folder, refused as stageFile says.
+    QString stagedRelative(const QString& path) const;
     void stage(const QString& path, const std::function<void(const QString& staged)>& write, const QByteArray& sha256,
                bool unsynced);
     void restoreGrids();
@@ -147,7 +153,9 @@ private:
 enum class JournalState { Prepare, Commit, Undo };
 struct JournalFile {
     QString path; // relative to the application folder, '/' between parts: "Data/<file>",
-                  // "Post/Data/<file>" or "Archive/<yyyy>/<Mmm>_Archive.dat", nothing else
+                  // "Post/Data/<file>", "Archive/<yyyy>/<Mmm>_Archive.dat" or a backup's copy
+                  // ("Backup/<file>", "Backup/Archive/<year>/<file>", "Post/Backup/<file>",
+                  // "Post/Export/Backup/<file>", "Safe/<file>"), nothing else
     bool existed = false;
     QByteArray sha256; // hex, of the staged content of a file that did not exist; empty otherwise
     bool removed = false; // the change removes the file (it existed); nothing is staged for it
