@@ -5,6 +5,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordkeys.h"
 #include "core/settings.h"
+#include "invoice/nonebaysale.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 
@@ -42,9 +43,15 @@ bool addnonebayitem(Grid& items, int row, Grid& folder)
             items.setText(row, cell, items.text(first, cell));
         items.setText(row, col::ES, QStringLiteral("3"));
         items.setText(row, col::StatusDate, formatstatusdate(clock().today()));
-        folder.setRows(folder.Rows() + 1);
-        copier.copy(folder.Rows() - 1, row);
-        return true;
+        // The folder's record is written down before the invoice shows it as an item.
+        if (addsavedrows([&] {
+                folder.setRows(folder.Rows() + 1);
+                copier.copy(folder.Rows() - 1, row);
+            }))
+            return true;
+        for (int c = 0; c < items.Cols(); ++c)
+            items.setTextMatrix(row, c, before.value(c));
+        return false;
     } catch (const std::exception& e) {
         // The folder refuses new rows (it was not loaded whole) or no key could be given: the row
         // must not stand in the invoice as an item the folder does not hold.

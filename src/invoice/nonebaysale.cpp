@@ -47,33 +47,49 @@ void manualsale()
     if (number.isEmpty())
         return;   // no number (the seller was told why, or cancelled it): no invoice
     const BuyersHooks& buyers = hooks().buyers;
-    from.setRows(from.Rows() + 1);
-    int row = from.Rows() - 1;
-    from.setText(row, col::ItemNumber, QStringLiteral("N/A"));
-    from.setText(row, col::Qty, QStringLiteral("1"));
-    from.setText(row, col::UserID, email);
-    from.setText(row, col::Rating, QStringLiteral("N/A"));
-    from.setText(row, col::Email, email);
-    from.setText(row, col::CurrentBid, QStringLiteral(".00"));
-    from.setText(row, col::SubTotal, QStringLiteral(".00"));
-    from.setText(row, col::AuctionEnd, formatauctionend(clock().now()));
-    from.setText(row, col::Key, key);
-    from.setText(row, col::InvoiceNumber, number);
-    from.setText(row, col::ItemNotes, QString());
-    from.setText(row, col::AR, buyers.addressmagic(email, QString(), false));
-    from.setText(row, col::CCR, buyers.creditcardmagic(email, QString(), false));
-    from.setText(row, col::UNR, buyers.usernotesmagic(email, QString(), false));
-    from.setText(row, col::ES, QStringLiteral("3"));
-    from.setText(row, col::StatusDate, formatstatusdate(clock().today()));
-    recalcrow(row);
-    from.setSelectedRows({row});
-    from.setRow(row);
-    showinvoices();
+    const bool added = addsavedrows([&] {
+        from.setRows(from.Rows() + 1);
+        int row = from.Rows() - 1;
+        from.setText(row, col::ItemNumber, QStringLiteral("N/A"));
+        from.setText(row, col::Qty, QStringLiteral("1"));
+        from.setText(row, col::UserID, email);
+        from.setText(row, col::Rating, QStringLiteral("N/A"));
+        from.setText(row, col::Email, email);
+        from.setText(row, col::CurrentBid, QStringLiteral(".00"));
+        from.setText(row, col::SubTotal, QStringLiteral(".00"));
+        from.setText(row, col::AuctionEnd, formatauctionend(clock().now()));
+        from.setText(row, col::Key, key);
+        from.setText(row, col::InvoiceNumber, number);
+        from.setText(row, col::ItemNotes, QString());
+        from.setText(row, col::AR, buyers.addressmagic(email, QString(), false));
+        from.setText(row, col::CCR, buyers.creditcardmagic(email, QString(), false));
+        from.setText(row, col::UNR, buyers.usernotesmagic(email, QString(), false));
+        from.setText(row, col::ES, QStringLiteral("3"));
+        from.setText(row, col::StatusDate, formatstatusdate(clock().today()));
+        recalcrow(row);
+        from.setSelectedRows({row});
+        from.setRow(row);
+    });
+    if (added)
+        showinvoices();
 }
 
 } // namespace nonebaysale_detail
 
 namespace nsd = nonebaysale_detail;
+
+bool addsavedrows(const std::function<void()>& add)
+{
+    Grid& from = fromgrid();
+    if (!from.newRowsRefused().isEmpty())
+        throw std::runtime_error(from.newRowsRefused().toStdString());
+    // The change holds the folder's views back until its file is written.
+    FolderChange change(QStringLiteral("adding a sale"));
+    if (!change.enlist(from, g().currentfolderkey))
+        return false;
+    add();
+    return change.commit();
+}
 
 bool looksliketheemail(const QString& answer)
 {

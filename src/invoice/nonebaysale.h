@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace bm {
 
 // Invoices for sales made outside eBay, from the menu's "Create I&nvoice for Non-eBay Sale", only in
@@ -18,5 +20,12 @@ bool looksliketheemail(const QString& answer);
 // The clipboard's text with every line end (CR LF, a lone LF or a lone CR) as CR LF, as the
 // e-mail readers expect it whatever program the text was copied from.
 QString withcrlflineends(const QString& text);
+
+// Adds records to the shown folder through `add` as one change of its file, written down before
+// the folder's views show them: a program stopped before the end has none of them, one stopped
+// after has them all. False, with no record added, when the folder could not be saved (the seller
+// told as for a failed save). A folder that takes no new rows, and whatever `add` throws, throw
+// (no record added either).
+bool addsavedrows(const std::function<void()>& add);
 
 } // namespace bm

@@ -82,6 +82,16 @@ void makerow(const Cells& cells)
     from.moveRow(row, from.FixedRows());
 }
 
+// The notice's rows, written down before the folder shows them (addsavedrows): false when the
+// folder could not be saved (the seller was told; no row was added).
+bool saverows(const std::vector<Cells>& rows)
+{
+    return addsavedrows([&rows] {
+        for (const Cells& cells : rows)
+            makerow(cells);
+    });
+}
+
 // A sale's total shared out over its items in whole cents: one part when it divides evenly, else
 // the items at the lower cent and the rest at one cent more (3 for 10.00: 2 at 3.33, 1 at 3.34).
 // Each part's sub-total is then its quantity times its unit price, so no later recalculation of a
@@ -298,7 +308,7 @@ void bidvilleinvoice(const QString& text)
             const std::optional<Cents> unit = sed::amountof(price);
             const std::optional<int> count = cellWholeNumber(qty);
             const std::optional<Cents> subtotal = unit && count ? unit->times(*count) : std::nullopt;
-            sed::makerow({
+            if (!sed::saverows({{
                 {col::ItemNumber, QStringLiteral("BV-") + item},
                 {col::Qty, qty},
                 {col::UserID, email},
@@ -315,7 +325,8 @@ void bidvilleinvoice(const QString& text)
                 {col::StatusDate, sed::today()},
                 {col::AR, hooks().buyers.addressmagic(email, QString(), false)},
                 {col::UNR, hooks().buyers.usernotesmagic(email, QString(), false)},
-            });
+            }}))
+                return;
         }
     } catch (const std::exception&) {
         msgbox(QStringLiteral("Error Parsing Bidville Email!"), MsgButtons::OkOnly, sed::kBidvilleSite + QStringLiteral(" Invoice"),
@@ -353,7 +364,7 @@ void overstockinvoice(const QString& text)
             const QString number = getnextinvoicenumber();
             if (number.isEmpty())
                 return;   // no number (the seller was told why, or cancelled it): no invoice
-            sed::makerow({
+            if (!sed::saverows({{
                 {col::ItemNumber, item},
                 {col::Qty, QStringLiteral("1")},
                 {col::Shipping, shipping},
@@ -374,7 +385,8 @@ void overstockinvoice(const QString& text)
                 {col::UNR, hooks().buyers.usernotesmagic(email, QString(), false)},
                 {col::ES, QStringLiteral("3")},
                 {col::StatusDate, sed::today()},
-            });
+            }}))
+                return;
         }
     } catch (const std::exception& e) {
         msgbox(QStringLiteral("Error #5 | ") + QString::fromUtf8(e.what()) + sed::kCrLf + QStringLiteral("Error Parsing ")
@@ -515,13 +527,13 @@ void amazonsaleinvoice(const QString& text)
         const QString number = getnextinvoicenumber();
         if (number.isEmpty())
             return;   // no number (the seller was told why, or cancelled it): no invoice
-        for (sed::Cells& row : rows) {
+        for (sed::Cells& row : rows)
             row.insert(row.end(), {{col::Key, sed::newkey()},
                                    {col::InvoiceNumber, number},
                                    {col::AR, sed::addressflag(email, address)},
                                    {col::UNR, hooks().buyers.usernotesmagic(email, QString(), false)}});
-            sed::makerow(row);
-        }
+        if (!sed::saverows(rows))
+            return;
     } catch (const std::exception&) {
         msgbox(QStringLiteral("Error Parsing Amazon Email!"), MsgButtons::OkOnly, QStringLiteral("Amazon Invoice"),
                MsgIcon::Exclamation);
@@ -634,10 +646,11 @@ void ebayemailinvoice()
         cells.push_back({col::ItemNotes, QStringLiteral("ZipCode=") + zip});
     try {
         cells.push_back({col::Key, sed::newkey()});
-        sed::makerow(cells);
+        if (!sed::saverows({cells}))
+            return;
     } catch (const std::exception& e) {
         // The folder takes no row (it was not read whole) or no key could be given: the notice stays
-        // on the clipboard to be tried again.
+        // on the clipboard to be tried again (as it does when the folder cannot be saved).
         showFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("eBay Invoice Failed"));
         return;
     }
