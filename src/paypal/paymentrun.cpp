@@ -126,6 +126,27 @@ bool holdsCells(const Grid& grid, int row, const QHash<QString, QString>& cells)
     return true;
 }
 
+// Whether `target` holds this new record already (a run stopped after its folder was written): a
+// row with its key and the sale's item, buyer and invoice number. The key alone proves nothing:
+// keys are unique only in the folder they were issued for, and a record another payment moved here
+// may have the same one.
+bool holdsNewRecord(const Grid& target, const NewRecord& n)
+{
+    const QString key = n.cells.value(col::Key.toString());
+    const int keycol = target.colIndexOf(col::Key);
+    if (key.isEmpty() || keycol < 0)
+        return false;
+    QHash<QString, QString> identity;
+    for (QStringView cell : {col::ItemNumber, col::UserID, col::InvoiceNumber})
+        identity.insert(cell.toString(), n.cells.value(cell.toString()));
+    for (int r = target.FindRow(key, 1, keycol, true, true); r >= 1 && r < target.Rows();
+         r = target.FindRow(key, r + 1, keycol, true, true)) {
+        if (holdsCells(target, r, identity))
+            return true;
+    }
+    return false;
+}
+
 struct Address {
     QString buyer;
     QString address;
@@ -207,9 +228,7 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
             continue;
         for (const NewRecord& n : e.added) {
             Grid& target = n.to == folder ? from : to;
-            const QString key = n.cells.value(col::Key.toString());
-            const int tkey = target.colIndexOf(col::Key);
-            if (tkey >= 0 && target.FindRow(key, 1, tkey, true, true) >= 1)
+            if (holdsNewRecord(target, n))
                 continue;
             target.setRows(target.Rows() + 1);
             const int row = target.Rows() - 1;

@@ -275,6 +275,37 @@ TEST_F(PaymentRun, AShoppingCartIsRecordedOnceUnderOneInvoiceNumberAndTakesItsSt
     EXPECT_EQ(invcell(inventory, 1, invcol::QtyIn), QStringLiteral("3"));
 }
 
+// Record keys are unique only within the folder they were issued for: a cart sale recorded in the
+// journal whose new key another record of its target folder already has (moved there by a payment
+// applied earlier) is still added, and takes its stock, when the journal is finished.
+TEST_F(PaymentRun, ACartSaleWhoseKeyAnotherRecordOfItsFolderHasIsStillAddedFromTheJournal)
+{
+    stockMugs();
+    folder(kCurrent, {});
+    folder(kPaid, {{{"Item #", "11"}, {"UserID", "cat"}, {"Key", "1"}, {"Status", "Paid via PayPal"}}});
+    NewRecord mug;
+    mug.to = key(kPaid);
+    mug.takesstock = true;
+    mug.cells = {{QStringLiteral("Key"), QStringLiteral("1")}, {QStringLiteral("Item #"), QStringLiteral("C-7")},
+                 {QStringLiteral("UserID"), QStringLiteral("eve@example.com")}, {QStringLiteral("Qty"), QStringLiteral("2")},
+                 {QStringLiteral("Description"), QStringLiteral("Mug")}, {QStringLiteral("Invoice #"), QStringLiteral("1001")},
+                 {QStringLiteral("Status"), QStringLiteral("Paid via PayPal")}};
+    appendpaymentjournal({QStringLiteral("PD"), {}, {mug}});
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "finished" : "finished again, as after a kill before the journal went");
+        if (pass == 1)
+            appendpaymentjournal({QStringLiteral("PD"), {}, {mug}});
+        ASSERT_TRUE(finishpaymentjournal());
+        EXPECT_FALSE(record(kPaid, QStringLiteral("C-7")).empty()) << "the cart sale is in its folder";
+        EXPECT_FALSE(record(kPaid, QStringLiteral("11")).empty());
+        EXPECT_EQ(records(kPaid).size(), 2u);
+        Grid inventory;
+        inventory.LoadGrid(inventorydatafile());
+        inventory.setColKeysFromRow0();
+        EXPECT_EQ(invcell(inventory, 1, invcol::QtyIn), QStringLiteral("3")) << "its stock taken once";
+    }
+}
+
 TEST_F(PaymentRun, WithKeepInSameFolderThePaidRecordsStayOnTopOfCurrentAndRecent)
 {
     settings().keepsamefolder = true;
