@@ -87,8 +87,6 @@ private:
     Grid m_work;                                   // row 1: the record being written
 };
 
-// `total` in `parts` shares of whole cents, the rest (positive or negative) on the last.
-std::vector<Cents> spreadcents(Cents total, int parts);
 // The shortest text of an amount: 10, 3.3, 0.25, -2.
 QString plainamounttext(Cents amount);
 // The note a payment of several items appends to each of its records' "Item Notes".
