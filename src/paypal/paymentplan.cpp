@@ -96,7 +96,7 @@ QString combinedpaymentnote(const Grid& details, int head)
 
 QString effectivestatus(const QString& status, bool markuncleared)
 {
-    if (markuncleared && status.contains(QStringLiteral("Uncleared")))
+    if (status == QLatin1String("Cleared") || (markuncleared && status.contains(QStringLiteral("Uncleared"))))
         return QStringLiteral("Completed");
     return status;
 }
@@ -168,11 +168,22 @@ RecordChange PaymentPlanner::change(int candidate, const QString& buyer, const Q
 
 PaymentDecision PaymentPlanner::decide(const std::vector<int>& rows)
 {
-    PaymentDecision d;
     if (rows.empty())
-        return d;
+        return {};
+    const QString own = detail(rows.front(), detailcol::Status);
+    const QString status = effectivestatus(own, m_options.markuncleared);
+    PaymentDecision d = decidebyshape(rows, status);
+    // Counting uncleared money as paid is for applying it: a payment that was not applied is listed
+    // as what it is, money that has not cleared.
+    if (d.kind == PaymentDecision::Kind::Listed && status != effectivestatus(own, false))
+        d.liststatus = own;
+    return d;
+}
+
+PaymentDecision PaymentPlanner::decidebyshape(const std::vector<int>& rows, const QString& status)
+{
+    PaymentDecision d;
     const int head = rows.front();
-    const QString status = effectivestatus(detail(head, detailcol::Status), m_options.markuncleared);
     const Cents money = Cents::ofCell(detail(head, detailcol::Amount));
     if (status != QLatin1String("Completed")) {
         d.kind = PaymentDecision::Kind::Listed;

@@ -311,6 +311,29 @@ TEST_F(PaymentRun, ChargesSharedOverRecordsRoundTheSharesAndPutTheRestOnTheLast)
     EXPECT_TRUE(listed().empty());
 }
 
+// A cart whose page reads "Cleared" is a completed payment, as an ordinary one is: recorded at the
+// first run, known as processed at the next.
+TEST_F(PaymentRun, AShoppingCartThatReadsClearedIsRecordedAtTheFirstRunOnly)
+{
+    folder(kCurrent, {{{"Item #", "51"}, {"Key", "1"}}});
+    const auto cart = [this] {
+        payment({{"REF", "CART2"}, {"Cart", "1"}, {"Status", "Cleared"}, {"UserID", "x@example.com"}, {"Item#", "C-8"},
+                 {"Qty", "1"}, {"Price", "4.00"}, {"Amount", "6.00"}, {"Description", "Mug"}});
+        payment({{"REF", "CART2"}, {"Cart", "1"}, {"Status", "Cleared"}, {"Item#", "C-9"}, {"Qty", "1"},
+                 {"Price", "2.00"}, {"Description", "Cup"}});
+    };
+    cart();
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    EXPECT_EQ(records(kPaid).size(), 2u);
+    EXPECT_EQ(record(kPaid, QStringLiteral("C-8")).at(QStringLiteral("Amount Paid")), QStringLiteral("4.00"));
+    EXPECT_TRUE(listed().empty());
+
+    cart();
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    EXPECT_EQ(records(kPaid).size(), 2u);
+    EXPECT_EQ(listed().at(QStringLiteral("CART2")).first, kAlreadyProcessed);
+}
+
 TEST_F(PaymentRun, WithKeepInSameFolderThePaidRecordsStayOnTopOfCurrentAndRecent)
 {
     settings().keepsamefolder = true;
@@ -363,6 +386,8 @@ TEST_F(PaymentRun, EveryPaymentLeftUnplacedIsListedOnceWithWhy)
     payment({{"REF", "U4"}, {"Status", "Uncleared"}, {"Item#", "82"}, {"UserID", "ann"}, {"Amount", "5.00"}});
     payment({{"REF", ""}, {"Amount", "2.00"}});
     payment({{"REF", "U5"}, {"Status", ""}, {"Amount", "2.00"}});
+    payment({{"REF", "U6"}, {"Status", "Uncleared"}, {"Amount", "4.00"}});
+    payment({{"REF", "U7"}, {"Status", "Uncleared"}, {"Invoice#", "nobody"}, {"Amount", "6.00"}});
 
     EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
 
@@ -371,17 +396,22 @@ TEST_F(PaymentRun, EveryPaymentLeftUnplacedIsListedOnceWithWhy)
         {QStringLiteral("U2"), {kCouldNotDetermine, QStringLiteral("3.50")}},
         {QStringLiteral("U3"), {kNoMatchingRecord, QStringLiteral("1.00")}},
         {QStringLiteral("U4"), {QStringLiteral("Uncleared"), QStringLiteral("5.00")}},
+        {QStringLiteral("U6"), {QStringLiteral("Uncleared"), QStringLiteral("4.00")}},
+        {QStringLiteral("U7"), {QStringLiteral("Uncleared"), QStringLiteral("6.00")}},
     };
     EXPECT_EQ(listed(), expected);
     EXPECT_EQ(records(kCurrent).size(), 1u);
     EXPECT_EQ(record(kNotPaid, QStringLiteral("82")).at(QStringLiteral("Status")), QString());
 
-    // Uncleared payments counted as paid: the same payment is applied; the others stay listed.
+    // Uncleared payments counted as paid: the same payment is applied; the others stay listed, and
+    // an uncleared one that pays nothing is listed as not cleared still.
     settings().pppmarkuncleared = 1;
     EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
     EXPECT_EQ(record(kPaid, QStringLiteral("82")).at(QStringLiteral("Amount Paid")), QStringLiteral("5.00"));
     EXPECT_EQ(listed().count(QStringLiteral("U4")), 0u);
     EXPECT_EQ(listed().count(QStringLiteral("U1")), 1u);
+    EXPECT_EQ(listed().at(QStringLiteral("U6")).first, QStringLiteral("Uncleared"));
+    EXPECT_EQ(listed().at(QStringLiteral("U7")).first, QStringLiteral("Uncleared"));
 }
 
 TEST_F(PaymentRun, APaymentProcessedBeforeIsKnownByItsReferenceInAnyLetterCase)
