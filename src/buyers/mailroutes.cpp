@@ -167,7 +167,8 @@ bool sendebaymail(const QString& otheruserid, const QString& subject, const QStr
         doevents();
         const QString prepared = membermailtext(body);
         bool accepted = false;
-        for (int attempt = 0; attempt < 2 && !accepted; ++attempt) {
+        bool confirmable = true;
+        for (int attempt = 0; attempt < 2 && !accepted && confirmable; ++attempt) {
             const QString address = sitefix(getebayvar(QStringLiteral("ebayemail"), 1));
             const QString form = membermailform(getebayvar(QStringLiteral("ebayemail"), 2), settings().ebayuserid,
                                                 recipient, webg().ebaypass, title, prepared);
@@ -175,8 +176,11 @@ bool sendebaymail(const QString& otheruserid, const QString& subject, const QStr
             if (!mrd::mayleave(steps))
                 return false;
             const QString reply = inetPost(address, form, QString(), QStringLiteral("ebayemail.htm"));
+            // Only eBay's own words say a mail went. Without a marker to look for no reply can say
+            // so, and a second attempt would only send again a mail eBay may have taken.
             const QString marker = getebayvar(QStringLiteral("ebayemail"), 3);
-            accepted = marker.isEmpty() || reply.contains(marker);
+            confirmable = !marker.isEmpty();
+            accepted = confirmable && reply.contains(marker);
         }
         progress.reset();
         if (!accepted) {

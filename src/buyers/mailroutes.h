@@ -35,6 +35,8 @@ bool sendmapimailwith(const QString& address, const QString& subject, const QStr
 // eBay's member-mail form (every value URL-encoded, the body's line breaks made blanks) at most twice
 // until the reply holds the success marker, keeps the request and the reply in \Troubleshooting and
 // logs an accepted mail in \Data\emaillog.txt. Tells its outcome itself; true when eBay accepted it.
+// With the variables table's success marker empty no reply counts as accepted: the form is posted
+// once and the mail told as not sent, eBay's answer shown.
 bool sendebaymail(const QString& otheruserid, const QString& subject, const QString& body,
                   const MailSendSteps& steps = {});
 

@@ -6,8 +6,8 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordtotals.h"
 #include "fees/feeledger.h"
-#include "paypal/paymentplan.h"
 #include "platform/grid.h"
+#include "platform/money.h"
 
 #include <vector>
 
@@ -39,7 +39,7 @@ int applyfeetotals(Grid& records, const std::map<QString, Cents>& totals)
     }
     int changed = 0;
     for (const auto& [item, rows] : rowsOfItem) {
-        const std::vector<Cents> shares = spreadcents(totals.at(item), static_cast<int>(rows.size()));
+        const std::vector<Cents> shares = spreadamount(totals.at(item), static_cast<int>(rows.size()));
         for (size_t i = 0; i < rows.size(); ++i) {
             records.setText(rows[i], col::EBayFees, formatmoney(shares[i]));
             recalcRecordRow(records, rows[i]);

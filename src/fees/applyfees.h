@@ -15,7 +15,7 @@ class Grid;
 // then sees it.
 std::map<QString, Cents> itemfeetotals(Grid& ledger);
 // Writes each item's total into the "eBay Fees" cell of the records of that item (whole cell,
-// letter case counts), shared in whole cents with the rest on the last record, and recalculates
+// letter case counts), shared as every spread of money is (`spreadamount`), and recalculates
 // each changed record. Records of items not in the totals keep their cell. Answers the records
 // changed.
 int applyfeetotals(Grid& records, const std::map<QString, Cents>& totals);

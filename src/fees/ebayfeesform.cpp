@@ -297,8 +297,11 @@ void ebayfeesform::generatereport()
 
 void ebayfeesform::loadreport()
 {
-    const QString path = dialogs().openFileName(QStringLiteral("Open"), g().apppath + QStringLiteral("/Reports/Fees/"),
-                                                QStringLiteral("Fees Report Files (*.txt)"));
+    const QString folder = g().apppath + QStringLiteral("/Reports/Fees/");
+    const QString path = dialogs().openFileName(QStringLiteral("Open"), folder, QStringLiteral("Fees Report Files (*.txt)"));
+    // A file of another folder (a sales report picked by mistake) is no fee report: nothing changes.
+    if (!path.isEmpty() && !isreportoffolder(path, folder))
+        return;
     const QString period = periodoffilename(path);
     if (path.isEmpty() || period.isEmpty()) {
         hidereport();

@@ -31,13 +31,16 @@ ebayfeesperiodform::ebayfeesperiodform(QWidget* parent)
 void ebayfeesperiodform::Command1_Click()
 {
     const std::optional<DecimalNumber> typed = leadingDecimal(Text1->text(), NumberRule::Plain);
-    const std::int64_t days = typed ? typed->rounded().value_or(0) : 0;
-    if (days > 120)
+    // The limits hold for the number as typed, before it is rounded: 120.4 is over, 0.6 under.
+    const std::string whole = typed && !typed->negative ? typed->whole : std::string();
+    const bool fraction = typed && typed->fraction.find_first_not_of('0') != std::string::npos;
+    if (whole.size() > 3 || (whole.size() == 3 && (whole > "120" || (whole == "120" && fraction))))
         return;
-    if (days < 1) {
+    if (whole.empty()) {
         Text1->setText(QString::number(settings().feesdays));
         return;
     }
+    const std::int64_t days = typed->rounded().value_or(0);
     if (days != settings().feesdays) {
         setSetting(&Settings::feesdays, static_cast<std::int16_t>(days));
         saveconfig();

@@ -1,6 +1,7 @@
 #include "fees/reportperiod.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 
 #include <array>
@@ -110,8 +111,15 @@ QString periodofdate(const QString& date)
 
 QString periodoffilename(const QString& path)
 {
-    const QString base = QFileInfo(path).completeBaseName();
+    // Cut before the first ".": a copy kept as "May_2005.old.txt" still names May 2005.
+    const QString base = QFileInfo(path).baseName();
     return isperiodvalid(base) ? base : QString();
+}
+
+bool isreportoffolder(const QString& path, const QString& folder)
+{
+    const QString dir = QFileInfo(path).absoluteDir().canonicalPath();
+    return !dir.isEmpty() && dir == QDir(folder).canonicalPath();
 }
 
 } // namespace bm

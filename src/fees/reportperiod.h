@@ -31,8 +31,11 @@ bool dateinperiod(const QString& date, const QString& period);
 // The period a ledger date "mmm-dd-yyyy" lies in ("Mar-05-2005" gives "March_2005"); "" when the
 // date names no month.
 QString periodofdate(const QString& date);
-// The period named by a report file's base name (".../Reports/Fees/March_2005.txt" gives
-// "March_2005"); "" when the base name is not a valid period.
+// The period named by a report file's name cut before its first "." (".../Reports/Fees/March_2005.txt"
+// and "March_2005.old.txt" give "March_2005"); "" when that is not a valid period.
 QString periodoffilename(const QString& path);
+// Whether a chosen file stands in `folder` itself (the program's Reports/Fees or Reports/Sales), the
+// folders compared as they are on disk, not as their paths are written.
+bool isreportoffolder(const QString& path, const QString& folder);
 
 } // namespace bm

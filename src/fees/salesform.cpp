@@ -19,8 +19,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -281,9 +279,8 @@ void salesform::loadreport()
         hidereport();
         return;
     }
-    // Only a report of a sales report folder, named after its month, is a sales report.
-    const QFileInfo file(path);
-    if (!QDir::fromNativeSeparators(file.absolutePath()).endsWith(QLatin1String("/Reports/Sales")))
+    // Only a report of the sales report folder, named after its month, is a sales report.
+    if (!isreportoffolder(path, folder))
         return;
     const QString period = periodoffilename(path);
     if (period.isEmpty()) {

@@ -64,8 +64,8 @@ QString celltext(const std::vector<tableline::CellSpan>& cells, int col)
 // did not sell replaced.
 RowBytes salesline(const std::vector<tableline::CellSpan>& cells, const SourceColumns& at, QByteArray& buffer)
 {
-    const std::optional<std::int64_t> es = cellExactWhole(celltext(cells, at.endStatus));
-    const bool sold = es && *es == 3;
+    // A sale is an end status of "3" as written, as the status summary counts one.
+    const bool sold = celltext(cells, at.endStatus) == QLatin1String("3");
     buffer.clear();
     for (size_t i = 0; i < salesgridkeys().size(); ++i) {
         if (i > 0)

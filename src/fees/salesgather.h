@@ -17,7 +17,8 @@ class Grid;
 //  - accrual: the records of every status folder and of the archive months of the folder tree in
 //    the report year and the year after whose "Auction End" lies in the month, in file order.
 // A record whose date cannot be read is skipped and counted; it never ends the gathering. A record
-// that did not sell ("ES" not 3) enters with ".00" money and empty "Commission" and "Item Cost".
+// that did not sell ("ES" other than "3" as written, as the status summary counts) enters with ".00"
+// money and empty "Commission" and "Item Cost".
 
 enum class SalesBasis { Cash, Accrual };
 inline const QString kCashBasis = QStringLiteral("Cash Accounting (Status Date)");

@@ -8,17 +8,6 @@
 
 namespace bm {
 
-std::vector<Cents> spreadamount(Cents total, int n)
-{
-    if (n < 1)
-        return {};
-    const Cents share(divideRounded(total.count(), n, Halves::AwayFromZero));
-    std::vector<Cents> parts(static_cast<size_t>(n), share);
-    // share * (n - 1) is at most the total's size and (n - 1) / 2 cents more: within 64 bits.
-    parts.back() = Cents(total.count() - share.count() * (n - 1));
-    return parts;
-}
-
 bool spreadcharge(Grid& invoicegrid, QStringView key, Cents total)
 {
     const std::vector<int> rows = itemrows(invoicegrid);

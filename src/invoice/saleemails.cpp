@@ -92,22 +92,20 @@ bool saverows(const std::vector<Cells>& rows)
     });
 }
 
-// A sale's total shared out over its items in whole cents: one part when it divides evenly, else
-// the items at the lower cent and the rest at one cent more (3 for 10.00: 2 at 3.33, 1 at 3.34).
-// Each part's sub-total is then its quantity times its unit price, so no later recalculation of a
-// row can lose or add the cent the division left.
+// A sale's total shared out over its items as every spread of money is (`spreadshares`): one part
+// when it divides evenly, else all items but one at the share and the last at the rest (3 for
+// 10.00: 2 at 3.33, 1 at 3.34). Each part's sub-total is then its quantity times its unit price, so
+// no later recalculation of a row can lose or add the cent the division left.
 struct SalePart {
     std::int64_t quantity;
     Cents unit;
 };
 std::vector<SalePart> saleparts(Cents total, std::int64_t quantity)
 {
-    const std::int64_t unit = total.count() / quantity;
-    const std::int64_t rest = total.count() - unit * quantity;   // same sign as the total
-    if (rest == 0)
-        return {{quantity, Cents(unit)}};
-    const std::int64_t odd = rest < 0 ? -rest : rest;
-    return {{quantity - odd, Cents(unit)}, {odd, Cents(unit + (rest < 0 ? -1 : 1))}};
+    const std::optional<SpreadShares> shares = spreadshares(total, quantity);
+    if (!shares || shares->each == shares->last)
+        return {{quantity, shares ? shares->each : total}};
+    return {{quantity - 1, shares->each}, {1, shares->last}};
 }
 
 // The end of a marketplace reader: the new rows (selected, at the top) get their invoice.

@@ -24,9 +24,9 @@ struct LinePart {
 };
 
 // The price of one piece of a line: the line's amount divided by the number at the start of its
-// quantity. A whole quantity shares the amount in whole cents, the remainder on a last part of one
-// piece; a quantity that is no number above 0 leaves the amount undivided, and one that is not whole
-// takes the amount divided and rounded to the cent.
+// quantity. A whole quantity shares the amount as every spread of money does (`spreadshares`), the
+// rest on a last part of one piece; a quantity that is no number above 0 leaves the amount
+// undivided, and one that is not whole takes the amount divided and rounded to the cent.
 std::vector<LinePart> lineParts(const QString& qty, const QString& price)
 {
     const std::optional<DecimalNumber> number = leadingDecimal(qty, NumberRule::Plain);
@@ -35,11 +35,12 @@ std::vector<LinePart> lineParts(const QString& qty, const QString& price)
         return {{qty, price}};
     const std::int64_t cents = amount->count();
     if (const std::optional<std::int64_t> pieces = number->exactWhole()) {
-        const std::int64_t share = cents / *pieces;
-        const std::int64_t remainder = cents - share * *pieces;
-        if (remainder == 0)
-            return {{qty, Cents(share).text()}};
-        return {{QString::number(*pieces - 1), Cents(share).text()}, {QStringLiteral("1"), Cents(share + remainder).text()}};
+        const std::optional<SpreadShares> shares = spreadshares(*amount, *pieces);
+        if (!shares)
+            return {{qty, price}};
+        if (shares->each == shares->last)
+            return {{qty, shares->each.text()}};
+        return {{QString::number(*pieces - 1), shares->each.text()}, {QStringLiteral("1"), shares->last.text()}};
     }
     // A piece count written with decimals: six of them are kept, which a quantity never needs more of.
     const std::optional<std::int64_t> millionths = number->scaled(6, Halves::AwayFromZero);

@@ -62,16 +62,6 @@ Cents minus(Cents a, Cents b)
 
 namespace pplan = paymentplan_detail;
 
-std::vector<Cents> spreadcents(Cents total, int parts)
-{
-    if (parts < 1)
-        return {};
-    const std::int64_t share = total.count() / parts;
-    std::vector<Cents> out(static_cast<size_t>(parts), Cents(share));
-    out.back() = Cents(total.count() - share * (parts - 1));
-    return out;
-}
-
 QString plainamounttext(Cents amount)
 {
     const std::int64_t c = amount.count();
@@ -106,7 +96,7 @@ QString combinedpaymentnote(const Grid& details, int head)
 
 QString effectivestatus(const QString& status, bool markuncleared)
 {
-    if (markuncleared && status.contains(QStringLiteral("Uncleared")))
+    if (status == QLatin1String("Cleared") || (markuncleared && status.contains(QStringLiteral("Uncleared"))))
         return QStringLiteral("Completed");
     return status;
 }
@@ -178,11 +168,22 @@ RecordChange PaymentPlanner::change(int candidate, const QString& buyer, const Q
 
 PaymentDecision PaymentPlanner::decide(const std::vector<int>& rows)
 {
-    PaymentDecision d;
     if (rows.empty())
-        return d;
+        return {};
+    const QString own = detail(rows.front(), detailcol::Status);
+    const QString status = effectivestatus(own, m_options.markuncleared);
+    PaymentDecision d = decidebyshape(rows, status);
+    // Counting uncleared money as paid is for applying it: a payment that was not applied is listed
+    // as what it is, money that has not cleared.
+    if (d.kind == PaymentDecision::Kind::Listed && status != effectivestatus(own, false))
+        d.liststatus = own;
+    return d;
+}
+
+PaymentDecision PaymentPlanner::decidebyshape(const std::vector<int>& rows, const QString& status)
+{
+    PaymentDecision d;
     const int head = rows.front();
-    const QString status = effectivestatus(detail(head, detailcol::Status), m_options.markuncleared);
     const Cents money = Cents::ofCell(detail(head, detailcol::Amount));
     if (status != QLatin1String("Completed")) {
         d.kind = PaymentDecision::Kind::Listed;
@@ -272,7 +273,7 @@ PaymentDecision PaymentPlanner::invoicepayment(int row, Cents money)
     PaymentDecision d = settle(matched, owed, prices, money, ref);
     if (d.kind != PaymentDecision::Kind::Applied)
         return d;
-    const std::vector<Cents> fees = spreadcents(Cents::ofCell(detail(row, detailcol::PayPalFee)), static_cast<int>(matched.size()));
+    const std::vector<Cents> fees = spreadamount(Cents::ofCell(detail(row, detailcol::PayPalFee)), static_cast<int>(matched.size()));
     Cents left = money;
     for (size_t i = 0; i < matched.size(); ++i) {
         const bool last = i + 1 == matched.size();
@@ -386,10 +387,10 @@ PaymentDecision PaymentPlanner::combinedpayment(const std::vector<int>& rows, Ce
         insurance = insurance.plus(discount).value_or(insurance);
     else if (m_options.applydiscount)
         shipping = shipping.plus(discount).value_or(shipping);
-    const std::vector<Cents> ships = spreadcents(shipping, n);
-    const std::vector<Cents> insures = spreadcents(insurance, n);
-    const std::vector<Cents> taxes = spreadcents(Cents::ofCell(detail(head, detailcol::Tax)), n);
-    const std::vector<Cents> fees = spreadcents(Cents::ofCell(detail(head, detailcol::PayPalFee)), n);
+    const std::vector<Cents> ships = spreadamount(shipping, n);
+    const std::vector<Cents> insures = spreadamount(insurance, n);
+    const std::vector<Cents> taxes = spreadamount(Cents::ofCell(detail(head, detailcol::Tax)), n);
+    const std::vector<Cents> fees = spreadamount(Cents::ofCell(detail(head, detailcol::PayPalFee)), n);
     const QString note = combinedpaymentnote(m_details, head);
 
     std::vector<int> matched;
@@ -487,9 +488,9 @@ PaymentDecision PaymentPlanner::cartpayment(const std::vector<int>& rows)
         d.listamount = Cents::ofCell(detail(head, detailcol::Amount));
         return d;
     }
-    const std::vector<Cents> ships = spreadcents(Cents::ofCell(detail(head, detailcol::Shipping)), n);
-    const std::vector<Cents> taxes = spreadcents(Cents::ofCell(detail(head, detailcol::Tax)), n);
-    const std::vector<Cents> fees = spreadcents(Cents::ofCell(detail(head, detailcol::PayPalFee)), n);
+    const std::vector<Cents> ships = spreadamount(Cents::ofCell(detail(head, detailcol::Shipping)), n);
+    const std::vector<Cents> taxes = spreadamount(Cents::ofCell(detail(head, detailcol::Tax)), n);
+    const std::vector<Cents> fees = spreadamount(Cents::ofCell(detail(head, detailcol::PayPalFee)), n);
     d.kind = PaymentDecision::Kind::Applied;
     d.cart = true;
     d.applied.ref = ref;

@@ -59,10 +59,13 @@ public:
     PaymentPlanner(const Grid& details, std::vector<CandidateRecord>& candidates, PaymentOptions options,
                    std::function<QString()> nextinvoice, std::function<QString()> nextkey);
 
-    // The payment of these detail rows (one REF, head row first).
+    // The payment of these detail rows (one REF, head row first). An uncleared payment counted as
+    // paid that is not applied is listed as uncleared, as PayPal gave its status.
     PaymentDecision decide(const std::vector<int>& rows);
 
 private:
+    // The payment decided by its shape, its status as the run takes it (`effectivestatus`).
+    PaymentDecision decidebyshape(const std::vector<int>& rows, const QString& status);
     PaymentDecision invoicepayment(int row, Cents money);
     PaymentDecision itempayment(int row, Cents money);
     PaymentDecision combinedpayment(const std::vector<int>& rows, Cents money);
@@ -87,14 +90,12 @@ private:
     Grid m_work;                                   // row 1: the record being written
 };
 
-// `total` in `parts` shares of whole cents, the rest (positive or negative) on the last.
-std::vector<Cents> spreadcents(Cents total, int parts);
 // The shortest text of an amount: 10, 3.3, 0.25, -2.
 QString plainamounttext(Cents amount);
 // The note a payment of several items appends to each of its records' "Item Notes".
 QString combinedpaymentnote(const Grid& details, int head);
-// A status PayPal gave as the run takes it: one holding "Uncleared" is "Completed" when such
-// payments count as paid.
+// A status PayPal gave as the run takes it: "Cleared" is "Completed" (a shopping cart's page keeps
+// the word), and one holding "Uncleared" is "Completed" when such payments count as paid.
 QString effectivestatus(const QString& status, bool markuncleared);
 // Adds a payment to the unprocessed list (once per reference, letter case ignored); a payment with
 // no reference or no status is not listed, and "Completed" is listed as "Could Not Determine".

@@ -180,4 +180,27 @@ QString typedAmountText(QStringView typed)
     return typed.toString().remove(QLatin1Char('$'));
 }
 
+std::optional<SpreadShares> spreadshares(Cents total, std::int64_t count)
+{
+    if (count < 1)
+        return std::nullopt;
+    const Cents each(divideRounded(total.count(), count, Halves::AwayFromZero));
+    const __int128 last = static_cast<__int128>(total.count()) - static_cast<__int128>(each.count()) * (count - 1);
+    if (last < std::numeric_limits<std::int64_t>::min() || last > std::numeric_limits<std::int64_t>::max())
+        return std::nullopt;
+    return SpreadShares{each, Cents(static_cast<std::int64_t>(last))};
+}
+
+std::vector<Cents> spreadamount(Cents total, int n)
+{
+    // With at most 2^31 parts the last share stays within 64 bits: each share * (n - 1) is at most
+    // the total's size and (n - 1) / 2 cents more.
+    const std::optional<SpreadShares> shares = spreadshares(total, n);
+    if (!shares)
+        return {};
+    std::vector<Cents> parts(static_cast<size_t>(n), shares->each);
+    parts.back() = shares->last;
+    return parts;
+}
+
 } // namespace bm

@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -94,5 +95,19 @@ QString cellMoneyText(QStringView cell);
 // cell of the inventory, a direct sale's price) as it is read: every "$" dropped first, wherever it
 // stands, so "$5", "$ 5", "$$5" and "5$" are all 5; what is left goes to the reader of its place.
 QString typedAmountText(QStringView typed);
+
+// Money shared over records (a charge over an invoice's items, a payment's shipping, tax and fee
+// over the records it pays, an item's fees over its sales, a line's amount over its pieces), by one
+// rule: each share is the total divided by the count, rounded half away from zero to whole cents,
+// and the last takes the total less the other shares, so the parts always add up to the total.
+// Where the shares rounded up are many and the cents few, the last may fall below zero.
+struct SpreadShares {
+    Cents each; // every part but the last
+    Cents last;
+};
+// Empty for a count below 1, or a last share beyond 64-bit cents.
+std::optional<SpreadShares> spreadshares(Cents total, std::int64_t count);
+// The n parts of `total` in order; empty for n below 1.
+std::vector<Cents> spreadamount(Cents total, int n);
 
 } // namespace bm

@@ -14,6 +14,7 @@
 #include <QPrinterInfo>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace bm {
@@ -213,8 +214,6 @@ std::vector<PrintOp>& Printer::page()
 
 void Printer::print(const QString& text, LineEnd end)
 {
-    beginIfNeeded();
-    // Nothing to see is nothing drawn; the position moves all the same.
     PrintOp op;
     op.kind = PrintOp::Kind::Text;
     op.x = m_x;
@@ -222,7 +221,8 @@ void Printer::print(const QString& text, LineEnd end)
     op.font = m_font;
     op.color = m_color;
     op.text = text;
-    if (!text.isEmpty())
+    // Blanks and line breaks leave no mark: they move the position and begin no document.
+    if (isvisibletext(text))
         page().push_back(op);
     const TextExtent extent = printerBackend().measure(m_font, text);
     if (end == LineEnd::Stay) {
@@ -255,6 +255,8 @@ void Printer::box(Twips x1, Twips y1, Twips x2, Twips y2, bool filled)
 
 void Printer::paintPicture(const QImage& picture, Twips x, Twips y, Twips width, Twips height)
 {
+    if (picture.isNull())
+        return;
     PrintOp op;
     op.kind = PrintOp::Kind::Picture;
     op.x = x;
@@ -267,11 +269,10 @@ void Printer::paintPicture(const QImage& picture, Twips x, Twips y, Twips width,
 
 void Printer::NewPage()
 {
-    if (!m_open)
-        beginIfNeeded();
-    else if (m_breakPending)
+    // Before the first visible drawing there is no page to end.
+    if (m_open && m_breakPending)
         m_document.pages.emplace_back(); // the page ended before stays blank
-    m_breakPending = true;
+    m_breakPending = m_open;
     moveTo(Twips(), Twips());
 }
 
@@ -306,6 +307,11 @@ void Printer::KillDoc()
 {
     if (m_open)
         printerBackend().discard(closeDocument());
+}
+
+bool isvisibletext(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
 }
 
 Printer& printer()

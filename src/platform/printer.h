@@ -147,7 +147,10 @@ public:
     Twips TextWidth(const QString& text) const;
     Twips TextHeight(const QString& text) const;
 
-    // ---- drawing; the first call of a document begins it ----
+    // ---- drawing; the first visible drawing begins the document ----
+    // Until something can be seen (a text of more than blanks and line breaks, a line, a box, a
+    // picture) no document exists: one that draws nothing never goes out as a blank page, and a
+    // document goes out with the settings of its first visible drawing.
     enum class LineEnd {
         Next, // the position goes to the start of the next line: x 0, y one text height lower
         Stay  // the position stays on the line, after the text
@@ -158,7 +161,8 @@ public:
     void box(Twips x1, Twips y1, Twips x2, Twips y2, bool filled = false);
     // The picture stretched into the rectangle, its proportions not kept.
     void paintPicture(const QImage& picture, Twips x, Twips y, Twips width, Twips height);
-    // Ends the page: what is drawn next goes onto a new one. Directly before EndDoc it adds no page.
+    // Ends the page: what is drawn next goes onto a new one. Directly before EndDoc, or before anything
+    // is drawn, it adds no page.
     void NewPage();
     // Sends the document (nothing when none was begun) and leaves none open: true when it went out,
     // false when none was begun or the seller chose not to print it. Throws PrinterError when it
@@ -188,6 +192,9 @@ private:
     bool m_breakPending = false;
     PrintDocument m_document;
 };
+
+// Whether a text leaves a mark on paper: more than blanks, tabs and line breaks.
+bool isvisibletext(const QString& text);
 
 Printer& printer();
 // A fresh printer (tests): no document, the default font, the back end's default printer current.

@@ -94,6 +94,12 @@ void tellnosheet(const QString& labeltype)
            MsgButtons::OkOnly, QStringLiteral("Print Label Error"), MsgIcon::Critical);
 }
 
+void tellnothingtoprint()
+{
+    msgbox(QStringLiteral("The address has nothing to print: no label was used."), MsgButtons::OkOnly,
+           QStringLiteral("Print Label Error"), MsgIcon::Exclamation);
+}
+
 void printreturnaddress(Printer& printer, Twips x, Twips y)
 {
     printer.setFontName(QStringLiteral("Small Fonts"));
@@ -146,6 +152,13 @@ void printspeciallabel(Printer& printer, TwipsPoint origin, const QString& addre
         drawtext(printer, blockx, blocky + ald::times(h12, k), buyer.line[static_cast<size_t>(k)]);
 }
 
+bool labelshowsaddress(const LabelSheet& sheet, const QString& address)
+{
+    const AddressLines lines = splitaddress(address);
+    const int shown = sheet.layout == LabelLayout::Parcel ? lines.count : std::min(lines.count, sheet.lines);
+    return std::any_of(lines.line.begin(), lines.line.begin() + shown, isvisibletext);
+}
+
 bool printaverylabel(Printer& printer, const QString& labeltype, const QString& address)
 {
     if (labeltype == kPriorityMailLabel)
@@ -154,6 +167,11 @@ bool printaverylabel(Printer& printer, const QString& labeltype, const QString& 
         const LabelSheet* sheet = labelsheet(labeltype);
         if (!sheet) {
             tellnosheet(labeltype);
+            return false;
+        }
+        // An address with nothing to see on the label is no label: none of the sheet is used.
+        if (!labelshowsaddress(*sheet, address)) {
+            tellnothingtoprint();
             return false;
         }
         std::int16_t position = settings().labelposition;

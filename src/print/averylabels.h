@@ -23,12 +23,18 @@ extern const QString kPriorityMailLabel;
 // One label for `address` (lines separated by CR LF, the name first) on a sheet of `labeltype`; a
 // "Priority Mail" label goes to printcustomlabel and leaves the position. True when the label was
 // drawn (a priority label: printed); false, the seller told, when it failed or was refused (a type
-// that is no sheet, a priority label whose layout was never saved): the position stays, and a
-// queued job stays queued.
+// that is no sheet, an address whose lines on the label hold nothing to see, a priority label whose
+// layout was never saved): the position stays, and a queued job stays queued.
 bool printaverylabel(Printer& printer, const QString& labeltype, const QString& address);
+
+// Whether a label of `sheet` shows anything of `address`: the lines it prints hold more than blanks
+// and line breaks.
+bool labelshowsaddress(const LabelSheet& sheet, const QString& address);
 
 // Tells the seller that `labeltype` is no Avery sheet and where to choose one ("Print Label Error").
 void tellnosheet(const QString& labeltype);
+// Tells the seller that a label's address has nothing to print ("Print Label Error").
+void tellnothingtoprint();
 
 // The seller's return address, six lines of "Small Fonts" 6 pt from (x, y) down: the corner of a
 // 5161 or 5162 label's return block.

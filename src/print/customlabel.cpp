@@ -9,6 +9,7 @@
 #include "platform/tablefile.h"
 #include "platform/textdecoding.h"
 #include "platform/textvalues.h"
+#include "print/averylabels.h"
 #include "print/customlabelform.h"
 #include "print/printdraw.h"
 #include "print/printerchoice.h"
@@ -202,6 +203,10 @@ bool printcustomlabel(Printer& printer, const QString& address)
         }
         cld::printblockof(printer, address, layout.shiptofontname, layout.shiptofontsize, layout.shiptobold,
                           layout.shiptoitalic, layout.shiptoleft, layout.shiptotop);
+        if (!printer.documentOpen()) {
+            tellnothingtoprint();
+            return false;
+        }
         return printer.EndDoc();
     } catch (const PrinterError& e) {
         printer.KillDoc();

@@ -75,11 +75,13 @@ namespace qld = quicklabels_detail;
 
 void printreturnaddresssheet()
 {
-    if (g().selleraddress.isEmpty()) {
+    // An address of line breaks only would fill a sheet with empty labels.
+    const auto noaddress = [] {
         msgbox(QStringLiteral("Enter your Address in File - Setup"), MsgButtons::OkOnly,
                QStringLiteral("Seller Address not Entered"), MsgIcon::Exclamation);
-        return;
-    }
+    };
+    if (!isvisibletext(g().selleraddress))
+        return noaddress();
     // The two sheets whose labels are small enough for a return address.
     const LabelSheet& first = labelsheets().at(0);
     const LabelSheet& second = labelsheets().at(1);
@@ -88,6 +90,8 @@ void printreturnaddresssheet()
     const LabelSheet* sheet = type == first.type || type == second.type ? labelsheet(type) : nullptr;
     if (!sheet)
         return;
+    if (!labelshowsaddress(*sheet, g().selleraddress))
+        return noaddress();
     if (msgbox(QStringLiteral("Print Sheet of Return Address Labels ?"), MsgButtons::YesNo,
                QStringLiteral("Confirm Print Return Address Sheet"), MsgIcon::Question)
         != MsgResult::Yes)

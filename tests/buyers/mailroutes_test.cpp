@@ -309,16 +309,48 @@ TEST_F(MemberMail, AMailEBayDoesNotTakeIsToldAndShowsTheReplyAndIsNeverLogged)
     EXPECT_FALSE(QFile::exists(emaillogpath()));
 }
 
-TEST_F(MemberMail, AnEmptyMarkerCountsTheFirstReplyAndEBaysDailyLimitRefusesTheEleventh)
+TEST_F(MemberMail, WithNoSuccessMarkerNoReplyCountsAsSentAndNoneIsSentTwice)
 {
+    // With the table's success marker empty nothing in eBay's answer can say the mail went: an
+    // empty reply, a refusal and eBay's own confirmation are all told as not sent, with the page
+    // shown, and a second attempt would only send a mail eBay may have taken once more.
     installServedTable();
     setTableCell(QStringLiteral("ebayemail"), 3, QString());
-    {
+    const struct {
+        const char* name;
+        sim::PageMode mode;
+        const char* to;
+        size_t kept;
+    } cases[] = {
+        {"an empty reply", sim::PageMode::Missing, nullptr, 0},
+        {"a refusal", sim::PageMode::Normal, "nobody_here", 0},
+        {"a confirmation", sim::PageMode::Normal, nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->clearFailures();
+        sim->clearRequests();
+        const size_t before = mails().size();
+        if (c.mode != sim::PageMode::Normal)
+            sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/membermail"), c.mode);
+        test::openedUrls().clear();
         ScriptedDialogHost host;
-        host.expectMessage("Mail Sent", TextMatch(), MsgResult::Ok);
-        EXPECT_TRUE(sendebaymail(QStringLiteral("nobody_here"), QStringLiteral("Hello"), QStringLiteral("Text")));
+        host.expectMessage("Error Sending Email", "Unable to Send Email via eBay System.", MsgResult::Ok);
+        EXPECT_FALSE(sendebaymail(c.to ? QString::fromLatin1(c.to) : buyer, QStringLiteral("Hello"), QStringLiteral("Text")));
+        int posts = 0;
+        for (const sim::LoggedRequest& r : sim->requests())
+            posts += r.method == QLatin1String("POST") && r.path == QLatin1String("/ws/membermail");
+        EXPECT_EQ(posts, 1);
+        EXPECT_EQ(mails().size() - before, c.kept);
+        EXPECT_EQ(windowstate().status.text(), QString());
+        ASSERT_EQ(test::openedUrls().size(), 1u);
+        EXPECT_TRUE(test::openedUrls().front().toLocalFile().endsWith(QLatin1String("/Troubleshooting/ebayemail.htm")));
     }
-    installServedTable();
+    EXPECT_FALSE(QFile::exists(emaillogpath()));
+}
+
+TEST_F(MemberMail, EBaysDailyLimitRefusesTheEleventh)
+{
     for (int i = 0; i < 10; ++i) {
         ScriptedDialogHost host;
         host.expectMessage("Mail Sent", TextMatch(), MsgResult::Ok);
@@ -329,7 +361,7 @@ TEST_F(MemberMail, AnEmptyMarkerCountsTheFirstReplyAndEBaysDailyLimitRefusesTheE
     host.expectMessage("Error Sending Email", TextMatch(), MsgResult::Ok);
     EXPECT_FALSE(sendebaymail(buyer, QStringLiteral("Eleventh"), QStringLiteral("Text")));
     EXPECT_TRUE(troubleshooting("ebayemail.htm").contains(QLatin1String("limit of 10 messages")));
-    EXPECT_EQ(QString::fromUtf8(fileBytes(emaillogpath())).count(QStringLiteral("\r\n")), 11);
+    EXPECT_EQ(QString::fromUtf8(fileBytes(emaillogpath())).count(QStringLiteral("\r\n")), 10);
 }
 
 TEST_F(MemberMail, TheSetUpWindowsTestMailGoesToTheSellersOwnUserID)

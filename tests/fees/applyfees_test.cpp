@@ -44,17 +44,20 @@ TEST_F(ApplyFees, AnItemsFeesLessItsCreditsReachItsRecordAndItsTotalsAreRecalcul
     EXPECT_NE(cell(records, first, "Profit"), "");
 }
 
+// Each share rounded half away from zero, as every charge shared over records is.
 TEST_F(ApplyFees, AFeeSharedOverSeveralRecordsLosesNoCentAndTheLastCarriesTheRest)
 {
     addFee("Mar-05-2005", "1000001", "Final Value Fee", "1.00");
     addFee("Mar-05-2005", "1000009", "Final Value Fee", "3.00");
+    addFee("Mar-05-2005", "1000005", "Final Value Fee", "2.00");
     Grid& records = fromgrid();
-    for (int i = 0; i < 3; ++i)
-        addRecord(records, {{"Item #", "1000001"}});
-    for (int i = 0; i < 3; ++i)
-        addRecord(records, {{"Item #", "1000009"}});
+    for (const char* item : {"1000001", "1000009", "1000005"}) {
+        for (int i = 0; i < 3; ++i)
+            addRecord(records, {{"Item #", item}});
+    }
     applyfeetotals(records, itemfeetotals(ledger));
-    EXPECT_EQ(storekit::columnTexts(records, "eBay Fees"), QStringList({".33", ".33", ".34", "1.00", "1.00", "1.00"}));
+    EXPECT_EQ(storekit::columnTexts(records, "eBay Fees"),
+              QStringList({".33", ".33", ".34", "1.00", "1.00", "1.00", ".67", ".67", ".66"}));
 }
 
 TEST_F(ApplyFees, TheMonthlyReportAndTheRecordsTellACreditAlike)

@@ -78,9 +78,10 @@ protected:
 
 TEST_F(ApplyFeesKills, ARunKilledAnywhereAndRunAgainGivesEveryRecordItsFeeOnceAndLosesNone)
 {
-    // Half a cent never goes missing: the two records of an item with 1.01 hold .50 and .51.
-    EXPECT_EQ(whole[2].section('|', 3), ".50");
-    EXPECT_EQ(whole[3].section('|', 3), ".51");
+    // Half a cent never goes missing: the two records of an item with 1.01 hold .51 and .50 (each
+    // share rounded half away from zero, the rest on the last).
+    EXPECT_EQ(whole[2].section('|', 3), ".51");
+    EXPECT_EQ(whole[3].section('|', 3), ".50");
     // The moments the run lets the event loop run (before the folder's write among them).
     int yields = 0;
     setYieldProbe([&yields] { ++yields; });

@@ -9,6 +9,7 @@
 #include "fees/feereport.h"
 #include "fees/feesdialogs.h"
 #include "fees/reportperiod.h"
+#include "fees/salesreport.h"
 #include "platform/gridview.h"
 #include "platform/printer.h"
 #include "platform/tablefile.h"
@@ -16,6 +17,9 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -182,6 +186,62 @@ TEST_F(FeeWindow, PrintIsOfferedWhileTheReportIsShownAndPrintsItAfterTheQuestion
     EXPECT_EQ(page.front().text, "eBay Fees for March 2005");
     EXPECT_EQ(page.back().text, "Net eBay Fees  2.50");
     EXPECT_EQ(page.back().y, Twips(11520));
+}
+
+// A sales report picked by mistake, or a fee report kept in another folder, is no fee report: only
+// one of the program's Reports/Fees folder is shown, and its period is its name up to the first ".".
+TEST_F(FeeWindow, LoadReportTakesOnlyAReportOfTheFeeReportsFolder)
+{
+    ebayfeesform form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    reportperiod() = QStringLiteral("March_2005");
+    const QByteArray report = "eBay Fees for,May 2005\r\nNet eBay Fees,2.50\r\n";
+    const QString sales = salesreportpath(QStringLiteral("May_2005"));
+    const QString copy = g().apppath + QStringLiteral("/Old/Reports/Fees/May_2005.txt");
+    const QString kept = g().apppath + QStringLiteral("/Reports/Fees/May_2005.old.txt");
+    for (const QString& path : {sales, copy, kept}) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        storekit::writeBytes(path, report);
+    }
+    for (const QString& path : {sales, copy}) {
+        SCOPED_TRACE(path.toStdString());
+        ScriptedDialogHost dialogs;
+        dialogs.expectOpenFile(path);
+        clickButton(form, "Load");
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_FALSE(form.reportshown());
+        EXPECT_EQ(reportperiod(), "March_2005");
+    }
+    ScriptedDialogHost dialogs;
+    dialogs.expectOpenFile(kept);
+    clickButton(form, "Load");
+    EXPECT_TRUE(form.reportshown());
+    EXPECT_EQ(reportperiod(), "May_2005");
+    EXPECT_EQ(form.report().TextMatrix(1, 1), "2.50");
+}
+
+// The number is refused or taken as typed, before any rounding: 120.4 is over the limit.
+TEST_F(FeeWindow, TheDaysDialogTakesOneTo120DaysAsTypedAndRoundsOnlyWhatItTakes)
+{
+    struct Case {
+        const char* typed;
+        bool accepted;
+        int days;
+    };
+    for (const Case c : {Case{"120.4", false, 0}, Case{"121", false, 0}, Case{"0.6", false, 0}, Case{"120", true, 120},
+                         Case{"119.5", true, 120}, Case{"1.5", true, 2}, Case{"1", true, 1}}) {
+        SCOPED_TRACE(c.typed);
+        settings().feesdays = 7;
+        ebayfeesperiodform form;
+        QLineEdit& text = test::control<QLineEdit>(form, "Text1");
+        text.setText(QLatin1String(c.typed));
+        QTest::mouseClick(&test::control<QPushButton>(form, "Command1"), Qt::LeftButton);
+        EXPECT_EQ(form.result() == QDialog::Accepted, c.accepted);
+        EXPECT_EQ(settings().feesdays, c.accepted ? c.days : 7);
+        if (c.accepted)
+            EXPECT_EQ(form.days(), c.days);
+    }
 }
 
 } // namespace bm::feewindow_test

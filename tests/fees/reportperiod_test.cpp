@@ -45,6 +45,8 @@ TEST(ReportPeriod, IsTakenFromALedgerDateAndFromAReportFilesBaseName)
     // The period comes from the base name, not from what a folder of the path says.
     EXPECT_EQ(periodoffilename("/x/Fees.old/May_2004.txt"), "May_2004");
     EXPECT_EQ(periodoffilename("/app/Reports/Fees/notes.txt"), "");
+    // Cut before the name's first ".": a copy kept beside the report names its month too.
+    EXPECT_EQ(periodoffilename("/app/Reports/Fees/May_2005.old.txt"), "May_2005");
 }
 
 } // namespace bm::reportperiod_test

@@ -149,8 +149,9 @@ TEST_F(ReportPrint, ManyRowsAllStandOnTheOnePageAndAFailureIsTold)
     ASSERT_EQ(backend.printed().size(), 1u);
     const PrintDocument& doc = backend.printed().front();
     ASSERT_EQ(doc.pages.size(), 1u);
-    // Title, rule, thirty label and amount pairs, the closing line.
-    EXPECT_EQ(doc.pages.front().size(), 2u + 60u + 1u);
+    // Title, rule, thirty label and amount pairs; the closing line of the blank last row is blanks
+    // only and leaves no mark.
+    EXPECT_EQ(doc.pages.front().size(), 2u + 60u);
     EXPECT_EQ(doc.pages.front()[60].y, Twips(5760 + 29 * 280));
 
     backend.failNextOutput(482, QStringLiteral("Printer error"));

@@ -147,6 +147,24 @@ TEST_F(SalesGather, ARecordThatDidNotSellEntersWithNoMoneyAndItsOwnOtherCells)
     EXPECT_EQ(storekit::readFolderFile(folderfilepath("ST-Completed"))->text(2, col::SubTotal), "25.00");
 }
 
+// A sale is a record whose end status is "3" as written, as the status summary counts it: "3.0",
+// " 3" and "03" are no sale in either report.
+TEST_F(SalesGather, OnlyAnEndStatusOfExactly3IsASale)
+{
+    std::vector<Cells> rows;
+    for (const char* es : {"3", "3.0", " 3", "03", "3 "})
+        rows.push_back({{"Item #", es}, {"Status Date", "Jan-05-2005"}, {"ES", es}, {"SubTotal", "25.00"}});
+    writeFolder("Completed", rows);
+
+    gatherOf(sales, SalesBasis::Cash, "January_2005");
+
+    const QStringList items = column(sales, col::ItemNumber);
+    const QStringList subtotals = column(sales, col::SubTotal);
+    ASSERT_EQ(items.size(), 5);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        EXPECT_EQ(subtotals[i], items[i] == "3" ? "25.00" : ".00") << '"' << items[i].toStdString() << '"';
+}
+
 TEST_F(SalesGather, AFileThatCannotBeReadIsToldAndTheOthersAreReadAllTheSame)
 {
     writeMonth("2005", "Jan", {{{"Item #", "archived"}, {"Status Date", "Jan-20-2005"}, {"ES", "3"}}});

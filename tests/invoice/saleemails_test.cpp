@@ -208,10 +208,11 @@ TEST_F(SaleEmails, AnAmazonTotalThatDoesNotDivideByItsQuantityStaysWholeThroughR
         std::vector<std::pair<const char*, const char*>> parts;   // quantity, unit price
     } cases[] = {
         {"3", "$10.00", {{"2", "3.33"}, {"1", "3.34"}}},
-        {"7", "$1.00", {{"5", ".14"}, {"2", ".15"}}},
-        {"4", "$.02", {{"2", ".00"}, {"2", ".01"}}},
+        {"3", "$2.00", {{"2", ".67"}, {"1", ".66"}}},
+        {"7", "$1.00", {{"6", ".14"}, {"1", ".16"}}},
+        {"4", "$.02", {{"3", ".01"}, {"1", "-.01"}}},
         {"2", "$25.00", {{"2", "12.50"}}},
-        {"6", "$100.01", {{"1", "16.66"}, {"5", "16.67"}}},
+        {"6", "$100.01", {{"5", "16.67"}, {"1", "16.66"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.qty) + " for " + c.price);

@@ -285,6 +285,7 @@ TEST_F(PageParse, CartLineSharesAreWholeCentsWithTheRemainderOnTheLastLine)
     } cases[] = {
         {"an even share", "2", "25.00", {{"2", "12.50"}}},
         {"three for ten dollars", "3", "10.00", {{"2", "3.33"}, {"1", "3.34"}}},
+        {"three for two dollars: shares rounded", "3", "2.00", {{"2", ".67"}, {"1", ".66"}}},
         {"seven for a dollar", "7", "1.00", {{"6", ".14"}, {"1", ".16"}}},
         {"a quantity of 0 leaves the price", "0", "10.00", {{"0", "10.00"}}},
         {"a quantity that is no number leaves the price", "a few", "10.00", {{"a few", "10.00"}}},

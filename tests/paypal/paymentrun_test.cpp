@@ -5,6 +5,7 @@
 #include "inventory/inventorygrid.h"
 #include "paypal/paymentjournal.h"
 #include "paypal/paymentplan.h"
+#include "platform/money.h"
 #include "support/scripteddialoghost.h"
 
 namespace bm::paymentrun_test {
@@ -24,20 +25,22 @@ QByteArray fileBytes(const QString& path)
 
 TEST(PaymentAmounts, ChargesSpreadInWholeCentsWithTheRestOnTheLast)
 {
+    // Each share rounded half away from zero, as the invoice window spreads a charge.
     struct Case {
         std::int64_t total;
         int parts;
         std::vector<std::int64_t> shares;
     } cases[] = {
         {1000, 3, {333, 333, 334}},
+        {200, 3, {67, 67, 66}},
         {90, 3, {30, 30, 30}},
-        {-301, 2, {-150, -151}},
+        {-301, 2, {-151, -150}},
         {0, 2, {0, 0}},
         {5, 1, {5}},
     };
     for (const Case& c : cases) {
         std::vector<std::int64_t> got;
-        for (Cents share : spreadcents(Cents(c.total), c.parts))
+        for (Cents share : spreadamount(Cents(c.total), c.parts))
             got.push_back(share.count());
         EXPECT_EQ(got, c.shares) << c.total << " in " << c.parts;
     }
@@ -251,8 +254,8 @@ TEST_F(PaymentRun, AShoppingCartIsRecordedOnceUnderOneInvoiceNumberAndTakesItsSt
     EXPECT_EQ(mug.at(QStringLiteral("Invoice #")), QStringLiteral("1001"));
     EXPECT_EQ(shirt.at(QStringLiteral("Invoice #")), QStringLiteral("1001"));
     EXPECT_EQ(shirt.at(QStringLiteral("Description")), QStringLiteral("Shirt - Size L"));
-    EXPECT_EQ(mug.at(QStringLiteral("Shipping")), QStringLiteral("-1.50"));
-    EXPECT_EQ(shirt.at(QStringLiteral("Shipping")), QStringLiteral("-1.51"));
+    EXPECT_EQ(mug.at(QStringLiteral("Shipping")), QStringLiteral("-1.51"));
+    EXPECT_EQ(shirt.at(QStringLiteral("Shipping")), QStringLiteral("-1.50"));
     EXPECT_EQ(mug.at(QStringLiteral("Item Cost")), QStringLiteral("8.00"));
     EXPECT_TRUE(mug.at(QStringLiteral("Flags")).contains(QLatin1Char('U')));
     EXPECT_TRUE(mug.at(QStringLiteral("Flags")).contains(QLatin1Char('V')));
@@ -304,6 +307,62 @@ TEST_F(PaymentRun, ACartSaleWhoseKeyAnotherRecordOfItsFolderHasIsStillAddedFromT
         inventory.setColKeysFromRow0();
         EXPECT_EQ(invcell(inventory, 1, invcol::QtyIn), QStringLiteral("3")) << "its stock taken once";
     }
+}
+
+// Tax 2.00, shipping 1.00 and a fee of .05 over three records: .67/.67/.66, .33/.33/.34, .02/.02/.01,
+// whether the records are found (a combined payment) or made (a shopping cart).
+TEST_F(PaymentRun, ChargesSharedOverRecordsRoundTheSharesAndPutTheRestOnTheLast)
+{
+    settings().pppapplyfees = 1;
+    folder(kCurrent, {{{"Item #", "1"}, {"UserID", "ann"}, {"Current Bid", "1.00"}, {"Key", "1"}},
+                      {{"Item #", "2"}, {"UserID", "ann"}, {"Current Bid", "1.00"}, {"Key", "2"}},
+                      {{"Item #", "3"}, {"UserID", "ann"}, {"Current Bid", "1.00"}, {"Key", "3"}}});
+    payment({{"REF", "CB3"}, {"Item#", "1"}, {"UserID", "ann"}, {"Qty", "1"}, {"Price", "1.00"}, {"Amount", "6.00"},
+             {"Shipping", "1.00"}, {"Tax", "2.00"}, {"PayPal Fee", ".05"}});
+    payment({{"REF", "CB3"}, {"Item#", "2"}, {"Qty", "1"}, {"Price", "1.00"}});
+    payment({{"REF", "CB3"}, {"Item#", "3"}, {"Qty", "1"}, {"Price", "1.00"}});
+    payment({{"REF", "CART3"}, {"Cart", "1"}, {"UserID", "x@example.com"}, {"Item#", "C-1"}, {"Qty", "1"},
+             {"Price", "1.00"}, {"Amount", "6.00"}, {"Shipping", "1.00"}, {"Tax", "2.00"}, {"PayPal Fee", ".05"}});
+    payment({{"REF", "CART3"}, {"Cart", "1"}, {"Item#", "C-2"}, {"Qty", "1"}, {"Price", "1.00"}});
+    payment({{"REF", "CART3"}, {"Cart", "1"}, {"Item#", "C-3"}, {"Qty", "1"}, {"Price", "1.00"}});
+
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    const QStringList charges{QStringLiteral("Sales Tax"), QStringLiteral("Shipping"), QStringLiteral("Misc Fees")};
+    const std::vector<QStringList> expected{{"0.67", "0.33", "0.02"}, {"0.67", "0.33", "0.02"}, {"0.66", "0.34", "0.01"}};
+    for (const QStringList& items : {QStringList{"1", "2", "3"}, QStringList{"C-1", "C-2", "C-3"}}) {
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(items[qsizetype(i)].toStdString());
+            const auto paid = record(kPaid, items[qsizetype(i)]);
+            ASSERT_FALSE(paid.empty());
+            for (qsizetype k = 0; k < charges.size(); ++k)
+                EXPECT_EQ(Cents::ofCell(paid.at(charges[k])), Cents::ofCell(expected[i][k])) << charges[k].toStdString();
+        }
+    }
+    EXPECT_TRUE(listed().empty());
+}
+
+// A cart whose page reads "Cleared" is a completed payment, as an ordinary one is: recorded at the
+// first run, known as processed at the next.
+TEST_F(PaymentRun, AShoppingCartThatReadsClearedIsRecordedAtTheFirstRunOnly)
+{
+    folder(kCurrent, {{{"Item #", "51"}, {"Key", "1"}}});
+    const auto cart = [this] {
+        payment({{"REF", "CART2"}, {"Cart", "1"}, {"Status", "Cleared"}, {"UserID", "x@example.com"}, {"Item#", "C-8"},
+                 {"Qty", "1"}, {"Price", "4.00"}, {"Amount", "6.00"}, {"Description", "Mug"}});
+        payment({{"REF", "CART2"}, {"Cart", "1"}, {"Status", "Cleared"}, {"Item#", "C-9"}, {"Qty", "1"},
+                 {"Price", "2.00"}, {"Description", "Cup"}});
+    };
+    cart();
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    EXPECT_EQ(records(kPaid).size(), 2u);
+    EXPECT_EQ(record(kPaid, QStringLiteral("C-8")).at(QStringLiteral("Amount Paid")), QStringLiteral("4.00"));
+    EXPECT_TRUE(listed().empty());
+
+    cart();
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    EXPECT_EQ(records(kPaid).size(), 2u);
+    EXPECT_EQ(listed().at(QStringLiteral("CART2")).first, kAlreadyProcessed);
 }
 
 TEST_F(PaymentRun, WithKeepInSameFolderThePaidRecordsStayOnTopOfCurrentAndRecent)
@@ -358,6 +417,8 @@ TEST_F(PaymentRun, EveryPaymentLeftUnplacedIsListedOnceWithWhy)
     payment({{"REF", "U4"}, {"Status", "Uncleared"}, {"Item#", "82"}, {"UserID", "ann"}, {"Amount", "5.00"}});
     payment({{"REF", ""}, {"Amount", "2.00"}});
     payment({{"REF", "U5"}, {"Status", ""}, {"Amount", "2.00"}});
+    payment({{"REF", "U6"}, {"Status", "Uncleared"}, {"Amount", "4.00"}});
+    payment({{"REF", "U7"}, {"Status", "Uncleared"}, {"Invoice#", "nobody"}, {"Amount", "6.00"}});
 
     EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
 
@@ -366,17 +427,22 @@ TEST_F(PaymentRun, EveryPaymentLeftUnplacedIsListedOnceWithWhy)
         {QStringLiteral("U2"), {kCouldNotDetermine, QStringLiteral("3.50")}},
         {QStringLiteral("U3"), {kNoMatchingRecord, QStringLiteral("1.00")}},
         {QStringLiteral("U4"), {QStringLiteral("Uncleared"), QStringLiteral("5.00")}},
+        {QStringLiteral("U6"), {QStringLiteral("Uncleared"), QStringLiteral("4.00")}},
+        {QStringLiteral("U7"), {QStringLiteral("Uncleared"), QStringLiteral("6.00")}},
     };
     EXPECT_EQ(listed(), expected);
     EXPECT_EQ(records(kCurrent).size(), 1u);
     EXPECT_EQ(record(kNotPaid, QStringLiteral("82")).at(QStringLiteral("Status")), QString());
 
-    // Uncleared payments counted as paid: the same payment is applied; the others stay listed.
+    // Uncleared payments counted as paid: the same payment is applied; the others stay listed, and
+    // an uncleared one that pays nothing is listed as not cleared still.
     settings().pppmarkuncleared = 1;
     EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
     EXPECT_EQ(record(kPaid, QStringLiteral("82")).at(QStringLiteral("Amount Paid")), QStringLiteral("5.00"));
     EXPECT_EQ(listed().count(QStringLiteral("U4")), 0u);
     EXPECT_EQ(listed().count(QStringLiteral("U1")), 1u);
+    EXPECT_EQ(listed().at(QStringLiteral("U6")).first, QStringLiteral("Uncleared"));
+    EXPECT_EQ(listed().at(QStringLiteral("U7")).first, QStringLiteral("Uncleared"));
 }
 
 TEST_F(PaymentRun, APaymentProcessedBeforeIsKnownByItsReferenceInAnyLetterCase)
@@ -445,8 +511,8 @@ TEST_F(PaymentRun, AnInvoiceNumberMatchesWholeCellsInAnyLetterCaseForPaymentAndF
 
     EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
 
-    EXPECT_EQ(record(kPaid, QStringLiteral("111")).at(QStringLiteral("Misc Fees")), QStringLiteral("0.3"));
-    EXPECT_EQ(record(kPaid, QStringLiteral("112")).at(QStringLiteral("Misc Fees")), QStringLiteral("0.31"));
+    EXPECT_EQ(record(kPaid, QStringLiteral("111")).at(QStringLiteral("Misc Fees")), QStringLiteral("0.31"));
+    EXPECT_EQ(record(kPaid, QStringLiteral("112")).at(QStringLiteral("Misc Fees")), QStringLiteral("0.3"));
     EXPECT_EQ(record(kCurrent, QStringLiteral("113")).at(QStringLiteral("Status")), QString()) << "another invoice";
     EXPECT_TRUE(listed().empty());
 }

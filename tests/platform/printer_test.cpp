@@ -55,7 +55,7 @@ TEST_F(PrinterObject, APageBreakBeforeTheEndAddsNoPageAndTwoInARowLeaveABlankOne
     } cases[] = {{"draw, break, end", {1, 0}, 1},
                  {"draw, break, draw", {1, 0, 1}, 2},
                  {"draw, break, break, draw", {1, 0, 0, 1}, 3},
-                 {"break only", {0}, 1}};
+                 {"break, draw", {0, 1}, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (int step : c.steps) {
@@ -67,6 +67,38 @@ TEST_F(PrinterObject, APageBreakBeforeTheEndAddsNoPageAndTwoInARowLeaveABlankOne
         p.EndDoc();
         EXPECT_EQ(backend.printed().back().pages.size(), c.pages);
     }
+}
+
+// A document begins with its first visible drawing: blanks, line breaks, an empty picture and page
+// breaks before it leave no mark, so a document of nothing else sends no blank page.
+TEST_F(PrinterObject, ADocumentThatDrawsNothingVisibleSendsNothing)
+{
+    const QImage none;
+    const auto invisible = [&] {
+        p.print(QString());
+        p.print(QStringLiteral(" \t"), Printer::LineEnd::Stay);
+        p.print(QStringLiteral("\r\n\r\n"));
+        p.paintPicture(none, Twips(0), Twips(0), Twips(1440), Twips(1440));
+        p.NewPage();
+    };
+    invisible();
+    EXPECT_FALSE(p.documentOpen());
+    EXPECT_FALSE(p.EndDoc());
+    EXPECT_TRUE(backend.printed().empty());
+    EXPECT_TRUE(backend.discarded().empty());
+
+    // Before a visible drawing the same calls leave no page, and the document takes the settings in
+    // force when it began.
+    invisible();
+    p.setOrientation(PrintOrientation::Landscape);
+    p.print(QStringLiteral("seen"));
+    p.NewPage();
+    p.print(QStringLiteral("  "));
+    EXPECT_TRUE(p.EndDoc());
+    ASSERT_EQ(backend.printed().size(), 1u);
+    EXPECT_EQ(backend.printed()[0].orientation, PrintOrientation::Landscape);
+    EXPECT_EQ(RecordingPrinterBackend::listing(backend.printed()[0]),
+              QStringList{"1\ttext\t0\t0\tTimes New Roman 10pt\t#000000\tseen"});
 }
 
 TEST_F(PrinterObject, PrintingMovesThePositionToTheNextLineOrAlongTheLine)

@@ -296,11 +296,31 @@ TEST_F(AveryLabels, ATypeOfNoSheetIsRefusedAndThePositionStays)
     EXPECT_EQ(settings().labelposition, 7);
 }
 
-TEST_F(AveryLabels, AnEmptyAddressPrintsNothingVisibleAndStillUsesItsLabel)
+// A label that would show nothing of its address is refused, so no label of the sheet goes blank;
+// what counts is the lines the sheet prints (four on a 5167, all of them on a 5163 parcel label).
+TEST_F(AveryLabels, AnAddressWithNothingToShowOnTheLabelIsRefusedAndUsesNoLabel)
 {
-    settings().labelposition = 5;
-    EXPECT_TRUE(printaverylabel(printer(), sheetOf("5160").type, QString()));
-    EXPECT_EQ(settings().labelposition, 6);
+    const struct {
+        const char* sheet;
+        const char* address;
+        bool printed;
+    } cases[] = {
+        {"5160", "", false},
+        {"5160", "\r\n \r\n", false},
+        {"5167", "\r\n\r\n\r\n\r\nTinker Bell", false},
+        {"5163", "\r\n\r\n\r\n\r\nTinker Bell", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sheet) + " " + c.address);
+        settings().labelposition = 5;
+        ScriptedDialogHost host;
+        if (!c.printed)
+            host.expectMessage("Print Label Error", test::containing("nothing to print"), MsgResult::Ok);
+        EXPECT_EQ(printaverylabel(printer(), sheetOf(c.sheet).type, QString::fromLatin1(c.address)), c.printed);
+        EXPECT_EQ(printer().documentOpen(), c.printed);
+        EXPECT_EQ(settings().labelposition, c.printed ? 6 : 5);
+        printer().KillDoc();
+    }
 }
 
 TEST_F(AveryLabels, ASheetGoesOutUprightAfterALandscapePriorityLabel)

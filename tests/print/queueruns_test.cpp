@@ -144,6 +144,33 @@ TEST_F(QueueRuns, AnAveryRunThatDoesNotGoOutKeepsItsJobsAndTheSheetPosition)
     EXPECT_EQ(settings().labelposition, 2) << "the chosen position, nothing used";
 }
 
+// A buyer whose address has nothing to print gets no label: the next buyer takes the label, and the
+// job stays queued. A run of nothing else sends no page and uses no label.
+TEST_F(QueueRuns, AnAddressWithNothingToPrintTakesNoLabelAndStaysQueued)
+{
+    book.insert(QStringLiteral("blank"), QStringLiteral("\r\n \r\n"));
+    queue("Avery", {"blank", "ann"});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Ready to Print Avery Labels", TextMatch(), MsgResult::Yes);
+        choosePosition(host, 1, 0);
+        host.expectMessage("Print Label Error", TextMatch::containing(QStringLiteral("nothing to print")), MsgResult::Ok);
+        printaveryqueue();
+    }
+    EXPECT_EQ(printedNames(), QStringList{"Buyer Ann"});
+    EXPECT_EQ(settings().labelposition, 5) << "one label used, at position 4";
+    EXPECT_EQ(queuedOnDisk("Avery"), QStringList{"blank"});
+
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Ready to Print Avery Labels", TextMatch(), MsgResult::Yes);
+    choosePosition(host, 2, 0);
+    host.expectMessage("Print Label Error", TextMatch::containing(QStringLiteral("nothing to print")), MsgResult::Ok);
+    printaveryqueue();
+    EXPECT_EQ(backend.printed().size(), 1u);
+    EXPECT_EQ(settings().labelposition, 7);
+    EXPECT_EQ(queuedOnDisk("Avery"), QStringList{"blank"});
+}
+
 TEST_F(QueueRuns, ThePriorityRunAsksPerLabelAndLeavesTheSkippedTheStoppedAndTheRefusedQueued)
 {
     customlabellayout().layoutsaved = true;

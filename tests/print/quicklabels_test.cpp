@@ -161,6 +161,46 @@ TEST_F(QuickLabels, AQuickAveryLabelPrintsNothingForABlankAddressACancelOrATypeO
     EXPECT_EQ(settings().labelposition, 3);
 }
 
+// An address of line breaks and blanks only has nothing to put on a label: no blank page goes out,
+// no label of the sheet is used, and the seller is told why.
+TEST_F(QuickLabels, AnAddressWithNothingToPrintPrintsNoPageUsesNoLabelAndSaysWhy)
+{
+    settings().averylabeltype = k5160;
+    settings().labelposition = 3;
+    for (const QString& address : {QStringLiteral("\r\n\r\n"), QStringLiteral(" \r\n \r\n ")}) {
+        ScriptedDialogHost host;
+        host.expectDialog("multientryform", typing(address))
+            .expectDialog("printerform", [](QDialog& dialog) {
+                auto& form = static_cast<printerform&>(dialog);
+                form.labelgrid_Click(1, 1);
+                form.Command1_Click();
+                return 1;
+            })
+            .expectMessage("Print Label Error", test::containing("nothing to print"), MsgResult::Ok);
+        quickaverylabel();
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(settings().labelposition, 5) << "the label chosen, still free";
+    }
+    // A Priority Mail label without a return address has nothing else to show.
+    customlabellayout().layoutsaved = true;
+    customlabellayout().noreturnaddress = 1;
+    {
+        ScriptedDialogHost host;
+        host.expectDialog("multientryform", typing(QStringLiteral("\r\n")))
+            .expectMessage("Print Label Error", test::containing("nothing to print"), MsgResult::Ok);
+        quickprioritylabel(QString());
+        EXPECT_EQ(host.pending(), 0);
+    }
+    customlabellayout() = CustomLabelLayout();
+    // The seller's own address of line breaks only is no address for a sheet of return labels.
+    g().selleraddress = QStringLiteral("\r\n\r\n");
+    ScriptedDialogHost host;
+    host.expectMessage("Seller Address not Entered", "Enter your Address in File - Setup", MsgResult::Ok);
+    printreturnaddresssheet();
+    EXPECT_EQ(settings().labelposition, 5);
+    EXPECT_TRUE(backend.printed().empty());
+}
+
 TEST_F(QuickLabels, AQuickPriorityLabelGoesOutOnTheCustomLayoutsPrinterAndLeavesPortrait)
 {
     customlabellayout().layoutsaved = true;
