@@ -331,7 +331,7 @@ void renderLotWinners(Call& call, const SimItem& item)
     QString table =
         QStringLiteral("<TABLE>\n<TR><TH>User ID</TH><TH>E-mail</TH><TH>Quantity won</TH><TH>Transaction</TH>"
                        "<TH>Feedback</TH><TH>ZIP</TH></TR>\n");
-    for (const SimLotWinner& winner : w.lotWinners(item)) {
+    for (const SimLotWinner& winner : w.winnersShown(item)) {
         table += tableLine(
             QStringLiteral("winner"),
             cell(leafText(QStringLiteral("dutch_userid"), winner.bidder))

@@ -346,6 +346,14 @@ std::vector<SimLotWinner> World::lotWinners(const SimItem& it) const
     return out;
 }
 
+std::vector<SimLotWinner> World::winnersShown(const SimItem& it) const
+{
+    // eBay knows the winners (their sales and checkouts stand) before its table lists them.
+    if (it.winnersShownFrom.isValid() && now() < it.winnersShownFrom)
+        return {};
+    return lotWinners(it);
+}
+
 std::int64_t SimPayment::itemsCents() const
 {
     std::int64_t sum = 0;

@@ -17,6 +17,7 @@
 #include "platform/textvalues.h"
 #include "web/checkout.h"
 #include "web/ebayvars.h"
+#include "web/itempage.h"
 #include "web/netform.h"
 #include "web/pagecells.h"
 #include "web/pagereads.h"
@@ -503,11 +504,13 @@ void parsedutchwinners(QString& page)
         {&item.rating, "dutch_table_rating", "dutch_rating"}, {&item.zip, "dutch_table_zip", "dutch_zip"},
     };
     std::vector<CurItem> winners; // the bidders who won a piece, as the table gives them
+    int listed = 0;
     // The lot's own pieces: each row of the table writes its winner's over them.
     const QString lotQuantity = item.quantity;
     try {
         swd::walkWinnerTable(page, "dutch_table_data.txt", "dutch_parsetable", "dutch_parsetr", fields,
                              [&](const QStringList&) {
+                                 ++listed;
                                  if (swd::isPositiveNumber(item.quantity))
                                      winners.push_back(item);
                                  item.transid.clear();
@@ -522,6 +525,16 @@ void parsedutchwinners(QString& page)
     }
     CurItem after = item;
     after.quantity = lotQuantity;
+    // eBay lists a lot's winners a while after it ends: a table of nobody after bids is no unsold
+    // lot. It stays as it was and is read again until the winners are there.
+    if (listed == 0 && (swd::isPositiveNumber(item.dutchbids) || swd::isPositiveNumber(item.lotbidders))) {
+        curitem() = after;
+        webStatus(QString());
+        noteunreaditempage(ItemPageKind::WinnersNotListed, item.itemnumber);
+        leaveforthenextrefresh(item.itemnumber);
+        swd::winnersAdded() = -1;
+        return;
+    }
     // Every winner's checkout first: the lot's rows are replaced by its winners only when each
     // winner's charges could be read. A winner whose page was not read would otherwise stand without
     // charges that no later refresh brings (the lot, once its winners have rows, is not read again).
