@@ -286,7 +286,7 @@ void renderPurchases(Call& call, const SimItem& item, const ItemView& v)
                 + cell(leafText(QStringLiteral("store_transid"), sale.transid))
                 + cell(leafText(QStringLiteral("store_paypalid"), paypal))
                 + cell(leafText(QStringLiteral("store_ratingnew"), countText(feedbackOf(w, sale.buyer))))
-                + cell(leafText(QStringLiteral("store_zip"), sale.zip)));
+                + cell(leafText(QStringLiteral("store_zip"), sale.zip)) + cell(QString()).repeated(sale.extraCells));
     }
     table += QStringLiteral("</TABLE>\n");
     page += partText(QStringLiteral("store_trimbuyers"), table);

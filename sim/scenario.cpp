@@ -376,12 +376,13 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
             for (qsizetype p = 0; p < purchases.size(); ++p) {
                 const QString pw = Reader::at(Reader::at(where, "purchases"), p);
                 const QJsonObject po = r.object(purchases.at(p), pw);
-                r.onlyKnown(po, pw, {"buyer", "quantity", "at", "transid", "offer", "zip", "price"});
+                r.onlyKnown(po, pw, {"buyer", "quantity", "at", "transid", "offer", "zip", "price", "extraCells"});
                 SimPurchase purchase;
                 purchase.buyer = r.text(po, "buyer", pw, true, QString(), 64);
                 if (!w.buyer(purchase.buyer))
                     r.fail(Reader::at(pw, "buyer"), QStringLiteral("\"%1\" is not among the buyers").arg(purchase.buyer));
                 purchase.quantity = r.number(po, "quantity", pw, 1, kMaxQuantity, 1);
+                purchase.extraCells = r.number(po, "extraCells", pw, 0, 20, 0);
                 total += purchase.quantity;
                 if (total > it.quantity)
                     r.fail(pw, QStringLiteral("more pieces bought than the item has"));

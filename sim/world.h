@@ -81,6 +81,8 @@ struct SimPurchase {
     std::int64_t priceCents = 0;
     // The ZIP this purchase ships to: nothing, the buyer's own; an empty text, no ZIP at all.
     std::optional<QString> zip;
+    // Cells the purchase table adds to this purchase's row beyond its own, empty.
+    int extraCells = 0;
 };
 
 enum class ListingFormat { Auction, FixedPrice, Store };
@@ -154,6 +156,7 @@ struct SimSale {
     QString transid;  // "0" for an auction
     QString zip;      // where it ships (empty: no ZIP)
     bool bestOffer = false;
+    int extraCells = 0;  // of its row in a purchase table (SimPurchase::extraCells)
 };
 
 // One line of a PayPal payment: what the payer paid for.

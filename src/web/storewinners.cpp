@@ -106,11 +106,13 @@ QString readField(const QStringList& cells, const WinnerField& f, int col = 1)
 }
 
 // The rows of a winner table, one call of `handle` per row with a user id, after its fields are
-// read into curitem. The table's cells go to the dump file, 15 lines a row.
+// read into curitem. The table's cells go to the dump file, 15 lines a row. A row of more cells is
+// skipped alone (the buyers after it are still read); the answer is how many were.
 template <typename Handle>
-void walkWinnerTable(QString& page, const char* dumpName, const char* tableKey, const char* rowKey,
-                     const std::vector<WinnerField>& fields, Handle handle)
+int walkWinnerTable(QString& page, const char* dumpName, const char* tableKey, const char* rowKey,
+                    const std::vector<WinnerField>& fields, Handle handle)
 {
+    int skipped = 0;
     QString dump;
     page.replace(QStringLiteral("</table>"), QStringLiteral("<TR bgcolor=\""));
     page.replace(QStringLiteral("</TABLE>"), QStringLiteral("<TR bgcolor=\""));
@@ -120,14 +122,23 @@ void walkWinnerTable(QString& page, const char* dumpName, const char* tableKey, 
     try {
         for (;;) {
             const QString row = parsepagevalue(page, QLatin1String(tableKey));
-            const QStringList cells = cutpagecells(row, start, end, kWinnerCells);
+            QStringList cells;
+            bool whole = true;
+            try {
+                cells = cutpagecells(row, start, end, kWinnerCells);
+            } catch (const PageRowError&) {
+                whole = false;
+                ++skipped;
+            }
             for (int i = 1; i <= kWinnerCells; ++i)
                 dump += pagecell(cells, i) + QStringLiteral("\r\n");
-            for (const WinnerField& f : fields)
-                *f.target = readField(cells, f);
-            if (curitem().userid.isEmpty())
-                break;
-            handle(cells);
+            if (whole) {
+                for (const WinnerField& f : fields)
+                    *f.target = readField(cells, f);
+                if (curitem().userid.isEmpty())
+                    break;
+                handle(cells);
+            }
             if (row.isEmpty())
                 break;
             const qsizetype at = page.indexOf(row);
@@ -140,6 +151,7 @@ void walkWinnerTable(QString& page, const char* dumpName, const char* tableKey, 
         throw;
     }
     TroubleshootingDump(QLatin1String(dumpName), dump);
+    return skipped;
 }
 
 // The item's rows as the grid holds them now (row numbers change as rows go).
@@ -446,8 +458,9 @@ void parsestorewinners(QString& page)
         {&item.rating, "store_table_rating", "store_ratingnew"},
         {&item.zip, "store_table_zip", "store_zip"},
     };
+    int skipped = 0;
     try {
-        swd::walkWinnerTable(page, "store_table_data.txt", "store_parsetable", "store_parsetr", fields,
+        skipped = swd::walkWinnerTable(page, "store_table_data.txt", "store_parsetable", "store_parsetr", fields,
                              [&](const QStringList& cells) {
                                  // A table without a second transaction cell has nothing more to try.
                                  if (item.transid.isEmpty()
@@ -465,6 +478,12 @@ void parsestorewinners(QString& page)
         throw;
     } catch (const std::exception&) {
         // The rows read before are recorded.
+    }
+    // A purchase whose row could not be read is recorded once it reads: the item is read again and
+    // keeps its list entries meanwhile.
+    if (skipped > 0) {
+        noteunreaditempage(ItemPageKind::BidHistory, item.itemnumber);
+        leaveforthenextrefresh(item.itemnumber);
     }
     // A purchase the table lists without its transaction keeps no transaction: its PayPal id is no
     // address of its checkout page, where eBay finds no sale under it.
@@ -507,8 +526,9 @@ void parsedutchwinners(QString& page)
     int listed = 0;
     // The lot's own pieces: each row of the table writes its winner's over them.
     const QString lotQuantity = item.quantity;
+    int skipped = 0;
     try {
-        swd::walkWinnerTable(page, "dutch_table_data.txt", "dutch_parsetable", "dutch_parsetr", fields,
+        skipped = swd::walkWinnerTable(page, "dutch_table_data.txt", "dutch_parsetable", "dutch_parsetr", fields,
                              [&](const QStringList&) {
                                  ++listed;
                                  if (swd::isPositiveNumber(item.quantity))
@@ -521,6 +541,15 @@ void parsedutchwinners(QString& page)
     } catch (const std::exception&) {
         webStatus(QStringLiteral("Error Processing Dutch Winners"));
         swd::winnersAdded() = -1; // not read: the lot is not known to be unsold
+        return;
+    }
+    if (skipped > 0) {
+        // A winner whose row could not be read would lose the sale once the lot's rows are replaced:
+        // the lot stays as it was and is read again.
+        webStatus(QStringLiteral("Error Processing Dutch Winners"));
+        noteunreaditempage(ItemPageKind::BidHistory, item.itemnumber);
+        leaveforthenextrefresh(item.itemnumber);
+        swd::winnersAdded() = -1;
         return;
     }
     CurItem after = item;

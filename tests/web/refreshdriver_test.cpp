@@ -2574,4 +2574,31 @@ TEST_F(RefreshDriver, AnEndedLotWhoseWinnersAreNotListedYetIsReadAgainUntilTheyA
     }
 }
 
+// A purchase row of more cells than the table holds is skipped alone: the purchases before and after
+// it are recorded, the item's history is named as unread and read again, and once the row reads its
+// sale is recorded too, every sale once.
+TEST_F(RefreshDriver, APurchaseRowThatCannotBeReadSkipsThatPurchaseAloneUntilItReads)
+{
+    settings().storeqtyone = 0;
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100008101", "title": "Tin Whistle", "format": "store",
+                   "price": "10.00", "quantity": 3, "starts": "-5d",
+                   "purchases": [{"buyer": "ann", "at": "-3d"}, {"buyer": "bob", "at": "-2d", "extraCells": 10},
+                                 {"buyer": "cid", "at": "-1d"}]}])"));
+    useSeller();
+    const QString item = QStringLiteral("1100008101");
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Refresh Incomplete", test::containing("the bid history of item 1100008101"), MsgResult::Ok);
+        refreshdata();
+    }
+    EXPECT_EQ(itemRows(item).buyers, (QSet<QString>{"ann", "cid"}));
+
+    sim->updateState([](sim::SimState& w) { w.item(QStringLiteral("1100008101"))->purchases[1].extraCells = 0; });
+    played.clear();
+    refreshdata();
+    EXPECT_EQ(played.count(QStringLiteral("done")), 1);
+    EXPECT_EQ(itemRows(item).buyers, (QSet<QString>{"ann", "bob", "cid"}));
+    EXPECT_EQ(recordsOf(fromgrid()), 3) << "every sale once";
+}
+
 } // namespace bm::refreshdriver_test
