@@ -286,7 +286,7 @@ void renderPurchases(Call& call, const SimItem& item, const ItemView& v)
                 + cell(leafText(QStringLiteral("store_transid"), sale.transid))
                 + cell(leafText(QStringLiteral("store_paypalid"), paypal))
                 + cell(leafText(QStringLiteral("store_ratingnew"), countText(feedbackOf(w, sale.buyer))))
-                + cell(leafText(QStringLiteral("store_zip"), sale.zip)));
+                + cell(leafText(QStringLiteral("store_zip"), sale.zip)) + cell(QString()).repeated(sale.extraCells));
     }
     table += QStringLiteral("</TABLE>\n");
     page += partText(QStringLiteral("store_trimbuyers"), table);
@@ -331,7 +331,7 @@ void renderLotWinners(Call& call, const SimItem& item)
     QString table =
         QStringLiteral("<TABLE>\n<TR><TH>User ID</TH><TH>E-mail</TH><TH>Quantity won</TH><TH>Transaction</TH>"
                        "<TH>Feedback</TH><TH>ZIP</TH></TR>\n");
-    for (const SimLotWinner& winner : w.lotWinners(item)) {
+    for (const SimLotWinner& winner : w.winnersShown(item)) {
         table += tableLine(
             QStringLiteral("winner"),
             cell(leafText(QStringLiteral("dutch_userid"), winner.bidder))

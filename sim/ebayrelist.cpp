@@ -143,6 +143,7 @@ void renderSubmit(Call& call, bool relist)
         again.currentbidCents = again.startingbidCents;
         again.relistedAs.clear();
         again.declaredWinners.reset();
+        again.winnersShownFrom = QDateTime();
         s->itemnumber = again.itemnumber;
         s->step = 7;
         if (relist)

@@ -126,7 +126,7 @@ QString bidRow(const World& w, const SimItem& item, const SimBid& bid)
            + cell(leafText(QStringLiteral("bidhist_bid"), w.price(bid.amountCents))) + cell(w.timeShown(bid.at))
            + cell(offer) + cell(hidden || !b ? QString() : leafText(QStringLiteral("bidhist_email"), b->email))
            + cell(hidden || !b ? QString() : leafText(QStringLiteral("bidhist_zip"), b->zip))
-           + QStringLiteral("<!--/row--></TR>\n");
+           + cell(QString()).repeated(bid.extraCells) + QStringLiteral("<!--/row--></TR>\n");
 }
 
 QString plural(std::int64_t n, const char* one, const char* many)

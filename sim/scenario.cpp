@@ -279,7 +279,7 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
         const QJsonObject o = r.object(list.at(i), where);
         r.onlyKnown(o, where, {"itemnumber", "title", "description", "format", "startingbid", "reserve", "price",
                                "quantity", "shipping", "starts", "ends", "bids", "purchases", "seller",
-                               "winnersListed", "currentPrice", "winners", "relistedAs"});
+                               "winnersListed", "currentPrice", "winners", "relistedAs", "winnersShownFrom"});
         SimItem it;
         it.itemnumber = r.text(o, "itemnumber", where, true, QString(), 19);
         if (!digits.match(it.itemnumber).hasMatch())
@@ -331,13 +331,14 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
             for (qsizetype b = 0; b < bids.size(); ++b) {
                 const QString bw = Reader::at(Reader::at(where, "bids"), b);
                 const QJsonObject bo = r.object(bids.at(b), bw);
-                r.onlyKnown(bo, bw, {"bidder", "amount", "at", "quantity"});
+                r.onlyKnown(bo, bw, {"bidder", "amount", "at", "quantity", "extraCells"});
                 SimBid bid;
                 bid.bidder = r.text(bo, "bidder", bw, true, QString(), 64);
                 if (!w.buyer(bid.bidder))
                     r.fail(Reader::at(bw, "bidder"), QStringLiteral("\"%1\" is not among the buyers").arg(bid.bidder));
                 bid.amountCents = r.money(bo, "amount", bw, true);
                 bid.quantity = r.number(bo, "quantity", bw, 1, it.quantity, 1);
+                bid.extraCells = r.number(bo, "extraCells", bw, 0, 20, 0);
                 if (bid.amountCents < it.startingbidCents || bid.amountCents <= highest)
                     r.fail(Reader::at(bw, "amount"), QStringLiteral("below the starting bid or not above the bid before"));
                 highest = bid.amountCents;
@@ -356,8 +357,14 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
                 it.shownPriceCents = r.money(o, "currentPrice", where, true);
             }
             readWinners(r, o, where, w, it);
+            if (o.contains(QLatin1String("winnersShownFrom"))) {
+                if (it.quantity < 2)
+                    r.fail(Reader::at(where, "winnersShownFrom"), QStringLiteral("only a multi-quantity auction has a winners table"));
+                it.winnersShownFrom = r.time(o, "winnersShownFrom", where, true);
+            }
         } else {
-            for (const char* key : {"startingbid", "reserve", "bids", "winnersListed", "currentPrice", "winners"}) {
+            for (const char* key : {"startingbid", "reserve", "bids", "winnersListed", "currentPrice", "winners",
+                                    "winnersShownFrom"}) {
                 if (o.contains(QLatin1String(key)))
                     r.fail(where, QStringLiteral("a fixed-price item has no \"%1\"").arg(QLatin1String(key)));
             }
@@ -369,12 +376,13 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
             for (qsizetype p = 0; p < purchases.size(); ++p) {
                 const QString pw = Reader::at(Reader::at(where, "purchases"), p);
                 const QJsonObject po = r.object(purchases.at(p), pw);
-                r.onlyKnown(po, pw, {"buyer", "quantity", "at", "transid", "offer", "zip", "price"});
+                r.onlyKnown(po, pw, {"buyer", "quantity", "at", "transid", "offer", "zip", "price", "extraCells"});
                 SimPurchase purchase;
                 purchase.buyer = r.text(po, "buyer", pw, true, QString(), 64);
                 if (!w.buyer(purchase.buyer))
                     r.fail(Reader::at(pw, "buyer"), QStringLiteral("\"%1\" is not among the buyers").arg(purchase.buyer));
                 purchase.quantity = r.number(po, "quantity", pw, 1, kMaxQuantity, 1);
+                purchase.extraCells = r.number(po, "extraCells", pw, 0, 20, 0);
                 total += purchase.quantity;
                 if (total > it.quantity)
                     r.fail(pw, QStringLiteral("more pieces bought than the item has"));

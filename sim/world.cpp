@@ -219,7 +219,8 @@ std::vector<SimSale> World::salesOf(const SimItem& it) const
             const int q = std::min(p.quantity, it.quantity - sold);
             sold += q;
             const std::int64_t each = p.offerCents > 0 ? p.offerCents : p.priceCents > 0 ? p.priceCents : it.priceCents;
-            out.push_back({it.itemnumber, p.buyer, q, each, p.at, p.transid, p.zip ? *p.zip : zipOf(p.buyer), p.offerCents > 0});
+            out.push_back({it.itemnumber, p.buyer, q, each, p.at, p.transid, p.zip ? *p.zip : zipOf(p.buyer), p.offerCents > 0,
+                           p.extraCells});
         }
     }
     // A sale whose checkout names an address of its own ships there, to its ZIP.
@@ -344,6 +345,14 @@ std::vector<SimLotWinner> World::lotWinners(const SimItem& it) const
     for (SimLotWinner& w : out)
         w.priceCents = price;
     return out;
+}
+
+std::vector<SimLotWinner> World::winnersShown(const SimItem& it) const
+{
+    // eBay knows the winners (their sales and checkouts stand) before its table lists them.
+    if (it.winnersShownFrom.isValid() && now() < it.winnersShownFrom)
+        return {};
+    return lotWinners(it);
 }
 
 std::int64_t SimPayment::itemsCents() const

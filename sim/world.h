@@ -55,6 +55,9 @@ struct SimBid {
     std::int64_t amountCents = 0;
     QDateTime at;
     int quantity = 1;  // pieces wanted, in a multi-quantity auction
+    // Cells eBay's bid history adds to this bid's row beyond its own (a note or a badge in cells of
+    // their own), empty.
+    int extraCells = 0;
 };
 
 // A bidder of a multi-quantity auction and the pieces the bid won once it ended (0: outbid).
@@ -78,6 +81,8 @@ struct SimPurchase {
     std::int64_t priceCents = 0;
     // The ZIP this purchase ships to: nothing, the buyer's own; an empty text, no ZIP at all.
     std::optional<QString> zip;
+    // Cells the purchase table adds to this purchase's row beyond its own, empty.
+    int extraCells = 0;
 };
 
 enum class ListingFormat { Auction, FixedPrice, Store };
@@ -115,6 +120,9 @@ struct SimItem {
     // The winners table of an ended multi-quantity auction as the page lists it, in its order, when
     // it is not the one the bids make (nothing: made from the bids).
     std::optional<std::vector<SimLotWinner>> declaredWinners;
+    // eBay's winners table of an ended multi-quantity auction now and then lists nobody for a while
+    // after the end: until this time the table is empty (invalid: listed from the end on).
+    QDateTime winnersShownFrom;
     // The item this ended listing was relisted as (empty: not relisted); eBay relists a listing once.
     QString relistedAs;
 };
@@ -148,6 +156,7 @@ struct SimSale {
     QString transid;  // "0" for an auction
     QString zip;      // where it ships (empty: no ZIP)
     bool bestOffer = false;
+    int extraCells = 0;  // of its row in a purchase table (SimPurchase::extraCells)
 };
 
 // One line of a PayPal payment: what the payer paid for.
@@ -448,6 +457,8 @@ struct World {
     // The bidders of an ended multi-quantity auction (quantity above 1), highest bid first, with the
     // pieces each won; empty while it runs.
     std::vector<SimLotWinner> lotWinners(const SimItem& item) const;
+    // The winners the lot's winners table lists now: none while eBay lists them late.
+    std::vector<SimLotWinner> winnersShown(const SimItem& item) const;
 
     ItemView view(const SimItem& item) const;
     // Every sale of the seller's own items made by now, in the order of the items.

@@ -44,12 +44,14 @@ const OfferColumn kColumns[] = {
     {u"", 10, ColAlign::Right},                    {u"", 0, ColAlign::Right},
 };
 
-// One row of the bid table, its fields cut from their cells.
+// One row of the bid table, its fields cut from their cells; a row that could not be cut into
+// cells is kept unread, in its place.
 struct BidRow {
     QString userid;
     QString offer;
     QString bid;
     QString rating;
+    bool unread = false;
 };
 
 // A field's value: the cell the table names for it, cut with the field's own markers.
@@ -60,7 +62,8 @@ QString field(const QStringList& cells, const char* name, bool money = false)
 }
 
 // The rows of a normalised bid table up to the first without a user ID; every row's fifteen cell
-// slots go to bidhistory_table_data.txt. A row that cannot be read throws PageRowError.
+// slots go to bidhistory_table_data.txt. A row of more cells than that is skipped alone: the bidders
+// on either side of it are still candidates. A cell number outside the row throws PageRowError.
 std::vector<BidRow> bidrows(QString table)
 {
     const QString start = getebayvar(QStringLiteral("bidhist_parsetr"), 1);
@@ -70,16 +73,24 @@ std::vector<BidRow> bidrows(QString table)
     const auto dumped = qScopeGuard([&dump] { TroubleshootingDump(QStringLiteral("bidhistory_table_data.txt"), dump); });
     for (;;) {
         const QString row = parsepagevalue(table, QStringLiteral("bidhist_parsetable"));
-        const QStringList cells = cutpagecells(row, start, end, kCells);
+        QStringList cells;
+        BidRow read;
+        try {
+            cells = cutpagecells(row, start, end, kCells);
+        } catch (const PageRowError&) {
+            read.unread = true;
+        }
         for (int i = 1; i <= kCells; ++i)
             dump += pagecell(cells, i) + QStringLiteral("\r\n");
-        // A score eBay writes with thousands separators ("1,120") is kept as the records keep counts.
-        BidRow read{field(cells, "userid"), field(cells, "offer"), field(cells, "bid", true), pagecount(field(cells, "rating"))};
-        // E-mail and ZIP code are cut as eBay shows them, though no offer uses them.
-        field(cells, "email");
-        field(cells, "zip");
-        if (read.userid.isEmpty())
-            break;
+        if (!read.unread) {
+            // A score eBay writes with thousands separators ("1,120") is kept as the records keep counts.
+            read = {field(cells, "userid"), field(cells, "offer"), field(cells, "bid", true), pagecount(field(cells, "rating"))};
+            // E-mail and ZIP code are cut as eBay shows them, though no offer uses them.
+            field(cells, "email");
+            field(cells, "zip");
+            if (read.userid.isEmpty())
+                break;
+        }
         rows.push_back(read);
         // Every row takes at least its own text from the table, so the walk ends.
         const qsizetype at = row.isEmpty() ? -1 : table.indexOf(row);
@@ -227,10 +238,13 @@ BidHistoryRead parseunderbidders(Grid& offers, const QString& item, const QStrin
             return BidHistoryRead::Unread;
         }
         QString winning;
-        for (const ubd::BidRow& row : ubd::bidrows(table)) {
-            if (winning.isEmpty())
+        const std::vector<ubd::BidRow> rows = ubd::bidrows(table);
+        // The winning bid is the first row's: when that row could not be read, it is not known.
+        const bool winnerUnread = !rows.empty() && rows.front().unread;
+        for (const ubd::BidRow& row : rows) {
+            if (winning.isEmpty() && !winnerUnread)
                 winning = row.bid;
-            if (row.offer != row.userid || !notaddedalready(offers, row.userid, item))
+            if (row.unread || row.offer != row.userid || !notaddedalready(offers, row.userid, item))
                 continue;
             const int at = offers.Rows();
             offers.setRows(at + 1);

@@ -22,6 +22,7 @@ struct CurItem {
     QString enddate;
     QString startingbid;
     QString dutchbids;      // number of bids on a multi-quantity item
+    QString lotbidders;     // the item page's count of bidders on a multi-quantity item
     QString dutch;          // "1" for a multi-quantity item
     QString rating;         // the bidder's or buyer's feedback score, without parentheses
     QString transid;        // eBay's transaction id of the sale

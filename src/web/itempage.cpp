@@ -114,7 +114,9 @@ bool readitempage(QString& itemnumber)
                 getprivateemail(cur.itemnumber);
             }
             cur.store = ipd::pageHasAny(page, QStringLiteral("storeitem")) ? ipd::kOne : QString();
+            cur.lotbidders.clear();
             if (cur.bids.contains(QLatin1String("Bidders"))) {
+                cur.lotbidders = pagecount(ipd::bidCount(cur.bids));
                 cur.bids = QStringLiteral("Dutch");
                 cur.dutch = ipd::kOne;
             } else {

@@ -24,6 +24,8 @@ QString pageName(ItemPageKind kind)
         return QStringLiteral("the checkout page");
     case ItemPageKind::UnlistedTransaction:
         return QStringLiteral("the checkout page (no transaction listed)");
+    case ItemPageKind::WinnersNotListed:
+        return QStringLiteral("the winners table");
     case ItemPageKind::PrivateEmail:
         break;
     }
@@ -56,6 +58,8 @@ void noteunreaditempage(ItemPageKind kind, const QString& itemnumber, const QStr
     QString text = prd::pageName(kind) + QStringLiteral(" of item ") + item;
     if (!buyer.isEmpty())
         text += QStringLiteral(" (buyer ") + buyer + QLatin1Char(')');
+    if (kind == ItemPageKind::WinnersNotListed)
+        text += QStringLiteral(" (no winner listed yet)");
     if (!wg.unreadpages.contains(text))
         wg.unreadpages.append(text);
     if (!wg.unreaditems.contains(item, Qt::CaseInsensitive))

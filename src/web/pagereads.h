@@ -16,7 +16,8 @@ namespace bm {
 // would have been asked counts as unread.
 // UnlistedTransaction: the checkout of a sale the page listed without its transaction id, which
 // cannot be asked for at all.
-enum class ItemPageKind { ItemPage, BidHistory, Checkout, PrivateEmail, UnlistedTransaction };
+// WinnersNotListed: an ended lot with bids whose winners table lists nobody yet (eBay lists them late).
+enum class ItemPageKind { ItemPage, BidHistory, Checkout, PrivateEmail, UnlistedTransaction, WinnersNotListed };
 
 // A command starts: nothing is unread yet and every kind of page may be asked.
 void beginitempagereads();

@@ -665,7 +665,9 @@ void refreshmanualitems()
             // A store item's rows are done: its bid history recorded the sales and set its listing
             // row. Merged again, it would be read a second time with curitem holding the last
             // buyer's values instead of the item's, which its listing row would take.
-            if (curitem().store != QLatin1String("1"))
+            // A lot whose winners were not all read keeps its rows as they were, to be read again.
+            const bool lotUnread = curitem().dutch == QLatin1String("1") && curitem().ended && dutchwinnersadded() < 0;
+            if (curitem().store != QLatin1String("1") && !lotUnread)
                 mergesellerrow();
             // An ended item is read no more, unless a page of it was not read this time.
             if (curitem().ended && !itemhasunreadpages(item)) {

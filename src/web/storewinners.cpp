@@ -17,6 +17,7 @@
 #include "platform/textvalues.h"
 #include "web/checkout.h"
 #include "web/ebayvars.h"
+#include "web/itempage.h"
 #include "web/netform.h"
 #include "web/pagecells.h"
 #include "web/pagereads.h"
@@ -105,11 +106,13 @@ QString readField(const QStringList& cells, const WinnerField& f, int col = 1)
 }
 
 // The rows of a winner table, one call of `handle` per row with a user id, after its fields are
-// read into curitem. The table's cells go to the dump file, 15 lines a row.
+// read into curitem. The table's cells go to the dump file, 15 lines a row. A row of more cells is
+// skipped alone (the buyers after it are still read); the answer is how many were.
 template <typename Handle>
-void walkWinnerTable(QString& page, const char* dumpName, const char* tableKey, const char* rowKey,
-                     const std::vector<WinnerField>& fields, Handle handle)
+int walkWinnerTable(QString& page, const char* dumpName, const char* tableKey, const char* rowKey,
+                    const std::vector<WinnerField>& fields, Handle handle)
 {
+    int skipped = 0;
     QString dump;
     page.replace(QStringLiteral("</table>"), QStringLiteral("<TR bgcolor=\""));
     page.replace(QStringLiteral("</TABLE>"), QStringLiteral("<TR bgcolor=\""));
@@ -119,14 +122,23 @@ void walkWinnerTable(QString& page, const char* dumpName, const char* tableKey, 
     try {
         for (;;) {
             const QString row = parsepagevalue(page, QLatin1String(tableKey));
-            const QStringList cells = cutpagecells(row, start, end, kWinnerCells);
+            QStringList cells;
+            bool whole = true;
+            try {
+                cells = cutpagecells(row, start, end, kWinnerCells);
+            } catch (const PageRowError&) {
+                whole = false;
+                ++skipped;
+            }
             for (int i = 1; i <= kWinnerCells; ++i)
                 dump += pagecell(cells, i) + QStringLiteral("\r\n");
-            for (const WinnerField& f : fields)
-                *f.target = readField(cells, f);
-            if (curitem().userid.isEmpty())
-                break;
-            handle(cells);
+            if (whole) {
+                for (const WinnerField& f : fields)
+                    *f.target = readField(cells, f);
+                if (curitem().userid.isEmpty())
+                    break;
+                handle(cells);
+            }
             if (row.isEmpty())
                 break;
             const qsizetype at = page.indexOf(row);
@@ -139,6 +151,7 @@ void walkWinnerTable(QString& page, const char* dumpName, const char* tableKey, 
         throw;
     }
     TroubleshootingDump(QLatin1String(dumpName), dump);
+    return skipped;
 }
 
 // The item's rows as the grid holds them now (row numbers change as rows go).
@@ -445,8 +458,9 @@ void parsestorewinners(QString& page)
         {&item.rating, "store_table_rating", "store_ratingnew"},
         {&item.zip, "store_table_zip", "store_zip"},
     };
+    int skipped = 0;
     try {
-        swd::walkWinnerTable(page, "store_table_data.txt", "store_parsetable", "store_parsetr", fields,
+        skipped = swd::walkWinnerTable(page, "store_table_data.txt", "store_parsetable", "store_parsetr", fields,
                              [&](const QStringList& cells) {
                                  // A table without a second transaction cell has nothing more to try.
                                  if (item.transid.isEmpty()
@@ -464,6 +478,12 @@ void parsestorewinners(QString& page)
         throw;
     } catch (const std::exception&) {
         // The rows read before are recorded.
+    }
+    // A purchase whose row could not be read is recorded once it reads: the item is read again and
+    // keeps its list entries meanwhile.
+    if (skipped > 0) {
+        noteunreaditempage(ItemPageKind::BidHistory, item.itemnumber);
+        leaveforthenextrefresh(item.itemnumber);
     }
     // A purchase the table lists without its transaction keeps no transaction: its PayPal id is no
     // address of its checkout page, where eBay finds no sale under it.
@@ -503,11 +523,14 @@ void parsedutchwinners(QString& page)
         {&item.rating, "dutch_table_rating", "dutch_rating"}, {&item.zip, "dutch_table_zip", "dutch_zip"},
     };
     std::vector<CurItem> winners; // the bidders who won a piece, as the table gives them
+    int listed = 0;
     // The lot's own pieces: each row of the table writes its winner's over them.
     const QString lotQuantity = item.quantity;
+    int skipped = 0;
     try {
-        swd::walkWinnerTable(page, "dutch_table_data.txt", "dutch_parsetable", "dutch_parsetr", fields,
+        skipped = swd::walkWinnerTable(page, "dutch_table_data.txt", "dutch_parsetable", "dutch_parsetr", fields,
                              [&](const QStringList&) {
+                                 ++listed;
                                  if (swd::isPositiveNumber(item.quantity))
                                      winners.push_back(item);
                                  item.transid.clear();
@@ -520,8 +543,27 @@ void parsedutchwinners(QString& page)
         swd::winnersAdded() = -1; // not read: the lot is not known to be unsold
         return;
     }
+    if (skipped > 0) {
+        // A winner whose row could not be read would lose the sale once the lot's rows are replaced:
+        // the lot stays as it was and is read again.
+        webStatus(QStringLiteral("Error Processing Dutch Winners"));
+        noteunreaditempage(ItemPageKind::BidHistory, item.itemnumber);
+        leaveforthenextrefresh(item.itemnumber);
+        swd::winnersAdded() = -1;
+        return;
+    }
     CurItem after = item;
     after.quantity = lotQuantity;
+    // eBay lists a lot's winners a while after it ends: a table of nobody after bids is no unsold
+    // lot. It stays as it was and is read again until the winners are there.
+    if (listed == 0 && (swd::isPositiveNumber(item.dutchbids) || swd::isPositiveNumber(item.lotbidders))) {
+        curitem() = after;
+        webStatus(QString());
+        noteunreaditempage(ItemPageKind::WinnersNotListed, item.itemnumber);
+        leaveforthenextrefresh(item.itemnumber);
+        swd::winnersAdded() = -1;
+        return;
+    }
     // Every winner's checkout first: the lot's rows are replaced by its winners only when each
     // winner's charges could be read. A winner whose page was not read would otherwise stand without
     // charges that no later refresh brings (the lot, once its winners have rows, is not read again).

@@ -184,6 +184,37 @@ TEST_F(SecondChanceOnEBay, NoUnderbiddersAndAHistoryThatCannotBeReadAreToldApart
     }
 }
 
+// A bid-history row with more cells than a row holds is skipped alone: the underbidders read before
+// it and after it stay candidates. Without the winner's row the winning bid is not known.
+TEST_F(SecondChanceOnEBay, ABidRowWithTooManyCellsIsSkippedAloneAndKeepsTheOtherUnderbidders)
+{
+    const struct {
+        const char* name;
+        QString item;
+        QString bidder;   // whose row has 16 cells
+        QStringList listed;
+    } cases[] = {
+        {"an underbidder's row", QStringLiteral("110245760403"), QStringLiteral("camera_doc"),
+         {"110245760403 mid_century_max 310.00 310.00 460 0 0"}},
+        {"the winner's row", kNikon, QStringLiteral("camera_doc"), {"110245770201 mid_century_max 125.00  460 0 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->loadScenario(QStringLiteral("demo"));
+        sim->updateState([&c](sim::SimState& w) {
+            for (sim::SimBid& bid : w.item(c.item)->bidHistory)
+                if (bid.bidder == c.bidder)
+                    bid.extraCells = 10;
+        });
+        fromgrid().setRows(1);
+        endedAuction(fromgrid(), c.item, QStringLiteral("Title"), "2");
+        selectAll(fromgrid());
+        secondchanceform form;
+        retrieve(form);
+        EXPECT_EQ(candidates(form.offers()), c.listed);
+    }
+}
+
 // Three offers, the second to a bidder eBay refuses offers to: two are made, each recorded as a
 // running manually added sale of its own with its own key, saved; the refused row gets no picture
 // and no record; the journal keeps nothing once the folder holds the records.

@@ -134,6 +134,9 @@ struct ItemExpectation {
     // taken from it, and the lot is recorded whole). Their records keep the default charges.
     QStringList defaultCharges;
     QStringList hidden;  // buyers whose name eBay's lists hide
+    // An ended lot with bids whose winners table lists nobody: its listing's record stands, never
+    // unsold, and is read again; the refresh names its winners table.
+    bool winnersAwaited = false;
 };
 
 // A world of the simulator refreshed every way a seller refreshes, and what must hold after each.
@@ -316,6 +319,9 @@ protected:
                                                                         : QStringLiteral("1");
             } else if (running) {
                 e.listingEnd = QStringLiteral("0");
+            } else if (e.sales.isEmpty() && item.format == sim::ListingFormat::Auction && v.bids > 0
+                       && world.winnersShown(item).empty()) {
+                e.winnersAwaited = true;
             } else if (e.sales.isEmpty()) {
                 e.listingEnd = QStringLiteral("1");
             }
@@ -381,12 +387,14 @@ protected:
         expectAddresses(false);
     }
 
-    // The sales whose checkout no page addresses, or whose page names another member, as the
-    // refresh names their pages.
+    // The sales whose checkout no page addresses, or whose page names another member, and the lots
+    // whose winners are not listed yet, as the refresh names their pages.
     QStringList unaddressedSales() const
     {
         QStringList named;
         for (const auto& [item, e] : expectations()) {
+            if (e.winnersAwaited)
+                named << QStringLiteral("the winners table of item %1 (no winner listed yet)").arg(item);
             for (const QString& buyer : e.unaddressed) {
                 const QString text = QStringLiteral("the checkout page (no transaction listed) of item %1 (buyer %2)").arg(item, buyer);
                 if (!named.contains(text))
@@ -409,6 +417,9 @@ protected:
         if (unaddressed.isEmpty())
             return;
         EXPECT_FALSE(ending.done) << "sales waiting for their charges, and the refresh ended as done";
+        // A page that failed (the seller's list) may have ended the refresh before those items.
+        if (ending.metFailure)
+            return;
         const QString shown = ending.shown.join(QLatin1Char('\n'));
         // A message names a dozen pages, then counts the rest.
         static const QRegularExpression more(QStringLiteral("\nand \\d+ more"));
@@ -478,6 +489,14 @@ protected:
                     << ": the records waiting for their checkout";
             sales.sort();
             EXPECT_EQ(lines(sales), lines(e.sales)) << "the sales of item " << item.toStdString();
+            if (e.winnersAwaited) {
+                EXPECT_EQ(listingEnds.size(), 1) << "the listing's record of item " << item.toStdString();
+                for (const QString& es : std::as_const(listingEnds))
+                    EXPECT_TRUE(es.isEmpty() || es == QLatin1String("0"))
+                        << "item " << item.toStdString() << ", whose winners are not listed yet, filed as ES "
+                        << es.toStdString();
+                continue;
+            }
             EXPECT_EQ(lines(listingEnds), e.listingEnd.toStdString())
                 << "the listing's record of item " << item.toStdString();
         }

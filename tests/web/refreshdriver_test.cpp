@@ -2502,4 +2502,103 @@ TEST_F(RefreshDriver, AnItemDroppingOffTheListWhileItIsReadLeavesNoOtherItemUnre
     }
 }
 
+// A lot of three lamps ending in an hour, bob bidding for one and ann for two; eBay's winners table
+// lists nobody until five hours from now.
+QByteArray lotWithLateWinners()
+{
+    return fewItems(R"([{"itemnumber": "1100006801", "title": "Lot of Lamps", "startingbid": "4.00", "quantity": 3,
+                   "starts": "-2d", "ends": "+1h", "winnersShownFrom": "+5h",
+                   "bids": [{"bidder": "bob", "amount": "5.00", "at": "-1d"},
+                            {"bidder": "ann", "amount": "6.00", "quantity": 2, "at": "-5h"}]}],
+        "checkouts": [{"item": "1100006801", "buyer": "ann", "shipping": "3.10", "completed": "+2h"},
+                      {"item": "1100006801", "buyer": "bob", "shipping": "3.20", "completed": "+2h"}])");
+}
+
+// An ended lot with bids whose winners table lists nobody yet is no unsold lot: its row stays as it
+// was, the seller is told the winners were not read, and once eBay lists them they are recorded.
+TEST_F(RefreshDriver, AnEndedLotWhoseWinnersAreNotListedYetIsReadAgainUntilTheyAre)
+{
+    const char* const roads[] = {"Refresh Data", "Refresh Selected Items"};
+    for (const char* road : roads) {
+        SCOPED_TRACE(road);
+        freshDemoSeller();
+        sim->loadScenarioJson(lotWithLateWinners());
+        useSeller();
+        refreshdata();
+        const QString lot = QStringLiteral("1100006801");
+        ASSERT_GT(rowOf(lot), 0);
+        ASSERT_EQ(cellOf(rowOf(lot), "ES"), QStringLiteral("0"));
+        const QStringList running = fromgrid().rowTexts(rowOf(lot));
+
+        sim->advanceClock(2 * 3600); // ended, its winners not listed
+        played.clear();
+        {
+            ScriptedDialogHost host;
+            const bool selected = QLatin1String(road) == QLatin1String("Refresh Selected Items");
+            if (selected)
+                host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+            host.expectMessage("Refresh Incomplete",
+                               test::containing("the winners table of item 1100006801 (no winner listed yet)"),
+                               MsgResult::Ok);
+            if (selected) {
+                fromgrid().setSelectedRows({rowOf(lot)});
+                refreshselecteditems();
+            } else {
+                refreshdata();
+            }
+        }
+        EXPECT_FALSE(played.contains(QStringLiteral("done")));
+        ASSERT_EQ(itemRows(lot).listingRows, 1);
+        EXPECT_TRUE(itemRows(lot).buyers.isEmpty());
+        const int row = rowOf(lot);
+        EXPECT_EQ(cellOf(row, "ES"), QStringLiteral("0")) << "not filed as unsold";
+        EXPECT_EQ(cellOf(row, "Total Charges"), running.at(fromgrid().colIndexOf(QStringLiteral("Total Charges"))));
+        EXPECT_EQ(endedgrid().FindRow(lot, 1, endedgrid().colIndexOf(QStringLiteral("Item #"))), -1)
+            << "off the Ended list, to be read again";
+
+        sim->advanceClock(4 * 3600); // the winners listed
+        played.clear();
+        refreshdata();
+        EXPECT_EQ(played.count(QStringLiteral("done")), 1);
+        const ItemRows ended = itemRows(lot);
+        EXPECT_EQ(ended.buyers, (QSet<QString>{"ann", "bob"}));
+        EXPECT_EQ(ended.listingRows, 0);
+        for (int r = 1; r < fromgrid().Rows(); ++r) {
+            if (cellOf(r, "Item #") != lot)
+                continue;
+            SCOPED_TRACE(cellOf(r, "UserID").toStdString());
+            EXPECT_EQ(cellOf(r, "ES"), QStringLiteral("3"));
+            EXPECT_EQ(cellOf(r, "Shipping"), cellOf(r, "UserID") == QLatin1String("ann") ? QStringLiteral("3.10")
+                                                                                        : QStringLiteral("3.20"));
+        }
+    }
+}
+
+// A purchase row of more cells than the table holds is skipped alone: the purchases before and after
+// it are recorded, the item's history is named as unread and read again, and once the row reads its
+// sale is recorded too, every sale once.
+TEST_F(RefreshDriver, APurchaseRowThatCannotBeReadSkipsThatPurchaseAloneUntilItReads)
+{
+    settings().storeqtyone = 0;
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100008101", "title": "Tin Whistle", "format": "store",
+                   "price": "10.00", "quantity": 3, "starts": "-5d",
+                   "purchases": [{"buyer": "ann", "at": "-3d"}, {"buyer": "bob", "at": "-2d", "extraCells": 10},
+                                 {"buyer": "cid", "at": "-1d"}]}])"));
+    useSeller();
+    const QString item = QStringLiteral("1100008101");
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Refresh Incomplete", test::containing("the bid history of item 1100008101"), MsgResult::Ok);
+        refreshdata();
+    }
+    EXPECT_EQ(itemRows(item).buyers, (QSet<QString>{"ann", "cid"}));
+
+    sim->updateState([](sim::SimState& w) { w.item(QStringLiteral("1100008101"))->purchases[1].extraCells = 0; });
+    played.clear();
+    refreshdata();
+    EXPECT_EQ(played.count(QStringLiteral("done")), 1);
+    EXPECT_EQ(itemRows(item).buyers, (QSet<QString>{"ann", "bob", "cid"}));
+    EXPECT_EQ(recordsOf(fromgrid()), 3) << "every sale once";
+}
+
 } // namespace bm::refreshdriver_test
