@@ -153,14 +153,20 @@ void finishplan(const Grid& steps)
         }
     }
     copies.commit();
-    for (const QString& path : removed)
-        removefile(path);
     // A year folder the backup does not hold goes once its months have gone: the archive tree
     // shows every year folder, and one left behind would be a year without months. One that still
-    // holds a file that is no month of ours stays.
+    // holds a file that is no month of ours stays. (A list of an earlier version names no folder:
+    // those of the removed months go then.)
+    QSet<QString> years;
+    for (const QString& path : removed) {
+        removefile(path);
+        years.insert(QFileInfo(path).absolutePath());
+    }
     for (int r = 0; r < steps.Rows(); ++r)
         if (steps.TextMatrix(r, 0) == QLatin1String("rmdir"))
-            QDir().rmdir(app(steps.TextMatrix(r, 1)));
+            years.insert(app(steps.TextMatrix(r, 1)));
+    for (const QString& folder : years)
+        QDir().rmdir(folder);
     removefile(pendingpath());
 }
 
