@@ -117,7 +117,8 @@ void backupfiles()
 // restored files: the copies the store's journal does not take (the export files, any year-folder
 // file that is no month file) and the archive files newer than the backup, to be removed. A program
 // stopped after the switch finishes them at its next start, so the live files are never partly the
-// backup's. Rows: "copy", source, target (relative to the application folder) or "remove", path.
+// backup's. Rows: "copy", source, target (relative to the application folder), "remove", path, or
+// "rmdir", a year folder the backup does not hold.
 QString pendingpath()
 {
     return app(QStringLiteral("Data/restore.pending"));
@@ -154,18 +155,46 @@ void finishplan(const Grid& steps)
         }
     }
     copies.commit();
+    // A year folder the backup does not hold goes once its months have gone: the archive tree
+    // shows every year folder, and one left behind would be a year without months. One that still
+    // holds a file that is no month of ours stays. (A list of an earlier version names no folder:
+    // those of the removed months go then.)
     QSet<QString> years;
     for (const QString& path : removed) {
         removefile(path);
         years.insert(QFileInfo(path).absolutePath());
     }
+    for (int r = 0; r < steps.Rows(); ++r)
+        if (steps.TextMatrix(r, 0) == QLatin1String("rmdir"))
+            years.insert(app(steps.TextMatrix(r, 1)));
     for (const QString& folder : years)
         QDir().rmdir(folder);
     removefile(pendingpath());
 }
 
+// The year folders a restore made; those it made for nothing (the restore failed before its switch)
+// go again, once the undone change has taken its staged copies out of them.
+struct MadeYears {
+    QStringList folders;
+    bool kept = false;
+
+    void make(const QString& folder)
+    {
+        if (!QFileInfo(folder).isDir())
+            folders.append(folder);
+        makefolder(folder);
+    }
+    ~MadeYears()
+    {
+        if (!kept)
+            for (const QString& folder : folders)
+                QDir().rmdir(folder);
+    }
+};
+
 void restorefiles()
 {
+    MadeYears made;
     RecordStoreTransaction change(QStringLiteral("restoring the backup"));
     RestorePlan plan;
     const auto stagefolder = [&change](const QString& from, const QString& to) {
@@ -187,11 +216,17 @@ void restorefiles()
     windowstate().tree.setExpanded(QStringLiteral("Archives"), false);
     doevents();
     QSet<QString> restored;
+    QSet<QString> years;
     const QString backupArchive = app(QStringLiteral("Backup/Archive"));
     for (const QString& year : yearfolders(backupArchive)) {
         const QString target = app(QStringLiteral("Archive/")) + year;
-        makefolder(target);
-        for (const QString& name : datfilesin(backupArchive + QLatin1Char('/') + year)) {
+        const QStringList months = datfilesin(backupArchive + QLatin1Char('/') + year);
+        // A backed-up year without months is no year of the archive.
+        if (months.isEmpty())
+            continue;
+        years.insert(year);
+        made.make(target);
+        for (const QString& name : months) {
             const QString source = backupArchive + QLatin1Char('/') + year + QLatin1Char('/') + name;
             const QString path = target + QLatin1Char('/') + name;
             try {
@@ -204,12 +239,16 @@ void restorefiles()
     }
     // The live archive becomes the backed-up one: every other "*.dat" of a year folder goes.
     const QString archive = app(QStringLiteral("Archive"));
-    for (const QString& year : subfoldersof(archive))
+    for (const QString& year : subfoldersof(archive)) {
         for (const QString& name : datfilesin(archive + QLatin1Char('/') + year))
             if (const QString path = archive + QLatin1Char('/') + year + QLatin1Char('/') + name; !restored.contains(path))
                 plan.add("remove", path);
+        if (!years.contains(year))
+            plan.add("rmdir", archive + QLatin1Char('/') + year);
+    }
     change.stageFile(pendingpath(), [&plan](const QString& staged) { saveTableFile(staged, plan.steps); });
     change.commit();
+    made.kept = true;
     finishplan(plan.steps);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
+#include "platform/recordfile.h"
 
 #include <optional>
 
@@ -43,12 +44,16 @@ QString rowuserid(int row)
     return grid.text(row, col::UserID);
 }
 
-// A text the buyer file cannot hold whole: the seller is told that it is cut.
-void tellifcut(const QString& text, int width, const QString& what, const QString& title)
+// A text the buyer file cannot hold whole is cut to what it holds, and the seller is told how much is
+// kept: the field's width in characters, or fewer where letters beyond the Latin alphabets take more.
+QString cuttofit(const QString& text, int width, const QString& what, const QString& title)
 {
-    if (exceedsfield(text, width))
-        msgbox(QStringLiteral("%1 Too Long. Trimmed to %2 Characters").arg(what).arg(width), MsgButtons::OkOnly, title,
-               MsgIcon::Exclamation);
+    if (!exceedsfield(text, width))
+        return text;
+    const QString kept = textFieldPrefix(text, width).trimmed();
+    msgbox(QStringLiteral("%1 Too Long. Trimmed to %2 Characters").arg(what).arg(characterCount(kept)), MsgButtons::OkOnly,
+           title, MsgIcon::Exclamation);
+    return kept;
 }
 
 // The status line and the hourglass while a buyer file is written; both come back at the end.
@@ -93,8 +98,8 @@ void editaddress(int row)
         const std::optional<QString> edited = bdd::editlines(QStringLiteral("Address for : ") + userid,
                                                              QStringLiteral("Edit Address"), shown, true);
         if (edited) {
-            const QString text = edited->trimmed();
-            bdd::tellifcut(text, kAddressWidth, QStringLiteral("Address"), QStringLiteral("Address Exceeds 105 Characters"));
+            const QString text = bdd::cuttofit(edited->trimmed(), kAddressWidth, QStringLiteral("Address"),
+                                               QStringLiteral("Address Exceeds 105 Characters"));
             const bdd::Updating updating(QStringLiteral("Updating Address Info"));
             applyaddress(userid, addressmagic(userid, text, true));
         }
@@ -120,9 +125,10 @@ void editusernotes(int row)
             const QString text = edited->trimmed();
             QString flag = shown.isEmpty() ? QString() : QStringLiteral("1");
             if (text != shown) {
-                bdd::tellifcut(text, kNotesWidth, QStringLiteral("Notes"), QStringLiteral("Notes Exceed 75 Characters"));
+                const QString kept =
+                    bdd::cuttofit(text, kNotesWidth, QStringLiteral("Notes"), QStringLiteral("Notes Exceed 75 Characters"));
                 const bdd::Updating updating(QStringLiteral("Updating User Notes"));
-                flag = usernotesmagic(userid, text, true);
+                flag = usernotesmagic(userid, kept, true);
                 applyusernotes(userid, flag);
             } else {
                 applyusernotes(userid, flag);

@@ -43,11 +43,31 @@ QString describe(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-// The first record of the file whose UserID field is `key`; 0 for none.
-int findin(const RecordFile& file, const QByteArray& key)
+// A field as the versions before this one wrote it: UTF-8, cut before the first character that did
+// not fit whole. Where a text has letters beyond ASCII it differs from this version's field, and an
+// earlier record is still found by it.
+QByteArray utf8field(const QString& text, int width)
 {
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() > width) {
+        qsizetype cut = width;
+        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+            --cut;
+        bytes.truncate(cut);
+    }
+    return bytes.leftJustified(width, ' ');
+}
+
+// The first record of the file whose `width` bytes at its start are the field of `text`, as this
+// version writes it or as an earlier one did; 0 for none.
+int findin(const RecordFile& file, const QString& text, int width)
+{
+    QByteArray key;
+    writeTextField(key, 0, width, textFieldPrefix(text, width));
+    const QByteArray earlier = utf8field(text, width);
     for (int n = 1; n <= file.count(); ++n) {
-        if (file.get(n).left(kUserIdWidth) == key)
+        const QByteArray field = file.get(n).left(width);
+        if (field == key || field == earlier)
             return n;
     }
     return 0;
@@ -68,6 +88,18 @@ bool writetext(BuyerFile kind, const QString& userid, const QByteArray& bytes, c
         showFailureBox(kFileAccessError, describe(e), title);
         return false;
     }
+}
+
+// Whether a text to be stored fits its field. One that does not is refused whole, and the seller is
+// told, with the text, so that it can be shortened by hand: cut, an address loses the end a label
+// needs. The windows the seller types in cut and tell before they get here.
+bool fits(const QString& userid, const QString& text, int width, const QString& what, const QString& title)
+{
+    if (fitsTextField(text, width))
+        return true;
+    msgbox(QStringLiteral("%1 Too Long for %2. Not Stored:\r\n\r\n%3").arg(what, userid, text), MsgButtons::OkOnly, title,
+           MsgIcon::Exclamation);
+    return false;
 }
 
 void applyflag(const QString& userid, QStringView key, const QString& flag)
@@ -144,8 +176,14 @@ QString fieldvalue(const QString& stored)
 QByteArray useridfield(const QString& userid)
 {
     QByteArray field;
-    writeTextField(field, 0, kUserIdWidth, userid.trimmed());
+    // Only the first characters of an ID that the field holds take part: its start is the rule.
+    writeTextField(field, 0, kUserIdWidth, textFieldPrefix(userid.trimmed(), kUserIdWidth));
     return field;
+}
+
+QString earlieruseridfield(const QString& userid)
+{
+    return fieldvalue(fieldtext(bfd::utf8field(userid.trimmed(), kUserIdWidth), 0, kUserIdWidth));
 }
 
 QString recordeduserid(const QString& userid)
@@ -155,13 +193,13 @@ QString recordeduserid(const QString& userid)
 
 bool exceedsfield(const QString& text, int width)
 {
-    return text.toUtf8().size() > width;
+    return !fitsTextField(text, width);
 }
 
 QByteArray addressrecordbytes(const AddressRecord& record)
 {
     QByteArray bytes = bfd::record(kAddressRecordLength);
-    writeTextField(bytes, 0, kUserIdWidth, record.userid);
+    bytes.replace(0, kUserIdWidth, useridfield(record.userid));
     writeTextField(bytes, kUserIdWidth, kAddressWidth, record.address);
     return bytes;
 }
@@ -174,7 +212,7 @@ AddressRecord addressrecordof(const QByteArray& bytes)
 QByteArray usernoterecordbytes(const UserNoteRecord& record)
 {
     QByteArray bytes = bfd::record(kUserNoteRecordLength);
-    writeTextField(bytes, 0, kUserIdWidth, record.userid);
+    bytes.replace(0, kUserIdWidth, useridfield(record.userid));
     writeTextField(bytes, kUserIdWidth, kNotesWidth, record.notes);
     return bytes;
 }
@@ -195,7 +233,7 @@ QByteArray creditcardrecordbytes(const CreditCardRecord& record)
 {
     QByteArray bytes = bfd::record(kCreditCardRecordLength);
     const QString number = fieldvalue(record.cardnumber);
-    writeTextField(bytes, 0, kUserIdWidth, record.userid);
+    bytes.replace(0, kUserIdWidth, useridfield(record.userid));
     writeTextField(bytes, bfd::kCardNumberAt, kCardNumberWidth, number.isEmpty() ? QString() : maskcardnumber(number));
     writeTextField(bytes, bfd::kCardTypeAt, kCardTypeWidth, record.cardtype);
     return bytes;
@@ -212,7 +250,7 @@ QByteArray nameindexrecordbytes(const NameIndexRecord& record)
 {
     QByteArray bytes = bfd::record(kNameIndexRecordLength);
     writeTextField(bytes, 0, kNameWidth, record.name);
-    writeTextField(bytes, kNameWidth, kUserIdWidth, record.userid);
+    bytes.replace(kNameWidth, kUserIdWidth, useridfield(record.userid));
     return bytes;
 }
 
@@ -247,14 +285,14 @@ BuyerRecordSlot findbuyerrecord(BuyerFile kind, const QString& userid)
         }
         return {};
     }
-    const int n = bfd::findin(file, useridfield(userid));
+    const int n = bfd::findin(file, userid.trimmed(), kUserIdWidth);
     return n == 0 ? BuyerRecordSlot() : BuyerRecordSlot{n, file.get(n)};
 }
 
 int putbuyerrecord(BuyerFile kind, const QString& userid, const QByteArray& bytes)
 {
     RecordFile file(buyerfilepath(kind, userid), bfd::info(kind).length, ShortLastRecord::Padded);
-    int n = bfd::findin(file, useridfield(userid));
+    int n = bfd::findin(file, userid.trimmed(), kUserIdWidth);
     if (n == 0)
         n = file.count() + 1;
     file.put(n, bytes);
@@ -306,6 +344,8 @@ QString addressmagic(const QString& userid, const QString& address, bool clear)
         return QString();
     try {
         if (!text.isEmpty()) {
+            if (!bfd::fits(id, text, kAddressWidth, QStringLiteral("Address"), QStringLiteral("Address Exceeds 105 Characters")))
+                return addressmagic(id, QString(), false);
             const AddressRecord stored{id, text};
             if (!bfd::writetext(BuyerFile::Address, id, addressrecordbytes(stored), QStringLiteral("Error WriteAddress")))
                 return QString();
@@ -342,6 +382,8 @@ QString usernotesmagic(const QString& userid, const QString& notes, bool clear)
         return QString();
     const QString title = QStringLiteral("Error UserNotesMagic");
     if (!text.isEmpty()) {
+        if (!bfd::fits(id, text, kNotesWidth, QStringLiteral("Notes"), QStringLiteral("Notes Exceed 75 Characters")))
+            return usernotesmagic(id, QString(), false);
         const UserNoteRecord stored{id, text};
         if (!bfd::writetext(BuyerFile::UserNotes, id, usernoterecordbytes(stored), title))
             return QString();
@@ -406,18 +448,14 @@ void updatenameindex(const QString& userid, const QString& address)
         const QString text = address.trimmed();
         if (text.isEmpty() || QString(text).remove(QStringLiteral("\r\n")).isEmpty())
             return;
-        const QByteArray entry = nameindexrecordbytes({text.toUpper().left(kNameWidth), userid});
-        const QByteArray name = entry.left(kNameWidth);
+        // The name is the start of the address, as much of its first 20 characters as the field holds.
+        const QString name = text.toUpper().left(kNameWidth);
+        const QByteArray entry = nameindexrecordbytes({textFieldPrefix(name, kNameWidth), userid});
         RecordFile file(nameindexpath(text), kNameIndexRecordLength, ShortLastRecord::Padded);
         // An entry is found by its name: a buyer whose address changes gets a further entry, and two
         // buyers whose addresses begin alike share the one of the buyer stored last.
-        for (int n = 1; n <= file.count(); ++n) {
-            if (file.get(n).left(kNameWidth) == name) {
-                file.put(n, entry);
-                return;
-            }
-        }
-        file.put(file.count() + 1, entry);
+        const int n = bfd::findin(file, name, kNameWidth);
+        file.put(n == 0 ? file.count() + 1 : n, entry);
     } catch (const std::exception&) {
         // The index only serves the name search, which then does not find this buyer by name.
     }

@@ -17,8 +17,12 @@ namespace bm {
 //
 // A file is nothing but its records, numbered from 1. A text field is left-aligned and filled with
 // blanks; a field never given a value holds NUL bytes (a card record erased whole). Fields are
-// written in UTF-8, cut before the first character that does not fit whole; a field that is no
-// UTF-8 is read as the 8-bit text earlier versions wrote. The buyers of one file are those whose
+// written by the record files' text rule (platform/recordfile.h: a character a byte in the Latin
+// alphabets, UTF-8 for other scripts), so the 105 characters of an address fit its 105 bytes; the
+// fields of earlier versions (8-bit, or UTF-8) read as written, and a record is found by the UserID
+// field an earlier version wrote too. A text too long for its field is never cut: the address and
+// notes windows cut it and say so, every other road is refused and told (addressmagic,
+// usernotesmagic); the user ID and the name index keep the start their field holds, as their rule is. The buyers of one file are those whose
 // trimmed, lower-cased user IDs start with the same two characters (`buyerfilekey`); a buyer's
 // record is the first whose UserID field holds exactly the trimmed user ID (letter case counts: the
 // key is the same for JohnDoe and johndoe, the buyer is not). The file itself is found whatever the
@@ -96,6 +100,8 @@ QString fieldvalue(const QString& stored);
 QByteArray useridfield(const QString& userid);
 // The user ID as a record's UserID field gives it back: trimmed, cut to the field.
 QString recordeduserid(const QString& userid);
+// The same as the UserID field of earlier versions gave it back (UTF-8, cut to its 35 bytes).
+QString earlieruseridfield(const QString& userid);
 // Whether a text is longer than the field that keeps it (it would be cut).
 bool exceedsfield(const QString& text, int width);
 
@@ -142,7 +148,9 @@ BuyerLookup<CreditCardRecord> searchcreditcard(const QString& userid);
 // ---- the magic operations: the one road to the buyer records ----
 // A text given: stored for the buyer ("1"). No text: a look-up, "1" when the buyer has a stored,
 // non-empty value; with `clear` that value is erased (the record keeps its user ID) and the answer
-// is "". An empty user ID answers "" and touches no file. Failures are told ("Error AddressMagic",
+// is "". A text longer than its field is not stored: the seller is told ("Address Exceeds 105
+// Characters", "Notes Exceed 75 Characters") and the answer is the look-up's. An empty user ID
+// answers "" and touches no file. Failures are told ("Error AddressMagic",
 // "Error SearchAddress", "Error WriteAddress"; "Error UserNotesMagic") and answer "".
 QString addressmagic(const QString& userid, const QString& address, bool clear);
 QString usernotesmagic(const QString& userid, const QString& notes, bool clear);

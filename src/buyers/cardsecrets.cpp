@@ -42,13 +42,13 @@ const QString kNamePrefix = QStringLiteral("buyer-card:");
 
 // Names a card's secret was filed under before it was named after the card record's user ID: the
 // card window's name, the whole user ID; and the start-up conversion's for a record of 8-bit text,
-// the ID's first 35 characters as that field held them. A UTF-8 record's cut is the name itself.
+// the ID's first 35 characters as that field held them, and a UTF-8 record's 35 bytes.
 QStringList earliernames(const QString& userid)
 {
     const QString name = cardsecretname(userid);
     const QString whole = userid.trimmed();
     QStringList names;
-    for (const QString& id : {whole, whole.left(kUserIdWidth).trimmed()}) {
+    for (const QString& id : {whole, whole.left(kUserIdWidth).trimmed(), earlieruseridfield(userid)}) {
         const QString earlier = kNamePrefix + id;
         if (earlier != name && !names.contains(earlier))
             names << earlier;

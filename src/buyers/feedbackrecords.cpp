@@ -17,10 +17,12 @@ constexpr int kUserIdWidth = 40;
 constexpr int kItemWidth = 20;
 constexpr int kCommentWidth = kFeedbackRecordLength - kUserIdWidth - kItemWidth;
 
+// eBay's texts as far as their field holds them: a comment is eBay's 80 characters at most, which the
+// 80 bytes of its field hold whole in the Latin alphabets.
 QByteArray field(const QString& text, int width)
 {
     QByteArray bytes;
-    writeTextField(bytes, 0, width, text);
+    writeTextField(bytes, 0, width, textFieldPrefix(text, width));
     return bytes;
 }
 

@@ -144,6 +144,9 @@ void createdefaultformletters()
         QByteArray text = source.readAll();
         text.replace("\r\n", "\n");
         text.replace("\n", "\r\n");
+        // Every line of the body ends with its line break, the last one too; the file then closes
+        // with the CR LF `writeformletter` ends each letter file with, which reading takes off.
+        text += "\r\n";
         try {
             makePrivateFolder(folder);
             writeFileAtomically(folder + QLatin1Char('/') + QLatin1String(name), text);

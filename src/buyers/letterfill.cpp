@@ -153,12 +153,16 @@ QString createitemtable(const LetterInvoice& invoice, const LetterSettings& sett
 
 QString getdescription(const LetterInvoice& invoice)
 {
+    // No first row to read: the letter says so rather than leaving a blank.
+    if (invoice.items->Rows() < 2)
+        return QStringLiteral("Many Items");
     return singleitemcount(*invoice.items) > 1 ? QStringLiteral("See List") : lfd::cell(invoice, 1, col::Description);
 }
 
 QString getitemnumber(const LetterInvoice& invoice, bool numberonly)
 {
-    if (singleitemcount(*invoice.items) > 1)
+    // Without a first row there is no number to link to: an address without one leads nowhere.
+    if (singleitemcount(*invoice.items) > 1 || invoice.items->Rows() < 2)
         return QStringLiteral("See List");
     const QString itemnumber = lfd::cell(invoice, 1, col::ItemNumber);
     if (lfd::nonebay(itemnumber))

@@ -100,7 +100,7 @@ QByteArray vendorfilebytes(const std::vector<VendorRecord>& vendors)
 QString vendorname(const QString& typed)
 {
     QByteArray field(kVendorNameWidth, ' ');
-    writeTextField(field, 0, kVendorNameWidth, typed.trimmed());
+    writeTextField(field, 0, kVendorNameWidth, textFieldPrefix(typed.trimmed(), kVendorNameWidth));
     return fieldText(field, kName);
 }
 
@@ -196,6 +196,28 @@ void vendorform::updatevendor()
         Combo1->setFocus();
         return;
     }
+    // A text longer than its field is refused, never stored cut: letters beyond the Latin alphabets
+    // take more of a field than one byte each.
+    const struct {
+        const QString& text;
+        Field field;
+        const char* what;
+        QWidget* box;
+    } texts[] = {{typed.name, kName, "name", Combo1},           {typed.phone, kPhone, "phone", Text2},
+                 {typed.account, kAccount, "account", Text3},   {typed.contact, kContact, "contact", Text4},
+                 {typed.address, kAddress, "address", Text5}};
+    for (const auto& t : texts) {
+        if (fitsTextField(t.text, t.field.width))
+            continue;
+        dialogs().message(QStringLiteral("The vendor's %1 is longer than the vendor file keeps (%2 of its %3 characters); "
+                                         "shorten it.")
+                              .arg(QString::fromLatin1(t.what))
+                              .arg(characterCount(textFieldPrefix(t.text, t.field.width)))
+                              .arg(characterCount(t.text)),
+                          QStringLiteral("Vendor Entry Too Long"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+        t.box->setFocus();
+        return;
+    }
     try {
         std::vector<VendorRecord> vendors = loadvendors();
         const int found = findvendor(vendors, typed.name);
@@ -262,7 +284,7 @@ void vendorform::Command4_Click()
 VendorRecord vendorform::shown() const
 {
     // The name is kept trimmed, as the file compares it; the other fields as typed.
-    return VendorRecord{vendorname(Combo1->currentText()), Text2->text(), Text3->text(), Text4->text(),
+    return VendorRecord{Combo1->currentText().trimmed(), Text2->text(), Text3->text(), Text4->text(),
                         Text5->toPlainText()};
 }
 

@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "core/recordcolumnkeys.h"
 #include "invoice/invoicerows.h"
+#include "platform/recordfile.h"
 
 namespace bm {
 namespace buyerpanel_detail {
@@ -27,11 +28,16 @@ AddressEdit cleanaddresstext(const QString& address)
     AddressEdit edit{address};
     while (edit.text.contains(QLatin1String("  ")))
         edit.text.replace(QLatin1String("  "), QLatin1String(" "));
-    if (trimBlanks(edit.text).size() > kAddressLength) {
-        edit.text = trimnul(edit.text).left(kAddressLength);
+    const QString stored = trimBlanks(edit.text);
+    if (stored.size() > kAddressLength || !fitsTextField(stored, kAddressLength)) {
+        const QString first = trimnul(edit.text).left(kAddressLength);
+        edit.text = textFieldPrefix(first, kAddressLength);
+        const bool fewer = edit.text.size() < first.size();
         if (edit.text.endsWith(QLatin1Char('\r')))
             edit.text.chop(1);
         edit.cut = true;
+        if (fewer)
+            edit.kept = characterCount(trimBlanks(edit.text));
     }
     return edit;
 }

@@ -18,11 +18,14 @@ QString trimnul(const QString& text);
 inline constexpr int kAddressLength = 105;
 
 // The address box's rule for what is typed or pasted: every run of blanks becomes one blank; an
-// address longer than kAddressLength characters (CR LF counting two, blanks at its ends not counted)
-// is cut at its first NUL and to its first kAddressLength characters, never between CR and LF.
+// address longer than kAddressLength characters (CR LF counting two, blanks at its ends not counted),
+// or one whose letters beyond the Latin alphabets take more than the address book's field holds, is
+// cut at its first NUL and to as many of its first kAddressLength characters as the field holds,
+// never between CR and LF.
 struct AddressEdit {
     QString text;
     bool cut = false;   // the seller is told
+    qsizetype kept = kAddressLength;   // the characters kept, for the message
 };
 AddressEdit cleanaddresstext(const QString& address);
 

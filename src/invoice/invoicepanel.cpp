@@ -299,7 +299,7 @@ void invoiceform::Text2_Change()
     cursor.setPosition(std::min<qsizetype>(position, Text2->toPlainText().size()));
     Text2->setTextCursor(cursor);
     if (edit.cut)
-        msgbox(QStringLiteral("Address Too Long. Trimmed to 105 Characters"), MsgButtons::OkOnly,
+        msgbox(QStringLiteral("Address Too Long. Trimmed to %1 Characters").arg(edit.kept), MsgButtons::OkOnly,
                QStringLiteral("Address Exceeds 105 Characters"), MsgIcon::Exclamation);
 }
 

@@ -179,8 +179,13 @@ std::optional<QString> typednumbertext(const QString& typed, TypedNumber form)
     // A "$" belongs to amounts only: "$3" is no quantity.
     if (!ped::isAmount(form) && text.contains(QLatin1Char('$')))
         return std::nullopt;
-    if (ped::isAmount(form))
-        text = typedAmountText(text);
+    if (ped::isAmount(form)) {
+        const QString bare = typedAmountText(text);
+        // Signs with no number are no amount: only an empty row reads as 0.
+        if (!text.isEmpty() && bare.trimmed().isEmpty())
+            return std::nullopt;
+        text = bare;
+    }
     const std::optional<DecimalNumber> number = ped::wholeNumber(text);
     if (!number)
         return std::nullopt;

@@ -76,9 +76,9 @@ enum class TypedNumber {
 };
 // The row text of a typed number: the text cleaned, thousands separators allowed in an amount and
 // every "$" dropped from it (typedAmountText: "$1,250.50" is 1250.50, "$ 5" and "$$5" are 5.00; a
-// "$" in any other number refuses it), "%" after a percentage. Empty text counts as 0. None when the
-// text is not such a number, is negative, or is beyond what the row can hold: the row then keeps its
-// value.
+// "$" in any other number refuses it), "%" after a percentage. Empty text counts as 0; "$" alone is
+// no amount. None when the text is not such a number, is negative, or is beyond what the row can
+// hold: the row then keeps its value.
 std::optional<QString> typednumbertext(const QString& typed, TypedNumber form);
 
 // What the end of a typed edit did.

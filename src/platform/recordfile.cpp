@@ -1,9 +1,11 @@
 #include "platform/recordfile.h"
 
 #include "platform/tablefile.h"
+#include "platform/textdecoding.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <string>
 
 namespace bm {
@@ -99,25 +101,47 @@ QString readTextField(const QByteArray& record, int offset, int width)
     while (end > 0 && bytes[end - 1] == ' ')
         --end;
     bytes.truncate(end);
-    return QString::fromUtf8(bytes);
+    return decodeUtf8OrWindows1252(bytes);
 }
 
 void writeTextField(QByteArray& record, int offset, int width, const QString& text)
 {
     if (offset < 0 || width < 0)
         throw std::out_of_range("a text field needs a position and a width of 0 or more");
-    QByteArray bytes = text.toUtf8();
-    if (bytes.size() > width) {
-        // Back up to the first byte of the character that does not fit (continuation bytes are
-        // 10xxxxxx), so the field never ends in a piece of a character.
-        qsizetype cut = width;
-        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
-            --cut;
-        bytes.truncate(cut);
-    }
+    QByteArray bytes = encodeUtf8OrWindows1252(text);
+    if (bytes.size() > width)
+        throw std::length_error("a text of " + std::to_string(characterCount(text)) + " characters does not fit a field of "
+                                + std::to_string(width) + " bytes");
     recordfile_detail::growTo(bytes, width);
     recordfile_detail::growTo(record, static_cast<qsizetype>(offset) + width);
     record.replace(offset, width, bytes);
+}
+
+bool fitsTextField(const QString& text, int width)
+{
+    return encodeUtf8OrWindows1252(text).size() <= width;
+}
+
+QString textFieldPrefix(const QString& text, int width)
+{
+    // Every character takes a byte at least, so no longer start can fit.
+    qsizetype length = std::min<qsizetype>(text.size(), std::max(width, 0));
+    for (;; --length) {
+        if (length > 0 && text.at(length - 1).isHighSurrogate())
+            continue;
+        const QString start = text.left(length);
+        if (length == 0 || fitsTextField(start, width))
+            return start;
+    }
+}
+
+qsizetype characterCount(const QString& text)
+{
+    qsizetype count = 0;
+    for (const QChar c : text)
+        if (!c.isLowSurrogate())
+            ++count;
+    return count;
 }
 
 std::int16_t readInt16Field(const QByteArray& record, int offset)

@@ -66,11 +66,21 @@ private:
 
 // Fields inside a record buffer. The buffer grows with blanks when a field reaches past its end.
 //
-// Text: UTF-8, left-aligned, filled to `width` bytes with blanks; a longer text is cut before the
-// first character that would not fit whole, so no character is ever split. Read back with trailing
-// blanks removed (NUL bytes of a field never written stay, for the callers that test for them).
+// Text: left-aligned, filled to `width` bytes with blanks, each line in Windows-1252 where that code
+// page has all its characters and in UTF-8 where it has not (encodeUtf8OrWindows1252). A field of N
+// bytes thus holds N characters as the seller types them in the Latin alphabets, as the files of
+// earlier versions did (a byte a character), and a text in other scripts as far as its UTF-8 bytes
+// go; both kinds of earlier file read as they were written. Read back with trailing blanks removed
+// (NUL bytes of a field never written stay, for the callers that test for them).
 QString readTextField(const QByteArray& record, int offset, int width);
+// Writes a text that fits; one that does not throws std::length_error, so that nothing is ever cut
+// without a word: the caller refuses it, tells, or stores `textFieldPrefix` where a start is its rule.
 void writeTextField(QByteArray& record, int offset, int width, const QString& text);
+bool fitsTextField(const QString& text, int width);
+// The longest start of the text, in whole characters, that fits the field.
+QString textFieldPrefix(const QString& text, int width);
+// How many characters a text has as the seller counts them (a character beyond 16 bits is one).
+qsizetype characterCount(const QString& text);
 
 // Little-endian signed integers. Reading past the end of the buffer throws std::out_of_range.
 std::int16_t readInt16Field(const QByteArray& record, int offset);

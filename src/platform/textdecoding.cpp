@@ -1,9 +1,8 @@
 #include "platform/textdecoding.h"
 
-#include "platform/transfer.h"
-
 #include <QStringDecoder>
 
+#include <array>
 #include <optional>
 
 namespace bm {
@@ -21,6 +20,43 @@ std::optional<QString> validUtf8(QByteArrayView bytes)
     if (utf8.hasError())
         return std::nullopt;
     return text;
+}
+
+// Bytes 0x80..0x9F of Windows-1252; the five unassigned ones map to the C1 controls of the same
+// value, as browsers do.
+constexpr std::array<char16_t, 32> kHighTable = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// The Windows-1252 byte of a character; nothing for one the code page lacks.
+std::optional<char> windows1252Byte(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return static_cast<char>(u);
+    for (std::size_t i = 0; i < kHighTable.size(); ++i)
+        if (kHighTable[i] == u)
+            return static_cast<char>(0x80 + i);
+    return std::nullopt;
+}
+
+// One line (with its LF) as the reader takes it back: in Windows-1252 where that is shorter and
+// cannot be mistaken for UTF-8.
+QByteArray encodeLine(QStringView line)
+{
+    QByteArray bytes;
+    bytes.reserve(line.size());
+    bool high = false;
+    for (const QChar c : line) {
+        const std::optional<char> b = windows1252Byte(c);
+        if (!b)
+            return line.toUtf8();
+        high = high || static_cast<unsigned char>(*b) >= 0x80;
+        bytes.append(*b);
+    }
+    return high && validUtf8(bytes) ? line.toUtf8() : bytes;
 }
 
 } // namespace textdecoding_detail
@@ -47,6 +83,32 @@ QString decodeUtf8OrWindows1252(QByteArrayView bytes)
         start = end;
     }
     return text;
+}
+
+QByteArray encodeUtf8OrWindows1252(const QString& text)
+{
+    namespace tdd = textdecoding_detail;
+    QByteArray bytes;
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'), start);
+        const qsizetype end = lineFeed < 0 ? text.size() : lineFeed + 1;
+        bytes += tdd::encodeLine(QStringView(text).sliced(start, end - start));
+        start = end;
+    }
+    // A text the reader would take otherwise (a byte-order mark in front, a lone surrogate) goes
+    // as UTF-8, the form every reader of this program knows.
+    return decodeUtf8OrWindows1252(bytes) == text ? bytes : text.toUtf8();
+}
+
+QString decodeWindows1252(const QByteArray& bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* dst = out.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *dst++ = (b >= 0x80 && b <= 0x9F) ? QChar(textdecoding_detail::kHighTable[b - 0x80]) : QChar(b);
+    }
+    return out;
 }
 
 } // namespace bm

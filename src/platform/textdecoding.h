@@ -13,4 +13,14 @@ namespace bm {
 // dropped, whatever follows it.
 QString decodeUtf8OrWindows1252(QByteArrayView bytes);
 
+// The bytes that decodeUtf8OrWindows1252 reads back as the text, as few as it takes: each line in
+// Windows-1252 when that code page has every character of the line (a byte a character, as the
+// earlier versions wrote), in UTF-8 when it has not (or when its 8-bit bytes would read as UTF-8).
+// For the fixed-width fields, where a byte more or less decides what fits.
+QByteArray encodeUtf8OrWindows1252(const QString& text);
+
+// Windows-1252 text; the five bytes it leaves unassigned are the C1 controls of the same value, as
+// browsers read them.
+QString decodeWindows1252(const QByteArray& bytes);
+
 } // namespace bm

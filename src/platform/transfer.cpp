@@ -47,14 +47,6 @@ void useAccessType(QNetworkAccessManager& manager, int type)
     currentAccessType() = wanted;
 }
 
-// Bytes 0x80..0x9F of Windows-1252; the five unassigned ones map to the C1 controls of the same
-// value, as browsers do.
-constexpr std::array<char16_t, 32> kHighTable = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 QByteArray charsetOf(const QByteArray& contentType)
 {
     const QList<QByteArray> parts = contentType.split(';');
@@ -153,17 +145,6 @@ void clearTransferSession()
     // The same jar stays, so whoever follows it (the browser pane's cookie store) goes on hearing it.
     transferCookieJar().clear();
     manager.clearConnectionCache();
-}
-
-QString decodeWindows1252(const QByteArray& bytes)
-{
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* dst = out.data();
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *dst++ = (b >= 0x80 && b <= 0x9F) ? QChar(transfer_detail::kHighTable[b - 0x80]) : QChar(b);
-    }
-    return out;
 }
 
 QString decodePage(const QByteArray& body, const QByteArray& contentType)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/textdecoding.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkCookie>
@@ -177,6 +179,5 @@ void clearTransferSession();
 // The text of a page from its bytes and its Content-Type header: the declared charset, or
 // Windows-1252 when none is declared (or the declared one is unknown).
 QString decodePage(const QByteArray& body, const QByteArray& contentType);
-QString decodeWindows1252(const QByteArray& bytes);
 
 } // namespace bm

@@ -118,6 +118,28 @@ TEST_F(Backup, RestoreBringsBackTheBackedUpRecordsListingsExportsAndArchiveAndNo
     EXPECT_EQ(windowstate().status.text(), QStringLiteral("Restore Complete"));
 }
 
+// The restored archive holds the backed-up years and no other: a year folder made since the backup,
+// one left with no month and one the backup holds empty all go, so the tree shows no year without
+// months.
+TEST_F(Backup, TheRestoredArchiveHoldsNoYearFolderWithoutMonths)
+{
+    QDir().mkpath(app("Backup/Archive/2021"));
+    backUp();
+    writeMonth(monthFile("2025", "Mar"), {{"A3", "Mar-02-2025", "902"}});
+    QDir().mkpath(archiveFolder() + "/2022");
+    QDir().mkpath(archiveFolder() + "/Backup");
+    hooks().archive.buildarchivetree();
+    ASSERT_TRUE(windowstate().tree.contains(QStringLiteral("ARC-2022")));
+
+    restore();
+
+    EXPECT_EQ(subfoldersof(archiveFolder()), QStringList({"2023"}));
+    EXPECT_EQ(keysIn(monthFile("2023", "Dec")), QStringList({"A1"}));
+    for (const char* year : {"ARC-2021", "ARC-2022", "ARC-2025", "ARC-Backup"})
+        EXPECT_FALSE(windowstate().tree.contains(QString::fromLatin1(year))) << year;
+    EXPECT_TRUE(windowstate().tree.contains(QStringLiteral("ARC-2023")));
+}
+
 // A large folder's last saves can wait in the change journal: the backup holds them, and a restore
 // brings back the backed-up records, not the journal's later saves, then and after the next start.
 TEST_F(Backup, TheBackupHoldsSavesTheChangeJournalHeldAndTheRestoreUndoesLaterOnes)
@@ -235,6 +257,9 @@ TEST_F(Backup, ARestoreThatFailsMidwayChangesNoLiveFile)
     backUp();
     writeMonth(monthFile("2024", "Jan"), {{"A2", "Jan-02-2024", "901"}});
     saveTableFile(folderfilepath(QStringLiteral("ST-Current & Recent")), *recordGrid({}));
+    // A backed-up year the live archive lacks: its folder, made for the restore, goes with it.
+    QDir().mkpath(app("Backup/Archive/2020"));
+    storekit::writeBytes(app("Backup/Archive/2020/Jun_Archive.dat"), storekit::fileBytes(monthFile("2023", "Dec")));
     const std::map<QString, QByteArray> data = filesUnder("Data");
     const std::map<QString, QByteArray> archive = filesUnder("Archive");
     {
@@ -247,6 +272,7 @@ TEST_F(Backup, ARestoreThatFailsMidwayChangesNoLiveFile)
     }
     EXPECT_EQ(filesUnder("Data"), data);
     EXPECT_EQ(filesUnder("Archive"), archive);
+    EXPECT_FALSE(QFileInfo::exists(archiveFolder() + "/2020"));
     // No staged copy is left behind either.
     for (const QString& name : test::everythingUnder(g().apppath))
         EXPECT_FALSE(name.contains(".txn-new") || name.contains(".bmbackup-new")) << name.toStdString();

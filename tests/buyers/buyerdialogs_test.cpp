@@ -99,6 +99,12 @@ TEST_F(BuyerDialogs, AnAddressLongerThanItsRecordIsStoredCutAndTheSellerIsTold)
     editaddress(1);
     EXPECT_EQ(searchaddress(QStringLiteral("JohnDoe")).record.address,
               QStringLiteral("John Doe\r\n") + QString(kAddressWidth - 10, QLatin1Char('a')));
+
+    // Letters of three bytes each: the field holds 31 of them after the name line, and says so.
+    host.expectDialog("multientryform", typeLines(QStringLiteral("John Doe\n") + QString(40, QChar(0x65E5))));
+    host.expectMessage("Address Exceeds 105 Characters", "Address Too Long. Trimmed to 41 Characters", MsgResult::Ok);
+    editaddress(1);
+    EXPECT_EQ(searchaddress(QStringLiteral("JohnDoe")).record.address, QStringLiteral("John Doe\r\n") + QString(31, QChar(0x65E5)));
 }
 
 TEST_F(BuyerDialogs, TheNotesWindowWritesOnlyAChangeAndSetsTheFlagEitherWay)

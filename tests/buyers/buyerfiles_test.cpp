@@ -122,24 +122,74 @@ TEST_F(BuyerFiles, ClearingAnAddressOrANoteKeepsTheRecordWithItsUserId)
     EXPECT_EQ(fileAt("AddressInfo/J_name.idx").size(), kNameIndexRecordLength);
 }
 
-TEST_F(BuyerFiles, FieldsAreFilledWithBlanksAndCutBeforeACharacterThatDoesNotFitWhole)
+// The 105 characters of an address as the seller typed them, accents and all: "Zoë Ångström" with a
+// 104-character address is stored whole and reads back whole, its ZIP code included.
+TEST_F(BuyerFiles, AFieldHoldsAsManyLatinCharactersAsItsWidthAndATextLongerIsRefusedAndTold)
 {
-    // 74 letters and an e with an accent (two bytes): the accent does not fit the 75 bytes of a note.
-    const QString notes = QString(74, QLatin1Char('n')) + QString::fromUtf8("\xc3\xa9");
-    usernotesmagic(QStringLiteral("JohnDoe"), notes, false);
-    EXPECT_EQ(fileAt("UserNotes/jo.dat"), kJohnDoeId + QByteArray(74, 'n') + ' ');
-    EXPECT_EQ(searchusernotes(QStringLiteral("JohnDoe")).record.notes, QString(74, QLatin1Char('n')));
+    const QString head = QStringLiteral("Zoë Ångström\r\n");
+    const QString tail = QStringLiteral("\r\nChicago, IL 60640-2233");
+    const QString address = head + QString(104 - head.size() - tail.size(), QLatin1Char('a')) + tail;
+    ASSERT_EQ(address.size(), 104);
+    EXPECT_EQ(addressmagic(QStringLiteral("zoe"), address, false), QStringLiteral("1"));
+    EXPECT_EQ(fileAt("AddressInfo/zo.dat").size(), kAddressRecordLength);
+    EXPECT_EQ(searchaddress(QStringLiteral("zoe")).record.address, address);
+    EXPECT_FALSE(exceedsfield(address, kAddressWidth));
 
-    // A euro sign (three bytes) at byte 103 of the address: two bytes are left, the sign goes.
-    const QString address = QStringLiteral("John Doe\r\n") + QString(93, QLatin1Char('a')) + QString::fromUtf8("\xe2\x82\xac");
-    addressmagic(QStringLiteral("JohnDoe"), address, false);
-    EXPECT_EQ(fileAt("AddressInfo/jo.dat"), kJohnDoeId + "John Doe\r\n" + QByteArray(93, 'a') + "  ");
-    EXPECT_TRUE(exceedsfield(address, kAddressWidth));
-    // A user ID longer than the field: its first 35 bytes name the buyer.
+    // Notes: 75 accented letters fit the 75 bytes of the field.
+    const QString notes(75, QChar(0xE9));
+    EXPECT_EQ(usernotesmagic(QStringLiteral("zoe"), notes, false), QStringLiteral("1"));
+    EXPECT_EQ(fileAt("UserNotes/zo.dat"), field("zoe", kUserIdWidth) + QByteArray(75, '\xe9'));
+    EXPECT_EQ(searchusernotes(QStringLiteral("zoe")).record.notes, notes);
+
+    // Longer than the field, or letters beyond the Latin alphabets that take more than it holds:
+    // nothing is stored, the seller is told with the whole text, the stored value stays.
+    const struct { const char* name; QString text; } longer[] = {
+        {"106 characters", address + QStringLiteral("34")},
+        {"Chinese letters of three bytes each", QString(40, QChar(0x65E5))},
+    };
+    for (const auto& c : longer) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogHost host;
+        host.expectMessage("Address Exceeds 105 Characters", containing(QStringLiteral("Address Too Long for zoe. Not Stored:\r\n\r\n") + c.text),
+                           MsgResult::Ok);
+        EXPECT_EQ(addressmagic(QStringLiteral("zoe"), c.text, false), QStringLiteral("1")) << "the address stored before";
+        EXPECT_EQ(searchaddress(QStringLiteral("zoe")).record.address, address);
+    }
+    ScriptedDialogHost host;
+    host.expectMessage("Notes Exceed 75 Characters", containing(QStringLiteral("Notes Too Long for newbuyer. Not Stored")),
+                       MsgResult::Ok);
+    EXPECT_EQ(usernotesmagic(QStringLiteral("newbuyer"), notes + QLatin1Char('!'), false), QString());
+    EXPECT_EQ(searchusernotes(QStringLiteral("newbuyer")).found, BuyerFound::None);
+
+    // A user ID longer than the field: the first 35 characters it holds name the buyer.
     const QString longId = QString(40, QLatin1Char('z'));
     addressmagic(longId, QStringLiteral("Zed Zee\r\n1 Zulu St"), false);
     EXPECT_EQ(fileAt("AddressInfo/zz.dat").left(kUserIdWidth), QByteArray(kUserIdWidth, 'z'));
     EXPECT_EQ(searchaddress(longId).record.address, QStringLiteral("Zed Zee\r\n1 Zulu St"));
+}
+
+// Records of earlier versions under an ID with accents, in 8-bit text and in UTF-8 cut at the
+// field's 35 bytes: each is found, rewritten in its place, and its buyer keeps one record.
+TEST_F(BuyerFiles, ARecordAnEarlierVersionWroteUnderAnAccentedIdIsFoundAndRewrittenInPlace)
+{
+    const QString accented = QStringLiteral("müller.") + QString(26, QLatin1Char('k')) + QStringLiteral("ö");
+    ASSERT_EQ(accented.size(), 34);
+    const QByteArray utf8Cut = accented.left(33).toUtf8();   // 35 bytes: the "ö" did not fit
+    const struct { const char* name; QByteArray idField; } earlier[] = {
+        {"8-bit", field(accented.toLatin1(), kUserIdWidth)},
+        {"UTF-8 cut at 35 bytes", field(utf8Cut, kUserIdWidth)},
+    };
+    for (const auto& e : earlier) {
+        SCOPED_TRACE(e.name);
+        buyerskit::freshBuyerFolders();
+        storekit::writeBytes(appFile(QStringLiteral("AddressInfo/mü.dat")), e.idField + field("Old Address\r\n1 Elm", kAddressWidth));
+        EXPECT_EQ(searchaddress(accented).record.address, QStringLiteral("Old Address\r\n1 Elm"));
+        EXPECT_EQ(addressmagic(accented, QStringLiteral("New Address\r\n2 Oak"), false), QStringLiteral("1"));
+        const QByteArray after = fileAt("AddressInfo/mü.dat");
+        EXPECT_EQ(after.size(), kAddressRecordLength) << "rewritten in place, not appended";
+        EXPECT_EQ(after.left(kUserIdWidth), field(accented.toLatin1(), kUserIdWidth));
+        EXPECT_EQ(searchaddress(accented).record.address, QStringLiteral("New Address\r\n2 Oak"));
+    }
 }
 
 TEST_F(BuyerFiles, OlderFilesAreReadAsTheyAreAndNotDestroyedByTheFirstWrite)

@@ -153,8 +153,8 @@ TEST_F(FormLetters, TheDefaultLettersAreWrittenOnlyWhereMissing)
     createdefaultformletters();
     const QByteArray shipped = fileAt("FormLetters/Item_Shipped.txt");
     EXPECT_TRUE(shipped.startsWith("The following items have been shipped  via <SHIPPEDVIA>:\r\n\r\n<LISTOFITEMS>\r\n"));
-    EXPECT_TRUE(shipped.endsWith("<SELLERNAME>\r\n\r\n<TODAYSDATE>\r\n"));
-    EXPECT_EQ(shipped.count("\r\n"), 13);
+    EXPECT_TRUE(shipped.endsWith("<SELLERNAME>\r\n\r\n<TODAYSDATE>\r\n\r\n"));
+    EXPECT_EQ(readformletter(QStringLiteral("Item Shipped")).count(QStringLiteral("\r\n")), 13);
     EXPECT_FALSE(shipped.contains("\n\n"));
     const struct {
         const char* file;
@@ -164,17 +164,22 @@ TEST_F(FormLetters, TheDefaultLettersAreWrittenOnlyWhereMissing)
                    {"Congratulatory.txt", 30, "\r\nTotal Bids $<SUBTOTAL>\r\n"},
                    {"Not_Paid.txt", 15, "It has been <DAYSSINCECONTACT> days since I first contacted you"},
                    {"Payment_Received.txt", 15, "I have received your payment via <PAIDVIA> for the following items:\r\n"}};
+    // Each line of a default body ends with its line break, the last one too; the file closes with
+    // the one CR LF every letter file ends with, so the body read back keeps its last line break.
     for (const auto& l : letters) {
         const QByteArray bytes = fileAt((QByteArrayLiteral("FormLetters/") + l.file).constData());
-        EXPECT_EQ(bytes.count("\r\n"), l.lines) << l.file;
+        EXPECT_EQ(bytes.count("\r\n"), l.lines + 1) << l.file;
         EXPECT_TRUE(bytes.contains(l.line)) << l.file;
+        const QString body = readformletter(QString::fromLatin1(l.file).chopped(4).replace(QLatin1Char('_'), QLatin1Char(' ')));
+        EXPECT_EQ(body.count(QStringLiteral("\r\n")), l.lines) << l.file;
+        EXPECT_TRUE(body.endsWith(QStringLiteral("\r\n"))) << l.file;
     }
     // A body the seller changed stays; one he deleted comes back at the next start.
     storekit::writeBytes(appFile(QStringLiteral("FormLetters/Not_Paid.txt")), "Pay now\r\n");
     QFile::remove(appFile(QStringLiteral("FormLetters/Congratulatory.txt")));
     createdefaultformletters();
     EXPECT_EQ(fileAt("FormLetters/Not_Paid.txt"), QByteArray("Pay now\r\n"));
-    EXPECT_EQ(fileAt("FormLetters/Congratulatory.txt").count("\r\n"), 30);
+    EXPECT_EQ(fileAt("FormLetters/Congratulatory.txt").count("\r\n"), 31);
     EXPECT_EQ(readformletter(QStringLiteral("Payment Received")).left(14), QStringLiteral("I have receive"));
 }
 

@@ -187,6 +187,14 @@ TEST_F(Letter, AnEmptyFirstRowGivesEmptyValuesAndTheFixedTextsOfWhatCannotBeRead
     EXPECT_EQ(body(QStringLiteral("<LINK>")), ebayfixedsite() + QStringLiteral("/ws/eBayISAPI.dll?ViewItem&item="));
 }
 
+TEST_F(Letter, AnItemGridWithoutAFirstRowGivesManyItemsAndSeeListNeverADeadLink)
+{
+    items.setRows(1);
+    EXPECT_EQ(body(QStringLiteral("[<DESCRIPTION>|<ITEMNUMBER>|<LINK>|<ENDS>|<LISTOFITEMS>]")),
+              QStringLiteral("[Many Items|See List|See List|<ENDS>|]"));
+    EXPECT_EQ(subject(QStringLiteral("<DESCRIPTION>|<ITEMNUMBER>|<ENDS>")), QStringLiteral("Many Items|See List|<ENDS>"));
+}
+
 TEST_F(Letter, DayCountsGoByCalendarDaysAndSayWhatTheyCannotCount)
 {
     const struct {

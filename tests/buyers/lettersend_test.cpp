@@ -124,7 +124,8 @@ TEST_F(LetterSend, ALetterChosenFromTheMenuGivesItsStatusAndANumberAndLeavesWith
     EXPECT_TRUE(body.contains(QLatin1String("Brass ship's clock")));
     EXPECT_TRUE(body.contains(QLatin1String("Pair of pewter candlesticks")));
     EXPECT_TRUE(body.contains(QLatin1String("\r\nReference # 1001\r\n")));
-    EXPECT_TRUE(body.endsWith(QStringLiteral("Sam Seller\r\n\r\n") + today())) << body.toStdString();
+    // The default body's last line keeps its line break in the letter sent.
+    EXPECT_TRUE(body.endsWith(QStringLiteral("Sam Seller\r\n\r\n") + today() + QStringLiteral("\r\n"))) << body.toStdString();
 
     EXPECT_EQ(shownOf(form).status, QStringLiteral("Item Shipped"));
     EXPECT_EQ(shownOf(form).date, today());

@@ -55,6 +55,7 @@ TEST_F(MassEditInput, ANumberTypedWrongIsRefusedInTheDialog)
         {"Text4", "12abc", "Invalid Amount", "Reserve"},
         {"Text4", "94,50", "Invalid Amount", "Reserve"},
         {"Text5", "-5", "Invalid Amount", "BIN Price"},
+        {"Text5", "$", "Invalid Amount", "BIN Price"},
         {"Text3", "ten", "Invalid Amount", "Starting Bid"},
         {"Text6", "4.5.0", "Invalid Amount", "S&H 1st Item"},
         {"Text7", "1..", "Invalid Amount", "S&H Additional Items"},

@@ -56,18 +56,20 @@ TEST(VendorFile, ARecordIsItsFiveFieldsPaddedWithBlanks)
     EXPECT_EQ(vendorfilebytes({acme, acme}), expected + expected);
 }
 
-TEST(VendorFile, LongTextsAreCutToTheirFieldOnACharacterBoundary)
+TEST(VendorFile, FieldsHoldACharacterAByteInTheLatinAlphabetsAndRefuseLongerTexts)
 {
-    // 49 ASCII letters and a two-byte letter: the letter does not fit whole in 50 bytes.
-    const QString name = QString(49, QLatin1Char('a')) + QStringLiteral("é");
-    const QByteArray record = vendorrecordbytes({name, QString(), QString(), QString(), QString(250, 'x')});
+    // 50 accented letters fill the 50 bytes of a name, as the earlier versions' files held them.
+    const QString letters(50, QChar(0xE9));
+    const QByteArray record = vendorrecordbytes({letters, QStringLiteral("Zoë"), {}, {}, QString(200, 'x')});
     ASSERT_EQ(record.size(), kVendorRecordLength);
-    EXPECT_EQ(record.left(50), QByteArray(49, 'a') + ' ');
-    EXPECT_EQ(parsevendorrecord(record).address, QString(200, 'x'));
-    EXPECT_EQ(vendorname(name), QString(49, QLatin1Char('a')));
-    // A name of 24 two-byte letters fits, 25 of them fill the field exactly.
-    const QString letters(25, QChar(0xE9));
-    EXPECT_EQ(parsevendorrecord(vendorrecordbytes({letters, {}, {}, {}, {}})).name, letters);
+    EXPECT_EQ(record.left(50), QByteArray(50, '\xe9'));
+    EXPECT_EQ(parsevendorrecord(record).name, letters);
+    EXPECT_EQ(parsevendorrecord(record).phone, QStringLiteral("Zoë"));
+    // A text longer than its field is never written cut.
+    EXPECT_THROW(vendorrecordbytes({QStringLiteral("Acme"), {}, {}, {}, QString(201, 'x')}), std::length_error);
+    EXPECT_THROW(vendorrecordbytes({QString(20, QChar(0x65E5)), {}, {}, {}, {}}), std::length_error);
+    // A name is looked up by the start its field holds.
+    EXPECT_EQ(vendorname(QString(60, QLatin1Char('a'))), QString(50, QLatin1Char('a')));
 }
 
 TEST(VendorFile, ReadsNamesTrimmedAndCutAtANulAndAHalfRecordAtTheEnd)
@@ -138,6 +140,19 @@ TEST_F(VendorsTest, ABlankNameIsRefusedAndWritesNothing)
     });
     EXPECT_FALSE(QFile::exists(vendorfile()));
     EXPECT_EQ(invcell(inventorygrid(), 1, invcol::Vendor), QStringLiteral("Old"));
+}
+
+TEST_F(VendorsTest, ATextLongerThanItsFieldIsRefusedAndWritesNothing)
+{
+    ScriptedDialogHost host;
+    host.expectMessage("Vendor Entry Too Long", test::containing(QStringLiteral("address is longer than the vendor file keeps (66 of its 70 characters)")),
+                       MsgResult::Ok);
+    withForm(QString(), [](vendorform& form) {
+        type(form, QStringLiteral("Acme"), QStringLiteral("555"));
+        form.findChild<QPlainTextEdit*>(QStringLiteral("Text5"))->setPlainText(QString(70, QChar(0x65E5)));
+        press(form, "Command1");
+    });
+    EXPECT_FALSE(QFile::exists(vendorfile()));
 }
 
 TEST_F(VendorsTest, UpdateNamesTheVendorInTheSelectedItemsOnlyWhileTheInventoryIsShown)

@@ -238,6 +238,7 @@ TEST(BuyerPanelRules, TheAddressBoxKeepsSingleBlanksAndAtMost105Characters)
         QString typed;
         QString kept;
         bool cut;
+        qsizetype keptCount = 105;   // the count the seller is told
     } cases[] = {
         {"two blanks", QStringLiteral("12  Elm St"), QStringLiteral("12 Elm St"), false},
         {"five blanks", QStringLiteral("12     Elm"), QStringLiteral("12 Elm"), false},
@@ -250,12 +251,16 @@ TEST(BuyerPanelRules, TheAddressBoxKeepsSingleBlanksAndAtMost105Characters)
         {"never between CR and LF", QString(104, QLatin1Char('c')) + QStringLiteral("\r\nd"), QString(104, QLatin1Char('c')),
          true},
         {"cut at a NUL", QStringLiteral("Tina") + QChar(0) + QString(120, QLatin1Char('z')), QStringLiteral("Tina"), true},
+        {"105 accented letters", QString(105, QChar(0xE9)), QString(105, QChar(0xE9)), false},
+        {"letters beyond the Latin alphabets as many as the address book holds",
+         QStringLiteral("Li\r\n") + QString(40, QChar(0x65E5)), QStringLiteral("Li\r\n") + QString(33, QChar(0x65E5)), true, 37},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const AddressEdit edit = cleanaddresstext(c.typed);
         EXPECT_EQ(edit.text, c.kept);
         EXPECT_EQ(edit.cut, c.cut);
+        EXPECT_EQ(edit.kept, c.keptCount);
     }
 }
 

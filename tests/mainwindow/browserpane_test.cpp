@@ -722,7 +722,8 @@ protected:
     static void put(RecordFile& file, const char* user, const char* item, const char* comment)
     {
         QByteArray record;
-        writeTextField(record, 0, 40, QString::fromLatin1(user));
+        // The program keeps the start of a user ID that its field holds.
+        writeTextField(record, 0, 40, textFieldPrefix(QString::fromLatin1(user), 40));
         writeTextField(record, 40, 20, QString::fromLatin1(item));
         writeTextField(record, 60, 80, QString::fromLatin1(comment));
         file.put(file.count() + 1, record);
@@ -756,16 +757,15 @@ TEST_F(FeedbackPopup, ABuyerWhoseUserIdIsLongerThanItsFieldIsFoundByTheFieldAsSt
 
 TEST_F(FeedbackPopup, ACommentStoredByTheEarlierVersionInEightBitTextReadsAsWritten)
 {
-    // The earlier version wrote a character a byte in the Windows code page; this one writes UTF-8.
+    // The first version wrote a character a byte in the Windows code page, as this one does where the
+    // code page has the letters; the versions between wrote UTF-8.
     RecordFile file(g().apppath + QStringLiteral("/Feedback/bu.dat"), 140);
     QByteArray older = QByteArray("buyer3").leftJustified(40, ' ') + QByteArray("110055555555").leftJustified(20, ' ')
                        + QByteArray("Tr\xE8s bien \x96 merci").leftJustified(80, ' ');
     file.put(file.count() + 1, older);
-    QByteArray newer;
-    writeTextField(newer, 0, 40, QStringLiteral("buyer4"));
-    writeTextField(newer, 40, 20, QStringLiteral("110055555555"));
-    writeTextField(newer, 60, 80, QStringLiteral("Tr\u00e8s bien \u2013 merci"));
-    file.put(file.count() + 1, newer);
+    const QByteArray between = QByteArray("buyer4").leftJustified(40, ' ') + QByteArray("110055555555").leftJustified(20, ' ')
+                               + QStringLiteral("Tr\u00e8s bien \u2013 merci").toUtf8().leftJustified(80, ' ');
+    file.put(file.count() + 1, between);
 
     EXPECT_EQ(feedbackreceivedtext(QStringLiteral("buyer3"), QStringLiteral("110055555555")),
               QStringLiteral("buyer3 says : Tr\u00e8s bien \u2013 merci"));

@@ -450,7 +450,7 @@ TEST_F(InventoryTyping, ADoubleClickOnVendorAssignsAVendorKeptInTheVendorFile)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     ASSERT_EQ(bytes.size(), 320);
-    EXPECT_EQ(bytes.left(50), QByteArray("Bäckerei Müller").leftJustified(50, ' '));
+    EXPECT_EQ(bytes.left(50), QByteArray("B\xe4" "ckerei M\xfc" "ller").leftJustified(50, ' ')) << "a byte a letter";
     EXPECT_EQ(bytes.mid(50, 20), QByteArray("555-0100").leftJustified(20, ' '));
     EXPECT_EQ(openEditor(), nullptr) << "the cell is not edited";
 }

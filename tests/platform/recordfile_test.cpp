@@ -68,39 +68,55 @@ TEST(RecordFile, AFailedPutChangesNeitherTheFileNorTheRecords)
     EXPECT_EQ(fileBytes(path), QByteArray());
 }
 
-TEST(RecordFile, TextFieldsArePaddedWithBlanksAndCutOnACharacterBoundary)
+TEST(RecordFile, TextFieldsHoldACharacterAByteInTheLatinAlphabetsAndRefuseWhatDoesNotFit)
 {
     const struct {
         const char* name;
         QString text;
         int width;
         QByteArray bytes;
-        QString readBack;
     } cases[] = {
-        {"short text padded", "JohnDoe", 10, "JohnDoe   ", "JohnDoe"},
-        {"exact width", "abcde", 5, "abcde", "abcde"},
-        {"long text cut", "abcdefgh", 5, "abcde", "abcde"},
-        {"two-byte character kept whole", "abcdé", 6, "abcd\xc3\xa9", "abcdé"},
-        {"two-byte character that would be split is left out", "abcdé", 5, "abcd ", "abcd"},
-        {"three-byte character left out", "ab日本", 6, "ab\xe6\x97\xa5 ", "ab日"},
-        {"four-byte character left out", "a🎉", 4, "a   ", "a"},
-        {"line breaks kept", "Ann\r\nMain St", 13, "Ann\r\nMain St ", "Ann\r\nMain St"},
-        {"blanks in front kept", "  x", 4, "  x ", "  x"},
+        {"short text padded", "JohnDoe", 10, "JohnDoe   "},
+        {"exact width", "abcde", 5, "abcde"},
+        {"accented letters a byte each", "Zoë Ångström", 12, "Zo\xeb \xc5ngstr\xf6m"},
+        {"euro sign and curly quotes of the code page", "\u20ac5 \u201cok\u201d", 7, "\x80" "5 \x93ok\x94"},
+        {"letters beyond the code page in UTF-8", "ab日", 5, "ab\xe6\x97\xa5"},
+        {"each line by itself", "Zoë\r\n日", 8, "Zo\xeb\r\n\xe6\x97\xa5"},
+        {"8-bit bytes that would read as UTF-8 go as UTF-8", "Ã©", 4, "\xc3\x83\xc2\xa9"},
+        {"four-byte character", "a🎉", 5, "a\xf0\x9f\x8e\x89"},
+        {"line breaks kept", "Ann\r\nMain St", 12, "Ann\r\nMain St"},
+        {"blanks in front kept", "  x", 4, "  x "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QByteArray record(2 + c.width + 2, '#');
+        ASSERT_TRUE(bm::fitsTextField(c.text, c.width));
+        EXPECT_FALSE(bm::fitsTextField(c.text + QStringLiteral("🎉"), c.width));
         bm::writeTextField(record, 2, c.width, c.text);
         EXPECT_EQ(record, QByteArray("##") + c.bytes + QByteArray("##"));
-        EXPECT_EQ(bm::readTextField(record, 2, c.width), c.readBack);
+        EXPECT_EQ(bm::readTextField(record, 2, c.width), c.text);
     }
+    // A text that does not fit is refused whole, never cut: the caller decides.
+    QByteArray record(8, '#');
+    EXPECT_THROW(bm::writeTextField(record, 0, 5, QStringLiteral("abcdef")), std::length_error);
+    EXPECT_THROW(bm::writeTextField(record, 0, 4, QStringLiteral("ab日")), std::length_error);
+    EXPECT_EQ(record, QByteArray(8, '#'));
+    // Where a start of the text is the rule, it is the longest one in whole characters.
+    EXPECT_EQ(bm::textFieldPrefix(QStringLiteral("abcdefgh"), 5), QStringLiteral("abcde"));
+    EXPECT_EQ(bm::textFieldPrefix(QStringLiteral("Zoë Ångström"), 5), QStringLiteral("Zoë Å"));
+    EXPECT_EQ(bm::textFieldPrefix(QStringLiteral("ab日本"), 6), QStringLiteral("ab日"));
+    EXPECT_EQ(bm::textFieldPrefix(QStringLiteral("a🎉"), 4), QStringLiteral("a"));
+    EXPECT_EQ(bm::characterCount(QStringLiteral("a🎉é")), 3);
+    // Fields of earlier versions: UTF-8 ones, and 8-bit ones of the first, read as written.
+    EXPECT_EQ(bm::readTextField(QByteArray("Zo\xc3\xab  "), 0, 6), QStringLiteral("Zoë"));
+    EXPECT_EQ(bm::readTextField(QByteArray("Zo\xeb   "), 0, 6), QStringLiteral("Zoë"));
     // A field never written (NUL bytes) reads back as NULs for the callers that test for them.
     const QByteArray empty(6, '\0');
     EXPECT_EQ(bm::readTextField(empty, 0, 6), QString(6, QChar(0)));
     // Writing past the end grows the record with blanks.
-    QByteArray record;
-    bm::writeTextField(record, 3, 2, QStringLiteral("ok"));
-    EXPECT_EQ(record, QByteArray("   ok"));
+    QByteArray grown;
+    bm::writeTextField(grown, 3, 2, QStringLiteral("ok"));
+    EXPECT_EQ(grown, QByteArray("   ok"));
 }
 
 TEST(RecordFile, IntegersAreLittleEndian)

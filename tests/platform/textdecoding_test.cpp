@@ -58,3 +58,22 @@ TEST(TextDecoding, EachLineIsReadInItsOwnEncodingAndAByteOrderMarkIsNeverText)
 }
 
 } // namespace
+
+namespace bm::textdecoding_test {
+
+// Every character up to U+2FFF, in lines of every kind (the code page's only, with one beyond it,
+// 8-bit pairs that look like UTF-8): what is written reads back the same, a byte a character where
+// the code page has the whole line.
+TEST(TextDecoding, WhatIsEncodedForTheFieldsReadsBackTheSame)
+{
+    QString all;
+    for (char16_t u = 1; u < 0x3000; ++u)
+        if (!QChar::isSurrogate(u))
+            all += QChar(u) + QString(u % 7 == 0 ? QStringLiteral("\r\n") : QString());
+    const QStringList texts = {all, QStringLiteral("Ã©t\u00e9\r\nZo\u00eb\r\n\u65e5"), QStringLiteral("\u00c5ngstr\u00f6m \u20ac")};
+    for (const QString& text : texts)
+        EXPECT_EQ(decodeUtf8OrWindows1252(encodeUtf8OrWindows1252(text)), text);
+    EXPECT_EQ(encodeUtf8OrWindows1252(QStringLiteral("\u00c5ngstr\u00f6m \u20ac")).size(), 10);
+}
+
+} // namespace bm::textdecoding_test
