@@ -128,6 +128,7 @@ TEST_F(PrintFit, InvoicesOfLongTitlesAndManyItemsPrintCleanOnLetterAndA4)
                     printfullinvoice(printer(), invoice);
                 ASSERT_TRUE(printer().EndDoc());
                 const PrintDocument& document = backend.printed().back();
+                EXPECT_EQ(document.paper, std::optional<PaperSize>(paper.size)) << "goes out on the paper it was laid out on";
                 expectClean(document, printable(paper.size));
                 EXPECT_TRUE(printkit::texts(document).contains(QStringLiteral("1042")));
                 for (const auto& item : invoice.items)
@@ -208,6 +209,24 @@ TEST_F(PrintFit, LabelsOfLongAndManyLinedAddressesStayOnTheirLabels)
             }
         }
     }
+}
+
+// A font whose lines are far taller than any sheet's: no size down to the smallest holds six lines
+// on a label. The seller hears which address did not fit, and nothing of that label is drawn.
+TEST(PrintFitTold, AnAddressNoLabelHoldsIsToldAndNotPrinted)
+{
+    invoicekit::freshApplicationFolder();
+    RecordingPrinterBackend tall([](const PrintFont& font, const QString& text) {
+        return TextExtent{Twips(static_cast<int>(text.size()) * font.size.count() / 2), Twips(400)};
+    });
+    resetPrinter();
+    settings().labelposition = 3;
+    ScriptedDialogHost host;
+    host.expectMessage("Print Label Error", test::TextMatch::containing(QStringLiteral("\"Zoë Ångström-Müller\" does not fit on a 5160 label")),
+                       MsgResult::Ok);
+    EXPECT_FALSE(printaverylabel(printer(), labelsheets()[1].type, kSixLines));
+    EXPECT_EQ(settings().labelposition, 3) << "the label stays free for the next address";
+    EXPECT_FALSE(printer().documentOpen());
 }
 
 } // namespace
