@@ -127,7 +127,10 @@ Twips printworksheetheader(Printer& p, QString& title, int page)
     if (cut >= 0)
         title.truncate(cut);
     title += QStringLiteral(" ( Page %1)").arg(page);
-    drawcentred(p, Twips(6120) + off.h, off.v + Twips(720), elided(p, title, printableright(p)));
+    // Centred on the middle of a letter page, and no wider than that centre leaves on either side.
+    const Twips centre = Twips(6120) + off.h;
+    const Twips room = std::min(centre, printableright(p) - centre);
+    drawcentred(p, centre, off.v + Twips(720), elided(p, title, room + room));
     p.setFontSize(Twips::fromPoints(10));
     const Twips h = p.TextHeight(QStringLiteral("H"));
     p.setFontBold(false);

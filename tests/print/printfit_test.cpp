@@ -166,6 +166,7 @@ TEST_F(PrintFit, WorksheetsOfSevenBlocksAPagePrintCleanOnLetterAndA4)
             ScriptedDialogHost host;
             host.expectMessage("Confirm Print Selected Items", "Print WorkSheet for Selected Items ?", MsgResult::Yes);
             host.expectDialog("inputform", [](QDialog& d) {
+                test::control<QLineEdit>(d, "Text1").setText(kTitle + QStringLiteral(" - ") + kTitle);
                 test::control<QPushButton>(d, "Command1").click();
                 return d.result();
             });
