@@ -222,9 +222,38 @@ Twips Printer::TextHeight(const QString& text) const
     return printerBackend().measure(m_font, text).height;
 }
 
+namespace {
+std::optional<PaperSize>& sellerPaper()
+{
+    static std::optional<PaperSize> paper;
+    return paper;
+}
+} // namespace
+
+void setSellerPaper(std::optional<PaperSize> paper)
+{
+    sellerPaper() = paper;
+}
+
+std::optional<PaperSize> paperNamed(const QString& name)
+{
+    if (name.compare(QLatin1String("Letter"), Qt::CaseInsensitive) == 0)
+        return kLetterPaper;
+    if (name.compare(QLatin1String("A4"), Qt::CaseInsensitive) == 0)
+        return kA4Paper;
+    return std::nullopt;
+}
+
+PaperSize Printer::uprightPaper() const
+{
+    if (m_paper)
+        return *m_paper;
+    return sellerPaper() ? *sellerPaper() : printerBackend().defaultPaper(m_device);
+}
+
 PaperSize Printer::paper() const
 {
-    const PaperSize upright = m_paper ? *m_paper : printerBackend().defaultPaper(m_device);
+    const PaperSize upright = uprightPaper();
     if (m_orientation == PrintOrientation::Landscape)
         return {upright.height, upright.width};
     return upright;
@@ -249,7 +278,7 @@ void Printer::beginIfNeeded()
         m_document.quality = m_quality;
         // The paper the layout measured is the paper it goes out on, not the one a PDF file or
         // another printer would default to.
-        m_document.paper = m_paper ? *m_paper : printerBackend().defaultPaper(m_device);
+        m_document.paper = uprightPaper();
         m_document.origin = m_origin;
         m_document.pages.emplace_back();
         m_open = true;
@@ -376,6 +405,7 @@ Printer& printer()
 
 void resetPrinter()
 {
+    setSellerPaper(std::nullopt);
     printer() = Printer();
     printer().setDeviceName(printerBackend().defaultPrinterName());
 }

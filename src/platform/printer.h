@@ -50,6 +50,10 @@ const PaperSize kA4Paper{Twips(11906), Twips(16838)};
 // What a document laid out from the printable area may use of its paper: the paper less this margin
 // on every side, which the program asks of every printer (most cannot print closer to the edge).
 constexpr Twips kPrintableMargin{360};
+// The paper the seller chose for every document that names none (none: each printer's own).
+void setSellerPaper(std::optional<PaperSize> paper);
+// "Letter" and "A4" as the settings keep them; none for any other text.
+std::optional<PaperSize> paperNamed(const QString& name);
 
 // The face a font name prints in: the names the layouts were made for map to the families of the same
 // metrics installed here (a layout measured in one font and printed in another runs over its boxes);
@@ -186,6 +190,8 @@ public:
 
 private:
     void beginIfNeeded();
+    // The paper set, else the seller's, else the printer's own, before any turn to landscape.
+    PaperSize uprightPaper() const;
     std::vector<PrintOp>& page();
     // The document drawn so far, leaving none open.
     PrintDocument closeDocument();
@@ -206,7 +212,8 @@ private:
 };
 
 Printer& printer();
-// A fresh printer (tests): no document, the default font, the back end's default printer current.
+// A fresh printer (tests): no document, the default font, the back end's default printer current,
+// each printer's own paper.
 void resetPrinter();
 // Points a Qt printer where a document of that device and name goes: the device when it is
 // installed, else a PDF file named after the document in the seller's home folder. For output that
