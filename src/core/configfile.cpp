@@ -8,6 +8,7 @@
 #include "core/settingfields.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
+#include "platform/printer.h"
 #include "platform/secrets.h"
 #include "platform/tablefile.h"
 #include "platform/textdecoding.h"
@@ -249,7 +250,7 @@ std::vector<ConfigLine> buildConfigLineTable(const std::vector<QStringList>& row
         lines.push_back(line);
     }
     if (lines.size() != kConfigValueLines)
-        refuseTable(QStringLiteral("the end"), QStringLiteral("%1 lines instead of 130").arg(lines.size()));
+        refuseTable(QStringLiteral("the end"), QStringLiteral("%1 lines instead of %2").arg(lines.size()).arg(kConfigValueLines));
     for (const RegisteredSetting& setting : registeredSettings()) {
         if (setting.inConfigFile && !named.contains(setting.name))
             refuseTable(QStringLiteral("the end"), QStringLiteral("no line holds \"%1\"").arg(setting.name));
@@ -740,6 +741,7 @@ void loadconfig()
     }
 
     Settings& s = settings();
+    setSellerPaper(paperNamed(s.printpaper));
     bool movedAny = false;
     QStringList keptInFile;
     for (const cfd::PasswordSlot& slot : cfd::passwordSlots()) {

@@ -17,7 +17,7 @@ struct RegisteredSetting;
 // reader, writer and tests all walk it. The table is checked whole when it is first used: a word,
 // a setting or an argument the program does not know refuses it, so that nothing in it is ignored.
 
-inline constexpr int kConfigValueLines = 130;
+inline constexpr int kConfigValueLines = 131;
 inline constexpr int kConfigFileLines = 150; // the value lines, then 20 empty ones
 
 enum class ConfigKind { Integer, Long, Single, Text, YesNo, Password, Empty };

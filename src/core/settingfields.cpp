@@ -145,6 +145,7 @@ const std::vector<RegisteredSetting>& registeredSettings()
             BM_SETTING(s, inventoryasitemno),
             BM_SETTING(s, failifalreadyup),
             BM_SETTING(s, postsite),
+            BM_SETTING(s, printpaper),
             BM_SETTING_OUTSIDE_FILE(s, defaultprinter),
             BM_SETTING_OUTSIDE_FILE(s, credentialhosts),
         };

@@ -37,6 +37,7 @@ struct Settings {
     QString defaultprinter;             // device name for everything but label sheets; not in the file
     QString labelprinter;               // device name for label sheets
     QString averylabeltype;
+    QString printpaper;                 // the seller's paper: "Letter", "A4", or empty for the printer's own
     std::int16_t labelreturnaddress = 0;
     std::int16_t labelposition = 0;     // next label position on the sheet
     std::int16_t prioritylabellandscape = 0;

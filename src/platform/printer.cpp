@@ -23,7 +23,7 @@ namespace printer_detail {
 
 QFont qtFont(const PrintFont& font)
 {
-    QFont f(font.name);
+    QFont f(printingFamily(font.name));
     f.setPointSizeF(font.size.count() / 20.0);
     f.setBold(font.bold);
     f.setItalic(font.italic);
@@ -64,6 +64,10 @@ void applyPaper(QPrinter& qprinter, const PrintDocument& document)
         qprinter.setPageSize(QPageSize(inches, QPageSize::Inch));
     }
     qprinter.setFullPage(document.origin == PrintOrigin::PaperEdge);
+    if (document.origin == PrintOrigin::PrintableArea) {
+        const double inch = kPrintableMargin.count() / 1440.0;
+        qprinter.setPageMargins(QMarginsF(inch, inch, inch, inch), QPageLayout::Inch);
+    }
 }
 
 // The printer a document goes to: its device when that printer is installed, else a PDF file named
@@ -95,6 +99,19 @@ public:
     QStringList fontNames() override { return QFontDatabase::families(); }
 
     TextExtent measure(const PrintFont& font, const QString& text) override { return qtTextExtent(font, text); }
+
+    // The printer's own paper; with no printer (a PDF file) letter where the seller measures in
+    // inches, A4 elsewhere.
+    PaperSize defaultPaper(const QString& deviceName) override
+    {
+        QPageSize size = QPrinterInfo::printerInfo(deviceName).defaultPageSize();
+        if (deviceName.isEmpty() || !size.isValid())
+            size = QPageSize(QLocale::system().measurementSystem() == QLocale::MetricSystem ? QPageSize::A4
+                                                                                             : QPageSize::Letter);
+        const QSizeF inches = size.size(QPageSize::Inch);
+        return {Twips(static_cast<int>(std::lround(inches.width() * 1440))),
+                Twips(static_cast<int>(std::lround(inches.height() * 1440)))};
+    }
 
     // The seller sees the document first: Qt's preview, whose Print button opens the print dialog
     // (a printer, or a PDF file).
@@ -158,6 +175,25 @@ QString fontText(const PrintFont& font)
 
 namespace prd = printer_detail;
 
+QString printingFamily(const QString& name)
+{
+    // Each substitute has its original's widths and line height; "Small Fonts" has none, and the
+    // narrow sans comes closest to its width.
+    static const std::pair<QLatin1String, QLatin1String> kSubstitutes[] = {
+        {QLatin1String("Times New Roman"), QLatin1String("Liberation Serif")},
+        {QLatin1String("Arial"), QLatin1String("Liberation Sans")},
+        {QLatin1String("Courier New"), QLatin1String("Liberation Mono")},
+        {QLatin1String("Small Fonts"), QLatin1String("Liberation Sans Narrow")},
+    };
+    for (const auto& [original, substitute] : kSubstitutes) {
+        if (name.compare(original, Qt::CaseInsensitive) == 0) {
+            static const QStringList installed = QFontDatabase::families();
+            return installed.contains(substitute) ? QString(substitute) : name;
+        }
+    }
+    return name;
+}
+
 PrinterError::PrinterError(int number, const QString& description)
     : std::runtime_error(description.toStdString())
     , m_number(number)
@@ -187,6 +223,52 @@ Twips Printer::TextHeight(const QString& text) const
     return printerBackend().measure(m_font, text).height;
 }
 
+namespace {
+std::optional<PaperSize>& sellerPaper()
+{
+    static std::optional<PaperSize> paper;
+    return paper;
+}
+} // namespace
+
+void setSellerPaper(std::optional<PaperSize> paper)
+{
+    sellerPaper() = paper;
+}
+
+std::optional<PaperSize> paperNamed(const QString& name)
+{
+    if (name.compare(QLatin1String("Letter"), Qt::CaseInsensitive) == 0)
+        return kLetterPaper;
+    if (name.compare(QLatin1String("A4"), Qt::CaseInsensitive) == 0)
+        return kA4Paper;
+    return std::nullopt;
+}
+
+PaperSize Printer::uprightPaper() const
+{
+    if (m_paper)
+        return *m_paper;
+    return sellerPaper() ? *sellerPaper() : printerBackend().defaultPaper(m_device);
+}
+
+PaperSize Printer::paper() const
+{
+    const PaperSize upright = uprightPaper();
+    if (m_orientation == PrintOrientation::Landscape)
+        return {upright.height, upright.width};
+    return upright;
+}
+
+PaperSize Printer::printableArea() const
+{
+    const PaperSize whole = paper();
+    if (m_origin == PrintOrigin::PaperEdge)
+        return whole;
+    const Twips margins = kPrintableMargin + kPrintableMargin;
+    return {whole.width - margins, whole.height - margins};
+}
+
 void Printer::beginIfNeeded()
 {
     if (!m_open) {
@@ -195,7 +277,9 @@ void Printer::beginIfNeeded()
         m_document.deviceName = m_device;
         m_document.orientation = m_orientation;
         m_document.quality = m_quality;
-        m_document.paper = m_paper;
+        // The paper the layout measured is the paper it goes out on, not the one a PDF file or
+        // another printer would default to.
+        m_document.paper = uprightPaper();
         m_document.origin = m_origin;
         m_document.pages.emplace_back();
         m_open = true;
@@ -327,6 +411,7 @@ Printer& printer()
 
 void resetPrinter()
 {
+    setSellerPaper(std::nullopt);
     printer() = Printer();
     printer().setDeviceName(printerBackend().defaultPrinterName());
 }

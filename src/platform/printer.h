@@ -45,6 +45,20 @@ struct PaperSize {
     bool operator==(const PaperSize&) const = default;
 };
 enum class PrintOrigin { PrintableArea, PaperEdge };
+const PaperSize kLetterPaper{Twips(12240), Twips(15840)};
+const PaperSize kA4Paper{Twips(11906), Twips(16838)};
+// What a document laid out from the printable area may use of its paper: the paper less this margin
+// on every side, which the program asks of every printer (most cannot print closer to the edge).
+constexpr Twips kPrintableMargin{360};
+// The paper the seller chose for every document that names none (none: each printer's own).
+void setSellerPaper(std::optional<PaperSize> paper);
+// "Letter" and "A4" as the settings keep them; none for any other text.
+std::optional<PaperSize> paperNamed(const QString& name);
+
+// The face a font name prints in: the names the layouts were made for map to the families of the same
+// metrics installed here (a layout measured in one font and printed in another runs over its boxes);
+// any other name, or one whose substitute is missing, stays as it is.
+QString printingFamily(const QString& name);
 
 // One drawing call of a page.
 struct PrintOp {
@@ -104,6 +118,8 @@ public:
     virtual bool output(const PrintDocument& document) = 0;
     // A document abandoned before its end: nothing of it is printed.
     virtual void discard(const PrintDocument& document) { (void)document; }
+    // The paper the printer feeds when the program names none.
+    virtual PaperSize defaultPaper(const QString& deviceName) = 0;
 };
 
 // The program's one printer object.
@@ -126,6 +142,10 @@ public:
     // the printer's own paper and its printable area when the document ends, so a label sheet's set-up
     // never reaches the invoice printed after it.
     void setPaper(std::optional<PaperSize> paper, PrintOrigin origin);
+    // The paper the open or next document is laid out on, and the part of it the layout may draw in,
+    // from its origin: every text and rule lies inside it.
+    PaperSize paper() const;
+    PaperSize printableArea() const;
 
     // ---- position and font ----
     Twips CurrentX() const { return m_x; }
@@ -174,6 +194,8 @@ public:
 
 private:
     void beginIfNeeded();
+    // The paper set, else the seller's, else the printer's own, before any turn to landscape.
+    PaperSize uprightPaper() const;
     std::vector<PrintOp>& page();
     // The document drawn so far, leaving none open.
     PrintDocument closeDocument();
@@ -197,7 +219,8 @@ private:
 bool isvisibletext(const QString& text);
 
 Printer& printer();
-// A fresh printer (tests): no document, the default font, the back end's default printer current.
+// A fresh printer (tests): no document, the default font, the back end's default printer current,
+// each printer's own paper.
 void resetPrinter();
 // Points a Qt printer where a document of that device and name goes: the device when it is
 // installed, else a PDF file named after the document in the seller's home folder. For output that
@@ -239,6 +262,8 @@ public:
     void discard(const PrintDocument& document) override { m_discarded.push_back(document); }
 
     void setFontNames(QStringList fonts) { m_fonts = std::move(fonts); }
+    PaperSize defaultPaper(const QString&) override { return m_paper; }
+    void setDefaultPaper(PaperSize paper) { m_paper = paper; }
     // The next output fails with this error.
     void failNextOutput(int number, const QString& description);
 
@@ -259,6 +284,7 @@ private:
     std::vector<PrintDocument> m_discarded;
     int m_failNumber = 0;
     QString m_failText;
+    PaperSize m_paper = kLetterPaper;
     PrinterBackend* m_before = nullptr;
 };
 

@@ -42,45 +42,103 @@ Twips halfof(Twips a, Twips b)
     return Twips(static_cast<int>(divideRounded(std::int64_t(a.count()) - b.count(), 2, Halves::ToEven)));
 }
 
-void setsheetfont(Printer& printer, const LabelSheet& sheet)
+// The smallest type an address is shrunk to before its lines are cut: four points under the
+// sheet's own size, never under five points.
+Twips smallestsize(Twips size)
 {
-    printer.setFontName(sheet.fontname);
-    printer.setFontSize(sheet.fontsize);
+    return std::max(Twips::fromPoints(5), size - Twips::fromPoints(4));
 }
 
-// The top of the first of `n` lines of height `lh` centred in the label.
-Twips centredtop(const LabelSheet& sheet, TwipsPoint origin, int n, Twips lh)
+// Lines set in the largest size, from `size` down to its smallest by half points, at which all of
+// them stand in `width` (the first after `lead`, "Ship to: ") and `height`; at the smallest size a
+// line still too wide is cut with an ellipsis. None when even the smallest size is too tall.
+struct FittedLines {
+    Twips size;
+    Twips lh;
+    std::vector<QString> lines;
+};
+std::optional<FittedLines> fitlines(Printer& printer, const QString& font, Twips size, const std::vector<QString>& lines,
+                                    Twips width, Twips height, const QString& lead = QString())
 {
-    return origin.y + halfof(sheet.label.height, times(lh, n));
+    printer.setFontName(font);
+    const Twips smallest = smallestsize(size);
+    for (Twips at = size;; at = at - Twips(10)) {
+        printer.setFontSize(std::max(at, smallest));
+        const Twips lh = lineheight(printer);
+        const Twips room = width - printer.TextWidth(lead);
+        const bool last = at <= smallest;
+        if (times(lh, static_cast<int>(lines.size())) > height) {
+            if (last)
+                return std::nullopt;
+            continue;
+        }
+        const bool wide = std::any_of(lines.begin(), lines.end(),
+                                      [&](const QString& line) { return printer.TextWidth(line) > room; });
+        if (!wide || last) {
+            FittedLines fitted{printer.font().size, lh, {}};
+            for (const QString& line : lines)
+                fitted.lines.push_back(elided(printer, line, room));
+            return fitted;
+        }
+    }
 }
 
-void printcentred(Printer& printer, const LabelSheet& sheet, TwipsPoint origin, const AddressLines& lines, int n)
+// The address lines a label prints: all of them, the first trimmed as it follows "Ship to: ".
+std::vector<QString> shownlines(const AddressLines& lines, bool shipto)
 {
-    setsheetfont(printer, sheet);
-    const Twips lh = lineheight(printer);
-    const Twips top = centredtop(sheet, origin, n, lh);
+    std::vector<QString> shown(lines.line.begin(), lines.line.begin() + std::max(1, lines.count));
+    if (shipto)
+        shown[0] = shown[0].trimmed();
+    return shown;
+}
+
+class AddressDoesNotFit : public std::runtime_error
+{
+public:
+    AddressDoesNotFit()
+        : std::runtime_error("does not fit")
+    {
+    }
+};
+
+void printcentred(Printer& printer, const LabelSheet& sheet, TwipsPoint origin, const AddressLines& lines)
+{
+    const std::optional<FittedLines> fitted =
+        fitlines(printer, sheet.fontname, sheet.fontsize, shownlines(lines, false),
+                 sheet.label.width - kInset - kInset, sheet.label.height);
+    if (!fitted)
+        throw AddressDoesNotFit();
+    const int n = static_cast<int>(fitted->lines.size());
+    const Twips top = origin.y + halfof(sheet.label.height, times(fitted->lh, n));
     for (int k = 0; k < n; ++k) {
-        const QString& text = lines.line[static_cast<size_t>(k)];
-        drawtext(printer, origin.x + halfof(sheet.label.width, printer.TextWidth(text)), top + times(lh, k), text);
+        const QString& text = fitted->lines[static_cast<size_t>(k)];
+        drawtext(printer, origin.x + halfof(sheet.label.width, printer.TextWidth(text)), top + times(fitted->lh, k), text);
     }
 }
 
 // The seller's return address at the left, the address as a "Ship to: " block ending near the right
-// edge; both start on the line where the centred address would.
-void printwithreturnaddress(Printer& printer, const LabelSheet& sheet, TwipsPoint origin, const AddressLines& lines,
-                            int n)
+// edge, clear of the return address; both centred in the label's height.
+void printwithreturnaddress(Printer& printer, const LabelSheet& sheet, TwipsPoint origin, const AddressLines& lines)
 {
-    setsheetfont(printer, sheet);
-    const Twips lh = lineheight(printer);
-    const Twips y = centredtop(sheet, origin, n, lh);
-    printreturnaddress(printer, origin.x + kInset, y);
-    setsheetfont(printer, sheet);
-    const std::vector<QString> shown(lines.line.begin(), lines.line.begin() + n);
-    const Twips indent = origin.x + shiptoindent(printer, sheet.label.width, shown);
-    drawtext(printer, indent - printer.TextWidth(averylabels_detail::shipto()), y,
-             averylabels_detail::shipto() + lines.line[0].trimmed());
+    // The return address takes at most two fifths of the label.
+    const Twips returnroom = Twips(sheet.label.width.count() * 2 / 5) - kInset;
+    const Twips returnwidth = printreturnaddress(printer, origin.x + kInset, origin.y, sheet.label.height, returnroom);
+    const Twips blockleft = origin.x + kInset + returnwidth + kInset;
+    const Twips blockright = origin.x + sheet.label.width - kShipToMargin;
+    const std::optional<FittedLines> fitted =
+        fitlines(printer, sheet.fontname, sheet.fontsize, shownlines(lines, true), blockright - blockleft,
+                 sheet.label.height, shipto());
+    if (!fitted)
+        throw AddressDoesNotFit();
+    const int n = static_cast<int>(fitted->lines.size());
+    Twips widest;
+    for (const QString& line : fitted->lines)
+        widest = std::max(widest, printer.TextWidth(line));
+    const Twips indent = blockright - widest;
+    const Twips y = origin.y + halfof(sheet.label.height, times(fitted->lh, n));
+    drawtext(printer, indent - printer.TextWidth(shipto()), y, shipto() + fitted->lines[0]);
     for (int k = 1; k < n; ++k)
-        drawtext(printer, indent, y + times(lh, k), lines.line[static_cast<size_t>(k)]);
+        drawtext(printer, indent, y + times(fitted->lh, k), fitted->lines[static_cast<size_t>(k)]);
 }
 
 } // namespace averylabels_detail
@@ -100,27 +158,25 @@ void tellnothingtoprint()
            QStringLiteral("Print Label Error"), MsgIcon::Exclamation);
 }
 
-void printreturnaddress(Printer& printer, Twips x, Twips y)
+Twips printreturnaddress(Printer& printer, Twips x, Twips top, Twips height, Twips width)
 {
-    printer.setFontName(QStringLiteral("Small Fonts"));
-    printer.setFontSize(Twips::fromPoints(6));
-    const Twips lh = lineheight(printer);
     const AddressLines seller = splitaddress(g().selleraddress);
-    for (int k = 0; k < static_cast<int>(seller.line.size()); ++k)
-        drawtext(printer, x, y + ald::times(lh, k), seller.line[static_cast<size_t>(k)]);
-}
-
-Twips shiptoindent(const Printer& printer, Twips labelwidth, const std::vector<QString>& lines)
-{
+    const std::optional<ald::FittedLines> fitted = ald::fitlines(
+        printer, QStringLiteral("Small Fonts"), Twips::fromPoints(6), ald::shownlines(seller, false), width, height);
+    if (!fitted)
+        throw ald::AddressDoesNotFit();
+    const int n = static_cast<int>(fitted->lines.size());
+    const Twips y = top + ald::halfof(height, ald::times(fitted->lh, n));
     Twips widest;
-    for (size_t k = 0; k < lines.size(); ++k) {
-        // The first line stands after "Ship to: ", left of the block, as wide as it is.
-        widest = std::max(widest, printer.TextWidth(k == 0 ? lines[k].trimmed() : lines[k]));
+    for (int k = 0; k < n; ++k) {
+        const QString& text = fitted->lines[static_cast<size_t>(k)];
+        drawtext(printer, x, y + ald::times(fitted->lh, k), text);
+        widest = std::max(widest, printer.TextWidth(text));
     }
-    return labelwidth - widest - ald::kShipToMargin;
+    return widest;
 }
 
-void printspeciallabel(Printer& printer, TwipsPoint origin, const QString& address)
+void printspeciallabel(Printer& printer, TwipsPoint origin, Twips labelwidth, Twips labelheight, const QString& address)
 {
     const Twips x = origin.x + ald::kInset;
     const Twips y = origin.y + ald::kParcelTop;
@@ -131,31 +187,37 @@ void printspeciallabel(Printer& printer, TwipsPoint origin, const QString& addre
                 printer.paintPicture(invoicelogoimage(), x, y, Twips(720), Twips(720));
         }
         const AddressLines seller = splitaddress(g().selleraddress);
+        const Twips right = origin.x + labelwidth - ald::kInset;
         printer.setFontName(QStringLiteral("Times New Roman"));
         printer.setFontSize(Twips::fromPoints(10));
-        drawtext(printer, x + Twips(800), y + Twips(100), seller.line[0]);
+        drawclipped(printer, x + Twips(800), y + Twips(100), seller.line[0], right);
         const Twips h10 = printer.TextHeight(QStringLiteral("H"));
         printer.setFontSize(Twips::fromPoints(8));
         const Twips h8 = printer.TextHeight(QStringLiteral("H"));
         // Five lines fit beside the logo; a sixth is left out.
         for (int k = 1; k < 5; ++k)
-            drawtext(printer, x + Twips(800), y + Twips(100) + h10 + ald::times(h8, k - 1), seller.line[static_cast<size_t>(k)]);
+            drawclipped(printer, x + Twips(800), y + Twips(100) + h10 + ald::times(h8, k - 1),
+                        seller.line[static_cast<size_t>(k)], right);
     }
     const AddressLines buyer = splitaddress(address);
     const Twips blockx = x + Twips(1440);
     const Twips blocky = y + Twips(1080);
-    printer.setFontName(QStringLiteral("Times New Roman"));
-    printer.setFontSize(Twips::fromPoints(12));
-    const Twips h12 = printer.TextHeight(QStringLiteral("H"));
-    drawtext(printer, blockx - printer.TextWidth(ald::shipto()), blocky, ald::shipto() + buyer.line[0].trimmed());
-    for (int k = 1; k < static_cast<int>(buyer.line.size()); ++k)
-        drawtext(printer, blockx, blocky + ald::times(h12, k), buyer.line[static_cast<size_t>(k)]);
+    // The block is shrunk until its lines stand above the label's bottom and short of its right edge.
+    const std::optional<ald::FittedLines> fitted =
+        ald::fitlines(printer, QStringLiteral("Times New Roman"), Twips::fromPoints(12), ald::shownlines(buyer, true),
+                      origin.x + labelwidth - ald::kInset - blockx,
+                      origin.y + labelheight - ald::kInset - blocky);
+    if (!fitted)
+        throw ald::AddressDoesNotFit();
+    drawtext(printer, blockx - printer.TextWidth(ald::shipto()), blocky, ald::shipto() + fitted->lines[0]);
+    for (int k = 1; k < static_cast<int>(fitted->lines.size()); ++k)
+        drawtext(printer, blockx, blocky + ald::times(fitted->lh, k), fitted->lines[static_cast<size_t>(k)]);
 }
 
 bool labelshowsaddress(const LabelSheet& sheet, const QString& address)
 {
     const AddressLines lines = splitaddress(address);
-    const int shown = sheet.layout == LabelLayout::Parcel ? lines.count : std::min(lines.count, sheet.lines);
+    const int shown = lines.count;
     return std::any_of(lines.line.begin(), lines.line.begin() + shown, isvisibletext);
 }
 
@@ -190,21 +252,35 @@ bool printaverylabel(Printer& printer, const QString& labeltype, const QString& 
         const TwipsPoint corner = labelorigin(*sheet, position);
         const TwipsPoint origin{corner.x + off.h, corner.y + off.v};
         const AddressLines lines = splitaddress(address);
-        const int n = std::min(lines.count, sheet->lines);
-        switch (sheet->layout) {
-        case LabelLayout::Parcel:
-            printspeciallabel(printer, origin, address);
-            break;
-        case LabelLayout::ShipTo:
-            if (settings().labelreturnaddress == 1) {
-                ald::printwithreturnaddress(printer, *sheet, origin, lines, n);
+        // A label is laid out on a page of its own first: one that cannot hold its address is told
+        // before any of it reaches the sheet.
+        Printer trial = printer;
+        const auto layout = [&](Printer& target) {
+            switch (sheet->layout) {
+            case LabelLayout::Parcel:
+                printspeciallabel(target, origin, sheet->label.width, sheet->label.height, address);
+                break;
+            case LabelLayout::ShipTo:
+                if (settings().labelreturnaddress == 1) {
+                    ald::printwithreturnaddress(target, *sheet, origin, lines);
+                    break;
+                }
+                [[fallthrough]];
+            case LabelLayout::Centred:
+                ald::printcentred(target, *sheet, origin, lines);
                 break;
             }
-            [[fallthrough]];
-        case LabelLayout::Centred:
-            ald::printcentred(printer, *sheet, origin, lines, n);
-            break;
+        };
+        try {
+            layout(trial);
+        } catch (const ald::AddressDoesNotFit&) {
+            msgbox(QStringLiteral("The address of \"%1\" does not fit on a %2 label, even in the smallest type. "
+                                  "It was not printed.")
+                       .arg(lines.line[0].trimmed(), sheet->code),
+                   MsgButtons::OkOnly, QStringLiteral("Print Label Error"), MsgIcon::Exclamation);
+            return false;
         }
+        layout(printer);
         setSetting(&Settings::labelposition, static_cast<std::int16_t>(position + 1));
         return true;
     } catch (const PrinterError& e) {

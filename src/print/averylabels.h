@@ -36,16 +36,14 @@ void tellnosheet(const QString& labeltype);
 // Tells the seller that a label's address has nothing to print ("Print Label Error").
 void tellnothingtoprint();
 
-// The seller's return address, six lines of "Small Fonts" 6 pt from (x, y) down: the corner of a
-// 5161 or 5162 label's return block.
-void printreturnaddress(Printer& printer, Twips x, Twips y);
+// The seller's return address in "Small Fonts" 6 pt (smaller where it would not fit), its lines
+// starting at x and centred in `height` from `top`, each within `width`: the return block of a 5161 or
+// 5162 label. Answers the width of its widest line.
+Twips printreturnaddress(Printer& printer, Twips x, Twips top, Twips height, Twips width);
 
-// How far right of a label's left edge a "Ship to: " block of these lines starts, so that its widest
-// line ends 200 twips before the label's right edge (measured in the printer's font).
-Twips shiptoindent(const Printer& printer, Twips labelwidth, const std::vector<QString>& lines);
-
-// A 5163 parcel label whose top-left corner (offsets included) is `origin`: the logo and return address in its top-left corner (when
-// settings().labelreturnaddress is 1) and the address below them in 12 pt.
-void printspeciallabel(Printer& printer, TwipsPoint origin, const QString& address);
+// A 5163 parcel label whose top-left corner (offsets included) is `origin`: the logo and return
+// address in its top-left corner (when settings().labelreturnaddress is 1) and the address below
+// them in 12 pt, smaller where its lines would pass the label's edges.
+void printspeciallabel(Printer& printer, TwipsPoint origin, Twips labelwidth, Twips labelheight, const QString& address);
 
 } // namespace bm

@@ -24,12 +24,14 @@ void printcondensedinvoice(Printer& printer, const PrintedInvoice& invoice)
         printinvoicetotals(printer, invoice);
         printinvoicefooter(printer, invoice, true);
 
-        // The cut line, as wide as the sheet's printable width, whatever the font's underscore.
+        // The cut line runs across the printable width, whatever the font's underscore, and ends
+        // inside it (a rule that reaches the paper's edge is cut off by the printer).
         printer.setForeColor(qRgb(0, 0, 0));
         printer.setFontName(settings().invoicefont);
         printer.setFontSize(Twips::fromPoints(10));
         printer.setFontBold(true);
-        drawtext(printer, Twips(360) + off.h, Twips(9360) + off.v, underscorerule(printer, Twips(11880)));
+        const Twips cutx = Twips(360) + off.h;
+        drawtext(printer, cutx, Twips(9360) + off.v, underscoresupto(printer, printableright(printer) - cutx));
         printer.setFontBold(false);
 
         printinvoiceshipto(printer, invoice, true);
@@ -49,15 +51,16 @@ void printcondensedinvoice(Printer& printer, const PrintedInvoice& invoice)
           totals[] = {{2160, "Total Charges: ", totalchargesrow},
                       {5040, "Amount Paid: ", amountpaidrow},
                       {7920, "Amount Due: ", amountduerow}};
-        for (const auto& entry : charges) {
-            printer.moveTo(Twips(entry.x) + off.h, Twips(14040) + off.v);
-            printer.print(QString::fromLatin1(entry.label) + amount(entry.row), Printer::LineEnd::Stay);
-        }
+        // An entry that would pass the printable edge (narrower paper) ends on it instead.
+        const auto entryat = [&](int x, int y, const QString& text) {
+            printer.moveTo(std::min(Twips(x) + off.h, printableright(printer) - printer.TextWidth(text)), Twips(y) + off.v);
+            printer.print(text, Printer::LineEnd::Stay);
+        };
+        for (const auto& entry : charges)
+            entryat(entry.x, 14040, QString::fromLatin1(entry.label) + amount(entry.row));
         printer.setFontBold(true);
-        for (const auto& entry : totals) {
-            printer.moveTo(Twips(entry.x) + off.h, Twips(14400) + off.v);
-            printer.print(QString::fromLatin1(entry.label) + amount(entry.row), Printer::LineEnd::Stay);
-        }
+        for (const auto& entry : totals)
+            entryat(entry.x, 14400, QString::fromLatin1(entry.label) + amount(entry.row));
         printer.setFontBold(false);
     });
 }

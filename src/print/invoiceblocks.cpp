@@ -62,6 +62,41 @@ void drawrightaligned(Printer& printer, Twips x, Twips y, const QString& text)
     drawtext(printer, x - printer.TextWidth(text), y, text);
 }
 
+QString elided(const Printer& printer, const QString& text, Twips width)
+{
+    // Blanks that pad a text to its field take no ink: they may pass the edge.
+    qsizetype inked = text.size();
+    while (inked > 0 && text.at(inked - 1) == QLatin1Char(' '))
+        --inked;
+    if (printer.TextWidth(text.left(inked)) <= width)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    // The longest start of the text that fits with the ellipsis after it.
+    qsizetype fits = -1;
+    qsizetype low = 0;
+    qsizetype high = text.size() - 1;
+    while (low <= high) {
+        const qsizetype mid = (low + high) / 2;
+        if (printer.TextWidth(text.left(mid).trimmed() + ellipsis) <= width) {
+            fits = mid;
+            low = mid + 1;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return fits < 0 ? QString() : text.left(fits).trimmed() + ellipsis;
+}
+
+void drawclipped(Printer& printer, Twips x, Twips y, const QString& text, Twips right)
+{
+    drawtext(printer, x, y, elided(printer, text, right - x));
+}
+
+Twips printableright(const Printer& printer)
+{
+    return printer.printableArea().width;
+}
+
 Twips lineheight(const Printer& printer)
 {
     return printer.TextHeight(QStringLiteral("A"));
@@ -199,8 +234,10 @@ void printinvoiceshipto(Printer& printer, const PrintedInvoice& invoice, bool lo
         const Twips h = lineheight(printer);
         // The label ends one blank short of the address.
         drawtext(printer, x - printer.TextWidth(QStringLiteral("Ship to: ")), top, QStringLiteral("Ship to:"));
+        // The address stops a blank short of the widest label of the information block beside it.
+        const Twips right = Twips(7920) + off.h - printer.TextWidth(QStringLiteral("Credit Card # :  "));
         for (int k = 0; k < static_cast<int>(buyer.line.size()); ++k)
-            drawtext(printer, x, top + Twips(k * h.count()), buyer.line[static_cast<size_t>(k)]);
+            drawclipped(printer, x, top + Twips(k * h.count()), buyer.line[static_cast<size_t>(k)], right);
     });
 }
 
@@ -213,7 +250,8 @@ void printinvoiceinfo(Printer& printer, const PrintedInvoice& invoice, bool lowe
         const Twips top = Twips(lowerhalf ? 9720 : 2880) + off.v;
         const Twips x = Twips(7920) + off.h;
         std::vector<std::pair<QString, QString>> rows{
-            {QStringLiteral("Invoice # : "), invoice.caption.mid(9)},
+            // The caption's own blank after "Invoice #" is not the value's: the label ends in one.
+            {QStringLiteral("Invoice # : "), invoice.caption.mid(9).trimmed()},
             {QStringLiteral("Date : "), invoice.statusdate},
             {QStringLiteral("Paid Via : "), invoice.paidvia},
             {QStringLiteral("Ship Via : "), invoice.shipvia},
@@ -226,7 +264,7 @@ void printinvoiceinfo(Printer& printer, const PrintedInvoice& invoice, bool lowe
         for (size_t k = 0; k < rows.size(); ++k) {
             const Twips y = top + Twips(static_cast<int>(k) * h.count());
             drawrightaligned(printer, x, y, rows[k].first);
-            drawtext(printer, x, y, rows[k].second);
+            drawclipped(printer, x, y, rows[k].second, printableright(printer));
             if (k == 0)
                 h = lineheight(printer);
         }

@@ -88,5 +88,7 @@ void printcondensedinvoice(Printer& printer, const PrintedInvoice& invoice);
 
 // A run of underscores, from two on, just wide enough to reach `width` in the printer's font.
 QString underscorerule(const Printer& printer, Twips width);
+// The longest run of underscores, two at least, whose printed width stays within `width`.
+QString underscoresupto(const Printer& printer, Twips width);
 
 } // namespace bm

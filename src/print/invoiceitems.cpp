@@ -21,7 +21,7 @@ void pagelabel(Printer& printer, int page, int pages)
 {
     const PrintOffsets off = printoffsets();
     // Every label starts where the widest one of a short invoice would.
-    const Twips x = Twips(11520) + off.h - printer.TextWidth(QStringLiteral("(Page 1 of 10)"));
+    const Twips x = std::min(Twips(11520) + off.h, printableright(printer)) - printer.TextWidth(QStringLiteral("(Page 1 of 10)"));
     drawtext(printer, x, Twips(144) + off.v,
              QStringLiteral("(Page %1 of %2)").arg(page).arg(pages));
 }
@@ -56,7 +56,9 @@ void itemline(Printer& printer, const PrintedItem& item, Twips y)
         drawtext(printer, x0 + Twips(2016), y, QLatin1Char('(') + field.left(7) + QLatin1Char(')'));
         printer.setFontSize(Twips::fromPoints(10));
     }
-    drawtext(printer, x0 + Twips(2880), y, item.description);
+    // A long title stops a few blanks short of its subtotal.
+    const Twips subtotalx = x0 + Twips(kItemWidth) - printer.TextWidth(item.subtotal);
+    drawclipped(printer, x0 + Twips(2880), y, item.description, subtotalx - printer.TextWidth(QStringLiteral("   ")));
     drawrightaligned(printer, x0 + Twips(kItemWidth), y, item.subtotal);
 }
 
@@ -76,6 +78,14 @@ QString underscorerule(const Printer& printer, Twips width)
     QString rule = QStringLiteral("__");
     while (printer.TextWidth(rule) < width)
         rule += QLatin1Char('_');
+    return rule;
+}
+
+QString underscoresupto(const Printer& printer, Twips width)
+{
+    QString rule = underscorerule(printer, width);
+    while (rule.size() > 2 && printer.TextWidth(rule) > width)
+        rule.chop(1);
     return rule;
 }
 
@@ -101,17 +111,19 @@ void printinvoiceitems(Printer& printer, const PrintedInvoice& invoice, bool low
     printblock(QStringLiteral("Error Printer Invoice Data"), [&] {
         const PrintOffsets off = printoffsets();
         const int count = static_cast<int>(invoice.items.size());
-        const int pages = std::max(1, (count + iid::kItemsPerPage - 1) / iid::kItemsPerPage);
         printer.setFontName(settings().invoicefont);
         printer.setFontBold(false);
         printinvoicecontinuation(printer, lowerhalf);
         printer.setFontSize(Twips::fromPoints(10));
         const Twips h = lineheight(printer);
+        // As many lines as the font lets stand between the heads and the closing rule, twenty at most.
+        const int perpage = std::clamp((11808 - 6120) / std::max(1, h.count()), 1, iid::kItemsPerPage);
+        const int pages = std::max(1, (count + perpage - 1) / perpage);
         Twips y = Twips(lowerhalf ? 12600 : 6120) + off.v;
         int line = 0;
         int done = 0;
         for (const PrintedItem& item : invoice.items) {
-            if (++line > iid::kItemsPerPage) {
+            if (++line > perpage) {
                 ++done;
                 iid::closingrule(printer);
                 drawcentred(printer, Twips(6120) + off.h, Twips(12960) + off.v, QStringLiteral("Continued on Next Page"));

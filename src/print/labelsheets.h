@@ -38,7 +38,7 @@ struct LabelSheet {
     TwipsPoint pitch;  // from one label's corner to the next one's
     QString fontname;
     Twips fontsize;
-    int lines = 0;     // the most address lines a label holds
+    int lines = 0;     // the address lines a label holds in the sheet's own size
     LabelLayout layout = LabelLayout::Centred;
 
     int count() const { return across * down; }

@@ -23,6 +23,13 @@ void drawtext(Printer& printer, Twips x, Twips y, const QString& text);
 void drawcentred(Printer& printer, Twips x, Twips y, const QString& text);
 // The text ending at x.
 void drawrightaligned(Printer& printer, Twips x, Twips y, const QString& text);
+// The text as it fits into `width` in the printer's font: whole, or cut with an ellipsis ("" when
+// not even the ellipsis fits).
+QString elided(const Printer& printer, const QString& text, Twips width);
+// The text at (x, y), cut with an ellipsis where it would pass `right`.
+void drawclipped(Printer& printer, Twips x, Twips y, const QString& text, Twips right);
+// The right edge of what a layout from the printable area may draw in.
+Twips printableright(const Printer& printer);
 // The height of "A" in the printer's font: a block's line step.
 Twips lineheight(const Printer& printer);
 // A colour as the settings keep it (red in the low byte, then green, blue) for the printer.

@@ -109,6 +109,8 @@ void printersetupform::Form_Load()
     VScroll1->setValue(offsetscrollvalue(s.printvoffset));
     Check1->setChecked(s.labelreturnaddress == 1);
     Check5->setChecked(s.dontqueueprioritylabels == 1);
+    // The first entry is the printer's own paper, kept as an empty setting.
+    Combo3->setCurrentIndex(std::max(0, Combo3->findText(s.printpaper, Qt::MatchExactly)));
 }
 
 void printersetupform::VScroll1_Change()
@@ -143,6 +145,8 @@ void printersetupform::Command2_Click()
     setSetting(&Settings::labelreturnaddress, std::int16_t(Check1->isChecked() ? 1 : 0));
     setSetting(&Settings::printersetupdone, true);
     setSetting(&Settings::dontqueueprioritylabels, std::int16_t(Check5->isChecked() ? 1 : 0));
+    setSetting(&Settings::printpaper, Combo3->currentIndex() > 0 ? Combo3->currentText() : QString());
+    setSellerPaper(paperNamed(settings().printpaper));
     saveconfig();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/money.h"
 #include "platform/textvalues.h"
+#include "print/invoiceblocks.h"
 #include "print/printdraw.h"
 #include "print/printerchoice.h"
 
@@ -69,10 +70,22 @@ void setfont(Printer& p, int points, bool bold)
     p.setFontBold(bold);
 }
 
-// The label ending at `x`, and the cell after it as one text.
+// The label ending at `x`, and the cell after it as one text, cut at the printable edge.
 void labelled(Printer& p, Twips x, Twips y, const QString& label, const QString& cell)
 {
-    drawtext(p, x - p.TextWidth(label), y, label + cell);
+    drawclipped(p, x - p.TextWidth(label), y, label + cell, printableright(p));
+}
+
+// A rule across the line at the print position, within the printable width.
+void rule(Printer& p)
+{
+    p.print(underscoresupto(p, printableright(p) - p.CurrentX()));
+}
+
+// The gap a cut text keeps from the column after it.
+Twips gap(const Printer& p)
+{
+    return p.TextWidth(QStringLiteral(" "));
 }
 
 // The row order of a range, to put back: each row by its cells.
@@ -114,11 +127,14 @@ Twips printworksheetheader(Printer& p, QString& title, int page)
     if (cut >= 0)
         title.truncate(cut);
     title += QStringLiteral(" ( Page %1)").arg(page);
-    drawcentred(p, Twips(6120) + off.h, off.v + Twips(720), title);
+    // Centred on the middle of a letter page, and no wider than that centre leaves on either side.
+    const Twips centre = Twips(6120) + off.h;
+    const Twips room = std::min(centre, printableright(p) - centre);
+    drawcentred(p, centre, off.v + Twips(720), elided(p, title, room + room));
     p.setFontSize(Twips::fromPoints(10));
     const Twips h = p.TextHeight(QStringLiteral("H"));
     p.setFontBold(false);
-    p.print(QString(120, QLatin1Char('_')));
+    wsd::rule(p);
     return off.v + Twips(720) + h + h;
 }
 
@@ -156,7 +172,8 @@ void printworksheet()
         Twips y = printworksheetheader(p, title, page);
         p.setFontSize(Twips::fromPoints(10));
         Twips lh = p.TextHeight(QStringLiteral("H"));
-        int remaining = grid.SelectedRows();
+        const Twips right = printableright(p);
+        const Twips bottom = p.printableArea().height;
         grid.Sort(first, last, grid.colIndexOf(col::UserID), SortOrder::GenericAscending);
 
         std::array<Cents, 6> totals{};
@@ -164,7 +181,6 @@ void printworksheet()
         const int count = grid.SelectedRows();
         for (int i = 0; i < count; ++i) {
             const int row = grid.SelectedRow(i);
-            ++onpage;
             for (size_t k = 0; k < wsd::kSummed.size(); ++k) {
                 const std::optional<Cents> sum = totals[k].plus(wsd::amountof(grid, row, wsd::kSummed[k]));
                 if (!sum)
@@ -173,12 +189,32 @@ void printworksheet()
             }
             const auto cell = [&grid, row](QStringView key) { return grid.text(row, key); };
 
+            // A page holds seven blocks, and fewer where the font's lines are taller than the
+            // layout's: the block and the continuation line after it must stand above the bottom.
+            if (onpage > 0 && (onpage == wsd::kBlocksPerPage || y + Twips(lh.count() * 12) > bottom)) {
+                y = y + lh + lh + lh;
+                p.setFontBold(true);
+                drawcentred(p, Twips(6120) + off.h, y, QStringLiteral("Continued on Next Page"));
+                p.setFontBold(false);
+                p.NewPage();
+                ++page;
+                y = printworksheetheader(p, title, page);
+                onpage = 0;
+                p.setFontSize(Twips::fromPoints(10));
+                lh = p.TextHeight(QStringLiteral("H"));
+            }
+            ++onpage;
+
             p.setFontBold(true);
             y = y + lh;
-            drawtext(p, off.h + Twips(360), y, QStringLiteral("Item # : ") + cell(col::ItemNumber));
-            drawtext(p, off.h + Twips(2304), y, cell(col::Description));
-            drawtext(p, off.h + Twips(8640), y, QStringLiteral("Ended : ") + wsd::dateof(cell(col::AuctionEnd)));
-            drawtext(p, off.h + Twips(10656), y, QStringLiteral("Inv # ") + cell(col::InvoiceNumber));
+            const QString invoiceno = QStringLiteral("Inv # ") + cell(col::InvoiceNumber);
+            const Twips invx = std::min(off.h + Twips(10656), right - p.TextWidth(invoiceno));
+            drawclipped(p, off.h + Twips(360), y, QStringLiteral("Item # : ") + cell(col::ItemNumber),
+                        off.h + Twips(2304) - wsd::gap(p));
+            drawclipped(p, off.h + Twips(2304), y, cell(col::Description), off.h + Twips(8640) - wsd::gap(p));
+            drawclipped(p, off.h + Twips(8640), y, QStringLiteral("Ended : ") + wsd::dateof(cell(col::AuctionEnd)),
+                        invx - wsd::gap(p));
+            drawtext(p, invx, y, invoiceno);
             p.setFontBold(false);
 
             const std::optional<QString> address = hooks().buyers.addresstext(cell(col::UserID));
@@ -204,11 +240,12 @@ void printworksheet()
             for (int n = 0; n < 6; ++n) {
                 const Line& line = block[n];
                 y = y + lh;
+                const Twips labelx = Twips(5760) - p.TextWidth(line.label);
                 if (n < 5)
-                    drawtext(p, Twips(360), y, lines.line[n].trimmed());
+                    drawclipped(p, Twips(360), y, lines.line[n].trimmed(), labelx - wsd::gap(p));
                 else
-                    drawtext(p, off.h + Twips(360), y, cell(col::Email));
-                drawrightaligned(p, Twips(5760), y, line.label);
+                    drawclipped(p, off.h + Twips(360), y, cell(col::Email), labelx - wsd::gap(p));
+                drawtext(p, labelx, y, line.label);
                 drawrightaligned(p, Twips(6840), y, cell(line.key));
                 if (line.joined) {
                     wsd::labelled(p, Twips(8640), y, line.rightlabel, line.right);
@@ -218,21 +255,8 @@ void printworksheet()
                 }
             }
             y = y + lh;
-            p.print(QString(120, QLatin1Char('_')));
-
-            if (onpage == wsd::kBlocksPerPage && remaining > wsd::kBlocksPerPage) {
-                remaining -= wsd::kBlocksPerPage;
-                y = y + lh + lh + lh;
-                p.setFontBold(true);
-                drawcentred(p, Twips(6120) + off.h, y, QStringLiteral("Continued on Next Page"));
-                p.setFontBold(false);
-                p.NewPage();
-                ++page;
-                y = printworksheetheader(p, title, page);
-                onpage = 0;
-                p.setFontSize(Twips::fromPoints(10));
-                lh = p.TextHeight(QStringLiteral("H"));
-            }
+            p.moveTo(Twips(), y);
+            wsd::rule(p);
         }
 
         wsd::setfont(p, 10, false);
@@ -240,9 +264,16 @@ void printworksheet()
                                  .arg(totals[0].text(), totals[1].text(), totals[2].text(), totals[3].text(),
                                       totals[4].text(), totals[5].text());
         const Twips width = p.TextWidth(line);
+        // The totals follow the last block, on a page of their own when it is full.
+        y = y + lh + lh;
+        if (y + lh > bottom) {
+            p.NewPage();
+            y = printworksheetheader(p, title, page + 1) + lh;
+            wsd::setfont(p, 10, false);
+        }
         p.setFontBold(true);
         const Twips x = Twips(6120) + off.h - Twips((width.count() + 1) / 2);
-        drawtext(p, x, off.v + Twips(14688), line);
+        drawtext(p, x, y, line);
         p.setFontBold(false);
         p.EndDoc();
         p.setOrientation(PrintOrientation::Portrait);

@@ -155,10 +155,12 @@ protected:
 };
 
 
-TEST(ConfigLineTable, NamesTheHundredThirtyLinesWithTheirKindsAndSettings)
+TEST(ConfigLineTable, NamesTheValueLinesWithTheirKindsAndSettings)
 {
     const std::vector<bm::ConfigLine>& lines = bm::configlines();
-    ASSERT_EQ(lines.size(), 130u);
+    ASSERT_EQ(lines.size(), 131u);
+    // The seller's paper takes the first of the lines older versions wrote empty: theirs read as none.
+    EXPECT_EQ(lines[130].setting, QStringLiteral("printpaper"));
     QSet<int> passthrough;
     QSet<int> empty;
     std::map<int, QString> passwords;
@@ -186,8 +188,8 @@ TEST(ConfigLineTable, RefusesATableWithAnythingItDoesNotKnow)
 {
     const std::vector<QStringList> rows =
         bm::readResourceTable(QStringLiteral(":/core/configlines.tsv"), 6, QStringLiteral("settings line table"));
-    ASSERT_EQ(rows.size(), 130u);
-    EXPECT_EQ(bm::configLineTable(rows).size(), 130u);
+    ASSERT_EQ(rows.size(), 131u);
+    EXPECT_EQ(bm::configLineTable(rows).size(), 131u);
     const struct {
         const char* name;
         int line; // 1-based; 0 leaves the row out
@@ -213,7 +215,7 @@ TEST(ConfigLineTable, RefusesATableWithAnythingItDoesNotKnow)
         {"an unknown computed default", 1, 5, "=innerwidth/4", "does not fit the line"},
         {"an empty line with a setting", 54, 2, "tod", "an empty line holds no setting"},
         {"out of order", 12, 0, "13", "line 13: out of order"},
-        {"a line missing", 130, -1, "", "129 lines instead of 130"},
+        {"a line missing", 131, -1, "", "130 lines instead of 131"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include "support/valueprinters.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -189,6 +190,35 @@ TEST(QtPrinter, ClosingThePreviewPrintsNothing)
     EXPECT_NO_THROW(sent = printer().EndDoc());
     EXPECT_FALSE(sent) << "nothing went out";
     EXPECT_FALSE(printer().documentOpen());
+}
+
+// The faces the layouts were made for print in families of the same metrics: a 10-point line of
+// "Times New Roman" is 1.107 em (221 twips), where the face the desktop would otherwise give is about
+// 17% taller and runs the fixed layouts over their boxes. Widths are the original's too.
+TEST(PrintFaces, TheLayoutsFacesPrintWithTheirOwnMetrics)
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("Liberation Serif")))
+        GTEST_SKIP() << "fonts-liberation2 is not installed (scripts/setup installs it)";
+    const struct {
+        const char* face;
+        const char* family;
+        // From the original faces' own tables (units of 2048 to the em): a 10-point line is ascent
+        // plus descent, "Invoice # : " the sum of its twelve advance widths.
+        int height;
+        int width;
+    } cases[] = {{"Times New Roman", "Liberation Serif", 221, 905}, // (1825 + 443), 9270 units
+                 {"Arial", "Liberation Sans", 223, 967},            // (1854 + 434), 9904 units
+                 {"Courier New", "Liberation Mono", 227, 1440}};    // (1705 + 615), 12 x 1229 units
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        EXPECT_EQ(printingFamily(QString::fromUtf8(c.face)), QString::fromUtf8(c.family));
+        PrintFont font;
+        font.name = QString::fromUtf8(c.face);
+        const TextExtent extent = qtTextExtent(font, QStringLiteral("Invoice # : "));
+        EXPECT_NEAR(extent.height.count(), c.height, 1);
+        EXPECT_NEAR(extent.width.count(), c.width, 1);
+    }
+    EXPECT_EQ(printingFamily(QStringLiteral("Comic Sans MS")), QStringLiteral("Comic Sans MS")) << "others stay";
 }
 
 } // namespace

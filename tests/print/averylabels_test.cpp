@@ -238,7 +238,9 @@ TEST_F(AveryLabels, EachSheetPrintsAsManyAddressLinesAsItsLabelsHold)
     const struct {
         const char* code;
         int shown;
-    } cases[] = {{"5167", 4}, {"5160", 5}, {"5161", 5}, {"5162", 6}, {"5163", 6}};
+    } cases[] = {{"5167", 6}, {"5160", 6}, {"5161", 6}, {"5162", 6}, {"5163", 6}};
+    // Every line an address keeps (six) goes onto the label, in smaller type where the sheet's own
+    // size holds fewer; none is dropped without a word.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         settings().labelposition = 1;

@@ -110,8 +110,9 @@ TEST_F(InvoiceLayout, TheCutLineReachesTheSheetsWidthInTheFontsUnderscores)
     const PrintDocument& document = print(demoInvoice(), true);
     for (const PrintOp& op : document.pages[0]) {
         if (op.kind == PrintOp::Kind::Text && op.y == Twips(9360)) {
-            // 10-point bold underscores are 100 twips wide: 119 reach 11880 and 118 do not.
-            EXPECT_EQ(op.text, QString(119, QLatin1Char('_')));
+            // 10-point bold underscores are 100 twips wide: 111 of them from 360 stay inside the
+            // letter page's printable width of 11520, a 112th would pass it.
+            EXPECT_EQ(op.text, QString(111, QLatin1Char('_')));
             EXPECT_TRUE(op.font.bold);
             return;
         }
@@ -138,7 +139,9 @@ TEST_F(InvoiceLayout, TheInformationBlockMasksTheCardAndCutsOrPadsTheEmail)
         const qsizetype label = all.indexOf(QStringLiteral("Credit Card # : "));
         ASSERT_GE(label, 0);
         EXPECT_EQ(all.value(label + 1) == QStringLiteral("Email : ") ? QString() : all.value(label + 1), QString::fromUtf8(c.shown));
-        EXPECT_TRUE(all.contains(QStringLiteral("a.very.long.address.of.a.buyer@exam"))) << "cut to 35 characters";
+        // Cut to 35 characters, and with an ellipsis where those would pass the printable edge
+        // (12-point characters of 120 twips from 7920: 29 and the ellipsis reach 11520).
+        EXPECT_TRUE(all.contains(QStringLiteral("a.very.long.address.of.a.buye") + QChar(0x2026)));
     }
 }
 

@@ -29,9 +29,8 @@ TEST_F(InvoicePdf, EveryTextOfAPrintedInvoiceStandsWhereItsTwipsSay)
     const QString pdf = g().apppath + QStringLiteral("/invoice.pdf");
     writeDocumentPdf(document, pdf);
 
-    QPrinter probe(QPrinter::HighResolution);
-    probe.setOutputFormat(QPrinter::PdfFormat);
-    const QPointF origin = probe.pageLayout().paintRectPoints().topLeft();
+    // The printable area starts the margin every printer is asked for from the paper's corner.
+    const QPointF origin(kPrintableMargin.count() / 20.0, kPrintableMargin.count() / 20.0);
     const std::vector<PdfWord> words = pdfWords(pdf);
     ASSERT_FALSE(words.empty());
 

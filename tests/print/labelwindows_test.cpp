@@ -1,5 +1,7 @@
 #include "printkit.h"
 
+#include "core/configfile.h"
+
 #include "print/labelsheets.h"
 #include "print/printerform.h"
 #include "print/printersetupform.h"
@@ -188,6 +190,26 @@ TEST_F(PrinterSetup, ApplyStoresWhatTheWindowShowsAndCloseWithoutApplyKeepsEvery
     QFile config(g().apppath + QStringLiteral("/Config/config.cfg"));
     ASSERT_TRUE(config.open(QIODevice::ReadOnly));
     EXPECT_TRUE(config.readAll().contains(k5167.toUtf8()));
+}
+
+// The seller's paper: the printer's own until one is chosen; the choice is kept in config.cfg and
+// read back at the next start, and every document that names no paper of its own goes out on it.
+TEST_F(PrinterSetup, ThePaperChosenIsKeptAndEveryInvoiceIsLaidOutOnIt)
+{
+    backend.setDefaultPaper(kLetterPaper);
+    {
+        printersetupform form;
+        EXPECT_EQ(control<QComboBox>(form, "Combo3").currentText(), QStringLiteral("Printer's Own"));
+        control<QComboBox>(form, "Combo3").setCurrentText(QStringLiteral("A4"));
+        control<QPushButton>(form, "Command2").click();
+    }
+    settings().printpaper.clear();
+    setSellerPaper(std::nullopt);
+    loadconfig();
+    EXPECT_EQ(settings().printpaper, QStringLiteral("A4"));
+    printfullinvoice(printer(), printkit::demoInvoice());
+    ASSERT_TRUE(printer().EndDoc());
+    EXPECT_EQ(backend.printed().back().paper, std::optional<PaperSize>(kA4Paper));
 }
 
 TEST_F(PrinterSetup, TheTestPageMarksThePagesCentreMovedByTheShownOffsetsOnTheChosenPrinter)

@@ -110,7 +110,13 @@ TEST_F(Worksheet, SevenRecordsFillOnePageAndAnEighthGoesOnASecondWithTheTotalsAt
                                                      .arg(QString::number(12.5 * n, 'f', 2)),
                                        pages - 1);
         ASSERT_NE(foot, nullptr);
-        EXPECT_EQ(foot->y.count(), 14688);
+        // Two lines below the last block's rule, never at a fixed place that a block may reach.
+        Twips lastrule;
+        for (const PrintOp& op : document.pages.back()) {
+            if (op.kind == PrintOp::Kind::Text && op.text.startsWith(QStringLiteral("____")))
+                lastrule = op.y;
+        }
+        EXPECT_EQ(foot->y.count(), lastrule.count() + 2 * 200);
         EXPECT_TRUE(foot->font.bold);
     }
 }

@@ -1,0 +1,234 @@
+#include "printkit.h"
+
+#include "../invoice/recordskit.h"
+
+#include "core/hooks.h"
+#include "core/recordgrids.h"
+#include "platform/clock.h"
+#include "print/averylabels.h"
+#include "print/labelsheets.h"
+#include "print/worksheet.h"
+#include "support/scripteddialoghost.h"
+
+#include <QRect>
+
+#include <gtest/gtest.h>
+
+namespace bm::printfit_test {
+namespace {
+
+using test::ScriptedDialogHost;
+
+// The longest real values: an 80-character title (eBay's limit), six-line addresses with lines of
+// 45 characters, accented names.
+const QString kTitle = QStringLiteral("Vintage Luminous Hands Brass Ship's Clock Chelsea Style Rare Works Perfectly 1920s");
+const QString kLongLine = QStringLiteral("Apartment 1204, Building C, 1500 Northwestern");
+const QString kSixLines = QStringLiteral("Zoë Ångström-Müller\r\n") + kLongLine +
+                          QStringLiteral("\r\nc/o Société Générale Façade\r\nSuite 4500\r\nSan Francisco, CA 94103-1234\r\nUnited States");
+const QString kFiveLines = QStringLiteral("José Núñez\r\n1 Main St\r\nApt 2\r\nSpringfield, IL 62701\r\nUSA");
+
+// Every text of a page as it stands on paper: its box from the real metrics of the font it prints
+// in. A rule of underscores inks only the bottom of its line, where the heads it underlines don't.
+struct Drawn {
+    QRect box;
+    QString text;
+};
+std::vector<Drawn> drawnTexts(const std::vector<PrintOp>& page)
+{
+    std::vector<Drawn> out;
+    for (const PrintOp& op : page) {
+        if (op.kind != PrintOp::Kind::Text || op.text.trimmed().isEmpty())
+            continue;
+        const TextExtent e = qtTextExtent(op.font, op.text);
+        QRect box(op.x.count(), op.y.count(), e.width.count(), e.height.count());
+        if (op.text.count(QLatin1Char('_')) == op.text.size())
+            box.setTop(box.top() + box.height() * 4 / 5); // from about the baseline
+        out.push_back({box, op.text});
+    }
+    return out;
+}
+
+// No two texts overlap (a twip of rounding between touching lines aside), every text and rule lies
+// inside the page's area, and, on a label sheet, every text inside one label.
+void expectClean(const PrintDocument& document, QRect area, const std::vector<QRect>& labels = {})
+{
+    for (size_t p = 0; p < document.pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const std::vector<Drawn> drawn = drawnTexts(document.pages[p]);
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const Drawn& a = drawn[i];
+            EXPECT_TRUE(area.contains(a.box)) << a.text.toStdString() << " passes the printable area";
+            if (!labels.empty()) {
+                EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const QRect& l) { return l.contains(a.box); }))
+                    << a.text.toStdString() << " passes its label";
+            }
+            for (size_t j = i + 1; j < drawn.size(); ++j) {
+                const QRect both = a.box.intersected(drawn[j].box);
+                EXPECT_FALSE(both.width() > 2 && both.height() > 2)
+                    << "\"" << a.text.toStdString() << "\" prints over \"" << drawn[j].text.toStdString() << "\"";
+            }
+        }
+        for (const PrintOp& op : document.pages[p]) {
+            if (op.kind == PrintOp::Kind::Line || op.kind == PrintOp::Kind::Box)
+                EXPECT_TRUE(area.contains(QRect(QPoint(op.x.count(), op.y.count()), QPoint(op.x2.count(), op.y2.count()))));
+        }
+    }
+}
+
+QRect printable(PaperSize paper)
+{
+    const int margin = 2 * kPrintableMargin.count();
+    return QRect(0, 0, paper.width.count() - margin, paper.height.count() - margin);
+}
+
+// Whether some text of the document starts as `start` does (a cut text keeps its start).
+bool shows(const PrintDocument& document, const QString& start)
+{
+    for (const auto& page : document.pages) {
+        for (const PrintOp& op : page) {
+            if (op.kind == PrintOp::Kind::Text && op.text.contains(start.left(12)))
+                return true;
+        }
+    }
+    return false;
+}
+
+struct Paper {
+    const char* name;
+    PaperSize size;
+};
+const Paper kPapers[] = {{"letter", kLetterPaper}, {"A4", kA4Paper}};
+
+class PrintFit : public printkit::PdfTest
+{
+};
+
+TEST_F(PrintFit, InvoicesOfLongTitlesAndManyItemsPrintCleanOnLetterAndA4)
+{
+    for (const Paper& paper : kPapers) {
+        for (const int items : {1, 3, 21, 41}) {
+            for (const int condensed : {0, 1}) {
+                SCOPED_TRACE(std::string(paper.name) + ", " + std::to_string(items) + " items, condensed " +
+                             std::to_string(condensed));
+                if (condensed == 1 && items > 3)
+                    continue; // the condensed sheet is made for a few items
+                backend.setDefaultPaper(paper.size);
+                settings().condensedinvoice = condensed;
+                PrintedInvoice invoice = printkit::demoInvoice();
+                invoice.caption = QStringLiteral("Invoice # 1042");
+                invoice.address = kSixLines;
+                invoice.email = QStringLiteral("a.very.long.mailbox.name.of.a.buyer@example-mail.example.net");
+                invoice.items.clear();
+                for (int i = 0; i < items; ++i)
+                    invoice.items.push_back({"1", QStringLiteral("45001234%1").arg(i, 2, 10, QLatin1Char('0')), kTitle,
+                                             "1,024.50", "", ""});
+                if (condensed == 1)
+                    printcondensedinvoice(printer(), invoice);
+                else
+                    printfullinvoice(printer(), invoice);
+                ASSERT_TRUE(printer().EndDoc());
+                const PrintDocument& document = backend.printed().back();
+                EXPECT_EQ(document.paper, std::optional<PaperSize>(paper.size)) << "goes out on the paper it was laid out on";
+                expectClean(document, printable(paper.size));
+                EXPECT_TRUE(printkit::texts(document).contains(QStringLiteral("1042")));
+                for (const auto& item : invoice.items)
+                    EXPECT_TRUE(shows(document, item.itemnumber)) << item.itemnumber.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(PrintFit, WorksheetsOfSevenBlocksAPagePrintCleanOnLetterAndA4)
+{
+    settings().defaultprinter = QString();
+    hooks().buyers.addresstext.fill([](const QString&) -> std::optional<QString> { return kSixLines; });
+    for (const Paper& paper : kPapers) {
+        for (const int n : {7, 8, 14}) {
+            SCOPED_TRACE(std::string(paper.name) + ", " + std::to_string(n) + " records");
+            backend.setDefaultPaper(paper.size);
+            recordskit::showFolder(QStringLiteral("Paid"), {});
+            Grid& grid = fromgrid();
+            std::vector<int> rows;
+            for (int i = 0; i < n; ++i) {
+                const int row = grid.Rows();
+                grid.setRows(row + 1);
+                grid.setText(row, col::UserID, QStringLiteral("buyer_with_a_long_name_%1").arg(i));
+                grid.setText(row, col::ItemNumber, QStringLiteral("1102457702%1").arg(i, 2, 10, QLatin1Char('0')));
+                grid.setText(row, col::Description, kTitle);
+                grid.setText(row, col::Email, QStringLiteral("a.very.long.mailbox.name%1@example-mail.example.net").arg(i));
+                grid.setText(row, col::InvoiceNumber, QStringLiteral("10%1").arg(i + 40));
+                grid.setText(row, col::ShipVia, QStringLiteral("USPS Priority Mail Flat Rate Envelope International"));
+                grid.setText(row, col::CurrentBid, QStringLiteral("1024.50"));
+                grid.setText(row, col::AuctionEnd, QStringLiteral("Mar-02-2024 10:11:12"));
+                rows.push_back(row);
+            }
+            grid.setSelectedRows(rows);
+            ScriptedDialogHost host;
+            host.expectMessage("Confirm Print Selected Items", "Print WorkSheet for Selected Items ?", MsgResult::Yes);
+            host.expectDialog("inputform", [](QDialog& d) {
+                test::control<QLineEdit>(d, "Text1").setText(kTitle + QStringLiteral(" - ") + kTitle);
+                test::control<QPushButton>(d, "Command1").click();
+                return d.result();
+            });
+            printworksheet();
+            ASSERT_FALSE(backend.printed().empty());
+            const PrintDocument& document = backend.printed().back();
+            expectClean(document, printable(paper.size));
+            for (int i = 0; i < n; ++i)
+                EXPECT_TRUE(shows(document, QStringLiteral("Inv # 10%1").arg(i + 40)));
+            EXPECT_TRUE(shows(document, QStringLiteral("Bids=")));
+        }
+    }
+}
+
+// Each sheet from several start positions, with and without the return address: every line of the
+// address (its start at least) is on its label, or the seller was told.
+TEST_F(PrintFit, LabelsOfLongAndManyLinedAddressesStayOnTheirLabels)
+{
+    g().selleraddress = QStringLiteral("Harborlight Finds & Curiosities\r\n") + kLongLine + QStringLiteral("\r\nPortland, OR 97201");
+    const QString addresses[] = {kFiveLines, kSixLines, kLongLine + QStringLiteral("\r\n") + kLongLine,
+                                 QStringLiteral("Ana\r\n1 A St\r\nAnytown, CA 90210")};
+    for (const LabelSheet& sheet : labelsheets()) {
+        for (const int back : {0, 1}) {
+            settings().labelreturnaddress = back;
+            for (const QString& address : addresses) {
+                SCOPED_TRACE(sheet.code.toStdString() + " return " + std::to_string(back) + " " +
+                             address.left(12).toStdString());
+                std::vector<QRect> labels;
+                for (const int position : {1, 2, sheet.across + 1, sheet.count()}) {
+                    settings().labelposition = static_cast<std::int16_t>(position);
+                    ASSERT_TRUE(printaverylabel(printer(), sheet.type, address));
+                    const TwipsPoint corner = labelorigin(sheet, position);
+                    labels.emplace_back(corner.x.count(), corner.y.count(), sheet.label.width.count(),
+                                        sheet.label.height.count());
+                }
+                ASSERT_TRUE(printer().EndDoc());
+                const PrintDocument& document = backend.printed().back();
+                expectClean(document, QRect(0, 0, sheet.page.width.count(), sheet.page.height.count()), labels);
+                for (const QString& line : address.split(QStringLiteral("\r\n")))
+                    EXPECT_TRUE(shows(document, line.left(8))) << line.toStdString() << " dropped";
+            }
+        }
+    }
+}
+
+// A font whose lines are far taller than any sheet's: no size down to the smallest holds six lines
+// on a label. The seller hears which address did not fit, and nothing of that label is drawn.
+TEST(PrintFitTold, AnAddressNoLabelHoldsIsToldAndNotPrinted)
+{
+    invoicekit::freshApplicationFolder();
+    RecordingPrinterBackend tall([](const PrintFont& font, const QString& text) {
+        return TextExtent{Twips(static_cast<int>(text.size()) * font.size.count() / 2), Twips(400)};
+    });
+    resetPrinter();
+    settings().labelposition = 3;
+    ScriptedDialogHost host;
+    host.expectMessage("Print Label Error", test::TextMatch::containing(QStringLiteral("\"Zoë Ångström-Müller\" does not fit on a 5160 label")),
+                       MsgResult::Ok);
+    EXPECT_FALSE(printaverylabel(printer(), labelsheets()[1].type, kSixLines));
+    EXPECT_EQ(settings().labelposition, 3) << "the label stays free for the next address";
+    EXPECT_FALSE(printer().documentOpen());
+}
+
+} // namespace
+} // namespace bm::printfit_test
