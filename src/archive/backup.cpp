@@ -90,6 +90,12 @@ struct BackupRun {
     }
 };
 
+// The inventory's export files, into Post\Export\Backup.
+void backupexportfiles(BackupRun& run)
+{
+    run.copyfolder(app(QStringLiteral("Post/Export")), app(QStringLiteral("Post/Export/Backup")));
+}
+
 void backupfiles()
 {
     BackupRun run;
@@ -97,7 +103,7 @@ void backupfiles()
     copystorefiles(run.change, app(QStringLiteral("Backup")));
     status(QStringLiteral("Backing up Posting Data..."));
     run.copyfolder(app(QStringLiteral("Post/Data")), app(QStringLiteral("Post/Backup")), &run.listings);
-    run.copyfolder(app(QStringLiteral("Post/Export")), app(QStringLiteral("Post/Export/Backup")));
+    backupexportfiles(run);
     status(QStringLiteral("Backing Up Archived Data..."));
     const QString archive = app(QStringLiteral("Archive"));
     for (const QString& year : yearfolders(archive)) {

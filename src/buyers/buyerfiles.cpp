@@ -335,6 +335,21 @@ BuyerLookup<CreditCardRecord> searchcreditcard(const QString& userid)
 
 // ---- the magic operations --------------------------------------------------------------------------
 
+void storeaddress(const QString& userid, const QString& address)
+{
+    const AddressRecord stored{userid.trimmed(), address.trimmed()};
+    putbuyerrecord(BuyerFile::Address, stored.userid, addressrecordbytes(stored));
+    buyerg().addressrec = stored;
+    updatenameindex(stored.userid, stored.address);
+}
+
+void storeusernotes(const QString& userid, const QString& notes)
+{
+    const UserNoteRecord stored{userid.trimmed(), notes.trimmed()};
+    putbuyerrecord(BuyerFile::UserNotes, stored.userid, usernoterecordbytes(stored));
+    buyerg().usernoterec = stored;
+}
+
 QString addressmagic(const QString& userid, const QString& address, bool clear)
 {
     buyerg().addressrec = AddressRecord();
@@ -346,11 +361,12 @@ QString addressmagic(const QString& userid, const QString& address, bool clear)
         if (!text.isEmpty()) {
             if (!bfd::fits(id, text, kAddressWidth, QStringLiteral("Address"), QStringLiteral("Address Exceeds 105 Characters")))
                 return addressmagic(id, QString(), false);
-            const AddressRecord stored{id, text};
-            if (!bfd::writetext(BuyerFile::Address, id, addressrecordbytes(stored), QStringLiteral("Error WriteAddress")))
+            try {
+                storeaddress(id, text);
+            } catch (const std::exception& e) {
+                showFailureBox(bfd::kFileAccessError, bfd::describe(e), QStringLiteral("Error WriteAddress"));
                 return QString();
-            buyerg().addressrec = stored;
-            updatenameindex(id, text);
+            }
             return QStringLiteral("1");
         }
         const BuyerLookup<AddressRecord> found = searchaddress(id);
@@ -384,10 +400,12 @@ QString usernotesmagic(const QString& userid, const QString& notes, bool clear)
     if (!text.isEmpty()) {
         if (!bfd::fits(id, text, kNotesWidth, QStringLiteral("Notes"), QStringLiteral("Notes Exceed 75 Characters")))
             return usernotesmagic(id, QString(), false);
-        const UserNoteRecord stored{id, text};
-        if (!bfd::writetext(BuyerFile::UserNotes, id, usernoterecordbytes(stored), title))
+        try {
+            storeusernotes(id, text);
+        } catch (const std::exception& e) {
+            showFailureBox(bfd::kFileAccessError, bfd::describe(e), title);
             return QString();
-        buyerg().usernoterec = stored;
+        }
         return QStringLiteral("1");
     }
     const BuyerLookup<UserNoteRecord> found = searchusernotes(id);

@@ -145,6 +145,12 @@ BuyerLookup<UserNoteRecord> searchusernotes(const QString& userid);
 // The card as the file holds it (no secret asked for). Throws RecordFileError.
 BuyerLookup<CreditCardRecord> searchcreditcard(const QString& userid);
 
+// Stores the buyer's address or notes (trimmed; the address filed in the name index too), telling
+// nobody: throws RecordFileError when the file cannot be written. The magic operations below tell
+// the seller of each failure; an import that stores many buyers' texts tells once for the import.
+void storeaddress(const QString& userid, const QString& address);
+void storeusernotes(const QString& userid, const QString& notes);
+
 // ---- the magic operations: the one road to the buyer records ----
 // A text given: stored for the buyer ("1"). No text: a look-up, "1" when the buyer has a stored,
 // non-empty value; with `clear` that value is erased (the record keeps its user ID) and the answer

@@ -71,7 +71,7 @@ const QColor& rowColour(const QString& type)
     return type == QLatin1String("Positive") ? positive : type == QLatin1String("Neutral") ? neutral : negative;
 }
 
-void addrow(feedbackform& form, const FeedbackEntry& e)
+void addfeedbackrow(feedbackform& form, const FeedbackEntry& e)
 {
     form.addentry({{QStringLiteral("Item #"), e.itemnumber},
                    {QStringLiteral("UserID"), e.userid},
@@ -259,7 +259,7 @@ FeedbackDownload download(FeedbackMode mode, QString& problem)
         const QString page = fdd::fetchpage(sitefix(address), dumpName);
         const QList<FeedbackEntry> entries = takefeedbackentries(page, mode, remembered);
         for (const FeedbackEntry& e : entries) {
-            fdd::addrow(form, e);
+            fdd::addfeedbackrow(form, e);
             doevents();
         }
         form.fitcolumns();

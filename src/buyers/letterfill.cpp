@@ -56,6 +56,54 @@ QString padded(QString text, int limit, bool inFront, const TextWidth& width)
     return text;
 }
 
+// An address as a browser reads its scheme: character references decoded (with or without their
+// ";", and the named ones for a colon or a blank), then every blank and control character dropped
+// (a browser drops a tab or a line break anywhere in it) and the letters lower-cased.
+QString schemeview(const QString& value)
+{
+    static const QRegularExpression reference(
+        QStringLiteral("&(?:#[xX]([0-9a-fA-F]+)|#([0-9]+)|(colon|tab|newline|nbsp));?"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString decoded;
+    qsizetype at = 0;
+    for (auto m = reference.globalMatch(value); m.hasNext();) {
+        const QRegularExpressionMatch found = m.next();
+        decoded += value.mid(at, found.capturedStart() - at);
+        at = found.capturedEnd();
+        bool ok = false;
+        const uint code = found.hasCaptured(1)   ? found.captured(1).right(8).toUInt(&ok, 16)
+                          : found.hasCaptured(2) ? found.captured(2).right(9).toUInt(&ok, 10)
+                                                 : 0;
+        const QString name = found.captured(3).toLower();
+        if (name == QLatin1String("colon"))
+            decoded += QLatin1Char(':');
+        else if (!name.isEmpty())
+            decoded += QLatin1Char(' ');
+        else if (ok && code > 0 && code <= 0x10FFFF) {
+            const char32_t character = code;
+            decoded += QString::fromUcs4(&character, 1);
+        }
+    }
+    decoded += value.mid(at);
+    QString view;
+    for (const QChar c : std::as_const(decoded)) {
+        if (c.unicode() > 0x20 && !c.isSpace() && c.category() != QChar::Other_Control
+            && c.category() != QChar::Other_Format)
+            view += c.toLower();
+    }
+    return view;
+}
+
+bool runsscript(const QString& value)
+{
+    const QString view = schemeview(value);
+    for (const char* scheme : {"javascript:", "vbscript:", "livescript:", "data:"}) {
+        if (view.startsWith(QLatin1String(scheme)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace letterfill_detail
 
 namespace lfd = letterfill_detail;
@@ -240,9 +288,26 @@ QString withoutactivecontent(const QString& html)
     // A handler stands after a blank, a slash or the quote that ends the attribute before it.
     static const QRegularExpression handlers(
         QStringLiteral(R"((?:[\s/]+|(?<=["']))on[a-z]+\s*=\s*("[^"]*"|'[^']*'|[^\s>]*))"), options);
-    static const QRegularExpression scripted(
-        QStringLiteral(R"(\b(href|src|action|formaction|background|lowsrc|dynsrc)\s*=\s*("\s*(?:javascript|vbscript|data|livescript)\s*:[^"]*"|'\s*(?:javascript|vbscript|data|livescript)\s*:[^']*'|(?:javascript|vbscript|data|livescript)\s*:[^\s>]*))"),
+    // An address attribute with its value, quoted either way or bare; whether the value runs a script
+    // is decided on the value as a browser decodes it, not on its spelling.
+    static const QRegularExpression addresses(
+        QStringLiteral(R"(\b(href|src|action|formaction|background|lowsrc|dynsrc|poster|codebase)\s*=\s*("[^"]*"|'[^']*'|[^\s>]*))"),
         options);
+    const auto withoutscriptaddresses = [](const QString& in) {
+        QString out;
+        qsizetype at = 0;
+        for (auto m = addresses.globalMatch(in); m.hasNext();) {
+            const QRegularExpressionMatch found = m.next();
+            QString value = found.captured(2);
+            if (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
+                value = value.mid(1, value.size() - 2);
+            if (!lfd::runsscript(value))
+                continue;
+            out += in.mid(at, found.capturedStart() - at) + found.captured(1) + QStringLiteral("=\"\"");
+            at = found.capturedEnd();
+        }
+        return out + in.mid(at);
+    };
     // Until nothing more goes: what is taken out may join the text around it into a new tag
     // ("<scr<script></script>ipt>").
     QString text = html;
@@ -252,7 +317,7 @@ QString withoutactivecontent(const QString& html)
         text.remove(elements);
         text.remove(tags);
         text.remove(handlers);
-        text.replace(scripted, QStringLiteral("\\1=\"\""));
+        text = withoutscriptaddresses(text);
     } while (text != before);
     return text.left(lfd::kPromoteLength);
 }

@@ -967,7 +967,7 @@ void loadFolderFile(Grid& grid, const QString& path)
         grid.LoadGrid(path);
 }
 
-TableData readFolderTable(const QString& path)
+TableData loadfolderforreport(const QString& path)
 {
     if (folderFileHasJournal(path)) {
         Grid grid;

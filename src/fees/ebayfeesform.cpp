@@ -66,15 +66,7 @@ ebayfeesform::ebayfeesform(QWidget* parent)
     m_report.setRows(0);
     setupreportview(*reportgrid, m_report);
     initializetoolbar();
-    setupfeesgrid(m_ledger);
-    try {
-        loadledger(m_ledger);
-    } catch (const TableFileError& e) {
-        const QString kept = keepDamagedFileAside(ledgerpath());
-        setupfeesgrid(m_ledger);
-        setstatustext(QStringLiteral("The fee ledger could not be read (%1); it was kept as %2").arg(e.detail(), kept));
-    }
-    setreportperiod();
+    initializefeesgrid();
     feesgrid->setGrid(&m_ledger);
     feesgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     feesgrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -92,6 +84,28 @@ ebayfeesform::ebayfeesform(QWidget* parent)
 }
 
 ebayfeesform::~ebayfeesform() = default;
+
+void ebayfeesform::initializefeesgrid()
+{
+    setupfeesgrid(m_ledger);
+    try {
+        loadledger(m_ledger);
+    } catch (const TableFileError& e) {
+        const QString kept = keepDamagedFileAside(ledgerpath());
+        setupfeesgrid(m_ledger);
+        setstatustext(QStringLiteral("The fee ledger could not be read (%1); it was kept as %2").arg(e.detail(), kept));
+    }
+    setreportperiod();
+}
+
+void ebayfeesform::savereport(const std::vector<FeeReportLine>& lines)
+{
+    try {
+        savefeereport(lines, reportperiod());
+    } catch (const TableFileError& e) {
+        setstatustext(QStringLiteral("The report could not be saved: ") + e.detail());
+    }
+}
 
 void ebayfeesform::initializetoolbar()
 {
@@ -227,10 +241,16 @@ void ebayfeesform::getfees()
         return;
     }
     setstatustext(QStringLiteral("Download Incomplete"));
-    dialogs().message(QStringLiteral("eBay's account status %1 could not be read.\r\nThe %2 new fees read before it are in "
-                                     "the ledger; download again to read the rest.")
+    const QString why = result.timedout ? QStringLiteral(" eBay did not answer within %1 seconds, %2 times: either eBay "
+                                                         "is down or you're not online.")
+                                              .arg(netform::kFeeTimeoutSeconds)
+                                              .arg(FeeDownload::kTries)
+                                        : QString();
+    dialogs().message(QStringLiteral("eBay's account status %1 could not be read.%3\r\nThe %2 new fees read before it are "
+                                     "in the ledger; download again to read the rest.")
                           .arg(result.unread)
-                          .arg(result.added),
+                          .arg(result.added)
+                          .arg(why),
                       QStringLiteral("Download Incomplete"), MsgButtons::OkOnly, MsgIcon::Exclamation);
 }
 
@@ -287,11 +307,7 @@ void ebayfeesform::generatereport()
         setstatustext(QStringLiteral("No fees in ") + QString(reportperiod()).replace(QLatin1Char('_'), QLatin1Char(' ')));
         return;
     }
-    try {
-        savefeereport(lines, reportperiod());
-    } catch (const TableFileError& e) {
-        setstatustext(QStringLiteral("The report could not be saved: ") + e.detail());
-    }
+    savereport(lines);
     showreport(lines, Twips(700));
 }
 

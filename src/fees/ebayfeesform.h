@@ -53,6 +53,10 @@ protected:
 
 private:
     void initializetoolbar();
+    // Sets the ledger grid up and loads the ledger file (a damaged one is kept aside).
+    void initializefeesgrid();
+    // The report to its month's file; a failure is told in the status bar only.
+    void savereport(const std::vector<FeeReportLine>& lines);
     void setstatustext(const QString& text);
     void showreport(const std::vector<FeeReportLine>& lines, Twips headingHeight);
     void hidereport();

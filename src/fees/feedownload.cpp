@@ -83,8 +83,10 @@ FeeDownload::PageRead FeeDownload::fetch(const QString& address, QString& page)
         m_status(QStringLiteral("Waiting for Fees data from eBay...Be Patient Please..."));
         try {
             page = inetGetText(m_control, address);
-        } catch (const TransferError&) {
+            m_timedout = false;
+        } catch (const TransferError& e) {
             page.clear();
+            m_timedout = e.number() == kTransferTimedOut;
         }
         if (webg().feesstop)
             return PageRead::Stopped;
@@ -126,8 +128,10 @@ FeeDownloadResult FeeDownload::readpages(int days, const QDate& ebaydate)
         if (read != PageRead::Read) {
             result.ending = read == PageRead::Stopped ? FeeDownloadResult::Ending::Stopped
                                                       : FeeDownloadResult::Ending::Incomplete;
-            if (read == PageRead::Unread)
+            if (read == PageRead::Unread) {
                 result.unread = QStringLiteral("page %1").arg(result.pages + 1);
+                result.timedout = m_timedout;
+            }
             return result;
         }
         m_status(QStringLiteral("Processing Fees..."));

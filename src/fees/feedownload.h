@@ -26,13 +26,14 @@ struct FeeDownloadResult {
     int pages = 0;     // pages read whole
     int added = 0;     // ledger rows added
     QString unread;    // the page that could not be read ("page 2"), when incomplete
+    bool timedout = false;   // eBay never answered it, at its last try
 };
 
 // Reads the account status pages of a signed-in seller, page by page (500 fees a page), into the
 // ledger through `reader`. A page that fails, comes back empty or cut short, says
 // "page_not_responding" or is no account status page (the session ended: one new sign-in per page)
 // is asked again, a bounded number of times with a pause between; one still unread ends the
-// download incomplete, naming it. Setting webg().feesstop stops it between two requests (the
+// download incomplete, naming it; the window tells that once, not once per try. Setting webg().feesstop stops it between two requests (the
 // transfer in progress is cancelled by the network window or the Stop button).
 class FeeDownload
 {
@@ -55,6 +56,7 @@ private:
     FeeRowReader& m_reader;
     Transfer& m_control;
     Status m_status;
+    bool m_timedout = false;
 };
 
 } // namespace bm

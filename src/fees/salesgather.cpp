@@ -287,7 +287,7 @@ SalesGathering gathersales(Grid& salesgrid, SalesBasis basis, const QString& per
         const sgr::Month month{first, first.addMonths(1).addDays(-1)};
         for (const SalesSource& source : salessources(basis, period)) {
             try {
-                const TableData data = source.archive ? readarchivemonth(source.path) : readFolderTable(source.path);
+                const TableData data = loadfolderforreport(source.path);
                 sgr::readsource(data, basis, month, lines, result.skipped);
             } catch (const TableFileError& e) {
                 unreadable(source.path, e.message());

@@ -2,6 +2,7 @@
 
 #include "archive/archivegrid.h"
 #include "archive/backup.h"
+#include "buyers/buyerfiles.h"
 #include "buyers/mailroutes.h"
 #include "core/busyscope.h"
 #include "core/folderstore.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 
 namespace bm {
 
@@ -48,6 +50,17 @@ QStringList recordcells(const Grid& grid, int row)
     QStringList cells;
     for (const QString& key : SaleRecordKeys())
         cells.append(grid.TextMatrix(row, grid.colIndexOf(key)));
+    cells[column("Item #")] = cells[column("Item #")].trimmed();
+    return cells;
+}
+
+// The record of the file's row r as the 56 cells in the default key order, "Item #" trimmed. The
+// file's first row was checked to be the record keys in that order.
+QStringList copynetworkrow(const Grid& net, int r)
+{
+    QStringList cells;
+    for (int c = 0; c < SaleRecordKeys().size(); ++c)
+        cells.append(net.TextMatrix(r, c));
     cells[column("Item #")] = cells[column("Item #")].trimmed();
     return cells;
 }
@@ -164,6 +177,17 @@ QByteArray digestof(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
+// A file whose first row holds every record key this version knows and keys besides: a later
+// version's records, which this one would import without the cells it does not know.
+bool fromnewerversion(const Grid& net)
+{
+    if (net.Rows() < 1 || net.Cols() <= SaleRecordKeys().size())
+        return false;
+    const QStringList first = net.rowTexts(0);
+    return std::all_of(SaleRecordKeys().begin(), SaleRecordKeys().end(),
+                       [&first](const QString& key) { return first.contains(key); });
+}
+
 // The ledger of imported files: digest, time; no key row.
 void readledger(Grid& ledger)
 {
@@ -180,14 +204,25 @@ int ledgerrow(const Grid& ledger, const QByteArray& digest)
 }
 
 // A buyer text of the file stored on this copy; answers the record's flag. A blank text leaves
-// what this copy holds (the flag then tells whether it holds one).
+// what this copy holds (the flag then tells whether it holds one). The texts are part of the import:
+// one that cannot be stored throws, and the import stops whole with one message, not one per buyer.
 QString storebuyertext(const QString& userid, const QString& text, bool address)
 {
     if (userid.isEmpty())
         return QString();
-    if (!text.trimmed().isEmpty())
-        return address ? hooks().buyers.addressmagic(userid, text.trimmed(), true)
-                       : hooks().buyers.usernotesmagic(userid, text.trimmed(), true);
+    if (!text.trimmed().isEmpty()) {
+        try {
+            address ? storeaddress(userid, text) : storeusernotes(userid, text);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(QStringLiteral("The %1 of the buyer %2 could not be stored (%3). Nothing was "
+                                                    "imported; import the file again once the buyer files can be "
+                                                    "written.")
+                                         .arg(address ? QStringLiteral("address") : QStringLiteral("notes"), userid,
+                                              QString::fromUtf8(e.what()))
+                                         .toStdString());
+        }
+        return QStringLiteral("1");
+    }
     const std::optional<QString> held =
         address ? hooks().buyers.addresstext(userid) : hooks().buyers.usernotestext(userid);
     return held && !held->trimmed().isEmpty() ? QStringLiteral("1") : QString();
@@ -401,6 +436,18 @@ void importnetworkdata()
         ned::tell(e, kImportErrorTitle);
         return;
     }
+    if (ned::fromnewerversion(net)) {
+        showFailureBox(13,
+                       QFileInfo(path).fileName()
+                           + QStringLiteral(" was written by a newer version of Brindlemark: its records have %1 "
+                                            "columns where this version knows %2. Nothing was imported. Update "
+                                            "Brindlemark on this computer to the version of the copy that sent the "
+                                            "file, then import it again.")
+                                 .arg(net.Cols())
+                                 .arg(SaleRecordKeys().size()),
+                       QString::fromLatin1(kImportErrorTitle));
+        return;
+    }
     if (net.Rows() < 1 || net.Cols() != SaleRecordKeys().size() || net.rowTexts(0) != SaleRecordKeys()) {
         showFailureBox(13,
                        QFileInfo(path).fileName()
@@ -468,10 +515,7 @@ void importnetworkdata()
         }
         try {
             for (int r = 1; r <= n; ++r) {
-                QStringList cells;
-                for (int c = 0; c < SaleRecordKeys().size(); ++c)
-                    cells.append(net.TextMatrix(r, c));
-                cells[ned::column("Item #")] = cells[ned::column("Item #")].trimmed();
+                QStringList cells = ned::copynetworkrow(net, r);
                 const QString userid = cells[ned::column("UserID")].trimmed();
                 cells[ned::column("AR")] = ned::storebuyertext(userid, cells[ned::column("AR")], true);
                 cells[ned::column("UNR")] = ned::storebuyertext(userid, cells[ned::column("UNR")], false);

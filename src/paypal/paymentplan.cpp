@@ -101,7 +101,7 @@ QString effectivestatus(const QString& status, bool markuncleared)
     return status;
 }
 
-void listunprocessed(Grid& list, QString status, const QString& ref, Cents amount, const QString& date)
+void dobaditem(Grid& list, QString status, const QString& ref, Cents amount, const QString& date)
 {
     if (ref.isEmpty() || status.isEmpty())
         return;

@@ -99,6 +99,6 @@ QString combinedpaymentnote(const Grid& details, int head);
 QString effectivestatus(const QString& status, bool markuncleared);
 // Adds a payment to the unprocessed list (once per reference, letter case ignored); a payment with
 // no reference or no status is not listed, and "Completed" is listed as "Could Not Determine".
-void listunprocessed(Grid& list, QString status, const QString& ref, Cents amount, const QString& date);
+void dobaditem(Grid& list, QString status, const QString& ref, Cents amount, const QString& date);
 
 } // namespace bm

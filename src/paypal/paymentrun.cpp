@@ -152,6 +152,27 @@ struct Address {
     QString address;
 };
 
+// The paid buyers' addresses, after their records: a disk that takes none of them is told once for
+// the run, not once per buyer.
+void storeaddresses(const std::vector<Address>& addresses)
+{
+    int unstored = 0;
+    QString why;
+    for (const Address& a : addresses) {
+        if (a.buyer.trimmed().isEmpty() || a.address.trimmed().isEmpty())
+            continue;
+        try {
+            storeaddress(a.buyer, a.address);
+        } catch (const std::exception& e) {
+            if (unstored++ == 0)
+                why = QString::fromUtf8(e.what());
+        }
+    }
+    if (unstored > 0)
+        showFailureBox(75, QStringLiteral("The addresses of %1 paid buyers could not be stored: %2").arg(unstored).arg(why),
+                       QStringLiteral("Error WriteAddress"));
+}
+
 // One folder of the journal's changes, written with "Paid via PayPal" in one store change.
 bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entries, bool addsHere,
                   const QString& paidKey, bool& paidLoaded)
@@ -264,8 +285,7 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
     }
     if (!change.commit())
         return false;
-    for (const Address& a : addresses)
-        addressmagic(a.buyer, a.address, true);
+    storeaddresses(addresses);
     tellProbe(QStringLiteral("written ") + folder);
     return true;
 }
@@ -439,7 +459,7 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
         if (ref.trimmed().isEmpty())
             continue;
         if (applied.contains(referencekey(ref))) {
-            listunprocessed(unprocessed, kAlreadyProcessed, ref, money, date);
+            dobaditem(unprocessed, kAlreadyProcessed, ref, money, date);
             continue;
         }
         PaymentDecision d;
@@ -452,7 +472,7 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
             break;
         }
         if (d.kind == PaymentDecision::Kind::Listed) {
-            listunprocessed(unprocessed, d.liststatus, ref, d.listamount, date);
+            dobaditem(unprocessed, d.liststatus, ref, d.listamount, date);
             continue;
         }
         if (d.kind != PaymentDecision::Kind::Applied)
@@ -474,7 +494,7 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
         if (d.cart)
             cartrows.insert(cartrows.end(), rows.begin(), rows.end());
         if (!d.liststatus.isEmpty())
-            listunprocessed(unprocessed, d.liststatus, ref, d.listamount, date);
+            dobaditem(unprocessed, d.liststatus, ref, d.listamount, date);
     }
     // A recorded shopping cart is met once: its rows leave the table.
     details.removeRows(cartrows);

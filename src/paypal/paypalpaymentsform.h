@@ -32,7 +32,7 @@ public:
     // The detail table, the references still to download and the combined payments to renumber.
     Grid& details() { return m_details; }
     Grid& links() { return m_links; }
-    Grid& combines() { return m_combines; }
+    Grid& combinegrid() { return m_combines; }
 
     void initializetoolbar();
     void initializelinkgrid();

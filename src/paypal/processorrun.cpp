@@ -14,7 +14,7 @@ void runprocessor()
         return;
     pppbadform& unprocessed = getpppbadform();
     unprocessed.initialize();
-    const ProcessOutcome outcome = processpayments(form->details(), form->combines(), unprocessed.grid(),
+    const ProcessOutcome outcome = processpayments(form->details(), form->combinegrid(), unprocessed.grid(),
                                                    [form](const QString& text) { form->setstatustext(text); });
     if (outcome.ending == ProcessOutcome::Ending::Stopped)
         dialogs().message(outcome.why, QStringLiteral("Processing Incomplete"), MsgButtons::OkOnly, MsgIcon::Exclamation);

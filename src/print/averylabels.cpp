@@ -214,11 +214,11 @@ void printspeciallabel(Printer& printer, TwipsPoint origin, Twips labelwidth, Tw
         drawtext(printer, blockx, blocky + ald::times(fitted->lh, k), fitted->lines[static_cast<size_t>(k)]);
 }
 
-bool labelshowsaddress(const LabelSheet& sheet, const QString& address)
+// Every line of the address is printed (shrunk to fit where need be), whatever the sheet.
+bool labelshowsaddress(const LabelSheet&, const QString& address)
 {
     const AddressLines lines = splitaddress(address);
-    const int shown = lines.count;
-    return std::any_of(lines.line.begin(), lines.line.begin() + shown, isvisibletext);
+    return std::any_of(lines.line.begin(), lines.line.begin() + lines.count, isvisibletext);
 }
 
 bool printaverylabel(Printer& printer, const QString& labeltype, const QString& address)

@@ -115,18 +115,23 @@ public:
             }
             if (!m_period.containsDay(*day))
                 continue;
-            if (field < 0)
-                continue;
-            const tableline::CellSpan es = span(columns.endStatus());
-            const bool sold = (es.size == 1 && *es.begin == '3') || (es.size > 1 && cellExactWhole(cellText(es)) == 3);
-            const bool hasBuyer = span(columns.userId()).size > 0;
-            if (!m_test.matches(reportworkingcell(field, m_fieldText(span(columns.resultColumn(field))), sold, hasBuyer)))
-                continue;
-            m_sink.matched(resultRow(spans, columns, sold, hasBuyer));
+            if (field >= 0)
+                comparespecs(spans, columns, field);
         }
     }
 
 private:
+    // The record in the period against the criterion; a match goes to the results.
+    void comparespecs(const std::vector<tableline::CellSpan>& spans, const ReportRecordColumns& columns, int field)
+    {
+        const auto span = [&](int col) { return col >= 0 ? spans[static_cast<size_t>(col)] : tableline::CellSpan{}; };
+        const tableline::CellSpan es = span(columns.endStatus());
+        const bool sold = (es.size == 1 && *es.begin == '3') || (es.size > 1 && cellExactWhole(cellText(es)) == 3);
+        const bool hasBuyer = span(columns.userId()).size > 0;
+        if (m_test.matches(reportworkingcell(field, m_fieldText(span(columns.resultColumn(field))), sold, hasBuyer)))
+            m_sink.matched(resultRow(spans, columns, sold, hasBuyer));
+    }
+
     // The result row of a match: a cell shown as recorded straight from the file's bytes, the money
     // of an unsold record as its fixed text, the number cells through the result row's rules.
     const std::vector<QByteArrayView>& resultRow(const std::vector<tableline::CellSpan>& spans,
@@ -243,7 +248,7 @@ ReportSearchOutcome runreportsearch(const QStringList& files, DateBasis basis, c
             continue;
         TableData table;
         try {
-            table = readFolderTable(path);
+            table = loadfolderforreport(path);
         } catch (const TableFileError& e) {
             sink.unreadable(path, e.message());
             continue;

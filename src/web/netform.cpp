@@ -192,7 +192,7 @@ void showStep(const StepRow& steps, int state)
         webProgress(step);
 }
 
-// The signing-in, feedback, label and fee controls also tell the seller when a request timed out.
+// The signing-in, feedback and label controls also tell the seller when a request timed out.
 void showStepOrTimeout(const Transfer& control, const StepRow& steps, int state)
 {
     showStep(steps, state);
@@ -227,7 +227,8 @@ void netform::Inet4_StateChanged(int state)
         webg().feesbusy = false;
         return;
     }
-    netform_detail::showStepOrTimeout(*Inet4, netform_detail::kFeeSteps, state);
+    // A time-out is no box here: the fee download asks a page again and tells once, after its tries.
+    netform_detail::showStep(netform_detail::kFeeSteps, state);
 }
 
 void netform::Inet8_StateChanged(int state)

@@ -331,6 +331,36 @@ TEST_F(Letter, ActiveContentHiddenInsideOtherTagsOrBehindASlashIsTakenOutToo)
     }
 }
 
+TEST(PromotionCleaner, AScriptAddressGoesHoweverItIsSpelt)
+{
+    const struct {
+        const char* name;
+        const char* link;
+    } cases[] = {
+        {"a decimal reference for the colon", "<a href=\"javascript&#58;evil()\">x</a>"},
+        {"a hexadecimal reference without its semicolon", "<a href='javascript&#x3A evil()'>x</a>"},
+        {"the named colon", "<a href=\"javascript&colon;evil()\">x</a>"},
+        {"a tab inside the scheme", "<a href=\"java\tscript:evil()\">x</a>"},
+        {"a line break and a referenced tab inside it", "<a href=\"jav\r\na&#9;script:evil()\">x</a>"},
+        {"a control character before it", "<a href=\"\x01javascript:evil()\">x</a>"},
+        {"letters as references, leading zeros", "<a href=\"&#0000106;&#x61;vascript:evil()\">x</a>"},
+        {"mixed case, bare", "<img src=JaVaScRiPt:evil()>"},
+        {"another script scheme", "<a href=\"VBScript&#58;evil\">x</a>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString left = withoutactivecontent(QString::fromUtf8(c.link));
+        EXPECT_FALSE(left.contains(QLatin1String("evil"))) << left.toStdString();
+        EXPECT_TRUE(left.contains(QLatin1String("=\"\""))) << "the attribute stays, empty: " << left.toStdString();
+    }
+    // Addresses that only look alike stay as written.
+    for (const char* kept : {"<a href=\"https://shop.example/javascript:notes\">x</a>",
+                             "<a href=\"javascript&amp;#58;x\">x</a>", "<a href=\"/java script/\">x</a>"}) {
+        SCOPED_TRACE(kept);
+        EXPECT_EQ(withoutactivecontent(QString::fromUtf8(kept)), QString::fromUtf8(kept));
+    }
+}
+
 TEST_F(Letter, ThePayPalLinkEncodesWhatGoesIntoItsAddress)
 {
     settings.paypalemail = QStringLiteral(" o'hara&co #1?%@shop.example ");

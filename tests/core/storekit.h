@@ -16,6 +16,7 @@
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "platform/transfer.h"
+#include "support/childwait.h"
 #include "support/scripteddialoghost.h"
 #include "support/standins.h"
 #include "support/testenv.h"
@@ -223,17 +224,16 @@ inline std::function<void()> tellEveryStep(int steps)
 
 // The kill harness, in the parent: waits until the child has written `stepsToWait` bytes to the
 // pipe `steps` (or ended), then, with delayUs >= 0, waits that long and kills it, wherever it is by
-// then (inside a write, between two renames). Answers false when the child failed (exited with a
-// status other than 0) or had to be stopped because it hung (no step for 30 s, or no end 10 s after).
+// then (inside a write, between two renames). A killed child is reaped without a limit. Answers
+// false when the child failed (exited with a status other than 0) or had to be stopped because it
+// hung (no step, or no end when not killed, within test::kHangMs).
 inline bool killAndReap(pid_t child, int steps, int stepsToWait, int delayUs)
 {
     char byte = 0;
-    // A child that stops reporting (hung) is not waited on for ever: it is stopped and reported.
     pollfd pipeEnd{steps, POLLIN, 0};
     for (int i = 0; i < stepsToWait; ++i) {
-        if (poll(&pipeEnd, 1, 30000) != 1) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
+        if (poll(&pipeEnd, 1, test::kHangMs) != 1) {
+            test::killAndWait(child);
             return false;
         }
         if (read(steps, &byte, 1) != 1)
@@ -241,16 +241,18 @@ inline bool killAndReap(pid_t child, int steps, int stepsToWait, int delayUs)
     }
     if (delayUs >= 0) {
         usleep(static_cast<useconds_t>(delayUs));
-        kill(child, SIGKILL);
+        const int status = test::killAndWait(child);
+        return !(WIFEXITED(status) && WEXITSTATUS(status) != 0);
     }
-    int status = 0;
-    for (int i = 0; i < 2000; ++i) {
-        if (waitpid(child, &status, WNOHANG) == child)
+    // Not killed: it runs to its end, which closes its end of the pipe.
+    while (poll(&pipeEnd, 1, test::kHangMs) == 1) {
+        if (read(steps, &byte, 1) != 1) {
+            int status = 0;
+            waitpid(child, &status, 0);
             return !(WIFEXITED(status) && WEXITSTATUS(status) != 0);
-        usleep(5000);
+        }
     }
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
+    test::killAndWait(child);
     return false;
 }
 
@@ -295,7 +297,7 @@ inline void forRandomKills(unsigned seed, int maxStepsFirst, int maxDelayUs,
 }
 
 // Runs `child` in a forked process to its end, as runKilledChild does but killing it nowhere: how
-// many bytes it wrote to its pipe, or -1 when it failed or hung (no byte for 10 s).
+// many bytes it wrote to its pipe, or -1 when it failed or hung (no byte within test::kHangMs).
 inline int stepsOfWholeChild(const std::function<void(int steps)>& child)
 {
     int ends[2];
@@ -313,12 +315,10 @@ inline int stepsOfWholeChild(const std::function<void(int steps)>& child)
     int steps = 0;
     char byte = 0;
     pollfd written{ends[0], POLLIN, 0};
-    while (poll(&written, 1, 10000) == 1 && read(ends[0], &byte, 1) == 1)
+    while (poll(&written, 1, test::kHangMs) == 1 && read(ends[0], &byte, 1) == 1)
         ++steps;
-    kill(pid, SIGKILL);
     close(ends[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = test::killAndWait(pid);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? steps : -1;
 }
 
@@ -337,7 +337,8 @@ inline void forgetTransferThread()
         }
         return false;
     };
-    for (int i = 0; i < 5000 && transferThreadLives(); ++i)
+    // Without a limit: a fork while it lives could leave the child waiting on its locks for ever.
+    while (transferThreadLives())
         usleep(1000);
 }
 

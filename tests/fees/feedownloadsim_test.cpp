@@ -274,6 +274,27 @@ TEST_F(FeeWindowDownload, AWholeDownloadEndsWithTheDoneSoundAndAnIncompleteOneNa
     EXPECT_FALSE(form.button("Stop")->isEnabled());
 }
 
+TEST_F(FeeWindowDownload, APageThatNeverAnswersIsToldOnceAfterItsTriesNotOncePerTry)
+{
+    ebayfeesform form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    sim->setFailure(Site::Ebay, kFeesPath, PageMode::NeverAnswers, sim::listPagePart(2));
+    getnetform().Inet4->setRequestTimeoutMs(300);
+    {
+        ScriptedDialogHost dialogs;
+        expectDays(dialogs, "30");
+        dialogs.expectMessage("Download Incomplete", test::TextMatch::containing("page 2 could not be read. eBay did not answer"),
+                              MsgResult::Ok);
+        click(form, "Download");
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+    getnetform().Inet4->setRequestTimeout(netform::kFeeTimeoutSeconds);
+    EXPECT_EQ(pagesAsked().count("500"), FeeDownload::kTries);
+    EXPECT_EQ(form.statustext(), "Download Incomplete");
+    sim->setFailure(Site::Ebay, kFeesPath, PageMode::Normal, sim::listPagePart(2));
+}
+
 TEST_F(FeeWindowDownload, AfterADownloadIntoAnEmptyLedgerTheReportOffersTheMonthOfTheLedgersFirstRow)
 {
     ebayfeesform form;

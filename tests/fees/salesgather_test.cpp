@@ -123,14 +123,13 @@ TEST_F(SalesGather, ARecordWhoseDateCannotBeReadIsSkippedAndCountedOnEitherBasis
 
 TEST_F(SalesGather, ARecordThatDidNotSellEntersWithNoMoneyAndItsOwnOtherCells)
 {
-    const std::vector<Cells> rows = {
+    writeFolder("Completed", {
         {{"Item #", "sold"}, {"Status Date", "Jan-05-2005"}, {"ES", "3"}, {"SubTotal", "25.00"}, {"Qty", "2"},
          {"Commission", "1.50"}, {"Item Cost", "4.00"}, {"Profit", "19.50"}},
         {{"Item #", "unsold"}, {"Status Date", "Jan-05-2005"}, {"ES", "1"}, {"SubTotal", "25.00"}, {"Qty", "2"},
          {"Commission", "1.50"}, {"Item Cost", "4.00"}, {"Profit", "19.50"}, {"UserID", "buyer\twith tab"}},
         {{"Item #", "no-es"}, {"Status Date", "Jan-05-2005"}, {"ES", ""}, {"Shipping", "3.00"}, {"Amount Paid", "9.00"}},
-    };
-    writeFolder("Completed", rows);
+    });
 
     gatherOf(sales, SalesBasis::Cash, "January_2005");
 

@@ -1,3 +1,4 @@
+#include "support/childwait.h"
 #include "support/waitfor.h"
 
 #include <QDir>
@@ -86,7 +87,7 @@ bool showsWindow(QProcess& program, const QString& display, const QString& start
                  const std::function<bool(qint64)>& alsoHolds = [](qint64) { return true; })
 {
     program.start(QStringLiteral(BM_APP_PROGRAM), {});
-    if (!program.waitForStarted(60000))
+    if (!program.waitForStarted(test::kHangMs))
         return false;
     const qint64 pid = program.processId();
     // A bound for a program that hangs, generous for a loaded machine: the wait ends on the state.
@@ -97,8 +98,7 @@ bool showsWindow(QProcess& program, const QString& display, const QString& start
         },
         180000);
     const bool running = program.state() == QProcess::Running;
-    program.kill();
-    program.waitForFinished(60000);
+    test::killAndWait(program);
     return shown && running;
 }
 

@@ -1,5 +1,6 @@
 #include "core/storekit.h"
 
+#include "buyers/buyerfiles.h"
 #include "buyers/buyershooks.h"
 #include "buyers/mailsettings.h"
 #include "core/appfolders.h"
@@ -259,6 +260,74 @@ TEST_F(NetworkExchange, AFileWhoseFirstRowIsNotTheRecordKeysIsRefused)
         EXPECT_EQ(storekit::fileBytes(folderfilepath(kCurrent)), before);
         EXPECT_FALSE(QFileInfo::exists(networkimportspath()));
     }
+}
+
+// A disk that takes no buyer file (full, or a read-only address folder): the buyer texts are part
+// of the import, so it fails whole, told once, and the file can be imported later as a new one.
+TEST_F(NetworkExchange, BuyerTextsThatCannotBeStoredFailTheImportWholeWithOneMessage)
+{
+    useCopy(QStringLiteral("receiver"), server.port());
+    showCurrent({{{"Key", "1"}, {"Item #", "900"}}});
+    Grid net;
+    writeDefaultKeyRow(net);
+    const char* buyers[] = {"amy", "bob", "cy"};
+    for (const char* buyer : buyers)
+        storekit::addRecord(net, {{"Key", "5"}, {"Item #", buyer}, {"UserID", buyer}, {"AR", "1 Elm St"},
+                                  {"UNR", "pays fast"}, {"ES", "0"}});
+    const QString path = test::dataHome() + QStringLiteral("/Network.dat");
+    saveTableFile(path, net);
+    const auto blockAddressFiles = [&buyers](bool blocked) {
+        for (const char* buyer : buyers) {
+            // A folder where the buyer's address file goes: no write reaches it, even as root.
+            const QString file = buyerfilepath(BuyerFile::Address, QLatin1String(buyer));
+            QFile::remove(file);
+            ASSERT_EQ(blocked ? QDir().mkpath(file) : QDir(file).removeRecursively(), true);
+        }
+    };
+    blockAddressFiles(true);
+    const QByteArray before = storekit::fileBytes(folderfilepath(kCurrent));
+    {
+        ScriptedDialogHost host;
+        host.expectOpenFile(path, "Locate Brindlemark Network.dat File");
+        host.expectMessage("Confirm Import Data", "Import 3 Records?", MsgResult::Yes);
+        host.expectMessage(kImportErrorTitle, containing("could not be stored"), MsgResult::Ok);
+        importnetworkdata();
+    }
+    EXPECT_EQ(storekit::fileBytes(folderfilepath(kCurrent)), before);
+    EXPECT_EQ(storekit::columnTexts(fromgrid(), "Item #"), QStringList({"900"}));
+    EXPECT_FALSE(QFileInfo::exists(networkimportspath())) << "the file does not count as imported";
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Error Importing Records"));
+
+    // Once the buyer files can be written, the same file goes in as never imported.
+    blockAddressFiles(false);
+    importFile(path, 3);
+    EXPECT_EQ(column(folderfilepath(kCurrent), "AR"), QStringList({"1", "1", "1", ""}));
+    for (const char* buyer : buyers)
+        EXPECT_EQ(hooks().buyers.addresstext(QLatin1String(buyer)).value_or(QString()), QStringLiteral("1 Elm St"));
+}
+
+// A file of a later version carries cells this one does not know: importing it would lose them.
+TEST_F(NetworkExchange, AFileOfANewerVersionIsRefusedWholeSayingSoAndWhatToDo)
+{
+    useCopy(QStringLiteral("receiver"), server.port());
+    showCurrent({{{"Key", "1"}, {"Item #", "900"}}});
+    Grid newer;
+    const QStringList keys = SaleRecordKeys() + QStringList({"Carrier", "Tracking URL"});
+    newer.setCols(keys.size());
+    newer.AddItem(keys);
+    newer.AddItem(QStringList(keys.size(), QStringLiteral("x")));
+    const QString path = test::dataHome() + QStringLiteral("/Network.dat");
+    saveTableFile(path, newer);
+    const QByteArray before = storekit::fileBytes(folderfilepath(kCurrent));
+    ScriptedDialogHost host;
+    host.expectOpenFile(path);
+    host.expectMessage(kImportErrorTitle,
+                       containing("was written by a newer version of Brindlemark: its records have 58 columns where "
+                                  "this version knows 56. Nothing was imported. Update Brindlemark"),
+                       MsgResult::Ok);
+    importnetworkdata();
+    EXPECT_EQ(storekit::fileBytes(folderfilepath(kCurrent)), before);
+    EXPECT_FALSE(QFileInfo::exists(networkimportspath()));
 }
 
 TEST_F(NetworkExchange, ABlankAddressInTheFileLeavesTheStoredAddressAlone)

@@ -1,5 +1,7 @@
 #include "paypalkit.h"
 
+#include "support/childwait.h"
+
 #include "core/appfolders.h"
 #include "paypal/paymentdetails.h"
 #include "paypal/paymentdownload.h"
@@ -45,7 +47,7 @@ protected:
     void startChild(QProcess& child)
     {
         child.start(QStringLiteral(BM_PAYPAL_DOWNLOAD_CHILD), {g().apppath, paypalsite(), QString::number(kMonth)});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForStarted(test::kHangMs));
         child.write((settings().paypalemail + QLatin1Char('\n') + settings().paypalpassword + QLatin1Char('\n')).toUtf8());
         child.closeWriteChannel();
     }
@@ -79,7 +81,7 @@ TEST_F(KilledDownload, AKilledDownloadRunAgainLosesNoPaymentAndReadsNoneTwice)
     {
         QProcess child;
         startChild(child);
-        ASSERT_TRUE(child.waitForFinished(30000));
+        ASSERT_TRUE(child.waitForFinished(test::kHangMs)) << "the download hung";
         EXPECT_EQ(child.readAllStandardOutput().trimmed(), QByteArrayLiteral("done")) << child.readAllStandardError().toStdString();
         EXPECT_EQ(savedReferences(), whole);
     }
@@ -103,8 +105,7 @@ TEST_F(KilledDownload, AKilledDownloadRunAgainLosesNoPaymentAndReadsNoneTwice)
         for (int waited = 0; waited < 20000 && paypalRequestCount() < at && !child.waitForFinished(1); ++waited) {
         }
         usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, at == requests ? 150000 : 3000)(random)));
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(10000));
+        test::killAndWait(child);
 
         // The next start: what a killed save left goes, and the troubleshooting pages with it.
         removeleftoversaves();

@@ -1,5 +1,6 @@
 #include "processkit.h"
 
+#include "buyers/buyerfiles.h"
 #include "core/storetransaction.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
@@ -203,6 +204,28 @@ TEST_F(PaymentRun, AnItemPaymentPaysTheEndedSaleOfThatBuyerAndNotOneBelowItsPric
     EXPECT_EQ(records(kCurrent).size(), 2u);
     EXPECT_EQ(record(kCurrent, QStringLiteral("32")).at(QStringLiteral("Status")), QString());
     EXPECT_EQ(listed().at(QStringLiteral("IT2")).first, kAmountMismatch);
+}
+
+// A disk that takes no buyer file: the payments are applied, and the addresses that could not follow
+// are told once for the run.
+TEST_F(PaymentRun, AddressesThatCannotBeStoredAreToldOnceForTheRun)
+{
+    folder(kCurrent, {{{"Item #", "31"}, {"UserID", "bob"}, {"Current Bid", "20.00"}, {"Key", "1"}},
+                      {{"Item #", "32"}, {"UserID", "carl"}, {"Current Bid", "30.00"}, {"Key", "2"}}});
+    payment({{"REF", "IT1"}, {"Item#", "31"}, {"UserID", "bob"}, {"Price", "20.00"}, {"Amount", "20.00"},
+             {"Address", "Bob\r\n1 Road"}, {"Confirmed", "1"}});
+    payment({{"REF", "IT2"}, {"Item#", "32"}, {"UserID", "carl"}, {"Price", "30.00"}, {"Amount", "30.00"},
+             {"Address", "Carl\r\n2 Road"}, {"Confirmed", "1"}});
+    for (const char* buyer : {"bob", "carl"})
+        ASSERT_TRUE(QDir().mkpath(buyerfilepath(BuyerFile::Address, QLatin1String(buyer))));
+
+    test::ScriptedDialogHost host;
+    host.expectMessage("Error WriteAddress", test::TextMatch::containing("The addresses of 2 paid buyers could not be stored"),
+                       MsgResult::Ok);
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(record(kPaid, QStringLiteral("31")).at(QStringLiteral("Amount Paid")), QStringLiteral("20.00"));
+    EXPECT_EQ(record(kPaid, QStringLiteral("32")).at(QStringLiteral("Amount Paid")), QStringLiteral("30.00"));
 }
 
 TEST_F(PaymentRun, ACombinedPaymentSharesItsChargesAndTakesOneNewInvoiceNumber)

@@ -1,6 +1,7 @@
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "gridtestutil.h"
+#include "support/childwait.h"
 #include "support/testenv.h"
 #include "tools/crashcontent.h"
 
@@ -36,11 +37,10 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
         QProcess child;
         child.start(QStringLiteral(BM_SAVE_CHILD),
                     {path, kill % 2 == 0 ? QStringLiteral("table") : QStringLiteral("bytes")});
-        ASSERT_TRUE(child.waitForStarted(20000));
-        ASSERT_TRUE(child.waitForReadyRead(20000)) << "the child never finished its first save";
+        ASSERT_TRUE(child.waitForStarted(bm::test::kHangMs));
+        ASSERT_TRUE(child.waitForReadyRead(bm::test::kHangMs)) << "the child never finished its first save";
         QThread::usleep(std::uniform_int_distribution<unsigned>(0, 20000)(rng));
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(20000));
+        bm::test::killAndWait(child);
 
         const QByteArray now = bm::test::fileBytes(path);
         const bool whole = now == versions[0] || now == versions[1];

@@ -11,6 +11,7 @@
 #include "platform/tablefile.h"
 #include "print/dazzle.h"
 #include "print/printhooks.h"
+#include "support/childwait.h"
 #include "support/scripteddialoghost.h"
 #include "support/waitfor.h"
 
@@ -172,8 +173,7 @@ protected:
     void TearDown() override
     {
         if (standin.state() != QProcess::NotRunning) {
-            standin.kill();
-            standin.waitForFinished(5000);
+            test::killAndWait(standin);
         }
     }
     void startStandIn(const QString& title = QStringLiteral("DAZzle"))
@@ -188,7 +188,7 @@ protected:
                        env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
         standin.setProcessEnvironment(env);
         standin.start(QStringLiteral(BM_DAZZLE_STANDIN), {logPath, QStringLiteral("9400100000000001"), title});
-        ASSERT_TRUE(standin.waitForStarted(10000));
+        ASSERT_TRUE(standin.waitForStarted(test::kHangMs));
         ASSERT_TRUE(test::waitFor([this] { return standin.readAllStandardOutput().contains("ready"); }, 10000));
     }
     QString logPath;
@@ -252,8 +252,7 @@ TEST_F(DazzleHandoff, OnlyAWindowTitledWithTheNameAsWrittenGetsTheKeys)
             choose("Print Label", QStringLiteral("Dazzle Label"));
             EXPECT_EQ(QFileInfo(logPath).size(), 50) << "no keys went into that window";
         }
-        standin.kill();
-        standin.waitForFinished(5000);
+        test::killAndWait(standin);
     }
 }
 

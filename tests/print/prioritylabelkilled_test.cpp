@@ -1,6 +1,7 @@
 #include "core/globals.h"
 #include "platform/tablefile.h"
 #include "sim/server.h"
+#include "support/childwait.h"
 #include "support/testenv.h"
 #include "web/ebayvars.h"
 
@@ -57,13 +58,13 @@ protected:
     void startChild(QProcess& child)
     {
         child.start(QStringLiteral(BM_PRIORITY_LABEL_CHILD), {g().apppath, server.siteUrl(sim::Site::Postal)});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForStarted(test::kHangMs));
     }
     void runToEnd()
     {
         QProcess child;
         startChild(child);
-        ASSERT_TRUE(child.waitForFinished(30000));
+        ASSERT_TRUE(child.waitForFinished(test::kHangMs)) << "the run hung";
         ASSERT_EQ(child.readAllStandardOutput().trimmed(), QByteArrayLiteral("done")) << child.readAllStandardError().toStdString();
     }
     int labelsMade() const { return static_cast<int>(server.state().postalLabels.size()); }
@@ -127,8 +128,7 @@ TEST_F(KilledPriorityLabels, AKilledRunStartedAgainMakesNoLabelTwiceAndRecordsEv
         for (int waited = 0; waited < 20000 && labelsMade() < at && !child.waitForFinished(1); ++waited) {
         }
         usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, at == jobs ? 100000 : 4000)(random)));
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(10000));
+        test::killAndWait(child);
         cutShort += labelsMade() < jobs;
 
         // The next start runs the same jobs again.

@@ -1,5 +1,6 @@
 #include "support/ftpserver.h"
 
+#include "support/childwait.h"
 #include "support/scriptserver.h"
 
 namespace bm::test {
@@ -13,8 +14,7 @@ LocalFtpServer::LocalFtpServer(const QStringList& failure)
 
 LocalFtpServer::~LocalFtpServer()
 {
-    m_process.kill();
-    m_process.waitForFinished(5000);
+    killAndWait(m_process);
 }
 
 } // namespace bm::test

@@ -1,5 +1,7 @@
 #include "support/scriptserver.h"
 
+#include "support/childwait.h"
+
 namespace bm::test {
 
 int startScriptServer(QProcess& process, const QString& script, const QStringList& arguments, const QString& what,
@@ -7,7 +9,7 @@ int startScriptServer(QProcess& process, const QString& script, const QStringLis
 {
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QStringLiteral("/usr/bin/python3"), QStringList{script} + arguments);
-    if (!process.waitForStarted(10000) || !process.waitForReadyRead(20000)) {
+    if (!process.waitForStarted(kHangMs) || !process.waitForReadyRead(kHangMs)) {
         error = QStringLiteral("the %1 server did not start: ").arg(what) + process.errorString() + QLatin1Char(' ')
                 + QString::fromLocal8Bit(process.readAllStandardError());
         return 0;

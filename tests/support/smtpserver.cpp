@@ -1,5 +1,6 @@
 #include "support/smtpserver.h"
 
+#include "support/childwait.h"
 #include "support/scriptserver.h"
 
 #include <QDir>
@@ -26,8 +27,7 @@ void LocalSmtpServer::start(const QStringList& login)
 
 LocalSmtpServer::~LocalSmtpServer()
 {
-    m_process.kill();
-    m_process.waitForFinished(5000);
+    killAndWait(m_process);
 }
 
 std::vector<QJsonObject> LocalSmtpServer::messages() const

@@ -1,4 +1,5 @@
 #include "platform/tablefile.h"
+#include "support/childwait.h"
 #include "platform/transfer.h"
 
 #include <QFile>
@@ -19,10 +20,10 @@ namespace {
 QString startSimProgram(QProcess& process, const QStringList& args)
 {
     process.start(QStringLiteral(BM_SIM_PROGRAM), args);
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(test::kHangMs))
         return QString();
     while (!process.canReadLine()) {
-        if (!process.waitForReadyRead(10000))
+        if (!process.waitForReadyRead(test::kHangMs))
             return QString();
     }
     static const QRegularExpression serving(QStringLiteral("^brindlemark-sim: serving on (http://127\\.0\\.0\\.1:\\d+)$"));
@@ -46,12 +47,12 @@ TEST(SimProgram, RunsAsAProgramOfItsOwnAndServesTheVendorsPagesOnItsPort)
     // A second copy cannot have the same port, and says so.
     QProcess second;
     second.start(QStringLiteral(BM_SIM_PROGRAM), {QString::number(QUrl(base).port())});
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(test::kHangMs));
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_TRUE(second.readAllStandardError().contains("is not free"));
 
     process.terminate();
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(test::kHangMs));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_THROW(control.getText(QUrl(base + QStringLiteral("/needvars.cfg"))), TransferError);
@@ -66,7 +67,7 @@ TEST(SimProgram, RunsFromAnyFolderWithItsPagesBuiltInAndNamesEverySiteAndTheSell
     const QString base = startSimProgram(process, {QStringLiteral("--scenario"), QStringLiteral("demo"), QStringLiteral("0")});
     ASSERT_FALSE(base.isEmpty()) << process.readAllStandardError().toStdString();
     QString told = QString::fromUtf8(process.readAll());
-    while (!told.contains(QStringLiteral("control route")) && process.waitForReadyRead(10000))
+    while (!told.contains(QStringLiteral("control route")) && process.waitForReadyRead(test::kHangMs))
         told += QString::fromUtf8(process.readAll());
     EXPECT_TRUE(told.contains(QStringLiteral("the seller's user ID is \"harborlight_finds\", password \"demo-pass-2468\"")))
         << told.toStdString();
@@ -83,7 +84,7 @@ TEST(SimProgram, RunsFromAnyFolderWithItsPagesBuiltInAndNamesEverySiteAndTheSell
     EXPECT_TRUE(control.getText(QUrl(ebay.captured(1) + QStringLiteral("/aw-cgi/eBayISAPI.dll?TimeShow")))
                     .contains(QStringLiteral("The official eBay Time is:")));
     process.terminate();
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(test::kHangMs));
 }
 
 TEST(SimProgram, AMissingOrDamagedScenarioOrATakenAddressEndsItWithItsReason)
@@ -118,7 +119,7 @@ TEST(SimProgram, AMissingOrDamagedScenarioOrATakenAddressEndsItWithItsReason)
         SCOPED_TRACE(c.name);
         QProcess process;
         process.start(QStringLiteral(BM_SIM_PROGRAM), c.args);
-        ASSERT_TRUE(process.waitForFinished(10000));
+        ASSERT_TRUE(process.waitForFinished(test::kHangMs));
         EXPECT_NE(process.exitCode(), 0);
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
         const QString err = QString::fromUtf8(process.readAllStandardError());
@@ -132,7 +133,7 @@ TEST(SimProgram, RefusesAnArgumentThatIsNotAPort)
         SCOPED_TRACE(arg);
         QProcess process;
         process.start(QStringLiteral(BM_SIM_PROGRAM), {QLatin1String(arg)});
-        ASSERT_TRUE(process.waitForFinished(10000));
+        ASSERT_TRUE(process.waitForFinished(test::kHangMs));
         EXPECT_EQ(process.exitCode(), 2);
     }
 }
