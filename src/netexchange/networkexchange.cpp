@@ -20,15 +20,18 @@
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "web/storewinners.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace bm {
 
@@ -179,46 +182,59 @@ int ledgerrow(const Grid& ledger, const QByteArray& digest)
     return -1;
 }
 
-// A buyer text of the file stored on this copy; answers the record's flag. A blank text leaves
-// what this copy holds (the flag then tells whether it holds one).
+// A buyer text of the file stored on this copy; answers the record's flag. A blank text stores
+// nothing, leaves what this copy holds and leaves the record's cell blank, for the address as for
+// the notes: the file did not carry a text for this record.
 QString storebuyertext(const QString& userid, const QString& text, bool address)
 {
-    if (userid.isEmpty())
+    if (userid.isEmpty() || text.trimmed().isEmpty())
         return QString();
-    if (!text.trimmed().isEmpty())
-        return address ? hooks().buyers.addressmagic(userid, text.trimmed(), true)
-                       : hooks().buyers.usernotesmagic(userid, text.trimmed(), true);
-    const std::optional<QString> held =
-        address ? hooks().buyers.addresstext(userid) : hooks().buyers.usernotestext(userid);
-    return held && !held->trimmed().isEmpty() ? QStringLiteral("1") : QString();
+    return address ? hooks().buyers.addressmagic(userid, text.trimmed(), true)
+                   : hooks().buyers.usernotesmagic(userid, text.trimmed(), true);
 }
 
-// An ended sale that is no store sale: its item number in the ended list, unless listed.
-void registerendedsale(const QStringList& cells)
+// The ended sales of one import, registered so that this copy's refresh meets each as held: a store
+// sale in the store-winner list, any other in the ended list. The ended list's items are gathered
+// once, not searched per record.
+class EndedSales
 {
-    const QString item = cells[column("Item #")];
-    const QString end = cells[column("Auction End")];
-    if (item.isEmpty() || end.isEmpty())
-        return;
-    const bool storesale = std::lround(cells[column("Store")].trimmed().toDouble()) == 1
-                           && !cells[column("UserID")].trimmed().isEmpty();
-    // The store-winner list's entries carry the sale's identity from the sale's page, which the
-    // file does not hold; the refresh records such a sale itself.
-    if (storesale)
-        return;
-    Grid& ended = endedgrid();
-    const int itemCol = ended.ColIndex(QStringLiteral("Item #"));
-    const int endCol = ended.ColIndex(QStringLiteral("Auction End"));
-    if (itemCol < 0 || endCol < 0)
-        return;
-    for (int r = 1; r < ended.Rows(); ++r)
-        if (ended.TextMatrix(r, itemCol).compare(item, Qt::CaseInsensitive) == 0)
+public:
+    EndedSales()
+    {
+        const Grid& ended = endedgrid();
+        m_itemCol = ended.ColIndex(QStringLiteral("Item #"));
+        m_endCol = ended.ColIndex(QStringLiteral("Auction End"));
+        if (m_itemCol >= 0)
+            for (int r = 1; r < ended.Rows(); ++r)
+                m_items.insert(ended.TextMatrix(r, m_itemCol).toCaseFolded());
+    }
+    void add(const QStringList& cells)
+    {
+        const QString item = cells[column("Item #")];
+        const QString end = cells[column("Auction End")];
+        if (item.isEmpty() || end.isEmpty())
             return;
-    const int row = ended.Rows();
-    ended.setRows(row + 1);
-    ended.setTextMatrix(row, itemCol, item);
-    ended.setTextMatrix(row, endCol, end.left(11));
-}
+        const QString userid = cells[column("UserID")].trimmed();
+        if (std::lround(cells[column("Store")].trimmed().toDouble()) == 1 && !userid.isEmpty()) {
+            notestoresale(userid, end, item, cells[column("Qty")], cells[column("Current Bid")], m_claimed);
+            return;
+        }
+        if (m_itemCol < 0 || m_endCol < 0 || m_items.contains(item.toCaseFolded()))
+            return;
+        m_items.insert(item.toCaseFolded());
+        Grid& ended = endedgrid();
+        const int row = ended.Rows();
+        ended.setRows(row + 1);
+        ended.setTextMatrix(row, m_itemCol, item);
+        ended.setTextMatrix(row, m_endCol, end.left(11));
+    }
+
+private:
+    int m_itemCol = -1;
+    int m_endCol = -1;
+    QSet<QString> m_items;
+    std::set<int> m_claimed;   // store-winner entries that answered for a sale of this import
+};
 
 // The status folder of a status as the status table spells it; empty when it has none.
 QString statusfolderof(const QString& status)
@@ -234,30 +250,37 @@ QString statusfolderof(const QString& status)
     return QString();
 }
 
-// Moves the imported records (by key) to the folders of their status, one folder at a time.
-void transfernetworkstatus(const QStringList& keys)
+bool transfersnetworkstatus()
 {
-    if (settings().networkautotransfer != 1 || settings().keepsamefolder)
+    return settings().networkautotransfer == 1 && !settings().keepsamefolder;
+}
+
+// Moves the imported records (by key; rows 1 to `count` of the shown folder) to the folders of
+// their status, one folder at a time.
+void transfernetworkstatus(const QSet<QString>& keys, int count)
+{
+    if (!transfersnetworkstatus())
         return;
     Grid& from = fromgrid();
     const int keyCol = from.colIndexOf(QStringLiteral("Key"));
     const int statusCol = from.colIndexOf(QStringLiteral("Status"));
-    std::map<QString, QStringList> byFolder;
-    for (int r = 1; r < from.Rows(); ++r) {
+    std::map<QString, QSet<QString>> byFolder;
+    for (int r = 1; r <= count && r < from.Rows(); ++r) {
         if (!keys.contains(from.TextMatrix(r, keyCol)))
             continue;
         const QString folder = statusfolderof(from.TextMatrix(r, statusCol));
         if (folder.isEmpty() || QStringLiteral("ST-") + folder == kCurrent)
             continue;
         from.setTextMatrix(r, statusCol, folder);
-        byFolder[folder].append(from.TextMatrix(r, keyCol));
+        byFolder[folder].insert(from.TextMatrix(r, keyCol));
     }
     for (const auto& [folder, moving] : byFolder) {
         std::vector<int> rows;
-        for (int r = 1; r < from.Rows(); ++r)
+        for (int r = 1; r <= count && r < from.Rows(); ++r)
             if (moving.contains(from.TextMatrix(r, keyCol)))
                 rows.push_back(r);
-        transferrecords(rows, QStringLiteral("ST-") + folder);
+        if (transferrecords(rows, QStringLiteral("ST-") + folder))
+            count -= static_cast<int>(rows.size());
     }
 }
 
@@ -444,7 +467,7 @@ void importnetworkdata()
     if (!gridloadedwhole(fromgrid()))
         return;
     ned::BulkUpdating bulk;
-    QStringList keys;
+    QSet<QString> keys;
     {
         BusyScope scope(BusyScope::Commands::Keep);
         windowstate().status.setText(QStringLiteral("Importing ") + QString::number(n) + QStringLiteral(" Records..."));
@@ -467,6 +490,11 @@ void importnetworkdata()
             return;
         }
         try {
+            // One write of the key counter for the whole file, not one per record.
+            RecordKeyBlock keyBlock;
+            ned::EndedSales endedSales;
+            std::vector<QStringList> rows;
+            rows.reserve(static_cast<size_t>(n));
             for (int r = 1; r <= n; ++r) {
                 QStringList cells;
                 for (int c = 0; c < SaleRecordKeys().size(); ++c)
@@ -476,22 +504,31 @@ void importnetworkdata()
                 cells[ned::column("AR")] = ned::storebuyertext(userid, cells[ned::column("AR")], true);
                 cells[ned::column("UNR")] = ned::storebuyertext(userid, cells[ned::column("UNR")], false);
                 cells[ned::column("Key")] = QString::number(getnextkey());
-                keys.append(cells[ned::column("Key")]);
+                keys.insert(cells[ned::column("Key")]);
                 if (std::lround(cells[ned::column("ES")].trimmed().toDouble()) > 0)
-                    ned::registerendedsale(cells);
-                // In the shown folder's own column order, at the top: the last record of the file first.
+                    endedSales.add(cells);
                 QStringList row(from.Cols());
                 for (int c = 0; c < SaleRecordKeys().size(); ++c)
                     row[from.colIndexOf(SaleRecordKeys()[c])] = cells[c];
-                from.AddItem(row, 1);
+                rows.push_back(std::move(row));
                 windowstate().progress.setValue(r);
             }
+            // In the shown folder's own column order, at the top: the last record of the file first.
+            std::reverse(rows.begin(), rows.end());
+            from.AddItems(rows, 1);
+            // Those of one status stand together, in the folder they move to and in this one.
+            if (ned::transfersnetworkstatus())
+                from.Sort(1, n, from.colIndexOf(QStringLiteral("Status")), SortOrder::StringNoCaseAscending);
             change.stageFile(networkimportspath(), [&ledger](const QString& staged) { saveTableFile(staged, ledger); });
             if (endedgrid().Rows() > 1)
                 change.stageFile(ned::endedpath(), [](const QString& staged) { saveTableFile(staged, endedgrid()); });
+            trimstorewinners();
+            change.stageFile(storewinnerspath(),
+                             [](const QString& staged) { saveTableFile(staged, newstorewinnersgrid()); });
         } catch (const std::exception& e) {
             change.rollback();
             loadendedgrid();
+            loadstorewin();
             windowstate().progress.setValue(0);
             scope.setExitStatusText(QStringLiteral("Error Importing Records"));
             ned::tell(e, kImportErrorTitle);
@@ -499,6 +536,7 @@ void importnetworkdata()
         }
         if (!change.commit()) {
             loadendedgrid();
+            loadstorewin();
             windowstate().progress.setValue(0);
             scope.setExitStatusText(QStringLiteral("Error Importing Records"));
             return;
@@ -509,7 +547,7 @@ void importnetworkdata()
                 rows.push_back(r);
             return rows;
         }());
-        ned::transfernetworkstatus(keys);
+        ned::transfernetworkstatus(keys, n);
         cleanendedgrid();
         windowstate().progress.setValue(0);
         scope.setExitStatusText(QStringLiteral("Done"));

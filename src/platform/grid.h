@@ -137,6 +137,8 @@ public:
 
     // Rows.
     void AddItem(const QStringList& cells, int before = -1);   // appends when before is -1
+    // Several rows at once, in their order, as one change: one move of the rows below them.
+    void AddItems(const std::vector<QStringList>& rows, int before = -1);
     void RemoveItem(int row);
     void removeRows(const std::vector<int>& rows);              // any order; one pass
     void moveRow(int from, int to);                              // the row at `from` ends at position `to`

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <set>
+
 namespace bm {
 
 // Store and multi-quantity sales: every buyer a bid-history page lists becomes a record row of its
@@ -16,6 +18,14 @@ namespace bm {
 // The winner key of the sale in curitem: the buyer's user id as read, then the purchase date as
 // "mmddyyhhmm" (moved by siteoffsethours when viewonselectedserver is 1).
 QString storewinnerkey();
+
+// A store sale whose record this copy got from elsewhere (another copy's network data), entered in
+// the store-winner list as a refresh enters it: by the buyer, the purchase time, the quantity and
+// the price (the record keeps no transaction id). A later refresh then meets the sale as recorded,
+// wherever its record stands. Nothing when an entry answers for it already; `claimed` holds the
+// entries that answered for sales earlier in one run, so two alike purchases keep two entries.
+void notestoresale(const QString& userid, const QString& purchasedate, const QString& itemnumber,
+                   const QString& quantity, const QString& price, std::set<int>& claimed);
 
 // Takes every entry of the item off the store-winner list.
 void forgetstorewinners(QString& itemnumber);
@@ -43,6 +53,10 @@ bool isnewstorewinner();
 // Removes every row of curitem's item, keeping its inventory link in postvendorid/poststockid.
 void getinventorylink();
 void adddutchwinnerrow();
+// The list's file, and the list cut to its newest 9,999 entries when it holds more than 10,000 (for
+// a caller that writes the file with other files in one change of the store).
+QString storewinnerspath();
+void trimstorewinners();
 // Keeps the newest 9,999 entries when the list holds more than 10,000, then writes it. False when it
 // could not be written, with the reason for the seller in `why`; the list stays in memory.
 bool savestorewinners(QString* why = nullptr);
