@@ -25,13 +25,13 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 
 namespace bm {
 
@@ -42,7 +42,14 @@ constexpr int kAddressWidth = 105;
 
 int column(const char* key)
 {
-    return static_cast<int>(SaleRecordKeys().indexOf(QLatin1String(key)));
+    // Asked for several cells of every imported record: the keys' places are gathered once.
+    static const QHash<QString, int> places = [] {
+        QHash<QString, int> byKey;
+        for (int c = 0; c < SaleRecordKeys().size(); ++c)
+            byKey.insert(SaleRecordKeys()[c], c);
+        return byKey;
+    }();
+    return places.value(QLatin1String(key), -1);
 }
 
 // The 56 cells of a record row, in the default key order, "Item #" trimmed.
@@ -216,7 +223,7 @@ public:
             return;
         const QString userid = cells[column("UserID")].trimmed();
         if (std::lround(cells[column("Store")].trimmed().toDouble()) == 1 && !userid.isEmpty()) {
-            notestoresale(userid, end, item, cells[column("Qty")], cells[column("Current Bid")], m_claimed);
+            m_storeSales.note(userid, end, item, cells[column("Qty")], cells[column("Current Bid")]);
             return;
         }
         if (m_itemCol < 0 || m_endCol < 0 || m_items.contains(item.toCaseFolded()))
@@ -233,7 +240,7 @@ private:
     int m_itemCol = -1;
     int m_endCol = -1;
     QSet<QString> m_items;
-    std::set<int> m_claimed;   // store-winner entries that answered for a sale of this import
+    ImportedStoreSales m_storeSales;
 };
 
 // The status folder of a status as the status table spells it; empty when it has none.
@@ -491,10 +498,13 @@ void importnetworkdata()
         }
         try {
             // One write of the key counter for the whole file, not one per record.
-            RecordKeyBlock keyBlock;
+            RecordKeyBlock keyBlock(n);
             ned::EndedSales endedSales;
             std::vector<QStringList> rows;
             rows.reserve(static_cast<size_t>(n));
+            std::vector<int> shownColumn;
+            for (const QString& key : SaleRecordKeys())
+                shownColumn.push_back(from.colIndexOf(key));
             for (int r = 1; r <= n; ++r) {
                 QStringList cells;
                 for (int c = 0; c < SaleRecordKeys().size(); ++c)
@@ -509,7 +519,7 @@ void importnetworkdata()
                     endedSales.add(cells);
                 QStringList row(from.Cols());
                 for (int c = 0; c < SaleRecordKeys().size(); ++c)
-                    row[from.colIndexOf(SaleRecordKeys()[c])] = cells[c];
+                    row[shownColumn[static_cast<size_t>(c)]] = cells[c];
                 rows.push_back(std::move(row));
                 windowstate().progress.setValue(r);
             }

@@ -429,26 +429,32 @@ QString storewinnerkey()
     return swd::storewinnerkeyof(item.userid, *when);
 }
 
-void notestoresale(const QString& userid, const QString& purchasedate, const QString& itemnumber,
-                   const QString& quantity, const QString& price, std::set<int>& claimed)
+ImportedStoreSales::ImportedStoreSales()
 {
     Grid& list = newstorewinnersgrid();
     if (list.Cols() < 3)
         list.setCols(3);
+    for (int r = 0; r < list.Rows(); ++r)
+        m_entries[list.TextMatrix(r, 1)].push_back(r);
+}
+
+void ImportedStoreSales::note(const QString& userid, const QString& purchasedate, const QString& itemnumber,
+                              const QString& quantity, const QString& price)
+{
+    Grid& list = newstorewinnersgrid();
     const QString key = swd::saleKey(userid, purchasedate);
     const swd::SaleIdentity identity = swd::SaleIdentity::of(QString(), quantity, price);
-    for (int r = 0; r < list.Rows(); ++r) {
-        if (claimed.count(r) || list.TextMatrix(r, 1) != itemnumber
-            || swd::baseKey(list.TextMatrix(r, 0)).compare(key, Qt::CaseInsensitive) != 0)
+    std::vector<int>& entries = m_entries[itemnumber];
+    for (auto at = entries.begin(); at != entries.end(); ++at) {
+        if (swd::baseKey(list.TextMatrix(*at, 0)).compare(key, Qt::CaseInsensitive) != 0)
             continue;
-        const swd::SaleIdentity held = swd::SaleIdentity::parse(list.TextMatrix(r, 2));
+        const swd::SaleIdentity held = swd::SaleIdentity::parse(list.TextMatrix(*at, 2));
         if (held.legacy() || held.amounts == identity.amounts) {
-            claimed.insert(r);
+            entries.erase(at);
             return;
         }
     }
     list.AddItem({key, itemnumber, identity.text()});
-    claimed.insert(list.Rows() - 1);
 }
 
 void forgetstorewinners(QString& itemnumber)

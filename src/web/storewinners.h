@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
-#include <set>
+#include <vector>
 
 namespace bm {
 
@@ -19,13 +20,22 @@ namespace bm {
 // "mmddyyhhmm" (moved by siteoffsethours when viewonselectedserver is 1).
 QString storewinnerkey();
 
-// A store sale whose record this copy got from elsewhere (another copy's network data), entered in
-// the store-winner list as a refresh enters it: by the buyer, the purchase time, the quantity and
-// the price (the record keeps no transaction id). A later refresh then meets the sale as recorded,
-// wherever its record stands. Nothing when an entry answers for it already; `claimed` holds the
-// entries that answered for sales earlier in one run, so two alike purchases keep two entries.
-void notestoresale(const QString& userid, const QString& purchasedate, const QString& itemnumber,
-                   const QString& quantity, const QString& price, std::set<int>& claimed);
+// The store sales whose records this copy got from elsewhere (another copy's network data), each
+// entered in the store-winner list as a refresh enters it: by the buyer, the purchase time, the
+// quantity and the price (the record keeps no transaction id). A later refresh then meets each sale
+// as recorded, wherever its record stands. A sale an entry answers for already adds nothing; each
+// entry answers for one sale of the run, so two alike purchases keep two entries. The list's entries
+// are gathered by item once, not searched per sale.
+class ImportedStoreSales
+{
+public:
+    ImportedStoreSales();
+    void note(const QString& userid, const QString& purchasedate, const QString& itemnumber, const QString& quantity,
+              const QString& price);
+
+private:
+    QHash<QString, std::vector<int>> m_entries;   // by item number: the entries not yet answering for a sale
+};
 
 // Takes every entry of the item off the store-winner list.
 void forgetstorewinners(QString& itemnumber);
