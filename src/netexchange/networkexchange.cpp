@@ -223,7 +223,7 @@ public:
             return;
         const QString userid = cells[column("UserID")].trimmed();
         if (std::lround(cells[column("Store")].trimmed().toDouble()) == 1 && !userid.isEmpty()) {
-            m_storeSales.note(userid, end, item, cells[column("Qty")], cells[column("Current Bid")]);
+            m_storeSalesAdded |= m_storeSales.note(userid, end, item, cells[column("Qty")], cells[column("Current Bid")]);
             return;
         }
         if (m_itemCol < 0 || m_endCol < 0 || m_items.contains(item.toCaseFolded()))
@@ -236,11 +236,14 @@ public:
         ended.setTextMatrix(row, m_endCol, end.left(11));
     }
 
+    bool storeSalesAdded() const { return m_storeSalesAdded; }
+
 private:
     int m_itemCol = -1;
     int m_endCol = -1;
     QSet<QString> m_items;
     ImportedStoreSales m_storeSales;
+    bool m_storeSalesAdded = false;
 };
 
 // The status folder of a status as the status table spells it; empty when it has none.
@@ -530,11 +533,16 @@ void importnetworkdata()
             if (ned::transfersnetworkstatus())
                 from.Sort(1, n, from.colIndexOf(QStringLiteral("Status")), SortOrder::StringNoCaseAscending);
             change.stageFile(networkimportspath(), [&ledger](const QString& staged) { saveTableFile(staged, ledger); });
-            if (endedgrid().Rows() > 1)
+            // The ended list cleaned of old items here, so that it is written once, with the records.
+            if (endedgrid().Rows() > 1) {
+                cleanEndedList(endedgrid(), ebaydate());
                 change.stageFile(ned::endedpath(), [](const QString& staged) { saveTableFile(staged, endedgrid()); });
-            trimstorewinners();
-            change.stageFile(storewinnerspath(),
-                             [](const QString& staged) { saveTableFile(staged, newstorewinnersgrid()); });
+            }
+            if (endedSales.storeSalesAdded()) {
+                trimstorewinners();
+                change.stageFile(storewinnerspath(),
+                                 [](const QString& staged) { saveTableFile(staged, newstorewinnersgrid()); });
+            }
         } catch (const std::exception& e) {
             change.rollback();
             loadendedgrid();
@@ -558,7 +566,6 @@ void importnetworkdata()
             return rows;
         }());
         ned::transfernetworkstatus(keys, n);
-        cleanendedgrid();
         windowstate().progress.setValue(0);
         scope.setExitStatusText(QStringLiteral("Done"));
     }

@@ -438,7 +438,7 @@ ImportedStoreSales::ImportedStoreSales()
         m_entries[list.TextMatrix(r, 1)].push_back(r);
 }
 
-void ImportedStoreSales::note(const QString& userid, const QString& purchasedate, const QString& itemnumber,
+bool ImportedStoreSales::note(const QString& userid, const QString& purchasedate, const QString& itemnumber,
                               const QString& quantity, const QString& price)
 {
     Grid& list = newstorewinnersgrid();
@@ -451,10 +451,11 @@ void ImportedStoreSales::note(const QString& userid, const QString& purchasedate
         const swd::SaleIdentity held = swd::SaleIdentity::parse(list.TextMatrix(*at, 2));
         if (held.legacy() || held.amounts == identity.amounts) {
             entries.erase(at);
-            return;
+            return false;
         }
     }
     list.AddItem({key, itemnumber, identity.text()});
+    return true;
 }
 
 void forgetstorewinners(QString& itemnumber)

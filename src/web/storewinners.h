@@ -30,7 +30,8 @@ class ImportedStoreSales
 {
 public:
     ImportedStoreSales();
-    void note(const QString& userid, const QString& purchasedate, const QString& itemnumber, const QString& quantity,
+    // True when the sale got an entry of its own.
+    bool note(const QString& userid, const QString& purchasedate, const QString& itemnumber, const QString& quantity,
               const QString& price);
 
 private:
