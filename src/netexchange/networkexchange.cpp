@@ -30,6 +30,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -163,6 +164,18 @@ public:
 };
 
 // ---- import ----
+
+// The cells of a file's record the import reads as text (the others it copies as bytes).
+bool readsbytext(int c)
+{
+    static const std::vector<bool> read = [] {
+        std::vector<bool> byText(static_cast<size_t>(SaleRecordKeys().size()), false);
+        for (const char* key : {"Item #", "UserID", "AR", "UNR", "ES", "Auction End", "Store", "Qty", "Current Bid"})
+            byText[static_cast<size_t>(column(key))] = true;
+        return byText;
+    }();
+    return read[static_cast<size_t>(c)];
+}
 
 QString endedpath()
 {
@@ -503,32 +516,45 @@ void importnetworkdata()
             // One write of the key counter for the whole file, not one per record.
             RecordKeyBlock keyBlock(n);
             ned::EndedSales endedSales;
-            std::vector<QStringList> rows;
+            // The records' cells are copied as the file's bytes; only the cells the import sets are
+            // made anew (kept in `made` for as long as the rows point at them).
+            std::vector<std::vector<QByteArrayView>> rows;
             rows.reserve(static_cast<size_t>(n));
+            std::vector<std::array<QByteArray, 4>> made(static_cast<size_t>(n));
             std::vector<int> shownColumn;
             for (const QString& key : SaleRecordKeys())
                 shownColumn.push_back(from.colIndexOf(key));
+            const int itemCol = ned::column("Item #");
+            const int arCol = ned::column("AR");
+            const int unrCol = ned::column("UNR");
+            const int keyCol = ned::column("Key");
             for (int r = 1; r <= n; ++r) {
                 QStringList cells;
                 for (int c = 0; c < SaleRecordKeys().size(); ++c)
-                    cells.append(net.TextMatrix(r, c));
-                cells[ned::column("Item #")] = cells[ned::column("Item #")].trimmed();
+                    cells.append(ned::readsbytext(c) ? net.TextMatrix(r, c) : QString());
+                cells[itemCol] = cells[itemCol].trimmed();
                 const QString userid = cells[ned::column("UserID")].trimmed();
-                cells[ned::column("AR")] = ned::storebuyertext(userid, cells[ned::column("AR")], true);
-                cells[ned::column("UNR")] = ned::storebuyertext(userid, cells[ned::column("UNR")], false);
-                cells[ned::column("Key")] = QString::number(getnextkey());
-                keys.insert(cells[ned::column("Key")]);
+                cells[arCol] = ned::storebuyertext(userid, cells[arCol], true);
+                cells[unrCol] = ned::storebuyertext(userid, cells[unrCol], false);
+                cells[keyCol] = QString::number(getnextkey());
+                keys.insert(cells[keyCol]);
                 if (std::lround(cells[ned::column("ES")].trimmed().toDouble()) > 0)
                     endedSales.add(cells);
-                QStringList row(from.Cols());
+                std::array<QByteArray, 4>& own = made[static_cast<size_t>(r - 1)];
+                const int setCols[] = {itemCol, arCol, unrCol, keyCol};
+                std::vector<QByteArrayView> row(static_cast<size_t>(from.Cols()));
                 for (int c = 0; c < SaleRecordKeys().size(); ++c)
-                    row[shownColumn[static_cast<size_t>(c)]] = cells[c];
+                    row[static_cast<size_t>(shownColumn[static_cast<size_t>(c)])] = net.cellView(r, c);
+                for (size_t i = 0; i < own.size(); ++i) {
+                    own[i] = cells[setCols[i]].toUtf8();
+                    row[static_cast<size_t>(shownColumn[static_cast<size_t>(setCols[i])])] = own[i];
+                }
                 rows.push_back(std::move(row));
                 windowstate().progress.setValue(r);
             }
             // In the shown folder's own column order, at the top: the last record of the file first.
             std::reverse(rows.begin(), rows.end());
-            from.AddItems(rows, 1);
+            from.AddRowCells(rows, 1);
             // Those of one status stand together, in the folder they move to and in this one.
             if (ned::transfersnetworkstatus())
                 from.Sort(1, n, from.colIndexOf(QStringLiteral("Status")), SortOrder::StringNoCaseAscending);

@@ -1279,14 +1279,27 @@ void Grid::AddItem(const QStringList& cells, int before)
 
 void Grid::AddItems(const std::vector<QStringList>& rows, int before)
 {
-    if (rows.empty())
-        return;
-    if (!m_newRowsRefused.isEmpty())
-        throw std::runtime_error(m_newRowsRefused.toStdString());
     std::vector<RowData> made(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
         made[i].line = packRow(rows[i], m_cols);
-    const int count = static_cast<int>(rows.size());
+    insertRows(std::move(made), before);
+}
+
+void Grid::AddRowCells(const std::vector<std::vector<QByteArrayView>>& rows, int before)
+{
+    std::vector<RowData> made(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        made[i].line = tableline::lineOf(rows[i], m_cols);
+    insertRows(std::move(made), before);
+}
+
+void Grid::insertRows(std::vector<RowData> made, int before)
+{
+    if (made.empty())
+        return;
+    if (!m_newRowsRefused.isEmpty())
+        throw std::runtime_error(m_newRowsRefused.toStdString());
+    const int count = static_cast<int>(made.size());
     const int at = (before < 0 || before > Rows()) ? Rows() : before;
     if (at == Rows()) {
         if (recordingUndo())

@@ -274,7 +274,7 @@ TEST_F(NetworkExchange, ABlankAddressOrNoteInTheFileLeavesTheStoredTextAloneAndT
     storekit::addRecord(net, {{"Key", "5"}, {"Item #", "1"}, {"UserID", "amy"}, {"AR", "   "}, {"UNR", " "}, {"ES", "0"}});
     storekit::addRecord(net, {{"Key", "6"}, {"Item #", "2"}, {"UserID", "zed"}, {"AR", ""}, {"UNR", ""}, {"ES", "0"}});
     storekit::addRecord(net, {{"Key", "7"}, {"Item #", "3"}, {"UserID", "cy"}, {"AR", "Cy\r\nThere"}, {"UNR", "calls"},
-                              {"ES", "0"}});
+                              {"ES", "0"}, {"Item Notes", "line 1\r\n\tline\\2 ë"}});
     const QString path = test::dataHome() + QStringLiteral("/Network.dat");
     saveTableFile(path, net);
     importFile(path, 3);
@@ -283,6 +283,7 @@ TEST_F(NetworkExchange, ABlankAddressOrNoteInTheFileLeavesTheStoredTextAloneAndT
     EXPECT_EQ(column(folderfilepath(kCurrent), "Item #"), QStringList({"3", "2", "1"}));
     EXPECT_EQ(column(folderfilepath(kCurrent), "AR"), QStringList({"1", "", ""}));
     EXPECT_EQ(column(folderfilepath(kCurrent), "UNR"), QStringList({"1", "", ""}));
+    EXPECT_EQ(column(folderfilepath(kCurrent), "Item Notes").first(), QStringLiteral("line 1\r\n\tline\\2 ë"));
 }
 
 // Before they move on, the imported records are ordered by status (letter case aside, each status
