@@ -79,11 +79,8 @@ void BM_LoadAndSave(benchmark::State& state)
 {
     Fixture& f = fixture();
     const QString out = f.dir.path() + QStringLiteral("/loadsave.out");
-    for (auto _ : state) {
-        bm::Grid grid;
-        grid.LoadGrid(f.pristine);
-        bm::saveTableFile(out, grid);
-    }
+    for (auto _ : state)
+        bm::bench::loadAndSaveFolderFile(f.pristine, out);
 }
 
 // The run after the seller's answers: "Completed" loaded, sorted, every record taken into its month

@@ -167,6 +167,15 @@ inline void syncedStreamingWrite(const QString& path, const QByteArray& bytes)
     ::fdatasync(file.handle());
 }
 
+// A folder file read into a grid and written back whole, as a switch away from a changed folder
+// saves it (saveTableFile syncs): the floor of a command that loads and saves one folder.
+inline void loadAndSaveFolderFile(const QString& file, const QString& out)
+{
+    Grid grid;
+    grid.LoadGrid(file);
+    saveTableFile(out, grid);
+}
+
 // One line per goal, the form scripts/bench collects: what was measured against what, the ratio
 // and the goal. A ratio that could not be measured (-1) is not met.
 // `goal` names the goal: a number of the speed goals, or a word for a command's own goal.

@@ -10,6 +10,7 @@
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/statustable.h"
@@ -82,6 +83,13 @@ void BM_SearchAllFoldersByUserID(benchmark::State& state)
         return;
     // Once, so that every folder's layout file exists as the walk leaves it.
     bm::searchcolumn(QStringLiteral("buyer_1234"), QStringLiteral("UserID"), true);
+    // A change saved since through the change journal, as a seller's edit is: the searches read it
+    // with the folder and must not checkpoint it (a whole synced rewrite) either.
+    bm::fromgrid().setText(1, bm::col::ItemNotes, QStringLiteral("edited"));
+    if (!bm::savefolder(bm::g().currentfolderkey)) {
+        state.SkipWithError("the edit could not be saved");
+        return;
+    }
     const auto before = stamps();
     for (auto _ : state)
         bm::searchcolumn(QStringLiteral("buyer_1234"), QStringLiteral("UserID"), true);

@@ -275,6 +275,11 @@ QString folderFileOf(const QString& folderKey, QString* why)
 
 } // namespace folderstore_detail
 
+QString storedfolderfile(const QString& folderKey, QString* why)
+{
+    return fsd::folderFileOf(folderKey, why);
+}
+
 QString folderfilepath(const QString& folderKey, QString* why)
 {
     // Whoever reads the file reads it with every change the store saved of it.

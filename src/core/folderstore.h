@@ -34,6 +34,10 @@ bool statusnameallowed(const QString& status, const QStringList& existingStatuse
 // folder file from outside the store finds it through here.
 QString folderfilepath(const QString& folderKey, QString* why = nullptr);
 
+// The same file without the checkpoint, for a reader that applies the journal's parts in memory
+// (loadFolderFile, folderjournal.h) and so writes nothing: a search reads folders, it never saves them.
+QString storedfolderfile(const QString& folderKey, QString* why = nullptr);
+
 // Writes a grid whole to its folder file (a read-only file is made writable first, so that the
 // save replaces it); throws TableFileError.
 void saveGridToFolderFile(const Grid& grid, const QString& path);

@@ -209,6 +209,7 @@ struct KeyBlock {
     std::int64_t next = 0;      // the next key to hand out
     std::int64_t end = -1;      // the block's last key, as the counter file holds it; -1: none
     std::int64_t lastIssued = -1;
+    std::int64_t size = kBlockKeys;   // keys a block reserves: more when the outermost RecordKeyBlock said so
 };
 
 KeyBlock& keyBlock()
@@ -245,7 +246,7 @@ std::optional<std::int32_t> keyFromBlock()
         // rule's (each starts again at 1 and passes over the keys in use), so a block there holds as
         // many keys as any other instead of costing a write per key.
         const std::int64_t last = key > kLastCountedKey ? kLargestKey : std::int64_t(kLastCountedKey);
-        const std::int64_t end = std::min(key + kBlockKeys - 1, last);
+        const std::int64_t end = std::min(key + b.size - 1, last);
         try {
             writeCounter(path, static_cast<std::int32_t>(end));
         } catch (const TableFileError&) {
@@ -351,9 +352,11 @@ std::int32_t repairkeynumber()
     return static_cast<std::int32_t>(largest + 1);
 }
 
-RecordKeyBlock::RecordKeyBlock()
+RecordKeyBlock::RecordKeyBlock(int keys)
 {
-    ++rkd::keyBlock().depth;
+    rkd::KeyBlock& b = rkd::keyBlock();
+    if (b.depth++ == 0)
+        b.size = std::max<std::int64_t>(rkd::kBlockKeys, keys);
 }
 
 RecordKeyBlock::~RecordKeyBlock()

@@ -48,7 +48,9 @@ std::int32_t getnextkey();
 class RecordKeyBlock
 {
 public:
-    RecordKeyBlock();
+    // `keys`: how many the caller means to take (an import of a file of records), so that one write
+    // of the counter reserves them all rather than one write per 256.
+    explicit RecordKeyBlock(int keys = 0);
     ~RecordKeyBlock();
     RecordKeyBlock(const RecordKeyBlock&) = delete;
     RecordKeyBlock& operator=(const RecordKeyBlock&) = delete;

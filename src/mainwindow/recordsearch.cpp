@@ -143,7 +143,7 @@ bool anyTermFound(const Grid& grid, int column, const QStringList& terms)
 template <typename Found>
 bool folderMayHoldMatch(const QString& folderKey, QStringView columnKey, const Found& found)
 {
-    const QString path = folderfilepath(folderKey);
+    const QString path = storedfolderfile(folderKey);
     if (path.isEmpty())
         return true;
     if (!QFileInfo::exists(path))
@@ -208,11 +208,11 @@ QStringList searchfolderlist(bool allfolders)
         return folders;
     // A folder is its file: statuses that share one ("Paid" and "paid", "Paid Out" and "Paid_Out")
     // are searched once, under the first of their names, so no buyer's invoice comes up twice.
-    QStringList files{folderfilepath(g().currentfolderkey)};
+    QStringList files{storedfolderfile(g().currentfolderkey)};
     for (const QString& key : statusfoldernodekeys()) {
         if (key == g().currentfolderkey)
             continue;
-        const QString file = folderfilepath(key);
+        const QString file = storedfolderfile(key);
         if (!file.isEmpty() && files.contains(file, Qt::CaseInsensitive))
             continue;
         folders.append(key);

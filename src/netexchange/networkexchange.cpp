@@ -21,13 +21,17 @@
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "web/storewinners.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -41,7 +45,14 @@ constexpr int kAddressWidth = 105;
 
 int column(const char* key)
 {
-    return static_cast<int>(SaleRecordKeys().indexOf(QLatin1String(key)));
+    // Asked for several cells of every imported record: the keys' places are gathered once.
+    static const QHash<QString, int> places = [] {
+        QHash<QString, int> byKey;
+        for (int c = 0; c < SaleRecordKeys().size(); ++c)
+            byKey.insert(SaleRecordKeys()[c], c);
+        return byKey;
+    }();
+    return places.value(QLatin1String(key), -1);
 }
 
 // The 56 cells of a record row, in the default key order, "Item #" trimmed.
@@ -50,17 +61,6 @@ QStringList recordcells(const Grid& grid, int row)
     QStringList cells;
     for (const QString& key : SaleRecordKeys())
         cells.append(grid.TextMatrix(row, grid.colIndexOf(key)));
-    cells[column("Item #")] = cells[column("Item #")].trimmed();
-    return cells;
-}
-
-// The record of the file's row r as the 56 cells in the default key order, "Item #" trimmed. The
-// file's first row was checked to be the record keys in that order.
-QStringList copynetworkrow(const Grid& net, int r)
-{
-    QStringList cells;
-    for (int c = 0; c < SaleRecordKeys().size(); ++c)
-        cells.append(net.TextMatrix(r, c));
     cells[column("Item #")] = cells[column("Item #")].trimmed();
     return cells;
 }
@@ -167,6 +167,30 @@ public:
 
 // ---- import ----
 
+// The cells of a file's record the import reads as text (the others it copies as bytes).
+bool readsbytext(int c)
+{
+    static const std::vector<bool> read = [] {
+        std::vector<bool> byText(static_cast<size_t>(SaleRecordKeys().size()), false);
+        for (const char* key : {"Item #", "UserID", "AR", "UNR", "ES", "Auction End", "Store", "Qty", "Current Bid"})
+            byText[static_cast<size_t>(column(key))] = true;
+        return byText;
+    }();
+    return read[static_cast<size_t>(c)];
+}
+
+// The record of the file's row r as the 56 cells in the default key order, "Item #" trimmed: the
+// cells the import reads as text, the others empty (they are copied as the file's bytes). The file's
+// first row was checked to be the record keys in that order.
+QStringList copynetworkrow(const Grid& net, int r)
+{
+    QStringList cells;
+    for (int c = 0; c < SaleRecordKeys().size(); ++c)
+        cells.append(readsbytext(c) ? net.TextMatrix(r, c) : QString());
+    cells[column("Item #")] = cells[column("Item #")].trimmed();
+    return cells;
+}
+
 QString endedpath()
 {
     return g().apppath + QStringLiteral("/Data/Ended.dat");
@@ -203,57 +227,72 @@ int ledgerrow(const Grid& ledger, const QByteArray& digest)
     return -1;
 }
 
-// A buyer text of the file stored on this copy; answers the record's flag. A blank text leaves
-// what this copy holds (the flag then tells whether it holds one). The texts are part of the import:
-// one that cannot be stored throws, and the import stops whole with one message, not one per buyer.
+// A buyer text of the file stored on this copy; answers the record's flag. A blank text stores
+// nothing, leaves what this copy holds and leaves the record's cell blank, for the address as for
+// the notes: the file did not carry a text for this record. The texts are part of the import: one
+// that cannot be stored throws, and the import stops whole with one message, not one per buyer.
 QString storebuyertext(const QString& userid, const QString& text, bool address)
 {
-    if (userid.isEmpty())
+    if (userid.isEmpty() || text.trimmed().isEmpty())
         return QString();
-    if (!text.trimmed().isEmpty()) {
-        try {
-            address ? storeaddress(userid, text) : storeusernotes(userid, text);
-        } catch (const std::exception& e) {
-            throw std::runtime_error(QStringLiteral("The %1 of the buyer %2 could not be stored (%3). Nothing was "
-                                                    "imported; import the file again once the buyer files can be "
-                                                    "written.")
-                                         .arg(address ? QStringLiteral("address") : QStringLiteral("notes"), userid,
-                                              QString::fromUtf8(e.what()))
-                                         .toStdString());
-        }
-        return QStringLiteral("1");
+    try {
+        address ? storeaddress(userid, text) : storeusernotes(userid, text);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(QStringLiteral("The %1 of the buyer %2 could not be stored (%3). Nothing was "
+                                                "imported; import the file again once the buyer files can be "
+                                                "written.")
+                                     .arg(address ? QStringLiteral("address") : QStringLiteral("notes"), userid,
+                                          QString::fromUtf8(e.what()))
+                                     .toStdString());
     }
-    const std::optional<QString> held =
-        address ? hooks().buyers.addresstext(userid) : hooks().buyers.usernotestext(userid);
-    return held && !held->trimmed().isEmpty() ? QStringLiteral("1") : QString();
+    return QStringLiteral("1");
 }
 
-// An ended sale that is no store sale: its item number in the ended list, unless listed.
-void registerendedsale(const QStringList& cells)
+// The ended sales of one import, registered so that this copy's refresh meets each as held: a store
+// sale in the store-winner list, any other in the ended list. The ended list's items are gathered
+// once, not searched per record.
+class EndedSales
 {
-    const QString item = cells[column("Item #")];
-    const QString end = cells[column("Auction End")];
-    if (item.isEmpty() || end.isEmpty())
-        return;
-    const bool storesale = std::lround(cells[column("Store")].trimmed().toDouble()) == 1
-                           && !cells[column("UserID")].trimmed().isEmpty();
-    // The store-winner list's entries carry the sale's identity from the sale's page, which the
-    // file does not hold; the refresh records such a sale itself.
-    if (storesale)
-        return;
-    Grid& ended = endedgrid();
-    const int itemCol = ended.ColIndex(QStringLiteral("Item #"));
-    const int endCol = ended.ColIndex(QStringLiteral("Auction End"));
-    if (itemCol < 0 || endCol < 0)
-        return;
-    for (int r = 1; r < ended.Rows(); ++r)
-        if (ended.TextMatrix(r, itemCol).compare(item, Qt::CaseInsensitive) == 0)
+public:
+    EndedSales()
+    {
+        const Grid& ended = endedgrid();
+        m_itemCol = ended.ColIndex(QStringLiteral("Item #"));
+        m_endCol = ended.ColIndex(QStringLiteral("Auction End"));
+        if (m_itemCol >= 0)
+            for (int r = 1; r < ended.Rows(); ++r)
+                m_items.insert(ended.TextMatrix(r, m_itemCol).toCaseFolded());
+    }
+    void add(const QStringList& cells)
+    {
+        const QString item = cells[column("Item #")];
+        const QString end = cells[column("Auction End")];
+        if (item.isEmpty() || end.isEmpty())
             return;
-    const int row = ended.Rows();
-    ended.setRows(row + 1);
-    ended.setTextMatrix(row, itemCol, item);
-    ended.setTextMatrix(row, endCol, end.left(11));
-}
+        const QString userid = cells[column("UserID")].trimmed();
+        if (std::lround(cells[column("Store")].trimmed().toDouble()) == 1 && !userid.isEmpty()) {
+            m_storeSalesAdded |= m_storeSales.note(userid, end, item, cells[column("Qty")], cells[column("Current Bid")]);
+            return;
+        }
+        if (m_itemCol < 0 || m_endCol < 0 || m_items.contains(item.toCaseFolded()))
+            return;
+        m_items.insert(item.toCaseFolded());
+        Grid& ended = endedgrid();
+        const int row = ended.Rows();
+        ended.setRows(row + 1);
+        ended.setTextMatrix(row, m_itemCol, item);
+        ended.setTextMatrix(row, m_endCol, end.left(11));
+    }
+
+    bool storeSalesAdded() const { return m_storeSalesAdded; }
+
+private:
+    int m_itemCol = -1;
+    int m_endCol = -1;
+    QSet<QString> m_items;
+    ImportedStoreSales m_storeSales;
+    bool m_storeSalesAdded = false;
+};
 
 // The status folder of a status as the status table spells it; empty when it has none.
 QString statusfolderof(const QString& status)
@@ -269,30 +308,37 @@ QString statusfolderof(const QString& status)
     return QString();
 }
 
-// Moves the imported records (by key) to the folders of their status, one folder at a time.
-void transfernetworkstatus(const QStringList& keys)
+bool transfersnetworkstatus()
 {
-    if (settings().networkautotransfer != 1 || settings().keepsamefolder)
+    return settings().networkautotransfer == 1 && !settings().keepsamefolder;
+}
+
+// Moves the imported records (by key; rows 1 to `count` of the shown folder) to the folders of
+// their status, one folder at a time.
+void transfernetworkstatus(const QSet<QString>& keys, int count)
+{
+    if (!transfersnetworkstatus())
         return;
     Grid& from = fromgrid();
     const int keyCol = from.colIndexOf(QStringLiteral("Key"));
     const int statusCol = from.colIndexOf(QStringLiteral("Status"));
-    std::map<QString, QStringList> byFolder;
-    for (int r = 1; r < from.Rows(); ++r) {
+    std::map<QString, QSet<QString>> byFolder;
+    for (int r = 1; r <= count && r < from.Rows(); ++r) {
         if (!keys.contains(from.TextMatrix(r, keyCol)))
             continue;
         const QString folder = statusfolderof(from.TextMatrix(r, statusCol));
         if (folder.isEmpty() || QStringLiteral("ST-") + folder == kCurrent)
             continue;
         from.setTextMatrix(r, statusCol, folder);
-        byFolder[folder].append(from.TextMatrix(r, keyCol));
+        byFolder[folder].insert(from.TextMatrix(r, keyCol));
     }
     for (const auto& [folder, moving] : byFolder) {
         std::vector<int> rows;
-        for (int r = 1; r < from.Rows(); ++r)
+        for (int r = 1; r <= count && r < from.Rows(); ++r)
             if (moving.contains(from.TextMatrix(r, keyCol)))
                 rows.push_back(r);
-        transferrecords(rows, QStringLiteral("ST-") + folder);
+        if (transferrecords(rows, QStringLiteral("ST-") + folder))
+            count -= static_cast<int>(rows.size());
     }
 }
 
@@ -491,7 +537,7 @@ void importnetworkdata()
     if (!gridloadedwhole(fromgrid()))
         return;
     ned::BulkUpdating bulk;
-    QStringList keys;
+    QSet<QString> keys;
     {
         BusyScope scope(BusyScope::Commands::Keep);
         windowstate().status.setText(QStringLiteral("Importing ") + QString::number(n) + QStringLiteral(" Records..."));
@@ -514,28 +560,63 @@ void importnetworkdata()
             return;
         }
         try {
+            // One write of the key counter for the whole file, not one per record.
+            RecordKeyBlock keyBlock(n);
+            ned::EndedSales endedSales;
+            // The records' cells are copied as the file's bytes; only the cells the import sets are
+            // made anew (kept in `made` for as long as the rows point at them).
+            std::vector<std::vector<QByteArrayView>> rows;
+            rows.reserve(static_cast<size_t>(n));
+            std::vector<std::array<QByteArray, 4>> made(static_cast<size_t>(n));
+            std::vector<int> shownColumn;
+            for (const QString& key : SaleRecordKeys())
+                shownColumn.push_back(from.colIndexOf(key));
+            const int itemCol = ned::column("Item #");
+            const int arCol = ned::column("AR");
+            const int unrCol = ned::column("UNR");
+            const int keyCol = ned::column("Key");
             for (int r = 1; r <= n; ++r) {
                 QStringList cells = ned::copynetworkrow(net, r);
                 const QString userid = cells[ned::column("UserID")].trimmed();
-                cells[ned::column("AR")] = ned::storebuyertext(userid, cells[ned::column("AR")], true);
-                cells[ned::column("UNR")] = ned::storebuyertext(userid, cells[ned::column("UNR")], false);
-                cells[ned::column("Key")] = QString::number(getnextkey());
-                keys.append(cells[ned::column("Key")]);
+                cells[arCol] = ned::storebuyertext(userid, cells[arCol], true);
+                cells[unrCol] = ned::storebuyertext(userid, cells[unrCol], false);
+                cells[keyCol] = QString::number(getnextkey());
+                keys.insert(cells[keyCol]);
                 if (std::lround(cells[ned::column("ES")].trimmed().toDouble()) > 0)
-                    ned::registerendedsale(cells);
-                // In the shown folder's own column order, at the top: the last record of the file first.
-                QStringList row(from.Cols());
+                    endedSales.add(cells);
+                std::array<QByteArray, 4>& own = made[static_cast<size_t>(r - 1)];
+                const int setCols[] = {itemCol, arCol, unrCol, keyCol};
+                std::vector<QByteArrayView> row(static_cast<size_t>(from.Cols()));
                 for (int c = 0; c < SaleRecordKeys().size(); ++c)
-                    row[from.colIndexOf(SaleRecordKeys()[c])] = cells[c];
-                from.AddItem(row, 1);
+                    row[static_cast<size_t>(shownColumn[static_cast<size_t>(c)])] = net.cellView(r, c);
+                for (size_t i = 0; i < own.size(); ++i) {
+                    own[i] = cells[setCols[i]].toUtf8();
+                    row[static_cast<size_t>(shownColumn[static_cast<size_t>(setCols[i])])] = own[i];
+                }
+                rows.push_back(std::move(row));
                 windowstate().progress.setValue(r);
             }
+            // In the shown folder's own column order, at the top: the last record of the file first.
+            std::reverse(rows.begin(), rows.end());
+            from.AddRowCells(rows, 1);
+            // Those of one status stand together, in the folder they move to and in this one.
+            if (ned::transfersnetworkstatus())
+                from.Sort(1, n, from.colIndexOf(QStringLiteral("Status")), SortOrder::StringNoCaseAscending);
             change.stageFile(networkimportspath(), [&ledger](const QString& staged) { saveTableFile(staged, ledger); });
-            if (endedgrid().Rows() > 1)
+            // The ended list cleaned of old items here, so that it is written once, with the records.
+            if (endedgrid().Rows() > 1) {
+                cleanEndedList(endedgrid(), ebaydate());
                 change.stageFile(ned::endedpath(), [](const QString& staged) { saveTableFile(staged, endedgrid()); });
+            }
+            if (endedSales.storeSalesAdded()) {
+                trimstorewinners();
+                change.stageFile(storewinnerspath(),
+                                 [](const QString& staged) { saveTableFile(staged, newstorewinnersgrid()); });
+            }
         } catch (const std::exception& e) {
             change.rollback();
             loadendedgrid();
+            loadstorewin();
             windowstate().progress.setValue(0);
             scope.setExitStatusText(QStringLiteral("Error Importing Records"));
             ned::tell(e, kImportErrorTitle);
@@ -543,6 +624,7 @@ void importnetworkdata()
         }
         if (!change.commit()) {
             loadendedgrid();
+            loadstorewin();
             windowstate().progress.setValue(0);
             scope.setExitStatusText(QStringLiteral("Error Importing Records"));
             return;
@@ -553,8 +635,7 @@ void importnetworkdata()
                 rows.push_back(r);
             return rows;
         }());
-        ned::transfernetworkstatus(keys);
-        cleanendedgrid();
+        ned::transfernetworkstatus(keys, n);
         windowstate().progress.setValue(0);
         scope.setExitStatusText(QStringLiteral("Done"));
     }

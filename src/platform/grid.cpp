@@ -1274,10 +1274,32 @@ void Grid::refuseNewRows(const QString& why)
 
 void Grid::AddItem(const QStringList& cells, int before)
 {
+    AddItems({cells}, before);
+}
+
+void Grid::AddItems(const std::vector<QStringList>& rows, int before)
+{
+    std::vector<RowData> made(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        made[i].line = packRow(rows[i], m_cols);
+    insertRows(std::move(made), before);
+}
+
+void Grid::AddRowCells(const std::vector<std::vector<QByteArrayView>>& rows, int before)
+{
+    std::vector<RowData> made(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        made[i].line = tableline::lineOf(rows[i], m_cols);
+    insertRows(std::move(made), before);
+}
+
+void Grid::insertRows(std::vector<RowData> made, int before)
+{
+    if (made.empty())
+        return;
     if (!m_newRowsRefused.isEmpty())
         throw std::runtime_error(m_newRowsRefused.toStdString());
-    RowData row;
-    row.line = packRow(cells, m_cols);
+    const int count = static_cast<int>(made.size());
     const int at = (before < 0 || before > Rows()) ? Rows() : before;
     if (at == Rows()) {
         if (recordingUndo())
@@ -1288,14 +1310,14 @@ void Grid::AddItem(const QStringList& cells, int before)
     const int viewAt = at - m_fixedRows;
     const bool notify = m_bulkDepth == 0 && viewAt >= 0;
     if (notify)
-        beginInsertRows({}, viewAt, viewAt);
+        beginInsertRows({}, viewAt, viewAt + count - 1);
     dropSortKeys();
-    m_rows.insert(m_rows.begin() + at, std::move(row));
+    m_rows.insert(m_rows.begin() + at, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
     m_selCacheValid = false;
     contentChanged();
     if (at < m_rowChanges.fileRows)
         changesWhole();
-    tellTextsWritten(at, at, -1);
+    tellTextsWritten(at, at + count - 1, -1);
     if (notify)
         endInsertRows();
     else

@@ -137,6 +137,11 @@ public:
 
     // Rows.
     void AddItem(const QStringList& cells, int before = -1);   // appends when before is -1
+    // Several rows at once, in their order, as one change: one move of the rows below them.
+    void AddItems(const std::vector<QStringList>& rows, int before = -1);
+    // The same from each row's cells as UTF-8 bytes (as setRowCells takes them): records copied from
+    // another grid's cellView without a text conversion.
+    void AddRowCells(const std::vector<std::vector<QByteArrayView>>& rows, int before = -1);
     void RemoveItem(int row);
     void removeRows(const std::vector<int>& rows);              // any order; one pass
     void moveRow(int from, int to);                              // the row at `from` ends at position `to`
@@ -383,6 +388,7 @@ private:
         ColDataType type = ColDataType::Text;
     };
 
+    void insertRows(std::vector<RowData> made, int before);
     void checkRow(int row) const;
     void selectionTouched();
     bool markSelected(int row, bool selected);

@@ -188,15 +188,26 @@ void writeSaleCharges(int row)
         from.setText(row, col::SalesTax, item.salestax);
 }
 
+QString storewinnerkeyof(const QString& userid, QDateTime when)
+{
+    if (settings().viewonselectedserver == 1)
+        when = when.addSecs(qint64(webg().siteoffsethours) * 3600);
+    return userid + when.toString(QStringLiteral("MMddyyHHmm"));
+}
+
 // The sale's key, or where its purchase date cannot be read, the buyer and the date as written:
 // the same text each time the page is read, so that such a sale too is recorded only once.
+QString saleKey(const QString& userid, const QString& purchasedate)
+{
+    const std::optional<QDateTime> when = parseDateTimeText(purchasedate);
+    if (!when)
+        return userid + purchasedate;
+    return storewinnerkeyof(userid, *when);
+}
+
 QString saleKey()
 {
-    try {
-        return storewinnerkey();
-    } catch (const std::runtime_error&) {
-        return curitem().userid + curitem().purchasedate;
-    }
+    return saleKey(curitem().userid, curitem().purchasedate);
 }
 
 const QString kAwaitsCharges = QStringLiteral("charges");
@@ -425,12 +436,39 @@ namespace swd = storewinners_detail;
 QString storewinnerkey()
 {
     const CurItem& item = curitem();
-    std::optional<QDateTime> when = parseDateTimeText(item.purchasedate);
+    const std::optional<QDateTime> when = parseDateTimeText(item.purchasedate);
     if (!when)
         throw std::runtime_error("the purchase date is not a date");
-    if (settings().viewonselectedserver == 1)
-        when = when->addSecs(qint64(webg().siteoffsethours) * 3600);
-    return item.userid + when->toString(QStringLiteral("MMddyyHHmm"));
+    return swd::storewinnerkeyof(item.userid, *when);
+}
+
+ImportedStoreSales::ImportedStoreSales()
+{
+    Grid& list = newstorewinnersgrid();
+    if (list.Cols() < 3)
+        list.setCols(3);
+    for (int r = 0; r < list.Rows(); ++r)
+        m_entries[list.TextMatrix(r, 1)].push_back(r);
+}
+
+bool ImportedStoreSales::note(const QString& userid, const QString& purchasedate, const QString& itemnumber,
+                              const QString& quantity, const QString& price)
+{
+    Grid& list = newstorewinnersgrid();
+    const QString key = swd::saleKey(userid, purchasedate);
+    const swd::SaleIdentity identity = swd::SaleIdentity::of(QString(), quantity, price);
+    std::vector<int>& entries = m_entries[itemnumber];
+    for (auto at = entries.begin(); at != entries.end(); ++at) {
+        if (swd::baseKey(list.TextMatrix(*at, 0)).compare(key, Qt::CaseInsensitive) != 0)
+            continue;
+        const swd::SaleIdentity held = swd::SaleIdentity::parse(list.TextMatrix(*at, 2));
+        if (held.legacy() || held.amounts == identity.amounts) {
+            entries.erase(at);
+            return false;
+        }
+    }
+    list.AddItem({key, itemnumber, identity.text()});
+    return true;
 }
 
 void forgetstorewinners(QString& itemnumber)
@@ -843,7 +881,12 @@ void adddutchwinnerrow()
     swd::finishNewRow(row);
 }
 
-bool savestorewinners(QString* why)
+QString storewinnerspath()
+{
+    return swd::storewinPath();
+}
+
+void trimstorewinners()
 {
     Grid& list = newstorewinnersgrid();
     if (list.Rows() > swd::kListLimit) {
@@ -852,6 +895,12 @@ bool savestorewinners(QString* why)
             oldest.push_back(r);
         list.removeRows(oldest);
     }
+}
+
+bool savestorewinners(QString* why)
+{
+    Grid& list = newstorewinnersgrid();
+    trimstorewinners();
     try {
         saveTableFile(swd::storewinPath(), list);
     } catch (const TableFileError& e) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+
+#include <vector>
 
 namespace bm {
 
@@ -16,6 +19,24 @@ namespace bm {
 // The winner key of the sale in curitem: the buyer's user id as read, then the purchase date as
 // "mmddyyhhmm" (moved by siteoffsethours when viewonselectedserver is 1).
 QString storewinnerkey();
+
+// The store sales whose records this copy got from elsewhere (another copy's network data), each
+// entered in the store-winner list as a refresh enters it: by the buyer, the purchase time, the
+// quantity and the price (the record keeps no transaction id). A later refresh then meets each sale
+// as recorded, wherever its record stands. A sale an entry answers for already adds nothing; each
+// entry answers for one sale of the run, so two alike purchases keep two entries. The list's entries
+// are gathered by item once, not searched per sale.
+class ImportedStoreSales
+{
+public:
+    ImportedStoreSales();
+    // True when the sale got an entry of its own.
+    bool note(const QString& userid, const QString& purchasedate, const QString& itemnumber, const QString& quantity,
+              const QString& price);
+
+private:
+    QHash<QString, std::vector<int>> m_entries;   // by item number: the entries not yet answering for a sale
+};
 
 // Takes every entry of the item off the store-winner list.
 void forgetstorewinners(QString& itemnumber);
@@ -43,6 +64,10 @@ bool isnewstorewinner();
 // Removes every row of curitem's item, keeping its inventory link in postvendorid/poststockid.
 void getinventorylink();
 void adddutchwinnerrow();
+// The list's file, and the list cut to its newest 9,999 entries when it holds more than 10,000 (for
+// a caller that writes the file with other files in one change of the store).
+QString storewinnerspath();
+void trimstorewinners();
 // Keeps the newest 9,999 entries when the list holds more than 10,000, then writes it. False when it
 // could not be written, with the reason for the seller in `why`; the list stays in memory.
 bool savestorewinners(QString* why = nullptr);

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -141,6 +143,24 @@ TEST(RecordKeys, AKeyBlockIssuesTheSameKeysAndAfterAStopAtAnyMomentNoneTwice)
     // Stopped after the eleventh key: the next start goes on past the block, never back inside it.
     writeBytes(rkCounterPath(), counterMeanwhile);
     EXPECT_GT(getnextkey(), issued[10]);
+}
+
+// A block told how many keys its caller takes (an import of a whole file) reserves them with one
+// write of the counter, not one per 256 keys.
+TEST(RecordKeys, AKeyBlockToldItsCountWritesTheCounterOnceForAllItsKeys)
+{
+    rkFresh();
+    writeBytes(rkCounterPath(), rkCounterBytes(41));
+    QSet<QByteArray> counters;
+    {
+        RecordKeyBlock block(1000);
+        for (int i = 0; i < 1000; ++i) {
+            EXPECT_EQ(getnextkey(), 42 + i);
+            counters.insert(fileBytes(rkCounterPath()));
+        }
+    }
+    EXPECT_EQ(counters, QSet<QByteArray>{rkCounterBytes(1041)});
+    EXPECT_EQ(fileBytes(rkCounterPath()), rkCounterBytes(1041));
 }
 
 TEST(RecordKeys, AKeyBlockPassesOverKeysInUseAlsoAfterTheFolderIsReloaded)

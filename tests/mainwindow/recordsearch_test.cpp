@@ -92,6 +92,22 @@ protected:
         const QString key = QStringLiteral("ST-") + status;
         ASSERT_TRUE(&grid == &fromgrid() ? savefolder(key) : savetogrid(key));
     }
+    // "Payment Received" whose record "b" got the invoice number 777 saved in the change journal (the
+    // caller makes every save journaled), and "Current & Recent" with "a" of invoice 9, shown.
+    static void journalInvoice777()
+    {
+        writeFolder("Payment Received", {{"b", "5"}}, "Invoice #");
+        // Enough records that one edited stays in the journal.
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray item = "f" + QByteArray::number(i);
+            addRecord(togrid(), {{"Item #", item.constData()}, {"Invoice #", "6"}, {"Key", item.constData()}});
+        }
+        ASSERT_TRUE(savetogrid(QStringLiteral("ST-Payment Received")));
+        togrid().setText(1, QStringLiteral("Invoice #"), QStringLiteral("777"));
+        ASSERT_TRUE(savetogrid(QStringLiteral("ST-Payment Received")));
+        ASSERT_TRUE(folderFileHasJournal(togrid().tableFile())) << "the edit waits in the change journal";
+        writeFolder("Current & Recent", {{"a", "9"}}, "Invoice #");
+    }
     static QStringList selectedItems()
     {
         QStringList items;
@@ -419,21 +435,34 @@ TEST_F(RecordSearch, OnlyFoldersHoldingAMatchAreShownAndTheirFilesAreReadAsTheFo
 TEST_F(RecordSearch, ARecordSavedInTheChangeJournalIsFoundWhileItsFolderCannotBeCheckpointed)
 {
     storekit::JournalEverySave journal;
-    writeFolder("Payment Received", {{"b", "5"}}, "Invoice #");
-    // Enough records that one edited stays in the journal.
-    for (int i = 0; i < 40; ++i) {
-        const QByteArray item = "f" + QByteArray::number(i);
-        addRecord(togrid(), {{"Item #", item.constData()}, {"Invoice #", "6"}, {"Key", item.constData()}});
-    }
-    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Payment Received")));
-    togrid().setText(1, QStringLiteral("Invoice #"), QStringLiteral("777"));
-    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Payment Received")));
-    ASSERT_TRUE(folderFileHasJournal(togrid().tableFile())) << "the edit waits in the change journal";
-    writeFolder("Current & Recent", {{"a", "9"}}, "Invoice #");
+    journalInvoice777();
 
     storekit::CheckpointsCannotWrite fullDisk;
     searchcolumn(QStringLiteral("777"), QStringLiteral("Invoice #"), true);
     EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {}}, {"ST-Payment Received", {"b"}}}));
+}
+
+// A search reads a folder as its file with the journal's parts applied in memory: it finds the
+// journaled record and writes nothing, neither the folder file nor a checkpoint of the journal.
+TEST_F(RecordSearch, ASearchFindsAJournaledRecordWithoutCheckpointingItsFolder)
+{
+    storekit::JournalEverySave journal;
+    journalInvoice777();
+    const QString paid = togrid().tableFile();
+    const FileStamp before = fileStamp(paid);
+
+    for (const bool byColumn : {true, false}) {
+        SCOPED_TRACE(byColumn ? "column" : "description");
+        calls.clear();
+        if (byColumn)
+            searchcolumn(QStringLiteral("777"), QStringLiteral("Invoice #"), true);
+        else
+            searchdescription(QStringLiteral("no such words"), true);
+        EXPECT_EQ(fileStamp(paid), before);
+        EXPECT_TRUE(folderFileHasJournal(paid)) << "the journal's parts were not checkpointed";
+    }
+    searchcolumn(QStringLiteral("777"), QStringLiteral("Invoice #"), true);
+    EXPECT_EQ(calls.back(), (InvoiceCall{"ST-Payment Received", {"b"}}));
 }
 
 TEST_F(RecordSearch, ADamagedFolderFileIsShownAsItsLoadShowsItAndTheWalkGoesOn)

@@ -330,20 +330,50 @@ TEST_F(NetworkExchange, AFileOfANewerVersionIsRefusedWholeSayingSoAndWhatToDo)
     EXPECT_FALSE(QFileInfo::exists(networkimportspath()));
 }
 
-TEST_F(NetworkExchange, ABlankAddressInTheFileLeavesTheStoredAddressAlone)
+// A blank buyer text in the file stores nothing and leaves this copy's text alone; the record's cell
+// stays blank, for the address as for the notes, whatever this copy holds for the buyer.
+TEST_F(NetworkExchange, ABlankAddressOrNoteInTheFileLeavesTheStoredTextAloneAndTheCellBlank)
 {
     useCopy(QStringLiteral("receiver"), server.port());
     showCurrent({});
     ASSERT_EQ(hooks().buyers.addressmagic(QStringLiteral("amy"), QStringLiteral("Amy\r\nHere"), true), "1");
+    ASSERT_EQ(hooks().buyers.usernotesmagic(QStringLiteral("amy"), QStringLiteral("pays fast"), true), "1");
     Grid net;
     writeDefaultKeyRow(net);
-    storekit::addRecord(net, {{"Key", "5"}, {"Item #", "1"}, {"UserID", "amy"}, {"AR", "   "}, {"ES", "0"}});
-    storekit::addRecord(net, {{"Key", "6"}, {"Item #", "2"}, {"UserID", "zed"}, {"AR", ""}, {"ES", "0"}});
+    storekit::addRecord(net, {{"Key", "5"}, {"Item #", "1"}, {"UserID", "amy"}, {"AR", "   "}, {"UNR", " "}, {"ES", "0"}});
+    storekit::addRecord(net, {{"Key", "6"}, {"Item #", "2"}, {"UserID", "zed"}, {"AR", ""}, {"UNR", ""}, {"ES", "0"}});
+    storekit::addRecord(net, {{"Key", "7"}, {"Item #", "3"}, {"UserID", "cy"}, {"AR", "Cy\r\nThere"}, {"UNR", "calls"},
+                              {"ES", "0"}, {"Item Notes", "line 1\r\n\tline\\2 ë"}});
     const QString path = test::dataHome() + QStringLiteral("/Network.dat");
     saveTableFile(path, net);
-    importFile(path, 2);
+    importFile(path, 3);
     EXPECT_EQ(hooks().buyers.addresstext(QStringLiteral("amy")).value_or(QString()), QStringLiteral("Amy\r\nHere"));
-    EXPECT_EQ(column(folderfilepath(kCurrent), "AR"), QStringList({"", "1"}));
+    EXPECT_EQ(hooks().buyers.usernotestext(QStringLiteral("amy")).value_or(QString()).trimmed(), QStringLiteral("pays fast"));
+    EXPECT_EQ(column(folderfilepath(kCurrent), "Item #"), QStringList({"3", "2", "1"}));
+    EXPECT_EQ(column(folderfilepath(kCurrent), "AR"), QStringList({"1", "", ""}));
+    EXPECT_EQ(column(folderfilepath(kCurrent), "UNR"), QStringList({"1", "", ""}));
+    EXPECT_EQ(column(folderfilepath(kCurrent), "Item Notes").first(), QStringLiteral("line 1\r\n\tline\\2 ë"));
+}
+
+// Before they move on, the imported records are ordered by status (letter case aside, each status
+// in the order the import put them): those of one status stand together where they stay.
+TEST_F(NetworkExchange, ImportedRecordsAreOrderedByStatusBeforeTheyMoveOn)
+{
+    useCopy(QStringLiteral("receiver"), server.port());
+    settings().networkautotransfer = 1;
+    showCurrent({{{"Key", "1"}, {"Item #", "900"}, {"Status", "zeta"}}});
+    Grid net;
+    writeDefaultKeyRow(net);
+    const std::pair<const char*, const char*> records[] = {
+        {"1", "alpha"}, {"2", "completed"}, {"3", "zeta"}, {"4", ""}, {"5", "Alpha"}, {"6", "Completed"}};
+    for (const auto& [item, status] : records)
+        storekit::addRecord(net, {{"Item #", item}, {"Status", status}, {"ES", "0"}});
+    const QString path = test::dataHome() + QStringLiteral("/Network.dat");
+    saveTableFile(path, net);
+    importFile(path, 6);
+    EXPECT_EQ(column(folderfilepath(kCurrent), "Item #"), QStringList({"4", "5", "1", "3", "900"}));
+    EXPECT_EQ(column(folderfilepath(QStringLiteral("ST-Completed")), "Item #"), QStringList({"6", "2"}));
+    EXPECT_EQ(column(folderfilepath(QStringLiteral("ST-Completed")), "Status"), QStringList({"Completed", "Completed"}));
 }
 
 TEST_F(NetworkExchange, AMailThatFailsSaysTheRecordsAreInTheFileAndTheOldFileIsKeptAside)
