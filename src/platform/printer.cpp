@@ -395,7 +395,14 @@ void Printer::KillDoc()
 
 bool isvisibletext(const QString& text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
+    // By code point, so a letter beyond the basic plane counts as the one character it is. Blanks,
+    // line breaks, controls and format characters (zero-width spaces, a byte-order mark, a soft
+    // hyphen) draw nothing of their own.
+    const QList<uint> points = text.toUcs4();
+    return std::any_of(points.begin(), points.end(), [](uint c) {
+        const QChar::Category kind = QChar::category(static_cast<char32_t>(c));
+        return !QChar::isSpace(static_cast<char32_t>(c)) && kind != QChar::Other_Control && kind != QChar::Other_Format;
+    });
 }
 
 Printer& printer()

@@ -168,7 +168,7 @@ public:
     Twips TextHeight(const QString& text) const;
 
     // ---- drawing; the first visible drawing begins the document ----
-    // Until something can be seen (a text of more than blanks and line breaks, a line, a box, a
+    // Until something can be seen (a text `isvisibletext` finds a mark in, a line, a box, a
     // picture) no document exists: one that draws nothing never goes out as a blank page, and a
     // document goes out with the settings of its first visible drawing.
     enum class LineEnd {
@@ -215,7 +215,8 @@ private:
     PrintDocument m_document;
 };
 
-// Whether a text leaves a mark on paper: more than blanks, tabs and line breaks.
+// Whether a text leaves a mark on paper: more than blanks, tabs, line breaks, control and format
+// characters (zero-width spaces, a byte-order mark, a soft hyphen).
 bool isvisibletext(const QString& text);
 
 Printer& printer();

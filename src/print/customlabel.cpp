@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <variant>
@@ -182,6 +183,13 @@ bool printcustomlabel(Printer& printer, const QString& address)
         showcustomlabelform();
         return false;
     }
+    // The label is for the buyer's address: with nothing of it to see, the return block alone would
+    // go out as the label.
+    const AddressLines shipto = splitaddress(address);
+    if (std::none_of(shipto.line.begin(), shipto.line.end(), isvisibletext)) {
+        tellnothingtoprint();
+        return false;
+    }
     try {
         setprinter(layout.printername);
         printer.setPrintQuality(layout.highquality == 1 ? -4 : -2);
@@ -203,10 +211,6 @@ bool printcustomlabel(Printer& printer, const QString& address)
         }
         cld::printblockof(printer, address, layout.shiptofontname, layout.shiptofontsize, layout.shiptobold,
                           layout.shiptoitalic, layout.shiptoleft, layout.shiptotop);
-        if (!printer.documentOpen()) {
-            tellnothingtoprint();
-            return false;
-        }
         return printer.EndDoc();
     } catch (const PrinterError& e) {
         printer.KillDoc();

@@ -56,8 +56,8 @@ bool savecustomlabel();
 
 // One label to `address` (CR LF between its lines, the name first): refused ("Label Not Setup",
 // then the set-up window) while the layout was never saved; asks for the seller's address when the
-// return block needs it and stops when it stays empty; refused, the seller told, when it would draw
-// nothing to see. Ends its own document. True when it went out.
+// return block needs it and stops when it stays empty; refused, the seller told, when the address has
+// nothing to see (the return block alone is no label). Ends its own document. True when it went out.
 bool printcustomlabel(Printer& printer, const QString& address);
 // "Print Priority Label ?", then the label; nothing for an address of blanks.
 void confirmprioritylabel(const QString& address);

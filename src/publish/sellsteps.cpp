@@ -25,10 +25,11 @@ namespace bm {
 
 namespace sellsteps_detail {
 
-// A step's success test: an empty marker counts as found in any page that came.
+// A step's success test: the page carries the step's marker. An empty marker names nothing to know
+// eBay's page by, so no page (garbage, a sign-in page, a page cut short) passes it.
 bool found(const QString& page, const QString& marker)
 {
-    return marker.isEmpty() ? !page.isEmpty() : page.contains(marker);
+    return pagecarries(page, marker);
 }
 
 // A page by address through Inet9; a failed transfer is a page that carries nothing.
@@ -42,19 +43,13 @@ QString fetch(const QString& address)
 }
 
 // A page known by any of the markers in columns 1 to `columns` of a key. A column the table leaves
-// empty names no marker: it must not let every page pass while the others are there.
+// empty names no marker: it lets no page pass, and a key of empty columns passes none.
 bool foundany(const QString& page, const QString& key, int columns)
 {
-    bool anymarker = false;
-    for (int col = 1; col <= columns; ++col) {
-        const QString marker = getebayvar(key, col);
-        if (marker.isEmpty())
-            continue;
-        anymarker = true;
-        if (page.contains(marker))
+    for (int col = 1; col <= columns; ++col)
+        if (found(page, getebayvar(key, col)))
             return true;
-    }
-    return !anymarker && found(page, QString());
+    return false;
 }
 
 QString withsession(QString address, const QString& sessionid)

@@ -102,6 +102,34 @@ TEST_F(PrinterObject, ADocumentThatDrawsNothingVisibleSendsNothing)
               QStringList{"1\ttext\t0\t0\tTimes New Roman 10pt\t#000000\tseen"});
 }
 
+// Characters that leave no mark of their own (zero-width spaces, a byte-order mark, a soft hyphen,
+// control characters, as text pasted from a page carries them) begin no document; a letter outside
+// the basic plane does.
+TEST_F(PrinterObject, OnlyACharacterThatLeavesAMarkBeginsADocument)
+{
+    const struct {
+        const char* name;
+        QString text;
+        bool seen;
+    } cases[] = {
+        {"zero-width space and joiner", QStringLiteral("\u200B\u200D\r\n\u2060"), false},
+        {"byte-order mark", QStringLiteral("\uFEFF"), false},
+        {"soft hyphen", QStringLiteral("\u00AD "), false},
+        {"control characters", QStringLiteral("\u0007\u001B\u007F"), false},
+        {"no-break space", QStringLiteral("\u00A0"), false},
+        {"accented letter", QStringLiteral("\u00E9"), true},
+        {"parcel sign", QString::fromUcs4(U"\U0001F4E6"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isvisibletext(c.text), c.seen);
+        p.print(c.text);
+        EXPECT_EQ(p.documentOpen(), c.seen);
+        EXPECT_EQ(p.EndDoc(), c.seen);
+    }
+    EXPECT_EQ(backend.printed().size(), 2u);
+}
+
 TEST_F(PrinterObject, PrintingMovesThePositionToTheNextLineOrAlongTheLine)
 {
     p.moveTo(Twips(500), Twips(1000));

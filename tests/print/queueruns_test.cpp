@@ -171,6 +171,28 @@ TEST_F(QueueRuns, AnAddressWithNothingToPrintTakesNoLabelAndStaysQueued)
     EXPECT_EQ(queuedOnDisk("Avery"), QStringList{"blank"});
 }
 
+// A Priority Mail label whose buyer's address has nothing to print is refused even though the
+// return address would print: a label of the seller's own address only would go out in its place,
+// and the buyer's job would leave the queue with no label printed for the buyer.
+TEST_F(QueueRuns, APriorityLabelWhoseAddressHasNothingToPrintIsRefusedAndStaysQueued)
+{
+    customlabellayout().layoutsaved = true;
+    ASSERT_EQ(customlabellayout().noreturnaddress, 0) << "the return block prints";
+    book.insert(QStringLiteral("blank"), QStringLiteral("\r\n \r\n"));
+    queue("Priority", {"blank", "ann"});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Priority Mail Label Print Job", TextMatch(), MsgResult::Yes);
+        host.expectMessage("Print Label Error", TextMatch::containing(QStringLiteral("nothing to print")), MsgResult::Ok);
+        host.expectMessage("Priority Mail Label Print Job", TextMatch(), MsgResult::Yes);
+        printpriorityqueue();
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(backend.printed().size(), 1u) << "no label of the return address alone";
+    EXPECT_EQ(printedNames(), QStringList{"Buyer Ann"});
+    EXPECT_EQ(queuedOnDisk("Priority"), QStringList{"blank"});
+}
+
 TEST_F(QueueRuns, ThePriorityRunAsksPerLabelAndLeavesTheSkippedTheStoppedAndTheRefusedQueued)
 {
     customlabellayout().layoutsaved = true;

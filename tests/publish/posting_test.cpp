@@ -266,6 +266,52 @@ TEST_F(PostingRun, AnEmptyHeadingOfTheCategoryStepPassesNoOtherPage)
     EXPECT_EQ(fromgrid().Rows(), 1);
 }
 
+// A step whose success marker the eBay variables table leaves empty has nothing to know eBay's page
+// by: no page passes it, whatever came back, and the run stops there with nothing recorded.
+TEST_F(PostingRun, AStepWhoseMarkerIsEmptyPassesNoPage)
+{
+    const struct {
+        const char* key;
+        int col;
+        const char* path;
+        const char* next; // the request the run makes only after the step passed
+    } steps[] = {{"post_part2", 2, "/ws/sellformat", "/ws/sellcategory"},
+                 {"post_part4", 3, "/ws/selldescribe", "/ws/selldetails"},
+                 {"post_part5", 3, "/ws/selldetails", "/ws/sellpayship"},
+                 {"post_part6", 3, "/ws/sellpayship", "/ws/sellsubmit"},
+                 {"post_part7", 2, "/ws/sellsubmit", nullptr}};
+    Grid& vars = ebayvarsgrid();
+    const auto requestsTo = [this](const char* path) {
+        const std::vector<sim::LoggedRequest> log = sim->requests();
+        return std::count_if(log.begin(), log.end(), [path](const sim::LoggedRequest& r) {
+            return r.path.startsWith(QLatin1String(path));
+        });
+    };
+    listing({});
+    for (const auto& step : steps) {
+        int row = 1;
+        while (row < vars.Rows() && vars.TextMatrix(row, 0) != QLatin1String(step.key))
+            ++row;
+        ASSERT_LT(row, vars.Rows()) << step.key;
+        const QString marker = vars.TextMatrix(row, step.col);
+        ASSERT_FALSE(marker.isEmpty()) << step.key;
+        vars.setTextMatrix(row, step.col, QString());
+        for (const sim::PageMode mode : {sim::PageMode::Normal, sim::PageMode::Garbage}) {
+            SCOPED_TRACE(std::string(step.key) + (mode == sim::PageMode::Normal ? ": eBay's page" : ": garbage"));
+            const auto before = step.next ? requestsTo(step.next) : 0;
+            sim->setFailure(Site::Ebay, QLatin1String(step.path), mode);
+            EXPECT_FALSE(postauction()) << "told as posted on a page nothing identified";
+            sim->setFailure(Site::Ebay, QLatin1String(step.path), sim::PageMode::Normal);
+            if (step.next) {
+                EXPECT_EQ(requestsTo(step.next), before) << "the run went on past a page it did not know";
+            }
+            EXPECT_EQ(fromgrid().Rows(), 1);
+            EXPECT_FALSE(webg().postinginprogress);
+        }
+        vars.setTextMatrix(row, step.col, marker);
+    }
+}
+
 // eBay listed the item but its confirmation page did not arrive whole: step 7 asks once more and
 // reads the number from the repeated confirmation, instead of leaving the seller to post the item
 // a second time.
