@@ -12,6 +12,8 @@
 
 #include <QRect>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace bm::printfit_test {
@@ -106,12 +108,10 @@ class PrintFit : public printkit::PdfTest
 TEST_F(PrintFit, InvoicesOfLongTitlesAndManyItemsPrintCleanOnLetterAndA4)
 {
     for (const Paper& paper : kPapers) {
-        for (const int items : {1, 3, 21, 41}) {
+        for (const int items : {1, 3, 5, 7, 21, 41}) {
             for (const int condensed : {0, 1}) {
                 SCOPED_TRACE(std::string(paper.name) + ", " + std::to_string(items) + " items, condensed " +
                              std::to_string(condensed));
-                if (condensed == 1 && items > 3)
-                    continue; // the condensed sheet is made for a few items
                 backend.setDefaultPaper(paper.size);
                 settings().condensedinvoice = condensed;
                 PrintedInvoice invoice = printkit::demoInvoice();
@@ -136,6 +136,45 @@ TEST_F(PrintFit, InvoicesOfLongTitlesAndManyItemsPrintCleanOnLetterAndA4)
             }
         }
     }
+}
+
+// More items than a half holds go on further sheets: each item on both halves of exactly one sheet,
+// every sheet labelled, the totals only on the last, the others saying they continue.
+TEST_F(PrintFit, ACondensedInvoiceOfManyItemsContinuesOnFurtherSheets)
+{
+    settings().condensedinvoice = 1;
+    PrintedInvoice invoice = printkit::demoInvoice();
+    invoice.items.clear();
+    for (int i = 0; i < 41; ++i)
+        invoice.items.push_back({"1", QStringLiteral("45001234%1").arg(i, 2, 10, QLatin1Char('0')), kTitle, "24.50", "", ""});
+    printcondensedinvoice(printer(), invoice);
+    ASSERT_TRUE(printer().EndDoc());
+    const PrintDocument& document = backend.printed().back();
+    const int sheets = static_cast<int>(document.pages.size());
+    ASSERT_GT(sheets, 1);
+    std::map<QString, int> seen;
+    for (int p = 0; p < sheets; ++p) {
+        SCOPED_TRACE("sheet " + std::to_string(p + 1));
+        int continued = 0;
+        int due = 0;
+        bool labelled = false;
+        for (const PrintOp& op : document.pages[static_cast<size_t>(p)]) {
+            if (op.kind != PrintOp::Kind::Text)
+                continue;
+            continued += op.text == QStringLiteral("Continued on Next Page");
+            due += op.text.startsWith(QStringLiteral("Amount Due: "));
+            labelled |= op.text == QStringLiteral("(Page %1 of %2)").arg(p + 1).arg(sheets);
+            if (op.text.startsWith(QStringLiteral("45001234")))
+                ++seen[op.text];
+        }
+        EXPECT_TRUE(labelled);
+        const bool last = p + 1 == sheets;
+        EXPECT_EQ(continued, last ? 0 : 2);
+        EXPECT_EQ(due, last ? 1 : 0);
+    }
+    EXPECT_EQ(seen.size(), invoice.items.size());
+    for (const auto& [number, times] : seen)
+        EXPECT_EQ(times, 2) << number.toStdString() << " on both halves of one sheet";
 }
 
 TEST_F(PrintFit, WorksheetsOfSevenBlocksAPagePrintCleanOnLetterAndA4)
