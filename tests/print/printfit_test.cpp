@@ -4,6 +4,9 @@
 
 #include "core/hooks.h"
 #include "core/recordgrids.h"
+#include "core/recordcolumnkeys.h"
+#include "fees/reportprint.h"
+#include "print/customlabel.h"
 #include "platform/clock.h"
 #include "print/averylabels.h"
 #include "print/labelsheets.h"
@@ -249,6 +252,87 @@ TEST_F(PrintFit, LabelsOfLongAndManyLinedAddressesStayOnTheirLabels)
             }
         }
     }
+}
+
+// The accounting reports: a month of many fee types with long labels and large amounts, and the
+// selected-sales list of long titles over two pages, on letter and A4.
+TEST_F(PrintFit, ReportsOfManyRowsAndLongTitlesPrintCleanOnLetterAndA4)
+{
+    for (const Paper& paper : kPapers) {
+        for (const int types : {8, 24}) {
+            SCOPED_TRACE(std::string(paper.name) + ", " + std::to_string(types) + " fee types");
+            backend.setDefaultPaper(paper.size);
+            std::vector<FeeReportLine> rows{{QStringLiteral("eBay Fees for September_2024"), QString()}};
+            for (int i = 0; i < types; ++i)
+                rows.push_back({QStringLiteral("Promoted Listings Advanced Fees %1").arg(i), QStringLiteral("-12,345.67")});
+            rows.push_back({QStringLiteral("Net eBay Fees"), QStringLiteral("123,456.78")});
+            printer().setDocumentName(QStringLiteral("eBay Fees Report"));
+            drawreportlayout(printer(), rows, QStringLiteral("September_2024"), feereporttwin());
+            ASSERT_TRUE(printer().EndDoc());
+            const PrintDocument& document = backend.printed().back();
+            expectClean(document, printable(paper.size));
+            for (size_t r = 1; r + 1 < rows.size(); ++r)
+                EXPECT_TRUE(shows(document, rows[r].label)) << rows[r].label.toStdString();
+            EXPECT_TRUE(shows(document, QStringLiteral("Net eBay Fees")));
+        }
+        SCOPED_TRACE(std::string(paper.name) + ", selected sales");
+        recordskit::showFolder(QStringLiteral("Paid"), {});
+        Grid& grid = fromgrid();
+        std::vector<int> rows;
+        for (int i = 0; i < 41; ++i) {
+            const int row = grid.Rows();
+            grid.setRows(row + 1);
+            grid.setText(row, col::Qty, QStringLiteral("10"));
+            grid.setText(row, col::ItemNumber, QStringLiteral("1102457702%1").arg(i, 2, 10, QLatin1Char('0')));
+            grid.setText(row, col::Description, kTitle);
+            grid.setText(row, col::AuctionEnd, QStringLiteral("Mar-02-2024 10:11:12"));
+            for (const QStringView key : {col::SubTotal, col::Shipping, col::PackingCharge, col::Insurance, col::SalesTax,
+                                          col::OtherCharge, col::Commission})
+                grid.setText(row, key, QStringLiteral("1234.56"));
+            rows.push_back(row);
+        }
+        printer().setOrientation(PrintOrientation::Landscape);
+        printer().setDocumentName(QStringLiteral("Selected Items"));
+        drawselectedsales(printer(), grid, rows, kTitle);
+        ASSERT_TRUE(printer().EndDoc());
+        printer().setOrientation(PrintOrientation::Portrait);
+        const PrintDocument& document = backend.printed().back();
+        EXPECT_EQ(document.pages.size(), 2u);
+        expectClean(document, QRect(0, 0, paper.size.height.count() - 2 * kPrintableMargin.count(),
+                                    paper.size.width.count() - 2 * kPrintableMargin.count()));
+        for (int i = 0; i < 41; ++i)
+            EXPECT_TRUE(shows(document, QStringLiteral("1102457702%1").arg(i, 2, 10, QLatin1Char('0'))));
+    }
+}
+
+// The seller's Priority Mail label, upright and turned, with and without the return address: six
+// long lines stay on the paper's printable area and clear of each other.
+TEST_F(PrintFit, PriorityMailLabelsOfLongAddressesPrintCleanOnLetterAndA4)
+{
+    g().selleraddress = QStringLiteral("Harborlight Finds & Curiosities\r\n") + kLongLine + QStringLiteral("\r\nPortland, OR 97201");
+    for (const Paper& paper : kPapers) {
+        for (const int landscape : {0, 1}) {
+            for (const int noreturn : {0, 1}) {
+                SCOPED_TRACE(std::string(paper.name) + " landscape " + std::to_string(landscape) + " no return " +
+                             std::to_string(noreturn));
+                backend.setDefaultPaper(paper.size);
+                customlabellayout() = CustomLabelLayout();
+                customlabellayout().layoutsaved = true;
+                customlabellayout().landscape = static_cast<std::int16_t>(landscape);
+                customlabellayout().noreturnaddress = static_cast<std::int16_t>(noreturn);
+                customlabellayout().shiptofontsize = 16;
+                ASSERT_TRUE(printaverylabel(printer(), kPriorityMailLabel, kSixLines));
+                const PrintDocument& document = backend.printed().back();
+                const int m = kPrintableMargin.count();
+                const int w = landscape == 1 ? paper.size.height.count() : paper.size.width.count();
+                const int h = landscape == 1 ? paper.size.width.count() : paper.size.height.count();
+                expectClean(document, QRect(m, m, w - 2 * m, h - 2 * m));
+                for (const QString& line : kSixLines.split(QStringLiteral("\r\n")))
+                    EXPECT_TRUE(shows(document, line.left(8))) << line.toStdString() << " dropped";
+            }
+        }
+    }
+    customlabellayout() = CustomLabelLayout();
 }
 
 // A font whose lines are far taller than any sheet's: no size down to the smallest holds six lines
