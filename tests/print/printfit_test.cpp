@@ -216,8 +216,14 @@ TEST_F(PrintFit, WorksheetsOfSevenBlocksAPagePrintCleanOnLetterAndA4)
             ASSERT_FALSE(backend.printed().empty());
             const PrintDocument& document = backend.printed().back();
             expectClean(document, printable(paper.size));
-            for (int i = 0; i < n; ++i)
-                EXPECT_TRUE(shows(document, QStringLiteral("Inv # 10%1").arg(i + 40)));
+            // What the seller finds a parcel by stands whole: only the title yields to it.
+            const QStringList all = printkit::texts(document);
+            for (int i = 0; i < n; ++i) {
+                EXPECT_TRUE(all.contains(QStringLiteral("Inv # 10%1").arg(i + 40)));
+                EXPECT_TRUE(all.contains(QStringLiteral("Item # : 1102457702%1").arg(i, 2, 10, QLatin1Char('0'))))
+                    << "item " << i << " keeps its whole number";
+            }
+            EXPECT_EQ(all.count(QStringLiteral("Ended : Mar-02-2024")), n) << "every end date whole";
             EXPECT_TRUE(shows(document, QStringLiteral("Bids=")));
         }
     }
