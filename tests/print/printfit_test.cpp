@@ -110,6 +110,11 @@ class PrintFit : public printkit::PdfTest
 
 TEST_F(PrintFit, InvoicesOfLongTitlesAndManyItemsPrintCleanOnLetterAndA4)
 {
+    // The seller's own header at its fullest: six address lines, e-mail and phone.
+    g().selleraddress = QStringLiteral("Harborlight Finds & Curiosities of Old Portland\r\n") + kLongLine +
+                        QStringLiteral("\r\nc/o Société Générale Façade\r\nSuite 4500\r\nPortland, OR 97201-1234\r\nUnited States");
+    settings().selleremail = QStringLiteral("harborlight.finds.and.curiosities@example-mail.example.net");
+    settings().sellerphone = QStringLiteral("+1 (503) 555-0199 ext. 1234");
     for (const Paper& paper : kPapers) {
         for (const int items : {1, 3, 5, 7, 21, 41}) {
             for (const int condensed : {0, 1}) {
