@@ -57,6 +57,11 @@ constexpr int kRuleWidth = 15264;
 
 void drawcolumn(Printer& printer, const SalesColumn& column, Twips y, const QString& text)
 {
+    // A long title is cut with an ellipsis a blank short of the date after it.
+    if (column.key == col::Description) {
+        drawclipped(printer, Twips(column.edge), y, text, Twips(7200) - printer.TextWidth(QStringLiteral(" ")));
+        return;
+    }
     if (column.right)
         drawrightaligned(printer, Twips(column.edge), y, text);
     else
@@ -103,8 +108,15 @@ void drawreportlayout(Printer& printer, const std::vector<FeeReportLine>& rows, 
     drawcentred(printer, centre, Twips(2880) + off.v, twin.title + rpp::periodtext(period));
     printer.setFontSize(Twips::fromPoints(8));
     drawcentred(printer, centre, Twips(3600) + off.v, QString(50, QLatin1Char('_')));
-    printer.setFontSize(Twips::fromPoints(14));
+    // The body stands between 4 and 8 inches: a month of more rows than 14-point lines hold there
+    // prints them smaller, never over the closing line.
     printer.setFontBold(false);
+    const int bodyrows = std::max(0, static_cast<int>(rows.size()) - 2);
+    for (int points = 14;; --points) {
+        printer.setFontSize(Twips::fromPoints(points));
+        if (points <= 6 || lineheight(printer).count() * bodyrows <= 11520 - 5760)
+            break;
+    }
     const Twips step = lineheight(printer);
     Twips y = Twips(5760) + off.v;
     for (size_t r = 1; r + 1 < rows.size(); ++r) {
@@ -145,9 +157,12 @@ void drawselectedsales(Printer& printer, const Grid& sales, const std::vector<in
     printer.setFontSize(Twips::fromPoints(10));
     const Twips th10 = printer.TextHeight(QStringLiteral("H"));
     const Twips headings = Twips(100) + th14 + th14;
+    // The rule ends inside the printable width of narrower paper.
     QString rule;
     while (printer.TextWidth(rule) <= Twips(rpp::kRuleWidth))
         rule += QLatin1Char('_');
+    while (!rule.isEmpty() && Twips(144) + printer.TextWidth(rule) > printableright(printer))
+        rule.chop(1);
     const int pages = (static_cast<int>(rows.size()) + rpp::kRowsPerPage - 1) / rpp::kRowsPerPage;
     int onPage = 0;
     int page = 1;

@@ -221,6 +221,60 @@ bool labelshowsaddress(const LabelSheet&, const QString& address)
     return std::any_of(lines.line.begin(), lines.line.begin() + lines.count, isvisibletext);
 }
 
+namespace averylabels_detail {
+
+// Draws the label of `address` on `sheet` with its top-left corner (offsets included) at `origin`.
+void layoutlabel(Printer& printer, const LabelSheet& sheet, TwipsPoint origin, const QString& address)
+{
+    switch (sheet.layout) {
+    case LabelLayout::Parcel:
+        printspeciallabel(printer, origin, sheet.label.width, sheet.label.height, address);
+        return;
+    case LabelLayout::ShipTo:
+        if (settings().labelreturnaddress == 1) {
+            printwithreturnaddress(printer, sheet, origin, splitaddress(address));
+            return;
+        }
+        [[fallthrough]];
+    case LabelLayout::Centred:
+        printcentred(printer, sheet, origin, splitaddress(address));
+        return;
+    }
+}
+
+// Whether the address fits its label, laid out on a page of its own; when it does not, the seller is
+// told whose address it is.
+bool fitsortell(const Printer& printer, const LabelSheet& sheet, const QString& address)
+{
+    Printer trial = printer;
+    trial.setPaper(sheet.page, PrintOrigin::PaperEdge);
+    trial.setOrientation(PrintOrientation::Portrait);
+    try {
+        layoutlabel(trial, sheet, labelorigin(sheet, 1), address);
+        return true;
+    } catch (const AddressDoesNotFit&) {
+        msgbox(QStringLiteral("The address of \"%1\" does not fit on a %2 label, even in the smallest type. "
+                              "It was not printed.")
+                   .arg(splitaddress(address).line[0].trimmed(), sheet.code),
+               MsgButtons::OkOnly, QStringLiteral("Print Label Error"), MsgIcon::Exclamation);
+        return false;
+    }
+}
+
+} // namespace averylabels_detail
+
+bool averylabelfits(const Printer& printer, const QString& labeltype, const QString& address)
+{
+    const LabelSheet* sheet = labelsheet(labeltype);
+    if (!sheet)
+        return true; // printing it tells that the type is no sheet
+    try {
+        return ald::fitsortell(printer, *sheet, address);
+    } catch (const std::exception&) {
+        return true; // a printer failure is told when the label is printed
+    }
+}
+
 bool printaverylabel(Printer& printer, const QString& labeltype, const QString& address)
 {
     if (labeltype == kPriorityMailLabel)
@@ -236,6 +290,9 @@ bool printaverylabel(Printer& printer, const QString& labeltype, const QString& 
             tellnothingtoprint();
             return false;
         }
+        // A label that cannot hold its address is told before any of it reaches the sheet.
+        if (!ald::fitsortell(printer, *sheet, address))
+            return false;
         std::int16_t position = settings().labelposition;
         if (position < 1 || position > sheet->count()) {
             // A full sheet is ejected before the next label, never after the last: the sheet of a
@@ -250,37 +307,7 @@ bool printaverylabel(Printer& printer, const QString& labeltype, const QString& 
         printer.setOrientation(PrintOrientation::Portrait);
         const PrintOffsets off = printoffsets();
         const TwipsPoint corner = labelorigin(*sheet, position);
-        const TwipsPoint origin{corner.x + off.h, corner.y + off.v};
-        const AddressLines lines = splitaddress(address);
-        // A label is laid out on a page of its own first: one that cannot hold its address is told
-        // before any of it reaches the sheet.
-        Printer trial = printer;
-        const auto layout = [&](Printer& target) {
-            switch (sheet->layout) {
-            case LabelLayout::Parcel:
-                printspeciallabel(target, origin, sheet->label.width, sheet->label.height, address);
-                break;
-            case LabelLayout::ShipTo:
-                if (settings().labelreturnaddress == 1) {
-                    ald::printwithreturnaddress(target, *sheet, origin, lines);
-                    break;
-                }
-                [[fallthrough]];
-            case LabelLayout::Centred:
-                ald::printcentred(target, *sheet, origin, lines);
-                break;
-            }
-        };
-        try {
-            layout(trial);
-        } catch (const ald::AddressDoesNotFit&) {
-            msgbox(QStringLiteral("The address of \"%1\" does not fit on a %2 label, even in the smallest type. "
-                                  "It was not printed.")
-                       .arg(lines.line[0].trimmed(), sheet->code),
-                   MsgButtons::OkOnly, QStringLiteral("Print Label Error"), MsgIcon::Exclamation);
-            return false;
-        }
-        layout(printer);
+        ald::layoutlabel(printer, *sheet, {corner.x + off.h, corner.y + off.v}, address);
         setSetting(&Settings::labelposition, static_cast<std::int16_t>(position + 1));
         return true;
     } catch (const PrinterError& e) {

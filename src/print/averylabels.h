@@ -30,6 +30,10 @@ bool printaverylabel(Printer& printer, const QString& labeltype, const QString& 
 // Whether a label of `sheet` shows anything of `address`: the lines it prints hold more than blanks
 // and line breaks.
 bool labelshowsaddress(const LabelSheet& sheet, const QString& address);
+// Whether `address` fits a label of `labeltype` in some size down to the smallest; when it does not,
+// the seller is told whose address no label holds ("Print Label Error"). A run checks all its
+// addresses with it before anything is printed. True for a type that is no sheet (printing tells).
+bool averylabelfits(const Printer& printer, const QString& labeltype, const QString& address);
 
 // Tells the seller that `labeltype` is no Avery sheet and where to choose one ("Print Label Error").
 void tellnosheet(const QString& labeltype);

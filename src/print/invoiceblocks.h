@@ -69,6 +69,8 @@ void printinvoicecontinuation(Printer& printer, bool lowerhalf);
 // The item lines, 20 to a page: a full page ends with its rule, "Continued on Next Page" and its page
 // label, and the next begins with the header, ship-to, information and column heads again.
 void printinvoiceitems(Printer& printer, const PrintedInvoice& invoice, bool lowerhalf);
+// "(Page n of m)" at the top right of the page, where every page label of an invoice stands.
+void printinvoicepagelabel(Printer& printer, int page, int pages);
 // One line for each totals row whose amount is above 0, amounts right-aligned to 10080.
 void printinvoicetotals(Printer& printer, const PrintedInvoice& invoice);
 // The text after "PRINT:" in the notes, else the seller's footer, wrapped into at most 8 lines of at
@@ -83,7 +85,9 @@ std::optional<std::vector<QString>> invoicefooterlines(const QString& notes, con
 // One copy of the full layout: the six blocks in their order.
 void printfullinvoice(Printer& printer, const PrintedInvoice& invoice);
 // Two copies on one sheet, the lower one without header and footer, a cut line between them and the
-// lower copy's charges and totals lines.
+// lower copy's charges and totals lines. Each half holds as many item lines as its font lets stand
+// above its totals; more items go on further sheets of the same layout, each labelled "(Page n of m)",
+// every sheet but the last saying "Continued on Next Page" where its totals would stand.
 void printcondensedinvoice(Printer& printer, const PrintedInvoice& invoice);
 
 // A run of underscores, from two on, just wide enough to reach `width` in the printer's font.

@@ -73,6 +73,11 @@ bool abovezero(const QString& amount)
 
 namespace iid = invoiceitems_detail;
 
+void printinvoicepagelabel(Printer& printer, int page, int pages)
+{
+    iid::pagelabel(printer, page, pages);
+}
+
 QString underscorerule(const Printer& printer, Twips width)
 {
     QString rule = QStringLiteral("__");

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <map>
 
 namespace bm {
 
@@ -160,16 +161,30 @@ void printaveryqueue()
             setprinter(settings().labelprinter);
         p.setOrientation(PrintOrientation::Portrait);
         p.setDocumentName(QStringLiteral("Avery Labels"));
+        // Every address of the run is read and fitted to its label first, so that the seller hears of
+        // each one no label holds before anything is printed; those jobs stay queued. The run stops
+        // at an address book that cannot be read (the seller was told), printing those before it.
+        std::map<QString, std::optional<QString>> addresses;
         bool addressbookread = true;
-        qrd::walkqueue(qrd::kAvery, [&](const QString& userid) {
-            if (!addressbookread)
-                return false;
+        const Grid& jobs = jobsgrid();
+        for (int row = 1; row < jobs.Rows() && addressbookread; ++row) {
+            const QString userid = jobs.text(row, qrd::kAvery);
+            if (userid.isEmpty() || addresses.count(userid) > 0)
+                continue;
             const std::optional<QString> address = qrd::bookaddress(userid);
             if (!address) {
                 addressbookread = false;
-                return false;
+                break;
             }
-            return !address->isEmpty() && printaverylabel(p, type, *address);
+            addresses[userid] = !address->isEmpty() && averylabelfits(p, type, *address) ? address : std::nullopt;
+        }
+        bool stopped = false;
+        qrd::walkqueue(qrd::kAvery, [&](const QString& userid) {
+            const auto found = addresses.find(userid);
+            stopped = stopped || found == addresses.end();
+            if (stopped || !found->second)
+                return false;
+            return printaverylabel(p, type, *found->second);
         });
         // Labels that did not go out (the preview closed unprinted) used neither the sheet nor
         // their jobs.

@@ -102,6 +102,11 @@ void printreturnaddresssheet()
         setSetting(&Settings::labelposition, std::int16_t(1));
         printer().setDocumentName(QStringLiteral("Return Address Labels"));
         const QString address = g().selleraddress;
+        // One address on every label: told once, before anything is printed, when it does not fit.
+        if (!averylabelfits(printer(), sheet->type, address)) {
+            setSetting(&Settings::labelposition, before);
+            return;
+        }
         for (int n = 0; n < sheet->count(); ++n)
             printaverylabel(printer(), sheet->type, address);
         qld::endlabels(before);

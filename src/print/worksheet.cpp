@@ -209,11 +209,16 @@ void printworksheet()
             y = y + lh;
             const QString invoiceno = QStringLiteral("Inv # ") + cell(col::InvoiceNumber);
             const Twips invx = std::min(off.h + Twips(10656), right - p.TextWidth(invoiceno));
-            drawclipped(p, off.h + Twips(360), y, QStringLiteral("Item # : ") + cell(col::ItemNumber),
-                        off.h + Twips(2304) - wsd::gap(p));
-            drawclipped(p, off.h + Twips(2304), y, cell(col::Description), off.h + Twips(8640) - wsd::gap(p));
-            drawclipped(p, off.h + Twips(8640), y, QStringLiteral("Ended : ") + wsd::dateof(cell(col::AuctionEnd)),
-                        invx - wsd::gap(p));
+            // The item number and end date are what the seller finds a parcel by: they stand whole,
+            // and the title takes the room between them, cut where it runs short.
+            const QString itemno = QStringLiteral("Item # : ") + cell(col::ItemNumber);
+            const QString ended = QStringLiteral("Ended : ") + wsd::dateof(cell(col::AuctionEnd));
+            const Twips itemx = off.h + Twips(360);
+            const Twips endedx = std::min(off.h + Twips(8640), invx - wsd::gap(p) - p.TextWidth(ended));
+            const Twips titlex = std::max(off.h + Twips(2304), itemx + p.TextWidth(itemno) + wsd::gap(p));
+            drawtext(p, itemx, y, itemno);
+            drawclipped(p, titlex, y, cell(col::Description), endedx - wsd::gap(p));
+            drawtext(p, endedx, y, ended);
             drawtext(p, invx, y, invoiceno);
             p.setFontBold(false);
 

@@ -5,6 +5,7 @@
 #include "core/hooks.h"
 #include "core/resourcetable.h"
 #include "core/settings.h"
+#include "platform/printer.h"
 #include "platform/secrets.h"
 #include "support/filesizelimit.h"
 #include "support/memorysecretstore.h"
@@ -511,6 +512,35 @@ TEST_F(ConfigFileTest, IgnoresWhatFollowsLine130AndWritesItEmpty)
     lines << QStringLiteral("more junk");
     loadAndSave(lines);
     EXPECT_EQ(fileDifference(fileBytes(configPath()), joinLines(canonicalLines())), "");
+}
+
+// The seller's paper is line 131, which older versions wrote empty: their files leave the paper to the
+// printer, as a word no paper is named by does; a chosen paper reads back whatever its case and blanks.
+TEST_F(ConfigFileTest, TheSellersPaperReadsFromLine131AndAnOlderFileLeavesItToThePrinter)
+{
+    bm::RecordingPrinterBackend backend([](const bm::PrintFont& font, const QString& text) {
+        return bm::TextExtent{bm::Twips(static_cast<int>(text.size()) * font.size.count()), font.size};
+    });
+    const struct {
+        const char* line;
+        bm::PaperSize printers;
+        bm::PaperSize printed;
+    } cases[] = {{"", bm::kA4Paper, bm::kA4Paper},          {"", bm::kLetterPaper, bm::kLetterPaper},
+                 {"A4", bm::kLetterPaper, bm::kA4Paper},     {"letter ", bm::kA4Paper, bm::kLetterPaper},
+                 {"Legal", bm::kA4Paper, bm::kA4Paper}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("line 131 \"") + c.line + "\"");
+        backend.setDefaultPaper(c.printers);
+        bm::resetPrinter();
+        QStringList lines = canonicalLines();
+        lines[130] = QString::fromUtf8(c.line);
+        loadAndSave(lines);
+        bm::printer().print(QStringLiteral("x"), bm::Printer::LineEnd::Stay);
+        ASSERT_TRUE(bm::printer().EndDoc());
+        ASSERT_TRUE(backend.printed().back().paper.has_value());
+        EXPECT_EQ(backend.printed().back().paper->width, c.printed.width);
+        EXPECT_EQ(backend.printed().back().paper->height, c.printed.height);
+    }
 }
 
 TEST_F(ConfigFileTest, KeepsATextWithALineBreakOnItsOwnLine)

@@ -152,7 +152,11 @@ TEST_F(ReportPrint, ManyRowsAllStandOnTheOnePageAndAFailureIsTold)
     // Title, rule, thirty label and amount pairs; the closing line of the blank last row is blanks
     // only and leaves no mark.
     EXPECT_EQ(doc.pages.front().size(), 2u + 60u);
-    EXPECT_EQ(doc.pages.front()[60].y, Twips(5760 + 29 * 280));
+    // Thirty 14-point rows would run over the closing line at 8 inches: they print smaller, above it.
+    const PrintOp& lastrow = doc.pages.front()[60];
+    EXPECT_LT(lastrow.font.size, Twips::fromPoints(14));
+    EXPECT_EQ(lastrow.y, Twips(5760 + 29 * lastrow.font.size.count()));
+    EXPECT_LE(lastrow.y + lastrow.font.size, Twips(11520)) << "the last row ends above the closing line";
 
     backend.failNextOutput(482, QStringLiteral("Printer error"));
     ScriptedDialogHost host;
@@ -226,8 +230,10 @@ TEST_F(PrintSelected, EachRowsCellsStandInTheirColumns)
     const int headings = 100 + 2 * 280;
     EXPECT_EQ(page[0].font.name, settings().invoicefont);
     EXPECT_EQ(page[12].y, Twips(headings + 200)); // the rule
-    EXPECT_GT(page[12].text.size() * 100, 15264);
-    EXPECT_LE((page[12].text.size() - 1) * 100, 15264);
+    // As long as the printable width of landscape letter lets it be (11 inches less the margins).
+    const int printablewidth = 15840 - 2 * kPrintableMargin.count();
+    EXPECT_LE(144 + page[12].text.size() * 100, printablewidth);
+    EXPECT_GT(144 + (page[12].text.size() + 1) * 100, printablewidth);
     const int y = headings + 2 * 200;
     QStringList cells;
     for (size_t i = 13; i < page.size(); ++i) {

@@ -4,6 +4,9 @@
 
 #include "core/hooks.h"
 #include "core/recordgrids.h"
+#include "core/recordcolumnkeys.h"
+#include "fees/reportprint.h"
+#include "print/customlabel.h"
 #include "platform/clock.h"
 #include "print/averylabels.h"
 #include "print/labelsheets.h"
@@ -11,6 +14,8 @@
 #include "support/scripteddialoghost.h"
 
 #include <QRect>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -105,13 +110,16 @@ class PrintFit : public printkit::PdfTest
 
 TEST_F(PrintFit, InvoicesOfLongTitlesAndManyItemsPrintCleanOnLetterAndA4)
 {
+    // The seller's own header at its fullest: six address lines, e-mail and phone.
+    g().selleraddress = QStringLiteral("Harborlight Finds & Curiosities of Old Portland\r\n") + kLongLine +
+                        QStringLiteral("\r\nc/o Société Générale Façade\r\nSuite 4500\r\nPortland, OR 97201-1234\r\nUnited States");
+    settings().selleremail = QStringLiteral("harborlight.finds.and.curiosities@example-mail.example.net");
+    settings().sellerphone = QStringLiteral("+1 (503) 555-0199 ext. 1234");
     for (const Paper& paper : kPapers) {
-        for (const int items : {1, 3, 21, 41}) {
+        for (const int items : {1, 3, 5, 7, 21, 41}) {
             for (const int condensed : {0, 1}) {
                 SCOPED_TRACE(std::string(paper.name) + ", " + std::to_string(items) + " items, condensed " +
                              std::to_string(condensed));
-                if (condensed == 1 && items > 3)
-                    continue; // the condensed sheet is made for a few items
                 backend.setDefaultPaper(paper.size);
                 settings().condensedinvoice = condensed;
                 PrintedInvoice invoice = printkit::demoInvoice();
@@ -136,6 +144,45 @@ TEST_F(PrintFit, InvoicesOfLongTitlesAndManyItemsPrintCleanOnLetterAndA4)
             }
         }
     }
+}
+
+// More items than a half holds go on further sheets: each item on both halves of exactly one sheet,
+// every sheet labelled, the totals only on the last, the others saying they continue.
+TEST_F(PrintFit, ACondensedInvoiceOfManyItemsContinuesOnFurtherSheets)
+{
+    settings().condensedinvoice = 1;
+    PrintedInvoice invoice = printkit::demoInvoice();
+    invoice.items.clear();
+    for (int i = 0; i < 41; ++i)
+        invoice.items.push_back({"1", QStringLiteral("45001234%1").arg(i, 2, 10, QLatin1Char('0')), kTitle, "24.50", "", ""});
+    printcondensedinvoice(printer(), invoice);
+    ASSERT_TRUE(printer().EndDoc());
+    const PrintDocument& document = backend.printed().back();
+    const int sheets = static_cast<int>(document.pages.size());
+    ASSERT_GT(sheets, 1);
+    std::map<QString, int> seen;
+    for (int p = 0; p < sheets; ++p) {
+        SCOPED_TRACE("sheet " + std::to_string(p + 1));
+        int continued = 0;
+        int due = 0;
+        bool labelled = false;
+        for (const PrintOp& op : document.pages[static_cast<size_t>(p)]) {
+            if (op.kind != PrintOp::Kind::Text)
+                continue;
+            continued += op.text == QStringLiteral("Continued on Next Page");
+            due += op.text.startsWith(QStringLiteral("Amount Due: "));
+            labelled |= op.text == QStringLiteral("(Page %1 of %2)").arg(p + 1).arg(sheets);
+            if (op.text.startsWith(QStringLiteral("45001234")))
+                ++seen[op.text];
+        }
+        EXPECT_TRUE(labelled);
+        const bool last = p + 1 == sheets;
+        EXPECT_EQ(continued, last ? 0 : 2);
+        EXPECT_EQ(due, last ? 1 : 0);
+    }
+    EXPECT_EQ(seen.size(), invoice.items.size());
+    for (const auto& [number, times] : seen)
+        EXPECT_EQ(times, 2) << number.toStdString() << " on both halves of one sheet";
 }
 
 TEST_F(PrintFit, WorksheetsOfSevenBlocksAPagePrintCleanOnLetterAndA4)
@@ -174,8 +221,14 @@ TEST_F(PrintFit, WorksheetsOfSevenBlocksAPagePrintCleanOnLetterAndA4)
             ASSERT_FALSE(backend.printed().empty());
             const PrintDocument& document = backend.printed().back();
             expectClean(document, printable(paper.size));
-            for (int i = 0; i < n; ++i)
-                EXPECT_TRUE(shows(document, QStringLiteral("Inv # 10%1").arg(i + 40)));
+            // What the seller finds a parcel by stands whole: only the title yields to it.
+            const QStringList all = printkit::texts(document);
+            for (int i = 0; i < n; ++i) {
+                EXPECT_TRUE(all.contains(QStringLiteral("Inv # 10%1").arg(i + 40)));
+                EXPECT_TRUE(all.contains(QStringLiteral("Item # : 1102457702%1").arg(i, 2, 10, QLatin1Char('0'))))
+                    << "item " << i << " keeps its whole number";
+            }
+            EXPECT_EQ(all.count(QStringLiteral("Ended : Mar-02-2024")), n) << "every end date whole";
             EXPECT_TRUE(shows(document, QStringLiteral("Bids=")));
         }
     }
@@ -210,6 +263,87 @@ TEST_F(PrintFit, LabelsOfLongAndManyLinedAddressesStayOnTheirLabels)
             }
         }
     }
+}
+
+// The accounting reports: a month of many fee types with long labels and large amounts, and the
+// selected-sales list of long titles over two pages, on letter and A4.
+TEST_F(PrintFit, ReportsOfManyRowsAndLongTitlesPrintCleanOnLetterAndA4)
+{
+    for (const Paper& paper : kPapers) {
+        for (const int types : {8, 24}) {
+            SCOPED_TRACE(std::string(paper.name) + ", " + std::to_string(types) + " fee types");
+            backend.setDefaultPaper(paper.size);
+            std::vector<FeeReportLine> rows{{QStringLiteral("eBay Fees for September_2024"), QString()}};
+            for (int i = 0; i < types; ++i)
+                rows.push_back({QStringLiteral("Promoted Listings Advanced Fees %1").arg(i), QStringLiteral("-12,345.67")});
+            rows.push_back({QStringLiteral("Net eBay Fees"), QStringLiteral("123,456.78")});
+            printer().setDocumentName(QStringLiteral("eBay Fees Report"));
+            drawreportlayout(printer(), rows, QStringLiteral("September_2024"), feereporttwin());
+            ASSERT_TRUE(printer().EndDoc());
+            const PrintDocument& document = backend.printed().back();
+            expectClean(document, printable(paper.size));
+            for (size_t r = 1; r + 1 < rows.size(); ++r)
+                EXPECT_TRUE(shows(document, rows[r].label)) << rows[r].label.toStdString();
+            EXPECT_TRUE(shows(document, QStringLiteral("Net eBay Fees")));
+        }
+        SCOPED_TRACE(std::string(paper.name) + ", selected sales");
+        recordskit::showFolder(QStringLiteral("Paid"), {});
+        Grid& grid = fromgrid();
+        std::vector<int> rows;
+        for (int i = 0; i < 41; ++i) {
+            const int row = grid.Rows();
+            grid.setRows(row + 1);
+            grid.setText(row, col::Qty, QStringLiteral("10"));
+            grid.setText(row, col::ItemNumber, QStringLiteral("1102457702%1").arg(i, 2, 10, QLatin1Char('0')));
+            grid.setText(row, col::Description, kTitle);
+            grid.setText(row, col::AuctionEnd, QStringLiteral("Mar-02-2024 10:11:12"));
+            for (const QStringView key : {col::SubTotal, col::Shipping, col::PackingCharge, col::Insurance, col::SalesTax,
+                                          col::OtherCharge, col::Commission})
+                grid.setText(row, key, QStringLiteral("1234.56"));
+            rows.push_back(row);
+        }
+        printer().setOrientation(PrintOrientation::Landscape);
+        printer().setDocumentName(QStringLiteral("Selected Items"));
+        drawselectedsales(printer(), grid, rows, kTitle);
+        ASSERT_TRUE(printer().EndDoc());
+        printer().setOrientation(PrintOrientation::Portrait);
+        const PrintDocument& document = backend.printed().back();
+        EXPECT_EQ(document.pages.size(), 2u);
+        expectClean(document, QRect(0, 0, paper.size.height.count() - 2 * kPrintableMargin.count(),
+                                    paper.size.width.count() - 2 * kPrintableMargin.count()));
+        for (int i = 0; i < 41; ++i)
+            EXPECT_TRUE(shows(document, QStringLiteral("1102457702%1").arg(i, 2, 10, QLatin1Char('0'))));
+    }
+}
+
+// The seller's Priority Mail label, upright and turned, with and without the return address: six
+// long lines stay on the paper's printable area and clear of each other.
+TEST_F(PrintFit, PriorityMailLabelsOfLongAddressesPrintCleanOnLetterAndA4)
+{
+    g().selleraddress = QStringLiteral("Harborlight Finds & Curiosities\r\n") + kLongLine + QStringLiteral("\r\nPortland, OR 97201");
+    for (const Paper& paper : kPapers) {
+        for (const int landscape : {0, 1}) {
+            for (const int noreturn : {0, 1}) {
+                SCOPED_TRACE(std::string(paper.name) + " landscape " + std::to_string(landscape) + " no return " +
+                             std::to_string(noreturn));
+                backend.setDefaultPaper(paper.size);
+                customlabellayout() = CustomLabelLayout();
+                customlabellayout().layoutsaved = true;
+                customlabellayout().landscape = static_cast<std::int16_t>(landscape);
+                customlabellayout().noreturnaddress = static_cast<std::int16_t>(noreturn);
+                customlabellayout().shiptofontsize = 16;
+                ASSERT_TRUE(printaverylabel(printer(), kPriorityMailLabel, kSixLines));
+                const PrintDocument& document = backend.printed().back();
+                const int m = kPrintableMargin.count();
+                const int w = landscape == 1 ? paper.size.height.count() : paper.size.width.count();
+                const int h = landscape == 1 ? paper.size.width.count() : paper.size.height.count();
+                expectClean(document, QRect(m, m, w - 2 * m, h - 2 * m));
+                for (const QString& line : kSixLines.split(QStringLiteral("\r\n")))
+                    EXPECT_TRUE(shows(document, line.left(8))) << line.toStdString() << " dropped";
+            }
+        }
+    }
+    customlabellayout() = CustomLabelLayout();
 }
 
 // A font whose lines are far taller than any sheet's: no size down to the smallest holds six lines

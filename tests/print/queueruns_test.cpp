@@ -41,6 +41,7 @@ protected:
         settings().labelposition = 1;
         settings().defaultprinter = QStringLiteral("Office Laser");
         hooks().buyers.addresstext.fill([this](const QString& userid) -> std::optional<QString> {
+            openwhenread.push_back(printer().documentOpen());
             return book.value(userid);
         });
     }
@@ -90,6 +91,8 @@ protected:
                                 {"bob", "Buyer Bob\r\n2 Elm St\r\nDayton, OH 45402"},
                                 {"cy", "Buyer Cy\r\n3 Ash St\r\nReno, NV 89501"},
                                 {"nobook", ""}};
+    // For each address read from the book: whether a document was open (something drawn) then.
+    std::vector<bool> openwhenread;
 };
 
 TEST_F(QueueRuns, EachRunOfAnEmptyKindSaysSoAndPrintsNothing)
@@ -119,6 +122,33 @@ TEST_F(QueueRuns, TheAveryRunPrintsFromTheChosenPositionAndKeepsTheBuyerWithoutA
     EXPECT_EQ(settings().labelposition, 6) << "two labels from position 4";
     EXPECT_EQ(queuedOnDisk("Avery"), QStringList{"nobook"});
     EXPECT_EQ(queuedOnDisk("Priority"), QStringList{"cy"});
+}
+
+// In a type whose lines are so tall that a 5160 label holds three but never six, the six-line address
+// is told before anything is printed (every address is read while no document is open yet); its job
+// stays queued and the others print.
+TEST_F(QueueRuns, TheAveryRunTellsOfAnAddressNoLabelHoldsBeforeItPrintsAnything)
+{
+    RecordingPrinterBackend tall([](const PrintFont& font, const QString& text) {
+        return TextExtent{Twips(static_cast<int>(text.size()) * font.size.count() / 2), Twips(400)};
+    });
+    resetPrinter();
+    book.insert(QStringLiteral("six"), QStringLiteral("Buyer Six\r\n1\r\n2\r\n3\r\n4\r\nUSA"));
+    queue("Avery", {"ann", "six", "bob"});
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Ready to Print Avery Labels", TextMatch(), MsgResult::Yes);
+    choosePosition(host, 0, 0);
+    host.expectMessage("Print Label Error",
+                       "The address of \"Buyer Six\" does not fit on a 5160 label, even in the smallest type. It was not printed.",
+                       MsgResult::Ok);
+    printaveryqueue();
+    EXPECT_EQ(openwhenread, (std::vector<bool>{false, false, false}));
+    ASSERT_EQ(tall.printed().size(), 1u);
+    const QStringList printed = printkit::texts(tall.printed().front());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Buyer Ann")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Buyer Bob")));
+    EXPECT_EQ(settings().labelposition, 3);
+    EXPECT_EQ(queuedOnDisk("Avery"), QStringList{"six"});
 }
 
 TEST_F(QueueRuns, AnAveryRunThatDoesNotGoOutKeepsItsJobsAndTheSheetPosition)
