@@ -306,6 +306,28 @@ TEST_F(PaymentRun, ACartSaleWhoseKeyAnotherRecordOfItsFolderHasIsStillAddedFromT
     }
 }
 
+// A cart sale's record gets a key that no record of the folder it goes to holds: keys are issued
+// free of the shown folder only, and the folder the sale goes to may hold the same ones (records
+// paid earlier). Two records under one key there would make every later step that finds a record
+// by its key (a move, the invoice's write-back) take the other one.
+TEST_F(PaymentRun, ACartSaleGetsAKeyNoRecordOfItsTargetFolderHolds)
+{
+    stockMugs();
+    folder(kCurrent, {});
+    folder(kPaid, {{{"Item #", "61"}, {"Key", "1"}}, {{"Item #", "62"}, {"Key", "2"}}, {{"Item #", "63"}, {"Key", "3"}}});
+    payment({{"REF", "CART1"}, {"Cart", "1"}, {"UserID", "x@example.com"}, {"Item#", "C-7"}, {"Qty", "1"},
+             {"Price", "6.00"}, {"Description", "Mug"}, {"Amount", "12.00"}});
+    payment({{"REF", "CART1"}, {"Cart", "1"}, {"Item#", "C-7"}, {"Qty", "1"}, {"Price", "6.00"}, {"Description", "Mug"}});
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    QMap<QString, QStringList> itemsByKey;
+    for (const auto& rec : records(kPaid))
+        itemsByKey[rec.at(QStringLiteral("Key"))].append(rec.at(QStringLiteral("Item #")));
+    EXPECT_EQ(records(kPaid).size(), 5u);
+    for (auto it = itemsByKey.cbegin(); it != itemsByKey.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << "key " << it.key().toStdString() << " held by " << it.value().join(u' ').toStdString();
+}
+
 TEST_F(PaymentRun, WithKeepInSameFolderThePaidRecordsStayOnTopOfCurrentAndRecent)
 {
     settings().keepsamefolder = true;
