@@ -2,6 +2,7 @@
 
 #include "buyers/buyerfiles.h"
 #include "core/busyscope.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordcolumnkeys.h"
@@ -24,10 +25,12 @@
 #include "platform/tablefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMultiHash>
 #include <QSet>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace bm {
 
@@ -145,6 +148,23 @@ bool holdsNewRecord(const Grid& target, const NewRecord& n)
             return true;
     }
     return false;
+}
+
+// The keys of the records of a folder's file (none when it has no file yet); throws when it cannot
+// be read.
+QSet<QString> keysOfFolder(const QString& folderKey)
+{
+    QSet<QString> keys;
+    const QString path = folderfilepath(folderKey);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return keys;
+    Grid grid;
+    loadFolderFile(grid, path);
+    grid.setColKeysFromRow0();
+    const int keycol = grid.colIndexOf(col::Key);
+    for (int r = 1; keycol >= 0 && r < grid.Rows(); ++r)
+        keys.insert(grid.TextMatrix(r, keycol));
+    return keys;
 }
 
 struct Address {
@@ -393,6 +413,14 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
     invoices.remove(QString());
     items.remove(QString());
     std::vector<CandidateRecord> candidates;
+    // A new record's key is issued free in the shown folder only: it must also be free in the folder
+    // the record goes to, which holds records paid earlier and receives those this run moves.
+    QSet<QString> keysInUse;
+    try {
+        keysInUse = prd::keysOfFolder(prd::kPaidKey);
+    } catch (const std::exception&) {
+        return stop(QStringLiteral("The folder \"%1\" could not be read, so no payment was processed.").arg(prd::kPaidStatus));
+    }
     for (const QString& name : prd::searchedStatuses(s.keepsamefolder)) {
         const QString key = QStringLiteral("ST-") + name;
         prd::showFolder(key);
@@ -401,7 +429,10 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
         const Grid& records = fromgrid();
         const int inv = records.colIndexOf(col::InvoiceNumber);
         const int item = records.colIndexOf(col::ItemNumber);
+        const int keycol = records.colIndexOf(col::Key);
         for (int r = 1; r < records.Rows(); ++r) {
+            if (keycol >= 0)
+                keysInUse.insert(records.TextMatrix(r, keycol));
             if (!(inv >= 0 && invoices.contains(records.TextMatrix(r, inv).toUpper()))
                 && !(item >= 0 && items.contains(records.TextMatrix(r, item).toUpper())))
                 continue;
@@ -420,7 +451,17 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
     options.applydiscount = s.pppapplydiscount == 1;
     options.keepsamefolder = s.keepsamefolder;
     PaymentPlanner planner(details, candidates, options, [] { return getnextinvoicenumber(); },
-                           [] { return QString::number(getnextkey()); });
+                           [&keysInUse] {
+                                   // Every key in use is passed over once at most before a free one comes.
+                                   for (qsizetype tries = 0; tries <= keysInUse.size(); ++tries) {
+                                       const QString key = QString::number(getnextkey());
+                                       if (!keysInUse.contains(key)) {
+                                           keysInUse.insert(key);
+                                           return key;
+                                       }
+                                   }
+                                   throw std::runtime_error("No record key free in the folders could be issued.");
+                               });
     QSet<QString> applied = loadappliedpayments();
     unprocessed.setRows(1);
     std::vector<int> cartrows;
