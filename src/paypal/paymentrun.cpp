@@ -22,6 +22,8 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
+#include "platform/savefile.h"
+#include "platform/sha256.h"
 #include "platform/tablefile.h"
 
 #include <QFile>
@@ -165,6 +167,47 @@ QSet<QString> keysOfFolder(const QString& folderKey)
     for (int r = 1; keycol >= 0 && r < grid.Rows(); ++r)
         keys.insert(grid.TextMatrix(r, keycol));
     return keys;
+}
+
+// The folders a finish of the journal has written, noted beside the journal with the digest of the
+// journal they belong to: a finish stopped before its end writes them no second time (their records
+// may have been moved on or changed since), and a note left of another journal counts for nothing.
+QString finishedpath()
+{
+    return paymentjournalpath() + QStringLiteral(".finished");
+}
+
+QByteArray journaldigest()
+{
+    QFile file(paymentjournalpath());
+    return file.open(QIODevice::ReadOnly) ? sha256hex(file.readAll()) : QByteArray();
+}
+
+QStringList finishedfolders(const QByteArray& digest)
+{
+    QFile file(finishedpath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.front() != digest)
+        return {};
+    QStringList out;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (!lines[i].isEmpty())
+            out.append(QString::fromUtf8(lines[i]));
+    }
+    return out;
+}
+
+// Throws TableFileError when the note cannot be written.
+void notefinished(const QByteArray& digest, const QStringList& folders)
+{
+    QByteArray bytes = digest + '\n';
+    for (const QString& folder : folders)
+        bytes += folder.toUtf8() + '\n';
+    SaveFile file(finishedpath());
+    file.write(bytes.constData(), bytes.size());
+    file.commit();
 }
 
 struct Address {
@@ -323,6 +366,7 @@ bool finishpaymentjournal()
     const std::vector<AppliedPayment> entries = readpaymentjournal();
     if (entries.empty()) {
         removepaymentjournal();
+        QFile::remove(prd::finishedpath());
         return true;
     }
     // Every payment recorded is on the disk before the first record changes.
@@ -354,9 +398,20 @@ bool finishpaymentjournal()
         }
     }
     bool paidLoaded = false;
+    const QByteArray digest = prd::journaldigest();
+    QStringList finished = prd::finishedfolders(digest);
     for (const QString& folder : folders) {
+        if (finished.contains(folder))
+            continue;
         if (!prd::finishFolder(folder, entries, adds && folder == prd::kFirstKey, paidKey, paidLoaded))
             return false;
+        finished.append(folder);
+        try {
+            prd::notefinished(digest, finished);
+        } catch (const TableFileError& e) {
+            showErrorBox(75, e.message(), QStringLiteral("Error Saving Data"));
+            return false;
+        }
     }
     QStringList refs;
     for (const AppliedPayment& e : entries)
@@ -368,6 +423,7 @@ bool finishpaymentjournal()
         return false;
     }
     removepaymentjournal();
+    QFile::remove(prd::finishedpath());
     return true;
 }
 

@@ -62,6 +62,21 @@ protected:
         details.setRows(1);
         return fileBytes(folderfilepath(key(kCurrent)));
     }
+    // Every folder save of a run after its first folder was written fails: the disk is full.
+    void failSavesAfterTheFirstFolder()
+    {
+        firstWritten = false;
+        setPaymentRunProbe([this](const QString& step) {
+            if (step.startsWith(QStringLiteral("written")))
+                firstWritten = true;
+        });
+        setCommitProbe([this](CommitStep step, int) {
+            if (firstWritten && step == CommitStep::Switch)
+                throw TableFileError(TableFileError::Kind::Unwritable, QStringLiteral("Not_Paid!.dat"),
+                                     QStringLiteral("the disk is full"));
+        });
+    }
+    bool firstWritten = false;
 };
 
 // An invoice of two records (totals 10.00 and 15.00) paid with different amounts.
@@ -427,15 +442,7 @@ TEST_F(PaymentRun, AFolderThatCannotBeSavedMidRunLosesNoPaymentAndTheNextRunAppl
     payment({{"REF", "F1"}, {"Invoice#", "10001"}, {"Amount", "5.00"}});
     payment({{"REF", "F2"}, {"Invoice#", "10002"}, {"Amount", "7.00"}});
     const QByteArray notpaid = fileBytes(folderfilepath(key(kNotPaid)));
-    bool firstWritten = false;
-    setPaymentRunProbe([&](const QString& step) {
-        if (step.startsWith(QStringLiteral("written")))
-            firstWritten = true;
-    });
-    setCommitProbe([&](CommitStep step, int) {
-        if (firstWritten && step == CommitStep::Switch)
-            throw TableFileError(TableFileError::Kind::Unwritable, QStringLiteral("Not_Paid!.dat"), QStringLiteral("the disk is full"));
-    });
+    failSavesAfterTheFirstFolder();
     {
         test::ScriptedDialogHost host;
         host.expectMessage("Error Saving Data", test::containing("the disk is full"), MsgResult::Ok);
@@ -471,15 +478,7 @@ TEST_F(PaymentRun, AFolderWrittenBeforeARunStoppedIsNotWrittenAgainWhenTheSeller
              {"Price", "6.00"}, {"Description", "Mug"}, {"Amount", "6.00"}});
     payment({{"REF", "CART1"}, {"Cart", "1"}, {"Item#", "S-1"}, {"Qty", "1"}, {"Price", "0.00"}, {"Description", "Shirt"}});
     payment({{"REF", "F2"}, {"Invoice#", "10002"}, {"Amount", "7.00"}});
-    bool firstWritten = false;
-    setPaymentRunProbe([&](const QString& step) {
-        if (step.startsWith(QStringLiteral("written")))
-            firstWritten = true;
-    });
-    setCommitProbe([&](CommitStep step, int) {
-        if (firstWritten && step == CommitStep::Switch)
-            throw TableFileError(TableFileError::Kind::Unwritable, QStringLiteral("Not_Paid!.dat"), QStringLiteral("the disk is full"));
-    });
+    failSavesAfterTheFirstFolder();
     {
         test::ScriptedDialogHost host;
         host.expectMessage("Error Saving Data", test::containing("the disk is full"), MsgResult::Ok);
