@@ -381,6 +381,13 @@ void removestalebackupcopies()
     for (const QString& folder : folders)
         for (const QString& name : QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden))
             QFile::remove(folder + QLatin1Char('/') + name);
+    // A year folder a backup made for its copies and that holds none (the backup stopped before it
+    // switched them in) goes: restored, it would be a year of the archive without months.
+    const QDir archiveBackup(bkd::app(QStringLiteral("Backup/Archive")));
+    for (const QString& year : subfoldersof(archiveBackup.path())) {
+        removeLeftoverSaveFiles(archiveBackup.filePath(year));
+        archiveBackup.rmdir(year);   // only an empty folder is removed
+    }
 }
 
 bool finishrestore()

@@ -67,7 +67,8 @@ void stagecopy(RecordStoreTransaction& change, const QString& source, const QStr
 void copystorefiles(RecordStoreTransaction& change, const QString& folder);
 
 // The copies a backup or restore of an earlier version staged and never put in place, removed at
-// the start (a backup's copies now go through the store's journal, whose recovery removes its own).
+// the start (a backup's copies now go through the store's journal, whose recovery removes its own),
+// and the empty year folders of the archive's backup.
 void removestalebackupcopies();
 
 // Copies a file whole and atomically (TableFileError: Unreadable for the source, Unwritable for the target).

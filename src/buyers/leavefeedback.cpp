@@ -90,6 +90,24 @@ bool loggable(const QString& text)
     return !text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
 }
 
+// The row of the shown folder that holds the record feedback was left for: the one with its key. A
+// record without a key (an older file's) is the row without one of its buyer and item: an empty key
+// is no record's key, and would find the first other record without one.
+int rowofitem(const Grid& shown, const QString& key, const LeaveItem& item)
+{
+    const int keyCol = shown.colIndexOf(col::Key);
+    if (keyCol < 0)
+        return -1;
+    if (!key.isEmpty())
+        return shown.FindRow(key, 1, keyCol, true);
+    for (int row = 1; row < shown.Rows(); ++row) {
+        if (shown.TextMatrix(row, keyCol).isEmpty() && shown.text(row, col::UserID) == item.userid
+            && shown.text(row, col::ItemNumber) == item.itemnumber)
+            return row;
+    }
+    return -1;
+}
+
 } // namespace leavefeedback_detail
 
 namespace lfd = leavefeedback_detail;
@@ -300,8 +318,7 @@ void leavefeedbackselected()
             items, *chosen,
             [&](int index, const QString& state) {
                 Grid& shown = fromgrid();
-                const int keyCol = shown.colIndexOf(col::Key);
-                const int row = keyCol < 0 ? -1 : shown.FindRow(keys.at(index), 1, keyCol, true);
+                const int row = lfd::rowofitem(shown, keys.at(index), items.at(index));
                 if (row >= 1)
                     shown.setText(row, col::FGS, state);
                 doevents();

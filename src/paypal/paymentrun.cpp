@@ -2,6 +2,7 @@
 
 #include "buyers/buyerfiles.h"
 #include "core/busyscope.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordcolumnkeys.h"
@@ -21,13 +22,17 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
+#include "platform/savefile.h"
+#include "platform/sha256.h"
 #include "platform/tablefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMultiHash>
 #include <QSet>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace bm {
 
@@ -145,6 +150,64 @@ bool holdsNewRecord(const Grid& target, const NewRecord& n)
             return true;
     }
     return false;
+}
+
+// The keys of the records of a folder's file (none when it has no file yet); throws when it cannot
+// be read.
+QSet<QString> keysOfFolder(const QString& folderKey)
+{
+    QSet<QString> keys;
+    const QString path = folderfilepath(folderKey);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return keys;
+    Grid grid;
+    loadFolderFile(grid, path);
+    grid.setColKeysFromRow0();
+    const int keycol = grid.colIndexOf(col::Key);
+    for (int r = 1; keycol >= 0 && r < grid.Rows(); ++r)
+        keys.insert(grid.TextMatrix(r, keycol));
+    return keys;
+}
+
+// The folders a finish of the journal has written, noted beside the journal with the digest of the
+// journal they belong to: a finish stopped before its end writes them no second time (their records
+// may have been moved on or changed since), and a note left of another journal counts for nothing.
+QString finishedpath()
+{
+    return paymentjournalpath() + QStringLiteral(".finished");
+}
+
+QByteArray journaldigest()
+{
+    QFile file(paymentjournalpath());
+    return file.open(QIODevice::ReadOnly) ? sha256hex(file.readAll()) : QByteArray();
+}
+
+QStringList finishedfolders(const QByteArray& digest)
+{
+    QFile file(finishedpath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.front() != digest)
+        return {};
+    QStringList out;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (!lines[i].isEmpty())
+            out.append(QString::fromUtf8(lines[i]));
+    }
+    return out;
+}
+
+// Throws TableFileError when the note cannot be written.
+void notefinished(const QByteArray& digest, const QStringList& folders)
+{
+    QByteArray bytes = digest + '\n';
+    for (const QString& folder : folders)
+        bytes += folder.toUtf8() + '\n';
+    SaveFile file(finishedpath());
+    file.write(bytes.constData(), bytes.size());
+    file.commit();
 }
 
 struct Address {
@@ -323,6 +386,7 @@ bool finishpaymentjournal()
     const std::vector<AppliedPayment> entries = readpaymentjournal();
     if (entries.empty()) {
         removepaymentjournal();
+        QFile::remove(prd::finishedpath());
         return true;
     }
     // Every payment recorded is on the disk before the first record changes.
@@ -354,9 +418,20 @@ bool finishpaymentjournal()
         }
     }
     bool paidLoaded = false;
+    const QByteArray digest = prd::journaldigest();
+    QStringList finished = prd::finishedfolders(digest);
     for (const QString& folder : folders) {
+        if (finished.contains(folder))
+            continue;
         if (!prd::finishFolder(folder, entries, adds && folder == prd::kFirstKey, paidKey, paidLoaded))
             return false;
+        finished.append(folder);
+        try {
+            prd::notefinished(digest, finished);
+        } catch (const TableFileError& e) {
+            showErrorBox(75, e.message(), QStringLiteral("Error Saving Data"));
+            return false;
+        }
     }
     QStringList refs;
     for (const AppliedPayment& e : entries)
@@ -368,6 +443,7 @@ bool finishpaymentjournal()
         return false;
     }
     removepaymentjournal();
+    QFile::remove(prd::finishedpath());
     return true;
 }
 
@@ -413,6 +489,14 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
     invoices.remove(QString());
     items.remove(QString());
     std::vector<CandidateRecord> candidates;
+    // A new record's key is issued free in the shown folder only: it must also be free in the folder
+    // the record goes to, which holds records paid earlier and receives those this run moves.
+    QSet<QString> keysInUse;
+    try {
+        keysInUse = prd::keysOfFolder(prd::kPaidKey);
+    } catch (const std::exception&) {
+        return stop(QStringLiteral("The folder \"%1\" could not be read, so no payment was processed.").arg(prd::kPaidStatus));
+    }
     for (const QString& name : prd::searchedStatuses(s.keepsamefolder)) {
         const QString key = QStringLiteral("ST-") + name;
         prd::showFolder(key);
@@ -421,7 +505,10 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
         const Grid& records = fromgrid();
         const int inv = records.colIndexOf(col::InvoiceNumber);
         const int item = records.colIndexOf(col::ItemNumber);
+        const int keycol = records.colIndexOf(col::Key);
         for (int r = 1; r < records.Rows(); ++r) {
+            if (keycol >= 0)
+                keysInUse.insert(records.TextMatrix(r, keycol));
             if (!(inv >= 0 && invoices.contains(records.TextMatrix(r, inv).toUpper()))
                 && !(item >= 0 && items.contains(records.TextMatrix(r, item).toUpper())))
                 continue;
@@ -440,7 +527,17 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
     options.applydiscount = s.pppapplydiscount == 1;
     options.keepsamefolder = s.keepsamefolder;
     PaymentPlanner planner(details, candidates, options, [] { return getnextinvoicenumber(); },
-                           [] { return QString::number(getnextkey()); });
+                           [&keysInUse] {
+                                   // Every key in use is passed over once at most before a free one comes.
+                                   for (qsizetype tries = 0; tries <= keysInUse.size(); ++tries) {
+                                       const QString key = QString::number(getnextkey());
+                                       if (!keysInUse.contains(key)) {
+                                           keysInUse.insert(key);
+                                           return key;
+                                       }
+                                   }
+                                   throw std::runtime_error("No record key free in the folders could be issued.");
+                               });
     QSet<QString> applied = loadappliedpayments();
     unprocessed.setRows(1);
     std::vector<int> cartrows;

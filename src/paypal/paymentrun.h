@@ -39,7 +39,9 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
 
 // Carries what \Data\ppp_applying.journal holds into the folders. True when nothing is left of it;
 // false when a folder could not be read or written (the seller has been told and the journal stays
-// for the next try).
+// for the next try). Each folder written is noted beside the journal
+// (\Data\ppp_applying.journal.finished, with the journal's digest): the next try writes only the
+// others, so that records the seller moved on or changed meanwhile are not added or written again.
 bool finishpaymentjournal();
 
 // The custom folder named on the first line of \Config\customppp.cfg (spaces around it removed), or

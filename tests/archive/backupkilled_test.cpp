@@ -28,18 +28,38 @@ QString app(const QString& relative)
 
 using Files = std::map<QString, QByteArray>;
 
-// Every file under the given folders of the application folder, with its bytes.
+// Every file under the given folders of the application folder, with its bytes, and every folder
+// among them, named with a "/" at its end (an empty year folder is a year the archive tree shows).
 Files filesUnder(std::initializer_list<const char*> folders)
 {
     Files out;
     for (const char* folder : folders) {
-        QDirIterator it(app(QLatin1String(folder)), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(app(QLatin1String(folder)), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            out[path.mid(g().apppath.size() + 1)] = storekit::fileBytes(path);
+            const QString name = path.mid(g().apppath.size() + 1);
+            if (QFileInfo(path).isDir())
+                out[name + QLatin1Char('/')] = QByteArray();
+            else
+                out[name] = storekit::fileBytes(path);
         }
     }
     return out;
+}
+
+// Writes the files, and makes the folders, of `files` (paths as filesUnder names them).
+void writeFiles(const Files& files, const std::function<QString(const QString&)>& pathOf)
+{
+    for (const auto& [name, bytes] : files) {
+        const QString path = pathOf(name);
+        if (name.endsWith(QLatin1Char('/'))) {
+            QDir().mkpath(path);
+            continue;
+        }
+        QDir().mkpath(QFileInfo(path).path());
+        storekit::writeBytes(path, bytes);
+    }
 }
 
 // The backup (the export files' backup is inside \Post\Export, so it is read apart from them).
@@ -62,10 +82,7 @@ void replaceFiles(std::initializer_list<const char*> folders, const Files& files
 {
     for (const char* folder : folders)
         QDir(app(QLatin1String(folder))).removeRecursively();
-    for (const auto& [name, bytes] : files) {
-        QDir().mkpath(QFileInfo(app(name)).path());
-        storekit::writeBytes(app(name), bytes);
-    }
+    writeFiles(files, [](const QString& name) { return app(name); });
 }
 
 class BackupKilled : public ::testing::Test
@@ -146,13 +163,9 @@ protected:
             for (const QString& name : datfilesin(app(QLatin1String(folder))))
                 QFile::remove(app(QLatin1String(folder)) + QLatin1Char('/') + name);
         QDir(archiveFolder()).removeRecursively();
-        for (const auto& [name, bytes] : live) {
-            const QString path = name == QLatin1String("Data/current")
-                                     ? folderfilepath(QStringLiteral("ST-Current & Recent"))
-                                     : app(name);
-            QDir().mkpath(QFileInfo(path).path());
-            storekit::writeBytes(path, bytes);
-        }
+        writeFiles(live, [](const QString& name) {
+            return name == QLatin1String("Data/current") ? folderfilepath(QStringLiteral("ST-Current & Recent")) : app(name);
+        });
     }
 
     static void backUpInChild(int killAtStep, int steps)

@@ -391,6 +391,24 @@ TEST_F(FeedbackOnEBay, FeedbackForSelectedRowsIsLeftOnceAndTheRowsMarked)
     EXPECT_EQ(leftOnEBay(), 2);
 }
 
+// Records without a key (older files) are no record's key: the feedback left for one marks that
+// record, never the first other record without a key.
+TEST_F(FeedbackOnEBay, FeedbackLeftForARecordWithoutAKeyMarksThatRecord)
+{
+    storekit::addRecord(fromgrid(), {{"Item #", "N/A"}, {"UserID", "camera_doc"}});
+    storekit::addRecord(fromgrid(), {{"Item #", "110245770202"}, {"UserID", "vintagevault77"}});
+    ASSERT_TRUE(savefolder(kCurrent));
+    fromgrid().setIsSelected(2, true);
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("feedbackselectorform"), leaveWithSelector);
+    host.expectMessage(QStringLiteral("Confirm Leave Feedback"), QStringLiteral("Leave Positive Feedback for Selected Users ?"),
+                       MsgResult::Yes);
+    host.expectMessage(QStringLiteral("Feedback Left"), QStringLiteral("Feedback Left for 1 of 1 Selected Items"), MsgResult::Ok);
+    leavefeedbackselected();
+    EXPECT_EQ(leftOnEBay(), 1);
+    EXPECT_EQ(storekit::columnTexts(fromgrid(), "FGS"), (QStringList{"", "3"}));
+}
+
 // eBay takes the feedback but answers the submission with its sign-in page: after the sign-in the
 // form page names no transaction any more, and the feedback counts as left, with the state sent.
 TEST_F(FeedbackOnEBay, FeedbackTakenByEBayThatAnsweredWithItsSignInPageIsMarkedAsLeftOnce)

@@ -132,5 +132,35 @@ TEST_F(PastedSaleKilled, AtRandomMomentsTheSaleIsThereOnceOrWasNeverShownAsAdded
     EXPECT_LT(kept, 100);
 }
 
+// The folder cannot be written (the disk is full): the seller is told, the folder's views never
+// showed the sale, the folder file is as it was, and the e-mail stays on the clipboard for a retry.
+TEST_F(PastedSaleKilled, ASaleWhoseFolderCannotBeWrittenIsNeverShownAndStaysOnTheClipboard)
+{
+    bool shown = false;
+    const auto seen = [&shown] { shown = shown || fromgrid().FindRow(kItem, 1, fromgrid().colIndexOf(u"Item #")) > 0; };
+    QObject::connect(&fromgrid(), &QAbstractItemModel::rowsInserted, seen);
+    QObject::connect(&fromgrid(), &QAbstractItemModel::layoutChanged, seen);
+    QObject::connect(&fromgrid(), &QAbstractItemModel::dataChanged, seen);
+    const QByteArray before = storekit::fileBytes(folderfilepath(current));
+    setClipboardText(sample());
+    setCommitProbe([](CommitStep step, int) {
+        if (step == CommitStep::Switch)
+            throw TableFileError(TableFileError::Kind::Unwritable, QStringLiteral("Current_&_Recent.dat"),
+                                 QStringLiteral("the disk is full"));
+    });
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Create eBay Invoice", "Create eBay Invoice for Item #4500123456", MsgResult::Yes);
+        host.expectMessage("Error Saving Data", test::containing("the disk is full"), MsgResult::Ok);
+        ebayemailinvoice();
+    }
+    setCommitProbe({});
+    QObject::disconnect(&fromgrid(), nullptr, nullptr, nullptr);
+    EXPECT_FALSE(shown) << "the views showed a sale that was not saved";
+    EXPECT_EQ(columnTexts(fromgrid(), "Item #").count(kItem), 0);
+    EXPECT_EQ(storekit::fileBytes(folderfilepath(current)), before);
+    EXPECT_EQ(clipboardText(), sample());
+}
+
 } // namespace
 } // namespace bm::pastedsalekilled_test

@@ -1,6 +1,7 @@
 #include "processkit.h"
 
 #include "buyers/buyerfiles.h"
+#include "core/statusmoves.h"
 #include "core/storetransaction.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
@@ -65,6 +66,21 @@ protected:
         details.setRows(1);
         return fileBytes(folderfilepath(key(kCurrent)));
     }
+    // Every folder save of a run after its first folder was written fails: the disk is full.
+    void failSavesAfterTheFirstFolder()
+    {
+        firstWritten = false;
+        setPaymentRunProbe([this](const QString& step) {
+            if (step.startsWith(QStringLiteral("written")))
+                firstWritten = true;
+        });
+        setCommitProbe([this](CommitStep step, int) {
+            if (firstWritten && step == CommitStep::Switch)
+                throw TableFileError(TableFileError::Kind::Unwritable, QStringLiteral("Not_Paid!.dat"),
+                                     QStringLiteral("the disk is full"));
+        });
+    }
+    bool firstWritten = false;
 };
 
 // An invoice of two records (totals 10.00 and 15.00) paid with different amounts.
@@ -388,6 +404,28 @@ TEST_F(PaymentRun, AShoppingCartThatReadsClearedIsRecordedAtTheFirstRunOnly)
     EXPECT_EQ(listed().at(QStringLiteral("CART2")).first, kAlreadyProcessed);
 }
 
+// A cart sale's record gets a key that no record of the folder it goes to holds: keys are issued
+// free of the shown folder only, and the folder the sale goes to may hold the same ones (records
+// paid earlier). Two records under one key there would make every later step that finds a record
+// by its key (a move, the invoice's write-back) take the other one.
+TEST_F(PaymentRun, ACartSaleGetsAKeyNoRecordOfItsTargetFolderHolds)
+{
+    stockMugs();
+    folder(kCurrent, {});
+    folder(kPaid, {{{"Item #", "61"}, {"Key", "1"}}, {{"Item #", "62"}, {"Key", "2"}}, {{"Item #", "63"}, {"Key", "3"}}});
+    payment({{"REF", "CART1"}, {"Cart", "1"}, {"UserID", "x@example.com"}, {"Item#", "C-7"}, {"Qty", "1"},
+             {"Price", "6.00"}, {"Description", "Mug"}, {"Amount", "12.00"}});
+    payment({{"REF", "CART1"}, {"Cart", "1"}, {"Item#", "C-7"}, {"Qty", "1"}, {"Price", "6.00"}, {"Description", "Mug"}});
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    QMap<QString, QStringList> itemsByKey;
+    for (const auto& rec : records(kPaid))
+        itemsByKey[rec.at(QStringLiteral("Key"))].append(rec.at(QStringLiteral("Item #")));
+    EXPECT_EQ(records(kPaid).size(), 5u);
+    for (auto it = itemsByKey.cbegin(); it != itemsByKey.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << "key " << it.key().toStdString() << " held by " << it.value().join(u' ').toStdString();
+}
+
 TEST_F(PaymentRun, WithKeepInSameFolderThePaidRecordsStayOnTopOfCurrentAndRecent)
 {
     settings().keepsamefolder = true;
@@ -493,15 +531,7 @@ TEST_F(PaymentRun, AFolderThatCannotBeSavedMidRunLosesNoPaymentAndTheNextRunAppl
     payment({{"REF", "F1"}, {"Invoice#", "10001"}, {"Amount", "5.00"}});
     payment({{"REF", "F2"}, {"Invoice#", "10002"}, {"Amount", "7.00"}});
     const QByteArray notpaid = fileBytes(folderfilepath(key(kNotPaid)));
-    bool firstWritten = false;
-    setPaymentRunProbe([&](const QString& step) {
-        if (step.startsWith(QStringLiteral("written")))
-            firstWritten = true;
-    });
-    setCommitProbe([&](CommitStep step, int) {
-        if (firstWritten && step == CommitStep::Switch)
-            throw TableFileError(TableFileError::Kind::Unwritable, QStringLiteral("Not_Paid!.dat"), QStringLiteral("the disk is full"));
-    });
+    failSavesAfterTheFirstFolder();
     {
         test::ScriptedDialogHost host;
         host.expectMessage("Error Saving Data", test::containing("the disk is full"), MsgResult::Ok);
@@ -522,6 +552,49 @@ TEST_F(PaymentRun, AFolderThatCannotBeSavedMidRunLosesNoPaymentAndTheNextRunAppl
     EXPECT_TRUE(records(kNotPaid).empty());
     EXPECT_EQ(listed().at(QStringLiteral("F1")).first, kAlreadyProcessed);
     EXPECT_EQ(listed().at(QStringLiteral("F2")).first, kAlreadyProcessed);
+    EXPECT_FALSE(QFile::exists(paymentjournalpath()));
+}
+
+// A run stopped after a cart sale's folder was written and before another folder was: the seller
+// then works with the sale (moves it on) before the next run finishes the recorded payments. The
+// folder written already is not written again: the sale is in no folder twice, its stock taken once.
+TEST_F(PaymentRun, AFolderWrittenBeforeARunStoppedIsNotWrittenAgainWhenTheSellerMovedItsSaleOn)
+{
+    stockMugs();
+    folder(kCurrent, {});
+    folder(kNotPaid, {{{"Item #", "102"}, {"Invoice #", "10002"}, {"Current Bid", "7.00"}, {"Key", "2"}}});
+    payment({{"REF", "CART1"}, {"Cart", "1"}, {"UserID", "x@example.com"}, {"Item#", "C-7"}, {"Qty", "1"},
+             {"Price", "6.00"}, {"Description", "Mug"}, {"Amount", "6.00"}});
+    payment({{"REF", "CART1"}, {"Cart", "1"}, {"Item#", "S-1"}, {"Qty", "1"}, {"Price", "0.00"}, {"Description", "Shirt"}});
+    payment({{"REF", "F2"}, {"Invoice#", "10002"}, {"Amount", "7.00"}});
+    failSavesAfterTheFirstFolder();
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Saving Data", test::containing("the disk is full"), MsgResult::Ok);
+        EXPECT_EQ(run().ending, ProcessOutcome::Ending::Stopped);
+    }
+    setCommitProbe({});
+    setPaymentRunProbe({});
+    const auto mug = record(kPaid, QStringLiteral("C-7"));
+    ASSERT_FALSE(mug.empty());
+    ASSERT_TRUE(QFile::exists(paymentjournalpath()));
+
+    // The seller moves the paid mug on to "Completed".
+    g().currentfolderkey = key(kPaid);
+    ASSERT_TRUE(loadfolder(key(kPaid)));
+    ASSERT_TRUE(moverecordstofolder(key(kPaid), key(QStringLiteral("Completed")), {mug.at(QStringLiteral("Key"))}));
+
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    int mugs = 0;
+    for (const QString& status : {kCurrent, kPaid, QStringLiteral("Completed")})
+        for (const auto& rec : records(status))
+            mugs += rec.at(QStringLiteral("Item #")) == QLatin1String("C-7") ? 1 : 0;
+    EXPECT_EQ(mugs, 1) << "the cart sale is in one folder once";
+    EXPECT_EQ(record(kPaid, QStringLiteral("102")).at(QStringLiteral("Amount Paid")), QStringLiteral("7.00"));
+    Grid inventory;
+    inventory.LoadGrid(inventorydatafile());
+    inventory.setColKeysFromRow0();
+    EXPECT_EQ(invcell(inventory, 1, invcol::QtyIn), QStringLiteral("4")) << "its stock taken once";
     EXPECT_FALSE(QFile::exists(paymentjournalpath()));
 }
 
