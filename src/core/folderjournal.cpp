@@ -197,6 +197,12 @@ void cutJournal(const QString& path, qsizetype wholeBytes)
         ::fsync(file.handle());
 }
 
+QByteArray stampText(const FileStamp& s)
+{
+    return QByteArray::number(s.device) + '\t' + QByteArray::number(s.inode) + '\t' + QByteArray::number(s.size) + '\t'
+           + QByteArray::number(s.modifiedNs);
+}
+
 // The digest of the folder file a part extends: the one its parts already name while it is the same
 // file, else worked out from its bytes (once after each load or rewrite of a large folder: a read of
 // the file from the cache, several times cheaper than the rewrite the journal saves).
@@ -242,10 +248,11 @@ void writeCheckpoint(const Grid& grid, const QString& path)
 
 struct Part {
     QString relative;
-    // A version 2 part names the file it extends by its digest; a marker ("M") says that a file of
-    // that digest was about to be replaced by one that holds every part before it.
+    // A version 2 part names the file it extends by its digest and its stamp (the same file on this
+    // computer, read without hashing it); a marker ("M") says that file was about to be replaced by
+    // one that holds every part before it.
     bool marker = false;
-    bool stamped = false;   // version 1: by its stamp instead
+    bool stamped = false;   // version 1: by its stamp alone
     QByteArrayView base;
     FileStamp stamp;
     int cols = 0;
@@ -309,6 +316,20 @@ bool fieldsOf(QByteArrayView line, std::array<QByteArrayView, N>& out)
 }
 
 // The parts of one entry's payload; false when it is not one (never written so: a damaged entry).
+// Four fields from `first` on: device, inode, size, time written.
+template <size_t N>
+bool toStamp(const std::array<QByteArrayView, N>& f, size_t first, FileStamp& out)
+{
+    qint64 size = 0, ns = 0;
+    if (!toUnsigned(f[first], out.device) || !toUnsigned(f[first + 1], out.inode) || !toNumber(f[first + 2], size)
+        || !toNumber(f[first + 3], ns))
+        return false;
+    out.exists = true;
+    out.size = size;
+    out.modifiedNs = ns;
+    return true;
+}
+
 bool stampedPartsOf(QByteArrayView payload, size_t entry, std::vector<Part>& out)
 {
     const size_t before = out.size();
@@ -348,7 +369,7 @@ bool isDigest(QByteArrayView text)
     });
 }
 
-// "F" file base-digest cols keyCol rowBytes, then the rows; "M" file digest.
+// "F" file digest stamp cols keyCol rowBytes, then the rows; "M" file digest stamp.
 bool partsOf(QByteArrayView payload, size_t entry, bool stamped, std::vector<Part>& out)
 {
     if (stamped)
@@ -360,8 +381,8 @@ bool partsOf(QByteArrayView payload, size_t entry, bool stamped, std::vector<Par
         const QByteArrayView line = end < 0 ? QByteArrayView() : payload.sliced(at, end - at);
         Part part;
         part.entry = entry;
-        std::array<QByteArrayView, 3> m;
-        if (line.startsWith("M\t") && fieldsOf(line, m) && isDigest(m[2])) {
+        std::array<QByteArrayView, 7> m;
+        if (line.startsWith("M\t") && fieldsOf(line, m) && isDigest(m[2]) && toStamp(m, 3, part.stamp)) {
             part.marker = true;
             part.relative = QString::fromUtf8(m[1]);
             part.base = m[2];
@@ -369,10 +390,11 @@ bool partsOf(QByteArrayView payload, size_t entry, bool stamped, std::vector<Par
             at = end + 1;
             continue;
         }
-        std::array<QByteArrayView, 6> f;
+        std::array<QByteArrayView, 10> f;
         qint64 cols = 0, keyCol = 0, rowBytes = 0;
-        if (end < 0 || !fieldsOf(line, f) || f[0] != "F" || !isDigest(f[2]) || !toNumber(f[3], cols)
-            || !toNumber(f[4], keyCol) || !toNumber(f[5], rowBytes) || rowBytes < 0 || end + 1 + rowBytes > payload.size()) {
+        if (end < 0 || !fieldsOf(line, f) || f[0] != "F" || !isDigest(f[2]) || !toStamp(f, 3, part.stamp)
+            || !toNumber(f[7], cols) || !toNumber(f[8], keyCol) || !toNumber(f[9], rowBytes) || rowBytes < 0
+            || end + 1 + rowBytes > payload.size()) {
             out.resize(before);
             return false;
         }
@@ -703,17 +725,29 @@ struct Pending {
 // marker of the file's own digest says the replacement never came (a kill or a failure before its
 // rename), or wrote the same bytes again: the parts before it still count. A part of another digest
 // that no later marker covers extends a file this one is not (an older copy put back by hand).
-Pending pendingParts(const ReadJournal& read, const QString& relative, const FileStamp& stamp, QByteArrayView digest)
+// The file's digest is asked for only where a stamp does not say it (a copied folder).
+Pending pendingParts(const ReadJournal& read, const QString& relative, const FileStamp& stamp,
+                     const std::function<QByteArray()>& digest)
 {
     Pending pending;
+    std::optional<QByteArray> known;
+    auto isFile = [&](const Part& part) {
+        if (part.stamp == stamp)
+            return true;
+        if (part.stamped)
+            return false;
+        if (!known)
+            known = digest();
+        return part.base == *known;
+    };
     for (auto it = read.parts.rbegin(); it != read.parts.rend(); ++it) {
         const Part& part = *it;
         if (part.relative != relative)
             continue;
         if (part.marker) {
-            if (part.base != digest)
+            if (!isFile(part))
                 break;
-        } else if (part.stamped ? part.stamp == stamp : part.base == digest) {
+        } else if (isFile(part)) {
             pending.parts.push_back(&part);
         } else if (part.stamped) {
             break;   // checkpointed since, as a version 1 journal can only say by the stamp
@@ -728,7 +762,7 @@ Pending pendingParts(const ReadJournal& read, const QString& relative, const Fil
 
 std::vector<const Part*> liveParts(const ReadJournal& read, const QString& path, const LiveFile& live)
 {
-    Pending pending = pendingParts(read, relativeOf(path), live.stamp, live.digest);
+    Pending pending = pendingParts(read, relativeOf(path), live.stamp, [&live] { return live.digest; });
     if (pending.foreign)
         pending.parts.clear();
     return pending.parts;
@@ -841,10 +875,12 @@ void setFolderJournalProbe(std::function<void(JournalStep)> probe)
 void noteFolderFileReplacing(const QString& path)
 {
     fjd::State& s = fjd::state();
-    const auto it = s.live.constFind(path);
-    if (it == s.live.cend() || it->digest.isEmpty() || it->stamp != fileStamp(path))
+    const auto it = s.live.find(path);
+    if (it == s.live.end() || it->stamp != fileStamp(path))
         return;
-    fjd::appendEntry(s, "M\t" + fjd::relativeOf(path).toUtf8() + '\t' + it->digest + '\n');
+    if (it->digest.isEmpty())
+        it->digest = fjd::baseDigestOf(path, it->stamp);   // replayed from a journal that named it by its stamp
+    fjd::appendEntry(s, "M\t" + fjd::relativeOf(path).toUtf8() + '\t' + it->digest + '\t' + fjd::stampText(it->stamp) + '\n');
 }
 
 bool folderFileHasJournal(const QString& path)
@@ -922,7 +958,7 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
             continue;
         anyLarge = anyLarge || stamp.size >= fjd::minimum();
         const QByteArray digest = fjd::baseDigestOf(path, stamp);
-        QByteArray head = "F\t" + relative.toUtf8() + '\t' + digest + '\t' + QByteArray::number(cols) + '\t'
+        QByteArray head = "F\t" + relative.toUtf8() + '\t' + digest + '\t' + fjd::stampText(stamp) + '\t' + QByteArray::number(cols) + '\t'
                           + QByteArray::number(keyCol) + '\t' + QByteArray::number(rowBytes) + '\n';
         files.push_back({path, stamp, head.size() + rowBytes, digest});
         payloadSize += head.size() + rowBytes;
@@ -1131,12 +1167,12 @@ FolderJournalRecovery recoverFolderJournal()
         }
         return order;
     };
-    // While the entries' checksums are worked out, the folder files their parts extend are read, and
-    // each file's digest worked out on a thread of its own while this one parses it (a file that
-    // cannot be read now is read again below, which says why).
+    // While the entries' checksums are worked out, the folder files their parts extend are read, each
+    // with the digest of its bytes (worked out beside its reading).
     struct FileRead {
         FileStamp stamp;
         QByteArray digest;
+        bool hashed = false;
         QString unreadable;
         std::optional<TableData> data;
     };
@@ -1145,26 +1181,22 @@ FolderJournalRecovery recoverFolderJournal()
         const QString path = g().apppath + QLatin1Char('/') + relative;
         FileRead& ahead = readAhead[relative];
         ahead.stamp = fileStamp(path);
-        const bool onlyStamped = std::all_of(read.parts.begin(), read.parts.end(), [&relative](const fjd::Part& p) {
-            return p.relative != relative || p.stamped;
-        });
-        if (onlyStamped && fjd::pendingParts(read, relative, ahead.stamp, {}).parts.empty())
-            continue;
         if (!ahead.stamp.exists)
             continue;   // gone: a marker after its parts says they were covered, else they are kept aside
-        QFile file(path);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        if (file.error() != QFileDevice::NoError || fileStamp(path) != ahead.stamp) {
-            ahead.unreadable = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                    : QStringLiteral("it changed while it was read");
+        // The file is hashed only when its stamps in the journal do not say what it is.
+        const fjd::Pending hint = fjd::pendingParts(read, relative, ahead.stamp, [&ahead] {
+            ahead.hashed = true;
+            return QByteArray();
+        });
+        if (!ahead.hashed && hint.parts.empty() && !hint.foreign)
             continue;
-        }
-        std::future<QByteArray> digest = sha256hexBeside(bytes);
         try {
-            ahead.data = parseTable(bytes, path);
-        } catch (const TableFileError&) {
+            ahead.data = ahead.hashed ? readTableFile(path, ahead.digest) : readTableFile(path);
+            if (fileStamp(path) != ahead.stamp)
+                ahead.unreadable = QStringLiteral("it changed while it was read");
+        } catch (const TableFileError& e) {
+            ahead.unreadable = e.message();
         }
-        ahead.digest = digest.get();
     }
     // Nothing is applied before every entry read is known whole.
     fjd::finishReadingJournal(read);
@@ -1184,7 +1216,17 @@ FolderJournalRecovery recoverFolderJournal()
         const QString path = g().apppath + QLatin1Char('/') + relative;
         FileRead& ahead = readAhead[relative];
         const FileStamp stamp = ahead.stamp;
-        const fjd::Pending pending = fjd::pendingParts(read, relative, stamp, ahead.digest);
+        const fjd::Pending pending = fjd::pendingParts(read, relative, stamp, [&ahead, &path] {
+            if (!ahead.hashed && ahead.stamp.exists) {
+                ahead.hashed = true;
+                try {
+                    ahead.digest = fjd::baseDigestOf(path, ahead.stamp);
+                } catch (const TableFileError& e) {
+                    ahead.unreadable = e.message();
+                }
+            }
+            return ahead.digest;
+        });
         const std::vector<const fjd::Part*>& parts = pending.parts;
         if (parts.empty() && !pending.foreign)
             continue;   // checkpointed since, or replaced whole: its file holds them
@@ -1216,7 +1258,13 @@ FolderJournalRecovery recoverFolderJournal()
             partBytes += part->rows.size();
             stampedReplayed = stampedReplayed || part->stamped;
         }
-        files.push_back({path, stamp, ahead.digest, partBytes, std::move(applied)});
+        // A part of this version that the stamp matched names the file's digest itself.
+        QByteArray digest = ahead.digest;
+        for (const fjd::Part* part : parts) {
+            if (!part->stamped && digest.isEmpty())
+                digest = part->base.toByteArray();
+        }
+        files.push_back({path, stamp, digest, partBytes, std::move(applied)});
     }
     if (files.empty()) {
         fjd::removeJournal(s);

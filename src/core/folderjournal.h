@@ -24,13 +24,14 @@ struct TableData;
 // command changed (two for a status move: the records leave one and join the other in the same
 // entry, so one append and one sync make both or neither): "F" with the file (relative to the
 // application folder), the SHA-256 of the folder file's bytes the part extends (its content, which
-// a copy of the data folder keeps, where its inode and time do not), the column count, the key
-// column and the rows' byte count; then its rows, in order: "D" position
+// a copy of the data folder keeps, where its inode and time do not) and its stamp (device, inode,
+// size, time written: the same file is known without hashing it), the column count, the key column
+// and the rows' byte count; then its rows, in order: "D" position
 // key (a row of the file removed), "R" position key line (a row replaced), "A" line (a row added at
 // the end). Positions are rows of the file as the part's earlier rows left it; the key, the row's
 // "Key" cell as the file writes it, is checked against the row found there. Before a file with
 // parts is replaced by one that holds them (a checkpoint, a whole save), an entry "M" file digest
-// says so: the parts before it are in any later file. An entry whose length or checksum does not
+// stamp says so: the parts before it are in any later file. An entry whose length or checksum does not
 // hold (the tail a kill cut short) ends what is read. Version 1 entries (the file by its device,
 // inode, size and time written) are still read.
 QString folderJournalPath();

@@ -1,5 +1,7 @@
 #include "platform/tablefile.h"
 
+#include "platform/sha256.h"
+
 #include "platform/savefile.h"
 
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <vector>
 
@@ -499,14 +502,24 @@ TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, Ta
 }
 
 // Reads the whole file into one block, `chunkBytes` at a time.
+// The file's bytes in one block; `have` of them.
+qsizetype readFileBlock(const QString& path, qsizetype chunkBytes, RowBlock& block);
+
 TableData readTableFromFile(const QString& path, qsizetype chunkBytes, TableScan scan)
+{
+    RowBlock block(0);
+    const qsizetype have = readFileBlock(path, chunkBytes, block);
+    return readBlock(block, have, path, scan);
+}
+
+qsizetype readFileBlock(const QString& path, qsizetype chunkBytes, RowBlock& block)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
     // One byte more than the file holds: the read that finds its end then needs no more room, and
     // a block of twice the file is made only for a file that grew since its size was asked.
-    RowBlock block(std::max<qint64>(file.size(), 0) + 1);
+    block.grow(std::max<qint64>(file.size(), 0) + 1);
     qsizetype have = 0;
     chunkBytes = std::max<qsizetype>(chunkBytes, 1);
     for (;;) {
@@ -519,7 +532,7 @@ TableData readTableFromFile(const QString& path, qsizetype chunkBytes, TableScan
             break;
         have += n;
     }
-    return readBlock(block, have, path, scan);
+    return have;
 }
 
 } // namespace tablefile_detail
@@ -742,6 +755,18 @@ void saveTableFile(const QString& path, const Grid& grid)
 TableData readTableFile(const QString& path)
 {
     return tablefile_detail::readTableFromFile(path, std::numeric_limits<qsizetype>::max(), TableScan::Best);
+}
+
+TableData readTableFile(const QString& path, QByteArray& sha256)
+{
+    RowBlock block(0);
+    const qsizetype have = tablefile_detail::readFileBlock(path, std::numeric_limits<qsizetype>::max(), block);
+    // The reader only reads the block, so the digest is worked out beside it (waited for before the
+    // block goes, whatever the reader throws).
+    std::future<QByteArray> digest = sha256hexBeside(QByteArrayView(block.data(), have));
+    TableData table = tablefile_detail::readBlock(block, have, path, TableScan::Best);
+    sha256 = digest.get();
+    return table;
 }
 
 TableData readTableFile(const QString& path, qsizetype chunkBytes, TableScan scan)

@@ -641,10 +641,11 @@ TEST_F(FolderJournal, AJournalOfTheVersionThatNamedFilesByTheirStampIsStillRepla
     QByteArray payload = journal.mid(headEnd + 1, journal.size() - headEnd - 2);
     const qsizetype partEnd = payload.indexOf('\n');
     QList<QByteArray> part = payload.left(partEnd).split('\t');
-    ASSERT_EQ(part.size(), 6);
-    const FileStamp stamp = fileStamp(fjRawPath(kCurrent));
-    part[2] = QByteArray::number(stamp.device) + '\t' + QByteArray::number(stamp.inode) + '\t'
-              + QByteArray::number(stamp.size) + '\t' + QByteArray::number(stamp.modifiedNs);
+    // "F", the file, its digest and stamp, the columns, the key column, the rows' bytes: the older
+    // version had no digest.
+    ASSERT_EQ(part.size(), 10);
+    ASSERT_EQ(part[2], sha256hex(fileBytes(fjRawPath(kCurrent))));
+    part.removeAt(2);
     payload = part.join('\t') + payload.mid(partEnd);
     writeBytes(folderJournalPath(),
                "BMCHG\t1\t" + QByteArray::number(payload.size()) + '\t' + sha256hex(payload) + '\n' + payload + '\n');
