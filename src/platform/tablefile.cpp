@@ -502,24 +502,16 @@ TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, Ta
 }
 
 // Reads the whole file into one block, `chunkBytes` at a time.
-// The file's bytes in one block; `have` of them.
-qsizetype readFileBlock(const QString& path, qsizetype chunkBytes, RowBlock& block);
-
-TableData readTableFromFile(const QString& path, qsizetype chunkBytes, TableScan scan)
-{
-    RowBlock block(0);
-    const qsizetype have = readFileBlock(path, chunkBytes, block);
-    return readBlock(block, have, path, scan);
-}
-
-qsizetype readFileBlock(const QString& path, qsizetype chunkBytes, RowBlock& block)
+// The file's bytes read into one block, handed to `use` with their count.
+template <typename Use>
+auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
     // One byte more than the file holds: the read that finds its end then needs no more room, and
     // a block of twice the file is made only for a file that grew since its size was asked.
-    block.grow(std::max<qint64>(file.size(), 0) + 1);
+    RowBlock block(std::max<qint64>(file.size(), 0) + 1);
     qsizetype have = 0;
     chunkBytes = std::max<qsizetype>(chunkBytes, 1);
     for (;;) {
@@ -532,7 +524,13 @@ qsizetype readFileBlock(const QString& path, qsizetype chunkBytes, RowBlock& blo
             break;
         have += n;
     }
-    return have;
+    return use(block, have);
+}
+
+TableData readTableFromFile(const QString& path, qsizetype chunkBytes, TableScan scan)
+{
+    return withFileBlock(path, chunkBytes,
+                         [&](RowBlock& block, qsizetype have) { return readBlock(block, have, path, scan); });
 }
 
 } // namespace tablefile_detail
@@ -759,14 +757,14 @@ TableData readTableFile(const QString& path)
 
 TableData readTableFile(const QString& path, QByteArray& sha256)
 {
-    RowBlock block(0);
-    const qsizetype have = tablefile_detail::readFileBlock(path, std::numeric_limits<qsizetype>::max(), block);
-    // The reader only reads the block, so the digest is worked out beside it (waited for before the
-    // block goes, whatever the reader throws).
-    std::future<QByteArray> digest = sha256hexBeside(QByteArrayView(block.data(), have));
-    TableData table = tablefile_detail::readBlock(block, have, path, TableScan::Best);
-    sha256 = digest.get();
-    return table;
+    return tablefile_detail::withFileBlock(path, std::numeric_limits<qsizetype>::max(), [&](RowBlock& block, qsizetype have) {
+        // The reader only reads the block, so the digest is worked out beside it (waited for before
+        // the block goes, whatever the reader throws).
+        std::future<QByteArray> digest = sha256hexBeside(QByteArrayView(block.data(), have));
+        TableData table = tablefile_detail::readBlock(block, have, path, TableScan::Best);
+        sha256 = digest.get();
+        return table;
+    });
 }
 
 TableData readTableFile(const QString& path, qsizetype chunkBytes, TableScan scan)
