@@ -265,8 +265,8 @@ void BM_Checkpoint(benchmark::State& state)
 
 // The start's part that reads the records: the replay of what the journal holds (none, or 10,000
 // changed rows), then the shown folder loaded. The journal's parts name the folder file they extend
-// by its inode and time written, so the file is put back before each start as that very file (a
-// hard link kept aside: nothing writes into it), or the start would find no part that counts.
+// by its content, so the file is put back before each start as it was (a hard link kept aside:
+// nothing writes into it, and the start reads it as a copied folder's would be read).
 void startWith(benchmark::State& state, bool journal)
 {
     Fixture& f = fixture();

@@ -37,7 +37,10 @@ namespace bm {
 namespace folderjournal_detail {
 
 const QByteArray kEntryMagic = QByteArrayLiteral("BMCHG");
-const QByteArray kEntryVersion = QByteArrayLiteral("1");
+// Version 2 names the file a part extends by the SHA-256 of its bytes; version 1, still read, by its
+// stamp, which a copy of the data folder does not keep.
+const QByteArray kEntryVersion = QByteArrayLiteral("2");
+const QByteArray kStampedVersion = QByteArrayLiteral("1");
 constexpr qint64 kDefaultMinimum = 512 * 1024;
 // A folder's parts are checkpointed once they pass a quarter of its file: replaying them then costs
 // less than a share of the file's own reading, and the journal stays small beside the files.
@@ -49,6 +52,7 @@ constexpr int kIdleMs = 3000;
 struct LiveFile {
     FileStamp stamp;     // of the folder file the parts extend
     qint64 bytes = 0;    // of those parts
+    QByteArray digest;   // of that file's bytes (what the parts name it by)
 };
 
 // A folder file with its parts applied by the start's replay, kept until a load or the checkpoint
@@ -169,12 +173,6 @@ char* putNumber(char* w, qint64 n)
     return std::to_chars(w, w + 24, n).ptr;
 }
 
-QByteArray stampText(const FileStamp& s)
-{
-    return QByteArray::number(s.device) + '\t' + QByteArray::number(s.inode) + '\t' + QByteArray::number(s.size) + '\t'
-           + QByteArray::number(s.modifiedNs);
-}
-
 void closeJournal(State& s)
 {
     s.file.reset();
@@ -199,6 +197,46 @@ void cutJournal(const QString& path, qsizetype wholeBytes)
         ::fsync(file.handle());
 }
 
+QByteArray stampText(const FileStamp& s)
+{
+    return QByteArray::number(s.device) + '\t' + QByteArray::number(s.inode) + '\t' + QByteArray::number(s.size) + '\t'
+           + QByteArray::number(s.modifiedNs);
+}
+
+// The digest of the folder file a part extends: the one its parts already name while it is the same
+// file, else worked out from its bytes (once after each load or rewrite of a large folder: a read of
+// the file from the cache, several times cheaper than the rewrite the journal saves).
+QByteArray baseDigestOf(const QString& path, const FileStamp& stamp)
+{
+    State& s = state();
+    const auto it = s.live.constFind(path);
+    if (it != s.live.cend() && it->stamp == stamp && !it->digest.isEmpty())
+        return it->digest;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || fileStamp(path) != stamp)
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    return sha256hex(bytes);
+}
+
+// One entry of `payload` appended and synced; the journal ends as it did when that fails (thrown).
+void appendEntry(State& s, QByteArrayView payload)
+{
+    const QByteArray entry = kEntryMagic + '\t' + kEntryVersion + '\t' + QByteArray::number(payload.size()) + '\t'
+                             + sha256hex(payload) + '\n' + payload.toByteArray() + '\n';
+    try {
+        if (!s.file)
+            s.file = std::make_unique<AppendFile>(folderJournalPath());
+        s.file->append(entry.constData(), entry.size());
+    } catch (const TableFileError&) {
+        closeJournal(s);
+        throw;
+    }
+    s.journalBytes += entry.size();
+}
+
 // A read-only folder file is made writable first, as every save of a folder does.
 void writeCheckpoint(const Grid& grid, const QString& path)
 {
@@ -210,6 +248,12 @@ void writeCheckpoint(const Grid& grid, const QString& path)
 
 struct Part {
     QString relative;
+    // A version 2 part names the file it extends by its digest and its stamp (the same file on this
+    // computer, read without hashing it); a marker ("M") says that file was about to be replaced by
+    // one that holds every part before it.
+    bool marker = false;
+    bool stamped = false;   // version 1: by its stamp alone
+    QByteArrayView base;
     FileStamp stamp;
     int cols = 0;
     int keyCol = 0;
@@ -221,6 +265,7 @@ struct Part {
 struct Entry {
     QByteArrayView payload;
     QByteArrayView sum;
+    bool stamped = false;
     qsizetype end = 0;     // past its closing line feed
 };
 
@@ -271,7 +316,21 @@ bool fieldsOf(QByteArrayView line, std::array<QByteArrayView, N>& out)
 }
 
 // The parts of one entry's payload; false when it is not one (never written so: a damaged entry).
-bool partsOf(QByteArrayView payload, size_t entry, std::vector<Part>& out)
+// Four fields from `first` on: device, inode, size, time written.
+template <size_t N>
+bool toStamp(const std::array<QByteArrayView, N>& f, size_t first, FileStamp& out)
+{
+    qint64 size = 0, ns = 0;
+    if (!toUnsigned(f[first], out.device) || !toUnsigned(f[first + 1], out.inode) || !toNumber(f[first + 2], size)
+        || !toNumber(f[first + 3], ns))
+        return false;
+    out.exists = true;
+    out.size = size;
+    out.modifiedNs = ns;
+    return true;
+}
+
+bool stampedPartsOf(QByteArrayView payload, size_t entry, std::vector<Part>& out)
 {
     const size_t before = out.size();
     qsizetype at = 0;
@@ -294,8 +353,56 @@ bool partsOf(QByteArrayView payload, size_t entry, std::vector<Part>& out)
         part.stamp.modifiedNs = ns;
         part.cols = static_cast<int>(cols);
         part.keyCol = static_cast<int>(keyCol);
+        part.stamped = true;
         part.rows = payload.sliced(end + 1, static_cast<qsizetype>(rowBytes));
         part.entry = entry;
+        out.push_back(part);
+        at = end + 1 + static_cast<qsizetype>(rowBytes);
+    }
+    return true;
+}
+
+bool isDigest(QByteArrayView text)
+{
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
+// "F" file digest stamp cols keyCol rowBytes, then the rows; "M" file digest stamp.
+bool partsOf(QByteArrayView payload, size_t entry, bool stamped, std::vector<Part>& out)
+{
+    if (stamped)
+        return stampedPartsOf(payload, entry, out);
+    const size_t before = out.size();
+    qsizetype at = 0;
+    while (at < payload.size()) {
+        const qsizetype end = payload.indexOf('\n', at);
+        const QByteArrayView line = end < 0 ? QByteArrayView() : payload.sliced(at, end - at);
+        Part part;
+        part.entry = entry;
+        std::array<QByteArrayView, 7> m;
+        if (line.startsWith("M\t") && fieldsOf(line, m) && isDigest(m[2]) && toStamp(m, 3, part.stamp)) {
+            part.marker = true;
+            part.relative = QString::fromUtf8(m[1]);
+            part.base = m[2];
+            out.push_back(part);
+            at = end + 1;
+            continue;
+        }
+        std::array<QByteArrayView, 10> f;
+        qint64 cols = 0, keyCol = 0, rowBytes = 0;
+        if (end < 0 || !fieldsOf(line, f) || f[0] != "F" || !isDigest(f[2]) || !toStamp(f, 3, part.stamp)
+            || !toNumber(f[7], cols) || !toNumber(f[8], keyCol) || !toNumber(f[9], rowBytes) || rowBytes < 0
+            || end + 1 + rowBytes > payload.size()) {
+            out.resize(before);
+            return false;
+        }
+        part.relative = QString::fromUtf8(f[1]);
+        part.base = f[2];
+        part.cols = static_cast<int>(cols);
+        part.keyCol = static_cast<int>(keyCol);
+        part.rows = payload.sliced(end + 1, static_cast<qsizetype>(rowBytes));
         out.push_back(part);
         at = end + 1 + static_cast<qsizetype>(rowBytes);
     }
@@ -330,14 +437,14 @@ ReadJournal startReadingJournal(const QString& path)
         const qsizetype end = all.indexOf('\n', at);
         std::array<QByteArrayView, 4> h;
         qint64 length = 0;
-        if (end < 0 || !fieldsOf(all.sliced(at, end - at), h) || h[0] != kEntryMagic || h[1] != kEntryVersion
-            || !toNumber(h[2], length) || length < 0 || end + 1 + length + 1 > all.size()
+        if (end < 0 || !fieldsOf(all.sliced(at, end - at), h) || h[0] != kEntryMagic
+            || (h[1] != kEntryVersion && h[1] != kStampedVersion) || !toNumber(h[2], length) || length < 0 || end + 1 + length + 1 > all.size()
             || all[end + 1 + length] != '\n') {
             read.headBroke = true;
             break;
         }
         at = end + 1 + static_cast<qsizetype>(length) + 1;
-        read.entries.push_back({all.sliced(end + 1, static_cast<qsizetype>(length)), h[3], at});
+        read.entries.push_back({all.sliced(end + 1, static_cast<qsizetype>(length)), h[3], h[1] == kStampedVersion, at});
     }
     std::vector<std::pair<QByteArrayView, QByteArrayView>> sums;
     sums.reserve(read.entries.size());
@@ -346,7 +453,7 @@ ReadJournal startReadingJournal(const QString& path)
     read.firstMismatch = firstSha256Mismatch(std::move(sums));
     read.firstUnparsed = read.entries.size();
     for (size_t i = 0; i < read.entries.size(); ++i) {
-        if (!partsOf(read.entries[i].payload, i, read.parts)) {
+        if (!partsOf(read.entries[i].payload, i, read.entries[i].stamped, read.parts)) {
             read.firstUnparsed = i;
             break;
         }
@@ -605,23 +712,68 @@ void writeApplied(Applied& applied, const QString& path)
     writeCheckpoint(work, path);
 }
 
-// The parts that count for `path`, in the order they were written.
-std::vector<const Part*> liveParts(const ReadJournal& read, const QString& relative, const FileStamp& stamp)
-{
+// The parts a folder file still lacks, in the order they were written, or that the journal does not
+// extend this file at all (`foreign`).
+struct Pending {
     std::vector<const Part*> parts;
-    for (const Part& part : read.parts) {
-        if (part.relative == relative && part.stamp == stamp)
-            parts.push_back(&part);
+    bool foreign = false;
+};
+
+// Read back from the last event of the file: a part extends the file when it names its digest (or,
+// from version 1, its stamp). A marker of another digest than the file's says that file was replaced
+// by one holding every part before the marker (a checkpoint, a whole save): those are in it. A
+// marker of the file's own digest says the replacement never came (a kill or a failure before its
+// rename), or wrote the same bytes again: the parts before it still count. A part of another digest
+// that no later marker covers extends a file this one is not (an older copy put back by hand).
+// The file's digest is asked for only where a stamp does not say it (a copied folder).
+Pending pendingParts(const ReadJournal& read, const QString& relative, const FileStamp& stamp,
+                     const std::function<QByteArray()>& digest)
+{
+    Pending pending;
+    std::optional<QByteArray> known;
+    auto isFile = [&](const Part& part) {
+        if (part.stamp == stamp)
+            return true;
+        if (part.stamped)
+            return false;
+        if (!known)
+            known = digest();
+        return part.base == *known;
+    };
+    for (auto it = read.parts.rbegin(); it != read.parts.rend(); ++it) {
+        const Part& part = *it;
+        if (part.relative != relative)
+            continue;
+        if (part.marker) {
+            if (!isFile(part))
+                break;
+        } else if (isFile(part)) {
+            pending.parts.push_back(&part);
+        } else if (part.stamped) {
+            break;   // checkpointed since, as a version 1 journal can only say by the stamp
+        } else {
+            pending.foreign = true;
+            break;
+        }
     }
-    return parts;
+    std::reverse(pending.parts.begin(), pending.parts.end());
+    return pending;
 }
 
-// The file `path` (as `stamp` says it is) with the journal's parts that count for it applied; throws
+std::vector<const Part*> liveParts(const ReadJournal& read, const QString& path, const LiveFile& live)
+{
+    Pending pending = pendingParts(read, relativeOf(path), live.stamp, [&live] { return live.digest; });
+    if (pending.foreign)
+        pending.parts.clear();
+    return pending.parts;
+}
+
+// The file `path` (as `live` says it is) with the journal's parts that count for it applied; throws
 // TableFileError of `misfit` naming the journal when they do not fit it.
-Applied fileWithParts(const QString& path, const FileStamp& stamp, TableFileError::Kind misfit)
+Applied fileWithParts(const QString& path, const LiveFile& live, TableFileError::Kind misfit)
 {
     const ReadJournal read = readJournal(folderJournalPath());
-    Applied applied = applyParts(read, path, liveParts(read, relativeOf(path), stamp));
+    Applied applied = applyParts(read, path, liveParts(read, path, live));
     if (!applied.problem.isEmpty())
         throw TableFileError(misfit, folderJournalPath(), applied.problem);
     return applied;
@@ -720,6 +872,17 @@ void setFolderJournalProbe(std::function<void(JournalStep)> probe)
     fjd::probe() = std::move(probe);
 }
 
+void noteFolderFileReplacing(const QString& path)
+{
+    fjd::State& s = fjd::state();
+    const auto it = s.live.find(path);
+    if (it == s.live.end() || it->stamp != fileStamp(path))
+        return;
+    if (it->digest.isEmpty())
+        it->digest = fjd::baseDigestOf(path, it->stamp);   // replayed from a journal that named it by its stamp
+    fjd::appendEntry(s, "M\t" + fjd::relativeOf(path).toUtf8() + '\t' + it->digest + '\t' + fjd::stampText(it->stamp) + '\n');
+}
+
 bool folderFileHasJournal(const QString& path)
 {
     fjd::State& s = fjd::state();
@@ -746,6 +909,7 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
         QString path;
         FileStamp stamp;
         qint64 bytes; // of its part
+        QByteArray digest;
     };
     std::vector<PartPlan> plans;
     std::vector<JournaledFile> files;
@@ -793,9 +957,10 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
         if (rowBytes == 0)
             continue;
         anyLarge = anyLarge || stamp.size >= fjd::minimum();
-        QByteArray head = "F\t" + relative.toUtf8() + '\t' + fjd::stampText(stamp) + '\t' + QByteArray::number(cols) + '\t'
+        const QByteArray digest = fjd::baseDigestOf(path, stamp);
+        QByteArray head = "F\t" + relative.toUtf8() + '\t' + digest + '\t' + fjd::stampText(stamp) + '\t' + QByteArray::number(cols) + '\t'
                           + QByteArray::number(keyCol) + '\t' + QByteArray::number(rowBytes) + '\n';
-        files.push_back({path, stamp, head.size() + rowBytes});
+        files.push_back({path, stamp, head.size() + rowBytes, digest});
         payloadSize += head.size() + rowBytes;
         plans.push_back({grid, cols, std::move(replaced), std::move(keys), std::move(head)});
     }
@@ -869,12 +1034,12 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
             fjd::forgetHeldFile(*other);
     }
     std::vector<QString> due;
-    for (const auto& [path, stamp, bytes] : files) {
+    for (const auto& [path, stamp, bytes, digest] : files) {
         // What the start replayed for the file lacks these rows.
         s.replayed.erase(path);
         fjd::LiveFile& live = s.live[path];
-        if (live.stamp != stamp)
-            live = fjd::LiveFile{stamp, 0};
+        if (live.stamp != stamp || live.digest != digest)
+            live = fjd::LiveFile{stamp, 0, digest};
         // Its own part and the entry's frame: the rows a move adds to its target do not make the
         // shown folder's replay any longer.
         live.bytes += bytes + entryFrame;
@@ -928,7 +1093,7 @@ void checkpointFolderFile(const QString& path)
             applied.rows = replayed->second.rows;
             fjd::writeApplied(applied, path);
         } else {
-            fjd::Applied applied = fjd::fileWithParts(path, stamp, TableFileError::Kind::Damaged);
+            fjd::Applied applied = fjd::fileWithParts(path, *it, TableFileError::Kind::Damaged);
             fjd::writeApplied(applied, path);
         }
         fjd::followCheckpoint(path, stamp);
@@ -1002,10 +1167,13 @@ FolderJournalRecovery recoverFolderJournal()
         }
         return order;
     };
-    // While the entries' checksums are worked out, the folder files their parts extend are read (a
-    // file that cannot be read now is read again below, which says why).
+    // While the entries' checksums are worked out, the folder files their parts extend are read, each
+    // with the digest of its bytes (worked out beside its reading).
     struct FileRead {
         FileStamp stamp;
+        QByteArray digest;
+        bool hashed = false;
+        QString unreadable;
         std::optional<TableData> data;
     };
     std::map<QString, FileRead> readAhead;
@@ -1013,11 +1181,21 @@ FolderJournalRecovery recoverFolderJournal()
         const QString path = g().apppath + QLatin1Char('/') + relative;
         FileRead& ahead = readAhead[relative];
         ahead.stamp = fileStamp(path);
-        if (fjd::liveParts(read, relative, ahead.stamp).empty())
+        if (!ahead.stamp.exists)
+            continue;   // gone: a marker after its parts says they were covered, else they are kept aside
+        // The file is hashed only when its stamps in the journal do not say what it is.
+        const fjd::Pending hint = fjd::pendingParts(read, relative, ahead.stamp, [&ahead] {
+            ahead.hashed = true;
+            return QByteArray();
+        });
+        if (!ahead.hashed && hint.parts.empty() && !hint.foreign)
             continue;
         try {
-            ahead.data = readTableFile(path);
-        } catch (const TableFileError&) {
+            ahead.data = ahead.hashed ? readTableFile(path, ahead.digest) : readTableFile(path);
+            if (fileStamp(path) != ahead.stamp)
+                ahead.unreadable = QStringLiteral("it changed while it was read");
+        } catch (const TableFileError& e) {
+            ahead.unreadable = e.message();
         }
     }
     // Nothing is applied before every entry read is known whole.
@@ -1028,23 +1206,42 @@ FolderJournalRecovery recoverFolderJournal()
     struct Replay {
         QString path;
         FileStamp stamp;
+        QByteArray digest;
         qint64 partBytes = 0;
         fjd::Applied applied;
     };
+    bool stampedReplayed = false;
     std::vector<Replay> files;
     for (const QString& relative : order) {
         const QString path = g().apppath + QLatin1Char('/') + relative;
         FileRead& ahead = readAhead[relative];
         const FileStamp stamp = ahead.stamp;
-        const std::vector<const fjd::Part*> parts = fjd::liveParts(read, relative, stamp);
-        if (parts.empty())
+        const fjd::Pending pending = fjd::pendingParts(read, relative, stamp, [&ahead, &path] {
+            if (!ahead.hashed && ahead.stamp.exists) {
+                ahead.hashed = true;
+                try {
+                    ahead.digest = fjd::baseDigestOf(path, ahead.stamp);
+                } catch (const TableFileError& e) {
+                    ahead.unreadable = e.message();
+                }
+            }
+            return ahead.digest;
+        });
+        const std::vector<const fjd::Part*>& parts = pending.parts;
+        if (parts.empty() && !pending.foreign)
             continue;   // checkpointed since, or replaced whole: its file holds them
         fjd::Applied applied;
-        try {
-            applied = ahead.data ? fjd::applyParts(read, std::move(*ahead.data), parts) : fjd::applyParts(read, path, parts);
-            ahead.data.reset();
-        } catch (const TableFileError& e) {
-            applied.problem = e.message();
+        if (!ahead.unreadable.isEmpty()) {
+            applied.problem = ahead.unreadable;
+        } else if (pending.foreign) {
+            applied.problem = QStringLiteral("they extend another file than the folder's");
+        } else {
+            try {
+                applied = ahead.data ? fjd::applyParts(read, std::move(*ahead.data), parts) : fjd::applyParts(read, path, parts);
+                ahead.data.reset();
+            } catch (const TableFileError& e) {
+                applied.problem = e.message();
+            }
         }
         if (!applied.problem.isEmpty()) {
             recovery.keptAs = keepDamagedFileAside(journal);
@@ -1057,9 +1254,17 @@ FolderJournalRecovery recoverFolderJournal()
             return recovery;
         }
         qint64 partBytes = 0;
-        for (const fjd::Part* part : parts)
+        for (const fjd::Part* part : parts) {
             partBytes += part->rows.size();
-        files.push_back({path, stamp, partBytes, std::move(applied)});
+            stampedReplayed = stampedReplayed || part->stamped;
+        }
+        // A part of this version that the stamp matched names the file's digest itself.
+        QByteArray digest = ahead.digest;
+        for (const fjd::Part* part : parts) {
+            if (!part->stamped && digest.isEmpty())
+                digest = part->base.toByteArray();
+        }
+        files.push_back({path, stamp, digest, partBytes, std::move(applied)});
     }
     if (files.empty()) {
         fjd::removeJournal(s);
@@ -1078,11 +1283,20 @@ FolderJournalRecovery recoverFolderJournal()
                 if (grid->fileState().file == file.path)
                     fjd::forgetHeldFile(*grid);
             }
-            s.live.insert(file.path, fjd::LiveFile{file.stamp, file.partBytes});
+            s.live.insert(file.path, fjd::LiveFile{file.stamp, file.partBytes, file.digest});
             s.replayed[file.path] = fjd::Replayed{file.stamp, file.applied.cols, std::move(file.applied.rows)};
             recovery.files.append(file.path);
         }
         scheduleIdleCheckpoint();
+        // A journal of the version that named files by their stamps is written into its files now,
+        // before this run appends parts that name them by their digests: a copy of the folder taken
+        // with both in it would find the older parts' stamps gone and apply only the newer ones.
+        if (stampedReplayed) {
+            try {
+                checkpointFolderFiles();
+            } catch (const std::exception&) {
+            }
+        }
     }
     if (read.damagedTail) {
         recovery.damagedTail = true;
@@ -1118,7 +1332,7 @@ bool loadFolderFileWithJournal(Grid& grid, const QString& path)
         }
     } else {
         const fjd::ReadJournal read = fjd::readJournal(folderJournalPath());
-        fjd::Applied applied = fjd::applyParts(read, path, fjd::liveParts(read, fjd::relativeOf(path), stamp));
+        fjd::Applied applied = fjd::applyParts(read, path, fjd::liveParts(read, path, *live));
         if (!applied.problem.isEmpty())
             throw TableFileError(TableFileError::Kind::Unreadable, folderJournalPath(), applied.problem);
         rows = std::move(applied.rows);

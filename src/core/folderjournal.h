@@ -19,17 +19,21 @@ struct TableData;
 // of the journal that name it; at rest (after a checkpoint) the journal is gone and every folder
 // file is byte for byte what a whole save writes. Nothing but the record store reads the journal.
 //
-// An entry is one command's save: a header line "BMCHG<TAB>1<TAB><payload bytes><TAB><SHA-256 of
+// An entry is one command's save: a header line "BMCHG<TAB>2<TAB><payload bytes><TAB><SHA-256 of
 // the payload, hex>" and the payload, then a line feed. The payload has a part per folder file the
 // command changed (two for a status move: the records leave one and join the other in the same
 // entry, so one append and one sync make both or neither): "F" with the file (relative to the
-// application folder), the stamp of the folder file the part extends (device, inode, size, time
-// written; a checkpoint writes a new file, so the parts it took in no longer match and are passed
-// over from then on), the column count and the key column; then its rows, in order: "D" position
+// application folder), the SHA-256 of the folder file's bytes the part extends (its content, which
+// a copy of the data folder keeps, where its inode and time do not) and its stamp (device, inode,
+// size, time written: the same file is known without hashing it), the column count, the key column
+// and the rows' byte count; then its rows, in order: "D" position
 // key (a row of the file removed), "R" position key line (a row replaced), "A" line (a row added at
 // the end). Positions are rows of the file as the part's earlier rows left it; the key, the row's
-// "Key" cell as the file writes it, is checked against the row found there. An entry whose length
-// or checksum does not hold (the tail a kill cut short) ends what is read.
+// "Key" cell as the file writes it, is checked against the row found there. Before a file with
+// parts is replaced by one that holds them (a checkpoint, a whole save), an entry "M" file digest
+// stamp says so: the parts before it are in any later file. An entry whose length or checksum does not
+// hold (the tail a kill cut short) ends what is read. Version 1 entries (the file by its device,
+// inode, size and time written) are still read.
 QString folderJournalPath();
 
 // Saves the row changes (Grid::rowChanges) of each grid to its folder file `path` as one journal
@@ -48,6 +52,11 @@ bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids);
 void checkpointFolderFile(const QString& path);
 // Every folder file with parts.
 void checkpointFolderFiles();
+// Before a folder file whose parts wait in the journal is replaced by a file that holds them (the
+// checkpoint, a whole save): a marker naming the file's digest is appended and synced, so that a
+// start after the rename passes those parts over and a start before it still applies them. Throws
+// TableFileError when it cannot be written: the file must then not be replaced.
+void noteFolderFileReplacing(const QString& path);
 // Whether the journal holds parts for the file that are not in it yet.
 bool folderFileHasJournal(const QString& path);
 // The path of a folder file as a reader from outside the record store may read it (a search, a
@@ -81,8 +90,10 @@ struct FolderJournalRecovery {
 // find them, and the checkpoint at idle (or for the first reader from outside the store) writes the
 // files; the journal stays until then, and a journal with no part that counts is removed. A damaged
 // tail is ignored from the first entry that does not hold (and cut off), and the seller told once.
-// A journal whose rows do not fit their files (a position past the end, another key there) is kept
-// aside as "<journal>.damaged-<date>" and the seller told; no file is changed then.
+// A journal whose rows do not fit their files (a position past the end, another key there), or
+// whose parts extend another file than the folder's (by its digest) with no later marker saying it
+// was replaced, is kept aside as "<journal>.damaged-<date>" and the seller told; no file is changed
+// then.
 FolderJournalRecovery recoverFolderJournal();
 
 // At idle: every folder file with parts is checkpointed a few seconds after the last append, when

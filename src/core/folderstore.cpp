@@ -294,6 +294,7 @@ void saveGridToFolderFile(const Grid& grid, const QString& path)
         if (!(perms & QFileDevice::WriteOwner))
             file.setPermissions(perms | QFileDevice::WriteOwner | QFileDevice::WriteUser);
     }
+    noteFolderFileReplacing(path);
     grid.SaveGrid(path);
 }
 

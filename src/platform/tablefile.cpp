@@ -1,5 +1,7 @@
 #include "platform/tablefile.h"
 
+#include "platform/sha256.h"
+
 #include "platform/savefile.h"
 
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <vector>
 
@@ -499,7 +502,9 @@ TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, Ta
 }
 
 // Reads the whole file into one block, `chunkBytes` at a time.
-TableData readTableFromFile(const QString& path, qsizetype chunkBytes, TableScan scan)
+// The file's bytes read into one block, handed to `use` with their count.
+template <typename Use>
+auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -519,7 +524,13 @@ TableData readTableFromFile(const QString& path, qsizetype chunkBytes, TableScan
             break;
         have += n;
     }
-    return readBlock(block, have, path, scan);
+    return use(block, have);
+}
+
+TableData readTableFromFile(const QString& path, qsizetype chunkBytes, TableScan scan)
+{
+    return withFileBlock(path, chunkBytes,
+                         [&](RowBlock& block, qsizetype have) { return readBlock(block, have, path, scan); });
 }
 
 } // namespace tablefile_detail
@@ -742,6 +753,18 @@ void saveTableFile(const QString& path, const Grid& grid)
 TableData readTableFile(const QString& path)
 {
     return tablefile_detail::readTableFromFile(path, std::numeric_limits<qsizetype>::max(), TableScan::Best);
+}
+
+TableData readTableFile(const QString& path, QByteArray& sha256)
+{
+    return tablefile_detail::withFileBlock(path, std::numeric_limits<qsizetype>::max(), [&](RowBlock& block, qsizetype have) {
+        // The reader only reads the block, so the digest is worked out beside it (waited for before
+        // the block goes, whatever the reader throws).
+        std::future<QByteArray> digest = sha256hexBeside(QByteArrayView(block.data(), have));
+        TableData table = tablefile_detail::readBlock(block, have, path, TableScan::Best);
+        sha256 = digest.get();
+        return table;
+    });
 }
 
 TableData readTableFile(const QString& path, qsizetype chunkBytes, TableScan scan)

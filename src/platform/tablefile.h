@@ -84,6 +84,8 @@ void saveTableFile(const QString& path, const Grid& grid);
 // `chunkBytes` at a time, for tests.
 TableData readTableFile(const QString& path);
 TableData readTableFile(const QString& path, qsizetype chunkBytes, TableScan scan);
+// readTableFile, and the SHA-256 (hex) of the file's bytes in `sha256`, worked out while it reads.
+TableData readTableFile(const QString& path, QByteArray& sha256);
 // Rows and columns from the first line alone; throws like readTableFile.
 std::pair<int, int> readTableFileSize(const QString& path);
 

@@ -205,8 +205,11 @@ TEST_F(FolderJournal, RandomChangesReachTheFileAsAWholeSaveWritesThemByCheckpoin
             // A start after a kill: the file and the journal alone.
             fjForget();
             const QByteArray file = fileBytes(fjRawPath(kCurrent));
+            // The folder shrinks as the rounds remove records: its last save may have passed a
+            // quarter of it and been checkpointed with the save.
+            const bool journaled = QFileInfo::exists(folderJournalPath());
             FolderJournalRecovery recovery = recoverFolderJournal();
-            EXPECT_EQ(recovery.files, QStringList{fjRawPath(kCurrent)});
+            EXPECT_EQ(recovery.files, journaled ? QStringList{fjRawPath(kCurrent)} : QStringList{});
             EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), file) << "the start writes no folder";
             ASSERT_TRUE(loadfolder(kCurrent));
             EXPECT_EQ(serializeTable(fromgrid()), whole) << "replayed into the loaded folder";
@@ -545,17 +548,111 @@ TEST_F(FolderJournal, PartsACheckpointTookInAreNeverAppliedAgain)
     fromgrid().removeRows({3});
     addRecord(fromgrid(), {{"Key", "50"}});
     ASSERT_TRUE(savefolder(kCurrent));
-    const QByteArray journal = fileBytes(folderJournalPath());
+    // The journal as the checkpoint leaves it just before it is removed.
+    QByteArray journal;
+    setFolderJournalProbe([&journal](JournalStep step) {
+        if (step == JournalStep::Remove)
+            journal = fileBytes(folderJournalPath());
+    });
     checkpointFolderFiles();
     const QByteArray checkpointed = fileBytes(fjRawPath(kCurrent));
     ASSERT_EQ(checkpointed, serializeTable(fromgrid()));
 
     // Stopped between the checkpoint's rename and the journal's removal.
+    ASSERT_FALSE(journal.isEmpty());
     writeBytes(folderJournalPath(), journal);
     fjForget();
     const FolderJournalRecovery recovery = recoverFolderJournal();
     EXPECT_TRUE(recovery.files.isEmpty());
     EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), checkpointed) << "the record added once, the removed one gone once";
+    EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+}
+
+// A copy of the data folder (a backup tool, a move to another computer) gives every file a new inode
+// and time; the journal's parts still extend those files by their content.
+TEST_F(FolderJournal, ADataFolderCopiedWithAPendingJournalReplaysItWholeOnTheCopy)
+{
+    const QStringList paidKeys = writePaid(3);
+    fromgrid().setText(4, QStringLiteral("Status"), QStringLiteral("edited before the copy"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    moveToPaid({2, 6});
+    const QByteArray current = serializeTable(fromgrid());
+    // One folder checkpointed, the other still waiting in the journal (a checkpoint's marker passed).
+    checkpointFolderFile(fjRawPath(kPaid));
+    ASSERT_TRUE(QFileInfo::exists(folderJournalPath()));
+
+    const QString copy = test::dataHome() + QStringLiteral("/copied");
+    QDir().mkpath(copy + QStringLiteral("/Data"));
+    for (const QString& name : QDir(g().apppath + QStringLiteral("/Data")).entryList(QDir::Files))
+        writeBytes(copy + QStringLiteral("/Data/") + name, fileBytes(g().apppath + QStringLiteral("/Data/") + name));
+    fjForget();
+    g().apppath = copy;
+    resetRecordGrids();
+    writeDefaultKeyRow(fromgrid());
+    fromgrid().setFixedRows(1);
+
+    ASSERT_EQ(recoverFolderJournal().files, QStringList{fjRawPath(kCurrent)});
+    ASSERT_TRUE(loadfolder(kCurrent));
+    EXPECT_EQ(serializeTable(fromgrid()), current);
+    EXPECT_EQ(cell(fromgrid(), 3, "Status"), QStringLiteral("edited before the copy"));
+    // Every record once: the moved ones in "Paid" only, and "Paid" not given them a second time.
+    checkpointFolderFiles();
+    EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key"), paidKeys + QStringList({"2", "6"}));
+    EXPECT_FALSE(columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key").contains(QStringLiteral("6")));
+    EXPECT_EQ(storekit::readFolderFile(fjRawPath(kCurrent))->Rows() + storekit::readFolderFile(fjRawPath(kPaid))->Rows(),
+              2 + kRecords + 3);
+}
+
+TEST_F(FolderJournal, AJournalThatExtendsAnotherFileThanTheFolderHoldsIsKeptAsideAndSaid)
+{
+    fromgrid().setText(4, QStringLiteral("Status"), QStringLiteral("saved to the journal"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    // The folder file replaced by other means behind the program's back (an older copy put back by
+    // hand): the journal's rows no longer extend it, whatever their keys say.
+    const std::unique_ptr<Grid> other = storekit::readFolderFile(fjRawPath(kCurrent));
+    other->setText(9, QStringLiteral("Status"), QStringLiteral("another file"));
+    saveTableFile(fjRawPath(kCurrent), *other);
+    const QByteArray file = fileBytes(fjRawPath(kCurrent));
+    const QByteArray journal = fileBytes(folderJournalPath());
+    fjForget();
+
+    FolderJournalRecovery recovery;
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Loading Data :(", test::containing("do not fit"), MsgResult::Ok);
+        recovery = recoverFolderJournal();
+    }
+    EXPECT_TRUE(recovery.files.isEmpty());
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), file) << "no folder changed";
+    EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+    ASSERT_FALSE(recovery.keptAs.isEmpty());
+    EXPECT_EQ(fileBytes(recovery.keptAs), journal);
+}
+
+// A journal left by the version that named each part's file by its stamp (device, inode, size,
+// time written) is still replayed, and written into its files at once.
+TEST_F(FolderJournal, AJournalOfTheVersionThatNamedFilesByTheirStampIsStillReplayed)
+{
+    fromgrid().setText(4, QStringLiteral("Status"), QStringLiteral("saved by the older version"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    const QByteArray expected = serializeTable(fromgrid());
+    const QByteArray journal = fileBytes(folderJournalPath());
+    const qsizetype headEnd = journal.indexOf('\n');
+    QByteArray payload = journal.mid(headEnd + 1, journal.size() - headEnd - 2);
+    const qsizetype partEnd = payload.indexOf('\n');
+    QList<QByteArray> part = payload.left(partEnd).split('\t');
+    // "F", the file, its digest and stamp, the columns, the key column, the rows' bytes: the older
+    // version had no digest.
+    ASSERT_EQ(part.size(), 10);
+    ASSERT_EQ(part[2], sha256hex(fileBytes(fjRawPath(kCurrent))));
+    part.removeAt(2);
+    payload = part.join('\t') + payload.mid(partEnd);
+    writeBytes(folderJournalPath(),
+               "BMCHG\t1\t" + QByteArray::number(payload.size()) + '\t' + sha256hex(payload) + '\n' + payload + '\n');
+    fjForget();
+
+    EXPECT_EQ(recoverFolderJournal().files, QStringList{fjRawPath(kCurrent)});
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), expected);
     EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
 }
 
