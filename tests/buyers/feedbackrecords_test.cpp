@@ -78,13 +78,14 @@ TEST_F(FeedbackRecords, FeedbackAnEarlierVersionRecordedUnderAnAccentedIdIsFound
 {
     const QString longId = QStringLiteral("jörg.") + QString(34, QLatin1Char('k')) + QStringLiteral("ö");
     ASSERT_EQ(longId.size(), 40);
+    ASSERT_EQ(longId.left(39).toUtf8().size(), 40);   // the last "ö" did not fit
     const struct {
         const char* name;
         QString userid;
         QByteArray idField;
     } earlier[] = {
         {"UTF-8", QStringLiteral("zoë_ångström"), QStringLiteral("zoë_ångström").toUtf8()},
-        {"UTF-8 cut at 40 bytes", longId, longId.left(38).toUtf8()},
+        {"UTF-8 cut at 40 bytes", longId, longId.left(39).toUtf8()},
         {"8-bit", QStringLiteral("zoë_ångström"), QStringLiteral("zoë_ångström").toLatin1()},
     };
     for (const auto& e : earlier) {
