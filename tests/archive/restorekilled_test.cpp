@@ -164,7 +164,8 @@ protected:
         while (all.hasNext()) {
             const QString name = QFileInfo(all.next()).fileName();
             if (name.contains(QLatin1String(".txn-")) || name.contains(QLatin1String(".bmbackup-new"))
-                || name.startsWith(QLatin1String("store.journal")) || name == QLatin1String("restore.pending"))
+                || name.startsWith(QLatin1String("store.journal")) || name == QLatin1String("restore.pending")
+                || name == QLatin1String("restore.years"))
                 out << name;
         }
         return out;
