@@ -181,6 +181,10 @@ TEST_F(RestoreKilled, AtRandomMomentsTheNextStartHasWhollyTheOldDataOrWhollyTheR
         restart();
         const Files now = liveFiles();
         EXPECT_TRUE(now == before || now == restored) << "a mix of the old and the restored data";
+        // The year folders too: the year the backup does not hold goes with its months.
+        const QStringList years = now == restored ? QStringList{QStringLiteral("2023")}
+                                                  : QStringList{QStringLiteral("2023"), QStringLiteral("2024")};
+        EXPECT_EQ(subfoldersof(archiveFolder()), years);
         whole += now == restored ? 1 : 0;
         EXPECT_EQ(leftovers(), QStringList());
         putBack();
