@@ -178,23 +178,55 @@ void finishplan(const Grid& steps)
     removefile(pendingpath());
 }
 
-// The year folders a restore made; those it made for nothing (the restore failed before its switch)
-// go again, once the undone change has taken its staged copies out of them.
+// The year folders a restore made for the backed-up years the live archive lacks, listed in
+// \Data\restore.years before each is made. Those made for nothing (the restore failed or was stopped
+// before its switch) go again once the undone change has taken its staged copies out of them: at once,
+// or at the next start (`finishrestore`); the list goes when the switch is made.
+QString madeyearspath()
+{
+    return app(QStringLiteral("Data/restore.years"));
+}
+
+// The listed year folders go where they are empty, then the list.
+void removemadeyears()
+{
+    QFile list(madeyearspath());
+    if (!list.open(QIODevice::ReadOnly))
+        return;
+    const QStringList folders = QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    list.close();
+    for (const QString& folder : folders)
+        QDir().rmdir(app(folder));
+    removefile(madeyearspath());
+}
+
 struct MadeYears {
     QStringList folders;
     bool kept = false;
 
     void make(const QString& folder)
     {
-        if (!QFileInfo(folder).isDir())
-            folders.append(folder);
+        if (!QFileInfo(folder).isDir()) {
+            folders.append(relative(folder));
+            writeFileAtomically(madeyearspath(), folders.join(QLatin1Char('\n')).toUtf8());
+        }
         makefolder(folder);
+    }
+    // The switch is made: the folders hold the restored months.
+    void keep()
+    {
+        kept = true;
+        removefile(madeyearspath());
     }
     ~MadeYears()
     {
-        if (!kept)
-            for (const QString& folder : folders)
-                QDir().rmdir(folder);
+        if (!kept && !folders.isEmpty()) {
+            try {
+                removemadeyears();
+            } catch (const std::exception&) {
+                // The next start takes the list again.
+            }
+        }
     }
 };
 
@@ -254,7 +286,7 @@ void restorefiles()
     }
     change.stageFile(pendingpath(), [&plan](const QString& staged) { saveTableFile(staged, plan.steps); });
     change.commit();
-    made.kept = true;
+    made.keep();
     finishplan(plan.steps);
 }
 
@@ -392,9 +424,17 @@ void removestalebackupcopies()
 
 bool finishrestore()
 {
-    if (!QFileInfo::exists(bkd::pendingpath()))
+    if (!QFileInfo::exists(bkd::pendingpath())) {
+        // A restore stopped before its switch: the year folders it made go with its undone copies.
+        try {
+            bkd::removemadeyears();
+        } catch (const std::exception&) {
+            // An empty year folder then stays, as before a restore that made none.
+        }
         return false;
+    }
     try {
+        bkd::removefile(bkd::madeyearspath());
         Grid steps;
         steps.LoadGrid(bkd::pendingpath());
         bkd::finishplan(steps);

@@ -32,7 +32,8 @@ bool backupdata(bool atshutdown);
 void restoredata();
 
 // The restore of a program stopped after the restored files were switched in is finished (the
-// export files and the archive made the backup's); the seller is told. False when none was pending.
+// export files and the archive made the backup's); the seller is told. False when none was pending:
+// the year folders a restore stopped before its switch made for backed-up years then go.
 // For the start-up, after the store's recovery and before anything is read.
 bool finishrestore();
 

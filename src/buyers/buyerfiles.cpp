@@ -43,28 +43,13 @@ QString describe(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-// A field as the versions before this one wrote it: UTF-8, cut before the first character that did
-// not fit whole. Where a text has letters beyond ASCII it differs from this version's field, and an
-// earlier record is still found by it.
-QByteArray utf8field(const QString& text, int width)
-{
-    QByteArray bytes = text.toUtf8();
-    if (bytes.size() > width) {
-        qsizetype cut = width;
-        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
-            --cut;
-        bytes.truncate(cut);
-    }
-    return bytes.leftJustified(width, ' ');
-}
-
 // The first record of the file whose `width` bytes at its start are the field of `text`, as this
 // version writes it or as an earlier one did; 0 for none.
 int findin(const RecordFile& file, const QString& text, int width)
 {
     QByteArray key;
     writeTextField(key, 0, width, textFieldPrefix(text, width));
-    const QByteArray earlier = utf8field(text, width);
+    const QByteArray earlier = earlierTextField(text, width);
     for (int n = 1; n <= file.count(); ++n) {
         const QByteArray field = file.get(n).left(width);
         if (field == key || field == earlier)
@@ -183,7 +168,7 @@ QByteArray useridfield(const QString& userid)
 
 QString earlieruseridfield(const QString& userid)
 {
-    return fieldvalue(fieldtext(bfd::utf8field(userid.trimmed(), kUserIdWidth), 0, kUserIdWidth));
+    return fieldvalue(fieldtext(earlierTextField(userid.trimmed(), kUserIdWidth), 0, kUserIdWidth));
 }
 
 QString recordeduserid(const QString& userid)

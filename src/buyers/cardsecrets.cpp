@@ -34,7 +34,11 @@ bool protectrecord(QByteArray& bytes, QSet<QString>& stored)
         storecardsecret(userid, {number, fieldvalue(card.expires), fieldvalue(card.misc)});
         stored.insert(userid);
     }
+    // The UserID field stays as it was written: a look-up finds an earlier version's field (UTF-8
+    // cut at its bytes) by the whole user ID, and the same ID written again would be another.
+    const QByteArray useridField = bytes.left(kUserIdWidth);
     bytes = creditcardrecordbytes({userid, number, QString(), card.cardtype, QString()});
+    bytes.replace(0, kUserIdWidth, useridField);
     return true;
 }
 

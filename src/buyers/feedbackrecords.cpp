@@ -38,14 +38,28 @@ QString fieldText(const QByteArray& record, int offset, int width)
     return nul >= 0 ? text.left(nul) : text;
 }
 
+// A field's text as this version writes it and as an earlier one did (UTF-8 cut at the field's
+// bytes): a record of either is the same record.
+struct FieldForms {
+    QByteArray now;
+    QByteArray earlier;
+
+    FieldForms(const QString& text, int width)
+        : now(field(text, width))
+        , earlier(earlierTextField(text, width))
+    {
+    }
+    bool heldBy(const QByteArray& stored) const { return stored == now || stored == earlier; }
+};
+
 // The newest record of the user ID and item number, by number; 0 for none.
 int findrecord(const RecordFile& file, const QString& userid, const QString& itemnumber)
 {
-    const QByteArray user = field(userid, kUserIdWidth);
-    const QByteArray item = field(itemnumber, kItemWidth);
+    const FieldForms user(userid, kUserIdWidth);
+    const FieldForms item(itemnumber, kItemWidth);
     for (int n = file.count(); n >= 1; --n) {
         const QByteArray record = file.get(n);
-        if (record.left(kUserIdWidth) == user && record.mid(kUserIdWidth, kItemWidth) == item)
+        if (user.heldBy(record.left(kUserIdWidth)) && item.heldBy(record.mid(kUserIdWidth, kItemWidth)))
             return n;
     }
     return 0;

@@ -32,7 +32,8 @@ inline constexpr int kFeedbackRecordLength = 140;
 QString feedbackrecordpath(const QString& userid);
 QByteArray feedbackrecordbytes(const QString& userid, const QString& itemnumber, const QString& comment);
 // Appends the record unless the buyer's file holds one of the same user ID and item number (as
-// stored, letter case kept). Answers whether it wrote one; throws RecordFileError.
+// stored, letter case kept; a record an earlier version wrote in UTF-8, cut at the field's bytes,
+// is the same record). Answers whether it wrote one; throws RecordFileError.
 bool savefeedbackrecord(const QString& userid, const QString& itemnumber, const QString& comment);
 // The stored user ID and comment of a buyer's feedback on an item (the newest record of both);
 // nothing without. Throws RecordFileError for a file that cannot be read.

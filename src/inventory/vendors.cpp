@@ -109,9 +109,12 @@ int findvendor(const std::vector<VendorRecord>& vendors, const QString& name, bo
     const QString wanted = vendorname(name);
     if (wanted.isEmpty())
         return -1;
+    // The name as the previous version kept it (UTF-8, cut at the field's bytes) names the same vendor.
+    const QString earlier = fieldText(earlierTextField(name.trimmed(), kVendorNameWidth), kName);
     int found = -1;
     for (int i = 0; i < static_cast<int>(vendors.size()); ++i) {
-        if (vendorname(vendors[static_cast<size_t>(i)].name) == wanted) {
+        const QString stored = vendorname(vendors[static_cast<size_t>(i)].name);
+        if (stored == wanted || stored == earlier) {
             found = i;
             if (!last)
                 break;

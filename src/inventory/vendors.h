@@ -43,7 +43,8 @@ QByteArray vendorfilebytes(const std::vector<VendorRecord>& vendors);
 // A name as the file keeps it: blanks at both ends removed, then cut to the name field. Two names
 // are one vendor when these are equal, letter case counting ("Acme" and "ACME" are two vendors).
 QString vendorname(const QString& typed);
-// The index of the first (or the last) record of that name; -1 when none has it.
+// The index of the first (or the last) record of that name, as this version keeps it or as the
+// previous one did (UTF-8 cut at the field's bytes); -1 when none has it.
 int findvendor(const std::vector<VendorRecord>& vendors, const QString& name, bool last = false);
 
 // Reads \Data\vendor.dat whole (none when it does not exist); throws std::runtime_error when it

@@ -144,6 +144,18 @@ qsizetype characterCount(const QString& text)
     return count;
 }
 
+QByteArray earlierTextField(const QString& text, int width)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() > width) {
+        qsizetype cut = std::max(width, 0);
+        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+            --cut;
+        bytes.truncate(cut);
+    }
+    return bytes.leftJustified(width, ' ');
+}
+
 std::int16_t readInt16Field(const QByteArray& record, int offset)
 {
     recordfile_detail::requireBytes(record, offset, 2);

@@ -81,6 +81,10 @@ bool fitsTextField(const QString& text, int width);
 QString textFieldPrefix(const QString& text, int width);
 // How many characters a text has as the seller counts them (a character beyond 16 bits is one).
 qsizetype characterCount(const QString& text);
+// A text field as the versions before this one wrote it: UTF-8, cut before the first character that
+// did not fit whole, filled with blanks. A record an earlier version keyed by a text with letters
+// beyond ASCII is found by it.
+QByteArray earlierTextField(const QString& text, int width);
 
 // Little-endian signed integers. Reading past the end of the buffer throws std::out_of_range.
 std::int16_t readInt16Field(const QByteArray& record, int offset);

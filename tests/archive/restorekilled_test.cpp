@@ -164,7 +164,8 @@ protected:
         while (all.hasNext()) {
             const QString name = QFileInfo(all.next()).fileName();
             if (name.contains(QLatin1String(".txn-")) || name.contains(QLatin1String(".bmbackup-new"))
-                || name.startsWith(QLatin1String("store.journal")) || name == QLatin1String("restore.pending"))
+                || name.startsWith(QLatin1String("store.journal")) || name == QLatin1String("restore.pending")
+                || name == QLatin1String("restore.years"))
                 out << name;
         }
         return out;
@@ -180,6 +181,10 @@ TEST_F(RestoreKilled, AtRandomMomentsTheNextStartHasWhollyTheOldDataOrWhollyTheR
         restart();
         const Files now = liveFiles();
         EXPECT_TRUE(now == before || now == restored) << "a mix of the old and the restored data";
+        // The year folders too: the year the backup does not hold goes with its months.
+        const QStringList years = now == restored ? QStringList{QStringLiteral("2023")}
+                                                  : QStringList{QStringLiteral("2023"), QStringLiteral("2024")};
+        EXPECT_EQ(subfoldersof(archiveFolder()), years);
         whole += now == restored ? 1 : 0;
         EXPECT_EQ(leftovers(), QStringList());
         putBack();
@@ -187,6 +192,43 @@ TEST_F(RestoreKilled, AtRandomMomentsTheNextStartHasWhollyTheOldDataOrWhollyTheR
     // The kills fall on both sides of the switch.
     EXPECT_GT(whole, 0);
     EXPECT_LT(whole, 50);
+}
+
+// A backed-up year the live archive lacks gets its folder made for the restore: killed before the
+// switch at any step, the next start takes it away again with the staged months, so the archive
+// keeps its years as before (and the tree shows no year without months); killed after, the restore
+// is finished, the year the backup does not hold gone.
+TEST_F(RestoreKilled, KilledAtEachStepTheArchiveHoldsTheYearFoldersOfBeforeOrOfTheBackup)
+{
+    QDir().mkpath(app("Backup/Archive/2022"));
+    writeMonth(app("Backup/Archive/2022/Jun_Archive.dat"), {{"C1", "Jun-02-2022", "700"}});
+    const QStringList yearsBefore{QStringLiteral("2023"), QStringLiteral("2024")};
+    const QStringList yearsRestored{QStringLiteral("2022"), QStringLiteral("2023")};
+    ASSERT_EQ(subfoldersof(archiveFolder()), yearsBefore);
+    const int steps = storekit::stepsOfWholeChild([](int pipe) { restoreInChild(pipe); });
+    ASSERT_GT(steps, 0);
+    putBack();
+    int whole = 0;
+    for (int killAt = 0; killAt <= steps; ++killAt) {
+        SCOPED_TRACE("killed as step " + std::to_string(killAt) + " of " + std::to_string(steps) + " began");
+        EXPECT_TRUE(storekit::runKilledChild(
+            [killAt](int pipe) {
+                storekit::killAtCommitStep(killAt, pipe);
+                restoreInProcess();
+                _exit(0);
+            },
+            steps + 1, -1))
+            << "the child hung or failed";
+        restart();
+        const QStringList years = subfoldersof(archiveFolder());
+        EXPECT_TRUE(years == yearsBefore || years == yearsRestored) << years.join(QLatin1Char(' ')).toStdString();
+        whole += years == yearsRestored ? 1 : 0;
+        EXPECT_EQ(leftovers(), QStringList());
+        putBack();
+    }
+    // The kills fall on both sides of the switch.
+    EXPECT_GT(whole, 0);
+    EXPECT_LT(whole, steps + 1);
 }
 
 } // namespace

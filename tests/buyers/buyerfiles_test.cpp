@@ -403,6 +403,7 @@ struct LongIdCard {
 std::vector<LongIdCard> longIdCards()
 {
     const QString accented = QStringLiteral("renee.") + QChar(0xe9) + QStringLiteral("lise.marchand-dubois@exemple.fr");
+    const QString umlauts = QStringLiteral("m\u00fcller.") + QString(26, QLatin1Char('k')) + QStringLiteral("\u00f6");
     return {
         {"an e-mail address of a sale outside eBay", QStringLiteral("margaret.fitzgerald-ohara@example-shop.co.uk"),
          "margaret.fitzgerald-ohara@example-s", {"4111111111111111", "12/27", "call first"}},
@@ -414,6 +415,9 @@ std::vector<LongIdCard> longIdCards()
          {"6011111111111117", "07/29", "r\xc3\xa9sum\xc3\xa9"}},
         {"a blank at the field's end", QString(34, QLatin1Char('b')) + QStringLiteral(" and co"),
          QByteArray(34, 'b') + ' ', {"30569309025904", "11/30", ""}},
+        // 34 characters, 36 bytes in UTF-8: the field kept the first 33, accents and all.
+        {"a UTF-8 record of an accented ID cut at the field's end", umlauts, umlauts.left(33).toUtf8(),
+         {"4242424242424242", "05/28", ""}},
     };
 }
 

@@ -72,6 +72,38 @@ TEST_F(FeedbackRecords, RecordsAreAppendedOncePerUserAndItemWithLetterCaseKeptAp
     EXPECT_FALSE(storedfeedback(QStringLiteral("nobody"), QStringLiteral("1")));
 }
 
+// Feedback an earlier version recorded under an ID with accents (its field in UTF-8, cut at 40
+// bytes, or in 8-bit text) is the feedback already held: found, shown, never recorded twice.
+TEST_F(FeedbackRecords, FeedbackAnEarlierVersionRecordedUnderAnAccentedIdIsFoundAndNotRecordedAgain)
+{
+    const QString longId = QStringLiteral("jörg.") + QString(34, QLatin1Char('k')) + QStringLiteral("ö");
+    ASSERT_EQ(longId.size(), 40);
+    ASSERT_EQ(longId.left(39).toUtf8().size(), 40);   // the last "ö" did not fit
+    const struct {
+        const char* name;
+        QString userid;
+        QByteArray idField;
+    } earlier[] = {
+        {"UTF-8", QStringLiteral("zoë_ångström"), QStringLiteral("zoë_ångström").toUtf8()},
+        {"UTF-8 cut at 40 bytes", longId, longId.left(39).toUtf8()},
+        {"8-bit", QStringLiteral("zoë_ångström"), QStringLiteral("zoë_ångström").toLatin1()},
+    };
+    for (const auto& e : earlier) {
+        SCOPED_TRACE(e.name);
+        QDir(g().apppath + QStringLiteral("/Feedback")).removeRecursively();
+        QDir().mkpath(g().apppath + QStringLiteral("/Feedback"));
+        const QString path = feedbackrecordpath(e.userid);
+        storekit::writeBytes(path, buyerskit::field(e.idField, 40) + buyerskit::field("110245770299", 20)
+                                       + buyerskit::field("Fast payment", 80));
+        const std::optional<StoredFeedback> stored = storedfeedback(e.userid, QStringLiteral("110245770299"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->comment, QStringLiteral("Fast payment"));
+        EXPECT_FALSE(savefeedbackrecord(e.userid, QStringLiteral("110245770299"), QStringLiteral("Fast payment")));
+        QFile file(path);
+        EXPECT_EQ(file.size(), 140) << "the same feedback recorded a second time";
+    }
+}
+
 TEST_F(FeedbackRecords, TheFolderRecordOfTheSameItemAndExactUserIdGetsTheStateOfItsKind)
 {
     Grid& folder = togrid();

@@ -99,6 +99,20 @@ TEST(VendorFile, NamesAreOneVendorByTheirStoredFieldWithLetterCaseCounting)
     EXPECT_EQ(findvendor({{"", {}, {}, {}, {}}}, "  "), -1);
 }
 
+// The previous version wrote a name in UTF-8, cut before the first character past the field's 50
+// bytes: the whole name typed again, which now fits, is that vendor, not a second one.
+TEST(VendorFile, ANameThePreviousVersionCutAtTheFieldsBytesIsFoundByTheWholeName)
+{
+    const QString whole = QStringLiteral("Großhändler für Bürobedarf Müller & Söhne, Köln");
+    ASSERT_EQ(whole.size(), 47);
+    const QByteArray cut = whole.left(44).toUtf8();   // 50 bytes: the "ö" of "Köln" did not fit
+    ASSERT_EQ(cut.size(), 50);
+    const std::vector<VendorRecord> vendors = parsevendorfile(padded("Acme", 50) + padded("1", 270) + cut + padded("2", 270));
+    EXPECT_EQ(findvendor(vendors, whole), 1);
+    EXPECT_EQ(findvendor(vendors, whole.left(44)), 1) << "the name as the list shows it";
+    EXPECT_EQ(findvendor(vendors, QStringLiteral("Großhändler für Bürobedarf Müller")), -1) << "another name";
+}
+
 TEST_F(VendorsTest, UpdateAddsAVendorAfterAskingAndThenWritesOverIt)
 {
     ASSERT_FALSE(QFile::exists(vendorfile()));
