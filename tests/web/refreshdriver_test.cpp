@@ -2722,4 +2722,35 @@ TEST_F(ManualAdd, AnEndedLotWhoseWinnersAreNotReadKeepsARowTheRefreshReadsAgain)
     }
 }
 
+
+// A lot whose only bidder makes the item page say "1 Bidder" (no "Bidders" in it) is a lot with bids
+// all the same: read by its item page (Refresh Selected Items), its empty winners table leaves it as
+// it was, named and read again, never filed as unsold.
+TEST_F(RefreshSelected, ALotOfOneBidderWhoseWinnersAreNotListedYetIsNotFiledUnsold)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100006811", "title": "Lot of Cups", "startingbid": "4.00",
+                   "quantity": 3, "starts": "-2d", "ends": "+1h", "winnersShownFrom": "+5h",
+                   "bids": [{"bidder": "bob", "amount": "5.00", "at": "-1d"}]}])"));
+    useSeller();
+    refreshdata();
+    const QString lot = QStringLiteral("1100006811");
+    ASSERT_EQ(cellOf(rowOf(lot), "ES"), QStringLiteral("0"));
+    sim->advanceClock(2 * 3600);
+    fromgrid().setSelectedRows({rowOf(lot)});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        host.expectMessage("Refresh Incomplete", test::containing("the winners table of item 1100006811 (no winner listed yet)"),
+                           MsgResult::Ok);
+        refreshselecteditems();
+    }
+    ASSERT_EQ(itemRows(lot).listingRows, 1);
+    EXPECT_NE(cellOf(rowOf(lot), "ES"), QStringLiteral("1")) << "not filed as unsold";
+
+    sim->advanceClock(4 * 3600);
+    refreshdata();
+    EXPECT_EQ(itemRows(lot).buyers, (QSet<QString>{"bob"}));
+    EXPECT_EQ(itemRows(lot).listingRows, 0);
+}
+
 } // namespace bm::refreshdriver_test
