@@ -2677,8 +2677,21 @@ TEST_F(RefreshDriver, ALotWhoseWinnersAreListedAFewAtATimeRecordsEachOnce)
         sim->loadScenarioJson(endedLotWithWinners(table));
         useSeller();
         const QString lot = QStringLiteral("1100006901");
-        refreshdata();
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Refresh Incomplete",
+                               test::containing("the winners table of item 1100006901 (not every winner listed yet)"),
+                               MsgResult::Ok);
+            refreshdata();
+        }
+        ASSERT_EQ(itemRows(lot).listingRows, 1);
+        EXPECT_TRUE(itemRows(lot).buyers.isEmpty()) << "the lot as it was until its table is whole";
+        EXPECT_NE(cellOf(rowOf(lot), "ES"), QStringLiteral("1"));
         sim->advanceClock(4 * 3600);
+        played.clear();
+        refreshdata();
+        EXPECT_EQ(played.count(QStringLiteral("done")), 1);
+        expectLotWinnersOnce(lot);
         refreshdata();
         expectLotWinnersOnce(lot);
     }
