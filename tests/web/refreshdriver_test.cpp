@@ -2766,4 +2766,40 @@ TEST_F(RefreshSelected, ALotOfOneBidderWhoseWinnersAreNotListedYetIsNotFiledUnso
     EXPECT_EQ(itemRows(lot).listingRows, 0);
 }
 
+
+// The seller moved the row of a lot waiting for its winners to another folder: once eBay lists them,
+// the refresh records each winner once, in "Current & Recent", and the moved row stays where it went.
+TEST_F(RefreshDriver, ALotWaitingForItsWinnersMovedToAnotherFolderGetsEachWinnerOnce)
+{
+    freshDemoSeller();
+    sim->loadScenarioJson(lotWithLateWinners());
+    useSeller();
+    refreshdata();
+    const QString lot = QStringLiteral("1100006801");
+    sim->advanceClock(2 * 3600);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Refresh Incomplete", test::containing("(no winner listed yet)"), MsgResult::Ok);
+        refreshdata();
+    }
+    ASSERT_EQ(itemRows(lot).listingRows, 1);
+    const int moved = rowOf(lot);
+    const QByteArray key = cellOf(moved, "Key").toUtf8();
+    const QByteArray es = cellOf(moved, "ES").toUtf8();
+    writeFolder(QStringLiteral("ST-Paid"), [&](Grid& paid) {
+        storekit::addRecord(paid, {{"Item #", "1100006801"}, {"Key", key.constData()}, {"DI", "1"}, {"ES", es.constData()}});
+    });
+    fromgrid().RemoveItem(moved);
+    ASSERT_TRUE(savefolder(kCurrent));
+
+    sim->advanceClock(4 * 3600);
+    played.clear();
+    refreshdata();
+    EXPECT_EQ(played.count(QStringLiteral("done")), 1);
+    expectLotWinnersOnce(lot);
+    EXPECT_EQ(recordsOf(*storekit::readFolderFile(folderfilepath(QStringLiteral("ST-Paid")))), 1);
+    refreshdata();
+    expectLotWinnersOnce(lot);
+}
+
 } // namespace bm::refreshdriver_test
