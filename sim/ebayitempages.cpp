@@ -339,7 +339,8 @@ void renderLotWinners(Call& call, const SimItem& item)
                 + cell(leafText(QStringLiteral("dutch_qty"), countText(winner.won)))
                 + cell(leafText(QStringLiteral("store_transid"), winner.won > 0 ? winner.transid : QString()))
                 + cell(leafText(QStringLiteral("dutch_rating"), countText(feedbackOf(w, winner.bidder))))
-                + cell(leafText(QStringLiteral("dutch_zip"), zipOfWinner(w, item, winner))));
+                + cell(leafText(QStringLiteral("dutch_zip"), zipOfWinner(w, item, winner)))
+                + cell(QString()).repeated(winner.extraCells));
     }
     table += QStringLiteral("</TABLE>\n");
     page += partText(QStringLiteral("trimdutch"), table);

@@ -250,7 +250,7 @@ void readWinners(const Reader& r, const QJsonObject& o, const QString& where, co
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString ww = Reader::at(at, i);
         const QJsonObject wo = r.object(list.at(i), ww);
-        r.onlyKnown(wo, ww, {"bidder", "won", "wanted", "transid"});
+        r.onlyKnown(wo, ww, {"bidder", "won", "wanted", "transid", "extraCells", "shownFrom"});
         SimLotWinner winner;
         winner.bidder = r.text(wo, "bidder", ww, true, QString(), 64);
         if (!w.buyer(winner.bidder))
@@ -264,6 +264,9 @@ void readWinners(const Reader& r, const QJsonObject& o, const QString& where, co
             r.fail(ww, QStringLiteral("more pieces won than the lot has"));
         winner.transid = r.text(wo, "transid", ww, false,
                                 QStringLiteral("%1%2").arg(it.itemnumber.right(6)).arg(i + 501, 3, 10, QLatin1Char('0')), 19);
+        winner.extraCells = r.number(wo, "extraCells", ww, 0, 20, 0);
+        if (wo.contains(QLatin1String("shownFrom")))
+            winner.shownFrom = r.time(wo, "shownFrom", ww, true);
         winners.push_back(winner);
     }
     it.declaredWinners = winners;

@@ -352,7 +352,9 @@ std::vector<SimLotWinner> World::winnersShown(const SimItem& it) const
     // eBay knows the winners (their sales and checkouts stand) before its table lists them.
     if (it.winnersShownFrom.isValid() && now() < it.winnersShownFrom)
         return {};
-    return lotWinners(it);
+    std::vector<SimLotWinner> shown = lotWinners(it);
+    std::erase_if(shown, [this](const SimLotWinner& w) { return w.shownFrom.isValid() && now() < w.shownFrom; });
+    return shown;
 }
 
 std::int64_t SimPayment::itemsCents() const

@@ -67,6 +67,11 @@ struct SimLotWinner {
     int won = 0;
     std::int64_t priceCents = 0;  // each: the lowest bid that still won a piece
     QString transid;  // empty: the table lists the winner without a transaction
+    // Cells the winners table adds to this winner's row beyond its own, empty.
+    int extraCells = 0;
+    // From when the winners table lists this winner (invalid: as soon as it lists any): eBay lists
+    // a lot's winners a few at a time now and then.
+    QDateTime shownFrom;
 };
 
 // A purchase of a fixed-price or store item (one transaction, one or more pieces).

@@ -22,6 +22,7 @@
 #include <QColor>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <limits>
 
 namespace bm {
@@ -261,7 +262,10 @@ BidHistoryRead parseunderbidders(Grid& offers, const QString& item, const QStrin
             offers.setCellForeColor(at, bidcol, QColor(0, 100, 0));
             offers.setCellFontBold(at, bidcol, true);
         }
-        return BidHistoryRead::Read;
+        // A row skipped may have been one more candidate: the history was not read whole, and the
+        // seller is told so beside the candidates that were read.
+        const bool whole = std::none_of(rows.begin(), rows.end(), [](const ubd::BidRow& row) { return row.unread; });
+        return whole ? BidHistoryRead::Read : BidHistoryRead::Unread;
     } catch (const TransferError&) {
     } catch (const PageRowError&) {
     }

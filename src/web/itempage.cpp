@@ -123,6 +123,9 @@ bool readitempage(QString& itemnumber)
                 // "1,250 bids" is kept as the count it is, and so is "Bids: 2", the word first.
                 cur.bids = ipd::bidCount(cur.bids);
                 cur.dutch = ipd::pageHasAny(page, QStringLiteral("dutchitem")) ? ipd::kOne : QString();
+                // A lot of one bidder reads "1 Bidder": that count is its bidders all the same.
+                if (cur.dutch == ipd::kOne)
+                    cur.lotbidders = cur.bids;
             }
             if (cur.bids.isEmpty() && cur.dutch.isEmpty())
                 cur.store = ipd::kOne;

@@ -183,6 +183,27 @@ void manuallyadditem()
     }
 }
 
+// An ended lot whose winners were not read (its bid history did not come, or its winners table
+// lists nobody yet): its row is added as an item's is, still marked, so that the next refresh reads
+// it again as the seller is told, and records the winners once they read. Neither sold nor unsold
+// meanwhile.
+namespace {
+void keepunreadlot()
+{
+    const QString number = curitem().itemnumber;
+    manuallyadditem();
+    int row = itemrow(number);
+    if (row < 0)
+        return;
+    Grid& from = fromgrid();
+    setrecordcells(from, row, {{col::DI, QStringLiteral("1")}, {col::ES, QString()}, {col::ManuallyAdded, QStringLiteral("1")}});
+    recalcrow(row);
+    from.moveRow(row, 1);
+    itemrowschanged();
+    leaveforthenextrefresh(number);
+}
+} // namespace
+
 void manuallyaddauctions()
 {
     const QString answer = hooks().dialogs.inputdialog(QStringLiteral("Enter Item Numbers Separated by Comma"),
@@ -244,7 +265,7 @@ void manuallyaddauctions()
             wg.manualadding = true;
             removefromended(number);
             forgetstorewinners(number);
-            readbidhistory(number);
+            const bool read = readbidhistory(number);
             CurItem& item = curitem();
             if (item.itemnumber.isEmpty()) {
                 // No page of the item: refused as not the seller's, under the number typed, which
@@ -262,6 +283,8 @@ void manuallyaddauctions()
                 if (findlistingrow(fromgrid(), rowsofitem(item.itemnumber)) < 0)
                     mergesellerrow();
                 marklistingrow(item.itemnumber);
+            } else if (item.dutch == QLatin1String("1") && (!read || dutchwinnersadded() < 0)) {
+                keepunreadlot();
             }
         }
         wg.manualadding = false;

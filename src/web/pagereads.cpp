@@ -25,6 +25,7 @@ QString pageName(ItemPageKind kind)
     case ItemPageKind::UnlistedTransaction:
         return QStringLiteral("the checkout page (no transaction listed)");
     case ItemPageKind::WinnersNotListed:
+    case ItemPageKind::WinnersPartlyListed:
         return QStringLiteral("the winners table");
     case ItemPageKind::PrivateEmail:
         break;
@@ -60,6 +61,8 @@ void noteunreaditempage(ItemPageKind kind, const QString& itemnumber, const QStr
         text += QStringLiteral(" (buyer ") + buyer + QLatin1Char(')');
     if (kind == ItemPageKind::WinnersNotListed)
         text += QStringLiteral(" (no winner listed yet)");
+    if (kind == ItemPageKind::WinnersPartlyListed)
+        text += QStringLiteral(" (not every winner listed yet)");
     if (!wg.unreadpages.contains(text))
         wg.unreadpages.append(text);
     if (!wg.unreaditems.contains(item, Qt::CaseInsensitive))

@@ -16,8 +16,17 @@ namespace bm {
 // would have been asked counts as unread.
 // UnlistedTransaction: the checkout of a sale the page listed without its transaction id, which
 // cannot be asked for at all.
-// WinnersNotListed: an ended lot with bids whose winners table lists nobody yet (eBay lists them late).
-enum class ItemPageKind { ItemPage, BidHistory, Checkout, PrivateEmail, UnlistedTransaction, WinnersNotListed };
+// WinnersNotListed: an ended lot with bids whose winners table lists nobody yet (eBay lists them late);
+// WinnersPartlyListed: one that lists some of its winners and not yet the others.
+enum class ItemPageKind {
+    ItemPage,
+    BidHistory,
+    Checkout,
+    PrivateEmail,
+    UnlistedTransaction,
+    WinnersNotListed,
+    WinnersPartlyListed
+};
 
 // A command starts: nothing is unread yet and every kind of page may be asked.
 void beginitempagereads();

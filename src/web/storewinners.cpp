@@ -80,6 +80,42 @@ bool isPositiveNumber(const QString& text)
     return n && !n->negative && !n->isZero();
 }
 
+// A count as a page writes it ("1,200"); nothing for anything else ("2+", empty, 0).
+std::optional<std::int64_t> wholeCount(QString text)
+{
+    bool ok = false;
+    const std::int64_t n = text.remove(QLatin1Char(',')).trimmed().toLongLong(&ok);
+    return ok && n > 0 ? std::optional<std::int64_t>(n) : std::nullopt;
+}
+
+// Whether a lot's winners table that lists `listed` members winning `pieces` pieces lists them all:
+// while pieces of a lot are left every bidder wins some, so a table whose winners took fewer pieces
+// than the lot holds is whole only when it lists every bidder. The lot's pieces and bidders are its
+// item page's, read when the page that led here (the seller's list) did not give them; a table that
+// lists as many members as the lot had bids lists every bidder without it. Unknown when the item
+// page was not read (it is named).
+enum class TableWhole { Yes, No, Unknown };
+TableWhole everyWinnerListed(const CurItem& lot, int listed, std::int64_t pieces)
+{
+    if (const std::optional<std::int64_t> bids = wholeCount(lot.dutchbids); bids && listed >= *bids)
+        return TableWhole::Yes;
+    std::optional<std::int64_t> quantity = wholeCount(lot.quantity);
+    std::optional<std::int64_t> bidders = wholeCount(lot.lotbidders);
+    if (!quantity || !bidders) {
+        const CurItem kept = curitem();
+        QString number = lot.itemnumber;
+        const bool read = readitempage(number);
+        quantity = wholeCount(curitem().quantity);
+        bidders = wholeCount(curitem().lotbidders);
+        curitem() = kept;
+        if (!read)
+            return TableWhole::Unknown;
+    }
+    if (!quantity || !bidders || pieces >= *quantity || listed >= *bidders)
+        return TableWhole::Yes;
+    return TableWhole::No;
+}
+
 // The pieces of a sale as its identity and its record row name them: the number without thousands
 // separators, which an earlier version kept as the page wrote them ("1,200"); 1 when there is none.
 QString piecesOf(const QString& quantity)
@@ -562,6 +598,7 @@ void parsedutchwinners(QString& page)
     };
     std::vector<CurItem> winners; // the bidders who won a piece, as the table gives them
     int listed = 0;
+    std::int64_t pieces = 0; // won by the winners listed
     // The lot's own pieces: each row of the table writes its winner's over them.
     const QString lotQuantity = item.quantity;
     int skipped = 0;
@@ -569,6 +606,7 @@ void parsedutchwinners(QString& page)
         skipped = swd::walkWinnerTable(page, "dutch_table_data.txt", "dutch_parsetable", "dutch_parsetr", fields,
                              [&](const QStringList&) {
                                  ++listed;
+                                 pieces += swd::wholeCount(item.quantity).value_or(0);
                                  if (swd::isPositiveNumber(item.quantity))
                                      winners.push_back(item);
                                  item.transid.clear();
@@ -601,6 +639,21 @@ void parsedutchwinners(QString& page)
         leaveforthenextrefresh(item.itemnumber);
         swd::winnersAdded() = -1;
         return;
+    }
+    // eBay lists a lot's winners a few at a time now and then: a table of winners with pieces that
+    // does not list them all leaves the lot as it was (its winners replace its rows once, and a winner listed later would
+    // find no row of the lot to be read again through), to be read again until it does.
+    if (pieces > 0) {
+        const swd::TableWhole whole = swd::everyWinnerListed(after, listed, pieces);
+        if (whole != swd::TableWhole::Yes) {
+            curitem() = after;
+            webStatus(QString());
+            if (whole == swd::TableWhole::No)
+                noteunreaditempage(ItemPageKind::WinnersPartlyListed, after.itemnumber);
+            leaveforthenextrefresh(after.itemnumber);
+            swd::winnersAdded() = -1;
+            return;
+        }
     }
     // Every winner's checkout first: the lot's rows are replaced by its winners only when each
     // winner's charges could be read. A winner whose page was not read would otherwise stand without

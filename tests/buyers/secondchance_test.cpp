@@ -212,6 +212,11 @@ TEST_F(SecondChanceOnEBay, ABidRowWithTooManyCellsIsSkippedAloneAndKeepsTheOther
         secondchanceform form;
         retrieve(form);
         EXPECT_EQ(candidates(form.offers()), c.listed);
+        // The bidder of the skipped row may be one more candidate: the seller is told the item's
+        // history was not read whole.
+        EXPECT_TRUE(form.status().endsWith(QStringLiteral("Incomplete: the bid history of item #") + c.item
+                                           + QStringLiteral(" could not be read (viewbidhistory.htm)")))
+            << form.status().toStdString();
     }
 }
 

@@ -2601,4 +2601,205 @@ TEST_F(RefreshDriver, APurchaseRowThatCannotBeReadSkipsThatPurchaseAloneUntilItR
     EXPECT_EQ(recordsOf(fromgrid()), 3) << "every sale once";
 }
 
+
+// A lot of three lamps ended an hour ago whose winners table lists ann (two lamps) and bob (one) as
+// `winners` gives their rows.
+QByteArray endedLotWithWinners(const char* winners)
+{
+    return fewItems((QByteArrayLiteral(R"([{"itemnumber": "1100006901", "title": "Lot of Lamps", "startingbid": "4.00",
+                   "quantity": 3, "starts": "-2d", "ends": "-1h",
+                   "bids": [{"bidder": "bob", "amount": "5.00", "at": "-1d"},
+                            {"bidder": "ann", "amount": "6.00", "quantity": 2, "at": "-5h"}],
+                   "winners": )") + winners + "}]")
+                        .constData());
+}
+
+// The lot's winners as the rows of each buyer: every winner once, and no listing row left.
+void expectLotWinnersOnce(const QString& lot)
+{
+    const ItemRows rows = itemRows(lot);
+    EXPECT_EQ(rows.buyers, (QSet<QString>{"ann", "bob"}));
+    EXPECT_EQ(rows.listingRows, 0);
+    int sales = 0;
+    for (int r = 1; r < fromgrid().Rows(); ++r)
+        sales += fromgrid().text(r, u"Item #") == lot ? 1 : 0;
+    EXPECT_EQ(sales, 2) << "every winner once";
+}
+
+// A winner's row of more cells than the table holds leaves the whole lot as it was (its other
+// winners would otherwise be its only sales), named and read again; once the row reads, both
+// winners are recorded once, whichever order the table lists them in.
+TEST_F(RefreshDriver, AWinnerRowThatCannotBeReadLeavesTheLotAsItWasUntilItReads)
+{
+    const char* const tables[] = {
+        R"([{"bidder": "ann", "won": 2, "wanted": 2, "extraCells": 10}, {"bidder": "bob", "won": 1}])",
+        R"([{"bidder": "bob", "won": 1}, {"bidder": "ann", "won": 2, "wanted": 2, "extraCells": 10}])",
+    };
+    for (const char* table : tables) {
+        SCOPED_TRACE(table);
+        freshDemoSeller();
+        sim->loadScenarioJson(endedLotWithWinners(table));
+        useSeller();
+        const QString lot = QStringLiteral("1100006901");
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Refresh Incomplete", test::containing("the bid history of item 1100006901"), MsgResult::Ok);
+            refreshdata();
+        }
+        ASSERT_EQ(itemRows(lot).listingRows, 1);
+        EXPECT_TRUE(itemRows(lot).buyers.isEmpty()) << "no winner recorded while one is unread";
+        EXPECT_NE(cellOf(rowOf(lot), "ES"), QStringLiteral("1")) << "not filed as unsold";
+
+        sim->updateState([](sim::SimState& w) {
+            for (sim::SimLotWinner& winner : *w.item(QStringLiteral("1100006901"))->declaredWinners)
+                winner.extraCells = 0;
+        });
+        played.clear();
+        refreshdata();
+        EXPECT_EQ(played.count(QStringLiteral("done")), 1);
+        expectLotWinnersOnce(lot);
+        refreshdata();
+        expectLotWinnersOnce(lot);
+    }
+}
+
+// eBay lists a lot's winners a few at a time: the winners listed later are recorded at a later
+// refresh, and none of those recorded before is recorded again or lost.
+TEST_F(RefreshDriver, ALotWhoseWinnersAreListedAFewAtATimeRecordsEachOnce)
+{
+    const char* const tables[] = {
+        R"([{"bidder": "ann", "won": 2, "wanted": 2}, {"bidder": "bob", "won": 1, "shownFrom": "+3h"}])",
+        R"([{"bidder": "bob", "won": 1}, {"bidder": "ann", "won": 2, "wanted": 2, "shownFrom": "+3h"}])",
+    };
+    for (const char* table : tables) {
+        SCOPED_TRACE(table);
+        freshDemoSeller();
+        sim->loadScenarioJson(endedLotWithWinners(table));
+        useSeller();
+        const QString lot = QStringLiteral("1100006901");
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Refresh Incomplete",
+                               test::containing("the winners table of item 1100006901 (not every winner listed yet)"),
+                               MsgResult::Ok);
+            refreshdata();
+        }
+        ASSERT_EQ(itemRows(lot).listingRows, 1);
+        EXPECT_TRUE(itemRows(lot).buyers.isEmpty()) << "the lot as it was until its table is whole";
+        EXPECT_NE(cellOf(rowOf(lot), "ES"), QStringLiteral("1"));
+        sim->advanceClock(4 * 3600);
+        played.clear();
+        refreshdata();
+        EXPECT_EQ(played.count(QStringLiteral("done")), 1);
+        expectLotWinnersOnce(lot);
+        refreshdata();
+        expectLotWinnersOnce(lot);
+    }
+}
+
+// Manual Add of an ended lot whose winners cannot be read yet (its table lists nobody, or its bid
+// history does not come) keeps the lot's row, marked, so that the refresh reads it again as the
+// message says; once its winners are listed they are recorded once.
+TEST_F(ManualAdd, AnEndedLotWhoseWinnersAreNotReadKeepsARowTheRefreshReadsAgain)
+{
+    for (const bool historyMissing : {false, true}) {
+        SCOPED_TRACE(historyMissing ? "bid history missing" : "winners not listed");
+        freshDemoSeller();
+        sim->loadScenarioJson(lotWithLateWinners());
+        useSeller();
+        sim->advanceClock(2 * 3600); // ended, its winners not listed
+        if (historyMissing)
+            sim->setFailure(Site::Ebay, QStringLiteral("/bids"), sim::PageMode::Missing);
+        const QString lot = QStringLiteral("1100006801");
+        typed = lot;
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Manual Add Incomplete",
+                               test::containing(historyMissing ? QStringLiteral("the bid history of item 1100006801")
+                                                               : QStringLiteral("the winners table of item 1100006801")),
+                               MsgResult::Ok);
+            manuallyaddauctions();
+        }
+        sim->setFailure(Site::Ebay, QStringLiteral("/bids"), sim::PageMode::Normal);
+        ASSERT_EQ(itemRows(lot).listingRows, 1) << "a row the next refresh reads again";
+        EXPECT_EQ(itemRows(lot).markedListingRows, 1);
+        EXPECT_TRUE(itemRows(lot).buyers.isEmpty());
+        EXPECT_NE(cellOf(rowOf(lot), "ES"), QStringLiteral("1")) << "not filed as unsold";
+        EXPECT_EQ(cellOf(rowOf(lot), "DI"), QStringLiteral("1"));
+
+        sim->advanceClock(4 * 3600); // the winners listed
+        refreshmanualitems();
+        expectLotWinnersOnce(lot);
+        refreshmanualitems();
+        expectLotWinnersOnce(lot);
+    }
+}
+
+
+// A lot whose only bidder makes the item page say "1 Bidder" (no "Bidders" in it) is a lot with bids
+// all the same: read by its item page (Refresh Selected Items), its empty winners table leaves it as
+// it was, named and read again, never filed as unsold.
+TEST_F(RefreshSelected, ALotOfOneBidderWhoseWinnersAreNotListedYetIsNotFiledUnsold)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100006811", "title": "Lot of Cups", "startingbid": "4.00",
+                   "quantity": 3, "starts": "-2d", "ends": "+1h", "winnersShownFrom": "+5h",
+                   "bids": [{"bidder": "bob", "amount": "5.00", "at": "-1d"}]}])"));
+    useSeller();
+    refreshdata();
+    const QString lot = QStringLiteral("1100006811");
+    ASSERT_EQ(cellOf(rowOf(lot), "ES"), QStringLiteral("0"));
+    sim->advanceClock(2 * 3600);
+    fromgrid().setSelectedRows({rowOf(lot)});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        host.expectMessage("Refresh Incomplete", test::containing("the winners table of item 1100006811 (no winner listed yet)"),
+                           MsgResult::Ok);
+        refreshselecteditems();
+    }
+    ASSERT_EQ(itemRows(lot).listingRows, 1);
+    EXPECT_NE(cellOf(rowOf(lot), "ES"), QStringLiteral("1")) << "not filed as unsold";
+
+    sim->advanceClock(4 * 3600);
+    refreshdata();
+    EXPECT_EQ(itemRows(lot).buyers, (QSet<QString>{"bob"}));
+    EXPECT_EQ(itemRows(lot).listingRows, 0);
+}
+
+
+// The seller moved the row of a lot waiting for its winners to another folder: once eBay lists them,
+// the refresh records each winner once, in "Current & Recent", and the moved row stays where it went.
+TEST_F(RefreshDriver, ALotWaitingForItsWinnersMovedToAnotherFolderGetsEachWinnerOnce)
+{
+    freshDemoSeller();
+    sim->loadScenarioJson(lotWithLateWinners());
+    useSeller();
+    refreshdata();
+    const QString lot = QStringLiteral("1100006801");
+    sim->advanceClock(2 * 3600);
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Refresh Incomplete", test::containing("(no winner listed yet)"), MsgResult::Ok);
+        refreshdata();
+    }
+    ASSERT_EQ(itemRows(lot).listingRows, 1);
+    const int moved = rowOf(lot);
+    const QByteArray key = cellOf(moved, "Key").toUtf8();
+    const QByteArray es = cellOf(moved, "ES").toUtf8();
+    writeFolder(QStringLiteral("ST-Paid"), [&](Grid& paid) {
+        storekit::addRecord(paid, {{"Item #", "1100006801"}, {"Key", key.constData()}, {"DI", "1"}, {"ES", es.constData()}});
+    });
+    fromgrid().RemoveItem(moved);
+    ASSERT_TRUE(savefolder(kCurrent));
+
+    sim->advanceClock(4 * 3600);
+    played.clear();
+    refreshdata();
+    EXPECT_EQ(played.count(QStringLiteral("done")), 1);
+    expectLotWinnersOnce(lot);
+    EXPECT_EQ(recordsOf(*storekit::readFolderFile(folderfilepath(QStringLiteral("ST-Paid")))), 1);
+    refreshdata();
+    expectLotWinnersOnce(lot);
+}
+
 } // namespace bm::refreshdriver_test
