@@ -66,8 +66,9 @@ bool loadFolderFileWithJournal(Grid& grid, const QString& path);
 // the parts do not fit the file).
 void loadFolderFile(Grid& grid, const QString& path);
 // The table of a folder file for a reader from outside the record store that reads bytes (the report
-// search, the sales gathering), after checkpointedPath: the file as it is, or, while a checkpoint
-// cannot write (a full disk), the file with its parts applied, so that no saved change is missed.
+// search, the sales gathering): the file as it is, or, while the journal holds parts of it (not
+// checkpointed yet, or a checkpoint that cannot write on a full disk), the file with its parts
+// applied, so that no saved change is missed.
 // Throws like readTableFile, and TableFileError(Unreadable) when the parts do not fit the file.
 TableData readFolderTable(const QString& path);
 
