@@ -2,6 +2,7 @@
 
 #include "buyers/buyershooks.h"
 #include "core/folderstore.h"
+#include "core/recordkeys.h"
 #include "netexchange/networkexchange.h"
 #include "netexchange/networkhooks.h"
 #include "platform/clock.h"
@@ -239,6 +240,12 @@ TEST_F(NetworkKilled, AnImportKilledAtRandomMomentsAndRunAgainHoldsEachRecordOnc
         // The ended sales are registered with the records that hold them.
         EXPECT_EQ(itemsIn(app("Data/Ended.dat")), (std::map<QString, int>{{"202", 1}, {"204", 1}}));
         EXPECT_EQ(leftovers(), QStringList());
+        // Every record its own key, and a record made after the import takes none of them.
+        QStringList keys = storekit::columnTexts(*storekit::readFolderFile(folderfilepath(kCurrent)), "Key");
+        keys.append(QString::number(getnextkey()));
+        keys.sort();
+        EXPECT_EQ(keys.size(), 8);
+        EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << keys.join(u' ').toStdString();
     });
     EXPECT_GT(killedAfter, 0);
     EXPECT_LT(killedAfter, 50);
