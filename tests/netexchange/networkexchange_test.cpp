@@ -294,7 +294,8 @@ TEST_F(NetworkExchange, ABlankAddressOrNoteInTheFileLeavesTheStoredTextAloneAndT
 TEST_F(NetworkExchange, ImportedCellsKeepTabsLineBreaksBackslashesAndAccentedText)
 {
     useCopy(QStringLiteral("receiver"), server.port());
-    showCurrent({{{"Key", "1"}, {"Item #", "900"}, {"Description", "held"}}});
+    // Enough records that a change of one stays in the change journal instead of rewriting the file.
+    showCurrent(std::vector<Cells>(60, Cells{{"Item #", "900"}, {"Description", "held"}}));
     const QString texts[] = {QStringLiteral("tab\there\r\nnext line \\ and \\t not a tab"),
                              QStringLiteral("Zoë Ångström \\\\ C:\\new\\table"), QStringLiteral("\\"),
                              QStringLiteral("ends with a backslash\\"), QStringLiteral("\n")};
@@ -316,9 +317,11 @@ TEST_F(NetworkExchange, ImportedCellsKeepTabsLineBreaksBackslashesAndAccentedTex
         notes << *at + *at;
         emails << *at;
     }
-    descriptions << QStringLiteral("held");
-    notes << QString();
-    emails << QString();
+    for (int held = 0; held < 60; ++held) {
+        descriptions << QStringLiteral("held");
+        notes << QString();
+        emails << QString();
+    }
     const std::unique_ptr<Grid> saved = storekit::readFolderFile(folderfilepath(kCurrent));
     for (const Grid* grid : {&fromgrid(), saved.get()}) {
         EXPECT_EQ(storekit::columnTexts(*grid, "Description"), descriptions);
@@ -326,8 +329,10 @@ TEST_F(NetworkExchange, ImportedCellsKeepTabsLineBreaksBackslashesAndAccentedTex
         EXPECT_EQ(storekit::columnTexts(*grid, "Email"), emails);
     }
     // A later change of one cell, saved through the journal, keeps the others' texts.
+    storekit::JournalEverySave journal;
     fromgrid().setText(2, QStringLiteral("Status"), QStringLiteral("Paid"));
     ASSERT_TRUE(savefolder(kCurrent));
+    ASSERT_TRUE(folderFileHasJournal(fromgrid().tableFile())) << "the change waits in the change journal";
     ASSERT_TRUE(loadfolder(kCurrent));
     EXPECT_EQ(storekit::columnTexts(fromgrid(), "Description"), descriptions);
     EXPECT_EQ(storekit::columnTexts(fromgrid(), "Item Notes"), notes);
