@@ -225,6 +225,41 @@ TEST_P(ImportedSaleOfEveryKind, IsNotRecordedAgainByTheRefreshesAfterTheImport)
     }
 }
 
+// This copy read the item while it ran (its listing row is here) and the other copy read its end: the
+// sales it sends are the ones the refresh then meets, not new ones for the listing row.
+TEST_P(ImportedSaleOfEveryKind, IsNotRecordedAgainForTheListingRowThisCopyHeld)
+{
+    const QString item = QString::fromLatin1(GetParam());
+    refreshdata();
+    const QStringList sales = salesIn(fromgrid(), item);
+    ASSERT_FALSE(sales.isEmpty());
+    const int first = fromgrid().FindRow(item, 1, fromgrid().colIndexOf(QStringLiteral("Item #")));
+    ASSERT_GT(first, 0);
+    QStringList listing;
+    for (const QString& key : SaleRecordKeys())
+        listing << fromgrid().text(first, key);
+    const QString path = sendSalesOf(item, true);
+    // The listing row as a refresh left it while the item ran: no buyer, not ended.
+    storekit::addRecord(fromgrid(), {});
+    const int row = fromgrid().Rows() - 1;
+    for (int c = 0; c < SaleRecordKeys().size(); ++c)
+        fromgrid().setText(row, SaleRecordKeys()[c], listing[c]);
+    for (const char* key : {"UserID", "Email", "Rating"})
+        fromgrid().setText(row, QString::fromLatin1(key), QString());
+    fromgrid().setText(row, QStringLiteral("ES"), QStringLiteral("0"));
+    fromgrid().setText(row, QStringLiteral("Key"), QStringLiteral("9000"));
+    ASSERT_TRUE(savefolder(kCurrent));
+
+    importFile(path, static_cast<int>(sales.size()));
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        loadstorewin();
+        loadendedgrid();
+        refreshdata();
+        EXPECT_EQ(salesIn(fromgrid(), item), QStringList()) << "refresh " << refresh;
+        EXPECT_EQ(salesIn(*storekit::readFolderFile(folderfilepath(kCompleted)), item), sales);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ImportedSaleOfEveryKind,
                          ::testing::Values("110245770201", "110245750505", "110245740601", "110245750508"));
 
