@@ -74,9 +74,10 @@ bool loadFolderFileWithJournal(Grid& grid, const QString& path);
 // from it keeps them. The grid then holds the file row for row. Throws TableFileError (Unreadable when
 // the parts do not fit the file).
 void loadFolderFile(Grid& grid, const QString& path);
-// The table of a folder file or an archive month for the reports, which read bytes from outside the
-// record store (the report search, the sales gathering), after checkpointedPath: the file as it is, or, while a checkpoint
-// cannot write (a full disk), the file with its parts applied, so that no saved change is missed.
+// The table of a folder file or an archive month for a reader from outside the record store that
+// reads bytes (the report search, the sales gathering): the file as it is, or, while the journal holds
+// parts of it (not checkpointed yet, or a checkpoint that cannot write on a full disk), the file with
+// its parts applied, so that no saved change is missed.
 // Throws like readTableFile, and TableFileError(Unreadable) when the parts do not fit the file.
 TableData loadfolderforreport(const QString& path);
 

@@ -224,7 +224,9 @@ QStringList reportsearchfiles(const ReportPeriod& period)
             const QString name = safefilename(key.mid(bar + 1));
             add(g().apppath + QStringLiteral("/Archive/") + year + QLatin1Char('/') + name);
         } else if (key.startsWith(QLatin1String("ST-"))) {
-            const QString path = folderfilepath(key);
+            // The file as stored: runreportsearch reads it with its journaled changes applied in
+            // memory (loadfolderforreport), so a search writes no folder file, not even a checkpoint.
+            const QString path = storedfolderfile(key);
             if (!path.isEmpty())
                 add(path);
         }

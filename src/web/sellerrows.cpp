@@ -265,6 +265,15 @@ void mergesellerrow()
     if (row < 0 && item.dutch == srd::kOne && item.ended && !itemRows.empty())
         return;
     const bool found = row > 0;
+    // An ended item whose sale another folder holds while this folder keeps only the item's row from
+    // while it ran (the sale came from another copy's network data, where that copy's refresh wrote it
+    // into its own such row): the row is that record in its older state and the sale is recorded
+    // already. The row goes; the sale is not recorded a second time.
+    if (found && item.ended && !srd::isSoldRow(from, row) && srd::soldelsewhere(item.itemnumber)) {
+        from.RemoveItem(row);
+        itemrowschanged();
+        return;
+    }
     // An ended item this folder has no row of, whose sale another folder holds: the seller moved the
     // sale there (invoiced it) while the item was off the Ended list to be read again. Recorded once
     // is enough; the Ended list now holds the item.

@@ -25,11 +25,11 @@ const QString kStore = QStringLiteral("110245750501"); // the demo's store item:
 const QString kCompleted = QStringLiteral("ST-Completed");
 
 // The item's sale rows (those with a buyer) in a grid, as "buyer|quantity|price".
-QStringList salesIn(const Grid& grid)
+QStringList salesIn(const Grid& grid, const QString& item = kStore)
 {
     QStringList sales;
     for (int r = 1; r < grid.Rows(); ++r)
-        if (grid.text(r, QStringLiteral("Item #")) == kStore && !grid.text(r, QStringLiteral("UserID")).isEmpty())
+        if (grid.text(r, QStringLiteral("Item #")) == item && !grid.text(r, QStringLiteral("UserID")).isEmpty())
             sales << grid.text(r, QStringLiteral("UserID")) + QLatin1Char('|') + grid.text(r, QStringLiteral("Qty"))
                          + QLatin1Char('|') + grid.text(r, QStringLiteral("Current Bid"));
     sales.sort();
@@ -93,6 +93,39 @@ protected:
         host.expectMessage("Network Data Imported", QString::number(records) + " Records Imported", MsgResult::Ok);
         importnetworkdata();
     }
+    // The item's sales as another copy sends them (status "Completed"): its rows leave this copy's
+    // shown folder; with `forget`, this copy's lists of recorded sales forget the item too.
+    static QString sendSalesOf(const QString& item, bool forget)
+    {
+        Grid net;
+        writeDefaultKeyRow(net);
+        std::vector<int> rows;
+        Grid& from = fromgrid();
+        for (int r = 1; r < from.Rows(); ++r) {
+            if (from.text(r, QStringLiteral("Item #")) != item)
+                continue;
+            rows.push_back(r);
+            if (from.text(r, QStringLiteral("UserID")).isEmpty())
+                continue;
+            QStringList cells;
+            for (const QString& key : SaleRecordKeys())
+                cells << from.text(r, key);
+            net.AddItem(cells);
+            net.setText(net.Rows() - 1, QStringLiteral("Status"), QStringLiteral("Completed"));
+        }
+        const QString path = test::dataHome() + QStringLiteral("/Network.dat");
+        saveTableFile(path, net);
+        from.removeRows(rows);
+        EXPECT_TRUE(savefolder(kCurrent));
+        if (forget) {
+            QString forgotten = item;
+            forgetstorewinners(forgotten);
+            EXPECT_TRUE(savestorewinners());
+            removefromended(forgotten);
+            EXPECT_TRUE(saveendedgrid());
+        }
+        return path;
+    }
 };
 
 TEST_F(ImportThenRefresh, AStoreSaleImportedAndMovedOnIsNotRecordedAgainByTheNextRefresh)
@@ -115,6 +148,120 @@ TEST_F(ImportThenRefresh, AStoreSaleImportedAndMovedOnIsNotRecordedAgainByTheNex
     refreshdata();
     EXPECT_EQ(salesIn(fromgrid()), QStringList());
 }
+
+// A buyer who bought the same store item twice in one minute, the same quantity at the same price:
+// two sales whose records tell nothing apart. Imported into a copy that never read them, or back into
+// the copy that recorded them (its list still naming both), each is met by the refresh as held, in
+// either order of the page, with or without the page's transaction ids.
+TEST_F(ImportThenRefresh, TwinPurchasesOfOneMinuteAreEachMetAsHeld)
+{
+    const struct {
+        const char* order;
+        const char* transid;
+        bool listKept;
+    } cases[] = {
+        {"newest first", "", false}, {"oldest first", "", false}, {"newest first", "81", false},
+        {"oldest first", "81", false}, {"newest first", "81", true}, {"oldest first", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.order) + " transid " + c.transid + (c.listKept ? " list kept" : ""));
+        const QByteArray id = c.transid;
+        sim->loadScenarioJson(QByteArrayLiteral(R"({"clock": "real", "purchasesListed": ")") + c.order
+                              + QByteArrayLiteral(R"(",
+            "seller": {"userid": "harborlight_finds", "password": "demo-pass-2468"},
+            "buyers": [{"userid": "ann", "email": "ann@example.net", "name": "Ann Lee", "street": "1 Main St",
+                        "city": "Salem", "state": "OR", "zip": "97301"}],
+            "items": [{"itemnumber": "5501", "title": "Brass Compass", "format": "store", "price": "9.00",
+                       "quantity": 10, "starts": "-5d", "ends": "+5d",
+                       "purchases": [{"buyer": "ann", "at": "-2d", "transid": ")")
+                              + (id.isEmpty() ? id : id + "1") + QByteArrayLiteral(R"("},
+                                     {"buyer": "ann", "at": "-2d", "transid": ")")
+                              + (id.isEmpty() ? id : id + "2") + "\"}]}]}");
+        const QString item = QStringLiteral("5501");
+        settings().autocheckout = 0;
+        refreshdata();
+        const QStringList sales = salesIn(fromgrid(), item);
+        ASSERT_EQ(sales.size(), 2);
+        const QString path = sendSalesOf(item, !c.listKept);
+        QFile::remove(folderfilepath(kCompleted));
+        importFile(path, 2);
+        EXPECT_EQ(newstorewinnersgrid().Rows(), 2);
+        for (int refresh = 0; refresh < 2; ++refresh) {
+            loadstorewin();
+            refreshdata();
+            EXPECT_EQ(salesIn(fromgrid(), item), QStringList()) << "refresh " << refresh;
+            EXPECT_EQ(salesIn(*storekit::readFolderFile(folderfilepath(kCompleted)), item), sales);
+        }
+        // The next case starts from a copy that holds nothing of the item.
+        QString forgotten = item;
+        forgetstorewinners(forgotten);
+        ASSERT_TRUE(savestorewinners());
+    }
+}
+
+// Every kind of sale the refresh records: an ended auction, a fixed-price item's purchases, a lot of
+// a multi-quantity auction and a store item's purchases. Each imported sale is the one this copy's
+// refresh meets afterwards, whether or not this copy ever read it itself.
+class ImportedSaleOfEveryKind : public ImportThenRefresh, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(ImportedSaleOfEveryKind, IsNotRecordedAgainByTheRefreshesAfterTheImport)
+{
+    const QString item = QString::fromLatin1(GetParam());
+    refreshdata();
+    const QStringList sales = salesIn(fromgrid(), item);
+    ASSERT_FALSE(sales.isEmpty());
+    const QString path = sendSalesOf(item, true);
+
+    importFile(path, static_cast<int>(sales.size()));
+    ASSERT_EQ(salesIn(*storekit::readFolderFile(folderfilepath(kCompleted)), item), sales);
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        loadstorewin();
+        loadendedgrid();
+        refreshdata();
+        EXPECT_EQ(salesIn(fromgrid(), item), QStringList()) << "refresh " << refresh;
+        EXPECT_EQ(salesIn(*storekit::readFolderFile(folderfilepath(kCompleted)), item), sales);
+    }
+}
+
+// This copy read the item while it ran (its listing row is here) and the other copy read its end: the
+// sales it sends are the ones the refresh then meets, not new ones for the listing row.
+TEST_P(ImportedSaleOfEveryKind, IsNotRecordedAgainForTheListingRowThisCopyHeld)
+{
+    const QString item = QString::fromLatin1(GetParam());
+    refreshdata();
+    const QStringList sales = salesIn(fromgrid(), item);
+    ASSERT_FALSE(sales.isEmpty());
+    const int first = fromgrid().FindRow(item, 1, fromgrid().colIndexOf(QStringLiteral("Item #")));
+    ASSERT_GT(first, 0);
+    QStringList listing;
+    for (const QString& key : SaleRecordKeys())
+        listing << fromgrid().text(first, key);
+    const QString path = sendSalesOf(item, true);
+    // The listing row as a refresh left it while the item ran: no buyer, not ended.
+    storekit::addRecord(fromgrid(), {});
+    const int row = fromgrid().Rows() - 1;
+    for (int c = 0; c < SaleRecordKeys().size(); ++c)
+        fromgrid().setText(row, SaleRecordKeys()[c], listing[c]);
+    for (const char* key : {"UserID", "Email", "Rating"})
+        fromgrid().setText(row, QString::fromLatin1(key), QString());
+    fromgrid().setText(row, QStringLiteral("ES"), QStringLiteral("0"));
+    fromgrid().setText(row, QStringLiteral("Key"), QStringLiteral("9000"));
+    ASSERT_TRUE(savefolder(kCurrent));
+
+    importFile(path, static_cast<int>(sales.size()));
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        loadstorewin();
+        loadendedgrid();
+        refreshdata();
+        EXPECT_EQ(salesIn(fromgrid(), item), QStringList()) << "refresh " << refresh;
+        EXPECT_EQ(salesIn(*storekit::readFolderFile(folderfilepath(kCompleted)), item), sales);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ImportedSaleOfEveryKind,
+                         ::testing::Values("110245770201", "110245750505", "110245740601", "110245750508"));
 
 } // namespace
 } // namespace bm::importrefresh_test

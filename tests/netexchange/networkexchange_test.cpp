@@ -357,6 +357,57 @@ TEST_F(NetworkExchange, ABlankAddressOrNoteInTheFileLeavesTheStoredTextAloneAndT
 
 // Before they move on, the imported records are ordered by status (letter case aside, each status
 // in the order the import put them): those of one status stand together where they stay.
+// The records' texts arrive as the sender wrote them, whatever a cell holds: tabs, line breaks,
+// backslashes, accented letters, several such cells in one record; and the folder saved through the
+// change journal after the import keeps them.
+TEST_F(NetworkExchange, ImportedCellsKeepTabsLineBreaksBackslashesAndAccentedText)
+{
+    useCopy(QStringLiteral("receiver"), server.port());
+    // Enough records that a change of one stays in the change journal instead of rewriting the file.
+    showCurrent(std::vector<Cells>(60, Cells{{"Item #", "900"}, {"Description", "held"}}));
+    const QString texts[] = {QStringLiteral("tab\there\r\nnext line \\ and \\t not a tab"),
+                             QStringLiteral("Zoë Ångström \\\\ C:\\new\\table"), QStringLiteral("\\"),
+                             QStringLiteral("ends with a backslash\\"), QStringLiteral("\n")};
+    Grid net;
+    writeDefaultKeyRow(net);
+    for (const QString& t : texts) {
+        storekit::addRecord(net, {{"Item #", "5"}, {"UserID", "zoë"}, {"ES", "0"}});
+        const int r = net.Rows() - 1;
+        net.setText(r, QStringLiteral("Description"), t);
+        net.setText(r, QStringLiteral("Item Notes"), t + t);
+        net.setText(r, QStringLiteral("Email"), t);
+    }
+    const QString path = test::dataHome() + QStringLiteral("/Network.dat");
+    saveTableFile(path, net);
+    importFile(path, 5);
+    QStringList descriptions, notes, emails;
+    for (auto at = std::rbegin(texts); at != std::rend(texts); ++at) {
+        descriptions << *at;
+        notes << *at + *at;
+        emails << *at;
+    }
+    for (int held = 0; held < 60; ++held) {
+        descriptions << QStringLiteral("held");
+        notes << QString();
+        emails << QString();
+    }
+    const std::unique_ptr<Grid> saved = storekit::readFolderFile(folderfilepath(kCurrent));
+    for (const Grid* grid : {&fromgrid(), saved.get()}) {
+        EXPECT_EQ(storekit::columnTexts(*grid, "Description"), descriptions);
+        EXPECT_EQ(storekit::columnTexts(*grid, "Item Notes"), notes);
+        EXPECT_EQ(storekit::columnTexts(*grid, "Email"), emails);
+    }
+    // A later change of one cell, saved through the journal, keeps the others' texts.
+    storekit::JournalEverySave journal;
+    fromgrid().setText(2, QStringLiteral("Status"), QStringLiteral("Paid"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    ASSERT_TRUE(folderFileHasJournal(fromgrid().tableFile())) << "the change waits in the change journal";
+    ASSERT_TRUE(loadfolder(kCurrent));
+    EXPECT_EQ(storekit::columnTexts(fromgrid(), "Description"), descriptions);
+    EXPECT_EQ(storekit::columnTexts(fromgrid(), "Item Notes"), notes);
+    EXPECT_EQ(fromgrid().text(2, QStringLiteral("Status")), QStringLiteral("Paid"));
+}
+
 TEST_F(NetworkExchange, ImportedRecordsAreOrderedByStatusBeforeTheyMoveOn)
 {
     useCopy(QStringLiteral("receiver"), server.port());

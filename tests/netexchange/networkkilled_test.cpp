@@ -2,6 +2,8 @@
 
 #include "buyers/buyershooks.h"
 #include "core/folderstore.h"
+#include "core/recordkeys.h"
+#include "core/refreshbook.h"
 #include "netexchange/networkexchange.h"
 #include "netexchange/networkhooks.h"
 #include "platform/clock.h"
@@ -208,6 +210,10 @@ TEST_F(NetworkKilled, AnImportKilledAtRandomMomentsAndRunAgainHoldsEachRecordOnc
     net.setText(2, QStringLiteral("Auction End"), QStringLiteral("Dec-10-2026 18:00:00"));
     net.setText(4, QStringLiteral("ES"), QStringLiteral("1"));
     net.setText(4, QStringLiteral("Auction End"), QStringLiteral("Dec-11-2026 18:00:00"));
+    // A store sale: the store-winner list names it once the records are in.
+    for (const auto& [key, text] : {std::pair{"ES", "3"}, {"Store", "1"}, {"Qty", "1"}, {"Current Bid", "5.00"},
+                                    {"Auction End", "Dec-09-2026 12:00:30"}})
+        net.setText(1, QString::fromLatin1(key), QString::fromLatin1(text));
     const QString path = test::dataHome() + QStringLiteral("/downloads/Network.dat");
     QDir().mkpath(QFileInfo(path).path());
     saveTableFile(path, net);
@@ -217,6 +223,8 @@ TEST_F(NetworkKilled, AnImportKilledAtRandomMomentsAndRunAgainHoldsEachRecordOnc
         writeCurrent({"101", "102"});
         QFile::remove(networkimportspath());
         QFile::remove(app("Data/Ended.dat"));
+        QFile::remove(app("Data/storewin.dat"));
+        loadstorewin();
         ASSERT_TRUE(loadfolder(kCurrent));
         EXPECT_TRUE(storekit::runKilledChild(
             [&](int steps) {
@@ -238,7 +246,17 @@ TEST_F(NetworkKilled, AnImportKilledAtRandomMomentsAndRunAgainHoldsEachRecordOnc
                                           {"205", 1}}));
         // The ended sales are registered with the records that hold them.
         EXPECT_EQ(itemsIn(app("Data/Ended.dat")), (std::map<QString, int>{{"202", 1}, {"204", 1}}));
+        Grid storeSales;
+        storeSales.LoadGrid(app("Data/storewin.dat"));
+        ASSERT_EQ(storeSales.Rows(), 1);
+        EXPECT_EQ(storeSales.TextMatrix(0, 1), QStringLiteral("201"));
         EXPECT_EQ(leftovers(), QStringList());
+        // Every record its own key, and a record made after the import takes none of them.
+        QStringList keys = storekit::columnTexts(*storekit::readFolderFile(folderfilepath(kCurrent)), "Key");
+        keys.append(QString::number(getnextkey()));
+        keys.sort();
+        EXPECT_EQ(keys.size(), 8);
+        EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << keys.join(u' ').toStdString();
     });
     EXPECT_GT(killedAfter, 0);
     EXPECT_LT(killedAfter, 50);

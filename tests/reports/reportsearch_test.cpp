@@ -323,4 +323,39 @@ TEST_F(ReportSearch, ARecordChangedInTheChangeJournalIsFoundWhileItsCheckpointCa
     EXPECT_TRUE(folderFileHasJournal(folderfilepath(QStringLiteral("ST-Completed")))) << "the checkpoint did fail";
 }
 
+// A search reads: a folder whose saved changes wait in the change journal is read with them, and
+// neither its file nor the journal is written (no checkpoint, a whole synced rewrite, for a search).
+TEST_F(ReportSearch, ASearchFindsAJournaledChangeAndWritesNoFolderFile)
+{
+    storekit::JournalEverySave journal;
+    writeFolderOf("Completed", 40, [](Grid& grid, int i) {
+        const QByteArray key = QByteArray::number(i + 1);
+        storekit::addRecord(grid, {{"Key", key.constData()}, {"Item #", i == 20 ? "edited" : "kept"}, {"Qty", "1"},
+                                   {"Auction End", "Mar-01-2024"}});
+    });
+    ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Completed")));
+    Grid& to = togrid();
+    const int row = to.FindRow(QStringLiteral("edited"), 1, to.ColIndex(QStringLiteral("Item #")), true);
+    ASSERT_GE(row, 1);
+    to.setTextMatrix(row, to.ColIndex(QStringLiteral("Qty")), QStringLiteral("7"));
+    to.RemoveItem(row + 1);
+    storekit::addRecord(to, {{"Key", "99"}, {"Item #", "added"}, {"Qty", "7"}, {"Auction End", "Mar-01-2024"}});
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Completed")));
+    const QString path = to.tableFile();
+    ASSERT_TRUE(folderFileHasJournal(path)) << "the changes wait in the change journal";
+    to.setRows(1);
+    const QByteArray before = storekit::fileBytes(path);
+    const QDateTime modified = QFileInfo(path).lastModified();
+
+    RecordingSink sink;
+    sink.wanted = {QStringLiteral("Qty"), QStringLiteral("7"), ReportComparison::Equal};
+    run(sink, period(2024, 3, 1, 2024, 3, 1));
+    QStringList found = sink.column("Item #");
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"added", "edited"}));
+    EXPECT_TRUE(storekit::fileBytes(path) == before) << "the search wrote the folder file";
+    EXPECT_EQ(QFileInfo(path).lastModified(), modified);
+    EXPECT_TRUE(folderFileHasJournal(path)) << "the search checkpointed the folder";
+}
+
 } // namespace bm::reportsearch_test
