@@ -86,11 +86,15 @@ void pressKey(const QString& key)
 }
 
 // The share of a window's pixels that the screen shows as the window paints them. The screen is
-// the root window's contents as the X server holds them (what the seller sees); the window's own
-// painting is its rendering by Qt. A window left unpainted shows black or whatever lay under it.
+// the root window's contents as the X server holds them (what the seller sees: one copy of the
+// root with its inferiors, as `import -window root` reads it); the window's own painting is its
+// rendering by Qt. A window left unpainted shows black or whatever lay under it.
 // (xwd -root is no witness here: on a screen of several visuals, as the browser pane's OpenGL
-// window makes it, it reads each visual's part through the lowest window of that visual, and a box
-// over a window of its own visual comes out black although the screen shows it.)
+// window makes it, it tiles the screen by visual and colormap and reads each tile through the
+// lowest window of that pair. Qt gives all its windows of one visual one colormap of its own, so a
+// box that lies wholly inside its parent window, as the window manager centres it, is read through
+// the parent, which the box covers: the server answers that covered part as black, although the
+// screen shows the box painted. Moved partly off its parent, the same box reads painted.)
 double shownShare(QWidget& window)
 {
     const QRect area = window.geometry();
@@ -173,7 +177,8 @@ private:
             auto* ok = modal->findChild<QPushButton*>(QStringLiteral("Command1"));
             if (auto* box = qobject_cast<QMessageBox*>(modal))
                 box->reject();
-            else if (ok && ok->isEnabled() && modal->windowTitle() != QLatin1String("Brindlemark  Poster"))
+            else if (ok && ok->isEnabled() && modal->windowTitle() != QLatin1String("Brindlemark  Poster")
+                     && modal->windowTitle() != QLatin1String("Brindlemark Report Tool")) // its Command1 starts a search
                 ok->click();
             else
                 modal->close();
@@ -190,13 +195,22 @@ private:
         }
         const Step& step = m_steps[m_next];
         QWidget* window = step.window();
+        if (!window || !window->isVisible()) {
+            m_shown.invalidate();
+        } else if (!m_shown.isValid()) {
+            m_shown.start();
+        }
         // At a person's pace: two clicks on one spot closer than a double click's interval would be
         // one double click, and the box under the second would never see its press.
         const bool paced = m_sinceStep.elapsed() > QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100;
-        if (window && window->isVisible() && paced && shownShare(*window) >= kPainted) {
+        // Read as the seller sees it, a second after the window came up: a window that painted once
+        // and was then left black would pass a reading taken at once.
+        const bool settled = m_shown.isValid() && m_shown.elapsed() >= 1000;
+        if (window && window->isVisible() && paced && settled && shownShare(*window) >= kPainted) {
             m_seen << step.name;
             ++m_next;
             m_sinceStep.restart();
+            m_shown.invalidate();
             if (step.act)
                 step.act(*window);
             return;
@@ -223,6 +237,7 @@ private:
     QStringList m_seen;
     QTimer m_ticks;
     QElapsedTimer m_sinceStep;
+    QElapsedTimer m_shown; // since the current step's window was first seen open
 };
 
 // The boxes, lists and menus that the invoice window and the poster open over themselves, opened
@@ -621,6 +636,31 @@ TEST_F(WindowsOnScreen, TheSalesWindowItsBoxesAndItsPrintDropDownPaintWhenTheyOp
         });
     EXPECT_EQ(reportperiod(), QStringLiteral("May_2005"));
     EXPECT_TRUE(test::waitFor([] { return opensalesform() == nullptr; }, 5000));
+}
+
+// The Report Tool opened with its key over the main window, and its "Insufficient Criteria" box,
+// which the window manager centres wholly inside the tool: the box that xwd reads black.
+TEST_F(WindowsOnScreen, TheReportToolAndItsInsufficientCriteriaBoxPaintWhenTheyOpen)
+{
+    const auto pressStart = [](QWidget& tool) {
+        auto* start = tool.findChild<QPushButton*>(QStringLiteral("Command1"));
+        ASSERT_NE(start, nullptr);
+        clickOn(*start);
+    };
+    const auto closeTool = [](QWidget& tool) {
+        auto* bar = tool.findChild<QMenuBar*>();
+        auto* close = tool.findChild<QAction*>(QStringLiteral("closewin"));
+        ASSERT_TRUE(bar && close);
+        clickOn(*bar, bar->actionGeometry(close).center());
+    };
+    play(
+        {
+            modal(QStringLiteral("Brindlemark Report Tool"), pressStart),
+            modal(QStringLiteral("Insufficient Criteria"), [](QWidget& box) { pressMessageButton(box, QMessageBox::Ok); }),
+            modal(QStringLiteral("Brindlemark Report Tool"), closeTool),
+        },
+        [] { pressKey(QStringLiteral("F9")); });
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace
