@@ -482,6 +482,10 @@ TEST_F(WindowsOnScreen, TheBoxesAndTheStatusListOfTheInvoiceWindowPaintWhenTheyO
             modal(QStringLiteral("Paid Via"), pressOk),               // "Select Payment Method"
             modal(QStringLiteral("Invoice Number Setup"), pressOk),   // "Enter Starting Invoice #"
             {QStringLiteral("Invoice # 1000"), [] { return invoiceTitled(QStringLiteral("Invoice # 1000")); },
+             [](QWidget& invoice) { clickToolButton(invoice, "Send Email"); }},
+            // No mail route yet: the mail settings, whose fields the seller must fill in.
+            modal(QStringLiteral("Email Setup"), [](QWidget&) { pressKey(QStringLiteral("Escape")); }),
+            {QStringLiteral("Invoice # 1000 again"), [] { return invoiceTitled(QStringLiteral("Invoice # 1000")); },
              [](QWidget& invoice) { clickToolButton(invoice, "Next"); }},
             {QStringLiteral("the next Invoice # <none>"), [] { return invoiceTitled(QStringLiteral("Invoice # <none>")); },
              openStatusList},
