@@ -1,5 +1,7 @@
 #include "app/appstart.h"
 
+#include "platform/windowplace.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
@@ -40,6 +42,7 @@ std::unique_ptr<QApplication> startApplication(int& argc, char** argv)
     // No organisation: the application folder is <data folder>/Brindlemark.
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(QStringLiteral("Brindlemark"));
+    giveeachwindowitsowncolormap();
     return app;
 }
 

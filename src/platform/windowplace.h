@@ -20,4 +20,12 @@ QMargins windowframe(const QWidget& window);
 // Gives a top-level window the place `wanted` (its inner area), fitted to the screen it opens on.
 void placewindow(QWidget& window, const QRect& wanted);
 
+// From now on every top-level window of the program is drawn through a colour map of its own on
+// an X display (nothing elsewhere, and nothing the eye sees: on the true-colour displays of today a
+// map only names the same colours). A screen reader that reads the screen by colour map, as `xwd
+// -root` does, then reads each window through the window itself, not through another window of the
+// same map that it covers: without this a box over one of the program's tool windows reads black.
+// Called once, after the application object exists.
+void giveeachwindowitsowncolormap();
+
 } // namespace bm

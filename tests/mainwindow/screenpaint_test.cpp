@@ -25,14 +25,15 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QStyleHints>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QtEndian>
 
+#include <bit>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -85,20 +86,68 @@ void pressKey(const QString& key)
     runTool({QStringLiteral("xdotool"), QStringLiteral("key"), key});
 }
 
-// The share of a window's pixels that the screen shows as the window paints them. The screen is
-// the root window's contents as the X server holds them (what the seller sees); the window's own
-// painting is its rendering by Qt. A window left unpainted shows black or whatever lay under it.
-// (xwd -root is no witness here: on a screen of several visuals, as the browser pane's OpenGL
-// window makes it, it reads each visual's part through the lowest window of that visual, and a box
-// over a window of its own visual comes out black although the screen shows it.)
+// The root window as `xwd -root` reads it, the way the people who check the program's screen read
+// it: on a screen of several visuals (the browser pane's OpenGL window makes one) xwd tiles the
+// screen by visual and colour map and reads each tile through the lowest window of that pair, so a
+// window read through another window that it covers comes back black although the screen shows it.
+// The dump is decoded here: its header and colours in network order, its pixels in the server's
+// order (three or four bytes each), each split by the masks of the visual that xwd writes.
+QImage rootAsXwdReadsIt()
+{
+    QProcess xwd;
+    xwd.start(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")});
+    if (!xwd.waitForFinished(60000))
+        return QImage();
+    const QByteArray dump = xwd.readAllStandardOutput();
+    const auto word = [&dump](qsizetype at) -> quint32 {
+        return at + 4 <= dump.size() ? qFromBigEndian<quint32>(dump.constData() + at) : 0;
+    };
+    enum Field { HeaderSize = 0, Width = 4, Height = 5, ByteOrder = 7, BitsPerPixel = 11, BytesPerLine = 12, VisualClass = 13,
+                 RedMask = 14, GreenMask = 15, BlueMask = 16, Colors = 19 };
+    const auto field = [&word](Field f) { return word(static_cast<qsizetype>(f) * 4); };
+    const qsizetype colors = field(HeaderSize);
+    const qsizetype colorCount = field(Colors);
+    const qsizetype pixels = colors + colorCount * 12;
+    const int width = static_cast<int>(field(Width));
+    const int height = static_cast<int>(field(Height));
+    const qsizetype line = field(BytesPerLine);
+    const int bytes = static_cast<int>(field(BitsPerPixel) / 8); // the multi-visual dump packs 3
+    if (width <= 0 || height <= 0 || (bytes != 3 && bytes != 4) || line < qsizetype(width) * bytes
+        || pixels + line * height > dump.size())
+        return QImage();
+    // A direct-colour dump names each channel's value by an entry of its colours (each 12 bytes:
+    // the pixel, then red, green and blue in 16 bits); a true-colour one is the value itself.
+    const bool direct = field(VisualClass) == 5;
+    const auto channel = [&](quint32 value, Field mask, int part) {
+        const quint32 bits = field(mask);
+        const auto v = static_cast<qsizetype>(bits ? (value & bits) >> std::countr_zero(bits) : 0);
+        if (direct && v < colorCount)
+            return static_cast<int>(qFromBigEndian<quint16>(dump.constData() + colors + v * 12 + 4 + part * 2) >> 8);
+        return static_cast<int>(v);
+    };
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const char* row = dump.constData() + pixels + line * y;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const auto* at = reinterpret_cast<const uchar*>(row) + qsizetype(x) * bytes;
+            quint32 value = 0;
+            for (int b = 0; b < bytes; ++b)
+                value |= quint32(at[field(ByteOrder) == 0 ? b : bytes - 1 - b]) << (8 * b);
+            out[x] = qRgb(channel(value, RedMask, 0), channel(value, GreenMask, 1), channel(value, BlueMask, 2));
+        }
+    }
+    return image;
+}
+
+// The share of a window's pixels that the screen, read as above, shows as the window paints them
+// (its rendering by Qt). A window left unpainted or read black differs nearly everywhere.
 double shownShare(QWidget& window)
 {
     const QRect area = window.geometry();
-    QScreen* screen = window.screen();
-    if (!screen || area.isEmpty())
+    if (area.isEmpty())
         return 0;
-    const QImage shown =
-        screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = rootAsXwdReadsIt().copy(area);
     const QImage painted = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (shown.size() != painted.size() || shown.isNull())
         return 0;
@@ -173,7 +222,8 @@ private:
             auto* ok = modal->findChild<QPushButton*>(QStringLiteral("Command1"));
             if (auto* box = qobject_cast<QMessageBox*>(modal))
                 box->reject();
-            else if (ok && ok->isEnabled() && modal->windowTitle() != QLatin1String("Brindlemark  Poster"))
+            else if (ok && ok->isEnabled() && modal->windowTitle() != QLatin1String("Brindlemark  Poster")
+                     && modal->windowTitle() != QLatin1String("Brindlemark Report Tool")) // its Command1 starts a search
                 ok->click();
             else
                 modal->close();
@@ -190,13 +240,22 @@ private:
         }
         const Step& step = m_steps[m_next];
         QWidget* window = step.window();
+        if (!window || !window->isVisible()) {
+            m_shown.invalidate();
+        } else if (!m_shown.isValid()) {
+            m_shown.start();
+        }
         // At a person's pace: two clicks on one spot closer than a double click's interval would be
         // one double click, and the box under the second would never see its press.
         const bool paced = m_sinceStep.elapsed() > QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100;
-        if (window && window->isVisible() && paced && shownShare(*window) >= kPainted) {
+        // Read as the seller sees it, a second after the window came up: a window that painted once
+        // and was then left black would pass a reading taken at once.
+        const bool settled = m_shown.isValid() && m_shown.elapsed() >= 1000;
+        if (window && window->isVisible() && paced && settled && shownShare(*window) >= kPainted) {
             m_seen << step.name;
             ++m_next;
             m_sinceStep.restart();
+            m_shown.invalidate();
             if (step.act)
                 step.act(*window);
             return;
@@ -223,6 +282,7 @@ private:
     QStringList m_seen;
     QTimer m_ticks;
     QElapsedTimer m_sinceStep;
+    QElapsedTimer m_shown; // since the current step's window was first seen open
 };
 
 // The boxes, lists and menus that the invoice window and the poster open over themselves, opened
@@ -234,7 +294,7 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return;
-        for (const char* tool : {"xdotool", "xprop", "openbox"}) {
+        for (const char* tool : {"xdotool", "xprop", "openbox", "xwd"}) {
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 return;
         }
@@ -266,9 +326,9 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "the screen of a display is read (ctest's mainwindow_display)";
-        for (const char* tool : {"xdotool", "xprop", "openbox"})
+        for (const char* tool : {"xdotool", "xprop", "openbox", "xwd"})
             ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                << tool << " (installed by scripts/setup) drives and frames the windows";
+                << tool << " (installed by scripts/setup) drives, frames and reads the windows";
         ASSERT_TRUE(windowManagerRuns());
         LoadedWindow::SetUp();
         // The boxes are the program's own, shown by the real host, not answered by a script.
@@ -422,6 +482,10 @@ TEST_F(WindowsOnScreen, TheBoxesAndTheStatusListOfTheInvoiceWindowPaintWhenTheyO
             modal(QStringLiteral("Paid Via"), pressOk),               // "Select Payment Method"
             modal(QStringLiteral("Invoice Number Setup"), pressOk),   // "Enter Starting Invoice #"
             {QStringLiteral("Invoice # 1000"), [] { return invoiceTitled(QStringLiteral("Invoice # 1000")); },
+             [](QWidget& invoice) { clickToolButton(invoice, "Send Email"); }},
+            // No mail route yet: the mail settings, whose fields the seller must fill in.
+            modal(QStringLiteral("Email Setup"), [](QWidget&) { pressKey(QStringLiteral("Escape")); }),
+            {QStringLiteral("Invoice # 1000 again"), [] { return invoiceTitled(QStringLiteral("Invoice # 1000")); },
              [](QWidget& invoice) { clickToolButton(invoice, "Next"); }},
             {QStringLiteral("the next Invoice # <none>"), [] { return invoiceTitled(QStringLiteral("Invoice # <none>")); },
              openStatusList},
@@ -621,6 +685,32 @@ TEST_F(WindowsOnScreen, TheSalesWindowItsBoxesAndItsPrintDropDownPaintWhenTheyOp
         });
     EXPECT_EQ(reportperiod(), QStringLiteral("May_2005"));
     EXPECT_TRUE(test::waitFor([] { return opensalesform() == nullptr; }, 5000));
+}
+
+// The Report Tool opened with its key over the main window, and its "Insufficient Criteria" box,
+// which the window manager centres wholly inside the tool: read through the tool itself unless each
+// window has a colour map of its own.
+TEST_F(WindowsOnScreen, TheReportToolAndItsInsufficientCriteriaBoxPaintWhenTheyOpen)
+{
+    const auto pressStart = [](QWidget& tool) {
+        auto* start = tool.findChild<QPushButton*>(QStringLiteral("Command1"));
+        ASSERT_NE(start, nullptr);
+        clickOn(*start);
+    };
+    const auto closeTool = [](QWidget& tool) {
+        auto* bar = tool.findChild<QMenuBar*>();
+        auto* close = tool.findChild<QAction*>(QStringLiteral("closewin"));
+        ASSERT_TRUE(bar && close);
+        clickOn(*bar, bar->actionGeometry(close).center());
+    };
+    play(
+        {
+            modal(QStringLiteral("Brindlemark Report Tool"), pressStart),
+            modal(QStringLiteral("Insufficient Criteria"), [](QWidget& box) { pressMessageButton(box, QMessageBox::Ok); }),
+            modal(QStringLiteral("Brindlemark Report Tool"), closeTool),
+        },
+        [] { pressKey(QStringLiteral("F9")); });
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace
