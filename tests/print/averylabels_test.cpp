@@ -299,7 +299,7 @@ TEST_F(AveryLabels, ATypeOfNoSheetIsRefusedAndThePositionStays)
 }
 
 // A label that would show nothing of its address is refused, so no label of the sheet goes blank;
-// what counts is the lines the sheet prints (four on a 5167, all of them on a 5163 parcel label).
+// every line of the address counts, on every sheet.
 TEST_F(AveryLabels, AnAddressWithNothingToShowOnTheLabelIsRefusedAndUsesNoLabel)
 {
     const struct {
@@ -309,7 +309,7 @@ TEST_F(AveryLabels, AnAddressWithNothingToShowOnTheLabelIsRefusedAndUsesNoLabel)
     } cases[] = {
         {"5160", "", false},
         {"5160", "\r\n \r\n", false},
-        {"5167", "\r\n\r\n\r\n\r\nTinker Bell", false},
+        {"5167", "\r\n\r\n\r\n\r\nTinker Bell", true},
         {"5163", "\r\n\r\n\r\n\r\nTinker Bell", true},
     };
     for (const auto& c : cases) {
