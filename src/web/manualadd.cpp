@@ -126,6 +126,18 @@ void manuallyadditem()
         Grid& from = fromgrid();
         // The key first: a key that cannot be had leaves no empty record behind.
         const QString key = QString::number(getnextkey());
+        const bool hasBid = amountOf(item.bid) > Cents(0);
+        const QString es = !item.ended                                   ? QStringLiteral("0")
+                           : hasBid && item.reserve.isEmpty()              ? QStringLiteral("3")
+                           : hasBid && item.reserve == QLatin1String("1") ? QStringLiteral("2")
+                                                                           : QStringLiteral("1");
+        // Written down before the folder shows it. An ended sale keeps the mark until its checkout
+        // page is read: killed meanwhile, the record is there and the next refresh reads it again.
+        FolderChange change(QStringLiteral("adding an item"));
+        if (!change.enlist(from, g().currentfolderkey)) {
+            g().dialogcancelled = true; // the seller was told; the items after it are not added
+            return;
+        }
         from.setRows(from.Rows() + 1);
         int row = from.Rows() - 1;
         setrecordcells(from, row,
@@ -145,17 +157,13 @@ void manuallyadditem()
                         {col::DutchBids, item.dutchbids},
                         {col::Store, item.store},
                         {col::ManuallyAdded, QStringLiteral("1")},
+                        {col::ES, es},
                         {col::Key, key}});
         itemrowschanged();
-        if (item.ended) {
-            from.setText(row, col::ManuallyAdded, QString());
-            const bool hasBid = amountOf(item.bid) > Cents(0);
-            from.setText(row, col::ES,
-                         hasBid && item.reserve.isEmpty()              ? QStringLiteral("3")
-                         : hasBid && item.reserve == QLatin1String("1") ? QStringLiteral("2")
-                                                                         : QStringLiteral("1"));
-        } else {
-            from.setText(row, col::ES, QStringLiteral("0"));
+        if (!change.commit()) {
+            itemrowschanged();
+            g().dialogcancelled = true;
+            return;
         }
         const bool single = item.store.isEmpty() && item.dutch.isEmpty();
         if (single && item.ended)
@@ -164,9 +172,11 @@ void manuallyadditem()
         row = itemrow(item.itemnumber);
         // An ended sale whose checkout page was not read keeps the mark and stays off the Ended list,
         // so that the next refresh reads it again and fills its charges.
-        if (row > 0 && item.ended && itemhasunreadpages(item.itemnumber)) {
-            fromgrid().setText(row, col::ManuallyAdded, QStringLiteral("1"));
-            leaveforthenextrefresh(item.itemnumber);
+        if (row > 0 && item.ended) {
+            if (itemhasunreadpages(item.itemnumber))
+                leaveforthenextrefresh(item.itemnumber);
+            else
+                fromgrid().setText(row, col::ManuallyAdded, QString());
         }
         if (row > 0) {
             recalcrow(row);
@@ -231,6 +241,7 @@ void manuallyaddauctions()
     // Every item added takes a key: reserved in blocks rather than one synced write each.
     RecordKeyBlock keys;
     KeptSales kept;
+    bool saveTold = false;
     beginitempagereads();
     try {
         fromgrid().clearSelection();
@@ -286,6 +297,13 @@ void manuallyaddauctions()
             } else if (item.dutch == QLatin1String("1") && (!read || dutchwinnersadded() < 0)) {
                 keepunreadlot();
             }
+            // Each item written down with the lists that name it before the next page is fetched
+            // (the folder's few changed rows go to the change journal). What cannot be written was
+            // told, and ends the adding: the items after it could not be written either.
+            if (!savefolderanditemlists()) {
+                saveTold = true;
+                break;
+            }
         }
         wg.manualadding = false;
     } catch (const EbayVarsStop&) {
@@ -299,7 +317,8 @@ void manuallyaddauctions()
     }
     // On every way out: the sales recorded before an early end stay in the folder, saved now with
     // the store-winner list that says they are recorded.
-    savefolderanditemlists();
+    if (!saveTold)
+        savefolderanditemlists();
     gl.dialogcancelled = false;
     kept.tellseller(QStringLiteral("Not Added"), QStringLiteral("Items Not Added"));
     tellunreaditempages(QStringLiteral("Manual Add Incomplete"));

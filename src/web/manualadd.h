@@ -8,10 +8,13 @@ namespace bm {
 // Items the seller's list does not show, added to "Current & Recent" by their eBay item numbers.
 // Their records carry "1" in "Manually Added" and every refresh reads them again until they end.
 
-// The menu command: asks for the numbers (separated by commas), signs in and adds each item.
+// The menu command: asks for the numbers (separated by commas), signs in and adds each item, the
+// folder and its lists saved after each one, before the next item's pages are read.
 void manuallyaddauctions();
 // Adds the item in curitem as a new record at the top of the grid (ended single items with their
-// checkout details). Refused for another seller's item and for one the folder already holds.
+// checkout details), written to the folder file before the folder shows it; a folder that cannot
+// be written ends the adding (dialogcancelled), the seller told. Refused for another seller's item
+// and for one the folder already holds.
 void manuallyadditem();
 // Whether the folder shown is the one whose manually added items every refresh reads again
 // ("Current & Recent"): items added to another stay as they were added. The command asks first.
