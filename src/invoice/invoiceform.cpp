@@ -556,9 +556,10 @@ void invoiceform::sizegrids()
     invoicegrid->setFixedWidth(itemsWidth);
     // The two panels above span the item grid, in the proportions of their design widths.
     const int panelsWidth = itemsWidth - panels->spacing();
+    // Neither narrower than its controls need (the e-mail box holds a typical address whole).
     const int buyerWidth = panelsWidth * 3492 / (3492 + 3612);
-    Frame1->setFixedWidth(buyerWidth);
-    Frame2->setFixedWidth(panelsWidth - buyerWidth);
+    Frame1->setFixedWidth(std::max(buyerWidth, Frame1->minimumSizeHint().width()));
+    Frame2->setFixedWidth(std::max(panelsWidth - buyerWidth, Frame2->minimumSizeHint().width()));
     const int rowHeight = invoicegrid->verticalHeader()->defaultSectionSize();
     invoicegrid->setMinimumHeight(invoicegrid->horizontalHeader()->sizeHint().height() + 6 * rowHeight
                                   + 2 * invoicegrid->frameWidth());

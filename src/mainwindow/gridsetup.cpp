@@ -16,6 +16,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -41,12 +42,17 @@ namespace gridsetup_detail {
 
 // The widest of the pictures that mark a store, multi-quantity or second-chance item at the right of
 // its item number: the number is read whole beside it.
-int itemkindpicturewidth()
+int widestpicture(std::initializer_list<const char*> keys)
 {
     int widest = 0;
-    for (const char* key : {"stores", "dutchs", "2ndchance"})
+    for (const char* key : keys)
         widest = std::max(widest, qCeil(drawIcon(QString::fromLatin1(key)).deviceIndependentSize().width()));
     return widest;
+}
+
+int itemkindpicturewidth()
+{
+    return widestpicture({"stores", "dutchs", "2ndchance"});
 }
 
 } // namespace gridsetup_detail
@@ -62,7 +68,11 @@ QHash<QString, double> recordcolumnscales(const GridView& view)
     const int cellMargin = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
     const int itemNumber = view.fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + cellMargin
                            + gsd::itemkindpicturewidth() + cellMargin / 2;
-    return columnscalestohold(view, columns, {{col::ItemNumber.toString(), itemNumber}});
+    // A buyer's feedback score of five figures beside the face of the feedback left.
+    const int rating = view.fontMetrics().horizontalAdvance(QStringLiteral("00,000")) + cellMargin
+                       + gsd::widestpicture({"fp", "fn", "fneg"}) + cellMargin / 2;
+    return columnscalestohold(view, columns,
+                              {{col::ItemNumber.toString(), itemNumber}, {col::Rating.toString(), rating}});
 }
 
 QHash<QString, double> archivecolumnscales(const GridView& view)

@@ -15,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/transfer.h"
+#include "platform/windowplace.h"
 #include "web/netform.h"
 #include "web/pagesafety.h"
 
@@ -270,6 +271,7 @@ void paypalpaymentsform::processcommand()
     pppbadform& unprocessed = getpppbadform();
     unprocessed.sortnewestfirst();
     writepppnote();
+    placeover(unprocessed, *this);
     hide();
     unprocessed.show();
     accept();

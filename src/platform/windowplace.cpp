@@ -62,6 +62,13 @@ void placewindow(QWidget& window, const QRect& wanted)
     window.setGeometry(fitwindowtoscreen(wanted, screenareafor(wanted), windowframe(window)));
 }
 
+void placeover(QWidget& window, const QWidget& over)
+{
+    QRect wanted(QPoint(), window.size());
+    wanted.moveCenter(over.frameGeometry().center());
+    placewindow(window, wanted);
+}
+
 namespace {
 
 // Watches every window of the application: a top-level one gets its own map as soon as the window

@@ -19,6 +19,9 @@ QRect screenareafor(const QRect& wanted);
 QMargins windowframe(const QWidget& window);
 // Gives a top-level window the place `wanted` (its inner area), fitted to the screen it opens on.
 void placewindow(QWidget& window, const QRect& wanted);
+// Gives a top-level window its present size centred over the window `over`, fitted to the screen:
+// a window opened from another one never opens past the screen's edges.
+void placeover(QWidget& window, const QWidget& over);
 
 // From now on every top-level window of the program is drawn through a colour map of its own on
 // an X display (nothing elsewhere, and nothing the eye sees: on the true-colour displays of today a

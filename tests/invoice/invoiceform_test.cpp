@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QToolBar>
 
@@ -106,6 +107,24 @@ protected:
 
     invoiceform* form = nullptr;
 };
+
+// A typical buyer's address is shown whole in the e-mail box, and the box lies whole inside its
+// panel and the panel inside the window: nothing cut at the right edge.
+TEST_F(InvoiceWindow, TheEmailBoxShowsATypicalAddressWholeInsideItsPanel)
+{
+    invoicekit::putDemoBuyer(items());
+    open();
+    auto& email = control<QLineEdit>(*form, "Text4");
+    const QString address = QStringLiteral("margaret.henderson@example.com");
+    email.setText(address);
+    // The room for text: the contents less the frame and the box's two-pixel margins.
+    const int frame = email.hasFrame() ? email.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &email) : 0;
+    EXPECT_LE(email.fontMetrics().horizontalAdvance(address), email.contentsRect().width() - 2 * frame - 4);
+    const auto& panel = control<QGroupBox>(*form, "Frame2");
+    EXPECT_TRUE(panel.contentsRect().contains(QRect(email.mapTo(&panel, QPoint()), email.size())))
+        << "box right " << email.mapTo(&panel, QPoint()).x() + email.width() << ", panel " << panel.width();
+    EXPECT_TRUE(form->rect().contains(QRect(panel.mapTo(form, QPoint()), panel.size())));
+}
 
 TEST_F(InvoiceWindow, ADemoBuyersRecordsFillThePanelsTheGridsAndTheTotals)
 {

@@ -187,16 +187,25 @@ TEST_F(RecordGridWindow, EachDefaultWidthHoldsItsCaptionAndTheWholeItemNumber)
     ASSERT_TRUE(loadfolder(g().currentfolderkey));
     ASSERT_EQ(grid.ColIndex(QStringLiteral("Packing Charge")) >= 0, true);
     eachCaptionWhole();
-    // A whole item number of today's twelve digits beside the picture of a store item, as the cells'
-    // delegate lays them out.
-    grid.setText(1, QStringLiteral("Item #"), QStringLiteral("110123456789"));
-    const int item = grid.colIndexOf(QStringLiteral("Item #"));
-    grid.setCellPicture(1, item, drawIcon(QStringLiteral("stores")));
+    // A whole item number of today's twelve digits beside the picture of a store item, and a
+    // five-figure feedback score beside the face of the feedback left, as the cells' delegate lays
+    // them out.
     QStyleOptionViewItem option;
     option.initFrom(&view);
     option.font = view.font();
     option.fontMetrics = QFontMetrics(view.font());
-    EXPECT_GE(view.columnWidth(item), view.itemDelegate()->sizeHint(option, grid.index(0, item)).width());
+    const struct {
+        const char* key;
+        const char* text;
+        const char* picture;
+    } cells[] = {{"Item #", "110123456789", "stores"}, {"Rating", "12,345", "fp"}, {"Rating", "99,999", "fneg"}};
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell.text);
+        const int col = grid.colIndexOf(QString::fromLatin1(cell.key));
+        grid.setText(1, QString::fromLatin1(cell.key), QLatin1String(cell.text));
+        grid.setCellPicture(1, col, drawIcon(QLatin1String(cell.picture)));
+        EXPECT_GE(view.columnWidth(col), view.itemDelegate()->sizeHint(option, grid.index(0, col)).width());
+    }
     // A caption that no longer fits (a column the seller narrowed) loses its end.
     EXPECT_EQ(header.textElideMode(), Qt::ElideRight);
 }
@@ -212,7 +221,8 @@ TEST_F(RecordGridWindow, OnlyTheColumnsTooNarrowForTheirCaptionsGrowEachToWhatIt
         int kept = 0;
         int widened = 0;
         for (const RecordColumn& column : recordColumns()) {
-            if (column.fromWidth == Twips(0) || column.key == QLatin1String("Item #"))
+            if (column.fromWidth == Twips(0) || column.key == QLatin1String("Item #")
+                || column.key == QLatin1String("Rating"))
                 continue;
             SCOPED_TRACE(column.key.toStdString());
             const int col = grid.colIndexOf(column.key);

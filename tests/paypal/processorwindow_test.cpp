@@ -535,5 +535,38 @@ TEST_F(ProcessCommand, ARunThatLeavesPaymentsShowsThemNewestFirstBesideTheExplan
     EXPECT_FALSE(pppbadformloaded());
 }
 
+// The list opens centred over the processor where there is room, and wholly on the screen's
+// available area when the processor sits against the screen's left and bottom edges.
+TEST_F(ProcessCommand, TheListOpensOverTheProcessorAndWhollyOnTheScreen)
+{
+    unplaced = {{"Uncleared", "Mar-02-2026", "ONE"}};
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* where;
+        bool centred;
+    };
+    for (const Case c : {Case{"middle", true}, Case{"bottom left", false}}) {
+        SCOPED_TRACE(c.where);
+        paypalpaymentsform& w = open();
+        QRect place(QPoint(), w.size());
+        if (c.centred)
+            place.moveCenter(screen.center());
+        else
+            place.moveBottomLeft(screen.bottomLeft() + QPoint(-w.width() / 2, w.height() / 2));
+        w.setGeometry(place);
+        downloadByMouse();
+        const QPoint over = w.frameGeometry().center();
+        press("Process");
+        ASSERT_TRUE(pppbadformloaded());
+        pppbadform& bad = getpppbadform();
+        ASSERT_TRUE(bad.isVisible());
+        EXPECT_TRUE(screen.contains(bad.frameGeometry()))
+            << "frame " << bad.frameGeometry().x() << "," << bad.frameGeometry().y() << " "
+            << bad.frameGeometry().width() << "x" << bad.frameGeometry().height();
+        if (c.centred)
+            EXPECT_LE((bad.frameGeometry().center() - over).manhattanLength(), 2);
+    }
+}
+
 } // namespace
 } // namespace bm::processorwindow_test
