@@ -10,6 +10,7 @@
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPalette>
@@ -198,19 +199,26 @@ void shellx(const QString& target, const QString& verb)
     // Every verb the program uses ("open", and "edit" for the poster's files) comes down to opening
     // the target in its program; the desktop has no separate editing verb.
     Q_UNUSED(verb);
+    // A path names a file, and one that is no .htm/.html file is no page; anything else is taken
+    // for a page (a web address, or a text that is none and is refused).
+    const QString text = target.trimmed();
+    const QString suffix = QFileInfo(text).suffix().toLower();
+    const bool file = (QDir::isAbsolutePath(text) || text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) &&
+                      suffix != QLatin1String("htm") && suffix != QLatin1String("html");
+    const QString title = file ? QStringLiteral("Could Not Open File") : QStringLiteral("Could Not Open Page");
     try {
         QString why;
         if (!openUrlOrFile(target, &why)) {
             // Only web addresses and existing files are opened: any other text handed to the shell
             // could run a command or a script.
-            QString text = QStringLiteral("Brindlemark cannot open \"%1\".").arg(target);
+            QString message = file ? QStringLiteral("Brindlemark could not open the file \"%1\".").arg(target)
+                                   : QStringLiteral("Brindlemark could not show the page \"%1\".").arg(target);
             if (!why.isEmpty())
-                text += QLatin1Char('\n') + why;
-            dialogs().message(text, QStringLiteral("Error Executing ShellX"), MsgButtons::OkOnly,
-                              MsgIcon::Exclamation);
+                message += QLatin1Char('\n') + why;
+            dialogs().message(message, title, MsgButtons::OkOnly, MsgIcon::Exclamation);
         }
     } catch (const std::exception& e) {
-        showErrorBox(5, QString::fromLocal8Bit(e.what()), QStringLiteral("Error Executing ShellX"));
+        showErrorBox(5, QString::fromLocal8Bit(e.what()), title);
     }
 }
 

@@ -192,6 +192,8 @@ mainform::mainform(QWidget* parent)
                                 {Panel1, Panel2, Panel3, Panel4}, browsertext, ProgressBar},
                                WebBrowser, browsertext, fromgrid},
                               this);
+    // A page the desktop cannot open (no default browser) is shown in the browser pane.
+    setPageFallback([](const QUrl& url) { return showpageinbrowserpane(url); });
     m_inventoryBinder = new InventoryBinder(*centralwidget, *fromgrid, *m_workArea, ImageList2, this);
     m_archiveBinder = new ArchiveBinder(*centralwidget, *fromgrid, *m_workArea, this);
 
@@ -326,6 +328,7 @@ mainform::~mainform()
     m_commandsBinder = nullptr;
     m_treeBinder = nullptr;
     resetHooks();
+    setPageFallback({});
     unregisterMainWindowCommands();
 }
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <exception>
 
@@ -277,6 +278,18 @@ bool navigatebrowser(const QString& address)
 {
     WorkArea* area = WorkArea::current();
     return area && area->WebBrowser().Navigate(address);
+}
+
+bool showpageinbrowserpane(const QUrl& url)
+{
+    WorkArea* area = WorkArea::current();
+    if (!area)
+        return false;
+    if (!vmd::isView(QStringLiteral("BROWSER"))) {
+        g().viewmode = QStringLiteral("BROWSER");
+        setviewmode();
+    }
+    return area->WebBrowser().navigateUrl(url);
 }
 
 void browserback()

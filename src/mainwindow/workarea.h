@@ -11,6 +11,7 @@
 
 class QLineEdit;
 class QMainWindow;
+class QUrl;
 
 namespace bm {
 
@@ -115,6 +116,9 @@ QString browserlocation();
 QString browsertitle();
 // Navigates the browser pane; false when there is no pane or the address cannot be opened.
 bool navigatebrowser(const QString& address);
+// A page the desktop could not open (no default browser), shown in the browser pane as a bookmark's
+// page is; false without a main window or for an address the pane cannot show.
+bool showpageinbrowserpane(const QUrl& url);
 // The toolbar's browser buttons.
 void browserback();
 void browserforward();

@@ -30,6 +30,12 @@ UrlOpener& installedOpener()
     return opener;
 }
 
+PageFallback& installedFallback()
+{
+    static PageFallback fallback;
+    return fallback;
+}
+
 bool isWebAddressText(const QString& target)
 {
     return target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
@@ -53,6 +59,20 @@ bool refuse(QString* why, const QString& reason)
 void setUrlOpener(UrlOpener opener)
 {
     desktop_detail::installedOpener() = std::move(opener);
+}
+
+void setPageFallback(PageFallback fallback)
+{
+    desktop_detail::installedFallback() = std::move(fallback);
+}
+
+bool isPageAddress(const QUrl& url)
+{
+    if (url.isLocalFile()) {
+        const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+        return suffix == QLatin1String("htm") || suffix == QLatin1String("html");
+    }
+    return isWebAddress(url.toString());
 }
 
 bool isWebAddress(const QString& text)
@@ -111,9 +131,18 @@ bool openUrlOrFile(const QString& target, QString* why)
 
     const UrlOpener& opener = installedOpener();
     const bool opened = opener ? opener(url) : QDesktopServices::openUrl(url);
-    if (!opened)
-        return refuse(why, QStringLiteral("The desktop could not open \"%1\".").arg(target));
-    return true;
+    if (opened)
+        return true;
+    if (isPageAddress(url)) {
+        const PageFallback& fallback = installedFallback();
+        if (fallback && fallback(url))
+            return true;
+        return refuse(why, QStringLiteral("No web browser on this computer opened it."));
+    }
+    const QFileInfo file(url.toLocalFile());
+    return refuse(why, QStringLiteral("No program on this computer opens files like \"%1\". The file is in the "
+                                      "folder \"%2\"; open it from there with a program that reads it.")
+                           .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath())));
 }
 
 bool playWavFile(const QString& path)

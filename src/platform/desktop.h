@@ -27,6 +27,14 @@ bool openUrlOrFile(const QString& target, QString* why = nullptr);
 using UrlOpener = std::function<bool(const QUrl&)>;
 void setUrlOpener(UrlOpener opener);
 
+// Where a page goes when the desktop cannot open it (no default browser): web addresses and .htm or
+// .html files are handed to it, and it answers whether it shows them (the main window puts them in
+// its browser pane). Other files are not pages. An empty function leaves the desktop's failure.
+using PageFallback = std::function<bool(const QUrl&)>;
+void setPageFallback(PageFallback fallback);
+// True for a web address or a local .htm/.html file: what the program's own browser pane can show.
+bool isPageAddress(const QUrl& url);
+
 // Plays a .wav file to its end (the caller waits, as the refresh sounds expect). Failures are
 // ignored: a missing file, a file that is no sound or a desktop without audio output returns at
 // once, and a device that never reports the end is given up after a while. Answers whether the

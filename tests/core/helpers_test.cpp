@@ -374,7 +374,7 @@ TEST(Playsound, PlaysOnlyWhenSoundIsOnAndTheFileExists)
 TEST(Shellx, RefusesAScriptAddressWithAMessage)
 {
     bm::test::ScriptedDialogHost host;
-    host.expectMessage("Error Executing ShellX", bm::test::containing(QStringLiteral("javascript:alert(1)")),
+    host.expectMessage("Could Not Open Page", bm::test::containing(QStringLiteral("javascript:alert(1)")),
                        bm::MsgResult::Ok);
     bm::shellx(QStringLiteral("javascript:alert(1)"));
     ASSERT_EQ(host.log().size(), 1u);
@@ -385,8 +385,33 @@ TEST(Shellx, ShowsTheErrorBoxWhenOpeningFails)
 {
     bm::setUrlOpener([](const QUrl&) -> bool { throw std::runtime_error("no desktop"); });
     bm::test::ScriptedDialogHost host;
-    host.expectMessage("Error Executing ShellX", "Error #5 | no desktop", bm::MsgResult::Ok);
+    host.expectMessage("Could Not Open Page", "Error #5 | no desktop", bm::MsgResult::Ok);
     bm::shellx(QStringLiteral("https://example.com/"), QStringLiteral("OPEN"));
+}
+
+TEST(Shellx, WhatNoProgramOpensIsToldInTheSellersWordsNamingThePageOrTheFileAndItsFolder)
+{
+    // No browser and no browser pane (no main window): the seller is told which page and why.
+    bm::setUrlOpener([](const QUrl&) { return false; });
+    const QString folder = bm::test::dataHome();
+    const QString pdf = QDir(folder).filePath(QStringLiteral("labels.pdf"));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    bm::test::ScriptedDialogHost host;
+    host.expectMessage("Could Not Open Page",
+                       "Brindlemark could not show the page \"https://example.com/help.htm\".\n"
+                       "No web browser on this computer opened it.",
+                       bm::MsgResult::Ok);
+    host.expectMessage("Could Not Open File",
+                       QStringLiteral("Brindlemark could not open the file \"%1\".\nNo program on this computer opens "
+                                      "files like \"labels.pdf\". The file is in the folder \"%2\"; open it from "
+                                      "there with a program that reads it.")
+                           .arg(pdf, QDir::toNativeSeparators(folder)),
+                       bm::MsgResult::Ok);
+    bm::shellx(QStringLiteral("https://example.com/help.htm"), QStringLiteral("open"));
+    bm::shellx(pdf, QStringLiteral("open"));
+    EXPECT_EQ(host.log().size(), 2u);
 }
 
 TEST(Shellx, OpensTheVendorsCategoryPageWithoutAPrompt)

@@ -6,6 +6,7 @@
 
 #include "core/appfolders.h"
 #include "core/commandtable.h"
+#include "core/helpers.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
@@ -18,6 +19,7 @@
 #include "mainwindow/tipform.h"
 #include "mainwindow/workarea.h"
 #include "platform/browser.h"
+#include "platform/desktop.h"
 #include "platform/gridview.h"
 #include "platform/recordfile.h"
 #include "platform/transfer.h"
@@ -26,6 +28,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QImage>
 #include <QLineEdit>
@@ -501,6 +505,43 @@ TEST_F(BrowserPaneWindow, ShowBrowserWithAnAddressOpensThatAddress)
     ASSERT_FALSE(navigated.empty());
     EXPECT_EQ(navigated.back(), QUrl(address));
     EXPECT_TRUE(test::waitFor([&] { return browserlocation() == address; }, 20000));
+}
+
+TEST_F(BrowserPaneWindow, APageTheDesktopCannotOpenShowsInThePaneAndAnyOtherFileIsToldInABox)
+{
+    setUrlOpener([](const QUrl&) { return false; });
+    const QString help = ebay(QStringLiteral("/itm?item=")) + anItem();
+    const QString invoice = QDir(test::dataHome()).filePath(QStringLiteral("Invoice 12.htm"));
+    const QString csv = QDir(test::dataHome()).filePath(QStringLiteral("sales.csv"));
+    for (const QString& path : {invoice, csv}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html><body>Invoice</body></html>");
+    }
+    g().viewmode = QStringLiteral("GRID");
+    setviewmode();
+    ScriptedDialogHost host; // a box for either page fails the test
+    shellx(help, QStringLiteral("open"));
+    EXPECT_EQ(g().viewmode, QStringLiteral("BROWSER"));
+    EXPECT_TRUE(browser().isVisible());
+    ASSERT_FALSE(navigated.empty());
+    EXPECT_EQ(navigated.back(), QUrl(help));
+    shellx(invoice, QStringLiteral("open"));
+    EXPECT_EQ(navigated.back(), QUrl::fromLocalFile(invoice));
+    EXPECT_TRUE(host.log().empty());
+
+    // A file that is no page stays out of the pane; the seller is told which and where it is.
+    const qsizetype before = navigated.size();
+    host.expectMessage("Could Not Open File", containing(QStringLiteral("\"sales.csv\"")), MsgResult::Ok);
+    shellx(csv, QStringLiteral("open"));
+    EXPECT_EQ(navigated.size(), before);
+    EXPECT_EQ(host.pending(), 0);
+
+    // Without the main window there is no pane: the page is told in a box.
+    window.reset();
+    host.expectMessage("Could Not Open Page", containing(help), MsgResult::Ok);
+    shellx(help, QStringLiteral("open"));
+    EXPECT_EQ(host.pending(), 0);
 }
 
 // ---- tip of the day ----

@@ -79,12 +79,48 @@ TEST(OpenUrlOrFile, HandsWebAddressesAndExistingFilesToTheDesktop)
     }
 }
 
-TEST(OpenUrlOrFile, ReportsADesktopThatCouldNotOpenTheTarget)
+TEST(OpenUrlOrFile, APageTheDesktopCannotOpenGoesToTheFallbackAndAnyOtherFileIsToldWhereItIs)
 {
     bm::setUrlOpener([](const QUrl&) { return false; });
-    QString why;
-    EXPECT_FALSE(bm::openUrlOrFile(QStringLiteral("https://example.com/"), &why));
-    EXPECT_TRUE(why.contains(QStringLiteral("https://example.com/"))) << why.toStdString();
+    std::vector<QUrl> shown;
+    bool fallbackShows = true;
+    bm::setPageFallback([&](const QUrl& url) {
+        shown.push_back(url);
+        return fallbackShows;
+    });
+    const QString invoice = writeDesktopFixture(QStringLiteral("Invoice 12.HTML"), "<html></html>");
+    const QString pdf = writeDesktopFixture(QStringLiteral("labels.pdf"), "%PDF-1.4");
+    const QString csv = writeDesktopFixture(QStringLiteral("sales.csv"), "a,b\r\n");
+    const struct
+    {
+        const char* name;
+        QString target;
+        bool fallbackShows;
+        bool opened;
+        QUrl shown;
+        QStringList why;
+    } cases[] = {
+        {"web address, shown in the pane", QStringLiteral("https://example.com/help.htm"), true, true,
+         QUrl(QStringLiteral("https://example.com/help.htm")), {}},
+        {"html file in capitals, shown in the pane", invoice, true, true, QUrl::fromLocalFile(invoice), {}},
+        {"web address the pane cannot show either", QStringLiteral("https://example.com/"), false, false,
+         QUrl(QStringLiteral("https://example.com/")), {QStringLiteral("No web browser")}},
+        {"pdf is no page", pdf, true, false, QUrl(),
+         {QStringLiteral("\"labels.pdf\""), QDir::toNativeSeparators(bm::test::dataHome())}},
+        {"csv is no page", QUrl::fromLocalFile(csv).toString(), true, false, QUrl(), {QStringLiteral("\"sales.csv\"")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        fallbackShows = c.fallbackShows;
+        QString why;
+        EXPECT_EQ(bm::openUrlOrFile(c.target, &why), c.opened);
+        EXPECT_EQ(shown, c.shown.isEmpty() ? std::vector<QUrl>{} : std::vector<QUrl>{c.shown});
+        EXPECT_EQ(why.isEmpty(), c.opened) << why.toStdString();
+        for (const QString& part : c.why)
+            EXPECT_TRUE(why.contains(part)) << why.toStdString();
+    }
+    bm::setPageFallback({});
 }
 
 TEST(PlayWavFile, ReturnsWithoutPlayingForAMissingFileOrOneThatIsNoSound)

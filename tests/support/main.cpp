@@ -14,6 +14,7 @@
 #include "core/storetransaction.h"
 #include "core/windowstate.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/savefile.h"
@@ -68,6 +69,7 @@ class FreshState : public ::testing::EmptyTestEventListener
         memorySecrets().clear();
         bm::installSecretStore(&memorySecrets());
         installRecordingOpener();
+        bm::setPageFallback({});
         // No test reaches a simulator someone runs on the build's own port: the sites answer
         // nothing until a test points them at its own simulator.
         bm::setSiteAddressesForTests(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("http://127.0.0.2:9"));
