@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <unistd.h>
 
@@ -216,10 +217,22 @@ QByteArray baseDigestOf(const QString& path, const FileStamp& stamp)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || fileStamp(path) != stamp)
-        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    return sha256hex(bytes);
+    // Hashed a megabyte at a time through one buffer: a whole-file copy would cost the folder's size
+    // in memory that is new to the process (each page of it faulted in) for bytes read only once.
+    constexpr qint64 kChunk = 1 << 20;
+    std::vector<char> buffer(kChunk);
+    Sha256 hash;
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), kChunk);
+        if (n < 0)
+            throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+        if (n == 0)
+            break;
+        hash.add(QByteArrayView(buffer.data(), n));
+    }
+    if (fileStamp(path) != stamp)
+        throw TableFileError(TableFileError::Kind::Unreadable, path, QStringLiteral("it changed while it was read"));
+    return hash.hex();
 }
 
 // One entry of `payload` appended and synced; the journal ends as it did when that fails (thrown).
