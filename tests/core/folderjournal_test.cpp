@@ -897,10 +897,16 @@ protected:
     // Both files as they are after a start, and every record once in them.
     std::pair<QByteArray, QByteArray> filesAfterStart(int records)
     {
-        // What the start replayed the idle checkpoint writes.
+        // What the start replayed the idle checkpoint writes; the target of a move, which the start
+        // does not read, loads before it with what the journal holds for it.
         const QStringList held = columnTexts(fromgrid(), "Key");
+        Grid target;
+        loadFolderFile(target, fjRawPath(kPaid));
+        target.setColKeysFromRow0();
+        const QStringList targetKeys = columnTexts(target, "Key");
         checkpointFolderFiles();
         EXPECT_EQ(columnTexts(fromgrid(), "Key"), held);
+        EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key"), targetKeys);
         const QStringList shown = columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key");
         QStringList all = shown + columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key");
         const qsizetype found = all.size();
