@@ -327,39 +327,6 @@ BENCHMARK(BM_StdSortMoneyKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSortTextKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRowKey)->Unit(benchmark::kMillisecond);
 
-long long rssBytes()
-{
-    long long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%lld %lld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * 4096;
-}
-
-long long peakRssBytes()
-{
-    long long kb = 0;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1)
-                break;
-        }
-        std::fclose(f);
-    }
-    return kb * 1024;
-}
-
-void resetPeakRss()
-{
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
-
 long long heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -372,14 +339,14 @@ void printMemorySummary()
     const double fileMb = f.bytes.size() / 1e6;
     malloc_trim(0);
     const long long heapBefore = heapInUse();
-    const long long rssBefore = rssBytes();
-    resetPeakRss();
+    const long long rssBefore = bm::bench::rssBytes();
+    bm::bench::resetPeakRss();
     auto grid = std::make_unique<bm::Grid>();
     grid->LoadGrid(f.path);
     malloc_trim(0);
     const long long heapHeld = heapInUse() - heapBefore;
-    const long long rssHeld = rssBytes() - rssBefore;
-    const long long peak = peakRssBytes() - rssBefore;
+    const long long rssHeld = bm::bench::rssBytes() - rssBefore;
+    const long long peak = bm::bench::peakRssBytes() - rssBefore;
     std::printf("file: %d records of %d cells, %.1f MB\n", grid->Rows() - 1, grid->Cols(), fileMb);
     std::printf("loaded grid holds: heap %.1f MB (%.2fx the file), RSS %.1f MB (%.2fx)\n", heapHeld / 1e6,
                 heapHeld / 1e6 / fileMb, rssHeld / 1e6, rssHeld / 1e6 / fileMb);

@@ -50,7 +50,7 @@ bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids);
 // the parts no longer count, and the journal goes once no part of it counts. Nothing to do for a
 // file without parts. Throws TableFileError.
 void checkpointFolderFile(const QString& path);
-// Every folder file with parts.
+// Every folder file with parts; one that fails leaves the others checkpointed (the first failure is thrown).
 void checkpointFolderFiles();
 // Before a folder file whose parts wait in the journal is replaced by a file that holds them (the
 // checkpoint, a whole save): a marker naming the file's digest is appended and synced, so that a
@@ -67,7 +67,7 @@ QString checkpointedPath(const QString& path);
 // Loads a folder file that has parts into `grid` as the file with its parts applied, without
 // writing the file (the checkpoint does that); the grid then holds the file as a load does. False,
 // the grid untouched, when the file has no parts that count. Throws TableFileError (Unreadable for
-// parts that do not fit it).
+// parts that do not fit it, and for a damaged file: it is not put aside while parts wait for it).
 bool loadFolderFileWithJournal(Grid& grid, const QString& path);
 // Loads a folder file into a grid as the store holds the folder: the file with the parts no
 // checkpoint has written into it yet (a start's replay waiting for the idle one, or a full disk), so that the grid's next save or a checkpoint
@@ -83,7 +83,8 @@ TableData loadfolderforreport(const QString& path);
 
 // What the start-up's replay of a journal left by a stopped program did.
 struct FolderJournalRecovery {
-    QStringList files;   // folder files whose parts were replayed (held in memory until the checkpoint)
+    QStringList files;   // folder files whose parts were replayed (held in memory until the checkpoint; a
+                         // folder that only gains rows, until its first load or the checkpoint)
     bool damagedTail = false;
     QString keptAs;      // a journal whose parts did not fit their files, kept aside unapplied
 };
@@ -94,7 +95,8 @@ struct FolderJournalRecovery {
 // A journal whose rows do not fit their files (a position past the end, another key there), or
 // whose parts extend another file than the folder's (by its digest) with no later marker saying it
 // was replaced, is kept aside as "<journal>.damaged-<date>" and the seller told; no file is changed
-// then.
+// then. A folder whose parts only add rows (a move's target) is not read by the start, only its
+// columns checked: the load that first wants it, or the checkpoint, applies them.
 FolderJournalRecovery recoverFolderJournal();
 
 // At idle: every folder file with parts is checkpointed a few seconds after the last append, when

@@ -28,6 +28,8 @@
 #include <random>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bm::folderjournal_test {
@@ -426,6 +428,57 @@ TEST_F(FolderJournal, AMoveOfAShareOfTheFolderIsOneEntryAndEachFileCountsOnlyIts
     checkpointFolderFiles();
     EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current);
     EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
+}
+
+// A start after a move reads the folder that lost records; the folder that gained them (rows added
+// at its end, which fit any file of its columns) is read by its first load. So its file, damaged in
+// place behind the program's back, is found by that load, which keeps the moved records waiting.
+TEST_F(FolderJournal, AStartAfterAMoveReadsOnlyTheShownFolderAndTheTargetsLoadKeepsItsRows)
+{
+    const QStringList paidKeys = writePaid(400);
+    moveToPaid({2, 6});
+    const QByteArray current = serializeTable(fromgrid());
+    const QString paidPath = fjRawPath(kPaid);
+    const QByteArray paid = fileBytes(paidPath);
+    fjForget();
+
+    // Its last line spoilt in place: same file, size and time written, so the journal's parts still
+    // name it by its stamp.
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(paidPath).constData(), &before), 0);
+    {
+        QFile file(paidPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(paid.size() - 4));
+        ASSERT_EQ(file.write("XYZ\n"), 4);
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(paidPath).constData(), times, 0), 0);
+    const QByteArray spoilt = fileBytes(paidPath);
+
+    {
+        test::ScriptedDialogHost quiet;   // nothing to tell: the shown folder's part fits it
+        EXPECT_EQ(recoverFolderJournal().files.size(), 2);
+        ASSERT_TRUE(loadfolder(kCurrent));
+    }
+    EXPECT_EQ(serializeTable(fromgrid()), current);
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Loading Data :(", test::containing("kept in the change journal"), MsgResult::Ok);
+        EXPECT_FALSE(loadtogrid(kPaid));
+    }
+    EXPECT_EQ(fileBytes(paidPath), spoilt) << "not put aside, nor started empty";
+    EXPECT_THROW(checkpointFolderFiles(), TableFileError);
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current) << "the folder that can be checkpointed is";
+    ASSERT_TRUE(QFileInfo::exists(folderJournalPath())) << "the moved records wait for their folder";
+
+    // Its file put back whole (another file by its stamp, the same by its content): the next start
+    // finds the moved records for it.
+    writeBytes(paidPath, paid);
+    fjForget();
+    recoverFolderJournal();
+    ASSERT_TRUE(loadtogrid(kPaid));
+    EXPECT_EQ(columnTexts(togrid(), "Key"), paidKeys + QStringList({"2", "6"}));
 }
 
 TEST_F(FolderJournal, AStartReplaysInMemoryAndAStopBeforeTheCheckpointLosesNothing)
@@ -844,10 +897,16 @@ protected:
     // Both files as they are after a start, and every record once in them.
     std::pair<QByteArray, QByteArray> filesAfterStart(int records)
     {
-        // What the start replayed the idle checkpoint writes.
+        // What the start replayed the idle checkpoint writes; the target of a move, which the start
+        // does not read, loads before it with what the journal holds for it.
         const QStringList held = columnTexts(fromgrid(), "Key");
+        Grid target;
+        loadFolderFile(target, fjRawPath(kPaid));
+        target.setColKeysFromRow0();
+        const QStringList targetKeys = columnTexts(target, "Key");
         checkpointFolderFiles();
         EXPECT_EQ(columnTexts(fromgrid(), "Key"), held);
+        EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key"), targetKeys);
         const QStringList shown = columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key");
         QStringList all = shown + columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key");
         const qsizetype found = all.size();
