@@ -440,8 +440,10 @@ RowCheck rowCheckFor(TableScan scan)
 
 // Reads a whole table from `block`, which holds the file's `size` bytes: the rows become slices of
 // the block, so the grid keeps the file's own bytes. Throws TableFileError(Damaged) naming
-// `fileName` for anything that is not a whole table file.
-TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, TableScan scan)
+// `fileName` for anything that is not a whole table file. With `keep`, only the first row and the
+// rows it keeps are handed out (every row is still checked) and the check marks are left out.
+TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, TableScan scan,
+                    const RowLineFilter* keep = nullptr)
 {
     const char* const begin = block.data();
     const char* const end = begin + size;
@@ -469,9 +471,12 @@ TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, Ta
         } else if (!wholeRow(p, eol, h.cols)) {
             refuseRow(fileName, r, h.cols, p, eol);
         }
-        table.packedRows.push_back(block.slice(p - begin, eol - p));
+        if (!keep || r == 0 || (*keep)(QByteArrayView(p, eol - p)))
+            table.packedRows.push_back(block.slice(p - begin, eol - p));
         p = eol + 1;
     }
+    if (keep)
+        table.rows = static_cast<int>(table.packedRows.size());
     for (;;) {
         eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         if (!eol)
@@ -486,7 +491,8 @@ TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, Ta
             || !parseTableInt(parts[2], col) || !parseTableInt(parts[3], state) || row >= table.rows
             || col >= table.cols || state < 1 || state > 2)
             tableDamaged(fileName, QStringLiteral("a check-box line is unreadable"));
-        table.checks.push_back({row, col, static_cast<CellCheck>(state)});
+        if (!keep)
+            table.checks.push_back({row, col, static_cast<CellCheck>(state)});
     }
     if (p != end)
         tableDamaged(fileName, QStringLiteral("there is data after its end marker"));
@@ -764,6 +770,13 @@ TableData readTableFile(const QString& path, QByteArray& sha256)
         TableData table = tablefile_detail::readBlock(block, have, path, TableScan::Best);
         sha256 = digest.get();
         return table;
+    });
+}
+
+TableData readTableFileRows(const QString& path, const RowLineFilter& keep)
+{
+    return tablefile_detail::withFileBlock(path, std::numeric_limits<qsizetype>::max(), [&](RowBlock& block, qsizetype have) {
+        return tablefile_detail::readBlock(block, have, path, TableScan::Best, &keep);
     });
 }
 

@@ -11,6 +11,7 @@
 #include "invoice/invoiceform.h"
 #include "platform/clock.h"
 #include "platform/savefile.h"
+#include "platform/tablefile.h"
 #include "mainwindow/recordsearch.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
@@ -399,6 +400,9 @@ TEST_F(RecordSearch, OnlyFoldersHoldingAMatchAreShownAndTheirFilesAreReadAsTheFo
     folder("Current & Recent", "a", "anna", "plain lamp");
     ASSERT_TRUE(storekit::fileBytes(folderfilepath(QStringLiteral("ST-Payment Received"))).contains("lamp\\\\shade\\t"))
         << "the cells are written escaped";
+    // An older file's eight-bit letter, which reads as no letter at all.
+    const QString requested = folderfilepath(QStringLiteral("ST-Address Requested"));
+    writeFileAtomically(requested, storekit::fileBytes(requested).replace("tin box", "tin b\xe9x"));
     const struct {
         const char* name;
         bool description;
@@ -418,6 +422,11 @@ TEST_F(RecordSearch, OnlyFoldersHoldingAMatchAreShownAndTheirFilesAreReadAsTheFo
          {{"ST-Current & Recent", {}}, {"ST-Congratulations Sent", {"f"}}, {"ST-Item Shipped", {"d"}}}},
         {"a buyer beginning with another case", false, "\xc3\x9cL", {{"ST-Current & Recent", {}}, {"ST-Item Shipped", {"d"}}}},
         {"nowhere", true, "vase", {{"ST-Current & Recent", {}}}},
+        {"a text across two cells", true, "lamp\te", {{"ST-Current & Recent", {}}}},
+        {"a buyer's text across two cells", false, "zed\tt", {{"ST-Current & Recent", {}}}},
+        {"the letters before an eight-bit byte", true, "TIN B",
+         {{"ST-Current & Recent", {}}, {"ST-Address Requested", {"b"}}}},
+        {"an accented letter where an eight-bit byte stands", true, "tin b\xc3\xa9x", {{"ST-Current & Recent", {}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -463,6 +472,11 @@ TEST_F(RecordSearch, ASearchFindsAJournaledRecordWithoutCheckpointingItsFolder)
     }
     searchcolumn(QStringLiteral("777"), QStringLiteral("Invoice #"), true);
     EXPECT_EQ(calls.back(), (InvoiceCall{"ST-Payment Received", {"b"}}));
+    // The file still holds the invoice number the journal changed away.
+    ASSERT_TRUE(storekit::fileBytes(paid).contains("\t5\t"));
+    calls.clear();
+    searchcolumn(QStringLiteral("5"), QStringLiteral("Invoice #"), true);
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {}}}));
 }
 
 TEST_F(RecordSearch, ADamagedFolderFileIsShownAsItsLoadShowsItAndTheWalkGoesOn)
