@@ -26,10 +26,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <functional>
+#include <string.h>
 #include <memory>
 #include <vector>
 
@@ -67,26 +66,25 @@ void BM_ReadEveryFolderFile(benchmark::State& state)
 }
 
 // The floor of a search that scans rather than loads: every folder file read whole, its bytes
-// searched for the buyer's text ignoring letter case (Boyer-Moore-Horspool), and each line holding it
-// split into its cells.
-void readAndScanEveryFolderFile(benchmark::State& state, const std::string& term)
+// searched for the text as typed (memmem: the search's letters of either case are not even asked
+// for, which only lowers the floor), and each line holding it split into its cells.
+void readAndScanEveryFolderFile(benchmark::State& state, const QByteArray& term)
 {
     seller();
-    const auto fold = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-    const auto hash = [&](char c) { return std::hash<char>()(fold(c)); };
-    const auto equal = [&](char a, char b) { return fold(a) == fold(b); };
-    const std::boyer_moore_horspool_searcher searcher(term.begin(), term.end(), hash, equal);
     std::vector<bm::tableline::CellSpan> spans;
     for (auto _ : state) {
         std::size_t cells = 0;
         for (const QString& file : seller().files) {
             const QByteArray bytes = bm::readWholeFile(file);
             const int cols = bm::readTableFileSize(file).second;
-            const char* p = bytes.constData();
-            const char* const end = p + bytes.size();
-            while ((p = std::search(p, end, searcher)) != end) {
+            const char* const begin = bytes.constData();
+            const char* const end = begin + bytes.size();
+            for (const char* p = begin;;) {
+                p = static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), term.constData(), static_cast<size_t>(term.size())));
+                if (!p)
+                    break;
                 const char* start = p;
-                while (start > bytes.constData() && start[-1] != '\n')
+                while (start > begin && start[-1] != '\n')
                     --start;
                 const char* const eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
                 bm::tableline::cellsOf(bm::RowBytes::copyOf(QByteArrayView(start, eol - start)), cols, spans);
