@@ -75,12 +75,25 @@ QSet<QString> selectedRecordKeys(const Grid& grid)
     return keys;
 }
 
+// A key cell of plain ASCII with no blank at either end is its key as it stands, so it is compared
+// as bytes; any other cell goes through its text, trimmed as the selection's keys were. Most cells of
+// a large folder so cost no conversion.
 void selectRecordsByKey(Grid& grid, const QSet<QString>& keys)
 {
     std::vector<int> rows;
     const int column = grid.ColIndex(col::Key);
+    QSet<QByteArray> keyBytes;
+    for (const QString& key : keys)
+        keyBytes.insert(key.toUtf8());
+    const auto plain = [](QByteArrayView cell) {
+        const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        return std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })
+               && (cell.isEmpty() || (!blank(cell.front()) && !blank(cell.back())));
+    };
     for (int r = grid.FixedRows(); column >= 0 && r < grid.Rows() && !keys.isEmpty(); ++r) {
-        if (keys.contains(grid.TextMatrix(r, column).trimmed()))
+        const QByteArrayView cell = grid.cellView(r, column);
+        if (plain(cell) ? keyBytes.contains(QByteArray::fromRawData(cell.data(), cell.size()))
+                        : keys.contains(QString::fromUtf8(cell).trimmed()))
             rows.push_back(r);
     }
     grid.setSelectedRows(rows);

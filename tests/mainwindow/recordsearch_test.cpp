@@ -203,6 +203,24 @@ TEST_F(RecordSearch, EachSearchEndsWithTheFirstFoldersMatchesSelectedAndWhatItFo
     }
 }
 
+// The first folder, read again after the walk, has its matches selected again by their keys as the
+// selection took them: blanks around a key do not count, and a key with an accent is found too.
+TEST_F(RecordSearch, TheFirstFoldersMatchesAreFoundAgainByKeysWithBlanksOrAccents)
+{
+    writeFolder("Item Shipped", {{"s", "red vase"}}, "Description");
+    writeDefaultKeyRow(fromgrid());
+    fromgrid().setRows(1);
+    addRecord(fromgrid(), {{"Item #", "a"}, {"Description", "red lamp"}, {"Key", " k1 "}});
+    addRecord(fromgrid(), {{"Item #", "b"}, {"Description", "old red cup"}, {"Key", "k\xc3\xa9"}});
+    addRecord(fromgrid(), {{"Item #", "c"}, {"Description", "blue lamp"}, {"Key", "k1x"}});
+    addRecord(fromgrid(), {{"Item #", "d"}, {"Description", "red mug"}, {"Key", "k4\t"}});
+    ASSERT_TRUE(savefolder(QStringLiteral("ST-Current & Recent")));
+
+    searchdescription(QStringLiteral("red"), true);
+    ASSERT_EQ(calls.size(), 2u) << "the walk left the first folder";
+    EXPECT_EQ(selectedItems(), (QStringList{"a", "b", "d"}));
+}
+
 TEST_F(RecordSearch, TermsThatAreAllEmptySearchNothingAndKeepTheShownFoldersEdits)
 {
     // "," passes as a search text but leaves no term: the walk searches no folder, and the shown
