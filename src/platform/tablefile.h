@@ -92,8 +92,9 @@ TableData readTableFile(const QString& path, QByteArray& sha256);
 using RowLineFilter = std::function<bool(QByteArrayView line)>;
 // readTableFile for a reader that looks at a few rows (a search): the first row (the key row) and
 // the rows `keep` answers true for. The file is checked whole as readTableFile checks it, and a
-// damaged one throws alike; `rows` counts the rows kept, and no check marks are read.
-TableData readTableFileRows(const QString& path, const RowLineFilter& keep);
+// damaged one throws alike; `rows` counts the rows kept, and no check marks are read. It is read
+// `chunkBytes` at a time (smaller for tests), the rows kept copied out.
+TableData readTableFileRows(const QString& path, const RowLineFilter& keep, qsizetype chunkBytes = 1 << 20);
 // Rows and columns from the first line alone; throws like readTableFile.
 std::pair<int, int> readTableFileSize(const QString& path);
 
