@@ -32,6 +32,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <unordered_set>
 #include <stdexcept>
 
 namespace bm {
@@ -152,21 +153,67 @@ bool holdsNewRecord(const Grid& target, const NewRecord& n)
     return false;
 }
 
-// The keys of the records of a folder's file (none when it has no file yet); throws when it cannot
-// be read.
-QSet<QString> keysOfFolder(const QString& folderKey)
+// The record keys in use where a new record may go. A new key is always the key counter's number
+// written plainly, so a key written any other way can never be met and is not kept.
+class KeysInUse
 {
-    QSet<QString> keys;
+public:
+    void add(QByteArrayView key)
+    {
+        bool ok = false;
+        const qlonglong n = key.toLongLong(&ok);
+        if (ok && QByteArray::number(n) == key)
+            m_keys.insert(n);
+    }
+    void addColumn(const Grid& grid, int keycol)
+    {
+        for (int r = 1; keycol >= 0 && r < grid.Rows(); ++r)
+            add(grid.cellView(r, keycol));
+    }
+    // A key issued from `next` that no record holds, kept as in use from then on; throws when every
+    // key in use has been passed over once.
+    QString take(const std::function<std::int32_t()>& next)
+    {
+        for (std::size_t tries = 0; tries <= m_keys.size(); ++tries) {
+            const std::int32_t key = next();
+            if (m_keys.insert(key).second)
+                return QString::number(key);
+        }
+        throw std::runtime_error("No record key free in the folders could be issued.");
+    }
+
+private:
+    std::unordered_set<qlonglong> m_keys;
+};
+
+// Adds the keys of the records of a folder's file (none when it has no file yet); throws when it
+// cannot be read.
+void addKeysOfFolder(KeysInUse& keys, const QString& folderKey)
+{
     const QString path = folderfilepath(folderKey);
     if (path.isEmpty() || !QFileInfo::exists(path))
-        return keys;
+        return;
     Grid grid;
     loadFolderFile(grid, path);
     grid.setColKeysFromRow0();
-    const int keycol = grid.colIndexOf(col::Key);
-    for (int r = 1; keycol >= 0 && r < grid.Rows(); ++r)
-        keys.insert(grid.TextMatrix(r, keycol));
-    return keys;
+    keys.addColumn(grid, grid.colIndexOf(col::Key));
+}
+
+// The upper-cased UTF-8 of a cell as the run compares invoice and item numbers (QString::toUpper),
+// without making a QString of every cell it looks at.
+const QByteArray& upperCell(QByteArrayView cell, QByteArray& into)
+{
+    const bool ascii = std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        into = QString::fromUtf8(cell).toUpper().toUtf8();
+        return into;
+    }
+    into.resize(cell.size());
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        const char c = cell[i];
+        into[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return into;
 }
 
 // The folders a finish of the journal has written, noted beside the journal with the digest of the
@@ -280,11 +327,22 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
     if (stock)
         change.enlistFile(inventorygrid(), inventorydatafile());
 
+    // Only the rows under a key the changes name are looked at: the folder may hold many more.
+    QSet<QByteArray> named;
+    for (const AppliedPayment& e : entries) {
+        for (const RecordChange& c : e.changes) {
+            if (c.from == folder)
+                named.insert(c.key.toUtf8());
+        }
+    }
     QMultiHash<QString, int> byKey;
     const int keycol = from.colIndexOf(col::Key);
     const int itemcol = from.colIndexOf(col::ItemNumber);
-    for (int r = 1; keycol >= 0 && r < from.Rows(); ++r)
-        byKey.insert(from.TextMatrix(r, keycol), r);
+    for (int r = 1; keycol >= 0 && r < from.Rows(); ++r) {
+        const QByteArrayView key = from.cellView(r, keycol);
+        if (named.contains(QByteArray::fromRawData(key.data(), key.size())))
+            byKey.insert(QString::fromUtf8(key), r);
+    }
     std::vector<int> leaving;
     std::vector<Address> addresses;
     for (const AppliedPayment& e : entries) {
@@ -480,23 +538,24 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
     }
 
     // Every record a payment names, from every searched folder.
-    QSet<QString> invoices;
-    QSet<QString> items;
+    QSet<QByteArray> invoices;
+    QSet<QByteArray> items;
     for (int r = 1; r < details.Rows(); ++r) {
-        invoices.insert(details.text(r, detailcol::InvoiceNumber).toUpper());
-        items.insert(details.text(r, detailcol::ItemNumber).toUpper());
+        invoices.insert(details.text(r, detailcol::InvoiceNumber).toUpper().toUtf8());
+        items.insert(details.text(r, detailcol::ItemNumber).toUpper().toUtf8());
     }
-    invoices.remove(QString());
-    items.remove(QString());
+    invoices.remove(QByteArray());
+    items.remove(QByteArray());
     std::vector<CandidateRecord> candidates;
     // A new record's key is issued free in the shown folder only: it must also be free in the folder
     // the record goes to, which holds records paid earlier and receives those this run moves.
-    QSet<QString> keysInUse;
+    prd::KeysInUse keysInUse;
     try {
-        keysInUse = prd::keysOfFolder(prd::kPaidKey);
+        prd::addKeysOfFolder(keysInUse, prd::kPaidKey);
     } catch (const std::exception&) {
         return stop(QStringLiteral("The folder \"%1\" could not be read, so no payment was processed.").arg(prd::kPaidStatus));
     }
+    QByteArray upper;
     for (const QString& name : prd::searchedStatuses(s.keepsamefolder)) {
         const QString key = QStringLiteral("ST-") + name;
         prd::showFolder(key);
@@ -505,17 +564,19 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
         const Grid& records = fromgrid();
         const int inv = records.colIndexOf(col::InvoiceNumber);
         const int item = records.colIndexOf(col::ItemNumber);
-        const int keycol = records.colIndexOf(col::Key);
+        keysInUse.addColumn(records, records.colIndexOf(col::Key));
+        QStringList colKeys;
+        for (int col = 0; col < records.Cols(); ++col)
+            colKeys.append(records.ColKey(col));
         for (int r = 1; r < records.Rows(); ++r) {
-            if (keycol >= 0)
-                keysInUse.insert(records.TextMatrix(r, keycol));
-            if (!(inv >= 0 && invoices.contains(records.TextMatrix(r, inv).toUpper()))
-                && !(item >= 0 && items.contains(records.TextMatrix(r, item).toUpper())))
+            if (!(inv >= 0 && invoices.contains(prd::upperCell(records.cellView(r, inv), upper)))
+                && !(item >= 0 && items.contains(prd::upperCell(records.cellView(r, item), upper))))
                 continue;
             CandidateRecord c;
             c.folderKey = key;
-            for (int col = 0; col < records.Cols(); ++col)
-                c.cells.insert(records.ColKey(col), records.TextMatrix(r, col));
+            const QStringList cells = records.rowTexts(r);
+            for (qsizetype col = 0; col < cells.size(); ++col)
+                c.cells.insert(colKeys[col], cells[col]);
             candidates.push_back(std::move(c));
         }
     }
@@ -527,19 +588,9 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
     options.applydiscount = s.pppapplydiscount == 1;
     options.keepsamefolder = s.keepsamefolder;
     PaymentPlanner planner(details, candidates, options, [] { return getnextinvoicenumber(); },
-                           [&keysInUse] {
-                                   // Every key in use is passed over once at most before a free one comes.
-                                   for (qsizetype tries = 0; tries <= keysInUse.size(); ++tries) {
-                                       const QString key = QString::number(getnextkey());
-                                       if (!keysInUse.contains(key)) {
-                                           keysInUse.insert(key);
-                                           return key;
-                                       }
-                                   }
-                                   throw std::runtime_error("No record key free in the folders could be issued.");
-                               });
+                           [&keysInUse] { return keysInUse.take([] { return getnextkey(); }); });
     QSet<QString> applied = loadappliedpayments();
-    unprocessed.setRows(1);
+    UnprocessedList listed(unprocessed);
     std::vector<int> cartrows;
     bool stopped = false;
     for (int r = 1; r < details.Rows() && !stopped;) {
@@ -556,7 +607,7 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
         if (ref.trimmed().isEmpty())
             continue;
         if (applied.contains(referencekey(ref))) {
-            dobaditem(unprocessed, kAlreadyProcessed, ref, money, date);
+            listed.add(kAlreadyProcessed, ref, money, date);
             continue;
         }
         PaymentDecision d;
@@ -569,7 +620,7 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
             break;
         }
         if (d.kind == PaymentDecision::Kind::Listed) {
-            dobaditem(unprocessed, d.liststatus, ref, d.listamount, date);
+            listed.add(d.liststatus, ref, d.listamount, date);
             continue;
         }
         if (d.kind != PaymentDecision::Kind::Applied)
@@ -591,7 +642,7 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
         if (d.cart)
             cartrows.insert(cartrows.end(), rows.begin(), rows.end());
         if (!d.liststatus.isEmpty())
-            dobaditem(unprocessed, d.liststatus, ref, d.listamount, date);
+            listed.add(d.liststatus, ref, d.listamount, date);
     }
     // A recorded shopping cart is met once: its rows leave the table.
     details.removeRows(cartrows);
