@@ -32,6 +32,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 #include <stdexcept>
 
@@ -505,39 +506,43 @@ bool finishpaymentjournal()
     return true;
 }
 
-ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
-                               const std::function<void(const QString&)>& status)
+namespace paymentrun_detail {
+
+// How each step of the run answers: nothing when it went through, else the one sentence the run
+// stops with (a box the seller must see about it has been shown by then).
+using StepFailure = std::optional<QString>;
+
+QString unreadable(const QString& folder)
 {
-    ProcessOutcome outcome;
-    if (details.Rows() < 2)
-        return outcome;
-    BusyScope busy;
-    const Settings& s = settings();
-    const auto stop = [&](const QString& why) {
-        outcome.ending = ProcessOutcome::Ending::Stopped;
-        outcome.why = why;
-        return outcome;
-    };
-    status(QStringLiteral("Processing Payments..."));
-    doevents();
+    return QStringLiteral("The folder \"%1\" could not be read, so no payment was processed.").arg(folder);
+}
+
+// What the first step finds: every record a payment names, and the record keys in use where a new
+// record may go.
+struct FoundRecords {
+    std::vector<CandidateRecord> candidates;
+    KeysInUse keysInUse;
+};
+
+// Step one: the shown folder saved, what an earlier run recorded carried into the folders first, and
+// then the searched folders read for every record a payment names.
+StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords& found)
+{
     // The shown folder is read again by the run: what the seller changed in it is kept first.
     if (gridloadedwhole(fromgrid()) && !saveFolderIfChanged(g().currentfolderkey))
-        return stop(QStringLiteral("The shown folder could not be saved, so no payment was processed."));
+        return QStringLiteral("The shown folder could not be saved, so no payment was processed.");
     // Payments an earlier run recorded and did not finish reach their records before any other.
     if (!finishpaymentjournal())
-        return stop(QStringLiteral("The payments recorded by an earlier run could not be applied; they are applied by the "
-                                   "next run."));
-
+        return QStringLiteral("The payments recorded by an earlier run could not be applied; they are applied by the "
+                              "next run.");
     details.Sort(details.colIndexOf(detailcol::REF), SortOrder::StringAscending);
-    if (!s.keepsamefolder) {
+    if (!keepsamefolder) {
         try {
-            prd::setinitfolders();
+            setinitfolders();
         } catch (const TableFileError& e) {
-            return stop(QStringLiteral("The status \"Paid via PayPal\" could not be added: ") + e.message());
+            return QStringLiteral("The status \"Paid via PayPal\" could not be added: ") + e.message();
         }
     }
-
-    // Every record a payment names, from every searched folder.
     QSet<QByteArray> invoices;
     QSet<QByteArray> items;
     for (int r = 1; r < details.Rows(); ++r) {
@@ -546,54 +551,69 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
     }
     invoices.remove(QByteArray());
     items.remove(QByteArray());
-    std::vector<CandidateRecord> candidates;
     // A new record's key is issued free in the shown folder only: it must also be free in the folder
     // the record goes to, which holds records paid earlier and receives those this run moves.
-    prd::KeysInUse keysInUse;
     try {
-        prd::addKeysOfFolder(keysInUse, prd::kPaidKey);
+        addKeysOfFolder(found.keysInUse, kPaidKey);
     } catch (const std::exception&) {
-        return stop(QStringLiteral("The folder \"%1\" could not be read, so no payment was processed.").arg(prd::kPaidStatus));
+        return unreadable(kPaidStatus);
     }
     QByteArray upper;
-    for (const QString& name : prd::searchedStatuses(s.keepsamefolder)) {
+    for (const QString& name : searchedStatuses(keepsamefolder)) {
         const QString key = QStringLiteral("ST-") + name;
-        prd::showFolder(key);
+        showFolder(key);
         if (!loadfolder(key))
-            return stop(QStringLiteral("The folder \"%1\" could not be read, so no payment was processed.").arg(name));
+            return unreadable(name);
         const Grid& records = fromgrid();
         const int inv = records.colIndexOf(col::InvoiceNumber);
         const int item = records.colIndexOf(col::ItemNumber);
-        keysInUse.addColumn(records, records.colIndexOf(col::Key));
+        found.keysInUse.addColumn(records, records.colIndexOf(col::Key));
         QStringList colKeys;
         for (int col = 0; col < records.Cols(); ++col)
             colKeys.append(records.ColKey(col));
         for (int r = 1; r < records.Rows(); ++r) {
-            if (!(inv >= 0 && invoices.contains(prd::upperCell(records.cellView(r, inv), upper)))
-                && !(item >= 0 && items.contains(prd::upperCell(records.cellView(r, item), upper))))
+            if (!(inv >= 0 && invoices.contains(upperCell(records.cellView(r, inv), upper)))
+                && !(item >= 0 && items.contains(upperCell(records.cellView(r, item), upper))))
                 continue;
             CandidateRecord c;
             c.folderKey = key;
             const QStringList cells = records.rowTexts(r);
             for (qsizetype col = 0; col < cells.size(); ++col)
                 c.cells.insert(colKeys[col], cells[col]);
-            candidates.push_back(std::move(c));
+            found.candidates.push_back(std::move(c));
         }
     }
+    return std::nullopt;
+}
 
-    // Each payment decided against all of them, and recorded before the next.
+// The deciding cut short: the seller is shown why, and the run ends stopped once what was recorded is
+// in the folders.
+StepFailure cutshort(const QString& box)
+{
+    showErrorBox(75, box, QStringLiteral("Error Processing Payments"));
+    return QStringLiteral("Processing stopped before every payment was looked at; the payments applied are in "
+                          "their folders.");
+}
+
+// Step two: each payment decided against all the records found and, when applied, recorded in the
+// journal before the next is looked at. A failure here stops the deciding only: what was recorded
+// is still carried into the folders.
+StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, FoundRecords& found, int& applied)
+{
+    const Settings& s = settings();
     PaymentOptions options;
     options.markuncleared = s.pppmarkuncleared == 1;
     options.applyfees = s.pppapplyfees == 1;
     options.applydiscount = s.pppapplydiscount == 1;
     options.keepsamefolder = s.keepsamefolder;
-    PaymentPlanner planner(details, candidates, options, [] { return getnextinvoicenumber(); },
+    KeysInUse& keysInUse = found.keysInUse;
+    PaymentPlanner planner(details, found.candidates, options, [] { return getnextinvoicenumber(); },
                            [&keysInUse] { return keysInUse.take([] { return getnextkey(); }); });
-    QSet<QString> applied = loadappliedpayments();
+    QSet<QString> known = loadappliedpayments();
     UnprocessedList listed(unprocessed);
     std::vector<int> cartrows;
-    bool stopped = false;
-    for (int r = 1; r < details.Rows() && !stopped;) {
+    StepFailure failure;
+    for (int r = 1; r < details.Rows();) {
         const QString ref = details.text(r, detailcol::REF);
         std::vector<int> rows{r};
         while (r + static_cast<int>(rows.size()) < details.Rows()
@@ -606,7 +626,7 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
         // A payment without a reference could not be remembered as applied.
         if (ref.trimmed().isEmpty())
             continue;
-        if (applied.contains(referencekey(ref))) {
+        if (known.contains(referencekey(ref))) {
             listed.add(kAlreadyProcessed, ref, money, date);
             continue;
         }
@@ -615,8 +635,7 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
             d = planner.decide(rows);
         } catch (const std::exception& e) {
             // No record key could be issued: nothing more can be recorded safely.
-            showErrorBox(75, QString::fromUtf8(e.what()), QStringLiteral("Error Processing Payments"));
-            stopped = true;
+            failure = cutshort(QString::fromUtf8(e.what()));
             break;
         }
         if (d.kind == PaymentDecision::Kind::Listed) {
@@ -628,15 +647,14 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
         try {
             appendpaymentjournal(d.applied);
         } catch (const TableFileError& e) {
-            showErrorBox(75, e.message(), QStringLiteral("Error Processing Payments"));
-            stopped = true;
+            failure = cutshort(e.message());
             break;
         }
-        prd::tellProbe(QStringLiteral("recorded ") + ref);
-        ++outcome.applied;
-        applied.insert(referencekey(ref));
+        tellProbe(QStringLiteral("recorded ") + ref);
+        ++applied;
+        known.insert(referencekey(ref));
         for (int c : d.taken)
-            candidates[static_cast<size_t>(c)].taken = true;
+            found.candidates[static_cast<size_t>(c)].taken = true;
         if (d.combined)
             combines.AddItem({ref});
         if (d.cart)
@@ -646,19 +664,21 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
     }
     // A recorded shopping cart is met once: its rows leave the table.
     details.removeRows(cartrows);
+    return failure;
+}
 
-    status(QStringLiteral("Applying Payments..."));
-    doevents();
+// Step three: the journal carried into the folders, and the paid records shown.
+StepFailure applyjournal(bool keepsamefolder)
+{
     if (!finishpaymentjournal())
-        return stop(QStringLiteral("The payments could not all be written to the folders; they are applied by the next run."));
-
-    if (s.keepsamefolder) {
-        prd::showFolder(prd::kFirstKey);
-        loadfolder(prd::kFirstKey);
-        prd::orderitems(fromgrid());
+        return QStringLiteral("The payments could not all be written to the folders; they are applied by the next run.");
+    if (keepsamefolder) {
+        showFolder(kFirstKey);
+        loadfolder(kFirstKey);
+        orderitems(fromgrid());
     } else {
-        prd::showFolder(prd::kPaidKey);
-        loadfolder(prd::kPaidKey);
+        showFolder(kPaidKey);
+        loadfolder(kPaidKey);
         Grid& paid = fromgrid();
         const int user = paid.colIndexOf(col::UserID);
         if (user >= 0 && paid.Rows() > 2)
@@ -669,9 +689,36 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
         paid.setSelectedRows(all);
     }
     doevents();
-    if (stopped)
-        return stop(QStringLiteral("Processing stopped before every payment was looked at; the payments applied are in "
-                                   "their folders."));
+    return std::nullopt;
+}
+
+} // namespace paymentrun_detail
+
+ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
+                               const std::function<void(const QString&)>& status)
+{
+    ProcessOutcome outcome;
+    if (details.Rows() < 2)
+        return outcome;
+    BusyScope busy;
+    const bool keepsamefolder = settings().keepsamefolder;
+    const auto stop = [&outcome](const QString& why) {
+        outcome.ending = ProcessOutcome::Ending::Stopped;
+        outcome.why = why;
+        return outcome;
+    };
+    status(QStringLiteral("Processing Payments..."));
+    doevents();
+    prd::FoundRecords found;
+    if (const prd::StepFailure failed = prd::readsearchedfolders(details, keepsamefolder, found))
+        return stop(*failed);
+    const prd::StepFailure cut = prd::recordpayments(details, combines, unprocessed, found, outcome.applied);
+    status(QStringLiteral("Applying Payments..."));
+    doevents();
+    if (const prd::StepFailure failed = prd::applyjournal(keepsamefolder))
+        return stop(*failed);
+    if (cut)
+        return stop(*cut);
     outcome.ending = ProcessOutcome::Ending::Done;
     status(QStringLiteral("Done!"));
     return outcome;
