@@ -247,9 +247,17 @@ QStringList finishedfolders(const QByteArray& digest)
     return out;
 }
 
-// Throws TableFileError when the note cannot be written.
+// Throws TableFileError when the note cannot be written. The note grows by one synced line a folder;
+// it is written whole when it starts, or when a stop left its last line cut short.
 void notefinished(const QByteArray& digest, const QStringList& folders)
 {
+    QFile current(finishedpath());
+    if (folders.size() > 1 && current.open(QIODevice::ReadOnly) && current.readAll().endsWith('\n')) {
+        const QByteArray line = folders.last().toUtf8() + '\n';
+        AppendFile file(finishedpath());
+        file.append(line.constData(), line.size());
+        return;
+    }
     QByteArray bytes = digest + '\n';
     for (const QString& folder : folders)
         bytes += folder.toUtf8() + '\n';
