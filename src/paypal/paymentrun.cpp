@@ -155,16 +155,27 @@ bool holdsNewRecord(const Grid& target, const NewRecord& n)
 }
 
 // The record keys in use where a new record may go. A new key is always the key counter's number
-// written plainly, so a key written any other way can never be met and is not kept.
+// written plainly, so a key written any other way can never be met and is not kept. The keys are
+// gathered as they come and ordered only when a new key is first wanted, which most runs never do.
 class KeysInUse
 {
 public:
     void add(QByteArrayView key)
     {
-        bool ok = false;
-        const qlonglong n = key.toLongLong(&ok);
-        if (ok && QByteArray::number(n) == key)
-            m_keys.insert(n);
+        // Plain digits without a leading zero, short enough for 64 bits, a minus before all but a
+        // zero: what QString::number writes.
+        const bool minus = key.startsWith('-');
+        const QByteArrayView digits = minus ? key.sliced(1) : key;
+        if (digits.isEmpty() || digits.size() > 18 || (digits.front() == '0' && (digits.size() > 1 || minus)))
+            return;
+        qlonglong n = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return;
+            n = n * 10 + (c - '0');
+        }
+        m_keys.push_back(minus ? -n : n);
+        m_ordered = false;
     }
     void addColumn(const Grid& grid, int keycol)
     {
@@ -175,16 +186,23 @@ public:
     // key in use has been passed over once.
     QString take(const std::function<std::int32_t()>& next)
     {
-        for (std::size_t tries = 0; tries <= m_keys.size(); ++tries) {
+        if (!m_ordered) {
+            std::sort(m_keys.begin(), m_keys.end());
+            m_keys.erase(std::unique(m_keys.begin(), m_keys.end()), m_keys.end());
+            m_ordered = true;
+        }
+        for (std::size_t tries = 0; tries <= m_keys.size() + m_issued.size(); ++tries) {
             const std::int32_t key = next();
-            if (m_keys.insert(key).second)
+            if (!std::binary_search(m_keys.begin(), m_keys.end(), key) && m_issued.insert(key).second)
                 return QString::number(key);
         }
         throw std::runtime_error("No record key free in the folders could be issued.");
     }
 
 private:
-    std::unordered_set<qlonglong> m_keys;
+    std::vector<qlonglong> m_keys;
+    bool m_ordered = true;
+    std::unordered_set<qlonglong> m_issued; // keys this run gave out
 };
 
 // Adds the keys of the records of a folder's file (none when it has no file yet); throws when it
