@@ -5,6 +5,7 @@
 #include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
+#include "core/itemrowindex.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
@@ -344,6 +345,21 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
             return false;
         paidLoaded = true;
     }
+    // The rows of the changes' items, found through the shown folder's item index (kept since its
+    // load) before the change holds the grid's signals back: the folder may hold many more rows.
+    QMultiHash<QString, int> byKey;
+    const int keycol = from.colIndexOf(col::Key);
+    const int itemcol = from.colIndexOf(col::ItemNumber);
+    for (const AppliedPayment& e : entries) {
+        for (const RecordChange& c : e.changes) {
+            if (c.from != folder)
+                continue;
+            for (int r : itemrowindex().rowsOf(from, c.item)) {
+                if (from.TextMatrix(r, keycol) == c.key)
+                    byKey.insert(c.key, r);
+            }
+        }
+    }
     FolderChange change(QStringLiteral("applying PayPal payments"));
     // The folder that receives the paid records goes first: a record is never only in the journal.
     if (movesOut && !change.enlist(to, paidKey))
@@ -354,22 +370,6 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
     if (stock)
         change.enlistFile(inventorygrid(), inventorydatafile());
 
-    // Only the rows under a key the changes name are looked at: the folder may hold many more.
-    QSet<QByteArray> named;
-    for (const AppliedPayment& e : entries) {
-        for (const RecordChange& c : e.changes) {
-            if (c.from == folder)
-                named.insert(c.key.toUtf8());
-        }
-    }
-    QMultiHash<QString, int> byKey;
-    const int keycol = from.colIndexOf(col::Key);
-    const int itemcol = from.colIndexOf(col::ItemNumber);
-    for (int r = 1; keycol >= 0 && r < from.Rows(); ++r) {
-        const QByteArrayView key = from.cellView(r, keycol);
-        if (named.contains(QByteArray::fromRawData(key.data(), key.size())))
-            byKey.insert(QString::fromUtf8(key), r);
-    }
     std::vector<int> leaving;
     std::vector<Address> addresses;
     for (const AppliedPayment& e : entries) {
