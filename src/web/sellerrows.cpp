@@ -340,7 +340,7 @@ void mergesellerrow()
         checknewbid(row, more);
     }
     from.setText(row, col::DutchBids, item.dutchbids);
-    const bool hasBid = srd::amountOf(item.bid) > Cents(0);
+    const bool hasBid = curitemhasbid();
     if (from.text(row, col::DI).isEmpty()) {
         if (!item.ended) {
             from.setText(row, col::ES, QStringLiteral("0"));
