@@ -334,7 +334,9 @@ private:
 
     void auction(QJsonObject& o, const QString& number, int start, int end, std::int64_t shipping)
     {
-        const std::int64_t first = price();
+        // Now and then a listing that starts at 0.00, whose first bid is 0.00.
+        const std::int64_t drawn = price();
+        const std::int64_t first = m_checkouts2.percent(6) ? 0 : drawn;
         o.insert(QStringLiteral("format"), QStringLiteral("auction"));
         o.insert(QStringLiteral("startingbid"), amount(first));
         o.insert(QStringLiteral("ends"), when(end));

@@ -61,11 +61,6 @@ bool refuseknownitem(const QString& item)
     return true;
 }
 
-Cents amountOf(const QString& text)
-{
-    return Cents::ofCell(text);
-}
-
 std::vector<int> rowsofitem(const QString& item)
 {
     return itemrowindex().rowsOf(fromgrid(), item);

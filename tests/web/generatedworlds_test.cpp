@@ -347,6 +347,22 @@ protected:
         return buyer;
     }
 
+    // The ZIPs the pages show for a buyer's sales of an item: the table's and the checkout's.
+    QStringList zipsShown(const QString& itemnumber, const QString& buyer) const
+    {
+        QStringList zips;
+        const sim::SimItem* item = world.item(itemnumber);
+        for (const sim::SimSale& sale : item ? world.salesOf(*item) : std::vector<sim::SimSale>()) {
+            if (sale.buyer.compare(buyer, Qt::CaseInsensitive) != 0)
+                continue;
+            const sim::SimCheckout* c = world.checkout(sale.itemnumber, sale.buyer);
+            zips << sale.zip;
+            if (!c || !c->buyerOnly)
+                zips << world.shipTo(sale).zip;
+        }
+        return zips;
+    }
+
     // What holds after any refresh: keys there and unique, totals the sum of their parts, no sale in
     // two records, nothing of another member's items.
     void expectSound(const char* step) const
@@ -381,6 +397,14 @@ protected:
             EXPECT_TRUE(ok) << "the quantity \"" << cell(r, col::Qty).toStdString() << "\" of a sale of item "
                             << item.toStdString();
             EXPECT_EQ(subTotal, part(col::CurrentBid) * pieces) << "the subtotal of a sale of item " << item.toStdString();
+            const QString notes = cell(r, col::ItemNotes);
+            const qsizetype zipAt = notes.indexOf(QLatin1String("ZipCode="));
+            if (zipAt >= 0) {
+                EXPECT_TRUE(zipsShown(item, buyer).contains(notes.mid(zipAt + 8)))
+                    << "item " << item.toStdString() << ", " << buyer.toStdString() << ": the ZIP noted, "
+                    << notes.toStdString() << ", is none the buyer's pages show: "
+                    << zipsShown(item, buyer).join(QLatin1Char(' ')).toStdString();
+            }
             salesSeen[item] << saleText(buyer, pieces, part(col::CurrentBid));
         }
         for (auto it = salesSeen.begin(); it != salesSeen.end(); ++it) {
@@ -857,12 +881,14 @@ TEST_F(WorldRefresh, CheckoutsThatDisagreeWithTheirTablesAreReadAsTheLatestCheck
         SCOPED_TRACE(c.name);
         const int row = rowOf(c.item, c.buyer);
         ASSERT_GT(row, 0);
-        if (c.zip)
+        if (c.zip) {
             EXPECT_EQ(zipNote(row).toStdString(), c.zip);
+        }
         EXPECT_EQ(centsOf(cell(row, col::Shipping)), c.shipping);
-        if (c.address)
+        if (c.address) {
             EXPECT_EQ(addressLines(addresses.value(QLatin1String(c.buyer)).split(QStringLiteral("\r\n"))).toStdString(),
                       c.address);
+        }
     }
     EXPECT_EQ(centsOf(cell(rowOf("160700000004", "po_box_pete"), col::Insurance)), 250);
     // The sale whose checkout eBay would find by the item alone waits, its page named; the other

@@ -761,7 +761,7 @@ TEST(GeneratedWorld, ASeedGivesTheSameWorldEverywhereAndTheNameReadsAsAScenario)
     const QString all = drawn.join(QLatin1Char('\n'));
     for (const char* state : {"\"bidsWritten\": \"Bids: 12\"", "\"currentPrice\"", "\"won\": 0", "\"transid\": \"\"",
                               "\"unsold\": true", "\"buyerShown\"", "\"shipTo\"", "\"zip\": \"\"", "\"page\": 1",
-                              "\"record\": false", "\"offer\"", "\"buyerOnly\": true", "\"asTyped\": true", "\"checkoutByItem\": true",
+                              "\"record\": false", "\"offer\"", "\"buyerOnly\": true", "\"asTyped\": true", "\"checkoutByItem\": true", "\"startingbid\": \"0.00\"",
                               "\"paypalTransid\": \"8TB"}) {
         EXPECT_TRUE(all.contains(QLatin1String(state))) << state;
     }
