@@ -846,8 +846,18 @@ TEST_F(WorldRefresh, ASellerListFailingOnItsSecondPageLosesNothingAndIsReadOnceA
 TEST_F(WorldRefresh, CheckoutsThatDisagreeWithTheirTablesAreReadAsTheLatestCheckoutSays)
 {
     loadWorldJson(kCheckoutsAsEbayKeepsThem);
+    // The PayPal transactions whose address is asked for: none gives one, so the pages' addresses stand.
+    settings().paypalgetaddress = 1;
+    QStringList paypalAsked;
+    hooks().paypal.getpaypaladdress.fill([&paypalAsked](const QString& paypalid) {
+        paypalAsked << paypalid;
+        return QString();
+    });
     const Ending ending = refresh();
     EXPECT_FALSE(ending.done);
+    // The store sale's purchase table names another payment than its checkout: the checkout's is asked.
+    EXPECT_TRUE(paypalAsked.contains(QStringLiteral("9CK44444BB5555666"))) << paypalAsked.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(paypalAsked.contains(QStringLiteral("7TB11111AA2222333")));
     const auto rowOf = [](const char* item, const char* buyer) {
         for (int r = 1; r < fromgrid().Rows(); ++r)
             if (cell(r, col::ItemNumber) == QLatin1String(item) && cell(r, col::UserID) == QLatin1String(buyer))
