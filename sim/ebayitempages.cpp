@@ -605,7 +605,9 @@ QString shipToText(const SimAddress& a, bool asTyped)
     for (const QString& part : {a.city, a.state, a.zip})
         if (!part.isEmpty())
             city.append(part);
-    lines.append(city.join(QLatin1Char(' ')));
+    if (a.typedLines.isEmpty())
+        lines.append(city.join(QLatin1Char(' ')));
+    lines.append(a.typedLines);
     const bool us = a.country == QLatin1String("United States");
     lines.append(us ? QStringLiteral("USA") : a.country);
     QStringList written;

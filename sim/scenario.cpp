@@ -521,7 +521,7 @@ void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
         if (o.contains(QLatin1String("shipTo"))) {
             const QString at = Reader::at(where, "shipTo");
             const QJsonObject a = r.object(o.value(QLatin1String("shipTo")), at);
-            r.onlyKnown(a, at, {"name", "street", "street2", "city", "state", "zip", "country"});
+            r.onlyKnown(a, at, {"name", "street", "street2", "city", "state", "zip", "country", "lines"});
             SimAddress to;
             to.name = r.text(a, "name", at, true, QString(), 128);
             to.street = r.text(a, "street", at, false, QString(), 128);
@@ -532,8 +532,17 @@ void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
             to.country = r.text(a, "country", at, false, to.country, 64);
             if (to.street.isEmpty() && !to.street2.isEmpty())
                 r.fail(Reader::at(at, "street2"), QStringLiteral("a second street line without a first"));
+            // Free text: the lines after the name as typed, in place of the street and the city.
+            const QJsonArray typed = r.array(a, "lines", at, 4);
+            for (qsizetype l = 0; l < typed.size(); ++l) {
+                if (!typed.at(l).isString() || typed.at(l).toString().trimmed().isEmpty())
+                    r.fail(Reader::at(Reader::at(at, "lines"), l), QStringLiteral("not a line of text"));
+                to.typedLines << typed.at(l).toString();
+            }
+            if (!to.typedLines.isEmpty() && (!to.street.isEmpty() || !to.city.isEmpty() || !to.state.isEmpty()))
+                r.fail(Reader::at(at, "lines"), QStringLiteral("typed lines stand in place of the street and the city"));
             // A ZIP alone: the page shows the ZIP and no address.
-            if (to.city.isEmpty() && (!to.street.isEmpty() || !to.state.isEmpty()))
+            if (!to.known() && (!to.street.isEmpty() || !to.state.isEmpty()))
                 r.fail(at, QStringLiteral("an address without a city"));
             c.shipTo = to;
         }

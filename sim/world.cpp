@@ -213,14 +213,14 @@ std::vector<SimSale> World::salesOf(const SimItem& it) const
             for (const SimLotWinner& w : lotWinners(it))
                 if (w.won > 0) {
                     out.push_back({it.itemnumber, w.bidder, w.won, w.priceCents, it.endsAt, w.transid,
-                                   w.zip ? *w.zip : zipOf(w.bidder)});
+                                   w.zip ? *w.zip : zipOf(w.bidder), false, 0, {}});
                     zipDeclared.push_back(w.zip.has_value());
                 }
         }
     } else if (it.format == ListingFormat::Auction) {
         const ItemView v = view(it);
         if (v.state == ItemState::Sold) {
-            out.push_back({it.itemnumber, v.highbidder, 1, v.currentCents, it.endsAt, QStringLiteral("0"), zipOf(v.highbidder)});
+            out.push_back({it.itemnumber, v.highbidder, 1, v.currentCents, it.endsAt, QStringLiteral("0"), zipOf(v.highbidder), false, 0, {}});
             zipDeclared.push_back(false);
         }
     } else {

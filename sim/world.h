@@ -28,8 +28,11 @@ struct SimAddress {
     QString state;
     QString zip;
     QString country = QStringLiteral("United States");
+    // The lines after the name as the buyer typed them, in place of the street's and the city's
+    // (free text: eBay writes them as they came).
+    QStringList typedLines;
 
-    bool known() const { return !city.isEmpty(); }
+    bool known() const { return !city.isEmpty() || !typedLines.isEmpty(); }
 };
 
 // A member of the site: bidder, buyer or both.
@@ -47,7 +50,7 @@ struct SimBuyer {
     int feedback = 0;
     bool hidden = false;  // a private bidder: eBay's pages name the bidder "Private"
 
-    SimAddress address() const { return {name, street, street2, city, state, zip, country}; }
+    SimAddress address() const { return {name, street, street2, city, state, zip, country, {}}; }
 };
 
 struct SimBid {

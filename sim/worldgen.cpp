@@ -259,9 +259,19 @@ private:
                                                                {"state", QString::fromUtf8(place.state)},
                                                                {"zip", m_more.percent(20) ? QString() : QString::fromUtf8(place.zip)}});
                 // A ZIP alone, no address.
-                if (m_checkouts2.percent(15))
+                if (m_checkouts2.percent(15)) {
                     o.insert(QStringLiteral("shipTo"), QJsonObject{{"name", QString::fromUtf8(m_more.pick(kNames))},
                                                                    {"zip", QString::fromUtf8(place.zip)}});
+                } else if (m_checkouts2.percent(15)) {
+                    // The address as free text, typed in lines of the buyer's own.
+                    const QString street = QString::fromUtf8(m_checkouts2.pick(kStreets));
+                    o.insert(QStringLiteral("shipTo"),
+                             QJsonObject{{"name", QString::fromUtf8(m_more.pick(kNames))},
+                                         {"zip", QString::fromUtf8(place.zip)},
+                                         {"lines", QJsonArray{street + QStringLiteral(", ") + QString::fromUtf8(place.city),
+                                                              QStringLiteral("%1 %2").arg(QString::fromUtf8(place.state),
+                                                                                          QString::fromUtf8(place.zip))}}});
+                }
             }
             // A page of the buyer alone: charges, and nothing of where the sale ships.
             if (m_checkouts2.percent(8))

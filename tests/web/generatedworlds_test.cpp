@@ -103,7 +103,8 @@ QString addressLines(const sim::SimAddress& a)
     for (const QString& part : {a.city, a.state, a.zip})
         if (!part.isEmpty())
             city << part;
-    QStringList lines{a.name, a.street, a.street2, city.join(QLatin1Char(' '))};
+    QStringList lines{a.name, a.street, a.street2, a.typedLines.isEmpty() ? city.join(QLatin1Char(' ')) : QString()};
+    lines << a.typedLines;
     if (a.country != QLatin1String("United States"))
         lines << a.country;
     return addressLines(lines);
@@ -736,7 +737,8 @@ const char* const kOtherLettersAndMembers = R"({
 })";
 
 // A seller of the regular site whose checkout pages disagree with the tables as eBay's do: a store
-// purchase whose table shows the ZIP the buyer gave before changing the address at checkout, and
+// purchase whose table shows the ZIP the buyer gave before changing the address at checkout (typed
+// as free text), and
 // whose table names another PayPal payment; a lot whose winners table shows each winner's own ZIP;
 // a buyer who paid, then went through checkout again to another address (written as typed, not in
 // capitals); a checkout page of the
@@ -773,7 +775,7 @@ const char* const kCheckoutsAsEbayKeepsThem = R"({
  ],
  "checkouts": [
   {"item": "160700000001", "buyer": "tall_tom", "shipping": "6.00", "completed": "-5d", "paid": "-5d", "paypalTransid": "9CK44444BB5555666",
-   "shipTo": {"name": "Tom Reed", "street": "1 Lake Dr", "city": "Kettering", "state": "OH", "zip": "45440"}},
+   "shipTo": {"name": "Tom Reed", "lines": ["1 Lake Dr, Kettering", "OH 45440"], "zip": "45440"}},
   {"item": "160700000002", "buyer": "gull_cottage", "shipping": "5.00", "completed": "-20h",
    "shipTo": {"name": "Maeve Lind", "street": "12 Quay Rd", "city": "Mystic", "state": "CT", "zip": "06355"}},
   {"item": "160700000003", "buyer": "reef_rita", "shipping": "9.00", "completed": "-1d", "paid": "-1d"},
@@ -878,7 +880,7 @@ TEST_F(WorldRefresh, CheckoutsThatDisagreeWithTheirTablesAreReadAsTheLatestCheck
         std::int64_t shipping;
     } cases[] = {
         {"a store sale: the table's ZIP noted first, the checkout's address", "160700000001", "tall_tom", "45409",
-         "TOM REED | 1 LAKE DR | KETTERING OH 45440", 600},
+         "TOM REED | 1 LAKE DR KETTERING | OH 45440", 600},
         {"a lot winner read from the checkout", "160700000002", "gull_cottage", "",
          "MAEVE LIND | 12 QUAY RD | MYSTIC CT 06355", 500},
         {"a lot winner without a transaction", "160700000002", "reef_rita", "", nullptr, 777},

@@ -416,6 +416,10 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
          QString(good).replace(QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\""),
                                QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\", \"unsold\": true")),
          "checkouts[0].unsold: item 110245770201 is no auction that sold to nobody"},
+        {"typed lines beside a city",
+         QString(good).replace(QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\""),
+                               QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\", \"shipTo\": {\"name\": \"A\", \"city\": \"X\", \"lines\": [\"1 A St\"]}")),
+         "checkouts[0].shipTo.lines: typed lines stand in place of the street and the city"},
         {"a checkout address with a street and no city",
          QString(good).replace(QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\""),
                                QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\", \"shipTo\": {\"name\": \"A\", \"street\": \"1 A St\", \"zip\": \"1\"}")),
@@ -579,7 +583,7 @@ TEST_F(VariedSeller, AddressesAndCheckoutRecordsAreTheSalesOwn)
 }
 
 // Checkouts that disagree with their tables as eBay's do: a table's ZIP of its own beside the
-// checkout's address (written as the buyer typed it), the latest of a buyer's two records, a checkout found by the item alone, a page
+// checkout's address (written as the buyer typed it), an address in lines of the buyer's own, the latest of a buyer's two records, a checkout found by the item alone, a page
 // of the buyer alone, a ZIP without an address, another PayPal payment named by the table, a record
 // of another member's item.
 TEST_F(VariedSeller, CheckoutsDisagreeWithTheirTablesAsEbaysDo)
@@ -606,6 +610,7 @@ TEST_F(VariedSeller, CheckoutsDisagreeWithTheirTablesAsEbaysDo)
         {"120300000116&transid=000116001", "Ship to: PETE DUNMORE</td>", "5PT90210KN0116001"},
         {"120300000116&transid=000116001", "PayPal transaction:", "99603"},
         {"120300000108&transid=0", "ZIP code:</td><td>99603</td>", "HOMER"},
+        {"120300000117&transid=0", "MIN-JUN PARK<BR>HAEUNDAE-RO 45, APT 1203<BR>BUSAN 48094<BR>SOUTH KOREA", "45 HAEUNDAE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
@@ -761,7 +766,7 @@ TEST(GeneratedWorld, ASeedGivesTheSameWorldEverywhereAndTheNameReadsAsAScenario)
     const QString all = drawn.join(QLatin1Char('\n'));
     for (const char* state : {"\"bidsWritten\": \"Bids: 12\"", "\"currentPrice\"", "\"won\": 0", "\"transid\": \"\"",
                               "\"unsold\": true", "\"buyerShown\"", "\"shipTo\"", "\"zip\": \"\"", "\"page\": 1",
-                              "\"record\": false", "\"offer\"", "\"buyerOnly\": true", "\"asTyped\": true", "\"checkoutByItem\": true", "\"startingbid\": \"0.00\"",
+                              "\"record\": false", "\"offer\"", "\"buyerOnly\": true", "\"asTyped\": true", "\"checkoutByItem\": true", "\"lines\": [", "\"startingbid\": \"0.00\"",
                               "\"paypalTransid\": \"8TB"}) {
         EXPECT_TRUE(all.contains(QLatin1String(state))) << state;
     }
