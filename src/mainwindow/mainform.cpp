@@ -1,7 +1,10 @@
 #include "mainwindow/mainform.h"
 
 #include "archive/archivehooks.h"
+#include "buyers/formletterform.h"
+#include "fees/salesform.h"
 #include "netexchange/networkhooks.h"
+#include "paypal/pppbadform.h"
 #include "reports/reporthooks.h"
 #include "buyers/buyershooks.h"
 #include "print/printhooks.h"
@@ -549,9 +552,9 @@ void mainform::Form_Unload(int& cancel)
     if (tipform* tip = m_workArea->tipWindow())
         tip->close();
     // So is the form-letter editor, with what was typed into it and not saved.
-    hooks().letters.unloadformletterform();
-    hooks().paypal.unloadpppbadform();
-    hooks().fees.unloadsalesform();
+    unloadformletterform();
+    unloadpppbadform();
+    unloadsalesform();
     hide();
 }
 

@@ -1,5 +1,6 @@
 #include "mainwindow/menucommands.h"
 
+#include "archive/archivegrid.h"
 #include "buyers/mailroutes.h"
 #include "core/busyscope.h"
 #include "core/commandtable.h"
@@ -26,6 +27,7 @@
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "reports/inventoryreportform.h"
 
 #include <QFile>
 #include <QKeySequence>
@@ -381,7 +383,7 @@ void searchbrowser_Click()
 void htmlreport_Click()
 {
     if (mcd::inventoryShown())
-        hooks().reports.inventoryreportform();
+        showinventoryreportform();
     else
         hooks().reports.writeresearchreport();
 }
@@ -472,7 +474,7 @@ void restoredefaultcolwidths_Click()
     // grid underneath keeps the seller's.
     if (mcd::archiveShown()) {
         if (askrestoredefaultwidths())
-            hooks().archive.setarchivewidths();
+            setarchivewidths(archivegrid());
         return;
     }
     if (restoredefaultcolumns(fromgrid()))

@@ -19,7 +19,6 @@ void fillpaypalhooks()
     h.getitempaypaladdress.fill([](const QString& userid, const QString& itemnumber, const QString& store) {
         return getitempaypaladdress(userid, itemnumber, store);
     });
-    h.unloadpppbadform.fill([] { unloadpppbadform(); });
     h.processpayments.fill([] { runprocessor(); });
     h.finishpaymentjournal.fill([] { finishpaymentjournal(); });
 }
