@@ -649,19 +649,13 @@ struct PaypalHooks : HookGroup {
         : HookGroup("paypal")
     {
     }
-    Hook<void()> paypalprefsform{this, "paypalprefsform", Optional};
-    Hook<void()> paypalpaymentsform{this, "paypalpaymentsform", Optional}; // the payment processor, modal
-    Hook<void()> paypalform{this, "paypalform", Optional};                 // PayPal fees
+    Hook<void()> paypalform{this, "paypalform", Optional}; // PayPal fees
     // The buyer's shipping address of a PayPal transaction; "" when PayPal gave none.
     Hook<QString(const QString& paypalid)> getpaypaladdress{this, "getpaypaladdress", Optional, QString()};
     // The buyer's address as PayPal gives it for one eBay item (found through the item's bid history
     // for a store item, `store` not empty, else through its checkout page); "" when not found.
     Hook<QString(const QString& userid, const QString& itemnumber, const QString& store)> getitempaypaladdress{
         this, "getitempaypaladdress", Optional, QString()};
-    // The processing run over the open payment processor's table: applies the payments to the
-    // records and lists those it could not place in the unprocessed payments window. While empty the
-    // processor's Process button says "Not available yet".
-    Hook<void()> processpayments{this, "processpayments", Optional};
     // At start-up, before the first folder is shown: the payments a processing run recorded before
     // the program stopped reach their records (once).
     Hook<void()> finishpaymentjournal{this, "finishpaymentjournal", Optional};

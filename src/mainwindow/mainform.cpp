@@ -4,7 +4,7 @@
 #include "buyers/formletterform.h"
 #include "fees/salesform.h"
 #include "netexchange/networkhooks.h"
-#include "paypal/pppbadform.h"
+#include "paypal/ui/pppbadform.h"
 #include "reports/reporthooks.h"
 #include "buyers/buyershooks.h"
 #include "print/printhooks.h"

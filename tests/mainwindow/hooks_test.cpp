@@ -129,12 +129,11 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &print.createshippinglist, &print.printlabel, &print.priorityIIprint, &print.sendtodazzle,
              &print.checkdazzleop})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
-    // PayPal's windows, the buyer's address from PayPal, the processing run and its journal's finish.
+    // PayPal's: the buyer's address from PayPal and the finish of a stopped processing run's journal.
     const PaypalHooks& paypal = hooks().paypal;
     for (const HookBase* hook : std::initializer_list<const HookBase*>{
-             &paypal.paypalprefsform, &paypal.paypalpaymentsform, &paypal.getpaypaladdress,
-             &paypal.getitempaypaladdress, &hooks().mainwindow.imagelist3picture,
-             &paypal.processpayments, &paypal.finishpaymentjournal})
+             &paypal.getpaypaladdress, &paypal.getitempaypaladdress, &hooks().mainwindow.imagelist3picture,
+             &paypal.finishpaymentjournal})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // The report tool's: its window, the selected-records HTML report, the custom CSV layout, the two
     // CSV exports and the inventory report's chooser.
